@@ -1,0 +1,81 @@
+#pragma once
+// The seam through which the core reaches the person at the screen. The window layer
+// installs Qt implementations; tests install recording fakes with scripted answers.
+#include <functional>
+#include <string>
+
+namespace App {
+
+// Windows button-set codes taken by the message boxes.
+enum MessageButtons : int {
+    MB_OK = 0,
+    MB_OKCANCEL = 1,
+    MB_YESNOCANCEL = 3,
+    MB_YESNO = 4,
+    MB_RETRYCANCEL = 5,
+};
+
+// Windows button identifiers returned by the message boxes.
+enum MessageResult : int {
+    IDOK = 1,
+    IDCANCEL = 2,
+    IDABORT = 3,
+    IDRETRY = 4,
+    IDIGNORE = 5,
+    IDYES = 6,
+    IDNO = 7,
+};
+
+enum class MessageKind { Information, Warning, Error };
+enum class CursorKind { Wait, AppStart };
+
+// Normalises any answer to the identifiers the callers know (anything else is OK).
+int NormaliseMessageResult(int result);
+
+class MessageService {
+public:
+    virtual ~MessageService() = default;
+    // Shows one modal box and answers the Windows identifier of the button pressed.
+    virtual int ShowMessage(MessageKind kind, const std::string& text, int buttons) = 0;
+    virtual void PushCursor(CursorKind kind) = 0;
+    virtual void PopCursor() = 0;
+};
+
+// Runs a call on the window thread and waits until it has run.
+class Synchronizer {
+public:
+    virtual ~Synchronizer() = default;
+    virtual void Synchronize(const std::function<void()>& call) = 0;
+};
+
+// Installs a service (nullptr restores the console fallback); answers the previous one.
+MessageService* SetMessageService(MessageService* service);
+MessageService& GetMessageService();
+Synchronizer* SetSynchronizer(Synchronizer* synchronizer);
+Synchronizer& GetSynchronizer();
+
+int ShowInformationMessage(const std::string& text, int buttons = MB_OK);
+int ShowWarningMessage(const std::string& text, int buttons = MB_OK);
+int ShowErrorMessage(const std::string& text, int buttons = MB_OK);
+
+// The default answer of a button set: the first button (OK, Yes or Retry).
+int DefaultButtonResult(int buttons);
+
+}  // namespace App
+
+// Scope objects: the hourglass (or application-start) cursor while they live.
+class TWaitCursor {
+public:
+    TWaitCursor();
+    ~TWaitCursor();
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+class TAppStartCursor {
+public:
+    TAppStartCursor();
+    ~TAppStartCursor();
+    TAppStartCursor(const TAppStartCursor&) = delete;
+    TAppStartCursor& operator=(const TAppStartCursor&) = delete;
+};

@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace App {
+
+// Collects the errors and warnings of a long operation; the caller decides how to show them.
+class ModuleErrorHandler {
+public:
+    std::vector<std::string> Errors;
+    std::vector<std::string> Warnings;
+
+    bool HasErrors() const { return !Errors.empty(); }
+    bool HasWarnings() const { return !Warnings.empty(); }
+    // Errors first, then warnings, each in the order added.
+    std::vector<std::string> GetAllMessages() const;
+};
+
+}  // namespace App

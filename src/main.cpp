@@ -1,0 +1,73 @@
+// Program entry: the application, the one main window and the message loop.
+#include <QSocketNotifier>
+#include <clocale>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "framework/app/Exception.h"
+#include "framework/app/Messageservice.h"
+#include "framework/gui/Messageboxes.h"
+#include "framework/gui/Tessorapplication.h"
+#include "shell/Fbmainform.h"
+
+namespace {
+
+// SIGTERM closes the main window like the person would; the handler only writes a byte.
+int termPipe[2] = {-1, -1};
+
+void OnTerminate(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(termPipe[0], &byte, 1);
+}
+
+void InstallTerminateHandler()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, termPipe) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = OnTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    InstallTerminateHandler();
+    try {
+        Gui::TessorApplication app(argc, argv);
+        // Numbers in files are always written and read with "."
+        std::setlocale(LC_NUMERIC, "C");
+
+        Gui::QtMessageService messageService;
+        Gui::QtSynchronizer synchronizer;
+        App::SetMessageService(&messageService);
+        App::SetSynchronizer(&synchronizer);
+
+        try {
+            TFBMain mainWindow;
+            QSocketNotifier terminateNotifier(termPipe[1], QSocketNotifier::Read);
+            QObject::connect(&terminateNotifier, &QSocketNotifier::activated, &mainWindow, [&] {
+                char byte;
+                [[maybe_unused]] ssize_t n = ::read(termPipe[1], &byte, 1);
+                mainWindow.close();
+            });
+            mainWindow.show();
+            app.exec();
+        } catch (const App::Exception& e) {
+            Gui::ShowException(e);
+        } catch (...) {
+            Gui::ShowException(App::Exception(""));
+        }
+        App::SetMessageService(nullptr);
+        App::SetSynchronizer(nullptr);
+        return 0;
+    } catch (...) {
+        // Nothing to show an exception with: the application itself failed.
+        return 0;
+    }
+}

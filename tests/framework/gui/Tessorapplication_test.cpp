@@ -1,0 +1,42 @@
+#include <QApplication>
+#include <QEvent>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+#include "framework/app/Exception.h"
+#include "support/Recordingmessageservice.h"
+
+namespace {
+
+class Thrower : public QObject {
+public:
+    bool foreign = false;
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User) {
+            if (foreign)
+                throw std::runtime_error("not ours");
+            throw App::Exception("Unable to open project");
+        }
+        return QObject::event(e);
+    }
+};
+
+}  // namespace
+
+TEST(TessorApplication, ExceptionsInHandlersAreShownNotPropagated)
+{
+    TestSupport::ScopedRecordingMessageService fake;
+    Thrower thrower;
+    QEvent ours(QEvent::User);
+    EXPECT_NO_THROW(QApplication::sendEvent(&thrower, &ours));
+    thrower.foreign = true;
+    QEvent foreign(QEvent::User);
+    EXPECT_NO_THROW(QApplication::sendEvent(&thrower, &foreign));
+
+    auto messages = fake.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].kind, App::MessageKind::Error);
+    EXPECT_EQ(messages[0].text, "Unable to open project");
+    EXPECT_EQ(messages[1].text, "");  // a foreign exception carries an empty message
+}
