@@ -1,0 +1,193 @@
+#include "model/Tessordefinitions.h"
+
+#include <algorithm>
+
+#include "model/Numbertext.h"
+
+comparmset_struct::comparmset_struct(const tessor_parms_struct& p)
+    : Compute_Depth(p.Compute_Depth),
+      Solve_CO(p.Solve_CO),
+      Solve_Scale(p.Solve_Scale),
+      Cable_Depth(p.Cable_Depth),
+      Use_Pinger_Depth(p.Use_Pinger_Depth),
+      Pinger_Depth(p.Pinger_Depth),
+      Scale(p.Scale),
+      Poly_Order(p.Poly_Order),
+      Slope_Range(p.Slope_Range),
+      Default_Fb_Sd(p.Default_Fb_Sd),
+      Default_Acoustic_Sd(p.Default_Acoustic_Sd),
+      Tat(p.Tat),
+      Constrained_Sd(p.Constrained_Sd),
+      Max_Iterations(p.Max_Iterations),
+      Convergence(p.Convergence),
+      Test_Type(p.Test_Type),
+      Confidence(p.Confidence),
+      Power(p.Power),
+      Critical_Value(p.Critical_Value),
+      Non_Centrality(p.Non_Centrality),
+      Min_Pick_Time(p.Min_Pick_Time),
+      Max_Pick_Time(p.Max_Pick_Time),
+      Rx_Int(static_cast<float>(p.Rx_Int)),
+      Default_Bearing_Sd(p.Default_Bearing_Sd),
+      Force_Uv(p.Force_Uv)
+{
+}
+
+rejparmset_struct::rejparmset_struct(const tessor_parms_struct& p)
+    : Max_Delta_Pos(p.Max_Delta_Pos),
+      Max_Sma(p.Max_Sma),
+      Max_Extrel(p.Max_Extrel),
+      Max_Uv(p.Max_Uv),
+      Max_Ellipse_Flat(p.Max_Ellipse_Flat),
+      Min_DoF(p.Min_DoF)
+{
+}
+
+ObservationTime ObservationTimeOf(const FB_struct& fb)
+{
+    return ObservationTime(fb.day, fb.time);
+}
+
+double SecondsBetween(const ObservationTime& first, const ObservationTime& second)
+{
+    ObservationTime a = first;
+    ObservationTime b = second;
+    if (b.day < a.day) {
+        if (a.day - b.day >= 365)
+            b.day += a.day;
+        else
+            std::swap(a, b);
+    }
+    return (b.time - a.time) + static_cast<double>(b.day - a.day) * 86400.0;
+}
+
+bool IsSameReceiverPoint(const receiver_struct& a, const receiver_struct& b)
+{
+    return a.linenum == b.linenum && a.num == b.num;
+}
+
+std::int32_t ReceiverObservationCount(const receiver_struct& receiver)
+{
+    return static_cast<std::int32_t>(receiver.fbs.size());
+}
+
+void RenumberObservations(receiver_struct& receiver)
+{
+    for (std::size_t i = 0; i < receiver.fbs.size(); ++i)
+        receiver.fbs[i].idx = static_cast<std::int32_t>(i);
+}
+
+void ApplyReceiverIndexToObservations(receiver_struct& receiver)
+{
+    for (FB_struct& fb : receiver.fbs) {
+        fb.Tindex = receiver.sps_index;
+        fb.r_index_name = Model::FormatInt(receiver.sps_index);
+        BuildObservationName(fb);
+    }
+}
+
+void ClearReceiverObservations(receiver_struct& receiver)
+{
+    receiver.fbs.clear();
+    receiver.rmd.data.clear();
+    receiver.rmd.fb_idx.clear();
+}
+
+void ClearRmdResults(RMD_results_struct& rmd)
+{
+    rmd.status = 0;
+    rmd.data.clear();
+    rmd.fb_idx.clear();
+}
+
+void SetSourceLineText(FB_struct& fb, double value) { fb.s_line_name = Model::FormatFixed(value, 2); }
+void SetSourcePointText(FB_struct& fb, double value) { fb.s_id_name = Model::FormatFixed(value, 2); }
+void SetSourceIndexText(FB_struct& fb, std::int32_t value) { fb.s_index_name = Model::FormatInt(value); }
+void SetReceiverLineText(FB_struct& fb, double value) { fb.r_line_name = Model::FormatFixed(value, 2); }
+void SetReceiverPointText(FB_struct& fb, double value) { fb.r_id_name = Model::FormatFixed(value, 2); }
+
+void BuildObservationName(FB_struct& fb)
+{
+    std::string name = fb.s_line_name;
+    if (!fb.s_id_name.empty())
+        name += "-" + fb.s_id_name;
+    if (!fb.r_line_name.empty())
+        name += "--" + fb.r_line_name;
+    if (!fb.r_id_name.empty())
+        name += "-" + fb.r_id_name + "-" + Model::FormatInt(fb.Tindex);
+    if (!name.empty() && name.front() == '-')
+        name.erase(0, 1);
+    fb.name = std::move(name);
+}
+
+bool IsPositionObservation(const FB_struct& fb) { return fb.type == 'E' || fb.type == 'N'; }
+bool IsRangeObservation(const FB_struct& fb) { return fb.type == 'L' || fb.is_slope_range; }
+bool IsPickObservation(const FB_struct& fb) { return fb.type == 'T' && !fb.is_slope_range; }
+
+bool IsObservationInUse(const FB_struct& fb)
+{
+    return fb.status == 3 || fb.status == 5 || fb.status == 6;
+}
+
+void SetSlopeRangeFlag(FB_struct& fb, bool isSlopeRange)
+{
+    if (fb.type == 'T')
+        fb.is_slope_range = isSlopeRange;
+}
+
+bool IsSameFile(const file_attributes_struct& a, const file_attributes_struct& b)
+{
+    return a.path == b.path && a.type == b.type && a.size == b.size && a.date_time == b.date_time;
+}
+
+bool MatchesComputeParmSet(const comparmset_struct& s, const tessor_parms_struct& p)
+{
+    // Compared at the stored precision: Rx_Int is kept as a float, so the current value is
+    // narrowed the same way, and an unchanged set matches itself.
+    if (s.Poly_Order != p.Poly_Order) return false;
+    if (s.Slope_Range != p.Slope_Range) return false;
+    if (s.Min_Pick_Time != p.Min_Pick_Time) return false;
+    if (s.Max_Pick_Time != p.Max_Pick_Time) return false;
+    if (s.Compute_Depth != p.Compute_Depth) return false;
+    if (s.Cable_Depth != p.Cable_Depth) return false;
+    if (s.Use_Pinger_Depth != p.Use_Pinger_Depth) return false;
+    if (p.Use_Pinger_Depth && s.Pinger_Depth != p.Pinger_Depth) return false;
+    if (s.Scale != p.Scale) return false;
+    if (s.Default_Fb_Sd != p.Default_Fb_Sd) return false;
+    if (s.Default_Acoustic_Sd != p.Default_Acoustic_Sd) return false;
+    if (s.Default_Bearing_Sd != p.Default_Bearing_Sd) return false;
+    if (s.Tat != p.Tat) return false;
+    if (s.Constrained_Sd != p.Constrained_Sd) return false;
+    if (s.Max_Iterations != p.Max_Iterations) return false;
+    if (s.Convergence != p.Convergence) return false;
+    if (s.Force_Uv != p.Force_Uv) return false;
+    if (s.Test_Type != p.Test_Type) return false;
+    if (s.Confidence != p.Confidence) return false;
+    if (s.Power != p.Power) return false;
+    if (s.Critical_Value != p.Critical_Value) return false;
+    if (s.Non_Centrality != p.Non_Centrality) return false;
+    if (s.Rx_Int != static_cast<float>(p.Rx_Int)) return false;
+    if (s.Solve_Scale != p.Solve_Scale) return false;
+    if (s.Solve_CO != p.Solve_CO) return false;
+    return true;
+}
+
+bool MatchesRejectionParmSet(const rejparmset_struct& s, const tessor_parms_struct& p)
+{
+    return s.Max_Delta_Pos == p.Max_Delta_Pos && s.Max_Sma == p.Max_Sma &&
+           s.Max_Extrel == p.Max_Extrel && s.Max_Uv == p.Max_Uv &&
+           s.Max_Ellipse_Flat == p.Max_Ellipse_Flat && s.Min_DoF == p.Min_DoF;
+}
+
+std::int32_t IndexOfValue(const std::vector<std::int32_t>& values, std::int32_t value)
+{
+    auto it = std::find(values.begin(), values.end(), value);
+    return it == values.end() ? -1 : static_cast<std::int32_t>(it - values.begin());
+}
+
+int CompareSfValue(const sf_struct& x, const sf_struct& y)
+{
+    if (x.value > y.value) return 1;
+    if (x.value < y.value) return -1;
+    return 0;
+}

@@ -1,0 +1,602 @@
+#pragma once
+// The plain records of a project: its parameter sets and the receivers, observations,
+// sources, input files and movement-detection results held in memory. Every record is a
+// value type; default constructors give the defaults the rest of the system relies on.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/app/Definitions.h"
+
+// ---------------------------------------------------------------------------------------
+// Parameter sets. Here "real" members are single precision, as stored in project files.
+// ---------------------------------------------------------------------------------------
+
+// Movement-detection settings, handed by value to the movement-detection process.
+struct rmd_parms_struct {
+    bool RMD_Enable = false;
+    std::int32_t RMD_Win_Len = 0;
+    std::int32_t RMD_Win_Inc = 0;
+    double RMD_DR_Threshold = 0.0;
+    std::int32_t RMD_DR_Threshold_Len = 0;
+    std::int32_t RMD_Max_Failures = 0;
+};
+
+// One user-defined data format.
+struct fbformat_struct {
+    static constexpr std::size_t MaxFormatLength = 255;    // characters of Format
+    static constexpr std::size_t MaxDelimiterLength = 8;   // characters of Delimiter
+
+    std::int32_t Idx = 0;
+    std::string Format;             // field letters; at most MaxFormatLength characters
+    std::int32_t Fieldtype = 0;     // 0 fixed width, 1 delimited
+    std::int32_t Fileformat = 0;    // preset of the Data Format dialog, 0 to 6
+    std::string Delimiter;          // "^t" stands for a tab; at most MaxDelimiterLength
+    bool Ignoreconsecdelim = false;
+    bool Use_Rline_Num = false;
+    double Rline_Num = 0.0;
+    std::int32_t SkipLines = 0;
+    bool Has_Aux1 = false;
+    std::string Aux1_Name;
+    bool Has_Aux2 = false;
+    std::string Aux2_Name;
+
+    bool operator==(const fbformat_struct&) const = default;
+};
+
+// A window placement with every field zero and hidden, as a fresh parameter set holds it.
+inline win_parms_struct ZeroWinParms()
+{
+    win_parms_struct w;
+    w.Visible = false;
+    return w;
+}
+
+// Every parameter of a project. A fresh set is all zero, false or empty; defaults come
+// from ResetProjectParms or from loading a project file.
+struct tessor_parms_struct {
+    // Input files
+    std::string Project_Name;  // never stored in the project file
+    std::string Src_Folder;
+    std::vector<std::string> Src_Files;
+    std::string Rx_Folder;
+    std::vector<std::string> Rx_Files;
+    std::vector<std::int32_t> Rx_Indexes;  // parallel to Rx_Files
+    std::string Fb_Folder;
+    std::string Db_Folder;
+    bool Db_Folder_Is_File_Folder = false;
+    std::vector<std::string> Fb_Files;
+    std::vector<std::int32_t> Fb_Indexes;  // parallel to Fb_Files: position in Fb_Formats
+    bool has_pinger_positions = false;
+    bool has_receiver_positions = false;
+
+    // SPS and P1/90 source settings
+    bool Sline_Parse = false;
+    bool Rline_Parse = false;
+    std::int32_t Sline_Col = 0;
+    std::int32_t Sline_Len = 0;
+    std::int32_t Rline_Col = 0;
+    std::int32_t Rline_Len = 0;
+    bool P1_Source = false;
+    std::array<char, 4> P1_Id{};  // record, vessel, source and other identifier
+
+    // Adjustment settings
+    std::int32_t Poly_Order = 0;
+    bool Slope_Range = false;
+    float Default_Fb_Sd = 0.0f;
+    std::int32_t Max_Iterations = 0;
+    float Convergence = 0.0f;
+    std::int32_t Confidence = 0;
+    std::int32_t Power = 0;
+    float Non_Centrality = 0.0f;  // never stored: filled from Confidence and Power
+    float Critical_Value = 0.0f;  // never stored
+    std::int32_t Test_Type = 0;
+    float Min_Pick_Time = 0.0f;
+    float Max_Pick_Time = 0.0f;
+    float Max_Delta_Pos = 0.0f;
+    float Max_Sma = 0.0f;
+    float Max_Extrel = 0.0f;
+    float Max_Uv = 0.0f;
+    float Max_Ellipse_Flat = 0.0f;
+    std::int32_t Min_DoF = 0;
+    float Cable_Depth = 0.0f;
+    float Default_Acoustic_Sd = 0.0f;
+    float Constrained_Sd = 0.0f;
+    float Scale = 0.0f;
+    float Tat = 0.0f;
+    float Default_Bearing_Sd = 0.0f;
+    bool Compute_Depth = false;
+    bool Solve_CO = false;
+    bool Apply_CO = false;
+    bool Solve_Scale = false;
+    bool Apply_Scale = false;
+    bool Use_Pinger_Depth = false;
+    float Pinger_Depth = 0.0f;
+    bool Force_Uv = false;
+    rmd_parms_struct Rmd_Parms;
+
+    // Window and form settings
+    std::int32_t Active_Page = 0;
+    win_parms_struct Wp = ZeroWinParms();
+    std::array<std::int32_t, 3> Panel_Width{};
+    win_parms_struct Network_Wp = ZeroWinParms();
+    win_parms_struct Pick_Wp = ZeroWinParms();
+    win_parms_struct Tla_Wp = ZeroWinParms();
+    win_parms_struct Tla_Rmd_Wp = ZeroWinParms();
+    win_parms_struct Rmd_Wp = ZeroWinParms();
+    std::array<bool, 7> Speedbutton_Down{};
+    std::vector<std::int32_t> Transponder_Col_Widths;
+    std::vector<std::int32_t> Observation_Col_Widths;
+
+    // Output settings
+    std::string Output_Folder;
+    double Rx_Int = 0.0;
+    std::string Suffix;
+    bool Override_Index = false;
+    std::string Index_Override;  // at most two characters
+    bool Use_Time_Of_First_Shot = false;
+    bool Use_CM_Precision = false;
+    std::int16_t Interpolation = 0;
+    std::int32_t Interp_Poly_Order = 0;
+    double Interpolate_Distance = 0.0;
+    double Extrapolate_Distance = 0.0;
+    std::int16_t Output_Receivers = 0;
+    std::int32_t Interp_Model = 0;
+    std::vector<std::string> Instr_Codes;
+
+    // Time-lapse settings
+    double TLA_Delta_Min = 0.0;
+    double TLA_Delta_Hour = 0.0;
+    std::int32_t TLA_Min_Obs = 0;
+    std::int32_t TLA_RMD_Match_Type = 0;
+    std::int32_t TLA_RMD_Delta_Count = 0;
+    std::int32_t TLA_RMD_Delta_Hour = 0;
+
+    // Other settings and the formats
+    bool Suppress_Error_Messages = false;
+    std::array<std::int32_t, 3> Sma_Size{};
+    std::int32_t SPS_Output_Format = 0;
+    std::int32_t Source_Matching = 0;
+    std::int32_t Transponder_Matching = 0;
+    std::int32_t Start_Year = 0;
+    bool Has_Picks = false;
+    std::vector<fbformat_struct> Fb_Formats;
+
+    // Run state that no file stores: the RMD batch flag and the positions of the current
+    // adjustment and rejection parameter sets, copied onto each adjusted receiver.
+    bool Rmd_Batch = false;
+    std::int32_t Comp_Parm_Set = 0;
+    std::int32_t Rej_Parm_Set = 0;
+};
+
+// Normal quantiles of the confidence levels 85, 90, 95, 98, 99, 99.5, 99.9 % and of the
+// power levels 1, 5, 10, 15, 20 %, by the positions stored in Confidence and Power.
+inline constexpr std::array<double, 7> ConfidenceQuantiles{1.44, 1.645, 1.96, 2.327,
+                                                           2.576, 2.81, 3.291};
+inline constexpr std::array<double, 5> PowerQuantiles{2.326, 1.645, 1.282, 1.037, 0.842};
+
+// ---------------------------------------------------------------------------------------
+// Receivers, observations, sources. Here "real" members are double precision.
+// ---------------------------------------------------------------------------------------
+
+// Failure reasons 0 to 8 of a receiver, held in 16 bits (reason n is bit n).
+class FailReasonSet {
+public:
+    static constexpr int Count = 16;
+
+    FailReasonSet() = default;
+    static FailReasonSet FromBits(std::uint16_t bits)
+    {
+        FailReasonSet s;
+        s.bits_ = bits;
+        return s;
+    }
+    bool Contains(int reason) const
+    {
+        return reason >= 0 && reason < Count && (bits_ >> reason) & 1u;
+    }
+    FailReasonSet& Include(int reason)
+    {
+        if (reason >= 0 && reason < Count)
+            bits_ = static_cast<std::uint16_t>(bits_ | (1u << reason));
+        return *this;
+    }
+    FailReasonSet& Exclude(int reason)
+    {
+        if (reason >= 0 && reason < Count)
+            bits_ = static_cast<std::uint16_t>(bits_ & ~(1u << reason));
+        return *this;
+    }
+    void Clear() { bits_ = 0; }
+    bool Empty() const { return bits_ == 0; }
+    std::uint16_t Bits() const { return bits_; }
+    bool operator==(const FailReasonSet&) const = default;
+
+private:
+    std::uint16_t bits_ = 0;
+};
+
+struct sps_attributes_struct {
+    std::int32_t id = -1;
+    std::int32_t receiver_id = -1;
+    std::int32_t static_correction = 0;
+    double point_depth = 0.0;
+    std::int32_t seismic_datum = 0;
+    std::int32_t uphole_time = 0;
+    double water_depth = 0.0;
+    double surface_elevation = 0.0;
+    std::string day_str;   // the SPS record's day field as read
+    std::string time_str;  // the SPS record's time field as read
+};
+
+struct receiver_compute_struct {
+    std::int32_t id = -1;
+    std::int32_t receiver_id = -1;
+    double E0 = 0.0;  // a-priori position
+    double N0 = 0.0;
+    double Z0 = 0.0;
+    double E = 0.0;   // adjusted position
+    double N = 0.0;
+    double Z = 0.0;
+    double scale = 0.0;
+    double co = 0.0;
+    double co_sc = 0.0;
+    double Ef = 0.0;  // output position
+    double Nf = 0.0;
+    double Zf = 0.0;
+    double alpha = 0.0;
+    double sma = 0.0;
+    double smb = 0.0;
+    double sd_depth = 0.0;
+    double extrel = 0.0;
+    std::int32_t extrelob = -1;
+    double psi = 0.0;
+    std::int32_t num_iterations = 0;
+    double unit_variance = 0.0;
+    std::int32_t deg_freedom = 0;
+    double ellipse_f = 0.0;
+    std::int32_t pos = 0;
+    bool solve = true;
+    bool active = false;
+    bool constrained = false;
+    std::int32_t num_z = 0;
+    double z_val = 0.0;
+    std::int32_t num_obs = 0;
+    std::vector<double> coefficients;  // lowest order first; each stored as a coeff_struct row
+    std::int32_t poly_order = 0;
+    bool slope_range = false;
+};
+
+// One stored polynomial coefficient.
+struct coeff_struct {
+    std::int32_t id = -1;
+    std::int32_t receiver_id = -1;
+    double value = 0.0;
+};
+
+// One observation of a receiver.
+struct FB_struct {
+    std::int32_t id = -1;
+    std::int32_t receiver_id = -1;
+    std::int32_t file_id = 0;
+    std::int32_t idx = -1;
+    std::int32_t ndx = -1;
+    std::string name;
+    std::string s_line_name;
+    std::string s_id_name;
+    std::string s_index_name;
+    std::string r_line_name;
+    std::string r_id_name;
+    std::string r_index_name;
+    std::int32_t day = 0;
+    double time = 0.0;
+    std::int32_t s_idx = -1;  // position of the matched source, -1 when none
+    double Tline = 0.0;
+    double Tnum = 0.0;
+    std::int32_t Tindex = 0;
+    double observed = 0.0;
+    double reduced = 0.0;     // not stored
+    double dist = 0.0;
+    char type = ' ';          // 'T', 'L', 'H', 'B', 'E', 'N', 'X', 'Y', 'Z'
+    double gyro = 0.0;
+    double depth = 0.0;
+    double SD = 0.0;
+    bool wasused = false;
+    std::int32_t status = 6;
+    bool active = false;
+    double comp = 0.0;
+    double resid = 0.0;
+    double Wstat = 0.0;
+    double MDE = 0.0;
+    double tat = 0.0;
+    bool has_position = false;
+    double E = 0.0;
+    double N = 0.0;
+    double I = 0.0;
+    double J = 0.0;
+    bool selected = false;
+    bool range_gated = false;
+    double aux1 = 0.0;
+    double aux2 = 0.0;
+    std::int32_t format_idx = 0;
+    bool is_slope_range = false;  // not stored
+    double corrected = 0.0;       // not stored: the observed value after turnaround and scale
+};
+
+// The result of one movement-detection window.
+struct RMD_data_struct {
+    std::int32_t id = -1;
+    std::int32_t receiver_id = 0;
+    std::int32_t lo_min = 0;
+    std::int32_t lo_max = 0;
+    std::int32_t hi_min = 0;
+    std::int32_t hi_max = 0;
+    std::int32_t lo_max_fb_idx = 0;  // position of an observation in the receiver's vector
+    double dE = 0.0;
+    double dN = 0.0;
+    double dR = 0.0;
+    double uv1 = 0.0;
+    double uv2 = 0.0;
+    double sma1 = 0.0;
+    double sma2 = 0.0;
+    double flat1 = 0.0;
+    double flat2 = 0.0;
+    double prej1 = 0.0;
+    double prej2 = 0.0;
+    std::int32_t dof1 = 0;
+    std::int32_t dof2 = 0;
+};
+
+// Three observation positions of one detected movement: first, second and middle.
+struct RMD_fb_idx_struct {
+    std::int32_t id = -1;
+    std::int32_t receiver_id = -1;
+    std::int32_t idx_1 = 0;
+    std::int32_t idx_2 = 0;
+    std::int32_t idx_mid = 0;
+};
+
+// The movement-detection summary of one receiver.
+struct RMD_results_struct {
+    std::int32_t id = -1;
+    std::int32_t receiver_id = -1;
+    std::int32_t version = 2;
+    std::int32_t win_len = 10;
+    std::int32_t win_inc = 1;
+    double threshold = 0.0;
+    std::int32_t threshold_len = 0;
+    std::int32_t status = -1;
+    std::int32_t max_consecutive_failures_allowed = 0;
+    std::int32_t max_consecutive_failures = 0;
+    std::vector<RMD_data_struct> data;
+    std::vector<RMD_fb_idx_struct> fb_idx;
+};
+
+// One receiver: a transponder or a preplot receiver.
+struct receiver_struct {
+    std::int32_t idx = -1;  // not stored: position in its vector (RenumberReceivers)
+    std::int32_t id = -1;
+    std::int32_t file_id = -1;
+    double version = 0.0;
+    std::string linename;
+    double linenum = -1.0;
+    double num = -1.0;
+    std::int32_t sps_index = 0;
+    std::string code;
+    std::int32_t last_ndx = 0;
+    std::string filename;
+    std::string label;
+    sps_attributes_struct sps_attributes;
+    receiver_compute_struct compute;
+    std::int32_t map_x = 0;  // not stored: screen position on the network map
+    std::int32_t map_y = 0;  // not stored
+    double offset = NullDoubleValue;
+    bool can_output = false;
+    bool model_use = false;
+    std::int32_t status = 0;
+    bool solved = false;
+    bool depth_computed = false;
+    FailReasonSet failflags;
+    std::int32_t comp_parm_set = 0;
+    std::int32_t rej_parm_set = 0;
+    std::int32_t obs_input = 0;
+    std::int32_t obs_rejected = 0;
+    std::int32_t day = 0;
+    double time = 0.0;
+    bool marked = false;  // not stored: highlighted in the list and on the network map
+    bool selected = false;
+    std::int32_t elem_id = 0;
+    std::int32_t rmd_count = 0;
+    std::int32_t tla_count = 0;
+    std::int32_t rmd_status = -1;
+    bool tla_done = false;
+    bool pass = false;
+    std::vector<FB_struct> fbs;
+    RMD_results_struct rmd;
+    bool shown = false;  // not stored: its observations stay loaded for display
+    bool saved = false;  // not stored: written to the database since last changed
+};
+
+// One source (shot or pinger).
+struct source_struct {
+    std::int32_t id = -1;
+    std::int32_t file_id = -1;
+    double linenum = 0.0;
+    double num = 0.0;
+    std::int32_t sps_index = 1;
+    double E = 0.0;
+    double N = 0.0;
+    double Z = 0.0;
+    double water_depth = 0.0;
+    bool has_obs = true;  // not stored
+    bool use = true;
+    bool active = false;
+    std::int32_t day = 0;
+    double time = 0.0;
+    bool marked = false;  // not stored: highlighted on the network map
+};
+
+// One input file as recorded in the database.
+struct file_attributes_struct {
+    std::int32_t id = 0;
+    std::int32_t fb_format_idx = 0;
+    std::int32_t type = 0;          // 0 source file, 1 receiver file, 2 data file
+    std::int32_t file_format = -1;  // SPS revision of SPS files, -1 until detected
+    std::int32_t status = 0;        // change state
+    std::string path;
+    std::int64_t size = 0;
+    double date_time = 0.0;
+
+    file_attributes_struct() = default;
+    // Takes size and modification time from the file; 0 for both when it does not exist.
+    explicit file_attributes_struct(const std::string& filePath);
+};
+
+// One gap between successive observations found by the time-lapse analysis.
+struct obs_time_delta_struct {
+    std::int32_t receiver = 0;    // position of the receiver
+    std::int32_t fb = 0;          // position of the observation after the gap
+    std::int32_t gap = 0;         // whole seconds
+    std::int32_t used_count = 0;  // observations counted since the previous gap
+    std::string text;             // report line
+    bool checked = false;         // ticked in the time-lapse list
+
+    obs_time_delta_struct() = default;
+    obs_time_delta_struct(std::int32_t receiver_, std::int32_t fb_, std::int32_t gap_,
+                          std::int32_t used_count_)
+        : receiver(receiver_), fb(fb_), gap(gap_), used_count(used_count_)
+    {
+    }
+};
+
+// A reference to one observation by positions.
+struct fb_id_struct {
+    std::int32_t receiver = -1;
+    std::int32_t fb = -1;
+    fb_id_struct() = default;
+    fb_id_struct(std::int32_t receiver_, std::int32_t fb_) : receiver(receiver_), fb(fb_) {}
+};
+
+struct int_pair_struct {
+    std::int32_t first = 0;
+    std::int32_t second = 0;
+    int_pair_struct() = default;
+    int_pair_struct(std::int32_t first_, std::int32_t second_) : first(first_), second(second_)
+    {
+    }
+};
+
+struct sf_struct {
+    std::string name;
+    std::uint32_t value = 0;
+};
+
+// One receiver line of a receiver vector sorted by line: first and last positions inclusive.
+struct line_struct {
+    double linenum = 0.0;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    line_struct() = default;
+    line_struct(double linenum_, std::int32_t first_, std::int32_t last_)
+        : linenum(linenum_), first(first_), last(last_)
+    {
+    }
+};
+
+// A distinct adjustment parameter set that receivers were adjusted with.
+struct comparmset_struct {
+    bool Compute_Depth = false;
+    bool Solve_CO = false;
+    bool Solve_Scale = false;
+    float Cable_Depth = 0.0f;
+    bool Use_Pinger_Depth = false;
+    float Pinger_Depth = 0.0f;
+    float Scale = 0.0f;
+    std::int32_t Poly_Order = 0;
+    bool Slope_Range = false;
+    float Default_Fb_Sd = 0.0f;
+    float Default_Acoustic_Sd = 0.0f;
+    float Tat = 0.0f;
+    float Constrained_Sd = 0.0f;
+    std::int32_t Max_Iterations = 0;
+    float Convergence = 0.0f;
+    std::int32_t Test_Type = 0;
+    std::int32_t Confidence = 0;
+    std::int32_t Power = 0;
+    float Critical_Value = 0.0f;
+    float Non_Centrality = 0.0f;
+    float Min_Pick_Time = 0.0f;
+    float Max_Pick_Time = 0.0f;
+    float Rx_Int = 0.0f;  // narrowed from the parameter set's double
+    float Default_Bearing_Sd = 0.0f;
+    bool Force_Uv = false;
+    bool used = false;  // set by the compute report
+
+    comparmset_struct() = default;
+    explicit comparmset_struct(const tessor_parms_struct& parms);
+};
+
+// A distinct rejection parameter set that receivers were adjusted with.
+struct rejparmset_struct {
+    float Max_Delta_Pos = 0.0f;
+    float Max_Sma = 0.0f;
+    float Max_Extrel = 0.0f;
+    float Max_Uv = 0.0f;
+    float Max_Ellipse_Flat = 0.0f;
+    std::int32_t Min_DoF = 0;
+    bool used = false;  // set by the compute report
+
+    rejparmset_struct() = default;
+    explicit rejparmset_struct(const tessor_parms_struct& parms);
+};
+
+// ---------------------------------------------------------------------------------------
+// Observation times and record helpers.
+// ---------------------------------------------------------------------------------------
+
+// Day of the year (1 = first of January; larger after a year wrap) and seconds of day.
+struct ObservationTime {
+    std::int32_t day = 1;
+    double time = 0.0;
+    ObservationTime() = default;
+    ObservationTime(std::int32_t day_, double time_) : day(day_), time(time_) {}
+};
+
+ObservationTime ObservationTimeOf(const FB_struct& fb);
+
+// Seconds from first to second. A second day smaller than the first is either a year
+// wrap (a gap of 365 days or more) or the pair given in reverse order.
+double SecondsBetween(const ObservationTime& first, const ObservationTime& second);
+
+bool IsSameReceiverPoint(const receiver_struct& a, const receiver_struct& b);
+std::int32_t ReceiverObservationCount(const receiver_struct& receiver);
+void RenumberObservations(receiver_struct& receiver);
+void ApplyReceiverIndexToObservations(receiver_struct& receiver);
+void ClearReceiverObservations(receiver_struct& receiver);
+void ClearRmdResults(RMD_results_struct& rmd);
+
+void SetSourceLineText(FB_struct& fb, double value);
+void SetSourcePointText(FB_struct& fb, double value);
+void SetSourceIndexText(FB_struct& fb, std::int32_t value);
+void SetReceiverLineText(FB_struct& fb, double value);
+void SetReceiverPointText(FB_struct& fb, double value);
+void BuildObservationName(FB_struct& fb);
+
+bool IsPositionObservation(const FB_struct& fb);
+bool IsRangeObservation(const FB_struct& fb);
+bool IsPickObservation(const FB_struct& fb);
+bool IsObservationInUse(const FB_struct& fb);
+void SetSlopeRangeFlag(FB_struct& fb, bool isSlopeRange);
+
+// Path, type, size and modification time equal; ids, format and status are not compared.
+bool IsSameFile(const file_attributes_struct& a, const file_attributes_struct& b);
+
+bool MatchesComputeParmSet(const comparmset_struct& set, const tessor_parms_struct& parms);
+bool MatchesRejectionParmSet(const rejparmset_struct& set, const tessor_parms_struct& parms);
+
+std::int32_t IndexOfValue(const std::vector<std::int32_t>& values, std::int32_t value);
+// -1, 0 or 1 by value; sort with std::sort and SfValueLess (the record owns a string, so
+// the C library's quicksort must not move it).
+int CompareSfValue(const sf_struct& a, const sf_struct& b);
+inline bool SfValueLess(const sf_struct& a, const sf_struct& b) { return a.value < b.value; }
