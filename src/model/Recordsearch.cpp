@@ -1,0 +1,301 @@
+#include "model/Recordsearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <tuple>
+
+namespace {
+
+constexpr int FixedLineLength = 80;
+
+// One line of at most 80 characters, a CR before LF dropped.
+void ReadUpTo80(std::FILE* stream, char* buffer)
+{
+    int n = 0;
+    while (n < FixedLineLength) {
+        int c = std::fgetc(stream);
+        if (c == EOF)
+            break;
+        if (c == '\r') {
+            int next = std::fgetc(stream);
+            if (next == '\n')
+                c = '\n';
+            else if (next != EOF)
+                std::ungetc(next, stream);
+        }
+        buffer[n++] = static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    buffer[n] = '\0';
+}
+
+bool ReadLine80(std::FILE* stream, char* buffer)
+{
+    ReadUpTo80(stream, buffer);
+    if (buffer[0] == '\n')
+        ReadUpTo80(stream, buffer);
+    return std::strlen(buffer) == FixedLineLength || buffer[0] == '\n' || std::feof(stream);
+}
+
+template <class T, class Less>
+std::int32_t LowerBoundPosition(const std::vector<T>& items, const T& key, Less less)
+{
+    auto it = std::lower_bound(items.begin(), items.end(), key, less);
+    return static_cast<std::int32_t>(it - items.begin());
+}
+
+}  // namespace
+
+bool ReadFixedLine(std::FILE* stream, char* buffer) { return ReadLine80(stream, buffer); }
+
+bool ReadTextLine(std::FILE* stream, char* buffer)
+{
+    ReadLine80(stream, buffer);
+    return true;
+}
+
+bool SourceTimeLess(const source_struct& a, const source_struct& b)
+{
+    return std::tie(a.day, a.time) < std::tie(b.day, b.time);
+}
+
+bool SourceLinePointLess(const source_struct& a, const source_struct& b)
+{
+    return std::tie(a.linenum, a.num) < std::tie(b.linenum, b.num);
+}
+
+bool SourceLinePointIndexLess(const source_struct& a, const source_struct& b)
+{
+    return std::tie(a.linenum, a.num, a.sps_index) < std::tie(b.linenum, b.num, b.sps_index);
+}
+
+bool SourceTimeAndPointLess(const source_struct& a, const source_struct& b)
+{
+    return std::tie(a.day, a.time, a.linenum, a.num, a.sps_index) <
+           std::tie(b.day, b.time, b.linenum, b.num, b.sps_index);
+}
+
+std::int32_t FindSourceByTime(const std::vector<source_struct>& sources, const source_struct& key)
+{
+    std::int32_t i = LowerBoundPosition(sources, key, SourceTimeLess);
+    if (i < static_cast<std::int32_t>(sources.size()) && sources[i].day == key.day &&
+        sources[i].time == key.time)
+        return i;
+    return -1;
+}
+
+std::int32_t FindSourceByLinePoint(const std::vector<source_struct>& sources,
+                                   const source_struct& key)
+{
+    std::int32_t i = LowerBoundPosition(sources, key, SourceLinePointLess);
+    if (i < static_cast<std::int32_t>(sources.size()) && sources[i].linenum == key.linenum &&
+        sources[i].num == key.num)
+        return i;
+    return -1;
+}
+
+std::int32_t FindSourceByLinePointIndex(const std::vector<source_struct>& sources,
+                                        const source_struct& key)
+{
+    std::int32_t i = FindSourceByLinePoint(sources, key);
+    if (i < 0)
+        return -1;
+    for (auto n = static_cast<std::int32_t>(sources.size());
+         i < n && sources[i].linenum == key.linenum && sources[i].num == key.num; ++i)
+        if (sources[i].sps_index == key.sps_index)
+            return i;
+    return -1;
+}
+
+std::int32_t FindSourceByTimeAndPoint(const std::vector<source_struct>& sources,
+                                      const source_struct& key)
+{
+    std::int32_t i = LowerBoundPosition(sources, key, SourceTimeAndPointLess);
+    if (i < static_cast<std::int32_t>(sources.size()) && !SourceTimeAndPointLess(key, sources[i]))
+        return i;
+    return -1;
+}
+
+bool ReceiverLess(const receiver_struct& a, const receiver_struct& b)
+{
+    return std::tie(a.linenum, a.num, a.sps_index) < std::tie(b.linenum, b.num, b.sps_index);
+}
+
+std::int32_t FindReceiverByLinePointIndex(const std::vector<receiver_struct>& receivers,
+                                          const receiver_struct& key)
+{
+    std::int32_t i = LowerBoundPosition(receivers, key, ReceiverLess);
+    if (i < static_cast<std::int32_t>(receivers.size()) && !ReceiverLess(key, receivers[i]))
+        return i;
+    return -1;
+}
+
+std::int32_t FindReceiverByIndex(std::int32_t index, const std::vector<receiver_struct>& receivers)
+{
+    for (std::size_t i = 0; i < receivers.size(); ++i)
+        if (receivers[i].idx == index)
+            return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+std::int32_t RenumberReceivers(std::vector<receiver_struct>& receivers)
+{
+    for (std::size_t i = 0; i < receivers.size(); ++i)
+        receivers[i].idx = static_cast<std::int32_t>(i);
+    return static_cast<std::int32_t>(receivers.size());
+}
+
+std::vector<std::int32_t> ReceiversAtSamePoint(std::int32_t position,
+                                               const std::vector<receiver_struct>& receivers)
+{
+    std::vector<std::int32_t> result;
+    if (position < 0 || position >= static_cast<std::int32_t>(receivers.size()))
+        return result;
+    const receiver_struct& given = receivers[position];
+    for (std::size_t i = 0; i < receivers.size(); ++i)
+        if (IsSameReceiverPoint(given, receivers[i]))
+            result.push_back(static_cast<std::int32_t>(i));
+    return result;
+}
+
+std::int32_t IndexOfReal(const std::vector<double>& values, double value)
+{
+    auto it = std::find(values.begin(), values.end(), value);
+    return it == values.end() ? -1 : static_cast<std::int32_t>(it - values.begin());
+}
+
+bool AddUniqueValue(std::vector<double>& values, double value)
+{
+    if (IndexOfReal(values, value) >= 0)
+        return false;
+    values.push_back(value);
+    return true;
+}
+
+std::vector<double> ListReceiverLines(const std::vector<receiver_struct>& receivers)
+{
+    std::vector<double> lines;
+    for (const receiver_struct& r : receivers)
+        AddUniqueValue(lines, r.linenum);
+    return lines;
+}
+
+void BuildLineIndex(const std::vector<receiver_struct>& receivers, std::vector<line_struct>& lines)
+{
+    lines.clear();
+    double previous = -1.0;
+    for (std::size_t i = 0; i < receivers.size(); ++i) {
+        if (receivers[i].linenum == previous)
+            continue;
+        if (!lines.empty())
+            lines.back().last = static_cast<std::int32_t>(i) - 1;
+        lines.emplace_back(receivers[i].linenum, static_cast<std::int32_t>(i), 0);
+        previous = receivers[i].linenum;
+    }
+    if (!lines.empty())
+        lines.back().last = static_cast<std::int32_t>(receivers.size()) - 1;
+}
+
+std::int32_t DaysInYear(std::int32_t year)
+{
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return leap ? 366 : 365;
+}
+
+void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t year)
+{
+    if (observations.empty())
+        return;
+    const std::int32_t yearLength = DaysInYear(year);
+    std::int32_t maxDay = 0;
+    for (const FB_struct& fb : observations)
+        maxDay = std::max(maxDay, fb.day);
+    for (FB_struct& fb : observations)
+        if (maxDay - fb.day > yearLength - 30)
+            fb.day += yearLength;
+
+    if (observations.size() > 2)
+        std::sort(observations.begin() + 2, observations.end(),
+                  [](const FB_struct& a, const FB_struct& b) {
+                      return std::tie(a.day, a.time) < std::tie(b.day, b.time);
+                  });
+    for (std::size_t i = 1; i < observations.size(); ++i)
+        observations[i].idx = static_cast<std::int32_t>(i);
+    if (observations.size() >= 2 && observations[0].type == 'N' && observations[1].type == 'E')
+        std::swap(observations[0], observations[1]);
+}
+
+void SortReceivers(std::vector<receiver_struct>& receivers)
+{
+    std::sort(receivers.begin(), receivers.end(), ReceiverLess);
+}
+
+bool CompareFilesByTypeAndPath(const file_attributes_struct& a, const file_attributes_struct& b)
+{
+    if (a.type != b.type)
+        return a.type < b.type;
+    return std::strcoll(a.path.c_str(), b.path.c_str()) < 0;
+}
+
+void AddPositionObservations(std::vector<receiver_struct>& receivers)
+{
+    for (receiver_struct& r : receivers) {
+        if (!r.fbs.empty() && r.fbs.front().type == 'E')
+            continue;
+        FB_struct base;
+        base.file_id = r.fbs.empty() ? 0 : r.fbs.front().file_id;
+        base.Tline = r.linenum;
+        base.Tnum = r.num;
+        base.Tindex = r.sps_index;
+        base.observed = 0.0;
+        base.status = 0;
+        base.day = 0;
+        base.time = 0.0;
+        base.I = r.compute.E0;
+        base.J = r.compute.N0;
+        base.has_position = true;
+        SetReceiverLineText(base, r.linenum);
+        SetReceiverPointText(base, r.num);
+
+        FB_struct northing = base;
+        northing.type = 'N';
+        northing.s_id_name = "N";
+        BuildObservationName(northing);
+        r.fbs.insert(r.fbs.begin(), northing);
+
+        FB_struct easting = base;
+        easting.type = 'E';
+        easting.s_id_name = "E";
+        BuildObservationName(easting);
+        r.fbs.insert(r.fbs.begin(), easting);
+    }
+}
+
+void RenumberAllObservations(std::vector<receiver_struct>& receivers)
+{
+    for (receiver_struct& r : receivers)
+        RenumberObservations(r);
+}
+
+std::int32_t NearestRmdWindow(const std::vector<FB_struct>& observations, std::int32_t position,
+                              const std::vector<RMD_data_struct>& windows)
+{
+    if (position < 0 || position >= static_cast<std::int32_t>(observations.size()))
+        return -1;
+    const ObservationTime from = ObservationTimeOf(observations[position]);
+    std::int32_t best = -1;
+    double bestDistance = 0.0;
+    for (std::size_t w = 0; w < windows.size(); ++w) {
+        std::int32_t at = windows[w].lo_max_fb_idx;
+        if (at < 0 || at >= static_cast<std::int32_t>(observations.size()))
+            continue;
+        double distance = std::fabs(SecondsBetween(from, ObservationTimeOf(observations[at])));
+        if (best < 0 || distance < bestDistance) {
+            best = static_cast<std::int32_t>(w);
+            bestDistance = distance;
+        }
+    }
+    return best;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Searches over sorted record vectors, the sort orders that they rely on, line indexes of
+// receiver vectors and the fixed-width line readers of the SPS and P1/90 readers.
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "model/Tessordefinitions.h"
+
+// Line readers over a C stream. The buffer holds at least 81 characters. A CR before a line
+// feed is dropped as it is read, so CR LF files read exactly like LF files.
+// Reads at most 80 characters up to and including a line feed; a lone line feed (the end of
+// a line of exactly 80 characters) is skipped and the next line read. True for 80
+// characters, a line feed, or the end of the stream; a read that yields nothing at the end
+// leaves the buffer empty.
+bool ReadFixedLine(std::FILE* stream, char* buffer);
+// The same reading; always true.
+bool ReadTextLine(std::FILE* stream, char* buffer);
+
+// Binary searches for exact matches; the vector must be sorted by the search key.
+// Sorted by day, time.
+std::int32_t FindSourceByTime(const std::vector<source_struct>& sources, const source_struct& key);
+// Sorted by linenum, num.
+std::int32_t FindSourceByLinePoint(const std::vector<source_struct>& sources,
+                                   const source_struct& key);
+// Sorted by linenum, num; any sps_index order among equal points.
+std::int32_t FindSourceByLinePointIndex(const std::vector<source_struct>& sources,
+                                        const source_struct& key);
+// Sorted by day, time, linenum, num, sps_index.
+std::int32_t FindSourceByTimeAndPoint(const std::vector<source_struct>& sources,
+                                      const source_struct& key);
+
+// Orders the sources for the searches above.
+bool SourceTimeLess(const source_struct& a, const source_struct& b);
+bool SourceLinePointLess(const source_struct& a, const source_struct& b);
+bool SourceLinePointIndexLess(const source_struct& a, const source_struct& b);
+bool SourceTimeAndPointLess(const source_struct& a, const source_struct& b);
+
+// Receivers sorted by SortReceivers.
+std::int32_t FindReceiverByLinePointIndex(const std::vector<receiver_struct>& receivers,
+                                          const receiver_struct& key);
+std::int32_t FindReceiverByIndex(std::int32_t index, const std::vector<receiver_struct>& receivers);
+std::int32_t RenumberReceivers(std::vector<receiver_struct>& receivers);
+std::vector<std::int32_t> ReceiversAtSamePoint(std::int32_t position,
+                                               const std::vector<receiver_struct>& receivers);
+
+std::int32_t IndexOfReal(const std::vector<double>& values, double value);
+bool AddUniqueValue(std::vector<double>& values, double value);
+std::vector<double> ListReceiverLines(const std::vector<receiver_struct>& receivers);
+void BuildLineIndex(const std::vector<receiver_struct>& receivers, std::vector<line_struct>& lines);
+
+// Number of days of a year; year 0 (never set) counts as a leap year.
+std::int32_t DaysInYear(std::int32_t year);
+
+// Orders a receiver's observations by time across a year end, keeping the first two (the
+// position observations) in place.
+void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t year);
+bool ReceiverLess(const receiver_struct& a, const receiver_struct& b);
+void SortReceivers(std::vector<receiver_struct>& receivers);
+bool CompareFilesByTypeAndPath(const file_attributes_struct& a, const file_attributes_struct& b);
+
+// Puts an easting and a northing observation of the a-priori position in front of the
+// observations of each receiver that does not begin with one.
+void AddPositionObservations(std::vector<receiver_struct>& receivers);
+void RenumberAllObservations(std::vector<receiver_struct>& receivers);
+
+// The window whose observation at lo_max_fb_idx is nearest in time to observation
+// `position`; -1 when there is none.
+std::int32_t NearestRmdWindow(const std::vector<FB_struct>& observations, std::int32_t position,
+                              const std::vector<RMD_data_struct>& windows);

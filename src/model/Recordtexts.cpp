@@ -1,0 +1,137 @@
+#include "model/Recordtexts.h"
+
+#include <array>
+
+#include "model/Numbertext.h"
+
+namespace {
+
+struct ReasonTexts {
+    const char* longText;
+    const char* shortText;
+};
+
+constexpr std::array<ReasonTexts, 9> reasonTexts{{
+    {"Error", "err"},
+    {"Insufficient Obs", "insuf obs"},
+    {"Convergence", "Conv"},
+    {"Delta Pos", "delta pos"},
+    {"SMA", "sma"},
+    {"External Rel", "ext rel"},
+    {"Unit Var", "unit var"},
+    {"Geometry", "geometry"},
+    {"DoF", "DoF"},
+}};
+
+std::string JoinReasons(const receiver_struct& receiver, bool shortText,
+                        const std::vector<std::int32_t>* excluded)
+{
+    std::string result;
+    for (int reason = 0; reason < FailReasonSet::Count; ++reason) {
+        if (!receiver.failflags.Contains(reason))
+            continue;
+        if (excluded && IndexOfValue(*excluded, reason) >= 0)
+            continue;
+        if (!result.empty())
+            result += ", ";
+        result += shortText ? FailReasonShortText(reason) : FailReasonText(reason);
+    }
+    return result;
+}
+
+}  // namespace
+
+char ReceiverIndexChar(std::int32_t index)
+{
+    if (index < 0 || index >= ReceiverIndexCharCount)
+        return '?';
+    return ReceiverIndexChars[index];
+}
+
+std::int32_t ReceiverIndexOfChar(char c)
+{
+    for (int i = 0; i < ReceiverIndexCharCount; ++i)
+        if (ReceiverIndexChars[i] == c)
+            return i;
+    return -1;
+}
+
+std::string FailReasonText(std::int32_t reason)
+{
+    if (reason < 0 || reason >= static_cast<std::int32_t>(reasonTexts.size()))
+        return "Unknown";
+    return reasonTexts[reason].longText;
+}
+
+std::string FailReasonShortText(std::int32_t reason)
+{
+    if (reason < 0 || reason >= static_cast<std::int32_t>(reasonTexts.size()))
+        return "unknown";
+    return reasonTexts[reason].shortText;
+}
+
+std::string FailReasonsText(const receiver_struct& receiver, bool shortText)
+{
+    return JoinReasons(receiver, shortText, nullptr);
+}
+
+std::string FailReasonsTextExcept(const receiver_struct& receiver, bool shortText,
+                                  const std::vector<std::int32_t>& excluded)
+{
+    return JoinReasons(receiver, shortText, &excluded);
+}
+
+std::string ReceiverStatusText(std::int32_t code)
+{
+    switch (code) {
+    case 0: return "Not Computed";
+    case 1: return "Failed";
+    case 3: return "Solved";
+    case 4: return "Not Interpolated";
+    case 5: return "Interpolated";
+    default: return "Unknown";
+    }
+}
+
+std::string ObservationStatusText(std::int32_t code)
+{
+    switch (code) {
+    case 0: return "Not Used";
+    case 1: return "Index Gated";
+    case 2: return "Reject";
+    case 3: return "Good";
+    case 4: return "Auto-rej";
+    case 5: return "Auto-wt";
+    case 6: return "";
+    default: return "Unknown";
+    }
+}
+
+std::string RmdStatusText(std::int32_t code)
+{
+    switch (code) {
+    case 0: return "Ok";
+    case 1: return "Incomplete";
+    case 2: return "Fail";
+    case 3: return "Winsize";
+    default: return "";
+    }
+}
+
+std::string ReceiverLabel(receiver_struct& receiver, const std::string& label)
+{
+    if (!label.empty())
+        receiver.label = label;
+    else
+        receiver.label = "R" + Model::FormatFixed(receiver.linenum, 2) + "-" +
+                         Model::FormatFixed(receiver.num, 2) + "-" +
+                         Model::FormatInt(receiver.sps_index);
+    return receiver.label;
+}
+
+double ReceiverRejectionPercent(const receiver_struct& receiver)
+{
+    if (receiver.obs_input < 1)
+        return 100.0;
+    return static_cast<double>(receiver.obs_rejected) / receiver.obs_input * 100.0;
+}
