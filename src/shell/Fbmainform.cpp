@@ -1,10 +1,10 @@
 #include "shell/Fbmainform.h"
 
-#include "framework/app/Definitions.h"
+#include "framework/utils/Versioninfo.h"
 
 TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("TFBMain"));
-    setWindowTitle(QString::fromUtf8(MakerShortName) + QStringLiteral(" - " TESSOR_PRODUCT " - " TESSOR_VERSION_TEXT));
+    setWindowTitle(QString::fromStdString(Utils::GetApplicationCaption("")));
     resize(1024, 700);
 }

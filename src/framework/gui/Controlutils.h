@@ -1,0 +1,26 @@
+#pragma once
+// Reading a control's text the way every dialog and panel reads its edit boxes, and
+// opening a document with the desktop's handler.
+#include <cstdint>
+#include <string>
+
+class QWidget;
+class QAbstractButton;
+
+namespace Gui {
+
+// The text of an edit box, combo box, spin box, plain or rich text box, or label,
+// trimmed; empty for anything else.
+std::string GetControlText(const QWidget* control);
+std::int32_t GetControlInt(const QWidget* control, std::int32_t defaultValue);
+double GetControlFloat(const QWidget* control, double defaultValue);
+double GetControlFloatOrZero(const QWidget* control);
+bool IsChecked(const QAbstractButton* checkBox);
+
+// Opens a local file (or an http/https address) with the desktop's handler, never through
+// a shell. Parameters have no meaning for the desktop handler and are ignored. Answers a
+// value above 32 on success, 2 when the file does not exist, 31 when nothing opened it.
+int ShellOpen(const std::string& file, const std::string& parameters);
+int ShellOpen(const std::string& file);
+
+}  // namespace Gui

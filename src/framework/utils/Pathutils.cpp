@@ -1,0 +1,358 @@
+#include "framework/utils/Pathutils.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "framework/app/Definitions.h"
+#include "framework/app/Messageservice.h"
+#include "framework/utils/Datetimeutils.h"
+#include "framework/utils/Stringutils.h"
+
+namespace fs = std::filesystem;
+
+namespace Utils {
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool HasDrivePrefix(std::string_view path)
+{
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+std::size_t LastSeparator(std::string_view path)
+{
+    for (std::size_t i = path.size(); i > 0; --i)
+        if (IsSeparator(path[i - 1]))
+            return i - 1;
+    return std::string_view::npos;
+}
+
+// Where the file name starts: after the last separator, or after a drive prefix "X:".
+std::size_t NameStart(std::string_view path)
+{
+    const std::size_t sep = LastSeparator(path);
+    if (sep != std::string_view::npos)
+        return sep + 1;
+    return HasDrivePrefix(path) ? 2 : 0;
+}
+
+std::string NumberedCandidate(std::string_view base, std::string_view ext, int n)
+{
+    return FormatText(n <= 9 ? "%.*s.%02d.%.*s" : "%.*s.%d.%.*s", static_cast<int>(base.size()),
+                      base.data(), n, static_cast<int>(ext.size()), ext.data());
+}
+
+bool PathExists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::exists(fs::path(path), ec);
+}
+
+}  // namespace
+
+std::string GetFileNameOrEmpty(std::string_view path)
+{
+    return std::string(path.substr(NameStart(path)));
+}
+
+std::string GetFileNameOf(std::string_view path) { return GetFileNameOrEmpty(path); }
+
+std::string GetFileNameWithoutExtension(std::string_view path)
+{
+    const std::string name = GetFileNameOrEmpty(path);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string GetFolderOf(std::string_view path)
+{
+    const std::size_t sep = LastSeparator(path);
+    if (sep == std::string_view::npos)
+        return HasDrivePrefix(path) ? std::string(path.substr(0, 2)) : std::string();
+    std::size_t end = sep;
+    while (end > 0 && IsSeparator(path[end - 1]))
+        --end;
+    if (end == 0)
+        return std::string(path.substr(0, 1));  // the root
+    if (end == 2 && HasDrivePrefix(path))
+        return std::string(path.substr(0, 3));  // a drive root keeps its separator
+    return std::string(path.substr(0, end));
+}
+
+std::string GetFullPath(std::string_view path)
+{
+    if (path.empty())
+        return {};
+    std::error_code ec;
+    fs::path full = fs::absolute(fs::path(std::string(path)), ec);
+    if (ec)
+        return std::string(path);
+    return full.lexically_normal().string();
+}
+
+std::string GetFullPathWithoutExtension(std::string_view path)
+{
+    if (path.empty())
+        return {};
+    return GetFullPath(GetPathWithoutExtension(path));
+}
+
+std::string GetExtensionWithoutDot(std::string_view path)
+{
+    const std::string name = GetFileNameOrEmpty(path);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+std::string GetPathWithoutExtension(std::string_view path)
+{
+    const std::string folder = GetFolderOf(path);
+    const std::string name = GetFileNameWithoutExtension(path);
+    if (folder.empty())
+        return name;
+    if (folder.size() == 2 && HasDrivePrefix(folder))
+        return folder + name;  // "X:name"
+    return JoinPath(folder, name);
+}
+
+std::string RemoveExtension(std::string_view path) { return GetPathWithoutExtension(path); }
+
+std::string JoinPath(std::string_view folder, std::string_view name)
+{
+    if (folder.empty())
+        return std::string(name);
+    std::string out(folder);
+    if (!IsSeparator(out.back()))
+        out += '/';
+    out += name;
+    return out;
+}
+
+std::string ChangeExtension(std::string_view path, std::string_view ext)
+{
+    if (path.empty())
+        return {};
+    std::string out = GetPathWithoutExtension(path);
+    if (!ext.empty()) {
+        out += '.';
+        out += ext;
+    }
+    return out;
+}
+
+std::string AddExtensionIfMissing(std::string_view path, std::string_view ext)
+{
+    if (path.empty())
+        return {};
+    if (ext.empty() || GetExtensionWithoutDot(path) == ext)
+        return std::string(path);
+    std::string out(path);
+    out += '.';
+    out += ext;
+    return out;
+}
+
+void GetBaseNameInPlace(char* path)
+{
+    if (path == nullptr)
+        return;
+    const std::string name = GetFileNameWithoutExtension(path);
+    std::memcpy(path, name.c_str(), name.size() + 1);
+}
+
+void GetExtensionInPlace(char* path)
+{
+    if (path == nullptr)
+        return;
+    const std::string name = GetFileNameOrEmpty(path);
+    const std::size_t dot = name.rfind('.');
+    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::memcpy(path, ext.c_str(), ext.size() + 1);
+}
+
+void RemoveExtensionInPlace(char* path)
+{
+    if (path == nullptr)
+        return;
+    const std::string_view view(path);
+    const std::size_t start = NameStart(view);
+    const std::size_t dot = view.rfind('.');
+    if (dot != std::string_view::npos && dot >= start)
+        path[dot] = '\0';
+}
+
+std::string GetExePath()
+{
+    std::vector<char> buffer(4096);
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0)
+        return {};
+    return GetFullPath(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+}
+
+std::string GetApplicationName() { return GetFileNameWithoutExtension(GetExePath()); }
+
+std::string GetExeFolder() { return GetFolderOf(GetExePath()); }
+
+std::string GetUserAppDataFolder()
+{
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/')
+        return xdg;
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        return JoinPath(home, ".config");
+    passwd pw{};
+    passwd* result = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &result) == 0 &&
+        result != nullptr && pw.pw_dir != nullptr && pw.pw_dir[0] == '/')
+        return JoinPath(pw.pw_dir, ".config");
+    return {};
+}
+
+std::string GetMakerAppDataFolder(std::string_view sub)
+{
+    const std::string user = GetUserAppDataFolder();
+    if (user.empty())
+        return {};
+    return JoinPath(JoinPath(user, MakerShortName), sub);
+}
+
+bool EnsureFolderExists(std::string_view folder)
+{
+    if (folder.empty())
+        return false;
+    const fs::path path{std::string(folder)};
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        fs::create_directories(path, ec);
+    return fs::is_directory(path, ec);
+}
+
+std::string MakeSafeFileName(std::string_view name, std::string_view replacement)
+{
+    static const char* const kReserved[] = {
+        "CON",  "PRN",  "AUX",  "CLOCK$", "NUL",  "COM0", "COM1", "COM2", "COM3",
+        "COM4", "COM5", "COM6", "COM7",   "COM8", "COM9", "LPT0", "LPT1", "LPT2",
+        "LPT3", "LPT4", "LPT5", "LPT6",   "LPT7", "LPT8", "LPT9"};
+    std::string out(name);
+    const std::string upper = UpperCaseAscii(name);
+    for (const char* reserved : kReserved) {
+        if (upper == reserved) {
+            out = "_" + out + "_";
+            break;
+        }
+    }
+    for (const char bad : std::string_view("\\/:*?\"<>|")) {
+        std::string replaced;
+        replaced.reserve(out.size());
+        for (const char c : out) {
+            if (c == bad)
+                replaced += replacement;
+            else
+                replaced += c;
+        }
+        out = std::move(replaced);
+    }
+    return out;
+}
+
+std::string GetNumberedFileName(std::string_view base, std::string_view ext, bool lastUsed)
+{
+    int n = 0;
+    std::string candidate = NumberedCandidate(base, ext, n);
+    while (PathExists(candidate) && n < 999999)
+        candidate = NumberedCandidate(base, ext, ++n);
+    if (lastUsed && n > 0)
+        return NumberedCandidate(base, ext, n - 1);
+    return candidate;
+}
+
+std::string StepFileNumber(std::string_view path, int step)
+{
+    if (path.empty())
+        return {};
+    if (GetFileNameOrEmpty(path).find('.') == std::string::npos)
+        return std::string(path);
+    const std::string ext = GetExtensionWithoutDot(path);
+    const std::string stem = GetPathWithoutExtension(path);
+    const std::string numberText = GetExtensionWithoutDot(stem);
+    const std::int64_t value = static_cast<std::int64_t>(GetTrailingNumber(numberText)) + step;
+    if (value < 0 || value > INT32_MAX)
+        return std::string(path);
+    const int width = numberText.size() == 1 ? 1 : numberText.size() == 2 ? 2 : 3;
+    return GetPathWithoutExtension(stem) + FormatText(".%0*lld.", width, static_cast<long long>(value)) +
+           ext;
+}
+
+std::string NextNumberedFileName(std::string_view path) { return StepFileNumber(path, +1); }
+
+std::string PreviousNumberedFileName(std::string_view path) { return StepFileNumber(path, -1); }
+
+std::int64_t GetFileSize(std::FILE* file)
+{
+    if (file == nullptr)
+        return 0;
+    const off_t here = ::ftello(file);
+    if (here < 0 || ::fseeko(file, 0, SEEK_END) != 0)
+        return 0;
+    const off_t size = ::ftello(file);
+    ::fseeko(file, here, SEEK_SET);
+    return size < 0 ? 0 : static_cast<std::int64_t>(size);
+}
+
+std::int64_t GetFileSize(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+double GetFileDateTime(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return 0.0;
+    return UnixTimeToLocalDateTime(st.st_mtim.tv_sec) +
+           static_cast<double>(st.st_mtim.tv_nsec / 1000000) / 86400000.0;
+}
+
+int CloseFileHandle(std::FILE** file)
+{
+    if (file == nullptr || *file == nullptr)
+        return 0;
+    const int result = std::fclose(*file);
+    *file = nullptr;
+    return result;
+}
+
+int ShowFileAccessError(const std::string& path)
+{
+    const int error = errno;
+    std::string text;
+    if (error <= 0) {
+        text = "Unable to access file - " + path;
+    } else {
+        char buffer[256];
+        const char* message = ::strerror_r(error, buffer, sizeof buffer);
+        text = "File: " + path + " - " + message;
+    }
+    return App::ShowErrorMessage(text, App::MB_OKCANCEL);
+}
+
+int ShowFileAccessError(const char* path)
+{
+    const int error = errno;
+    const std::string text = path == nullptr ? std::string() : std::string(path);
+    errno = error;
+    return ShowFileAccessError(text);
+}
+
+}  // namespace Utils

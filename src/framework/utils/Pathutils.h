@@ -1,0 +1,73 @@
+#pragma once
+// Path and file helpers. Paths are UTF-8 texts with native separators; the parts
+// functions also split at "\" so that paths written on Windows still come apart.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace Utils {
+
+// Path parts; each answers the empty text for an empty path.
+std::string GetFileNameOrEmpty(std::string_view path);  // name with extension
+std::string GetFileNameOf(std::string_view path);       // the same
+std::string GetFileNameWithoutExtension(std::string_view path);
+// The folder part without a trailing separator (a root keeps its own).
+std::string GetFolderOf(std::string_view path);
+// Absolute and normalised, relative paths taken from the current folder.
+std::string GetFullPath(std::string_view path);
+std::string GetFullPathWithoutExtension(std::string_view path);
+// The extension without its dot; a name ending in "." has none.
+std::string GetExtensionWithoutDot(std::string_view path);
+// The folder and the name without extension, or the name alone when there is no folder.
+std::string GetPathWithoutExtension(std::string_view path);
+std::string RemoveExtension(std::string_view path);
+// folder + separator + name; an empty folder gives the name alone (never the root).
+std::string JoinPath(std::string_view folder, std::string_view name);
+// Replaces the extension; an empty ext just removes it.
+std::string ChangeExtension(std::string_view path, std::string_view ext);
+// Appends "." + ext unless ext is empty or already the extension (case-sensitive).
+std::string AddExtensionIfMissing(std::string_view path, std::string_view ext);
+
+// C-string forms, rewriting a NUL-terminated buffer in place.
+void GetBaseNameInPlace(char* path);       // the name without extension
+void GetExtensionInPlace(char* path);      // the extension with its dot, e.g. ".zip"
+void RemoveExtensionInPlace(char* path);   // folder and name
+
+// Program folders.
+std::string GetExePath();          // the running program's file
+std::string GetApplicationName();  // its name without extension
+std::string GetExeFolder();
+// The per-user configuration folder: $XDG_CONFIG_HOME, else ~/.config; empty when unknown.
+std::string GetUserAppDataFolder();
+// GetUserAppDataFolder / maker / sub.
+std::string GetMakerAppDataFolder(std::string_view sub);
+// Creates the folder with its parents when missing (failures ignored); whether it exists.
+bool EnsureFolderExists(std::string_view folder);
+
+// File names.
+
+// "_" + name + "_" for a reserved device name; then each of \ / : * ? " < > | replaced.
+std::string MakeSafeFileName(std::string_view name, std::string_view replacement);
+// The first free name base.NN.ext (two digits at least); with lastUsed the one before it
+// (the highest of the run that starts at 00) when there is one.
+std::string GetNumberedFileName(std::string_view base, std::string_view ext, bool lastUsed);
+// name.NN.ext with its number moved by step; unchanged when that would go below 0.
+std::string StepFileNumber(std::string_view path, int step);
+std::string NextNumberedFileName(std::string_view path);
+std::string PreviousNumberedFileName(std::string_view path);
+
+// Files.
+std::int64_t GetFileSize(std::FILE* file);         // size of an open file; 0 for null
+std::int64_t GetFileSize(const std::string& path);  // 0 when it cannot be opened
+// Last-write time as a local date-time; 0 when the file does not exist.
+double GetFileDateTime(const std::string& path);
+// Closes and nulls the handle; the close result, 0 for a null handle.
+int CloseFileHandle(std::FILE** file);
+// "Unable to access file - %s" (no error number) or "File: %s - %s" with the C library's
+// error text, in an error box with OK and Cancel; answers the button pressed.
+int ShowFileAccessError(const std::string& path);
+int ShowFileAccessError(const char* path);
+
+}  // namespace Utils
