@@ -1,0 +1,67 @@
+#include "framework/db/Sqlitedbdao.h"
+
+#include <sqlite3.h>
+
+namespace DB {
+
+std::int64_t SQLiteDBDao::LastInsertRowId()
+{
+    if (!Connection)
+        throw SQLiteException("no connection for table " + TableName);
+    // Read from the engine directly: the 32-bit scalar would wrap past 2^31 rows.
+    return sqlite3_last_insert_rowid(Connection->Handle());
+}
+
+bool SQLiteDBDao::IsEmpty()
+{
+    if (!Connection)
+        throw SQLiteException("no connection for table " + TableName);
+    return Connection->ExecuteScalar("select exists (select 1 from " + TableName + ")") == 0;
+}
+
+bool SQLiteDBDao::HasRows(const SQLiteDBFilter& filter)
+{
+    if (!Connection)
+        throw SQLiteException("no connection for table " + TableName);
+    // exists stops at the first match, where count(*) would read them all.
+    return Connection->ExecuteScalar("select exists (select 1 from " + TableName + " " + filter.GetClause() + ")",
+                                     filter.GetValues()) > 0;
+}
+
+bool SQLiteDBDao::DeleteWithCondition(const std::string& condition, const SQLiteBindings& values)
+{
+    if (!Connection)
+        return false;
+    try {
+        Connection->BeginTransaction();
+    } catch (const App::Exception&) {
+        return false;
+    }
+    try {
+        std::string sql = "delete from " + TableName;
+        if (!condition.empty())
+            sql += " " + condition;
+        auto query = Connection->GetQuery(sql, -1);
+        for (const SQLiteValue& value : values)
+            query->BindValue(value);
+        Connection->Execute(*query);
+    } catch (const App::Exception&) {
+        Connection->Rollback();
+        return false;
+    }
+    try {
+        Connection->EndTransaction();
+    } catch (const App::Exception&) {
+        return false;
+    }
+    return true;
+}
+
+bool SQLiteDBDao::DeleteWhere(const SQLiteDBFilter& filter)
+{
+    return DeleteWithCondition(filter.GetClause(), filter.GetValues());
+}
+
+bool SQLiteDBDao::DeleteAll() { return DeleteWithCondition({}, {}); }
+
+}  // namespace DB

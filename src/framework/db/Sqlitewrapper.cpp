@@ -1,0 +1,478 @@
+#include "framework/db/Sqlitewrapper.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace DB {
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string ConnectionMessage(const std::string& text, sqlite3* handle)
+{
+    std::string message = "DB error: ";
+    if (handle) {
+        const char* file = sqlite3_db_filename(handle, "main");
+        if (file && *file)
+            message += Quoted(file) + " - ";
+    }
+    message += text;
+    if (handle) {
+        const char* engineMessage = sqlite3_errmsg(handle);
+        message += " - " + std::string(engineMessage ? engineMessage : "") + "," +
+                   std::to_string(sqlite3_errcode(handle));
+    }
+    return message;
+}
+
+// Binds one value at a parameter; answers the engine's code.
+int BindValueAt(sqlite3_stmt* statement, int index, const SQLiteValue& value)
+{
+    static const char empty[] = "";
+    const auto& v = value.Get();
+    if (std::holds_alternative<std::int64_t>(v))
+        return sqlite3_bind_int64(statement, index, std::get<std::int64_t>(v));
+    if (std::holds_alternative<double>(v))
+        return sqlite3_bind_double(statement, index, std::get<double>(v));
+    if (std::holds_alternative<std::string>(v)) {
+        // A non-null pointer for an empty text, so it binds as "" and not as NULL.
+        const std::string& text = std::get<std::string>(v);
+        return sqlite3_bind_text(statement, index, text.empty() ? empty : text.c_str(), static_cast<int>(text.size()),
+                                 SQLITE_TRANSIENT);
+    }
+    return sqlite3_bind_null(statement, index);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// Exception and checks
+
+SQLiteException::SQLiteException(const std::string& text) : App::Exception("DB error: " + text) {}
+
+SQLiteException::SQLiteException(const std::string& text, int code)
+    : App::Exception("DB error: " + text), Code(code)
+{
+}
+
+SQLiteException::SQLiteException(const std::string& text, sqlite3* handle)
+    : App::Exception(ConnectionMessage(text, handle)), Code(handle ? sqlite3_errcode(handle) : 0)
+{
+}
+
+void SQLiteException::SetMessage(const std::string& text)
+{
+    static_cast<App::Exception&>(*this) = App::Exception("DB error: " + text);
+}
+
+bool CheckSQLiteResult(sqlite3* handle, int expected, int actual)
+{
+    if (expected != actual)
+        throw SQLiteException("SQL command failed", handle);
+    return true;
+}
+
+bool CheckSQLiteOk(sqlite3* handle, int code) { return CheckSQLiteResult(handle, SQLITE_OK, code); }
+
+bool CheckSQLiteDone(sqlite3* handle, int code) { return CheckSQLiteResult(handle, SQLITE_DONE, code); }
+
+// ---------------------------------------------------------------------------------
+// Filter
+
+SQLiteFilter SQLiteFilter::None()
+{
+    SQLiteFilter filter;
+    filter.UseClause = false;
+    return filter;
+}
+
+// ---------------------------------------------------------------------------------
+// Query
+
+SQLiteQuery::SQLiteQuery(sqlite3* handle, std::string sql, SQLiteFilter filter)
+    : handle_(handle), sql_(std::move(sql)), filter_(std::move(filter))
+{
+    Prepare();
+}
+
+SQLiteQuery::~SQLiteQuery() { sqlite3_finalize(statement_); }
+
+std::string SQLiteQuery::GetSql() const { return filter_.UseClause ? sql_ + filter_.Clause : sql_; }
+
+void SQLiteQuery::Prepare()
+{
+    const std::string sql = GetSql();
+    const int rc = sqlite3_prepare_v2(handle_, sql.c_str(), -1, &statement_, nullptr);
+    if (rc != SQLITE_OK) {
+        // The constructor raises, so the destructor will not run: finalize here.
+        SQLiteException error("SQL command failed", handle_);
+        sqlite3_finalize(statement_);
+        statement_ = nullptr;
+        throw error;
+    }
+}
+
+sqlite3_stmt* SQLiteQuery::GetStatement()
+{
+    if (filter_.UseClause) {
+        if (filter_.UseId)
+            BindInt(filter_.Id);
+        for (const SQLiteValue& value : filter_.Values)
+            BindValue(value);
+    }
+    return statement_;
+}
+
+void SQLiteQuery::Reset()
+{
+    CheckSQLiteOk(handle_, sqlite3_reset(statement_));
+    CheckSQLiteOk(handle_, sqlite3_clear_bindings(statement_));
+    bindIndex_ = 1;
+}
+
+void SQLiteQuery::SetFilterValues(const SQLiteFilter& filter)
+{
+    if (!filter.UseClause)
+        return;
+    if (filter.UseId)
+        filter_.Id = filter.Id;
+    filter_.Values = filter.Values;
+}
+
+void SQLiteQuery::BindInt(std::int32_t value)
+{
+    CheckSQLiteOk(handle_, sqlite3_bind_int(statement_, bindIndex_, value));
+    ++bindIndex_;
+}
+
+void SQLiteQuery::BindInt64(std::int64_t value)
+{
+    CheckSQLiteOk(handle_, sqlite3_bind_int64(statement_, bindIndex_, value));
+    ++bindIndex_;
+}
+
+void SQLiteQuery::BindDouble(double value)
+{
+    CheckSQLiteOk(handle_, sqlite3_bind_double(statement_, bindIndex_, value));
+    ++bindIndex_;
+}
+
+void SQLiteQuery::BindChar(char value)
+{
+    const char text[2] = {value, '\0'};
+    CheckSQLiteOk(handle_, sqlite3_bind_text(statement_, bindIndex_, text, -1, SQLITE_TRANSIENT));
+    ++bindIndex_;
+}
+
+void SQLiteQuery::BindText(std::string_view value)
+{
+    // A non-null pointer for an empty text, so it binds as "" and not as NULL.
+    static const char empty[] = "";
+    const char* data = value.empty() ? empty : value.data();
+    CheckSQLiteOk(handle_, sqlite3_bind_text(statement_, bindIndex_, data, static_cast<int>(value.size()),
+                                             SQLITE_TRANSIENT));
+    ++bindIndex_;
+}
+
+void SQLiteQuery::BindNull()
+{
+    CheckSQLiteOk(handle_, sqlite3_bind_null(statement_, bindIndex_));
+    ++bindIndex_;
+}
+
+void SQLiteQuery::BindValue(const SQLiteValue& value)
+{
+    CheckSQLiteOk(handle_, BindValueAt(statement_, bindIndex_, value));
+    ++bindIndex_;
+}
+
+// ---------------------------------------------------------------------------------
+// Result
+
+SQLiteResult::SQLiteResult(sqlite3* handle, sqlite3_stmt* statement, bool ownsStatement)
+    : handle_(handle), statement_(statement), ownsStatement_(ownsStatement)
+{
+}
+
+SQLiteResult::~SQLiteResult()
+{
+    if (ownsStatement_)
+        sqlite3_finalize(statement_);
+}
+
+bool SQLiteResult::Next()
+{
+    const int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throw SQLiteException("SQL command failed", handle_);
+}
+
+std::int32_t SQLiteResult::GetInt(int column) const { return sqlite3_column_int(statement_, column); }
+
+std::int64_t SQLiteResult::GetInt64(int column) const { return sqlite3_column_int64(statement_, column); }
+
+double SQLiteResult::GetDouble(int column) const { return sqlite3_column_double(statement_, column); }
+
+char SQLiteResult::GetChar(int column) const
+{
+    const unsigned char* text = sqlite3_column_text(statement_, column);
+    return text ? static_cast<char>(text[0]) : '\0';
+}
+
+std::string SQLiteResult::GetText(int column) const
+{
+    const unsigned char* text = sqlite3_column_text(statement_, column);
+    if (!text)
+        return {};
+    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
+}
+
+bool SQLiteResult::IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+
+int SQLiteResult::ColumnCount() const { return sqlite3_column_count(statement_); }
+
+// ---------------------------------------------------------------------------------
+// Connection
+
+SQLite::SQLite(const std::string& path, int mode) : path_(path), mode_(mode)
+{
+    if (mode != ReadWrite && mode != ReadOnly)
+        throw SQLiteException("invalid DB mode when accessing " + Quoted(path));
+    Open();
+}
+
+void SQLite::Open()
+{
+    const int flags = mode_ == ReadOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    const int rc = sqlite3_open_v2(path_.c_str(), &handle_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        SQLiteException error("Unable to open database file " + Quoted(path_), handle_);
+        // The engine hands back a handle even when the open fails; it must be closed.
+        sqlite3_close(handle_);
+        handle_ = nullptr;
+        throw error;
+    }
+}
+
+SQLite::~SQLite()
+{
+    cache_.clear();
+    if (depth_ > 0 && sqlite3_get_autocommit(handle_) == 0)
+        sqlite3_exec(handle_, "ROLLBACK TRANSACTION;", nullptr, nullptr, nullptr);
+    if (sqlite3_close(handle_) != SQLITE_OK) {
+        // A statement or result is still open. A destructor must not throw: report it
+        // and let the engine close the file once the last statement is finalized.
+        std::fprintf(stderr, "%s\n", SQLiteException("SQL command failed", handle_).what());
+        sqlite3_close_v2(handle_);
+    }
+}
+
+SQLiteQueryPtr SQLite::GetQuery(const std::string& sql, const SQLiteFilter& filter, int cacheId)
+{
+    if (cacheId == -1)
+        return SQLiteQueryPtr(new SQLiteQuery(handle_, sql, filter), SQLiteQueryDeleter{true});
+    auto found = cache_.find(cacheId);
+    if (found == cache_.end()) {
+        auto query = std::make_unique<SQLiteQuery>(handle_, sql, filter);
+        SQLiteQuery* raw = query.get();
+        cache_.emplace(cacheId, std::move(query));
+        return SQLiteQueryPtr(raw, SQLiteQueryDeleter{false});
+    }
+    SQLiteQuery* query = found->second.get();
+    query->Reset();
+    query->SetFilterValues(filter);
+    return SQLiteQueryPtr(query, SQLiteQueryDeleter{false});
+}
+
+SQLiteQueryPtr SQLite::GetQuery(const std::string& sql, int cacheId)
+{
+    return GetQuery(sql, SQLiteFilter::None(), cacheId);
+}
+
+void SQLite::CheckTransactionAlive()
+{
+    if (depth_ > 0 && sqlite3_get_autocommit(handle_) != 0) {
+        rollbackPending_ = true;
+        throw SQLiteException("transaction was rolled back by the database engine", rollbackCode_);
+    }
+}
+
+void SQLite::Execute(const std::string& sql)
+{
+    CheckTransactionAlive();
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(handle_, sql.c_str(), -1, &statement, nullptr);
+    if (rc != SQLITE_OK) {
+        SQLiteException error("SQL command failed", handle_);
+        sqlite3_finalize(statement);
+        throw error;
+    }
+    rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE) {
+        // Built before the finalize, which would replace the engine's message.
+        SQLiteException error("SQL command failed", handle_);
+        sqlite3_finalize(statement);
+        throw error;
+    }
+    sqlite3_finalize(statement);
+}
+
+void SQLite::Execute(SQLiteQuery& query)
+{
+    CheckTransactionAlive();
+    sqlite3_stmt* statement = query.GetStatement();
+    CheckSQLiteDone(handle_, sqlite3_step(statement));
+}
+
+void SQLite::ExecuteScript(const std::string& script)
+{
+    CheckTransactionAlive();
+    CheckSQLiteOk(handle_, sqlite3_exec(handle_, script.c_str(), nullptr, nullptr, nullptr));
+}
+
+std::int32_t SQLite::ExecuteScalar(const std::string& sql) { return ExecuteScalar(sql, {}); }
+
+std::int32_t SQLite::ExecuteScalar(const std::string& sql, const SQLiteBindings& values)
+{
+    SQLiteQuery query(handle_, sql, SQLiteFilter::None());
+    for (const SQLiteValue& value : values)
+        query.BindValue(value);
+    sqlite3_stmt* statement = query.GetStatement();
+    if (sqlite3_step(statement) != SQLITE_ROW)
+        throw SQLiteException("execute scalar sql " + Quoted(sql) + " failed", handle_);
+    return sqlite3_column_int(statement, 0);
+}
+
+std::unique_ptr<SQLiteResult> SQLite::Query(const std::string& sql, const SQLiteFilter& filter)
+{
+    const std::string text = filter.UseClause ? sql + filter.Clause : sql;
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(handle_, text.c_str(), -1, &statement, nullptr);
+    if (rc != SQLITE_OK) {
+        SQLiteException error("SQL command failed", handle_);
+        sqlite3_finalize(statement);
+        throw error;
+    }
+    // The result owns the statement from here on, so every raise below finalizes it.
+    auto result = std::make_unique<SQLiteResult>(handle_, statement, true);
+    int index = 1;
+    if (filter.UseId)
+        CheckSQLiteOk(handle_, sqlite3_bind_int(statement, index++, filter.Id));
+    if (filter.UseClause) {
+        for (const SQLiteValue& value : filter.Values)
+            CheckSQLiteOk(handle_, BindValueAt(statement, index++, value));
+    }
+    rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW)
+        return result;
+    if (rc == SQLITE_DONE)
+        return nullptr;
+    throw SQLiteException("execute query sql " + Quoted(text) + " failed", handle_);
+}
+
+std::unique_ptr<SQLiteResult> SQLite::Query(const std::string& sql) { return Query(sql, SQLiteFilter::None()); }
+
+void SQLite::BeginTransaction()
+{
+    if (depth_ == 0) {
+        try {
+            Execute("BEGIN TRANSACTION;");
+        } catch (const App::Exception&) {
+            throw SQLiteException("begin transaction failed", handle_);
+        }
+        rollbackPending_ = false;
+        rollbackCode_ = 0;
+    } else {
+        try {
+            CheckTransactionAlive();
+        } catch (const SQLiteException&) {
+            throw SQLiteException("begin transaction failed - the enclosing transaction was rolled back",
+                                  rollbackCode_);
+        }
+    }
+    ++depth_;
+}
+
+void SQLite::EndTransaction()
+{
+    if (depth_ < 1)
+        return;
+    --depth_;
+    if (depth_ > 0)
+        return;
+    if (rollbackPending_) {
+        const int code = rollbackCode_;
+        RollbackNow();
+        throw SQLiteException("end transaction failed - the transaction was rolled back after an earlier failure",
+                              code);
+    }
+    if (sqlite3_get_autocommit(handle_) != 0)
+        throw SQLiteException("end transaction failed - the transaction was rolled back by the database engine", 0);
+    try {
+        Execute("END TRANSACTION;");
+    } catch (const App::Exception&) {
+        SQLiteException error("end transaction failed", handle_);
+        // A commit that failed leaves the transaction open; close it so the depth
+        // counter and the engine agree again.
+        RollbackNow();
+        throw error;
+    }
+}
+
+void SQLite::Rollback() noexcept
+{
+    if (depth_ < 1)
+        return;
+    --depth_;
+    if (depth_ > 0) {
+        if (!rollbackPending_)
+            rollbackCode_ = sqlite3_errcode(handle_);
+        rollbackPending_ = true;
+        return;
+    }
+    RollbackNow();
+}
+
+void SQLite::RollbackNow() noexcept
+{
+    rollbackPending_ = false;
+    rollbackCode_ = 0;
+    if (sqlite3_get_autocommit(handle_) == 0)
+        sqlite3_exec(handle_, "ROLLBACK TRANSACTION;", nullptr, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------------
+// Scoped transaction
+
+SQLiteTransaction::SQLiteTransaction(SQLite& connection) : connection_(&connection)
+{
+    connection_->BeginTransaction();
+}
+
+SQLiteTransaction::~SQLiteTransaction()
+{
+    if (open_)
+        connection_->Rollback();
+}
+
+void SQLiteTransaction::Commit()
+{
+    if (!open_)
+        return;
+    open_ = false;
+    connection_->EndTransaction();
+}
+
+void SQLiteTransaction::Rollback() noexcept
+{
+    if (!open_)
+        return;
+    open_ = false;
+    connection_->Rollback();
+}
+
+}  // namespace DB
