@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "framework/utils/Pathutils.h"
+
 namespace DB {
 namespace {
 
@@ -10,12 +12,8 @@ namespace {
 // the folder cannot be made (a regular file in the way, for one).
 bool EnsureDatabaseFolder(const std::string& path)
 {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (folder.empty())
-        return false;
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return std::filesystem::is_directory(folder, error);
+    const std::string folder = Utils::GetFolderOf(path);
+    return !folder.empty() && Utils::EnsureFolderExists(folder);
 }
 
 bool FileExists(const std::string& path)
