@@ -5,6 +5,8 @@
 #include <cstring>
 #include <tuple>
 
+#include "framework/utils/Datetimeutils.h"
+
 namespace {
 
 constexpr int FixedLineLength = 80;
@@ -198,17 +200,12 @@ void BuildLineIndex(const std::vector<receiver_struct>& receivers, std::vector<l
         lines.back().last = static_cast<std::int32_t>(receivers.size()) - 1;
 }
 
-std::int32_t DaysInYear(std::int32_t year)
-{
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return leap ? 366 : 365;
-}
-
 void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t year)
 {
     if (observations.empty())
         return;
-    const std::int32_t yearLength = DaysInYear(year);
+    // Year 0 (never set) counts as a leap year.
+    const std::int32_t yearLength = Utils::DaysInYear(year);
     std::int32_t maxDay = 0;
     for (const FB_struct& fb : observations)
         maxDay = std::max(maxDay, fb.day);

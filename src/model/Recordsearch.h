@@ -49,9 +49,6 @@ bool AddUniqueValue(std::vector<double>& values, double value);
 std::vector<double> ListReceiverLines(const std::vector<receiver_struct>& receivers);
 void BuildLineIndex(const std::vector<receiver_struct>& receivers, std::vector<line_struct>& lines);
 
-// Number of days of a year; year 0 (never set) counts as a leap year.
-std::int32_t DaysInYear(std::int32_t year);
-
 // Orders a receiver's observations by time across a year end, keeping the first two (the
 // position observations) in place.
 void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t year);

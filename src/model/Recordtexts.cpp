@@ -2,7 +2,8 @@
 
 #include <array>
 
-#include "model/Numbertext.h"
+#include "framework/utils/Datetimeutils.h"
+#include "framework/utils/Stringutils.h"
 
 namespace {
 
@@ -123,9 +124,9 @@ std::string ReceiverLabel(receiver_struct& receiver, const std::string& label)
     if (!label.empty())
         receiver.label = label;
     else
-        receiver.label = "R" + Model::FormatFixed(receiver.linenum, 2) + "-" +
-                         Model::FormatFixed(receiver.num, 2) + "-" +
-                         Model::FormatInt(receiver.sps_index);
+        receiver.label = "R" + Utils::FormatFixedDot(receiver.linenum, 2) + "-" +
+                         Utils::FormatFixedDot(receiver.num, 2) + "-" +
+                         std::to_string(receiver.sps_index);
     return receiver.label;
 }
 
@@ -134,4 +135,18 @@ double ReceiverRejectionPercent(const receiver_struct& receiver)
     if (receiver.obs_input < 1)
         return 100.0;
     return static_cast<double>(receiver.obs_rejected) / receiver.obs_input * 100.0;
+}
+
+std::string ReceiverDayTimeText(const receiver_struct& receiver)
+{
+    int hours = 0, minutes = 0, seconds = 0;
+    bool dayCarry = false;
+    Utils::SecondsToHmsCarry(receiver.time, hours, minutes, seconds, dayCarry);
+    return Utils::FormatText("%3d%02d%02d%02d", receiver.day + (dayCarry ? 1 : 0), hours, minutes,
+                             seconds);
+}
+
+std::string ObservationDayTimeText(const FB_struct& fb)
+{
+    return Utils::FormatDayTime(fb.day * 86400.0 + fb.time);
 }

@@ -32,3 +32,9 @@ std::string ReceiverLabel(receiver_struct& receiver, const std::string& label);
 
 // obs_rejected / obs_input x 100; 100 when nothing was put in.
 double ReceiverRejectionPercent(const receiver_struct& receiver);
+
+// Day (three characters, blank-padded) and hhmmss of the receiver's day and time; a time
+// that rounds up to 24:00:00 counts on the next day.
+std::string ReceiverDayTimeText(const receiver_struct& receiver);
+// " ddd-hh:mm:ss" of the observation's day and time.
+std::string ObservationDayTimeText(const FB_struct& fb);

@@ -1,10 +1,10 @@
 #include "model/Shotsummary.h"
 
-#include "model/Numbertext.h"
+#include "framework/utils/Stringutils.h"
 
 std::string FormatShotNumber(const shot_summary_struct& point, std::int32_t width)
 {
-    std::string text = Model::FormatInt(point.number);
+    std::string text = std::to_string(point.number);
     if (width >= 1 && static_cast<std::int32_t>(text.size()) < width)
         text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
     return text;
@@ -12,9 +12,9 @@ std::string FormatShotNumber(const shot_summary_struct& point, std::int32_t widt
 
 std::string FormatShotLabel(const shot_summary_struct& point)
 {
-    std::string text = Model::FormatFixed(point.number, 2);
+    std::string text = Utils::FormatFixedDot(point.number, 2);
     if (point.index != -1)
-        text += " " + Model::FormatInt(point.index);
+        text += " " + std::to_string(point.index);
     if (!point.name.empty())
         text += " " + point.name;
     return text;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "model/Numbertext.h"
+#include "framework/utils/Pathutils.h"
+#include "framework/utils/Stringutils.h"
 
 comparmset_struct::comparmset_struct(const tessor_parms_struct& p)
     : Compute_Depth(p.Compute_Depth),
@@ -40,6 +41,11 @@ rejparmset_struct::rejparmset_struct(const tessor_parms_struct& p)
       Max_Uv(p.Max_Uv),
       Max_Ellipse_Flat(p.Max_Ellipse_Flat),
       Min_DoF(p.Min_DoF)
+{
+}
+
+file_attributes_struct::file_attributes_struct(const std::string& filePath)
+    : path(filePath), size(Utils::GetFileSize(filePath)), date_time(Utils::GetFileDateTime(filePath))
 {
 }
 
@@ -81,7 +87,7 @@ void ApplyReceiverIndexToObservations(receiver_struct& receiver)
 {
     for (FB_struct& fb : receiver.fbs) {
         fb.Tindex = receiver.sps_index;
-        fb.r_index_name = Model::FormatInt(receiver.sps_index);
+        fb.r_index_name = std::to_string(receiver.sps_index);
         BuildObservationName(fb);
     }
 }
@@ -100,11 +106,11 @@ void ClearRmdResults(RMD_results_struct& rmd)
     rmd.fb_idx.clear();
 }
 
-void SetSourceLineText(FB_struct& fb, double value) { fb.s_line_name = Model::FormatFixed(value, 2); }
-void SetSourcePointText(FB_struct& fb, double value) { fb.s_id_name = Model::FormatFixed(value, 2); }
-void SetSourceIndexText(FB_struct& fb, std::int32_t value) { fb.s_index_name = Model::FormatInt(value); }
-void SetReceiverLineText(FB_struct& fb, double value) { fb.r_line_name = Model::FormatFixed(value, 2); }
-void SetReceiverPointText(FB_struct& fb, double value) { fb.r_id_name = Model::FormatFixed(value, 2); }
+void SetSourceLineText(FB_struct& fb, double value) { fb.s_line_name = Utils::FormatFixedDot(value, 2); }
+void SetSourcePointText(FB_struct& fb, double value) { fb.s_id_name = Utils::FormatFixedDot(value, 2); }
+void SetSourceIndexText(FB_struct& fb, std::int32_t value) { fb.s_index_name = std::to_string(value); }
+void SetReceiverLineText(FB_struct& fb, double value) { fb.r_line_name = Utils::FormatFixedDot(value, 2); }
+void SetReceiverPointText(FB_struct& fb, double value) { fb.r_id_name = Utils::FormatFixedDot(value, 2); }
 
 void BuildObservationName(FB_struct& fb)
 {
@@ -114,7 +120,7 @@ void BuildObservationName(FB_struct& fb)
     if (!fb.r_line_name.empty())
         name += "--" + fb.r_line_name;
     if (!fb.r_id_name.empty())
-        name += "-" + fb.r_id_name + "-" + Model::FormatInt(fb.Tindex);
+        name += "-" + fb.r_id_name + "-" + std::to_string(fb.Tindex);
     if (!name.empty() && name.front() == '-')
         name.erase(0, 1);
     fb.name = std::move(name);

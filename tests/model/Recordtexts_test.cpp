@@ -103,3 +103,32 @@ TEST(RecordTexts, LabelsAndPercentUnderAnyLocale)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecordTexts, DayTimeTexts)
+{
+    struct Case {
+        int day;
+        double time;
+        const char* receiver;
+        const char* observation;
+    } cases[] = {
+        {45, 3725.0, " 45010205", " 045-01:02:05"},
+        {45, 86399.9999999, " 46000000", " 046-00:00:00"},  // rounds up into the next day
+        {1, 0.0, "  1000000", " 001-00:00:00"},
+        {123, 45296.7, "123123456", " 123-12:34:56"},
+    };
+    for (const auto& c : cases) {
+        receiver_struct r;
+        r.day = c.day;
+        r.time = c.time;
+        EXPECT_EQ(ReceiverDayTimeText(r), c.receiver) << c.day << " " << c.time;
+        FB_struct fb;
+        fb.day = c.day;
+        fb.time = c.time;
+        EXPECT_EQ(ObservationDayTimeText(fb), c.observation) << c.day << " " << c.time;
+    }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "model/Tessordefinitions.h"
 #include "model/Tessorprojectmanager.h"
+#include "support/Testutils.h"
 
 namespace {
 
@@ -200,6 +201,23 @@ TEST(FileAttributes, SameFileIgnoresIdFormatAndStatus)
     b = a;
     b.date_time += 1e-6;
     EXPECT_FALSE(IsSameFile(a, b));
+}
+
+TEST(FileAttributes, FromPath)
+{
+    TestSupport::TempDir dir;
+    auto path = (dir.Path() / "line.s01").string();
+    TestSupport::WriteFile(path, "12345");
+    file_attributes_struct f(path);
+    EXPECT_EQ(f.path, path);
+    EXPECT_EQ(f.size, 5);
+    EXPECT_GT(f.date_time, 40000.0);
+    EXPECT_EQ(f.file_format, -1);
+    EXPECT_TRUE(IsSameFile(f, file_attributes_struct(path)));
+
+    file_attributes_struct missing((dir.Path() / "none").string());
+    EXPECT_EQ(missing.size, 0);
+    EXPECT_EQ(missing.date_time, 0.0);
 }
 
 TEST(ParameterSets, MatchAtStoredPrecision)
