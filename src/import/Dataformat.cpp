@@ -1,0 +1,481 @@
+#include "import/Dataformat.h"
+
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <optional>
+
+#include "framework/app/Definitions.h"
+#include "framework/app/Messageservice.h"
+#include "framework/utils/Datetimeutils.h"
+
+namespace {
+
+constexpr char FixedWidth = 0;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+enum class Scan { Empty, Bad, Number };
+
+// The longest decimal number at the start of the text after leading blanks ("." as the
+// separator, optional sign and exponent); no hexadecimal, infinity or NaN.
+Scan ScanReal(std::string_view text, double& value)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (Trim(text.substr(i)).empty()) return Scan::Empty;
+    const std::size_t begin = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+    }
+    if (digits == 0) return Scan::Bad;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        if (j < text.size() && IsDigit(text[j])) {
+            while (j < text.size() && IsDigit(text[j])) ++j;
+            i = j;
+        }
+    }
+    std::size_t from = begin;
+    if (text[from] == '+') ++from;
+    double result = 0.0;
+    const auto [end, error] = std::from_chars(text.data() + from, text.data() + i, result);
+    if (error != std::errc() || end != text.data() + i || !std::isfinite(result)) return Scan::Bad;
+    value = result;
+    return Scan::Number;
+}
+
+// The decimal digits at the start of the text after leading blanks, with an optional sign.
+Scan ScanInteger(std::string_view text, int& value)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (Trim(text.substr(i)).empty()) return Scan::Empty;
+    const bool negative = text[i] == '-';
+    if (text[i] == '+' || text[i] == '-') ++i;
+    const std::size_t begin = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    if (i == begin) return Scan::Bad;
+    long long magnitude = 0;
+    const auto [end, error] = std::from_chars(text.data() + begin, text.data() + i, magnitude);
+    if (error != std::errc() || end != text.data() + i) return Scan::Bad;
+    const long long signedValue = negative ? -magnitude : magnitude;
+    if (signedValue < std::numeric_limits<int>::min() || signedValue > std::numeric_limits<int>::max())
+        return Scan::Bad;
+    value = static_cast<int>(signedValue);
+    return Scan::Number;
+}
+
+// Key letters identify the source or the receiver; value letters carry the observations.
+bool IsKeyOrValueLetter(int letter)
+{
+    switch (letter) {
+    case flDay: case flTime: case flGpsTime: case flSourceLine: case flSourcePoint:
+    case flReceiverLine: case flReceiverPoint: case flReceiverIndex: case flSourceEasting:
+    case flSourceNorthing: case flReceiverEasting: case flReceiverNorthing: case flValue:
+    case flHorizontalRange: case flSlopeRange: case flBearing: case flUsblX: case flUsblY:
+    case flUsblZ:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// Cuts one record into the fields of its layout and converts them, remembering the first
+// thing that makes the record unusable.
+class RecordFields {
+public:
+    RecordFields(const fb_field_layout_struct& layout, std::string_view record) : layout_(layout)
+    {
+        if (!layout.Delimited()) {
+            while (!record.empty() && (record.back() == '\n' || record.back() == '\r')) record.remove_suffix(1);
+            record_ = record;
+            return;
+        }
+        record_ = Trim(record);
+        Split();
+    }
+
+    bool Failed() const { return !problem_.empty(); }
+    const std::string& Problem() const { return problem_; }
+
+    // Real value of a present letter; empty fields give fallback. False when absent or unusable.
+    bool Real(int letter, double& value, double fallback = 0.0)
+    {
+        std::string_view text;
+        if (!Text(letter, text)) return false;
+        double read = 0.0;
+        switch (ScanReal(text, read)) {
+        case Scan::Empty: value = fallback; return true;
+        case Scan::Number: value = read; return true;
+        case Scan::Bad: break;
+        }
+        return Fail(letter, text, "not a number");
+    }
+
+    // Integer value: the leading digits in the fixed-width layout, the real value cut
+    // toward zero in the delimited one.
+    bool Integer(int letter, int& value, int fallback = 0)
+    {
+        std::string_view text;
+        if (!Text(letter, text)) return false;
+        int read = 0;
+        Scan scan = Scan::Bad;
+        if (layout_.Delimited()) {
+            double real = 0.0;
+            scan = ScanReal(text, real);
+            if (scan == Scan::Number) {
+                if (std::trunc(real) < std::numeric_limits<int>::min() || std::trunc(real) > std::numeric_limits<int>::max())
+                    scan = Scan::Bad;
+                else
+                    read = static_cast<int>(std::trunc(real));
+            }
+        } else {
+            scan = ScanInteger(text, read);
+        }
+        switch (scan) {
+        case Scan::Empty: value = fallback; return true;
+        case Scan::Number: value = read; return true;
+        case Scan::Bad: break;
+        }
+        return Fail(letter, text, "not a whole number");
+    }
+
+    // Seconds of day from a clock text; an empty field gives -1 as a text of neither form does.
+    bool TimeOfDay(int letter, double& value)
+    {
+        std::string_view text;
+        if (!Text(letter, text)) return false;
+        const std::string_view clock = Trim(text);
+        if (clock.empty()) {
+            value = -1.0;
+            return true;
+        }
+        int seconds = -1;
+        try {
+            seconds = Utils::ParseTimeOfDay(clock);
+        } catch (const std::exception&) {
+            seconds = -1;
+        }
+        if (seconds < 0) return Fail(letter, text, "not a time of day (hh:mm:ss or hhmmss)");
+        value = seconds;
+        return true;
+    }
+
+    bool GpsTime(int letter, int& day, double& time)
+    {
+        std::string_view text;
+        if (!Text(letter, text)) return false;
+        if (GpsTimeToDayTime(text, day, time)) return true;
+        return Fail(letter, text, "not a GPS time");
+    }
+
+    // The first character of the type field; a blank or empty field gives "T".
+    bool Type(char& type)
+    {
+        std::string_view text;
+        if (!Text(flType, text)) return false;
+        type = (text.empty() || IsSpace(text.front())) ? 'T' : text.front();
+        return true;
+    }
+
+private:
+    void Split()
+    {
+        const std::string_view delimiter = layout_.delimiter;
+        const bool merge = layout_.format && layout_.format->Ignoreconsecdelim;
+        std::size_t cursor = 0;
+        while (fields_.size() < static_cast<std::size_t>(layout_.format_length)) {
+            const std::size_t next = delimiter.empty() ? std::string_view::npos : record_.find(delimiter, cursor);
+            fields_.push_back(record_.substr(cursor, next == std::string_view::npos ? std::string_view::npos : next - cursor));
+            if (next == std::string_view::npos) break;
+            cursor = next + delimiter.size();
+            if (merge)
+                while (cursor < record_.size() && record_.compare(cursor, delimiter.size(), delimiter) == 0)
+                    cursor += delimiter.size();
+        }
+    }
+
+    // The letter's text. False when the letter is not in the format, or the record does
+    // not reach a key or value field (a record cut short); other fields it does not reach
+    // are empty.
+    bool Text(int letter, std::string_view& text)
+    {
+        if (Failed() || !layout_.Has(letter)) return false;
+        if (layout_.Delimited()) {
+            const auto number = static_cast<std::size_t>(layout_.field[letter]);
+            if (number < fields_.size()) {
+                text = fields_[number];
+                return true;
+            }
+        } else {
+            const auto first = static_cast<std::size_t>(layout_.start[letter] - 1);
+            if (first < record_.size()) {
+                text = record_.substr(first, static_cast<std::size_t>(std::max(layout_.width[letter], 0)));
+                return true;
+            }
+        }
+        text = {};
+        if (!IsKeyOrValueLetter(letter)) return true;
+        problem_ = "the record ends before field " + Quoted(FormatLetters.substr(letter, 1)) + " (" + Location(letter) + ")";
+        return false;
+    }
+
+    bool Fail(int letter, std::string_view text, const char* what)
+    {
+        problem_ = "field " + Quoted(FormatLetters.substr(letter, 1)) + " (" + Location(letter) + ") holds " +
+                   Quoted(Trim(text)) + ", " + what;
+        return false;
+    }
+
+    std::string Location(int letter) const
+    {
+        if (layout_.Delimited()) return "field " + std::to_string(layout_.field[letter] + 1);
+        const int first = layout_.start[letter];
+        const int last = first + std::max(layout_.width[letter], 1) - 1;
+        return first == last ? "column " + std::to_string(first)
+                             : "columns " + std::to_string(first) + "-" + std::to_string(last);
+    }
+
+    const fb_field_layout_struct& layout_;
+    std::string_view record_;
+    std::vector<std::string_view> fields_;
+    std::string problem_;
+};
+
+void ShowIncomplete(fb_field_layout_struct& layout, std::string_view text)
+{
+    layout.problem = "Data file format specification is incomplete\nFormat:" + std::string(text);
+    App::ShowErrorMessage(layout.problem, App::MB_OK);
+}
+
+std::string_view FormatTextOf(const fbformat_struct& format)
+{
+    return std::string_view(format.Format);
+}
+
+}  // namespace
+
+int FormatLetterIndex(char c)
+{
+    const auto position = FormatLetters.find(c);
+    return position == std::string_view::npos ? -1 : static_cast<int>(position);
+}
+
+bool fb_field_layout_struct::Delimited() const { return format && format->Fieldtype != FixedWidth; }
+
+bool fb_field_layout_struct::Has(int letter) const
+{
+    if (letter < 0 || letter >= FormatLetterCount) return false;
+    return Delimited() ? field[letter] >= 0 : start[letter] >= 1;
+}
+
+void ResetFormatFields(fb_field_layout_struct& layout, fbformat_struct& format, fb_files_parms_struct& parms)
+{
+    layout.format = &format;
+    layout.parms = &parms;
+    layout.start.fill(-1);
+    layout.width.fill(-1);
+    layout.field.fill(-1);
+    layout.kind_count = 0;
+    layout.format_length = 0;
+    layout.delimiter.clear();
+    layout.delimiter_length = 0;
+    layout.complete = false;
+    layout.problem.clear();
+    layout.source_positions = false;
+    layout.receiver_positions = false;
+    parms.has_pinger_positions = false;
+    parms.has_receiver_positions = false;
+    format.Has_Aux1 = false;
+    format.Has_Aux2 = false;
+}
+
+bool ParseFormatSpec(fb_field_layout_struct& layout, bool& timeFlag)
+{
+    fbformat_struct& format = *layout.format;
+    const std::string_view text = FormatTextOf(format);
+    layout.format_length = static_cast<int>(text.size());
+    layout.complete = false;
+    layout.problem.clear();
+    const bool delimited = layout.Delimited();
+
+    if (delimited) {
+        std::string delimiter(std::string_view(format.Delimiter));
+        if (delimiter.empty()) {
+            layout.problem = "No delimiter specified";
+            App::ShowErrorMessage(layout.problem, App::MB_OK);
+            return false;
+        }
+        for (std::size_t at = delimiter.find("^t"); at != std::string::npos; at = delimiter.find("^t", at + 1))
+            delimiter.replace(at, 2, "\t");
+        layout.delimiter = delimiter;
+        layout.delimiter_length = static_cast<int>(delimiter.size());
+    }
+
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int letter = FormatLetterIndex(text[i]);
+        if (letter < 0) continue;
+        const int position = static_cast<int>(i);
+        if (delimited) {
+            layout.field[letter] = position;  // the last occurrence counts
+            if (FormatKindLetters.find(text[i]) != std::string_view::npos) ++layout.kind_count;
+        } else {
+            if (layout.start[letter] < 0) layout.start[letter] = position + 1;
+            layout.width[letter] = position - layout.start[letter] + 2;  // first to last occurrence
+        }
+    }
+
+    auto has = [&](int letter) { return layout.Has(letter); };
+    // Auxiliary values are read in both layouts.
+    format.Has_Aux1 = has(flAux1);
+    format.Has_Aux2 = has(flAux2);
+    if (!delimited) {
+        for (char kind : FormatKindLetters)
+            if (has(FormatLetterIndex(kind))) ++layout.kind_count;
+        timeFlag = has(flDay) || has(flTime) || has(flGpsTime);
+    } else if (has(flDay) || has(flTime)) {
+        timeFlag = true;  // otherwise the caller's value stands
+    }
+
+    // Coordinates come in pairs; half a pair would give positions with one axis at zero.
+    const bool sourcePair = has(flSourceEasting) && has(flSourceNorthing);
+    const bool receiverPair = has(flReceiverEasting) && has(flReceiverNorthing);
+    layout.source_positions = sourcePair;
+    layout.receiver_positions = receiverPair;
+    layout.parms->has_pinger_positions = sourcePair;
+    layout.parms->has_receiver_positions = receiverPair;
+    const bool halfPair = has(flSourceEasting) != has(flSourceNorthing) ||
+                          has(flReceiverEasting) != has(flReceiverNorthing);
+
+    const bool sourceIdentified =
+        has(flTime) || (!delimited && has(flGpsTime)) || has(flSourcePoint) || sourcePair;
+    const bool hasValue = has(flValue) || has(flUsblX) || has(flUsblY) || has(flHorizontalRange) ||
+                          has(flSlopeRange) || has(flBearing);
+    layout.complete = sourceIdentified && has(flReceiverPoint) && hasValue && !halfPair;
+    if (!layout.complete) ShowIncomplete(layout, text);
+    return layout.complete;
+}
+
+bool GpsTimeToDayTime(std::string_view text, int& day, double& time)
+{
+    double seconds = 0.0;  // an empty text counts as 0, as any empty number field does
+    if (ScanReal(text, seconds) == Scan::Bad || seconds < 0.0) return false;
+    while (seconds > 10000000000.0) seconds /= 10.0;
+    int year = 0, dayOfYear = 0, hour = 0, minute = 0;
+    double second = 0.0;
+    Utils::GpsSecondsToDateParts(seconds, year, dayOfYear, hour, minute, second);
+    day = dayOfYear;
+    time = hour * 3600.0 + minute * 60.0 + second;
+    return true;
+}
+
+bool ExtractFormatFields(const fb_field_layout_struct& layout, std::string_view record, source_struct& sourceKey,
+                         receiver_struct& receiverKey, std::vector<FB_struct>& observations, std::string* problem)
+{
+    auto refuse = [&](const std::string& what) {
+        if (problem) *problem = what;
+        return false;
+    };
+    if (!layout.format) return refuse("no data format");
+    const fbformat_struct& format = *layout.format;
+    if (layout.Delimited()) {
+        if (layout.format_length < 3) return refuse("the data format has fewer than 3 fields");
+        if (layout.delimiter.empty()) return refuse("no delimiter specified");
+    }
+
+    // Work on copies so that a record that cannot be used leaves the keys as they were.
+    RecordFields fields(layout, record);
+    source_struct source = sourceKey;
+    receiver_struct receiver = receiverKey;
+    FB_struct base;
+
+    int day = 0;
+    double time = 0.0;
+    if (fields.Integer(flDay, day)) source.day = base.day = day;
+    if (fields.TimeOfDay(flTime, time)) source.time = base.time = time;
+    if (fields.GpsTime(flGpsTime, day, time)) {
+        source.day = base.day = day;
+        source.time = base.time = time;
+    }
+
+    fields.Real(flSourceLine, source.linenum);
+    fields.Real(flSourcePoint, source.num);
+
+    if (format.Use_Rline_Num)
+        receiver.linenum = format.Rline_Num;
+    else
+        fields.Real(flReceiverLine, receiver.linenum);
+    fields.Real(flReceiverPoint, receiver.num);
+    receiver.sps_index = 1;
+    fields.Integer(flReceiverIndex, receiver.sps_index, 1);
+    if (layout.receiver_positions) {
+        double easting = 0.0, northing = 0.0;
+        if (fields.Real(flReceiverEasting, easting)) receiver.compute.E0 = receiver.compute.E = easting;
+        if (fields.Real(flReceiverNorthing, northing)) receiver.compute.N0 = receiver.compute.N = northing;
+    }
+
+    fields.Real(flValue, base.observed);
+    base.type = 'T';
+    fields.Type(base.type);
+    double degrees = 0.0;
+    if (fields.Real(flGyro, degrees)) base.gyro = degrees * DegToRad;
+    base.depth = NullDoubleValue;
+    fields.Real(flDepth, base.depth, NullDoubleValue);
+    fields.Real(flDelay, base.tat);
+    fields.Real(flAux1, base.aux1);
+    fields.Real(flAux2, base.aux2);
+    if (layout.source_positions) {
+        fields.Real(flSourceEasting, base.E);
+        fields.Real(flSourceNorthing, base.N);
+        base.has_position = true;
+    }
+
+    struct Kind {
+        int letter;
+        char type;
+        double value = 0.0;
+        bool present = false;
+    };
+    Kind kinds[] = {{flHorizontalRange, 'H'}, {flSlopeRange, 'L'}, {flBearing, 'B'},
+                    {flUsblX, 'X'},           {flUsblY, 'Y'},      {flUsblZ, 'Z'}};
+    for (Kind& kind : kinds) kind.present = fields.Real(kind.letter, kind.value);
+    if (fields.Failed()) return refuse(fields.Problem());
+
+    observations.push_back(base);
+    FB_struct current = base;
+    for (const Kind& kind : kinds) {
+        if (kind.type == 'L') {
+            // Ranges from L on carry the USBL depth, not the record's depth.
+            current.depth = NullDoubleValue;
+            if (kind.present && kinds[5].present) current.depth = kinds[5].value;
+        }
+        if (!kind.present) continue;
+        current.type = kind.type;
+        current.observed = kind.type == 'B' ? kind.value * DegToRad : kind.value;
+        observations.push_back(current);
+    }
+
+    if (format.Use_Rline_Num) receiver.linenum = format.Rline_Num;
+    receiver.offset = NullDoubleValue;
+    sourceKey = source;
+    receiverKey = receiver;
+    return true;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// What the two observation-file readers share: the reading parameters, the reading
+// context handed in by the observation import, the per-file transponder key map, the
+// import's two sort orders, and the steps both readers run after each file.
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "model/Tessordefinitions.h"
+
+// Reading parameters: filled by the observation import before reading, read back after.
+struct fb_files_parms_struct {
+    bool report = false;                  // the import's own flag; the readers do not use it
+    bool picks_read = false;              // an accepted record's first observation was a pick
+    bool ranges_read = false;             // ... a horizontal or slope range or a USBL value
+    bool bearings_read = false;           // ... a bearing
+    bool has_pinger_positions = false;    // the format carries source coordinates
+    bool has_receiver_positions = false;  // the format carries receiver coordinates
+    int source_matching = 0;              // 0 by time, 1 by source line and point, 2 by both
+    int transponder_matching = 0;         // 0 by offset along the cable, 1 by ID number
+    std::vector<std::string> messages;    // lines for the "Warnings" window
+};
+
+// What the readers work on. The lists belong to the caller (the main window) and are
+// extended or re-sorted in place.
+struct fb_read_context_struct {
+    fb_read_context_struct(tessor_parms_struct& parameters, std::vector<file_attributes_struct>& fileList,
+                           std::vector<source_struct>& sourceList, std::vector<receiver_struct>& preplotList,
+                           std::vector<receiver_struct>& transponderList)
+        : project(parameters), files(fileList), sources(sourceList), preplot(preplotList),
+          transponders(transponderList) {}
+
+    fb_files_parms_struct parms;
+    tessor_parms_struct& project;               // Fb_Formats holds the data formats
+    std::vector<file_attributes_struct>& files;  // the data files to read
+    std::vector<source_struct>& sources;         // sorted as the source import leaves them
+    std::vector<receiver_struct>& preplot;       // sorted by line, point and index
+    std::vector<receiver_struct>& transponders;  // extended by the readers
+    bool force = false;                          // the import's own flag; the readers do not use it
+    std::function<bool()> stop;                  // answers true when the window abandons reading
+
+    bool StopRequested() const { return stop && stop(); }
+};
+
+// A transponder's identity within one file. Keyed by the numbers themselves, so that
+// line 10 point 15 and line 101 point 5 never meet.
+using TransponderKey = std::tuple<double, double, int>;  // linenum, num, sps_index
+using TransponderKeyMap = std::map<TransponderKey, int>;
+
+TransponderKey MakeTransponderKey(const receiver_struct& receiver);
+
+// The transponder's position stored under the receiver's key, or -1.
+int FindTransponderByKey(const receiver_struct& key, const TransponderKeyMap& keys);
+// Stores the position under the receiver's key, replacing an entry of the same key.
+void RegisterTransponderKey(const receiver_struct& key, int position, TransponderKeyMap& keys);
+
+// a before b by source line, then point; equal keys are not ordered.
+bool LessBySourceLinePoint(const source_struct& a, const source_struct& b);
+// Ascending by line, point, then index.
+bool LessByReceiverLinePointIndex(const receiver_struct& a, const receiver_struct& b);
+
+// Offset fallback for matching by ID number: every offset becomes the point number.
+void SetOffsetsFromPointNumbers(std::vector<receiver_struct>& receivers);
+
+// Sorts the transponders by line, point and index (records of equal keys keep their
+// order) and rebuilds the key map from every transponder's new position.
+void ResortTransponders(std::vector<receiver_struct>& transponders, TransponderKeyMap& keys);

@@ -1,0 +1,492 @@
+#include "import/Dataformat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/Recordingmessageservice.h"
+
+namespace {
+
+constexpr int Fixed = 0;
+constexpr int Delimited = 1;
+constexpr double Radian = 0.017453292519943295;
+
+struct Extracted {
+    bool ok = false;
+    std::string problem;
+    source_struct source;
+    receiver_struct receiver;
+    std::vector<FB_struct> obs;
+};
+
+class DataFormat : public ::testing::Test {
+protected:
+    bool Parse(const std::string& text, int fieldtype = Fixed, const std::string& delimiter = ",", bool merge = false)
+    {
+        format.Format = text;
+        format.Fieldtype = fieldtype;
+        format.Delimiter = delimiter;
+        format.Ignoreconsecdelim = merge;
+        ResetFormatFields(layout, format, parms);
+        return ParseFormatSpec(layout, timeFlag);
+    }
+
+    // Extracts with the keys the reader carries from record to record.
+    Extracted Extract(std::string_view record)
+    {
+        Extracted e;
+        e.ok = ExtractFormatFields(layout, record, sourceKey, receiverKey, e.obs, &e.problem);
+        e.source = sourceKey;
+        e.receiver = receiverKey;
+        return e;
+    }
+
+    TestSupport::ScopedRecordingMessageService messages;
+    fbformat_struct format;
+    fb_files_parms_struct parms;
+    fb_field_layout_struct layout;
+    bool timeFlag = false;
+    source_struct sourceKey;
+    receiver_struct receiverKey;
+};
+
+TEST_F(DataFormat, FixedWidthFieldRunsFromFirstToLastOccurrence)
+{
+    Parse("   SSSS     ssss     RRRR rrrr n xxxxx");
+    EXPECT_EQ(layout.start[flSourceLine], 4);
+    EXPECT_EQ(layout.width[flSourceLine], 4);
+    EXPECT_EQ(layout.start[flValue], 34);
+    EXPECT_EQ(layout.width[flValue], 5);
+    EXPECT_EQ(layout.start[flReceiverIndex], 32);
+    EXPECT_EQ(layout.width[flReceiverIndex], 1);
+    EXPECT_EQ(layout.start[flDay], -1);
+    EXPECT_EQ(layout.width[flDay], -1);
+
+    Parse("SS##SS");
+    EXPECT_EQ(layout.start[flSourceLine], 1);
+    EXPECT_EQ(layout.width[flSourceLine], 6);
+    Parse("rhhrx");  // other letters inside a field lie inside it
+    EXPECT_EQ(layout.start[flReceiverPoint], 1);
+    EXPECT_EQ(layout.width[flReceiverPoint], 4);
+}
+
+TEST_F(DataFormat, DelimitedLetterTakesItsLastFieldAndTabDelimiter)
+{
+    Parse("rx#r h", Delimited, "^t");
+    EXPECT_EQ(layout.field[flReceiverPoint], 3);
+    EXPECT_EQ(layout.field[flValue], 1);
+    EXPECT_EQ(layout.field[flTime], 5);
+    EXPECT_EQ(layout.field[flDay], -1);
+    EXPECT_EQ(layout.delimiter, "\t");
+    EXPECT_EQ(layout.delimiter_length, 1);
+    EXPECT_EQ(layout.format_length, 6);
+
+    const Extracted e = Extract("1\t2.5\tskip\t0101\tx\t09:21:33");
+    ASSERT_TRUE(e.ok) << e.problem;
+    EXPECT_EQ(e.receiver.num, 101);
+    EXPECT_EQ(e.source.time, 33693);
+    EXPECT_EQ(e.obs.at(0).observed, 2.5);
+}
+
+TEST_F(DataFormat, CompletenessAndTimeFlagOfEachLayout)
+{
+    struct Case {
+        const char* format;
+        int fieldtype;
+        bool timeFlagBefore;
+        bool complete;
+        bool timeFlag;
+    };
+    const Case cases[] = {
+        {"rhx", Fixed, false, true, true},
+        {"rx", Fixed, true, false, false},  // fixed width always sets the flag
+        {"rGx", Fixed, false, true, true},
+        {"rdsx", Fixed, false, true, true},
+        {"rsx", Fixed, false, true, false},
+        {"rENH", Fixed, false, true, false},
+        {"hrZ", Fixed, false, false, true},  // Z alone is no value
+        {"hrLZ", Fixed, false, true, true},
+        {"hL", Fixed, false, false, true},
+        {"rhX", Delimited, false, true, true},
+        {"rGx", Delimited, false, false, false},  // G counts in neither rule here
+        {"rGx", Delimited, true, false, true},    // the caller's value stands
+        {"rsx", Delimited, true, true, true},
+        {"rsx", Delimited, false, true, false},
+        {"drsB", Delimited, false, true, true},
+        {"rENY", Delimited, false, true, false},
+        {"rEY", Delimited, false, false, false},  // half a coordinate pair
+        {"rhIx", Fixed, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + (c.fieldtype == Fixed ? " fixed" : " delimited"));
+        timeFlag = c.timeFlagBefore;
+        const std::size_t before = messages.Texts().size();
+        EXPECT_EQ(Parse(c.format, c.fieldtype), c.complete);
+        EXPECT_EQ(layout.complete, c.complete);
+        EXPECT_EQ(timeFlag, c.timeFlag);
+        EXPECT_EQ(messages.Texts().size(), before + (c.complete ? 0 : 1));
+    }
+}
+
+TEST_F(DataFormat, IncompleteFormatIsReportedOnceAsAnErrorBox)
+{
+    EXPECT_FALSE(Parse("rx"));
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Error);
+    EXPECT_EQ(messages.Messages()[0].text, "Data file format specification is incomplete\nFormat:rx");
+    EXPECT_EQ(layout.problem, messages.Messages()[0].text);
+    // The layout is filled all the same, so a reader that goes on reads the real columns.
+    EXPECT_EQ(layout.width[flValue], 1);
+}
+
+TEST_F(DataFormat, EmptyDelimiterIsRefused)
+{
+    EXPECT_FALSE(Parse("rhx", Delimited, ""));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"No delimiter specified"});
+    const Extracted e = Extract("1,09:00:00,2");
+    EXPECT_FALSE(e.ok);
+    EXPECT_TRUE(e.obs.empty());
+}
+
+TEST_F(DataFormat, KindCountFlagsAndReset)
+{
+    parms.has_pinger_positions = parms.has_receiver_positions = true;
+    format.Has_Aux1 = format.Has_Aux2 = true;
+    Parse("rhHHLx");
+    EXPECT_EQ(layout.kind_count, 2);  // different letters in the fixed-width layout
+    EXPECT_FALSE(parms.has_pinger_positions);
+    EXPECT_FALSE(parms.has_receiver_positions);
+    EXPECT_FALSE(format.Has_Aux1);
+    EXPECT_FALSE(format.Has_Aux2);
+
+    Parse("rhHHL", Delimited);
+    EXPECT_EQ(layout.kind_count, 3);  // every occurrence in the delimited layout
+
+    Parse("rhxabENIJ");
+    EXPECT_TRUE(format.Has_Aux1);
+    EXPECT_TRUE(format.Has_Aux2);
+    EXPECT_TRUE(parms.has_pinger_positions);
+    EXPECT_TRUE(parms.has_receiver_positions);
+    EXPECT_EQ(layout.kind_count, 0);
+}
+
+TEST_F(DataFormat, FixedWidthRecord)
+{
+    ASSERT_TRUE(Parse("   SSSS     ssss     RRRR rrrr n xxxxx"));
+    EXPECT_FALSE(timeFlag);
+    const Extracted e = Extract("ABC1001P001 1001 S01L1234 0101 1 768.5\r\n");
+    ASSERT_TRUE(e.ok) << e.problem;
+    EXPECT_EQ(e.source.linenum, 1001);
+    EXPECT_EQ(e.source.num, 1001);
+    EXPECT_EQ(e.receiver.linenum, 1234);
+    EXPECT_EQ(e.receiver.num, 101);
+    EXPECT_EQ(e.receiver.sps_index, 1);
+    EXPECT_EQ(e.receiver.offset, NullDoubleValue);
+    ASSERT_EQ(e.obs.size(), 1u);
+    EXPECT_EQ(e.obs[0].type, 'T');
+    EXPECT_EQ(e.obs[0].observed, 768.5);
+    EXPECT_EQ(e.obs[0].depth, NullDoubleValue);
+    EXPECT_EQ(e.obs[0].day, 0);
+    EXPECT_EQ(e.obs[0].status, FB_struct().status);
+}
+
+TEST_F(DataFormat, DelimitedRecord)
+{
+    ASSERT_TRUE(Parse("Ss#Rrx", Delimited, ","));
+    const Extracted e = Extract("1001,1001,skip,1234,0101,768.5\n");
+    ASSERT_TRUE(e.ok) << e.problem;
+    EXPECT_EQ(e.source.linenum, 1001);
+    EXPECT_EQ(e.source.num, 1001);
+    EXPECT_EQ(e.receiver.linenum, 1234);
+    EXPECT_EQ(e.receiver.num, 101);
+    EXPECT_EQ(e.receiver.sps_index, 1);
+    ASSERT_EQ(e.obs.size(), 1u);
+    EXPECT_EQ(e.obs[0].type, 'T');
+    EXPECT_EQ(e.obs[0].observed, 768.5);
+}
+
+TEST_F(DataFormat, ConsecutiveDelimiters)
+{
+    const std::string record = "1  09:21:33   179.5";
+    ASSERT_TRUE(Parse("rhx", Delimited, " ", true));
+    Extracted e = Extract(record);
+    ASSERT_TRUE(e.ok) << e.problem;
+    EXPECT_EQ(e.receiver.num, 1);
+    EXPECT_EQ(e.source.time, 33693);
+    EXPECT_EQ(e.obs[0].observed, 179.5);
+
+    // Without merging, the empty fields shift the later letters.
+    ASSERT_TRUE(Parse("rxxxxx", Delimited, " ", false));
+    e = Extract(record);
+    ASSERT_TRUE(e.ok) << e.problem;
+    EXPECT_EQ(e.receiver.num, 1);
+    EXPECT_EQ(e.obs[0].observed, 179.5);  // the sixth field
+    ASSERT_TRUE(Parse("rrxxxx", Delimited, " ", false));
+    e = Extract(record);
+    EXPECT_EQ(e.receiver.num, 0);  // the second field is empty
+}
+
+TEST_F(DataFormat, MultiCharacterDelimiter)
+{
+    ASSERT_TRUE(Parse("rhL", Delimited, "; "));
+    const Extracted e = Extract("12; 092133; 150.25");
+    ASSERT_TRUE(e.ok) << e.problem;
+    EXPECT_EQ(e.receiver.num, 12);
+    EXPECT_EQ(e.source.time, 33693);
+    ASSERT_EQ(e.obs.size(), 2u);
+    EXPECT_EQ(e.obs[1].type, 'L');
+    EXPECT_EQ(e.obs[1].observed, 150.25);
+}
+
+TEST_F(DataFormat, TypeFieldAndBearingUnits)
+{
+    struct Case {
+        const char* record;
+        char type;
+        double observed;
+    };
+    // Fixed width: receiver, type, value.
+    const Case cases[] = {
+        {"0012 T 768.5", 'T', 768.5},
+        {"0012   768.5", 'T', 768.5},  // a blank type is a pick
+        {"0012 L 768.5", 'L', 768.5},
+        {"0012 B    90", 'B', 90.0},  // x stays as read whatever the type
+    };
+    ASSERT_TRUE(Parse("rrrrsT xxxxx"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        const Extracted e = Extract(c.record);
+        ASSERT_TRUE(e.ok) << e.problem;
+        ASSERT_EQ(e.obs.size(), 1u);
+        EXPECT_EQ(e.obs[0].type, c.type);
+        EXPECT_EQ(e.obs[0].observed, c.observed);
+    }
+
+    ASSERT_TRUE(Parse("rsTxBg", Delimited, ","));
+    const Extracted e = Extract("12,5,,90,90,180");
+    ASSERT_TRUE(e.ok) << e.problem;
+    ASSERT_EQ(e.obs.size(), 2u);
+    EXPECT_EQ(e.obs[0].type, 'T');
+    EXPECT_EQ(e.obs[0].observed, 90.0);
+    EXPECT_EQ(e.obs[1].type, 'B');
+    EXPECT_DOUBLE_EQ(e.obs[1].observed, 1.5707963267948966);
+    EXPECT_DOUBLE_EQ(e.obs[0].gyro, 180 * Radian);
+    EXPECT_DOUBLE_EQ(e.obs[1].gyro, 180 * Radian);
+}
+
+TEST_F(DataFormat, KindCopiesInOrderWithTheirDepths)
+{
+    // Fixed width: receiver, depth, then Z, L, H, X, B, Y written out of order.
+    ASSERT_TRUE(Parse("rrrs zzzz ZZZZ LLLL HHHH XXXX BBBB YYYY DDD"));
+    const Extracted e = Extract("0125 12.5 40.5 1500 1490 10.0 45.0 -3.5 0.2");
+    ASSERT_TRUE(e.ok) << e.problem;
+    const std::string types = [&] {
+        std::string t;
+        for (const auto& o : e.obs) t += o.type;
+        return t;
+    }();
+    EXPECT_EQ(types, "THLBXYZ");
+    const double depths[] = {12.5, 12.5, 40.5, 40.5, 40.5, 40.5, 40.5};
+    const double values[] = {0.0, 1490, 1500, 45.0 * Radian, 10.0, -3.5, 40.5};
+    for (std::size_t i = 0; i < e.obs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(e.obs[i].depth, depths[i]);
+        EXPECT_DOUBLE_EQ(e.obs[i].observed, values[i]);
+        EXPECT_DOUBLE_EQ(e.obs[i].tat, 0.2);
+    }
+
+    // Without L the copies from L on carry no depth, even with Z.
+    ASSERT_TRUE(Parse("rrrs zzzz ZZZZ HHHH"));
+    const Extracted noL = Extract("0125 12.5 40.5 1490");
+    ASSERT_TRUE(noL.ok) << noL.problem;
+    ASSERT_EQ(noL.obs.size(), 3u);
+    EXPECT_EQ(noL.obs[1].depth, 12.5);
+    EXPECT_EQ(noL.obs[2].type, 'Z');
+    EXPECT_EQ(noL.obs[2].depth, NullDoubleValue);
+}
+
+TEST_F(DataFormat, ReceiverLineOverrideIndexAndPositions)
+{
+    format.Use_Rline_Num = true;
+    format.Rline_Num = 2002;
+    ASSERT_TRUE(Parse("RRRR rrrr n EEEEEE NNNNNN IIIIII JJJJJJ xxx"));
+    const Extracted e = Extract("1234 0101   500000 600000 500010 600020 7.5");
+    ASSERT_TRUE(e.ok) << e.problem;
+    EXPECT_EQ(e.receiver.linenum, 2002);
+    EXPECT_EQ(e.receiver.sps_index, 1);  // a blank index is the default index
+    EXPECT_EQ(e.receiver.compute.E0, 500010);
+    EXPECT_EQ(e.receiver.compute.E, 500010);
+    EXPECT_EQ(e.receiver.compute.N0, 600020);
+    EXPECT_EQ(e.receiver.compute.N, 600020);
+    EXPECT_TRUE(e.obs[0].has_position);
+    EXPECT_EQ(e.obs[0].E, 500000);
+    EXPECT_EQ(e.obs[0].N, 600000);
+    EXPECT_EQ(e.obs[0].I, 0.0);
+}
+
+TEST_F(DataFormat, KeysCarryFromRecordToRecord)
+{
+    ASSERT_TRUE(Parse("rhx", Delimited, ","));
+    sourceKey.linenum = 77;
+    receiverKey.linenum = 88;
+    receiverKey.compute.E0 = 5;
+    Extract("1,09:00:00,1.5");
+    const Extracted e = Extract("2,10:00:00,2.5");
+    ASSERT_TRUE(e.ok) << e.problem;
+    EXPECT_EQ(e.source.linenum, 77);
+    EXPECT_EQ(e.source.time, 36000);
+    EXPECT_EQ(e.source.day, 0);
+    EXPECT_EQ(e.receiver.linenum, 88);
+    EXPECT_EQ(e.receiver.num, 2);
+    EXPECT_EQ(e.receiver.compute.E0, 5);
+    EXPECT_EQ(e.obs[0].time, 36000);
+}
+
+TEST_F(DataFormat, EmptyFieldsTakeZeroOrTheLetterDefault)
+{
+    ASSERT_TRUE(Parse("drhnzgDx", Delimited, ","));
+    const Extracted e = Extract(",12,,,,,,");
+    ASSERT_TRUE(e.ok) << e.problem;
+    EXPECT_EQ(e.source.day, 0);
+    EXPECT_EQ(e.source.time, -1);
+    EXPECT_EQ(e.receiver.sps_index, 1);
+    EXPECT_EQ(e.obs[0].depth, NullDoubleValue);
+    EXPECT_EQ(e.obs[0].gyro, 0.0);
+    EXPECT_EQ(e.obs[0].observed, 0.0);
+}
+
+TEST_F(DataFormat, UnusableRecordsSayWhyAndChangeNothing)
+{
+    struct Case {
+        const char* format;
+        int fieldtype;
+        const char* record;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"rrrr hhhhhhhh xxxxx", Fixed, "12ab 09:21:33 768.5", nullptr},  // a leading number is read
+        {"rrrr hhhhhhhh xxxxx", Fixed, "ab12 09:21:33 768.5",
+         "field \"r\" (columns 1-4) holds \"ab12\", not a number"},
+        {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21:33 n/a",
+         "field \"x\" (columns 15-19) holds \"n/a\", not a number"},
+        {"rrrr hhhhhhhh xxxxx", Fixed, "0012 9:21:33  768.5",
+         "field \"h\" (columns 6-13) holds \"9:21:33\", not a time of day (hh:mm:ss or hhmmss)"},
+        {"rrrr hhhhhhhh xxxxx", Fixed, "0012 ab:cd:ef 768.5",
+         "field \"h\" (columns 6-13) holds \"ab:cd:ef\", not a time of day (hh:mm:ss or hhmmss)"},
+        {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21:33",
+         "the record ends before field \"x\" (columns 15-19)"},
+        {"rrrr hhhhhhhh xxxxx ggg", Fixed, "0012 09:21:33 768.5", nullptr},  // gyro optional
+        {"rrrr hhhhhhhh xxxxx ggg", Fixed, "0012 09:21:33 768.5 N/A",
+         "field \"g\" (columns 21-23) holds \"N/A\", not a number"},
+        {"rhnx", Delimited, "12 09:21:33 1.5e 7", nullptr},
+        {"rhnx", Delimited, "12 09:21:33 one 7",
+         "field \"n\" (field 3) holds \"one\", not a whole number"},
+        {"rhnx", Delimited, "12 09:21:33", "the record ends before field \"n\" (field 3)"},
+        {"rsGx", Delimited, "12 1 -5 1", "field \"G\" (field 3) holds \"-5\", not a GPS time"},
+        {"rx", Delimited, "12 7", "the data format has fewer than 3 fields"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " / " + c.record);
+        Parse(c.format, c.fieldtype, " ", true);
+        sourceKey = source_struct();
+        receiverKey = receiver_struct();
+        receiverKey.num = 99;
+        std::vector<FB_struct> obs(1);
+        std::string problem;
+        const bool ok = ExtractFormatFields(layout, c.record, sourceKey, receiverKey, obs, &problem);
+        if (!c.problem) {
+            EXPECT_TRUE(ok) << problem;
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(obs.size(), 1u);
+        EXPECT_EQ(receiverKey.num, 99);
+        EXPECT_EQ(receiverKey.offset, NullDoubleValue);
+        EXPECT_EQ(sourceKey.time, 0.0);
+    }
+}
+
+TEST_F(DataFormat, FieldsBeyondTheRecordAreBoundsChecked)
+{
+    // A short record: optional letters it does not reach take their defaults.
+    ASSERT_TRUE(Parse("rrrr xxxxx T zzzz"));
+    Extracted e = Extract("0012 768.5");
+    ASSERT_TRUE(e.ok) << e.problem;
+    EXPECT_EQ(e.obs[0].type, 'T');
+    EXPECT_EQ(e.obs[0].depth, NullDoubleValue);
+
+    // Long records have no limit in either layout.
+    std::string format(2000, '#');
+    format.replace(0, 6, "hhhhhh");
+    format.replace(1500, 4, "rrrr");
+    format.replace(1990, 5, "LLLLL");
+    ASSERT_TRUE(Parse(format));
+    std::string record(2000, ' ');
+    record.replace(0, 6, "092133");
+    record.replace(1500, 4, "0042");
+    record.replace(1990, 5, "123.5");
+    e = Extract(record);
+    ASSERT_TRUE(e.ok) << e.problem;
+    EXPECT_EQ(e.source.time, 33693);
+    EXPECT_EQ(e.receiver.num, 42);
+    ASSERT_EQ(e.obs.size(), 2u);
+    EXPECT_EQ(e.obs[1].observed, 123.5);
+
+    std::string delimitedFormat(300, '#');
+    delimitedFormat[0] = 'h';
+    delimitedFormat[200] = 'r';
+    delimitedFormat[299] = 'H';
+    ASSERT_TRUE(Parse(delimitedFormat, Delimited, ","));
+    std::string delimitedRecord = "09:21:33";
+    for (int i = 1; i < 300; ++i) delimitedRecord += "," + std::to_string(i);
+    e = Extract(delimitedRecord);
+    ASSERT_TRUE(e.ok) << e.problem;
+    EXPECT_EQ(e.receiver.num, 200);
+    EXPECT_EQ(e.obs.at(1).observed, 299);
+}
+
+TEST_F(DataFormat, GpsTimeGivesDayAndSecondsOfDay)
+{
+    int day = 0;
+    double time = 0.0;
+    // 1262304000 GPS seconds is 2020-01-06 00:00:00 GPS, 18 leap seconds ahead of UTC.
+    ASSERT_TRUE(GpsTimeToDayTime("1262304000.5", day, time));
+    EXPECT_EQ(day, 5);
+    EXPECT_NEAR(time, 86382.5, 1e-6);
+    // Milliseconds are scaled down below 1e10 first.
+    ASSERT_TRUE(GpsTimeToDayTime("1262304000123", day, time));
+    EXPECT_EQ(day, 5);
+    EXPECT_NEAR(time, 86382.123, 1e-5);
+
+    day = 3;
+    time = 4.0;
+    EXPECT_FALSE(GpsTimeToDayTime("abc", day, time));
+    EXPECT_EQ(day, 3);
+    EXPECT_EQ(time, 4.0);
+
+    ASSERT_TRUE(Parse("rrrr GGGGGGGGGGGGG xxx"));
+    EXPECT_TRUE(timeFlag);
+    const Extracted e = Extract("0012 1262304000123 1.5");
+    ASSERT_TRUE(e.ok) << e.problem;
+    EXPECT_EQ(e.source.day, 5);
+    EXPECT_NEAR(e.source.time, 86382.123, 1e-5);
+    EXPECT_EQ(e.obs[0].day, 5);
+    EXPECT_EQ(e.obs[0].time, e.source.time);
+}
+
+TEST(FormatLetters, TwentyFiveCaseSensitiveLetters)
+{
+    EXPECT_EQ(FormatLetters.size(), static_cast<std::size_t>(FormatLetterCount));
+    EXPECT_EQ(FormatLetterIndex('d'), flDay);
+    EXPECT_EQ(FormatLetterIndex('Z'), flUsblZ);
+    EXPECT_EQ(FormatLetterIndex('S'), flSourceLine);
+    EXPECT_EQ(FormatLetterIndex('s'), flSourcePoint);
+    EXPECT_EQ(FormatLetterIndex('#'), -1);
+    EXPECT_EQ(FormatLetterIndex('t'), -1);
+    EXPECT_EQ(FormatLetterIndex('A'), -1);
+}
+
+}  // namespace
