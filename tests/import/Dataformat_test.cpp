@@ -218,12 +218,12 @@ TEST_F(DataFormat, ConsecutiveDelimiters)
     EXPECT_EQ(e.obs[0].observed, 179.5);
 
     // Without merging, the empty fields shift the later letters.
-    ASSERT_TRUE(Parse("rxxxxx", Delimited, " ", false));
+    ASSERT_TRUE(Parse("rsxxxx", Delimited, " ", false));
     e = Extract(record);
     ASSERT_TRUE(e.ok) << e.problem;
     EXPECT_EQ(e.receiver.num, 1);
     EXPECT_EQ(e.obs[0].observed, 179.5);  // the sixth field
-    ASSERT_TRUE(Parse("rrxxxx", Delimited, " ", false));
+    ASSERT_TRUE(Parse("#rsxxx", Delimited, " ", false));
     e = Extract(record);
     EXPECT_EQ(e.receiver.num, 0);  // the second field is empty
 }
@@ -412,8 +412,8 @@ TEST_F(DataFormat, UnusableRecordsSayWhyAndChangeNothing)
 TEST_F(DataFormat, FieldsBeyondTheRecordAreBoundsChecked)
 {
     // A short record: optional letters it does not reach take their defaults.
-    ASSERT_TRUE(Parse("rrrr xxxxx T zzzz"));
-    Extracted e = Extract("0012 768.5");
+    ASSERT_TRUE(Parse("rrrrs xxxxx T zzzz"));
+    Extracted e = Extract("00121 768.5");
     ASSERT_TRUE(e.ok) << e.problem;
     EXPECT_EQ(e.obs[0].type, 'T');
     EXPECT_EQ(e.obs[0].depth, NullDoubleValue);
