@@ -310,6 +310,7 @@ void ResetFormatFields(fb_field_layout_struct& layout, fbformat_struct& format, 
 
 bool ParseFormatSpec(fb_field_layout_struct& layout, bool& timeFlag)
 {
+    if (!layout.format || !layout.parms) return false;  // ResetFormatFields was not run
     fbformat_struct& format = *layout.format;
     const std::string_view text = FormatTextOf(format);
     layout.format_length = static_cast<int>(text.size());
@@ -390,6 +391,7 @@ bool GpsTimeToDayTime(std::string_view text, int& day, double& time)
 bool ExtractFormatFields(const fb_field_layout_struct& layout, std::string_view record, source_struct& sourceKey,
                          receiver_struct& receiverKey, std::vector<FB_struct>& observations, std::string* problem)
 {
+    if (problem) problem->clear();
     auto refuse = [&](const std::string& what) {
         if (problem) *problem = what;
         return false;

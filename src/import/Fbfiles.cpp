@@ -31,6 +31,11 @@ bool LessByReceiverLinePointIndex(const receiver_struct& a, const receiver_struc
     return a.sps_index < b.sps_index;
 }
 
+std::string FormatRecordProblem(const std::string& fileName, long long lineNumber, const std::string& problem)
+{
+    return fileName + " line " + std::to_string(lineNumber) + ": " + problem;
+}
+
 void SetOffsetsFromPointNumbers(std::vector<receiver_struct>& receivers)
 {
     for (auto& receiver : receivers) receiver.offset = receiver.num;

@@ -61,6 +61,9 @@ bool LessBySourceLinePoint(const source_struct& a, const source_struct& b);
 // Ascending by line, point, then index.
 bool LessByReceiverLinePointIndex(const receiver_struct& a, const receiver_struct& b);
 
+// The line a reader reports for a record it skips: "<file> line <n>: <what was wrong>".
+std::string FormatRecordProblem(const std::string& fileName, long long lineNumber, const std::string& problem);
+
 // Offset fallback for matching by ID number: every offset becomes the point number.
 void SetOffsetsFromPointNumbers(std::vector<receiver_struct>& receivers);
 

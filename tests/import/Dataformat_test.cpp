@@ -394,10 +394,11 @@ TEST_F(DataFormat, UnusableRecordsSayWhyAndChangeNothing)
         receiverKey = receiver_struct();
         receiverKey.num = 99;
         std::vector<FB_struct> obs(1);
-        std::string problem;
+        std::string problem = "left from an earlier record";
         const bool ok = ExtractFormatFields(layout, c.record, sourceKey, receiverKey, obs, &problem);
         if (!c.problem) {
             EXPECT_TRUE(ok) << problem;
+            EXPECT_EQ(problem, "");
             continue;
         }
         EXPECT_FALSE(ok);

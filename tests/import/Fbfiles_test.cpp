@@ -67,6 +67,12 @@ TEST(ImportSortOrders, ReceiversByLinePointThenIndex)
     EXPECT_FALSE(LessByReceiverLinePointIndex(Receiver(1001, 6, 1), Receiver(1001, 5, 2)));
 }
 
+TEST(RecordProblem, NamesFileLineAndWhatWasWrong)
+{
+    EXPECT_EQ(FormatRecordProblem("usbl.txt", 12, "field \"r\" (field 2) holds \"ab\", not a number"),
+              "usbl.txt line 12: field \"r\" (field 2) holds \"ab\", not a number");
+}
+
 TEST(OffsetFallback, EveryOffsetBecomesThePointNumber)
 {
     std::vector<receiver_struct> receivers{Receiver(1001, 1001.5, 1, -125.0), Receiver(1002, 7, 1)};
