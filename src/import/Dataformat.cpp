@@ -9,6 +9,7 @@
 #include "framework/app/Definitions.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Datetimeutils.h"
+#include "framework/utils/Stringutils.h"
 
 namespace {
 
@@ -97,6 +98,14 @@ bool IsKeyOrValueLetter(int letter)
 }
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// A field's text for a message: shortened when long, and always valid UTF-8.
+std::string QuotedField(std::string_view text)
+{
+    constexpr std::size_t Shown = 40;
+    if (text.size() <= Shown) return Quoted(Utils::ToUtf8Text(text));
+    return Quoted(Utils::ToUtf8Text(text.substr(0, Shown)) + "...");
+}
 
 // Cuts one record into the fields of its layout and converts them, remembering the first
 // thing that makes the record unusable.
@@ -241,7 +250,7 @@ private:
     bool Fail(int letter, std::string_view text, const char* what)
     {
         problem_ = "field " + Quoted(FormatLetters.substr(letter, 1)) + " (" + Location(letter) + ") holds " +
-                   Quoted(Trim(text)) + ", " + what;
+                   QuotedField(Trim(text)) + ", " + what;
         return false;
     }
 

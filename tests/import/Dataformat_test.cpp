@@ -386,6 +386,10 @@ TEST_F(DataFormat, UnusableRecordsSayWhyAndChangeNothing)
         {"rhnx", Delimited, "12 09:21:33", "the record ends before field \"n\" (field 3)"},
         {"rsGx", Delimited, "12 1 -5 1", "field \"G\" (field 3) holds \"-5\", not a GPS time"},
         {"rx", Delimited, "12 7", "the data format has fewer than 3 fields"},
+        {"rhx", Delimited, "12 09:21:33 \xb0" "C",  // Windows-1252 degree sign
+         "field \"x\" (field 3) holds \"\xc2\xb0" "C\", not a number"},
+        {"rhx", Delimited, "12 09:21:33 abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz",
+         "field \"x\" (field 3) holds \"abcdefghijklmnopqrstuvwxyzabcdefghijklmn...\", not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " / " + c.record);
