@@ -326,6 +326,24 @@ TEST_F(DataFormat, ReceiverLineOverrideIndexAndPositions)
     EXPECT_EQ(e.obs[0].I, 0.0);
 }
 
+TEST_F(DataFormat, AuxiliaryValuesInBothLayouts)
+{
+    ASSERT_TRUE(Parse("rhxab", Delimited, ","));
+    EXPECT_TRUE(format.Has_Aux1);
+    EXPECT_TRUE(format.Has_Aux2);
+    Extracted e = Extract("1,09:00:00,2.5,3.25,-4");
+    ASSERT_TRUE(e.ok) << e.problem;
+    EXPECT_EQ(e.obs[0].aux1, 3.25);
+    EXPECT_EQ(e.obs[0].aux2, -4);
+
+    ASSERT_TRUE(Parse("rhhhhhhxxxaaaabb"));
+    e = Extract("10900002.51.2533");
+    ASSERT_TRUE(e.ok) << e.problem;
+    EXPECT_EQ(e.obs[0].observed, 2.5);
+    EXPECT_EQ(e.obs[0].aux1, 1.25);
+    EXPECT_EQ(e.obs[0].aux2, 33);
+}
+
 TEST_F(DataFormat, KeysCarryFromRecordToRecord)
 {
     ASSERT_TRUE(Parse("rhx", Delimited, ","));
