@@ -1,0 +1,129 @@
+#include "database/Tessordb.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace DB {
+namespace {
+
+// A name beside the database that no file has yet: "<name>.v<version>.backup.db",
+// then "<name>.v<version>.backup-2.db" and on.
+std::string FreeBackupPath(const std::string& path, std::int32_t version)
+{
+    const std::filesystem::path original(path);
+    const std::filesystem::path folder = original.parent_path();
+    const std::string stem = original.stem().string() + ".v" + std::to_string(version) + ".backup";
+    std::error_code error;
+    for (int n = 1;; ++n) {
+        const std::filesystem::path candidate =
+            folder / (n == 1 ? stem + ".db" : stem + "-" + std::to_string(n) + ".db");
+        if (!std::filesystem::exists(candidate, error))
+            return candidate.string();
+    }
+}
+
+}  // namespace
+
+const std::vector<std::string>& TessorDB::TableNames()
+{
+    static const std::vector<std::string> names = {
+        ReceiverDao::Name, SPSAttributesDao::Name, ReceiverComputeDao::Name, CoefficientDao::Name,
+        FBDao::Name,       SourceDao::Name,        FileDao::Name,            RMDResultsDao::Name,
+        RMDDataDao::Name,  RMDFbIdxDao::Name};
+    return names;
+}
+
+std::vector<std::string> TessorDB::CreateStatements()
+{
+    return {ReceiverDao::CreateSql(), SPSAttributesDao::CreateSql(), ReceiverComputeDao::CreateSql(),
+            CoefficientDao::CreateSql(), FBDao::CreateSql(), SourceDao::CreateSql(), FileDao::CreateSql(),
+            RMDResultsDao::CreateSql(), RMDDataDao::CreateSql(), RMDFbIdxDao::CreateSql()};
+}
+
+std::vector<std::string> TessorDB::IndexStatements()
+{
+    std::vector<std::string> statements;
+    for (auto part : {ReceiverDao::IndexSql(), SPSAttributesDao::IndexSql(), ReceiverComputeDao::IndexSql(),
+                      CoefficientDao::IndexSql(), FBDao::IndexSql(), SourceDao::IndexSql(), FileDao::IndexSql(),
+                      RMDResultsDao::IndexSql(), RMDDataDao::IndexSql(), RMDFbIdxDao::IndexSql()})
+        statements.insert(statements.end(), part.begin(), part.end());
+    // A receiver is found by its key on every write of it.
+    statements.push_back("create index if not exists receiver_key_idx on receiver (linenum, num, sps_index);");
+    return statements;
+}
+
+std::string TessorDB::DropScript()
+{
+    std::string script;
+    for (const std::string& table : TableNames())
+        script += "drop table if exists " + table + ";";
+    return script;
+}
+
+TessorDB::TessorDB(const std::string& path, int mode) : SQLiteDB(path, mode)
+{
+    for (const std::string& statement : CreateStatements())
+        AddSchemaStatement(statement);
+    for (const std::string& statement : IndexStatements())
+        AddSchemaStatement(statement);
+    if (HasErrors())
+        return;
+    if (!IsReadOnly()) {
+        const std::int32_t version = GetUserVersion();
+        if (version > SchemaVersion) {
+            Errors.push_back("The project database \"" + path + "\" has schema version " + std::to_string(version) +
+                             ", newer than this program knows (" + std::to_string(SchemaVersion) +
+                             "). It was left unchanged; open it with a newer version of the program.");
+            return;
+        }
+        if (version == 0 || version == SchemaVersion)
+            CreateSchema(SchemaVersion);
+        else if (!UpgradeSchema(version))
+            return;
+    }
+    Receiver = AddDao(std::make_unique<ReceiverDao>());
+    SPSAttributes = AddDao(std::make_unique<SPSAttributesDao>());
+    ReceiverCompute = AddDao(std::make_unique<ReceiverComputeDao>());
+    Coefficient = AddDao(std::make_unique<CoefficientDao>());
+    FB = AddDao(std::make_unique<FBDao>());
+    Source = AddDao(std::make_unique<SourceDao>());
+    File = AddDao(std::make_unique<FileDao>());
+    RMDResults = AddDao(std::make_unique<RMDResultsDao>());
+    RMDData = AddDao(std::make_unique<RMDDataDao>());
+    RMDFbIdx = AddDao(std::make_unique<RMDFbIdxDao>());
+}
+
+bool TessorDB::BackupBeforeUpgrade(std::int32_t versionFound)
+{
+    const std::string backup = FreeBackupPath(Path, versionFound);
+    try {
+        // A consistent copy through the engine, whatever the journal holds.
+        auto query = Connection->GetQuery("vacuum into ?", -1);
+        query->Bind(backup);
+        Connection->Execute(*query);
+    } catch (const App::Exception& e) {
+        Errors.push_back("Unable to keep a copy of the project database \"" + Path +
+                         "\" before upgrading it, so it was left unchanged: " + e.what());
+        return false;
+    }
+    backupPath_ = backup;
+    Warnings.push_back("The project database \"" + Path + "\" had schema version " + std::to_string(versionFound) +
+                       "; its tables were re-created empty for version " + std::to_string(SchemaVersion) +
+                       ". A copy of the old database was kept as \"" + backup + "\".");
+    return true;
+}
+
+bool TessorDB::UpgradeSchema(std::int32_t versionFound)
+{
+    if (versionFound < SchemaVersion && !BackupBeforeUpgrade(versionFound))
+        return false;
+    Execute("pragma foreign_keys = off");
+    if (versionFound < SchemaVersion)
+        ExecuteScript(DropScript());
+    CreateSchema(SchemaVersion);
+    Execute("pragma foreign_keys = on");
+    Execute("vacuum");
+    return true;
+}
+
+}  // namespace DB

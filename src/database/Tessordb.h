@@ -1,0 +1,62 @@
+#pragma once
+// The project database: ten tables of schema version 4, created in a new file and
+// brought to version 4 in an older one, with one table access object per table.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/Tessordbdao.h"
+#include "framework/db/Sqlitedb.h"
+
+namespace DB {
+
+class TessorDB : public SQLiteDB {
+public:
+    static constexpr std::int32_t SchemaVersion = 4;
+
+    // mode: SQLite::ReadWrite or SQLite::ReadOnly. Path problems, schema errors and a
+    // refused version go to the error list; the object then may have no table objects.
+    TessorDB(const std::string& path, int mode);
+    ~TessorDB() override = default;
+
+    // Gives the object this database's connection and takes ownership of it.
+    template <typename Dao>
+    Dao* AddDao(std::unique_ptr<Dao> dao)
+    {
+        return RegisterDao(std::move(dao));
+    }
+
+    // True when all ten table access objects exist.
+    bool HasTables() const { return File != nullptr; }
+    // The copy taken before an upgrade dropped the old tables; empty when none was.
+    const std::string& GetBackupPath() const { return backupPath_; }
+
+    // The eleven schema texts: ten create statements in table order, then the drop
+    // script; the index statements are kept apart (they do not change the version).
+    static std::vector<std::string> CreateStatements();
+    static std::vector<std::string> IndexStatements();
+    static std::string DropScript();
+    static const std::vector<std::string>& TableNames();
+
+    ReceiverDao* Receiver = nullptr;
+    SPSAttributesDao* SPSAttributes = nullptr;
+    ReceiverComputeDao* ReceiverCompute = nullptr;
+    CoefficientDao* Coefficient = nullptr;
+    FBDao* FB = nullptr;
+    SourceDao* Source = nullptr;
+    FileDao* File = nullptr;
+    RMDResultsDao* RMDResults = nullptr;
+    RMDDataDao* RMDData = nullptr;
+    RMDFbIdxDao* RMDFbIdx = nullptr;
+
+private:
+    // Brings a file of an older version to version 4; called by the constructor only.
+    // False when no backup could be taken: the file is then left as it was.
+    bool UpgradeSchema(std::int32_t versionFound);
+    bool BackupBeforeUpgrade(std::int32_t versionFound);
+
+    std::string backupPath_;
+};
+
+}  // namespace DB

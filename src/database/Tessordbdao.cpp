@@ -1,0 +1,255 @@
+#include "database/Tessordbdao.h"
+
+namespace DB {
+
+using Columns::Col;
+using R = ColumnReference;
+
+const std::vector<ColumnDef<receiver_struct>>& ReceiverDao::Columns()
+{
+    using T = receiver_struct;
+    static const std::vector<ColumnDef<T>> columns = {
+        Col<&T::file_id>("file_id", "integer", R::File),
+        Col<&T::version>("version", "real"),
+        Col<&T::linename>("linename", "text"),
+        Col<&T::linenum>("linenum", "real"),
+        Col<&T::num>("num", "real"),
+        Col<&T::sps_index>("sps_index", "integer"),
+        Col<&T::code>("code", "text"),
+        Col<&T::last_ndx>("last_ndx", "integer"),
+        Col<&T::filename>("filename", "text"),
+        Col<&T::label>("label", "text"),
+        Col<&T::offset>("offset", "real"),
+        Col<&T::can_output>("can_output", "integer"),
+        Col<&T::model_use>("model_use", "integer"),
+        Col<&T::status>("status", "integer"),
+        Col<&T::solved>("solved", "integer"),
+        Col<&T::depth_computed>("depth_computed", "integer"),
+        Col<&T::failflags>("failflags", "integer"),
+        Col<&T::comp_parm_set>("comp_parm_set", "integer"),
+        Col<&T::rej_parm_set>("rej_parm_set", "integer"),
+        Col<&T::obs_input>("obs_input", "integer"),
+        Col<&T::obs_rejected>("obs_rejected", "integer"),
+        Col<&T::day>("day", "integer"),
+        Col<&T::time>("time", "real"),
+        Col<&T::selected>("selected", "integer"),
+        Col<&T::elem_id>("elem_id", "integer"),
+        Col<&T::rmd_count>("rmd_count", "integer"),
+        Col<&T::tla_count>("tla_count", "integer"),
+        Col<&T::rmd_status>("rmd_status", "integer"),
+        Col<&T::tla_done>("tla_done", "integer"),
+        Col<&T::pass>("pass", "integer"),
+    };
+    return columns;
+}
+
+const std::vector<ColumnDef<sps_attributes_struct>>& SPSAttributesDao::Columns()
+{
+    using T = sps_attributes_struct;
+    static const std::vector<ColumnDef<T>> columns = {
+        Col<&T::receiver_id>("receiver_id", "integer", R::Receiver),
+        Col<&T::static_correction>("static_correction", "integer"),
+        Col<&T::point_depth>("point_depth", "real"),
+        Col<&T::seismic_datum>("seismic_datum", "integer"),
+        Col<&T::uphole_time>("uphole_time", "integer"),
+        Col<&T::water_depth>("water_depth", "real"),
+        Col<&T::surface_elevation>("surface_elevation", "real"),
+        Col<&T::day_str>("day_str", "text"),
+        Col<&T::time_str>("time_str", "text"),
+    };
+    return columns;
+}
+
+const std::vector<ColumnDef<receiver_compute_struct>>& ReceiverComputeDao::Columns()
+{
+    using T = receiver_compute_struct;
+    static const std::vector<ColumnDef<T>> columns = {
+        Col<&T::receiver_id>("receiver_id", "integer", R::Receiver),
+        Col<&T::E0>("E0", "real"),
+        Col<&T::N0>("N0", "real"),
+        Col<&T::Z0>("Z0", "real"),
+        Col<&T::E>("E", "real"),
+        Col<&T::N>("N", "real"),
+        Col<&T::Z>("Z", "real"),
+        Col<&T::scale>("scale", "real"),
+        Col<&T::co>("co", "real"),
+        Col<&T::co_sc>("co_sc", "real"),
+        Col<&T::Ef>("Ef", "real"),
+        Col<&T::Nf>("Nf", "real"),
+        Col<&T::Zf>("Zf", "real"),
+        Col<&T::alpha>("alpha", "real"),
+        Col<&T::sma>("sma", "real"),
+        Col<&T::smb>("smb", "real"),
+        Col<&T::sd_depth>("sd_depth", "real"),
+        Col<&T::extrel>("extrel", "real"),
+        Col<&T::extrelob>("extrelob", "integer"),
+        Col<&T::psi>("psi", "real"),
+        Col<&T::num_iterations>("num_iterations", "integer"),
+        Col<&T::unit_variance>("unit_variance", "real"),
+        Col<&T::deg_freedom>("deg_freedom", "integer"),
+        Col<&T::ellipse_f>("ellipse_f", "real"),
+        Col<&T::pos>("pos", "integer"),
+        Col<&T::solve>("solve", "integer"),
+        Col<&T::active>("active", "integer"),
+        Col<&T::constrained>("constrained", "integer"),
+        Col<&T::num_z>("num_z", "integer"),
+        Col<&T::z_val>("z_val", "real"),
+        Col<&T::num_obs>("num_obs", "integer"),
+        Col<&T::poly_order>("poly_order", "integer"),
+        Col<&T::slope_range>("slope_range", "integer"),
+    };
+    return columns;
+}
+
+const std::vector<ColumnDef<coeff_struct>>& CoefficientDao::Columns()
+{
+    using T = coeff_struct;
+    static const std::vector<ColumnDef<T>> columns = {
+        Col<&T::receiver_id>("receiver_id", "integer", R::Receiver),
+        Col<&T::value>("value", "real"),
+    };
+    return columns;
+}
+
+const std::vector<ColumnDef<FB_struct>>& FBDao::Columns()
+{
+    using T = FB_struct;
+    static const std::vector<ColumnDef<T>> columns = {
+        Col<&T::receiver_id>("receiver_id", "integer", R::Receiver),
+        Col<&T::file_id>("file_id", "integer", R::File),
+        Col<&T::idx>("idx", "integer"),
+        Col<&T::ndx>("ndx", "integer"),
+        Col<&T::name>("name", "text"),
+        Col<&T::s_line_name>("s_line_name", "text"),
+        Col<&T::s_id_name>("s_id_name", "text"),
+        Col<&T::s_index_name>("s_index_name", ""),
+        Col<&T::r_line_name>("r_line_name", "text"),
+        Col<&T::r_id_name>("r_id_name", "text"),
+        Col<&T::r_index_name>("r_index_name", ""),
+        Col<&T::day>("day", "integer"),
+        Col<&T::time>("time", "real"),
+        Col<&T::s_idx>("s_idx", "integer"),
+        Col<&T::Tline>("Tline", "real"),
+        Col<&T::Tnum>("Tnum", "real"),
+        Col<&T::Tindex>("Tindex", "integer"),
+        Col<&T::observed>("observed", "real"),
+        Col<&T::dist>("dist", "real"),
+        Col<&T::type>("type", "text"),
+        Col<&T::gyro>("gyro", "real"),
+        Col<&T::depth>("depth", "real"),
+        Col<&T::SD>("SD", "real"),
+        Col<&T::wasused>("wasused", "integer"),
+        Col<&T::status>("status", "integer"),
+        Col<&T::active>("active", "integer"),
+        Col<&T::comp>("comp", "real"),
+        Col<&T::resid>("resid", "real"),
+        Col<&T::Wstat>("Wstat", "real"),
+        Col<&T::MDE>("MDE", "real"),
+        Col<&T::tat>("tat", "real"),
+        Col<&T::has_position>("has_position", "integer"),
+        Col<&T::E>("E", "real"),
+        Col<&T::N>("N", "real"),
+        Col<&T::I>("I", "real"),
+        Col<&T::J>("J", "real"),
+        Col<&T::selected>("selected", "integer"),
+        Col<&T::range_gated>("range_gated", "integer"),
+        Col<&T::aux1>("aux1", "real"),
+        Col<&T::aux2>("aux2", "real"),
+        Col<&T::format_idx>("format_idx", "integer"),
+    };
+    return columns;
+}
+
+const std::vector<ColumnDef<source_struct>>& SourceDao::Columns()
+{
+    using T = source_struct;
+    static const std::vector<ColumnDef<T>> columns = {
+        Col<&T::file_id>("file_id", "integer", R::File),
+        Col<&T::linenum>("linenum", "real"),
+        Col<&T::num>("num", "real"),
+        Col<&T::sps_index>("sps_index", "integer"),
+        Col<&T::E>("E", "real"),
+        Col<&T::N>("N", "real"),
+        Col<&T::Z>("Z", "real"),
+        Col<&T::water_depth>("water_depth", "real"),
+        Col<&T::use>("use", "integer"),
+        Col<&T::active>("active", "integer"),
+        Col<&T::day>("day", "integer"),
+        Col<&T::time>("time", "real"),
+    };
+    return columns;
+}
+
+const std::vector<ColumnDef<file_attributes_struct>>& FileDao::Columns()
+{
+    using T = file_attributes_struct;
+    static const std::vector<ColumnDef<T>> columns = {
+        Col<&T::fb_format_idx>("fb_format_idx", "integer"),
+        Col<&T::type>("type", "integer"),
+        Col<&T::file_format>("file_format", "integer"),
+        Col<&T::status>("status", "integer"),
+        Col<&T::path>("path", "text"),
+        Col<&T::size>("size", "integer"),
+        Col<&T::date_time>("date_time", "real"),
+    };
+    return columns;
+}
+
+const std::vector<ColumnDef<RMD_results_struct>>& RMDResultsDao::Columns()
+{
+    using T = RMD_results_struct;
+    static const std::vector<ColumnDef<T>> columns = {
+        Col<&T::receiver_id>("receiver_id", "integer", R::Receiver),
+        Col<&T::version>("version", "integer"),
+        Col<&T::win_len>("win_len", "integer"),
+        Col<&T::win_inc>("win_inc", "integer"),
+        Col<&T::threshold>("threshold", "real"),
+        Col<&T::threshold_len>("threshold_len", "integer"),
+        Col<&T::status>("status", "integer"),
+        Col<&T::max_consecutive_failures_allowed>("max_consecutive_failures_allowed", "integer"),
+        Col<&T::max_consecutive_failures>("max_consecutive_failures", "integer"),
+    };
+    return columns;
+}
+
+const std::vector<ColumnDef<RMD_data_struct>>& RMDDataDao::Columns()
+{
+    using T = RMD_data_struct;
+    static const std::vector<ColumnDef<T>> columns = {
+        Col<&T::receiver_id>("receiver_id", "integer", R::Receiver),
+        Col<&T::lo_min>("lo_min", "integer"),
+        Col<&T::lo_max>("lo_max", "integer"),
+        Col<&T::hi_min>("hi_min", "integer"),
+        Col<&T::hi_max>("hi_max", "integer"),
+        Col<&T::lo_max_fb_idx>("lo_max_fb_idx", "integer"),
+        Col<&T::dE>("dE", "real"),
+        Col<&T::dN>("dN", "real"),
+        Col<&T::dR>("dR", "real"),
+        Col<&T::uv1>("uv1", "real"),
+        Col<&T::uv2>("uv2", "real"),
+        Col<&T::sma1>("sma1", "real"),
+        Col<&T::sma2>("sma2", "real"),
+        Col<&T::flat1>("flat1", "real"),
+        Col<&T::flat2>("flat2", "real"),
+        Col<&T::prej1>("prej1", "real"),
+        Col<&T::prej2>("prej2", "real"),
+        // Whole numbers in columns declared real: stored as reals, read back as integers.
+        Col<&T::dof1>("dof1", "real"),
+        Col<&T::dof2>("dof2", "real"),
+    };
+    return columns;
+}
+
+const std::vector<ColumnDef<RMD_fb_idx_struct>>& RMDFbIdxDao::Columns()
+{
+    using T = RMD_fb_idx_struct;
+    static const std::vector<ColumnDef<T>> columns = {
+        Col<&T::receiver_id>("receiver_id", "integer", R::Receiver),
+        Col<&T::idx_1>("idx_1", "integer"),
+        Col<&T::idx_2>("idx_2", "integer"),
+        Col<&T::idx_mid>("idx_mid", "integer"),
+    };
+    return columns;
+}
+
+}  // namespace DB

@@ -1,0 +1,325 @@
+#pragma once
+// Table access objects of the project database. Each table is described once, by a
+// column table (name, declared type, reference, record field); the create statement,
+// the insert and update texts, the binding and the reading are all generated from it,
+// so the schema and the access code cannot drift apart.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/db/Sqlitedbdao.h"
+#include "framework/db/Sqlitewrapper.h"
+#include "model/Tessordefinitions.h"
+
+namespace DB {
+
+// Whose row a column refers to; the reference cascades on update and delete.
+enum class ColumnReference { None, Receiver, File };
+
+template <typename T>
+struct ColumnDef {
+    std::string_view name;
+    std::string_view type;  // declared type; empty for none
+    ColumnReference reference;
+    void (*bind)(SQLiteQuery& query, const T& record);
+    void (*read)(const SQLiteResult& result, int column, T& record);
+};
+
+namespace Columns {
+
+// Field conversions beyond SQLiteQuery::Bind and SQLiteResult::Get.
+template <typename V>
+inline void BindField(SQLiteQuery& query, const V& value)
+{
+    query.Bind(value);
+}
+template <typename V>
+inline void ReadField(const SQLiteResult& result, int column, V& value)
+{
+    result.Get(column, value);
+}
+// The failure-reason set as the integer of its 16 bits.
+inline void BindField(SQLiteQuery& query, const FailReasonSet& value)
+{
+    query.BindInt(static_cast<std::int32_t>(value.Bits()));
+}
+inline void ReadField(const SQLiteResult& result, int column, FailReasonSet& value)
+{
+    value = FailReasonSet::FromBits(static_cast<std::uint16_t>(result.GetInt64(column) & 0xFFFF));
+}
+
+template <typename M>
+struct MemberOf;
+template <typename C, typename V>
+struct MemberOf<V C::*> {
+    using Record = C;
+    using Value = V;
+};
+
+template <auto Member>
+void BindMember(SQLiteQuery& query, const typename MemberOf<decltype(Member)>::Record& record)
+{
+    BindField(query, record.*Member);
+}
+template <auto Member>
+void ReadMember(const SQLiteResult& result, int column, typename MemberOf<decltype(Member)>::Record& record)
+{
+    ReadField(result, column, record.*Member);
+}
+
+// One column holding the record field Member.
+template <auto Member>
+constexpr ColumnDef<typename MemberOf<decltype(Member)>::Record> Col(std::string_view name, std::string_view type,
+                                                                     ColumnReference reference = ColumnReference::None)
+{
+    return {name, type, reference, &BindMember<Member>, &ReadMember<Member>};
+}
+
+}  // namespace Columns
+
+// Rows of table T: the four table-specific operations and the generic ones on them.
+template <typename T>
+class EntityDao : public SQLiteDBDao {
+public:
+    explicit EntityDao(std::string tableName) : SQLiteDBDao(std::move(tableName)) {}
+
+    virtual std::string UpdateSql() const = 0;
+    virtual std::string InsertSql() const = 0;
+    // Binds the columns after id in order, then the id when withId is set.
+    virtual void Bind(SQLiteQuery& query, const T& record, bool withId) const = 0;
+    // Reads the current row, by position, into id and the stored fields.
+    virtual void ReadRow(const SQLiteResult& result, T& record) const = 0;
+
+    // True when at least one row was read; the rows read before a failure stay.
+    bool SelectAll(std::vector<T>& records) { return SelectInto(records, nullptr); }
+    bool Select(std::vector<T>& records, const SQLiteDBFilter& filter) { return SelectInto(records, &filter); }
+    // Reads the first matching row over the record's stored fields; unchanged when none.
+    bool SelectOne(T& record, const SQLiteDBFilter& filter)
+    {
+        try {
+            auto result = Connection->Query("select * from " + TableName, filter.ToQueryFilter());
+            if (!result)
+                return false;
+            ReadRow(*result, record);
+            return true;
+        } catch (const App::Exception&) {
+            return false;
+        }
+    }
+    bool Update(const T& record)
+    {
+        try {
+            auto query = Connection->GetQuery(UpdateSql(), -1);
+            Bind(*query, record, true);
+            Connection->Execute(*query);
+            return true;
+        } catch (const SQLiteException&) {
+            return false;
+        }
+    }
+    bool Insert(T& record, bool storeId = false)
+    {
+        try {
+            auto query = Connection->GetQuery(InsertSql(), -1);
+            Bind(*query, record, false);
+            Connection->Execute(*query);
+            if (storeId)
+                record.id = static_cast<std::int32_t>(LastInsertRowId());
+            return true;
+        } catch (const SQLiteException&) {
+            return false;
+        }
+    }
+    // All records with one statement in one (nested) transaction. A refused row stops
+    // the loop; the rows before it stay unless an enclosing transaction rolls back.
+    bool InsertAll(std::vector<T>& records, bool storeId = false)
+    {
+        const std::string sql = InsertSql();
+        try {
+            Connection->BeginTransaction();
+        } catch (const SQLiteException&) {
+            return false;
+        }
+        bool ok = true;
+        try {
+            auto query = Connection->GetQuery(sql, -1);
+            bool first = true;
+            for (T& record : records) {
+                if (!first)
+                    query->Reset();
+                first = false;
+                Bind(*query, record, false);
+                Connection->Execute(*query);
+                if (storeId)
+                    record.id = static_cast<std::int32_t>(LastInsertRowId());
+            }
+        } catch (const SQLiteException&) {
+            ok = false;
+        }
+        try {
+            Connection->EndTransaction();
+        } catch (const SQLiteException&) {
+            ok = false;
+        }
+        return ok;
+    }
+
+private:
+    bool SelectInto(std::vector<T>& records, const SQLiteDBFilter* filter)
+    {
+        records.clear();
+        try {
+            auto result = filter ? Connection->Query("select * from " + TableName, filter->ToQueryFilter())
+                                 : Connection->Query("select * from " + TableName);
+            if (!result)
+                return false;
+            do {
+                records.emplace_back();
+                ReadRow(*result, records.back());
+            } while (result->Next());
+            return true;
+        } catch (const App::Exception&) {
+            return false;
+        }
+    }
+};
+
+// A table whose access code comes from its column table (the columns after id).
+template <typename T>
+class ColumnTableDao : public EntityDao<T> {
+public:
+    ColumnTableDao(std::string tableName, const std::vector<ColumnDef<T>>& columns)
+        : EntityDao<T>(std::move(tableName)), columns_(columns),
+          insertSql_(BuildInsertSql(this->TableName, columns)), updateSql_(BuildUpdateSql(this->TableName, columns))
+    {
+    }
+
+    std::string UpdateSql() const override { return updateSql_; }
+    std::string InsertSql() const override { return insertSql_; }
+    void Bind(SQLiteQuery& query, const T& record, bool withId) const override
+    {
+        for (const ColumnDef<T>& column : columns_)
+            column.bind(query, record);
+        if (withId)
+            query.BindInt(record.id);
+    }
+    void ReadRow(const SQLiteResult& result, T& record) const override
+    {
+        record.id = result.GetInt(0);
+        int position = 1;
+        for (const ColumnDef<T>& column : columns_)
+            column.read(result, position++, record);
+    }
+    const std::vector<ColumnDef<T>>& GetColumns() const { return columns_; }
+
+    static std::string BuildInsertSql(const std::string& table, const std::vector<ColumnDef<T>>& columns)
+    {
+        std::string sql = "insert into " + table + " values (NULL,";
+        for (size_t i = 0; i < columns.size(); ++i)
+            sql += i == 0 ? "?" : ",?";
+        return sql + ");";
+    }
+    static std::string BuildUpdateSql(const std::string& table, const std::vector<ColumnDef<T>>& columns)
+    {
+        std::string sql = "update " + table + " set ";
+        for (size_t i = 0; i < columns.size(); ++i) {
+            sql += std::string(columns[i].name) + " = ?";
+            sql += i + 1 < columns.size() ? ", " : " ";
+        }
+        return sql + "where id = ? ;";
+    }
+    static std::string BuildCreateSql(const std::string& table, const std::vector<ColumnDef<T>>& columns)
+    {
+        std::string sql = "create table if not exists " + table + " (id integer primary key autoincrement";
+        for (const ColumnDef<T>& column : columns) {
+            sql += "," + std::string(column.name);
+            if (!column.type.empty())
+                sql += " " + std::string(column.type);
+            if (column.reference == ColumnReference::Receiver)
+                sql += " references receiver(id) on update cascade on delete cascade";
+            else if (column.reference == ColumnReference::File)
+                sql += " references file(id) on update cascade on delete cascade";
+        }
+        return sql + ");";
+    }
+    // One index per receiver_id and file_id column.
+    static std::vector<std::string> BuildIndexSql(const std::string& table, const std::vector<ColumnDef<T>>& columns)
+    {
+        std::vector<std::string> statements;
+        for (const ColumnDef<T>& column : columns) {
+            if (column.reference == ColumnReference::None)
+                continue;
+            const std::string name(column.name);
+            statements.push_back("create index if not exists " + table + "_" + name + "_idx on " + table + " (" +
+                                 name + ");");
+        }
+        return statements;
+    }
+
+private:
+    const std::vector<ColumnDef<T>>& columns_;
+    std::string insertSql_;
+    std::string updateSql_;
+};
+
+// The ten tables. Each class's static Columns() is its column table.
+#define TESSOR_DECLARE_DAO(Class, Record, Table)                                                   \
+    class Class : public ColumnTableDao<Record> {                                                  \
+    public:                                                                                        \
+        static constexpr const char* Name = Table;                                                 \
+        Class() : ColumnTableDao<Record>(Name, Columns()) {}                                       \
+        static const std::vector<ColumnDef<Record>>& Columns();                                    \
+        static std::string CreateSql() { return BuildCreateSql(Name, Columns()); }                 \
+        static std::vector<std::string> IndexSql() { return BuildIndexSql(Name, Columns()); }      \
+    };
+
+TESSOR_DECLARE_DAO(ReceiverDao, receiver_struct, "receiver")
+TESSOR_DECLARE_DAO(SPSAttributesDao, sps_attributes_struct, "sps_attributes")
+TESSOR_DECLARE_DAO(ReceiverComputeDao, receiver_compute_struct, "receiver_compute")
+TESSOR_DECLARE_DAO(CoefficientDao, coeff_struct, "coefficient")
+TESSOR_DECLARE_DAO(FBDao, FB_struct, "fb")
+TESSOR_DECLARE_DAO(SourceDao, source_struct, "source")
+TESSOR_DECLARE_DAO(FileDao, file_attributes_struct, "file")
+TESSOR_DECLARE_DAO(RMDResultsDao, RMD_results_struct, "rmd_results")
+TESSOR_DECLARE_DAO(RMDDataDao, RMD_data_struct, "rmd_data")
+TESSOR_DECLARE_DAO(RMDFbIdxDao, RMD_fb_idx_struct, "rmd_fb_idx")
+
+#undef TESSOR_DECLARE_DAO
+
+// Query filters: a condition with its values bound, never pasted.
+class ReceiverFilter : public SQLiteDBFilter {
+public:
+    // Matches the exact stored numbers of the receiver's key.
+    ReceiverFilter(double linenum, double num, std::int32_t spsIndex)
+        : SQLiteDBFilter("where linenum=? and num=? and sps_index=?", {linenum, num, spsIndex})
+    {
+    }
+    explicit ReceiverFilter(const receiver_struct& receiver)
+        : ReceiverFilter(receiver.linenum, receiver.num, receiver.sps_index)
+    {
+    }
+};
+
+class ReceiverIdFilter : public SQLiteDBFilter {
+public:
+    explicit ReceiverIdFilter(std::int32_t id) : SQLiteDBFilter("where receiver_id=?", {id}) {}
+};
+
+class FileIdFilter : public SQLiteDBFilter {
+public:
+    explicit FileIdFilter(std::int32_t id) : SQLiteDBFilter("where file_id=?", {id}) {}
+};
+
+class FileNameFilter : public SQLiteDBFilter {
+public:
+    explicit FileNameFilter(const std::string& path) : SQLiteDBFilter("where path=?", {path}) {}
+};
+
+class IdFilter : public SQLiteDBFilter {
+public:
+    explicit IdFilter(std::int32_t id) : SQLiteDBFilter("where id=?", {id}) {}
+};
+
+}  // namespace DB

@@ -1,0 +1,550 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "database/Tessordb.h"
+#include "support/Testutils.h"
+
+using namespace DB;
+
+namespace {
+
+// Column names and declared types of a table as the engine reports them.
+std::vector<std::pair<std::string, std::string>> TableInfo(SQLite& c, const std::string& table)
+{
+    std::vector<std::pair<std::string, std::string>> columns;
+    auto r = c.Query("select name, type from pragma_table_info(?) order by cid", SQLiteFilter("", {table}));
+    for (bool more = r != nullptr; more; more = r->Next())
+        columns.emplace_back(r->GetText(0), r->GetText(1));
+    return columns;
+}
+
+std::vector<std::string> Tables(SQLite& c)
+{
+    std::vector<std::string> names;
+    auto r = c.Query("select name from sqlite_master where type = 'table' and name <> 'sqlite_sequence' order by rowid");
+    for (bool more = r != nullptr; more; more = r->Next())
+        names.push_back(r->GetText(0));
+    return names;
+}
+
+int Count(SQLite& c, const std::string& table) { return c.ExecuteScalar("select count(*) from " + table); }
+
+file_attributes_struct MakeFile(const std::string& path)
+{
+    file_attributes_struct f;
+    f.fb_format_idx = 3;
+    f.type = 2;
+    f.file_format = 1;
+    f.status = 2;
+    f.path = path;
+    f.size = 5000000000LL;
+    f.date_time = 46000.25;
+    return f;
+}
+
+class TessorDBTest : public ::testing::Test {
+protected:
+    TestSupport::TempDir dir;
+    std::string path = (dir / "db" / "project.db").string();
+};
+
+TEST_F(TessorDBTest, NewFileGetsTheTenTablesOfVersion4)
+{
+    TessorDB db(path, SQLite::ReadWrite);
+    ASSERT_FALSE(db.HasErrors()) << db.Errors[0];
+    EXPECT_TRUE(db.HasTables());
+    SQLite& c = *db.GetConnection();
+    EXPECT_EQ(db.GetUserVersion(), 4);
+    EXPECT_EQ(Tables(c), (std::vector<std::string>{"receiver", "sps_attributes", "receiver_compute", "coefficient",
+                                                   "fb", "source", "file", "rmd_results", "rmd_data", "rmd_fb_idx"}));
+    const std::map<std::string, int> columnCounts = {{"receiver", 31},   {"sps_attributes", 10}, {"receiver_compute", 34},
+                                                     {"coefficient", 3}, {"fb", 42},             {"source", 13},
+                                                     {"file", 8},        {"rmd_results", 10},    {"rmd_data", 20},
+                                                     {"rmd_fb_idx", 5}};
+    for (const auto& [table, count] : columnCounts) {
+        const auto info = TableInfo(c, table);
+        ASSERT_EQ(static_cast<int>(info.size()), count) << table;
+        EXPECT_EQ(info[0], (std::pair<std::string, std::string>{"id", "INTEGER"})) << table;
+    }
+    // Spot checks of names and declared types against the layout.
+    EXPECT_EQ(TableInfo(c, "fb")[8], (std::pair<std::string, std::string>{"s_index_name", ""}));
+    EXPECT_EQ(TableInfo(c, "fb")[20], (std::pair<std::string, std::string>{"type", "TEXT"}));
+    EXPECT_EQ(TableInfo(c, "receiver")[17], (std::pair<std::string, std::string>{"failflags", "INTEGER"}));
+    EXPECT_EQ(TableInfo(c, "receiver")[30], (std::pair<std::string, std::string>{"pass", "INTEGER"}));
+    EXPECT_EQ(TableInfo(c, "receiver_compute")[19], (std::pair<std::string, std::string>{"extrelob", "INTEGER"}));
+    EXPECT_EQ(TableInfo(c, "rmd_data")[19], (std::pair<std::string, std::string>{"dof2", "REAL"}));
+    EXPECT_EQ(TableInfo(c, "file")[6], (std::pair<std::string, std::string>{"size", "INTEGER"}));
+
+    EXPECT_EQ(CoefficientDao::CreateSql(),
+              "create table if not exists coefficient (id integer primary key autoincrement,receiver_id integer "
+              "references receiver(id) on update cascade on delete cascade,value real);");
+    // An index on every receiver_id and file_id column.
+    const int indexes = c.ExecuteScalar("select count(*) from sqlite_master where type = 'index' and "
+                                        "(sql like '%(receiver_id)' or sql like '%(file_id)')");
+    EXPECT_EQ(indexes, 10);
+}
+
+TEST_F(TessorDBTest, InsertAndUpdateTextsTakeOneParameterPerColumn)
+{
+    TessorDB db(path, SQLite::ReadWrite);
+    SQLite& c = *db.GetConnection();
+    struct Case {
+        std::string insert, update;
+        int n;
+    };
+    const std::vector<Case> cases = {
+        {db.Receiver->InsertSql(), db.Receiver->UpdateSql(), 30},
+        {db.SPSAttributes->InsertSql(), db.SPSAttributes->UpdateSql(), 9},
+        {db.ReceiverCompute->InsertSql(), db.ReceiverCompute->UpdateSql(), 33},
+        {db.Coefficient->InsertSql(), db.Coefficient->UpdateSql(), 2},
+        {db.FB->InsertSql(), db.FB->UpdateSql(), 41},
+        {db.Source->InsertSql(), db.Source->UpdateSql(), 12},
+        {db.File->InsertSql(), db.File->UpdateSql(), 7},
+        {db.RMDResults->InsertSql(), db.RMDResults->UpdateSql(), 9},
+        {db.RMDData->InsertSql(), db.RMDData->UpdateSql(), 19},
+        {db.RMDFbIdx->InsertSql(), db.RMDFbIdx->UpdateSql(), 4},
+    };
+    for (const Case& k : cases) {
+        auto insert = c.GetQuery(k.insert, -1);
+        EXPECT_EQ(sqlite3_bind_parameter_count(insert->GetStatement()), k.n) << k.insert;
+        auto update = c.GetQuery(k.update, -1);
+        EXPECT_EQ(sqlite3_bind_parameter_count(update->GetStatement()), k.n + 1) << k.update;
+    }
+    EXPECT_EQ(db.Coefficient->InsertSql(), "insert into coefficient values (NULL,?,?);");
+    EXPECT_EQ(db.Coefficient->UpdateSql(), "update coefficient set receiver_id = ?, value = ? where id = ? ;");
+}
+
+TEST_F(TessorDBTest, ReopeningVersion4KeepsRowsAndAddsAMissingTable)
+{
+    {
+        TessorDB db(path, SQLite::ReadWrite);
+        auto f = MakeFile("a.txt");
+        ASSERT_TRUE(db.File->Insert(f, true));
+        db.Execute("drop table rmd_fb_idx");
+    }
+    TessorDB db(path, SQLite::ReadWrite);
+    EXPECT_FALSE(db.HasErrors());
+    EXPECT_TRUE(db.Warnings.empty());
+    EXPECT_EQ(Count(*db.GetConnection(), "file"), 1);
+    EXPECT_EQ(Tables(*db.GetConnection()).size(), 10u);
+}
+
+TEST_F(TessorDBTest, OlderVersionIsBackedUpBeforeItsTablesAreDropped)
+{
+    {
+        TessorDB db(path, SQLite::ReadWrite);
+        auto f = MakeFile("it's old.txt");
+        ASSERT_TRUE(db.File->Insert(f, true));
+        db.Execute("pragma user_version = 3");
+    }
+    TessorDB db(path, SQLite::ReadWrite);
+    EXPECT_FALSE(db.HasErrors());
+    EXPECT_TRUE(db.HasTables());
+    EXPECT_EQ(db.GetUserVersion(), 4);
+    EXPECT_EQ(Count(*db.GetConnection(), "file"), 0);
+    ASSERT_FALSE(db.GetBackupPath().empty());
+    ASSERT_EQ(db.Warnings.size(), 1u);
+    EXPECT_NE(db.Warnings[0].find(db.GetBackupPath()), std::string::npos);
+
+    SQLite backup(db.GetBackupPath(), SQLite::ReadOnly);
+    EXPECT_EQ(backup.ExecuteScalar("pragma user_version"), 3);
+    EXPECT_EQ(backup.Query("select path from file")->GetText(0), "it's old.txt");
+
+    // A second upgrade does not overwrite the first copy.
+    db.Execute("pragma user_version = -2");
+    TessorDB again(path, SQLite::ReadWrite);
+    EXPECT_NE(again.GetBackupPath(), db.GetBackupPath());
+    EXPECT_TRUE(std::filesystem::exists(db.GetBackupPath()));
+    EXPECT_EQ(again.GetUserVersion(), 4);
+}
+
+TEST_F(TessorDBTest, NewerVersionIsRefusedAndLeftUntouched)
+{
+    {
+        TessorDB db(path, SQLite::ReadWrite);
+        auto f = MakeFile("new.txt");
+        ASSERT_TRUE(db.File->Insert(f, true));
+        db.Execute("pragma user_version = 5");
+        db.Execute("drop table rmd_data");
+    }
+    TessorDB db(path, SQLite::ReadWrite);
+    ASSERT_EQ(db.Errors.size(), 1u);
+    EXPECT_NE(db.Errors[0].find("schema version 5"), std::string::npos) << db.Errors[0];
+    EXPECT_FALSE(db.HasTables());
+    SQLite& c = *db.GetConnection();
+    EXPECT_EQ(c.ExecuteScalar("pragma user_version"), 5);
+    EXPECT_EQ(Count(c, "file"), 1);
+    EXPECT_EQ(Tables(c).size(), 9u);  // the missing table was not added either
+}
+
+TEST_F(TessorDBTest, PathProblemStopsBeforeTables)
+{
+    TessorDB db("", SQLite::ReadWrite);
+    EXPECT_EQ(db.Errors, std::vector<std::string>{"No DB path given"});
+    EXPECT_FALSE(db.HasTables());
+}
+
+// ---------------------------------------------------------------------------------
+// Table access objects
+
+class TableAccess : public TessorDBTest {
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<TessorDB>(path, SQLite::ReadWrite);
+        ASSERT_TRUE(db->HasTables());
+        file = MakeFile("C:\\data\\it's here.txt");
+        ASSERT_TRUE(db->File->Insert(file, true));
+    }
+    SQLite& C() { return *db->GetConnection(); }
+
+    receiver_struct MakeReceiver(double line, double point, int index)
+    {
+        receiver_struct r;
+        r.file_id = file.id;
+        r.version = 2.1;
+        r.linename = "L" + std::to_string(static_cast<int>(line));
+        r.linenum = line;
+        r.num = point;
+        r.sps_index = index;
+        r.code = "N1";
+        r.last_ndx = 7;
+        r.filename = "rx.sps";
+        r.label = "lbl";
+        r.offset = -12.5;
+        r.can_output = true;
+        r.model_use = true;
+        r.status = 3;
+        r.solved = true;
+        r.depth_computed = true;
+        r.failflags.Include(0).Include(3);
+        r.comp_parm_set = 2;
+        r.rej_parm_set = 4;
+        r.obs_input = 120;
+        r.obs_rejected = 6;
+        r.day = 200;
+        r.time = 0.75;
+        r.selected = true;
+        r.elem_id = 11;
+        r.rmd_count = 2;
+        r.tla_count = 1;
+        r.rmd_status = 5;
+        r.tla_done = true;
+        r.pass = true;
+        return r;
+    }
+
+    std::unique_ptr<TessorDB> db;
+    file_attributes_struct file;
+};
+
+TEST_F(TableAccess, ReceiverRoundTripsEveryStoredField)
+{
+    receiver_struct r = MakeReceiver(1234.5, 100, 2);
+    r.map_x = 99;  // not stored
+    ASSERT_TRUE(db->Receiver->Insert(r, true));
+    EXPECT_GT(r.id, 0);
+
+    // Each field lands in the column of its name.
+    const std::vector<std::pair<std::string, SQLiteValue>> stored = {
+        {"file_id", file.id},   {"version", 2.1},        {"linename", "L1234"},  {"linenum", 1234.5},
+        {"num", 100.0},         {"sps_index", 2},        {"code", "N1"},         {"last_ndx", 7},
+        {"filename", "rx.sps"}, {"label", "lbl"},        {"offset", -12.5},      {"can_output", 1},
+        {"model_use", 1},       {"status", 3},           {"solved", 1},          {"depth_computed", 1},
+        {"failflags", 9},       {"comp_parm_set", 2},    {"rej_parm_set", 4},    {"obs_input", 120},
+        {"obs_rejected", 6},    {"day", 200},            {"time", 0.75},         {"selected", 1},
+        {"elem_id", 11},        {"rmd_count", 2},        {"tla_count", 1},       {"rmd_status", 5},
+        {"tla_done", 1},        {"pass", 1}};
+    for (const auto& [column, value] : stored) {
+        auto q = C().GetQuery("select count(*) from receiver where " + column + " = ?", -1);
+        q->BindValue(value);
+        sqlite3_stmt* st = q->GetStatement();
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), 1) << column;
+    }
+
+    std::vector<receiver_struct> all;
+    ASSERT_TRUE(db->Receiver->SelectAll(all));
+    ASSERT_EQ(all.size(), 1u);
+    const receiver_struct& b = all[0];
+    EXPECT_EQ(b.id, r.id);
+    EXPECT_EQ(b.linename, "L1234");
+    EXPECT_EQ(b.offset, -12.5);
+    EXPECT_TRUE(b.failflags.Contains(0));
+    EXPECT_TRUE(b.failflags.Contains(3));
+    EXPECT_EQ(b.failflags.Bits(), 9);
+    EXPECT_TRUE(b.pass);
+    EXPECT_TRUE(b.tla_done);
+    EXPECT_EQ(b.rmd_status, 5);
+    EXPECT_EQ(b.map_x, 0);
+}
+
+TEST_F(TableAccess, ChildTablesRoundTrip)
+{
+    receiver_struct r = MakeReceiver(10, 20, 1);
+    ASSERT_TRUE(db->Receiver->Insert(r, true));
+    const ReceiverIdFilter mine(r.id);
+
+    sps_attributes_struct sps;
+    sps.receiver_id = r.id;
+    sps.static_correction = -3;
+    sps.point_depth = 45.5;
+    sps.seismic_datum = 7;
+    sps.uphole_time = 9;
+    sps.water_depth = 101.25;
+    sps.surface_elevation = -2.5;
+    sps.day_str = "123";
+    sps.time_str = "";
+    ASSERT_TRUE(db->SPSAttributes->Insert(sps));
+    sps_attributes_struct spsBack;
+    ASSERT_TRUE(db->SPSAttributes->SelectOne(spsBack, mine));
+    EXPECT_EQ(spsBack.receiver_id, r.id);
+    EXPECT_EQ(spsBack.static_correction, -3);
+    EXPECT_EQ(spsBack.point_depth, 45.5);
+    EXPECT_EQ(spsBack.water_depth, 101.25);
+    EXPECT_EQ(spsBack.surface_elevation, -2.5);
+    EXPECT_EQ(spsBack.day_str, "123");
+    EXPECT_EQ(C().ExecuteScalar("select count(*) from sps_attributes where time_str = ''"), 1);
+
+    receiver_compute_struct comp;
+    comp.receiver_id = r.id;
+    comp.E0 = 500000.125;
+    comp.Zf = -50.5;
+    comp.extrel = 0.33;
+    comp.extrelob = 12;
+    comp.deg_freedom = 17;
+    comp.solve = false;
+    comp.active = true;
+    comp.constrained = true;
+    comp.num_obs = 300;
+    comp.poly_order = 3;
+    comp.slope_range = true;
+    ASSERT_TRUE(db->ReceiverCompute->Insert(comp));
+    receiver_compute_struct compBack;
+    compBack.solve = true;
+    ASSERT_TRUE(db->ReceiverCompute->SelectOne(compBack, mine));
+    EXPECT_EQ(compBack.E0, 500000.125);
+    EXPECT_EQ(compBack.Zf, -50.5);
+    EXPECT_EQ(compBack.extrelob, 12);
+    EXPECT_EQ(compBack.deg_freedom, 17);
+    EXPECT_FALSE(compBack.solve);
+    EXPECT_TRUE(compBack.active);
+    EXPECT_TRUE(compBack.constrained);
+    EXPECT_EQ(compBack.poly_order, 3);
+    EXPECT_TRUE(compBack.slope_range);
+
+    std::vector<coeff_struct> coefficients(3);
+    for (int i = 0; i < 3; ++i) {
+        coefficients[static_cast<size_t>(i)].receiver_id = r.id;
+        coefficients[static_cast<size_t>(i)].value = 1.5 * (i + 1);
+    }
+    ASSERT_TRUE(db->Coefficient->InsertAll(coefficients));
+    std::vector<coeff_struct> coeffBack;
+    ASSERT_TRUE(db->Coefficient->Select(coeffBack, mine));
+    ASSERT_EQ(coeffBack.size(), 3u);
+    EXPECT_EQ(coeffBack[2].value, 4.5);
+
+    FB_struct fb;
+    fb.receiver_id = r.id;
+    fb.file_id = file.id;
+    fb.idx = 4;
+    fb.ndx = 5;
+    fb.name = "S1-2";
+    fb.s_index_name = "1";
+    fb.r_index_name = "2";
+    fb.day = 199;
+    fb.time = 0.5;
+    fb.s_idx = 33;
+    fb.Tline = 10;
+    fb.Tnum = 20;
+    fb.Tindex = 1;
+    fb.observed = 1.234;
+    fb.reduced = 7;  // not stored
+    fb.type = 'T';
+    fb.SD = 0.002;
+    fb.wasused = true;
+    fb.status = 2;
+    fb.active = true;
+    fb.has_position = true;
+    fb.E = 400000;
+    fb.J = -1;
+    fb.selected = true;
+    fb.range_gated = true;
+    fb.aux2 = 8;
+    fb.format_idx = 6;
+    std::vector<FB_struct> fbs{fb};
+    ASSERT_TRUE(db->FB->InsertAll(fbs));
+    EXPECT_EQ(C().ExecuteScalar("select count(*) from fb where type = 'T' and length(type) = 1"), 1);
+    EXPECT_EQ(C().ExecuteScalar("select count(*) from fb where typeof(s_index_name) = 'text'"), 1);
+    std::vector<FB_struct> fbBack;
+    ASSERT_TRUE(db->FB->Select(fbBack, mine));
+    ASSERT_EQ(fbBack.size(), 1u);
+    const FB_struct& f = fbBack[0];
+    EXPECT_EQ(f.type, 'T');
+    EXPECT_EQ(f.name, "S1-2");
+    EXPECT_EQ(f.s_index_name, "1");
+    EXPECT_EQ(f.r_index_name, "2");
+    EXPECT_EQ(f.s_idx, 33);
+    EXPECT_EQ(f.observed, 1.234);
+    EXPECT_EQ(f.reduced, 0.0);
+    EXPECT_EQ(f.SD, 0.002);
+    EXPECT_TRUE(f.wasused && f.active && f.has_position && f.selected && f.range_gated);
+    EXPECT_EQ(f.J, -1);
+    EXPECT_EQ(f.aux2, 8);
+    EXPECT_EQ(f.format_idx, 6);
+
+    RMD_results_struct rmd;
+    rmd.receiver_id = r.id;
+    rmd.version = 3;
+    rmd.win_len = 20;
+    rmd.threshold = 2.5;
+    rmd.max_consecutive_failures = 4;
+    ASSERT_TRUE(db->RMDResults->Insert(rmd));
+    RMD_results_struct rmdBack;
+    ASSERT_TRUE(db->RMDResults->SelectOne(rmdBack, mine));
+    EXPECT_EQ(rmdBack.version, 3);
+    EXPECT_EQ(rmdBack.win_len, 20);
+    EXPECT_EQ(rmdBack.threshold, 2.5);
+    EXPECT_EQ(rmdBack.max_consecutive_failures, 4);
+
+    RMD_data_struct data;
+    data.receiver_id = r.id;
+    data.lo_max_fb_idx = 8;
+    data.dR = 1.25;
+    data.prej2 = 0.5;
+    data.dof1 = 14;
+    data.dof2 = -3;
+    std::vector<RMD_data_struct> datas{data};
+    ASSERT_TRUE(db->RMDData->InsertAll(datas));
+    EXPECT_EQ(C().ExecuteScalar("select count(*) from rmd_data where typeof(dof1) = 'real'"), 1);
+    std::vector<RMD_data_struct> dataBack;
+    ASSERT_TRUE(db->RMDData->Select(dataBack, mine));
+    EXPECT_EQ(dataBack[0].dof1, 14);
+    EXPECT_EQ(dataBack[0].dof2, -3);
+    EXPECT_EQ(dataBack[0].lo_max_fb_idx, 8);
+    EXPECT_EQ(dataBack[0].prej2, 0.5);
+
+    RMD_fb_idx_struct ids;
+    ids.receiver_id = r.id;
+    ids.idx_1 = 1;
+    ids.idx_2 = 2;
+    ids.idx_mid = 3;
+    std::vector<RMD_fb_idx_struct> idsAll{ids};
+    ASSERT_TRUE(db->RMDFbIdx->InsertAll(idsAll));
+    std::vector<RMD_fb_idx_struct> idsBack;
+    ASSERT_TRUE(db->RMDFbIdx->Select(idsBack, mine));
+    EXPECT_EQ(idsBack[0].idx_mid, 3);
+
+    source_struct s;
+    s.file_id = file.id;
+    s.linenum = 3000.5;
+    s.num = 1001;
+    s.sps_index = 2;
+    s.E = 1.5;
+    s.water_depth = 88;
+    s.use = false;
+    s.active = true;
+    s.day = 3;
+    s.time = 0.125;
+    std::vector<source_struct> sources{s, s};
+    ASSERT_TRUE(db->Source->InsertAll(sources, true));
+    EXPECT_EQ(sources[1].id, sources[0].id + 1);
+    std::vector<source_struct> sourceBack;
+    ASSERT_TRUE(db->Source->SelectAll(sourceBack));
+    ASSERT_EQ(sourceBack.size(), 2u);
+    EXPECT_EQ(sourceBack[0].linenum, 3000.5);
+    EXPECT_FALSE(sourceBack[0].use);
+    EXPECT_TRUE(sourceBack[0].active);
+    EXPECT_EQ(sourceBack[1].time, 0.125);
+
+    std::vector<file_attributes_struct> files;
+    ASSERT_TRUE(db->File->SelectAll(files));
+    EXPECT_EQ(files[0].size, 5000000000LL);
+    EXPECT_EQ(files[0].date_time, 46000.25);
+    EXPECT_EQ(files[0].file_format, 1);
+
+    // Deleting the file row takes everything that came from it.
+    EXPECT_TRUE(db->File->DeleteWhere(IdFilter(file.id)));
+    for (const std::string& table : TessorDB::TableNames())
+        EXPECT_EQ(Count(C(), table), 0) << table;
+}
+
+TEST_F(TableAccess, FiltersBindTheirValues)
+{
+    file_attributes_struct found;
+    ASSERT_TRUE(db->File->SelectOne(found, FileNameFilter("C:\\data\\it's here.txt")));
+    EXPECT_EQ(found.id, file.id);
+    EXPECT_TRUE(db->File->HasRows(FileNameFilter("C:\\data\\it's here.txt")));
+    EXPECT_FALSE(db->File->HasRows(FileNameFilter("x' or '1'='1")));
+
+    // A number that prints differently at 15 digits is still found exactly.
+    const double line = 0.1 + 0.2;
+    receiver_struct r = MakeReceiver(line, 1e-7 * 3, 2);
+    ASSERT_TRUE(db->Receiver->Insert(r, true));
+    receiver_struct back;
+    ASSERT_TRUE(db->Receiver->SelectOne(back, ReceiverFilter(line, 1e-7 * 3, 2)));
+    EXPECT_EQ(back.id, r.id);
+    EXPECT_FALSE(db->Receiver->HasRows(ReceiverFilter(0.3, 1e-7 * 3, 2)));
+    EXPECT_FALSE(db->Receiver->HasRows(ReceiverFilter(line, 1e-7 * 3, 1)));
+}
+
+TEST_F(TableAccess, SelectsClearAndAnswerWhetherRowsWereRead)
+{
+    std::vector<receiver_struct> receivers(2);
+    EXPECT_FALSE(db->Receiver->SelectAll(receivers));
+    EXPECT_TRUE(receivers.empty());
+    std::vector<FB_struct> fbs(3);
+    EXPECT_FALSE(db->FB->Select(fbs, ReceiverIdFilter(77)));
+    EXPECT_TRUE(fbs.empty());
+    receiver_struct untouched = MakeReceiver(1, 2, 3);
+    EXPECT_FALSE(db->Receiver->SelectOne(untouched, ReceiverFilter(9, 9, 9)));
+    EXPECT_EQ(untouched.linenum, 1);
+}
+
+TEST_F(TableAccess, IdsKeepGrowingAndUpdateOfMissingRowIsHarmless)
+{
+    receiver_struct a = MakeReceiver(1, 1, 1), b = MakeReceiver(1, 2, 1);
+    ASSERT_TRUE(db->Receiver->Insert(a, true));
+    ASSERT_TRUE(db->Receiver->Insert(b, true));
+    ASSERT_TRUE(db->Receiver->DeleteWhere(IdFilter(b.id)));
+    receiver_struct c = MakeReceiver(1, 3, 1);
+    ASSERT_TRUE(db->Receiver->Insert(c, true));
+    EXPECT_GT(c.id, b.id);  // autoincrement: a deleted id is never reused
+
+    a.code = "changed";
+    EXPECT_TRUE(db->Receiver->Update(a));
+    receiver_struct ghost = MakeReceiver(5, 5, 5);
+    ghost.id = 999;
+    EXPECT_TRUE(db->Receiver->Update(ghost));
+    EXPECT_EQ(Count(C(), "receiver"), 2);
+    EXPECT_EQ(C().ExecuteScalar("select count(*) from receiver where code = 'changed'"), 1);
+}
+
+TEST_F(TableAccess, RefusedRowsFailTheWrite)
+{
+    // A receiver of a file that does not exist is refused by the foreign key.
+    receiver_struct orphan = MakeReceiver(1, 1, 1);
+    orphan.file_id = 4242;
+    EXPECT_FALSE(db->Receiver->Insert(orphan, true));
+    EXPECT_EQ(Count(C(), "receiver"), 0);
+
+    receiver_struct r = MakeReceiver(1, 1, 1);
+    ASSERT_TRUE(db->Receiver->Insert(r, true));
+    std::vector<coeff_struct> rows(4);
+    for (auto& row : rows)
+        row.receiver_id = r.id;
+    rows[2].receiver_id = 4242;
+    EXPECT_FALSE(db->Coefficient->InsertAll(rows));
+    EXPECT_EQ(Count(C(), "coefficient"), 2);  // the rows before the refused one stay
+    EXPECT_EQ(C().TransactionDepth(), 0);
+
+    std::vector<coeff_struct> none;
+    EXPECT_TRUE(db->Coefficient->InsertAll(none));
+}
+
+}  // namespace
