@@ -1,0 +1,333 @@
+#include "output/Spsoutput.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "compute/Interpolation.h"
+#include "framework/utils/Stringutils.h"
+#include "model/Recordtexts.h"
+#include "model/Spsutils.h"
+
+namespace {
+
+constexpr int SolvedStatus = 3;
+constexpr int NotInterpolatedStatus = 4;
+constexpr int InterpolatedStatus = 5;
+constexpr std::size_t HeaderWidth = 80;
+constexpr const char* LineEnd = "\r\n";
+
+// Right-aligned in width characters; a longer text would move every later column.
+std::string FitField(const std::string& text, std::size_t width, const char* field)
+{
+    if (text.size() > width)
+        throw SpsFieldOverflow(std::string(field) + " \"" + text + "\" does not fit its " +
+                               std::to_string(width) + " columns");
+    return std::string(width - text.size(), ' ') + text;
+}
+
+std::string FitInt(int value, std::size_t width, const char* field)
+{
+    return FitField(std::to_string(value), width, field);
+}
+
+// Records are 8-bit text; texts held as UTF-8 go back to Windows-1252.
+std::string ToRecordText(const std::string& text)
+{
+    std::string out;
+    Utils::Utf8ToCp1252(text, out);
+    return out;
+}
+
+void WriteHeaderLine(std::ostream& out, const std::string& text)
+{
+    out << text;
+    if (text.size() < HeaderWidth)
+        out << std::string(HeaderWidth - text.size(), ' ');
+    out << LineEnd;
+}
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+std::string ErrorLine(const receiver_struct& r, const char* reason)
+{
+    return "ERROR: Line " + SpsNumberText(r.linenum) + "Receiver " + SpsNumberText(r.num) +
+           "Index " + std::to_string(r.sps_index) + " - " + reason;
+}
+
+char IndexCharFor(const receiver_struct& r, const SpsRecordOptions& options)
+{
+    return options.indexOverride != ' ' ? options.indexOverride : ReceiverIndexChar(r.sps_index);
+}
+
+std::string DayTimeFor(const receiver_struct& r, const SpsRecordOptions& options)
+{
+    if (options.useTimeOfFirstShot)
+        return ReceiverDayTimeText(r);
+    return ToRecordText(r.sps_attributes.day_str + r.sps_attributes.time_str);
+}
+
+// The fields shared by every record of one receiver; the code is set per record.
+SpsRecordFields FieldsFor(const receiver_struct& r, const std::string& line, bool useComputed,
+                          const SpsRecordOptions& options)
+{
+    SpsRecordFields f;
+    f.line = line;
+    f.point = r.num;
+    f.index = IndexCharFor(r, options);
+    f.staticCorrection = r.sps_attributes.static_correction;
+    f.pointDepth = FormatSpsPointDepth(r, options.centimetres);
+    f.seismicDatum = r.sps_attributes.seismic_datum;
+    f.upholeTime = r.sps_attributes.uphole_time;
+    f.waterDepth = FormatSpsWaterDepth(options.revision, r, options.centimetres);
+    f.easting = FormatSpsEasting(r, useComputed, options.centimetres);
+    f.northing = FormatSpsNorthing(r, useComputed, options.centimetres);
+    f.surfaceElevation = r.sps_attributes.surface_elevation;
+    f.dayTime = DayTimeFor(r, options);
+    return f;
+}
+
+std::string ReceiverFileLineText(const receiver_struct& r, int revision)
+{
+    if (revision != 1)
+        return FormatFixedWidth10(r.linenum);
+    // A station that did not come from an SPS file has no line name of its own.
+    if (r.linename.empty())
+        return SpsNumberText(r.linenum);
+    return ToRecordText(r.linename);
+}
+
+}  // namespace
+
+std::string SpsNumberText(double value)
+{
+    return Utils::FormatGeneralDot(value);
+}
+
+LineOutputResolution ResolveReceiverOutputPositions(
+    int line, std::vector<receiver_struct>& preplotReceivers,
+    const std::vector<line_struct>& preplotLines, const std::vector<receiver_struct>& receivers,
+    const std::vector<line_struct>& receiverLines, const OutputPositionOptions& options)
+{
+    LineOutputResolution result;
+    const int transponderLine = FindReceiverLineIndex(line, preplotLines, receiverLines);
+    if (transponderLine < 0)
+        return result;
+    result.hasTransponders = true;
+    const line_struct& pl = preplotLines[static_cast<std::size_t>(line)];
+    const line_struct& tl = receiverLines[static_cast<std::size_t>(transponderLine)];
+    const int first = std::max(pl.first, 0);
+    const int last = std::min(pl.last, static_cast<int>(preplotReceivers.size()) - 1);
+
+    for (int pos = first; pos <= last; ++pos) {
+        receiver_struct& r = preplotReceivers[static_cast<std::size_t>(pos)];
+        r.status = NotInterpolatedStatus;
+        r.can_output = false;
+        r.compute.Ef = r.compute.E0;
+        r.compute.Nf = r.compute.N0;
+        r.compute.Zf = r.compute.Z0;
+        r.sps_attributes.water_depth = r.compute.Z0;
+
+        const int t = FindTransponderAtPoint(line, pos, preplotLines, receiverLines,
+                                             preplotReceivers, receivers);
+        if (t >= 0 && receivers[static_cast<std::size_t>(t)].status == SolvedStatus) {
+            const receiver_compute_struct& c = receivers[static_cast<std::size_t>(t)].compute;
+            r.compute.Ef = c.E;
+            r.compute.Nf = c.N;
+            r.compute.Zf = c.Z;
+            r.sps_attributes.water_depth = c.Z;
+            r.can_output = true;
+        }
+
+        const bool interpolate = (options.interpolation == SpsInterpolateUnsolved &&
+                                  !r.can_output) ||
+                                 options.interpolation == SpsInterpolateAll;
+        if (!interpolate)
+            continue;
+
+        int tFirst = -1;
+        int tLast = -1;
+        FindInterpolationTransponders(pos, transponderLine, tFirst, tLast, options.modelSize,
+                                      receiverLines, preplotReceivers, receivers);
+        if (!IsWithinInterpolationDistance(receivers, r, tFirst, tLast,
+                                           options.maxInterpolationDistance,
+                                           options.maxExtrapolationDistance))
+            continue;
+
+        bool positionOk = false;
+        bool depthOk = false;
+        InterpolateReceiversPolynomial(receivers, tFirst, tLast, options.modelSize, tl.first,
+                                       tl.last, preplotReceivers, pos, pos,
+                                       options.polynomialOrder, positionOk, depthOk);
+        if (positionOk) {
+            r.compute.Ef = r.compute.E;
+            r.compute.Nf = r.compute.N;
+            r.status = InterpolatedStatus;
+            r.can_output = true;
+            ++result.interpolatedCount;
+        } else {
+            result.notInterpolated.push_back("Line " + SpsNumberText(r.linenum) + " ID " +
+                                             SpsNumberText(r.num) + " Index " +
+                                             std::to_string(r.sps_index));
+        }
+        if (depthOk) {
+            r.compute.Zf = r.compute.Z;
+            r.sps_attributes.water_depth = r.compute.Zf;
+        } else {
+            r.sps_attributes.water_depth = static_cast<double>(NullFloatValue);
+        }
+    }
+    return result;
+}
+
+std::vector<std::string> AssembleSpsHeaderList(int revision,
+                                               const std::vector<std::string>& usedReceiverFiles,
+                                               const std::filesystem::path& receiverFolder)
+{
+    std::vector<std::string> headers{revision == 1 ? SpsH00Revision1 : SpsH00Revision2};
+    if (usedReceiverFiles.empty())
+        return headers;
+    std::ifstream in(receiverFolder / usedReceiverFiles.front(), std::ios::binary);
+    std::string line;
+    while (in && std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() > HeaderWidth)
+            line.resize(HeaderWidth);
+        if (line.empty() || line[0] != 'H')
+            break;
+        if (!StartsWith(line, "H00"))
+            headers.push_back(line);
+    }
+    return headers;
+}
+
+std::vector<std::string> ReceiverFileHeaderLines(const std::vector<std::string>& headers,
+                                                 bool centimetres)
+{
+    std::vector<std::string> lines;
+    bool gridUnitsSeen = false;
+    bool factorSeen = false;
+    for (const std::string& text : headers) {
+        if (StartsWith(text, "H201")) {
+            factorSeen = true;
+            lines.push_back(centimetres ? SpsFactorToMetreCentimetres : text);
+        } else if (StartsWith(text, "H20")) {
+            gridUnitsSeen = true;
+            lines.push_back(centimetres ? SpsGridUnitsCentimetres : text);
+        } else {
+            lines.push_back(text);
+        }
+    }
+    if (centimetres) {
+        if (!gridUnitsSeen)
+            lines.push_back(SpsGridUnitsCentimetres);
+        if (!factorSeen)
+            lines.push_back(SpsFactorToMetreCentimetres);
+        lines.push_back(SpsDepthUnitsCentimetres);
+    }
+    return lines;
+}
+
+std::vector<std::string> TransponderFileHeaderLines(const std::vector<std::string>& headers,
+                                                    bool centimetres)
+{
+    std::vector<std::string> lines;
+    if (!headers.empty())
+        lines.push_back(headers.front());
+    if (centimetres) {
+        lines.push_back(SpsGridUnitsCentimetres);
+        lines.push_back(SpsFactorToMetreCentimetres);
+        lines.push_back(SpsDepthUnitsCentimetres);
+    }
+    return lines;
+}
+
+std::string FormatSpsReceiverRecord(int revision, const SpsRecordFields& f)
+{
+    const bool rev1 = revision == 1;
+    std::string record = "R";
+    record += FitField(f.line, rev1 ? 16 : 10, "line");
+    record += rev1 ? FormatSpsReal(f.point, 8, 0, "point number")
+                   : FormatSpsReal(f.point, 10, 2, "point number");
+    if (!rev1)
+        record += "  ";
+    record += f.index;
+    record += FitField(f.code, 2, "point code");
+    record += FitInt(f.staticCorrection, 4, "static correction");
+    record += FitField(f.pointDepth, 4, "point depth");
+    record += FitInt(f.seismicDatum, 4, "seismic datum");
+    record += FitInt(f.upholeTime, 2, "uphole time");
+    record += FitField(f.waterDepth, rev1 ? 4 : 6, "water depth");
+    record += FitField(f.easting, 9, "easting");
+    record += FitField(f.northing, 10, "northing");
+    record += FormatSpsReal(f.surfaceElevation, 6, 1, "surface elevation");
+    record += FitField(f.dayTime, 9, "day and time");
+    return record;
+}
+
+int WriteSpsReceiverFile(std::ostream& out, const std::vector<std::string>& headers,
+                         const std::vector<receiver_struct>& receivers, int first, int last,
+                         int outputMode, const SpsRecordOptions& options,
+                         std::vector<std::string>& report)
+{
+    for (const std::string& text : ReceiverFileHeaderLines(headers, options.centimetres))
+        WriteHeaderLine(out, text);
+    first = std::max(first, 0);
+    last = std::min(last, static_cast<int>(receivers.size()) - 1);
+    int written = 0;
+    for (int i = first; i <= last; ++i) {
+        const receiver_struct& r = receivers[static_cast<std::size_t>(i)];
+        if (outputMode != SpsOutputAllReceivers && !r.can_output)
+            continue;
+        // Every record of the receiver is made before any is written: all or nothing.
+        try {
+            SpsRecordFields fields =
+                FieldsFor(r, ReceiverFileLineText(r, options.revision), false, options);
+            std::vector<std::string> records;
+            for (const std::string& code : options.instrumentCodes) {
+                fields.code = r.can_output ? ToRecordText(code) : SpsKilledPointCode;
+                records.push_back(FormatSpsReceiverRecord(options.revision, fields));
+            }
+            for (const std::string& record : records)
+                out << record << LineEnd;
+            ++written;
+        } catch (const SpsFieldOverflow& e) {
+            report.push_back(ErrorLine(r, e.what()));
+        }
+    }
+    return written;
+}
+
+int WriteSpsTransponderFile(std::ostream& out, const std::vector<std::string>& headers,
+                            std::vector<receiver_struct>& receivers, int first, int last,
+                            const SpsRecordOptions& options, float pingerDepth,
+                            std::vector<std::string>& report)
+{
+    for (const std::string& text : TransponderFileHeaderLines(headers, options.centimetres))
+        WriteHeaderLine(out, text);
+    first = std::max(first, 0);
+    last = std::min(last, static_cast<int>(receivers.size()) - 1);
+    const std::string code =
+        options.instrumentCodes.empty() ? std::string() : ToRecordText(options.instrumentCodes[0]);
+    int written = 0;
+    for (int i = first; i <= last; ++i) {
+        receiver_struct& r = receivers[static_cast<std::size_t>(i)];
+        if (r.status != SolvedStatus)
+            continue;
+        r.sps_attributes.water_depth = r.compute.Z + static_cast<double>(pingerDepth);
+        try {
+            SpsRecordFields fields =
+                FieldsFor(r, FormatSpsReal(r.linenum, 10, 2, "line"), true, options);
+            fields.code = code;
+            const std::string record = FormatSpsReceiverRecord(options.revision, fields);
+            out << record << LineEnd;
+            ++written;
+        } catch (const SpsFieldOverflow& e) {
+            report.push_back(ErrorLine(r, e.what()));
+        }
+    }
+    return written;
+}
