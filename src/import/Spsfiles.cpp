@@ -1,0 +1,535 @@
+#include "import/Spsfiles.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "framework/app/Definitions.h"
+#include "framework/app/Messageservice.h"
+#include "framework/app/Moduleerrorhandler.h"
+#include "framework/utils/Pathutils.h"
+#include "framework/utils/Stringutils.h"
+#include "model/Recordsearch.h"
+#include "model/Recordtexts.h"
+#include "model/Tessordefinitions.h"
+
+using Utils::ShowFileAccessError;
+using Utils::StrToFloatDot;
+using Utils::StrToIntDefault;
+using Utils::ToUtf8Text;
+
+namespace {
+
+constexpr int RecordLength = 80;
+// Lines between two calls of the progress callback.
+constexpr int ProgressEvery = 4096;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a file for the line readers with a large stream buffer; errno tells why not.
+FilePtr OpenTextFile(const std::filesystem::path& path)
+{
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (file)
+        std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 20);
+    return file;
+}
+
+std::int64_t FileSizeOf(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : static_cast<std::int64_t>(size);
+}
+
+// Walks a file with the fixed-line readers and keeps what they do not say: the line
+// number of each piece and whether a piece is the tail of a line longer than a record.
+// Line ends are taken off before each read, so the readers always start on a character
+// of a line.
+class RecordCursor {
+public:
+    RecordCursor(std::FILE* file, bool acceptShortLines) : file_(file), acceptShort_(acceptShortLines) {}
+
+    // The next piece; false at the end of the file.
+    bool Next()
+    {
+        continuation_ = false;
+        if (open_) {
+            open_ = false;
+            if (TakeLineEnd())
+                ++linesDone_;
+            else
+                continuation_ = true;
+        }
+        while (TakeLineEnd())
+            ++linesDone_;
+        if (std::feof(file_))
+            return false;
+
+        buffer_[0] = '\0';
+        complete_ = acceptShort_ ? ReadTextLine(file_, buffer_) : ReadFixedLine(file_, buffer_);
+        std::size_t length = std::strlen(buffer_);
+        if (length == 0)
+            return false;
+        lineNumber_ = linesDone_ + 1;
+        if (buffer_[length - 1] == '\n') {
+            ++linesDone_;
+            --length;
+        } else if (length >= RecordLength) {
+            open_ = true;
+        }
+        if (length > 0 && buffer_[length - 1] == '\r')
+            --length;
+        text_ = std::string_view(buffer_, length);
+        return true;
+    }
+
+    std::string_view Text() const { return text_; }
+    // Ended by a line end, filled to a whole record, or the file's last line.
+    bool Complete() const { return complete_; }
+    // The rest of a line longer than one record: never a record of its own.
+    bool Continuation() const { return continuation_; }
+    long LineNumber() const { return lineNumber_; }
+    std::int64_t Position() const { return static_cast<std::int64_t>(std::ftell(file_)); }
+
+private:
+    // Consumes one line end (LF or CR LF) when one comes next.
+    bool TakeLineEnd()
+    {
+        const int c = std::getc(file_);
+        if (c == '\n')
+            return true;
+        if (c == '\r') {
+            const int d = std::getc(file_);
+            if (d == '\n')
+                return true;
+            if (d != EOF)
+                std::ungetc(d, file_);
+            return false;
+        }
+        if (c != EOF)
+            std::ungetc(c, file_);
+        return false;
+    }
+
+    std::FILE* file_;
+    bool acceptShort_;
+    char buffer_[RecordLength + 2] = {};
+    std::string_view text_;
+    bool complete_ = false;
+    bool continuation_ = false;
+    bool open_ = false;
+    long linesDone_ = 0;
+    long lineNumber_ = 0;
+};
+
+// The field at a 1-based column, cut at the end of the line; empty for columns and
+// lengths outside the line, whatever numbers the user typed.
+std::string_view Field(std::string_view line, int column, int length)
+{
+    if (column < 1 || length < 1 || static_cast<std::size_t>(column) > line.size())
+        return {};
+    return line.substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length));
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    std::size_t first = 0;
+    while (first < text.size() && static_cast<unsigned char>(text[first]) <= ' ')
+        ++first;
+    std::size_t last = text.size();
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
+        --last;
+    return text.substr(first, last - first);
+}
+
+// Collects what one file's records held that could not be read as numbers, and the
+// records skipped as too short, into one warning.
+class FileReport {
+public:
+    explicit FileReport(std::string path) : path_(std::move(path)) {}
+
+    void BeginRecord(long line)
+    {
+        line_ = line;
+        recordFields_.clear();
+    }
+
+    void BadField(const char* name)
+    {
+        if (!recordFields_.empty())
+            recordFields_ += ", ";
+        recordFields_ += name;
+    }
+
+    void EndRecord()
+    {
+        if (recordFields_.empty())
+            return;
+        if (++badRecords_ <= SampleCount)
+            badSamples_.push_back("line " + std::to_string(line_) + " " + recordFields_);
+    }
+
+    void ShortRecord(long line)
+    {
+        if (++shortRecords_ <= SampleCount)
+            shortLines_.push_back(std::to_string(line));
+    }
+
+    void Flush(App::ModuleErrorHandler* errors) const
+    {
+        if (!errors || (badRecords_ == 0 && shortRecords_ == 0))
+            return;
+        std::string text = "File " + path_ + ":";
+        if (badRecords_ > 0) {
+            text += " " + Count(badRecords_) + " with fields that are not numbers, read as 0 (" +
+                    Join(badSamples_, "; ") + (badRecords_ > SampleCount ? "; ...)" : ")") + ".";
+        }
+        if (shortRecords_ > 0) {
+            text += " " + Count(shortRecords_) + " shorter than " + std::to_string(RecordLength) +
+                    " characters skipped (line" + (shortRecords_ > 1 ? "s " : " ") + Join(shortLines_, ", ") +
+                    (shortRecords_ > SampleCount ? ", ...)" : ")") + ".";
+        }
+        errors->Warnings.push_back(text);
+    }
+
+private:
+    static constexpr int SampleCount = 5;
+
+    static std::string Count(int n) { return std::to_string(n) + (n == 1 ? " record" : " records"); }
+
+    static std::string Join(const std::vector<std::string>& parts, const char* separator)
+    {
+        std::string joined;
+        for (const auto& part : parts) {
+            if (!joined.empty())
+                joined += separator;
+            joined += part;
+        }
+        return joined;
+    }
+
+    std::string path_;
+    long line_ = 0;
+    std::string recordFields_;
+    int badRecords_ = 0;
+    std::vector<std::string> badSamples_;
+    int shortRecords_ = 0;
+    std::vector<std::string> shortLines_;
+};
+
+// Number conversions of the records: blank gives 0 quietly, text that is not a number
+// gives 0 and is reported under the field's name.
+double RealField(std::string_view raw, const char* name, FileReport& report)
+{
+    const std::string_view text = Trimmed(raw);
+    if (text.empty())
+        return 0.0;
+    const double value = StrToFloatDot(text, std::numeric_limits<double>::quiet_NaN());
+    if (std::isnan(value)) {
+        report.BadField(name);
+        return 0.0;
+    }
+    return value;
+}
+
+int IntField(std::string_view raw, const char* name, FileReport& report)
+{
+    const std::string_view text = Trimmed(raw);
+    if (text.empty())
+        return 0;
+    const int value = StrToIntDefault(text, 0);
+    if (value == 0 && StrToIntDefault(text, 1) == 1) {
+        report.BadField(name);
+        return 0;
+    }
+    return value;
+}
+
+double TimeOfDay(std::string_view line, int column, FileReport& report)
+{
+    const int hour = IntField(Field(line, column, 2), "Hour", report);
+    const int minute = IntField(Field(line, column + 2, 2), "Minute", report);
+    const int second = IntField(Field(line, column + 4, 2), "Second", report);
+    return hour * 3600.0 + minute * 60.0 + second;
+}
+
+// True when the caller asked to stop.
+bool Cancelled(const ReadProgress& progress, long line, const RecordCursor& cursor, std::int64_t size)
+{
+    return progress && line % ProgressEvery == 0 && !progress(cursor.Position(), size);
+}
+
+// The fresh source every SPS and P1/90 record starts from.
+source_struct NewSource(int fileId)
+{
+    source_struct s;
+    s.file_id = fileId;
+    s.Z = 0.0;
+    s.active = false;
+    s.has_obs = false;
+    s.use = false;
+    return s;
+}
+
+struct SourceColumns {
+    int point, pointLength, index, depth, depthLength;
+};
+
+constexpr SourceColumns SourceColumnsRev1{18, 8, 26, 43, 4};
+constexpr SourceColumns SourceColumnsRev2{12, 10, 24, 41, 6};
+
+}  // namespace
+
+bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_struct>& sources, int lineCol,
+                       int lineLen, App::ModuleErrorHandler* errors, const ReadProgress& progress)
+{
+    FilePtr stream = OpenTextFile(file.path);
+    if (!stream) {
+        ShowFileAccessError(file.path);
+        return false;
+    }
+    const SourceColumns& cols = file.file_format == 1 ? SourceColumnsRev1 : SourceColumnsRev2;
+    const std::int64_t size = progress ? FileSizeOf(file.path) : 0;
+    FileReport report(std::filesystem::path(file.path).string());
+    RecordCursor cursor(stream.get(), false);
+    long pieces = 0;
+    while (cursor.Next()) {
+        if (Cancelled(progress, ++pieces, cursor, size))
+            return false;
+        const std::string_view line = cursor.Text();
+        if (cursor.Continuation() || line.empty() || line[0] != 'S')
+            continue;
+        if (!cursor.Complete()) {
+            report.ShortRecord(cursor.LineNumber());
+            continue;
+        }
+        report.BeginRecord(cursor.LineNumber());
+        source_struct s = NewSource(file.id);
+        s.linenum = RealField(Field(line, lineCol, lineLen), "Source line", report);
+        s.num = RealField(Field(line, cols.point, cols.pointLength), "Point", report);
+        s.sps_index = IntField(Field(line, cols.index, 1), "Point index", report);
+        s.water_depth = RealField(Field(line, cols.depth, cols.depthLength), "Water depth", report);
+        s.E = RealField(Field(line, 47, 9), "Easting", report);
+        s.N = RealField(Field(line, 56, 10), "Northing", report);
+        s.day = IntField(Field(line, 72, 3), "Day of year", report);
+        s.time = TimeOfDay(line, 75, report);
+        report.EndRecord();
+        sources.push_back(s);
+    }
+    report.Flush(errors);
+    if (progress)
+        progress(size, size);
+    return true;
+}
+
+bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_struct>& sources,
+                        const P190Filter& filter, int fileId, App::ModuleErrorHandler* errors,
+                        const ReadProgress& progress)
+{
+    FilePtr stream = OpenTextFile(path);
+    if (!stream) {
+        ShowFileAccessError(path);
+        return false;
+    }
+    static constexpr int FilterColumns[4] = {1, 17, 18, 19};
+    const std::int64_t size = progress ? FileSizeOf(path) : 0;
+    FileReport report(path.string());
+    RecordCursor cursor(stream.get(), false);
+    long pieces = 0;
+    while (cursor.Next()) {
+        if (Cancelled(progress, ++pieces, cursor, size))
+            return false;
+        const std::string_view line = cursor.Text();
+        if (cursor.Continuation() || line.empty() || line[0] == 'H')
+            continue;
+        bool accepted = true;
+        for (int k = 0; k < 4 && accepted; ++k) {
+            if (filter[k] == 0)
+                continue;
+            const std::size_t at = static_cast<std::size_t>(FilterColumns[k] - 1);
+            // A line ending before the column holds a blank there.
+            const char c = at < line.size() ? line[at] : ' ';
+            accepted = c == filter[k];
+        }
+        if (!accepted)
+            continue;
+        if (!cursor.Complete()) {
+            report.ShortRecord(cursor.LineNumber());
+            continue;
+        }
+        report.BeginRecord(cursor.LineNumber());
+        source_struct s = NewSource(fileId);
+        s.linenum = 0.0;
+        s.num = IntField(Field(line, 20, 6), "Point number", report);
+        s.E = RealField(Field(line, 47, 9), "Easting", report);
+        s.N = RealField(Field(line, 56, 9), "Northing", report);
+        s.water_depth = RealField(Field(line, 65, 6), "Water depth", report);
+        s.day = IntField(Field(line, 71, 3), "Day of year", report);
+        s.time = TimeOfDay(line, 74, report);
+        report.EndRecord();
+        sources.push_back(s);
+    }
+    report.Flush(errors);
+    if (progress)
+        progress(size, size);
+    return true;
+}
+
+bool ReadP190FirstRecordTime(const std::filesystem::path& path, int& result)
+{
+    FilePtr stream = OpenTextFile(path);
+    if (!stream) {
+        ShowFileAccessError(path);
+        return false;
+    }
+    RecordCursor cursor(stream.get(), false);
+    FileReport unused(path.string());
+    while (cursor.Next()) {
+        const std::string_view line = cursor.Text();
+        if (cursor.Continuation() || !cursor.Complete() || line.empty() || line[0] == 'H')
+            continue;
+        int day = IntField(Field(line, 71, 3), "Day of year", unused);
+        if (day < 1)
+            ++day;
+        const int hhmmss = IntField(Field(line, 74, 6), "Time", unused);
+        result = day * 1000000 + hhmmss;
+        break;
+    }
+    return true;
+}
+
+int SpsIndexFromCharacter(char c)
+{
+    const int index = ReceiverIndexOfChar(c);
+    return index < 0 ? 1 : index;
+}
+
+namespace {
+
+// A receiver record whose numbers are all 0, texts empty, flags false and lists empty:
+// what every SPS receiver starts from (the defaults of a new receiver differ).
+receiver_struct ZeroedReceiver()
+{
+    receiver_struct r;
+    r.idx = 0;
+    r.id = 0;
+    r.file_id = 0;
+    r.linenum = 0.0;
+    r.num = 0.0;
+    r.offset = 0.0;
+    r.rmd_status = 0;
+    r.sps_attributes.id = 0;
+    r.sps_attributes.receiver_id = 0;
+    r.compute.id = 0;
+    r.compute.receiver_id = 0;
+    r.compute.extrelob = 0;
+    r.compute.solve = false;
+    r.rmd.id = 0;
+    r.rmd.receiver_id = 0;
+    r.rmd.version = 0;
+    r.rmd.win_len = 0;
+    r.rmd.win_inc = 0;
+    r.rmd.status = 0;
+    return r;
+}
+
+struct ReceiverColumns {
+    int linename, linenameLength, point, pointLength, index, code, staticCorrection, pointDepth,
+        seismicDatum, upholeTime, depth, depthLength;
+};
+
+constexpr ReceiverColumns ReceiverColumnsRev1{2, 16, 18, 8, 26, 27, 29, 33, 37, 41, 43, 4};
+constexpr ReceiverColumns ReceiverColumnsRev2{2, 10, 12, 10, 24, 25, 27, 31, 35, 39, 41, 6};
+
+}  // namespace
+
+bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver_struct>& receivers,
+                         int spsRevision, int lineCol, int lineLen, int fileId, App::ModuleErrorHandler* errors,
+                         const ReadProgress& progress)
+{
+    FilePtr stream = OpenTextFile(path);
+    if (!stream) {
+        ShowFileAccessError(path);
+        return false;
+    }
+    const ReceiverColumns& cols = spsRevision == 1 ? ReceiverColumnsRev1 : ReceiverColumnsRev2;
+    const std::int64_t size = progress ? FileSizeOf(path) : 0;
+    FileReport report(path.string());
+    RecordCursor cursor(stream.get(), true);
+    long pieces = 0;
+    try {
+        while (cursor.Next()) {
+            if (Cancelled(progress, ++pieces, cursor, size))
+                return false;
+            const std::string_view line = cursor.Text();
+            if (cursor.Continuation() || line.empty() || line[0] != 'R')
+                continue;
+            report.BeginRecord(cursor.LineNumber());
+            receiver_struct r = ZeroedReceiver();
+            r.file_id = fileId;
+            r.status = 3;
+            r.solved = false;
+            r.last_ndx = 1;
+            r.offset = NullDoubleValue;
+            r.compute.solve = true;
+            r.marked = true;
+
+            r.linenum = RealField(Field(line, lineCol, lineLen), "Receiver line", report);
+            r.linename = ToUtf8Text((Field(line, cols.linename, cols.linenameLength)));
+            r.num = RealField(Field(line, cols.point, cols.pointLength), "Point", report);
+            const std::string_view indexField = Field(line, cols.index, 1);
+            const char indexChar = indexField.empty() ? ' ' : indexField[0];
+            r.sps_index = SpsIndexFromCharacter(indexChar);
+            if (indexChar != ' ' && ReceiverIndexOfChar(indexChar) < 0)
+                report.BadField("Point index");
+            r.code = ToUtf8Text((Field(line, cols.code, 2)));
+
+            sps_attributes_struct& sps = r.sps_attributes;
+            sps.static_correction = IntField(Field(line, cols.staticCorrection, 4), "Static correction", report);
+            sps.point_depth = RealField(Field(line, cols.pointDepth, 4), "Point depth", report);
+            sps.seismic_datum = IntField(Field(line, cols.seismicDatum, 4), "Seismic datum", report);
+            sps.uphole_time = IntField(Field(line, cols.upholeTime, 2), "Uphole time", report);
+
+            const std::string_view depth = Field(line, cols.depth, cols.depthLength);
+            const bool noDepth = depth.size() == static_cast<std::size_t>(cols.depthLength) &&
+                                 depth.find_first_not_of(' ') == std::string_view::npos;
+            if (!noDepth) {
+                const double z = RealField(depth, "Water depth", report);
+                sps.water_depth = z;
+                r.compute.Z0 = z;
+                r.compute.Z = z;
+                r.depth_computed = true;
+            }
+            r.compute.E0 = r.compute.E = RealField(Field(line, 47, 9), "Easting", report);
+            r.compute.N0 = r.compute.N = RealField(Field(line, 56, 10), "Northing", report);
+            sps.surface_elevation = RealField(Field(line, 66, 6), "Surface elevation", report);
+            sps.day_str = ToUtf8Text((Field(line, 72, 3)));
+            sps.time_str = ToUtf8Text((Field(line, 75, 6)));
+            report.EndRecord();
+
+            // Count this receiver in the last_ndx of the k - 1 receivers before it.
+            const std::size_t n = receivers.size();
+            for (int j = 1; j < r.sps_index && static_cast<std::size_t>(j) <= n; ++j)
+                ++receivers[n - static_cast<std::size_t>(j)].last_ndx;
+            receivers.push_back(std::move(r));
+        }
+    } catch (const std::exception&) {
+        App::ShowInformationMessage("Error reading receiver " + std::to_string(receivers.size()));
+        report.Flush(errors);
+        return false;
+    }
+    report.Flush(errors);
+    if (progress)
+        progress(size, size);
+    return true;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Readers of the fixed-column position files: SPS source and receiver files (revisions
+// 1.0 and 2.1) and UKOOA P1/90 source files. Each appends in file order and neither
+// sorts nor removes anything; the imports do that afterwards.
+//
+// Fields are cut by 1-based column and length, ending at the end of their line. A field
+// that does not convert gives 0. Blank fields give 0 quietly; a field holding text that
+// is not a number, and a record skipped because its line is too short, are collected
+// into one warning per file in errors (when given).
+#include <array>
+#include <filesystem>
+#include <vector>
+
+#include "import/Readprogress.h"
+
+namespace App {
+class ModuleErrorHandler;
+}
+struct file_attributes_struct;
+struct receiver_struct;
+struct source_struct;
+
+// Reads the "S" records of an SPS source file. The file's file_format 1 selects the
+// revision 1.0 columns, any other value those of revision 2.1; file.id goes to each
+// source's file_id. lineCol and lineLen place the source line number on the record.
+// Answers false when the file cannot be opened (after the file-access error box) or
+// the read was stopped through progress.
+bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_struct>& sources,
+                       int lineCol, int lineLen, App::ModuleErrorHandler* errors = nullptr,
+                       const ReadProgress& progress = {});
+
+// The P1/90 record filter: record type (column 1), vessel (17), source (18) and other
+// identifier (19). A character 0 matches anything; any other, blank included, must equal
+// its column.
+using P190Filter = std::array<char, 4>;
+
+// Reads the data records of a P1/90 file that pass filter; each source gets fileId.
+bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_struct>& sources,
+                        const P190Filter& filter, int fileId,
+                        App::ModuleErrorHandler* errors = nullptr, const ReadProgress& progress = {});
+
+// day * 1,000,000 + hhmmss of the file's first data record (a day below 1 counting one
+// more). Answers true when the file opened; result is left as it was when the file has
+// no data record.
+bool ReadP190FirstRecordTime(const std::filesystem::path& path, int& result);
+
+// Reads the "R" records of an SPS receiver file; spsRevision 1 selects the revision 1.0
+// columns, any other value those of revision 2.1. Each receiver gets fileId.
+bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver_struct>& receivers,
+                         int spsRevision, int lineCol, int lineLen, int fileId,
+                         App::ModuleErrorHandler* errors = nullptr, const ReadProgress& progress = {});
+
+// The receiver's point index for an SPS index character: its place in
+// "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"; any other character gives 1.
+int SpsIndexFromCharacter(char c);

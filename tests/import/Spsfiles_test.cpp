@@ -1,0 +1,652 @@
+#include "import/Spsfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/app/Definitions.h"
+#include "framework/app/Moduleerrorhandler.h"
+#include "model/Tessordefinitions.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Testutils.h"
+
+namespace {
+
+using TestSupport::TempDir;
+using TestSupport::WriteFile;
+
+// An 80-column record built field by field (1-based columns).
+class Record {
+public:
+    explicit Record(char letter, std::size_t length = 80) : text_(length, ' ') { text_[0] = letter; }
+    Record& At(int column, const std::string& field)
+    {
+        const std::size_t at = static_cast<std::size_t>(column - 1);
+        if (text_.size() < at + field.size())
+            text_.resize(at + field.size(), ' ');
+        text_.replace(at, field.size(), field);
+        return *this;
+    }
+    // Right-aligned in a field of the given width.
+    Record& Right(int column, int width, const std::string& field)
+    {
+        return At(column, std::string(static_cast<std::size_t>(width) - field.size(), ' ') + field);
+    }
+    Record& Cut(std::size_t length)
+    {
+        text_.resize(length);
+        return *this;
+    }
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+Record SpsSource2(const std::string& line, const std::string& point, char index)
+{
+    Record r('S');
+    r.Right(2, 10, line).Right(12, 10, point).At(24, std::string(1, index));
+    r.Right(41, 6, "25.5").Right(47, 9, "500000.1").Right(56, 10, "6000000.2");
+    r.At(72, "123").At(75, "123456");
+    return r;
+}
+
+Record SpsSource1(const std::string& line, const std::string& point, char index)
+{
+    Record r('S');
+    r.Right(2, 16, line).Right(18, 8, point).At(26, std::string(1, index));
+    r.Right(43, 4, "12.5").Right(47, 9, "500000.1").Right(56, 10, "6000000.2");
+    r.At(72, "045").At(75, "010203");
+    return r;
+}
+
+std::string Lines(const std::vector<Record>& records, const std::string& end = "\n")
+{
+    std::string text;
+    for (const auto& r : records)
+        text += r.Text() + end;
+    return text;
+}
+
+class SpsSourceTest : public ::testing::Test {
+protected:
+    std::vector<source_struct> Read(const std::string& content, int revision, int lineCol = 2, int lineLen = 10)
+    {
+        const auto path = dir / "s.sps";
+        WriteFile(path, content);
+        file_attributes_struct file;
+        file.id = 42;
+        file.path = path.string();
+        file.file_format = revision;
+        std::vector<source_struct> sources;
+        result = ReadSpsSourceFile(file, sources, lineCol, lineLen, &errors);
+        return sources;
+    }
+
+    TempDir dir;
+    App::ModuleErrorHandler errors;
+    TestSupport::ScopedRecordingMessageService messages;
+    bool result = false;
+};
+
+TEST_F(SpsSourceTest, Revision21ColumnsAndNewSourceFlags)
+{
+    Record r = SpsSource2("1001", "2002.5", '3');
+    r.At(22, "99");  // columns 22 and 23 are not part of any field
+    auto s = Read(Lines({r}), 2);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].linenum, 1001.0);
+    EXPECT_EQ(s[0].num, 2002.5);
+    EXPECT_EQ(s[0].sps_index, 3);
+    EXPECT_EQ(s[0].water_depth, 25.5);
+    EXPECT_EQ(s[0].E, 500000.1);
+    EXPECT_EQ(s[0].N, 6000000.2);
+    EXPECT_EQ(s[0].day, 123);
+    EXPECT_EQ(s[0].time, 12 * 3600 + 34 * 60 + 56);
+    EXPECT_EQ(s[0].file_id, 42);
+    EXPECT_EQ(s[0].id, -1);
+    EXPECT_EQ(s[0].Z, 0.0);
+    EXPECT_FALSE(s[0].has_obs);
+    EXPECT_FALSE(s[0].use);
+    EXPECT_FALSE(s[0].active);
+    EXPECT_TRUE(errors.Warnings.empty());
+}
+
+TEST_F(SpsSourceTest, Revision10ColumnsAndUnknownRevisionReadsAs21)
+{
+    auto s1 = Read(Lines({SpsSource1("77", "101", '2')}), 1, 2, 16);
+    ASSERT_EQ(s1.size(), 1u);
+    EXPECT_EQ(s1[0].linenum, 77.0);
+    EXPECT_EQ(s1[0].num, 101.0);
+    EXPECT_EQ(s1[0].sps_index, 2);
+    EXPECT_EQ(s1[0].water_depth, 12.5);
+    EXPECT_EQ(s1[0].day, 45);
+    EXPECT_EQ(s1[0].time, 3723.0);
+
+    auto s2 = Read(Lines({SpsSource2("1001", "2002", '1')}), -1);
+    ASSERT_EQ(s2.size(), 1u);
+    EXPECT_EQ(s2[0].num, 2002.0);
+    EXPECT_EQ(s2[0].water_depth, 25.5);
+}
+
+TEST_F(SpsSourceTest, OnlySRecordsAndBlankIndex)
+{
+    Record header('H');
+    header.At(1, "H00 SPS format version number    SPS 2.1");
+    Record receiver = SpsSource2("1", "5", '1');
+    receiver.At(1, "R");
+    auto s = Read(Lines({header, SpsSource2("1", "1", ' '), receiver, Record('X'), SpsSource2("1", "2", '1')}) +
+                      "\n",
+                  2);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].sps_index, 0);
+    EXPECT_EQ(s[1].num, 2.0);
+    EXPECT_TRUE(errors.Warnings.empty());
+
+    EXPECT_TRUE(Read(Lines({header, header}), 2).empty());
+    EXPECT_TRUE(result);
+}
+
+TEST_F(SpsSourceTest, LineEndsAndLineLengths)
+{
+    const Record a = SpsSource2("1", "1", '1');
+    const Record b = SpsSource2("1", "2", '1');
+    // CR LF reads like LF, with or without a line end on the last line.
+    EXPECT_EQ(Read(Lines({a, b}, "\r\n"), 2).size(), 2u);
+    EXPECT_EQ(Read(Lines({a}, "\r\n") + b.Text(), 2).size(), 2u);
+    EXPECT_TRUE(errors.Warnings.empty());
+
+    // A 100-character line is taken as its first 80; its tail is no record.
+    Record longLine = SpsSource2("1", "3", '1');
+    longLine.At(81, "S   extra text beyond the record  X");
+    auto s = Read(Lines({a, longLine, b}), 2);
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[1].num, 3.0);
+    EXPECT_EQ(s[2].num, 2.0);
+    EXPECT_TRUE(errors.Warnings.empty());
+
+    // A line of 160 or more characters: its later pieces are not records either.
+    Record veryLong = SpsSource2("1", "4", '1');
+    veryLong.At(81, SpsSource2("9", "9", '9').Text()).At(161, "tail");
+    s = Read(Lines({veryLong, b}), 2);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].num, 4.0);
+    EXPECT_EQ(s[1].num, 2.0);
+}
+
+TEST_F(SpsSourceTest, ShortRecordsAreSkippedAndReportedExceptTheLastLine)
+{
+    Record shortRecord = SpsSource2("1", "7", '1');
+    shortRecord.Cut(78);
+    auto s = Read(Lines({SpsSource2("1", "1", '1'), shortRecord, SpsSource2("1", "2", '1'), shortRecord},
+                        "\r\n"),
+                  2);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(s.size(), 2u);
+    ASSERT_EQ(errors.Warnings.size(), 1u);
+    EXPECT_NE(errors.Warnings[0].find("s.sps"), std::string::npos);
+    EXPECT_NE(errors.Warnings[0].find("2 records shorter than 80 characters skipped (lines 2, 4)"),
+              std::string::npos)
+        << errors.Warnings[0];
+
+    // The same record as the file's last line without a line end is taken; one that
+    // ends before the day gives day and time 0.
+    errors = {};
+    Record cut = SpsSource2("1", "8", '1');
+    cut.Cut(70);
+    s = Read(Lines({SpsSource2("1", "1", '1')}) + cut.Text(), 2);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[1].num, 8.0);
+    EXPECT_EQ(s[1].day, 0);
+    EXPECT_EQ(s[1].time, 0.0);
+    EXPECT_TRUE(errors.Warnings.empty());
+}
+
+TEST_F(SpsSourceTest, FieldsThatAreNotNumbersGiveZeroAndOneWarning)
+{
+    std::vector<Record> records;
+    for (int i = 0; i < 7; ++i) {
+        Record r = SpsSource2("1", std::to_string(i), '1');
+        if (i >= 1)
+            r.Right(47, 9, "5000,1");  // a comma is not a decimal separator
+        if (i == 2)
+            r.At(72, "1x3");
+        records.push_back(r);
+    }
+    Record blank = SpsSource2("1", "9", '1');
+    blank.At(41, "      ").At(72, "   ");  // blanks are 0 on purpose
+    records.push_back(blank);
+    auto s = Read(Lines(records), 2);
+    ASSERT_EQ(s.size(), 8u);
+    EXPECT_EQ(s[1].E, 0.0);
+    EXPECT_EQ(s[2].day, 0);
+    EXPECT_EQ(s[7].water_depth, 0.0);
+    ASSERT_EQ(errors.Warnings.size(), 1u);
+    const std::string& w = errors.Warnings[0];
+    EXPECT_NE(w.find("6 records with fields that are not numbers"), std::string::npos) << w;
+    EXPECT_NE(w.find("line 2 Easting; line 3 Easting, Day of year; line 4 Easting"), std::string::npos) << w;
+    EXPECT_NE(w.find("; ...)"), std::string::npos) << w;
+    EXPECT_EQ(w.find("line 8"), std::string::npos) << w;
+}
+
+TEST_F(SpsSourceTest, LineNumberParsingIsBoundedAndReportsText)
+{
+    Record r('S');
+    r.At(2, "LINE_017").Right(12, 10, "5").At(24, "1");
+    const std::string text = Lines({r});
+    EXPECT_EQ(Read(text, 2, 7, 3).at(0).linenum, 17.0);
+    EXPECT_TRUE(errors.Warnings.empty());
+
+    struct Case {
+        int col, len;
+        double line;
+    };
+    for (const Case& c : {Case{0, 5, 0.0}, Case{-3, 10, 0.0}, Case{7, -1, 0.0}, Case{500, 10, 0.0},
+                          Case{8, 100000, 0.0}, Case{80, 1, 0.0}, Case{81, 1, 0.0}}) {
+        auto s = Read(text, 2, c.col, c.len);
+        ASSERT_EQ(s.size(), 1u) << c.col << " " << c.len;
+        EXPECT_EQ(s[0].linenum, c.line) << c.col << " " << c.len;
+    }
+
+    errors = {};
+    EXPECT_EQ(Read(text, 2).at(0).linenum, 0.0);  // "LINE_017" is no number
+    ASSERT_EQ(errors.Warnings.size(), 1u);
+    EXPECT_NE(errors.Warnings[0].find("line 1 Source line"), std::string::npos);
+}
+
+TEST_F(SpsSourceTest, MissingFileShowsTheAccessErrorAndStopsOnRequest)
+{
+    file_attributes_struct file;
+    file.path = (dir / "missing.sps").string();
+    std::vector<source_struct> sources;
+    EXPECT_FALSE(ReadSpsSourceFile(file, sources, 2, 10));
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Error);
+    EXPECT_NE(messages.Messages()[0].text.find("missing.sps"), std::string::npos);
+
+    std::vector<Record> many(5000, SpsSource2("1", "1", '1'));
+    WriteFile(dir / "many.sps", Lines(many));
+    file.path = (dir / "many.sps").string();
+    file.file_format = 2;
+    int calls = 0;
+    EXPECT_FALSE(ReadSpsSourceFile(file, sources, 2, 10, nullptr, [&](std::int64_t done, std::int64_t total) {
+        ++calls;
+        EXPECT_LE(done, total);
+        return false;
+    }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_LT(sources.size(), many.size());
+
+    sources.clear();
+    std::int64_t last = -1;
+    EXPECT_TRUE(ReadSpsSourceFile(file, sources, 2, 10, nullptr, [&](std::int64_t done, std::int64_t total) {
+        last = done;
+        EXPECT_EQ(total, 81 * 5000);
+        return true;
+    }));
+    EXPECT_EQ(sources.size(), many.size());
+    EXPECT_EQ(last, 81 * 5000);
+}
+
+// ---------------------------------------------------------------- receivers
+
+Record SpsReceiver2(const std::string& point, char index)
+{
+    Record r('R');
+    r.At(2, "L100").Right(12, 10, point).At(24, std::string(1, index)).At(25, "G1");
+    r.Right(27, 4, "-48").Right(31, 4, "1.5").Right(35, 4, "12").Right(39, 2, "7");
+    r.Right(41, 6, "25.5").Right(47, 9, "684590.2").Right(56, 10, "3837867.6").Right(66, 6, "41.0");
+    r.At(72, "253").At(75, "145210");
+    return r;
+}
+
+class SpsReceiverTest : public ::testing::Test {
+protected:
+    std::vector<receiver_struct> Read(const std::string& content, int revision, int lineCol = 3, int lineLen = 3,
+                                      std::vector<receiver_struct> receivers = {})
+    {
+        const auto path = dir / "r.rps";
+        WriteFile(path, content);
+        result = ReadSpsReceiverFile(path, receivers, revision, lineCol, lineLen, 7, &errors);
+        return receivers;
+    }
+
+    TempDir dir;
+    App::ModuleErrorHandler errors;
+    TestSupport::ScopedRecordingMessageService messages;
+    bool result = false;
+};
+
+TEST_F(SpsReceiverTest, Revision21FieldsAndStartingValues)
+{
+    auto r = Read(Lines({SpsReceiver2("5611", '1')}), 2, 3, 3);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(r.size(), 1u);
+    const receiver_struct& x = r[0];
+    EXPECT_EQ(x.linenum, 100.0);
+    EXPECT_EQ(x.linename, "L100      ");  // texts as they stand, blanks included
+    EXPECT_EQ(x.num, 5611.0);
+    EXPECT_EQ(x.sps_index, 1);
+    EXPECT_EQ(x.code, "G1");
+    EXPECT_EQ(x.sps_attributes.static_correction, -48);
+    EXPECT_EQ(x.sps_attributes.point_depth, 1.5);
+    EXPECT_EQ(x.sps_attributes.seismic_datum, 12);
+    EXPECT_EQ(x.sps_attributes.uphole_time, 7);
+    EXPECT_EQ(x.sps_attributes.water_depth, 25.5);
+    EXPECT_EQ(x.compute.Z0, 25.5);
+    EXPECT_EQ(x.compute.Z, 25.5);
+    EXPECT_TRUE(x.depth_computed);
+    EXPECT_EQ(x.compute.E0, 684590.2);
+    EXPECT_EQ(x.compute.E, 684590.2);
+    EXPECT_EQ(x.compute.N0, 3837867.6);
+    EXPECT_EQ(x.compute.N, 3837867.6);
+    EXPECT_EQ(x.sps_attributes.surface_elevation, 41.0);
+    EXPECT_EQ(x.sps_attributes.day_str, "253");
+    EXPECT_EQ(x.sps_attributes.time_str, "145210");
+    // The fixed values over a record whose numbers all start at 0.
+    EXPECT_EQ(x.file_id, 7);
+    EXPECT_EQ(x.status, 3);
+    EXPECT_FALSE(x.solved);
+    EXPECT_EQ(x.last_ndx, 1);
+    EXPECT_EQ(x.offset, NullDoubleValue);
+    EXPECT_TRUE(x.compute.solve);
+    EXPECT_TRUE(x.marked);
+    EXPECT_EQ(x.id, 0);
+    EXPECT_EQ(x.idx, 0);
+    EXPECT_EQ(x.compute.id, 0);
+    EXPECT_EQ(x.compute.receiver_id, 0);
+    EXPECT_EQ(x.compute.extrelob, 0);
+    EXPECT_EQ(x.sps_attributes.id, 0);
+    EXPECT_EQ(x.rmd_status, 0);
+    EXPECT_EQ(x.rmd.status, 0);
+    EXPECT_EQ(x.rmd.win_len, 0);
+    EXPECT_TRUE(x.fbs.empty());
+    EXPECT_TRUE(x.filename.empty());
+    EXPECT_TRUE(errors.Warnings.empty());
+}
+
+TEST_F(SpsReceiverTest, IndexCharacters)
+{
+    struct Case {
+        char c;
+        int index;
+        bool reported;
+    };
+    for (const Case& c : {Case{'0', 0, false}, Case{'1', 1, false}, Case{'A', 10, false}, Case{'Z', 35, false},
+                          Case{'a', 1, true}, Case{' ', 1, false}, Case{'#', 1, true}}) {
+        errors = {};
+        auto r = Read(Lines({SpsReceiver2("1", c.c)}), 2);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].sps_index, c.index) << c.c;
+        EXPECT_EQ(errors.Warnings.size(), c.reported ? 1u : 0u) << c.c;
+    }
+    // An index column beyond the end of a short line gives 1.
+    Record shortLine = SpsReceiver2("1", 'B');
+    auto r = Read(shortLine.Cut(22).Text() + "\n", 2);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].sps_index, 1);
+}
+
+TEST_F(SpsReceiverTest, WaterDepthRule)
+{
+    Record blank('R');
+    blank.Right(18, 8, "5").At(26, "1").At(43, "    ").Right(47, 9, "1.0").Right(56, 10, "2.0");
+    Record depth = blank;
+    depth.Right(43, 4, "12.5");
+    Record shortLine = blank;
+    shortLine.Cut(40);
+    auto r = Read(Lines({blank, depth, shortLine}), 1);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_FALSE(r[0].depth_computed);
+    EXPECT_EQ(r[0].sps_attributes.water_depth, 0.0);
+    EXPECT_EQ(r[0].compute.Z0, 0.0);
+    EXPECT_TRUE(r[1].depth_computed);
+    EXPECT_EQ(r[1].sps_attributes.water_depth, 12.5);
+    EXPECT_EQ(r[1].compute.Z0, 12.5);
+    EXPECT_EQ(r[1].compute.Z, 12.5);
+    EXPECT_TRUE(r[2].depth_computed);
+    EXPECT_EQ(r[2].compute.Z, 0.0);
+    EXPECT_EQ(r[2].compute.E0, 0.0);
+    EXPECT_TRUE(errors.Warnings.empty());
+    // Revision 2.1 needs six blanks.
+    Record blank6 = SpsReceiver2("1", '1');
+    blank6.At(41, "      ");
+    EXPECT_FALSE(Read(Lines({blank6}), 2).at(0).depth_computed);
+}
+
+TEST_F(SpsReceiverTest, IndexBookkeeping)
+{
+    auto r = Read(Lines({SpsReceiver2("1", '1'), SpsReceiver2("1", '2'), SpsReceiver2("1", '3'),
+                         SpsReceiver2("2", '1')}),
+                  2);
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].last_ndx, 3);
+    EXPECT_EQ(r[1].last_ndx, 2);
+    EXPECT_EQ(r[2].last_ndx, 1);
+    EXPECT_EQ(r[3].last_ndx, 1);
+
+    r = Read(Lines({SpsReceiver2("1", '3')}), 2);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].last_ndx, 1);
+
+    // Receivers of earlier files count too.
+    r = Read(Lines({SpsReceiver2("1", '2')}), 2, 3, 3, r);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].last_ndx, 2);
+}
+
+TEST_F(SpsReceiverTest, AnyLineLengthAndOtherRecords)
+{
+    Record s = SpsReceiver2("9", '1');
+    s.At(1, "S");
+    Record shortR = SpsReceiver2("3", '1');
+    shortR.Cut(60);
+    auto r = Read("H00 SPS 2.1\r\n" + Lines({SpsReceiver2("1", '1'), s, Record('X'), shortR}, "\r\n") + "\r\n" +
+                      SpsReceiver2("4", '1').Text(),
+                  2);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[1].num, 3.0);
+    EXPECT_EQ(r[1].sps_attributes.day_str, "");
+    EXPECT_EQ(r[2].num, 4.0);
+    EXPECT_TRUE(errors.Warnings.empty());
+}
+
+TEST_F(SpsReceiverTest, MissingFileAndCancel)
+{
+    std::vector<receiver_struct> receivers;
+    EXPECT_FALSE(ReadSpsReceiverFile(dir / "none.rps", receivers, 2, 2, 10, 0));
+    EXPECT_EQ(messages.Messages().size(), 1u);
+
+    WriteFile(dir / "r.rps", Lines(std::vector<Record>(5000, SpsReceiver2("1", '1'))));
+    EXPECT_FALSE(ReadSpsReceiverFile(dir / "r.rps", receivers, 2, 2, 10, 0, nullptr,
+                                     [](std::int64_t, std::int64_t) { return false; }));
+}
+
+// ---------------------------------------------------------------- P1/90
+
+Record P190(char type, const std::string& ids, const std::string& point)
+{
+    Record r(type);
+    r.At(2, "MGL1407MCS15").At(17, ids).Right(20, 6, point);
+    r.Right(47, 9, "636711.9").Right(56, 9, "3600409.1").Right(65, 6, "5083.6");
+    r.At(71, "253").At(74, "145210");
+    return r;
+}
+
+class P190Test : public ::testing::Test {
+protected:
+    std::vector<source_struct> Read(const std::string& content, P190Filter filter)
+    {
+        WriteFile(dir / "f.p190", content);
+        std::vector<source_struct> sources;
+        result = ReadP190SourceFile(dir / "f.p190", sources, filter, 9, &errors);
+        return sources;
+    }
+
+    TempDir dir;
+    App::ModuleErrorHandler errors;
+    TestSupport::ScopedRecordingMessageService messages;
+    bool result = false;
+};
+
+TEST_F(P190Test, FieldsOfAnAcceptedRecord)
+{
+    auto s = Read(Lines({P190('S', "11 ", "91010")}), {'S', 0, 0, 0});
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].num, 91010.0);
+    EXPECT_EQ(s[0].E, 636711.9);
+    EXPECT_EQ(s[0].N, 3600409.1);
+    EXPECT_EQ(s[0].water_depth, 5083.6);
+    EXPECT_EQ(s[0].day, 253);
+    EXPECT_EQ(s[0].time, 14 * 3600 + 52 * 60 + 10);
+    EXPECT_EQ(s[0].linenum, 0.0);
+    EXPECT_EQ(s[0].sps_index, 1);
+    EXPECT_EQ(s[0].file_id, 9);
+    EXPECT_EQ(s[0].id, -1);
+    EXPECT_FALSE(s[0].has_obs);
+    EXPECT_FALSE(s[0].use);
+}
+
+TEST_F(P190Test, RecordFilter)
+{
+    const std::string file = "H0100 header\n" + Lines({P190('S', "111", "1"), P190('S', "121", "2"),
+                                                         P190('S', "31 ", "3"), P190('V', "11 ", "4"),
+                                                         P190('S', "11 ", "5")});
+    struct Case {
+        P190Filter filter;
+        std::vector<double> points;
+    };
+    for (const Case& c : {Case{{'S', 0, '1', 0}, {1, 3, 5}}, Case{{0, 0, 0, 0}, {1, 2, 3, 4, 5}},
+                          Case{{0, 0, 0, ' '}, {3, 4, 5}}, Case{{'S', '1', '1', ' '}, {5}},
+                          Case{{'T', 0, 0, 0}, {}}}) {
+        std::vector<double> points;
+        for (const auto& s : Read(file, c.filter))
+            points.push_back(s.num);
+        EXPECT_EQ(points, c.points);
+        EXPECT_TRUE(result);
+    }
+}
+
+TEST_F(P190Test, FractionalPointGivesZeroAndIsReported)
+{
+    auto s = Read(Lines({P190('S', "11 ", "1001.5")}), {});
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].num, 0.0);
+    ASSERT_EQ(errors.Warnings.size(), 1u);
+    EXPECT_NE(errors.Warnings[0].find("line 1 Point number"), std::string::npos);
+}
+
+TEST_F(P190Test, FirstRecordTime)
+{
+    struct Case {
+        std::string content;
+        int expected;
+    };
+    Record noDay = P190('S', "11 ", "1");
+    noDay.At(71, "   ").At(74, "123456");
+    Record day45 = noDay;
+    day45.At(71, " 45");
+    for (const Case& c : {Case{"H01\n" + Lines({day45, noDay}), 45123456}, Case{Lines({noDay}), 1123456},
+                          Case{"H01\nH02\n", -5}, Case{"", -5}}) {
+        WriteFile(dir / "t.p190", c.content);
+        int result = -5;
+        EXPECT_TRUE(ReadP190FirstRecordTime(dir / "t.p190", result));
+        EXPECT_EQ(result, c.expected);
+    }
+    int unchanged = -5;
+    EXPECT_FALSE(ReadP190FirstRecordTime(dir / "none.p190", unchanged));
+    EXPECT_EQ(unchanged, -5);
+    EXPECT_EQ(messages.Messages().size(), 1u);
+
+    auto s = Read("H01\nH02\n", {});
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(s.empty());
+}
+
+// ---------------------------------------------------------------- real files
+
+TEST(SpsRealFiles, SourceAndReceiverFiles)
+{
+    TESSOR_REQUIRE_TESTDATA();
+    const auto sps = TestSupport::TestDataDir() / "sps";
+    App::ModuleErrorHandler errors;
+
+    file_attributes_struct file;
+    file.path = (sps / "l2sall.txt").string();
+    file.file_format = 2;
+    std::vector<source_struct> sources;
+    ASSERT_TRUE(ReadSpsSourceFile(file, sources, 2, 10, &errors));
+    EXPECT_EQ(sources.size(), 140u);
+
+    std::vector<receiver_struct> receivers;
+    ASSERT_TRUE(ReadSpsReceiverFile(sps / "l2rall.txt", receivers, 2, 2, 10, 1, &errors));
+    ASSERT_EQ(receivers.size(), 550u);
+    EXPECT_EQ(receivers[0].linenum, 100.0);
+    EXPECT_EQ(receivers[0].num, 101.0);
+    EXPECT_EQ(receivers[0].compute.E0, 338889.4);
+    EXPECT_TRUE(receivers[0].depth_computed);  // "   0.0" is a depth
+    EXPECT_TRUE(errors.Warnings.empty()) << errors.Warnings.at(0);
+
+    // Revision 1.0 with the line number parsed out of "LINE_001".
+    file.path = (sps / "Line_001.SPS").string();
+    file.file_format = 1;
+    sources.clear();
+    ASSERT_TRUE(ReadSpsSourceFile(file, sources, 7, 3, &errors));
+    ASSERT_EQ(sources.size(), 251u);
+    EXPECT_EQ(sources[0].linenum, 1.0);
+    EXPECT_EQ(sources[0].num, 701.0);
+    EXPECT_EQ(sources[0].sps_index, 1);
+    EXPECT_EQ(sources[0].E, 688081.8);
+    receivers.clear();
+    ASSERT_TRUE(ReadSpsReceiverFile(sps / "Line_001.RPS", receivers, 1, 7, 3, 1, &errors));
+    ASSERT_EQ(receivers.size(), 782u);
+    EXPECT_EQ(receivers[0].linename, "LINE_001        ");
+    EXPECT_EQ(receivers[0].code, "G1");
+    EXPECT_TRUE(errors.Warnings.empty()) << errors.Warnings.at(0);
+
+    // Without parsing the line field holds letters: 0 and one warning per file.
+    sources.clear();
+    ASSERT_TRUE(ReadSpsSourceFile(file, sources, 2, 10, &errors));
+    EXPECT_EQ(sources.size(), 251u);
+    EXPECT_EQ(sources[0].linenum, 0.0);
+    ASSERT_EQ(errors.Warnings.size(), 1u);
+    EXPECT_NE(errors.Warnings[0].find("251 records with fields that are not numbers"), std::string::npos);
+
+    for (const char* name : {"l2xall.txt", "l2xallBARE.txt"}) {
+        file.path = (sps / name).string();
+        file.file_format = 2;
+        sources.clear();
+        receivers.clear();
+        EXPECT_TRUE(ReadSpsSourceFile(file, sources, 2, 10));
+        EXPECT_TRUE(ReadSpsReceiverFile(file.path, receivers, 2, 2, 10, 1));
+        EXPECT_TRUE(sources.empty()) << name;
+        EXPECT_TRUE(receivers.empty()) << name;
+    }
+}
+
+TEST(SpsRealFiles, P190File)
+{
+    TESSOR_REQUIRE_TESTDATA();
+    const auto path = TestSupport::TestDataDir() / "p190" / "MGL1407MCS15.TEST.p190";
+    App::ModuleErrorHandler errors;
+    std::vector<source_struct> sources;
+    ASSERT_TRUE(ReadP190SourceFile(path, sources, {'S', '1', '1', ' '}, 3, &errors));
+    ASSERT_EQ(sources.size(), 52u);
+    EXPECT_EQ(sources.front().num, 91010.0);
+    EXPECT_EQ(sources.back().num, 91061.0);
+    for (const auto& s : sources) {
+        EXPECT_EQ(s.day, 253);
+        EXPECT_EQ(s.file_id, 3);
+    }
+    EXPECT_TRUE(errors.Warnings.empty()) << errors.Warnings.at(0);
+    int first = 0;
+    EXPECT_TRUE(ReadP190FirstRecordTime(path, first));
+    EXPECT_EQ(first / 1000000, 253);
+}
+
+}  // namespace
