@@ -1,5 +1,6 @@
 #include "import/Spsfiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -269,6 +270,16 @@ bool Cancelled(const ReadProgress& progress, long line, const RecordCursor& curs
     return progress && line % ProgressEvery == 0 && !progress(cursor.Position(), size);
 }
 
+// Room for one record per line of a file of the given size, so that a large file is
+// not copied over and over while the vector grows.
+template <typename T>
+void ReserveFor(std::vector<T>& items, std::int64_t fileSize)
+{
+    const std::size_t wanted = items.size() + static_cast<std::size_t>(fileSize / (RecordLength + 1)) + 1;
+    if (wanted > items.capacity())
+        items.reserve(std::max(wanted, items.capacity() + items.capacity() / 2));
+}
+
 // The fresh source every SPS and P1/90 record starts from.
 source_struct NewSource(int fileId)
 {
@@ -299,7 +310,8 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
         return false;
     }
     const SourceColumns& cols = file.file_format == 1 ? SourceColumnsRev1 : SourceColumnsRev2;
-    const std::int64_t size = progress ? FileSizeOf(file.path) : 0;
+    const std::int64_t size = FileSizeOf(file.path);
+    ReserveFor(sources, size);
     FileReport report(std::filesystem::path(file.path).string());
     RecordCursor cursor(stream.get(), false);
     long pieces = 0;
@@ -463,7 +475,8 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
         return false;
     }
     const ReceiverColumns& cols = spsRevision == 1 ? ReceiverColumnsRev1 : ReceiverColumnsRev2;
-    const std::int64_t size = progress ? FileSizeOf(path) : 0;
+    const std::int64_t size = FileSizeOf(path);
+    ReserveFor(receivers, size);
     FileReport report(path.string());
     RecordCursor cursor(stream.get(), true);
     long pieces = 0;
