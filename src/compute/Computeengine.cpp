@@ -1,0 +1,1113 @@
+#include "compute/Computeengine.h"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include "framework/app/Messageservice.h"
+#include "framework/utils/Leastsquares.h"
+#include "framework/utils/Mathutils.h"
+#include "model/Recordtexts.h"
+
+namespace {
+
+constexpr double TinyDelta = 1e-07;           // replaces an exact zero coordinate difference
+constexpr double RejectedSd = 99999.0;        // a priori SD of an auto-rejected observation
+constexpr double OtherPickSigma = 9999999.9;  // keeps non-picks out of the pick polynomial
+constexpr double ResidualClamp = 10000.0;
+constexpr double CorrectionLimit = 1e8;
+constexpr double EllipseFactor95 = 2.448;
+constexpr double AutoWeightSdLimit = 1000.0;
+constexpr double ForcedSdMin = 0.5;
+constexpr double ForcedSdMax = 1000.0;
+constexpr double DepthResetDistance = 100.0;
+constexpr int ReweightLimit = 500;
+constexpr double UnitVarianceNoRedundancy = 100000.0;
+constexpr double UnitVarianceCap = 1000.0;
+
+double Clamp(double value, double limit)
+{
+    if (value > limit)
+        return limit;
+    if (value < -limit)
+        return -limit;
+    return value;
+}
+
+double NonZero(double value) { return value == 0.0 ? TinyDelta : value; }
+
+}  // namespace
+
+void ComputeEngine::Attach(receiver_struct& receiver, std::vector<source_struct>& sources,
+                           const tessor_parms_struct& parms)
+{
+    receiver_ = &receiver;
+    sources_ = &sources;
+    parms_ = &parms;
+}
+
+std::vector<std::string> ComputeEngine::TakeMessages()
+{
+    std::vector<std::string> lines;
+    lines.swap(messages_);
+    return lines;
+}
+
+bool ComputeEngine::AdjustReceiver()
+{
+    PrepareReceiver();
+    if (!BuildObservations())
+        return false;
+    NameUnknowns();
+    AdjustAndReport();
+    if (receiver_->status == ReceiverSolved)
+        CheckPositionRejection();
+    SetReceiverTime();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Preparation and the choice of observations
+// ---------------------------------------------------------------------------------------
+
+void ComputeEngine::PrepareReceiver()
+{
+    receiver_struct& rx = *receiver_;
+    receiver_compute_struct& cp = rx.compute;
+    cp.active = true;
+    rx.pass = false;
+    cp.E = cp.E0;
+    cp.N = cp.N0;
+    cp.Z = cp.Z0;
+    if (cp.Z == 0.0)
+        cp.Z = datumOffset;
+    if (cp.Z == 0.0)
+        cp.Z = -10.0;
+    // Depth is negative while the receiver is adjusted.
+    cp.Z = -std::fabs(cp.Z);
+    rx.failflags.Clear();
+    cp.num_z = 0;
+    cp.z_val = 0.0;
+    cp.poly_order = parms_->Poly_Order;
+    cp.scale = 1.0;
+    cp.co = 0.0;
+    cp.pos = 0;
+    ReceiverLabel(rx, "");
+    passes_.clear();
+}
+
+ComputeEngine::ObsClass ComputeEngine::ClassOf(const FB_struct& fb)
+{
+    if (IsPickObservation(fb))
+        return ObsClass::Pick;
+    if (IsRangeObservation(fb))
+        return ObsClass::Range;
+    switch (fb.type) {
+    case 'H': return ObsClass::Horizontal;
+    case 'B': return ObsClass::Bearing;
+    case 'E': return ObsClass::East;
+    case 'N': return ObsClass::North;
+    case 'X': return ObsClass::UsblX;
+    case 'Y': return ObsClass::UsblY;
+    case 'Z': return ObsClass::UsblZ;
+    default: return ObsClass::Other;
+    }
+}
+
+bool ComputeEngine::BuildObservations()
+{
+    receiver_struct& rx = *receiver_;
+    const tessor_parms_struct& p = *parms_;
+    std::vector<source_struct>& sources = *sources_;
+
+    for (source_struct& s : sources)
+        s.active = false;
+    picksUsed_ = rangesUsed_ = depthObsUsed_ = false;
+    PublishHasPicks(false);
+    int used = 0;
+    int withoutSource = 0;
+
+    for (FB_struct& fb : rx.fbs) {
+        try {
+            fb.active = false;
+            if (fb.status == ObsReject)
+                continue;
+            const bool isPosition = IsPositionObservation(fb);
+            const bool needsSource = !fb.has_position && !isPosition;
+            if (needsSource) {
+                if (fb.s_idx < 0 || static_cast<std::size_t>(fb.s_idx) >= sources.size()) {
+                    ++withoutSource;
+                    continue;
+                }
+                if (!sources[static_cast<std::size_t>(fb.s_idx)].use)
+                    continue;
+            }
+            if (isPosition && !rx.compute.constrained)
+                continue;
+            const char t = fb.type;
+            if (t == 'T' || t == 'L' || t == 'H') {
+                if (Utils::IsBetween(std::fabs(fb.observed), p.Min_Pick_Time, p.Max_Pick_Time)) {
+                    fb.range_gated = false;
+                } else {
+                    fb.range_gated = true;
+                    // An index-gated observation keeps its gate: the data window is
+                    // a setting and may be widened later.
+                    if (fb.status != ObsIndexGated)
+                        fb.status = ObsGood;
+                    continue;
+                }
+            }
+            if ((t == 'T' || t == 'L' || t == 'H' || t == 'X' || t == 'Y') &&
+                fb.status == ObsIndexGated)
+                continue;
+            if (t == 'T')
+                SetSlopeRangeFlag(fb, mainSlopeRange);
+
+            switch (ClassOf(fb)) {
+            case ObsClass::Pick:
+                fb.SD = p.Default_Fb_Sd;
+                if (!picksUsed_)
+                    PublishHasPicks(true);
+                picksUsed_ = true;
+                break;
+            case ObsClass::Bearing:
+                fb.SD = p.Default_Bearing_Sd * pi / 180.0;
+                break;
+            case ObsClass::Range:
+                fb.SD = p.Default_Acoustic_Sd;
+                rangesUsed_ = true;
+                break;
+            case ObsClass::Horizontal:
+            case ObsClass::UsblX:
+            case ObsClass::UsblY:
+                fb.SD = p.Default_Acoustic_Sd;
+                break;
+            case ObsClass::UsblZ:
+                if (!p.Compute_Depth)
+                    continue;
+                depthObsUsed_ = true;
+                fb.SD = p.Default_Acoustic_Sd;
+                break;
+            case ObsClass::East:
+                fb.dist = rx.compute.E0;
+                fb.SD = p.Constrained_Sd;
+                break;
+            case ObsClass::North:
+                fb.dist = rx.compute.N0;
+                fb.SD = p.Constrained_Sd;
+                break;
+            case ObsClass::Other:
+                // A type the model cannot describe takes no part.
+                continue;
+            }
+            if (needsSource)
+                sources[static_cast<std::size_t>(fb.s_idx)].active = true;
+            fb.active = true;
+            fb.status = ObsGood;
+            fb.wasused = true;
+            ++used;
+        } catch (const std::exception&) {
+            fb.active = false;
+        }
+    }
+
+    rx.obs_input = used;
+    usedCount_ = used;
+    depthUnknown_ = p.Compute_Depth && (rangesUsed_ || depthObsUsed_);
+    rx.depth_computed = depthUnknown_;
+    if (withoutSource > 0) {
+        char text[64];
+        std::snprintf(text, sizeof text,
+                      withoutSource == 1
+                          ? ": %d observation refers to no known source and was not used"
+                          : ": %d observations refer to no known source and were not used",
+                      withoutSource);
+        messages_.push_back("Transponder " + rx.label + text);
+    }
+    const int unknowns =
+        2 + (depthUnknown_ ? 1 : 0) + (p.Solve_Scale ? 1 : 0) + (p.Solve_CO ? 1 : 0);
+    if (used < unknowns) {
+        SetFailure(ReceiverFailed, FailInsufficientObs);
+        rx.solved = false;
+        ReportTransponderFinished();
+        return false;
+    }
+    return true;
+}
+
+void ComputeEngine::NameUnknowns()
+{
+    const tessor_parms_struct& p = *parms_;
+    n_ = usedCount_;
+    int col = 2;
+    depthCol_ = depthUnknown_ ? col++ : -1;
+    scaleCol_ = p.Solve_Scale ? col++ : -1;
+    coCol_ = p.Solve_CO ? col++ : -1;
+    u_ = col;
+
+    const auto uu = static_cast<std::size_t>(u_);
+    index_.assign(static_cast<std::size_t>(n_), 0);
+    SizeObservationData();
+    N_.Resize(u_, u_);
+    Q_.Resize(u_, u_);
+    b_.assign(uu, 0.0);
+    x_.assign(uu, 0.0);
+    solution_.assign(uu, 0.0);
+    obsNames_.clear();
+    unknownNames_ = {"E", "N"};
+    if (depthUnknown_)
+        unknownNames_.emplace_back("Depth");
+    if (p.Solve_Scale)
+        unknownNames_.emplace_back("Scale");
+    if (p.Solve_CO)
+        unknownNames_.emplace_back("C-O");
+    maxW_ = 0.0;
+    maxWPos_ = -1;
+    lastInversion_ = -1;
+}
+
+void ComputeEngine::FreeMatrices()
+{
+    n_ = u_ = 0;
+    index_.clear();
+    class_.clear();
+    raw_.clear();
+    L_.clear();
+    c_.clear();
+    w_.clear();
+    P_.clear();
+    fixedDz_.clear();
+    v_.clear();
+    sdv_.clear();
+    mde_.clear();
+    W_.clear();
+    A_ = EngineMatrix();
+    N_ = EngineMatrix();
+    Q_ = EngineMatrix();
+    b_.clear();
+    x_.clear();
+    solution_.clear();
+    obsNames_.clear();
+    unknownNames_.clear();
+    passes_.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Observation model
+// ---------------------------------------------------------------------------------------
+
+void ComputeEngine::IndexUsedObservations()
+{
+    index_.clear();
+    obsNames_.clear();
+    const std::vector<FB_struct>& fbs = receiver_->fbs;
+    for (std::size_t k = 0; k < fbs.size(); ++k) {
+        if (fbs[k].active) {
+            index_.push_back(static_cast<std::int32_t>(k));
+            obsNames_.push_back(fbs[k].name);
+        }
+    }
+    if (static_cast<int>(index_.size()) != n_) {
+        // The used set changed since the unknowns were named: size the work data anew.
+        n_ = static_cast<int>(index_.size());
+        SizeObservationData();
+    }
+}
+
+void ComputeEngine::SizeObservationData()
+{
+    const auto nn = static_cast<std::size_t>(n_);
+    class_.assign(nn, ObsClass::Other);
+    for (std::vector<double>* v : {&raw_, &L_, &c_, &w_, &P_, &fixedDz_, &v_, &sdv_, &mde_, &W_})
+        v->assign(nn, 0.0);
+    A_.Resize(n_, u_);
+}
+
+double ComputeEngine::FixedRangeDz(const FB_struct& fb)
+{
+    const tessor_parms_struct& p = *parms_;
+    if (p.Use_Pinger_Depth)
+        return static_cast<double>(p.Cable_Depth) - p.Pinger_Depth;
+    if (!fb.has_position)
+        return p.Cable_Depth - (*sources_)[static_cast<std::size_t>(fb.s_idx)].Z;
+    if (fb.depth == NullDoubleValue)
+        return 0.0;
+    receiver_->compute.z_val += fb.depth;
+    receiver_->compute.num_z += 1;
+    return fb.depth;
+}
+
+void ComputeEngine::ReduceObservations()
+{
+    const tessor_parms_struct& p = *parms_;
+    std::vector<FB_struct>& fbs = receiver_->fbs;
+    receiver_->compute.num_z = 0;
+    receiver_->compute.z_val = 0.0;
+    for (int i = 0; i < n_; ++i) {
+        FB_struct& fb = fbs[static_cast<std::size_t>(index_[i])];
+        raw_[i] = fb.observed;
+        fb.corrected = (fb.observed - p.Tat - fb.tat) * p.Scale;
+        class_[i] = ClassOf(fb);
+        fixedDz_[i] = 0.0;
+        switch (class_[i]) {
+        case ObsClass::Horizontal:
+        case ObsClass::UsblX:
+        case ObsClass::UsblY:
+        case ObsClass::UsblZ:
+            L_[i] = fb.corrected;
+            break;
+        case ObsClass::Range:
+            // At a fixed depth the range stays slant and is compared with the slant
+            // distance through the known vertical separation.
+            L_[i] = fb.corrected;
+            if (!depthUnknown_)
+                fixedDz_[i] = FixedRangeDz(fb);
+            break;
+        case ObsClass::East:
+        case ObsClass::North:
+            L_[i] = fb.dist;
+            break;
+        case ObsClass::Bearing:
+            L_[i] = fb.observed;
+            break;
+        case ObsClass::Pick:
+        case ObsClass::Other:
+            L_[i] = 0.0;
+            break;
+        }
+    }
+}
+
+void ComputeEngine::SourcePosition(const FB_struct& fb, double& es, double& ns) const
+{
+    if (fb.has_position) {
+        es = fb.E;
+        ns = fb.N;
+    } else {
+        const source_struct& s = sources_->at(static_cast<std::size_t>(fb.s_idx));
+        es = s.E;
+        ns = s.N;
+    }
+}
+
+ComputeEngine::Geometry ComputeEngine::GeometryOf(int i) const
+{
+    const tessor_parms_struct& p = *parms_;
+    const receiver_compute_struct& cp = receiver_->compute;
+    const FB_struct& fb = receiver_->fbs[static_cast<std::size_t>(index_[i])];
+    Geometry g;
+    double es = 0.0;
+    double ns = 0.0;
+    SourcePosition(fb, es, ns);
+    g.dE = NonZero(cp.E - es);
+    g.dN = NonZero(cp.N - ns);
+    const ObsClass cls = class_[i];
+    if (cls == ObsClass::Range && !depthUnknown_) {
+        g.dZ = fixedDz_[i];
+    } else if (depthUnknown_ || cls == ObsClass::Range) {
+        const double zs = p.Use_Pinger_Depth ? -static_cast<double>(p.Pinger_Depth) : 0.0;
+        g.dZ = NonZero(cp.Z - zs);
+    }
+    const double h2 = g.dE * g.dE + g.dN * g.dN;
+    g.h = std::sqrt(h2);
+    g.r = std::sqrt(h2 + g.dZ * g.dZ);
+    return g;
+}
+
+void ComputeEngine::ComputePickDistances()
+{
+    for (int i = 0; i < n_; ++i)
+        if (class_[i] == ObsClass::Pick)
+            L_[i] = GeometryOf(i).h;
+}
+
+bool ComputeEngine::FitPickPolynomial()
+{
+    receiver_compute_struct& cp = receiver_->compute;
+    const int ma = std::max(0, cp.poly_order);
+    cp.coefficients.resize(static_cast<std::size_t>(ma), 0.0);
+    sig_.resize(static_cast<std::size_t>(n_));
+    for (int i = 0; i < n_; ++i) {
+        const FB_struct& fb = receiver_->fbs[static_cast<std::size_t>(index_[i])];
+        sig_[i] = (class_[i] == ObsClass::Pick && fb.status == ObsGood) ? 1.0 : OtherPickSigma;
+    }
+    const std::vector<int> mask(static_cast<std::size_t>(ma), 1);
+    RowMatrix<double> covar(ma, ma);
+    return LinearLeastSquaresFit(raw_.data(), L_.data(), sig_.data(), n_, cp.coefficients,
+                                 mask.data(), ma, covar.Rows(), PolynomialBasis,
+                                 parms_->Suppress_Error_Messages);
+}
+
+void ComputeEngine::ApplyPickPolynomial()
+{
+    const std::vector<double>& coefficients = receiver_->compute.coefficients;
+    for (int i = 0; i < n_; ++i)
+        if (class_[i] == ObsClass::Pick)
+            L_[i] = EvalPolynomial(static_cast<float>(raw_[i]), coefficients);
+}
+
+void ComputeEngine::ComputeMisclosures()
+{
+    const tessor_parms_struct& p = *parms_;
+    const receiver_compute_struct& cp = receiver_->compute;
+    for (int i = 0; i < n_; ++i) {
+        try {
+            const ObsClass cls = class_[i];
+            if (cls == ObsClass::East || cls == ObsClass::North) {
+                c_[i] = cls == ObsClass::East ? cp.E : cp.N;
+                w_[i] = L_[i] - c_[i];
+                continue;
+            }
+            const Geometry g = GeometryOf(i);
+            const double gyro = receiver_->fbs[static_cast<std::size_t>(index_[i])].gyro;
+            switch (cls) {
+            case ObsClass::Pick:
+            case ObsClass::Horizontal:
+                c_[i] = g.h;
+                w_[i] = L_[i] - c_[i];
+                break;
+            case ObsClass::Range: {
+                c_[i] = g.r;
+                double model = L_[i];
+                if (p.Solve_Scale)
+                    model *= cp.scale;
+                if (p.Solve_CO)
+                    model += cp.co;
+                w_[i] = model - c_[i];
+                break;
+            }
+            case ObsClass::UsblX:
+                c_[i] = g.dE * std::cos(gyro) - g.dN * std::sin(gyro);
+                w_[i] = L_[i] - c_[i];
+                break;
+            case ObsClass::UsblY:
+                c_[i] = g.dN * std::cos(gyro) + g.dE * std::sin(gyro);
+                w_[i] = L_[i] - c_[i];
+                break;
+            case ObsClass::UsblZ:
+                c_[i] = g.dZ;
+                w_[i] = L_[i] - c_[i];
+                break;
+            case ObsClass::Bearing: {
+                c_[i] = Utils::SafeAtan2(g.dE, g.dN);
+                double d = L_[i] - c_[i];
+                if (d > pi)
+                    d -= 2.0 * pi;
+                else if (d < -pi)
+                    d += 2.0 * pi;
+                w_[i] = d;
+                break;
+            }
+            default:
+                c_[i] = 0.0;
+                w_[i] = 0.0;
+                break;
+            }
+        } catch (const std::exception&) {
+            w_[i] = 0.0;
+        }
+    }
+}
+
+void ComputeEngine::BuildDesignMatrix()
+{
+    const tessor_parms_struct& p = *parms_;
+    const receiver_compute_struct& cp = receiver_->compute;
+    for (int i = 0; i < n_; ++i) {
+        double* a = A_[i];
+        std::fill(a, a + u_, 0.0);
+        try {
+            const ObsClass cls = class_[i];
+            if (cls == ObsClass::East) {
+                a[0] = 1.0;
+                continue;
+            }
+            if (cls == ObsClass::North) {
+                a[1] = 1.0;
+                continue;
+            }
+            const Geometry g = GeometryOf(i);
+            const double gyro = receiver_->fbs[static_cast<std::size_t>(index_[i])].gyro;
+            switch (cls) {
+            case ObsClass::Pick:
+            case ObsClass::Horizontal:
+                a[0] = g.dE / g.h;
+                a[1] = g.dN / g.h;
+                break;
+            case ObsClass::Range: {
+                const double s = p.Solve_Scale ? cp.scale : 1.0;
+                a[0] = (g.dE / g.r) / s;
+                a[1] = (g.dN / g.r) / s;
+                if (depthCol_ >= 0)
+                    a[depthCol_] = (-std::fabs(g.dZ) / g.r) / s;
+                if (scaleCol_ >= 0)
+                    a[scaleCol_] = -g.r / (s * s);
+                if (coCol_ >= 0)
+                    a[coCol_] = -1.0;
+                break;
+            }
+            case ObsClass::UsblX:
+                a[0] = std::cos(gyro);
+                a[1] = -std::sin(gyro);
+                break;
+            case ObsClass::UsblY:
+                a[0] = std::sin(gyro);
+                a[1] = std::cos(gyro);
+                break;
+            case ObsClass::UsblZ:
+                if (depthCol_ >= 0)
+                    a[depthCol_] = 1.0;
+                break;
+            case ObsClass::Bearing: {
+                const double h2 = g.h * g.h;
+                a[0] = g.dN / h2;
+                a[1] = -g.dE / h2;
+                break;
+            }
+            default:
+                break;
+            }
+        } catch (const std::exception&) {
+            std::fill(a, a + u_, 0.0);
+        }
+    }
+}
+
+bool ComputeEngine::BuildWeights()
+{
+    const std::vector<FB_struct>& fbs = receiver_->fbs;
+    for (int i = 0; i < n_; ++i) {
+        const FB_struct& fb = fbs[static_cast<std::size_t>(index_[i])];
+        if (fb.status == ObsAutoRej) {
+            P_[i] = 1.0 / (RejectedSd * RejectedSd);
+            continue;
+        }
+        if (!(fb.SD > 0.0))
+            return false;
+        P_[i] = 1.0 / (fb.SD * fb.SD);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Adjustment
+// ---------------------------------------------------------------------------------------
+
+void ComputeEngine::SetFailure(std::int32_t status, int reason)
+{
+    receiver_->status = status;
+    receiver_->depth_computed = false;
+    if (reason >= 0 && reason < 9)
+        receiver_->failflags.Include(reason);
+}
+
+bool ComputeEngine::ResetObservationTests()
+{
+    bool any = false;
+    for (FB_struct& fb : receiver_->fbs) {
+        if (!fb.active)
+            continue;
+        if (fb.status == ObsGood || fb.status == ObsAutoRej || fb.status == ObsAutoWt) {
+            fb.status = ObsGood;
+            any = true;
+        }
+    }
+    receiver_->obs_rejected = 0;
+    return any;
+}
+
+void ComputeEngine::BuildNormalMatrix()
+{
+    N_.Zero();
+    for (int i = 0; i < n_; ++i) {
+        const double* a = A_[i];
+        const double pi_ = P_[i];
+        for (int j = 0; j < u_; ++j) {
+            const double apj = a[j] * pi_;
+            if (apj == 0.0)
+                continue;
+            double* row = N_[j];
+            for (int k = 0; k <= j; ++k)
+                row[k] += apj * a[k];
+        }
+    }
+    for (int j = 0; j < u_; ++j)
+        for (int k = 0; k < j; ++k)
+            N_[k][j] = N_[j][k];
+}
+
+void ComputeEngine::BuildRightHandSide()
+{
+    std::fill(b_.begin(), b_.end(), 0.0);
+    for (int i = 0; i < n_; ++i) {
+        const double pw = P_[i] * w_[i];
+        const double* a = A_[i];
+        for (int j = 0; j < u_; ++j)
+            b_[j] += a[j] * pw;
+    }
+}
+
+bool ComputeEngine::CorrectionTooLarge() const
+{
+    for (double xj : x_)
+        if (std::fabs(xj) > CorrectionLimit)
+            return true;
+    return false;
+}
+
+bool ComputeEngine::HasConverged() const
+{
+    const double limit = parms_->Convergence;
+    for (double xj : x_)
+        if (!(std::fabs(xj) <= limit))
+            return false;
+    return true;
+}
+
+void ComputeEngine::ApplyCorrections()
+{
+    const tessor_parms_struct& p = *parms_;
+    receiver_compute_struct& cp = receiver_->compute;
+    for (double& xj : x_)
+        if (!(xj >= -CorrectionLimit && xj <= CorrectionLimit))
+            xj = 0.0;
+    cp.E += x_[0];
+    cp.N += x_[1];
+    if (depthCol_ >= 0)
+        cp.Z += x_[static_cast<std::size_t>(depthCol_)];
+    else
+        cp.Z = -std::fabs(static_cast<double>(p.Cable_Depth));  // depth stays negative
+    if (scaleCol_ >= 0) {
+        cp.scale += x_[static_cast<std::size_t>(scaleCol_)];
+        if (cp.scale < 0.1)
+            cp.scale = 0.1;
+    }
+    if (coCol_ >= 0)
+        cp.co += x_[static_cast<std::size_t>(coCol_)];
+}
+
+void ComputeEngine::RecordSolution()
+{
+    const receiver_compute_struct& cp = receiver_->compute;
+    solution_.assign(static_cast<std::size_t>(u_), 0.0);
+    solution_[0] = cp.E + x_[0];
+    solution_[1] = cp.N + x_[1];
+    if (depthCol_ >= 0)
+        solution_[depthCol_] = cp.Z + x_[depthCol_];
+    if (scaleCol_ >= 0)
+        solution_[scaleCol_] = cp.scale + x_[scaleCol_];
+    if (coCol_ >= 0)
+        solution_[coCol_] = cp.co + x_[coCol_];
+}
+
+void ComputeEngine::KeepPass(int iteration)
+{
+    adjustment_pass_struct pass;
+    pass.iteration = iteration;
+    pass.index = index_;
+    pass.L = L_;
+    pass.c = c_;
+    pass.w = w_;
+    pass.P = P_;
+    pass.A = A_;
+    pass.N = N_;
+    pass.AtPw = b_;
+    pass.Ninv = Q_;
+    pass.x = x_;
+    pass.solution = solution_;
+    pass.inversion = lastInversion_;
+    passes_.push_back(std::move(pass));
+}
+
+void ComputeEngine::AdjustAndReport()
+{
+    Adjust();
+    if (receiver_->status == ReceiverFailed)
+        receiver_->solved = false;
+    ReportTransponderFinished();
+    if (receiver_->status == ReceiverSolved)
+        receiver_->compute.solve = false;
+    ReportResults();
+}
+
+void ComputeEngine::Adjust()
+{
+    receiver_struct& rx = *receiver_;
+    receiver_compute_struct& cp = rx.compute;
+    const tessor_parms_struct& p = *parms_;
+    const bool quiet = p.Suppress_Error_Messages;
+
+    IndexUsedObservations();
+    ReduceObservations();
+    TAppStartCursor cursor;
+
+    rx.status = ReceiverNotComputed;
+    rx.solved = false;
+    int iteration = 0;
+    int rejected = 0;
+    int reweights = 0;
+    bool rebuild = false;
+    lastInversion_ = -1;
+    passes_.clear();
+    ResetObservationTests();
+
+    try {
+        for (;;) {
+            if (p.Test_Type == 1 && iteration == 0) {
+                if (ResetObservationTests()) {
+                    IndexUsedObservations();
+                    ReduceObservations();
+                }
+            } else if (rebuild) {
+                IndexUsedObservations();
+                ReduceObservations();
+                rebuild = false;
+            }
+
+            const int dof = n_ - rejected - u_;
+            cp.deg_freedom = dof;
+            if (dof < 0) {
+                SetFailure(ReceiverFailed, FailInsufficientObs);
+                return;
+            }
+
+            if (picksUsed_) {
+                ComputePickDistances();
+                if (!FitPickPolynomial()) {
+                    SetFailure(ReceiverFailed, FailError);
+                    App::ShowErrorMessage("Unable to compute polynomial coefficients", App::MB_OK);
+                    break;
+                }
+                ApplyPickPolynomial();
+            }
+            BuildDesignMatrix();
+            ComputeMisclosures();
+            if (!BuildWeights()) {
+                SetFailure(ReceiverFailed, FailError);
+                App::ShowErrorMessage(
+                    "Cannot create weight matrix\n\nCheck that a priori SD is greater than 0",
+                    App::MB_OK);
+                break;
+            }
+
+            BuildNormalMatrix();
+            BuildRightHandSide();
+            Q_ = N_;
+            x_ = b_;
+            std::vector<double*> rows(static_cast<std::size_t>(u_));
+            for (int j = 0; j < u_; ++j)
+                rows[static_cast<std::size_t>(j)] = Q_[j];
+            lastInversion_ = GaussJordanInverse(rows.data(), x_.data(), u_, quiet);
+            RecordSolution();
+            if (keepPasses)
+                KeepPass(iteration);
+
+            if (lastInversion_ != -1) {
+                if (!quiet) {
+                    char text[160];
+                    std::snprintf(text, sizeof text,
+                                  "Cannot solve transponder %d index %c line %d\n\n"
+                                  "Continue adjustment?",
+                                  static_cast<int>(rx.num), ReceiverIndexChar(rx.sps_index),
+                                  static_cast<int>(rx.linenum));
+                    // The answer changes nothing: the receiver fails and the run goes on.
+                    App::ShowErrorMessage(text, App::MB_YESNO);
+                }
+                SetFailure(ReceiverFailed, FailError);
+                break;
+            }
+            if (CorrectionTooLarge()) {
+                SetFailure(ReceiverFailed, FailConvergence);
+                break;
+            }
+            if (!p.Rmd_Parms.RMD_Enable) {
+                rx.comp_parm_set = p.Comp_Parm_Set;
+                rx.rej_parm_set = p.Rej_Parm_Set;
+            }
+
+            ComputeResiduals();
+            ComputeResidualStatistics();
+            ComputeTestStatistics();
+            ApplyCorrections();
+            cp.unit_variance = ComputeUnitVariance();
+            if (keepPasses)
+                passes_.back().v = v_;
+
+            bool rejectedThisPass = false;
+            if (reweights < ReweightLimit && iteration > 1 && maxW_ > p.Critical_Value) {
+                if (p.Test_Type == 1) {
+                    RejectWorstObservation();
+                    ++rejected;
+                    rebuild = true;
+                    --iteration;  // the iteration is repeated without it
+                    rejectedThisPass = true;
+                } else if (p.Test_Type == 2) {
+                    ReweightWorstObservation(reweights);
+                    continue;  // not an iteration
+                }
+            }
+            if (reweights < ReweightLimit && p.Force_Uv && std::fabs(cp.unit_variance - 1.0) > 0.1)
+                ForceUnitVariance(reweights);
+
+            ++iteration;
+            cp.num_iterations = iteration;
+            // A pass that rejected has not seen the solution without that observation.
+            if (!rejectedThisPass && HasConverged() && iteration > 2) {
+                rx.status = ReceiverSolved;
+                rx.solved = true;
+                break;
+            }
+            if (iteration > p.Max_Iterations) {
+                SetFailure(ReceiverFailed, FailConvergence);
+                break;
+            }
+        }
+    } catch (const std::exception&) {
+        SetFailure(ReceiverFailed, FailError);
+    }
+
+    if (rx.solved) {
+        datumOffset = cp.Z;
+        cp.co_sc = (p.Solve_CO && p.Scale != 0.0f) ? cp.co / cp.scale / p.Scale : 0.0;
+        cp.Z = std::fabs(cp.Z);
+    } else {
+        cp.E = cp.E0;
+        cp.N = cp.N0;
+        cp.Z = cp.Z0;
+    }
+    if (lastInversion_ == -2) {
+        ResetQualityMeasures();
+    } else if (!rx.failflags.Contains(FailError)) {
+        ComputeErrorEllipse();
+        ComputeExternalReliability();
+        StoreObservationResults();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Quality measures
+// ---------------------------------------------------------------------------------------
+
+void ComputeEngine::ComputeResiduals()
+{
+    for (int i = 0; i < n_; ++i) {
+        const double* a = A_[i];
+        double ax = 0.0;
+        for (int j = 0; j < u_; ++j)
+            ax += a[j] * x_[j];
+        v_[i] = Clamp(w_[i] - ax, ResidualClamp);
+    }
+}
+
+void ComputeEngine::ComputeResidualStatistics()
+{
+    const double nc = parms_->Non_Centrality;
+    for (int i = 0; i < n_; ++i) {
+        try {
+            const double* a = A_[i];
+            double q = 0.0;
+            for (int j = 0; j < u_; ++j) {
+                if (a[j] == 0.0)
+                    continue;
+                double qa = 0.0;
+                const double* qrow = Q_[j];
+                for (int k = 0; k < u_; ++k)
+                    qa += qrow[k] * a[k];
+                q += a[j] * qa;
+            }
+            double s = std::sqrt(std::fabs(1.0 / P_[i] - q));
+            if (s == 0.0)
+                s = TinyDelta;
+            sdv_[i] = s;
+            mde_[i] = Clamp(nc / P_[i] / s, ResidualClamp);
+        } catch (const std::exception&) {
+            mde_[i] = ResidualClamp;
+        }
+    }
+}
+
+void ComputeEngine::ComputeTestStatistics()
+{
+    maxW_ = 0.0;
+    maxWPos_ = -1;
+    for (int i = 0; i < n_; ++i) {
+        W_[i] = v_[i] / sdv_[i];
+        if (std::fabs(W_[i]) > maxW_) {
+            maxW_ = std::fabs(W_[i]);
+            maxWPos_ = i;
+        }
+    }
+}
+
+double ComputeEngine::ComputeUnitVariance()
+{
+    const int r = n_ - u_;
+    double uv = UnitVarianceNoRedundancy;
+    if (r != 0) {
+        double sum = 0.0;
+        for (int i = 0; i < n_; ++i)
+            sum += v_[i] * v_[i] * P_[i];
+        uv = sum / r;
+    }
+    return uv > UnitVarianceCap ? UnitVarianceCap : uv;
+}
+
+void ComputeEngine::RejectWorstObservation()
+{
+    if (maxWPos_ < 0)
+        return;
+    const int i = maxWPos_;
+    FB_struct& fb = receiver_->fbs[static_cast<std::size_t>(index_[i])];
+    fb.status = ObsAutoRej;
+    receiver_->obs_rejected += 1;
+    fb.dist = L_[i];
+    fb.comp = c_[i];
+    fb.resid = v_[i];
+    fb.MDE = mde_[i];
+    fb.Wstat = W_[i];
+    receiver_compute_struct& cp = receiver_->compute;
+    if (std::fabs(cp.Z - datumOffset) > DepthResetDistance)
+        cp.Z = datumOffset;
+}
+
+void ComputeEngine::ReweightWorstObservation(int& reweightCount)
+{
+    if (maxWPos_ < 0)
+        return;
+    FB_struct& fb = receiver_->fbs[static_cast<std::size_t>(index_[maxWPos_])];
+    if (fb.SD <= AutoWeightSdLimit) {
+        fb.status = ObsAutoWt;
+        fb.SD = (std::fabs(W_[maxWPos_]) + 1.0 - parms_->Critical_Value) * fb.SD;
+        ++reweightCount;
+    } else {
+        fb.status = ObsAutoRej;
+    }
+}
+
+void ComputeEngine::ForceUnitVariance(int& reweightCount)
+{
+    const double s = std::sqrt(receiver_->compute.unit_variance);
+    if (s == 0.0)
+        return;
+    for (int i = 0; i < n_; ++i) {
+        FB_struct& fb = receiver_->fbs[static_cast<std::size_t>(index_[i])];
+        if (fb.status == ObsAutoRej)
+            continue;
+        fb.SD = std::clamp(s * fb.SD, ForcedSdMin, ForcedSdMax);
+    }
+    ++reweightCount;
+}
+
+void ComputeEngine::ComputeErrorEllipse()
+{
+    receiver_compute_struct& cp = receiver_->compute;
+    cp.sd_depth = depthCol_ >= 0 ? 2.0 * std::sqrt(std::fabs(Q_[depthCol_][depthCol_])) : 0.0;
+    const double qEE = Q_[0][0];
+    const double qEN = Q_[0][1];
+    const double qNN = Q_[1][1];
+    cp.psi = Utils::SafeAtan2(2.0 * qEN, qNN - qEE) / 2.0;
+    auto axis = [&](double angle) {
+        if (std::fabs(angle) < 1e-06)
+            angle = 0.0;
+        const double s = std::sin(angle);
+        const double c = std::cos(angle);
+        return std::sqrt(std::fabs(2.0 * qEN * s * c + qEE * s * s + qNN * c * c));
+    };
+    double a = axis(cp.psi);
+    double b = axis(cp.psi + pi / 2.0);
+    if (a < b)
+        std::swap(a, b);
+    cp.sma = EllipseFactor95 * a;
+    cp.smb = EllipseFactor95 * b;
+    cp.ellipse_f = cp.sma == 0.0 ? 0.0 : (cp.sma - cp.smb) / cp.sma;
+}
+
+void ComputeEngine::ComputeExternalReliability()
+{
+    receiver_compute_struct& cp = receiver_->compute;
+    double maxE = 0.0;
+    double maxN = 0.0;
+    int posN = -1;
+    for (int i = 0; i < n_; ++i) {
+        const double* a = A_[i];
+        const double scaleI = P_[i] * mde_[i];
+        const double eE = std::fabs((Q_[0][0] * a[0] + Q_[0][1] * a[1]) * scaleI);
+        const double eN = std::fabs((Q_[1][0] * a[0] + Q_[1][1] * a[1]) * scaleI);
+        if (eE > maxE)
+            maxE = eE;
+        if (eN > maxN) {
+            maxN = eN;
+            posN = i;
+        }
+    }
+    if (posN < 0) {
+        cp.extrel = 0.0;
+        cp.extrelob = 0;
+    } else {
+        cp.extrel = std::sqrt(maxE * maxE + maxN * maxN);
+        cp.extrelob = index_[posN];
+    }
+}
+
+void ComputeEngine::StoreObservationResults()
+{
+    for (int i = 0; i < n_; ++i) {
+        FB_struct& fb = receiver_->fbs[static_cast<std::size_t>(index_[i])];
+        fb.dist = L_[i];
+        fb.comp = c_[i];
+        fb.resid = v_[i];
+        fb.MDE = mde_[i];
+        fb.Wstat = W_[i];
+    }
+}
+
+void ComputeEngine::ResetQualityMeasures()
+{
+    receiver_compute_struct& cp = receiver_->compute;
+    cp.scale = 1.0;
+    cp.extrel = 0.0;
+    cp.unit_variance = 0.0;
+    cp.sma = 0.0;
+    cp.ellipse_f = 0.0;
+}
+
+void ComputeEngine::CheckPositionRejection()
+{
+    receiver_struct& rx = *receiver_;
+    const receiver_compute_struct& cp = rx.compute;
+    const tessor_parms_struct& p = *parms_;
+    auto fail = [&](int reason) {
+        rx.status = ReceiverFailed;
+        rx.failflags.Include(reason);
+    };
+    const double dE = cp.E - cp.E0;
+    const double dN = cp.N - cp.N0;
+    // A receiver held only by its two position constraints has no meaningful
+    // reliability or unit variance.
+    const bool twoConstraints = cp.constrained && rx.obs_input == 2;
+    if (std::sqrt(dE * dE + dN * dN) > p.Max_Delta_Pos)
+        fail(FailDeltaPos);
+    if (cp.sma > p.Max_Sma)
+        fail(FailSma);
+    if (!twoConstraints && cp.extrel > p.Max_Extrel)
+        fail(FailExternalRel);
+    if (!twoConstraints && cp.unit_variance > p.Max_Uv)
+        fail(FailUnitVar);
+    if (cp.ellipse_f > p.Max_Ellipse_Flat)
+        fail(FailGeometry);
+    if (cp.deg_freedom < p.Min_DoF)
+        fail(FailDoF);
+}
+
+void ComputeEngine::SetReceiverTime()
+{
+    const std::vector<FB_struct>& fbs = receiver_->fbs;
+    for (std::int32_t k : index_) {
+        const FB_struct& fb = fbs[static_cast<std::size_t>(k)];
+        if (fb.day > 0 && fb.time >= 0.0) {
+            receiver_->day = fb.day;
+            receiver_->time = fb.time;
+            return;
+        }
+    }
+}

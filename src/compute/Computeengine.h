@@ -1,0 +1,231 @@
+#pragma once
+// The adjustment of one receiver: observation equations and weights, iterated weighted
+// least squares with data snooping, quality measures and the position rejection. A pure
+// computation over one receiver, its sources and a parameter set: no thread, no window,
+// no database. The run's worker thread derives from it and supplies the hooks.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/Tessordefinitions.h"
+
+// Failure reasons of a receiver (bit numbers of its failure set).
+enum FailReason : int {
+    FailError = 0,
+    FailInsufficientObs = 1,
+    FailConvergence = 2,
+    FailDeltaPos = 3,
+    FailSma = 4,
+    FailExternalRel = 5,
+    FailUnitVar = 6,
+    FailGeometry = 7,
+    FailDoF = 8,
+};
+
+// Receiver and observation status codes the adjustment sets.
+inline constexpr std::int32_t ReceiverNotComputed = 0;
+inline constexpr std::int32_t ReceiverFailed = 1;
+inline constexpr std::int32_t ReceiverSolved = 3;
+inline constexpr std::int32_t ObsIndexGated = 1;
+inline constexpr std::int32_t ObsReject = 2;
+inline constexpr std::int32_t ObsGood = 3;
+inline constexpr std::int32_t ObsAutoRej = 4;
+inline constexpr std::int32_t ObsAutoWt = 5;
+
+// A dense row-major matrix; rows are contiguous so a row is one pointer.
+class EngineMatrix {
+public:
+    EngineMatrix() = default;
+    EngineMatrix(int rows, int cols) { Resize(rows, cols); }
+    void Resize(int rows, int cols)
+    {
+        rows_ = rows;
+        cols_ = cols;
+        data_.assign(static_cast<std::size_t>(rows) * cols, 0.0);
+    }
+    void Zero() { std::fill(data_.begin(), data_.end(), 0.0); }
+    int Rows() const { return rows_; }
+    int Cols() const { return cols_; }
+    double* operator[](int r) { return data_.data() + static_cast<std::size_t>(r) * cols_; }
+    const double* operator[](int r) const
+    {
+        return data_.data() + static_cast<std::size_t>(r) * cols_;
+    }
+    bool operator==(const EngineMatrix&) const = default;
+
+private:
+    int rows_ = 0;
+    int cols_ = 0;
+    std::vector<double> data_;
+};
+
+// What one pass of the adjustment loop computed, kept for the run's debug log before the
+// next pass overwrites it.
+struct adjustment_pass_struct {
+    std::int32_t iteration = 0;        // the iteration count when the pass began
+    std::vector<std::int32_t> index;   // positions of the used observations
+    std::vector<double> L;             // model values
+    std::vector<double> c;             // computed values
+    std::vector<double> w;             // misclosures
+    std::vector<double> P;             // weights
+    EngineMatrix A;                    // design matrix, n x u
+    EngineMatrix N;                    // normal matrix as formed, u x u
+    std::vector<double> AtPw;          // right-hand side before the solution
+    EngineMatrix Ninv;                 // inverse of N (valid when inversion is -1)
+    std::vector<double> x;             // corrections
+    std::vector<double> solution;      // estimate + correction of each unknown
+    std::int32_t inversion = -1;       // result of the inversion
+    std::vector<double> v;             // residuals (when the pass got that far)
+};
+
+class ComputeEngine {
+public:
+    ComputeEngine() = default;
+    virtual ~ComputeEngine() = default;
+    ComputeEngine(const ComputeEngine&) = delete;
+    ComputeEngine& operator=(const ComputeEngine&) = delete;
+
+    // The receiver to adjust, the run's sources and the working parameter set. The
+    // engine keeps references: they must outlive the adjustment of the receiver.
+    void Attach(receiver_struct& receiver, std::vector<source_struct>& sources,
+                const tessor_parms_struct& parms);
+
+    // Slope_Range of the main parameter set (the working set may be the RMD set).
+    bool mainSlopeRange = false;
+    // Starting depth for a receiver without one; the run sets it and each solved
+    // receiver leaves its adjusted (negative) depth here.
+    double datumOffset = 0.0;
+    // Keep every pass's matrices for the debug log.
+    bool keepPasses = false;
+
+    // Adjusts the attached receiver from start to end: prepare, choose observations,
+    // adjust and report, position rejection, receiver time. False when it had too few
+    // observations to adjust.
+    bool AdjustReceiver();
+
+    // The steps, in calling order.
+    void PrepareReceiver();
+    bool BuildObservations();
+    void NameUnknowns();
+    void AdjustAndReport();
+    void Adjust();
+    void CheckPositionRejection();
+    void SetReceiverTime();
+    void FreeMatrices();
+
+    // Per-iteration steps of the observation model.
+    void IndexUsedObservations();
+    void ReduceObservations();
+    void ComputePickDistances();
+    bool FitPickPolynomial();
+    void ApplyPickPolynomial();
+    void ComputeMisclosures();
+    void BuildDesignMatrix();
+    bool BuildWeights();
+
+    // Adjustment steps.
+    void SetFailure(std::int32_t status, int reason);
+    bool ResetObservationTests();
+    void BuildNormalMatrix();
+    void BuildRightHandSide();
+    bool CorrectionTooLarge() const;
+    bool HasConverged() const;
+    void ApplyCorrections();
+    void RecordSolution();
+
+    // Quality measures.
+    void ComputeResiduals();
+    void ComputeResidualStatistics();
+    void ComputeTestStatistics();
+    double ComputeUnitVariance();
+    void RejectWorstObservation();
+    void ReweightWorstObservation(int& reweightCount);
+    void ForceUnitVariance(int& reweightCount);
+    void ComputeErrorEllipse();
+    void ComputeExternalReliability();
+    void StoreObservationResults();
+    void ResetQualityMeasures();
+
+    // Message lines for the run's message list, handed over and cleared.
+    std::vector<std::string> TakeMessages();
+    const std::vector<std::string>& Messages() const { return messages_; }
+
+    // Work data of the receiver, for the debug log and for inspection.
+    int UsedCount() const { return n_; }
+    int UnknownCount() const { return u_; }
+    bool DepthUnknown() const { return depthUnknown_; }
+    bool PicksUsed() const { return picksUsed_; }
+    const std::vector<std::string>& UnknownNames() const { return unknownNames_; }
+    const std::vector<std::string>& ObservationNames() const { return obsNames_; }
+    const std::vector<std::int32_t>& Index() const { return index_; }
+    const std::vector<double>& ModelValues() const { return L_; }
+    const std::vector<double>& ComputedValues() const { return c_; }
+    const std::vector<double>& Misclosures() const { return w_; }
+    const std::vector<double>& Weights() const { return P_; }
+    const std::vector<double>& Corrections() const { return x_; }
+    const std::vector<double>& Residuals() const { return v_; }
+    const std::vector<double>& ResidualSDs() const { return sdv_; }
+    const std::vector<double>& MinimalDetectableErrors() const { return mde_; }
+    const std::vector<double>& TestStatistics() const { return W_; }
+    const EngineMatrix& DesignMatrix() const { return A_; }
+    const EngineMatrix& Cofactors() const { return Q_; }
+    double LargestTestStatistic() const { return maxW_; }
+    int LargestTestPosition() const { return maxWPos_; }
+    int LastInversion() const { return lastInversion_; }
+    const std::vector<adjustment_pass_struct>& Passes() const { return passes_; }
+    // Estimate + correction of each unknown from the last solution.
+    const std::vector<double>& Solution() const { return solution_; }
+
+protected:
+    // Reported to the run; the defaults do nothing.
+    virtual void ReportTransponderFinished() {}
+    virtual void ReportResults() {}
+    // Has_Picks of both parameter sets: cleared when a receiver's observations are
+    // chosen, set when one of them is a pick.
+    virtual void PublishHasPicks(bool /*hasPicks*/) {}
+
+    receiver_struct* receiver_ = nullptr;
+    std::vector<source_struct>* sources_ = nullptr;
+    const tessor_parms_struct* parms_ = nullptr;
+    std::vector<std::string> messages_;
+
+private:
+    enum class ObsClass : std::uint8_t {
+        Pick, Range, Horizontal, Bearing, East, North, UsblX, UsblY, UsblZ, Other
+    };
+    struct Geometry {
+        double dE = 0, dN = 0, dZ = 0, h = 0, r = 0;
+    };
+
+    static ObsClass ClassOf(const FB_struct& fb);
+    Geometry GeometryOf(int i) const;
+    void SourcePosition(const FB_struct& fb, double& es, double& ns) const;
+    double FixedRangeDz(const FB_struct& fb);
+    void KeepPass(int iteration);
+    void SizeObservationData();
+
+    int n_ = 0;
+    int u_ = 0;
+    int depthCol_ = -1;
+    int scaleCol_ = -1;
+    int coCol_ = -1;
+    bool depthUnknown_ = false;
+    bool picksUsed_ = false;
+    bool rangesUsed_ = false;
+    bool depthObsUsed_ = false;
+    int usedCount_ = 0;
+
+    std::vector<std::int32_t> index_;
+    std::vector<ObsClass> class_;
+    std::vector<double> raw_, L_, c_, w_, P_, fixedDz_, sig_;
+    EngineMatrix A_, N_, Q_;
+    std::vector<double> b_, x_;
+    std::vector<double> v_, sdv_, mde_, W_;
+    std::vector<std::string> unknownNames_, obsNames_;
+    std::vector<double> solution_;
+    double maxW_ = 0.0;
+    int maxWPos_ = -1;
+    int lastInversion_ = -1;
+    std::vector<adjustment_pass_struct> passes_;
+};

@@ -1,0 +1,922 @@
+#include "compute/Computeengine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "compute/Tessorutils.h"
+#include "model/Tessorprojectmanager.h"
+#include "support/Recordingmessageservice.h"
+
+namespace {
+
+constexpr double TruthE = 450123.25;
+constexpr double TruthN = 6700456.5;
+constexpr double TruthDepth = 85.0;
+
+// Counts what the engine reports to its run.
+class TestEngine : public ComputeEngine {
+public:
+    int finished = 0;
+    int results = 0;
+    std::vector<bool> hasPicks;
+
+protected:
+    void ReportTransponderFinished() override { ++finished; }
+    void ReportResults() override { ++results; }
+    void PublishHasPicks(bool value) override { hasPicks.push_back(value); }
+};
+
+// One receiver with its sources, built around a known position.
+struct Scene {
+    tessor_parms_struct parms;
+    receiver_struct rx;
+    std::vector<source_struct> sources;
+    TestEngine engine;
+
+    Scene()
+    {
+        ResetProjectParms(parms);
+        parms.Solve_Scale = false;
+        parms.Solve_CO = false;
+        parms.Convergence = 1e-9f;
+        parms.Max_Iterations = 99;
+        // Position rejection is tested on its own; here every solution passes it.
+        parms.Min_DoF = 0;
+        parms.Max_Sma = 1000.0f;
+        parms.Max_Extrel = 1000.0f;
+        parms.Max_Uv = 1000.0f;
+        parms.Max_Ellipse_Flat = 1.0f;
+        ComputeCriticalValues(parms);
+        rx.linenum = 1001;
+        rx.num = 2002.25;
+        rx.sps_index = 1;
+        rx.compute.E0 = TruthE + 7.0;
+        rx.compute.N0 = TruthN - 5.0;
+        rx.compute.Z0 = 70.0;
+    }
+
+    // A source at a bearing (degrees from north, seen from the receiver) and distance.
+    int AddSource(double bearingDeg, double distance, double z = 0.0)
+    {
+        source_struct s;
+        s.E = TruthE + distance * std::sin(bearingDeg * pi / 180.0);
+        s.N = TruthN + distance * std::cos(bearingDeg * pi / 180.0);
+        s.Z = z;
+        sources.push_back(s);
+        return static_cast<int>(sources.size()) - 1;
+    }
+
+    FB_struct& AddObs(char type, double observed, int source)
+    {
+        FB_struct fb;
+        fb.type = type;
+        fb.observed = observed;
+        fb.s_idx = source;
+        fb.status = 3;
+        fb.day = 100;
+        fb.time = 3600.0 + static_cast<double>(rx.fbs.size());
+        fb.name = std::string(1, type) + std::to_string(rx.fbs.size());
+        rx.fbs.push_back(fb);
+        return rx.fbs.back();
+    }
+
+    double HorizontalTo(int s) const
+    {
+        return std::hypot(TruthE - sources[static_cast<std::size_t>(s)].E,
+                          TruthN - sources[static_cast<std::size_t>(s)].N);
+    }
+
+    // Runs the steps up to the first iteration's model: the used observations indexed
+    // and reduced, and with model set also the design matrix and misclosures.
+    bool Start(bool model)
+    {
+        engine.Attach(rx, sources, parms);
+        engine.PrepareReceiver();
+        if (!engine.BuildObservations())
+            return false;
+        engine.NameUnknowns();
+        engine.IndexUsedObservations();
+        engine.ReduceObservations();
+        if (model) {
+            engine.BuildDesignMatrix();
+            engine.ComputeMisclosures();
+        }
+        return true;
+    }
+
+    bool Run()
+    {
+        engine.Attach(rx, sources, parms);
+        return engine.AdjustReceiver();
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// Noise-free observations of every type converge on the truth.
+// ---------------------------------------------------------------------------------------
+
+struct TruthCase {
+    const char* name;
+    int unknowns;
+    bool depthSolved;
+    std::function<void(Scene&)> build;
+};
+
+void AddHorizontalRanges(Scene& s, int count)
+{
+    for (int k = 0; k < count; ++k) {
+        const int src = s.AddSource(10.0 + k * 360.0 / count, 300.0 + 70.0 * k);
+        s.AddObs('H', s.HorizontalTo(src), src);
+    }
+}
+
+const std::vector<TruthCase>& TruthCases()
+{
+    static const std::vector<TruthCase> cases = {
+        {"HorizontalRanges", 2, false, [](Scene& s) { AddHorizontalRanges(s, 8); }},
+        {"SlopeRangesWithDepth", 3, true,
+         [](Scene& s) {
+             for (int k = 0; k < 9; ++k) {
+                 const int src = s.AddSource(k * 40.0 + 5.0, 150.0 + 90.0 * k);
+                 s.AddObs('L', std::hypot(s.HorizontalTo(src), TruthDepth), src);
+             }
+         }},
+        {"SlopeRangesAtFixedDepth", 2, false,
+         [](Scene& s) {
+             s.parms.Compute_Depth = false;
+             s.parms.Cable_Depth = static_cast<float>(TruthDepth);
+             for (int k = 0; k < 7; ++k) {
+                 const int src = s.AddSource(k * 51.0 + 3.0, 200.0 + 60.0 * k, 5.0);
+                 s.AddObs('L', std::hypot(s.HorizontalTo(src), TruthDepth - 5.0), src);
+             }
+         }},
+        {"SlopeRangesAtFixedPingerDepth", 2, false,
+         [](Scene& s) {
+             s.parms.Compute_Depth = false;
+             s.parms.Cable_Depth = static_cast<float>(TruthDepth);
+             s.parms.Use_Pinger_Depth = true;
+             s.parms.Pinger_Depth = 6.0f;
+             for (int k = 0; k < 7; ++k) {
+                 const int src = s.AddSource(k * 51.0 + 3.0, 200.0 + 60.0 * k);
+                 s.AddObs('L', std::hypot(s.HorizontalTo(src), TruthDepth - 6.0), src);
+             }
+         }},
+        {"FirstBreakPicks", 2, false,
+         [](Scene& s) {
+             // Horizontal distance an exact quadratic of a time that float holds exactly.
+             for (int k = 0; k < 14; ++k) {
+                 const double t = 1000.0 + 125.0 * k;
+                 const double h = 20.0 + 0.5 * t + 1e-4 * t * t;
+                 const int src = s.AddSource(k * 137.5, h);
+                 s.AddObs('T', t, src);
+             }
+         }},
+        {"PicksAsSlopeRanges", 3, true,
+         [](Scene& s) {
+             s.parms.Slope_Range = true;
+             s.engine.mainSlopeRange = true;
+             for (int k = 0; k < 9; ++k) {
+                 const int src = s.AddSource(k * 40.0 + 5.0, 150.0 + 90.0 * k);
+                 s.AddObs('T', std::hypot(s.HorizontalTo(src), TruthDepth), src);
+             }
+         }},
+        {"Bearings", 2, false,
+         [](Scene& s) {
+             for (int k = 0; k < 6; ++k) {
+                 const int src = s.AddSource(k * 60.0 + 15.0, 400.0 + 50.0 * k);
+                 const auto& so = s.sources[static_cast<std::size_t>(src)];
+                 s.AddObs('B', std::atan2(TruthE - so.E, TruthN - so.N), src);
+             }
+         }},
+        {"UsblOffsets", 2, false,
+         [](Scene& s) {
+             for (int k = 0; k < 4; ++k) {
+                 const int src = s.AddSource(k * 90.0 + 20.0, 100.0 + 30.0 * k);
+                 const auto& so = s.sources[static_cast<std::size_t>(src)];
+                 const double dE = TruthE - so.E;
+                 const double dN = TruthN - so.N;
+                 const double g = 0.3 + 0.7 * k;
+                 s.AddObs('X', dE * std::cos(g) - dN * std::sin(g), src).gyro = g;
+                 s.AddObs('Y', dN * std::cos(g) + dE * std::sin(g), src).gyro = g;
+             }
+         }},
+        {"UsblDepthWithHorizontalRanges", 3, true,
+         [](Scene& s) {
+             AddHorizontalRanges(s, 5);
+             for (int k = 0; k < 3; ++k)
+                 s.AddObs('Z', -TruthDepth, k);
+         }},
+        {"ConstrainedPosition", 2, false,
+         [](Scene& s) {
+             s.rx.compute.constrained = true;
+             s.rx.compute.E0 = TruthE;
+             s.rx.compute.N0 = TruthN;
+             AddHorizontalRanges(s, 4);
+             s.AddObs('E', 0.0, -1);
+             s.AddObs('N', 0.0, -1);
+         }},
+        {"SlopeRangesWithScaleAndClockOffset", 5, true,
+         [](Scene& s) {
+             s.parms.Solve_Scale = true;
+             s.parms.Solve_CO = true;
+             const double scale = 1.0005;
+             const double co = 0.8;
+             for (int k = 0; k < 16; ++k) {
+                 const int src = s.AddSource(k * 137.5, 100.0 + 95.0 * k);
+                 const double r = std::hypot(s.HorizontalTo(src), TruthDepth);
+                 s.AddObs('L', (r - co) / scale, src);
+             }
+         }},
+    };
+    return cases;
+}
+
+class TruthTest : public testing::TestWithParam<int> {};
+
+TEST_P(TruthTest, ConvergesOnTheTruthWithZeroResiduals)
+{
+    const TruthCase& c = TruthCases()[static_cast<std::size_t>(GetParam())];
+    SCOPED_TRACE(c.name);
+    Scene s;
+    c.build(s);
+    ASSERT_TRUE(s.Run());
+    const receiver_compute_struct& cp = s.rx.compute;
+    EXPECT_EQ(s.rx.status, ReceiverSolved) << s.rx.failflags.Bits();
+    EXPECT_TRUE(s.rx.solved);
+    EXPECT_FALSE(cp.solve);
+    EXPECT_EQ(s.engine.UnknownCount(), c.unknowns);
+    EXPECT_NEAR(cp.E, TruthE, 1e-6);
+    EXPECT_NEAR(cp.N, TruthN, 1e-6);
+    EXPECT_EQ(s.rx.depth_computed, c.depthSolved);
+    if (c.depthSolved) {
+        EXPECT_NEAR(cp.Z, TruthDepth, 1e-6);
+    }
+    if (c.unknowns == 5) {
+        EXPECT_NEAR(cp.scale, 1.0005, 1e-9);
+        EXPECT_NEAR(cp.co, 0.8, 1e-6);
+    }
+    const int n = static_cast<int>(s.rx.fbs.size());
+    EXPECT_EQ(s.rx.obs_input, n);
+    EXPECT_EQ(cp.deg_freedom, n - c.unknowns);
+    EXPECT_EQ(s.rx.obs_rejected, 0);
+    for (const FB_struct& fb : s.rx.fbs) {
+        EXPECT_EQ(fb.status, ObsGood);
+        EXPECT_NEAR(fb.resid, 0.0, 1e-6) << fb.name;
+    }
+    EXPECT_GE(cp.num_iterations, 3);
+    EXPECT_EQ(s.engine.finished, 1);
+    EXPECT_EQ(s.engine.results, 1);
+    EXPECT_EQ(s.rx.day, 100);
+    EXPECT_DOUBLE_EQ(s.rx.time, 3600.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryObservationType, TruthTest,
+                         testing::Range(0, static_cast<int>(TruthCases().size())),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(
+                                 TruthCases()[static_cast<std::size_t>(info.param)].name);
+                         });
+
+TEST(ComputeEngine, PicksPublishHasPicksAndKeepTheirPolynomial)
+{
+    Scene s;
+    TruthCases()[4].build(s);
+    ASSERT_TRUE(s.Run());
+    EXPECT_EQ(s.engine.hasPicks, (std::vector<bool>{false, true}));
+    ASSERT_EQ(s.rx.compute.coefficients.size(), 3u);
+    EXPECT_NEAR(s.rx.compute.coefficients[0], 20.0, 1e-5);
+    EXPECT_NEAR(s.rx.compute.coefficients[1], 0.5, 1e-8);
+    EXPECT_NEAR(s.rx.compute.coefficients[2], 1e-4, 1e-11);
+    // The model value of a pick is the polynomial's distance.
+    EXPECT_NEAR(s.rx.fbs[0].dist, 20.0 + 500.0 + 100.0, 1e-6);
+
+    Scene ranges;
+    AddHorizontalRanges(ranges, 4);
+    ASSERT_TRUE(ranges.Run());
+    EXPECT_EQ(ranges.engine.hasPicks, (std::vector<bool>{false}));
+}
+
+// ---------------------------------------------------------------------------------------
+// Quality measures on a geometry with a known answer.
+// ---------------------------------------------------------------------------------------
+
+TEST(ComputeEngine, FourRangesFromTheCardinalPointsGiveTheTextbookMeasures)
+{
+    Scene s;
+    s.parms.Default_Acoustic_Sd = 1.0f;
+    s.parms.Confidence = 2;  // 95 %
+    s.parms.Power = 4;       // 20 %
+    ComputeCriticalValues(s.parms);
+    for (double bearing : {0.0, 90.0, 180.0, 270.0}) {
+        const int src = s.AddSource(bearing, 250.0);
+        s.AddObs('H', s.HorizontalTo(src), src);
+    }
+    ASSERT_TRUE(s.Run());
+    const receiver_compute_struct& cp = s.rx.compute;
+    ASSERT_EQ(s.rx.status, ReceiverSolved);
+    EXPECT_NEAR(cp.sma, 1.731, 5e-4);
+    EXPECT_NEAR(cp.smb, 1.731, 5e-4);
+    EXPECT_NEAR(cp.ellipse_f, 0.0, 1e-9);
+    EXPECT_EQ(cp.sd_depth, 0.0);
+    EXPECT_NEAR(cp.extrel, 2.802, 5e-4);
+    EXPECT_EQ(cp.deg_freedom, 2);
+    for (double sdv : s.engine.ResidualSDs())
+        EXPECT_NEAR(sdv, 0.7071, 5e-5);
+    for (const FB_struct& fb : s.rx.fbs)
+        EXPECT_NEAR(fb.MDE, 3.963, 5e-4);
+    // No redundancy problem: residuals are zero, so is the unit variance.
+    EXPECT_NEAR(cp.unit_variance, 0.0, 1e-12);
+}
+
+TEST(ComputeEngine, ElongatedEllipsePointsAlongTheWeakDirection)
+{
+    Scene s;
+    s.parms.Default_Acoustic_Sd = 1.0f;
+    // Three ranges along 30/210 degrees, two across at 120/300 degrees: the weak axis
+    // is 120 degrees, which as an axis is -60 degrees.
+    const double geometry[][2] = {
+        {30.0, 300.0}, {210.0, 300.0}, {30.0, 600.0}, {120.0, 300.0}, {300.0, 400.0}};
+    for (const auto& g : geometry) {
+        const int src = s.AddSource(g[0], g[1]);
+        s.AddObs('H', s.HorizontalTo(src), src);
+    }
+    ASSERT_TRUE(s.Run());
+    const receiver_compute_struct& cp = s.rx.compute;
+    ASSERT_EQ(s.rx.status, ReceiverSolved);
+    EXPECT_NEAR(cp.psi, -pi / 3.0, 1e-9);
+    EXPECT_NEAR(cp.sma, 2.448 / std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(cp.smb, 2.448 / std::sqrt(3.0), 1e-9);
+    EXPECT_NEAR(cp.ellipse_f, 1.0 - std::sqrt(2.0 / 3.0), 1e-9);
+}
+
+TEST(ComputeEngine, DepthUnknownGivesTheDepthSd)
+{
+    Scene s;
+    TruthCases()[1].build(s);
+    ASSERT_TRUE(s.Run());
+    const EngineMatrix& q = s.engine.Cofactors();
+    EXPECT_NEAR(s.rx.compute.sd_depth, 2.0 * std::sqrt(std::fabs(q[2][2])), 1e-12);
+    EXPECT_GT(s.rx.compute.sd_depth, 0.0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Data snooping
+// ---------------------------------------------------------------------------------------
+
+void BuildOutlierScene(Scene& s, int outlier)
+{
+    const double bearings[] = {0, 20, 75, 140, 190, 230, 300, 330};
+    const double distances[] = {200, 650, 300, 900, 450, 250, 700, 350};
+    for (int k = 0; k < 8; ++k) {
+        const int src = s.AddSource(bearings[k], distances[k]);
+        s.AddObs('H', s.HorizontalTo(src) + (k == outlier ? 25.0 : 0.0), src);
+    }
+}
+
+TEST(ComputeEngine, AutoRejectRemovesTheOutlierAndOnlyIt)
+{
+    Scene s;
+    s.engine.keepPasses = true;
+    BuildOutlierScene(s, 3);
+    ASSERT_TRUE(s.Run());
+    const receiver_compute_struct& cp = s.rx.compute;
+    ASSERT_EQ(s.rx.status, ReceiverSolved);
+    EXPECT_NEAR(cp.E, TruthE, 1e-6);
+    EXPECT_NEAR(cp.N, TruthN, 1e-6);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(s.rx.fbs[static_cast<std::size_t>(k)].status, k == 3 ? ObsAutoRej : ObsGood) << k;
+    EXPECT_EQ(s.rx.obs_rejected, 1);
+    EXPECT_EQ(cp.deg_freedom, 8 - 1 - 2);
+    EXPECT_NEAR(s.rx.fbs[3].resid, 25.0, 1e-3);
+    // The converged pass already carried the rejected observation at its tiny weight.
+    const adjustment_pass_struct& last = s.engine.Passes().back();
+    EXPECT_NEAR(last.P[3], 1.0 / (99999.0 * 99999.0), 1e-20);
+    EXPECT_EQ(last.inversion, -1);
+}
+
+TEST(ComputeEngine, NoTestLeavesTheOutlierIn)
+{
+    Scene s;
+    s.parms.Test_Type = 0;
+    BuildOutlierScene(s, 3);
+    ASSERT_TRUE(s.Run());
+    EXPECT_EQ(s.rx.status, ReceiverSolved);
+    EXPECT_EQ(s.rx.obs_rejected, 0);
+    EXPECT_EQ(s.rx.fbs[3].status, ObsGood);
+    EXPECT_GT(std::hypot(s.rx.compute.E - TruthE, s.rx.compute.N - TruthN), 0.5);
+    EXPECT_GT(s.rx.compute.unit_variance, 1.5);
+}
+
+TEST(ComputeEngine, AutoWeightInflatesTheOutliersSd)
+{
+    Scene s;
+    s.parms.Test_Type = 2;
+    BuildOutlierScene(s, 5);
+    ASSERT_TRUE(s.Run());
+    ASSERT_EQ(s.rx.status, ReceiverSolved);
+    const FB_struct& bad = s.rx.fbs[5];
+    EXPECT_TRUE(bad.status == ObsAutoWt || bad.status == ObsAutoRej);
+    EXPECT_GT(bad.SD, 3.0);
+    for (int k = 0; k < 8; ++k)
+        if (k != 5) {
+            EXPECT_EQ(s.rx.fbs[static_cast<std::size_t>(k)].SD, 3.0) << k;
+        }
+    // Weighting stops once the test passes, so the outlier keeps a little influence.
+    for (const FB_struct& fb : s.rx.fbs)
+        EXPECT_LE(std::fabs(fb.Wstat), s.parms.Critical_Value) << fb.name;
+    EXPECT_LT(std::hypot(s.rx.compute.E - TruthE, s.rx.compute.N - TruthN), 1.0);
+}
+
+TEST(ComputeEngine, ForcedUnitVarianceScalesAndLimitsSds)
+{
+    Scene s;
+    AddHorizontalRanges(s, 4);
+    ASSERT_TRUE(s.Start(false));
+    s.rx.fbs[0].SD = 400.0;
+    s.rx.fbs[1].SD = 0.1;
+    s.rx.fbs[2].SD = 2.0;
+    s.rx.fbs[3].SD = 2.0;
+    s.rx.fbs[3].status = ObsAutoRej;
+    s.rx.compute.unit_variance = 9.0;
+    int counter = 0;
+    s.engine.ForceUnitVariance(counter);
+    EXPECT_EQ(counter, 1);
+    EXPECT_EQ(s.rx.fbs[0].SD, 1000.0);
+    EXPECT_EQ(s.rx.fbs[1].SD, 0.5);
+    EXPECT_DOUBLE_EQ(s.rx.fbs[2].SD, 6.0);
+    EXPECT_EQ(s.rx.fbs[3].SD, 2.0);
+}
+
+TEST(ComputeEngine, ForceUvOnAScaledProblemBringsTheUnitVarianceToOne)
+{
+    Scene s;
+    s.parms.Test_Type = 0;
+    s.parms.Force_Uv = true;
+    BuildOutlierScene(s, -1);
+    // Small deterministic errors well above the a priori SD of 3 m.
+    const double errors[] = {9, -7, 8, -10, 6, -9, 11, -8};
+    for (int k = 0; k < 8; ++k)
+        s.rx.fbs[static_cast<std::size_t>(k)].observed += errors[k];
+    ASSERT_TRUE(s.Run());
+    ASSERT_EQ(s.rx.status, ReceiverSolved);
+    EXPECT_NEAR(s.rx.compute.unit_variance, 1.0, 0.1);
+    EXPECT_GT(s.rx.fbs[0].SD, 3.0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Choice of observations
+// ---------------------------------------------------------------------------------------
+
+TEST(ComputeEngine, ObservationSkipRules)
+{
+    Scene s;
+    AddHorizontalRanges(s, 4);
+    s.AddObs('H', 50.0, 0).status = ObsReject;             // 4: user rejected
+    s.AddObs('H', 120000.0, 0);                              // 5: outside the data window
+    s.AddObs('H', 120000.0, 1).status = ObsIndexGated;       // 6: index gated, outside too
+    s.AddObs('L', 300.0, 2).status = ObsIndexGated;          // 7: index gated
+    s.AddObs('E', 0.0, -1);                                  // 8: not constrained
+    s.AddObs('Z', -20.0, 0);                                 // 9: depth off
+    s.AddObs('Q', 1.0, 0);                                   // 10: no such type
+    s.sources.push_back(source_struct{});
+    s.sources.back().use = false;
+    s.AddObs('H', 10.0, static_cast<int>(s.sources.size()) - 1);  // 11: source not used
+    s.AddObs('H', 10.0, 99);                                 // 12: no such source
+    s.AddObs('H', 10.0, -1);                                 // 13: no source at all
+    FB_struct& own = s.AddObs('H', 0.0, 99);                 // 14: own position
+    own.has_position = true;
+    own.E = TruthE + 500.0;
+    own.N = TruthN;
+    own.observed = 500.0;
+    s.parms.Compute_Depth = false;
+
+    ASSERT_TRUE(s.Run());
+    std::vector<bool> active;
+    for (const FB_struct& fb : s.rx.fbs)
+        active.push_back(fb.active);
+    EXPECT_EQ(active, (std::vector<bool>{true, true, true, true, false, false, false, false,
+                                         false, false, false, false, false, false, true}));
+    EXPECT_EQ(s.rx.obs_input, 5);
+    EXPECT_EQ(s.rx.fbs[4].status, ObsReject);
+    EXPECT_TRUE(s.rx.fbs[5].range_gated);
+    EXPECT_EQ(s.rx.fbs[5].status, ObsGood);
+    EXPECT_TRUE(s.rx.fbs[6].range_gated);
+    EXPECT_EQ(s.rx.fbs[6].status, ObsIndexGated);
+    EXPECT_EQ(s.rx.fbs[7].status, ObsIndexGated);
+    EXPECT_FALSE(s.rx.fbs[0].range_gated);
+    // Only the sources of used observations are marked.
+    EXPECT_TRUE(s.sources[0].active);
+    EXPECT_FALSE(s.sources.back().active);
+    // The two observations without a known source give one line for the receiver.
+    const std::vector<std::string> lines = s.engine.TakeMessages();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Transponder R1001.00-2002.25-1: 2 observations refer to no known "
+                        "source and were not used");
+    EXPECT_TRUE(s.engine.Messages().empty());
+    EXPECT_EQ(s.rx.status, ReceiverSolved);
+}
+
+TEST(ComputeEngine, PrepareReceiverStartsFromTheInitialPositionWithANegativeDepth)
+{
+    struct Case {
+        double z0;
+        double datum;
+        double expected;
+    };
+    for (const Case& c : {Case{70.0, -3.0, -70.0}, Case{-40.0, -3.0, -40.0},
+                          Case{0.0, -3.0, -3.0}, Case{0.0, 12.0, -12.0}, Case{0.0, 0.0, -10.0}}) {
+        Scene s;
+        s.rx.compute.Z0 = c.z0;
+        s.rx.failflags.Include(5);
+        s.rx.pass = true;
+        s.engine.datumOffset = c.datum;
+        s.engine.Attach(s.rx, s.sources, s.parms);
+        s.engine.PrepareReceiver();
+        EXPECT_EQ(s.rx.compute.Z, c.expected) << c.z0 << " " << c.datum;
+        EXPECT_EQ(s.rx.compute.E, s.rx.compute.E0);
+        EXPECT_TRUE(s.rx.failflags.Empty());
+        EXPECT_FALSE(s.rx.pass);
+        EXPECT_TRUE(s.rx.compute.active);
+        EXPECT_EQ(s.rx.compute.poly_order, 3);
+        EXPECT_EQ(s.rx.compute.scale, 1.0);
+        EXPECT_EQ(s.rx.label, "R1001.00-2002.25-1");
+    }
+}
+
+TEST(ComputeEngine, SolvedDepthBecomesTheNextDatumOffset)
+{
+    Scene s;
+    TruthCases()[1].build(s);
+    s.engine.datumOffset = -3.0;
+    ASSERT_TRUE(s.Run());
+    EXPECT_NEAR(s.engine.datumOffset, -TruthDepth, 1e-6);
+    EXPECT_NEAR(s.rx.compute.Z, TruthDepth, 1e-6);
+}
+
+TEST(ComputeEngine, FixedDepthStaysNegativeWhileAdjustedAndIsStoredPositive)
+{
+    Scene s;
+    TruthCases()[2].build(s);
+    ASSERT_TRUE(s.Run());
+    EXPECT_EQ(s.rx.compute.Z, TruthDepth);
+    EXPECT_EQ(s.engine.datumOffset, -TruthDepth);
+}
+
+TEST(ComputeEngine, OwnDepthsOfFixedDepthRangesAreCounted)
+{
+    Scene s;
+    s.parms.Compute_Depth = false;
+    for (int k = 0; k < 4; ++k) {
+        const double e = TruthE + 300.0 * std::sin(k * 1.6);
+        const double n = TruthN + 300.0 * std::cos(k * 1.6);
+        FB_struct& fb = s.AddObs('L', 0.0, -1);
+        fb.has_position = true;
+        fb.E = e;
+        fb.N = n;
+        fb.depth = k == 3 ? NullDoubleValue : 40.0;
+        fb.observed = std::hypot(std::hypot(TruthE - e, TruthN - n), k == 3 ? 0.0 : 40.0);
+    }
+    ASSERT_TRUE(s.Run());
+    EXPECT_EQ(s.rx.status, ReceiverSolved);
+    EXPECT_NEAR(s.rx.compute.E, TruthE, 1e-6);
+    EXPECT_EQ(s.rx.compute.num_z, 3);
+    EXPECT_EQ(s.rx.compute.z_val, 120.0);
+}
+
+TEST(ComputeEngine, BearingMisclosureWrapsAroundPi)
+{
+    Scene s;
+    s.rx.compute.E0 = TruthE;
+    s.rx.compute.N0 = TruthN;
+    for (double angle : {-3.1, 1.0}) {
+        source_struct so;
+        so.E = TruthE - 500.0 * std::sin(angle);
+        so.N = TruthN - 500.0 * std::cos(angle);
+        s.sources.push_back(so);
+    }
+    s.AddObs('B', 3.1, 0);
+    s.AddObs('B', 1.0, 1);
+    ASSERT_TRUE(s.Start(true));
+    EXPECT_NEAR(s.engine.ComputedValues()[0], -3.1, 1e-12);
+    EXPECT_NEAR(s.engine.Misclosures()[0], 6.2 - 2.0 * pi, 1e-12);
+    EXPECT_NEAR(s.engine.Misclosures()[1], 0.0, 1e-12);
+    EXPECT_NEAR(s.rx.fbs[0].SD, 0.1 * pi / 180.0, 1e-9);
+}
+
+TEST(ComputeEngine, SourceOnTheEstimateDoesNotDivideByZero)
+{
+    Scene s;
+    s.rx.compute.E0 = TruthE;
+    s.rx.compute.N0 = TruthN;
+    AddHorizontalRanges(s, 3);
+    s.sources.push_back(source_struct{});
+    s.sources.back().E = TruthE;
+    s.sources.back().N = TruthN;
+    s.AddObs('H', 0.0, 3);
+    ASSERT_TRUE(s.Start(true));
+    EXPECT_NEAR(s.engine.ComputedValues()[3], std::sqrt(2.0) * 1e-7, 1e-15);
+    EXPECT_NEAR(s.engine.DesignMatrix()[3][0], std::sqrt(0.5), 1e-12);
+}
+
+TEST(ComputeEngine, WeightsOfRejectedObservationsAndBadSds)
+{
+    Scene s;
+    AddHorizontalRanges(s, 3);
+    ASSERT_TRUE(s.Start(false));
+    s.rx.fbs[0].status = ObsAutoRej;
+    s.rx.fbs[0].SD = 0.0;
+    s.rx.fbs[1].SD = 2.0;
+    ASSERT_TRUE(s.engine.BuildWeights());
+    EXPECT_NEAR(s.engine.Weights()[0], 1.00002e-10, 1e-15);
+    EXPECT_EQ(s.engine.Weights()[1], 0.25);
+    s.rx.fbs[2].SD = -1.0;
+    EXPECT_FALSE(s.engine.BuildWeights());
+}
+
+// ---------------------------------------------------------------------------------------
+// Failures
+// ---------------------------------------------------------------------------------------
+
+struct FailureCase {
+    const char* name;
+    std::function<void(Scene&)> build;
+    int reason;
+    bool built;                          // the observations were enough to adjust
+    std::vector<std::string> boxes;      // error boxes, in order
+    bool measures;                       // quality measures computed
+};
+
+const std::vector<FailureCase>& FailureCases()
+{
+    static const std::vector<FailureCase> cases = {
+        {"TooFewObservations", [](Scene& s) { AddHorizontalRanges(s, 1); }, FailInsufficientObs,
+         false, {}, false},
+        {"TooFewForScaleAndClockOffset",
+         [](Scene& s) {
+             s.parms.Solve_Scale = true;
+             s.parms.Solve_CO = true;
+             AddHorizontalRanges(s, 3);
+         },
+         FailInsufficientObs, false, {}, false},
+        {"PolynomialCannotBeFitted",
+         [](Scene& s) {
+             s.parms.Poly_Order = 0;
+             s.parms.Suppress_Error_Messages = false;
+             TruthCases()[4].build(s);
+         },
+         FailError, true,
+         {"No parameters to be fitted in routine lfit", "Unable to compute polynomial coefficients"},
+         false},
+        {"ZeroAPrioriSd",
+         [](Scene& s) {
+             s.parms.Default_Acoustic_Sd = 0.0f;
+             AddHorizontalRanges(s, 4);
+         },
+         FailError, true, {"Cannot create weight matrix\n\nCheck that a priori SD is greater than 0"},
+         false},
+        {"SingularNormalMatrix",
+         [](Scene& s) {
+             s.parms.Suppress_Error_Messages = false;
+             s.rx.compute.constrained = true;
+             s.AddObs('E', 0.0, -1);
+             s.AddObs('E', 0.0, -1);
+         },
+         FailError, true,
+         {"Singular matrix", "Cannot solve transponder 2002 index 1 line 1001\n\nContinue adjustment?"},
+         false},
+        {"SingularNormalMatrixSuppressed",
+         [](Scene& s) {
+             s.rx.compute.constrained = true;
+             s.AddObs('E', 0.0, -1);
+             s.AddObs('E', 0.0, -1);
+         },
+         FailError, true, {}, false},
+        {"CorrectionAboveLimit",
+         [](Scene& s) {
+             for (double bearing : {90.0, 0.0, 270.0}) {
+                 source_struct so;
+                 so.E = s.rx.compute.E0 + 1e10 * std::sin(bearing * pi / 180.0);
+                 so.N = s.rx.compute.N0 + 1e10 * std::cos(bearing * pi / 180.0);
+                 s.sources.push_back(so);
+                 s.AddObs('B', bearing * pi / 180.0 + pi + 0.3,
+                          static_cast<int>(s.sources.size()) - 1);
+             }
+         },
+         FailConvergence, true, {}, true},
+        {"IterationLimit",
+         [](Scene& s) {
+             s.parms.Max_Iterations = 1;
+             AddHorizontalRanges(s, 5);
+         },
+         FailConvergence, true, {}, true},
+    };
+    return cases;
+}
+
+class FailureTest : public testing::TestWithParam<int> {};
+
+TEST_P(FailureTest, MarksTheReceiverFailedWithItsReason)
+{
+    const FailureCase& c = FailureCases()[static_cast<std::size_t>(GetParam())];
+    TestSupport::ScopedRecordingMessageService boxes;
+    Scene s;
+    s.rx.solved = true;  // left over from an earlier run
+    c.build(s);
+    EXPECT_EQ(s.Run(), c.built);
+    EXPECT_EQ(s.rx.status, ReceiverFailed);
+    EXPECT_FALSE(s.rx.solved);
+    EXPECT_FALSE(s.rx.depth_computed);
+    EXPECT_EQ(s.rx.failflags.Bits(), 1u << c.reason);
+    EXPECT_EQ(boxes.Texts(), c.boxes);
+    EXPECT_EQ(s.engine.finished, 1);
+    EXPECT_EQ(s.engine.results, c.built ? 1 : 0);
+    EXPECT_TRUE(s.rx.compute.solve);
+    if (c.built) {
+        EXPECT_EQ(s.rx.compute.E, s.rx.compute.E0);
+        EXPECT_EQ(s.rx.compute.N, s.rx.compute.N0);
+        EXPECT_EQ(s.rx.compute.Z, s.rx.compute.Z0);
+    }
+    if (c.measures)
+        EXPECT_GT(s.rx.compute.sma, 0.0);
+    else
+        EXPECT_EQ(s.rx.compute.sma, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReason, FailureTest,
+                         testing::Range(0, static_cast<int>(FailureCases().size())),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(
+                                 FailureCases()[static_cast<std::size_t>(info.param)].name);
+                         });
+
+TEST(ComputeEngine, IterationLimitOfOneFailsAfterTheSecondIteration)
+{
+    Scene s;
+    s.parms.Max_Iterations = 1;
+    AddHorizontalRanges(s, 5);
+    s.Run();
+    EXPECT_EQ(s.rx.compute.num_iterations, 2);
+}
+
+TEST(ComputeEngine, ConvergenceNeedsThreeIterationsEvenFromTheTruth)
+{
+    Scene s;
+    s.parms.Convergence = 0.1f;
+    s.rx.compute.E0 = TruthE;
+    s.rx.compute.N0 = TruthN;
+    AddHorizontalRanges(s, 5);
+    ASSERT_TRUE(s.Run());
+    EXPECT_EQ(s.rx.status, ReceiverSolved);
+    EXPECT_EQ(s.rx.compute.num_iterations, 3);
+}
+
+TEST(ComputeEngine, KeepsEveryPassForTheDebugLog)
+{
+    Scene s;
+    s.engine.keepPasses = true;
+    AddHorizontalRanges(s, 5);
+    ASSERT_TRUE(s.Run());
+    const auto& passes = s.engine.Passes();
+    ASSERT_EQ(static_cast<int>(passes.size()), s.rx.compute.num_iterations);
+    for (std::size_t k = 0; k < passes.size(); ++k) {
+        const adjustment_pass_struct& p = passes[k];
+        EXPECT_EQ(p.iteration, static_cast<int>(k));
+        EXPECT_EQ(p.A.Rows(), 5);
+        EXPECT_EQ(p.A.Cols(), 2);
+        EXPECT_EQ(p.w.size(), 5u);
+        EXPECT_EQ(p.v.size(), 5u);
+        // N times its inverse is the identity.
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c) {
+                const double e = p.N[r][0] * p.Ninv[0][c] + p.N[r][1] * p.Ninv[1][c];
+                EXPECT_NEAR(e, r == c ? 1.0 : 0.0, 1e-9);
+            }
+    }
+    // The first pass moves from the start towards the truth.
+    EXPECT_NEAR(passes[0].solution[0], TruthE, 0.1);
+    EXPECT_EQ(passes[0].x.size(), 2u);
+    EXPECT_EQ(s.engine.UnknownNames(), (std::vector<std::string>{"E", "N"}));
+
+    Scene quiet;
+    AddHorizontalRanges(quiet, 5);
+    ASSERT_TRUE(quiet.Run());
+    EXPECT_TRUE(quiet.engine.Passes().empty());
+}
+
+TEST(ComputeEngine, ParameterSetIndexesAreCopiedOutsideMovementDetection)
+{
+    Scene s;
+    s.parms.Comp_Parm_Set = 4;
+    s.parms.Rej_Parm_Set = 2;
+    AddHorizontalRanges(s, 4);
+    ASSERT_TRUE(s.Run());
+    EXPECT_EQ(s.rx.comp_parm_set, 4);
+    EXPECT_EQ(s.rx.rej_parm_set, 2);
+
+    Scene rmd;
+    rmd.parms.Comp_Parm_Set = 4;
+    rmd.parms.Rmd_Parms.RMD_Enable = true;
+    AddHorizontalRanges(rmd, 4);
+    ASSERT_TRUE(rmd.Run());
+    EXPECT_EQ(rmd.rx.comp_parm_set, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Position rejection
+// ---------------------------------------------------------------------------------------
+
+struct RejectionCase {
+    const char* name;
+    std::function<void(receiver_struct&)> change;
+    std::uint16_t bits;
+};
+
+TEST(ComputeEngine, PositionRejectionSetsEachBitOnStrictComparisons)
+{
+    const std::vector<RejectionCase> cases = {
+        {"AllWithin", [](receiver_struct&) {}, 0},
+        {"AllAtTheirLimits",
+         [](receiver_struct& r) {
+             r.compute.E = r.compute.E0 + 60.0;
+             r.compute.N = r.compute.N0 + 80.0;
+             r.compute.sma = 5.0;
+             r.compute.extrel = 5.0;
+             r.compute.unit_variance = 1.5;
+             r.compute.ellipse_f = 0.5;
+             r.compute.deg_freedom = 10;
+         },
+         0},
+        {"DeltaPos", [](receiver_struct& r) { r.compute.N = r.compute.N0 - 100.001; }, 1u << 3},
+        {"Sma", [](receiver_struct& r) { r.compute.sma = 5.001; }, 1u << 4},
+        {"ExternalRel", [](receiver_struct& r) { r.compute.extrel = 5.001; }, 1u << 5},
+        {"UnitVar", [](receiver_struct& r) { r.compute.unit_variance = 1.501; }, 1u << 6},
+        {"Geometry", [](receiver_struct& r) { r.compute.ellipse_f = 0.501; }, 1u << 7},
+        {"DoF", [](receiver_struct& r) { r.compute.deg_freedom = 9; }, 1u << 8},
+        {"Several",
+         [](receiver_struct& r) {
+             r.compute.sma = 6.0;
+             r.compute.deg_freedom = 0;
+         },
+         (1u << 4) | (1u << 8)},
+        {"TwoConstraintsSkipReliabilityAndUnitVariance",
+         [](receiver_struct& r) {
+             r.compute.constrained = true;
+             r.obs_input = 2;
+             r.compute.extrel = 50.0;
+             r.compute.unit_variance = 50.0;
+         },
+         0},
+        {"ThreeConstrainedObservationsAreTested",
+         [](receiver_struct& r) {
+             r.compute.constrained = true;
+             r.obs_input = 3;
+             r.compute.extrel = 50.0;
+             r.compute.unit_variance = 50.0;
+         },
+         (1u << 5) | (1u << 6)},
+    };
+    for (const RejectionCase& c : cases) {
+        Scene s;
+        s.parms.Max_Delta_Pos = 100.0f;
+        s.parms.Max_Sma = 5.0f;
+        s.parms.Max_Extrel = 5.0f;
+        s.parms.Max_Uv = 1.5f;
+        s.parms.Max_Ellipse_Flat = 0.5f;
+        s.parms.Min_DoF = 10;
+        receiver_struct& r = s.rx;
+        r.status = ReceiverSolved;
+        r.solved = true;
+        r.obs_input = 20;
+        r.compute.E = r.compute.E0;
+        r.compute.N = r.compute.N0;
+        r.compute.sma = 1.0;
+        r.compute.extrel = 1.0;
+        r.compute.unit_variance = 1.0;
+        r.compute.ellipse_f = 0.1;
+        r.compute.deg_freedom = 20;
+        c.change(r);
+        s.engine.Attach(r, s.sources, s.parms);
+        s.engine.CheckPositionRejection();
+        EXPECT_EQ(r.failflags.Bits(), c.bits) << c.name;
+        EXPECT_EQ(r.status, c.bits ? ReceiverFailed : ReceiverSolved) << c.name;
+        EXPECT_TRUE(r.solved) << c.name;
+    }
+}
+
+TEST(ComputeEngine, RejectedPositionKeepsItsSolution)
+{
+    Scene s;
+    s.parms.Min_DoF = 10;
+    AddHorizontalRanges(s, 5);
+    ASSERT_TRUE(s.Run());
+    EXPECT_EQ(s.rx.status, ReceiverFailed);
+    EXPECT_TRUE(s.rx.solved);
+    EXPECT_EQ(s.rx.failflags.Bits(), 1u << FailDoF);
+    EXPECT_NEAR(s.rx.compute.E, TruthE, 1e-6);
+}
+
+}  // namespace

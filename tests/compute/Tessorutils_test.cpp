@@ -1,0 +1,56 @@
+#include "compute/Tessorutils.h"
+
+#include <gtest/gtest.h>
+
+#include "model/Tessorprojectmanager.h"
+
+namespace {
+
+TEST(ComputeCriticalValues, TakesTheQuantilesOfTheChosenLevels)
+{
+    struct Case {
+        int confidence;
+        int power;
+        float critical;
+        float nonCentrality;
+    };
+    const Case cases[] = {
+        {0, 0, 1.44f, static_cast<float>(1.44 + 2.326)},
+        {1, 1, 1.645f, static_cast<float>(1.645 + 1.645)},
+        {2, 4, 1.96f, static_cast<float>(1.96 + 0.842)},
+        {3, 2, 2.327f, static_cast<float>(2.327 + 1.282)},
+        {4, 3, 2.576f, static_cast<float>(2.576 + 1.037)},
+        {5, 4, 2.81f, static_cast<float>(2.81 + 0.842)},
+        {6, 4, 3.291f, static_cast<float>(3.291 + 0.842)},
+        // Outside the tables: the levels a new project starts with, never 0.
+        {-1, -1, 3.291f, static_cast<float>(3.291 + 0.842)},
+        {7, 5, 3.291f, static_cast<float>(3.291 + 0.842)},
+        {2, -1, 1.96f, static_cast<float>(1.96 + 0.842)},
+        {-1, 0, 3.291f, static_cast<float>(3.291 + 2.326)},
+    };
+    for (const Case& c : cases) {
+        tessor_parms_struct parms;
+        parms.Confidence = c.confidence;
+        parms.Power = c.power;
+        ComputeCriticalValues(parms);
+        EXPECT_EQ(parms.Critical_Value, c.critical) << c.confidence << "/" << c.power;
+        EXPECT_EQ(parms.Non_Centrality, c.nonCentrality) << c.confidence << "/" << c.power;
+    }
+}
+
+TEST(ComputeCriticalValues, NinetyFivePercentAndTwentyPercentPower)
+{
+    tessor_parms_struct parms;
+    ResetProjectParms(parms);
+    parms.Confidence = 2;
+    parms.Power = 4;
+    ComputeCriticalValues(parms);
+    EXPECT_FLOAT_EQ(parms.Critical_Value, 1.96f);
+    EXPECT_FLOAT_EQ(parms.Non_Centrality, 2.802f);
+    // Nothing else of the set changes.
+    tessor_parms_struct reset;
+    ResetProjectParms(reset);
+    EXPECT_EQ(parms.Test_Type, reset.Test_Type);
+}
+
+}  // namespace
