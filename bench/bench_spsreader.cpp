@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -50,6 +51,12 @@ private:
 void BM_ReadSpsSourceFile(benchmark::State& state)
 {
     static GeneratedFile generated;
+    // The program has threads of its own, which turns on the C library's stream locks.
+    static const bool threaded = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    benchmark::DoNotOptimize(threaded);
     file_attributes_struct file;
     file.path = generated.Path().string();
     file.file_format = 2;

@@ -31,8 +31,14 @@ constexpr int RecordLength = 80;
 // Lines between two calls of the progress callback.
 constexpr int ProgressEvery = 4096;
 
+// The stream is used by one thread only: it stays locked while open, so that the
+// character reads of the line readers do not each take the stream lock.
 struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+    void operator()(std::FILE* f) const
+    {
+        ::funlockfile(f);
+        std::fclose(f);
+    }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
@@ -40,8 +46,10 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 FilePtr OpenTextFile(const std::filesystem::path& path)
 {
     FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (file)
+    if (file) {
         std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 20);
+        ::flockfile(file.get());
+    }
     return file;
 }
 
@@ -106,11 +114,11 @@ private:
     // Consumes one line end (LF or CR LF) when one comes next.
     bool TakeLineEnd()
     {
-        const int c = std::getc(file_);
+        const int c = getc_unlocked(file_);
         if (c == '\n')
             return true;
         if (c == '\r') {
-            const int d = std::getc(file_);
+            const int d = getc_unlocked(file_);
             if (d == '\n')
                 return true;
             if (d != EOF)

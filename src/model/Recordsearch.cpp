@@ -11,16 +11,16 @@ namespace {
 
 constexpr int FixedLineLength = 80;
 
-// One line of at most 80 characters, a CR before LF dropped.
+// One line of at most 80 characters, a CR before LF dropped. The caller holds the stream lock.
 void ReadUpTo80(std::FILE* stream, char* buffer)
 {
     int n = 0;
     while (n < FixedLineLength) {
-        int c = std::fgetc(stream);
+        int c = getc_unlocked(stream);
         if (c == EOF)
             break;
         if (c == '\r') {
-            int next = std::fgetc(stream);
+            int next = getc_unlocked(stream);
             if (next == '\n')
                 c = '\n';
             else if (next != EOF)
@@ -35,10 +35,14 @@ void ReadUpTo80(std::FILE* stream, char* buffer)
 
 bool ReadLine80(std::FILE* stream, char* buffer)
 {
+    // One lock per line rather than one per character: the files run to millions of lines.
+    ::flockfile(stream);
     ReadUpTo80(stream, buffer);
     if (buffer[0] == '\n')
         ReadUpTo80(stream, buffer);
-    return std::strlen(buffer) == FixedLineLength || buffer[0] == '\n' || std::feof(stream);
+    const bool complete = std::strlen(buffer) == FixedLineLength || buffer[0] == '\n' || std::feof(stream);
+    ::funlockfile(stream);
+    return complete;
 }
 
 template <class T, class Less>
