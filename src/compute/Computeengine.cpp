@@ -44,6 +44,7 @@ void ComputeEngine::Attach(receiver_struct& receiver, std::vector<source_struct>
     receiver_ = &receiver;
     sources_ = &sources;
     parms_ = &parms;
+    mainSlopeRange = parms.Slope_Range;
 }
 
 std::vector<std::string> ComputeEngine::TakeMessages()
@@ -215,7 +216,9 @@ bool ComputeEngine::BuildObservations()
     usedCount_ = used;
     depthUnknown_ = p.Compute_Depth && (rangesUsed_ || depthObsUsed_);
     rx.depth_computed = depthUnknown_;
-    if (withoutSource > 0) {
+    // Movement detection builds a receiver's observations more than once: one line each.
+    if (withoutSource > 0 && reportedWithoutSource_ != &rx) {
+        reportedWithoutSource_ = &rx;
         char text[64];
         std::snprintf(text, sizeof text,
                       withoutSource == 1
@@ -647,6 +650,17 @@ void ComputeEngine::BuildRightHandSide()
     }
 }
 
+ComputeEngine::PassEnd ComputeEngine::EndOfPass(bool rejectedThisPass, bool converged,
+                                                int iteration, int maxIterations)
+{
+    // A pass that rejected has not seen the solution without that observation.
+    if (!rejectedThisPass && converged && iteration > 2)
+        return PassEnd::Converged;
+    if (iteration > maxIterations)
+        return PassEnd::IterationLimit;
+    return PassEnd::Continue;
+}
+
 bool ComputeEngine::CorrectionTooLarge() const
 {
     for (double xj : x_)
@@ -851,13 +865,14 @@ void ComputeEngine::Adjust()
 
             ++iteration;
             cp.num_iterations = iteration;
-            // A pass that rejected has not seen the solution without that observation.
-            if (!rejectedThisPass && HasConverged() && iteration > 2) {
+            const PassEnd end =
+                EndOfPass(rejectedThisPass, HasConverged(), iteration, p.Max_Iterations);
+            if (end == PassEnd::Converged) {
                 rx.status = ReceiverSolved;
                 rx.solved = true;
                 break;
             }
-            if (iteration > p.Max_Iterations) {
+            if (end == PassEnd::IterationLimit) {
                 SetFailure(ReceiverFailed, FailConvergence);
                 break;
             }

@@ -91,7 +91,8 @@ public:
     void Attach(receiver_struct& receiver, std::vector<source_struct>& sources,
                 const tessor_parms_struct& parms);
 
-    // Slope_Range of the main parameter set (the working set may be the RMD set).
+    // Slope_Range of the main parameter set; Attach takes the working set's, and a run
+    // whose working set is the RMD set gives the main set's after Attach.
     bool mainSlopeRange = false;
     // Starting depth for a receiver without one; the run sets it and each solved
     // receiver leaves its adjusted (negative) depth here.
@@ -130,6 +131,10 @@ public:
     void BuildNormalMatrix();
     void BuildRightHandSide();
     bool CorrectionTooLarge() const;
+    // How a completed pass ends the loop; iteration is the count after the pass.
+    enum class PassEnd { Continue, Converged, IterationLimit };
+    static PassEnd EndOfPass(bool rejectedThisPass, bool converged, int iteration,
+                             int maxIterations);
     bool HasConverged() const;
     void ApplyCorrections();
     void RecordSolution();
@@ -228,4 +233,5 @@ private:
     int maxWPos_ = -1;
     int lastInversion_ = -1;
     std::vector<adjustment_pass_struct> passes_;
+    const receiver_struct* reportedWithoutSource_ = nullptr;
 };

@@ -518,6 +518,25 @@ TEST(ComputeEngine, ObservationSkipRules)
                         "source and were not used");
     EXPECT_TRUE(s.engine.Messages().empty());
     EXPECT_EQ(s.rx.status, ReceiverSolved);
+
+    // Built again for the same receiver (as movement detection does): no second line.
+    s.engine.PrepareReceiver();
+    ASSERT_TRUE(s.engine.BuildObservations());
+    EXPECT_TRUE(s.engine.Messages().empty());
+}
+
+TEST(ComputeEngine, SlopeRangeFlagComesFromTheMainSet)
+{
+    Scene s;
+    TruthCases()[5].build(s);  // picks that are slope ranges
+    s.parms.Slope_Range = false;
+    s.engine.Attach(s.rx, s.sources, s.parms);
+    s.engine.mainSlopeRange = true;  // the working set is the RMD set
+    s.engine.PrepareReceiver();
+    ASSERT_TRUE(s.engine.BuildObservations());
+    EXPECT_TRUE(s.rx.fbs[0].is_slope_range);
+    EXPECT_TRUE(s.engine.DepthUnknown());
+    EXPECT_FALSE(s.engine.PicksUsed());
 }
 
 TEST(ComputeEngine, PrepareReceiverStartsFromTheInitialPositionWithANegativeDepth)
@@ -772,6 +791,33 @@ TEST(ComputeEngine, ConvergenceNeedsThreeIterationsEvenFromTheTruth)
     ASSERT_TRUE(s.Run());
     EXPECT_EQ(s.rx.status, ReceiverSolved);
     EXPECT_EQ(s.rx.compute.num_iterations, 3);
+}
+
+TEST(ComputeEngine, APassThatRejectsNeverDeclaresConvergence)
+{
+    using End = ComputeEngine::PassEnd;
+    struct Case {
+        bool rejected;
+        bool converged;
+        int iteration;
+        int maxIterations;
+        End end;
+    };
+    const Case cases[] = {
+        {false, true, 3, 50, End::Converged},
+        {false, true, 2, 50, End::Continue},  // at least three iterations
+        {false, false, 3, 50, End::Continue},
+        {true, true, 3, 50, End::Continue},
+        {true, true, 9, 50, End::Continue},
+        {false, false, 51, 50, End::IterationLimit},
+        {false, true, 51, 50, End::Converged},
+        {true, true, 51, 50, End::IterationLimit},
+        {false, false, 2, 1, End::IterationLimit},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComputeEngine::EndOfPass(c.rejected, c.converged, c.iteration, c.maxIterations),
+                  c.end)
+            << c.rejected << c.converged << " " << c.iteration;
 }
 
 TEST(ComputeEngine, KeepsEveryPassForTheDebugLog)
