@@ -751,6 +751,11 @@ TEST_P(FailureTest, MarksTheReceiverFailedWithItsReason)
     EXPECT_FALSE(s.rx.depth_computed);
     EXPECT_EQ(s.rx.failflags.Bits(), 1u << c.reason);
     EXPECT_EQ(boxes.Texts(), c.boxes);
+    // The application-start cursor shows while adjusting and is restored on every exit.
+    EXPECT_EQ(boxes.CursorDepth(), 0);
+    EXPECT_EQ(boxes.CursorHistory(),
+              c.built ? std::vector<App::CursorKind>{App::CursorKind::AppStart}
+                      : std::vector<App::CursorKind>{});
     EXPECT_EQ(s.engine.finished, 1);
     EXPECT_EQ(s.engine.results, c.built ? 1 : 0);
     EXPECT_TRUE(s.rx.compute.solve);
