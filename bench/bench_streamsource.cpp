@@ -78,8 +78,27 @@ void BM_StreamSourceReadLine(benchmark::State& state)
     }
 }
 
+// The same with the line's storage reused, as long imports read.
+void BM_StreamSourceReadLineReused(benchmark::State& state)
+{
+    std::string line;
+    for (auto _ : state) {
+        auto source = App::CreateStreamSource(g_file.string());
+        std::int64_t lines = 0, chars = 0;
+        while (!source->IsEof()) {
+            source->ReadLine(line);
+            chars += static_cast<std::int64_t>(line.size());
+            ++lines;
+        }
+        benchmark::DoNotOptimize(chars);
+        state.SetBytesProcessed(state.bytes_processed() + source->GetSize());
+        state.counters["lines"] = static_cast<double>(lines);
+    }
+}
+
 BENCHMARK(BM_RawFreadMemchr)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StreamSourceReadLine)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StreamSourceReadLineReused)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

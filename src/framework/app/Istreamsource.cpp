@@ -337,6 +337,8 @@ StreamSource::StreamSource(const std::string& path)
     open_ = filter_ && filter_->IsOpen();
     if (!open_)
         return;
+    // Both filters take their size once, at opening.
+    size_ = filter_->GetSize();
     try {
         hasLineBreaks_ = CountLinesTo(std::min<std::int64_t>(1000, GetSize())) > 0;
     } catch (const Exception&) {
@@ -347,11 +349,6 @@ StreamSource::StreamSource(const std::string& path)
 }
 
 StreamSource::~StreamSource() = default;
-
-std::int64_t StreamSource::GetSize() const
-{
-    return open_ ? filter_->GetSize() : -1;
-}
 
 bool StreamSource::IsValidPosition(std::int64_t position) const
 {
@@ -366,11 +363,6 @@ bool StreamSource::SetPosition(std::int64_t position)
     if (position == 0)
         lineNumber_ = 0;
     return true;
-}
-
-bool StreamSource::IsEof() const
-{
-    return position_ >= GetSize();
 }
 
 double StreamSource::GetFileDate() const
@@ -477,12 +469,31 @@ std::int64_t StreamSource::FindLineStart(std::int64_t position)
 
 std::string StreamSource::ReadLine()
 {
-    ++lineNumber_;
-    if (!hasLineBreaks_)
-        return ReadChars(80);
-    if (!IsBuffered(position_) && FillBuffer(position_, BufferSize) <= 0)
-        return {};
     std::string text;
+    ReadLine(text);
+    return text;
+}
+
+void StreamSource::ReadLine(std::string& text)
+{
+    ++lineNumber_;
+    text.clear();
+    if (!hasLineBreaks_) {
+        text = ReadChars(80);
+        return;
+    }
+    try {
+        ReadLineBytes(text);
+    } catch (...) {
+        text.clear();  // a part of a line is never handed on
+        throw;
+    }
+}
+
+void StreamSource::ReadLineBytes(std::string& text)
+{
+    if (!IsBuffered(position_) && FillBuffer(position_, BufferSize) <= 0)
+        return;
     std::int64_t pos = position_;
     for (;;) {
         const std::int64_t offset = BufferOffset(pos);
@@ -502,14 +513,14 @@ std::string StreamSource::ReadLine()
             }
             if (bomDecoding_)
                 text = DecodeBom(std::move(text));
-            return text;
+            return;
         }
         text.append(begin, static_cast<size_t>(available));
         pos = bufferStart_ + bufferLength_;
         if (FillBuffer(pos, BufferSize) <= 0) {
             // The last line, without a line feed: handed on as it stands.
             position_ = pos;
-            return text;
+            return;
         }
     }
 }

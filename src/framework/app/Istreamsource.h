@@ -54,6 +54,8 @@ public:
     virtual std::int64_t CountLinesTo(std::int64_t to) = 0;
     virtual std::int64_t CountLines(std::int64_t from, std::int64_t to) = 0;
     virtual std::string ReadLine() = 0;
+    // The same into a text whose storage is reused, for long reads.
+    virtual void ReadLine(std::string& line) = 0;
     virtual std::int64_t FindLineBreakBefore(std::int64_t position) = 0;
     virtual std::int64_t FindLineStart(std::int64_t position) = 0;
     virtual std::string ReadChars(std::int32_t count) = 0;
@@ -135,16 +137,17 @@ public:
     StreamSource& operator=(const StreamSource&) = delete;
 
     bool IsOpen() const override { return open_; }
-    std::int64_t GetSize() const override;
+    std::int64_t GetSize() const override { return size_; }
     std::int64_t GetPosition() const override { return position_; }
     bool SetPosition(std::int64_t position) override;
     bool IsValidPosition(std::int64_t position) const override;
-    bool IsEof() const override;
+    bool IsEof() const override { return position_ >= size_; }
     std::int64_t CountLinesTo(std::int64_t to) override;
     std::int64_t CountLines(std::int64_t from, std::int64_t to) override;
     // A line without its line end (LF or CR LF). Without line feeds in the first
     // 1000 bytes the source holds fixed 80-character records instead.
     std::string ReadLine() override;
+    void ReadLine(std::string& line) override;
     // -1 when no line feed lies before the position.
     std::int64_t FindLineBreakBefore(std::int64_t position) override;
     // The start of the line holding the position; -1 within the first line.
@@ -159,6 +162,7 @@ public:
     void EnableBomDecoding(bool enable) override { bomDecoding_ = enable; }
 
 private:
+    void ReadLineBytes(std::string& text);
     std::int64_t FillBuffer(std::int64_t position, std::int64_t count);
     bool IsBuffered(std::int64_t position) const;
     std::int64_t BufferOffset(std::int64_t position) const;
@@ -171,6 +175,7 @@ private:
     std::int64_t bufferStart_ = 0;
     std::int64_t bufferLength_ = 0;
     std::int64_t position_ = 0;
+    std::int64_t size_ = -1;  // -1 when not open
     std::unique_ptr<IStreamFilter> filter_;
     std::int32_t lineNumber_ = 0;
     bool hasLineBreaks_ = false;

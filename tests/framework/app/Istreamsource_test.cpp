@@ -270,11 +270,15 @@ TEST_F(StreamSourceTest, FileThatShrinksWhileReadIsAnErrorAfterTheLinesBeforeIt)
     auto source = OpenText(text, "shrinking.txt");
     std::filesystem::resize_file(dir / "shrinking.txt", StreamSource::BufferSize + StreamSource::BufferSize / 2);
     std::vector<std::string> lines;
+    std::string line;
     try {
-        while (!source->IsEof())
-            lines.push_back(source->ReadLine());
+        while (!source->IsEof()) {
+            source->ReadLine(line);
+            lines.push_back(line);
+        }
         FAIL() << "a shrunk file read to its end";
     } catch (const Exception& e) {
+        EXPECT_EQ(line, "");  // the part of the line before the failure is not left behind
         EXPECT_NE(std::string(e.what()).find("shrinking.txt"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("line " + std::to_string(lines.size() + 1)), std::string::npos)
             << e.what();
