@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "compute/Tessorutils.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Leastsquares.h"
 #include "framework/utils/Mathutils.h"
@@ -45,6 +46,21 @@ void ComputeEngine::Attach(receiver_struct& receiver, std::vector<source_struct>
     sources_ = &sources;
     parms_ = &parms;
     mainSlopeRange = parms.Slope_Range;
+}
+
+// A set whose test values were never filled (they are not kept in the project file)
+// would test against 0 and reject everything: such a set takes them from its levels.
+double ComputeEngine::CriticalValue() const
+{
+    const double value = parms_->Critical_Value;
+    return value > 0.0 ? value : CriticalValueOfConfidence(parms_->Confidence);
+}
+
+double ComputeEngine::NonCentrality() const
+{
+    const double value = parms_->Non_Centrality;
+    return value > 0.0 ? value
+                       : CriticalValueOfConfidence(parms_->Confidence) + QuantileOfPower(parms_->Power);
 }
 
 std::vector<std::string> ComputeEngine::TakeMessages()
@@ -848,7 +864,7 @@ void ComputeEngine::Adjust()
                 passes_.back().v = v_;
 
             bool rejectedThisPass = false;
-            if (reweights < ReweightLimit && iteration > 1 && maxW_ > p.Critical_Value) {
+            if (reweights < ReweightLimit && iteration > 1 && maxW_ > CriticalValue()) {
                 if (p.Test_Type == 1) {
                     RejectWorstObservation();
                     ++rejected;
@@ -916,7 +932,7 @@ void ComputeEngine::ComputeResiduals()
 
 void ComputeEngine::ComputeResidualStatistics()
 {
-    const double nc = parms_->Non_Centrality;
+    const double nc = NonCentrality();
     for (int i = 0; i < n_; ++i) {
         try {
             const double* a = A_[i];
@@ -992,7 +1008,7 @@ void ComputeEngine::ReweightWorstObservation(int& reweightCount)
     FB_struct& fb = receiver_->fbs[static_cast<std::size_t>(index_[maxWPos_])];
     if (fb.SD <= AutoWeightSdLimit) {
         fb.status = ObsAutoWt;
-        fb.SD = (std::fabs(W_[maxWPos_]) + 1.0 - parms_->Critical_Value) * fb.SD;
+        fb.SD = (std::fabs(W_[maxWPos_]) + 1.0 - CriticalValue()) * fb.SD;
         ++reweightCount;
     } else {
         fb.status = ObsAutoRej;

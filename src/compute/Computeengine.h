@@ -209,6 +209,8 @@ private:
     double FixedRangeDz(const FB_struct& fb);
     void KeepPass(int iteration);
     void SizeObservationData();
+    double CriticalValue() const;
+    double NonCentrality() const;
 
     int n_ = 0;
     int u_ = 0;

@@ -398,6 +398,22 @@ TEST(ComputeEngine, AutoRejectRemovesTheOutlierAndOnlyIt)
     EXPECT_EQ(last.inversion, -1);
 }
 
+TEST(ComputeEngine, UnfilledTestValuesComeFromTheLevels)
+{
+    Scene s;
+    s.parms.Critical_Value = 0.0f;
+    s.parms.Non_Centrality = 0.0f;
+    s.parms.Default_Acoustic_Sd = 1.0f;
+    BuildOutlierScene(s, 3);
+    ASSERT_TRUE(s.Run());
+    EXPECT_EQ(s.rx.status, ReceiverSolved);
+    EXPECT_EQ(s.rx.obs_rejected, 1);
+    EXPECT_EQ(s.rx.fbs[3].status, ObsAutoRej);
+    // 99.9 % and 20 %, the levels of a new project.
+    const double expectedMde = (3.291 + 0.842) / s.engine.Weights()[0] / s.engine.ResidualSDs()[0];
+    EXPECT_NEAR(s.rx.fbs[0].MDE, expectedMde, 1e-9);
+}
+
 TEST(ComputeEngine, NoTestLeavesTheOutlierIn)
 {
     Scene s;
