@@ -1,0 +1,558 @@
+#include "database/Dbmanager.h"
+
+#include <set>
+#include <tuple>
+
+#include "framework/utils/Pathutils.h"
+#include "model/Recordsearch.h"
+#include "model/Recordtexts.h"
+
+namespace {
+
+// The label of a receiver in messages. Built on a copy: the receiver's own label
+// (which is stored) must not change because a message named it.
+std::string Label(const receiver_struct& receiver)
+{
+    receiver_struct copy;
+    copy.linenum = receiver.linenum;
+    copy.num = receiver.num;
+    copy.sps_index = receiver.sps_index;
+    return ReceiverLabel(copy, "");
+}
+
+using ReceiverKey = std::tuple<double, double, std::int32_t>;
+
+ReceiverKey KeyOf(const receiver_struct& receiver)
+{
+    return {receiver.linenum, receiver.num, receiver.sps_index};
+}
+
+constexpr const char* RolledBackMessage = "The operation was rolled back: the database is as it was before";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// Life cycle
+
+std::string DBManager::DatabasePath(const tessor_parms_struct& parms)
+{
+    return Utils::JoinPath(parms.Db_Folder, parms.Project_Name + ".db");
+}
+
+DBManager::DBManager(const tessor_parms_struct& parms) : parms_(parms), path_(DatabasePath(parms))
+{
+    if (parms_.Db_Folder.empty() || !Utils::EnsureFolderExists(parms_.Db_Folder)) {
+        Errors.push_back("Unable to create folder " + parms_.Db_Folder);
+        return;
+    }
+    try {
+        database_ = std::make_unique<DB::TessorDB>(path_, DB::SQLite::ReadWrite);
+    } catch (const std::exception& e) {
+        Errors.push_back(e.what());
+        return;
+    }
+    Errors.insert(Errors.end(), database_->Errors.begin(), database_->Errors.end());
+    Warnings.insert(Warnings.end(), database_->Warnings.begin(), database_->Warnings.end());
+}
+
+DBManager::~DBManager() { DeleteDatabase(); }
+
+void DBManager::DeleteDatabase() { database_.reset(); }
+
+// ---------------------------------------------------------------------------------
+// Transactions
+
+template <typename Body>
+bool DBManager::RunWrite(Body body)
+{
+    if (!IsOpen())
+        return false;
+    DB::SQLite& connection = *database_->GetConnection();
+    try {
+        connection.BeginTransaction();
+    } catch (const std::exception& e) {
+        Errors.push_back(e.what());
+        return false;
+    }
+    const bool outermost = connection.TransactionDepth() == 1;
+    bool ok = false;
+    try {
+        ok = body();
+    } catch (const std::exception& e) {
+        Errors.push_back(e.what());
+        ok = false;
+    }
+    // A step that rolled back its own nested transaction spoils the whole operation.
+    if (!ok || connection.RollbackPending()) {
+        connection.Rollback();
+        if (outermost)
+            Errors.push_back(RolledBackMessage);
+        return false;
+    }
+    try {
+        connection.EndTransaction();
+    } catch (const std::exception& e) {
+        Errors.push_back(e.what());
+        if (outermost)
+            Errors.push_back(RolledBackMessage);
+        return false;
+    }
+    return true;
+}
+
+template <typename Body>
+bool DBManager::RunRead(Body body)
+{
+    if (!IsOpen())
+        return false;
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        Errors.push_back(e.what());
+        return false;
+    }
+}
+
+DBManager::ScopedTransaction::ScopedTransaction(DBManager& manager) : manager_(manager)
+{
+    if (!manager_.IsOpen())
+        return;
+    try {
+        transaction_ = std::make_unique<DB::SQLiteTransaction>(*manager_.database_->GetConnection());
+    } catch (const std::exception& e) {
+        manager_.Errors.push_back(e.what());
+    }
+}
+
+DBManager::ScopedTransaction::~ScopedTransaction() = default;
+
+bool DBManager::ScopedTransaction::Commit()
+{
+    if (!transaction_)
+        return false;
+    auto transaction = std::move(transaction_);
+    DB::SQLite& connection = *manager_.database_->GetConnection();
+    if (connection.RollbackPending()) {
+        transaction->Rollback();
+        if (connection.TransactionDepth() == 0)
+            manager_.Errors.push_back(RolledBackMessage);
+        return false;
+    }
+    try {
+        transaction->Commit();
+        return true;
+    } catch (const std::exception& e) {
+        manager_.Errors.push_back(e.what());
+        manager_.Errors.push_back(RolledBackMessage);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Files
+
+bool DBManager::WriteFileAttributeStep(file_attributes_struct& file)
+{
+    DB::TessorDB& db = *database_;
+    const DB::FileNameFilter byPath(file.path);
+    if (db.File->HasRows(byPath)) {
+        // The row found by path is the one written, whatever id the record carries.
+        file_attributes_struct stored;
+        if (!db.File->SelectOne(stored, byPath))
+            return false;
+        file.id = stored.id;
+        return db.File->Update(file);
+    }
+    return db.File->Insert(file, true);
+}
+
+bool DBManager::WriteFileAttributes(std::vector<file_attributes_struct>& files)
+{
+    return RunWrite([&] {
+        DB::TessorDB& db = *database_;
+        std::vector<file_attributes_struct> stored;
+        db.File->SelectAll(stored);
+        std::set<std::string> paths;
+        for (const file_attributes_struct& file : files)
+            paths.insert(file.path);
+        for (const file_attributes_struct& row : stored) {
+            if (!paths.count(row.path))
+                db.File->DeleteWhere(DB::IdFilter(row.id));
+        }
+        bool result = true;
+        for (file_attributes_struct& file : files) {
+            if (!WriteFileAttributeStep(file))
+                result = false;
+        }
+        return result;
+    });
+}
+
+bool DBManager::ReadFileAttributes(std::vector<file_attributes_struct>& files)
+{
+    const bool ok = RunRead([&] { return database_->File->SelectAll(files); });
+    if (!ok)
+        Errors.push_back("Error reading file attributes");
+    return ok;
+}
+
+bool DBManager::WriteFileAttribute(file_attributes_struct& file)
+{
+    return RunWrite([&] { return WriteFileAttributeStep(file); });
+}
+
+// 1 deleted, 0 no such row, -1 the delete failed.
+static int DeleteFileRowIn(DB::TessorDB& db, const file_attributes_struct& file)
+{
+    const DB::IdFilter byId(file.id);
+    if (!db.File->HasRows(byId))
+        return 0;
+    return db.File->DeleteWhere(byId) ? 1 : -1;
+}
+
+bool DBManager::DeleteFileRowStep(const file_attributes_struct& file) { return DeleteFileRowIn(*database_, file) >= 0; }
+
+bool DBManager::DeleteFileRecords(const file_attributes_struct& file)
+{
+    return RunWrite([&] {
+        DB::TessorDB& db = *database_;
+        const DB::FileIdFilter byFile(file.id);
+        bool ok = true;
+        for (DB::SQLiteDBDao* table : {static_cast<DB::SQLiteDBDao*>(db.Source), static_cast<DB::SQLiteDBDao*>(db.Receiver),
+                                       static_cast<DB::SQLiteDBDao*>(db.FB)}) {
+            if (table->HasRows(byFile) && !table->DeleteWhere(byFile))
+                ok = false;
+        }
+        return DeleteFileRowStep(file) && ok;
+    });
+}
+
+bool DBManager::DeleteFileRow(const file_attributes_struct& file)
+{
+    int outcome = -1;
+    const bool ok = RunWrite([&] {
+        outcome = DeleteFileRowIn(*database_, file);
+        return outcome >= 0;
+    });
+    return ok && outcome == 1;
+}
+
+// ---------------------------------------------------------------------------------
+// Sources
+
+bool DBManager::WriteSources(std::vector<source_struct>& sources)
+{
+    if (sources.empty())
+        return false;
+    return RunWrite([&] { return database_->Source->DeleteAll() && database_->Source->InsertAll(sources, true); });
+}
+
+bool DBManager::ReadSources(std::vector<source_struct>& sources)
+{
+    if (!IsOpen())
+        return false;
+    const bool ok = RunRead([&] {
+        if (database_->Source->IsEmpty())
+            return true;
+        return database_->Source->SelectAll(sources);
+    });
+    if (!ok)
+        Errors.push_back("Error reading sources");
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------
+// Observations and movement detection
+
+bool DBManager::WriteFBsStep(receiver_struct& receiver)
+{
+    DB::TessorDB& db = *database_;
+    for (FB_struct& fb : receiver.fbs)
+        fb.receiver_id = receiver.id;
+    db.FB->DeleteWhere(DB::ReceiverIdFilter(receiver.id));
+    const bool ok = db.FB->InsertAll(receiver.fbs);
+    if (!ok)
+        Errors.push_back("Unable to write FBs for receiver " + Label(receiver));
+    return ok;
+}
+
+bool DBManager::WriteFBs(receiver_struct& receiver)
+{
+    return RunWrite([&] { return WriteFBsStep(receiver); });
+}
+
+bool DBManager::ReadFBsStep(receiver_struct& receiver)
+{
+    const bool ok = database_->FB->Select(receiver.fbs, DB::ReceiverIdFilter(receiver.id));
+    if (ok) {
+        SortObservationsByTime(receiver.fbs, parms_.Start_Year);
+        RenumberObservations(receiver);
+    }
+    return ok;
+}
+
+bool DBManager::ReadFBs(receiver_struct& receiver)
+{
+    return RunRead([&] { return ReadFBsStep(receiver); });
+}
+
+bool DBManager::WriteRMDStep(receiver_struct& receiver)
+{
+    DB::TessorDB& db = *database_;
+    const DB::ReceiverIdFilter mine(receiver.id);
+    db.RMDResults->DeleteWhere(mine);
+    db.RMDData->DeleteWhere(mine);
+    db.RMDFbIdx->DeleteWhere(mine);
+    if (receiver.rmd_count <= 0)
+        return true;
+
+    receiver.rmd.receiver_id = receiver.id;
+    if (!db.RMDResults->Insert(receiver.rmd)) {
+        Errors.push_back("Unable to write RMD results for receiver " + Label(receiver));
+        return false;
+    }
+    bool result = true;
+    for (RMD_data_struct& data : receiver.rmd.data)
+        data.receiver_id = receiver.id;
+    if (!db.RMDData->InsertAll(receiver.rmd.data)) {
+        Errors.push_back("Unable to write RMD data for receiver " + Label(receiver));
+        receiver.rmd_count = 0;
+        result = false;
+    }
+    for (RMD_fb_idx_struct& ids : receiver.rmd.fb_idx)
+        ids.receiver_id = receiver.id;
+    if (!db.RMDFbIdx->InsertAll(receiver.rmd.fb_idx)) {
+        Errors.push_back("Unable to write RMD FB ids for receiver " + Label(receiver));
+        receiver.rmd_count = 0;
+        result = false;
+    }
+    return result;
+}
+
+bool DBManager::WriteRMD(receiver_struct& receiver)
+{
+    return RunWrite([&] { return WriteRMDStep(receiver); });
+}
+
+bool DBManager::ReadRMDStep(receiver_struct& receiver)
+{
+    if (receiver.rmd_count <= 0)
+        return true;
+    DB::TessorDB& db = *database_;
+    const DB::ReceiverIdFilter mine(receiver.id);
+    bool result = db.RMDResults->SelectOne(receiver.rmd, mine);
+    if (!result)
+        return false;
+    if (db.RMDData->HasRows(mine)) {
+        result = db.RMDData->Select(receiver.rmd.data, mine);
+        if (!result)
+            Errors.push_back("Unable to read RMD data for receiver" + Label(receiver));
+    }
+    if (db.RMDFbIdx->HasRows(mine)) {
+        result = db.RMDFbIdx->Select(receiver.rmd.fb_idx, mine);
+        if (!result)
+            Errors.push_back("Unable to read RMD data for receiver" + Label(receiver));
+    }
+    return result;
+}
+
+bool DBManager::ReadRMD(receiver_struct& receiver)
+{
+    return RunRead([&] { return ReadRMDStep(receiver); });
+}
+
+// ---------------------------------------------------------------------------------
+// Receivers
+
+bool DBManager::WriteReceiverStep(receiver_struct& receiver, bool withObservations, bool withRmd)
+{
+    DB::TessorDB& db = *database_;
+    const DB::ReceiverFilter key(receiver);
+    bool written;
+    if (db.Receiver->HasRows(key)) {
+        // The row found by key is the one written, whatever id the record carries.
+        receiver_struct stored;
+        written = db.Receiver->SelectOne(stored, key);
+        if (written) {
+            receiver.id = stored.id;
+            written = db.Receiver->Update(receiver);
+        }
+    } else {
+        written = db.Receiver->Insert(receiver, true);
+    }
+    if (!written) {
+        Errors.push_back("Unable to create receiver " + Label(receiver));
+        return false;
+    }
+
+    bool result = true;
+    const DB::ReceiverIdFilter mine(receiver.id);
+
+    receiver.sps_attributes.receiver_id = receiver.id;
+    if (!db.SPSAttributes->DeleteWhere(mine) || !db.SPSAttributes->Insert(receiver.sps_attributes)) {
+        Errors.push_back("Unable to write sps attributes for receiver " + Label(receiver));
+        result = false;
+    }
+
+    receiver.compute.receiver_id = receiver.id;
+    if (!db.ReceiverCompute->DeleteWhere(mine) || !db.ReceiverCompute->Insert(receiver.compute)) {
+        Errors.push_back("Unable to write compute results for receiver " + Label(receiver));
+        result = false;
+    }
+
+    std::vector<coeff_struct> coefficients;
+    coefficients.reserve(receiver.compute.coefficients.size());
+    for (double value : receiver.compute.coefficients) {
+        coeff_struct row;
+        row.receiver_id = receiver.id;
+        row.value = value;
+        coefficients.push_back(row);
+    }
+    if (!db.Coefficient->DeleteWhere(mine) || !db.Coefficient->InsertAll(coefficients)) {
+        Errors.push_back("Unable to write coefficients for receiver " + Label(receiver));
+        result = false;
+    }
+
+    if (withObservations && !WriteFBsStep(receiver))
+        result = false;
+
+    if (withRmd && !WriteRMDStep(receiver)) {
+        // Its outcome leaves the result alone, but what is stored must agree: no
+        // movement-detection rows, and a receiver row that says so.
+        receiver.rmd_count = 0;
+        if (!db.RMDResults->DeleteWhere(mine) || !db.RMDData->DeleteWhere(mine) || !db.RMDFbIdx->DeleteWhere(mine) ||
+            !db.Receiver->Update(receiver))
+            result = false;
+    }
+    return result;
+}
+
+bool DBManager::WriteReceiver(receiver_struct& receiver, bool withObservations, bool withRmd)
+{
+    return RunWrite([&] { return WriteReceiverStep(receiver, withObservations, withRmd); });
+}
+
+bool DBManager::WriteReceiverFull(receiver_struct& receiver) { return WriteReceiver(receiver, true, true); }
+
+bool DBManager::WriteReceivers(std::vector<receiver_struct>& receivers, bool withObservations, bool withRmd)
+{
+    const bool ok = RunWrite([&] {
+        DB::TessorDB& db = *database_;
+        std::vector<receiver_struct> stored;
+        db.Receiver->SelectAll(stored);
+        std::set<ReceiverKey> keys;
+        for (const receiver_struct& receiver : receivers)
+            keys.insert(KeyOf(receiver));
+        for (auto row = stored.rbegin(); row != stored.rend(); ++row) {
+            if (!keys.count(KeyOf(*row)))
+                db.Receiver->DeleteWhere(DB::ReceiverFilter(*row));
+        }
+        bool result = true;
+        for (receiver_struct& receiver : receivers) {
+            if (!WriteReceiverStep(receiver, withObservations, withRmd))
+                result = false;
+        }
+        return result;
+    });
+    // An empty list empties the table; that is done, yet it answers false.
+    return ok && !receivers.empty();
+}
+
+bool DBManager::WriteReceiverComputeStep(receiver_struct& receiver)
+{
+    DB::TessorDB& db = *database_;
+    const DB::ReceiverFilter key(receiver);
+    if (!db.Receiver->HasRows(key))
+        return true;
+    receiver_struct stored;
+    if (!db.Receiver->SelectOne(stored, key))
+        return false;
+    receiver.id = stored.id;
+    receiver.compute.receiver_id = receiver.id;
+    const DB::ReceiverIdFilter mine(receiver.id);
+    return db.ReceiverCompute->DeleteWhere(mine) && db.ReceiverCompute->Insert(receiver.compute);
+}
+
+bool DBManager::WriteReceiverCompute(receiver_struct& receiver)
+{
+    return RunWrite([&] { return WriteReceiverComputeStep(receiver); });
+}
+
+bool DBManager::WriteReceiverComputes(std::vector<receiver_struct>& receivers)
+{
+    return RunWrite([&] {
+        bool result = true;
+        for (receiver_struct& receiver : receivers) {
+            if (!WriteReceiverComputeStep(receiver))
+                result = false;
+        }
+        return result;
+    });
+}
+
+bool DBManager::ReadReceiverStep(receiver_struct& receiver, bool withObservations, bool withRmd)
+{
+    DB::TessorDB& db = *database_;
+    const DB::ReceiverFilter key(receiver);
+    // Reading the row gives the receiver its row's id: the child rows are read by it,
+    // never by an id the caller brought along.
+    bool chain = db.Receiver->SelectOne(receiver, key);
+    if (!db.Receiver->HasRows(key)) {
+        Errors.push_back("Unable to read receiver " + Label(receiver));
+        return false;
+    }
+    const DB::ReceiverIdFilter mine(receiver.id);
+
+    if (chain)
+        chain = db.SPSAttributes->SelectOne(receiver.sps_attributes, mine);
+    else
+        Errors.push_back("Unable to read SPS attributes for receiver" + Label(receiver));
+
+    if (chain)
+        chain = db.ReceiverCompute->SelectOne(receiver.compute, mine);
+    else
+        Errors.push_back("Unable to read compute attributes for receiver" + Label(receiver));
+
+    if (chain) {
+        std::vector<coeff_struct> rows;
+        if (db.Coefficient->Select(rows, mine)) {
+            receiver.compute.coefficients.clear();
+            for (const coeff_struct& row : rows)
+                receiver.compute.coefficients.push_back(row.value);
+        }
+    } else {
+        Errors.push_back("Unable to read compute attributes for receiver" + Label(receiver));
+    }
+
+    if (chain && withObservations)
+        chain = ReadFBsStep(receiver);
+    if (chain && withRmd)
+        chain = ReadRMDStep(receiver);
+    return chain;
+}
+
+bool DBManager::ReadReceiver(receiver_struct& receiver, bool withObservations, bool withRmd)
+{
+    return RunRead([&] { return ReadReceiverStep(receiver, withObservations, withRmd); });
+}
+
+bool DBManager::ReadReceivers(std::vector<receiver_struct>& receivers, bool withObservations, bool withRmd)
+{
+    const bool ok = RunRead([&] {
+        database_->Receiver->SelectAll(receivers);
+        bool result = !receivers.empty();
+        for (receiver_struct& receiver : receivers) {
+            if (!ReadReceiverStep(receiver, withObservations, withRmd))
+                result = false;
+        }
+        return result;
+    });
+    if (!ok)
+        Errors.push_back("Error reading receivers");
+    return ok;
+}
+
+bool DBManager::DeleteReceiver(const receiver_struct& receiver)
+{
+    return RunWrite([&] { return database_->Receiver->DeleteWhere(DB::ReceiverFilter(receiver)); });
+}

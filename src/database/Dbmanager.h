@@ -1,0 +1,97 @@
+#pragma once
+// The one way into a project database: whole-record operations on files, sources and
+// receivers with their child rows. Nothing raises: each operation answers a bool and
+// adds what failed to the error list. Each operation is one transaction that commits
+// whole or rolls back whole.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/Tessordb.h"
+#include "framework/app/Moduleerrorhandler.h"
+#include "model/Tessordefinitions.h"
+
+class DBManager : public App::ModuleErrorHandler {
+public:
+    // Opens (creating when missing) <Db_Folder>/<Project_Name>.db. Never raises: a
+    // database that cannot be opened is an error in the list, and every operation then
+    // answers false. What the database records itself (schema and upgrade errors, the
+    // backup warning) is copied into this object's lists.
+    explicit DBManager(const tessor_parms_struct& parms);
+    ~DBManager();
+    DBManager(const DBManager&) = delete;
+    DBManager& operator=(const DBManager&) = delete;
+
+    // Makes several operations one transaction: they nest inside it, and it commits
+    // only when Commit is called and nothing inside failed.
+    class ScopedTransaction {
+    public:
+        explicit ScopedTransaction(DBManager& manager);
+        ~ScopedTransaction();
+        ScopedTransaction(const ScopedTransaction&) = delete;
+        ScopedTransaction& operator=(const ScopedTransaction&) = delete;
+        // False (with the reason in the manager's errors) when it rolled back instead.
+        bool Commit();
+        bool IsOpen() const { return transaction_ != nullptr; }
+
+    private:
+        DBManager& manager_;
+        std::unique_ptr<DB::SQLiteTransaction> transaction_;
+    };
+
+    static std::string DatabasePath(const tessor_parms_struct& parms);
+    const std::string& GetPath() const { return path_; }
+    // True when the database is open with all its tables.
+    bool IsOpen() const { return database_ && database_->HasTables(); }
+    DB::TessorDB* GetDatabase() const { return database_.get(); }
+
+    bool WriteFileAttributes(std::vector<file_attributes_struct>& files);
+    bool ReadFileAttributes(std::vector<file_attributes_struct>& files);
+    bool WriteFileAttribute(file_attributes_struct& file);
+    bool DeleteFileRecords(const file_attributes_struct& file);
+    // True when the file's row existed and was deleted.
+    bool DeleteFileRow(const file_attributes_struct& file);
+
+    bool WriteSources(std::vector<source_struct>& sources);
+    bool ReadSources(std::vector<source_struct>& sources);
+
+    bool WriteFBs(receiver_struct& receiver);
+    bool ReadFBs(receiver_struct& receiver);
+    bool WriteRMD(receiver_struct& receiver);
+    bool ReadRMD(receiver_struct& receiver);
+
+    bool WriteReceivers(std::vector<receiver_struct>& receivers, bool withObservations, bool withRmd);
+    bool WriteReceiverFull(receiver_struct& receiver);
+    bool WriteReceiver(receiver_struct& receiver, bool withObservations, bool withRmd);
+    bool WriteReceiverComputes(std::vector<receiver_struct>& receivers);
+    bool WriteReceiverCompute(receiver_struct& receiver);
+    bool ReadReceivers(std::vector<receiver_struct>& receivers, bool withObservations, bool withRmd);
+    bool ReadReceiver(receiver_struct& receiver, bool withObservations, bool withRmd);
+    bool DeleteReceiver(const receiver_struct& receiver);
+
+    void DeleteDatabase();
+
+private:
+    // Runs body inside one (nested) transaction: committed when it answers true,
+    // rolled back when it answers false or raises.
+    template <typename Body>
+    bool RunWrite(Body body);
+    template <typename Body>
+    bool RunRead(Body body);
+    void AddRollbackError(const std::string& reason);
+
+    bool WriteFileAttributeStep(file_attributes_struct& file);
+    bool DeleteFileRowStep(const file_attributes_struct& file);
+    bool WriteFBsStep(receiver_struct& receiver);
+    bool ReadFBsStep(receiver_struct& receiver);
+    bool WriteRMDStep(receiver_struct& receiver);
+    bool ReadRMDStep(receiver_struct& receiver);
+    bool WriteReceiverStep(receiver_struct& receiver, bool withObservations, bool withRmd);
+    bool WriteReceiverComputeStep(receiver_struct& receiver);
+    bool ReadReceiverStep(receiver_struct& receiver, bool withObservations, bool withRmd);
+
+    std::unique_ptr<DB::TessorDB> database_;
+    tessor_parms_struct parms_;
+    std::string path_;
+};

@@ -1,0 +1,493 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "database/Dbmanager.h"
+#include "support/Testutils.h"
+
+namespace {
+
+int Count(DBManager& m, const std::string& table)
+{
+    return m.GetDatabase()->GetConnection()->ExecuteScalar("select count(*) from " + table);
+}
+
+file_attributes_struct MakeFile(const std::string& path, int type = 2)
+{
+    file_attributes_struct f;
+    f.type = type;
+    f.path = path;
+    f.size = 1234;
+    f.date_time = 45000.5;
+    f.file_format = 2;
+    return f;
+}
+
+FB_struct MakeFB(int fileId, int day, double time, double observed)
+{
+    FB_struct fb;
+    fb.file_id = fileId;
+    fb.day = day;
+    fb.time = time;
+    fb.observed = observed;
+    fb.type = 'T';
+    fb.active = true;
+    fb.name = "S" + std::to_string(day);
+    return fb;
+}
+
+class DBManagerTest : public ::testing::Test {
+protected:
+    TestSupport::TempDir dir;
+    tessor_parms_struct parms;
+
+    void SetUp() override
+    {
+        parms.Db_Folder = (dir / "Project" / "db").string();
+        parms.Project_Name = "survey";
+        parms.Start_Year = 2023;
+        DBManager m(parms);
+        ASSERT_FALSE(m.HasErrors());
+        std::vector<file_attributes_struct> files = {MakeFile("/in/rx.sps", 1), MakeFile("/in/obs 'one'.txt")};
+        ASSERT_TRUE(m.WriteFileAttributes(files));
+        rxFile = files[0];
+        obsFile = files[1];
+    }
+
+    receiver_struct MakeReceiver(double line, double point, int index, int observations = 3)
+    {
+        receiver_struct r;
+        r.file_id = rxFile.id;
+        r.linenum = line;
+        r.num = point;
+        r.sps_index = index;
+        r.label = "T" + std::to_string(static_cast<int>(point));
+        r.code = "N1";
+        r.status = 2;
+        r.solved = true;
+        r.failflags.Include(1).Include(4);
+        r.sps_attributes.water_depth = 120.5;
+        r.sps_attributes.day_str = "201";
+        r.compute.E = 500100.25;
+        r.compute.N = 6200100.75;
+        r.compute.unit_variance = 1.3;
+        r.compute.solve = false;
+        r.compute.coefficients = {0.5, -1.25, 2e-6};
+        for (int i = 0; i < observations; ++i)
+            r.fbs.push_back(MakeFB(obsFile.id, 200 + i, 0.25, 1000.0 + i));
+        r.rmd_count = 2;
+        r.rmd.threshold = 3.5;
+        r.rmd.status = 1;
+        r.rmd.data.resize(2);
+        r.rmd.data[0].dE = 0.4;
+        r.rmd.data[1].dof2 = 17;
+        r.rmd.fb_idx.resize(1);
+        r.rmd.fb_idx[0].idx_mid = 9;
+        return r;
+    }
+
+    file_attributes_struct rxFile, obsFile;
+};
+
+TEST_F(DBManagerTest, OpensTheProjectDatabaseInItsFolder)
+{
+    DBManager m(parms);
+    EXPECT_TRUE(m.IsOpen());
+    EXPECT_EQ(m.GetPath(), (dir / "Project" / "db" / "survey.db").string());
+    EXPECT_TRUE(std::filesystem::exists(m.GetPath()));
+    EXPECT_EQ(m.GetDatabase()->GetUserVersion(), 4);
+}
+
+TEST_F(DBManagerTest, UnusableDatabaseIsAnErrorAndEveryOperationAnswersFalse)
+{
+    TestSupport::WriteFile(dir / "plain", "x");
+    tessor_parms_struct underFile = parms;
+    underFile.Db_Folder = (dir / "plain" / "db").string();
+    tessor_parms_struct folderInTheWay = parms;
+    folderInTheWay.Db_Folder = (dir / "other").string();
+    std::filesystem::create_directories(dir / "other" / "survey.db");  // a folder where the file should be
+    tessor_parms_struct newer = parms;
+    newer.Db_Folder = (dir / "newer").string();
+    {
+        DBManager m(newer);
+        m.GetDatabase()->Execute("pragma user_version = 7");
+    }
+
+    struct Case {
+        const char* name;
+        tessor_parms_struct parms;
+        std::string firstError;
+    };
+    const std::vector<Case> cases = {
+        {"folder under a file", underFile, "Unable to create folder " + underFile.Db_Folder},
+        {"folder where the file should be", folderInTheWay, "DB error: Unable to open database file"},
+        {"newer schema", newer, "The project database"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<DBManager> m;
+        ASSERT_NO_THROW(m = std::make_unique<DBManager>(c.parms)) << c.name;
+        EXPECT_FALSE(m->IsOpen()) << c.name;
+        ASSERT_FALSE(m->Errors.empty()) << c.name;
+        EXPECT_EQ(m->Errors[0].rfind(c.firstError, 0), 0u) << c.name << ": " << m->Errors[0];
+        receiver_struct r = MakeReceiver(1, 1, 1);
+        std::vector<receiver_struct> receivers{r};
+        std::vector<source_struct> sources(1);
+        std::vector<file_attributes_struct> files{MakeFile("x")};
+        EXPECT_FALSE(m->WriteReceiverFull(r));
+        EXPECT_FALSE(m->ReadReceiver(r, true, true));
+        EXPECT_FALSE(m->WriteReceivers(receivers, true, true));
+        EXPECT_FALSE(m->WriteSources(sources));
+        EXPECT_FALSE(m->ReadSources(sources));
+        EXPECT_FALSE(m->WriteFileAttributes(files));
+        EXPECT_FALSE(m->DeleteFileRow(files[0]));
+        EXPECT_FALSE(m->ReadFBs(r));
+        DBManager::ScopedTransaction tx(*m);
+        EXPECT_FALSE(tx.Commit());
+    }
+    // The newer database was left as it was.
+    DB::SQLite check((dir / "newer" / "survey.db").string(), DB::SQLite::ReadOnly);
+    EXPECT_EQ(check.ExecuteScalar("pragma user_version"), 7);
+}
+
+TEST_F(DBManagerTest, UpgradeWarningReachesTheManager)
+{
+    {
+        DBManager m(parms);
+        m.GetDatabase()->Execute("pragma user_version = 2");
+    }
+    DBManager m(parms);
+    EXPECT_TRUE(m.IsOpen());
+    EXPECT_FALSE(m.HasErrors());
+    ASSERT_EQ(m.Warnings.size(), 1u);
+    EXPECT_NE(m.Warnings[0].find(m.GetDatabase()->GetBackupPath()), std::string::npos);
+}
+
+TEST_F(DBManagerTest, NewDatabaseReadsAsSpecified)
+{
+    tessor_parms_struct fresh = parms;
+    fresh.Db_Folder = (dir / "fresh").string();
+    DBManager m(fresh);
+    std::vector<receiver_struct> receivers(1);
+    EXPECT_FALSE(m.ReadReceivers(receivers, false, false));
+    EXPECT_TRUE(receivers.empty());
+    std::vector<source_struct> sources(2);
+    EXPECT_TRUE(m.ReadSources(sources));
+    EXPECT_EQ(sources.size(), 2u);
+    std::vector<file_attributes_struct> files;
+    EXPECT_FALSE(m.ReadFileAttributes(files));
+    EXPECT_EQ(m.Errors, (std::vector<std::string>{"Error reading receivers", "Error reading file attributes"}));
+}
+
+TEST_F(DBManagerTest, ReceiverWithEverythingRoundTrips)
+{
+    receiver_struct r = MakeReceiver(1234.5, 100, 2, 5);
+    r.fbs[2].day = 210;  // out of time order on purpose (the first two stay in place)
+    {
+        DBManager m(parms);
+        ASSERT_TRUE(m.WriteReceiverFull(r)) << m.GetAllMessages()[0];
+        EXPECT_GT(r.id, 0);
+    }
+    DBManager m(parms);
+    std::vector<receiver_struct> receivers;
+    ASSERT_TRUE(m.ReadReceivers(receivers, true, true));
+    ASSERT_EQ(receivers.size(), 1u);
+    const receiver_struct& b = receivers[0];
+    EXPECT_EQ(b.id, r.id);
+    EXPECT_EQ(b.label, "T100");
+    EXPECT_EQ(b.failflags.Bits(), r.failflags.Bits());
+    EXPECT_EQ(b.sps_attributes.water_depth, 120.5);
+    EXPECT_EQ(b.sps_attributes.day_str, "201");
+    EXPECT_EQ(b.compute.E, 500100.25);
+    EXPECT_FALSE(b.compute.solve);
+    EXPECT_EQ(b.compute.coefficients, (std::vector<double>{0.5, -1.25, 2e-6}));
+    ASSERT_EQ(b.fbs.size(), 5u);
+    // Sorted by time and renumbered.
+    EXPECT_EQ(b.fbs[2].day, 203);
+    EXPECT_EQ(b.fbs[4].day, 210);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(b.fbs[static_cast<size_t>(i)].idx, i);
+    EXPECT_EQ(b.fbs[0].type, 'T');
+    EXPECT_EQ(b.rmd.threshold, 3.5);
+    ASSERT_EQ(b.rmd.data.size(), 2u);
+    EXPECT_EQ(b.rmd.data[0].dE, 0.4);
+    EXPECT_EQ(b.rmd.data[1].dof2, 17);
+    ASSERT_EQ(b.rmd.fb_idx.size(), 1u);
+    EXPECT_EQ(b.rmd.fb_idx[0].idx_mid, 9);
+    EXPECT_TRUE(m.Errors.empty());
+}
+
+TEST_F(DBManagerTest, WritingAReceiverTwiceKeepsOneRowOfEach)
+{
+    DBManager m(parms);
+    receiver_struct r = MakeReceiver(10, 20, 1);
+    ASSERT_TRUE(m.WriteReceiverFull(r));
+    const int id = r.id;
+    r.code = "second";
+    r.compute.E = 7;
+    r.compute.coefficients = {1};
+    r.fbs.resize(1);
+    ASSERT_TRUE(m.WriteReceiverFull(r));
+    EXPECT_EQ(r.id, id);
+    EXPECT_EQ(Count(m, "receiver"), 1);
+    EXPECT_EQ(Count(m, "sps_attributes"), 1);
+    EXPECT_EQ(Count(m, "receiver_compute"), 1);
+    EXPECT_EQ(Count(m, "coefficient"), 1);
+    EXPECT_EQ(Count(m, "fb"), 1);
+    receiver_struct back = MakeReceiver(10, 20, 1);
+    back.fbs.clear();
+    ASSERT_TRUE(m.ReadReceiver(back, true, true));
+    EXPECT_EQ(back.code, "second");
+    EXPECT_EQ(back.compute.E, 7);
+}
+
+TEST_F(DBManagerTest, WriteReceiversDeletesReceiversNoLongerListed)
+{
+    DBManager m(parms);
+    std::vector<receiver_struct> receivers = {MakeReceiver(1, 1, 1), MakeReceiver(1, 2, 1), MakeReceiver(1, 3, 1)};
+    ASSERT_TRUE(m.WriteReceivers(receivers, true, true));
+    EXPECT_EQ(Count(m, "fb"), 9);
+    receivers.erase(receivers.begin() + 1);
+    ASSERT_TRUE(m.WriteReceivers(receivers, true, true));
+    EXPECT_EQ(Count(m, "receiver"), 2);
+    EXPECT_EQ(Count(m, "fb"), 6);
+    EXPECT_EQ(Count(m, "coefficient"), 6);
+    EXPECT_EQ(Count(m, "rmd_data"), 4);
+    EXPECT_FALSE(m.GetDatabase()->Receiver->HasRows(DB::ReceiverFilter(1, 2, 1)));
+
+    // An empty list empties the table and answers false.
+    std::vector<receiver_struct> none;
+    EXPECT_FALSE(m.WriteReceivers(none, true, true));
+    EXPECT_EQ(Count(m, "receiver"), 0);
+    EXPECT_EQ(Count(m, "sps_attributes"), 0);
+}
+
+TEST_F(DBManagerTest, ReceiverOfAnUnknownFileIsRefusedWhole)
+{
+    DBManager m(parms);
+    receiver_struct r = MakeReceiver(3, 4, 5);
+    r.file_id = 999;
+    EXPECT_FALSE(m.WriteReceiverFull(r));
+    ASSERT_GE(m.Errors.size(), 1u);
+    EXPECT_EQ(m.Errors[0], "Unable to create receiver R3.00-4.00-5");
+    EXPECT_EQ(r.label, "T4");  // naming it in a message does not change its label
+    for (const char* table : {"receiver", "sps_attributes", "receiver_compute", "coefficient", "fb", "rmd_results"})
+        EXPECT_EQ(Count(m, table), 0) << table;
+}
+
+TEST_F(DBManagerTest, FailingWriteInTheMiddleLeavesTheDatabaseAsItWas)
+{
+    DBManager m(parms);
+    receiver_struct r = MakeReceiver(5, 6, 1);
+    ASSERT_TRUE(m.WriteReceiverFull(r));
+
+    // Observations whose third row names no file: the old ones stay.
+    receiver_struct changed = r;
+    changed.fbs = {MakeFB(obsFile.id, 300, 0.1, 1), MakeFB(obsFile.id, 301, 0.1, 2), MakeFB(4242, 302, 0.1, 3),
+                   MakeFB(obsFile.id, 303, 0.1, 4)};
+    EXPECT_FALSE(m.WriteFBs(changed));
+    EXPECT_EQ(m.Errors.front(), "Unable to write FBs for receiver R5.00-6.00-1");
+    EXPECT_EQ(m.Errors.back(), "The operation was rolled back: the database is as it was before");
+    receiver_struct back = r;
+    ASSERT_TRUE(m.ReadFBs(back));
+    ASSERT_EQ(back.fbs.size(), 3u);
+    EXPECT_EQ(back.fbs[0].day, 200);
+
+    // A whole receiver write: its row, computed record and coefficients are kept too.
+    changed.code = "new";
+    changed.compute.E = -1;
+    changed.compute.coefficients = {9, 9, 9, 9};
+    m.Errors.clear();
+    EXPECT_FALSE(m.WriteReceiverFull(changed));
+    receiver_struct stored = MakeReceiver(5, 6, 1);
+    ASSERT_TRUE(m.ReadReceiver(stored, true, true));
+    EXPECT_EQ(stored.code, "N1");
+    EXPECT_EQ(stored.compute.E, 500100.25);
+    EXPECT_EQ(stored.compute.coefficients.size(), 3u);
+    EXPECT_EQ(stored.fbs.size(), 3u);
+
+    // Sources: a refused one keeps the old list.
+    std::vector<source_struct> sources(2);
+    for (auto& s : sources)
+        s.file_id = obsFile.id;
+    ASSERT_TRUE(m.WriteSources(sources));
+    std::vector<source_struct> bad(3);
+    for (auto& s : bad)
+        s.file_id = obsFile.id;
+    bad[2].file_id = 4242;
+    EXPECT_FALSE(m.WriteSources(bad));
+    EXPECT_EQ(Count(m, "source"), 2);
+    std::vector<source_struct> none;
+    EXPECT_FALSE(m.WriteSources(none));
+    EXPECT_EQ(Count(m, "source"), 2);
+}
+
+TEST_F(DBManagerTest, StaleIdsNeverReachAnotherRecordsRows)
+{
+    DBManager m(parms);
+    receiver_struct a = MakeReceiver(1, 1, 1), b = MakeReceiver(1, 2, 1);
+    b.compute.E = 222;
+    ASSERT_TRUE(m.WriteReceiverFull(a));
+    ASSERT_TRUE(m.WriteReceiverFull(b));
+
+    // a carrying b's id reads its own children.
+    receiver_struct readA = MakeReceiver(1, 1, 1);
+    readA.id = b.id;
+    ASSERT_TRUE(m.ReadReceiver(readA, true, false));
+    EXPECT_EQ(readA.id, a.id);
+    EXPECT_EQ(readA.compute.E, 500100.25);
+
+    // ... and writes its computed record to its own row.
+    receiver_struct writeA = MakeReceiver(1, 1, 1);
+    writeA.id = b.id;
+    writeA.compute.E = 111;
+    ASSERT_TRUE(m.WriteReceiverCompute(writeA));
+    receiver_struct checkB = MakeReceiver(1, 2, 1);
+    ASSERT_TRUE(m.ReadReceiver(checkB, false, false));
+    EXPECT_EQ(checkB.compute.E, 222);
+
+    // A file record with a stale id updates the row of its path.
+    file_attributes_struct staleFile = obsFile;
+    staleFile.id = rxFile.id;
+    staleFile.size = 777;
+    ASSERT_TRUE(m.WriteFileAttribute(staleFile));
+    EXPECT_EQ(staleFile.id, obsFile.id);
+    std::vector<file_attributes_struct> files;
+    ASSERT_TRUE(m.ReadFileAttributes(files));
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].path, "/in/rx.sps");
+    EXPECT_EQ(files[0].size, 1234);
+    EXPECT_EQ(files[1].size, 777);
+}
+
+TEST_F(DBManagerTest, FileListAndFileRows)
+{
+    DBManager m(parms);
+    receiver_struct r = MakeReceiver(1, 1, 1);
+    ASSERT_TRUE(m.WriteReceiverFull(r));
+    std::vector<source_struct> sources(1);
+    sources[0].file_id = obsFile.id;
+    ASSERT_TRUE(m.WriteSources(sources));
+
+    // Dropping the receiver file from the list takes its receivers and their children.
+    std::vector<file_attributes_struct> files = {obsFile, MakeFile("/in/new.txt")};
+    ASSERT_TRUE(m.WriteFileAttributes(files));
+    EXPECT_EQ(Count(m, "file"), 2);
+    EXPECT_EQ(Count(m, "receiver"), 0);
+    EXPECT_EQ(Count(m, "fb"), 0);
+    EXPECT_EQ(Count(m, "source"), 1);
+    EXPECT_EQ(files[0].id, obsFile.id);
+    EXPECT_GT(files[1].id, obsFile.id);
+
+    EXPECT_TRUE(m.DeleteFileRecords(obsFile));
+    EXPECT_EQ(Count(m, "source"), 0);
+    EXPECT_EQ(Count(m, "file"), 1);
+    EXPECT_FALSE(m.DeleteFileRow(obsFile));  // already gone
+    EXPECT_TRUE(m.DeleteFileRow(files[1]));
+    EXPECT_EQ(Count(m, "file"), 0);
+}
+
+TEST_F(DBManagerTest, MovementDetectionRows)
+{
+    DBManager m(parms);
+    receiver_struct r = MakeReceiver(1, 1, 1);
+    ASSERT_TRUE(m.WriteReceiverFull(r));
+    EXPECT_EQ(Count(m, "rmd_results"), 1);
+    r.rmd_count = 0;
+    ASSERT_TRUE(m.WriteRMD(r));
+    EXPECT_EQ(Count(m, "rmd_results"), 0);
+    EXPECT_EQ(Count(m, "rmd_data"), 0);
+    EXPECT_EQ(Count(m, "rmd_fb_idx"), 0);
+    r.rmd.threshold = -5;
+    EXPECT_TRUE(m.ReadRMD(r));
+    EXPECT_EQ(r.rmd.threshold, -5);  // nothing read
+
+    // A refused RMD data row inside a whole write: the receiver is stored, without RMD.
+    m.GetDatabase()->ExecuteScript("create trigger refuse before insert on rmd_data when new.dE = 666 "
+                                   "begin select raise(abort, 'refused'); end;");
+    receiver_struct s = MakeReceiver(2, 2, 2);
+    s.rmd.data[1].dE = 666;
+    EXPECT_TRUE(m.WriteReceiverFull(s));
+    EXPECT_EQ(m.Errors, std::vector<std::string>{"Unable to write RMD data for receiver R2.00-2.00-2"});
+    EXPECT_EQ(s.rmd_count, 0);
+    EXPECT_EQ(Count(m, "rmd_results"), 0);
+    EXPECT_EQ(Count(m, "rmd_data"), 0);
+    receiver_struct back = MakeReceiver(2, 2, 2);
+    ASSERT_TRUE(m.ReadReceiver(back, true, true));
+    EXPECT_EQ(back.rmd_count, 0);
+    EXPECT_EQ(back.fbs.size(), 3u);
+}
+
+TEST_F(DBManagerTest, ReadFailuresNameTheReceiver)
+{
+    DBManager m(parms);
+    receiver_struct noObs = MakeReceiver(1, 1, 1, 0);
+    ASSERT_TRUE(m.WriteReceiverFull(noObs));
+    receiver_struct back = MakeReceiver(1, 1, 1);
+    EXPECT_FALSE(m.ReadFBs(back));
+    EXPECT_TRUE(back.fbs.empty());
+    EXPECT_FALSE(m.ReadReceiver(back, true, false));
+    std::vector<receiver_struct> all;
+    EXPECT_FALSE(m.ReadReceivers(all, true, false));
+    EXPECT_EQ(m.Errors, std::vector<std::string>{"Error reading receivers"});
+
+    m.Errors.clear();
+    m.GetDatabase()->Execute("delete from sps_attributes");
+    receiver_struct noSps = MakeReceiver(1, 1, 1);
+    EXPECT_FALSE(m.ReadReceiver(noSps, true, false));
+    EXPECT_EQ(m.Errors, (std::vector<std::string>{"Unable to read compute attributes for receiverR1.00-1.00-1",
+                                                  "Unable to read compute attributes for receiverR1.00-1.00-1"}));
+
+    m.Errors.clear();
+    receiver_struct missing = MakeReceiver(8, 8, 8);
+    EXPECT_FALSE(m.ReadReceiver(missing, false, false));
+    EXPECT_EQ(m.Errors, std::vector<std::string>{"Unable to read receiver R8.00-8.00-8"});
+}
+
+TEST_F(DBManagerTest, ScopedTransactionMakesSeveralOperationsOne)
+{
+    DBManager m(parms);
+    {
+        DBManager::ScopedTransaction tx(m);
+        receiver_struct a = MakeReceiver(1, 1, 1), b = MakeReceiver(1, 2, 1);
+        ASSERT_TRUE(m.WriteReceiverFull(a));
+        ASSERT_TRUE(m.WriteReceiverFull(b));
+        EXPECT_TRUE(tx.Commit());
+    }
+    EXPECT_EQ(Count(m, "receiver"), 2);
+    {
+        DBManager::ScopedTransaction tx(m);
+        receiver_struct c = MakeReceiver(1, 3, 1), bad = MakeReceiver(1, 4, 1);
+        bad.file_id = 4242;
+        ASSERT_TRUE(m.WriteReceiverFull(c));
+        EXPECT_FALSE(m.WriteReceiverFull(bad));
+        EXPECT_FALSE(tx.Commit());
+    }
+    EXPECT_EQ(Count(m, "receiver"), 2);
+    {
+        DBManager::ScopedTransaction tx(m);
+        receiver_struct d = MakeReceiver(1, 5, 1);
+        ASSERT_TRUE(m.WriteReceiverFull(d));
+        // Left without Commit: rolled back.
+    }
+    EXPECT_EQ(Count(m, "receiver"), 2);
+    EXPECT_EQ(m.GetDatabase()->GetConnection()->TransactionDepth(), 0);
+}
+
+TEST_F(DBManagerTest, ComputedRecordsOfKnownReceiversOnly)
+{
+    DBManager m(parms);
+    receiver_struct a = MakeReceiver(1, 1, 1);
+    ASSERT_TRUE(m.WriteReceiverFull(a));
+    std::vector<receiver_struct> receivers = {a, MakeReceiver(9, 9, 9)};
+    receivers[0].compute.Zf = -33;
+    receivers[1].compute.Zf = -44;
+    EXPECT_TRUE(m.WriteReceiverComputes(receivers));
+    EXPECT_EQ(Count(m, "receiver_compute"), 1);
+    EXPECT_EQ(m.GetDatabase()->GetConnection()->ExecuteScalar("select Zf from receiver_compute"), -33);
+    EXPECT_TRUE(m.DeleteReceiver(a));
+    EXPECT_EQ(Count(m, "receiver_compute"), 0);
+}
+
+}  // namespace
