@@ -29,89 +29,6 @@ std::string ErrnoText(int error)
     return ::strerror_r(error, buffer, sizeof buffer);
 }
 
-// --- encodings -------------------------------------------------------------------
-
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian)
-{
-    std::string out;
-    const std::size_t n = bytes.size() / 2;
-    auto unit = [&](std::size_t i) -> char16_t {
-        const auto a = static_cast<unsigned char>(bytes[2 * i]);
-        const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
-        return static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-        char32_t cp = unit(i);
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n) {
-            const char32_t low = unit(i + 1);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            } else {
-                cp = 0xFFFD;
-            }
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        AppendUtf8(out, cp);
-    }
-    return out;
-}
-
-std::string Utf8ToUtf16(std::string_view utf8, bool bigEndian)
-{
-    // Invalid bytes were taken as Windows-1252 when the text came in, so decoding here
-    // only meets valid UTF-8.
-    const std::string text = Utils::ToUtf8Text(utf8);
-    std::string out;
-    auto put = [&](char16_t u) {
-        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-        if (bigEndian) {
-            out += hi;
-            out += lo;
-        } else {
-            out += lo;
-            out += hi;
-        }
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b0 = static_cast<unsigned char>(text[i]);
-        char32_t cp;
-        int len = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : 4;
-        cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-        for (int k = 1; k < len && i + k < text.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        i += len;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            put(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            put(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
-
 // --- numbers ---------------------------------------------------------------------
 
 // Exactly `decimals` decimals of the value's exact binary value, an exact half rounded
@@ -403,10 +320,10 @@ bool IniSettings::Load()
         text = Utils::ToUtf8Text(std::string_view(bytes).substr(3));
     } else if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0) {
         encoding_ = IniEncoding::Utf16LeBom;
-        text = Utf16ToUtf8(std::string_view(bytes).substr(2), false);
+        text = Utils::Utf16ToUtf8(std::string_view(bytes).substr(2), false);
     } else if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFE\xFF") == 0) {
         encoding_ = IniEncoding::Utf16BeBom;
-        text = Utf16ToUtf8(std::string_view(bytes).substr(2), true);
+        text = Utils::Utf16ToUtf8(std::string_view(bytes).substr(2), true);
     } else {
         encoding_ = IniEncoding::Windows1252;
         text = Utils::Cp1252ToUtf8(bytes);
@@ -499,10 +416,10 @@ bool IniSettings::Save()
         bytes = "\xEF\xBB\xBF" + text;
         break;
     case IniEncoding::Utf16LeBom:
-        bytes = "\xFF\xFE" + Utf8ToUtf16(text, false);
+        bytes = "\xFF\xFE" + Utils::Utf8ToUtf16(text, false);
         break;
     case IniEncoding::Utf16BeBom:
-        bytes = "\xFE\xFF" + Utf8ToUtf16(text, true);
+        bytes = "\xFE\xFF" + Utils::Utf8ToUtf16(text, true);
         break;
     }
     modifiedSinceSave_ = false;

@@ -79,6 +79,9 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 bool Utf8ToCp1252(std::string_view utf8, std::string& out);
 // Valid UTF-8 stays as it is; anything else is taken as Windows-1252.
 std::string ToUtf8Text(std::string_view bytes);
+// UTF-16 bytes (no byte-order mark) to UTF-8; unpaired surrogates become U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
+std::string Utf8ToUtf16(std::string_view utf8, bool bigEndian);
 
 // Files.
 

@@ -253,3 +253,14 @@ TEST(Stringutils, WriteLinesToFileReportsAFailedWrite)
         GTEST_SKIP() << "/dev/full is not available";
     EXPECT_FALSE(WriteLinesToFile("/dev/full", {std::string(100000, 'x')}, false));
 }
+
+TEST(Stringutils, Utf16BothWays)
+{
+    const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // a, e acute, euro, emoji
+    const std::string le = Utf8ToUtf16(text, false);
+    EXPECT_EQ(le, std::string("a\0\xE9\0\xAC\x20\x3D\xD8\x00\xDE", 10));
+    EXPECT_EQ(Utf16ToUtf8(le, false), text);
+    EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(text, true), true), text);
+    EXPECT_EQ(Utf16ToUtf8(std::string("\x00\xD8", 2), false), "\xEF\xBF\xBD");  // lone surrogate
+    EXPECT_EQ(Utf8ToUtf16("\xE9", false), std::string("\xE9\0", 2));  // not UTF-8: Windows-1252
+}
