@@ -556,7 +556,9 @@ void IniSettings::DeleteKey(std::string_view section, std::string_view key)
 void IniSettings::WriteString(std::string_view section, std::string_view key,
                               std::string_view value, bool quote)
 {
-    std::string stored = quote ? "<<" + std::string(value) + ">>" : std::string(value);
+    // Bytes that are not UTF-8 (a C string from an old file) are taken as Windows-1252.
+    const std::string text = Utils::ToUtf8Text(value);
+    std::string stored = quote ? "<<" + text + ">>" : text;
     // A line break would end the line and let the rest read as keys or sections of its own.
     for (char& c : stored)
         if (c == '\r' || c == '\n')

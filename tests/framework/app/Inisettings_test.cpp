@@ -482,6 +482,18 @@ TEST(Inisettings, SaveKeepsTheFilePermissions)
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST(Inisettings, BytesThatAreNotUtf8AreTakenAsWindows1252)
+{
+    TempDir dir;
+    const auto path = dir / "w.ini";
+    {
+        IniSettings ini(path.string());
+        ini.WriteString("S", "Folder", "Donn\xE9" "es");
+        EXPECT_EQ(ini.ReadString("S", "Folder", ""), "Donn\xC3\xA9" "es");
+    }
+    EXPECT_EQ(ReadFile(path), "[S]\r\nFolder=Donn\xE9" "es\r\n\r\n");
+}
+
 TEST(Inisettings, CStringReadCopiesWholeCharactersOnly)
 {
     TempDir dir;
