@@ -94,7 +94,11 @@ std::string GetFullPath(std::string_view path)
     fs::path full = fs::absolute(fs::path(std::string(path)), ec);
     if (ec)
         return std::string(path);
-    return full.lexically_normal().string();
+    std::string text = full.lexically_normal().string();
+    // "/a/b/.." normalises to "/a/": the folder itself, without the separator.
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
 }
 
 std::string GetFullPathWithoutExtension(std::string_view path)

@@ -68,6 +68,9 @@ TEST(Pathutils, FullPathIsAbsoluteAndNormal)
     EXPECT_EQ(GetFullPath(""), "");
     EXPECT_EQ(GetFullPath("/a/b/../c/./d.txt"), "/a/c/d.txt");
     EXPECT_EQ(GetFullPath("x/y.txt"), cwd + "/x/y.txt");
+    EXPECT_EQ(GetFullPath("/a/b/.."), "/a");
+    EXPECT_EQ(GetFullPath("/a/b/"), "/a/b");
+    EXPECT_EQ(GetFullPath("/.."), "/");
     EXPECT_EQ(GetFullPathWithoutExtension("x/y.txt"), cwd + "/x/y");
     EXPECT_EQ(GetFullPathWithoutExtension("y.txt"), cwd + "/y");
 }
