@@ -23,8 +23,7 @@ bool SQLiteDBDao::HasRows(const SQLiteDBFilter& filter)
 {
     if (!Connection)
         throw SQLiteException("no connection for table " + TableName);
-    // exists stops at the first match, where count(*) would read them all.
-    return Connection->ExecuteScalar("select exists (select 1 from " + TableName + " " + filter.GetClause() + ")",
+    return Connection->ExecuteScalar("select count(*) from " + TableName + " " + filter.GetClause(),
                                      filter.GetValues()) > 0;
 }
 
