@@ -2,6 +2,7 @@
 // Defaults of a parameter set; the project file, the RMD parameter file and the defaults
 // files are read and written here too.
 #include <cstdint>
+#include <string>
 
 #include "model/Tessordefinitions.h"
 
@@ -29,3 +30,29 @@ void ResetProjectParms(tessor_parms_struct& parms);
 void AddDefaultFbFormat(tessor_parms_struct& parms);
 // The default data format alone.
 fbformat_struct DefaultFbFormat();
+
+namespace App {
+class IniSettings;
+}
+
+// The project file and the RMD parameter file (same layout). Saving writes the whole file
+// anew and renames it over the old one: a failed save keeps the old file and answers false
+// with the reason in `error`. A set without formats first gets the default format.
+bool SaveProjectFile(const std::string& path, double version, tessor_parms_struct& parms,
+                     std::string* error = nullptr);
+// Reads every key, each missing key taking its own default (not the reset value). The file
+// is only read, never created or rewritten. False when the file is missing or unreadable
+// (the set then holds the missing-key defaults).
+bool LoadProjectFile(const std::string& path, double& version, tessor_parms_struct& parms);
+// The COMPUTE_SETTINGS section alone.
+void WriteComputeSettings(App::IniSettings& ini, const tessor_parms_struct& parms);
+
+// The defaults files, kept in the project's folder.
+std::string ProjectDefaultsFileName();
+std::string ComputeDefaultsFileName();
+// A project file without its file lists. Asks before replacing an existing file; false
+// when the user declines or the save fails (then `error` says why).
+bool SaveProjectDefaults(const std::string& path, double version, tessor_parms_struct parms,
+                         std::string* error = nullptr);
+// The adjustment settings of a new project alone, whatever the open project holds.
+bool SaveComputeDefaults(const std::string& path, double version, std::string* error = nullptr);

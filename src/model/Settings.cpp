@@ -1,0 +1,74 @@
+#include "model/Settings.h"
+
+#include "framework/app/Inisettings.h"
+#include "framework/utils/Datetimeutils.h"
+#include "framework/utils/Stringutils.h"
+
+namespace App {
+
+namespace {
+constexpr const char* Application = "APPLICATION";
+constexpr const char* Format = "FORMAT";
+}  // namespace
+
+Settings::Settings() : Settings(std::string()) {}
+
+Settings::Settings(const std::string& path) : ini_(std::make_unique<IniSettings>(path, false, 100)) {}
+
+Settings::~Settings() = default;
+
+std::vector<std::string> Settings::GetRecentProjects()
+{
+    return ini_->ReadStringList(Application, "RecentProjects");
+}
+
+void Settings::SetRecentProjects(const std::vector<std::string>& projects)
+{
+    ini_->WriteStringList(Application, "RecentProjects", projects);
+    ini_->Save();
+}
+
+std::int32_t Settings::GetUpdateCheckFrequency()
+{
+    return ini_->ReadInteger(Application, "UpdateCheckFrequency", 3);
+}
+
+void Settings::SetUpdateCheckFrequency(std::int32_t frequency)
+{
+    ini_->WriteInteger(Application, "UpdateCheckFrequency", frequency);
+    ini_->Save();
+}
+
+double Settings::GetLastUpdateCheck()
+{
+    return ini_->ReadDateTime(Application, "LastUpdateCheck", Utils::NowDateTime());
+}
+
+void Settings::SetLastUpdateCheck(double dateTime)
+{
+    ini_->WriteDateTime(Application, "LastUpdateCheck", dateTime);
+    ini_->Save();
+}
+
+FormatList Settings::GetFormatList()
+{
+    FormatList formats;
+    for (const std::string& line : ini_->ReadStringList(Format, "Format_List")) {
+        std::string name, value;
+        Utils::SplitAtFirst(line, name, value, '=', true);
+        formats[Utils::TrimText(name)] = Utils::StrToIntTrimmed(value, 0);
+    }
+    return formats;
+}
+
+void Settings::SetFormatList(const FormatList& formats)
+{
+    std::vector<std::string> lines;
+    lines.reserve(formats.size());
+    for (const auto& [name, revision] : formats)
+        lines.push_back(name + "=" + std::to_string(revision));
+    ini_->WriteStringList(Format, "Format_List", lines);
+    ini_->Save();
+}
+
+}  // namespace App

@@ -1,0 +1,43 @@
+#pragma once
+// The settings that belong to the installation rather than to a project: recent projects,
+// the update check, and the SPS revision the user chose for files whose revision could not
+// be detected. Every setter writes the file at once.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace App {
+
+class IniSettings;
+
+// SPS revision remembered per file name, ordered by character code.
+using FormatList = std::map<std::string, std::int32_t>;
+
+class Settings {
+public:
+    // The application's own INI file at its default place.
+    Settings();
+    // Another file (tests, portable installs).
+    explicit Settings(const std::string& path);
+    ~Settings();
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+    std::vector<std::string> GetRecentProjects();
+    void SetRecentProjects(const std::vector<std::string>& projects);
+    // 0 Always, 1 Daily, 2 Weekly, 3 Monthly, 4 Never; a stored value out of range as it is.
+    std::int32_t GetUpdateCheckFrequency();
+    void SetUpdateCheckFrequency(std::int32_t frequency);
+    // The current date-time when none is stored.
+    double GetLastUpdateCheck();
+    void SetLastUpdateCheck(double dateTime);
+    FormatList GetFormatList();
+    void SetFormatList(const FormatList& formats);
+
+private:
+    std::unique_ptr<IniSettings> ini_;
+};
+
+}  // namespace App

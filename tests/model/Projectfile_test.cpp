@@ -1,0 +1,463 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "model/Tessorprojectmanager.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Testutils.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ToText(bool v) { return v ? "true" : "false"; }
+std::string ToText(char v) { return std::string(1, v); }
+std::string ToText(const fbformat_struct& f);
+template <class T>
+std::string ToText(const T& v)
+{
+    std::ostringstream out;
+    if constexpr (std::is_same_v<T, std::string>) {
+        out << '"' << v << '"';
+    } else if constexpr (std::is_same_v<T, win_parms_struct>) {
+        out << v.Top << "," << v.Left << "," << v.Height << "," << v.Width << "," << v.State
+            << "," << v.Visible;
+    } else if constexpr (requires { v.begin(); }) {
+        out << "[";
+        for (const auto& e : v)
+            out << ToText(e) << ";";
+        out << "]";
+    } else {
+        out.precision(17);
+        out << v;
+    }
+    return out.str();
+}
+std::string ToText(const fbformat_struct& f)
+{
+    return ToText(f.Idx) + "|" + ToText(f.Format) + "|" + ToText(f.Fieldtype) + "|" +
+           ToText(f.Fileformat) + "|" + ToText(f.Delimiter) + "|" + ToText(f.Ignoreconsecdelim) +
+           "|" + ToText(f.Use_Rline_Num) + "|" + ToText(f.Rline_Num) + "|" +
+           ToText(f.SkipLines) + "|" + ToText(f.Has_Aux1) + "|" + ToText(f.Aux1_Name) + "|" +
+           ToText(f.Has_Aux2) + "|" + ToText(f.Aux2_Name);
+}
+
+using Field = std::pair<const char*, std::function<std::string(const tessor_parms_struct&)>>;
+#define FIELD(m) Field{#m, [](const tessor_parms_struct& p) { return ToText(p.m); }}
+
+// Every member the project file stores.
+const std::vector<Field>& StoredFields()
+{
+    static const std::vector<Field> fields = {
+        FIELD(Src_Folder), FIELD(Src_Files), FIELD(Rx_Folder), FIELD(Rx_Files),
+        FIELD(Rx_Indexes), FIELD(Fb_Folder), FIELD(Db_Folder), FIELD(Db_Folder_Is_File_Folder),
+        FIELD(Fb_Files), FIELD(Fb_Indexes), FIELD(has_pinger_positions),
+        FIELD(has_receiver_positions), FIELD(Sline_Parse), FIELD(Rline_Parse), FIELD(Sline_Col),
+        FIELD(Sline_Len), FIELD(Rline_Col), FIELD(Rline_Len), FIELD(P1_Source), FIELD(P1_Id),
+        FIELD(Poly_Order), FIELD(Slope_Range), FIELD(Default_Fb_Sd), FIELD(Max_Iterations),
+        FIELD(Convergence), FIELD(Confidence), FIELD(Power), FIELD(Test_Type),
+        FIELD(Min_Pick_Time), FIELD(Max_Pick_Time), FIELD(Max_Delta_Pos), FIELD(Max_Sma),
+        FIELD(Max_Extrel), FIELD(Max_Uv), FIELD(Max_Ellipse_Flat), FIELD(Min_DoF),
+        FIELD(Cable_Depth), FIELD(Default_Acoustic_Sd), FIELD(Constrained_Sd), FIELD(Scale),
+        FIELD(Tat), FIELD(Default_Bearing_Sd), FIELD(Compute_Depth), FIELD(Solve_CO),
+        FIELD(Apply_CO), FIELD(Solve_Scale), FIELD(Apply_Scale), FIELD(Use_Pinger_Depth),
+        FIELD(Pinger_Depth), FIELD(Force_Uv), FIELD(Rmd_Parms.RMD_Enable),
+        FIELD(Rmd_Parms.RMD_Win_Len), FIELD(Rmd_Parms.RMD_Win_Inc),
+        FIELD(Rmd_Parms.RMD_DR_Threshold), FIELD(Rmd_Parms.RMD_DR_Threshold_Len),
+        FIELD(Rmd_Parms.RMD_Max_Failures), FIELD(Active_Page), FIELD(Wp), FIELD(Panel_Width),
+        FIELD(Network_Wp), FIELD(Pick_Wp), FIELD(Tla_Wp), FIELD(Tla_Rmd_Wp), FIELD(Rmd_Wp),
+        FIELD(Speedbutton_Down), FIELD(Transponder_Col_Widths), FIELD(Observation_Col_Widths),
+        FIELD(Output_Folder), FIELD(Rx_Int), FIELD(Suffix), FIELD(Override_Index),
+        FIELD(Index_Override), FIELD(Use_Time_Of_First_Shot), FIELD(Use_CM_Precision),
+        FIELD(Interpolation), FIELD(Interp_Poly_Order), FIELD(Interpolate_Distance),
+        FIELD(Extrapolate_Distance), FIELD(Output_Receivers), FIELD(Interp_Model),
+        FIELD(Instr_Codes), FIELD(TLA_Delta_Min), FIELD(TLA_Delta_Hour), FIELD(TLA_Min_Obs),
+        FIELD(TLA_RMD_Match_Type), FIELD(TLA_RMD_Delta_Count), FIELD(TLA_RMD_Delta_Hour),
+        FIELD(Suppress_Error_Messages), FIELD(Sma_Size), FIELD(SPS_Output_Format),
+        FIELD(Source_Matching), FIELD(Transponder_Matching), FIELD(Start_Year),
+        FIELD(Has_Picks), FIELD(Fb_Formats),
+    };
+    return fields;
+}
+
+// A set whose every stored member differs from both kinds of default; reals are exact at
+// their decimals.
+tessor_parms_struct NonDefaultParms()
+{
+    tessor_parms_struct p;
+    p.Src_Folder = "/survey/src";
+    p.Src_Files = {"a.s01", "b.s01"};
+    p.Rx_Folder = "/survey/rx";
+    p.Rx_Files = {"r.r01"};
+    p.Rx_Indexes = {4};
+    p.Fb_Folder = "/survey/fb";
+    p.Db_Folder = "/survey/fb/DB";
+    p.Db_Folder_Is_File_Folder = false;
+    p.Fb_Files = {"x.txt", "y.txt", "z.txt"};
+    p.Fb_Indexes = {0, 1, -1};
+    p.has_pinger_positions = true;
+    p.has_receiver_positions = true;
+    p.Sline_Parse = true;
+    p.Rline_Parse = true;
+    p.Sline_Col = 3;
+    p.Sline_Len = 7;
+    p.Rline_Col = 4;
+    p.Rline_Len = 6;
+    p.P1_Source = true;
+    p.P1_Id = {'S', 'V', '1', 'Q'};
+    p.Poly_Order = 5;
+    p.Slope_Range = true;
+    p.Default_Fb_Sd = 12.25f;
+    p.Max_Iterations = 17;
+    p.Convergence = 0.125f;
+    p.Confidence = 2;
+    p.Power = 1;
+    p.Test_Type = 2;
+    p.Min_Pick_Time = 1.5f;
+    p.Max_Pick_Time = 8000.75f;
+    p.Max_Delta_Pos = 60.5f;
+    p.Max_Sma = 4.25f;
+    p.Max_Extrel = 6.5f;
+    p.Max_Uv = 2.75f;
+    p.Max_Ellipse_Flat = 1.5f;
+    p.Min_DoF = 12;
+    p.Cable_Depth = 42.5f;
+    p.Default_Acoustic_Sd = 1.25f;
+    p.Constrained_Sd = 0.5f;
+    p.Scale = 1.0625f;
+    p.Tat = 0.125f;
+    p.Default_Bearing_Sd = 0.25f;
+    p.Compute_Depth = true;
+    p.Solve_CO = true;
+    p.Apply_CO = true;
+    p.Solve_Scale = true;
+    p.Apply_Scale = true;
+    p.Use_Pinger_Depth = true;
+    p.Pinger_Depth = 7.5f;
+    p.Force_Uv = true;
+    p.Rmd_Parms = {true, 12, 3, 22.5, 8, 40};
+    p.Active_Page = 3;
+    p.Wp = {11, 12, 600, 800, 2, false};
+    p.Panel_Width = {100, 200, 300};
+    p.Network_Wp = {21, 22, 300, 400, 1, false};
+    p.Pick_Wp = {31, 32, 130, 230, 0, false};
+    p.Tla_Wp = {41, 42, 140, 240, 1, false};
+    p.Tla_Rmd_Wp = {51, 52, 150, 250, 2, false};
+    p.Rmd_Wp = {61, 62, 160, 260, 0, false};
+    p.Speedbutton_Down = {true, false, true, true, false, true, true};
+    p.Transponder_Col_Widths = {50, 60, 70};
+    p.Observation_Col_Widths = {80};
+    p.Output_Folder = "/survey/out";
+    p.Rx_Int = 333.3;
+    p.Suffix = "v2";
+    p.Override_Index = true;
+    p.Index_Override = "3";
+    p.Use_Time_Of_First_Shot = true;
+    p.Use_CM_Precision = true;
+    p.Interpolation = 1;
+    p.Interp_Poly_Order = 4;
+    p.Interpolate_Distance = 400.5;
+    p.Extrapolate_Distance = 75.5;
+    p.Output_Receivers = 2;
+    p.Interp_Model = 3;
+    p.Instr_Codes = {"HG", "GS"};
+    p.TLA_Delta_Min = 2.25;
+    p.TLA_Delta_Hour = 6.5;
+    p.TLA_Min_Obs = 30;
+    p.TLA_RMD_Match_Type = 1;
+    p.TLA_RMD_Delta_Count = 15;
+    p.TLA_RMD_Delta_Hour = 7;
+    p.Suppress_Error_Messages = true;
+    p.Sma_Size = {6, 11, 21};
+    p.SPS_Output_Format = 1;
+    p.Source_Matching = 1;
+    p.Transponder_Matching = 1;
+    p.Start_Year = 2021;
+    p.Has_Picks = true;
+    fbformat_struct f;
+    f.Idx = 7;
+    f.Format = "  TL NIJ  ";  // blanks at both ends survive
+    f.Fieldtype = 1;
+    f.Fileformat = 3;
+    f.Delimiter = " ;";
+    f.Ignoreconsecdelim = true;
+    f.Use_Rline_Num = true;
+    f.Rline_Num = 1234.5678;
+    f.SkipLines = 2;
+    f.Has_Aux1 = true;
+    f.Aux1_Name = "Temp";
+    f.Has_Aux2 = true;
+    f.Aux2_Name = "Tilt";
+    fbformat_struct g;
+    g.Format = "ABC";
+    g.Delimiter = "^t";
+    p.Fb_Formats = {f, g};
+    return p;
+}
+
+TEST(ProjectFile, RoundTripOfEveryStoredMember)
+{
+    TestSupport::TempDir dir;
+    const std::string path = (dir.Path() / "North.fbp").string();
+    tessor_parms_struct saved = NonDefaultParms();
+    saved.Non_Centrality = 9.0f;  // never stored
+    std::string error;
+    ASSERT_TRUE(SaveProjectFile(path, 6.1, saved, &error)) << error;
+
+    tessor_parms_struct loaded;
+    loaded.Project_Name = "kept";
+    double version = 0.0;
+    ASSERT_TRUE(LoadProjectFile(path, version, loaded));
+    EXPECT_DOUBLE_EQ(version, 6.1);
+    EXPECT_EQ(loaded.Project_Name, "kept");
+    EXPECT_EQ(loaded.Non_Centrality, 0.0f);
+    for (const auto& [name, text] : StoredFields()) {
+        EXPECT_EQ(text(loaded), text(saved)) << name;
+    }
+}
+
+TEST(ProjectFile, RealsComeBackAtTheirDecimals)
+{
+    TestSupport::TempDir dir;
+    const std::string path = (dir.Path() / "p.fbp").string();
+    tessor_parms_struct p;
+    ResetProjectParms(p, screen_geometry_struct{});
+    p.Scale = 1.23456f;
+    p.Max_Ellipse_Flat = 0.26f;
+    p.Rx_Int = 333.33333;
+    ASSERT_TRUE(SaveProjectFile(path, 6.1, p));
+    tessor_parms_struct q;
+    double version;
+    LoadProjectFile(path, version, q);
+    EXPECT_FLOAT_EQ(q.Scale, 1.2346f);
+    EXPECT_FLOAT_EQ(q.Max_Ellipse_Flat, 0.3f);
+    EXPECT_DOUBLE_EQ(q.Rx_Int, 333.3333);
+}
+
+TEST(ProjectFile, FileTextKeySpellingsAndQuoting)
+{
+    TestSupport::TempDir dir;
+    const std::string path = (dir.Path() / "p.fbp").string();
+    tessor_parms_struct p = NonDefaultParms();
+    ASSERT_TRUE(SaveProjectFile(path, 6.1, p));
+    const std::string text = TestSupport::ReadFile(path);
+    for (const char* expected :
+         {"[APPLICATION]", "Name=Tessor", "Version=6.10", "Src_Folder=/survey/src",
+          "Src_Files_Count=2", "Src_Files_1=b.s01", "P1_Id_0=S", "P1_Id_3=Q", "Solve_C-O=1",
+          "Apply_C-O=1", "Convergence=0.125", "Scale=1.0625", "Max_Ellipse_Flat=1.5",
+          "RMD_DR_Threshold=22.5", "Speedbutton_Down_6=1", "Network_Wp_Height=300",
+          "Tla_Rmd_Wp_Visible=0", "Rx_Int=333.3000", "0_Format=<<  TL NIJ  >>",
+          "0_Delimiter=<< ;>>", "1_Delimiter=<<^t>>", "0_Rline_Num=1234.5678",
+          "Suffix=v2", "0_Aux1_Name=Temp"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    }
+    // The aux flags stand in AUTOINDEX_SETTINGS, not FBFORMATS.
+    const auto autoindex = text.find("[AUTOINDEX_SETTINGS]");
+    const auto fbformats = text.find("[FBFORMATS]");
+    const auto aux = text.find("0_Has_Aux1=1");
+    ASSERT_NE(aux, std::string::npos);
+    EXPECT_GT(aux, autoindex);
+    EXPECT_TRUE(fbformats > aux || text.find('[', autoindex + 1) > aux);
+    // Sections in their order.
+    std::size_t at = 0;
+    for (const char* section :
+         {"[APPLICATION]", "[SOURCE_FILES]", "[RECEIVER_FILES]", "[DATA_FILES]",
+          "[SPS_FILE_SETTINGS]", "[P190_SETTINGS]", "[COMPUTE_SETTINGS]", "[FORM_SETTINGS]",
+          "[OUTPUT_SETTINGS]", "[AUTOINDEX_SETTINGS]", "[MISC_SETTINGS]", "[FBFORMATS]"}) {
+        auto found = text.find(section, at);
+        ASSERT_NE(found, std::string::npos) << section;
+        at = found;
+    }
+}
+
+TEST(ProjectFile, MissingKeysTakeTheirOwnDefaults)
+{
+    TestSupport::TempDir dir;
+    const std::string path = (dir.Path() / "hand.fbp").string();
+    TestSupport::WriteFile(path,
+                           "[DATA_FILES]\r\nHAS_PINGER_POSITIONS=1\r\nFb_Folder=C:\\survey\\data\r\n"
+                           "[FBFORMATS]\r\n0_Format=<<AB>>\r\n0_Delimiter=<< >>\r\n"
+                           "2_Format=<<CD>>\r\n2_Delimiter=<<>>\r\n2_Fileformat=4\r\n");
+    tessor_parms_struct p;
+    double version = 0;
+    EXPECT_TRUE(LoadProjectFile(path, version, p));
+    EXPECT_EQ(version, 1.0);
+    EXPECT_TRUE(p.has_pinger_positions);
+    EXPECT_EQ(p.Fb_Folder, "C:/survey/data");
+    EXPECT_EQ(p.Max_Iterations, 99);
+    EXPECT_EQ(p.Default_Fb_Sd, 2.0f);
+    EXPECT_FALSE(p.Compute_Depth);
+    EXPECT_EQ(p.Max_Delta_Pos, 50.0f);
+    EXPECT_TRUE(p.Db_Folder_Is_File_Folder);
+    EXPECT_EQ(p.TLA_Delta_Min, 1.0);
+    EXPECT_EQ(p.TLA_Min_Obs, 20);
+    EXPECT_EQ(p.TLA_RMD_Delta_Count, 10);
+    EXPECT_EQ(p.TLA_RMD_Delta_Hour, 3);
+    EXPECT_EQ(p.Source_Matching, 2);
+    EXPECT_TRUE(p.Wp.Visible);
+    EXPECT_EQ(p.Wp.Width, 0);
+    EXPECT_EQ(p.Rx_Int, 0.0);
+    EXPECT_EQ(p.Interpolate_Distance, 350.0);
+    EXPECT_EQ(std::string(p.P1_Id.begin(), p.P1_Id.end()), "    ");
+    // Formats 0 and 2 without 1: two formats, the second being number 2.
+    ASSERT_EQ(p.Fb_Formats.size(), 2u);
+    EXPECT_EQ(p.Fb_Formats[0].Format, "AB");
+    EXPECT_EQ(p.Fb_Formats[0].Delimiter, " ");
+    EXPECT_EQ(p.Fb_Formats[0].Fileformat, 0);
+    EXPECT_EQ(p.Fb_Formats[1].Format, "CD");
+    EXPECT_EQ(p.Fb_Formats[1].Delimiter, " ");
+    EXPECT_EQ(p.Fb_Formats[1].Fileformat, 4);
+}
+
+TEST(ProjectFile, LoadingIsReadOnly)
+{
+    TestSupport::TempDir dir;
+    const std::string path = (dir.Path() / "odd.fbp").string();
+    const std::string content =
+        "; a comment\n[MISC_SETTINGS]\nStart_Year = 2020\n[COMPUTE_SETTINGS]\nPoly_Order=2\n"
+        "[MISC_SETTINGS]\nStart_Year=1999\n";
+    TestSupport::WriteFile(path, content);
+    tessor_parms_struct p;
+    double version;
+    EXPECT_TRUE(LoadProjectFile(path, version, p));
+    EXPECT_EQ(p.Start_Year, 2020);
+    EXPECT_EQ(p.Poly_Order, 2);
+    EXPECT_EQ(TestSupport::ReadFile(path), content);
+
+    // A missing file: defaults, the caller is told, nothing is created.
+    const fs::path missing = dir.Path() / "nofolder" / "none.fbp";
+    tessor_parms_struct q;
+    q.Project_Name = "x";
+    EXPECT_FALSE(LoadProjectFile(missing.string(), version, q));
+    EXPECT_EQ(version, 1.0);
+    EXPECT_EQ(q.Max_Iterations, 99);
+    ASSERT_EQ(q.Fb_Formats.size(), 1u);
+    EXPECT_EQ(q.Fb_Formats[0].Fileformat, 6);
+    EXPECT_EQ(q.Fb_Formats[0].Delimiter, ",");
+    EXPECT_FALSE(fs::exists(missing.parent_path()));
+}
+
+TEST(ProjectFile, EveryFormatComesBack)
+{
+    TestSupport::TempDir dir;
+    const std::string path = (dir.Path() / "many.fbp").string();
+    tessor_parms_struct p;
+    ResetProjectParms(p, screen_geometry_struct{});
+    p.Fb_Formats.clear();
+    for (int i = 0; i < 150; ++i) {
+        fbformat_struct f = DefaultFbFormat();
+        f.Idx = i;
+        f.Format = "F" + std::to_string(i);
+        p.Fb_Formats.push_back(f);
+    }
+    ASSERT_TRUE(SaveProjectFile(path, 6.1, p));
+    tessor_parms_struct q;
+    double version;
+    LoadProjectFile(path, version, q);
+    ASSERT_EQ(q.Fb_Formats.size(), 150u);
+    EXPECT_EQ(q.Fb_Formats[149].Format, "F149");
+    EXPECT_EQ(q.Fb_Formats[149].Idx, 149);
+    EXPECT_EQ(q.Fb_Formats[100].Format, "F100");
+
+    // Saving a set without formats gives it, and the file, the default format.
+    tessor_parms_struct none;
+    ASSERT_TRUE(SaveProjectFile(path, 6.1, none));
+    EXPECT_EQ(none.Fb_Formats.size(), 1u);
+    LoadProjectFile(path, version, q);
+    EXPECT_EQ(q.Fb_Formats.size(), 1u);  // the 150 old formats are gone
+}
+
+TEST(ProjectFile, SaveReplacesWholeOrFailsKeepingTheOldFile)
+{
+    TestSupport::TempDir dir;
+    const std::string path = (dir.Path() / "p.fbp").string();
+    TestSupport::WriteFile(path, "[OLD]\r\nJunk=1\r\n");
+    tessor_parms_struct p;
+    ResetProjectParms(p, screen_geometry_struct{});
+    ASSERT_TRUE(SaveProjectFile(path, 6.1, p));
+    std::string text = TestSupport::ReadFile(path);
+    EXPECT_EQ(text.find("Junk"), std::string::npos);
+    EXPECT_FALSE(fs::exists(path + ".saving"));
+
+    // The save cannot write its new file: the old one stays and the failure is reported.
+    const std::string before = TestSupport::ReadFile(path);
+    fs::create_directories(path + ".saving/blocker");
+    p.Poly_Order = 9;
+    std::string error;
+    EXPECT_FALSE(SaveProjectFile(path, 6.1, p, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(TestSupport::ReadFile(path), before);
+
+    // A folder that cannot exist (under a regular file).
+    const std::string underFile = (dir.Path() / "p.fbp" / "q.fbp").string();
+    EXPECT_FALSE(SaveProjectFile(underFile, 6.1, p, &error));
+    EXPECT_EQ(TestSupport::ReadFile(path), before);
+}
+
+TEST(DefaultsFiles, ProjectDefaultsDropFileListsAndAsk)
+{
+    TestSupport::ScopedRecordingMessageService messages;
+    TestSupport::TempDir dir;
+    const std::string path = (dir.Path() / ProjectDefaultsFileName()).string();
+    EXPECT_EQ(ProjectDefaultsFileName(), "_project_defaults._fbp");
+    EXPECT_EQ(ComputeDefaultsFileName(), "_compute_defaults._fbp");
+
+    tessor_parms_struct p = NonDefaultParms();
+    EXPECT_TRUE(SaveProjectDefaults(path, 6.1, p));
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_EQ(p.Src_Files.size(), 2u);  // the caller's set is untouched
+    std::string text = TestSupport::ReadFile(path);
+    EXPECT_NE(text.find("Src_Files_Count=0"), std::string::npos);
+    EXPECT_EQ(text.find("Src_Files_0"), std::string::npos);
+    EXPECT_NE(text.find("Rx_Indexes_0=4"), std::string::npos);
+
+    // No keeps the old file byte for byte.
+    messages.ScriptAnswers({App::IDNO});
+    p.Poly_Order = 1;
+    EXPECT_FALSE(SaveProjectDefaults(path, 6.1, p));
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Warning);
+    EXPECT_EQ(messages.Messages()[0].text,
+              "There is already a project defaults file, do you want to overwrite it?");
+    EXPECT_EQ(messages.Messages()[0].buttons, App::MB_YESNO);
+    EXPECT_EQ(TestSupport::ReadFile(path), text);
+
+    messages.ScriptAnswers({App::IDYES});
+    EXPECT_TRUE(SaveProjectDefaults(path, 6.1, p));
+    EXPECT_NE(TestSupport::ReadFile(path).find("Poly_Order=1"), std::string::npos);
+}
+
+TEST(DefaultsFiles, ComputeDefaultsHoldResetValuesOnly)
+{
+    TestSupport::ScopedRecordingMessageService messages;
+    TestSupport::TempDir dir;
+    const std::string path = (dir.Path() / ComputeDefaultsFileName()).string();
+    TestSupport::WriteFile(path, "[OLD]\r\nStale=1\r\n");
+    messages.ScriptAnswers({App::IDNO});
+    EXPECT_FALSE(SaveComputeDefaults(path, 6.1));
+    EXPECT_EQ(TestSupport::ReadFile(path), "[OLD]\r\nStale=1\r\n");
+    EXPECT_EQ(messages.Texts().at(0),
+              "There is already a compute defaults file, do you want to overwrite it?");
+
+    messages.ScriptAnswers({App::IDYES});
+    EXPECT_TRUE(SaveComputeDefaults(path, 6.1));
+    const std::string text = TestSupport::ReadFile(path);
+    EXPECT_EQ(text.find("Stale"), std::string::npos);
+    EXPECT_NE(text.find("Max_Iterations=50"), std::string::npos);
+    EXPECT_NE(text.find("Default_Fb_Sd=10.00"), std::string::npos);
+    EXPECT_NE(text.find("RMD_Max_Failures=30"), std::string::npos);
+    std::size_t sections = 0;
+    for (std::size_t at = text.find('['); at != std::string::npos; at = text.find('[', at + 1))
+        ++sections;
+    EXPECT_EQ(sections, 2u);
+
+    tessor_parms_struct q;
+    double version;
+    LoadProjectFile(path, version, q);
+    EXPECT_EQ(q.Poly_Order, 3);
+    EXPECT_FALSE(q.Suppress_Error_Messages);
+}
+
+}  // namespace
