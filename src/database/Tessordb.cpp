@@ -68,6 +68,14 @@ TessorDB::TessorDB(const std::string& path, int mode) : SQLiteDB(path, mode)
         AddSchemaStatement(statement);
     if (HasErrors())
         return;
+    try {
+        // Reads the file's header: a file that is not a database (or is damaged) is
+        // reported here instead of being taken for a new one.
+        Connection->ExecuteScalar("pragma schema_version");
+    } catch (const SQLiteException& e) {
+        Errors.push_back("Unable to read the project database \"" + path + "\": " + e.what());
+        return;
+    }
     if (!IsReadOnly()) {
         const std::int32_t version = GetUserVersion();
         if (version > SchemaVersion) {

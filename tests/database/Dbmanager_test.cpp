@@ -115,6 +115,12 @@ TEST_F(DBManagerTest, UnusableDatabaseIsAnErrorAndEveryOperationAnswersFalse)
         m.GetDatabase()->Execute("pragma user_version = 7");
     }
 
+    tessor_parms_struct garbage = parms;
+    garbage.Db_Folder = (dir / "garbage").string();
+    std::filesystem::create_directories(garbage.Db_Folder);
+    const std::string junk(8192, 'x');
+    TestSupport::WriteFile(dir / "garbage" / "survey.db", junk);
+
     struct Case {
         const char* name;
         tessor_parms_struct parms;
@@ -124,6 +130,7 @@ TEST_F(DBManagerTest, UnusableDatabaseIsAnErrorAndEveryOperationAnswersFalse)
         {"folder under a file", underFile, "Unable to create folder " + underFile.Db_Folder},
         {"folder where the file should be", folderInTheWay, "DB error: Unable to open database file"},
         {"newer schema", newer, "The project database"},
+        {"not a database", garbage, "Unable to read the project database"},
     };
     for (const Case& c : cases) {
         std::unique_ptr<DBManager> m;
@@ -146,6 +153,8 @@ TEST_F(DBManagerTest, UnusableDatabaseIsAnErrorAndEveryOperationAnswersFalse)
         DBManager::ScopedTransaction tx(*m);
         EXPECT_FALSE(tx.Commit());
     }
+    // The file that is not a database was not touched.
+    EXPECT_EQ(TestSupport::ReadFile(dir / "garbage" / "survey.db"), junk);
     // The newer database was left as it was.
     DB::SQLite check((dir / "newer" / "survey.db").string(), DB::SQLite::ReadOnly);
     EXPECT_EQ(check.ExecuteScalar("pragma user_version"), 7);
