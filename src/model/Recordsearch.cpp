@@ -281,7 +281,7 @@ void RenumberAllObservations(std::vector<receiver_struct>& receivers)
 }
 
 std::int32_t NearestRmdWindow(const std::vector<FB_struct>& observations, std::int32_t position,
-                              const std::vector<RMD_data_struct>& windows)
+                              const std::vector<RMD_data_struct>& windows, std::int32_t year)
 {
     if (position < 0 || position >= static_cast<std::int32_t>(observations.size()))
         return -1;
@@ -292,7 +292,7 @@ std::int32_t NearestRmdWindow(const std::vector<FB_struct>& observations, std::i
         std::int32_t at = windows[w].lo_max_fb_idx;
         if (at < 0 || at >= static_cast<std::int32_t>(observations.size()))
             continue;
-        double distance = std::fabs(SecondsBetween(from, ObservationTimeOf(observations[at])));
+        double distance = std::fabs(SecondsBetween(from, ObservationTimeOf(observations[at]), year));
         if (best < 0 || distance < bestDistance) {
             best = static_cast<std::int32_t>(w);
             bestDistance = distance;

@@ -61,7 +61,8 @@ bool CompareFilesByTypeAndPath(const file_attributes_struct& a, const file_attri
 void AddPositionObservations(std::vector<receiver_struct>& receivers);
 void RenumberAllObservations(std::vector<receiver_struct>& receivers);
 
-// The window whose observation at lo_max_fb_idx is nearest in time to observation
-// `position`; -1 when there is none.
+// The window whose observation at lo_max_fb_idx is nearest in time (either way) to
+// observation `position`; ties keep the earlier window, windows whose position lies outside
+// the observations are passed over; -1 when there is none. `year` as for SecondsBetween.
 std::int32_t NearestRmdWindow(const std::vector<FB_struct>& observations, std::int32_t position,
-                              const std::vector<RMD_data_struct>& windows);
+                              const std::vector<RMD_data_struct>& windows, std::int32_t year = 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 
@@ -54,13 +55,16 @@ ObservationTime ObservationTimeOf(const FB_struct& fb)
     return ObservationTime(fb.day, fb.time);
 }
 
-double SecondsBetween(const ObservationTime& first, const ObservationTime& second)
+double SecondsBetween(const ObservationTime& first, const ObservationTime& second,
+                      std::int32_t year)
 {
     ObservationTime a = first;
     ObservationTime b = second;
     if (b.day < a.day) {
-        if (a.day - b.day >= 365)
-            b.day += a.day;
+        // A wrap carries the second day into the next year by the year's own length.
+        const std::int32_t yearLength = Utils::DaysInYear(year);
+        if (a.day - b.day > yearLength - 30)
+            b.day += yearLength;
         else
             std::swap(a, b);
     }

@@ -565,9 +565,12 @@ struct ObservationTime {
 
 ObservationTime ObservationTimeOf(const FB_struct& fb);
 
-// Seconds from first to second. A second day smaller than the first is either a year
-// wrap (a gap of 365 days or more) or the pair given in reverse order.
-double SecondsBetween(const ObservationTime& first, const ObservationTime& second);
+// Seconds from first to second. A second day smaller than the first is either a year wrap
+// (the second day lies more than the year length less 30 days below the first, as the
+// observation sort decides) or the pair given in reverse order, whose positive difference
+// is answered. `year` is the project's Start_Year; 0 (never set) counts as a leap year.
+double SecondsBetween(const ObservationTime& first, const ObservationTime& second,
+                      std::int32_t year = 0);
 
 bool IsSameReceiverPoint(const receiver_struct& a, const receiver_struct& b);
 std::int32_t ReceiverObservationCount(const receiver_struct& receiver);

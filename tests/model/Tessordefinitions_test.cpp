@@ -71,16 +71,23 @@ TEST(SecondsBetween, Table)
 {
     struct Case {
         ObservationTime a, b;
+        int year;
         double expected;
     } cases[] = {
-        {{10, 3600.0}, {10, 1800.0}, -1800.0},
-        {{11, 0.0}, {10, 86000.0}, 400.0},
-        {{366, 0.0}, {1, 60.0}, 86460.0},
-        {{10, 0.0}, {12, 10.0}, 2 * 86400.0 + 10.0},
+        {{10, 3600.0}, {10, 1800.0}, 2021, -1800.0},
+        {{11, 0.0}, {10, 86000.0}, 2021, 400.0},         // reversed pair: positive difference
+        {{366, 0.0}, {1, 60.0}, 2020, 86460.0},          // leap year: 1 January is day 367
+        {{366, 0.0}, {1, 60.0}, 0, 86460.0},             // year never set counts as leap
+        {{365, 86000.0}, {1, 400.0}, 2021, 800.0},       // non-leap year end: one night
+        {{365, 0.0}, {1, 0.0}, 2021, 86400.0},
+        {{365, 0.0}, {1, 0.0}, 2020, 2 * 86400.0},       // day 366 lies between
+        {{200, 0.0}, {1, 0.0}, 2021, 199 * 86400.0},     // far apart in one year: reversed
+        {{10, 0.0}, {12, 10.0}, 2021, 2 * 86400.0 + 10.0},
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(SecondsBetween(c.a, c.b), c.expected)
-            << c.a.day << " " << c.a.time << " -> " << c.b.day << " " << c.b.time;
+        EXPECT_DOUBLE_EQ(SecondsBetween(c.a, c.b, c.year), c.expected)
+            << c.a.day << " " << c.a.time << " -> " << c.b.day << " " << c.b.time << " in "
+            << c.year;
 }
 
 TEST(ObservationNames, Table)
