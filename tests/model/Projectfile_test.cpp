@@ -337,6 +337,11 @@ TEST(ProjectFile, LoadingIsReadOnly)
     EXPECT_EQ(q.Fb_Formats[0].Fileformat, 6);
     EXPECT_EQ(q.Fb_Formats[0].Delimiter, ",");
     EXPECT_FALSE(fs::exists(missing.parent_path()));
+
+    // A folder in place of the file is no project file either.
+    tessor_parms_struct r;
+    EXPECT_FALSE(LoadProjectFile(dir.Path().string(), version, r));
+    EXPECT_EQ(r.Max_Iterations, 99);
 }
 
 TEST(ProjectFile, EveryFormatComesBack)
@@ -394,6 +399,13 @@ TEST(ProjectFile, SaveReplacesWholeOrFailsKeepingTheOldFile)
     const std::string underFile = (dir.Path() / "p.fbp" / "q.fbp").string();
     EXPECT_FALSE(SaveProjectFile(underFile, 6.1, p, &error));
     EXPECT_EQ(TestSupport::ReadFile(path), before);
+
+    // A folder where the file should go stays a folder.
+    const fs::path folder = dir.Path() / "folder.fbp";
+    fs::create_directories(folder / "inside");
+    EXPECT_FALSE(SaveProjectFile(folder.string(), 6.1, p, &error));
+    EXPECT_TRUE(fs::is_directory(folder / "inside"));
+    EXPECT_FALSE(fs::exists(folder.string() + ".saving"));
 }
 
 TEST(DefaultsFiles, ProjectDefaultsDropFileListsAndAsk)
