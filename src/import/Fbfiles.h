@@ -40,6 +40,7 @@ struct fb_read_context_struct {
     std::vector<receiver_struct>& transponders;  // extended by the readers
     bool force = false;                          // the import's own flag; the readers do not use it
     std::function<bool()> stop;                  // answers true when the window abandons reading
+    bool cancelled = false;                      // the person declined to go on after a read error
 
     bool StopRequested() const { return stop && stop(); }
 };

@@ -1,0 +1,127 @@
+// Reading speed of the single-observation reader over a generated file of the SPS V2.1
+// preset: 5,000,000 pick records matched by time against 100,000 shots, 2,000
+// transponders. Reports observations per second and the process's peak memory.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "import/Singleobsfile.h"
+#include "model/Tessordefinitions.h"
+
+namespace {
+
+int ShotCount = std::getenv("TESSOR_BENCH_SHOTS") ? std::atoi(std::getenv("TESSOR_BENCH_SHOTS")) : 100000;
+constexpr int ObservationsPerShot = 50;
+constexpr int PointsPerLine = 1000;
+constexpr int TransponderCount = 2000;
+
+int ShotDay(int shot) { return 100 + shot * 10 / 86400; }
+int ShotSeconds(int shot) { return shot * 10 % 86400; }
+
+class GeneratedFile {
+public:
+    GeneratedFile()
+    {
+        path_ = std::filesystem::temp_directory_path() / ("tessor-bench-obs-" + std::to_string(::getpid()) + ".txt");
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out << "Generated observations of the SPS V2.1 preset\r\n";
+        char record[128];
+        for (int shot = 0; shot < ShotCount; ++shot) {
+            const int seconds = ShotSeconds(shot);
+            char clock[16];
+            std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+            for (int j = 0; j < ObservationsPerShot; ++j) {
+                const int receiver = (shot * ObservationsPerShot + j) % TransponderCount;
+                std::snprintf(record, sizeof record, "%10.2f %10.2f %3d %8s %10.2f %10.2f %1d %c %7.1f\r\n",
+                              1001.0 + shot / 5000, 1001.0 + shot % 5000, ShotDay(shot), clock,
+                              2001.0 + receiver / PointsPerLine, 101.0 + receiver % PointsPerLine, 1, 'T',
+                              500.0 + (shot + j) % 4000 * 0.5);
+                out << record;
+            }
+        }
+    }
+    ~GeneratedFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    std::string Path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::vector<source_struct> Shots()
+{
+    std::vector<source_struct> sources(ShotCount);
+    for (int shot = 0; shot < ShotCount; ++shot) {
+        source_struct& s = sources[static_cast<std::size_t>(shot)];
+        s.linenum = 1001.0 + shot / 5000;
+        s.num = 1001.0 + shot % 5000;
+        s.day = ShotDay(shot);
+        s.time = ShotSeconds(shot);
+        s.E = 500000.0 + shot % 5000 * 25.0;
+        s.N = 6000000.0 + shot / 5000 * 100.0;
+    }
+    return sources;  // already in time order
+}
+
+// The process's peak resident memory in MiB (VmHWM), 0 when unknown.
+double PeakMemoryMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0.0;
+}
+
+void BM_ReadSpsV21ObservationFile(benchmark::State& state)
+{
+    static const GeneratedFile file;
+    fbformat_struct format;
+    format.Fileformat = 6;
+    format.Format = "SSSSSSSSSS ssssssssss ddd hhhhhhhh RRRRRRRRRR rrrrrrrrrr n T xxxxxxx";
+    format.SkipLines = 1;
+    file_attributes_struct attributes;
+    attributes.id = 1;
+    attributes.type = 2;
+    attributes.path = file.Path();
+
+    std::size_t observations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tessor_parms_struct project;
+        std::vector<file_attributes_struct> files{attributes};
+        std::vector<source_struct> sources = Shots();
+        std::vector<receiver_struct> preplot, transponders;
+        {
+            fb_read_context_struct context(project, files, sources, preplot, transponders);
+            state.ResumeTiming();
+            const bool ok = ReadSingleObservationFile(context, attributes, format);
+            state.PauseTiming();
+            if (!ok) state.SkipWithError("the reader failed");
+        }
+        observations = 0;
+        for (const receiver_struct& t : transponders) observations += t.fbs.size();
+        if (transponders.size() != TransponderCount || observations != std::size_t{ShotCount} * ObservationsPerShot)
+            state.SkipWithError("not every observation was read");
+        transponders.clear();
+        transponders.shrink_to_fit();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * ShotCount * ObservationsPerShot);
+    state.counters["observations"] = static_cast<double>(observations);
+    state.counters["peak_MiB"] = PeakMemoryMiB();
+}
+BENCHMARK(BM_ReadSpsV21ObservationFile)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();

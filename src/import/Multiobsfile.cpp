@@ -1,0 +1,127 @@
+#include "import/Multiobsfile.h"
+
+#include <exception>
+#include <iterator>
+
+#include "framework/app/Messageservice.h"
+#include "framework/utils/Pathutils.h"
+#include "import/Dataformat.h"
+#include "import/Obsreadersupport.h"
+
+namespace {
+
+// The source key starts with every field zero but the index, which is 1 as in the
+// single-observation reader, so that matching by time and point finds index-1 shots.
+source_struct ZeroSourceKey()
+{
+    source_struct key;
+    key.id = 0;
+    key.file_id = 0;
+    key.linenum = 0.0;
+    key.num = 0.0;
+    key.sps_index = 1;
+    key.has_obs = false;
+    key.use = false;
+    key.day = 0;
+    key.time = 0.0;
+    return key;
+}
+
+}  // namespace
+
+bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attributes_struct& file,
+                              fbformat_struct format)
+{
+    fb_files_parms_struct& parms = context.parms;
+    const std::string fileName = Utils::GetFileNameOf(file.path);
+
+    fb_field_layout_struct layout;
+    ResetFormatFields(layout, format, parms);
+    source_struct sourceKey = ZeroSourceKey();
+    receiver_struct receiverKey;
+    bool timeFlag = false;
+    if (!ParseFormatSpec(layout, timeFlag)) {
+        parms.messages.push_back(UnusableFormatMessage(fileName, file.fb_format_idx, format, layout.problem));
+        return false;
+    }
+    if (!timeFlag) SwitchToLinePointMatching(context);
+    if (layout.kind_count == 0) {
+        App::ShowErrorMessage(NoValidDataFieldsText, App::MB_OK);
+        return false;
+    }
+
+    ObservationLineReader reader;
+    if (!reader.Open(file.path)) return false;
+
+    TransponderKeyMap keys;
+    SkippedRecords skipped(fileName);
+    std::vector<FB_struct> observations;
+    bool accepted = false;
+
+    try {
+        std::string line, problem;
+        // Header records would find no source; they are skipped as the format says.
+        for (int i = 0; i < format.SkipLines && reader.Next(line); ++i) {
+        }
+        while (reader.Next(line)) {
+            if (IsBlankLine(line)) continue;
+            observations.clear();
+            if (!ExtractFormatFields(layout, line, sourceKey, receiverKey, observations, &problem)) {
+                skipped.Add(reader.LineNumber(), problem);
+                continue;
+            }
+            // The first observation is the record's base; only the kind observations are kept.
+            if (observations.size() < 2) continue;
+
+            std::int32_t k = -1;
+            if (!parms.has_pinger_positions) {
+                k = FindRecordSource(context, sourceKey);
+                if (k < 0) continue;
+                source_struct& source = context.sources[static_cast<std::size_t>(k)];
+                source.has_obs = true;
+                source.use = true;
+            }
+            accepted = true;
+
+            std::int32_t t = FindTransponderByKey(receiverKey, keys);
+            if (t < 0) {
+                t = static_cast<std::int32_t>(context.transponders.size());
+                context.transponders.push_back(receiverKey);
+                context.transponders.back().file_id = file.id;
+                context.transponders.back().filename = fileName;
+                RegisterTransponderKey(receiverKey, t, keys);
+            }
+            receiver_struct& transponder = context.transponders[static_cast<std::size_t>(t)];
+            for (auto fb = observations.begin() + 1; fb != observations.end(); ++fb) {
+                if (k >= 0) {
+                    fb->s_idx = k;
+                    SetObservationSourceTexts(*fb, context.sources[static_cast<std::size_t>(k)]);
+                }
+                fb->Tline = receiverKey.linenum;
+                fb->Tnum = receiverKey.num;
+                fb->Tindex = receiverKey.sps_index;
+                fb->file_id = file.id;
+                fb->status = 0;
+                fb->format_idx = file.fb_format_idx;
+                ++transponder.compute.num_obs;
+                if (fb->type == 'B')
+                    parms.bearings_read = true;
+                else
+                    parms.ranges_read = true;  // H, L, X, Y or Z
+            }
+            transponder.fbs.insert(transponder.fbs.end(), std::make_move_iterator(observations.begin() + 1),
+                                   std::make_move_iterator(observations.end()));
+        }
+    } catch (const std::exception& e) {
+        parms.messages.push_back(e.what());
+        App::ShowErrorMessage("Error reading FB file:\n\n" + fileName, App::MB_OK);
+    }
+
+    SetOffsetsFromPointNumbers(context.transponders);
+    SetOffsetsFromPointNumbers(context.preplot);
+    ResortTransponders(context.transponders, keys);
+
+    skipped.AppendTo(parms.messages);
+    if (!parms.has_pinger_positions && !accepted) App::ShowErrorMessage(NoMatchingSourcesText, App::MB_OK);
+    return !context.transponders.empty();
+}

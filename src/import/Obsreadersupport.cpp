@@ -1,0 +1,105 @@
+#include "import/Obsreadersupport.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "framework/app/Istreamsource.h"
+#include "framework/utils/Pathutils.h"
+#include "model/Observationsources.h"
+#include "model/Recordsearch.h"
+
+ObservationLineReader::ObservationLineReader() = default;
+ObservationLineReader::~ObservationLineReader() = default;
+
+bool ObservationLineReader::Open(const std::string& path)
+{
+    source_ = App::CreateStreamSource(path);
+    if (!source_ || !source_->IsOpen()) {
+        source_.reset();
+        Utils::ShowFileAccessError(path);
+        return false;
+    }
+    source_->EnableBomDecoding(true);
+    lineNumber_ = 0;
+    return true;
+}
+
+bool ObservationLineReader::Next(std::string& line)
+{
+    if (!source_ || source_->IsEof()) return false;
+    line = source_->ReadLine();
+    lineNumber_ = source_->GetLineNumber();
+    return true;
+}
+
+bool IsBlankLine(std::string_view line)
+{
+    return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
+void SkippedRecords::Add(long long lineNumber, const std::string& problem)
+{
+    ++count_;
+    if (count_ <= Shown) lines_.push_back(FormatRecordProblem(fileName_, lineNumber, problem));
+}
+
+void SkippedRecords::AppendTo(std::vector<std::string>& messages)
+{
+    if (count_ == 0) return;
+    messages.emplace_back();
+    messages.insert(messages.end(), lines_.begin(), lines_.end());
+    if (count_ > Shown) {
+        const int rest = count_ - Shown;
+        messages.push_back(fileName_ + ": " + std::to_string(rest) + " more record" + (rest == 1 ? "" : "s") +
+                           " skipped (" + std::to_string(count_) + " in all)");
+    }
+    lines_.clear();
+    count_ = 0;
+}
+
+std::string UnusableFormatMessage(const std::string& fileName, int formatIndex, const fbformat_struct& format,
+                                  const std::string& problem)
+{
+    std::string why = problem;
+    std::replace(why.begin(), why.end(), '\n', ' ');
+    return fileName + ": data format " + std::to_string(formatIndex + 1) + " (\"" + format.Format +
+           "\") cannot be used (" + why + "); the file was not read";
+}
+
+void SwitchToLinePointMatching(fb_read_context_struct& context)
+{
+    context.parms.source_matching = 1;
+    std::vector<source_struct>& sources = context.sources;
+    if (std::is_sorted(sources.begin(), sources.end(), LessBySourceLinePoint)) return;
+    // Sort a permutation, so that observations read so far can follow their shots.
+    std::vector<std::int32_t> order(sources.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+        return LessBySourceLinePoint(sources[static_cast<std::size_t>(a)], sources[static_cast<std::size_t>(b)]);
+    });
+    std::vector<source_struct> sorted;
+    sorted.reserve(sources.size());
+    std::vector<std::int32_t> newPosition(sources.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        sorted.push_back(std::move(sources[static_cast<std::size_t>(order[i])]));
+        newPosition[static_cast<std::size_t>(order[i])] = static_cast<std::int32_t>(i);
+    }
+    sources.swap(sorted);
+    RemapObservationSources(context.transponders, newPosition);
+}
+
+std::int32_t FindRecordSource(const fb_read_context_struct& context, const source_struct& key)
+{
+    switch (context.parms.source_matching) {
+    case 0: return FindSourceByTime(context.sources, key);
+    case 1: return FindSourceByLinePoint(context.sources, key);
+    default: return FindSourceByTimeAndPoint(context.sources, key);
+    }
+}
+
+void SetObservationSourceTexts(FB_struct& fb, const source_struct& source)
+{
+    SetSourceLineText(fb, source.linenum);
+    SetSourcePointText(fb, source.num);
+    SetSourceIndexText(fb, source.sps_index);
+}

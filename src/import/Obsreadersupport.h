@@ -1,0 +1,76 @@
+#pragma once
+// What the two observation-file readers share beyond the reading context: reading the
+// lines of a plain file or zip member, the capped list of skipped records, and the switch
+// to matching sources by line and point.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "import/Dataformat.h"
+#include "import/Fbfiles.h"
+
+namespace App {
+class IStreamSource;
+}
+
+// Lines of one observation file, without their line ends, with their line numbers.
+class ObservationLineReader {
+public:
+    ObservationLineReader();
+    ~ObservationLineReader();
+    ObservationLineReader(const ObservationLineReader&) = delete;
+    ObservationLineReader& operator=(const ObservationLineReader&) = delete;
+
+    // Shows the file-access error box and answers false when the file cannot be opened.
+    bool Open(const std::string& path);
+    // The next line; false at the end of the file. A read error raises App::Exception.
+    bool Next(std::string& line);
+    // The number of the line last read, from 1.
+    long long LineNumber() const { return lineNumber_; }
+
+private:
+    std::unique_ptr<App::IStreamSource> source_;
+    long long lineNumber_ = 0;
+};
+
+// A line that holds nothing but blanks and line-end characters.
+bool IsBlankLine(std::string_view line);
+
+// Collects the records of one file that were skipped, each with its file and line; after
+// the first few only counts them, so that a wrong format does not flood the warnings.
+class SkippedRecords {
+public:
+    static constexpr int Shown = 20;
+
+    explicit SkippedRecords(std::string fileName) : fileName_(std::move(fileName)) {}
+    void Add(long long lineNumber, const std::string& problem);
+    // Appends the collected lines to messages (an empty line first) and forgets them.
+    void AppendTo(std::vector<std::string>& messages);
+    int Count() const { return count_; }
+
+private:
+    std::string fileName_;
+    std::vector<std::string> lines_;
+    int count_ = 0;
+};
+
+// The message of a file not read because its data format cannot be used.
+std::string UnusableFormatMessage(const std::string& fileName, int formatIndex, const fbformat_struct& format,
+                                  const std::string& problem);
+
+// Matching by line and point for the rest of the run: source_matching 1 and the source
+// list sorted by line and point. Observations already read keep pointing at their shots.
+void SwitchToLinePointMatching(fb_read_context_struct& context);
+
+// The source of a record by the matching mode in force (0 time, 1 line and point, any
+// other value time, line, point and index); -1 when there is none.
+std::int32_t FindRecordSource(const fb_read_context_struct& context, const source_struct& key);
+
+// Copies the matched source's line, point and index texts into the observation, so that
+// its shot can be found again after the source list changes order.
+void SetObservationSourceTexts(FB_struct& fb, const source_struct& source);
+
+inline constexpr const char* NoMatchingSourcesText =
+    "No matching sources found\n\n"
+    "Check that source line number parsing is correct and data format string is correct";

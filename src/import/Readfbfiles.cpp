@@ -1,0 +1,31 @@
+#include "import/Readfbfiles.h"
+
+#include "framework/utils/Pathutils.h"
+#include "import/Multiobsfile.h"
+#include "import/Singleobsfile.h"
+
+bool ReadFbFiles(fb_read_context_struct& context)
+{
+    bool result = true;
+    const std::vector<fbformat_struct>& formats = context.project.Fb_Formats;
+    for (std::size_t i = 0; i < context.files.size(); ++i) {
+        if (context.cancelled || context.StopRequested()) break;
+        const file_attributes_struct file = context.files[i];  // a copy: the readers may grow lists
+        const int formatIndex = file.fb_format_idx;
+        bool ok = false;
+        if (formatIndex < 0 || formatIndex >= static_cast<int>(formats.size())) {
+            context.parms.messages.push_back(Utils::GetFileNameOf(file.path) + ": data format " +
+                                             std::to_string(formatIndex + 1) +
+                                             " does not exist; the file was not read");
+        } else {
+            const fbformat_struct& format = formats[static_cast<std::size_t>(formatIndex)];
+            if (format.Fileformat == 0 || format.Fileformat == 6)
+                ok = ReadSingleObservationFile(context, file, format);
+            else
+                ok = ReadMultiObservationFile(context, file, format);
+        }
+        if (!ok) result = false;
+        if (result) context.files[i].status = 4;
+    }
+    return result;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// Reads every data file of an import with the reader its data format calls for.
+#include "import/Fbfiles.h"
+
+// Presets 0 ("User defined 1") and 6 (the SPS V2.1 preset) go to the single-observation
+// reader, every other preset to the formatted reader. Files are read in list order until
+// the stop flag is set or the person declined to go on; each file read while every file
+// so far succeeded gets status 4 (unchanged). A file whose format index names no format
+// is not read and counts as failed. True when every file was read successfully.
+bool ReadFbFiles(fb_read_context_struct& context);
