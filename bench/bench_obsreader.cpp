@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,7 +15,7 @@
 
 namespace {
 
-int ShotCount = std::getenv("TESSOR_BENCH_SHOTS") ? std::atoi(std::getenv("TESSOR_BENCH_SHOTS")) : 100000;
+constexpr int ShotCount = 100000;
 constexpr int ObservationsPerShot = 50;
 constexpr int PointsPerLine = 1000;
 constexpr int TransponderCount = 2000;

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "framework/utils/Pathutils.h"
+#include "model/Observationsources.h"
 #include "model/Recordsearch.h"
 #include "model/Recordtexts.h"
 
@@ -287,8 +288,15 @@ bool DBManager::ReadFBsStep(receiver_struct& receiver)
     if (ok) {
         SortObservationsByTime(receiver.fbs, parms_.Start_Year);
         RenumberObservations(receiver);
+        if (sourceIndex_)
+            ResolveObservationSources(receiver.fbs, *sourceIndex_);
     }
     return ok;
+}
+
+void DBManager::SetSourceList(const std::vector<source_struct>* sources)
+{
+    sourceIndex_ = sources ? std::make_unique<ObservationSourceIndex>(*sources) : nullptr;
 }
 
 bool DBManager::ReadFBs(receiver_struct& receiver)

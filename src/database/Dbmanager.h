@@ -12,6 +12,8 @@
 #include "framework/app/Moduleerrorhandler.h"
 #include "model/Tessordefinitions.h"
 
+class ObservationSourceIndex;
+
 class DBManager : public App::ModuleErrorHandler {
 public:
     // Opens (creating when missing) <Db_Folder>/<Project_Name>.db. Never raises: a
@@ -57,6 +59,10 @@ public:
     bool ReadSources(std::vector<source_struct>& sources);
 
     bool WriteFBs(receiver_struct& receiver);
+    // Stored observations keep the source positions of the list they were written with;
+    // with a source list given, the observations read find their shots in it again by
+    // key. Set it again after the list changes; nullptr leaves stored positions as they are.
+    void SetSourceList(const std::vector<source_struct>* sources);
     bool ReadFBs(receiver_struct& receiver);
     bool WriteRMD(receiver_struct& receiver);
     bool ReadRMD(receiver_struct& receiver);
@@ -94,4 +100,5 @@ private:
     std::unique_ptr<DB::TessorDB> database_;
     tessor_parms_struct parms_;
     std::string path_;
+    std::unique_ptr<ObservationSourceIndex> sourceIndex_;
 };

@@ -27,7 +27,7 @@ bool ObservationLineReader::Open(const std::string& path)
 bool ObservationLineReader::Next(std::string& line)
 {
     if (!source_ || source_->IsEof()) return false;
-    line = source_->ReadLine();
+    source_->ReadLine(line);
     lineNumber_ = source_->GetLineNumber();
     return true;
 }

@@ -13,8 +13,8 @@
 // ("E", "N") never does, nor one that was never matched (no position and no source texts).
 bool RefersToSource(const FB_struct& fb);
 
-// The source list prepared for finding observations' shots by key. Holds a reference to
-// the list, which must outlive it and stay unchanged while it is used.
+// The source list prepared for finding observations' shots by key. It keeps the keys and
+// positions of the list as it was when built; build it again after the list changes.
 class ObservationSourceIndex {
 public:
     explicit ObservationSourceIndex(const std::vector<source_struct>& sources);
