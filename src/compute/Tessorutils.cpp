@@ -22,6 +22,20 @@ double QuantileOfPower(int power)
     return PowerQuantiles[static_cast<std::size_t>(power)];
 }
 
+double ConfidenceLevelOf(int confidence)
+{
+    if (confidence < 0 || confidence >= static_cast<int>(ConfidenceLevels.size()))
+        confidence = DefaultConfidence;
+    return ConfidenceLevels[static_cast<std::size_t>(confidence)];
+}
+
+double PowerLevelOf(int power)
+{
+    if (power < 0 || power >= static_cast<int>(PowerLevels.size()))
+        power = DefaultPower;
+    return PowerLevels[static_cast<std::size_t>(power)];
+}
+
 void ComputeCriticalValues(tessor_parms_struct& parms)
 {
     const double critical = CriticalValueOfConfidence(parms.Confidence);

@@ -11,3 +11,6 @@ void ComputeCriticalValues(tessor_parms_struct& parms);
 // The two quantiles by level position, with the same fallback.
 double CriticalValueOfConfidence(int confidence);
 double QuantileOfPower(int power);
+// The levels in per cent by position, with the same fallback.
+double ConfidenceLevelOf(int confidence);
+double PowerLevelOf(int power);

@@ -175,6 +175,10 @@ struct tessor_parms_struct {
 inline constexpr std::array<double, 7> ConfidenceQuantiles{1.44, 1.645, 1.96, 2.327,
                                                            2.576, 2.81, 3.291};
 inline constexpr std::array<double, 5> PowerQuantiles{2.326, 1.645, 1.282, 1.037, 0.842};
+// The levels themselves, in per cent, by the same positions.
+inline constexpr std::array<double, 7> ConfidenceLevels{85.0, 90.0, 95.0, 98.0,
+                                                        99.0, 99.5, 99.9};
+inline constexpr std::array<double, 5> PowerLevels{1.0, 5.0, 10.0, 15.0, 20.0};
 
 // ---------------------------------------------------------------------------------------
 // Receivers, observations, sources. Here "real" members are double precision.

@@ -53,4 +53,16 @@ TEST(ComputeCriticalValues, NinetyFivePercentAndTwentyPercentPower)
     EXPECT_EQ(parms.Test_Type, reset.Test_Type);
 }
 
+TEST(ComputeCriticalValues, LevelsByPositionWithTheSameFallback)
+{
+    EXPECT_EQ(ConfidenceLevelOf(0), 85.0);
+    EXPECT_EQ(ConfidenceLevelOf(5), 99.5);
+    EXPECT_EQ(ConfidenceLevelOf(6), 99.9);
+    EXPECT_EQ(ConfidenceLevelOf(-1), 99.9);
+    EXPECT_EQ(ConfidenceLevelOf(7), 99.9);
+    EXPECT_EQ(PowerLevelOf(0), 1.0);
+    EXPECT_EQ(PowerLevelOf(3), 15.0);
+    EXPECT_EQ(PowerLevelOf(5), 20.0);
+}
+
 }  // namespace

@@ -191,6 +191,15 @@ int DayOfTheYear(double dateTime)
     return static_cast<int>(EncodeDate(y, m, d) - EncodeDate(y, 1, 1)) + 1;
 }
 
+int DayOfTheWeek(double dateTime)
+{
+    int y, m, d;
+    DecodeDate(dateTime, y, m, d);
+    // Day 0 (1899-12-30) was a Saturday.
+    const auto days = static_cast<std::int64_t>(EncodeDate(y, m, d));
+    return static_cast<int>(((days + 6) % 7 + 7) % 7);
+}
+
 double UnixTimeToLocalDateTime(std::int64_t seconds)
 {
     const std::time_t t = static_cast<std::time_t>(seconds);
@@ -368,6 +377,21 @@ std::string NowAsText()
     localtime_r(&now, &tm);
     return FormatText("%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                       tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+std::string FormatReportDateTime(double dateTime)
+{
+    static constexpr const char* dayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                "Thursday", "Friday", "Saturday"};
+    static constexpr const char* monthNames[12] = {
+        "January", "February", "March",     "April",   "May",      "June",
+        "July",    "August",   "September", "October", "November", "December"};
+    int year, month, day, hour, minute, second, ms;
+    DecodeDateTime(dateTime, year, month, day, hour, minute, second, ms);
+    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    return FormatText("%s %02d %s %04d - %02d:%02d%s", dayNames[DayOfTheWeek(dateTime)], day,
+                      monthNames[(month - 1 + 12) % 12], year, hour12, minute,
+                      hour < 12 ? "am" : "pm");
 }
 
 }  // namespace Utils

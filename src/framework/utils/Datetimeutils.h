@@ -23,6 +23,7 @@ void DecodeDateTime(double dateTime, int& year, int& month, int& day, int& hour,
                     int& second, int& millisecond);
 void DecodeDate(double dateTime, int& year, int& month, int& day);
 int DayOfTheYear(double dateTime);  // 1 January = 1
+int DayOfTheWeek(double dateTime);  // 0 = Sunday .. 6 = Saturday
 // The current local date-time.
 double NowDateTime();
 // A time_t (seconds since 1970 UTC) as local date-time.
@@ -58,5 +59,9 @@ void NormaliseDateTimeParts(int& year, int& month, int& day, int& hour, int& min
 
 // "yyyy-mm-dd hh:mm:ss" of the current local time.
 std::string NowAsText();
+
+// "Sunday 13 December 2026 - 08:05am": the reports' long date and 12-hour time
+// (12:xxam just after midnight, 12:xxpm just after noon), English names.
+std::string FormatReportDateTime(double dateTime);
 
 }  // namespace Utils

@@ -163,3 +163,28 @@ TEST(Datetimeutils, NowAsTextPattern)
 {
     EXPECT_TRUE(std::regex_match(NowAsText(), std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})")));
 }
+
+TEST(Datetimeutils, ReportDateTimeUsesNamesAndTwelveHourClock)
+{
+    struct Case {
+        int y, m, d, h, n;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {2026, 12, 13, 14, 5, "Sunday 13 December 2026 - 02:05pm"},
+        {2026, 12, 13, 0, 5, "Sunday 13 December 2026 - 12:05am"},   // just after midnight
+        {2026, 12, 13, 12, 0, "Sunday 13 December 2026 - 12:00pm"},  // noon
+        {2026, 12, 13, 11, 59, "Sunday 13 December 2026 - 11:59am"},
+        {2026, 12, 13, 23, 59, "Sunday 13 December 2026 - 11:59pm"},
+        {2024, 2, 29, 9, 30, "Thursday 29 February 2024 - 09:30am"},
+        {1899, 12, 30, 0, 0, "Saturday 30 December 1899 - 12:00am"},
+        {2001, 1, 1, 8, 0, "Monday 01 January 2001 - 08:00am"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatReportDateTime(EncodeDateTime(c.y, c.m, c.d, c.h, c.n, 0, 0)), c.expected)
+            << c.expected;
+    // Seconds do not show and do not round the minute up.
+    EXPECT_EQ(FormatReportDateTime(EncodeDateTime(2026, 12, 13, 14, 5, 59, 900)),
+              "Sunday 13 December 2026 - 02:05pm");
+    EXPECT_EQ(DayOfTheWeek(EncodeDate(1899, 12, 24)), 0);  // before day 0
+}
