@@ -382,6 +382,23 @@ TEST(SeparationConstraint, OtherIndexesOfThePointAreSkippedForNeighbours)
     EXPECT_NEAR(v[2].compute.E, 80.0, 1e-9);
 }
 
+TEST(SeparationConstraint, IndexWithoutCharacterShowsAsQuestionMark)
+{
+    std::vector<receiver_struct> v = ThreeOnALine();
+    v[0].sps_index = 36;
+    v[1].sps_index = 36;  // the previous neighbour's index is not greater: it counts
+    v[2].sps_index = 40;
+    const std::vector<std::string> notices = ApplyReceiverSeparationConstraint(v, 85.0);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "1001.00-100.00-? to 1001.00-102.00-? range 180.0 EXCEEDS TWICE RX INTERVAL");
+
+    tessor_parms_struct parms;
+    std::vector<comparmset_struct> compSets;
+    std::vector<rejparmset_struct> rejSets;
+    const std::string text = ComposeComputeReport(parms, compSets, rejSets, v, FixedClock());
+    EXPECT_NE(text.find("\n   1001.00     100.00    ? Solved "), std::string::npos);
+}
+
 // --- RMD report ------------------------------------------------------------------------
 
 FB_struct Obs(char type, int day, double time, int status, const std::string& name = "")
