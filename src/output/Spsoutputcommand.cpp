@@ -1,0 +1,337 @@
+#include "output/Spsoutputcommand.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+#include "framework/app/Messageservice.h"
+#include "framework/utils/Datetimeutils.h"
+#include "framework/utils/Pathutils.h"
+#include "framework/utils/Stringutils.h"
+#include "framework/utils/Versioninfo.h"
+#include "model/Recordsearch.h"
+#include "model/Recordtexts.h"
+
+namespace {
+
+constexpr const char* OverwriteQuestion = "Files exist ... replace existing files?";
+constexpr const char* NoneWarning =
+    "If using acoustic transponders then positions output will be for transponders not "
+    "receivers";
+
+int NormalisedMode(int mode)
+{
+    return mode == SpsOutputAllReceivers || mode == SpsOutputTransponders
+               ? mode
+               : SpsOutputSolvedReceivers;
+}
+
+int NormalisedChoice(int choice)
+{
+    return choice == SpsInterpolateUnsolved || choice == SpsInterpolateAll ? choice
+                                                                           : SpsInterpolateNone;
+}
+
+// The record holds two 8-bit characters for the point code.
+bool FitsPointCode(const std::string& code)
+{
+    std::string bytes;
+    Utils::Utf8ToCp1252(code, bytes);
+    return bytes.size() <= 2;
+}
+
+// The output folder joined with a name; an empty folder is the current folder.
+std::string InFolder(const std::string& folder, const std::string& name)
+{
+    return Utils::JoinPath(folder, name);
+}
+
+// Restores the status text the command found, however it ends.
+class StatusTextScope {
+public:
+    explicit StatusTextScope(SpsOutputObserver* observer)
+        : observer_(observer), saved_(observer ? observer->StatusText() : std::string())
+    {
+    }
+    ~StatusTextScope()
+    {
+        if (observer_ && changed_)
+            observer_->SetStatusText(saved_);
+    }
+    StatusTextScope(const StatusTextScope&) = delete;
+    StatusTextScope& operator=(const StatusTextScope&) = delete;
+    void Set(const std::string& text)
+    {
+        if (!observer_)
+            return;
+        changed_ = true;
+        observer_->SetStatusText(text);
+    }
+
+private:
+    SpsOutputObserver* observer_;
+    std::string saved_;
+    bool changed_ = false;
+};
+
+void AddInterpolationLines(const SpsOutputSettings& s, int choice, std::vector<std::string>& report)
+{
+    report.push_back("Interpolation: " + SpsInterpolationChoiceText(choice));
+    if (choice == SpsInterpolateNone) {
+        App::ShowWarningMessage(NoneWarning, App::MB_OK);
+    } else {
+        const int modelSize = SpsOutputModelSize(s.modelSize);
+        if (modelSize < 3) {
+            report.push_back("Interpolation method: linear (nearest two transponders)");
+        } else {
+            report.push_back("Interpolation method: polynomial");
+            report.push_back("Number of transponders used in polynomial model: " +
+                             std::to_string(modelSize));
+            report.push_back("Nominal polynomial order: " +
+                             std::to_string(SpsOutputPolynomialOrder(s.polynomialOrder, modelSize)));
+        }
+        report.push_back("Maximum extrapolation distance: " +
+                         SpsNumberText(s.maxExtrapolationDistance));
+    }
+    // The codes follow after an empty line.
+    report.emplace_back();
+    report.emplace_back("Instrument codes:");
+    for (const std::string& code : s.instrumentCodes)
+        report.push_back(code);
+    report.push_back(std::string("SPS format revision: ") + (s.revision == 1 ? "1.0" : "2.1"));
+}
+
+// Opens a file for writing in binary (the records carry their own CR LF).
+bool OpenForWriting(std::ofstream& out, const std::string& path)
+{
+    out.open(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+    return out.is_open();
+}
+
+bool CloseWritten(std::ofstream& out)
+{
+    out.flush();
+    const bool ok = static_cast<bool>(out);
+    out.close();
+    return ok && !out.fail();
+}
+
+}  // namespace
+
+std::string SpsInterpolationChoiceText(int choice)
+{
+    switch (choice) {
+    case SpsInterpolateNone: return "None";
+    case SpsInterpolateUnsolved: return "Unsolved receivers";
+    case SpsInterpolateAll: return "All receivers";
+    default: return {};
+    }
+}
+
+int SpsOutputModelSize(int typed)
+{
+    return std::max(typed, 2);
+}
+
+int SpsOutputPolynomialOrder(int typed, int modelSize)
+{
+    return std::min(typed, modelSize - 1);
+}
+
+char SpsIndexOverrideChar(const std::string& text)
+{
+    if (text.empty())
+        return ' ';
+    if (std::isdigit(static_cast<unsigned char>(text[0]))) {
+        int value = 0;
+        for (std::size_t i = 0; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+             ++i) {
+            value = value * 10 + (text[i] - '0');
+            if (value >= ReceiverIndexCharCount)
+                return ' ';  // no index character that high: the receivers' own indexes
+        }
+        return ReceiverIndexChars[value];
+    }
+    std::string bytes;
+    Utils::Utf8ToCp1252(text, bytes);
+    return bytes.empty() ? ' ' : bytes[0];
+}
+
+std::string SpsOutputFileName(const std::string& folder, double line, const std::string& suffix,
+                              bool transponders)
+{
+    std::string name = transponders ? "Transponder." : "";
+    name += SpsNumberText(line);
+    if (!suffix.empty())
+        name += "." + suffix;
+    name += ".R01";
+    return InFolder(folder, name);
+}
+
+SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
+                                       std::vector<receiver_struct>& receivers,
+                                       std::vector<receiver_struct>& preplotReceivers,
+                                       std::vector<line_struct>& preplotLines,
+                                       std::vector<line_struct>& receiverLines,
+                                       SpsOutputObserver* observer)
+{
+    SpsOutputResult result;
+    if (preplotReceivers.empty())
+        preplotReceivers = receivers;
+    BuildLineIndex(preplotReceivers, preplotLines);
+
+    TWaitCursor wait;
+    const int mode = NormalisedMode(settings.outputMode);
+    const bool transponderMode = mode == SpsOutputTransponders;
+    result.revision = settings.revision;
+
+    if (settings.instrumentCodes.empty()) {
+        if (observer)
+            observer->ShowReceiverFilesPage();
+        App::ShowInformationMessage("No output components configured", App::MB_OK);
+        result.end = SpsOutputEnd::NoComponents;
+        return result;
+    }
+    // A longer code would shift every later column of every record: refuse it up front
+    // rather than leave out every receiver.
+    for (const std::string& code : settings.instrumentCodes) {
+        if (!FitsPointCode(code)) {
+            if (observer)
+                observer->ShowReceiverFilesPage();
+            App::ShowErrorMessage("Instrument code \"" + code +
+                                      "\" is longer than two characters",
+                                  App::MB_OK);
+            result.end = SpsOutputEnd::InvalidCode;
+            return result;
+        }
+    }
+
+    StatusTextScope status(observer);
+    const std::string& folder = settings.outputFolder;
+    if (!folder.empty() && !Utils::EnsureFolderExists(folder)) {
+        App::ShowErrorMessage("Unable to create the output folder " + folder, App::MB_OK);
+        result.end = SpsOutputEnd::FolderNotCreated;
+        return result;
+    }
+
+    // The question covers the lines as they stand now, before a preplot replacement below.
+    if (transponderMode)
+        BuildLineIndex(receivers, receiverLines);
+    for (const line_struct& line : transponderMode ? receiverLines : preplotLines) {
+        std::error_code ec;
+        if (std::filesystem::exists(
+                SpsOutputFileName(folder, line.linenum, settings.suffix, transponderMode), ec)) {
+            if (App::ShowWarningMessage(OverwriteQuestion, App::MB_YESNO) != App::IDYES) {
+                result.end = SpsOutputEnd::Declined;
+                return result;
+            }
+            break;
+        }
+    }
+
+    std::vector<std::string>& report = result.report;
+    report.push_back(std::string(MakerShortName) + " - " + Utils::GetProductName() + " ver. " +
+                     Utils::GetVersionText());
+    report.push_back("Output SPS Receiver file");
+    const double now = settings.reportDateTime == NullDoubleValue ? Utils::NowDateTime()
+                                                                  : settings.reportDateTime;
+    report.push_back(Utils::FormatReportDateTime(now));
+    report.emplace_back();
+
+    const int choice = NormalisedChoice(settings.interpolation);
+    if (!transponderMode)
+        AddInterpolationLines(settings, choice, report);
+    const char indexOverride = SpsIndexOverrideChar(settings.indexOverride);
+    if (indexOverride != ' ')
+        report.push_back(std::string("Station index: ") + indexOverride);
+
+    const std::vector<std::string> headers = AssembleSpsHeaderList(
+        settings.revision, settings.usedReceiverFiles, settings.receiverFolder);
+    SpsRecordOptions recordOptions;
+    recordOptions.revision = settings.revision;
+    recordOptions.instrumentCodes = settings.instrumentCodes;
+    recordOptions.indexOverride = indexOverride;
+    recordOptions.centimetres = settings.centimetres;
+    recordOptions.useTimeOfFirstShot = settings.useTimeOfFirstShot;
+
+    if (!transponderMode) {
+        if (settings.hasReceiverPositions || preplotReceivers.empty()) {
+            preplotReceivers = receivers;
+            BuildLineIndex(preplotReceivers, preplotLines);
+        }
+        // Kept in step with receivers whatever the caller last did with it.
+        BuildLineIndex(receivers, receiverLines);
+        OutputPositionOptions positions;
+        positions.interpolation = choice;
+        positions.modelSize = SpsOutputModelSize(settings.modelSize);
+        positions.polynomialOrder =
+            SpsOutputPolynomialOrder(settings.polynomialOrder, positions.modelSize);
+        positions.maxInterpolationDistance = settings.maxInterpolationDistance;
+        positions.maxExtrapolationDistance = settings.maxExtrapolationDistance;
+
+        for (int i = 0; i < static_cast<int>(preplotLines.size()); ++i) {
+            const line_struct line = preplotLines[static_cast<std::size_t>(i)];
+            const std::string lineText = SpsNumberText(line.linenum);
+            const LineOutputResolution resolved = ResolveReceiverOutputPositions(
+                i, preplotReceivers, preplotLines, receivers, receiverLines, positions);
+            if (!resolved.hasTransponders) {
+                report.push_back("Receiver line " + lineText + " has no transponders");
+                continue;
+            }
+            report.push_back(InFolder(folder, lineText));
+            const std::string path =
+                SpsOutputFileName(folder, line.linenum, settings.suffix, false);
+            std::ofstream out;
+            if (!OpenForWriting(out, path)) {
+                report.push_back("Error writing " + path);
+                continue;
+            }
+            status.Set("Writing " + path);
+            const int written = WriteSpsReceiverFile(out, headers, preplotReceivers, line.first,
+                                                     line.last, mode, recordOptions, report);
+            if (!CloseWritten(out)) {
+                report.push_back("Error writing " + path);
+                continue;
+            }
+            result.files.push_back(path);
+            report.push_back("Line: " + lineText);
+            report.push_back("Number of receivers output: " + std::to_string(written));
+            report.push_back("Number of receivers interpolated/extrapolated: " +
+                             std::to_string(resolved.interpolatedCount));
+            if (!resolved.notInterpolated.empty()) {
+                report.emplace_back("WARNING: Receivers not interpolated:");
+                report.insert(report.end(), resolved.notInterpolated.begin(),
+                              resolved.notInterpolated.end());
+            }
+        }
+    } else {
+        for (const line_struct& line : receiverLines) {
+            const std::string path =
+                SpsOutputFileName(folder, line.linenum, settings.suffix, true);
+            std::ofstream out;
+            if (!OpenForWriting(out, path)) {
+                report.push_back("Error writing " + path);
+                continue;
+            }
+            status.Set("Writing " + path);
+            const int written =
+                WriteSpsTransponderFile(out, headers, receivers, line.first, line.last,
+                                        recordOptions, settings.pingerDepth, report);
+            if (!CloseWritten(out)) {
+                report.push_back("Error writing " + path);
+                continue;
+            }
+            result.files.push_back(path);
+            report.push_back("Line: " + SpsNumberText(line.linenum));
+            report.push_back("Number of transponders output: " + std::to_string(written));
+        }
+    }
+
+    const std::string reportPath =
+        Utils::GetNumberedFileName(InFolder(folder, "OutputReport"), "txt", false);
+    if (Utils::WriteLinesToFile(reportPath, report, false))
+        result.reportPath = reportPath;
+    else
+        App::ShowErrorMessage("Unable to write the output report " + reportPath, App::MB_OK);
+    return result;
+}

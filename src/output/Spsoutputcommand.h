@@ -1,0 +1,85 @@
+#pragma once
+// The "Output SPS" command without its window: one SPS receiver file per receiver line (or
+// per transponder line) in the output folder, the overwrite question, and the summary
+// report saved beside the files. The window reads its output panel into
+// SpsOutputSettings, calls OutputSpsReceiverFiles and shows the saved report.
+#include <string>
+#include <vector>
+
+#include "model/Tessordefinitions.h"
+#include "output/Spsoutput.h"
+
+// The output panel and the few values of the main parameter set the command uses.
+struct SpsOutputSettings {
+    std::string outputFolder;                    // as typed
+    std::string suffix;                          // as typed; empty = none
+    int revision = 2;                            // 1 revision 1.0, anything else 2.1
+    int outputMode = SpsOutputSolvedReceivers;   // item index; any other value = mode 1
+    int interpolation = SpsInterpolateNone;      // item index of the interpolation box
+    int modelSize = 0;                           // "No. transponders for model:"
+    int polynomialOrder = 0;                     // "Polynomial order:"
+    double maxInterpolationDistance = 0.0;
+    double maxExtrapolationDistance = 0.0;
+    std::vector<std::string> instrumentCodes;    // in list order, two characters each
+    std::string indexOverride;                   // the "Index:" text
+    bool centimetres = false;
+    // From the main parameter set.
+    bool useTimeOfFirstShot = false;
+    bool hasReceiverPositions = false;
+    float pingerDepth = 0.0f;
+    // The used receiver files (names) and their folder: the header records come from the
+    // first of them.
+    std::vector<std::string> usedReceiverFiles;
+    std::string receiverFolder;
+    // Date-time of the report (days from 1899-12-30); absent means now.
+    double reportDateTime = NullDoubleValue;
+};
+
+// What the command asks of the window besides the message boxes; the defaults do nothing.
+class SpsOutputObserver {
+public:
+    virtual ~SpsOutputObserver() = default;
+    virtual void ShowReceiverFilesPage() {}
+    virtual std::string StatusText() { return {}; }
+    virtual void SetStatusText(const std::string& /*text*/) {}
+};
+
+enum class SpsOutputEnd {
+    Written,           // the walk ran; the report was saved unless reportPath is empty
+    NoComponents,      // no instrument code: nothing written
+    InvalidCode,       // an instrument code does not fit the record: nothing written
+    FolderNotCreated,  // the output folder could not be created: nothing written
+    Declined,          // files existed and the user answered No: nothing written
+};
+
+struct SpsOutputResult {
+    SpsOutputEnd end = SpsOutputEnd::Written;
+    int revision = 2;                    // the revision of this output (the window keeps it)
+    std::vector<std::string> report;     // the report lines, in order
+    std::string reportPath;              // the saved report; empty when it was not saved
+    std::vector<std::string> files;      // SPS files written, in order
+};
+
+// The instrument-code list's texts and the interpolation box's items.
+std::string SpsInterpolationChoiceText(int choice);
+
+// Values derived once per run.
+int SpsOutputModelSize(int typed);                          // at least 2
+int SpsOutputPolynomialOrder(int typed, int modelSize);     // at most modelSize - 1
+// Blank for none; a leading number n gives the n-th character of the index characters
+// (blank past the last one); any other text its first character.
+char SpsIndexOverrideChar(const std::string& text);
+// folder / line[.suffix].R01, or folder / Transponder.line[.suffix].R01.
+std::string SpsOutputFileName(const std::string& folder, double line, const std::string& suffix,
+                              bool transponders);
+
+// Runs the command. preplotReceivers, preplotLines and receiverLines are the window's and
+// are changed as the output leaves them (the preplot may become a copy of receivers, the
+// line indexes are rebuilt, each preplot receiver keeps its resolved output position);
+// in transponder mode receivers keep the water depth they were written with.
+SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
+                                       std::vector<receiver_struct>& receivers,
+                                       std::vector<receiver_struct>& preplotReceivers,
+                                       std::vector<line_struct>& preplotLines,
+                                       std::vector<line_struct>& receiverLines,
+                                       SpsOutputObserver* observer = nullptr);

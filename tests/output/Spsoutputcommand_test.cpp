@@ -1,0 +1,396 @@
+#include "output/Spsoutputcommand.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/utils/Datetimeutils.h"
+#include "framework/utils/Versioninfo.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Testutils.h"
+
+namespace fs = std::filesystem;
+using TestSupport::ReadFile;
+using TestSupport::WriteFile;
+
+namespace {
+
+receiver_struct Station(double line, double point, double offset)
+{
+    receiver_struct r;
+    r.linenum = line;
+    r.num = point;
+    r.sps_index = 1;
+    r.offset = offset;
+    r.compute.E0 = 500000.0 + offset;
+    r.compute.N0 = 6000000.0;
+    r.compute.Z0 = 30.0;
+    r.sps_attributes.day_str = "123";
+    r.sps_attributes.time_str = "101010";
+    return r;
+}
+
+receiver_struct Solved(double line, double point, double offset)
+{
+    receiver_struct r = Station(line, point, offset);
+    r.status = 3;
+    r.solved = true;
+    r.depth_computed = true;
+    r.compute.E = 500001.0 + offset;
+    r.compute.N = 6000002.0;
+    r.compute.Z = 40.0;
+    return r;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::vector<std::string> Records(const fs::path& file)
+{
+    std::vector<std::string> records;
+    for (const std::string& line : Lines(ReadFile(file)))
+        if (!line.empty() && line[0] == 'R')
+            records.push_back(line);
+    return records;
+}
+
+class RecordingObserver : public SpsOutputObserver {
+public:
+    void ShowReceiverFilesPage() override { ++pageShown; }
+    std::string StatusText() override { return status; }
+    void SetStatusText(const std::string& text) override
+    {
+        status = text;
+        statusHistory.push_back(text);
+        if (onStatus)
+            onStatus();
+    }
+    int pageShown = 0;
+    std::string status = "Ready";
+    std::vector<std::string> statusHistory;
+    std::function<void()> onStatus;
+};
+
+// Preplot line 1001: points 1 to 9 every 50 m; solved transponders at points 1, 3, 5, 7, 9.
+// Preplot line 1002 has no transponders.
+class SpsOutputCommand : public ::testing::Test {
+protected:
+    SpsOutputCommand()
+    {
+        for (int p = 1; p <= 9; ++p)
+            preplot.push_back(Station(1001, p, (p - 1) * 50.0));
+        preplot.push_back(Station(1002, 1, 0.0));
+        for (int p = 1; p <= 9; p += 2)
+            receivers.push_back(Solved(1001, p, (p - 1) * 50.0));
+        settings.outputFolder = (dir.Path() / "out").string();
+        settings.revision = 2;
+        settings.outputMode = SpsOutputSolvedReceivers;
+        settings.interpolation = SpsInterpolateUnsolved;
+        settings.modelSize = 2;
+        settings.polynomialOrder = 1;
+        settings.maxInterpolationDistance = 350.0;
+        settings.maxExtrapolationDistance = 50.0;
+        settings.instrumentCodes = {"HG"};
+        settings.reportDateTime = Utils::EncodeDateTime(2026, 12, 13, 8, 5, 0, 0);
+    }
+
+    SpsOutputResult Run() { return OutputSpsReceiverFiles(settings, receivers, preplot,
+                                                          preplotLines, receiverLines, &observer); }
+    fs::path Out(const std::string& name) const { return dir.Path() / "out" / name; }
+
+    TestSupport::TempDir dir;
+    TestSupport::ScopedRecordingMessageService messages;
+    RecordingObserver observer;
+    SpsOutputSettings settings;
+    std::vector<receiver_struct> receivers;
+    std::vector<receiver_struct> preplot;
+    std::vector<line_struct> preplotLines;
+    std::vector<line_struct> receiverLines;
+};
+
+TEST_F(SpsOutputCommand, WritesOneFilePerLineWithTransponders_AndTheReport)
+{
+    settings.suffix = "A";
+    settings.indexOverride = "10";
+    const SpsOutputResult result = Run();
+
+    ASSERT_EQ(result.end, SpsOutputEnd::Written);
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_EQ(result.files, std::vector<std::string>{Out("1001.A.R01").string()});
+    EXPECT_FALSE(fs::exists(Out("1002.A.R01")));
+    const std::vector<std::string> records = Records(Out("1001.A.R01"));
+    ASSERT_EQ(records.size(), 9u);  // every station solved or interpolated
+    for (const std::string& record : records) {
+        EXPECT_EQ(record.size(), 80u);
+        EXPECT_EQ(record.substr(23, 3), "AHG") << record;  // index override 10 = 'A'
+    }
+    EXPECT_EQ(records[1].substr(46, 19), " 500051.0 6000002.0");  // point 2 interpolated
+
+    ASSERT_EQ(result.reportPath, Out("OutputReport.00.txt").string());
+    const std::vector<std::string> expected{
+        std::string(MakerShortName) + " - Tessor ver. " + Utils::GetVersionText(),
+        "Output SPS Receiver file",
+        Utils::FormatReportDateTime(settings.reportDateTime),
+        "",
+        "Interpolation: Unsolved receivers",
+        "Interpolation method: linear (nearest two transponders)",
+        "Maximum extrapolation distance: 50",
+        "",
+        "Instrument codes:",
+        "HG",
+        "SPS format revision: 2.1",
+        "Station index: A",
+        Out("1001").string(),
+        "Line: 1001",
+        "Number of receivers output: 9",
+        "Number of receivers interpolated/extrapolated: 4",
+        "Receiver line 1002 has no transponders",
+    };
+    EXPECT_EQ(Lines(ReadFile(result.reportPath)), expected);
+    EXPECT_EQ(result.report, expected);
+    EXPECT_EQ(observer.statusHistory.front(), "Writing " + Out("1001.A.R01").string());
+    EXPECT_EQ(observer.status, "Ready");
+    EXPECT_EQ(messages.CursorDepth(), 0);
+}
+
+TEST_F(SpsOutputCommand, NoInstrumentCodeOrACodeTooLongEndsBeforeAnythingIsWritten)
+{
+    struct Case {
+        std::vector<std::string> codes;
+        SpsOutputEnd end;
+        App::MessageKind kind;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {{}, SpsOutputEnd::NoComponents, App::MessageKind::Information,
+         "No output components configured"},
+        {{"HG", "HYD"}, SpsOutputEnd::InvalidCode, App::MessageKind::Error,
+         "Instrument code \"HYD\" is longer than two characters"},
+    };
+    for (const Case& c : cases) {
+        TestSupport::ScopedRecordingMessageService boxes;
+        settings.instrumentCodes = c.codes;
+        observer.pageShown = 0;
+        const SpsOutputResult result = Run();
+        EXPECT_EQ(result.end, c.end);
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        EXPECT_EQ(boxes.Messages()[0].kind, c.kind);
+        EXPECT_EQ(boxes.Messages()[0].text, c.text);
+        EXPECT_EQ(observer.pageShown, 1);
+        EXPECT_FALSE(fs::exists(dir.Path() / "out"));
+        EXPECT_EQ(boxes.CursorDepth(), 0);
+    }
+}
+
+TEST_F(SpsOutputCommand, OverwriteQuestion_NoLeavesEverythingAndYesReplacesAll)
+{
+    // An old file of the line without transponders alone is enough for the question.
+    fs::create_directories(dir.Path() / "out");
+    WriteFile(Out("1002.R01"), "old");
+    messages.ScriptAnswers({App::IDNO});
+    SpsOutputResult result = Run();
+    EXPECT_EQ(result.end, SpsOutputEnd::Declined);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Files exist ... replace existing files?"});
+    EXPECT_EQ(messages.Messages()[0].buttons, App::MB_YESNO);
+    EXPECT_FALSE(fs::exists(Out("1001.R01")));
+    EXPECT_FALSE(fs::exists(Out("OutputReport.00.txt")));
+    EXPECT_EQ(ReadFile(Out("1002.R01")), "old");
+
+    WriteFile(Out("1001.R01"), "old");
+    messages.ScriptAnswers({App::IDYES});
+    result = Run();
+    EXPECT_EQ(result.end, SpsOutputEnd::Written);
+    EXPECT_EQ(messages.Texts().size(), 2u);  // one more question, asked once
+    EXPECT_EQ(Records(Out("1001.R01")).size(), 9u);
+    EXPECT_EQ(result.reportPath, Out("OutputReport.00.txt").string());
+
+    // A second run numbers its report after the first.
+    result = Run();
+    EXPECT_EQ(result.reportPath, Out("OutputReport.01.txt").string());
+}
+
+TEST_F(SpsOutputCommand, OutputFolderIsCreatedWithItsParents_AndAFailureIsReported)
+{
+    settings.outputFolder = (dir.Path() / "a" / "b" / "out").string();
+    EXPECT_EQ(Run().end, SpsOutputEnd::Written);
+    EXPECT_TRUE(fs::exists(dir.Path() / "a" / "b" / "out" / "1001.R01"));
+
+    WriteFile(dir.Path() / "plain", "x");
+    settings.outputFolder = (dir.Path() / "plain" / "out").string();
+    const SpsOutputResult result = Run();
+    EXPECT_EQ(result.end, SpsOutputEnd::FolderNotCreated);
+    EXPECT_EQ(messages.Texts().back(),
+              "Unable to create the output folder " + settings.outputFolder);
+    EXPECT_TRUE(result.report.empty());
+}
+
+TEST_F(SpsOutputCommand, AFileThatCannotBeCreatedIsReportedAndTheOtherLinesAreWritten)
+{
+    for (int p = 1; p <= 3; ++p)
+        preplot.push_back(Station(1003, p, (p - 1) * 50.0));
+    receivers.push_back(Solved(1003, 1, 0.0));
+    receivers.push_back(Solved(1003, 3, 100.0));
+    fs::create_directories(Out("1001.R01"));  // a folder where the file should go
+    messages.ScriptAnswers({App::IDYES});
+    const SpsOutputResult result = Run();
+    EXPECT_EQ(result.files, std::vector<std::string>{Out("1003.R01").string()});
+    const std::vector<std::string> report = Lines(ReadFile(result.reportPath));
+    const auto error = std::find(report.begin(), report.end(),
+                                 "Error writing " + Out("1001.R01").string());
+    ASSERT_NE(error, report.end());
+    EXPECT_EQ(*(error - 1), Out("1001").string());
+    EXPECT_EQ(*(error + 1), "Receiver line 1002 has no transponders");  // no counts
+    EXPECT_EQ(std::count(report.begin(), report.end(), "Number of receivers output: 3"), 1);
+}
+
+TEST_F(SpsOutputCommand, AReportThatCannotBeSavedIsReported)
+{
+    // The folder turns into a plain file once the SPS file is open.
+    observer.onStatus = [this] {
+        if (observer.status.rfind("Writing", 0) != 0 || fs::is_regular_file(dir.Path() / "out"))
+            return;
+        fs::remove_all(dir.Path() / "out");
+        WriteFile(dir.Path() / "out", "x");
+    };
+    const SpsOutputResult result = Run();
+    EXPECT_EQ(result.end, SpsOutputEnd::Written);
+    EXPECT_TRUE(result.reportPath.empty());
+    EXPECT_FALSE(result.report.empty());
+    ASSERT_FALSE(messages.Texts().empty());
+    EXPECT_EQ(messages.Texts().back().rfind("Unable to write the output report ", 0), 0u);
+}
+
+TEST_F(SpsOutputCommand, TransponderModeWritesEveryReceiverLine)
+{
+    receivers.push_back(Solved(1004, 1, 0.0));
+    receivers.back().status = 1;  // failed: the line's file holds the headers only
+    settings.outputMode = SpsOutputTransponders;
+    settings.suffix = "A";
+    settings.interpolation = SpsInterpolateNone;
+    settings.pingerDepth = 2.5f;
+    const SpsOutputResult result = Run();
+
+    EXPECT_TRUE(messages.Texts().empty());  // no "None" warning in this mode
+    EXPECT_EQ(result.files, (std::vector<std::string>{Out("Transponder.1001.A.R01").string(),
+                                                      Out("Transponder.1004.A.R01").string()}));
+    EXPECT_EQ(Records(Out("Transponder.1001.A.R01")).size(), 5u);
+    EXPECT_TRUE(Records(Out("Transponder.1004.A.R01")).empty());
+    EXPECT_EQ(receivers[0].sps_attributes.water_depth, 42.5);
+    const std::vector<std::string> report = result.report;
+    EXPECT_EQ(std::vector<std::string>(report.begin() + 4, report.end()),
+              (std::vector<std::string>{"Line: 1001", "Number of transponders output: 5",
+                                        "Line: 1004", "Number of transponders output: 0"}));
+    ASSERT_EQ(receiverLines.size(), 2u);
+}
+
+TEST_F(SpsOutputCommand, NoneWarnsAndPolynomialSettingsAreReportedAsUsed)
+{
+    settings.interpolation = SpsInterpolateNone;
+    Run();
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{"If using acoustic transponders then positions output "
+                                       "will be for transponders not receivers"});
+    EXPECT_EQ(Records(Out("1001.R01")).size(), 5u);  // only the matched stations
+
+    settings.interpolation = SpsInterpolateAll;
+    settings.modelSize = 5;
+    settings.polynomialOrder = 9;
+    messages.ScriptAnswers({App::IDYES});
+    const SpsOutputResult result = Run();
+    const std::vector<std::string> expected{"Interpolation: All receivers",
+                                            "Interpolation method: polynomial",
+                                            "Number of transponders used in polynomial model: 5",
+                                            "Nominal polynomial order: 4",
+                                            "Maximum extrapolation distance: 50"};
+    EXPECT_EQ(std::vector<std::string>(result.report.begin() + 4, result.report.begin() + 9),
+              expected);
+}
+
+TEST_F(SpsOutputCommand, PreplotWithoutOffsetsStillWrites_EveryStationKilledInModeAll)
+{
+    // Stations read from plain SPS receiver files carry no offset: none matches.
+    for (receiver_struct& r : preplot)
+        r.offset = NullDoubleValue;
+    settings.outputMode = SpsOutputAllReceivers;
+    settings.interpolation = SpsInterpolateNone;
+    const SpsOutputResult result = Run();
+    ASSERT_EQ(result.end, SpsOutputEnd::Written);
+    const std::vector<std::string> records = Records(Out("1001.R01"));
+    ASSERT_EQ(records.size(), 9u);
+    for (const std::string& record : records)
+        EXPECT_EQ(record.substr(24, 2), "KL");
+    EXPECT_NE(std::find(result.report.begin(), result.report.end(),
+                        "Number of receivers output: 9"),
+              result.report.end());
+}
+
+TEST_F(SpsOutputCommand, ReceiversServeAsPreplotWithoutReceiverFilesOrWithReceiverPositions)
+{
+    preplot.clear();
+    Run();
+    EXPECT_EQ(preplot.size(), receivers.size());
+    EXPECT_EQ(Records(Out("1001.R01")).size(), 5u);
+
+    // Data files with receiver positions replace the preplot too.
+    preplot.push_back(Station(1009, 1, 0.0));
+    settings.hasReceiverPositions = true;
+    messages.ScriptAnswers({App::IDYES});
+    const SpsOutputResult result = Run();
+    EXPECT_EQ(preplot.size(), receivers.size());
+    EXPECT_EQ(std::count(result.report.begin(), result.report.end(),
+                         "Receiver line 1009 has no transponders"),
+              0);
+}
+
+TEST_F(SpsOutputCommand, NoReceiversAtAllGiveTheOpeningLinesOnly)
+{
+    receivers.clear();
+    preplot.clear();
+    settings.interpolation = SpsInterpolateAll;
+    const SpsOutputResult result = Run();
+    EXPECT_TRUE(result.files.empty());
+    EXPECT_EQ(result.report.back(), "SPS format revision: 2.1");
+    EXPECT_TRUE(fs::exists(result.reportPath));
+}
+
+TEST(SpsOutputDerivedValues, ModelSizeOrderIndexAndNames)
+{
+    EXPECT_EQ(SpsOutputModelSize(0), 2);
+    EXPECT_EQ(SpsOutputModelSize(1), 2);
+    EXPECT_EQ(SpsOutputModelSize(5), 5);
+    EXPECT_EQ(SpsOutputPolynomialOrder(9, 5), 4);
+    EXPECT_EQ(SpsOutputPolynomialOrder(2, 5), 2);
+
+    struct IndexCase {
+        std::string text;
+        char expected;
+    };
+    for (const IndexCase& c : std::vector<IndexCase>{{"", ' '}, {"1", '1'}, {"10", 'A'},
+                                                     {"35", 'Z'}, {"1A", '1'}, {"36", ' '},
+                                                     {"99", ' '}, {"b", 'b'}, {"XY", 'X'}})
+        EXPECT_EQ(SpsIndexOverrideChar(c.text), c.expected) << c.text;
+
+    EXPECT_EQ(SpsOutputFileName("out", 1001, "A", false), "out/1001.A.R01");
+    EXPECT_EQ(SpsOutputFileName("out", 1001, "", false), "out/1001.R01");
+    EXPECT_EQ(SpsOutputFileName("out", 1001.5, "", true), "out/Transponder.1001.5.R01");
+    EXPECT_EQ(SpsOutputFileName("out", 1001, "A", true), "out/Transponder.1001.A.R01");
+}
+
+}  // namespace
