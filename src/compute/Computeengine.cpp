@@ -840,8 +840,9 @@ void ComputeEngine::Adjust()
                                   "Continue adjustment?",
                                   static_cast<int>(rx.num), ReceiverIndexChar(rx.sps_index),
                                   static_cast<int>(rx.linenum));
-                    // The answer changes nothing: the receiver fails and the run goes on.
-                    App::ShowErrorMessage(text, App::MB_YESNO);
+                    // The receiver fails either way; a No ends the run after it is written.
+                    if (App::ShowErrorMessage(text, App::MB_YESNO) == App::IDNO)
+                        stopRequested_ = true;
                 }
                 SetFailure(ReceiverFailed, FailError);
                 break;

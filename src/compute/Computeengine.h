@@ -152,6 +152,10 @@ public:
     void StoreObservationResults();
     void ResetQualityMeasures();
 
+    // Set when the person answered No to "Continue adjustment?"; the run ends after the
+    // receiver is written. Never cleared by the engine.
+    bool StopRequested() const { return stopRequested_; }
+
     // Message lines for the run's message list, handed over and cleared.
     std::vector<std::string> TakeMessages();
     const std::vector<std::string>& Messages() const { return messages_; }
@@ -236,4 +240,5 @@ private:
     int lastInversion_ = -1;
     std::vector<adjustment_pass_struct> passes_;
     const receiver_struct* reportedWithoutSource_ = nullptr;
+    bool stopRequested_ = false;
 };

@@ -793,6 +793,22 @@ INSTANTIATE_TEST_SUITE_P(EveryReason, FailureTest,
                                  FailureCases()[static_cast<std::size_t>(info.param)].name);
                          });
 
+TEST(ComputeEngine, NoToContinueAdjustmentAsksTheRunToStop)
+{
+    for (const int answer : {App::IDYES, App::IDNO}) {
+        TestSupport::ScopedRecordingMessageService boxes;
+        boxes.ScriptAnswers({App::IDOK, answer});
+        Scene s;
+        s.parms.Suppress_Error_Messages = false;
+        s.rx.compute.constrained = true;
+        s.AddObs('E', 0.0, -1);
+        s.AddObs('E', 0.0, -1);
+        EXPECT_TRUE(s.Run());
+        EXPECT_EQ(s.rx.status, ReceiverFailed);
+        EXPECT_EQ(s.engine.StopRequested(), answer == App::IDNO);
+    }
+}
+
 TEST(ComputeEngine, IterationLimitOfOneFailsAfterTheSecondIteration)
 {
     Scene s;

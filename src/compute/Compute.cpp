@@ -1,0 +1,591 @@
+#include "compute/Compute.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <exception>
+#include <utility>
+
+#include "compute/Rmdprocess.h"
+#include "framework/app/Messageservice.h"
+#include "framework/utils/Pathutils.h"
+#include "model/Recordtexts.h"
+
+namespace {
+
+constexpr std::int32_t RmdFail = 2;
+
+}  // namespace
+
+TCompute::TCompute(ComputeObserver& observer, tessor_parms_struct& mainParms,
+                   tessor_parms_struct& rmdParms, std::vector<source_struct>& sources,
+                   std::vector<receiver_struct>& receivers, int& currentRow, bool stepMode,
+                   std::vector<std::string>& messages, std::string debugLogPath)
+    : observer_(observer),
+      mainParms_(mainParms),
+      rmdParms_(rmdParms),
+      runSources_(sources),
+      receivers_(receivers),
+      windowRow_(currentRow),
+      runMessages_(messages),
+      debugLogPath_(std::move(debugLogPath)),
+      stepMode_(stepMode)
+{
+}
+
+TCompute::~TCompute()
+{
+    Stop();
+    if (thread_.joinable())
+        thread_.join();
+    CloseDebugLog();
+}
+
+// ---------------------------------------------------------------------------------------
+// Run control
+// ---------------------------------------------------------------------------------------
+
+void TCompute::Start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    thread_ = std::thread([this] { ThreadBody(); });
+}
+
+void TCompute::Pause()
+{
+    std::lock_guard<std::mutex> lock(waitMutex_);
+    paused_ = true;
+}
+
+void TCompute::Resume()
+{
+    {
+        std::lock_guard<std::mutex> lock(waitMutex_);
+        paused_ = false;
+        ReleaseParkedLocked();
+    }
+    waitSignal_.notify_all();
+}
+
+void TCompute::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(waitMutex_);
+        terminated_ = true;
+        mode_ = RunControlStop;
+        paused_ = false;
+        ReleaseParkedLocked();
+    }
+    waitSignal_.notify_all();
+}
+
+void TCompute::SetStepMode(bool step) { stepMode_ = step; }
+
+void TCompute::SetRunControlMode(int mode)
+{
+    {
+        std::lock_guard<std::mutex> lock(waitMutex_);
+        if (terminated_)
+            return;
+        mode_ = mode;
+        ReleaseParkedLocked();
+    }
+    waitSignal_.notify_all();
+}
+
+// Blocks the worker until done() holds or the run is stopped. The window thread only
+// changes the flags under the mutex and signals, so it never waits here.
+void TCompute::Park(const std::function<bool()>& done)
+{
+    std::unique_lock<std::mutex> lock(waitMutex_);
+    if (done() || terminated_)
+        return;
+    parkCondition_ = &done;
+    parked_ = true;
+    waitSignal_.wait(lock, [&] { return done() || terminated_.load(); });
+    parkCondition_ = nullptr;
+    parked_ = false;
+}
+
+// With the mutex held: a change that releases the worker ends its parked state at once,
+// so the window never sees a released worker as still waiting.
+void TCompute::ReleaseParkedLocked()
+{
+    if (parked_ && (terminated_ || (parkCondition_ != nullptr && (*parkCondition_)())))
+        parked_ = false;
+}
+
+bool TCompute::WaitWhilePaused()
+{
+    Park([this] { return !paused_.load(); });
+    return !terminated_;
+}
+
+void TCompute::WaitAtWindow()
+{
+    int mode = mode_.load();
+    if (mode != RunControlNextWindow && mode != RunControlPreviousWindow)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(waitMutex_);
+        // The window may have changed the mode since it was read.
+        if (!mode_.compare_exchange_strong(mode, RunControlWaiting))
+            return;
+    }
+    Park([this] { return mode_.load() != RunControlWaiting; });
+}
+
+// ---------------------------------------------------------------------------------------
+// Synchronised calls
+// ---------------------------------------------------------------------------------------
+
+void TCompute::Sync(const std::function<void()>& call)
+{
+    std::exception_ptr error;
+    // Nothing thrown may reach the window thread's event loop.
+    App::GetSynchronizer().Synchronize([&] {
+        try {
+            call();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void TCompute::SyncReadObservations()
+{
+    Sync([this] {
+        windowRow_ = currentRow_;
+        readOk_ = observer_.ReadTransponderObservations(currentRow_);
+    });
+}
+
+void TCompute::SyncSelectTransponder()
+{
+    Sync([this] {
+        windowRow_ = currentRow_;
+        observer_.SelectTransponder(currentRow_);
+    });
+}
+
+void TCompute::SyncTransponderFinished()
+{
+    Sync([this] {
+        windowRow_ = currentRow_;
+        observer_.TransponderFinished(currentRow_, receiver_->solved, receiver_->status, "");
+    });
+}
+
+void TCompute::SyncShowResults()
+{
+    Sync([this] {
+        windowRow_ = currentRow_;
+        observer_.ShowTransponderResults(currentRow_);
+    });
+}
+
+void TCompute::SyncCheckRmdStatus()
+{
+    Sync([this] {
+        windowRow_ = currentRow_;
+        observer_.CheckRmdStatus(currentRow_);
+    });
+}
+
+void TCompute::SyncWriteResults()
+{
+    std::vector<std::string> lines = TakeMessages();
+    Sync([this, &lines] {
+        windowRow_ = currentRow_;
+        for (std::string& line : lines)
+            runMessages_.push_back(std::move(line));
+        if (!observer_.WriteTransponderResults(currentRow_))
+            runMessages_.push_back("Error writing database for transponder " +
+                                   ReceiverLabel(*receiver_, ""));
+    });
+}
+
+void TCompute::SyncAppendMessage(const std::string& line)
+{
+    Sync([this, &line] { runMessages_.push_back(line); });
+}
+
+void TCompute::SyncRefreshPlots()
+{
+    Sync([this] { observer_.RefreshPlots(false); });
+}
+
+void TCompute::SyncRefreshPlotsFinal()
+{
+    Sync([this] { observer_.RefreshPlots(true); });
+}
+
+void TCompute::ReportTransponderFinished() { SyncTransponderFinished(); }
+
+void TCompute::ReportResults() { SyncShowResults(); }
+
+void TCompute::PublishHasPicks(bool hasPicks)
+{
+    // The sets only change when the value does.
+    if (publishedHasPicks_ == hasPicks)
+        return;
+    publishedHasPicks_ = hasPicks;
+    Sync([this, hasPicks] {
+        mainParms_.Has_Picks = hasPicks;
+        rmdParms_.Has_Picks = hasPicks;
+    });
+}
+
+bool TCompute::MainRmdEnabled()
+{
+    bool enabled = false;
+    Sync([this, &enabled] { enabled = mainParms_.Rmd_Parms.RMD_Enable; });
+    return enabled;
+}
+
+// The window keeps the RMD panel enabled during a run, so a set is copied only while the
+// window thread runs this call.
+void TCompute::TakeParms(const tessor_parms_struct& from)
+{
+    Sync([this, &from] { working_ = from; });
+}
+
+// ---------------------------------------------------------------------------------------
+// The run
+// ---------------------------------------------------------------------------------------
+
+void TCompute::ThreadBody()
+{
+    try {
+        Execute();
+    } catch (const std::exception& e) {
+        try {
+            SyncAppendMessage(std::string("Computation stopped: ") + e.what());
+        } catch (...) {
+        }
+    } catch (...) {
+        try {
+            SyncAppendMessage("Computation stopped: unexpected error");
+        } catch (...) {
+        }
+    }
+    CloseDebugLog();
+    finished_ = true;
+    parked_ = false;
+    if (OnTerminate) {
+        try {
+            Sync(OnTerminate);
+        } catch (...) {
+        }
+    }
+}
+
+void TCompute::Execute()
+{
+    OpenDebugLog();
+    Sync([this] {
+        datumOffset = static_cast<double>(mainParms_.Pinger_Depth) - mainParms_.Cable_Depth;
+        for (receiver_struct& rx : receivers_)
+            rx.compute.active = false;
+        windowRow_ = -1;
+    });
+    currentRow_ = -1;
+
+    for (;;) {
+        if (!WaitWhilePaused())
+            break;
+        if (!NextReceiver())
+            break;
+        receiver_struct& rx = *receiver_;
+        Sync([this] { mainSnapshot_ = mainParms_; });
+        const bool rmd = mainSnapshot_.Rmd_Parms.RMD_Enable;
+
+        if (!readOk_) {
+            FailUnreadReceiver();
+        } else {
+            if (rmd)
+                RunRMD();
+            SolveReceiver();
+            if (rx.failflags.Contains(FailError) || rx.failflags.Contains(FailInsufficientObs) ||
+                rx.failflags.Contains(FailConvergence)) {
+                rx.compute.E = rx.compute.E0;
+                rx.compute.N = rx.compute.N0;
+            }
+            SyncWriteResults();
+        }
+
+        // Without batch mode a run with movement detection handles one receiver.
+        if (rmd && !mainSnapshot_.Rmd_Batch)
+            break;
+        if (StopRequested() || terminated_)
+            break;
+        if (stepMode_ && AnotherReceiverToSolve()) {
+            std::lock_guard<std::mutex> lock(waitMutex_);
+            if (!terminated_)
+                paused_ = true;
+        }
+    }
+    std::vector<std::string> lines = TakeMessages();
+    if (!lines.empty())
+        Sync([this, &lines] {
+            for (std::string& line : lines)
+                runMessages_.push_back(std::move(line));
+        });
+    CloseDebugLog();
+}
+
+bool TCompute::NextReceiver()
+{
+    bool found = false;
+    // The solve flags are toggled by the window's list during a run: read them there.
+    Sync([this, &found] {
+        const int count = static_cast<int>(receivers_.size());
+        while (currentRow_ < count) {
+            ++currentRow_;
+            if (currentRow_ < count && receivers_[static_cast<std::size_t>(currentRow_)].compute.solve)
+                break;
+        }
+        windowRow_ = currentRow_;
+        if (currentRow_ >= count)
+            return;
+        found = true;
+        if (previousRow_ >= 0 && previousRow_ < count) {
+            receiver_struct& previous = receivers_[static_cast<std::size_t>(previousRow_)];
+            ClearReceiverObservations(previous);
+            previous.compute.active = false;
+        }
+        previousRow_ = currentRow_;
+    });
+    if (!found)
+        return false;
+    receiver_struct& rx = receivers_[static_cast<std::size_t>(currentRow_)];
+    receiver_ = &rx;
+    SyncReadObservations();
+    if (readOk_) {
+        bool solve = false;
+        Sync([&rx, &solve] { solve = rx.compute.solve; });
+        if (solve)
+            SyncSelectTransponder();
+    }
+    return true;
+}
+
+bool TCompute::AnotherReceiverToSolve()
+{
+    bool another = false;
+    Sync([this, &another] {
+        for (std::size_t r = static_cast<std::size_t>(currentRow_) + 1; r < receivers_.size(); ++r)
+            if (receivers_[r].compute.solve) {
+                another = true;
+                return;
+            }
+    });
+    return another;
+}
+
+// Observations that could not be read are not adjusted and not written, so the stored
+// ones stay as they are.
+void TCompute::FailUnreadReceiver()
+{
+    receiver_struct& rx = *receiver_;
+    Sync([this, &rx] {
+        rx.status = ReceiverFailed;
+        rx.solved = false;
+        rx.failflags.Include(FailError);
+        rx.compute.E = rx.compute.E0;
+        rx.compute.N = rx.compute.N0;
+        windowRow_ = currentRow_;
+        observer_.TransponderFinished(currentRow_, rx.solved, rx.status, "");
+        runMessages_.push_back("Error reading database for transponder " + ReceiverLabel(rx, ""));
+    });
+}
+
+bool TCompute::SolveReceiver()
+{
+    TakeParms(mainParms_);
+    Attach(*receiver_, runSources_, working_);
+    keepPasses = debug_;
+    PrepareReceiver();
+    if (!BuildObservations()) {
+        FreeMatrices();
+        return false;
+    }
+    NameUnknowns();
+    AdjustAndReport();
+    if (debug_)
+        WriteDebugGroups();
+    if (receiver_->status == ReceiverSolved)
+        CheckPositionRejection();
+    SetReceiverTime();
+    SyncRefreshPlots();
+    FreeMatrices();
+    return true;
+}
+
+bool TCompute::RunRMD()
+{
+    receiver_struct& rx = *receiver_;
+    TakeParms(rmdParms_);
+    Attach(rx, runSources_, working_);
+    mainSlopeRange = mainSnapshot_.Slope_Range;
+    keepPasses = false;
+    PrepareReceiver();
+    if (!BuildObservations()) {
+        // Results of an earlier run would no longer describe these observations.
+        ClearRmdResults(rx.rmd);
+        rx.rmd.status = RmdFail;
+        rx.rmd_status = RmdFail;
+        rx.rmd_count = 0;
+        FreeMatrices();
+        return false;
+    }
+    NameUnknowns();
+    ClearRmdResults(rx.rmd);
+
+    bool ok = false;
+    {
+        RMDProcess process(*this, rx, rx.rmd, working_.Rmd_Parms);
+        ok = process.Run();
+    }
+    FreeMatrices();
+    rx.rmd_status = ok ? rx.rmd.status : RmdFail;
+    SyncRefreshPlots();
+    if (ok && !working_.Rmd_Batch)
+        SyncCheckRmdStatus();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Debug log
+// ---------------------------------------------------------------------------------------
+
+void TCompute::OpenDebugLog()
+{
+    if (debugLogPath_.empty() || debugLog_ != nullptr)
+        return;
+    errno = 0;
+    debugLog_ = std::fopen(debugLogPath_.c_str(), "wb");
+    if (debugLog_ == nullptr) {
+        // Reported once; the run goes on without a log.
+        Utils::ShowFileAccessError(debugLogPath_);
+        debug_ = false;
+        return;
+    }
+    debug_ = true;
+}
+
+void TCompute::CloseDebugLog()
+{
+    if (debugLog_ != nullptr) {
+        std::fclose(debugLog_);
+        debugLog_ = nullptr;
+    }
+    debug_ = false;
+}
+
+// Formats like printf; line ends are written as CR LF like every text file of the system.
+void TCompute::DebugWrite(const char* format, ...)
+{
+    if (debugLog_ == nullptr)
+        return;
+    char stack[512];
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int size = std::vsnprintf(stack, sizeof stack, format, args);
+    va_end(args);
+    std::string text;
+    if (size < 0) {
+        va_end(copy);
+        return;
+    }
+    if (static_cast<std::size_t>(size) < sizeof stack) {
+        text.assign(stack, static_cast<std::size_t>(size));
+    } else {
+        text.resize(static_cast<std::size_t>(size) + 1);
+        std::vsnprintf(text.data(), text.size(), format, copy);
+        text.resize(static_cast<std::size_t>(size));
+    }
+    va_end(copy);
+    for (char c : text) {
+        if (c == '\n')
+            std::fputc('\r', debugLog_);
+        std::fputc(c, debugLog_);
+    }
+}
+
+void TCompute::DebugMatrix(const EngineMatrix& m, const char* rowFormat)
+{
+    DebugWrite("    ");
+    for (int j = 0; j < m.Cols(); ++j)
+        DebugWrite("%12d", j);
+    DebugWrite("\n");
+    for (int i = 0; i < m.Rows(); ++i) {
+        DebugWrite(rowFormat, i);
+        for (int j = 0; j < m.Cols(); ++j)
+            DebugWrite("%12.3f", m[i][j]);
+        DebugWrite("\n");
+    }
+}
+
+// The matrices of the last pass of the receiver's final adjustment.
+void TCompute::WriteDebugGroups()
+{
+    const std::vector<adjustment_pass_struct>& passes = Passes();
+    if (passes.empty())
+        return;
+    const adjustment_pass_struct& pass = passes.back();
+    const receiver_struct& rx = *receiver_;
+    const std::vector<std::string>& unknowns = UnknownNames();
+    const int u = static_cast<int>(pass.x.size());
+    const int n = static_cast<int>(pass.index.size());
+    auto nameOf = [&rx, &pass](int i) -> const char* {
+        return rx.fbs[static_cast<std::size_t>(pass.index[static_cast<std::size_t>(i)])].name.c_str();
+    };
+
+    DebugWrite("NODES:\n");
+    DebugWrite("%4s %40s", "Num", "Name");
+    for (const std::string& name : unknowns)
+        DebugWrite(" %9s", name.c_str());
+    DebugWrite("\n");
+    DebugWrite("%4d %40.2f ", 0, rx.num);
+    for (double value : pass.solution)
+        DebugWrite("%9.1f \n", value);
+
+    DebugWrite("OBSERVATIONS:\n");
+    DebugWrite("%5s %40s %13s %10s %10s\n", "Num", "Name", "Value", "b", "W");
+    for (int i = 0; i < n; ++i)
+        DebugWrite("%5d %40s %13.5f %10.5f %10.5f\n", i, nameOf(i), pass.L[static_cast<std::size_t>(i)],
+                   pass.w[static_cast<std::size_t>(i)], pass.P[static_cast<std::size_t>(i)]);
+    DebugWrite("A MATRIX:\n");
+    DebugMatrix(pass.A, "%5d");
+
+    DebugWrite("ATWA:\n");
+    DebugMatrix(pass.N, "%4d");
+    DebugWrite("ATWb:\n");
+    for (int j = 0; j < u; ++j)
+        DebugWrite("%4d %40.2f %12.3f\n", j, rx.num, pass.AtPw[static_cast<std::size_t>(j)]);
+
+    DebugWrite("ATWA INVERSE:\n");
+    DebugMatrix(pass.Ninv, "%4d");
+    DebugWrite("X:\n");
+    for (int j = 0; j < u; ++j)
+        DebugWrite("%4d %40.2f %12.3f\n", j, rx.num, pass.x[static_cast<std::size_t>(j)]);
+
+    DebugWrite("RESIDUALS:\n");
+    DebugWrite("%5s %40s %13s\n", "Num", "Name", "Residual");
+    const bool haveResiduals = static_cast<int>(pass.v.size()) == n;
+    double trace = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double v = haveResiduals ? pass.v[static_cast<std::size_t>(i)] : 0.0;
+        DebugWrite("%5d %40s %13.5f\n", i, nameOf(i), v);
+        for (int j = 0; j < u; ++j)
+            trace += pass.A[i][j] * pass.P[static_cast<std::size_t>(i)] * v;
+    }
+    DebugWrite("\nATWV trace: %25.12f\n", trace);
+    std::fflush(debugLog_);
+}

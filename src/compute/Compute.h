@@ -1,0 +1,174 @@
+#pragma once
+// The run behind the Start button: a worker thread that adjusts the receivers whose solve
+// flag is set, one after the other, optionally with movement detection first, and reports
+// every step to the main window through ComputeObserver.
+//
+// Threads: the window thread owns the parameter sets, the receiver and source vectors,
+// the current-row counter and the message list. The worker reaches them only inside
+// synchronised calls (App::Synchronizer), which block the worker until the window thread
+// has run them; the window thread never waits for the worker. While a run exists the
+// window must not resize the vectors, and it touches the current receiver only inside the
+// observer calls. Pause, step, stop and the RMD window stepping are cooperative: the
+// window sets an atomic and the worker checks it between receivers and between windows.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "compute/Computeengine.h"
+
+// What the run reports to the main window. Every call runs on the window thread.
+class ComputeObserver {
+public:
+    virtual ~ComputeObserver() = default;
+    // After each adjustment of the receiver, to show its results panel.
+    virtual void ShowTransponderResults(int row) = 0;
+    // When a receiver is taken, after its observations were read.
+    virtual void SelectTransponder(int row) = 0;
+    // After each adjustment, and when a receiver could not be adjusted at all.
+    virtual void TransponderFinished(int row, bool solved, int status,
+                                     const std::string& message) = 0;
+    // After movement detection outside batch mode.
+    virtual void CheckRmdStatus(int row) = 0;
+    // Fills the receiver's observations from the project database; false when they could
+    // not be read (the receiver then fails and is not written).
+    virtual bool ReadTransponderObservations(int row) = 0;
+    // Writes the receiver's records; false when that failed.
+    virtual bool WriteTransponderResults(int row) = 0;
+    // Redraws the plot windows that are shown; final after the second window of a pair.
+    virtual void RefreshPlots(bool /*final*/) {}
+};
+
+// Run-control modes shared by the worker and the window.
+enum RunControl : int {
+    RunControlRun = 0,
+    RunControlNextWindow = 1,
+    RunControlPreviousWindow = 2,
+    RunControlWaiting = 3,
+    RunControlStop = 4,
+};
+
+class TCompute : public ComputeEngine {
+public:
+    // The references must outlive the object. currentRow and messages are written only
+    // inside synchronised calls. The thread starts with Start().
+    TCompute(ComputeObserver& observer, tessor_parms_struct& mainParms,
+             tessor_parms_struct& rmdParms, std::vector<source_struct>& sources,
+             std::vector<receiver_struct>& receivers, int& currentRow, bool stepMode,
+             std::vector<std::string>& messages, std::string debugLogPath);
+    // Requests a stop and joins. Free the object after OnTerminate has returned, never
+    // inside it: the worker waits for OnTerminate to return before it ends.
+    ~TCompute() override;
+
+    // Runs on the window thread once the run has ended.
+    std::function<void()> OnTerminate;
+
+    // Starts the thread; a second call does nothing.
+    void Start();
+
+    // Run control from the window thread. None of them waits for the worker.
+    void Pause();
+    void Resume();
+    // Ends the run at the next receiver or window boundary (mode Stop and terminated).
+    void Stop();
+    void SetStepMode(bool step);
+    bool StepMode() const { return stepMode_.load(); }
+    // Next (1), previous (2), resume (0) or stop (4) at an RMD window; ignored once the
+    // run was stopped.
+    void SetRunControlMode(int mode);
+    int RunControlMode() const { return mode_.load(); }
+    bool Terminated() const { return terminated_.load(); }
+    bool Paused() const { return paused_.load(); }
+    // The worker is waiting for the window: paused, between steps or at an RMD window.
+    bool Parked() const { return parked_.load(); }
+    bool Finished() const { return finished_.load(); }
+    // The log could be opened and is written.
+    bool DebugLogOpen() const { return debug_; }
+
+    // The thread body; public so that a run can be driven on the calling thread.
+    void Execute();
+
+    // Steps of one receiver, in calling order.
+    bool NextReceiver();
+    bool RunRMD();
+    bool SolveReceiver();
+
+    // Services of the movement-detection process.
+    receiver_struct& CurrentReceiver() { return *receiver_; }
+    // Waits at an RMD window while the mode is next or previous (see RMDProcess).
+    void WaitAtWindow();
+    // Waits while paused; false when the run was stopped.
+    bool WaitWhilePaused();
+    // Enable RMD of the main set as the window holds it now.
+    bool MainRmdEnabled();
+    // The batch flag of the main set when the receiver was taken.
+    bool MainRmdBatch() const { return mainSnapshot_.Rmd_Batch; }
+    void SyncRefreshPlots();
+    void SyncRefreshPlotsFinal();
+
+protected:
+    void ReportTransponderFinished() override;
+    void ReportResults() override;
+    void PublishHasPicks(bool hasPicks) override;
+
+private:
+    // Runs the call on the window thread; an exception thrown there is rethrown here.
+    void Sync(const std::function<void()>& call);
+    void SyncReadObservations();
+    void SyncSelectTransponder();
+    void SyncTransponderFinished();
+    void SyncShowResults();
+    void SyncCheckRmdStatus();
+    void SyncWriteResults();
+    void SyncAppendMessage(const std::string& line);
+    void TakeParms(const tessor_parms_struct& from);
+    void FailUnreadReceiver();
+    bool AnotherReceiverToSolve();
+    void Park(const std::function<bool()>& done);
+    void ReleaseParkedLocked();
+
+    void OpenDebugLog();
+    void CloseDebugLog();
+    void WriteDebugGroups();
+    void DebugWrite(const char* format, ...);
+    void DebugMatrix(const EngineMatrix& m, const char* rowFormat);
+
+    void ThreadBody();
+
+    ComputeObserver& observer_;
+    tessor_parms_struct& mainParms_;
+    tessor_parms_struct& rmdParms_;
+    std::vector<source_struct>& runSources_;
+    std::vector<receiver_struct>& receivers_;
+    int& windowRow_;
+    std::vector<std::string>& runMessages_;
+    std::string debugLogPath_;
+
+    tessor_parms_struct working_;       // the set the current receiver is adjusted with
+    tessor_parms_struct mainSnapshot_;  // the main set when the receiver was taken
+    int currentRow_ = -1;
+    int previousRow_ = -1;
+    bool readOk_ = true;
+    std::optional<bool> publishedHasPicks_;
+
+    std::FILE* debugLog_ = nullptr;
+    bool debug_ = false;
+
+    std::atomic<int> mode_{RunControlRun};
+    std::atomic<bool> terminated_{false};
+    std::atomic<bool> paused_{false};
+    std::atomic<bool> parked_{false};
+    std::atomic<bool> stepMode_{false};
+    std::atomic<bool> finished_{false};
+    const std::function<bool()>* parkCondition_ = nullptr;
+    std::mutex waitMutex_;
+    std::condition_variable waitSignal_;
+    std::thread thread_;
+    bool started_ = false;
+};
