@@ -1,0 +1,125 @@
+#pragma once
+// What the import of input files works on: the main window's lists, the values its file
+// pages hold, and the one interface through which the import asks the window for
+// anything that needs the screen. The window owns all of it and hands it in; tests
+// build it themselves with a fake window.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "import/Readprogress.h"
+#include "model/Settings.h"
+#include "model/Tessordefinitions.h"
+
+// What the import asks of the main window. Message boxes and cursors go through the
+// message seam; this covers the rest.
+class ImportHost {
+public:
+    virtual ~ImportHost() = default;
+
+    // The status bar's text; setting it shows it at once.
+    virtual std::string GetStatusText() = 0;
+    virtual void SetStatusText(const std::string& text) = 0;
+    // Asks which SPS revision a file is in: 1 for revision 1.0, 2 for revision 2.1.
+    virtual std::int32_t AskSpsFormatRevision(const std::string& path) = 0;
+    // Called now and then during long passes so the window stays responsive; answering
+    // false cancels the pass.
+    virtual bool ReportProgress(std::int64_t done, std::int64_t total) = 0;
+    // True once the main window is closing: every pass stops early.
+    virtual bool IsClosing() = 0;
+    // The transponder view: emptied, or its row count taken again from the list.
+    virtual void ClearTransponderList() = 0;
+    virtual void RefreshTransponderList() = 0;
+};
+
+// The main window's lists that the import fills and the rest of the program reads.
+struct ImportState {
+    std::vector<source_struct> Sources;         // sorted in the source-matching order
+    std::vector<receiver_struct> Preplot;       // from the SPS receiver files
+    // Repeats of preplot receivers that other files gave as well: when the file of the
+    // copy kept is read again, the copy of another file takes its place.
+    std::vector<receiver_struct> PreplotRepeats;
+    std::vector<receiver_struct> Transponders;  // the receivers that have observations
+    std::vector<line_struct> PreplotLines;
+    std::vector<line_struct> TransponderLines;
+    std::vector<file_attributes_struct> UsedFileList;  // the files of the three pages
+    std::vector<file_attributes_struct> DbFileList;    // the files the database holds
+    std::vector<std::string> InputComponents;          // the "Components" list: point codes
+    // The SPS revision of the first receiver file read (also set by the SPS output).
+    std::int32_t CurrentSpsRevision = -1;
+};
+
+// One file of the data page's "Files Used" list.
+struct used_data_file_struct {
+    std::string name;
+    std::int32_t format = 0;  // the "Format" column, counted from 1; 0 when empty
+};
+
+// The values of the file pages' controls, read by the window before each import.
+struct import_pages_struct {
+    std::string SFolder;
+    std::vector<std::string> SDstList;
+    bool SFormatSPS = true;  // SPS source files, else P1/90
+    bool SLineParse = false;
+    std::int32_t SLineCol = 0;  // 0 when the field is not a number
+    std::int32_t SLineLen = 0;
+
+    std::string RFolder;
+    std::vector<std::string> RDstList;
+    bool RLineParse = false;
+    std::int32_t RLineCol = 0;
+    std::int32_t RLineLen = 0;
+
+    std::string XFolder;
+    std::vector<used_data_file_struct> XDstList;
+
+    bool SourceMatchingTime = true;
+    bool SourceMatchingID = false;
+};
+
+// The remembered SPS revision per file path, kept in the application settings file.
+using SpsRevisionMap = App::FormatList;
+
+// Everything one import call works on.
+struct ImportContext {
+    ImportContext(tessor_parms_struct& parameters, ImportState& lists, ImportHost& window)
+        : Parms(parameters), State(lists), Host(window)
+    {
+    }
+
+    tessor_parms_struct& Parms;  // the main parameter set
+    ImportState& State;
+    ImportHost& Host;
+    import_pages_struct Pages;
+    App::Settings* Settings = nullptr;  // the remembered revisions; none remembered without it
+    double ProjectVersion = 0.0;  // version of the opened project file
+    std::string ProjectPath;      // the project file's full path
+
+    // A reader's progress: the window's answer, and stop once it is closing.
+    ReadProgress Progress() const;
+    SpsRevisionMap LoadRevisions() const;
+    void SaveRevisions(const SpsRevisionMap& revisions) const;
+};
+
+// A file of the given type qualifies for reading when it is changed or new, or always
+// when reading is forced.
+bool IsQualifyingFile(const file_attributes_struct& file, std::int32_t type, bool force);
+std::vector<file_attributes_struct*> QualifyingFiles(std::vector<file_attributes_struct>& files,
+                                                    std::int32_t type, bool force);
+
+// Puts the status text back on every way out of a pass.
+class StatusTextKeeper {
+public:
+    StatusTextKeeper(ImportHost& host, const std::string& text);
+    ~StatusTextKeeper();
+    StatusTextKeeper(const StatusTextKeeper&) = delete;
+    StatusTextKeeper& operator=(const StatusTextKeeper&) = delete;
+
+private:
+    ImportHost& host_;
+    std::string kept_;
+};
+
+// The revision of an SPS file: detected from the file, else remembered for its path,
+// else asked of the person (and then remembered). Stored in the file's file_format.
+std::int32_t SettleSpsRevision(file_attributes_struct& file, SpsRevisionMap& remembered, ImportHost& host);

@@ -1,0 +1,283 @@
+#include "import/Inputfiles.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "database/Dbmanager.h"
+#include "framework/app/Messageservice.h"
+#include "framework/utils/Datetimeutils.h"
+#include "framework/utils/Mathutils.h"
+#include "framework/utils/Pathutils.h"
+#include "framework/utils/Stringutils.h"
+#include "model/Recordsearch.h"
+#include "model/Tessordefinitions.h"
+
+namespace {
+
+constexpr std::int32_t FirstStartYear = 1930;
+
+std::int32_t CurrentYear()
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    Utils::DecodeDate(Utils::NowDateTime(), year, month, day);
+    return year;
+}
+
+// Files whose path appears in the list.
+std::set<std::string> PathsOf(const std::vector<file_attributes_struct>& files)
+{
+    std::set<std::string> paths;
+    for (const file_attributes_struct& file : files)
+        paths.insert(file.path);
+    return paths;
+}
+
+using ReceiverKey = std::tuple<double, double, std::int32_t>;
+
+}  // namespace
+
+file_attributes_struct UsedFileAttributes(const std::string& folder, const std::string& name, std::int32_t type)
+{
+    file_attributes_struct file;
+    file.path = Utils::JoinPath(folder, name);
+    file.type = type;
+    file.file_format = -1;
+    file.status = FileStatusNotCompared;
+    file.fb_format_idx = 0;
+    struct stat st {};
+    if (::stat(file.path.c_str(), &st) == 0) {
+        file.size = static_cast<std::int64_t>(st.st_size);
+        // Whole seconds: file systems and copies keep the seconds, not always the rest.
+        file.date_time = Utils::UnixTimeToLocalDateTime(static_cast<std::int64_t>(st.st_mtim.tv_sec));
+    }
+    return file;
+}
+
+bool StartYearChange(const std::string& fieldText, tessor_parms_struct& parms)
+{
+    const std::int32_t year = Utils::StrToIntTrimmed(fieldText, 0);
+    if (year < 1000)
+        return false;
+    return ApplyStartYear(year, parms);
+}
+
+bool ApplyStartYear(std::int32_t year, tessor_parms_struct& parms)
+{
+    const std::int32_t last = CurrentYear();
+    if (!Utils::IsBetween(year, FirstStartYear, last)) {
+        App::ShowInformationMessage("Enter a value from " + std::to_string(FirstStartYear) + " to " + std::to_string(last),
+                                    App::MB_OK);
+        return false;
+    }
+    parms.Start_Year = year;
+    return true;
+}
+
+void CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct>& files)
+{
+    const import_pages_struct& pages = context.Pages;
+    files.clear();
+    for (const std::string& name : pages.SDstList)
+        files.push_back(UsedFileAttributes(pages.SFolder, name, SourceFileType));
+    for (const std::string& name : pages.RDstList)
+        files.push_back(UsedFileAttributes(pages.RFolder, name, ReceiverFileType));
+    for (const used_data_file_struct& item : pages.XDstList) {
+        file_attributes_struct file = UsedFileAttributes(pages.XFolder, item.name, DataFileType);
+        file.fb_format_idx = item.format - 1;
+        files.push_back(file);
+    }
+    std::stable_sort(files.begin(), files.end(), CompareFilesByTypeAndPath);
+
+    DBManager manager(context.Parms);
+    if (manager.HasErrors())
+        return;
+    // The rows of files no longer used go with everything that refers to them; first
+    // the receivers that other files still need are handed to those files.
+    DBManager::ScopedTransaction transaction(manager);
+    std::vector<file_attributes_struct> stored;
+    manager.ReadFileAttributes(stored);
+    const std::set<std::string> used = PathsOf(files);
+    bool ok = true;
+    for (const file_attributes_struct& row : stored) {
+        if (!used.count(row.path))
+            HandOverSharedReceivers(manager, row.id, ok);
+    }
+    if (ok)
+        manager.WriteFileAttributes(files);
+    if (ok)
+        transaction.Commit();
+}
+
+bool InputFilesChanged(ImportContext& context)
+{
+    ImportState& state = context.State;
+    {
+        DBManager manager(context.Parms);
+        if (manager.HasErrors())
+            return true;
+        state.DbFileList.clear();
+        manager.ReadFileAttributes(state.DbFileList);
+    }
+    CollectUsedFiles(context, state.UsedFileList);
+
+    bool changed = false;
+    for (const file_attributes_struct& db : state.DbFileList) {
+        bool found = false;
+        for (const file_attributes_struct& used : state.UsedFileList) {
+            if (used.path == db.path && used.type == db.type) {
+                found = true;
+                if (!IsSameFile(used, db))
+                    changed = true;
+            }
+        }
+        if (!found)
+            changed = true;
+    }
+    const std::set<std::string> stored = PathsOf(state.DbFileList);
+    for (file_attributes_struct& used : state.UsedFileList) {
+        if (used.status == FileStatusNew || used.status == FileStatusNotCompared)
+            changed = true;
+        if (!stored.count(used.path)) {
+            used.status = FileStatusNew;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool SyncInputFiles(ImportContext& context)
+{
+    ImportState& state = context.State;
+    DBManager manager(context.Parms);
+    if (manager.HasErrors())
+        return false;
+
+    std::vector<file_attributes_struct> purged;
+    for (const file_attributes_struct& db : state.DbFileList) {
+        bool found = false;
+        for (auto used = state.UsedFileList.rbegin(); used != state.UsedFileList.rend(); ++used) {
+            if (used->path != db.path)
+                continue;
+            found = true;
+            used->id = db.id;
+            used->status = IsSameSizeAndTime(*used, db) ? FileStatusUnchanged : FileStatusChanged;
+        }
+        if (!found) {
+            PurgeFileData(context, db, manager);
+            purged.push_back(db);
+        }
+    }
+    // The list says what the database holds: purged files are gone from it.
+    const std::set<std::string> gone = PathsOf(purged);
+    std::erase_if(state.DbFileList, [&](const file_attributes_struct& f) { return gone.count(f.path) > 0; });
+
+    const std::set<std::string> stored = PathsOf(state.DbFileList);
+    for (file_attributes_struct& used : state.UsedFileList) {
+        if (stored.count(used.path))
+            continue;
+        used.status = FileStatusNew;
+        manager.WriteFileAttribute(used);
+        state.DbFileList.push_back(used);
+    }
+
+    state.Transponders.clear();
+    manager.ReadReceivers(state.Transponders, false, true);
+    SortReceivers(state.Transponders);
+    context.Host.RefreshTransponderList();
+    return true;
+}
+
+std::vector<kept_receiver_struct> HandOverSharedReceivers(DBManager& manager, std::int32_t fileId, bool& ok)
+{
+    std::vector<kept_receiver_struct> kept;
+    if (!manager.IsOpen()) {
+        ok = false;
+        return kept;
+    }
+    DB::TessorDB& db = *manager.GetDatabase();
+    DBManager::ScopedTransaction transaction(manager);
+    try {
+        // Each receiver of the file with the lowest other file among its observations.
+        auto rows = db.GetConnection()->Query(
+            "select id, (select min(fb.file_id) from fb where fb.receiver_id = receiver.id and fb.file_id <> ?) "
+            "from receiver",
+            DB::SQLiteFilter(" where file_id = ?", {fileId, fileId}));
+        std::vector<std::pair<std::int32_t, std::int32_t>> handOver;
+        if (rows) {
+            do {
+                if (!rows->IsNull(1))
+                    handOver.emplace_back(rows->GetInt(0), rows->GetInt(1));
+            } while (rows->Next());
+        }
+        rows.reset();
+        for (const auto& [receiverId, otherFile] : handOver) {
+            receiver_struct receiver;
+            if (!db.Receiver->SelectOne(receiver, DB::IdFilter(receiverId)))
+                throw App::Exception("Unable to read receiver " + std::to_string(receiverId));
+            receiver.file_id = otherFile;
+            if (!db.Receiver->Update(receiver))
+                throw App::Exception("Unable to hand receiver " + std::to_string(receiverId) + " to file " +
+                                     std::to_string(otherFile));
+            kept.push_back({receiver.linenum, receiver.num, receiver.sps_index, otherFile});
+        }
+    } catch (const std::exception& e) {
+        manager.Errors.push_back(e.what());
+        ok = false;
+        return {};
+    }
+    if (!transaction.Commit()) {
+        ok = false;
+        return {};
+    }
+    return kept;
+}
+
+void PurgeFileData(ImportContext& context, const file_attributes_struct& file, DBManager& manager)
+{
+    ImportState& state = context.State;
+    bool ok = true;
+    std::map<ReceiverKey, std::int32_t> kept;
+    {
+        DBManager::ScopedTransaction transaction(manager);
+        for (const kept_receiver_struct& k : HandOverSharedReceivers(manager, file.id, ok))
+            kept[{k.linenum, k.num, k.sps_index}] = k.file_id;
+        // Without the hand-over the delete would take other files' observations along.
+        if (ok && manager.DeleteFileRecords(file))
+            transaction.Commit();
+    }
+
+    std::erase_if(state.Sources, [&](const source_struct& s) { return s.file_id == file.id; });
+    std::erase_if(state.Transponders, [&](receiver_struct& r) {
+        std::erase_if(r.fbs, [&](const FB_struct& fb) { return fb.file_id == file.id; });
+        if (r.file_id != file.id)
+            return false;
+        const auto k = kept.find({r.linenum, r.num, r.sps_index});
+        if (k == kept.end())
+            return true;
+        r.file_id = k->second;
+        return false;
+    });
+    context.Host.ClearTransponderList();
+    context.Host.RefreshTransponderList();
+}
+
+bool IsSameSizeAndTime(const file_attributes_struct& a, const file_attributes_struct& b)
+{
+    return a.size == b.size && a.date_time == b.date_time;
+}
+
+bool HasTravelTimeObservations(const ImportContext& context)
+{
+    for (const receiver_struct& r : context.State.Transponders)
+        for (const FB_struct& fb : r.fbs)
+            if (fb.type == 'T')
+                return true;
+    return false;
+}

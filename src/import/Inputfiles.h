@@ -1,0 +1,60 @@
+#pragma once
+// Input-file change detection: the files in use on the three file pages compared with
+// those the project database records, so that only new and changed files are read again
+// and what came from files no longer in use is removed. Also the survey's start year.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "import/Importcontext.h"
+
+class DBManager;
+
+// File status values.
+inline constexpr std::int32_t FileStatusNotCompared = 0;
+inline constexpr std::int32_t FileStatusChanged = 1;
+inline constexpr std::int32_t FileStatusNew = 2;
+inline constexpr std::int32_t FileStatusUnchanged = 4;
+
+// File types.
+inline constexpr std::int32_t SourceFileType = 0;
+inline constexpr std::int32_t ReceiverFileType = 1;
+inline constexpr std::int32_t DataFileType = 2;
+
+// A used file as the change detection sees it: size and last modification time on
+// disk, the time as a date-time truncated to whole seconds.
+file_attributes_struct UsedFileAttributes(const std::string& folder, const std::string& name, std::int32_t type);
+
+// The start-year field changed: a value of 1000 or more is applied, smaller ones (a year
+// still being typed) are ignored. True when Start_Year changed.
+bool StartYearChange(const std::string& fieldText, tessor_parms_struct& parms);
+// Takes the year when it lies between 1930 and the current year, else says which years
+// are allowed. True when Start_Year was set (the project is then modified).
+bool ApplyStartYear(std::int32_t year, tessor_parms_struct& parms);
+
+// The files of the three pages, sorted by type and path; the database's file table is
+// made to hold exactly these files, each of which gets its row's id.
+void CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct>& files);
+// Reads the database's file list and the used files; true when they differ (or the
+// database cannot be opened). Used files the database does not hold get status 2.
+bool InputFilesChanged(ImportContext& context);
+// Gives every used file its database id and status (4 unchanged, 1 changed, 2 new),
+// removes the data of database files no longer used and reads the transponder list
+// again. False when the database cannot be opened.
+bool SyncInputFiles(ImportContext& context);
+// Removes what came from one input file, in the database and in the lists. A receiver
+// that also holds observations of other files stays, now belonging to one of them.
+void PurgeFileData(ImportContext& context, const file_attributes_struct& file, DBManager& manager);
+bool IsSameSizeAndTime(const file_attributes_struct& a, const file_attributes_struct& b);
+bool HasTravelTimeObservations(const ImportContext& context);
+
+// Before a file's row goes (and the engine deletes its rows with it): each receiver of
+// the file that also has observations of another file is handed to that file. Answers
+// the receivers kept, with their new file ids; false in ok when the database failed.
+struct kept_receiver_struct {
+    double linenum = 0.0;
+    double num = 0.0;
+    std::int32_t sps_index = 0;
+    std::int32_t file_id = 0;
+};
+std::vector<kept_receiver_struct> HandOverSharedReceivers(DBManager& manager, std::int32_t fileId, bool& ok);

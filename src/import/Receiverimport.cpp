@@ -1,0 +1,141 @@
+#include "import/Receiverimport.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <iterator>
+#include <set>
+#include <system_error>
+#include <unordered_set>
+
+#include "framework/app/Messageservice.h"
+#include "framework/app/Moduleerrorhandler.h"
+#include "framework/utils/Pathutils.h"
+#include "framework/utils/Stringutils.h"
+#include "import/Spsfiles.h"
+#include "model/Recordsearch.h"
+
+namespace {
+
+constexpr std::int32_t ReceiverType = 1;
+// Projects made before this version kept a receiver file of their own beside the project.
+constexpr double FirstVersionWithoutRsf = 4.03;
+
+// The old receiver file is out of date once repeats were removed; only that exact file
+// goes, and the warnings say so.
+void DeleteOldReceiverFile(const ImportContext& context, std::vector<std::string>& warnings)
+{
+    if (context.ProjectPath.empty() || !(context.ProjectVersion < FirstVersionWithoutRsf))
+        return;
+    const std::filesystem::path rsf = Utils::GetPathWithoutExtension(context.ProjectPath) + ".rsf";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(rsf, error))
+        return;
+    if (std::filesystem::remove(rsf, error))
+        warnings.push_back("Deleted the out-of-date receiver file " + rsf.string());
+}
+
+}  // namespace
+
+std::size_t RemoveRepeatedReceivers(std::vector<receiver_struct>& receivers, std::vector<receiver_struct>* removed)
+{
+    if (receivers.empty())
+        return 0;
+    std::size_t kept = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 1; i < receivers.size(); ++i) {
+        const receiver_struct& last = receivers[kept];
+        receiver_struct& r = receivers[i];
+        if (r.linename == last.linename && r.num == last.num && r.sps_index == last.sps_index) {
+            ++count;
+            if (removed)
+                removed->push_back(std::move(r));
+            continue;
+        }
+        if (++kept != i)
+            receivers[kept] = std::move(r);
+    }
+    receivers.resize(kept + 1);
+    return count;
+}
+
+bool ReadReceiverFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings)
+{
+    ImportState& state = context.State;
+    const import_pages_struct& pages = context.Pages;
+    StatusTextKeeper status(context.Host, "Reading receiver files");
+    TAppStartCursor cursor;
+    SpsRevisionMap revisions = context.LoadRevisions();
+
+    if (!context.Parms.has_receiver_positions && pages.RDstList.empty()) {
+        if (report)
+            App::ShowErrorMessage("No receiver files selected");
+        return false;
+    }
+    const int lineCol = pages.RLineParse ? pages.RLineCol : 2;
+    const int lineLen = pages.RLineParse ? pages.RLineLen : 10;
+
+    state.CurrentSpsRevision = -1;
+    const std::vector<file_attributes_struct*> files = QualifyingFiles(state.UsedFileList, ReceiverType, force);
+    if (files.empty())
+        return true;
+
+    std::vector<receiver_struct>& preplot = state.Preplot;
+    try {
+        // A file read again replaces what it gave before.
+        std::set<std::int32_t> ids;
+        for (const file_attributes_struct* file : files)
+            ids.insert(file->id);
+        const auto readAgain = [&](const receiver_struct& r) { return ids.count(r.file_id) > 0; };
+        std::erase_if(preplot, readAgain);
+        std::erase_if(state.PreplotRepeats, readAgain);
+        // The copies of other files come back; the repeat removal below sorts them out again.
+        std::move(state.PreplotRepeats.begin(), state.PreplotRepeats.end(), std::back_inserter(preplot));
+        state.PreplotRepeats.clear();
+
+        for (file_attributes_struct* file : files) {
+            if (context.Host.IsClosing())
+                return false;
+            // Settled per file, so files of both revisions each read with their own columns.
+            const std::int32_t revision = SettleSpsRevision(*file, revisions, context.Host);
+            if (state.CurrentSpsRevision == -1)
+                state.CurrentSpsRevision = revision;
+            App::ModuleErrorHandler errors;
+            const bool ok = ReadSpsReceiverFile(file->path, preplot, revision, lineCol, lineLen, file->id, &errors,
+                                                context.Progress());
+            const std::vector<std::string> messages = errors.GetAllMessages();
+            warnings.insert(warnings.end(), messages.begin(), messages.end());
+            if (!ok)
+                return false;
+        }
+    } catch (const std::exception&) {
+        App::ShowErrorMessage("Error reading receiver files");
+        return false;
+    }
+
+    // Stable, so of repeated receivers the one read first stays.
+    std::stable_sort(preplot.begin(), preplot.end(), ReceiverLess);
+    if (preplot.empty()) {
+        if (report)
+            App::ShowErrorMessage("No valid receiver records");
+        return false;
+    }
+
+    context.Host.ClearTransponderList();
+    state.InputComponents.clear();
+    const std::int64_t total = static_cast<std::int64_t>(preplot.size());
+    std::unordered_set<std::string> seen;
+    for (std::int64_t i = 0; i < total; ++i) {
+        if (i % 1024 == 0)
+            context.Host.ReportProgress(i, total);
+        const std::string& code = preplot[static_cast<std::size_t>(i)].code;
+        if (!Utils::TrimText(code).empty() && seen.insert(code).second)
+            state.InputComponents.push_back(code);
+    }
+
+    if (RemoveRepeatedReceivers(preplot, &state.PreplotRepeats) > 0)
+        DeleteOldReceiverFile(context, warnings);
+    BuildLineIndex(preplot, state.PreplotLines);
+    context.SaveRevisions(revisions);
+    return true;
+}

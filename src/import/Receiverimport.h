@@ -1,0 +1,19 @@
+#pragma once
+// The receiver step of the import: the used SPS receiver files that need reading read
+// into the preplot receiver list, which is then sorted, cleared of repeated receivers
+// and indexed by line; the point codes found fill the "Components" list.
+#include <string>
+#include <vector>
+
+#include "import/Importcontext.h"
+
+// Each file is read in its own SPS revision; the window's current revision becomes that
+// of the first file. Lines for the "Warnings" window go to warnings. Its result is the
+// message flag of the transponder matching that follows.
+bool ReadReceiverFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings);
+
+// Removes every receiver whose line name, point and index equal those of the receiver
+// before it (the list is sorted); the first of each run stays. The receivers removed are
+// appended to removed when given. Answers how many went.
+std::size_t RemoveRepeatedReceivers(std::vector<receiver_struct>& receivers,
+                                    std::vector<receiver_struct>* removed = nullptr);

@@ -1,0 +1,27 @@
+#pragma once
+// The source step of the import: the used source files that need reading (SPS, each file
+// in its own revision, or P1/90 in the order of their first record's time) read into the
+// source list, the duplicate check in the source-matching mode, and the list written to
+// the project database.
+#include <string>
+#include <vector>
+
+#include "import/Importcontext.h"
+#include "model/Recordsearch.h"
+
+// Reads the source files and writes the source list when the pass succeeded. The import
+// driver calls it with report false.
+bool ReadSourceFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings);
+bool ReadSpsSourceFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings);
+bool ReadP190SourceFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings);
+
+// Sorts the source list in the source-matching order the observation readers search in
+// and reports sources that would match the same observations. Nothing is removed.
+void CheckDuplicateSources(ImportContext& context, std::vector<std::string>& warnings);
+
+// a before b by day, time, line, point, then index (SourceTimeLess, by day and time, is
+// shared with the searches).
+inline bool SourceTimePointLess(const source_struct& a, const source_struct& b)
+{
+    return SourceTimeAndPointLess(a, b);
+}

@@ -1,0 +1,328 @@
+#include "import/Inputfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <set>
+
+#include "database/Dbmanager.h"
+#include "framework/utils/Datetimeutils.h"
+#include "import/Importtestsupport.h"
+#include "model/Recordsearch.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Testutils.h"
+
+namespace {
+
+using ImportTest::FakeHost;
+using TestSupport::TempDir;
+using TestSupport::WriteFile;
+namespace fs = std::filesystem;
+
+int CurrentYear()
+{
+    int y = 0, m = 0, d = 0;
+    Utils::DecodeDate(Utils::NowDateTime(), y, m, d);
+    return y;
+}
+
+TEST(StartYear, TypingAppliesOnlyAFullYearAndTheRangeIsChecked)
+{
+    TestSupport::ScopedRecordingMessageService messages;
+    tessor_parms_struct parms;
+    parms.Start_Year = 2000;
+    for (const char* partial : {"2", "20", "202", ""})
+        EXPECT_FALSE(StartYearChange(partial, parms)) << partial;
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_TRUE(StartYearChange("2024", parms));
+    EXPECT_EQ(parms.Start_Year, 2024);
+
+    const int now = CurrentYear();
+    struct Case {
+        int year;
+        bool accepted;
+    };
+    for (const Case c : {Case{1929, false}, Case{1930, true}, Case{now, true}, Case{now + 1, false}}) {
+        parms.Start_Year = 2000;
+        EXPECT_EQ(ApplyStartYear(c.year, parms), c.accepted) << c.year;
+        EXPECT_EQ(parms.Start_Year, c.accepted ? c.year : 2000);
+    }
+    const std::string expected = "Enter a value from 1930 to " + std::to_string(now);
+    ASSERT_EQ(messages.Messages().size(), 2u);
+    EXPECT_EQ(messages.Messages()[0].text, expected);
+    EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Information);
+}
+
+// A project folder with its pages' files and a fresh database.
+class InputFilesTest : public ImportTest::ProjectFixture {
+protected:
+    InputFilesTest()
+    {
+        for (const char* name : {"a.s", "b.s"})
+            WriteFile(dir / "src" / name, "S source file\r\n");
+        WriteFile(dir / "rcv" / "r1.r", "R receiver file\r\n");
+        for (const char* name : {"d1.txt", "d2.txt", "d3.txt"})
+            WriteFile(dir / "data" / name, "data file\r\n");
+        context.Pages.SDstList = {"b.s", "a.s"};
+        context.Pages.RDstList = {"r1.r"};
+        context.Pages.XDstList = {{"d1.txt", 1}, {"d2.txt", 0}};
+    }
+
+    const file_attributes_struct& Used(const std::string& name) const
+    {
+        for (const file_attributes_struct& f : state.UsedFileList)
+            if (fs::path(f.path).filename() == name)
+                return f;
+        throw std::runtime_error("no used file " + name);
+    }
+
+    std::vector<file_attributes_struct> StoredFiles()
+    {
+        DBManager manager(parms);
+        std::vector<file_attributes_struct> files;
+        manager.ReadFileAttributes(files);
+        return files;
+    }
+
+};
+
+TEST_F(InputFilesTest, FirstCheckRecordsEveryFileAsNew)
+{
+    EXPECT_TRUE(InputFilesChanged(context));
+    EXPECT_TRUE(state.DbFileList.empty());
+    ASSERT_EQ(state.UsedFileList.size(), 5u);
+    // Sorted by type, then path.
+    std::vector<std::string> names;
+    for (const auto& f : state.UsedFileList)
+        names.push_back(fs::path(f.path).filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.s", "b.s", "r1.r", "d1.txt", "d2.txt"}));
+    for (const auto& f : state.UsedFileList)
+        EXPECT_EQ(f.status, FileStatusNew) << f.path;
+    EXPECT_EQ(Used("d1.txt").fb_format_idx, 0);
+    EXPECT_EQ(Used("d2.txt").fb_format_idx, -1);
+    EXPECT_EQ(Used("r1.r").type, ReceiverFileType);
+    EXPECT_EQ(Used("a.s").path, (dir / "src" / "a.s").string());
+
+    ASSERT_TRUE(SyncInputFiles(context));
+    std::set<std::int32_t> ids;
+    for (const auto& f : state.UsedFileList) {
+        EXPECT_EQ(f.status, FileStatusNew);
+        EXPECT_GT(f.id, 0);
+        ids.insert(f.id);
+    }
+    EXPECT_EQ(ids.size(), 5u);
+    EXPECT_EQ(StoredFiles().size(), 5u);
+    EXPECT_EQ(state.DbFileList.size(), 5u);
+    EXPECT_GE(host.refreshes, 1);
+}
+
+TEST_F(InputFilesTest, TouchedAddedAndRemovedFiles)
+{
+    Compare();
+    const std::int32_t d2Id = Used("d2.txt").id;
+
+    // Nothing changed: every file unchanged.
+    Compare();
+    for (const auto& f : state.UsedFileList)
+        EXPECT_EQ(f.status, FileStatusUnchanged) << f.path;
+
+    // Same size, another time; a new file on the data page; one file gone from it.
+    const fs::path d1 = dir / "data" / "d1.txt";
+    fs::last_write_time(d1, fs::last_write_time(d1) + std::chrono::seconds(10));
+    context.Pages.XDstList = {{"d1.txt", 1}, {"d3.txt", 1}};
+    EXPECT_TRUE(InputFilesChanged(context));
+    ASSERT_TRUE(SyncInputFiles(context));
+    EXPECT_EQ(Used("d1.txt").status, FileStatusChanged);
+    EXPECT_EQ(Used("d3.txt").status, FileStatusNew);
+    EXPECT_EQ(Used("a.s").status, FileStatusUnchanged);
+    EXPECT_GT(Used("d3.txt").id, 0);
+    for (const auto& f : StoredFiles())
+        EXPECT_NE(f.id, d2Id);
+    for (const auto& f : state.DbFileList)
+        EXPECT_NE(f.id, d2Id);
+    EXPECT_EQ(StoredFiles().size(), 5u);
+}
+
+TEST_F(InputFilesTest, FileTimesAreWholeSeconds)
+{
+    const fs::path a = dir / "src" / "a.s";
+    fs::last_write_time(a, fs::last_write_time(a) + std::chrono::milliseconds(750));
+    const file_attributes_struct f = UsedFileAttributes((dir / "src").string(), "a.s", 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(f.date_time, Utils::UnixTimeToLocalDateTime(st.st_mtim.tv_sec));
+    EXPECT_EQ(f.size, 15);
+    EXPECT_EQ(f.file_format, -1);
+    EXPECT_EQ(f.status, 0);
+    EXPECT_TRUE(IsSameSizeAndTime(f, UsedFileAttributes((dir / "src").string(), "a.s", 2)));
+}
+
+TEST_F(InputFilesTest, SamePathOnTwoPagesSharesOneRow)
+{
+    context.Pages.RFolder = context.Pages.SFolder;
+    context.Pages.RDstList = {"a.s"};
+    Compare();
+    std::vector<const file_attributes_struct*> both;
+    for (const auto& f : state.UsedFileList)
+        if (fs::path(f.path).filename() == "a.s")
+            both.push_back(&f);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0]->id, both[1]->id);
+    Compare();
+    EXPECT_EQ(both[0]->status, FileStatusUnchanged);
+    EXPECT_EQ(both[1]->status, FileStatusUnchanged);
+}
+
+TEST_F(InputFilesTest, NoFilesInUse)
+{
+    context.Pages = {};
+    EXPECT_FALSE(InputFilesChanged(context));
+    // A database that still lists files has changed.
+    context.Pages.SFolder = (dir / "src").string();
+    context.Pages.SDstList = {"a.s"};
+    Compare();
+    context.Pages = {};
+    EXPECT_TRUE(InputFilesChanged(context));
+    ASSERT_TRUE(SyncInputFiles(context));
+    EXPECT_TRUE(StoredFiles().empty());
+    EXPECT_FALSE(InputFilesChanged(context));
+}
+
+TEST_F(InputFilesTest, DatabaseThatCannotBeOpened)
+{
+    WriteFile(dir / "plain", "x");
+    parms.Db_Folder = (dir / "plain" / "db").string();
+    EXPECT_TRUE(InputFilesChanged(context));
+    EXPECT_TRUE(state.UsedFileList.empty());
+    state.Transponders.resize(2);
+    EXPECT_FALSE(SyncInputFiles(context));
+    EXPECT_EQ(state.Transponders.size(), 2u);
+}
+
+// Observations of two data files on shared receivers.
+class PurgeTest : public InputFilesTest {
+protected:
+    static FB_struct Fb(std::int32_t fileId, char type = 'T')
+    {
+        FB_struct fb;
+        fb.file_id = fileId;
+        fb.type = type;
+        return fb;
+    }
+    static receiver_struct Receiver(double point, std::int32_t fileId, const std::vector<std::int32_t>& fbFiles)
+    {
+        receiver_struct r;
+        r.linenum = 100;
+        r.num = point;
+        r.sps_index = 1;
+        r.file_id = fileId;
+        for (std::int32_t f : fbFiles)
+            r.fbs.push_back(Fb(f));
+        return r;
+    }
+
+    void SetUp() override
+    {
+        Compare();
+        d1 = Used("d1.txt").id;
+        d2 = Used("d2.txt").id;
+        a = Used("a.s").id;
+        DBManager manager(parms);
+        std::vector<receiver_struct> receivers{Receiver(1, d1, {d1, d2, d1}), Receiver(2, d1, {d1, d1}),
+                                               Receiver(3, d2, {d1, d2})};
+        for (auto& r : receivers)
+            ASSERT_TRUE(manager.WriteReceiverFull(r));
+        std::vector<source_struct> sources(3);
+        sources[0].file_id = a;
+        sources[1].file_id = a;
+        sources[2].file_id = Used("b.s").id;
+        ASSERT_TRUE(manager.WriteSources(sources));
+        state.Sources = sources;
+        state.Transponders = receivers;
+    }
+
+    std::vector<receiver_struct> StoredReceivers()
+    {
+        DBManager manager(parms);
+        std::vector<receiver_struct> receivers;
+        manager.ReadReceivers(receivers, false, false);
+        for (auto& r : receivers)
+            manager.ReadFBs(r);
+        SortReceivers(receivers);
+        return receivers;
+    }
+
+    std::int32_t d1 = 0, d2 = 0, a = 0;
+};
+
+TEST_F(PurgeTest, RemovedDataFileKeepsReceiversOtherFilesNeed)
+{
+    context.Pages.XDstList = {{"d2.txt", 1}};
+    InputFilesChanged(context);
+    ASSERT_TRUE(SyncInputFiles(context));
+
+    const auto stored = StoredReceivers();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].num, 1);
+    EXPECT_EQ(stored[0].file_id, d2);
+    ASSERT_EQ(stored[0].fbs.size(), 1u);
+    EXPECT_EQ(stored[0].fbs[0].file_id, d2);
+    EXPECT_EQ(stored[1].num, 3);
+    EXPECT_EQ(stored[1].file_id, d2);
+    ASSERT_EQ(stored[1].fbs.size(), 1u);
+
+    // The transponder list is read again from the database.
+    ASSERT_EQ(state.Transponders.size(), 2u);
+    EXPECT_EQ(state.Transponders[0].num, 1);
+    EXPECT_EQ(state.Transponders[0].file_id, d2);
+    EXPECT_EQ(state.Transponders[1].num, 3);
+}
+
+TEST_F(PurgeTest, PurgeFileDataInTheDatabaseAndInMemory)
+{
+    file_attributes_struct data;
+    data.id = d1;
+    {
+        DBManager manager(parms);
+        PurgeFileData(context, data, manager);
+        EXPECT_FALSE(manager.HasErrors());
+    }
+    ASSERT_EQ(state.Transponders.size(), 2u);
+    EXPECT_EQ(state.Transponders[0].file_id, d2);
+    EXPECT_EQ(state.Transponders[0].fbs.size(), 1u);
+    EXPECT_EQ(state.Transponders[1].num, 3);
+    EXPECT_EQ(state.Transponders[1].fbs.size(), 1u);
+    EXPECT_EQ(StoredReceivers().size(), 2u);
+    EXPECT_GE(host.refreshes, 1);
+
+    file_attributes_struct source;
+    source.id = a;
+    {
+        DBManager manager(parms);
+        PurgeFileData(context, source, manager);
+        std::vector<source_struct> stored;
+        manager.ReadSources(stored);
+        EXPECT_EQ(stored.size(), 1u);
+    }
+    ASSERT_EQ(state.Sources.size(), 1u);
+    EXPECT_NE(state.Sources[0].file_id, a);
+    for (const auto& f : StoredFiles()) {
+        EXPECT_NE(f.id, a);
+        EXPECT_NE(f.id, d1);
+    }
+}
+
+TEST_F(PurgeTest, TravelTimeObservations)
+{
+    EXPECT_TRUE(HasTravelTimeObservations(context));
+    for (auto& r : state.Transponders)
+        for (auto& fb : r.fbs)
+            fb.type = 'L';
+    EXPECT_FALSE(HasTravelTimeObservations(context));
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "import/Receiverimport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "import/Importtestsupport.h"
+#include "import/Inputfiles.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Testutils.h"
+
+namespace {
+
+using namespace ImportTest;
+using TestSupport::WriteFile;
+namespace fs = std::filesystem;
+
+class ReceiverImportTest : public ProjectFixture {
+protected:
+    ReceiverImportTest()
+    {
+        context.ProjectPath = (dir / "survey.fbp").string();
+        context.ProjectVersion = 4.02;
+        WriteFile(dir / "survey.rsf", "old receivers");
+        WriteFile(dir / "survey.rsf.keep", "not this one");
+    }
+
+    // Revision 1.0 (undetectable, asked) first, then two of revision 2.1 with their header;
+    // point 8 index 1 of line 1002 is in both of those.
+    void WriteReceiverFiles()
+    {
+        WriteFile(dir / "rcv" / "a.r", Lines({SpsReceiver10("1001", "5", '1'), SpsReceiver10("1001", "6", '1')}));
+        WriteFile(dir / "rcv" / "b.r",
+                  Lines({SpsReceiver21("1002", "7", '1', ""), SpsReceiver21("1002", "8", '1', "G2"),
+                         SpsReceiver21("1002", "9", '1', "G1")},
+                        Sps21Header));
+        WriteFile(dir / "rcv" / "c.r", Lines({SpsReceiver21("1002", "8", '1', "G1")}, Sps21Header));
+        context.Pages.RDstList = {"a.r", "b.r", "c.r"};
+    }
+
+    bool Import(bool force = false)
+    {
+        Compare();
+        return ReadReceiverFiles(context, false, force, warnings);
+    }
+};
+
+TEST_F(ReceiverImportTest, FilesOfBothRevisionsRepeatsComponentsAndLineIndex)
+{
+    WriteReceiverFiles();
+    host.revisionAnswer = 1;
+    ASSERT_TRUE(Import());
+    ASSERT_EQ(host.asked.size(), 1u);
+    EXPECT_EQ(fs::path(host.asked[0]).filename(), "a.r");
+    EXPECT_EQ(settings.GetFormatList().at((dir / "rcv" / "a.r").string()), 1);
+    EXPECT_EQ(state.CurrentSpsRevision, 1);
+
+    // Each file with its own columns; the repeated point 1002-8-1 kept once.
+    std::vector<std::pair<double, double>> keys;
+    for (const auto& r : state.Preplot)
+        keys.emplace_back(r.linenum, r.num);
+    EXPECT_EQ(keys, (std::vector<std::pair<double, double>>{{1001, 5}, {1001, 6}, {1002, 7}, {1002, 8}, {1002, 9}}));
+    // Of the repeats the one read first stays; the other is kept aside.
+    EXPECT_EQ(state.Preplot[3].code, "G2");
+    ASSERT_EQ(state.PreplotRepeats.size(), 1u);
+    EXPECT_EQ(state.PreplotRepeats[0].code, "G1");
+    // Blank codes are no component.
+    EXPECT_EQ(state.InputComponents, (std::vector<std::string>{"G1", "G2"}));
+    ASSERT_EQ(state.PreplotLines.size(), 2u);
+    EXPECT_EQ(state.PreplotLines[1].linenum, 1002);
+    EXPECT_EQ(state.PreplotLines[1].first, 2);
+    EXPECT_EQ(state.PreplotLines[1].last, 4);
+
+    // Only the project's exact old receiver file goes, and the warnings say so.
+    EXPECT_FALSE(fs::exists(dir / "survey.rsf"));
+    EXPECT_TRUE(fs::exists(dir / "survey.rsf.keep"));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find((dir / "survey.rsf").string()), std::string::npos);
+    EXPECT_GE(host.clears, 1);
+    EXPECT_EQ(host.status, "Ready");
+}
+
+TEST_F(ReceiverImportTest, ChangedFileReplacesItsReceiversAndNewerProjectsKeepTheirFile)
+{
+    WriteReceiverFiles();
+    host.revisionAnswer = 1;
+    context.ProjectVersion = 4.03;
+    ASSERT_TRUE(Import());
+    EXPECT_TRUE(fs::exists(dir / "survey.rsf"));
+    EXPECT_TRUE(warnings.empty());
+
+    // b.r changes: its receivers are replaced; a.r's stay, and c.r's copy of point 8,
+    // kept aside as a repeat, takes the place of b.r's.
+    WriteFile(dir / "rcv" / "b.r", Lines({SpsReceiver21("1003", "1", '1', "G3")}, Sps21Header));
+    host.asked.clear();
+    ASSERT_TRUE(Import());
+    EXPECT_TRUE(host.asked.empty());
+    ASSERT_EQ(state.Preplot.size(), 4u);
+    EXPECT_EQ(state.Preplot[0].num, 5);
+    EXPECT_EQ(state.Preplot[1].num, 6);
+    EXPECT_EQ(state.Preplot[2].num, 8);
+    EXPECT_EQ(state.Preplot[3].linenum, 1003);
+    EXPECT_EQ(state.InputComponents, (std::vector<std::string>{"G1", "G3"}));
+    EXPECT_EQ(state.CurrentSpsRevision, 2);
+
+    // Nothing changed: nothing read, the list as it was.
+    ASSERT_TRUE(Import());
+    EXPECT_EQ(state.Preplot.size(), 4u);
+    // Forced: every file read again, still no receiver twice.
+    ASSERT_TRUE(Import(true));
+    EXPECT_EQ(state.Preplot.size(), 4u);
+}
+
+TEST_F(ReceiverImportTest, NoFilesAndNoRecords)
+{
+    EXPECT_FALSE(ReadReceiverFiles(context, true, false, warnings));
+    EXPECT_FALSE(ReadReceiverFiles(context, false, false, warnings));
+    parms.has_receiver_positions = true;
+    EXPECT_TRUE(ReadReceiverFiles(context, true, false, warnings));
+    parms.has_receiver_positions = false;
+
+    WriteFile(dir / "rcv" / "empty.r", Sps21Header);
+    context.Pages.RDstList = {"empty.r"};
+    Compare();
+    EXPECT_FALSE(ReadReceiverFiles(context, true, false, warnings));
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"No receiver files selected", "No valid receiver records"}));
+
+    host.closing = true;
+    EXPECT_FALSE(ReadReceiverFiles(context, false, true, warnings));
+}
+
+TEST(RepeatedReceivers, FirstOfEachRunStays)
+{
+    auto make = [](const std::string& name, double point, int index, int fileId) {
+        receiver_struct r;
+        r.linename = name;
+        r.num = point;
+        r.sps_index = index;
+        r.file_id = fileId;
+        return r;
+    };
+    std::vector<receiver_struct> list{make("1001", 5, 1, 1), make("1001", 5, 1, 2), make("1001", 5, 1, 3),
+                                      make("1001X", 5, 1, 4), make("1001", 5, 2, 5)};
+    EXPECT_EQ(RemoveRepeatedReceivers(list), 2u);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].file_id, 1);
+    EXPECT_EQ(list[1].file_id, 4);
+    EXPECT_EQ(list[2].file_id, 5);
+}
+
+}  // namespace
