@@ -11,6 +11,7 @@
 
 #include "compute/Computecontrols.h"
 #include "compute/Computeengine.h"
+#include "compute/Startrun.h"
 #include "compute/Interpolation.h"
 #include "database/Dbmanager.h"
 #include "import/Fbfiles.h"
@@ -156,69 +157,68 @@ protected:
 
 TEST_F(SmallSurvey, FilesGoThroughImportAdjustmentAndSpsOutput)
 {
-    // Import: the file rows first, so that every record carries its file's id.
-    DBManager db(parms);
-    ASSERT_TRUE(db.IsOpen()) << (db.Errors.empty() ? "" : db.Errors[0]);
-    std::vector<file_attributes_struct> files{FileOf(dir / "src" / "shots.s01", 0, SpsRevision2),
-                                              FileOf(dir / "rx" / "line1001.r01", 1, SpsRevision2),
-                                              FileOf(dir / "obs" / "picks.txt", 2, -1)};
-    ASSERT_TRUE(db.WriteFileAttributes(files));
-
     std::vector<source_struct> sources;
-    ASSERT_TRUE(ReadSpsSourceFile(files[0], sources, 2, 10));
-    ASSERT_EQ(sources.size(), shots.size());
-    std::sort(sources.begin(), sources.end(), LessBySourceLinePoint);
-
     std::vector<receiver_struct> preplot;
-    ASSERT_TRUE(ReadSpsReceiverFile(files[1].path, preplot, SpsRevision2, 2, 10, files[1].id));
-    SortReceivers(preplot);
-    ASSERT_EQ(preplot.size(), static_cast<std::size_t>(Stations));
-
-    std::vector<file_attributes_struct> dataFiles{files[2]};
     std::vector<receiver_struct> transponders;
-    fb_read_context_struct reading(parms, dataFiles, sources, preplot, transponders);
-    reading.parms.source_matching = 1;
-    ASSERT_TRUE(ReadFbFiles(reading));
-    EXPECT_TRUE(reading.parms.picks_read);
-    EXPECT_TRUE(reading.parms.ranges_read);
-    ASSERT_EQ(transponders.size(), 10u);
-    // Each transponder starts from its preplot station (the import's matching does this).
-    for (receiver_struct& t : transponders) {
-        const auto station = std::find_if(preplot.begin(), preplot.end(), [&](const receiver_struct& r) {
-            return r.linenum == t.linenum && r.num == t.num;
-        });
-        ASSERT_NE(station, preplot.end());
-        t.compute.E0 = station->compute.E0;
-        t.compute.N0 = station->compute.N0;
-        t.compute.Z0 = station->compute.Z0;
-        t.compute.solve = true;
-    }
-    ASSERT_TRUE(db.WriteSources(sources));
-    ASSERT_TRUE(db.WriteReceivers(transponders, true, false)) << db.Errors.back();
-
-    // Start: store, check, prepare.
     tessor_parms_struct rmdParms = parms;
-    ParameterSetLists lists;
-    StoreAdjustmentParms(false, parms, rmdParms, lists);
-    ParameterCheckValues check = ParameterCheckValuesOf(parms, parms, false);
-    check.hasPicks = AnyReceiverHasPicks(transponders);
-    check.hasRanges = reading.parms.ranges_read;
-    check.anyConstrained = AnyReceiverConstrained(transponders);
-    EXPECT_TRUE(check.hasPicks);
-    ASSERT_TRUE(CheckRunParameters(check).empty()) << CheckRunParameters(check)[0].message;
-    PrepareSourcesForRun(sources, parms);
+    ParameterSetLists parameterSets;
+    int currentRow = -1;
+    std::vector<std::string> messages{"left from an earlier run"};
+    ComputeRunState state{parms, rmdParms, sources, transponders, parameterSets, currentRow, messages};
 
-    // The run, receiver by receiver as the observer does it: observations from the
-    // database, adjustment, results written.
-    db.SetSourceList(&sources);
-    for (receiver_struct& t : transponders) {
-        t.fbs.clear();
-        ASSERT_TRUE(db.ReadFBs(t));
-        ComputeEngine engine;
-        engine.Attach(t, sources, parms);
-        ASSERT_TRUE(engine.AdjustReceiver());
-        ASSERT_TRUE(db.WriteReceiverFull(t));
-    }
+    StartRequest request;
+    request.dataFormatColumn = {1};
+    request.outputFolder = (dir / "out").string();
+    request.hasRanges = true;
+    // The import of the three files on the start's database manager: the file rows first,
+    // so that every record carries its file's id.
+    request.loadInputs = [&](DBManager& db) {
+        std::vector<file_attributes_struct> files{FileOf(dir / "src" / "shots.s01", 0, SpsRevision2),
+                                                  FileOf(dir / "rx" / "line1001.r01", 1, SpsRevision2),
+                                                  FileOf(dir / "obs" / "picks.txt", 2, -1)};
+        EXPECT_TRUE(db.WriteFileAttributes(files));
+        EXPECT_TRUE(ReadSpsSourceFile(files[0], sources, 2, 10));
+        std::sort(sources.begin(), sources.end(), LessBySourceLinePoint);
+        EXPECT_TRUE(ReadSpsReceiverFile(files[1].path, preplot, SpsRevision2, 2, 10, files[1].id));
+        SortReceivers(preplot);
+        std::vector<file_attributes_struct> dataFiles{files[2]};
+        fb_read_context_struct reading(parms, dataFiles, sources, preplot, transponders);
+        reading.parms.source_matching = 1;
+        if (!ReadFbFiles(reading))
+            return false;
+        // Each transponder starts from its preplot station, as the matching leaves it.
+        for (receiver_struct& t : transponders) {
+            const auto station = std::find_if(preplot.begin(), preplot.end(), [&](const receiver_struct& r) {
+                return r.linenum == t.linenum && r.num == t.num;
+            });
+            if (station == preplot.end())
+                return false;
+            t.compute.E0 = station->compute.E0;
+            t.compute.N0 = station->compute.N0;
+            t.compute.Z0 = station->compute.Z0;
+            t.compute.solve = true;
+        }
+        return db.WriteSources(sources) && db.WriteReceivers(transponders, true, false);
+    };
+
+    const StartPreparation start = PrepareComputeRun(request, state);
+    ASSERT_EQ(start.outcome, StartOutcome::Ready)
+        << (start.failures.empty() ? "" : start.failures[0].message);
+    ASSERT_EQ(sources.size(), shots.size());
+    ASSERT_EQ(preplot.size(), static_cast<std::size_t>(Stations));
+    ASSERT_EQ(transponders.size(), 10u);
+    EXPECT_TRUE(start.hasPicks);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(fs::is_directory(dir / "out"));
+    for (const source_struct& s : sources)
+        EXPECT_EQ(s.Z, PingerDepth);
+
+    // The run on this thread: the observer reads each receiver's observations from the
+    // database and writes its results back.
+    RunDatabaseObserver observer(state);
+    std::unique_ptr<TCompute> run = CreateComputeRun(state, observer, StartSender::Start, "");
+    run->Execute();
+    EXPECT_TRUE(messages.empty()) << messages.front();
 
     // Every adjusted position as stored.
     std::vector<receiver_struct> stored;

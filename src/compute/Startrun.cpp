@@ -1,0 +1,117 @@
+#include "compute/Startrun.h"
+
+#include "compute/Tessorutils.h"
+#include "database/Dbmanager.h"
+#include "framework/app/Messageservice.h"
+#include "framework/utils/Pathutils.h"
+
+namespace {
+
+constexpr std::int32_t RmdStatusFail = 2;
+
+}  // namespace
+
+StartPreparation PrepareComputeRun(const StartRequest& request, ComputeRunState& state)
+{
+    StartPreparation result;
+    // The window has read its adjustment controls into the set in use.
+    StoreAdjustmentParms(request.rmdEnabled, state.mainParms, state.rmdParms, state.parameterSets);
+    ComputeCriticalValues(state.mainParms);
+    ComputeCriticalValues(state.rmdParms);
+
+    if (!AllDataFilesHaveFormats(request.dataFormatColumn)) {
+        App::ShowWarningMessage(DataFileWithoutFormatMessage, App::MB_OK);
+        result.outcome = StartOutcome::NoDataFormat;
+        return result;
+    }
+
+    {
+        DBManager database(state.mainParms);
+        database.WriteReceiverComputes(state.receivers);
+        if (request.loadInputs && !request.loadInputs(database)) {
+            result.outcome = StartOutcome::InputsNotLoaded;
+            return result;
+        }
+    }
+    if (state.receivers.empty()) {
+        App::ShowErrorMessage(NoTranspondersMessage, App::MB_OK);
+        result.outcome = StartOutcome::NoTransponders;
+        return result;
+    }
+
+    state.currentRow = StartRow(request.sender, request.itemIndex, request.rmdBatch, state.receivers);
+    state.receivers[static_cast<std::size_t>(state.currentRow)].compute.active = true;
+    PrepareSourcesForRun(state.sources, state.mainParms);
+    if (!request.outputFolder.empty())
+        Utils::EnsureFolderExists(request.outputFolder);
+
+    result.hasPicks = AnyReceiverHasPicks(state.receivers);
+    result.anyConstrained = AnyReceiverConstrained(state.receivers);
+    ParameterCheckValues values = ParameterCheckValuesOf(
+        request.rmdEnabled ? state.rmdParms : state.mainParms, state.mainParms, request.rmdEnabled);
+    values.hasPicks = result.hasPicks;
+    values.hasRanges = request.hasRanges;
+    values.hasBearings = request.hasBearings;
+    values.anyConstrained = result.anyConstrained;
+    result.failures = CheckRunParameters(values);
+    if (!ShowParameterCheckFailures(result.failures)) {
+        result.outcome = StartOutcome::ParametersRefused;
+        return result;
+    }
+
+    ClearParameterSetsUsed(state.parameterSets);
+    state.messages.clear();
+    return result;
+}
+
+std::unique_ptr<TCompute> CreateComputeRun(ComputeRunState& state, ComputeObserver& observer,
+                                           StartSender sender, const std::string& debugLogPath)
+{
+    auto run = std::make_unique<TCompute>(observer, state.mainParms, state.rmdParms, state.sources,
+                                          state.receivers, state.currentRow,
+                                          sender == StartSender::Step, state.messages, debugLogPath);
+    if (sender == StartSender::RmdForward || sender == StartSender::RmdBack)
+        run->SetRunControlMode(RunControlNextWindow);
+    return run;
+}
+
+RunDatabaseObserver::RunDatabaseObserver(ComputeRunState& state)
+    : state_(state), database_(std::make_unique<DBManager>(state.mainParms))
+{
+    database_->SetSourceList(&state.sources);
+}
+
+RunDatabaseObserver::~RunDatabaseObserver() = default;
+
+receiver_struct* RunDatabaseObserver::CurrentReceiver()
+{
+    const int row = state_.currentRow;
+    if (row < 0 || row >= static_cast<int>(state_.receivers.size()))
+        return nullptr;
+    return &state_.receivers[static_cast<std::size_t>(row)];
+}
+
+void RunDatabaseObserver::CheckRmdStatus(int row)
+{
+    if (row < 0 || row >= static_cast<int>(state_.receivers.size()))
+        return;
+    if (state_.receivers[static_cast<std::size_t>(row)].rmd.status == RmdStatusFail)
+        App::ShowInformationMessage(RmdFailedMessage, App::MB_OK);
+}
+
+// Both database calls address the receiver of the current row, which the run keeps equal
+// to the row it reports.
+bool RunDatabaseObserver::ReadTransponderObservations(int /*row*/)
+{
+    receiver_struct* receiver = CurrentReceiver();
+    if (!receiver)
+        return false;
+    receiver->fbs.clear();
+    return database_->ReadFBs(*receiver);
+}
+
+bool RunDatabaseObserver::WriteTransponderResults(int /*row*/)
+{
+    receiver_struct* receiver = CurrentReceiver();
+    return receiver && database_->WriteReceiverFull(*receiver);
+}

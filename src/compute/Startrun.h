@@ -1,0 +1,99 @@
+#pragma once
+// The Start button from the stored parameters to a run ready to start, and the database
+// side of the run's observer. The window reads its controls, calls PrepareComputeRun,
+// opens the panel of a refused check, and starts the run it gets; tests drive the same
+// run on their own thread with TCompute::Execute.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compute/Compute.h"
+#include "compute/Computecontrols.h"
+#include "model/Tessordefinitions.h"
+
+class DBManager;
+
+inline constexpr const char* RmdFailedMessage =
+    "RMD failed - check\n\nCheck RMD settings and Position Rejection settings";
+
+// The main window's state that a run uses; the window owns all of it.
+struct ComputeRunState {
+    tessor_parms_struct& mainParms;
+    tessor_parms_struct& rmdParms;
+    std::vector<source_struct>& sources;
+    std::vector<receiver_struct>& receivers;  // the rows of the transponder list
+    ParameterSetLists& parameterSets;
+    int& currentRow;
+    std::vector<std::string>& messages;
+};
+
+// What the window reads from its controls when Start (or Step, or an RMD button) is
+// pressed without a run.
+struct StartRequest {
+    StartSender sender = StartSender::Start;
+    bool rmdEnabled = false;                     // Enable RMD checked
+    bool rmdBatch = false;                       // Batch checked
+    std::int32_t itemIndex = -1;                 // the transponder list's item index
+    std::vector<std::int32_t> dataFormatColumn;  // "Format" column of the used data files
+    std::string outputFolder;                    // the output folder's text
+    bool hasRanges = false;                      // from the last data-file read
+    bool hasBearings = false;
+    // The import of the input files changed since the last one, on the database manager
+    // of the start; false stops the start (the import has shown why). None: nothing is
+    // imported.
+    std::function<bool(DBManager&)> loadInputs;
+};
+
+enum class StartOutcome {
+    Ready,              // the run may be created
+    NoDataFormat,       // a data file without format: show the "Data Files" page
+    InputsNotLoaded,    // the import failed
+    NoTransponders,     // nothing to adjust
+    ParametersRefused,  // open failures.front().panel
+};
+
+struct StartPreparation {
+    StartOutcome outcome = StartOutcome::Ready;
+    std::vector<ParameterCheckFailure> failures;
+    bool hasPicks = false;
+    bool anyConstrained = false;
+};
+
+// Steps of Start up to the run itself, in order: adjustment parameters stored (critical
+// values, parameter-set lists), data formats, the receivers' computed records written and
+// the inputs imported, the start row, the sources' depths, the output folder, the
+// parameter checks (their boxes shown), the sets' used flags and the message list
+// cleared. Boxes go through the message seam.
+StartPreparation PrepareComputeRun(const StartRequest& request, ComputeRunState& state);
+
+// The run of a prepared start: stepping for Step, stopping at the first RMD window for
+// the RMD window buttons. Start it with Start(), or drive it here with Execute().
+std::unique_ptr<TCompute> CreateComputeRun(ComputeRunState& state, ComputeObserver& observer,
+                                           StartSender sender, const std::string& debugLogPath);
+
+// The observer's database side: the receiver at the current row read from and written to
+// the run's own database manager, and the RMD failure notice. The window derives from it
+// for the list, panel and map calls; alone it serves a run without a window.
+class RunDatabaseObserver : public ComputeObserver {
+public:
+    explicit RunDatabaseObserver(ComputeRunState& state);
+    ~RunDatabaseObserver() override;
+
+    void ShowTransponderResults(int /*row*/) override {}
+    void SelectTransponder(int /*row*/) override {}
+    void TransponderFinished(int /*row*/, bool /*solved*/, int /*status*/,
+                             const std::string& /*message*/) override {}
+    void CheckRmdStatus(int row) override;
+    bool ReadTransponderObservations(int row) override;
+    bool WriteTransponderResults(int row) override;
+
+    DBManager& Database() { return *database_; }
+
+private:
+    receiver_struct* CurrentReceiver();
+
+    ComputeRunState& state_;
+    std::unique_ptr<DBManager> database_;
+};

@@ -1,0 +1,149 @@
+#include "compute/Startrun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "database/Dbmanager.h"
+#include "model/Tessorprojectmanager.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Testutils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StartRun : public ::testing::Test {
+protected:
+    StartRun()
+    {
+        ResetProjectParms(mainParms);
+        mainParms.Project_Name = "start";
+        mainParms.Db_Folder = (dir / "db").string();
+        rmdParms = mainParms;
+        receivers.resize(3);
+        for (receiver_struct& r : receivers)
+            r.compute.solve = true;
+        sources.resize(2);
+        sources[0].water_depth = 33.0;
+        request.dataFormatColumn = {1, 1};
+        request.outputFolder = (dir / "out").string();
+    }
+
+    StartPreparation Prepare() { return PrepareComputeRun(request, state); }
+
+    TestSupport::TempDir dir;
+    TestSupport::ScopedRecordingMessageService boxes;
+    tessor_parms_struct mainParms;
+    tessor_parms_struct rmdParms;
+    std::vector<source_struct> sources;
+    std::vector<receiver_struct> receivers;
+    ParameterSetLists sets;
+    int currentRow = -1;
+    std::vector<std::string> messages{"old"};
+    ComputeRunState state{mainParms, rmdParms, sources, receivers, sets, currentRow, messages};
+    StartRequest request;
+};
+
+TEST_F(StartRun, ReadyRunStoresPreparesAndClears)
+{
+    sets.compSets.emplace_back();
+    sets.compSets[0].used = true;
+    request.sender = StartSender::Step;
+    request.itemIndex = 2;
+    const StartPreparation start = Prepare();
+    EXPECT_EQ(start.outcome, StartOutcome::Ready);
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(currentRow, 2);
+    EXPECT_TRUE(receivers[2].compute.active);
+    EXPECT_EQ(sources[0].Z, 33.0);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(sets.compSets[0].used);
+    EXPECT_EQ(sets.compSets.size(), 2u);  // the main set's settings registered
+    EXPECT_EQ(mainParms.Comp_Parm_Set, 1);
+    EXPECT_GT(mainParms.Critical_Value, 0.0f);
+    EXPECT_TRUE(fs::is_directory(dir / "out"));
+    EXPECT_TRUE(fs::exists(DBManager::DatabasePath(mainParms)));
+}
+
+TEST_F(StartRun, ADataFileWithoutFormatRefusesBeforeTheDatabaseIsTouched)
+{
+    request.dataFormatColumn = {1, 0};
+    bool imported = false;
+    request.loadInputs = [&](DBManager&) { return imported = true; };
+    EXPECT_EQ(Prepare().outcome, StartOutcome::NoDataFormat);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Warning);
+    EXPECT_EQ(boxes.Texts()[0], DataFileWithoutFormatMessage);
+    EXPECT_FALSE(imported);
+    EXPECT_FALSE(fs::exists(dir / "db"));
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(StartRun, FailedImportAndNoTranspondersEndTheStart)
+{
+    request.loadInputs = [](DBManager& db) { return !db.IsOpen(); };
+    EXPECT_EQ(Prepare().outcome, StartOutcome::InputsNotLoaded);
+    EXPECT_TRUE(boxes.Texts().empty());
+
+    request.loadInputs = [&](DBManager& db) {
+        receivers.clear();  // the import found nothing to adjust
+        return db.IsOpen();
+    };
+    EXPECT_EQ(Prepare().outcome, StartOutcome::NoTransponders);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Error);
+    EXPECT_EQ(boxes.Texts()[0], "No transponders");
+}
+
+TEST_F(StartRun, ARefusedCheckShowsItsBoxesAndNamesItsPanel)
+{
+    mainParms.Max_Iterations = 0;
+    mainParms.Default_Fb_Sd = 0.0f;
+    receivers[1].fbs.resize(1);
+    receivers[1].fbs[0].type = 'T';
+    const StartPreparation start = Prepare();
+    EXPECT_EQ(start.outcome, StartOutcome::ParametersRefused);
+    EXPECT_TRUE(start.hasPicks);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Maximum iterations is 0"});
+    ASSERT_EQ(start.failures.size(), 1u);
+    EXPECT_EQ(start.failures[0].panel, ParameterPanel::Adjustment);
+    EXPECT_EQ(messages.size(), 1u);  // nothing of a run was cleared
+
+    // With RMD on, the checks read the RMD set, which also needs windows of observations.
+    TestSupport::ScopedRecordingMessageService rmdBoxes;
+    request.rmdEnabled = true;
+    mainParms.Default_Fb_Sd = 10.0f;
+    rmdParms.Rmd_Parms.RMD_Win_Len = 0;
+    rmdParms.Rmd_Parms.RMD_Win_Inc = 1;
+    const StartPreparation rmd = Prepare();
+    EXPECT_EQ(rmd.outcome, StartOutcome::ParametersRefused);
+    EXPECT_EQ(rmdBoxes.Texts(), std::vector<std::string>{"RMD window length is less than 1"});
+    EXPECT_EQ(rmd.failures[0].panel, ParameterPanel::Rmd);
+}
+
+TEST_F(StartRun, RunsBySenderAndTheObserversDatabaseCalls)
+{
+    RunDatabaseObserver observer(state);
+    auto step = CreateComputeRun(state, observer, StartSender::Step, "");
+    EXPECT_TRUE(step->StepMode());
+    EXPECT_EQ(step->RunControlMode(), RunControlRun);
+
+    auto forward = CreateComputeRun(state, observer, StartSender::RmdForward, "");
+    EXPECT_FALSE(forward->StepMode());
+    EXPECT_EQ(forward->RunControlMode(), RunControlNextWindow);
+
+    // No current row: nothing is read or written.
+    currentRow = -1;
+    EXPECT_FALSE(observer.ReadTransponderObservations(0));
+    EXPECT_FALSE(observer.WriteTransponderResults(0));
+
+    receivers[0].rmd.status = 2;
+    observer.CheckRmdStatus(0);
+    observer.CheckRmdStatus(1);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{RmdFailedMessage});
+}
+
+}  // namespace
