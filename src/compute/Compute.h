@@ -57,7 +57,9 @@ enum RunControl : int {
 class TCompute : public ComputeEngine {
 public:
     // The references must outlive the object. currentRow and messages are written only
-    // inside synchronised calls. The thread starts with Start().
+    // inside synchronised calls; currentRow is -1 before the first receiver, the row of
+    // the receiver in every observer call, and the number of receivers once none is left.
+    // The thread starts with Start().
     TCompute(ComputeObserver& observer, tessor_parms_struct& mainParms,
              tessor_parms_struct& rmdParms, std::vector<source_struct>& sources,
              std::vector<receiver_struct>& receivers, int& currentRow, bool stepMode,

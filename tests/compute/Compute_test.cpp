@@ -19,6 +19,7 @@
 
 #include "compute/Rmdprocess.h"
 #include "compute/Tessorutils.h"
+#include "framework/app/Exception.h"
 #include "model/Recordtexts.h"
 #include "model/Tessorprojectmanager.h"
 #include "support/Recordingmessageservice.h"
@@ -389,6 +390,23 @@ TEST(TCompute, UnreadableObservationsFailTheReceiverWithAMessageAndAreNotWritten
     EXPECT_EQ(p.observer.stored[0].size(), storedBefore.size());
     EXPECT_EQ(p.messages,
               std::vector<std::string>{"Error reading database for transponder R1001.00-2000.00-1"});
+}
+
+TEST(TCompute, AnErrorInAWindowCallEndsTheRunWithAMessageAndStillNotifiesTheEnd)
+{
+    Project p;
+    p.AddReceiver(12);
+    p.AddReceiver(12);
+    p.observer.onEvent = [](const std::string& event) {
+        if (event == "Write 0")
+            throw App::Exception("database is locked");
+    };
+    ThreadedRun run(p.Make());
+    run.Start();
+    ASSERT_TRUE(run.PumpUntilEnded());
+    EXPECT_EQ(p.observer.events.back(), "Write 0");
+    EXPECT_EQ(p.messages, std::vector<std::string>{"Computation stopped: database is locked"});
+    EXPECT_TRUE(run.compute->Finished());
 }
 
 // ---------------------------------------------------------------------------------------
