@@ -1,0 +1,61 @@
+#include "Benchargs.h"
+
+#include <algorithm>
+
+#include "framework/app/Exception.h"
+#include "framework/utils/Stringutils.h"
+
+namespace SurveyGen {
+
+BenchArgs::BenchArgs(int argc, char** argv, const std::vector<std::string>& known)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.rfind("--", 0) != 0) {
+            positional_.push_back(arg);
+            continue;
+        }
+        arg.erase(0, 2);
+        std::string value;
+        bool hasValue = false;
+        if (const auto eq = arg.find('='); eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.erase(eq);
+            hasValue = true;
+        }
+        const bool isFlag = std::find(known.begin(), known.end(), arg + "!") != known.end();
+        if (!isFlag && std::find(known.begin(), known.end(), arg) == known.end())
+            throw App::Exception("Unknown option --" + arg);
+        if (!isFlag && !hasValue) {
+            if (i + 1 >= argc)
+                throw App::Exception("Option --" + arg + " needs a value");
+            value = argv[++i];
+        }
+        values_[arg] = isFlag && !hasValue ? "1" : value;
+    }
+}
+
+std::string BenchArgs::Text(const std::string& key, const std::string& fallback) const
+{
+    const auto it = values_.find(key);
+    return it == values_.end() ? fallback : it->second;
+}
+
+double BenchArgs::Real(const std::string& key, double fallback) const
+{
+    const auto it = values_.find(key);
+    if (it == values_.end())
+        return fallback;
+    const double bad = -1.2345e300;
+    const double v = Utils::StrToFloatDot(it->second, bad);
+    if (v == bad)
+        throw App::Exception("Option --" + key + " needs a number, not \"" + it->second + "\"");
+    return v;
+}
+
+long long BenchArgs::Integer(const std::string& key, long long fallback) const
+{
+    return static_cast<long long>(Real(key, static_cast<double>(fallback)));
+}
+
+}  // namespace SurveyGen
