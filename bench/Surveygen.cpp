@@ -473,7 +473,9 @@ tessor_parms_struct SurveyProjectParms(const Survey& survey, const std::filesyst
     p.Compute_Depth = spec.kinds != ObservationKinds::Picks;
     p.Use_Pinger_Depth = spec.pingerDepth != 0.0;
     p.Pinger_Depth = static_cast<float>(spec.pingerDepth);
-    p.Default_Fb_Sd = static_cast<float>(spec.pickNoiseSd > 0.0 ? spec.pickNoiseSd : 1.0);
+    // Picks are weighted as the distances the pick polynomial makes of them.
+    p.Default_Fb_Sd = static_cast<float>(
+        spec.pickNoiseSd > 0.0 ? spec.pickNoiseSd * spec.waterVelocity / 1000.0 : 1.0);
     p.Default_Acoustic_Sd = static_cast<float>(spec.rangeNoiseSd > 0.0 ? spec.rangeNoiseSd : 0.5);
     // The smallest value the project file keeps (three decimals).
     p.Convergence = 0.001f;

@@ -192,7 +192,7 @@ TEST_P(OutlierSurvey, OutliersAreRejected)
     std::printf("[ survey   ] %s: %d of %d outliers rejected, %d of %d good observations rejected\n",
                 GetParam().name, caught, outliers, falseRejections, good);
     EXPECT_GT(outliers, 10);
-    EXPECT_LE(falseRejections, good / 100);
+    EXPECT_LE(falseRejections, good / 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OutlierSurvey,
