@@ -1,0 +1,375 @@
+#include "compute/Indexmanager.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "framework/app/Messageservice.h"
+#include "framework/utils/Stringutils.h"
+#include "model/Recordsearch.h"
+#include "model/Recordtexts.h"
+
+namespace {
+
+constexpr std::int32_t MaxReceiverIndex = ReceiverIndexCharCount - 1;
+
+std::string GeneratedLabel(const receiver_struct& receiver)
+{
+    return KeyLabel(receiver.linenum, receiver.num, receiver.sps_index);
+}
+
+std::int32_t Size(const std::vector<receiver_struct>& receivers)
+{
+    return static_cast<std::int32_t>(receivers.size());
+}
+
+// Works on a copy of the vector inside one transaction; the copy replaces the vector
+// only when every step succeeded and the transaction committed.
+bool RunIndexOperation(std::vector<receiver_struct>& receivers, DBManager& db,
+                       const std::function<bool(std::vector<receiver_struct>&)>& body)
+{
+    DBManager::ScopedTransaction transaction(db);
+    if (!transaction.IsOpen())
+        return false;
+    std::vector<receiver_struct> work = receivers;
+    if (!body(work))
+        return false;  // the transaction rolls back as it goes out of scope
+    if (!transaction.Commit())
+        return false;
+    receivers = std::move(work);
+    return true;
+}
+
+// A copy of the receiver holding what the database stores under its current key,
+// observations and, when asked, movement-detection rows included. Fields that are not
+// stored (selection, vector index, display flags) stay as in memory.
+bool ReadStored(const receiver_struct& receiver, bool withRmd, DBManager& db, receiver_struct& stored)
+{
+    stored = receiver;
+    stored.fbs.clear();
+    if (withRmd)
+        ClearRmdResults(stored.rmd);
+    return db.ReadReceiver(stored, false, withRmd) && ReadReceiverObservations(stored, db);
+}
+
+void MarkForSolving(receiver_struct& receiver, std::int32_t index)
+{
+    receiver.sps_index = index;
+    receiver.status = 0;
+    receiver.compute.solve = true;
+    receiver.saved = false;
+    ReceiverLabel(receiver, "");
+}
+
+bool SplitStep(std::vector<receiver_struct>& work, std::int32_t row, std::int32_t pivot, DBManager& db)
+{
+    if (row < 0 || row >= Size(work)) {
+        db.Errors.push_back(Utils::FormatText("No receiver at row %d", row));
+        return false;
+    }
+    const receiver_struct previousKey = work[row];
+    receiver_struct old;
+    if (!ReadStored(work[row], false, db, old))
+        return false;
+    const auto count = static_cast<std::int32_t>(old.fbs.size());
+    if (pivot < 0 || pivot > count) {
+        App::ShowInformationMessage(Utils::FormatText(
+            "Invalid pivot observation: %d\n\nThe first observation of the new index of %s must lie between 0 and %d",
+            pivot, GeneratedLabel(old).c_str(), count));
+        return false;
+    }
+
+    old.failflags = FailReasonSet();
+    old.rmd_status = -1;
+    old.status = 0;
+    old.rmd_count = 0;
+    old.tla_count = 0;
+    ClearRmdResults(old.rmd);
+    work[row] = old;
+    work.insert(work.begin() + row + 1, old);
+
+    // The other indexes at this point are renumbered and rewritten from what the database
+    // holds for them: those in memory usually carry no observations.
+    struct Sibling {
+        std::int32_t position;
+        std::int32_t index;
+        receiver_struct stored;
+    };
+    std::vector<Sibling> siblings;
+    const std::vector<std::int32_t> group = ReceiversAtSamePoint(row, work);
+    std::int32_t oldIndex = 1;
+    std::int32_t newIndex = 2;
+    for (std::size_t n = 0; n < group.size(); ++n) {
+        const std::int32_t position = group[n];
+        const auto index = static_cast<std::int32_t>(n + 1);
+        if (position == row) {
+            oldIndex = index;
+        } else if (position == row + 1) {
+            newIndex = index;
+        } else {
+            Sibling sibling{position, index, {}};
+            if (!ReadStored(work[position], true, db, sibling.stored))
+                return false;
+            siblings.push_back(std::move(sibling));
+        }
+    }
+
+    // Rows whose key changes go first, so that no new key meets an old row.
+    if (!db.DeleteReceiver(previousKey))
+        return false;
+    for (const Sibling& sibling : siblings) {
+        if (sibling.stored.sps_index != sibling.index && !db.DeleteReceiver(sibling.stored))
+            return false;
+    }
+    for (Sibling& sibling : siblings) {
+        MarkForSolving(sibling.stored, sibling.index);
+        ApplyReceiverIndexToObservations(sibling.stored);
+        if (!db.WriteReceiverFull(sibling.stored))
+            return false;
+        receiver_struct& inMemory = work[sibling.position];
+        MarkForSolving(inMemory, sibling.index);
+        ApplyReceiverIndexToObservations(inMemory);
+        inMemory.id = sibling.stored.id;
+        inMemory.saved = true;
+    }
+
+    receiver_struct& oldReceiver = work[row];
+    MarkForSolving(oldReceiver, oldIndex);
+    EraseObservationRange(pivot, count - 1, oldReceiver.fbs);
+    ApplyReceiverIndexToObservations(oldReceiver);
+
+    receiver_struct& newReceiver = work[row + 1];
+    MarkForSolving(newReceiver, newIndex);
+    EraseObservationRange(0, pivot - 1, newReceiver.fbs);
+    RenumberObservations(newReceiver);
+    ApplyReceiverIndexToObservations(newReceiver);
+
+    if (!db.WriteReceiverFull(work[row]) || !db.WriteReceiverFull(work[row + 1]))
+        return false;
+    // They stay in the database; they are read again when needed.
+    for (std::int32_t position : {row, row + 1}) {
+        work[position].fbs.clear();
+        work[position].saved = true;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string KeyLabel(double linenum, double num, std::int32_t spsIndex)
+{
+    receiver_struct key;
+    key.linenum = linenum;
+    key.num = num;
+    key.sps_index = spsIndex;
+    return ReceiverLabel(key, "");
+}
+
+bool ReadReceiverObservations(receiver_struct& receiver, DBManager& db)
+{
+    receiver.fbs.clear();
+    if (!db.IsOpen())
+        return false;
+    // Reading no rows answers false; an index left without observations is no failure.
+    try {
+        if (!db.GetDatabase()->FB->HasRows(DB::ReceiverIdFilter(receiver.id)))
+            return true;
+    } catch (const std::exception& e) {
+        db.Errors.push_back(e.what());
+        return false;
+    }
+    return db.ReadFBs(receiver);
+}
+
+bool IsValidObservationPosition(std::int32_t position, const std::vector<FB_struct>& observations)
+{
+    return position >= 0 && position < static_cast<std::int32_t>(observations.size());
+}
+
+void EraseObservationRange(std::int32_t first, std::int32_t last, std::vector<FB_struct>& observations)
+{
+    if (!IsValidObservationPosition(first, observations) || !IsValidObservationPosition(last, observations))
+        return;
+    const std::int32_t low = std::min(first, last);
+    const std::int32_t high = std::max(first, last);
+    observations.erase(observations.begin() + low, observations.begin() + high + 1);
+}
+
+bool SplitReceiverIndex(std::vector<receiver_struct>& receivers, std::int32_t row, std::int32_t pivot, DBManager& db)
+{
+    return RunIndexOperation(receivers, db, [&](std::vector<receiver_struct>& work) {
+        return SplitStep(work, row, pivot, db);
+    });
+}
+
+bool SplitReceiverIndexes(std::vector<receiver_struct>& receivers, std::vector<int_pair_struct> splits, DBManager& db)
+{
+    std::sort(splits.begin(), splits.end(), [](const int_pair_struct& a, const int_pair_struct& b) {
+        return a.first != b.first ? a.first > b.first : a.second > b.second;
+    });
+    splits.erase(std::unique(splits.begin(), splits.end(),
+                             [](const int_pair_struct& a, const int_pair_struct& b) {
+                                 return a.first == b.first && a.second == b.second;
+                             }),
+                 splits.end());
+    if (splits.empty())
+        return true;
+    return RunIndexOperation(receivers, db, [&](std::vector<receiver_struct>& work) {
+        for (const int_pair_struct& split : splits) {
+            if (!SplitStep(work, split.first, split.second, db))
+                return false;
+        }
+        return true;
+    });
+}
+
+std::int32_t PivotFromText(const std::string& text)
+{
+    if (text.empty())
+        return -1;
+    return Utils::StrToIntTrimmed(text, 0);
+}
+
+bool MergeReceiverIndexes(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+                          DBManager& db)
+{
+    std::vector<std::int32_t> selected;
+    for (std::int32_t row : rows) {
+        if (row >= 1 && row < Size(receivers))
+            selected.push_back(row);
+    }
+    std::sort(selected.begin(), selected.end(), std::greater<>());
+    selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
+
+    std::vector<std::string> refused;
+    const bool ok = RunIndexOperation(receivers, db, [&](std::vector<receiver_struct>& work) {
+        for (std::int32_t row : selected) {
+            if (work[row].sps_index == 1)
+                continue;
+            receiver_struct& parent = work[row - 1];
+            if (!IsSameReceiverPoint(parent, work[row])) {
+                refused.push_back(GeneratedLabel(work[row]));
+                continue;
+            }
+            receiver_struct storedParent;
+            receiver_struct storedChild;
+            if (!ReadStored(parent, false, db, storedParent) || !ReadStored(work[row], false, db, storedChild))
+                return false;
+            parent.id = storedParent.id;
+            parent.fbs = std::move(storedParent.fbs);
+            // Appended as they come: the database hands them back sorted by time.
+            parent.fbs.insert(parent.fbs.end(), storedChild.fbs.begin(), storedChild.fbs.end());
+            RenumberObservations(parent);
+            ApplyReceiverIndexToObservations(parent);
+            if (!db.WriteReceiver(parent, true, false) || !db.DeleteReceiver(storedChild))
+                return false;
+            parent.fbs.clear();
+            parent.saved = false;  // its computed results no longer fit its observations
+            work.erase(work.begin() + row);
+        }
+        return true;
+    });
+    if (!refused.empty()) {
+        std::string text = "Not merged: no parent index at the same line and point for\n";
+        for (const std::string& label : refused)
+            text += "\n" + label;
+        App::ShowInformationMessage(text);
+    }
+    return ok;
+}
+
+bool ParseReceiverIndexText(bool accepted, const std::string& text, std::int32_t& index)
+{
+    if (!accepted || text.empty() || !Utils::IsNumericText(text))
+        return false;
+    constexpr std::int32_t NotANumber = -1;
+    const std::int32_t value = Utils::StrToIntTrimmed(text, NotANumber);
+    if (value < 0 || value > MaxReceiverIndex)
+        return false;
+    index = value;
+    return true;
+}
+
+bool SetReceiverIndex(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+                      std::int32_t index, DBManager& db)
+{
+    if (index < 0 || index > MaxReceiverIndex) {
+        App::ShowInformationMessage("Invalid index number: " + std::to_string(index));
+        return false;
+    }
+    std::vector<std::int32_t> selected;
+    for (std::int32_t row : rows) {
+        if (row >= 0 && row < Size(receivers) && std::find(selected.begin(), selected.end(), row) == selected.end())
+            selected.push_back(row);
+    }
+    if (selected.empty())
+        return false;
+
+    // Refused when the new key would meet another receiver, the selected ones included
+    // (two selected receivers of one point cannot both take the index).
+    for (std::size_t a = 0; a < selected.size(); ++a) {
+        const receiver_struct& receiver = receivers[selected[a]];
+        for (std::int32_t other = 0; other < Size(receivers); ++other) {
+            if (other == selected[a] || !IsSameReceiverPoint(receiver, receivers[other]))
+                continue;
+            const bool otherSelected = std::find(selected.begin(), selected.end(), other) != selected.end();
+            if (otherSelected || receivers[other].sps_index == index) {
+                receiver_struct clash = receivers[other];
+                clash.sps_index = index;
+                App::ShowInformationMessage(Utils::FormatText(
+                    "Index %d is already used at this line and point:\n\n%s", index, GeneratedLabel(clash).c_str()));
+                return false;
+            }
+        }
+    }
+
+    return RunIndexOperation(receivers, db, [&](std::vector<receiver_struct>& work) {
+        for (std::int32_t row : selected) {
+            receiver_struct& receiver = work[row];
+            if (receiver.sps_index == index)
+                continue;
+            receiver_struct stored;
+            if (!ReadStored(receiver, true, db, stored) || !db.DeleteReceiver(stored))
+                return false;
+            // A label built from the old key follows the key; a given name stays.
+            const bool generated = receiver.label.empty() || receiver.label == GeneratedLabel(receiver);
+            stored.sps_index = index;
+            if (generated)
+                ReceiverLabel(stored, "");
+            ApplyReceiverIndexToObservations(stored);
+            if (!db.WriteReceiverFull(stored))
+                return false;
+            receiver.sps_index = index;
+            receiver.id = stored.id;
+            if (generated)
+                ReceiverLabel(receiver, "");
+            ApplyReceiverIndexToObservations(receiver);
+        }
+        SortReceivers(work);
+        return true;
+    });
+}
+
+bool SetReceiverIndexFromText(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+                              bool accepted, const std::string& text, DBManager& db)
+{
+    std::int32_t index = -1;
+    if (!ParseReceiverIndexText(accepted, text, index)) {
+        App::ShowInformationMessage("Invalid index number: " + text);
+        return false;
+    }
+    return SetReceiverIndex(receivers, rows, index, db);
+}
+
+void DeleteReceiverAt(std::vector<receiver_struct>& receivers, std::int32_t row)
+{
+    if (row >= 0 && row < Size(receivers))
+        receivers.erase(receivers.begin() + row);
+}
+
+void DeleteReceivers(std::vector<receiver_struct>& receivers, std::vector<std::int32_t> rows)
+{
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (std::int32_t row : rows)
+        DeleteReceiverAt(receivers, row);
+}

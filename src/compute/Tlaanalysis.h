@@ -1,0 +1,86 @@
+#pragma once
+// Time-lapse analysis: breaks in the observation record of the selected receivers, where
+// the time between two successive observations exceeds a threshold (a receiver picked
+// up and laid again). The analysis lists the breaks, appends its report to
+// "TLA Report.txt" in the "Report" folder of the database folder, and splits receivers
+// into new indexes at the breaks the user checks.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "database/Dbmanager.h"
+#include "model/Tessordefinitions.h"
+
+namespace Tla {
+
+inline constexpr const char* ReportFileName = "TLA Report.txt";
+
+// The observations of one analysed receiver as the analysis read them, with the key the
+// receiver had then. The list, the matching and the plots read them by the positions
+// the analysis used, never the receiver's own (released) observations.
+struct analysed_receiver_struct {
+    std::int32_t receiver = -1;  // position in the receiver vector
+    double linenum = 0.0;
+    double num = 0.0;
+    std::int32_t sps_index = 0;
+    std::vector<FB_struct> fbs;
+};
+
+struct analysis_result_struct {
+    std::vector<obs_time_delta_struct> breaks;  // receivers in vector order, breaks by observation
+    std::vector<std::string> lines;             // this run's report lines
+    std::vector<analysed_receiver_struct> receivers;  // those with at least one break
+    bool reportFolderMade = false;  // false: "Cannot create path" was shown, nothing written
+    std::string reportPath;
+
+    // The analysed copy of the receiver at the position; nullptr when it had no break.
+    const analysed_receiver_struct* Find(std::int32_t receiver) const;
+};
+
+// One row of the break list: "Receiver", "Obs Idx", "Day-Time", "Elapsed Day/Time",
+// "Obs Used".
+struct list_row_struct {
+    std::string receiver;
+    std::string obsIdx;
+    std::string dayTime;
+    std::string elapsed;
+    std::string obsUsed;
+};
+
+// Whole days (truncated toward zero) x 86400 + hours x 3600.
+double ThresholdSeconds(double deltaDays, double deltaHours);
+
+// Analyses one receiver's observations (sorted by time, idx = position): position and
+// index-gated observations are skipped; a gap strictly greater than the threshold is a
+// break. Appends the breaks and their three report lines each; answers the break count.
+std::int32_t AnalyseReceiver(const std::vector<FB_struct>& observations, std::int32_t receiver, double linenum,
+                             double num, double threshold, std::vector<obs_time_delta_struct>& breaks,
+                             std::vector<std::string>& lines);
+
+// Runs over the receivers whose `selected` is set: reads each one's observations into a
+// copy, analyses them, sets `tla_count` and `tla_done` (a receiver whose observations
+// cannot be read keeps both), writes the receiver without observations and calls
+// refreshRow with its position. Then appends the report (one empty line after the
+// breaks); when the report folder cannot be made, shows "Cannot create path:" and writes
+// nothing.
+analysis_result_struct RunAnalysis(std::vector<receiver_struct>& receivers, const tessor_parms_struct& parms,
+                                   DBManager& db, const std::function<void(std::int32_t)>& refreshRow = {});
+
+std::vector<list_row_struct> FillList(const analysis_result_struct& result);
+
+// Splits each receiver at its checked breaks (all in one transaction, highest receiver
+// and pivot first). "Check items to select" when no break is checked; refused with a
+// message when the receiver at a break's position is no longer the one analysed.
+bool ApplyIndexes(std::vector<receiver_struct>& receivers, const analysis_result_struct& result,
+                  const std::vector<obs_time_delta_struct>& breaks, DBManager& db);
+
+// Splits receivers at (receiver position, pivot) pairs of the analysis, as ApplyIndexes
+// does; shared with the RMD-TLA utility.
+bool ApplySplits(std::vector<receiver_struct>& receivers, const analysis_result_struct& result,
+                 std::vector<int_pair_struct> splits, DBManager& db);
+
+// True when the receiver at the position still has the analysed key.
+bool IsAnalysedReceiver(const std::vector<receiver_struct>& receivers, const analysed_receiver_struct& analysed);
+
+}  // namespace Tla

@@ -1,0 +1,311 @@
+#include "compute/Indexmanager.h"
+
+#include <gtest/gtest.h>
+
+#include "compute/Indexfixture.h"
+
+namespace {
+
+using TestSupport::IndexFixture;
+
+class IndexManagerTest : public IndexFixture {};
+
+TEST(EraseObservationRangeTest, RemovesBothEndsOnlyWhenBothLieInside)
+{
+    struct Case {
+        int first, last;
+        std::vector<int> kept;
+    };
+    const std::vector<Case> cases = {
+        {1, 2, {0, 3}}, {2, 1, {0, 3}}, {0, 3, {}}, {3, 3, {0, 1, 2}}, {-1, 2, {0, 1, 2, 3}}, {4, 3, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        std::vector<FB_struct> fbs(4);
+        for (int i = 0; i < 4; ++i)
+            fbs[static_cast<size_t>(i)].idx = i;
+        EraseObservationRange(c.first, c.last, fbs);
+        std::vector<int> kept;
+        for (const FB_struct& fb : fbs)
+            kept.push_back(fb.idx);
+        EXPECT_EQ(kept, c.kept) << c.first << ".." << c.last;
+    }
+}
+
+TEST_F(IndexManagerTest, SplitAtAPivotThenMergeBackGivesTheOriginalObservations)
+{
+    std::vector<receiver_struct> receivers = {Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(12)),
+                                              Receiver(10, 3, 1, Minutes(2))};
+    receivers[1].rmd_count = 1;
+    receivers[1].rmd_status = 0;
+    receivers[1].tla_count = 2;
+    receivers[1].failflags.Include(3);
+    receivers[1].rmd.fb_idx.resize(1);
+    Store(receivers);
+
+    ASSERT_TRUE(SplitReceiverIndex(receivers, 1, 5, *db)) << db->GetAllMessages().front();
+    ASSERT_EQ(receivers.size(), 4u);
+    EXPECT_EQ(receivers[1].sps_index, 1);
+    EXPECT_EQ(receivers[2].sps_index, 2);
+    EXPECT_EQ(receivers[2].num, 2);
+    EXPECT_EQ(receivers[3].num, 3);
+    for (int row : {1, 2}) {
+        const receiver_struct& r = receivers[static_cast<size_t>(row)];
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.compute.solve);
+        EXPECT_EQ(r.rmd_status, -1);
+        EXPECT_EQ(r.rmd_count, 0);
+        EXPECT_EQ(r.tla_count, 0);
+        EXPECT_EQ(r.failflags.Bits(), 0);
+        EXPECT_TRUE(r.fbs.empty());
+        EXPECT_TRUE(r.saved);
+    }
+    EXPECT_EQ(receivers[2].label, "R10.00-2.00-2");
+
+    EXPECT_EQ(Observed(10, 2, 1), Range(0, 4));
+    EXPECT_EQ(Observed(10, 2, 2), Range(5, 11));
+    const receiver_struct newIndex = Stored(10, 2, 2);
+    EXPECT_EQ(newIndex.status, 0);
+    EXPECT_TRUE(newIndex.compute.solve);
+    EXPECT_EQ(newIndex.rmd_count, 0);
+    for (std::size_t i = 0; i < newIndex.fbs.size(); ++i) {
+        EXPECT_EQ(newIndex.fbs[i].idx, static_cast<int>(i));
+        EXPECT_EQ(newIndex.fbs[i].Tindex, 2);
+    }
+    EXPECT_EQ(Count("rmd_fb_idx"), 0);
+    EXPECT_EQ(receivers[2].id, newIndex.id);
+
+    receivers[2].selected = true;
+    ASSERT_TRUE(MergeReceiverIndexes(receivers, {2}, *db)) << db->GetAllMessages().front();
+    ASSERT_EQ(receivers.size(), 3u);
+    EXPECT_FALSE(Exists(10, 2, 2));
+    EXPECT_EQ(Observed(10, 2, 1), Range(0, 11));
+    const receiver_struct merged = Stored(10, 2, 1);
+    for (std::size_t i = 0; i < merged.fbs.size(); ++i)
+        EXPECT_EQ(merged.fbs[i].idx, static_cast<int>(i));
+    EXPECT_FALSE(receivers[1].saved);
+    EXPECT_TRUE(receivers[1].fbs.empty());
+    EXPECT_EQ(Count("fb"), 17);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+TEST_F(IndexManagerTest, PivotAtEitherEndLeavesOneIndexEmpty)
+{
+    struct Case {
+        int pivot;
+        std::vector<double> oldIndex, newIndex;
+    };
+    const std::vector<Case> cases = {{0, {}, Range(0, 5)}, {6, Range(0, 5), {}}, {1, {0}, Range(1, 5)}};
+    for (const Case& c : cases) {
+        // Writing the list as a whole drops the indexes of the previous case.
+        std::vector<receiver_struct> receivers = {Receiver(20, 1, 1, Minutes(6))};
+        Store(receivers);
+        ASSERT_TRUE(SplitReceiverIndex(receivers, 0, c.pivot, *db)) << c.pivot;
+        EXPECT_EQ(Observed(20, 1, 1), c.oldIndex) << c.pivot;
+        EXPECT_EQ(Observed(20, 1, 2), c.newIndex) << c.pivot;
+        // An index without observations merges back like any other.
+        ASSERT_TRUE(MergeReceiverIndexes(receivers, {1}, *db)) << c.pivot;
+        EXPECT_EQ(Observed(20, 1, 1), Range(0, 5)) << c.pivot;
+    }
+}
+
+TEST_F(IndexManagerTest, PivotOutsideTheObservationsIsRefusedAndNothingChanges)
+{
+    std::vector<receiver_struct> receivers = {Receiver(10, 1, 1, Minutes(12))};
+    Store(receivers);
+    for (int pivot : {-1, 13}) {
+        ASSERT_FALSE(SplitReceiverIndex(receivers, 0, pivot, *db));
+        ASSERT_EQ(receivers.size(), 1u);
+        EXPECT_EQ(receivers[0].status, 3);
+        EXPECT_EQ(Observed(10, 1, 1), Range(0, 11));
+        EXPECT_FALSE(Exists(10, 1, 2));
+    }
+    ASSERT_EQ(messages.Texts().size(), 2u);
+    EXPECT_EQ(messages.Texts()[0].rfind("Invalid pivot observation: -1\n\n", 0), 0u);
+    EXPECT_NE(messages.Texts()[1].find("between 0 and 12"), std::string::npos);
+    EXPECT_EQ(PivotFromText(""), -1);
+    EXPECT_EQ(PivotFromText(" 7 "), 7);
+    EXPECT_EQ(PivotFromText("x"), 0);
+}
+
+TEST_F(IndexManagerTest, SplittingIndexOneRenumbersTheLaterIndexKeepingItsRecords)
+{
+    std::vector<receiver_struct> receivers = {Receiver(10, 1, 1, Minutes(4)), Receiver(10, 1, 2, Minutes(3))};
+    receivers[1].rmd_count = 1;
+    receivers[1].rmd.threshold = 2.5;
+    receivers[1].rmd.fb_idx.resize(2);
+    receivers[1].rmd.fb_idx[1].idx_mid = 2;
+    Store(receivers);
+
+    ASSERT_TRUE(SplitReceiverIndex(receivers, 0, 2, *db)) << db->GetAllMessages().front();
+    ASSERT_EQ(receivers.size(), 3u);
+    EXPECT_EQ(receivers[0].sps_index, 1);
+    EXPECT_EQ(receivers[1].sps_index, 2);
+    EXPECT_EQ(receivers[2].sps_index, 3);
+    EXPECT_EQ(receivers[2].label, "R10.00-1.00-3");
+    EXPECT_EQ(receivers[2].status, 0);
+    EXPECT_TRUE(receivers[2].compute.solve);
+
+    EXPECT_EQ(Observed(10, 1, 1), Range(0, 1));
+    EXPECT_EQ(Observed(10, 1, 2), Range(2, 3));
+    // The old index 2 is now index 3 with its own observations and movement results.
+    const receiver_struct third = Stored(10, 1, 3);
+    ASSERT_EQ(third.fbs.size(), 3u);
+    EXPECT_EQ(third.fbs[0].Tindex, 3);
+    EXPECT_EQ(third.rmd.threshold, 2.5);
+    ASSERT_EQ(third.rmd.fb_idx.size(), 2u);
+    EXPECT_EQ(third.rmd.fb_idx[1].idx_mid, 2);
+    EXPECT_EQ(receivers[2].id, third.id);
+    EXPECT_EQ(Count("receiver"), 3);
+    EXPECT_EQ(Count("fb"), 7);
+}
+
+TEST_F(IndexManagerTest, FailedWriteLeavesReceiversAndObservationsAsTheyWere)
+{
+    std::vector<receiver_struct> receivers = {Receiver(10, 1, 1, Minutes(4)), Receiver(10, 1, 2, Minutes(3))};
+    Store(receivers);
+    // The renumbered index cannot be written.
+    db->GetDatabase()->Execute(
+        "create trigger refuse before insert on receiver when new.sps_index = 3 begin select raise(abort, 'refused'); end");
+    const std::vector<receiver_struct> before = receivers;
+
+    EXPECT_FALSE(SplitReceiverIndex(receivers, 0, 2, *db));
+    ASSERT_EQ(receivers.size(), 2u);
+    EXPECT_EQ(receivers[1].sps_index, 2);
+    EXPECT_EQ(receivers[0].status, before[0].status);
+    EXPECT_FALSE(db->Errors.empty());
+    EXPECT_EQ(Observed(10, 1, 1), Range(0, 3));
+    EXPECT_EQ(Observed(10, 1, 2), Range(0, 2));
+    EXPECT_FALSE(Exists(10, 1, 3));
+    EXPECT_EQ(Count("receiver"), 2);
+    EXPECT_EQ(Count("fb"), 7);
+
+    // A receiver the database does not hold cannot be split either.
+    std::vector<receiver_struct> unknown = {Receiver(99, 1, 1, {})};
+    EXPECT_FALSE(SplitReceiverIndex(unknown, 0, 0, *db));
+    EXPECT_EQ(unknown.size(), 1u);
+}
+
+TEST_F(IndexManagerTest, SeveralBreaksAreAppliedHighestFirstSoPivotsKeepTheirMeaning)
+{
+    std::vector<receiver_struct> receivers = {Receiver(10, 1, 1, Minutes(12)), Receiver(10, 2, 1, Minutes(6))};
+    Store(receivers);
+    // In any order; the repeated pair is applied once.
+    ASSERT_TRUE(SplitReceiverIndexes(receivers, {{0, 3}, {1, 4}, {0, 8}, {0, 3}}, *db))
+        << db->GetAllMessages().front();
+    ASSERT_EQ(receivers.size(), 5u);
+    const std::vector<std::pair<double, int>> keys = {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(receivers[i].num, keys[i].first) << i;
+        EXPECT_EQ(receivers[i].sps_index, keys[i].second) << i;
+    }
+    EXPECT_EQ(Observed(10, 1, 1), Range(0, 2));
+    EXPECT_EQ(Observed(10, 1, 2), Range(3, 7));
+    EXPECT_EQ(Observed(10, 1, 3), Range(8, 11));
+    EXPECT_EQ(Observed(10, 2, 1), Range(0, 3));
+    EXPECT_EQ(Observed(10, 2, 2), Range(4, 5));
+
+    // One refused pivot refuses them all.
+    const std::vector<receiver_struct> before = receivers;
+    EXPECT_FALSE(SplitReceiverIndexes(receivers, {{0, 1}, {3, 40}}, *db));
+    EXPECT_EQ(receivers.size(), before.size());
+    EXPECT_EQ(Observed(10, 1, 1), Range(0, 2));
+    EXPECT_FALSE(Exists(10, 2, 3));
+}
+
+TEST_F(IndexManagerTest, MergeJoinsOnlyAChildWithItsParentAtTheSamePoint)
+{
+    std::vector<receiver_struct> receivers = {Receiver(10, 1, 1, Minutes(2)), Receiver(10, 2, 2, Minutes(2)),
+                                              Receiver(10, 2, 3, Minutes(3)), Receiver(10, 3, 1, Minutes(1))};
+    Store(receivers);
+    // Row 0 has no parent, row 1 stands after another point, row 3 is index 1.
+    ASSERT_TRUE(MergeReceiverIndexes(receivers, {0, 1, 3}, *db));
+    EXPECT_EQ(receivers.size(), 4u);
+    EXPECT_EQ(Count("receiver"), 4);
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_NE(messages.Texts()[0].find("R10.00-2.00-2"), std::string::npos);
+
+    // Index 3 into index 2: appended after the parent's, the later index gone.
+    ASSERT_TRUE(MergeReceiverIndexes(receivers, {2}, *db));
+    ASSERT_EQ(receivers.size(), 3u);
+    EXPECT_EQ(receivers[1].sps_index, 2);
+    EXPECT_EQ(Observed(10, 2, 2), (std::vector<double>{0, 1, 0, 1, 2}));
+    EXPECT_FALSE(Exists(10, 2, 3));
+    for (const FB_struct& fb : Stored(10, 2, 2).fbs)
+        EXPECT_EQ(fb.Tindex, 2);
+}
+
+TEST_F(IndexManagerTest, SettingAnIndexRewritesTheReceiverUnderItsNewKey)
+{
+    std::vector<receiver_struct> receivers = {Receiver(10, 1, 1, Minutes(2)), Receiver(10, 1, 2, Minutes(3)),
+                                              Receiver(10, 2, 1, Minutes(1))};
+    receivers[0].label = "R10.00-1.00-1";
+    Store(receivers);
+
+    ASSERT_TRUE(SetReceiverIndexFromText(receivers, {0}, true, "5", *db)) << db->GetAllMessages().front();
+    // Sorted again: index 2 before index 5.
+    EXPECT_EQ(receivers[0].sps_index, 2);
+    EXPECT_EQ(receivers[1].sps_index, 5);
+    EXPECT_EQ(receivers[1].label, "R10.00-1.00-5");
+    EXPECT_EQ(receivers[0].label, "T1-2");
+    EXPECT_FALSE(Exists(10, 1, 1));
+    const receiver_struct moved = Stored(10, 1, 5);
+    ASSERT_EQ(moved.fbs.size(), 2u);
+    EXPECT_EQ(moved.fbs[1].Tindex, 5);
+    EXPECT_EQ(moved.id, receivers[1].id);
+    EXPECT_EQ(Count("receiver"), 3);
+    EXPECT_EQ(Count("fb"), 6);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+TEST_F(IndexManagerTest, SetIndexRefusalsChangeNothing)
+{
+    std::vector<receiver_struct> receivers = {Receiver(10, 1, 1, Minutes(2)), Receiver(10, 1, 2, Minutes(3)),
+                                              Receiver(10, 2, 1, Minutes(1))};
+    Store(receivers);
+    struct Case {
+        std::vector<int> rows;
+        bool accepted;
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{0}, true, "", "Invalid index number: "},
+        {{0}, false, "3", "Invalid index number: 3"},
+        {{0}, true, "abc", "Invalid index number: abc"},
+        {{0}, true, "2.5", "Invalid index number: 2.5"},
+        {{0}, true, "-1", "Invalid index number: -1"},
+        {{0}, true, "36", "Invalid index number: 36"},
+        {{0}, true, "2", "Index 2 is already used at this line and point:\n\nR10.00-1.00-2"},
+        {{0, 1}, true, "7", "Index 7 is already used at this line and point:\n\nR10.00-1.00-7"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(SetReceiverIndexFromText(receivers, c.rows, c.accepted, c.text, *db)) << c.text;
+        ASSERT_FALSE(messages.Texts().empty());
+        EXPECT_EQ(messages.Texts().back(), c.message);
+        EXPECT_EQ(receivers[0].sps_index, 1);
+        EXPECT_EQ(receivers[1].sps_index, 2);
+    }
+    EXPECT_TRUE(Exists(10, 1, 1));
+    EXPECT_TRUE(Exists(10, 1, 2));
+    EXPECT_EQ(Count("receiver"), 3);
+    // Index 0 and 35 are indexes; another point may hold the index already.
+    std::int32_t index = -1;
+    EXPECT_TRUE(ParseReceiverIndexText(true, "35", index));
+    EXPECT_EQ(index, 35);
+    ASSERT_TRUE(SetReceiverIndex(receivers, {2}, 0, *db));
+    EXPECT_TRUE(Exists(10, 2, 0));
+}
+
+TEST_F(IndexManagerTest, DeletingTransponderRemovesThemFromTheListOnly)
+{
+    std::vector<receiver_struct> receivers = {Receiver(10, 1, 1, {}), Receiver(10, 2, 1, {}), Receiver(10, 3, 1, {}),
+                                              Receiver(10, 4, 1, {})};
+    Store(receivers);
+    DeleteReceivers(receivers, {1, 3, 7, 1});
+    ASSERT_EQ(receivers.size(), 2u);
+    EXPECT_EQ(receivers[0].num, 1);
+    EXPECT_EQ(receivers[1].num, 3);
+    EXPECT_EQ(Count("receiver"), 4);
+}
+
+}  // namespace
