@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "import/Dataformat.h"
+#include "import/Obsreadersupport.h"
 #include "import/Singleobsfile.h"
 #include "model/Tessordefinitions.h"
 
@@ -109,7 +111,7 @@ void BM_ReadSpsV21ObservationFile(benchmark::State& state)
         }
         observations = 0;
         for (const receiver_struct& t : transponders) observations += t.fbs.size();
-        if (transponders.size() != TransponderCount || observations != std::size_t{ShotCount} * ObservationsPerShot)
+        if (transponders.size() != TransponderCount || observations != static_cast<std::size_t>(ShotCount) * ObservationsPerShot)
             state.SkipWithError("not every observation was read");
         transponders.clear();
         transponders.shrink_to_fit();
@@ -120,6 +122,56 @@ void BM_ReadSpsV21ObservationFile(benchmark::State& state)
     state.counters["peak_MiB"] = PeakMemoryMiB();
 }
 BENCHMARK(BM_ReadSpsV21ObservationFile)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same records read, extracted and matched line by line, with the transponders'
+// observations emptied every 100,000 records so that their storage is reused: the
+// reader's own work, without the cost of first touching the memory the result needs.
+void BM_MatchSpsV21RecordsReusingStorage(benchmark::State& state)
+{
+    static const GeneratedFile file;
+    fbformat_struct format;
+    format.Fileformat = 6;
+    format.Format = "SSSSSSSSSS ssssssssss ddd hhhhhhhh RRRRRRRRRR rrrrrrrrrr n T xxxxxxx";
+    tessor_parms_struct project;
+    std::vector<file_attributes_struct> files;
+    std::vector<source_struct> sources = Shots();
+    std::vector<receiver_struct> preplot, transponders;
+    fb_read_context_struct context(project, files, sources, preplot, transponders);
+    fb_field_layout_struct layout;
+    ResetFormatFields(layout, format, context.parms);
+    bool timeFlag = false;
+    if (!ParseFormatSpec(layout, timeFlag)) state.SkipWithError("the format was refused");
+
+    std::size_t matched = 0;
+    for (auto _ : state) {
+        ObservationLineReader reader;
+        if (!reader.Open(file.Path())) state.SkipWithError("the file did not open");
+        receiver_struct current;
+        TransponderKeyMap keys;
+        bool recordMatched = false;
+        std::string line;
+        reader.Next(line);  // the header
+        std::size_t records = 0;
+        while (reader.Next(line)) {
+            ReadSingleObservationLine(context, layout, line, current, keys, recordMatched);
+            if (++records % 100000 == 0) {
+                for (receiver_struct& t : transponders) {
+                    matched += t.fbs.size();
+                    t.fbs.clear();
+                }
+            }
+        }
+        for (receiver_struct& t : transponders) {
+            matched += t.fbs.size();
+            t.fbs.clear();
+        }
+    }
+    if (matched != static_cast<std::size_t>(state.iterations()) * ShotCount * ObservationsPerShot)
+        state.SkipWithError("not every record was matched");
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * ShotCount * ObservationsPerShot);
+    state.counters["peak_MiB"] = PeakMemoryMiB();
+}
+BENCHMARK(BM_MatchSpsV21RecordsReusingStorage)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 // context handed in by the observation import, the per-file transponder key map, the
 // import's two sort orders, and the steps both readers run after each file.
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -48,7 +48,16 @@ struct fb_read_context_struct {
 // A transponder's identity within one file. Keyed by the numbers themselves, so that
 // line 10 point 15 and line 101 point 5 never meet.
 using TransponderKey = std::tuple<double, double, int>;  // linenum, num, sps_index
-using TransponderKeyMap = std::map<TransponderKey, int>;
+struct TransponderKeyHash {
+    std::size_t operator()(const TransponderKey& key) const noexcept
+    {
+        std::size_t h = std::hash<double>{}(std::get<0>(key));
+        h = h * 1000003u ^ std::hash<double>{}(std::get<1>(key));
+        return h * 1000003u ^ std::hash<int>{}(std::get<2>(key));
+    }
+};
+// Looked up once per record: hashed rather than ordered.
+using TransponderKeyMap = std::unordered_map<TransponderKey, int, TransponderKeyHash>;
 
 TransponderKey MakeTransponderKey(const receiver_struct& receiver);
 

@@ -19,7 +19,6 @@ bool ObservationLineReader::Open(const std::string& path)
         Utils::ShowFileAccessError(path);
         return false;
     }
-    source_->EnableBomDecoding(true);
     lineNumber_ = 0;
     return true;
 }
@@ -29,6 +28,7 @@ bool ObservationLineReader::Next(std::string& line)
     if (!source_ || source_->IsEof()) return false;
     source_->ReadLine(line);
     lineNumber_ = source_->GetLineNumber();
+    if (lineNumber_ == 1) line = App::DecodeBom(std::move(line));  // a byte-order mark only opens a file
     return true;
 }
 

@@ -118,16 +118,19 @@ void SetReceiverPointText(FB_struct& fb, double value) { fb.r_id_name = Utils::F
 
 void BuildObservationName(FB_struct& fb)
 {
-    std::string name = fb.s_line_name;
+    // Appended piece by piece into one allocation: the readers name millions of these.
+    std::string& name = fb.name;
+    name.clear();
+    name.reserve(fb.s_line_name.size() + fb.s_id_name.size() + fb.r_line_name.size() + fb.r_id_name.size() + 20);
+    name += fb.s_line_name;
     if (!fb.s_id_name.empty())
-        name += "-" + fb.s_id_name;
+        name.append("-").append(fb.s_id_name);
     if (!fb.r_line_name.empty())
-        name += "--" + fb.r_line_name;
+        name.append("--").append(fb.r_line_name);
     if (!fb.r_id_name.empty())
-        name += "-" + fb.r_id_name + "-" + std::to_string(fb.Tindex);
+        name.append("-").append(fb.r_id_name).append("-").append(std::to_string(fb.Tindex));
     if (!name.empty() && name.front() == '-')
         name.erase(0, 1);
-    fb.name = std::move(name);
 }
 
 bool IsPositionObservation(const FB_struct& fb) { return fb.type == 'E' || fb.type == 'N'; }

@@ -186,6 +186,17 @@ std::string FormatFixedDot(double value, int decimals)
 {
     if (decimals < 0)
         decimals = 0;
+    // Whole numbers (most line and point numbers) without the general fixed-point
+    // conversion, which is slow; -0 keeps its sign through the general path.
+    if (decimals <= 16 && std::fabs(value) < 1e15 && value == std::trunc(value) && !(value == 0.0 && std::signbit(value))) {
+        char whole[40];
+        char* end = std::to_chars(whole, whole + 20, static_cast<std::int64_t>(value)).ptr;
+        if (decimals > 0) {
+            *end++ = '.';
+            end = std::fill_n(end, decimals, '0');
+        }
+        return std::string(whole, end);
+    }
     char buffer[400];
     const auto [ptr, ec] =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);

@@ -1,6 +1,9 @@
 #include <clocale>
 #include <cstring>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <locale>
 
 #include "framework/utils/Stringutils.h"
@@ -63,6 +66,14 @@ TEST(Stringutils, StrToFloatDotTableUnderGermanLocale)
     EXPECT_DOUBLE_EQ(StrToFloatDotOrZero("abc"), 0.0);
     EXPECT_DOUBLE_EQ(StrToFloatDotOrZero(" 2.25 "), 2.25);
     EXPECT_EQ(FormatFixedDot(2.5, 3), "2.500");
+    // Whole numbers take a shorter way; it must print what the C library prints.
+    for (double v : {0.0, -0.0, 1001.0, -5.0, 123456789012.0, 999999999999999.0, 1e15, -1e16, 0.5, 1001.005})
+        for (int decimals : {0, 2, 5}) {
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%.*f", decimals, v);
+            std::replace(expected, expected + sizeof expected, ',', '.');  // this test runs under a German locale
+            EXPECT_EQ(FormatFixedDot(v, decimals), expected) << v << " " << decimals;
+        }
     EXPECT_EQ(FormatGeneralDot(-0.125), "-0.125");
     EXPECT_EQ(FormatDoubleDot(0.1), "0.1");
 }
