@@ -373,3 +373,36 @@ void DeleteReceivers(std::vector<receiver_struct>& receivers, std::vector<std::i
     for (std::int32_t row : rows)
         DeleteReceiverAt(receivers, row);
 }
+
+bool IsSingleSelection(const std::vector<std::int32_t>& rows)
+{
+    if (rows.size() >= 2)
+        App::ShowInformationMessage("This action can only be performed on a single transponders");
+    return rows.size() == 1;
+}
+
+bool AddIndexToSelection(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+                         bool accepted, const std::string& text, DBManager& db)
+{
+    if (!IsSingleSelection(rows) || !accepted)
+        return false;
+    return SplitReceiverIndex(receivers, rows.front(), PivotFromText(text), db);
+}
+
+bool MergeSelectionWithParents(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+                               DBManager& db)
+{
+    if (App::ShowInformationMessage("Merge selected transponders with parent?", App::MB_OKCANCEL) == App::IDCANCEL)
+        return false;
+    return MergeReceiverIndexes(receivers, rows, db);
+}
+
+bool DeleteSelectedTransponders(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows)
+{
+    if (App::ShowInformationMessage("Selected transponders will be permanetly deleted\n\nConfirm deletion?",
+                                    App::MB_YESNO) == App::IDNO)
+        return false;
+    TWaitCursor wait;
+    DeleteReceivers(receivers, rows);
+    return true;
+}

@@ -74,3 +74,16 @@ bool SetReceiverIndexFromText(std::vector<receiver_struct>& receivers, const std
 void DeleteReceiverAt(std::vector<receiver_struct>& receivers, std::int32_t row);
 // Removes the selected rows, from the last to the first.
 void DeleteReceivers(std::vector<receiver_struct>& receivers, std::vector<std::int32_t> rows);
+
+// The popup commands of the transponder list over the selected rows.
+// "Add Index" prompts only for one selected row: several are refused with a message.
+bool IsSingleSelection(const std::vector<std::int32_t>& rows);
+// The prompt's answer is the pivot (PivotFromText) of a split of the one selected row.
+bool AddIndexToSelection(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+                         bool accepted, const std::string& text, DBManager& db);
+// "Delete Index": asks "Merge selected transponders with parent?" (OK, Cancel), then merges.
+bool MergeSelectionWithParents(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+                               DBManager& db);
+// "Delete Transponder": asks for confirmation (Yes, No), then removes the rows from the
+// vector only.
+bool DeleteSelectedTransponders(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows);

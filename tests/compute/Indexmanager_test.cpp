@@ -308,4 +308,43 @@ TEST_F(IndexManagerTest, DeletingTransponderRemovesThemFromTheListOnly)
     EXPECT_EQ(Count("receiver"), 4);
 }
 
+TEST_F(IndexManagerTest, PopupCommandsAskFirstAndActOnTheSelection)
+{
+    std::vector<receiver_struct> receivers = {Receiver(10, 1, 1, Minutes(4)), Receiver(10, 1, 2, Minutes(2)),
+                                              Receiver(10, 2, 1, Minutes(1))};
+    Store(receivers);
+
+    EXPECT_FALSE(AddIndexToSelection(receivers, {0, 2}, true, "1", *db));
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"This action can only be performed on a single transponders"}));
+    EXPECT_FALSE(AddIndexToSelection(receivers, {}, true, "1", *db));
+    EXPECT_FALSE(AddIndexToSelection(receivers, {0}, false, "1", *db));
+    EXPECT_EQ(receivers.size(), 3u);
+    // An empty answer is pivot -1, which is refused.
+    EXPECT_FALSE(AddIndexToSelection(receivers, {0}, true, "", *db));
+    EXPECT_EQ(messages.Texts().size(), 2u);
+    ASSERT_TRUE(AddIndexToSelection(receivers, {0}, true, " 3", *db));
+    EXPECT_EQ(receivers.size(), 4u);
+    EXPECT_EQ(Observed(10, 1, 2), Range(3, 3));
+    EXPECT_EQ(Observed(10, 1, 3), Range(0, 1));
+
+    messages.ScriptAnswers({App::IDCANCEL, App::IDOK});
+    EXPECT_FALSE(MergeSelectionWithParents(receivers, {1}, *db));
+    EXPECT_EQ(receivers.size(), 4u);
+    ASSERT_TRUE(MergeSelectionWithParents(receivers, {1}, *db));
+    EXPECT_EQ(receivers.size(), 3u);
+    EXPECT_EQ(Observed(10, 1, 1), Range(0, 3));
+    EXPECT_EQ(messages.Messages().back().buttons, App::MB_OKCANCEL);
+    EXPECT_EQ(messages.Texts().back(), "Merge selected transponders with parent?");
+
+    messages.ScriptAnswers({App::IDNO, App::IDYES});
+    EXPECT_FALSE(DeleteSelectedTransponders(receivers, {0, 2}));
+    EXPECT_EQ(receivers.size(), 3u);
+    ASSERT_TRUE(DeleteSelectedTransponders(receivers, {0, 2}));
+    ASSERT_EQ(receivers.size(), 1u);
+    EXPECT_EQ(receivers[0].sps_index, 3);
+    EXPECT_EQ(messages.Texts().back(), "Selected transponders will be permanetly deleted\n\nConfirm deletion?");
+    EXPECT_EQ(messages.Messages().back().buttons, App::MB_YESNO);
+    EXPECT_EQ(messages.CursorDepth(), 0);
+}
+
 }  // namespace
