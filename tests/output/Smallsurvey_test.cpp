@@ -14,7 +14,13 @@
 #include "compute/Startrun.h"
 #include "compute/Interpolation.h"
 #include "database/Dbmanager.h"
+#include "compute/Transpondermatch.h"
 #include "import/Fbfiles.h"
+#include "import/Importcontext.h"
+#include "import/Importtestsupport.h"
+#include "import/Inputfiles.h"
+#include "import/Receiverimport.h"
+#include "import/Sourceimport.h"
 #include "import/Readfbfiles.h"
 #include "import/Spsfiles.h"
 #include "model/Recordsearch.h"
@@ -140,15 +146,6 @@ protected:
         TestSupport::WriteFile(dir / "obs" / "picks.txt", text);
     }
 
-    file_attributes_struct FileOf(const fs::path& path, int type, int format)
-    {
-        file_attributes_struct f(path.string());
-        f.type = type;
-        f.file_format = format;
-        f.status = 2;
-        return f;
-    }
-
     TestSupport::TempDir dir;
     TestSupport::ScopedRecordingMessageService boxes;
     tessor_parms_struct parms;
@@ -157,9 +154,21 @@ protected:
 
 TEST_F(SmallSurvey, FilesGoThroughImportAdjustmentAndSpsOutput)
 {
-    std::vector<source_struct> sources;
-    std::vector<receiver_struct> preplot;
-    std::vector<receiver_struct> transponders;
+    ImportState lists;
+    ImportTest::FakeHost host;
+    ImportContext import(parms, lists, host);
+    import.Pages.SFolder = (dir / "src").string();
+    import.Pages.SDstList = {"shots.s01"};
+    import.Pages.RFolder = (dir / "rx").string();
+    import.Pages.RDstList = {"line1001.r01"};
+    import.Pages.XFolder = (dir / "obs").string();
+    import.Pages.XDstList = {{"picks.txt", 1}};
+    import.Pages.SourceMatchingTime = false;
+    import.Pages.SourceMatchingID = true;
+    std::vector<source_struct>& sources = lists.Sources;
+    std::vector<receiver_struct>& preplot = lists.Preplot;
+    std::vector<receiver_struct>& transponders = lists.Transponders;
+
     tessor_parms_struct rmdParms = parms;
     ParameterSetLists parameterSets;
     int currentRow = -1;
@@ -170,35 +179,26 @@ TEST_F(SmallSurvey, FilesGoThroughImportAdjustmentAndSpsOutput)
     request.dataFormatColumn = {1};
     request.outputFolder = (dir / "out").string();
     request.hasRanges = true;
-    // The import of the three files on the start's database manager: the file rows first,
-    // so that every record carries its file's id.
+    // The import of the changed inputs: the change detection, the source and receiver
+    // steps, then the data files read and written and the transponders matched to the
+    // preplot, as the import driver does them.
+    std::vector<std::string> warnings;
     request.loadInputs = [&](DBManager& db) {
-        std::vector<file_attributes_struct> files{FileOf(dir / "src" / "shots.s01", 0, SpsRevision2),
-                                                  FileOf(dir / "rx" / "line1001.r01", 1, SpsRevision2),
-                                                  FileOf(dir / "obs" / "picks.txt", 2, -1)};
-        EXPECT_TRUE(db.WriteFileAttributes(files));
-        EXPECT_TRUE(ReadSpsSourceFile(files[0], sources, 2, 10));
-        std::sort(sources.begin(), sources.end(), LessBySourceLinePoint);
-        EXPECT_TRUE(ReadSpsReceiverFile(files[1].path, preplot, SpsRevision2, 2, 10, files[1].id));
-        SortReceivers(preplot);
-        std::vector<file_attributes_struct> dataFiles{files[2]};
+        InputFilesChanged(import);
+        if (!SyncInputFiles(import) || !ReadSourceFiles(import, false, false, warnings))
+            return false;
+        const bool report = ReadReceiverFiles(import, false, false, warnings);
+        std::vector<file_attributes_struct> dataFiles;
+        for (const file_attributes_struct& f : lists.UsedFileList)
+            if (f.type == DataFileType)
+                dataFiles.push_back(f);
         fb_read_context_struct reading(parms, dataFiles, sources, preplot, transponders);
         reading.parms.source_matching = 1;
         if (!ReadFbFiles(reading))
             return false;
-        // Each transponder starts from its preplot station, as the matching leaves it.
-        for (receiver_struct& t : transponders) {
-            const auto station = std::find_if(preplot.begin(), preplot.end(), [&](const receiver_struct& r) {
-                return r.linenum == t.linenum && r.num == t.num;
-            });
-            if (station == preplot.end())
-                return false;
-            t.compute.E0 = station->compute.E0;
-            t.compute.N0 = station->compute.N0;
-            t.compute.Z0 = station->compute.Z0;
-            t.compute.solve = true;
-        }
-        return db.WriteSources(sources) && db.WriteReceivers(transponders, true, false);
+        BuildLineIndex(transponders, lists.TransponderLines);
+        MatchTranspondersToPreplot(preplot, transponders, lists.PreplotLines, lists.TransponderLines, report);
+        return db.WriteReceivers(transponders, true, false);
     };
 
     const StartPreparation start = PrepareComputeRun(request, state);
@@ -208,6 +208,8 @@ TEST_F(SmallSurvey, FilesGoThroughImportAdjustmentAndSpsOutput)
     ASSERT_EQ(preplot.size(), static_cast<std::size_t>(Stations));
     ASSERT_EQ(transponders.size(), 10u);
     EXPECT_TRUE(start.hasPicks);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_TRUE(host.asked.empty());  // both SPS files tell their revision
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(fs::is_directory(dir / "out"));
     for (const source_struct& s : sources)
