@@ -30,6 +30,11 @@ public:
     // The transponder view: emptied, or its row count taken again from the list.
     virtual void ClearTransponderList() = 0;
     virtual void RefreshTransponderList() = 0;
+    // While the import runs the window is busy: it refuses to close and its tool bar, File
+    // menu and network map are disabled.
+    virtual void SetImportBusy(bool busy) = 0;
+    // The warning lines of a whole import, shown together in a "Warnings" text window.
+    virtual void ShowWarnings(const std::vector<std::string>& lines) = 0;
 };
 
 // The main window's lists that the import fills and the rest of the program reads.
@@ -47,6 +52,10 @@ struct ImportState {
     std::vector<std::string> InputComponents;          // the "Components" list: point codes
     // The SPS revision of the first receiver file read (also set by the SPS output).
     std::int32_t CurrentSpsRevision = -1;
+    // Which observation kinds the last observation pass read; the run's start checks use them.
+    bool PicksPresent = false;
+    bool RangesPresent = false;
+    bool BearingsPresent = false;
 };
 
 // One file of the data page's "Files Used" list.
@@ -75,6 +84,7 @@ struct import_pages_struct {
 
     bool SourceMatchingTime = true;
     bool SourceMatchingID = false;
+    std::int32_t TransponderMatchingOption = 0;  // 0 "Offset", 1 "ID Number"
 };
 
 // The remembered SPS revision per file path, kept in the application settings file.

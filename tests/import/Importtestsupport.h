@@ -36,6 +36,8 @@ public:
     bool IsClosing() override { return closing; }
     void ClearTransponderList() override { ++clears; }
     void RefreshTransponderList() override { ++refreshes; }
+    void SetImportBusy(bool busy) override { busyHistory.push_back(busy); }
+    void ShowWarnings(const std::vector<std::string>& lines) override { shownWarnings.push_back(lines); }
 
     std::string status = "Ready";
     std::vector<std::string> statusHistory;
@@ -46,6 +48,8 @@ public:
     int progressCalls = 0;
     int clears = 0;
     int refreshes = 0;
+    std::vector<bool> busyHistory;
+    std::vector<std::vector<std::string>> shownWarnings;
 };
 
 // An 80-column record built field by field (1-based columns).

@@ -1,0 +1,128 @@
+#include "import/Importdriver.h"
+
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "database/Dbmanager.h"
+#include "import/Inputfiles.h"
+#include "import/Observationimport.h"
+#include "import/Receiverimport.h"
+#include "import/Sourceimport.h"
+
+namespace {
+
+using Key = std::tuple<double, double, std::int32_t>;
+
+Key KeyOf(const receiver_struct& r) { return {r.linenum, r.num, r.sps_index}; }
+
+// The window stays busy for the whole import, whichever way it ends.
+class BusyScope {
+public:
+    explicit BusyScope(ImportHost& host) : host_(host) { host_.SetImportBusy(true); }
+    ~BusyScope() { host_.SetImportBusy(false); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    ImportHost& host_;
+};
+
+std::vector<file_attributes_struct> Qualifying(ImportContext& context, std::int32_t type, bool force)
+{
+    std::vector<file_attributes_struct> files;
+    for (const file_attributes_struct* file : QualifyingFiles(context.State.UsedFileList, type, force))
+        files.push_back(*file);
+    return files;
+}
+
+// A file read successfully is stored with its size and time, so it is not read again.
+void StoreFilesRead(ImportContext& context, std::vector<file_attributes_struct>& files,
+                    std::vector<std::string>& warnings)
+{
+    if (files.empty())
+        return;
+    DBManager manager(context.Parms);
+    bool ok = manager.IsOpen();
+    if (ok) {
+        DBManager::ScopedTransaction transaction(manager);
+        for (file_attributes_struct& file : files) {
+            file.status = FileStatusUnchanged;
+            if (!manager.WriteFileAttribute(file))
+                ok = false;
+        }
+        ok = ok && transaction.Commit();
+    }
+    if (!ok) {
+        warnings.emplace_back("The input files read could not be recorded in the project database " +
+                              manager.GetPath() + ":");
+        warnings.insert(warnings.end(), manager.Errors.begin(), manager.Errors.end());
+        return;
+    }
+    for (const file_attributes_struct& file : files)
+        for (file_attributes_struct& used : context.State.UsedFileList)
+            if (used.path == file.path && used.type == file.type)
+                used.status = FileStatusUnchanged;
+}
+
+// The matching changes what the observation step stored: the new transponders are stored again.
+bool StoreMatchedTransponders(ImportContext& context, const std::set<Key>& before, std::vector<std::string>& warnings)
+{
+    bool any = false;
+    for (const receiver_struct& r : context.State.Transponders)
+        any = any || !before.count(KeyOf(r));
+    if (!any)
+        return true;
+    DBManager manager(context.Parms);
+    bool ok = manager.IsOpen();
+    if (ok) {
+        DBManager::ScopedTransaction transaction(manager);
+        for (receiver_struct& r : context.State.Transponders)
+            if (!before.count(KeyOf(r)) && !manager.WriteReceiver(r, false, false))
+                ok = false;
+        ok = ok && transaction.Commit();
+    }
+    if (!ok) {
+        warnings.emplace_back("The matched transponders could not be stored in the project database " +
+                              manager.GetPath() + ":");
+        warnings.insert(warnings.end(), manager.Errors.begin(), manager.Errors.end());
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool LoadInputFiles(ImportContext& context, bool report, bool force, const TransponderMatcher& match)
+{
+    ImportState& state = context.State;
+    BusyScope busy(context.Host);
+    bool result = true;
+    std::vector<std::string> warnings;
+
+    std::set<Key> before;
+    for (const receiver_struct& r : state.Transponders)
+        before.insert(KeyOf(r));
+
+    std::vector<file_attributes_struct> sourceFiles = Qualifying(context, SourceFileType, force);
+    if (ReadSourceFiles(context, false, force, warnings))
+        StoreFilesRead(context, sourceFiles, warnings);
+
+    std::vector<file_attributes_struct> receiverFiles = Qualifying(context, ReceiverFileType, force);
+    const bool receiversRead = ReadReceiverFiles(context, false, force, warnings);
+    if (receiversRead)
+        StoreFilesRead(context, receiverFiles, warnings);
+
+    if (!ReadDataFiles(context, report, force, warnings))
+        result = false;
+
+    if (match) {
+        match(state.Preplot, state.Transponders, state.PreplotLines, state.TransponderLines, receiversRead,
+              [&before](const receiver_struct& r) { return !before.count(KeyOf(r)); });
+        if (!StoreMatchedTransponders(context, before, warnings))
+            result = false;
+    }
+
+    if (!warnings.empty())
+        context.Host.ShowWarnings(warnings);
+    return result;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The observation step of the import: the used data files that need reading read into the
+// transponder list, one record per transponder whatever files it appears in, observations
+// prepared for the adjustment, and what changed written to the project database.
+#include <string>
+#include <vector>
+
+#include "import/Importcontext.h"
+
+// 0 when only "Time" is checked, 1 when only "ID" is, 2 when both are.
+int SourceMatchingMode(const import_pages_struct& pages);
+
+// Sorts the sources in the order the readers search them in for that mode; observations
+// already in the transponder list follow their shots.
+void SortSourcesForMatching(std::vector<source_struct>& sources, std::vector<receiver_struct>& transponders,
+                            int mode);
+
+// Reads the qualifying data files (changed or new, or all when forced). Observations that
+// a re-read file gave before are replaced, those of other files kept. Receivers that got
+// observations are written with them; each file read gets its size and time stored so it
+// is not read again, a file that failed is stored as changed so it is. False when no data
+// file is in use, a file failed or the database did not take what was read; the reasons
+// go to warnings.
+bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings);

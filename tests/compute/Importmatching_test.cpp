@@ -1,0 +1,222 @@
+// The import of a small synthetic survey into a fresh database, with the transponder matching.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compute/Transpondermatch.h"
+#include "database/Dbmanager.h"
+#include "import/Importdriver.h"
+#include "import/Importtestsupport.h"
+#include "import/Observationimport.h"
+#include "model/Recordsearch.h"
+
+namespace {
+
+using namespace ImportTest;
+
+// An observation record of the SPS V2.1 preset.
+std::string Obs(int shot, double point, const char* value)
+{
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "%10.2f %10.2f %3d %8s %10.2f %10.2f %1d %c %7s", 5001.0,
+                  static_cast<double>(shot), 100, ("01:00:" + std::to_string(10 + shot)).c_str(), 1001.0, point, 1,
+                  'T', value);
+    return std::string(buffer) + "\r\n";
+}
+
+Record Station(const std::string& point, const std::string& e, const std::string& n)
+{
+    return SpsReceiver21("1001", point, '1', "G1").Right(47, 9, e).Right(56, 10, n);
+}
+
+class ImportMatching : public ProjectFixture {
+protected:
+    ImportMatching()
+    {
+        fbformat_struct format;
+        format.Fileformat = 6;
+        format.Format = "SSSSSSSSSS ssssssssss ddd hhhhhhhh RRRRRRRRRR rrrrrrrrrr n T xxxxxxx";
+        parms.Fb_Formats.push_back(format);
+        parms.Start_Year = 2020;
+
+        std::vector<Record> shots;
+        for (int i = 1; i <= 6; ++i)
+            shots.push_back(SpsSource21("5001", std::to_string(i), '1', "100", "0100" + std::to_string(10 + i)));
+        TestSupport::WriteFile(dir / "src" / "shots.s", Lines(shots, Sps21Header));
+        // 100 to 102 on a straight line, 103 off it.
+        TestSupport::WriteFile(dir / "rcv" / "pre.r",
+                               Lines({Station("100", "1000.0", "5000.0"), Station("101", "1010.0", "5005.0"),
+                                      Station("102", "1020.0", "5010.0"), Station("103", "1100.0", "4000.0")},
+                                     Sps21Header));
+        // 101 in both files; 101.5 between preplot points.
+        TestSupport::WriteFile(dir / "data" / "a.txt", Obs(1, 101, "100.5") + Obs(2, 101, "101.5") +
+                                                           Obs(1, 101.5, "200.5"));
+        TestSupport::WriteFile(dir / "data" / "b.txt", Obs(3, 101, "102.5") + Obs(4, 101, "103.5"));
+        context.Pages.SDstList = {"shots.s"};
+        context.Pages.RDstList = {"pre.r"};
+        context.Pages.XDstList = {{"a.txt", 1}, {"b.txt", 1}};
+    }
+
+    bool Import(bool force = false)
+    {
+        Compare();
+        return LoadInputFiles(context, true, force, MatchTranspondersToPreplot);
+    }
+
+    const receiver_struct* Find(double point) const
+    {
+        for (const receiver_struct& r : state.Transponders)
+            if (r.linenum == 1001 && r.num == point)
+                return &r;
+        return nullptr;
+    }
+
+    // Picks of a receiver as stored in the database.
+    std::vector<double> StoredPicks(double point)
+    {
+        DBManager manager(parms);
+        receiver_struct r;
+        r.linenum = 1001;
+        r.num = point;
+        r.sps_index = 1;
+        std::vector<double> picks;
+        if (!manager.ReadReceiver(r, true, false))
+            return picks;
+        for (const FB_struct& fb : r.fbs)
+            if (fb.type == 'T')
+                picks.push_back(fb.observed);
+        return picks;
+    }
+
+    void Touch(const std::string& name, const std::string& text)
+    {
+        TestSupport::WriteFile(dir / "data" / name, text);
+        // A later modification time whatever the clock's resolution.
+        const auto path = dir / "data" / name;
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+    }
+};
+
+}  // namespace
+
+TEST_F(ImportMatching, FreshImportGivesOneRecordPerTransponderMatchedAndStored)
+{
+    ASSERT_TRUE(Import());
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_TRUE(host.shownWarnings.empty());
+    EXPECT_EQ(host.busyHistory, (std::vector<bool>{true, false}));
+    ASSERT_EQ(state.Transponders.size(), 2u);
+    EXPECT_EQ(state.TransponderLines.size(), 1u);
+    EXPECT_TRUE(state.PicksPresent);
+    EXPECT_FALSE(state.RangesPresent);
+
+    const receiver_struct* shared = Find(101);
+    ASSERT_NE(shared, nullptr);
+    // Position observations first, then the four picks of both files in time order.
+    ASSERT_EQ(shared->fbs.size(), 6u);
+    EXPECT_EQ(shared->fbs[0].type, 'E');
+    EXPECT_EQ(shared->fbs[2].observed, 100.5);
+    EXPECT_EQ(shared->fbs[5].observed, 103.5);
+    EXPECT_EQ(shared->compute.E0, 1010.0);
+    EXPECT_EQ(shared->compute.N0, 5005.0);
+    EXPECT_EQ(shared->code, "G1");
+
+    const receiver_struct* between = Find(101.5);
+    ASSERT_NE(between, nullptr);
+    EXPECT_NEAR(between->compute.E0, 1015.0, 1e-3);
+    EXPECT_NEAR(between->compute.N0, 5007.5, 1e-3);
+
+    EXPECT_EQ(StoredPicks(101), (std::vector<double>{100.5, 101.5, 102.5, 103.5}));
+    DBManager manager(parms);
+    std::vector<receiver_struct> stored;
+    ASSERT_TRUE(manager.ReadReceivers(stored, false, false));
+    ASSERT_EQ(stored.size(), 2u);
+    // The matched position is what a reopened project starts from.
+    for (const receiver_struct& r : stored)
+        if (r.num == 101.5)
+            EXPECT_NEAR(r.compute.E0, 1015.0, 1e-3);
+}
+
+TEST_F(ImportMatching, AChangedFileReplacesOnlyItsOwnObservations)
+{
+    ASSERT_TRUE(Import());
+    // Nothing changed: nothing is read again.
+    EXPECT_TRUE(Import());
+    for (const file_attributes_struct& f : state.UsedFileList)
+        EXPECT_EQ(f.status, FileStatusUnchanged) << f.path;
+
+    Touch("b.txt", Obs(5, 101, "105.5"));
+    EXPECT_TRUE(Import());
+    ASSERT_EQ(state.Transponders.size(), 2u);
+    EXPECT_EQ(StoredPicks(101), (std::vector<double>{100.5, 101.5, 105.5}));
+    const receiver_struct* shared = Find(101);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->fbs.size(), 5u);
+
+    // The file row now holds the new size and time: the next start reads nothing.
+    Compare();
+    for (const file_attributes_struct& f : state.UsedFileList)
+        EXPECT_EQ(f.status, FileStatusUnchanged) << f.path;
+}
+
+TEST_F(ImportMatching, ASecondImportKeepsTheSolvedPositions)
+{
+    ASSERT_TRUE(Import());
+    // An adjustment moved the transponder and stored it.
+    {
+        DBManager manager(parms);
+        receiver_struct* r = const_cast<receiver_struct*>(Find(101));
+        r->compute.E = 1011.25;
+        r->status = 3;
+        ASSERT_TRUE(manager.WriteReceiverCompute(*r));
+        ASSERT_TRUE(manager.WriteReceiver(*r, false, false));
+    }
+    Touch("a.txt", Obs(1, 101, "100.5") + Obs(2, 101, "101.5") + Obs(1, 101.5, "200.5") + Obs(6, 102, "300.5"));
+    ASSERT_TRUE(Import());
+    const receiver_struct* solved = Find(101);
+    ASSERT_NE(solved, nullptr);
+    EXPECT_EQ(solved->compute.E, 1011.25);
+    EXPECT_EQ(solved->compute.E0, 1010.0);
+    EXPECT_EQ(solved->status, 3);
+    // The transponder new in this pass sits on a preplot point.
+    const receiver_struct* added = Find(102);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->compute.E0, 1020.0);
+}
+
+TEST_F(ImportMatching, NoDataFileInUseIsAFailureAndMatchingStillRuns)
+{
+    context.Pages.XDstList.clear();
+    bool matched = false;
+    Compare();
+    EXPECT_FALSE(LoadInputFiles(context, true, false,
+                                [&](const auto&, auto&, const auto&, const auto&, bool, const TransponderFilter&) {
+                                    matched = true;
+                                }));
+    EXPECT_TRUE(matched);
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"No data files selected"}));
+    EXPECT_EQ(host.busyHistory, (std::vector<bool>{true, false}));
+}
+
+TEST_F(ImportMatching, AFileThatFailsIsReportedAndReadAgainNextTime)
+{
+    parms.Fb_Formats.clear();  // no format: the data files cannot be read
+    EXPECT_FALSE(Import());
+    ASSERT_EQ(host.shownWarnings.size(), 1u);
+    Compare();
+    for (const file_attributes_struct& f : state.UsedFileList)
+        if (f.type == DataFileType)
+            EXPECT_EQ(f.status, FileStatusChanged) << f.path;
+}
+
+TEST_F(ImportMatching, TheSourcesFollowTheMatchingModeEvenWhenNoSourceFileIsRead)
+{
+    ASSERT_TRUE(Import());
+    context.Pages.SourceMatchingTime = false;
+    context.Pages.SourceMatchingID = true;
+    Touch("b.txt", Obs(4, 101, "104.5"));
+    ASSERT_TRUE(Import());
+    EXPECT_TRUE(std::is_sorted(state.Sources.begin(), state.Sources.end(), SourceLinePointIndexLess));
+    EXPECT_EQ(StoredPicks(101), (std::vector<double>{100.5, 101.5, 104.5}));
+}
