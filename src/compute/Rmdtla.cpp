@@ -42,15 +42,15 @@ std::string MatchTypeText(std::int32_t matchType)
 }
 
 bool MatchByTime(const std::vector<FB_struct>& observations, std::int32_t t, std::int32_t m,
-                 std::int32_t maxSeconds, std::int32_t& value)
+                 std::int32_t maxSeconds, std::int32_t& value, std::int32_t year)
 {
     value = 0;
     if (t < 1 || !IsPosition(observations, t) || !IsPosition(observations, m))
         return false;
     const ObservationTime movement = ObservationTimeOf(observations[m]);
-    const auto d1 = static_cast<std::int32_t>(std::trunc(SecondsBetween(movement, ObservationTimeOf(observations[t]))));
+    const auto d1 = static_cast<std::int32_t>(std::trunc(SecondsBetween(movement, ObservationTimeOf(observations[t]), year)));
     const auto d2 =
-        static_cast<std::int32_t>(std::trunc(SecondsBetween(movement, ObservationTimeOf(observations[t - 1]))));
+        static_cast<std::int32_t>(std::trunc(SecondsBetween(movement, ObservationTimeOf(observations[t - 1]), year)));
     // The nearer end of the gap: a pivot at t itself is 0 away from the break, not a whole
     // gap away. On equal distances the earlier end counts.
     const std::int32_t a1 = std::abs(d1);
@@ -78,7 +78,7 @@ bool MatchByCount(const std::vector<FB_struct>& observations, std::int32_t t, st
 }
 
 void MatchBreak(const options_struct& options, const std::string& label, const Tla::analysed_receiver_struct& analysed,
-                std::int32_t t, const RMD_results_struct& rmd, run_result_struct& result)
+                std::int32_t t, const RMD_results_struct& rmd, std::int32_t year, run_result_struct& result)
 {
     const bool byTime = options.matchType == MatchByElapsedTime;
     const std::int32_t maxSeconds = options.deltaHours * 3600;
@@ -86,7 +86,7 @@ void MatchBreak(const options_struct& options, const std::string& label, const T
     for (const RMD_fb_idx_struct& movement : rmd.fb_idx) {
         const std::int32_t m = movement.idx_mid;
         std::int32_t value = 0;
-        const bool match = byTime ? MatchByTime(fbs, t, m, maxSeconds, value)
+        const bool match = byTime ? MatchByTime(fbs, t, m, maxSeconds, value, year)
                                   : MatchByCount(fbs, t, m, options.deltaCount, value);
         if (!match) {
             result.lines.push_back(label + ": No match between RMD and TLA");
@@ -130,23 +130,13 @@ run_result_struct Run(std::vector<receiver_struct>& receivers, const tessor_parm
         if (!analysed || found.receiver < 0 || found.receiver >= static_cast<std::int32_t>(receivers.size()))
             continue;
         const std::string label = KeyLabel(analysed->linenum, analysed->num, analysed->sps_index);
-        // Read into a copy: a receiver without stored results keeps those it holds.
-        receiver_struct copy;
-        const receiver_struct& receiver = receivers[found.receiver];
-        copy.id = receiver.id;
-        copy.linenum = receiver.linenum;
-        copy.num = receiver.num;
-        copy.sps_index = receiver.sps_index;
-        copy.rmd_count = receiver.rmd_count;
-        copy.rmd = receiver.rmd;
-        if (copy.rmd_count > 0)
-            ClearRmdResults(copy.rmd);
-        if (!db.ReadRMD(copy)) {
+        RMD_results_struct rmd;
+        if (!Tla::ReadMovementResults(receivers[found.receiver], db, rmd)) {
             result.lines.push_back(label + ": RMD: no data - run RMD");
             continue;
         }
-        if (!copy.rmd.fb_idx.empty())
-            MatchBreak(options, label, *analysed, found.fb, copy.rmd, result);
+        if (!rmd.fb_idx.empty())
+            MatchBreak(options, label, *analysed, found.fb, rmd, parms.Start_Year, result);
     }
 
     result.lines.emplace_back();

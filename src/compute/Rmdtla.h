@@ -56,16 +56,16 @@ struct run_result_struct {
 // at most maxSeconds either way. No match when t or m lies outside the observations or t
 // is the first.
 bool MatchByTime(const std::vector<FB_struct>& observations, std::int32_t t, std::int32_t m,
-                 std::int32_t maxSeconds, std::int32_t& value);
+                 std::int32_t maxSeconds, std::int32_t& value, std::int32_t year = 0);
 // 0 when t equals m (always a match); else 1 + the Good observations from t to m that
 // are neither range-gated nor position observations; a match when at most maxCount.
 bool MatchByCount(const std::vector<FB_struct>& observations, std::int32_t t, std::int32_t m,
                   std::int32_t maxCount, std::int32_t& value);
 
 // Tests one break against every detected movement of the receiver's RMD results,
-// appending rows, confirmed breaks and report lines.
+// appending rows, confirmed breaks and report lines. `year` as for SecondsBetween.
 void MatchBreak(const options_struct& options, const std::string& label, const Tla::analysed_receiver_struct& analysed,
-                std::int32_t t, const RMD_results_struct& rmd, run_result_struct& result);
+                std::int32_t t, const RMD_results_struct& rmd, std::int32_t year, run_result_struct& result);
 
 // Runs the time-lapse analysis over the selected receivers (its own report included),
 // then matches every break and appends this utility's report.

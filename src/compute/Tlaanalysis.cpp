@@ -42,8 +42,8 @@ double ThresholdSeconds(double deltaDays, double deltaHours)
 }
 
 std::int32_t AnalyseReceiver(const std::vector<FB_struct>& observations, std::int32_t receiver, double linenum,
-                             double num, double threshold, std::vector<obs_time_delta_struct>& breaks,
-                             std::vector<std::string>& lines)
+                             double num, double threshold, std::int32_t year,
+                             std::vector<obs_time_delta_struct>& breaks, std::vector<std::string>& lines)
 {
     std::int32_t used = 0;
     std::int32_t count = 0;
@@ -56,7 +56,7 @@ std::int32_t AnalyseReceiver(const std::vector<FB_struct>& observations, std::in
         if (!fb.range_gated)
             ++used;
         if (previous) {
-            const double gap = SecondsBetween(ObservationTimeOf(*previous), ObservationTimeOf(fb));
+            const double gap = SecondsBetween(ObservationTimeOf(*previous), ObservationTimeOf(fb), year);
             if (gap > threshold) {
                 obs_time_delta_struct found(receiver, static_cast<std::int32_t>(i),
                                             static_cast<std::int32_t>(std::trunc(gap)), used);
@@ -97,7 +97,7 @@ analysis_result_struct RunAnalysis(std::vector<receiver_struct>& receivers, cons
         if (ReadReceiverObservations(reading, db)) {
             const std::size_t before = result.breaks.size();
             const std::int32_t count = AnalyseReceiver(reading.fbs, position, receiver.linenum, receiver.num,
-                                                       threshold, result.breaks, result.lines);
+                                                       threshold, parms.Start_Year, result.breaks, result.lines);
             if (result.breaks.size() > before) {
                 result.receivers.push_back(
                     {position, receiver.linenum, receiver.num, receiver.sps_index, std::move(reading.fbs)});
@@ -148,6 +148,29 @@ bool IsAnalysedReceiver(const std::vector<receiver_struct>& receivers, const ana
     const receiver_struct& receiver = receivers[analysed.receiver];
     return receiver.linenum == analysed.linenum && receiver.num == analysed.num &&
            receiver.sps_index == analysed.sps_index;
+}
+
+bool ReadMovementResults(const receiver_struct& receiver, DBManager& db, RMD_results_struct& rmd)
+{
+    receiver_struct copy;
+    copy.id = receiver.id;
+    copy.linenum = receiver.linenum;
+    copy.num = receiver.num;
+    copy.sps_index = receiver.sps_index;
+    copy.rmd_count = receiver.rmd_count;
+    copy.rmd = receiver.rmd;
+    if (copy.rmd_count > 0)
+        ClearRmdResults(copy.rmd);
+    if (!db.ReadRMD(copy))
+        return false;
+    rmd = std::move(copy.rmd);
+    return true;
+}
+
+double MarkerPosition(const std::vector<FB_struct>& observations, std::int32_t observation,
+                      const RMD_results_struct& rmd, std::int32_t year)
+{
+    return NearestRmdWindow(observations, observation, rmd.data, year);
 }
 
 bool ApplySplits(std::vector<receiver_struct>& receivers, const analysis_result_struct& result,

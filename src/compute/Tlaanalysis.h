@@ -54,9 +54,10 @@ double ThresholdSeconds(double deltaDays, double deltaHours);
 // Analyses one receiver's observations (sorted by time, idx = position): position and
 // index-gated observations are skipped; a gap strictly greater than the threshold is a
 // break. Appends the breaks and their three report lines each; answers the break count.
+// `year` is the project's start year, for gaps across a year end.
 std::int32_t AnalyseReceiver(const std::vector<FB_struct>& observations, std::int32_t receiver, double linenum,
-                             double num, double threshold, std::vector<obs_time_delta_struct>& breaks,
-                             std::vector<std::string>& lines);
+                             double num, double threshold, std::int32_t year,
+                             std::vector<obs_time_delta_struct>& breaks, std::vector<std::string>& lines);
 
 // Runs over the receivers whose `selected` is set: reads each one's observations into a
 // copy, analyses them, sets `tla_count` and `tla_done` (a receiver whose observations
@@ -74,6 +75,15 @@ std::vector<list_row_struct> FillList(const analysis_result_struct& result);
 // message when the receiver at a break's position is no longer the one analysed.
 bool ApplyIndexes(std::vector<receiver_struct>& receivers, const analysis_result_struct& result,
                   const std::vector<obs_time_delta_struct>& breaks, DBManager& db);
+
+// The receiver's movement-detection results read into `rmd` (a receiver without stored
+// results gives those it holds); the receiver itself is left alone.
+bool ReadMovementResults(const receiver_struct& receiver, DBManager& db, RMD_results_struct& rmd);
+
+// Where the "TLA" marker of a break stands on the movement plot: the window pair nearest
+// in time to the observation, -1 when there is none.
+double MarkerPosition(const std::vector<FB_struct>& observations, std::int32_t observation,
+                      const RMD_results_struct& rmd, std::int32_t year);
 
 // Splits receivers at (receiver position, pivot) pairs of the analysis, as ApplyIndexes
 // does; shared with the RMD-TLA utility.

@@ -225,4 +225,32 @@ TEST_F(RmdTlaTest, ApplyingCheckedRowsSplitsEachBreakOnce)
     EXPECT_EQ(receivers[2].idx, 2);
 }
 
+TEST_F(RmdTlaTest, MovementResultsAreReadIntoACopyAndPlaceTheMarker)
+{
+    receiver_struct stored = WithMovements(Receiver(10, 1, 1, TwoDeployments()), {5});
+    stored.rmd.data.resize(3);
+    stored.rmd.data[0].lo_max_fb_idx = 1;
+    stored.rmd.data[1].lo_max_fb_idx = 6;
+    stored.rmd.data[2].lo_max_fb_idx = 40;  // outside: passed over
+    receiver_struct held = Receiver(10, 2, 1, {});
+    held.rmd.fb_idx.resize(2);
+    std::vector<receiver_struct> receivers = {stored, held};
+    Store(receivers);
+    receivers[1].rmd.fb_idx.resize(2);
+
+    RMD_results_struct rmd;
+    ASSERT_TRUE(Tla::ReadMovementResults(receivers[0], *db, rmd));
+    EXPECT_TRUE(receivers[0].rmd.data.empty());
+    ASSERT_EQ(rmd.data.size(), 3u);
+    std::vector<FB_struct> fbs = TwoDeployments();
+    EXPECT_EQ(Tla::MarkerPosition(fbs, 4, rmd, 2023), 1);
+    EXPECT_EQ(Tla::MarkerPosition(fbs, 2, rmd, 2023), 0);
+    EXPECT_EQ(Tla::MarkerPosition(fbs, 2, RMD_results_struct(), 2023), -1);
+
+    // Nothing stored: the results held in memory.
+    ASSERT_TRUE(Tla::ReadMovementResults(receivers[1], *db, rmd));
+    EXPECT_EQ(rmd.fb_idx.size(), 2u);
+    EXPECT_TRUE(rmd.data.empty());
+}
+
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(TlaAnalysisTest, BreaksAreGapsAboveTheThresholdBetweenConsideredObservati
     std::vector<obs_time_delta_struct> breaks;
     std::vector<std::string> lines;
     const std::vector<FB_struct> fbs = Numbered(Gapped());
-    EXPECT_EQ(Tla::AnalyseReceiver(fbs, 4, 1234.5, 100, 3600, breaks, lines), 2);
+    EXPECT_EQ(Tla::AnalyseReceiver(fbs, 4, 1234.5, 100, 3600, 2023, breaks, lines), 2);
     ASSERT_EQ(breaks.size(), 2u);
     EXPECT_EQ(breaks[0].receiver, 4);
     EXPECT_EQ(breaks[0].fb, 5);
@@ -79,15 +79,21 @@ TEST_F(TlaAnalysisTest, BreaksAreGapsAboveTheThresholdBetweenConsideredObservati
     breaks.clear();
     lines.clear();
     const std::vector<FB_struct> same = Numbered({Obs(200, 10), Obs(200, 10), Obs(200, 11)});
-    EXPECT_EQ(Tla::AnalyseReceiver(same, 0, 1, 1, 0, breaks, lines), 1);
+    EXPECT_EQ(Tla::AnalyseReceiver(same, 0, 1, 1, 0, 2023, breaks, lines), 1);
     ASSERT_EQ(breaks.size(), 1u);
     EXPECT_EQ(breaks[0].fb, 2);
     EXPECT_EQ(breaks[0].used_count, 3);
 
+    // Across a year end: day 1 follows day 365 by 800 s.
+    breaks.clear();
+    const std::vector<FB_struct> newYear = Numbered({Obs(365, 86000), Obs(1, 400)});
+    EXPECT_EQ(Tla::AnalyseReceiver(newYear, 0, 1, 1, 3600, 2023, breaks, lines), 0);
+    EXPECT_EQ(Tla::AnalyseReceiver(newYear, 0, 1, 1, 799, 2023, breaks, lines), 1);
+
     // Nothing but position and gated observations: no break.
     breaks.clear();
     const std::vector<FB_struct> none = Numbered({Obs(200, 0, 'E'), Obs(210, 0, 'N'), Obs(220, 0, 'T', 1)});
-    EXPECT_EQ(Tla::AnalyseReceiver(none, 0, 1, 1, 0, breaks, lines), 0);
+    EXPECT_EQ(Tla::AnalyseReceiver(none, 0, 1, 1, 0, 2023, breaks, lines), 0);
     EXPECT_TRUE(breaks.empty());
 }
 
