@@ -14,20 +14,15 @@
 #include "compute/Startrun.h"
 #include "compute/Interpolation.h"
 #include "database/Dbmanager.h"
-#include "compute/Transpondermatch.h"
-#include "import/Fbfiles.h"
 #include "import/Importcontext.h"
 #include "import/Importtestsupport.h"
-#include "import/Inputfiles.h"
-#include "import/Receiverimport.h"
-#include "import/Sourceimport.h"
-#include "import/Readfbfiles.h"
 #include "import/Spsfiles.h"
 #include "model/Recordsearch.h"
 #include "model/Spsutils.h"
 #include "model/Tessorprojectmanager.h"
 #include "output/Spsoutputcommand.h"
 #include "support/Recordingmessageservice.h"
+#include "support/Startimport.h"
 #include "support/Testutils.h"
 
 namespace fs = std::filesystem;
@@ -179,26 +174,10 @@ TEST_F(SmallSurvey, FilesGoThroughImportAdjustmentAndSpsOutput)
     request.dataFormatColumn = {1};
     request.outputFolder = (dir / "out").string();
     request.hasRanges = true;
-    // The import of the changed inputs: the change detection, the source and receiver
-    // steps, then the data files read and written and the transponders matched to the
-    // preplot, as the import driver does them.
+    // The import of the changed inputs as the import driver runs it.
     std::vector<std::string> warnings;
     request.loadInputs = [&](DBManager& db) {
-        InputFilesChanged(import);
-        if (!SyncInputFiles(import) || !ReadSourceFiles(import, false, false, warnings))
-            return false;
-        const bool report = ReadReceiverFiles(import, false, false, warnings);
-        std::vector<file_attributes_struct> dataFiles;
-        for (const file_attributes_struct& f : lists.UsedFileList)
-            if (f.type == DataFileType)
-                dataFiles.push_back(f);
-        fb_read_context_struct reading(parms, dataFiles, sources, preplot, transponders);
-        reading.parms.source_matching = 1;
-        if (!ReadFbFiles(reading))
-            return false;
-        BuildLineIndex(transponders, lists.TransponderLines);
-        MatchTranspondersToPreplot(preplot, transponders, lists.PreplotLines, lists.TransponderLines, report);
-        return db.WriteReceivers(transponders, true, false);
+        return TestSupport::ImportChangedInputs(import, db, 1, 0, warnings);
     };
 
     const StartPreparation start = PrepareComputeRun(request, state);
