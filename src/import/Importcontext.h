@@ -33,8 +33,12 @@ public:
     // While the import runs the window is busy: it refuses to close and its tool bar, File
     // menu and network map are disabled.
     virtual void SetImportBusy(bool busy) = 0;
-    // The warning lines of a whole import, shown together in a "Warnings" text window.
-    virtual void ShowWarnings(const std::vector<std::string>& lines) = 0;
+    // Lines shown together in a text window with that caption, not modal: the warnings of
+    // a whole import ("Warnings"), the messages of a database write ("Write Database").
+    virtual void ShowLogWindow(const std::string& caption, const std::vector<std::string>& lines) = 0;
+    // The transponder list was filled from the project database: the window shows the
+    // first transponder's results (when there is one) and enables its time-series button.
+    virtual void TranspondersLoaded() = 0;
 };
 
 // The main window's lists that the import fills and the rest of the program reads.

@@ -123,6 +123,6 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
     }
 
     if (!warnings.empty())
-        context.Host.ShowWarnings(warnings);
+        context.Host.ShowLogWindow("Warnings", warnings);
     return result;
 }

@@ -37,7 +37,14 @@ public:
     void ClearTransponderList() override { ++clears; }
     void RefreshTransponderList() override { ++refreshes; }
     void SetImportBusy(bool busy) override { busyHistory.push_back(busy); }
-    void ShowWarnings(const std::vector<std::string>& lines) override { shownWarnings.push_back(lines); }
+    void ShowLogWindow(const std::string& caption, const std::vector<std::string>& lines) override
+    {
+        if (caption == "Warnings")
+            shownWarnings.push_back(lines);
+        else
+            logWindows.emplace_back(caption, lines);
+    }
+    void TranspondersLoaded() override { ++loadedCalls; }
 
     std::string status = "Ready";
     std::vector<std::string> statusHistory;
@@ -50,6 +57,8 @@ public:
     int refreshes = 0;
     std::vector<bool> busyHistory;
     std::vector<std::vector<std::string>> shownWarnings;
+    std::vector<std::pair<std::string, std::vector<std::string>>> logWindows;
+    int loadedCalls = 0;
 };
 
 // An 80-column record built field by field (1-based columns).

@@ -1,0 +1,239 @@
+#include "import/Projectdatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "database/Dbmanager.h"
+#include "import/Importtestsupport.h"
+
+namespace {
+
+using namespace ImportTest;
+
+FB_struct Pick(std::int32_t fileId, double value, double time)
+{
+    FB_struct fb;
+    fb.file_id = fileId;
+    fb.type = 'T';
+    fb.observed = value;
+    fb.day = 100;
+    fb.time = time;
+    return fb;
+}
+
+receiver_struct Receiver(double point, std::int32_t fileId, std::vector<FB_struct> fbs)
+{
+    receiver_struct r;
+    r.linenum = 1001;
+    r.linename = "1001";
+    r.num = point;
+    r.sps_index = 1;
+    r.file_id = fileId;
+    r.label = "1001/" + std::to_string(static_cast<int>(point));
+    r.compute.E0 = 1000 + point;
+    r.compute.E = 1000.5 + point;
+    r.compute.N = 5000.25;
+    r.status = 3;
+    r.fbs = std::move(fbs);
+    return r;
+}
+
+class ProjectDatabase : public ProjectFixture {
+protected:
+    ProjectDatabase()
+    {
+        // Ids of another database: the write gives the files ids of its own.
+        file_attributes_struct a;
+        a.id = 70;
+        a.type = DataFileType;
+        a.path = (dir / "data" / "a.txt").string();
+        file_attributes_struct b = a;
+        b.id = 80;
+        b.path = (dir / "data" / "b.txt").string();
+        state.UsedFileList = {a, b};
+        state.Transponders = {Receiver(101, 70, {Pick(70, 1.5, 10), Pick(80, 2.5, 20), Pick(70, 3.5, 30)}),
+                              Receiver(102, 80, {Pick(80, 4.5, 40)})};
+        source_struct s;
+        s.file_id = 70;
+        s.linenum = 5001;
+        s.num = 1;
+        state.Sources = {s};
+    }
+
+    // A second window opening the same project.
+    struct Reopened {
+        explicit Reopened(tessor_parms_struct p) : parms(std::move(p)), context(parms, state, host) {}
+        tessor_parms_struct parms;
+        ImportState state;
+        FakeHost host;
+        ImportContext context;
+    };
+
+    static std::vector<FB_struct> StoredObservations(const tessor_parms_struct& p, double point)
+    {
+        DBManager manager(p);
+        receiver_struct r;
+        r.linenum = 1001;
+        r.num = point;
+        r.sps_index = 1;
+        manager.ReadReceiver(r, true, false);
+        return r.fbs;
+    }
+
+    static std::map<std::string, std::int32_t> FileIds(const tessor_parms_struct& p)
+    {
+        DBManager manager(p);
+        std::vector<file_attributes_struct> rows;
+        manager.ReadFileAttributes(rows);
+        std::map<std::string, std::int32_t> ids;
+        for (const file_attributes_struct& f : rows)
+            ids[std::filesystem::path(f.path).filename().string()] = f.id;
+        return ids;
+    }
+};
+
+}  // namespace
+
+TEST_F(ProjectDatabase, SavedAndReopenedGivesTheSameReceiversSourcesAndObservations)
+{
+    ASSERT_TRUE(WriteDatabase(context));
+    EXPECT_TRUE(messages.Messages().empty());
+    const auto ids = FileIds(parms);
+    ASSERT_EQ(ids.size(), 2u);
+
+    Reopened project(parms);
+    std::string problem;
+    ASSERT_TRUE(ReadDatabase(project.context, &problem)) << problem;
+    ASSERT_EQ(project.state.Transponders.size(), 2u);
+    EXPECT_EQ(project.state.Sources.size(), 1u);
+    EXPECT_EQ(project.state.Sources[0].file_id, ids.at("a.txt"));
+    EXPECT_EQ(project.host.loadedCalls, 1);
+    const receiver_struct& r = project.state.Transponders[0];
+    EXPECT_EQ(r.num, 101);
+    EXPECT_EQ(r.file_id, ids.at("a.txt"));
+    EXPECT_EQ(r.compute.E, 1101.5);
+    EXPECT_EQ(r.compute.E0, 1101.0);
+    EXPECT_TRUE(r.fbs.empty());  // read when the receiver is shown
+    EXPECT_EQ(project.state.Preplot.size(), 2u);
+    EXPECT_EQ(project.state.Preplot[1].num, project.state.Transponders[1].num);
+    EXPECT_EQ(project.state.TransponderLines.size(), 1u);
+    EXPECT_EQ(project.host.status, "Ready");
+
+    const std::vector<FB_struct> fbs = StoredObservations(parms, 101);
+    ASSERT_EQ(fbs.size(), 3u);
+    EXPECT_EQ(fbs[1].observed, 2.5);
+    EXPECT_EQ(fbs[1].file_id, ids.at("b.txt"));
+}
+
+TEST_F(ProjectDatabase, SavingWithoutLoadedObservationsKeepsTheStoredOnesAlsoUnderANewName)
+{
+    ASSERT_TRUE(WriteDatabase(context));
+    Reopened project(parms);
+    ASSERT_TRUE(ReadDatabase(project.context));
+    project.state.UsedFileList = state.UsedFileList;
+    for (file_attributes_struct& f : project.state.UsedFileList)
+        f.id = FileIds(parms).at(std::filesystem::path(f.path).filename().string());
+
+    // Saved again in place: the stored observations stay.
+    ASSERT_TRUE(WriteDatabase(project.context));
+    EXPECT_EQ(StoredObservations(parms, 101).size(), 3u);
+
+    // Saved under a new name: copied from the database the project was in.
+    tessor_parms_struct saveAs = parms;
+    saveAs.Project_Name = "copy";
+    project.context.Parms = saveAs;
+    ASSERT_TRUE(WriteDatabase(project.context, &parms));
+    const auto ids = FileIds(saveAs);
+    const std::vector<FB_struct> fbs = StoredObservations(saveAs, 101);
+    ASSERT_EQ(fbs.size(), 3u);
+    EXPECT_EQ(fbs[0].file_id, ids.at("a.txt"));
+    EXPECT_EQ(fbs[1].file_id, ids.at("b.txt"));
+    EXPECT_EQ(StoredObservations(saveAs, 102).size(), 1u);
+    EXPECT_TRUE(project.host.logWindows.empty());
+}
+
+TEST_F(ProjectDatabase, AnEmptyListDeletesStoredReceiversOnlyWithoutDataFiles)
+{
+    ASSERT_TRUE(WriteDatabase(context));
+    state.Transponders.clear();
+    WriteDatabase(context);
+    EXPECT_EQ(StoredObservations(parms, 101).size(), 3u);
+
+    state.UsedFileList.clear();
+    WriteDatabase(context);
+    DBManager manager(parms);
+    std::vector<receiver_struct> stored;
+    manager.ReadReceivers(stored, false, false);
+    EXPECT_TRUE(stored.empty());
+}
+
+TEST_F(ProjectDatabase, ADatabaseThatCannotBeReadIsReportedWithItsPath)
+{
+    std::filesystem::create_directories(parms.Db_Folder);
+    const std::string path = DBManager::DatabasePath(parms);
+    const std::string junk(4096, 'x');
+    TestSupport::WriteFile(path, junk);
+    std::string problem;
+    EXPECT_FALSE(ReadDatabase(context, &problem));
+    EXPECT_NE(problem.find(path), std::string::npos) << problem;
+    EXPECT_EQ(TestSupport::ReadFile(path), junk);
+
+    // A new, empty database: nothing to read, so the caller reads the input files.
+    std::filesystem::remove(path);
+    state.Transponders.clear();
+    EXPECT_FALSE(ReadDatabase(context, &problem));
+    EXPECT_TRUE(state.Transponders.empty());
+    EXPECT_TRUE(state.Sources.empty());
+}
+
+namespace {
+
+// An old receiver record, little-endian at the offsets of the old layout.
+std::string OldReceiver(double line, double point, std::int32_t index)
+{
+    std::string bytes(1272, '\0');
+    auto f64 = [&](std::size_t at, double v) {
+        const auto u = std::bit_cast<std::uint64_t>(v);
+        for (int i = 0; i < 8; ++i)
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((u >> (8 * i)) & 0xFF);
+    };
+    f64(296, line);
+    f64(304, point);
+    for (int i = 0; i < 4; ++i)
+        bytes[312 + static_cast<std::size_t>(i)] = static_cast<char>((index >> (8 * i)) & 0xFF);
+    f64(384 + 24, 1234.5);  // E
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(ProjectDatabase, OldProjectFilesAreReadInPlaceOfTheDatabase)
+{
+    std::filesystem::create_directories(parms.Db_Folder);
+    const std::filesystem::path folder = parms.Db_Folder;
+    TestSupport::WriteFile(folder / "trans.db", OldReceiver(1001, 5, 1));
+    // The plain name alone does not make an old project: the (empty) database is read.
+    EXPECT_FALSE(LegacyDatabaseExists(parms));
+    EXPECT_FALSE(ReadDatabase(context));
+
+    TestSupport::WriteFile(folder / "survey_trans.db", OldReceiver(1001, 5, 1) + OldReceiver(1001, 6, 2));
+    EXPECT_TRUE(LegacyDatabaseExists(parms));
+    // No observation file of either name: the receivers are there, the read fails.
+    EXPECT_FALSE(ReadDatabase(context));
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Error reading observation binary database"}));
+    ASSERT_EQ(state.Transponders.size(), 2u);
+
+    TestSupport::WriteFile(folder / "obs.db", std::string(648, '\0'));
+    state.Transponders.clear();
+    ASSERT_TRUE(ReadDatabase(context));
+    ASSERT_EQ(state.Transponders.size(), 2u);
+    EXPECT_EQ(state.Transponders[1].num, 6);
+    EXPECT_EQ(state.Transponders[1].sps_index, 2);
+    EXPECT_EQ(state.Transponders[0].compute.E, 1234.5);
+    EXPECT_EQ(state.Preplot.size(), 2u);
+    EXPECT_EQ(state.TransponderLines.size(), 1u);
+}
