@@ -466,6 +466,8 @@ tessor_parms_struct SurveyProjectParms(const Survey& survey, const std::filesyst
     }
     p.Fb_Formats = {SurveyDataFormat()};
     p.Output_Folder = (folder / "Output").string();
+    // Solved receivers are output where they were solved; only the others interpolated.
+    p.Interpolation = SpsInterpolateUnsolved;
 
     p.Source_Matching = 2;       // day, time, line and point
     p.Transponder_Matching = 1;  // by point number: the data files carry no offsets

@@ -1,0 +1,60 @@
+#pragma once
+// Runs a project from its project file without windows: import of its input files into a
+// fresh project database, the adjustment of every receiver through the Start path and the
+// computation run, and the SPS output; each stage timed, with the peak memory after it.
+// Optionally it also measures, in the same run, the adjustment alone (observations held
+// in memory) and a plain read and write of the same observation rows, the two figures the
+// adjustment stage is judged against.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/Tessordefinitions.h"
+
+namespace SurveyGen {
+
+struct run_options_struct {
+    // Where the run keeps its database and its output; the project's own database and
+    // output folder are never touched. Empty: "<project folder>/Run".
+    std::filesystem::path workFolder;
+    bool rmd = false;          // movement detection before each adjustment, batch mode
+    bool centimetres = false;  // SPS output with centimetre precision
+    bool baseline = false;     // measure the pure adjustment and the plain read and write
+};
+
+struct run_stage_struct {
+    std::string name;
+    double seconds = 0.0;
+    std::int64_t peakKb = 0;  // peak resident size of the process after the stage
+};
+
+struct run_report_struct {
+    bool ok = false;
+    std::string error;
+    tessor_parms_struct parms;  // the main set the run used
+    std::vector<run_stage_struct> stages;
+    std::int32_t receivers = 0;
+    std::int32_t solved = 0;   // status 3
+    std::int32_t failed = 0;   // every other status
+    std::int64_t observations = 0;
+    std::vector<std::string> spsFiles;
+    std::vector<std::string> messages;  // boxes, import warnings and the run's messages
+    // Baseline, when asked.
+    double pureAdjustmentSeconds = 0.0;
+    double plainReadWriteSeconds = 0.0;
+    std::int64_t plainRows = 0;
+
+    const run_stage_struct* Stage(const std::string& name) const;
+};
+
+run_report_struct RunProject(const std::filesystem::path& projectFile, const run_options_struct& options);
+
+// The stored receivers of the run's database, with their adjusted and movement-detection
+// results.
+bool ReadRunReceivers(const tessor_parms_struct& parms, std::vector<receiver_struct>& receivers);
+
+// Peak resident size of this process so far, in kB.
+std::int64_t PeakResidentKb();
+
+}  // namespace SurveyGen

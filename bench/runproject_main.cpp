@@ -1,0 +1,82 @@
+// Runs a project without windows and prints the time and peak memory of each stage:
+//   tessor_runproject PROJECT.fbp [--work FOLDER] [--rmd] [--cm] [--baseline] [--truth FILE]
+// The project's own database and output folder are left alone: the run works in FOLDER
+// (default: "Run" beside the project file).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "Benchargs.h"
+#include "Surveygen.h"
+#include "Surveyrun.h"
+
+using namespace SurveyGen;
+
+int main(int argc, char** argv)
+{
+    try {
+        const BenchArgs args(argc, argv, {"work", "rmd!", "cm!", "baseline!", "truth"});
+        if (args.Positional().size() != 1) {
+            std::fprintf(stderr, "usage: tessor_runproject PROJECT.fbp [--work FOLDER] [--rmd] [--cm] "
+                                 "[--baseline] [--truth FILE]\n");
+            return 2;
+        }
+        run_options_struct options;
+        options.workFolder = args.Text("work", "");
+        options.rmd = args.Has("rmd");
+        options.centimetres = args.Has("cm");
+        options.baseline = args.Has("baseline");
+        const run_report_struct report = RunProject(args.Positional()[0], options);
+        for (const run_stage_struct& s : report.stages)
+            std::printf("%-12s %10.3f s   peak %8.1f MB\n", s.name.c_str(), s.seconds, s.peakKb / 1024.0);
+        std::printf("receivers    %d (solved %d, failed %d)\n", report.receivers, report.solved, report.failed);
+        std::printf("observations %lld\n", static_cast<long long>(report.observations));
+        std::printf("sps files    %zu\n", report.spsFiles.size());
+        if (options.baseline) {
+            const double base = report.pureAdjustmentSeconds + report.plainReadWriteSeconds;
+            std::printf("baseline     pure adjustment %.3f s + plain read and write of %lld rows %.3f s = %.3f s\n",
+                        report.pureAdjustmentSeconds, static_cast<long long>(report.plainRows),
+                        report.plainReadWriteSeconds, base);
+            if (const run_stage_struct* a = report.Stage("adjustment"); a && base > 0.0)
+                std::printf("ratio        adjustment stage / baseline = %.2f\n", a->seconds / base);
+        }
+        if (args.Has("truth")) {
+            std::vector<truth_receiver_struct> truth;
+            std::vector<receiver_struct> stored;
+            std::string error;
+            if (ReadTruthFile(args.Text("truth", ""), truth, &error) && ReadRunReceivers(report.parms, stored)) {
+                double sum = 0.0, worst = 0.0;
+                int n = 0;
+                for (const receiver_struct& r : stored)
+                    for (const truth_receiver_struct& t : truth)
+                        if (t.line == r.linenum && t.point == r.num && r.status == 3) {
+                            const double e = std::hypot(r.compute.E - (t.moved ? t.movedE : t.E),
+                                                        r.compute.N - (t.moved ? t.movedN : t.N));
+                            sum += e * e;
+                            worst = std::max(worst, e);
+                            ++n;
+                        }
+                std::printf("position     %d solved receivers against the truth: rms %.4f m, worst %.4f m\n", n,
+                            n ? std::sqrt(sum / n) : 0.0, worst);
+            } else {
+                std::fprintf(stderr, "truth: %s\n", error.c_str());
+            }
+        }
+        std::size_t shown = 0;
+        for (const std::string& m : report.messages)
+            if (shown++ < 10)
+                std::printf("message      %s\n", m.c_str());
+        if (report.messages.size() > 10)
+            std::printf("message      ... %zu more\n", report.messages.size() - 10);
+        if (!report.ok) {
+            std::fprintf(stderr, "tessor_runproject: %s\n", report.error.c_str());
+            return 1;
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tessor_runproject: %s\n", e.what());
+        return 1;
+    }
+}

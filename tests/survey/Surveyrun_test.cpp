@@ -1,0 +1,148 @@
+// Generated projects run from their project file without windows: import, adjustment with
+// its database reads and writes, and SPS output; the stored positions and the SPS files
+// against the truth, and a receiver that moved found by movement detection.
+#include "Surveygen.h"
+#include "Surveyrun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "import/Spsfiles.h"
+#include "model/Spsutils.h"
+#include "model/Tessorprojectmanager.h"
+#include "support/Testutils.h"
+
+namespace {
+
+using namespace SurveyGen;
+using TestSupport::TempDir;
+
+const truth_receiver_struct* TruthOf(const Survey& survey, double line, double point)
+{
+    for (const truth_receiver_struct& t : survey.Truth())
+        if (t.line == line && t.point == point)
+            return &t;
+    return nullptr;
+}
+
+TEST(SurveyRun, NoiseFreeProjectIsRecoveredAndWrittenAtTheSpsResolution)
+{
+    survey_spec_struct spec;
+    spec.receiverLines = 2;
+    spec.receiversPerLine = 5;
+    spec.observationsPerReceiver = 40;
+    spec.kinds = ObservationKinds::Mixed;
+    const Survey survey(spec);
+    TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
+
+    for (const bool centimetres : {false, true}) {
+        SCOPED_TRACE(centimetres ? "centimetres" : "metres");
+        run_options_struct options;
+        options.centimetres = centimetres;
+        options.workFolder = dir / (centimetres ? "run-cm" : "run-m");
+        const run_report_struct report = RunProject(written.projectFile, options);
+        ASSERT_TRUE(report.ok) << report.error;
+        EXPECT_EQ(report.receivers, survey.ReceiverCount());
+        EXPECT_EQ(report.solved, survey.ReceiverCount());
+        EXPECT_EQ(report.observations, written.observations);
+        EXPECT_TRUE(report.messages.empty()) << report.messages.front();
+        ASSERT_EQ(report.stages.size(), 3u);
+
+        // The project file keeps the convergence limit with three decimals only.
+        EXPECT_FLOAT_EQ(report.parms.Convergence, 0.001f);
+        std::vector<receiver_struct> stored;
+        ASSERT_TRUE(ReadRunReceivers(report.parms, stored));
+        ASSERT_EQ(static_cast<int>(stored.size()), survey.ReceiverCount());
+        for (const receiver_struct& r : stored) {
+            SCOPED_TRACE(r.num);
+            const truth_receiver_struct* t = TruthOf(survey, r.linenum, r.num);
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(r.status, 3);
+            EXPECT_NEAR(r.compute.E, t->E, 0.01);
+            EXPECT_NEAR(r.compute.N, t->N, 0.01);
+            EXPECT_NEAR(r.compute.Z, t->depth, 0.01);
+        }
+
+        ASSERT_EQ(static_cast<int>(report.spsFiles.size()), spec.receiverLines);
+        const double unit = centimetres ? 100.0 : 1.0;
+        const double resolution = centimetres ? 0.005 : 0.05;
+        int records = 0;
+        for (const std::string& file : report.spsFiles) {
+            std::vector<receiver_struct> back;
+            ASSERT_TRUE(ReadSpsReceiverFile(file, back, SpsRevision2, 2, 10, 0));
+            for (const receiver_struct& r : back) {
+                SCOPED_TRACE(file + " " + std::to_string(r.num));
+                const truth_receiver_struct* t = TruthOf(survey, r.linenum, r.num);
+                ASSERT_NE(t, nullptr);
+                EXPECT_NEAR(r.compute.E0 / unit, t->E, 0.01 + resolution + 1e-9);
+                EXPECT_NEAR(r.compute.N0 / unit, t->N, 0.01 + resolution + 1e-9);
+                ++records;
+            }
+        }
+        EXPECT_EQ(records, survey.ReceiverCount());
+    }
+}
+
+TEST(SurveyRun, MovementDetectionFindsTheReceiverThatMoved)
+{
+    survey_spec_struct spec;
+    spec.receiverLines = 1;
+    spec.receiversPerLine = 4;
+    spec.pattern = ShotPattern::Circles;
+    spec.pingsPerTurn = 36;
+    spec.observationsPerReceiver = 6 * 36;
+    spec.kinds = ObservationKinds::Ranges;
+    spec.rangeNoiseSd = 0.05;
+    spec.movingReceiver = 2;
+    spec.moveDistance = 5.0;
+    spec.seed = 11;
+    const Survey survey(spec);
+    TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
+
+    // Windows of one turn each; a movement needs ten pairs apart by more than 2.5 m.
+    tessor_parms_struct rmd;
+    double version = 0.0;
+    ASSERT_TRUE(LoadProjectFile(written.rmdFile.string(), version, rmd));
+    rmd.Rmd_Parms.RMD_Win_Len = 36;
+    rmd.Rmd_Parms.RMD_Win_Inc = 2;
+    rmd.Rmd_Parms.RMD_DR_Threshold = 2.5;
+    rmd.Rmd_Parms.RMD_DR_Threshold_Len = 10;
+    // Windows that straddle the move fit badly: they must still count as solved.
+    rmd.Max_Uv = 1000.0f;
+    ASSERT_TRUE(SaveProjectFile(written.rmdFile.string(), version, rmd));
+
+    run_options_struct options;
+    options.rmd = true;
+    options.workFolder = dir / "run";
+    const run_report_struct report = RunProject(written.projectFile, options);
+    ASSERT_TRUE(report.ok) << report.error;
+    std::vector<receiver_struct> stored;
+    ASSERT_TRUE(ReadRunReceivers(report.parms, stored));
+    ASSERT_EQ(static_cast<int>(stored.size()), survey.ReceiverCount());
+    for (const receiver_struct& r : stored) {
+        SCOPED_TRACE(r.num);
+        const truth_receiver_struct* t = TruthOf(survey, r.linenum, r.num);
+        ASSERT_NE(t, nullptr);
+        if (t->moved) {
+            ASSERT_EQ(r.rmd_count, 1);
+            ASSERT_EQ(r.rmd.fb_idx.size(), 1u);
+            // The pivot lies within a window length of the observation where it moved.
+            EXPECT_NEAR(r.rmd.fb_idx[0].idx_mid, t->moveObservation, 36);
+            double largest = 0.0;
+            for (const RMD_data_struct& row : r.rmd.data)
+                largest = std::max(largest, row.dR);
+            EXPECT_NEAR(largest, spec.moveDistance, 0.5);
+        } else {
+            EXPECT_EQ(r.rmd_count, 0);
+            EXPECT_TRUE(r.rmd.fb_idx.empty());
+        }
+    }
+}
+
+}  // namespace
