@@ -14,9 +14,11 @@ bool ReadFbFiles(fb_read_context_struct& context)
         const int formatIndex = file.fb_format_idx;
         bool ok = false;
         if (formatIndex < 0 || formatIndex >= static_cast<int>(formats.size())) {
-            context.parms.messages.push_back(Utils::GetFileNameOf(file.path) + ": data format " +
-                                             std::to_string(formatIndex + 1) +
-                                             " does not exist; the file was not read");
+            const std::string name = Utils::GetFileNameOf(file.path);
+            context.parms.messages.push_back(
+                formatIndex < 0 ? name + ": no data format is set; the file was not read"
+                                : name + ": data format " + std::to_string(formatIndex + 1) +
+                                      " does not exist; the file was not read");
         } else {
             const fbformat_struct& format = formats[static_cast<std::size_t>(formatIndex)];
             if (format.Fileformat == 0 || format.Fileformat == 6)

@@ -45,11 +45,12 @@ TEST_F(ReadFbFilesTest, AFailedFileLeavesItsStatusAndThoseAfterIt)
     f.AddFile("c.txt", "100,09:21:33,1234,102,1\n", TimeCsv);
     f.files.push_back(f.files[2]);
     f.files.back().fb_format_idx = 7;  // names no format
+    f.files.push_back(f.files[2]);
+    f.files.back().fb_format_idx = -1;  // an empty "Format" column
     EXPECT_FALSE(ReadFbFiles(f.context));
     EXPECT_EQ(f.files[0].status, 4);
-    EXPECT_EQ(f.files[1].status, 2);
-    EXPECT_EQ(f.files[2].status, 2);
-    EXPECT_EQ(f.files[3].status, 2);
+    for (std::size_t i = 1; i < f.files.size(); ++i) EXPECT_EQ(f.files[i].status, 2) << i;
+    EXPECT_TRUE(f.MessagesContain("c.txt: no data format is set; the file was not read"));
     // The files after the failed one are still read.
     EXPECT_NE(f.Transponder(1234, 102), nullptr);
     EXPECT_TRUE(f.MessagesContain("b.txt: data format 2 (\"rx\") cannot be used"));
