@@ -1,15 +1,26 @@
 #include "compute/Startrun.h"
 
 #include "compute/Tessorutils.h"
+#include "compute/Transpondermatch.h"
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
+#include "import/Importdriver.h"
+#include "import/Inputfiles.h"
 
 namespace {
 
 constexpr std::int32_t RmdStatusFail = 2;
 
 }  // namespace
+
+bool ImportChangedInputs(ImportContext& import)
+{
+    // Whether anything changed decides nothing here: the driver reads only what did.
+    InputFilesChanged(import);
+    SyncInputFiles(import);
+    return LoadInputFiles(import, true, false, MatchTranspondersToPreplot);
+}
 
 StartPreparation PrepareComputeRun(const StartRequest& request, ComputeRunState& state)
 {
@@ -28,10 +39,16 @@ StartPreparation PrepareComputeRun(const StartRequest& request, ComputeRunState&
     {
         DBManager database(state.mainParms);
         database.WriteReceiverComputes(state.receivers);
-        if (request.loadInputs && !request.loadInputs(database)) {
+    }
+    bool hasRanges = request.hasRanges;
+    bool hasBearings = request.hasBearings;
+    if (request.import) {
+        if (!ImportChangedInputs(*request.import)) {
             result.outcome = StartOutcome::InputsNotLoaded;
             return result;
         }
+        hasRanges = request.import->State.RangesPresent;
+        hasBearings = request.import->State.BearingsPresent;
     }
     if (state.receivers.empty()) {
         App::ShowErrorMessage(NoTranspondersMessage, App::MB_OK);
@@ -50,8 +67,8 @@ StartPreparation PrepareComputeRun(const StartRequest& request, ComputeRunState&
     ParameterCheckValues values = ParameterCheckValuesOf(
         request.rmdEnabled ? state.rmdParms : state.mainParms, state.mainParms, request.rmdEnabled);
     values.hasPicks = result.hasPicks;
-    values.hasRanges = request.hasRanges;
-    values.hasBearings = request.hasBearings;
+    values.hasRanges = hasRanges;
+    values.hasBearings = hasBearings;
     values.anyConstrained = result.anyConstrained;
     result.failures = CheckRunParameters(values);
     if (!ShowParameterCheckFailures(result.failures)) {

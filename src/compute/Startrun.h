@@ -4,13 +4,13 @@
 // opens the panel of a refused check, and starts the run it gets; tests drive the same
 // run on their own thread with TCompute::Execute.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "compute/Compute.h"
 #include "compute/Computecontrols.h"
+#include "import/Importcontext.h"
 #include "model/Tessordefinitions.h"
 
 class DBManager;
@@ -38,13 +38,19 @@ struct StartRequest {
     std::int32_t itemIndex = -1;                 // the transponder list's item index
     std::vector<std::int32_t> dataFormatColumn;  // "Format" column of the used data files
     std::string outputFolder;                    // the output folder's text
-    bool hasRanges = false;                      // from the last data-file read
+    // The window's import, whose lists hold the receivers and sources of the run: the
+    // input files changed since the last import are read first, and the kinds of
+    // observations read decide which checks run. None: nothing is imported, and the two
+    // flags below say which kinds the receivers hold.
+    ImportContext* import = nullptr;
+    bool hasRanges = false;
     bool hasBearings = false;
-    // The import of the input files changed since the last one, on the database manager
-    // of the start; false stops the start (the import has shown why). None: nothing is
-    // imported.
-    std::function<bool(DBManager&)> loadInputs;
 };
+
+// The import of a start: the used input files compared with the database, then the new
+// and changed ones read and the new transponders matched to the preplot. False when the
+// observation files could not be read (the import has shown why).
+bool ImportChangedInputs(ImportContext& import);
 
 enum class StartOutcome {
     Ready,              // the run may be created

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/Dbmanager.h"
+#include "import/Importtestsupport.h"
 #include "model/Tessorprojectmanager.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
@@ -71,31 +72,37 @@ TEST_F(StartRun, ReadyRunStoresPreparesAndClears)
 TEST_F(StartRun, ADataFileWithoutFormatRefusesBeforeTheDatabaseIsTouched)
 {
     request.dataFormatColumn = {1, 0};
-    bool imported = false;
-    request.loadInputs = [&](DBManager&) { return imported = true; };
+    ImportState lists;
+    ImportTest::FakeHost host;
+    ImportContext import(mainParms, lists, host);
+    request.import = &import;
     EXPECT_EQ(Prepare().outcome, StartOutcome::NoDataFormat);
     ASSERT_EQ(boxes.Messages().size(), 1u);
     EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Warning);
     EXPECT_EQ(boxes.Texts()[0], DataFileWithoutFormatMessage);
-    EXPECT_FALSE(imported);
+    EXPECT_TRUE(host.busyHistory.empty());  // no import
     EXPECT_FALSE(fs::exists(dir / "db"));
     EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(StartRun, FailedImportAndNoTranspondersEndTheStart)
 {
-    request.loadInputs = [](DBManager& db) { return !db.IsOpen(); };
+    // An import without data files fails after its own message.
+    ImportState lists;
+    ImportTest::FakeHost host;
+    ImportContext import(mainParms, lists, host);
+    request.import = &import;
     EXPECT_EQ(Prepare().outcome, StartOutcome::InputsNotLoaded);
-    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"No data files selected"});
+    EXPECT_EQ(host.busyHistory, (std::vector<bool>{true, false}));
 
-    request.loadInputs = [&](DBManager& db) {
-        receivers.clear();  // the import found nothing to adjust
-        return db.IsOpen();
-    };
+    TestSupport::ScopedRecordingMessageService empty;
+    request.import = nullptr;
+    receivers.clear();
     EXPECT_EQ(Prepare().outcome, StartOutcome::NoTransponders);
-    ASSERT_EQ(boxes.Messages().size(), 1u);
-    EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Error);
-    EXPECT_EQ(boxes.Texts()[0], "No transponders");
+    ASSERT_EQ(empty.Messages().size(), 1u);
+    EXPECT_EQ(empty.Messages()[0].kind, App::MessageKind::Error);
+    EXPECT_EQ(empty.Texts()[0], "No transponders");
 }
 
 TEST_F(StartRun, ARefusedCheckShowsItsBoxesAndNamesItsPanel)

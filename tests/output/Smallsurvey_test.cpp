@@ -22,7 +22,6 @@
 #include "model/Tessorprojectmanager.h"
 #include "output/Spsoutputcommand.h"
 #include "support/Recordingmessageservice.h"
-#include "support/Startimport.h"
 #include "support/Testutils.h"
 
 namespace fs = std::filesystem;
@@ -173,12 +172,7 @@ TEST_F(SmallSurvey, FilesGoThroughImportAdjustmentAndSpsOutput)
     StartRequest request;
     request.dataFormatColumn = {1};
     request.outputFolder = (dir / "out").string();
-    request.hasRanges = true;
-    // The import of the changed inputs as the import driver runs it.
-    std::vector<std::string> warnings;
-    request.loadInputs = [&](DBManager& db) {
-        return TestSupport::ImportChangedInputs(import, db, 1, 0, warnings);
-    };
+    request.import = &import;
 
     const StartPreparation start = PrepareComputeRun(request, state);
     ASSERT_EQ(start.outcome, StartOutcome::Ready)
@@ -187,7 +181,7 @@ TEST_F(SmallSurvey, FilesGoThroughImportAdjustmentAndSpsOutput)
     ASSERT_EQ(preplot.size(), static_cast<std::size_t>(Stations));
     ASSERT_EQ(transponders.size(), 10u);
     EXPECT_TRUE(start.hasPicks);
-    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_TRUE(host.shownWarnings.empty()) << host.shownWarnings.front().front();
     EXPECT_TRUE(host.asked.empty());  // both SPS files tell their revision
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(fs::is_directory(dir / "out"));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compute/Startrun.h"
+#include "database/Dbmanager.h"
 #include "import/Importcontext.h"
 #include "import/Importtestsupport.h"
 #include "import/Spsfiles.h"
@@ -18,7 +19,6 @@
 #include "model/Tessorprojectmanager.h"
 #include "output/Spsoutputcommand.h"
 #include "support/Recordingmessageservice.h"
-#include "support/Startimport.h"
 #include "support/Testutils.h"
 
 namespace {
@@ -61,6 +61,7 @@ TEST(StartPath, GeneratedSurveyFromItsProjectFileToSpsFiles)
     }
     import.Pages.SourceMatchingTime = parms.Source_Matching != 1;
     import.Pages.SourceMatchingID = parms.Source_Matching != 0;
+    import.Pages.TransponderMatchingOption = parms.Transponder_Matching;
 
     ParameterSetLists parameterSets;
     int currentRow = -1;
@@ -68,18 +69,13 @@ TEST(StartPath, GeneratedSurveyFromItsProjectFileToSpsFiles)
     ComputeRunState state{parms,         rmdParms,   lists.Sources, lists.Transponders,
                           parameterSets, currentRow, messages};
     request.outputFolder = parms.Output_Folder;
-    request.hasRanges = true;
-    std::vector<std::string> warnings;
-    request.loadInputs = [&](DBManager& db) {
-        return TestSupport::ImportChangedInputs(import, db, parms.Source_Matching,
-                                                parms.Transponder_Matching, warnings);
-    };
+    request.import = &import;
     const StartPreparation start = PrepareComputeRun(request, state);
     ASSERT_EQ(start.outcome, StartOutcome::Ready)
         << (start.failures.empty() ? "" : start.failures[0].message);
     ASSERT_EQ(lists.Transponders.size(), 10u);
     EXPECT_TRUE(start.hasPicks);
-    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_TRUE(host.shownWarnings.empty()) << host.shownWarnings.front().front();
 
     RunDatabaseObserver observer(state);
     CreateComputeRun(state, observer, StartSender::Start, "")->Execute();
