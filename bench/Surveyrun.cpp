@@ -14,6 +14,8 @@
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 #include "import/Fbfiles.h"
+#include "import/Importcontext.h"
+#include "import/Importdriver.h"
 #include "import/Inputfiles.h"
 #include "import/Readfbfiles.h"
 #include "import/Sourceimport.h"
@@ -170,6 +172,56 @@ struct ProjectImport {
     }
 };
 
+// The main window's side of the import, for a run without one: no questions (an SPS
+// file of unknown revision is taken as revision 2.1), log windows kept as messages.
+class RunImportHost : public ImportHost {
+public:
+    explicit RunImportHost(std::vector<std::string>& messages) : messages_(messages) {}
+    std::string GetStatusText() override { return status_; }
+    void SetStatusText(const std::string& text) override { status_ = text; }
+    std::int32_t AskSpsFormatRevision(const std::string&) override { return SpsRevision2; }
+    bool ReportProgress(std::int64_t, std::int64_t) override { return true; }
+    bool IsClosing() override { return false; }
+    void ClearTransponderList() override {}
+    void RefreshTransponderList() override {}
+    void SetImportBusy(bool) override {}
+    void ShowLogWindow(const std::string& caption, const std::vector<std::string>& lines) override
+    {
+        for (const std::string& line : lines)
+            if (!line.empty())
+                messages_.push_back(caption + ": " + line);
+    }
+    void TranspondersLoaded() override {}
+
+private:
+    std::vector<std::string>& messages_;
+    std::string status_;
+};
+
+// The file pages as the main window fills them from the project file.
+import_pages_struct PagesOf(const tessor_parms_struct& p)
+{
+    import_pages_struct pages;
+    pages.SFolder = p.Src_Folder;
+    pages.SDstList = p.Src_Files;
+    pages.SFormatSPS = !p.P1_Source;
+    pages.SLineParse = p.Sline_Parse;
+    pages.SLineCol = p.Sline_Col;
+    pages.SLineLen = p.Sline_Len;
+    pages.RFolder = p.Rx_Folder;
+    pages.RDstList = p.Rx_Files;
+    pages.RLineParse = p.Rline_Parse;
+    pages.RLineCol = p.Rline_Col;
+    pages.RLineLen = p.Rline_Len;
+    pages.XFolder = p.Fb_Folder;
+    for (std::size_t k = 0; k < p.Fb_Files.size(); ++k)
+        pages.XDstList.push_back({p.Fb_Files[k], k < p.Fb_Indexes.size() ? p.Fb_Indexes[k] + 1 : 0});
+    pages.SourceMatchingTime = p.Source_Matching != 1;
+    pages.SourceMatchingID = p.Source_Matching != 0;
+    pages.TransponderMatchingOption = p.Transponder_Matching;
+    return pages;
+}
+
 // The adjustment alone: each receiver's observations read (untimed), then adjusted.
 double PureAdjustmentSeconds(const tessor_parms_struct& parms, std::vector<source_struct> sources,
                              const std::vector<receiver_struct>& receivers)
@@ -308,13 +360,19 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     rmdParms.Rmd_Parms.RMD_Enable = options.rmd;
     rmdParms.Rmd_Batch = true;
 
-    std::vector<source_struct> sources;
-    std::vector<receiver_struct> receivers;
+    ImportState lists;
+    std::vector<source_struct>& sources = lists.Sources;
+    std::vector<receiver_struct>& receivers = lists.Transponders;
     ParameterSetLists parameterSets;
     int currentRow = -1;
     std::vector<std::string> runMessages;
     ComputeRunState state{mainParms, rmdParms, sources, receivers, parameterSets, currentRow, runMessages};
     ProjectImport import{mainParms, sources, receivers, {}, report.messages};
+    RunImportHost host(report.messages);
+    ImportContext context(mainParms, lists, host);
+    context.Pages = PagesOf(mainParms);
+    context.ProjectPath = projectFile.string();
+    context.ProjectVersion = version;
 
     // Import: everything the Start button does before the run.
     Clock::time_point start = Clock::now();
@@ -324,12 +382,22 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     for (std::size_t k = 0; k < mainParms.Fb_Files.size(); ++k)
         request.dataFormatColumn.push_back(k < mainParms.Fb_Indexes.size() ? mainParms.Fb_Indexes[k] + 1 : 0);
     request.outputFolder = mainParms.Output_Folder;
-    request.loadInputs = [&import](DBManager& db) { return import(db); };
+    if (options.perFileImport) {
+        request.loadInputs = [&import](DBManager& db) { return import(db); };
+    } else {
+        request.loadInputs = [&context](DBManager&) {
+            InputFilesChanged(context);
+            return SyncInputFiles(context) && LoadInputFiles(context, true, true, MatchTranspondersToPreplot);
+        };
+    }
     // The checks see what the data files held once they are read.
     request.hasRanges = mainParms.Compute_Depth;
     const StartPreparation prepared = PrepareComputeRun(request, state);
     report.stages.push_back({"import", SecondsSince(start), PeakResidentKb()});
     report.observations = import.observations;
+    if (!options.perFileImport)
+        for (const receiver_struct& r : receivers)
+            report.observations += static_cast<std::int64_t>(r.fbs.size());
     report.receivers = static_cast<std::int32_t>(receivers.size());
     if (prepared.outcome != StartOutcome::Ready) {
         report.error = "The run did not start";
@@ -378,7 +446,8 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     settings.receiverFolder = mainParms.Rx_Folder;
     std::vector<line_struct> preplotLines, receiverLines;
     const SpsOutputResult output =
-        OutputSpsReceiverFiles(settings, receivers, import.preplot, preplotLines, receiverLines);
+        OutputSpsReceiverFiles(settings, receivers, options.perFileImport ? import.preplot : lists.Preplot,
+                               preplotLines, receiverLines);
     report.spsFiles = output.files;
     report.stages.push_back({"sps output", SecondsSince(start), PeakResidentKb()});
     if (output.end != SpsOutputEnd::Written)

@@ -21,6 +21,8 @@ struct run_options_struct {
     bool rmd = false;          // movement detection before each adjustment, batch mode
     bool centimetres = false;  // SPS output with centimetre precision
     bool baseline = false;     // measure the pure adjustment and the plain read and write
+    // The runner's own import, one data file at a time, in place of the import driver.
+    bool perFileImport = false;
 };
 
 struct run_stage_struct {
@@ -37,7 +39,7 @@ struct run_report_struct {
     std::int32_t receivers = 0;
     std::int32_t solved = 0;   // status 3
     std::int32_t failed = 0;   // every other status
-    std::int64_t observations = 0;
+    std::int64_t observations = 0;  // held after the import, position observations included
     std::vector<std::string> spsFiles;
     std::vector<std::string> messages;  // boxes, import warnings and the run's messages
     // Baseline, when asked.

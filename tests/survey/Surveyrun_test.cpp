@@ -49,7 +49,8 @@ TEST(SurveyRun, NoiseFreeProjectIsRecoveredAndWrittenAtTheSpsResolution)
         ASSERT_TRUE(report.ok) << report.error;
         EXPECT_EQ(report.receivers, survey.ReceiverCount());
         EXPECT_EQ(report.solved, survey.ReceiverCount());
-        EXPECT_EQ(report.observations, written.observations);
+        // The import gives every receiver its two position observations besides.
+        EXPECT_EQ(report.observations, written.observations + 2 * survey.ReceiverCount());
         EXPECT_TRUE(report.messages.empty()) << report.messages.front();
         ASSERT_EQ(report.stages.size(), 3u);
 
