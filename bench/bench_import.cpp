@@ -1,0 +1,249 @@
+// Import of a generated survey of 2,000 receivers with 2,000 picks each (4,000,000
+// observations, one data file of the SPS V2.1 preset, 2,000 shots) into a fresh project
+// database through the whole import, beside its two parts measured in the same run:
+// reading the data file into memory, and a plain insert of the same rows (receiver rows
+// and observation rows in one transaction, no lookups). Reports seconds of each, their
+// ratio and the peak memory of each phase.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "compute/Transpondermatch.h"
+#include "database/Dbmanager.h"
+#include "import/Fbfiles.h"
+#include "import/Importdriver.h"
+#include "import/Inputfiles.h"
+#include "import/Readfbfiles.h"
+#include "model/Recordsearch.h"
+
+namespace {
+
+constexpr int ShotCount = 2000;
+constexpr int ReceiverCount = 2000;
+constexpr int ReceiversPerLine = 1000;
+const char* const ObservationFormat = "SSSSSSSSSS ssssssssss ddd hhhhhhhh RRRRRRRRRR rrrrrrrrrr n T xxxxxxx";
+
+double ReceiverLine(int r) { return 2001.0 + r / ReceiversPerLine; }
+double ReceiverPoint(int r) { return 101.0 + r % ReceiversPerLine; }
+
+class Survey {
+public:
+    Survey()
+    {
+        root_ = std::filesystem::temp_directory_path() / ("tessor-bench-import-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root_);
+        for (const char* folder : {"src", "rcv", "data"})
+            std::filesystem::create_directories(root_ / folder);
+        char record[160];
+        {
+            std::ofstream out(root_ / "src" / "shots.s", std::ios::binary);
+            out << "H00 SPS format version number    SPS 2.1\r\n";
+            for (int s = 0; s < ShotCount; ++s) {
+                const int t = s * 10;
+                std::snprintf(record, sizeof record, "S%10.0f%10.0f  1E1%14s%6.1f%9.1f%10.1f%6s%3d%02d%02d%02d\r\n",
+                              1001.0, 1001.0 + s, "", 5.0, 500000.0 + s * 25.0, 6000000.0, "", 100, t / 3600,
+                              t / 60 % 60, t % 60);
+                out << record;
+            }
+        }
+        {
+            std::ofstream out(root_ / "rcv" / "preplot.r", std::ios::binary);
+            out << "H00 SPS format version number    SPS 2.1\r\n";
+            for (int r = 0; r < ReceiverCount; ++r) {
+                std::snprintf(record, sizeof record, "R%10.0f%10.0f  1G1%14s%6.1f%9.1f%10.1f%6.1f%3d%s\r\n",
+                              ReceiverLine(r), ReceiverPoint(r), "", 0.0, 500000.0 + (r % ReceiversPerLine) * 25.0,
+                              6000400.0 + (r / ReceiversPerLine) * 400.0, 41.0, 253, "145210");
+                out << record;
+            }
+        }
+        {
+            std::ofstream out(root_ / "data" / "picks.txt", std::ios::binary);
+            for (int s = 0; s < ShotCount; ++s) {
+                const int t = s * 10;
+                char clock[16];
+                std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
+                for (int r = 0; r < ReceiverCount; ++r) {
+                    std::snprintf(record, sizeof record, "%10.2f %10.2f %3d %8s %10.2f %10.2f %1d %c %7.1f\r\n",
+                                  1001.0, 1001.0 + s, 100, clock, ReceiverLine(r), ReceiverPoint(r), 1, 'T',
+                                  500.0 + (s + r) % 4000 * 0.5);
+                    out << record;
+                }
+            }
+        }
+    }
+    ~Survey()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    std::filesystem::path Root() const { return root_; }
+
+    tessor_parms_struct Parms(const std::string& name) const
+    {
+        tessor_parms_struct parms;
+        parms.Db_Folder = (root_ / ("db-" + name)).string();
+        parms.Project_Name = name;
+        parms.Start_Year = 2020;
+        fbformat_struct format;
+        format.Fileformat = 6;
+        format.Format = ObservationFormat;
+        parms.Fb_Formats.push_back(format);
+        return parms;
+    }
+
+private:
+    std::filesystem::path root_;
+};
+
+class BenchHost : public ImportHost {
+public:
+    std::string GetStatusText() override { return status_; }
+    void SetStatusText(const std::string& text) override { status_ = text; }
+    std::int32_t AskSpsFormatRevision(const std::string&) override { return 2; }
+    bool ReportProgress(std::int64_t, std::int64_t) override { return true; }
+    bool IsClosing() override { return false; }
+    void ClearTransponderList() override {}
+    void RefreshTransponderList() override {}
+    void SetImportBusy(bool) override {}
+    void ShowLogWindow(const std::string&, const std::vector<std::string>& lines) override { shown += lines.size(); }
+    void TranspondersLoaded() override {}
+    std::size_t shown = 0;
+
+private:
+    std::string status_;
+};
+
+double Seconds(std::chrono::steady_clock::time_point from)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+void ResetPeakMemory()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+double PeakMemoryMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0.0;
+}
+
+std::size_t CountObservations(const std::vector<receiver_struct>& receivers)
+{
+    std::size_t n = 0;
+    for (const receiver_struct& r : receivers)
+        n += r.fbs.size();
+    return n;
+}
+
+void BM_ImportSurvey(benchmark::State& state)
+{
+    static const Survey survey;
+    for (auto _ : state) {
+        // Reading: the data file into memory against the sources and preplot receivers.
+        double readSeconds = 0.0;
+        double insertSeconds = 0.0;
+        double readPeak = 0.0;
+        double insertPeak = 0.0;
+        {
+            tessor_parms_struct parms = survey.Parms("plain");
+            file_attributes_struct file((survey.Root() / "data" / "picks.txt").string());
+            file.id = 1;
+            file.type = DataFileType;
+            std::vector<file_attributes_struct> files{file};
+            std::vector<source_struct> sources(ShotCount);
+            for (int s = 0; s < ShotCount; ++s) {
+                sources[static_cast<std::size_t>(s)].linenum = 1001.0;
+                sources[static_cast<std::size_t>(s)].num = 1001.0 + s;
+                sources[static_cast<std::size_t>(s)].day = 100;
+                sources[static_cast<std::size_t>(s)].time = s * 10;
+            }
+            std::vector<receiver_struct> preplot, transponders;
+            ResetPeakMemory();
+            const auto readStart = std::chrono::steady_clock::now();
+            {
+                fb_read_context_struct context(parms, files, sources, preplot, transponders);
+                if (!ReadFbFiles(context))
+                    state.SkipWithError("reading failed");
+            }
+            readSeconds = Seconds(readStart);
+            readPeak = PeakMemoryMiB();
+            if (CountObservations(transponders) != static_cast<std::size_t>(ShotCount) * ReceiverCount)
+                state.SkipWithError("not every observation was read");
+
+            // Plain insert of the same rows into a fresh database.
+            DBManager manager(parms);
+            manager.WriteFileAttribute(file);
+            ResetPeakMemory();
+            const auto insertStart = std::chrono::steady_clock::now();
+            {
+                DB::TessorDB& db = *manager.GetDatabase();
+                DB::SQLiteTransaction transaction(*db.GetConnection());
+                for (receiver_struct& r : transponders) {
+                    r.file_id = file.id;
+                    if (!db.Receiver->Insert(r, true))
+                        state.SkipWithError("receiver insert failed");
+                    for (FB_struct& fb : r.fbs) {
+                        fb.receiver_id = r.id;
+                        fb.file_id = file.id;
+                    }
+                    if (!db.FB->InsertAll(r.fbs))
+                        state.SkipWithError("observation insert failed");
+                }
+                transaction.Commit();
+            }
+            insertSeconds = Seconds(insertStart);
+            insertPeak = PeakMemoryMiB();
+        }
+
+        // The whole import into a fresh project database.
+        tessor_parms_struct parms = survey.Parms("import");
+        ImportState lists;
+        BenchHost host;
+        ImportContext context(parms, lists, host);
+        context.Pages.SFolder = (survey.Root() / "src").string();
+        context.Pages.RFolder = (survey.Root() / "rcv").string();
+        context.Pages.XFolder = (survey.Root() / "data").string();
+        context.Pages.SDstList = {"shots.s"};
+        context.Pages.RDstList = {"preplot.r"};
+        context.Pages.XDstList = {{"picks.txt", 1}};
+        ResetPeakMemory();
+        const auto importStart = std::chrono::steady_clock::now();
+        InputFilesChanged(context);
+        SyncInputFiles(context);
+        if (!LoadInputFiles(context, true, false, MatchTranspondersToPreplot))
+            state.SkipWithError("the import failed");
+        const double importSeconds = Seconds(importStart);
+        const double importPeak = PeakMemoryMiB();
+        if (lists.Transponders.size() != ReceiverCount)
+            state.SkipWithError("not every receiver was imported");
+
+        state.SetIterationTime(importSeconds);
+        state.counters["read_s"] = readSeconds;
+        state.counters["plain_insert_s"] = insertSeconds;
+        state.counters["import_s"] = importSeconds;
+        state.counters["import_over_read_plus_insert"] = importSeconds / (readSeconds + insertSeconds);
+        state.counters["read_peak_MiB"] = readPeak;
+        state.counters["insert_peak_MiB"] = insertPeak;
+        state.counters["import_peak_MiB"] = importPeak;
+        std::filesystem::remove_all(parms.Db_Folder);
+        std::filesystem::remove_all(survey.Parms("plain").Db_Folder);
+    }
+}
+BENCHMARK(BM_ImportSurvey)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
