@@ -39,6 +39,10 @@ StartPreparation PrepareComputeRun(const StartRequest& request, ComputeRunState&
     {
         DBManager database(state.mainParms);
         database.WriteReceiverComputes(state.receivers);
+        if (!request.import && request.loadInputs && !request.loadInputs(database)) {
+            result.outcome = StartOutcome::InputsNotLoaded;
+            return result;
+        }
     }
     bool hasRanges = request.hasRanges;
     bool hasBearings = request.hasBearings;

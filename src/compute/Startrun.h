@@ -4,6 +4,7 @@
 // opens the panel of a refused check, and starts the run it gets; tests drive the same
 // run on their own thread with TCompute::Execute.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ struct StartRequest {
     // observations read decide which checks run. None: nothing is imported, and the two
     // flags below say which kinds the receivers hold.
     ImportContext* import = nullptr;
+    // Without an import context: an import of its own on the start's database manager;
+    // false stops the start (the import has shown why).
+    std::function<bool(DBManager&)> loadInputs;
     bool hasRanges = false;
     bool hasBearings = false;
 };

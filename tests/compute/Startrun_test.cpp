@@ -96,8 +96,13 @@ TEST_F(StartRun, FailedImportAndNoTranspondersEndTheStart)
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"No data files selected"});
     EXPECT_EQ(host.busyHistory, (std::vector<bool>{true, false}));
 
-    TestSupport::ScopedRecordingMessageService empty;
+    // An import of the caller's own, on the start's database.
     request.import = nullptr;
+    request.loadInputs = [](DBManager& db) { return !db.IsOpen(); };
+    EXPECT_EQ(Prepare().outcome, StartOutcome::InputsNotLoaded);
+
+    TestSupport::ScopedRecordingMessageService empty;
+    request.loadInputs = nullptr;
     receivers.clear();
     EXPECT_EQ(Prepare().outcome, StartOutcome::NoTransponders);
     ASSERT_EQ(empty.Messages().size(), 1u);
