@@ -73,105 +73,6 @@ std::int32_t DetectRevision(const std::string& path)
     }
 }
 
-// The import of the project's input files into the start's database manager. Data files
-// are read one at a time and their observations written and dropped before the next, so
-// that the import holds one file's observations at most.
-struct ProjectImport {
-    tessor_parms_struct& parms;
-    std::vector<source_struct>& sources;
-    std::vector<receiver_struct>& transponders;
-    std::vector<receiver_struct> preplot;
-    std::vector<std::string>& messages;
-    std::int64_t observations = 0;
-    bool rangesRead = false;
-    bool bearingsRead = false;
-
-    bool operator()(DBManager& db)
-    {
-        if (parms.P1_Source) {
-            messages.push_back("The runner reads SPS source files only");
-            return false;
-        }
-        std::vector<file_attributes_struct> files;
-        for (const std::string& name : parms.Src_Files)
-            files.push_back(UsedFileAttributes(parms.Src_Folder, name, SourceFileType));
-        for (const std::string& name : parms.Rx_Files)
-            files.push_back(UsedFileAttributes(parms.Rx_Folder, name, ReceiverFileType));
-        for (std::size_t k = 0; k < parms.Fb_Files.size(); ++k) {
-            file_attributes_struct f = UsedFileAttributes(parms.Fb_Folder, parms.Fb_Files[k], DataFileType);
-            f.fb_format_idx = k < parms.Fb_Indexes.size() ? parms.Fb_Indexes[k] : 0;
-            files.push_back(f);
-        }
-        for (file_attributes_struct& f : files) {
-            if (f.type != DataFileType)
-                f.file_format = DetectRevision(f.path);
-            f.status = 2;
-        }
-        if (!db.WriteFileAttributes(files))
-            return false;
-
-        for (const file_attributes_struct& f : files)
-            if (f.type == SourceFileType && !ReadSpsSourceFile(f, sources, parms.Sline_Col, parms.Sline_Len))
-                return false;
-        if (parms.Source_Matching == 1)
-            std::sort(sources.begin(), sources.end(), LessBySourceLinePoint);
-        else
-            std::sort(sources.begin(), sources.end(), SourceTimePointLess);
-
-        for (const file_attributes_struct& f : files)
-            if (f.type == ReceiverFileType &&
-                !ReadSpsReceiverFile(f.path, preplot, f.file_format, parms.Rline_Col, parms.Rline_Len, f.id))
-                return false;
-        SortReceivers(preplot);
-        std::vector<line_struct> preplotLines;
-        BuildLineIndex(preplot, preplotLines);
-
-        int sourceMatching = parms.Source_Matching;
-        int transponderMatching = parms.Transponder_Matching;
-        for (const file_attributes_struct& f : files) {
-            if (f.type != DataFileType)
-                continue;
-            std::vector<file_attributes_struct> one{f};
-            std::vector<receiver_struct> batch;
-            fb_read_context_struct reading(parms, one, sources, preplot, batch);
-            reading.parms.source_matching = sourceMatching;
-            reading.parms.transponder_matching = transponderMatching;
-            reading.parms.has_pinger_positions = parms.has_pinger_positions;
-            reading.parms.has_receiver_positions = parms.has_receiver_positions;
-            if (!ReadFbFiles(reading))
-                messages.push_back("Data file not read completely: " + f.path);
-            sourceMatching = reading.parms.source_matching;
-            transponderMatching = reading.parms.transponder_matching;
-            rangesRead = rangesRead || reading.parms.ranges_read;
-            bearingsRead = bearingsRead || reading.parms.bearings_read;
-            for (std::string& line : reading.parms.messages)
-                if (!line.empty())
-                    messages.push_back(std::move(line));
-            SortReceivers(batch);
-            std::vector<line_struct> batchLines;
-            BuildLineIndex(batch, batchLines);
-            MatchTranspondersToPreplot(preplot, batch, preplotLines, batchLines, false);
-            for (receiver_struct& t : batch) {
-                t.compute.solve = true;
-                observations += static_cast<std::int64_t>(t.fbs.size());
-            }
-            // Added to what earlier files stored: one transaction per file.
-            DBManager::ScopedTransaction transaction(db);
-            for (receiver_struct& t : batch)
-                if (!db.WriteReceiver(t, true, false))
-                    return false;
-            if (!transaction.Commit())
-                return false;
-            for (receiver_struct& t : batch) {
-                ClearReceiverObservations(t);
-                transponders.push_back(std::move(t));
-            }
-        }
-        SortReceivers(transponders);
-        return db.WriteSources(sources);
-    }
-};
-
 // The main window's side of the import, for a run without one: no questions (an SPS
 // file of unknown revision is taken as revision 2.1), log windows kept as messages.
 class RunImportHost : public ImportHost {
@@ -367,7 +268,6 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     int currentRow = -1;
     std::vector<std::string> runMessages;
     ComputeRunState state{mainParms, rmdParms, sources, receivers, parameterSets, currentRow, runMessages};
-    ProjectImport import{mainParms, sources, receivers, {}, report.messages};
     RunImportHost host(report.messages);
     ImportContext context(mainParms, lists, host);
     context.Pages = PagesOf(mainParms);
@@ -382,22 +282,11 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     for (std::size_t k = 0; k < mainParms.Fb_Files.size(); ++k)
         request.dataFormatColumn.push_back(k < mainParms.Fb_Indexes.size() ? mainParms.Fb_Indexes[k] + 1 : 0);
     request.outputFolder = mainParms.Output_Folder;
-    if (options.perFileImport) {
-        request.loadInputs = [&import](DBManager& db) { return import(db); };
-    } else {
-        request.loadInputs = [&context](DBManager&) {
-            InputFilesChanged(context);
-            return SyncInputFiles(context) && LoadInputFiles(context, true, true, MatchTranspondersToPreplot);
-        };
-    }
-    // The checks see what the data files held once they are read.
-    request.hasRanges = mainParms.Compute_Depth;
+    request.import = &context;
     const StartPreparation prepared = PrepareComputeRun(request, state);
     report.stages.push_back({"import", SecondsSince(start), PeakResidentKb()});
-    report.observations = import.observations;
-    if (!options.perFileImport)
-        for (const receiver_struct& r : receivers)
-            report.observations += static_cast<std::int64_t>(r.fbs.size());
+    for (const receiver_struct& r : receivers)
+        report.observations += static_cast<std::int64_t>(r.fbs.size());
     report.receivers = static_cast<std::int32_t>(receivers.size());
     if (prepared.outcome != StartOutcome::Ready) {
         report.error = "The run did not start";
@@ -446,8 +335,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     settings.receiverFolder = mainParms.Rx_Folder;
     std::vector<line_struct> preplotLines, receiverLines;
     const SpsOutputResult output =
-        OutputSpsReceiverFiles(settings, receivers, options.perFileImport ? import.preplot : lists.Preplot,
-                               preplotLines, receiverLines);
+        OutputSpsReceiverFiles(settings, receivers, lists.Preplot, preplotLines, receiverLines);
     report.spsFiles = output.files;
     report.stages.push_back({"sps output", SecondsSince(start), PeakResidentKb()});
     if (output.end != SpsOutputEnd::Written)

@@ -21,8 +21,6 @@ struct run_options_struct {
     bool rmd = false;          // movement detection before each adjustment, batch mode
     bool centimetres = false;  // SPS output with centimetre precision
     bool baseline = false;     // measure the pure adjustment and the plain read and write
-    // The runner's own import, one data file at a time, in place of the import driver.
-    bool perFileImport = false;
 };
 
 struct run_stage_struct {

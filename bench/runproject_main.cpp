@@ -17,10 +17,10 @@ using namespace SurveyGen;
 int main(int argc, char** argv)
 {
     try {
-        const BenchArgs args(argc, argv, {"work", "rmd!", "cm!", "baseline!", "truth", "per-file-import!"});
+        const BenchArgs args(argc, argv, {"work", "rmd!", "cm!", "baseline!", "truth"});
         if (args.Positional().size() != 1) {
             std::fprintf(stderr, "usage: tessor_runproject PROJECT.fbp [--work FOLDER] [--rmd] [--cm] "
-                                 "[--baseline] [--truth FILE] [--per-file-import]\n");
+                                 "[--baseline] [--truth FILE]\n");
             return 2;
         }
         run_options_struct options;
@@ -28,7 +28,6 @@ int main(int argc, char** argv)
         options.rmd = args.Has("rmd");
         options.centimetres = args.Has("cm");
         options.baseline = args.Has("baseline");
-        options.perFileImport = args.Has("per-file-import");
         const run_report_struct report = RunProject(args.Positional()[0], options);
         for (const run_stage_struct& s : report.stages)
             std::printf("%-12s %10.3f s   peak %8.1f MB\n", s.name.c_str(), s.seconds, s.peakKb / 1024.0);
