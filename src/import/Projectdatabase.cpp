@@ -80,7 +80,9 @@ bool ReadDatabase(ImportContext& context, std::string* problem)
     context.Host.SetStatusText("Reading DB: receivers");
     bool result = manager.ReadReceivers(state.Transponders, false, false);
     SortReceivers(state.Transponders);
-    state.PicksPresent = HasTravelTimeObservations(context);
+    // The observations are not loaded here: the stored rows tell whether picks exist.
+    state.PicksPresent = HasTravelTimeObservations(context) ||
+                         manager.GetDatabase()->FB->HasRows(DB::SQLiteDBFilter("where type=?", {'T'}));
     if (result) {
         context.Host.RefreshTransponderList();
         context.Host.TranspondersLoaded();

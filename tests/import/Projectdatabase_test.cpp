@@ -112,6 +112,7 @@ TEST_F(ProjectDatabase, SavedAndReopenedGivesTheSameReceiversSourcesAndObservati
     EXPECT_EQ(project.state.Sources.size(), 1u);
     EXPECT_EQ(project.state.Sources[0].file_id, ids.at("a.txt"));
     EXPECT_EQ(project.host.loadedCalls, 1);
+    EXPECT_TRUE(project.state.PicksPresent);
     const receiver_struct& r = project.state.Transponders[0];
     EXPECT_EQ(r.num, 101);
     EXPECT_EQ(r.file_id, ids.at("a.txt"));
