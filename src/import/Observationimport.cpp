@@ -1,7 +1,6 @@
 #include "import/Observationimport.h"
 
 #include <algorithm>
-#include <numeric>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -9,8 +8,8 @@
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 #include "import/Inputfiles.h"
+#include "import/Obsreadersupport.h"
 #include "import/Readfbfiles.h"
-#include "model/Observationsources.h"
 #include "model/Recordsearch.h"
 
 namespace {
@@ -94,24 +93,9 @@ int SourceMatchingMode(const import_pages_struct& pages)
 
 void SortSourcesForMatching(std::vector<source_struct>& sources, std::vector<receiver_struct>& transponders, int mode)
 {
-    bool (*less)(const source_struct&, const source_struct&) =
-        mode == 0 ? SourceTimeLess : (mode == 1 ? SourceLinePointIndexLess : SourceTimeAndPointLess);
-    if (std::is_sorted(sources.begin(), sources.end(), less))
-        return;
-    std::vector<std::int32_t> order(sources.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-        return less(sources[static_cast<std::size_t>(a)], sources[static_cast<std::size_t>(b)]);
-    });
-    std::vector<source_struct> sorted;
-    sorted.reserve(sources.size());
-    std::vector<std::int32_t> newPosition(sources.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        sorted.push_back(std::move(sources[static_cast<std::size_t>(order[i])]));
-        newPosition[static_cast<std::size_t>(order[i])] = static_cast<std::int32_t>(i);
-    }
-    sources.swap(sorted);
-    RemapObservationSources(transponders, newPosition);
+    SortSourcesFollowingObservations(sources, transponders,
+                                     mode == 0 ? SourceTimeLess
+                                               : (mode == 1 ? SourceLinePointIndexLess : SourceTimeAndPointLess));
 }
 
 bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings)

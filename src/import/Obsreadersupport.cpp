@@ -66,16 +66,15 @@ std::string UnusableFormatMessage(const std::string& fileName, int formatIndex, 
            "\") cannot be used (" + why + "); the file was not read";
 }
 
-void SwitchToLinePointMatching(fb_read_context_struct& context)
+void SortSourcesFollowingObservations(std::vector<source_struct>& sources, std::vector<receiver_struct>& transponders,
+                                      bool (*less)(const source_struct&, const source_struct&))
 {
-    context.parms.source_matching = 1;
-    std::vector<source_struct>& sources = context.sources;
-    if (std::is_sorted(sources.begin(), sources.end(), LessBySourceLinePoint)) return;
+    if (std::is_sorted(sources.begin(), sources.end(), less)) return;
     // Sort a permutation, so that observations read so far can follow their shots.
     std::vector<std::int32_t> order(sources.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-        return LessBySourceLinePoint(sources[static_cast<std::size_t>(a)], sources[static_cast<std::size_t>(b)]);
+        return less(sources[static_cast<std::size_t>(a)], sources[static_cast<std::size_t>(b)]);
     });
     std::vector<source_struct> sorted;
     sorted.reserve(sources.size());
@@ -85,7 +84,13 @@ void SwitchToLinePointMatching(fb_read_context_struct& context)
         newPosition[static_cast<std::size_t>(order[i])] = static_cast<std::int32_t>(i);
     }
     sources.swap(sorted);
-    RemapObservationSources(context.transponders, newPosition);
+    RemapObservationSources(transponders, newPosition);
+}
+
+void SwitchToLinePointMatching(fb_read_context_struct& context)
+{
+    context.parms.source_matching = 1;
+    SortSourcesFollowingObservations(context.sources, context.transponders, LessBySourceLinePoint);
 }
 
 std::int32_t FindRecordSource(const fb_read_context_struct& context, const source_struct& key)

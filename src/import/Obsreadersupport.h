@@ -59,6 +59,10 @@ private:
 std::string UnusableFormatMessage(const std::string& fileName, int formatIndex, const fbformat_struct& format,
                                   const std::string& problem);
 
+// Sorts the sources by less; observations already in the transponders follow their shots.
+void SortSourcesFollowingObservations(std::vector<source_struct>& sources, std::vector<receiver_struct>& transponders,
+                                      bool (*less)(const source_struct&, const source_struct&));
+
 // Matching by line and point for the rest of the run: source_matching 1 and the source
 // list sorted by line and point. Observations already read keep pointing at their shots.
 void SwitchToLinePointMatching(fb_read_context_struct& context);
