@@ -187,9 +187,10 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
                 warnings.push_back(line);
             result = false;
         }
+        // A file whose observations were not stored still needs reading.
         for (const file_attributes_struct& file : files) {
             for (file_attributes_struct& used : state.UsedFileList)
-                if (used.path == file.path && used.type == file.type)
+                if (written && used.path == file.path && used.type == file.type)
                     used.status = file.status;
         }
     }

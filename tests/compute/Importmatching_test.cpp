@@ -220,3 +220,28 @@ TEST_F(ImportMatching, TheSourcesFollowTheMatchingModeEvenWhenNoSourceFileIsRead
     EXPECT_TRUE(std::is_sorted(state.Sources.begin(), state.Sources.end(), SourceLinePointIndexLess));
     EXPECT_EQ(StoredPicks(101), (std::vector<double>{100.5, 101.5, 104.5}));
 }
+
+TEST_F(ImportMatching, ObservationsTheDatabaseDidNotTakeMakeTheStepFail)
+{
+    TestSupport::WriteFile(dir / "plain", "not a folder");
+    parms.Db_Folder = (dir / "plain" / "db").string();
+    file_attributes_struct file = UsedFileAttributes((dir / "data").string(), "a.txt", DataFileType);
+    file.id = 1;
+    file.status = FileStatusNew;
+    state.UsedFileList = {file};
+    for (int shot = 1; shot <= 6; ++shot) {
+        source_struct s;
+        s.linenum = 5001;
+        s.num = shot;
+        s.day = 100;
+        s.time = 3610 + shot;
+        state.Sources.push_back(s);
+    }
+    std::vector<std::string> lines;
+    EXPECT_FALSE(ReadDataFiles(context, true, false, lines));
+    // What was read stays in memory; the reason is in the warnings.
+    EXPECT_EQ(state.Transponders.size(), 2u);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("could not be stored"), std::string::npos) << lines[0];
+    EXPECT_EQ(state.UsedFileList[0].status, FileStatusNew);
+}
