@@ -1,8 +1,8 @@
 // Import of a generated survey of 2,000 receivers with 2,000 picks each (4,000,000
 // observations, one data file of the SPS V2.1 preset, 2,000 shots) into a fresh project
 // database through the whole import, beside its two parts measured in the same run:
-// reading the data file into memory, and a plain insert of the same rows (receiver rows
-// and observation rows in one transaction, no lookups). Reports seconds of each, their
+// reading the data file into memory, and a plain insert of the same rows (prepared inserts
+// of the receiver and observation rows in one transaction, no lookups). Reports seconds of each, their
 // ratio and the peak memory of each phase.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchsqlite.h"
 #include "compute/Transpondermatch.h"
 #include "database/Dbmanager.h"
 #include "import/Fbfiles.h"
@@ -189,20 +190,32 @@ void BM_ImportSurvey(benchmark::State& state)
             ResetPeakMemory();
             const auto insertStart = std::chrono::steady_clock::now();
             {
-                DB::TessorDB& db = *manager.GetDatabase();
-                DB::SQLiteTransaction transaction(*db.GetConnection());
-                for (receiver_struct& r : transponders) {
-                    r.file_id = file.id;
-                    if (!db.Receiver->Insert(r, true))
+                sqlite3* db = manager.GetDatabase()->GetConnection()->Handle();
+                sqlite3_stmt* insertReceiver = nullptr;
+                sqlite3_stmt* insertFB = nullptr;
+                sqlite3_prepare_v2(db, "insert into receiver (file_id, linenum, num, sps_index) values (?, ?, ?, ?)",
+                                   -1, &insertReceiver, nullptr);
+                sqlite3_prepare_v2(db, manager.GetDatabase()->FB->InsertSql().c_str(), -1, &insertFB, nullptr);
+                sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+                for (const receiver_struct& r : transponders) {
+                    sqlite3_bind_int(insertReceiver, 1, file.id);
+                    sqlite3_bind_double(insertReceiver, 2, r.linenum);
+                    sqlite3_bind_double(insertReceiver, 3, r.num);
+                    sqlite3_bind_int(insertReceiver, 4, r.sps_index);
+                    if (sqlite3_step(insertReceiver) != SQLITE_DONE)
                         state.SkipWithError("receiver insert failed");
-                    for (FB_struct& fb : r.fbs) {
-                        fb.receiver_id = r.id;
-                        fb.file_id = file.id;
+                    sqlite3_reset(insertReceiver);
+                    const auto id = static_cast<std::int32_t>(sqlite3_last_insert_rowid(db));
+                    for (const FB_struct& fb : r.fbs) {
+                        BindFB(insertFB, fb, id);
+                        if (sqlite3_step(insertFB) != SQLITE_DONE)
+                            state.SkipWithError("observation insert failed");
+                        sqlite3_reset(insertFB);
                     }
-                    if (!db.FB->InsertAll(r.fbs))
-                        state.SkipWithError("observation insert failed");
                 }
-                transaction.Commit();
+                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+                sqlite3_finalize(insertReceiver);
+                sqlite3_finalize(insertFB);
             }
             insertSeconds = Seconds(insertStart);
             insertPeak = PeakMemoryMiB();

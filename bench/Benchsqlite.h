@@ -1,0 +1,59 @@
+#pragma once
+// Plain SQLite binding of an observation row, for the baselines of the benchmarks: the
+// columns in the order of the observation table's insert statement.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+
+#include "model/Tessordefinitions.h"
+
+inline void BindFB(sqlite3_stmt* st, const FB_struct& fb, std::int32_t receiverId)
+{
+    int i = 1;
+    auto text = [&](const std::string& s) { sqlite3_bind_text(st, i++, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT); };
+    auto integer = [&](std::int64_t v) { sqlite3_bind_int64(st, i++, v); };
+    auto real = [&](double v) { sqlite3_bind_double(st, i++, v); };
+    integer(receiverId);
+    integer(fb.file_id);
+    integer(fb.idx);
+    integer(fb.ndx);
+    text(fb.name);
+    text(fb.s_line_name);
+    text(fb.s_id_name);
+    text(fb.s_index_name);
+    text(fb.r_line_name);
+    text(fb.r_id_name);
+    text(fb.r_index_name);
+    integer(fb.day);
+    real(fb.time);
+    integer(fb.s_idx);
+    real(fb.Tline);
+    real(fb.Tnum);
+    integer(fb.Tindex);
+    real(fb.observed);
+    real(fb.dist);
+    const char type[2] = {fb.type, 0};
+    sqlite3_bind_text(st, i++, type, 1, SQLITE_TRANSIENT);
+    real(fb.gyro);
+    real(fb.depth);
+    real(fb.SD);
+    integer(fb.wasused);
+    integer(fb.status);
+    integer(fb.active);
+    real(fb.comp);
+    real(fb.resid);
+    real(fb.Wstat);
+    real(fb.MDE);
+    real(fb.tat);
+    integer(fb.has_position);
+    real(fb.E);
+    real(fb.N);
+    real(fb.I);
+    real(fb.J);
+    integer(fb.selected);
+    integer(fb.range_gated);
+    real(fb.aux1);
+    real(fb.aux2);
+    integer(fb.format_idx);
+}
