@@ -1,5 +1,7 @@
 #include "import/Sourceimport.h"
 
+#include "model/Observationsources.h"
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -204,6 +206,8 @@ void CheckDuplicateSources(ImportContext& context, std::vector<std::string>& war
 
     std::vector<source_struct>& sources = context.State.Sources;
     std::stable_sort(sources.begin(), sources.end(), mode.less);
+    // The list was read again or re-sorted: observations in memory find their shots anew.
+    ResolveObservationSources(context.State.Transponders, sources);
 
     std::vector<source_struct> duplicates;
     for (std::size_t i = 0; i < sources.size(); ++i) {

@@ -294,3 +294,26 @@ TEST_F(RealSourceFiles, SpsOfBothRevisionsAndP190)
 }
 
 }  // namespace
+
+TEST_F(DuplicateTest, ObservationsInMemoryFollowTheirShotsWhenTheListIsSorted)
+{
+    Mode(false, true);
+    state.Sources = {Source(7, 1, 10, 5, 2, 1), Source(7, 1, 20, 5, 1, 1), Source(7, 1, 30, 4, 9, 1)};
+    receiver_struct transponder;
+    FB_struct fb;
+    fb.type = 'T';
+    fb.s_idx = 0;  // line 5 point 2 before the sort
+    fb.s_line_name = "5.00";
+    fb.s_id_name = "2.00";
+    fb.s_index_name = "1";
+    fb.day = 1;
+    fb.time = 10;
+    transponder.fbs = {fb};
+    state.Transponders = {transponder};
+
+    CheckDuplicateSources(context, warnings);
+    const std::int32_t at = state.Transponders[0].fbs[0].s_idx;
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(state.Sources[static_cast<std::size_t>(at)].linenum, 5);
+    EXPECT_EQ(state.Sources[static_cast<std::size_t>(at)].num, 2);
+}
