@@ -93,6 +93,19 @@ void ComputeEngine::PrepareReceiver()
     receiver_compute_struct& cp = rx.compute;
     cp.active = true;
     rx.pass = false;
+    SetStartValues();
+    cp.num_z = 0;
+    cp.z_val = 0.0;
+    cp.poly_order = parms_->Poly_Order;
+    cp.pos = 0;
+    ReceiverLabel(rx, "");
+    passes_.clear();
+}
+
+void ComputeEngine::SetStartValues()
+{
+    receiver_struct& rx = *receiver_;
+    receiver_compute_struct& cp = rx.compute;
     cp.E = cp.E0;
     cp.N = cp.N0;
     cp.Z = cp.Z0;
@@ -100,17 +113,12 @@ void ComputeEngine::PrepareReceiver()
         cp.Z = datumOffset;
     if (cp.Z == 0.0)
         cp.Z = -10.0;
-    // Depth is negative while the receiver is adjusted.
+    // Depth is negative while the receiver is adjusted; a solved adjustment leaves it
+    // positive, so every adjustment starts from here.
     cp.Z = -std::fabs(cp.Z);
-    rx.failflags.Clear();
-    cp.num_z = 0;
-    cp.z_val = 0.0;
-    cp.poly_order = parms_->Poly_Order;
     cp.scale = 1.0;
     cp.co = 0.0;
-    cp.pos = 0;
-    ReceiverLabel(rx, "");
-    passes_.clear();
+    rx.failflags.Clear();
 }
 
 ComputeEngine::ObsClass ComputeEngine::ClassOf(const FB_struct& fb)

@@ -107,6 +107,11 @@ public:
 
     // The steps, in calling order.
     void PrepareReceiver();
+    // The estimate an adjustment starts from: the initial position, the initial depth
+    // (else the datum offset, else 10 m) made negative, scale 1, no clock offset, and no
+    // failure reasons. Part of PrepareReceiver; each movement-detection window starts
+    // from it too, so that no window inherits the one before.
+    void SetStartValues();
     bool BuildObservations();
     void NameUnknowns();
     void AdjustAndReport();

@@ -126,6 +126,9 @@ void RMDProcess::SetWindowLabel(int window)
 
 void RMDProcess::SolveWindow(int window)
 {
+    // Each window is adjusted alone: from the receiver's start values, not from what the
+    // window before left (a positive depth, its failure reasons).
+    thread_.SetStartValues();
     thread_.ResetObservationTests();
     thread_.AdjustAndReport();
     if (!thread_.MainRmdBatch()) {

@@ -101,6 +101,9 @@ public:
     std::set<int> unwritable;
     std::vector<std::string> events;
     std::vector<std::string> finishedLabels;
+    // What each adjustment left on the receiver when it was reported.
+    std::vector<int> finishedIterations;
+    std::vector<FailReasonSet> finishedFailures;
     std::vector<receiver_struct> written;
     std::set<std::thread::id> threads;
     int* windowRow = nullptr;
@@ -113,6 +116,8 @@ public:
     {
         EXPECT_TRUE(message.empty());
         finishedLabels.push_back(Rx(row).label);
+        finishedIterations.push_back(Rx(row).compute.num_iterations);
+        finishedFailures.push_back(Rx(row).failflags);
         Record("Finished", row, " " + std::to_string(solved) + " " + std::to_string(status));
     }
     void CheckRmdStatus(int row) override { Record("Rmd", row); }
@@ -166,9 +171,12 @@ private:
 constexpr double BaseE = 450000.0;
 constexpr double BaseN = 6700000.0;
 
-// Receivers observed by horizontal ranges from sources all round, one source per
-// observation; a receiver may move part-way through its observations.
+// Receivers observed by horizontal ranges (or slope ranges from the surface) from sources
+// all round, one source per observation; a receiver may move part-way through its
+// observations.
 struct Project {
+    char obsType = 'H';
+    static constexpr double ReceiverDepth = 80.0;
     tessor_parms_struct mainParms;
     tessor_parms_struct rmdParms;
     std::vector<source_struct> sources;
@@ -230,8 +238,10 @@ struct Project {
             const double re = moved ? e + moveE : e;
             const double rn = moved ? n + moveN : n;
             FB_struct fb;
-            fb.type = 'H';
-            fb.observed = std::hypot(re - s.E, rn - s.N) + 0.01 * ((k * 7) % 5 - 2);
+            fb.type = obsType;
+            const double horizontal = std::hypot(re - s.E, rn - s.N);
+            fb.observed = (obsType == 'L' ? std::hypot(horizontal, ReceiverDepth) : horizontal) +
+                          0.01 * ((k * 7) % 5 - 2);
             fb.s_idx = static_cast<int>(sources.size()) - 1;
             fb.status = 3;
             fb.day = 100;
@@ -744,6 +754,99 @@ INSTANTIATE_TEST_SUITE_P(Moves, MovementTest,
                          [](const testing::TestParamInfo<MovementCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A stationary receiver seen by slope ranges with its depth solved: each window is
+// adjusted from the receiver's start values (negative depth, no failure reasons), not from
+// what the window before left.
+class DepthWindows : public testing::Test {
+protected:
+    Project p;
+
+    void SetUp() override
+    {
+        p.obsType = 'L';
+        for (tessor_parms_struct* parms : {&p.mainParms, &p.rmdParms}) {
+            parms->Compute_Depth = true;
+            parms->Suppress_Error_Messages = true;
+        }
+        p.AddReceiver(80);
+        p.EnableRmd(true);
+        p.rmdParms.Rmd_Parms.RMD_Win_Len = 10;
+        p.rmdParms.Rmd_Parms.RMD_Win_Inc = 10;
+    }
+    // The window reports, without the receiver's own adjustment at the end.
+    std::size_t Windows() const { return p.observer.finishedLabels.size() - 1; }
+    std::string Finished(std::size_t w) const
+    {
+        std::vector<std::string> finished;
+        for (const std::string& e : p.observer.events)
+            if (e.rfind("Finished", 0) == 0)
+                finished.push_back(e);
+        return finished.at(w);
+    }
+};
+
+TEST_F(DepthWindows, EveryWindowConvergesQuicklyAndNoMovementIsFound)
+{
+    p.Make()->Execute();
+
+    // (80 - 3) / 4 = 19 usable, length 10: pairs at 0, 10, .., 50 (hi_max 19 .. 69 < 79).
+    EXPECT_EQ(Windows(), 12u);
+    for (std::size_t w = 0; w < Windows(); ++w) {
+        SCOPED_TRACE(p.observer.finishedLabels[w]);
+        EXPECT_EQ(Finished(w), "Finished 0 1 3");
+        EXPECT_LE(p.observer.finishedIterations[w], 5);
+        EXPECT_TRUE(p.observer.finishedFailures[w].Empty());
+    }
+    ASSERT_EQ(p.observer.written.size(), 1u);
+    const receiver_struct& rx = p.observer.written[0];
+    EXPECT_TRUE(rx.depth_computed);
+    EXPECT_EQ(rx.rmd.data.size(), 6u);
+    EXPECT_EQ(rx.rmd.max_consecutive_failures, 0);
+    EXPECT_EQ(rx.rmd_status, 0);
+    EXPECT_EQ(rx.rmd_count, 0);
+    for (const RMD_data_struct& row : rx.rmd.data)
+        EXPECT_LT(row.dR, 0.1);
+    EXPECT_EQ(rx.status, ReceiverSolved);
+    EXPECT_NEAR(rx.compute.Z, Project::ReceiverDepth, 0.1);
+}
+
+TEST_F(DepthWindows, AFailedWindowLeavesNoFailureReasonToTheNext)
+{
+    // Every observation of the second window comes from one source: that window cannot be
+    // solved (pairs 1 and 2 fail), the others can.
+    std::vector<FB_struct>& fbs = p.observer.stored[0];
+    const source_struct& one = p.sources[static_cast<std::size_t>(fbs[10].s_idx)];
+    const receiver_compute_struct& cp = p.receivers[0].compute;
+    for (int k = 10; k < 20; ++k) {
+        FB_struct& fb = fbs[static_cast<std::size_t>(k)];
+        fb.s_idx = fbs[10].s_idx;
+        fb.observed = std::hypot(std::hypot(cp.E0 - 6.0 - one.E, cp.N0 + 4.0 - one.N),
+                                 Project::ReceiverDepth);
+    }
+    p.Make()->Execute();
+
+    // Window 1 of the second pair fails, so its window 2 is not tried.
+    EXPECT_EQ(Windows(), 11u);
+    const std::vector<std::string>& labels = p.observer.finishedLabels;
+    for (std::size_t w = 0; w < Windows(); ++w) {
+        SCOPED_TRACE(labels[w]);
+        const bool bad = labels[w] == "Win 10-19";
+        EXPECT_EQ(Finished(w), bad ? "Finished 0 0 1" : "Finished 0 1 3");
+        EXPECT_EQ(p.observer.finishedFailures[w].Empty(), !bad);
+        if (!bad)
+            EXPECT_LE(p.observer.finishedIterations[w], 5);
+    }
+    const receiver_struct& rx = p.observer.written[0];
+    ASSERT_EQ(rx.rmd.data.size(), 4u);
+    EXPECT_EQ(rx.rmd.data[0].lo_min, 20);
+    EXPECT_EQ(rx.rmd.max_consecutive_failures, 2);
+    EXPECT_EQ(rx.rmd.status, 0);
+    EXPECT_EQ(rx.rmd_status, 0);
+    EXPECT_EQ(rx.rmd_count, 0);
+    EXPECT_EQ(rx.status, ReceiverSolved);
+    EXPECT_TRUE(rx.failflags.Empty());
+}
 
 struct SettingsCase {
     const char* name;

@@ -142,6 +142,10 @@ TEST(SurveyRun, MovementDetectionFindsTheReceiverThatMoved)
         } else {
             EXPECT_EQ(r.rmd_count, 0);
             EXPECT_TRUE(r.rmd.fb_idx.empty());
+            // Every window starts from the receiver's start values, so a receiver that
+            // stayed put solves its windows.
+            EXPECT_EQ(r.rmd_status, 0);
+            EXPECT_EQ(r.rmd.max_consecutive_failures, 0);
         }
     }
 }
