@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "framework/app/Definitions.h"
 #include "framework/app/Messageservice.h"
@@ -20,6 +19,7 @@
 #include "model/Recordtexts.h"
 #include "model/Tessordefinitions.h"
 
+using Utils::GetFileSize;
 using Utils::ShowFileAccessError;
 using Utils::StrToFloatDot;
 using Utils::StrToIntDefault;
@@ -51,13 +51,6 @@ FilePtr OpenTextFile(const std::filesystem::path& path)
         ::flockfile(file.get());
     }
     return file;
-}
-
-std::int64_t FileSizeOf(const std::filesystem::path& path)
-{
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    return ec ? 0 : static_cast<std::int64_t>(size);
 }
 
 // Walks a file with the fixed-line readers and keeps what they do not say: the line
@@ -318,7 +311,7 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
         return false;
     }
     const SourceColumns& cols = file.file_format == 1 ? SourceColumnsRev1 : SourceColumnsRev2;
-    const std::int64_t size = FileSizeOf(file.path);
+    const std::int64_t size = GetFileSize(file.path);
     ReserveFor(sources, size);
     FileReport report(std::filesystem::path(file.path).string());
     RecordCursor cursor(stream.get(), false);
@@ -362,7 +355,7 @@ bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_st
         return false;
     }
     static constexpr int FilterColumns[4] = {1, 17, 18, 19};
-    const std::int64_t size = progress ? FileSizeOf(path) : 0;
+    const std::int64_t size = progress ? GetFileSize(path.string()) : 0;
     FileReport report(path.string());
     RecordCursor cursor(stream.get(), false);
     long pieces = 0;
@@ -483,7 +476,7 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
         return false;
     }
     const ReceiverColumns& cols = spsRevision == 1 ? ReceiverColumnsRev1 : ReceiverColumnsRev2;
-    const std::int64_t size = FileSizeOf(path);
+    const std::int64_t size = GetFileSize(path.string());
     ReserveFor(receivers, size);
     FileReport report(path.string());
     RecordCursor cursor(stream.get(), true);
