@@ -85,7 +85,6 @@ private:
     bool RunWrite(Body body);
     template <typename Body>
     bool RunRead(Body body);
-    void AddRollbackError(const std::string& reason);
 
     bool WriteFileAttributeStep(file_attributes_struct& file);
     bool DeleteFileRowStep(const file_attributes_struct& file);
