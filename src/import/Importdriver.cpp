@@ -2,19 +2,15 @@
 
 #include <set>
 #include <string>
-#include <tuple>
 
 #include "database/Dbmanager.h"
+#include "import/Fbfiles.h"
 #include "import/Inputfiles.h"
 #include "import/Observationimport.h"
 #include "import/Receiverimport.h"
 #include "import/Sourceimport.h"
 
 namespace {
-
-using Key = std::tuple<double, double, std::int32_t>;
-
-Key KeyOf(const receiver_struct& r) { return {r.linenum, r.num, r.sps_index}; }
 
 // The window stays busy for the whole import, whichever way it ends.
 class BusyScope {
@@ -66,11 +62,12 @@ void StoreFilesRead(ImportContext& context, std::vector<file_attributes_struct>&
 }
 
 // The matching changes what the observation step stored: the new transponders are stored again.
-bool StoreMatchedTransponders(ImportContext& context, const std::set<Key>& before, std::vector<std::string>& warnings)
+bool StoreMatchedTransponders(ImportContext& context, const std::set<TransponderKey>& before,
+                              std::vector<std::string>& warnings)
 {
     bool any = false;
     for (const receiver_struct& r : context.State.Transponders)
-        any = any || !before.count(KeyOf(r));
+        any = any || !before.count(MakeTransponderKey(r));
     if (!any)
         return true;
     DBManager manager(context.Parms);
@@ -78,7 +75,7 @@ bool StoreMatchedTransponders(ImportContext& context, const std::set<Key>& befor
     if (ok) {
         DBManager::ScopedTransaction transaction(manager);
         for (receiver_struct& r : context.State.Transponders)
-            if (!before.count(KeyOf(r)) && !manager.WriteReceiver(r, false, false))
+            if (!before.count(MakeTransponderKey(r)) && !manager.WriteReceiver(r, false, false))
                 ok = false;
         ok = ok && transaction.Commit();
     }
@@ -99,9 +96,9 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
     bool result = true;
     std::vector<std::string> warnings;
 
-    std::set<Key> before;
+    std::set<TransponderKey> before;
     for (const receiver_struct& r : state.Transponders)
-        before.insert(KeyOf(r));
+        before.insert(MakeTransponderKey(r));
 
     std::vector<file_attributes_struct> sourceFiles = Qualifying(context, SourceFileType, force);
     if (ReadSourceFiles(context, false, force, warnings))
@@ -117,7 +114,7 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
 
     if (match) {
         match(state.Preplot, state.Transponders, state.PreplotLines, state.TransponderLines, receiversRead,
-              [&before](const receiver_struct& r) { return !before.count(KeyOf(r)); });
+              [&before](const receiver_struct& r) { return !before.count(MakeTransponderKey(r)); });
         if (!StoreMatchedTransponders(context, before, warnings))
             result = false;
     }

@@ -4,20 +4,16 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <tuple>
 
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
+#include "import/Fbfiles.h"
 #include "import/Inputfiles.h"
 #include "import/Legacydb.h"
 #include "model/Recordsearch.h"
 
 namespace {
-
-using Key = std::tuple<double, double, std::int32_t>;
-
-Key KeyOf(const receiver_struct& r) { return {r.linenum, r.num, r.sps_index}; }
 
 std::string FirstExisting(const tessor_parms_struct& parms, const std::string& suffix)
 {
@@ -191,13 +187,13 @@ bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous)
         for (const file_attributes_struct& f : state.UsedFileList)
             dataFileInUse = dataFileInUse || f.type == DataFileType;
         if (!state.Transponders.empty() || !dataFileInUse) {
-            std::set<Key> kept;
+            std::set<TransponderKey> kept;
             for (const receiver_struct& r : state.Transponders)
-                kept.insert(KeyOf(r));
+                kept.insert(MakeTransponderKey(r));
             std::vector<receiver_struct> stored;
             if (manager.GetDatabase()->Receiver->SelectAll(stored)) {
                 for (const receiver_struct& r : stored)
-                    if (!kept.count(KeyOf(r)) && !manager.DeleteReceiver(r))
+                    if (!kept.count(MakeTransponderKey(r)) && !manager.DeleteReceiver(r))
                         result = false;
             }
         }
