@@ -313,7 +313,7 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
     const SourceColumns& cols = file.file_format == 1 ? SourceColumnsRev1 : SourceColumnsRev2;
     const std::int64_t size = GetFileSize(file.path);
     ReserveFor(sources, size);
-    FileReport report(std::filesystem::path(file.path).string());
+    FileReport report(file.path);
     RecordCursor cursor(stream.get(), false);
     long pieces = 0;
     while (cursor.Next()) {
