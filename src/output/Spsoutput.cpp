@@ -46,11 +46,6 @@ void WriteHeaderLine(std::ostream& out, const std::string& text)
     out << LineEnd;
 }
 
-bool StartsWith(const std::string& text, const char* prefix)
-{
-    return text.rfind(prefix, 0) == 0;
-}
-
 std::string ErrorLine(const receiver_struct& r, const char* reason)
 {
     return "ERROR: Line " + SpsNumberText(r.linenum) + "Receiver " + SpsNumberText(r.num) +
@@ -198,7 +193,7 @@ std::vector<std::string> AssembleSpsHeaderList(int revision,
             line.resize(HeaderWidth);
         if (line.empty() || line[0] != 'H')
             break;
-        if (!StartsWith(line, "H00"))
+        if (!line.starts_with("H00"))
             headers.push_back(line);
     }
     return headers;
@@ -211,10 +206,10 @@ std::vector<std::string> ReceiverFileHeaderLines(const std::vector<std::string>&
     bool gridUnitsSeen = false;
     bool factorSeen = false;
     for (const std::string& text : headers) {
-        if (StartsWith(text, "H201")) {
+        if (text.starts_with("H201")) {
             factorSeen = true;
             lines.push_back(centimetres ? SpsFactorToMetreCentimetres : text);
-        } else if (StartsWith(text, "H20")) {
+        } else if (text.starts_with("H20")) {
             gridUnitsSeen = true;
             lines.push_back(centimetres ? SpsGridUnitsCentimetres : text);
         } else {
