@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmemory.h"
 #include "Benchsqlite.h"
 #include "compute/Transpondermatch.h"
 #include "database/Dbmanager.h"
@@ -123,22 +124,6 @@ private:
 double Seconds(std::chrono::steady_clock::time_point from)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-void ResetPeakMemory()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
-double PeakMemoryMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0.0;
 }
 
 std::size_t CountObservations(const std::vector<receiver_struct>& receivers)

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Benchmemory.h"
 #include "import/Dataformat.h"
 #include "import/Obsreadersupport.h"
 #include "import/Singleobsfile.h"
@@ -74,15 +75,6 @@ std::vector<source_struct> Shots()
 }
 
 // The process's peak resident memory in MiB (VmHWM), 0 when unknown.
-double PeakMemoryMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0.0;
-}
-
 void BM_ReadSpsV21ObservationFile(benchmark::State& state)
 {
     static const GeneratedFile file;
