@@ -1,5 +1,6 @@
 #include "compute/Computeengine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -25,15 +26,6 @@ constexpr double DepthResetDistance = 100.0;
 constexpr int ReweightLimit = 500;
 constexpr double UnitVarianceNoRedundancy = 100000.0;
 constexpr double UnitVarianceCap = 1000.0;
-
-double Clamp(double value, double limit)
-{
-    if (value > limit)
-        return limit;
-    if (value < -limit)
-        return -limit;
-    return value;
-}
 
 double NonZero(double value) { return value == 0.0 ? TinyDelta : value; }
 
@@ -935,7 +927,7 @@ void ComputeEngine::ComputeResiduals()
         double ax = 0.0;
         for (int j = 0; j < u_; ++j)
             ax += a[j] * x_[j];
-        v_[i] = Clamp(w_[i] - ax, ResidualClamp);
+        v_[i] = std::clamp(w_[i] - ax, -ResidualClamp, ResidualClamp);
     }
 }
 
@@ -959,7 +951,7 @@ void ComputeEngine::ComputeResidualStatistics()
             if (s == 0.0)
                 s = TinyDelta;
             sdv_[i] = s;
-            mde_[i] = Clamp(nc / P_[i] / s, ResidualClamp);
+            mde_[i] = std::clamp(nc / P_[i] / s, -ResidualClamp, ResidualClamp);
         } catch (const std::exception&) {
             mde_[i] = ResidualClamp;
         }
