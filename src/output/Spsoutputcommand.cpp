@@ -40,12 +40,6 @@ bool FitsPointCode(const std::string& code)
     return bytes.size() <= 2;
 }
 
-// The output folder joined with a name; an empty folder is the current folder.
-std::string InFolder(const std::string& folder, const std::string& name)
-{
-    return Utils::JoinPath(folder, name);
-}
-
 // Restores the status text the command found, however it ends.
 class StatusTextScope {
 public:
@@ -165,7 +159,7 @@ std::string SpsOutputFileName(const std::string& folder, double line, const std:
     if (!suffix.empty())
         name += "." + suffix;
     name += ".R01";
-    return InFolder(folder, name);
+    return Utils::JoinPath(folder, name);
 }
 
 SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
@@ -278,7 +272,7 @@ SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
                 report.push_back("Receiver line " + lineText + " has no transponders");
                 continue;
             }
-            report.push_back(InFolder(folder, lineText));
+            report.push_back(Utils::JoinPath(folder, lineText));
             const std::string path =
                 SpsOutputFileName(folder, line.linenum, settings.suffix, false);
             std::ofstream out;
@@ -328,7 +322,7 @@ SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
     }
 
     const std::string reportPath =
-        Utils::GetNumberedFileName(InFolder(folder, "OutputReport"), "txt", false);
+        Utils::GetNumberedFileName(Utils::JoinPath(folder, "OutputReport"), "txt", false);
     if (Utils::WriteLinesToFile(reportPath, report, false))
         result.reportPath = reportPath;
     else
