@@ -4,19 +4,18 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "compute/Computeengine.h"
 #include "framework/utils/Leastsquares.h"
 #include "framework/utils/Mathutils.h"
 #include "framework/utils/Stringutils.h"
 
 namespace {
 
-constexpr int SolvedStatus = 3;
-
-bool IsSolvedForLinear(const receiver_struct& r) { return r.status == SolvedStatus && r.solved; }
-bool IsSolvedForPolynomial(const receiver_struct& r) { return r.status == SolvedStatus; }
+bool IsSolvedForLinear(const receiver_struct& r) { return r.status == ReceiverSolved && r.solved; }
+bool IsSolvedForPolynomial(const receiver_struct& r) { return r.status == ReceiverSolved; }
 bool HasSolvedDepth(const receiver_struct& r)
 {
-    return r.status == SolvedStatus && r.depth_computed;
+    return r.status == ReceiverSolved && r.depth_computed;
 }
 
 bool ValidRange(int first, int last, std::size_t size)
@@ -122,15 +121,15 @@ void FindInterpolationTransponders(int r, int line, int& first, int& last, int c
     first = t0;
     if (n > 2) {
         while (first > lf) {
-            if (first <= t0 - n / 2 && statusAt(first) == SolvedStatus)
+            if (first <= t0 - n / 2 && statusAt(first) == ReceiverSolved)
                 break;
             --first;
         }
     }
     last = std::min(first + n - 1, ll);
-    while (last < ll && statusAt(last) != SolvedStatus)
+    while (last < ll && statusAt(last) != ReceiverSolved)
         ++last;
-    while (first > lf && (last - first < n - 1 || statusAt(first) != SolvedStatus))
+    while (first > lf && (last - first < n - 1 || statusAt(first) != ReceiverSolved))
         --first;
 }
 
@@ -257,7 +256,7 @@ bool IsWithinInterpolationDistance(const std::vector<receiver_struct>& transpond
     double nearest = 1e300;
     for (int t = first; t <= last; ++t) {
         const receiver_struct& tr = transponders[static_cast<std::size_t>(t)];
-        if (tr.status == SolvedStatus)
+        if (tr.status == ReceiverSolved)
             nearest = std::min(nearest, std::fabs(tr.offset - receiver.offset));
     }
     const bool inside =

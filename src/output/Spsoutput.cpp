@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "compute/Computeengine.h"
 #include "compute/Interpolation.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Recordtexts.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr int SolvedStatus = 3;
 constexpr int NotInterpolatedStatus = 4;
 constexpr int InterpolatedStatus = 5;
 constexpr std::size_t HeaderWidth = 80;
@@ -127,7 +127,7 @@ LineOutputResolution ResolveReceiverOutputPositions(
 
         const int t = FindTransponderAtPoint(line, pos, preplotLines, receiverLines,
                                              preplotReceivers, receivers);
-        if (t >= 0 && receivers[static_cast<std::size_t>(t)].status == SolvedStatus) {
+        if (t >= 0 && receivers[static_cast<std::size_t>(t)].status == ReceiverSolved) {
             const receiver_compute_struct& c = receivers[static_cast<std::size_t>(t)].compute;
             r.compute.Ef = c.E;
             r.compute.Nf = c.N;
@@ -310,7 +310,7 @@ int WriteSpsTransponderFile(std::ostream& out, const std::vector<std::string>& h
     int written = 0;
     for (int i = first; i <= last; ++i) {
         receiver_struct& r = receivers[static_cast<std::size_t>(i)];
-        if (r.status != SolvedStatus)
+        if (r.status != ReceiverSolved)
             continue;
         r.sps_attributes.water_depth = r.compute.Z + static_cast<double>(pingerDepth);
         try {
