@@ -61,18 +61,6 @@ private:
     App::MessageService* previous_;
 };
 
-std::int32_t DetectRevision(const std::string& path)
-{
-    std::int32_t h023 = 0, index = 0;
-    char letter = 0;
-    try {
-        const std::int32_t revision = DetectSpsRevisionOfStream(path, h023, index, letter);
-        return revision == SpsRevisionUnknown ? SpsRevision2 : revision;
-    } catch (...) {
-        return SpsRevision2;
-    }
-}
-
 // The main window's side of the import, for a run without one: no questions (an SPS
 // file of unknown revision is taken as revision 2.1), log windows kept as messages.
 class RunImportHost : public ImportHost {
