@@ -17,11 +17,6 @@ char At(const std::string& line, std::size_t column)
     return column >= 1 && column <= line.size() ? line[column - 1] : ' ';
 }
 
-bool StartsWith(const std::string& line, const char* prefix)
-{
-    return line.rfind(prefix, 0) == 0;
-}
-
 bool IsDataRecord(const std::string& line)
 {
     char c = At(line, 1);
@@ -133,7 +128,7 @@ std::int32_t Scan(LineFeed& feed, bool streamVariant, std::int32_t& h023,
     pointIndex = 0;
 
     if (At(line, 1) == 'H') {
-        if (StartsWith(line, "H00")) {
+        if (line.starts_with("H00")) {
             if (line.find("2.1") != std::string::npos) {
                 revision = SpsRevision2;
                 for (int i = 0; i < 5; ++i) {
@@ -146,7 +141,7 @@ std::int32_t Scan(LineFeed& feed, bool streamVariant, std::int32_t& h023,
                     }
                     line = next;
                 }
-                if (StartsWith(line, "H023"))
+                if (line.starts_with("H023"))
                     h023 = streamVariant ? H023FromStreamLine(line) : H023FromFileLine(line);
             } else if (line.find("SPS001") != std::string::npos ||
                        line.find("1.0") != std::string::npos) {
