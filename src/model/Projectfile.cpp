@@ -6,6 +6,7 @@
 
 #include "framework/app/Inisettings.h"
 #include "framework/app/Messageservice.h"
+#include "framework/utils/Stringutils.h"
 #include "model/Projectfilekeys.h"
 #include "model/Tessorprojectmanager.h"
 
@@ -82,10 +83,7 @@ std::vector<int> FormatNumbers(Source& src)
             ++i;
         if (i == 0 || i > 9)
             continue;
-        std::string rest = key.substr(i);
-        std::transform(rest.begin(), rest.end(), rest.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (rest == "_format")
+        if (Utils::SameTextAscii(std::string_view(key).substr(i), "_format"))
             numbers.insert(std::stoi(key.substr(0, i)));
     }
     return {numbers.begin(), numbers.end()};
