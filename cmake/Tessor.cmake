@@ -31,6 +31,8 @@ function(tessor_test name folder)
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PRIVATE tessor_guitestmain)
+    # Window tests write what they draw here for people to look at.
+    target_compile_definitions(${name} PRIVATE TESSOR_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
