@@ -178,7 +178,8 @@ bool ParseIso8601(std::string_view s, double& result)
 
 // --- file writing ----------------------------------------------------------------
 
-// Writes bytes to a temporary file in the target's folder and renames it over the target.
+}  // namespace
+
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error)
 {
     std::error_code ec;
@@ -230,12 +231,13 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
         error = ErrnoText(errno);
         ok = false;
     }
-    if (!ok)
+    if (!ok) {
+        const int saved = errno;
         ::unlink(name.data());
+        errno = saved;
+    }
     return ok;
 }
-
-}  // namespace
 
 // --- construction ------------------------------------------------------------------
 

@@ -22,6 +22,10 @@
 
 namespace App {
 
+// Writes bytes to a temporary file in the target's folder and renames it over the target,
+// so a failed write leaves the old file; false with the reason (errno kept) otherwise.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error);
+
 enum class IniEncoding { Windows1252, Utf8Bom, Utf16LeBom, Utf16BeBom };
 
 class IniSettings {

@@ -1,0 +1,51 @@
+#include "plot/Palettefile.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "framework/app/Inisettings.h"
+#include "framework/utils/Pathutils.h"
+
+namespace {
+
+constexpr int FileOrder[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 19, 18, 20, 21};
+
+}  // namespace
+
+bool ReadPaletteFile(const std::string& path, MultiplotColourTable& colours)
+{
+    errno = 0;
+    std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (!file) {
+        Utils::ShowFileAccessError(path);
+        return false;
+    }
+    unsigned char bytes[64];
+    const std::size_t read = std::fread(bytes, 1, sizeof bytes, file);
+    std::fclose(file);
+    for (std::size_t k = 0; k < read / 4; ++k) {
+        const unsigned char* p = bytes + 4 * k;
+        const std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                                (static_cast<std::uint32_t>(p[2]) << 16) |
+                                (static_cast<std::uint32_t>(p[3]) << 24);
+        colours[static_cast<std::size_t>(FileOrder[k])] = static_cast<std::int32_t>(v);
+    }
+    return true;
+}
+
+bool WritePaletteFile(const std::string& path, const MultiplotColourTable& colours)
+{
+    std::string bytes;
+    for (const int entry : FileOrder) {
+        const auto v = static_cast<std::uint32_t>(colours[static_cast<std::size_t>(entry)]);
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<char>((v >> shift) & 0xFF));
+    }
+    std::string error;
+    errno = 0;
+    if (path.empty() || !App::WriteFileAtomically(path, bytes, error)) {
+        Utils::ShowFileAccessError(path);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Running statistics over one stream of values; the absent value never enters.
+#include <cstdint>
+
+#include "framework/app/Definitions.h"
+
+class SeriesStats {
+public:
+    SeriesStats() = default;
+
+    void Clear() { *this = SeriesStats(); }
+    void Add(double value);
+
+    bool HasData() const { return count_ > 0; }
+    std::int32_t Count() const { return count_; }
+    double Min() const { return minimum_; }
+    double Max() const { return maximum_; }
+    double Mean() const;
+    // Population standard deviation (divisor n); 0 for fewer than two values.
+    double StdDev() const;
+    // Mean, minimum and maximum; the standard deviation stays 0.
+    SeriesStatValues GetStatValues() const;
+
+private:
+    std::int32_t count_ = 0;
+    double sum_ = 0.0;
+    double sumOfSquares_ = 0.0;
+    double minimum_ = 0.0;
+    double maximum_ = 0.0;
+};
