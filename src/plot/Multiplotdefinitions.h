@@ -204,4 +204,4 @@ inline constexpr int NominalColour = 18;
 inline constexpr int CursorColour = 19;
 inline constexpr int GridColour = 20;
 inline constexpr int BackgroundColour = 21;
-using MultiplotColourTable = std::array<std::int32_t, ColourCount>;
+using MultiplotColourTable = std::array<std::uint32_t, ColourCount>;

@@ -28,7 +28,7 @@ bool ReadPaletteFile(const std::string& path, MultiplotColourTable& colours)
         const std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
                                 (static_cast<std::uint32_t>(p[2]) << 16) |
                                 (static_cast<std::uint32_t>(p[3]) << 24);
-        colours[static_cast<std::size_t>(FileOrder[k])] = static_cast<std::int32_t>(v);
+        colours[static_cast<std::size_t>(FileOrder[k])] = v;
     }
     return true;
 }
@@ -37,7 +37,7 @@ bool WritePaletteFile(const std::string& path, const MultiplotColourTable& colou
 {
     std::string bytes;
     for (const int entry : FileOrder) {
-        const auto v = static_cast<std::uint32_t>(colours[static_cast<std::size_t>(entry)]);
+        const std::uint32_t v = colours[static_cast<std::size_t>(entry)];
         for (int shift = 0; shift < 32; shift += 8)
             bytes.push_back(static_cast<char>((v >> shift) & 0xFF));
     }

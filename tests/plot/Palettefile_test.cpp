@@ -7,11 +7,11 @@
 
 namespace {
 
-MultiplotColourTable Numbered(std::int32_t base)
+MultiplotColourTable Numbered(std::uint32_t base)
 {
     MultiplotColourTable t{};
     for (int i = 0; i < ColourCount; ++i)
-        t[static_cast<std::size_t>(i)] = base + i;
+        t[static_cast<std::size_t>(i)] = base + static_cast<std::uint32_t>(i);
     return t;
 }
 
@@ -32,7 +32,7 @@ TEST(PaletteFile, RoundTripKeepsCursorAndNominalInPlace)
     for (int i : {0, 9, 16, 17, 18, 19, 20, 21})
         EXPECT_EQ(read[i], written[i]) << i;
     for (int i = 10; i < 16; ++i)
-        EXPECT_EQ(read[i], 0x7000 + i) << i;  // never stored
+        EXPECT_EQ(read[i], 0x7000u + i) << i;  // never stored
     EXPECT_TRUE(boxes.Messages().empty());
 }
 
@@ -45,9 +45,9 @@ TEST(PaletteFile, ShortFileChangesOnlyWhatItCovers)
     TestSupport::WriteFile(path, bytes);
     MultiplotColourTable t = Numbered(0x500);
     ASSERT_TRUE(ReadPaletteFile(path, t));
-    EXPECT_EQ(t[0], 0x11);
-    EXPECT_EQ(t[9], 0);
-    EXPECT_EQ(t[16], 0x500 + 16);  // the two stray bytes make no value
+    EXPECT_EQ(t[0], 0x11u);
+    EXPECT_EQ(t[9], 0u);
+    EXPECT_EQ(t[16], 0x500u + 16);  // the two stray bytes make no value
 }
 
 TEST(PaletteFile, UnopenablePathShowsOneBox)
