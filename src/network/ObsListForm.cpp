@@ -1,0 +1,354 @@
+#include "network/ObsListForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <set>
+
+#include "framework/app/Messageservice.h"
+#include "framework/gui/Controlutils.h"
+#include "framework/utils/Pathutils.h"
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+int LocaleAwareCompare(const std::string& a, const std::string& b)
+{
+    return QString::localeAwareCompare(Q(a), Q(b));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+ObsListModel::ObsListModel(ObsList::ObservationList& list, QObject* parent) : QAbstractTableModel(parent), list_(list)
+{
+}
+
+int ObsListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(list_.Rows().size());
+}
+
+int ObsListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(list_.Captions().size());
+}
+
+QVariant ObsListModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid())
+        return {};
+    const auto row = static_cast<std::size_t>(index.row());
+    const auto column = static_cast<std::size_t>(index.column());
+    if (row >= list_.Rows().size() || column >= list_.Rows()[row].cells.size())
+        return {};
+    return Q(list_.Rows()[row].cells[column]);
+}
+
+QVariant ObsListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        static_cast<std::size_t>(section) >= list_.Captions().size())
+        return {};
+    return Q(list_.Captions()[static_cast<std::size_t>(section)]);
+}
+
+void ObsListModel::Reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void ObsListModel::RowChanged(int row)
+{
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+// ---------------------------------------------------------------------------------------
+
+TObsList::TObsList(QWidget* owner, const std::string& caption, std::vector<source_struct>& sources,
+                   std::vector<receiver_struct>& receivers, tessor_parms_struct& parms,
+                   std::function<bool()> runExists)
+    : QDialog(owner), parms_(parms), runExists_(std::move(runExists))
+{
+    setObjectName(QStringLiteral("TObsList"));
+    setWindowTitle(QStringLiteral("Observations"));
+    setModal(false);
+    setSizeGripEnabled(true);
+    OpenFile = [](const std::string& path) { Gui::ShellOpen(path); };
+
+    List = new QTableView(this);
+    List->setObjectName(QStringLiteral("List"));
+    List->setSelectionBehavior(QAbstractItemView::SelectRows);
+    List->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List->setAlternatingRowColors(true);
+    List->setWordWrap(false);
+    List->verticalHeader()->hide();
+    List->verticalHeader()->setDefaultSectionSize(List->fontMetrics().height() + 6);
+    List->horizontalHeader()->setSectionsClickable(true);
+    List->horizontalHeader()->setHighlightSections(false);
+    List->horizontalHeader()->setMinimumSectionSize(3);
+    List->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    List->horizontalHeader()->setSortIndicatorShown(true);
+    List->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    List->setContextMenuPolicy(Qt::CustomContextMenu);
+    List->installEventFilter(this);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(41);
+    auto* panelLayout = new QHBoxLayout(Panel1);
+    panelLayout->setContentsMargins(32, 8, 16, 8);
+    panelLayout->setSpacing(20);
+
+    RejectBtn = new QPushButton(QStringLiteral("Reject"), Panel1);
+    RejectBtn->setObjectName(QStringLiteral("RejectBtn"));
+    RejectBtn->setToolTip(QStringLiteral("Reject selected observations"));
+    RejectBtn->setAutoDefault(false);
+    EnableBtn = new QPushButton(QStringLiteral("Enable"), Panel1);
+    EnableBtn->setObjectName(QStringLiteral("EnableBtn"));
+    EnableBtn->setToolTip(QStringLiteral("Enable selected observations"));
+    EnableBtn->setAutoDefault(false);
+    ShowRangeGated = new QCheckBox(QStringLiteral("Show range gated"), Panel1);
+    ShowRangeGated->setObjectName(QStringLiteral("ShowRangeGated"));
+    ShowNotUsed = new QCheckBox(QStringLiteral("Show not used"), Panel1);
+    ShowNotUsed->setObjectName(QStringLiteral("ShowNotUsed"));
+    ShowEN = new QCheckBox(QStringLiteral("Show E, N obs"), Panel1);
+    ShowEN->setObjectName(QStringLiteral("ShowEN"));
+    OkBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), Panel1);
+    OkBtn->setObjectName(QStringLiteral("OkBtn"));
+    OkBtn->setDefault(true);
+    CancelBtn =
+        new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), Panel1);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn->setAutoDefault(false);
+    for (QPushButton* b : {RejectBtn, EnableBtn, OkBtn, CancelBtn})
+        b->setMinimumSize(75, 25);
+    panelLayout->addWidget(RejectBtn);
+    panelLayout->addWidget(EnableBtn);
+    panelLayout->addSpacing(28);
+    panelLayout->addWidget(ShowRangeGated);
+    panelLayout->addWidget(ShowNotUsed);
+    panelLayout->addWidget(ShowEN);
+    panelLayout->addStretch(1);
+    panelLayout->addWidget(OkBtn);
+    panelLayout->addWidget(CancelBtn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(List, 1);
+    layout->addWidget(Panel1);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    SaveAllToCSV = PopupMenu1->addAction(QStringLiteral("Save all obs to CSV file"));
+    SaveAllToCSV->setObjectName(QStringLiteral("SaveAllToCSV"));
+    SaveSelectedToCSV = PopupMenu1->addAction(QStringLiteral("Save selected obs to CSV file"));
+    SaveSelectedToCSV->setObjectName(QStringLiteral("SaveSelectedToCSV"));
+
+    list_ = std::make_unique<ObsList::ObservationList>(sources, receivers, parms_, CurrentFilter());
+    model_ = new ObsListModel(*list_, this);
+    List->setModel(model_);
+    const std::vector<int> widths =
+        ObsList::ColumnWidths(static_cast<int>(list_->Captions().size()), parms_.Observation_Col_Widths);
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        List->setColumnWidth(static_cast<int>(c), widths[c]);
+
+    connect(OkBtn, &QPushButton::clicked, this, &TObsList::OkBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TObsList::CancelBtnClick);
+    connect(RejectBtn, &QPushButton::clicked, this, &TObsList::RejectBtnClick);
+    connect(EnableBtn, &QPushButton::clicked, this, &TObsList::EnableBtnClick);
+    for (QCheckBox* box : {ShowRangeGated, ShowNotUsed, ShowEN})
+        connect(box, &QCheckBox::clicked, this, &TObsList::OptionCheck);
+    connect(List->horizontalHeader(), &QHeaderView::sectionClicked, this, &TObsList::ListColumnClick);
+    connect(List, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(List->viewport()->mapToGlobal(at)); });
+    connect(PopupMenu1, &QMenu::triggered, this, &TObsList::SaveToCSVClick);
+
+    resize(1189, 539);
+    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+        QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+    setWindowTitle(Q(caption));
+}
+
+TObsList::~TObsList() = default;
+
+ObsList::Filter TObsList::CurrentFilter() const
+{
+    ObsList::Filter filter;
+    filter.showRangeGated = ShowRangeGated->isChecked();
+    filter.showNotUsed = ShowNotUsed->isChecked();
+    filter.showEN = ShowEN->isChecked();
+    return filter;
+}
+
+bool TObsList::RefusedDuringRun() const
+{
+    if (!runExists_ || !runExists_())
+        return false;
+    App::ShowInformationMessage(ObsList::RunRefusedText);
+    return true;
+}
+
+void TObsList::DropLostRows()
+{
+    const std::size_t before = list_->Rows().size();
+    list_->DropLostRows();
+    if (list_->Rows().size() != before)
+        model_->Reset();
+}
+
+void TObsList::SetSelectedStatus(std::int32_t status)
+{
+    if (RefusedDuringRun())
+        return;
+    TWaitCursor wait;
+    DropLostRows();
+    for (const QModelIndex& index : List->selectionModel()->selectedRows()) {
+        if (list_->SetStatus(static_cast<std::size_t>(index.row()), status))
+            model_->RowChanged(index.row());
+    }
+    list_->SetModified();
+}
+
+void TObsList::RejectBtnClick() { SetSelectedStatus(2); }
+
+void TObsList::EnableBtnClick() { SetSelectedStatus(3); }
+
+void TObsList::OptionCheck()
+{
+    if (RefusedDuringRun()) {
+        // The boxes keep showing what the rows were filled with.
+        if (auto* box = qobject_cast<QCheckBox*>(sender()))
+            box->setChecked(!box->isChecked());
+        return;
+    }
+    list_->Fill(CurrentFilter());
+    model_->Reset();
+}
+
+void TObsList::ListColumnClick(int column)
+{
+    const int direction = list_->Sort(column, LocaleAwareCompare);
+    model_->Reset();
+    // Qt draws its ascending indicator pointing down; the list shows an upward triangle
+    // for an ascending sort and a downward one for a descending sort.
+    List->horizontalHeader()->setSortIndicator(column, direction > 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void TObsList::StoreColumnWidths()
+{
+    parms_.Observation_Col_Widths.clear();
+    for (int c = 0; c < model_->columnCount(); ++c)
+        parms_.Observation_Col_Widths.push_back(List->columnWidth(c));
+}
+
+void TObsList::Release()
+{
+    hide();
+    deleteLater();
+}
+
+void TObsList::OkBtnClick()
+{
+    if (RefusedDuringRun())
+        return;
+    StoreColumnWidths();
+    std::vector<std::string> messages;
+    if (!list_->Write(messages)) {
+        std::string text;
+        for (const std::string& m : messages)
+            text += (text.empty() ? "" : "\n") + m;
+        App::ShowErrorMessage(text);
+        return;
+    }
+    list_->Release();
+    Release();
+}
+
+void TObsList::CancelBtnClick()
+{
+    if (RefusedDuringRun())
+        return;
+    StoreColumnWidths();
+    if (list_->Modified() &&
+        App::ShowInformationMessage("Save changes?", App::MB_YESNO) == App::IDYES) {
+        std::vector<std::string> messages;
+        if (!list_->Write(messages)) {
+            std::string text;
+            for (const std::string& m : messages)
+                text += (text.empty() ? "" : "\n") + m;
+            App::ShowErrorMessage(text);
+            return;
+        }
+    }
+    list_->Release();
+    Release();
+}
+
+void TObsList::reject() { CancelBtnClick(); }
+
+void TObsList::closeEvent(QCloseEvent* event)
+{
+    // The close box keeps nothing open: widths stored, nothing written or released.
+    StoreColumnWidths();
+    event->accept();
+    deleteLater();
+}
+
+bool TObsList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == List && event->type() == QEvent::KeyRelease)
+        ListKeyUp(static_cast<QKeyEvent*>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+void TObsList::ListKeyUp(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_A && (event->modifiers() & Qt::ControlModifier)) {
+        TWaitCursor wait;
+        List->selectAll();
+    }
+}
+
+void TObsList::SaveToCSVClick(QAction* sender)
+{
+    const bool all = sender == SaveAllToCSV;
+    std::set<int> selected;
+    if (!all) {
+        for (const QModelIndex& index : List->selectionModel()->selectedRows())
+            selected.insert(index.row());
+    }
+    std::vector<const std::vector<std::string>*> rows;
+    const auto& listRows = list_->Rows();
+    for (std::size_t r = 0; r < listRows.size(); ++r) {
+        if (all || selected.count(static_cast<int>(r)))
+            rows.push_back(&listRows[r].cells);
+    }
+    const std::string path = ObsList::CsvPath(parms_, list_->ListName());
+    if (!ObsList::WriteCsv(path, list_->Captions(), rows)) {
+        Utils::ShowFileAccessError(path);
+        return;
+    }
+    if (App::ShowInformationMessage("File created:\n\n" + path + "\n\nOpen file?", App::MB_YESNO) == App::IDYES &&
+        OpenFile)
+        OpenFile(path);
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The observation list: every observation of the listed receivers, for inspection,
+// rejection, re-enabling, sorting and CSV export. Shown modeless; frees itself on OK,
+// Cancel and the close box.
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/Tessordefinitions.h"
+#include "network/Obslist.h"
+
+class QAction;
+class QCheckBox;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QWidget;
+
+// The rows of an observation list as a table model; texts only.
+class ObsListModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ObsListModel(ObsList::ObservationList& list, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void Reset();
+    void RowChanged(int row);
+
+private:
+    ObsList::ObservationList& list_;
+};
+
+class TObsList : public QDialog {
+    Q_OBJECT
+public:
+    // runExists tells whether a computation run exists (edits are refused then).
+    TObsList(QWidget* owner, const std::string& caption, std::vector<source_struct>& sources,
+             std::vector<receiver_struct>& receivers, tessor_parms_struct& parms,
+             std::function<bool()> runExists = {});
+    ~TObsList() override;
+
+    // Opens a written CSV file; the desktop's handler unless replaced.
+    std::function<void(const std::string&)> OpenFile;
+
+    QWidget* Panel1 = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QPushButton* RejectBtn = nullptr;
+    QPushButton* EnableBtn = nullptr;
+    QCheckBox* ShowRangeGated = nullptr;
+    QCheckBox* ShowNotUsed = nullptr;
+    QCheckBox* ShowEN = nullptr;
+    QTableView* List = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* SaveAllToCSV = nullptr;
+    QAction* SaveSelectedToCSV = nullptr;
+
+    const ObsList::ObservationList& Observations() const { return *list_; }
+    const std::string& ListName() const { return list_->ListName(); }
+    std::int32_t FormatIndex() const { return list_->FormatIndex(); }
+    bool Modified() const { return list_->Modified(); }
+
+public slots:
+    void OkBtnClick();
+    void CancelBtnClick();
+    void RejectBtnClick();
+    void EnableBtnClick();
+    void OptionCheck();
+    void ListColumnClick(int column);
+    void SaveToCSVClick(QAction* sender);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ObsList::Filter CurrentFilter() const;
+    bool RefusedDuringRun() const;
+    void SetSelectedStatus(std::int32_t status);
+    void DropLostRows();
+    void StoreColumnWidths();
+    void ListKeyUp(QKeyEvent* event);
+    // Closes and frees the window after the current event.
+    void Release();
+
+    tessor_parms_struct& parms_;
+    std::function<bool()> runExists_;
+    std::unique_ptr<ObsList::ObservationList> list_;
+    ObsListModel* model_ = nullptr;
+};

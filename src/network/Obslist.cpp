@@ -1,0 +1,442 @@
+#include "network/Obslist.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <fstream>
+#include <memory>
+
+#include "database/Dbmanager.h"
+#include "framework/app/Messageservice.h"
+#include "framework/utils/Pathutils.h"
+#include "framework/utils/Stringutils.h"
+#include "model/Recordtexts.h"
+
+namespace ObsList {
+
+namespace {
+
+constexpr const char* FixedCaptions[FixedColumnCount] = {
+    "idx    ", "Name", "S Line", "S ID", "SE", "SN", "R Line", "R ID", "R Ndx",
+    "Day/Time", "Type", "Observed", "Derived", "Computed", "Residual", "W", "SD", "Status"};
+// SE and SN are wide enough for a full easting or northing with its decimal.
+constexpr int FixedWidths[FixedColumnCount] = {80, 150, 60, 60, 80, 80, 60, 60, 50,
+                                               100, 75, 75, 75, 75, 60, 60, 50, 75};
+constexpr int AuxWidth = 50;
+constexpr int MinimumWidth = 3;
+
+bool SameReceiver(const receiver_struct& r, std::int32_t id) { return r.id == id; }
+
+}  // namespace
+
+bool IsListed(const FB_struct& fb, const Filter& filter)
+{
+    if (fb.range_gated && !filter.showRangeGated)
+        return false;
+    if (!fb.range_gated && fb.status == 0 && !filter.showNotUsed)
+        return false;
+    if (IsPositionObservation(fb) && !filter.showEN)
+        return false;
+    return true;
+}
+
+Comparer ComparerOfColumn(int column)
+{
+    switch (column) {
+    case 0:
+        return Comparer::Index;
+    case 1:
+    case 9:
+    case 10:
+    case 17:
+        return Comparer::Text;
+    case 13:
+    case 14:
+        return Comparer::Magnitude;
+    default:
+        return Comparer::Number;
+    }
+}
+
+std::vector<std::string> ColumnCaptions(const fbformat_struct* format)
+{
+    std::vector<std::string> captions(std::begin(FixedCaptions), std::end(FixedCaptions));
+    if (format && format->Has_Aux1)
+        captions.push_back(format->Aux1_Name);
+    if (format && format->Has_Aux2)
+        captions.push_back(format->Aux2_Name);
+    return captions;
+}
+
+std::vector<int> DefaultColumnWidths(int columnCount)
+{
+    std::vector<int> widths;
+    for (int c = 0; c < columnCount; ++c)
+        widths.push_back(c < FixedColumnCount ? FixedWidths[c] : AuxWidth);
+    return widths;
+}
+
+std::vector<int> ColumnWidths(int columnCount, const std::vector<std::int32_t>& stored)
+{
+    std::vector<int> widths = DefaultColumnWidths(columnCount);
+    const std::size_t n = std::min(widths.size(), stored.size());
+    for (std::size_t c = 0; c < n; ++c)
+        widths[c] = stored[c] <= MinimumWidth ? MinimumWidth : stored[c];
+    return widths;
+}
+
+const fbformat_struct* FormatAt(const tessor_parms_struct& parms, std::int32_t index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= parms.Fb_Formats.size())
+        return nullptr;
+    return &parms.Fb_Formats[static_cast<std::size_t>(index)];
+}
+
+std::string ObservationTypeName(char type)
+{
+    switch (type) {
+    case 'T': return "Pick";
+    case 'L': return "Slope Range";
+    case 'H': return "Horz Range";
+    case 'E': return "Easting";
+    case 'N': return "Northing";
+    case 'B': return "Bearing";
+    case 'X': return "USBL X";
+    case 'Y': return "USBL Y";
+    case 'Z': return "USBL Z";
+    default: return std::string();
+    }
+}
+
+std::string StatusCell(const FB_struct& fb)
+{
+    std::string text = fb.range_gated ? "Range Gated/" : "";
+    return text + ObservationStatusText(fb.status);
+}
+
+std::vector<std::string> RowCells(const FB_struct& fb, const std::vector<source_struct>& sources,
+                                  const fbformat_struct* format)
+{
+    std::vector<std::string> cells;
+    cells.reserve(FixedColumnCount + 2);
+    cells.push_back(std::to_string(fb.idx));
+    cells.push_back(fb.name);
+    cells.push_back(fb.s_line_name);
+    cells.push_back(fb.s_id_name);
+    // An observation without a position of its own or a valid source has no SE, SN.
+    if (fb.has_position) {
+        cells.push_back(Utils::FormatFixedDot(fb.E, 1));
+        cells.push_back(Utils::FormatFixedDot(fb.N, 1));
+    } else if (fb.s_idx >= 0 && static_cast<std::size_t>(fb.s_idx) < sources.size()) {
+        const source_struct& s = sources[static_cast<std::size_t>(fb.s_idx)];
+        cells.push_back(Utils::FormatFixedDot(s.E, 1));
+        cells.push_back(Utils::FormatFixedDot(s.N, 1));
+    } else {
+        cells.emplace_back();
+        cells.emplace_back();
+    }
+    cells.push_back(fb.r_line_name);
+    cells.push_back(fb.r_id_name);
+    cells.push_back(std::to_string(fb.Tindex));
+    cells.push_back(ObservationDayTimeText(fb));
+    cells.push_back(ObservationTypeName(fb.type));
+    cells.push_back(Utils::FormatFixedDot(fb.observed, 2));
+    cells.push_back(Utils::FormatFixedDot(fb.dist, 2));
+    cells.push_back(Utils::FormatFixedDot(fb.comp, 2));
+    cells.push_back(Utils::FormatFixedDot(fb.resid, 1));
+    cells.push_back(Utils::FormatFixedDot(fb.Wstat, 1));
+    cells.push_back(Utils::FormatFixedDot(fb.SD, 1));
+    cells.push_back(StatusCell(fb));
+    if (format && format->Has_Aux1)
+        cells.push_back(Utils::FormatGeneralDot(fb.aux1));
+    if (format && format->Has_Aux2)
+        cells.push_back(Utils::FormatGeneralDot(fb.aux2));
+    return cells;
+}
+
+double NumberOfCell(const std::string& text)
+{
+    if (text.empty() || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9')))
+        return 0.0;
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || !std::isfinite(value))
+        return 0.0;
+    return value;
+}
+
+int CompareCells(Comparer comparer, const std::string& a, const std::string& b, int direction,
+                 const TextCompare& textCompare)
+{
+    if (comparer == Comparer::Text) {
+        int result;
+        if (a.empty() || b.empty())
+            result = a.empty() == b.empty() ? 0 : (a.empty() ? -1 : 1);
+        else
+            result = textCompare ? textCompare(a, b) : a.compare(b);
+        result = result < 0 ? -1 : (result > 0 ? 1 : 0);
+        return result * direction;
+    }
+    double x = NumberOfCell(a);
+    double y = NumberOfCell(b);
+    if (comparer == Comparer::Magnitude) {
+        x = std::fabs(x);
+        y = std::fabs(y);
+    }
+    const double d = (x - y) * direction;
+    return d > 0 ? 1 : (d < 0 ? -1 : 0);
+}
+
+// ---------------------------------------------------------------------------------------
+
+ObservationList::ObservationList(std::vector<source_struct>& sources, std::vector<receiver_struct>& receivers,
+                                 tessor_parms_struct& parms, const Filter& filter)
+    : sources_(sources), receivers_(receivers), parms_(parms)
+{
+    // The receivers listed are those selected now; later changes of the flags elsewhere
+    // do not change what this list writes or releases.
+    for (std::size_t i = 0; i < receivers_.size(); ++i) {
+        if (receivers_[i].selected) {
+            listed_.push_back(i);
+            listedIds_.push_back(receivers_[i].id);
+        }
+    }
+    ReadMissingObservations();
+    for (std::size_t k = 0; k < listed_.size(); ++k) {
+        const receiver_struct* r = ListedReceiver(k);
+        if (r && !r->fbs.empty())
+            formatIndex_ = r->fbs.front().format_idx;
+    }
+    if (!FormatAt(parms_, formatIndex_))
+        formatIndex_ = -1;
+    captions_ = ColumnCaptions(FormatAt(parms_, formatIndex_));
+    directions_.assign(captions_.size(), 1);
+    Fill(filter);
+}
+
+receiver_struct* ObservationList::ListedReceiver(std::size_t k) const
+{
+    const std::size_t i = listed_[k];
+    if (i >= receivers_.size() || !SameReceiver(receivers_[i], listedIds_[k]))
+        return nullptr;
+    return &receivers_[i];
+}
+
+void ObservationList::ReadMissingObservations()
+{
+    std::unique_ptr<DBManager> manager;
+    for (std::size_t k = 0; k < listed_.size(); ++k) {
+        receiver_struct* r = ListedReceiver(k);
+        if (!r || !r->fbs.empty())
+            continue;
+        if (!manager) {
+            manager = std::make_unique<DBManager>(parms_);
+            manager->SetSourceList(&sources_);
+        }
+        // A failed read leaves the receiver without rows; nothing else to do.
+        manager->ReadFBs(*r);
+    }
+}
+
+void ObservationList::Fill(const Filter& filter)
+{
+    TWaitCursor wait;
+    ReadMissingObservations();
+    rows_.clear();
+    listName_.clear();
+    const fbformat_struct* format = FormatAt(parms_, formatIndex_);
+    int counted = 0;
+    for (std::size_t k = 0; k < listed_.size(); ++k) {
+        receiver_struct* r = ListedReceiver(k);
+        if (!r)
+            continue;
+        if (listName_.empty())
+            listName_ = r->label;
+        ++counted;
+        try {
+            for (std::size_t p = 0; p < r->fbs.size(); ++p) {
+                const FB_struct& fb = r->fbs[p];
+                if (!IsListed(fb, filter))
+                    continue;
+                Row row;
+                row.receiver = listed_[k];
+                row.receiverId = r->id;
+                row.position = p;
+                row.id = fb.id;
+                row.day = fb.day;
+                row.time = fb.time;
+                row.type = fb.type;
+                row.cells = RowCells(fb, sources_, format);
+                rows_.push_back(std::move(row));
+            }
+        } catch (const std::exception&) {
+            App::ShowErrorMessage("Error reading observations");
+        }
+    }
+    if (counted > 1)
+        listName_ = MultipleListName;
+}
+
+FB_struct* ObservationList::Find(const Row& row) const
+{
+    if (row.receiver >= receivers_.size())
+        return nullptr;
+    receiver_struct& r = receivers_[row.receiver];
+    if (!SameReceiver(r, row.receiverId) || row.position >= r.fbs.size())
+        return nullptr;
+    FB_struct& fb = r.fbs[row.position];
+    if (fb.id != row.id || fb.day != row.day || fb.time != row.time || fb.type != row.type)
+        return nullptr;
+    return &fb;
+}
+
+void ObservationList::DropLostRows()
+{
+    rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [&](const Row& row) { return Find(row) == nullptr; }),
+                rows_.end());
+}
+
+bool ObservationList::SetStatus(std::size_t row, std::int32_t status)
+{
+    if (row >= rows_.size())
+        return false;
+    FB_struct* fb = Find(rows_[row]);
+    if (!fb)
+        return false;
+    fb->status = status;
+    rows_[row].cells[StatusColumn] = StatusCell(*fb);
+    return true;
+}
+
+int ObservationList::Direction(int column) const
+{
+    if (column < 0 || static_cast<std::size_t>(column) >= directions_.size())
+        return 1;
+    return directions_[static_cast<std::size_t>(column)];
+}
+
+int ObservationList::Sort(int column, const TextCompare& textCompare)
+{
+    if (column < 0 || static_cast<std::size_t>(column) >= captions_.size())
+        return 1;
+    sortColumn_ = column;
+    const int d = directions_[static_cast<std::size_t>(column)];
+    const Comparer comparer = ComparerOfColumn(column);
+    const auto c = static_cast<std::size_t>(column);
+    std::stable_sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) {
+        const std::string& x = c < a.cells.size() ? a.cells[c] : std::string();
+        const std::string& y = c < b.cells.size() ? b.cells[c] : std::string();
+        return CompareCells(comparer, x, y, d, textCompare) < 0;
+    });
+    directions_[c] = -d;
+    return d;
+}
+
+bool ObservationList::Write(std::vector<std::string>& messages)
+{
+    TWaitCursor wait;
+    DBManager manager(parms_);
+    std::vector<std::string> failed;
+    bool committed = false;
+    if (!manager.HasErrors()) {
+        DBManager::ScopedTransaction transaction(manager);
+        std::vector<std::pair<receiver_struct*, std::int32_t>> rmdCounts;
+        for (std::size_t k = 0; k < listed_.size(); ++k) {
+            receiver_struct* r = ListedReceiver(k);
+            // Without its observations in memory, a full write would delete the stored ones.
+            if (!r || r->fbs.empty())
+                continue;
+            rmdCounts.emplace_back(r, r->rmd_count);
+            bool ok = true;
+            // Movement-detection rows released with the observations are read back first,
+            // so that the full write keeps them.
+            if (r->rmd_count > 0 && r->rmd.data.empty() && r->rmd.fb_idx.empty())
+                ok = manager.ReadRMD(*r);
+            if (ok)
+                ok = manager.WriteReceiverFull(*r);
+            if (!ok)
+                failed.push_back(r->label);
+        }
+        committed = failed.empty() && transaction.Commit();
+        if (!committed) {
+            // Rolled back: the records keep what the database still says.
+            for (auto& [r, count] : rmdCounts)
+                r->rmd_count = count;
+        }
+    }
+    if (committed)
+        return true;
+    if (failed.empty()) {
+        for (std::size_t k = 0; k < listed_.size(); ++k) {
+            if (const receiver_struct* r = ListedReceiver(k); r && !r->fbs.empty())
+                failed.push_back(r->label);
+        }
+    }
+    for (const std::string& label : failed)
+        messages.push_back("Error writing database for transponder " + label);
+    for (const std::string& m : manager.GetAllMessages())
+        messages.push_back(m);
+    return false;
+}
+
+void ObservationList::Release()
+{
+    for (std::size_t k = 0; k < listed_.size(); ++k) {
+        receiver_struct* r = ListedReceiver(k);
+        if (r && !r->shown)
+            ClearReceiverObservations(*r);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+std::string CsvPath(const tessor_parms_struct& parms, const std::string& listName)
+{
+    return Utils::JoinPath(parms.Output_Folder, "Obs_" + Utils::MakeSafeFileName(listName, "_") + ".csv");
+}
+
+std::string CsvLine(const std::vector<std::string>& fields)
+{
+    std::string line;
+    for (const std::string& field : fields) {
+        if (field.find_first_of(",\"\r\n") == std::string::npos) {
+            line += field;
+        } else {
+            line += '"';
+            for (char c : field) {
+                if (c == '"')
+                    line += '"';
+                line += c;
+            }
+            line += '"';
+        }
+        line += ',';
+    }
+    return line;
+}
+
+std::string EncodeTextForPeople(const std::string& utf8)
+{
+    std::string ansi;
+    if (Utils::Utf8ToCp1252(utf8, ansi))
+        return ansi;
+    return "\xEF\xBB\xBF" + utf8;
+}
+
+bool WriteCsv(const std::string& path, const std::vector<std::string>& captions,
+              const std::vector<const std::vector<std::string>*>& rows)
+{
+    std::string text = CsvLine(captions) + "\r\n";
+    for (const std::vector<std::string>* row : rows)
+        text += CsvLine(*row) + "\r\n";
+    const std::string bytes = EncodeTextForPeople(text);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail();
+}
+
+}  // namespace ObsList

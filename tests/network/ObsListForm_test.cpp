@@ -1,0 +1,308 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+#include "network/ObsListForm.h"
+#include "network/Obslistfixture.h"
+
+using ObsListTesting::ObsListFixture;
+
+namespace {
+
+void PressKey(QWidget* target, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+void ProcessDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+class ObsListFormTest : public ObsListFixture {
+protected:
+    bool running = false;
+    std::vector<std::string> opened;
+
+    QPointer<TObsList> Open(std::initializer_list<int> listed)
+    {
+        Select(listed);
+        auto* form = new TObsList(nullptr, "Observations - T1", sources, receivers, parms, [this] { return running; });
+        form->OpenFile = [this](const std::string& path) { opened.push_back(path); };
+        form->show();
+        return form;
+    }
+
+    static void SelectRows(TObsList& form, std::initializer_list<int> rows)
+    {
+        form.List->clearSelection();
+        for (int r : rows)
+            form.List->selectionModel()->select(form.List->model()->index(r, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    static QString Cell(TObsList& form, int row, int column)
+    {
+        return form.List->model()->index(row, column).data().toString();
+    }
+};
+
+}  // namespace
+
+TEST_F(ObsListFormTest, ControlsAndLook)
+{
+    QPointer<TObsList> form = Open({0, 1});
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Observations - T1"));
+    for (const char* name : {"OkBtn", "CancelBtn", "RejectBtn", "EnableBtn", "ShowRangeGated", "ShowNotUsed",
+                             "ShowEN", "List", "Panel1", "PopupMenu1"})
+        EXPECT_NE(form->findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(form->size(), QSize(1189, 539));
+    EXPECT_TRUE(form->OkBtn->isDefault());
+    EXPECT_EQ(form->RejectBtn->toolTip(), QStringLiteral("Reject selected observations"));
+    EXPECT_EQ(form->List->model()->columnCount(), 20);
+    EXPECT_EQ(form->List->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("idx    "));
+    EXPECT_EQ(form->List->columnWidth(1), 150);
+    EXPECT_EQ(form->ListName(), "multiple_transponders");
+    form->ShowNotUsed->click();
+    form->ListColumnClick(14);
+    EXPECT_EQ(form->List->horizontalHeader()->sortIndicatorSection(), 14);
+    QDir().mkpath(QStringLiteral(TESSOR_SCREENSHOT_DIR));
+    EXPECT_TRUE(form->grab().save(QStringLiteral(TESSOR_SCREENSHOT_DIR "/obslist.png")));
+    form->close();
+    ProcessDeletes();
+}
+
+TEST_F(ObsListFormTest, WidthsAreStoredAndRead)
+{
+    parms.Observation_Col_Widths = {0, 2, 99};
+    QPointer<TObsList> form = Open({0});
+    EXPECT_EQ(form->List->columnWidth(0), 3);
+    EXPECT_EQ(form->List->columnWidth(1), 3);
+    EXPECT_EQ(form->List->columnWidth(2), 99);
+    EXPECT_EQ(form->List->columnWidth(3), 60);
+    form->List->setColumnWidth(4, 77);
+    form->close();
+    ProcessDeletes();
+    // The close box stores the widths and frees the window; nothing is written or released.
+    EXPECT_TRUE(form.isNull());
+    ASSERT_EQ(parms.Observation_Col_Widths.size(), 18u);
+    EXPECT_EQ(parms.Observation_Col_Widths[4], 77);
+    EXPECT_EQ(receivers[0].fbs.size(), 7u);
+    EXPECT_TRUE(boxes.Messages().empty());
+}
+
+TEST_F(ObsListFormTest, RejectEnableAndOkWrite)
+{
+    QPointer<TObsList> form = Open({0, 1});
+    form->ShowRangeGated->click();
+    form->ShowNotUsed->click();
+    // Rows: T1 a, b, c (gated), e (not used), f; T2 a, b.
+    ASSERT_EQ(form->List->model()->rowCount(), 7);
+    SelectRows(*form, {0, 2});
+    form->RejectBtn->click();
+    EXPECT_EQ(Cell(*form, 0, 17), QStringLiteral("Reject"));
+    EXPECT_EQ(Cell(*form, 2, 17), QStringLiteral("Range Gated/Reject"));
+    SelectRows(*form, {3, 6});
+    form->EnableBtn->click();
+    EXPECT_EQ(Cell(*form, 3, 17), QStringLiteral("Good"));
+    EXPECT_TRUE(form->Modified());
+    form->OkBtn->click();
+    ProcessDeletes();
+    EXPECT_TRUE(form.isNull());
+    EXPECT_TRUE(boxes.Messages().empty());
+    EXPECT_EQ(StoredStatuses(0), (std::vector<int>{2, 3, 2, 3, 3, 4, 3}));
+    EXPECT_EQ(StoredStatuses(1), (std::vector<int>{3, 3}));
+    // Released after writing; the receiver kept for display would stay.
+    EXPECT_TRUE(receivers[0].fbs.empty());
+    EXPECT_TRUE(receivers[1].fbs.empty());
+}
+
+TEST_F(ObsListFormTest, CancelAsksOnlyWhenModified)
+{
+    receivers[0].shown = true;
+    {
+        QPointer<TObsList> form = Open({0});
+        form->CancelBtn->click();
+        ProcessDeletes();
+        EXPECT_TRUE(form.isNull());
+        EXPECT_TRUE(boxes.Messages().empty());
+    }
+    {
+        QPointer<TObsList> form = Open({0});
+        SelectRows(*form, {0});
+        form->RejectBtn->click();
+        boxes.ScriptAnswers({App::IDNO});
+        PressKey(form->List, Qt::Key_Escape);  // Esc is Cancel
+        ProcessDeletes();
+        EXPECT_TRUE(form.isNull());
+        ASSERT_EQ(boxes.Texts(), (std::vector<std::string>{"Save changes?"}));
+        EXPECT_EQ(boxes.Messages()[0].buttons, App::MB_YESNO);
+        EXPECT_EQ(StoredStatuses(0)[0], 3);
+        // Kept loaded for display: the declined change stays in memory.
+        ASSERT_EQ(receivers[0].fbs.size(), 7u);
+        EXPECT_EQ(receivers[0].fbs[0].status, 2);
+    }
+    {
+        QPointer<TObsList> form = Open({0});
+        SelectRows(*form, {1});
+        form->EnableBtn->click();
+        SelectRows(*form, {0});
+        form->RejectBtn->click();
+        boxes.ScriptAnswers({App::IDYES});
+        form->CancelBtn->click();
+        ProcessDeletes();
+        EXPECT_EQ(StoredStatuses(0)[0], 2);
+    }
+}
+
+TEST_F(ObsListFormTest, EnterIsOk)
+{
+    QPointer<TObsList> form = Open({2});
+    form->List->setFocus();
+    PressKey(form->List, Qt::Key_Return);
+    ProcessDeletes();
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(StoredStatuses(2).size(), 1u);
+}
+
+TEST_F(ObsListFormTest, FailedWriteKeepsTheWindowAndTheEdits)
+{
+    {
+        DBManager m(parms);
+        m.GetDatabase()->ExecuteScript(
+            "create trigger refuse before insert on fb when new.status = 2 begin select raise(abort, 'refused'); end");
+    }
+    QPointer<TObsList> form = Open({0});
+    SelectRows(*form, {1});
+    form->RejectBtn->click();
+    form->OkBtn->click();
+    ProcessDeletes();
+    ASSERT_FALSE(form.isNull());
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Error);
+    EXPECT_EQ(boxes.Texts()[0].rfind("Error writing database for transponder T1", 0), 0u) << boxes.Texts()[0];
+    // The database keeps what it had; the list keeps the edit, in memory.
+    EXPECT_EQ(StoredStatuses(0)[1], 3);
+    EXPECT_EQ(Cell(*form, 1, 17), QStringLiteral("Reject"));
+    EXPECT_EQ(receivers[0].fbs.size(), 7u);
+    {
+        DBManager m(parms);
+        m.GetDatabase()->ExecuteScript("drop trigger refuse");
+    }
+    form->OkBtn->click();
+    ProcessDeletes();
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(StoredStatuses(0)[1], 2);
+}
+
+TEST_F(ObsListFormTest, ObservationsClearedUnderAnOpenList)
+{
+    QPointer<TObsList> form = Open({0});
+    ClearReceiverObservations(receivers[0]);
+    SelectRows(*form, {0, 1});
+    form->RejectBtn->click();
+    EXPECT_EQ(form->List->model()->rowCount(), 0);
+    form->OkBtn->click();
+    ProcessDeletes();
+    EXPECT_TRUE(form.isNull());
+    // Not written: a full write without observations would have deleted them.
+    EXPECT_EQ(StoredStatuses(0).size(), 7u);
+}
+
+TEST_F(ObsListFormTest, EditsAreRefusedDuringARun)
+{
+    QPointer<TObsList> form = Open({0});
+    running = true;
+    SelectRows(*form, {0});
+    form->RejectBtn->click();
+    form->EnableBtn->click();
+    form->ShowNotUsed->click();
+    form->OkBtn->click();
+    form->CancelBtn->click();
+    ProcessDeletes();
+    ASSERT_FALSE(form.isNull());
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>(5, ObsList::RunRefusedText));
+    EXPECT_FALSE(form->ShowNotUsed->isChecked());
+    EXPECT_EQ(form->List->model()->rowCount(), 3);
+    EXPECT_EQ(receivers[0].fbs[0].status, 3);
+    EXPECT_FALSE(form->Modified());
+    // Export still works.
+    boxes.ScriptAnswers({App::IDNO});
+    form->SaveToCSVClick(form->SaveAllToCSV);
+    EXPECT_TRUE(std::filesystem::exists(dir / "out" / "Obs_T1.csv"));
+    running = false;
+    form->close();
+    ProcessDeletes();
+}
+
+TEST_F(ObsListFormTest, CsvExport)
+{
+    QPointer<TObsList> form = Open({0, 1});
+    form->ListColumnClick(14);  // Residual, ascending by magnitude
+    boxes.ScriptAnswers({App::IDYES});
+    form->SaveToCSVClick(form->SaveAllToCSV);
+    const auto path = dir / "out" / "Obs_multiple_transponders.csv";
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], "File created:\n\n" + path.string() + "\n\nOpen file?");
+    EXPECT_EQ(opened, std::vector<std::string>{path.string()});
+    const std::string text = TestSupport::ReadFile(path);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0],
+              "idx    ,Name,S Line,S ID,SE,SN,R Line,R ID,R Ndx,Day/Time,Type,Observed,Derived,Computed,Residual,W,"
+              "SD,Status,Gain,Temp,");
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 20) << lines[i];
+    // Display order: residuals 0.0 (three rows), 4.0, -5.0.
+    EXPECT_NE(lines[4].find(",4.0,"), std::string::npos) << lines[4];
+    EXPECT_NE(lines[5].find(",-5.0,"), std::string::npos) << lines[5];
+
+    // None selected: the header only, and still reported.
+    form->List->clearSelection();
+    boxes.ScriptAnswers({App::IDNO});
+    form->SaveToCSVClick(form->SaveSelectedToCSV);
+    EXPECT_EQ(TestSupport::ReadFile(path), lines[0] + "\r\n");
+    EXPECT_EQ(opened.size(), 1u);
+    form->close();
+    ProcessDeletes();
+}
+
+TEST_F(ObsListFormTest, CsvNamesAndFailures)
+{
+    receivers[0].label = "T1/../x";
+    QPointer<TObsList> form = Open({0});
+    boxes.ScriptAnswers({App::IDNO});
+    form->SaveToCSVClick(form->SaveAllToCSV);
+    EXPECT_TRUE(std::filesystem::exists(dir / "out" / "Obs_T1_.._x.csv"));
+    form->close();
+    ProcessDeletes();
+
+    parms.Output_Folder = (dir / "missing").string();
+    form = Open({0});
+    form->SaveToCSVClick(form->SaveAllToCSV);
+    ASSERT_EQ(boxes.Messages().size(), 2u);
+    EXPECT_EQ(boxes.Messages()[1].kind, App::MessageKind::Error);
+    EXPECT_NE(boxes.Texts()[1].find("Obs_T1_.._x.csv"), std::string::npos);
+    EXPECT_EQ(boxes.Texts()[1].find("File created"), std::string::npos);
+    form->close();
+    ProcessDeletes();
+}

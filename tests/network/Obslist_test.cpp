@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "network/Obslist.h"
+#include "network/Obslistfixture.h"
+
+using namespace ObsList;
+using ObsListTesting::ObsListFixture;
+
+namespace {
+
+std::vector<std::string> Column(const ObservationList& list, int column)
+{
+    std::vector<std::string> cells;
+    for (const Row& row : list.Rows())
+        cells.push_back(row.cells[static_cast<std::size_t>(column)]);
+    return cells;
+}
+
+}  // namespace
+
+TEST(ObsListFilter, CheckBoxesDecideWhatIsListed)
+{
+    struct Case {
+        char type;
+        bool rangeGated;
+        int status;
+        Filter filter;
+        bool listed;
+    };
+    const Filter none{};
+    const Filter gated{true, false, false};
+    const Filter notUsed{false, true, false};
+    const Filter en{false, false, true};
+    const Filter gatedEn{true, false, true};
+    const Filter all{true, true, true};
+    const Case cases[] = {
+        {'T', false, 3, none, true},
+        {'T', false, 0, none, false},
+        {'T', false, 0, notUsed, true},
+        {'T', true, 3, none, false},
+        {'T', true, 3, gated, true},
+        // A range-gated observation of status 0 follows ShowRangeGated alone.
+        {'T', true, 0, notUsed, false},
+        {'T', true, 0, gated, true},
+        {'E', false, 3, none, false},
+        {'N', false, 3, en, true},
+        // A range-gated E needs both boxes.
+        {'E', true, 3, gated, false},
+        {'E', true, 3, en, false},
+        {'E', true, 3, gatedEn, true},
+        {'E', false, 0, en, false},
+        {'E', false, 0, all, true},
+    };
+    for (const Case& c : cases) {
+        FB_struct fb;
+        fb.type = c.type;
+        fb.range_gated = c.rangeGated;
+        fb.status = c.status;
+        EXPECT_EQ(IsListed(fb, c.filter), c.listed) << c.type << " gated " << c.rangeGated << " status " << c.status;
+    }
+}
+
+TEST(ObsListCompare, ComparersAndDirections)
+{
+    struct Case {
+        int column;
+        std::string a, b;
+        int direction;
+        int expected;
+    };
+    const Case cases[] = {
+        {14, "4.0", "-5.0", 1, -1},  // Residual: by magnitude
+        {14, "4.0", "-5.0", -1, 1},
+        {13, "-3.00", "3.00", 1, 0},
+        {2, "1020", "-15", 1, 1},    // S Line: numerically
+        {2, "-15", "1020", 1, -1},
+        {2, "A12", "0", 1, 0},       // a letter counts 0
+        {2, "A12", "-1", 1, 1},
+        {3, "12A", "12", 1, 0},      // the leading number
+        {3, "", "0.5", 1, -1},
+        {0, "10", "9", 1, 1},
+        {0, "10", "9", -1, -1},
+        {1, "", "a", 1, -1},         // empty text first
+        {1, "b", "a", -1, -1},
+        {17, "Good", "Good", 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CompareCells(ComparerOfColumn(c.column), c.a, c.b, c.direction, {}), c.expected)
+            << c.column << " " << c.a << " " << c.b << " " << c.direction;
+    EXPECT_EQ(ComparerOfColumn(18), Comparer::Number);
+    EXPECT_EQ(ComparerOfColumn(9), Comparer::Text);
+}
+
+TEST(ObsListColumns, WidthsAndCaptions)
+{
+    EXPECT_EQ(ColumnWidths(18, {}), DefaultColumnWidths(18));
+    const std::vector<int> widths = ColumnWidths(20, {0, 2, 120});
+    EXPECT_EQ(widths[0], 3);
+    EXPECT_EQ(widths[1], 3);
+    EXPECT_EQ(widths[2], 120);
+    EXPECT_EQ(widths[3], 60);  // beyond the stored list: the form's width
+    EXPECT_EQ(widths[19], 50);
+    EXPECT_EQ(ColumnWidths(2, {7, 8, 9, 10}), (std::vector<int>{7, 8}));
+
+    fbformat_struct onlySecond;
+    onlySecond.Has_Aux2 = true;
+    onlySecond.Aux2_Name = "Temp";
+    const auto captions = ColumnCaptions(&onlySecond);
+    ASSERT_EQ(captions.size(), 19u);
+    EXPECT_EQ(captions[0], "idx    ");
+    EXPECT_EQ(captions[18], "Temp");
+}
+
+TEST_F(ObsListFixture, CellsOfTheFirstReceiver)
+{
+    Select({0});
+    ObservationList list(sources, receivers, parms, Filter{true, true, true});
+    ASSERT_EQ(list.Rows().size(), 7u);
+    EXPECT_EQ(list.ListName(), "T1");
+    EXPECT_EQ(list.FormatIndex(), 0);
+    ASSERT_EQ(list.Captions().size(), 18u);
+    const auto& a = list.Rows()[0].cells;
+    EXPECT_EQ(a[0], "0");
+    EXPECT_EQ(a[2], "1020.00");
+    EXPECT_EQ(a[4], "500000.0");
+    EXPECT_EQ(a[5], "6200000.0");
+    EXPECT_EQ(a[9], " 201-00:00:10");
+    EXPECT_EQ(a[10], "Pick");
+    EXPECT_EQ(a[11], "1010.00");
+    EXPECT_EQ(a[14], "4.0");
+    EXPECT_EQ(a[17], "Good");
+    EXPECT_EQ(list.Rows()[2].cells[17], "Range Gated/Not Used");
+    EXPECT_EQ(list.Rows()[3].cells[4], "500123.4");  // own position
+    EXPECT_EQ(list.Rows()[3].cells[10], "Easting");
+    // Neither its own position nor a valid source: empty, not a stale value.
+    EXPECT_EQ(list.Rows()[5].cells[4], "");
+    EXPECT_EQ(list.Rows()[5].cells[5], "");
+    EXPECT_EQ(list.Rows()[5].cells[17], "Auto-rej");
+}
+
+TEST_F(ObsListFixture, ListNameAndFormatIndex)
+{
+    {
+        // The second receiver is read from the database; the unlisted third has format 0.
+        Select({1});
+        ObservationList list(sources, receivers, parms, Filter{});
+        EXPECT_EQ(list.ListName(), "T2");
+        EXPECT_EQ(list.FormatIndex(), 1);
+        ASSERT_EQ(list.Captions().size(), 20u);
+        EXPECT_EQ(list.Captions()[18], "Gain");
+        ASSERT_EQ(list.Rows().size(), 2u);
+        EXPECT_EQ(list.Rows()[0].cells.size(), 20u);
+        EXPECT_EQ(list.Rows()[0].cells[18], "1.5");
+        EXPECT_EQ(list.Rows()[1].cells[19], "3e-05");
+        // The read observations found their shots again.
+        EXPECT_EQ(list.Rows()[0].cells[4], "500020.5");
+    }
+    {
+        // Two receivers, one of which lists nothing: still "multiple_transponders".
+        receivers[0].fbs.clear();
+        Select({0, 2});
+        receivers[2].fbs.clear();
+        ObservationList list(sources, receivers, parms, Filter{});
+        EXPECT_EQ(list.ListName(), "multiple_transponders");
+    }
+    {
+        receiver_struct empty = MakeReceiver(9, "T9");
+        receivers.push_back(empty);
+        Select({3});
+        ObservationList list(sources, receivers, parms, Filter{});
+        EXPECT_TRUE(list.Rows().empty());
+        EXPECT_EQ(list.ListName(), "T9");
+        EXPECT_EQ(list.FormatIndex(), -1);
+    }
+    {
+        // A format index beyond the project's list gives no aux columns.
+        Select({2});
+        for (FB_struct& fb : receivers[2].fbs)
+            fb.format_idx = 5;
+        ObservationList list(sources, receivers, parms, Filter{});
+        EXPECT_EQ(list.FormatIndex(), -1);
+        EXPECT_EQ(list.Captions().size(), 18u);
+    }
+}
+
+TEST_F(ObsListFixture, SortsByColumnWithItsOwnDirection)
+{
+    Select({0});
+    ObservationList list(sources, receivers, parms, Filter{});
+    ASSERT_EQ(Column(list, 14), (std::vector<std::string>{"4.0", "-5.0", "0.0"}));
+    EXPECT_EQ(list.Sort(14, {}), 1);
+    EXPECT_EQ(Column(list, 14), (std::vector<std::string>{"0.0", "4.0", "-5.0"}));
+    EXPECT_EQ(list.Sort(14, {}), -1);
+    EXPECT_EQ(Column(list, 14), (std::vector<std::string>{"-5.0", "4.0", "0.0"}));
+    EXPECT_EQ(list.Sort(2, {}), 1);
+    EXPECT_EQ(Column(list, 2), (std::vector<std::string>{"-15.00", "A12", "1020.00"}));
+    EXPECT_EQ(list.Direction(14), 1);
+    EXPECT_EQ(list.SortColumn(), 2);
+}
+
+TEST_F(ObsListFixture, LostRowsAreDroppedNotEdited)
+{
+    Select({0});
+    ObservationList list(sources, receivers, parms, Filter{});
+    ASSERT_EQ(list.Rows().size(), 3u);
+    // Reloaded elsewhere in another order: the keys no longer find the records.
+    std::swap(receivers[0].fbs[0], receivers[0].fbs[1]);
+    EXPECT_FALSE(list.SetStatus(0, 2));
+    EXPECT_EQ(receivers[0].fbs[0].status, 3);
+    EXPECT_EQ(receivers[0].fbs[1].status, 3);
+    list.DropLostRows();
+    EXPECT_EQ(list.Rows().size(), 1u);
+    ClearReceiverObservations(receivers[0]);
+    list.DropLostRows();
+    EXPECT_TRUE(list.Rows().empty());
+}
+
+TEST(ObsListCsv, LinesPathsAndEncoding)
+{
+    EXPECT_EQ(CsvLine({"idx    ", "Name", ""}), "idx    ,Name,,");
+    EXPECT_EQ(CsvLine({"a,b", "say \"hi\"", "x\r\ny"}), "\"a,b\",\"say \"\"hi\"\"\",\"x\r\ny\",");
+    tessor_parms_struct parms;
+    parms.Output_Folder = "/data/out";
+    EXPECT_EQ(CsvPath(parms, "T2/x"), "/data/out/Obs_T2_x.csv");
+    EXPECT_EQ(CsvPath(parms, "../up"), "/data/out/Obs_.._up.csv");
+    EXPECT_EQ(EncodeTextForPeople("caf\xC3\xA9"), "caf\xE9");
+    EXPECT_EQ(EncodeTextForPeople("\xE2\x82\xAC"), "\x80");
+    EXPECT_EQ(EncodeTextForPeople("\xE2\x9C\x93"), "\xEF\xBB\xBF\xE2\x9C\x93");
+}
