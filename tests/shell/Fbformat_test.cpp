@@ -1,0 +1,390 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QKeyEvent>
+#include <QTextCursor>
+#include <QToolButton>
+
+#include <memory>
+
+#include "shell/Fbformat.h"
+#include "shell/Fbformatrules.h"
+#include "support/Testutils.h"
+
+namespace {
+
+using TestSupport::TempDir;
+using TestSupport::WriteFile;
+
+const std::string DravlenText = "SSSSSSSSSS ssssssssss ddd hhhhhhhh RRRRRRRRRR rrrrrrrrrr n T xxxxxxx";
+
+// --- Plain rules ---------------------------------------------------------------------
+
+TEST(Fbformatrules, FormatsEqualComparesTheOverrideLineOnlyWhenUsed)
+{
+    fbformat_struct a;
+    a.Format = "Ssx";
+    a.Rline_Num = 10;
+    fbformat_struct b = a;
+    b.Rline_Num = 20;
+    b.Idx = 4;
+    b.Has_Aux1 = true;
+    EXPECT_TRUE(FormatsEqual(a, b));
+    a.Use_Rline_Num = b.Use_Rline_Num = true;
+    EXPECT_FALSE(FormatsEqual(a, b));
+    b.Rline_Num = 10;
+    EXPECT_TRUE(FormatsEqual(a, b));
+
+    const auto differ = [&](auto change) {
+        fbformat_struct c = a;
+        change(c);
+        return !FormatsEqual(a, c);
+    };
+    EXPECT_TRUE(differ([](fbformat_struct& c) { c.Format = "ssx"; }));
+    EXPECT_TRUE(differ([](fbformat_struct& c) { c.Fieldtype = 1; }));
+    EXPECT_TRUE(differ([](fbformat_struct& c) { c.Fileformat = 2; }));
+    EXPECT_TRUE(differ([](fbformat_struct& c) { c.Delimiter = ","; }));
+    EXPECT_TRUE(differ([](fbformat_struct& c) { c.Ignoreconsecdelim = true; }));
+    EXPECT_TRUE(differ([](fbformat_struct& c) { c.SkipLines = 1; }));
+    EXPECT_TRUE(differ([](fbformat_struct& c) { c.Aux1_Name = "t"; }));
+    EXPECT_TRUE(differ([](fbformat_struct& c) { c.Aux2_Name = "t"; }));
+    EXPECT_TRUE(differ([](fbformat_struct& c) { c.Use_Rline_Num = false; }));
+}
+
+TEST(Fbformatrules, HighlightRange)
+{
+    const std::vector<std::int32_t> lines{5, 3, 20, 0};  // "H1234", "H12", a record, empty
+    struct Case {
+        std::int32_t headers, caret, selected;
+        TextRange expected;
+    } cases[] = {
+        {2, 10, 0, {6 + 4 + 10, 1}},  // character 10 of the third line
+        {0, 0, 3, {0, 3}},
+        {2, 18, 5, {6 + 4 + 18, 2}},  // cut at the record's end
+        {2, 20, 0, {0, 0}},           // caret past the record
+        {3, 0, 0, {0, 0}},            // an empty record
+        {4, 0, 0, {0, 0}},            // more header lines than lines
+        {-1, 0, 0, {0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatHighlightRange(lines, c.headers, c.caret, c.selected), c.expected)
+            << c.headers << " " << c.caret << " " << c.selected;
+    EXPECT_EQ(FormatHighlightRange({}, 0, 0, 0), TextRange{});
+}
+
+TEST(Fbformatrules, TypedTexts)
+{
+    EXPECT_EQ(FormatTextFromEdit("  rh#BL \t "), "  rh#BL");
+    const std::pair<const char*, double> numbers[] = {
+        {"12a", 12}, {"abc", 0}, {"", 0}, {" -3.5", -3.5}, {"1001.5", 1001.5}, {"inf", 0}, {"nan", 0}, {"+7", 7},
+    };
+    for (const auto& [text, value] : numbers)
+        EXPECT_EQ(LeadingRealOrZero(text), value) << text;
+    EXPECT_EQ(PresetIndexOf(6), 6);
+    EXPECT_EQ(PresetIndexOf(7), 0);
+    EXPECT_EQ(PresetIndexOf(-1), 0);
+    EXPECT_EQ(FormatPresets()[6].formatText, DravlenText);
+    EXPECT_EQ(SingleObservationFormatHelp().size(), 46u);
+    EXPECT_EQ(MultiObservationFormatHelp().size(), 35u);
+}
+
+// --- The dialog ------------------------------------------------------------------------
+
+struct Closed {
+    int calls = 0;
+    int result = -1;
+    bool modified = false;
+    fbformat_struct read;
+};
+
+std::unique_ptr<TFBFormat> Make(const fbformat_struct& format, Closed& closed, const std::string& file = {},
+                                bool show = true)
+{
+    auto dialog = std::make_unique<TFBFormat>(nullptr, show, format, file);
+    dialog->SetCloseHandler([&closed](TFBFormat& d) {
+        ++closed.calls;
+        closed.result = d.ModalResult();
+        closed.modified = d.FormatModified;
+        ReadFormatControls(d, closed.read);
+    });
+    return dialog;
+}
+
+TEST(Fbformat, PresetsFillTheControls)
+{
+    struct Case {
+        int from;
+        int to;
+        std::string format;
+        int field;
+        QString delimiter;
+        bool ignore;
+        bool fieldPanel;
+        bool singleHelp;
+    } cases[] = {
+        {1, 0, "abc", 1, ",", false, true, true},
+        {0, 1, "abc", 1, ",", false, true, false},
+        {0, 2, "rh##L", 1, " ", true, true, false},
+        {0, 3, "rh#BL", 1, " ", true, true, false},
+        {0, 4, "rh###XY#g", 1, " ", true, true, false},
+        {0, 5, " ", 1, " ", true, false, false},
+        {0, 6, DravlenText, 0, ",", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        fbformat_struct format;
+        format.Format = "abc";
+        format.Fileformat = c.from;
+        format.Fieldtype = 1;
+        format.Delimiter = ",";
+        Closed closed;
+        auto dialog = Make(format, closed);
+        dialog->FileFormat->setCurrentIndex(c.to);
+        EXPECT_EQ(dialog->Format->text().toStdString(), c.format);
+        EXPECT_EQ(dialog->FieldIndex(), c.field);
+        EXPECT_EQ(dialog->Delimiter->text(), c.delimiter);
+        EXPECT_EQ(dialog->Delimiter->isEnabled(), c.field == 1);
+        EXPECT_EQ(dialog->IgnoreConsecutiveDelimiters->isChecked(), c.ignore);
+        EXPECT_EQ(dialog->FieldPanel->isHidden(), !c.fieldPanel);
+        EXPECT_EQ(dialog->DetailsBtn->isHidden(), !c.fieldPanel);
+        EXPECT_EQ(dialog->FormatDescription->toPlainText().toStdString(), FormatPresets()[c.to].description);
+        EXPECT_EQ(dialog->Format1->isHidden(), !c.singleHelp);
+        EXPECT_EQ(dialog->Format2->isHidden(), c.singleHelp);
+    }
+}
+
+TEST(Fbformat, DravlenThenUserDefinedKeepsTheLayoutAndText)
+{
+    Closed closed;
+    auto dialog = Make(fbformat_struct{}, closed);
+    dialog->FileFormat->setCurrentIndex(6);
+    dialog->FileFormat->setCurrentIndex(0);
+    EXPECT_EQ(dialog->Format->text().toStdString(), DravlenText);
+    EXPECT_EQ(dialog->Format->text().size(), 68);
+    EXPECT_EQ(dialog->FieldIndex(), 0);
+}
+
+TEST(Fbformat, OpensWithTheFormatShown)
+{
+    fbformat_struct format;
+    format.Format = "Ss#Rrx";
+    format.Fileformat = 9;  // unknown: the first preset
+    format.Fieldtype = 1;
+    format.Delimiter = ";";
+    format.Ignoreconsecdelim = true;
+    format.Use_Rline_Num = true;
+    format.Rline_Num = 1001.5;
+    format.SkipLines = 3;
+    format.Aux1_Name = "Temp";
+    format.Aux2_Name = "Tilt";
+    Closed closed;
+    auto dialog = Make(format, closed);
+    EXPECT_EQ(dialog->windowTitle(), "Data Format");
+    EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(dialog->isModal());
+    EXPECT_EQ(dialog->FileFormat->currentIndex(), 0);
+    EXPECT_EQ(dialog->Format->text(), "Ss#Rrx");
+    EXPECT_EQ(dialog->FieldIndex(), 1);
+    EXPECT_EQ(dialog->Delimiter->text(), ";");
+    EXPECT_TRUE(dialog->IgnoreConsecutiveDelimiters->isChecked());
+    EXPECT_TRUE(dialog->OverrideRLineNum->isChecked());
+    EXPECT_FALSE(dialog->RLineNumber->isHidden());
+    EXPECT_EQ(dialog->RLineNumber->text(), "1001.5");
+    EXPECT_EQ(dialog->SkipLines->text(), "3");
+    EXPECT_EQ(dialog->Aux1Name->text(), "Temp");
+    EXPECT_EQ(dialog->Aux2Name->text(), "Tilt");
+    EXPECT_TRUE(dialog->DescriptionPanel->isHidden());
+
+    dialog->OverrideRLineNum->click();
+    EXPECT_TRUE(dialog->RLineNumber->isHidden());
+    dialog->FieldFixedWidth->click();
+    EXPECT_FALSE(dialog->Delimiter->isEnabled());
+
+    fbformat_struct read;
+    read.Idx = 5;
+    ReadFormatControls(*dialog, read);
+    EXPECT_EQ(read.Idx, 5);
+    EXPECT_EQ(read.Fieldtype, 0);
+    EXPECT_FALSE(read.Use_Rline_Num);
+    EXPECT_EQ(read.Rline_Num, 1001.5);
+    EXPECT_EQ(read.SkipLines, 3);
+    EXPECT_EQ(read.Aux2_Name, "Tilt");
+}
+
+TEST(Fbformat, EmptyTextTakesThePresetsAndOkUnchangedIsNotModified)
+{
+    fbformat_struct format;
+    format.Fileformat = 3;
+    Closed closed;
+    auto dialog = Make(format, closed);
+    EXPECT_EQ(dialog->Format->text(), "rh#BL");
+    EXPECT_EQ(dialog->InitialFormat.Format, "rh#BL");
+    dialog->show();
+    dialog->OkBtn->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(closed.calls, 1);
+    EXPECT_EQ(closed.result, TFBFormat::ResultOk);
+    EXPECT_FALSE(closed.modified);
+    EXPECT_EQ(closed.read.Format, "rh#BL");
+}
+
+TEST(Fbformat, OkAfterEditsAndCancel)
+{
+    fbformat_struct format;
+    format.Format = "Ss#Rrx";
+    format.Fieldtype = 1;
+    format.Delimiter = ",";
+    {
+        Closed closed;
+        auto dialog = Make(format, closed);
+        dialog->show();
+        dialog->Format->setText("Ss#rrx  ");  // one letter's case, trailing blanks dropped
+        dialog->OkBtn->click();
+        EXPECT_EQ(closed.result, TFBFormat::ResultOk);
+        EXPECT_TRUE(closed.modified);
+        EXPECT_EQ(closed.read.Format, "Ss#rrx");
+    }
+    {
+        Closed closed;
+        auto dialog = Make(format, closed);
+        dialog->show();
+        dialog->RLineNumber->setText("12a");
+        dialog->OkBtn->click();
+        EXPECT_FALSE(closed.modified);  // the line is compared only when overridden
+        EXPECT_EQ(closed.read.Rline_Num, 12.0);
+    }
+    {
+        Closed closed;
+        auto dialog = Make(format, closed);
+        dialog->show();
+        dialog->OverrideRLineNum->setChecked(true);
+        dialog->RLineNumber->setText("abc");
+        dialog->Aux1Name->setText("Temp");
+        dialog->CancelBtn->click();
+        EXPECT_EQ(closed.calls, 1);
+        EXPECT_EQ(closed.result, TFBFormat::ResultCancel);
+        EXPECT_FALSE(closed.modified);
+        EXPECT_EQ(closed.read.Rline_Num, 0.0);
+    }
+    {
+        Closed closed;
+        auto dialog = Make(format, closed);
+        dialog->show();
+        dialog->close();  // the window's close control
+        EXPECT_EQ(closed.calls, 1);
+        EXPECT_EQ(closed.result, TFBFormat::ResultNone);
+    }
+}
+
+TEST(Fbformat, NotShownClosesAtOnceWithoutLoadingTheFile)
+{
+    TempDir dir;
+    WriteFile(dir / "obs.txt", "line 1\nline 2\nline 3\n");
+    fbformat_struct format;
+    format.Format = "Ssx";
+    Closed closed;
+    auto dialog = Make(format, closed, (dir / "obs.txt").string(), false);
+    EXPECT_TRUE(dialog->Data->toPlainText().isEmpty());
+    dialog->CloseAtOnce();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(closed.calls, 1);
+    EXPECT_EQ(closed.result, TFBFormat::ResultNone);
+    EXPECT_FALSE(closed.modified);
+    EXPECT_EQ(closed.read.Format, "Ssx");
+}
+
+TEST(Fbformat, CaretInTheFormatMarksTheRecordAfterTheHeaders)
+{
+    TempDir dir;
+    WriteFile(dir / "obs.txt", "H first header\r\nH second\r\n0123456789ABCDEFGHIJ\r\nnext record\r\n");
+    fbformat_struct format;
+    format.Format = "ssssssssssRRRR";
+    format.SkipLines = 2;
+    Closed closed;
+    auto dialog = Make(format, closed, (dir / "obs.txt").string());
+    dialog->show();
+    EXPECT_EQ(dialog->Data->toPlainText(), "H first header\nH second\n0123456789ABCDEFGHIJ\nnext record\n");
+
+    dialog->Format->setFocus();
+    dialog->Format->setCursorPosition(9);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(dialog->Format, &press);
+    QApplication::sendEvent(dialog->Format, &release);  // the key release highlights
+    EXPECT_EQ(dialog->Data->textCursor().selectedText(), "A");
+    EXPECT_EQ(dialog->Data->textCursor().selectionStart(), 15 + 9 + 10);
+
+    dialog->Format->setSelection(10, 4);
+    dialog->HighlightFormatColumns();
+    EXPECT_EQ(dialog->Data->textCursor().selectedText(), "ABCD");
+
+    dialog->SkipLines->setText("9");  // more header records than lines: nothing marked
+    dialog->HighlightFormatColumns();
+    EXPECT_FALSE(dialog->Data->textCursor().hasSelection());
+}
+
+TEST(Fbformat, ShowsOnlyTheFirstMebibyteInWholeLines)
+{
+    TempDir dir;
+    const std::string line(99, 'x');
+    std::string bytes;
+    for (int i = 0; i < 12000; ++i)
+        bytes += line + "\n";  // 1.2 MB
+    WriteFile(dir / "big.txt", bytes);
+    Closed closed;
+    auto dialog = Make(fbformat_struct{}, closed, (dir / "big.txt").string());
+    const QString text = dialog->Data->toPlainText();
+    EXPECT_LE(text.size(), TFBFormat::MaxDataBytes);
+    EXPECT_GT(text.size(), TFBFormat::MaxDataBytes - 100);
+    EXPECT_EQ(text.size() % 100, 0);  // whole lines only
+}
+
+TEST(Fbformat, DravlenScreenshotWithDetails)
+{
+    TempDir dir;
+    std::string bytes = "H00 Dravlen SPS V2.1 export\r\nH01 acoustic ranges\r\n";
+    for (int i = 0; i < 12; ++i) {
+        bytes += "      1001     " + std::to_string(2001 + i) + ".0 201 10:1" + std::to_string(i % 10) +
+                 ":22       5001       " + std::to_string(3001 + i) + " 1 L  " + std::to_string(800 + i) + ".4\r\n";
+    }
+    WriteFile(dir / "ranges.txt", bytes);
+    fbformat_struct format;
+    format.Fileformat = 6;
+    format.SkipLines = 2;
+    Closed closed;
+    auto dialog = Make(format, closed, (dir / "ranges.txt").string());
+    dialog->show();
+    const QSize before = dialog->size();
+    EXPECT_GE(before.width(), 804);
+    dialog->DetailsBtn->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog->DescriptionPanel->isVisible());
+    EXPECT_TRUE(dialog->Format2->isVisible());
+    EXPECT_FALSE(dialog->Format1->isVisible());
+    EXPECT_EQ(dialog->height(), before.height() + 200);
+    EXPECT_EQ(dialog->Format->text().toStdString(), DravlenText);
+    EXPECT_EQ(dialog->FieldIndex(), 0);
+    dialog->Format->setFocus();
+    dialog->Format->setSelection(11, 10);
+    dialog->HighlightFormatColumns();
+    EXPECT_EQ(dialog->Data->textCursor().selectedText().trimmed(), "2001.0");
+
+    QDir().mkpath(TESSOR_SCREENSHOT_DIR);
+    const QImage image = dialog->grab().toImage();
+    EXPECT_EQ(image.size(), dialog->size() * image.devicePixelRatio());
+    EXPECT_TRUE(image.save(QStringLiteral(TESSOR_SCREENSHOT_DIR "/Fbformat_dravlen_details.png")));
+
+    dialog->DetailsBtn->click();
+    EXPECT_TRUE(dialog->DescriptionPanel->isHidden());
+    EXPECT_EQ(dialog->height(), before.height());
+}
+
+}  // namespace
