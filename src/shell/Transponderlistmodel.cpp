@@ -1,0 +1,213 @@
+#include "shell/Transponderlistmodel.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QTableView>
+
+namespace {
+
+constexpr int IconSize = 16;
+
+QPixmap DrawIcon(int image)
+{
+    QPixmap pixmap(IconSize, IconSize);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (image) {
+    case 1: {  // solved: a green disc with a white tick
+        p.setPen(QPen(QColor(0, 110, 40), 1));
+        p.setBrush(QColor(40, 170, 70));
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        QPainterPath tick;
+        tick.moveTo(4.5, 8.5);
+        tick.lineTo(7, 11);
+        tick.lineTo(11.5, 5);
+        p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(tick);
+        break;
+    }
+    case 2: {  // constrained: a padlock
+        p.setPen(QPen(QColor(40, 60, 120), 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(4.5, 1.5, 7, 8), 0, 180 * 16);
+        p.drawLine(QPointF(4.5, 5.5), QPointF(4.5, 7.5));
+        p.drawLine(QPointF(11.5, 5.5), QPointF(11.5, 7.5));
+        p.setPen(QPen(QColor(40, 60, 120), 1));
+        p.setBrush(QColor(70, 100, 180));
+        p.drawRoundedRect(QRectF(2.5, 7.5, 11, 7), 1.5, 1.5);
+        break;
+    }
+    default:  // not solved: a hollow grey ring
+        p.setPen(QPen(QColor(150, 150, 150), 1.5));
+        p.setBrush(QColor(235, 235, 235));
+        p.drawEllipse(QRectF(2, 2, 12, 12));
+        break;
+    }
+    return pixmap;
+}
+
+}  // namespace
+
+TransponderListModel::TransponderListModel(std::vector<receiver_struct>& receivers, QObject* parent)
+    : QAbstractTableModel(parent), receivers_(receivers)
+{
+}
+
+QIcon TransponderListModel::StateIcon(int image)
+{
+    static const QIcon icons[3] = {QIcon(DrawIcon(0)), QIcon(DrawIcon(1)), QIcon(DrawIcon(2))};
+    return image >= 0 && image < 3 ? icons[image] : QIcon();
+}
+
+void TransponderListModel::Refresh()
+{
+    const int oldCount = static_cast<int>(rows_.size());
+    const int newCount = static_cast<int>(receivers_.size());
+    if (newCount < oldCount) {
+        beginRemoveRows(QModelIndex(), newCount, oldCount - 1);
+        rows_.resize(static_cast<std::size_t>(newCount));
+        endRemoveRows();
+    }
+    std::vector<TransponderRow> rows = TransponderRowsOf(receivers_);
+    if (newCount > oldCount) {
+        beginInsertRows(QModelIndex(), oldCount, newCount - 1);
+        rows_ = std::move(rows);
+        endInsertRows();
+    } else {
+        rows_ = std::move(rows);
+    }
+    if (newCount > 0)
+        emit dataChanged(index(0, 0), index(newCount - 1, TransponderColumnCount - 1));
+}
+
+void TransponderListModel::RefreshRow(int row)
+{
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || row >= static_cast<int>(receivers_.size()))
+        return;
+    rows_[static_cast<std::size_t>(row)] = TransponderRowOf(receivers_[static_cast<std::size_t>(row)]);
+    emit dataChanged(index(row, 0), index(row, TransponderColumnCount - 1));
+}
+
+const TransponderRow* TransponderListModel::CachedRow(int row) const
+{
+    return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[static_cast<std::size_t>(row)] : nullptr;
+}
+
+int TransponderListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int TransponderListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : TransponderColumnCount;
+}
+
+QVariant TransponderListModel::data(const QModelIndex& index, int role) const
+{
+    const TransponderRow* row = CachedRow(index.row());
+    if (row == nullptr)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case 0:
+            return QString::fromStdString(row->caption);
+        case 2:
+            return QString::fromStdString(row->failures);
+        case 3:
+            return QString::fromStdString(row->rmd);
+        case 4:
+            return QString::fromStdString(row->tla);
+        default:
+            return {};
+        }
+    case Qt::CheckStateRole:
+        if (index.column() == 0)
+            return row->solve ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::DecorationRole:
+        if (index.column() == 0)
+            return StateIcon(row->solved ? 1 : 0);
+        if (index.column() == 1 && row->constrained)
+            return StateIcon(2);
+        return {};
+    case Qt::ToolTipRole:
+        if (index.column() == 2 && !row->failures.empty())
+            return QString::fromStdString(row->failures);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant TransponderListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return QString::fromLatin1(TransponderColumnCaption(section));
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section == 0)
+        return QStringLiteral("Tick the transponders to solve");
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags TransponderListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == 0)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+bool TransponderListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || index.column() != 0)
+        return false;
+    const int row = index.row();
+    if (CachedRow(row) == nullptr || row >= static_cast<int>(receivers_.size()))
+        return false;
+    const bool solve = value.toInt() != Qt::Unchecked;
+    receivers_[static_cast<std::size_t>(row)].compute.solve = solve;
+    rows_[static_cast<std::size_t>(row)].solve = solve;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    if (solveToggled_)
+        solveToggled_(row);
+    return true;
+}
+
+void TransponderListModel::ConfigureView(QTableView& view)
+{
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view.setShowGrid(false);
+    view.setWordWrap(false);
+    view.setAlternatingRowColors(true);
+    view.setIconSize(QSize(IconSize, IconSize));
+    view.verticalHeader()->hide();
+    view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 6);
+    view.horizontalHeader()->setSectionsClickable(false);
+    view.horizontalHeader()->setHighlightSections(false);
+    view.horizontalHeader()->setMinimumSectionSize(10);
+    view.horizontalHeader()->setStretchLastSection(true);
+    view.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    const int widths[TransponderColumnCount] = {150, 58, 135, 40, 40};
+    for (int column = 0; column < TransponderColumnCount; ++column)
+        view.setColumnWidth(column, widths[column]);
+    QHeaderView* header = view.horizontalHeader();
+    QObject::connect(header, &QHeaderView::sectionResized, header, [header](int section, int, int size) {
+        const int maximum = section == 0 ? 400 : section == 1 ? 60 : 0;
+        if (maximum > 0 && size > maximum)
+            header->resizeSection(section, maximum);
+    });
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    view.setPalette(palette);
+}
