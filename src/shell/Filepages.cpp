@@ -1,0 +1,185 @@
+#include "shell/Filepages.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <QVariant>
+
+#include <filesystem>
+#include <system_error>
+
+#include "framework/app/Messageservice.h"
+#include "framework/utils/Pathutils.h"
+#include "framework/utils/Stringutils.h"
+#include "shell/Filelistitems.h"
+
+namespace FilePages {
+
+namespace {
+
+constexpr const char* SortColumnProperty = "tessorSortColumn";
+constexpr const char* SortDirectionsProperty = "tessorSortDirections";
+
+QVariantList Directions(const QTreeWidget& list)
+{
+    QVariantList directions = list.property(SortDirectionsProperty).toList();
+    while (directions.size() < std::max(list.columnCount(), 4))
+        directions.append(1);
+    return directions;
+}
+
+}  // namespace
+
+std::string PageControls::Folder() const
+{
+    return folder != nullptr ? Utils::TrimText(folder->text().toStdString()) : std::string();
+}
+
+void ScanFolderFiles(const PageControls& page, bool keepUsed)
+{
+    if (page.folderList == nullptr || page.usedList == nullptr)
+        return;
+    if (!keepUsed)
+        page.usedList->clear();
+    page.folderList->clear();
+    const FolderScan scan = ScanFolderRows(page.Folder(), FileListItems::Names(*page.usedList));
+    for (const FileRow& row : scan.folderRows)
+        FileListItems::Append(*page.folderList, row);
+    SortList(*page.folderList);
+    for (int i = static_cast<int>(scan.usedExists.size()) - 1; i >= 0; --i) {
+        if (!scan.usedExists[static_cast<std::size_t>(i)])
+            delete page.usedList->takeTopLevelItem(i);
+    }
+    UpdateIncludeButtons(page);
+}
+
+void UpdateIncludeButtons(const PageControls& page)
+{
+    const bool inFolder = page.folderList != nullptr && page.folderList->topLevelItemCount() > 0;
+    const bool used = page.usedList != nullptr && page.usedList->topLevelItemCount() > 0;
+    if (page.includeBtn != nullptr)
+        page.includeBtn->setEnabled(inFolder);
+    if (page.incAllBtn != nullptr)
+        page.incAllBtn->setEnabled(inFolder);
+    if (page.excludeBtn != nullptr)
+        page.excludeBtn->setEnabled(used);
+    if (page.exAllBtn != nullptr)
+        page.exAllBtn->setEnabled(used);
+}
+
+void MoveSelectedFiles(QTreeWidget& from, QTreeWidget& to, const std::function<std::string(const FileRow&)>& extraOf)
+{
+    const std::vector<int> selected = FileListItems::SelectedPositions(from);
+    for (int position : selected) {
+        FileRow row = FileListItems::RowOf(*from.topLevelItem(position));
+        row.extra = extraOf ? extraOf(row) : std::string();
+        FileListItems::Append(to, row);
+    }
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it)
+        delete from.takeTopLevelItem(*it);
+    SortList(to);
+}
+
+void SelectAfterMove(QTreeWidget& list, int p)
+{
+    list.setFocus();
+    const int row = SelectionAfterMove(p, list.topLevelItemCount());
+    if (row >= 0)
+        FileListItems::SelectOnly(list, row);
+}
+
+int SortDirection(const QTreeWidget& list, int column)
+{
+    const QVariantList directions = Directions(list);
+    return column >= 0 && column < directions.size() ? directions[column].toInt() : 1;
+}
+
+int SortColumn(const QTreeWidget& list)
+{
+    const QVariant column = list.property(SortColumnProperty);
+    return column.isValid() ? column.toInt() : NameColumn;
+}
+
+void ListColumnClick(QTreeWidget& list, int column)
+{
+    if (column < NameColumn || column > ExtraColumn)
+        return;
+    if (column == SortColumn(list)) {
+        QVariantList directions = Directions(list);
+        directions[column] = -directions[column].toInt();
+        list.setProperty(SortDirectionsProperty, directions);
+    }
+    list.setProperty(SortColumnProperty, column);
+    SortList(list);
+}
+
+void SortList(QTreeWidget& list)
+{
+    const int column = SortColumn(list);
+    const int direction = SortDirection(list, column);
+    FileListItems::Sort(list, [column, direction](const FileRow& a, const FileRow& b) {
+        return CompareFileRows(column, direction, a, b);
+    });
+}
+
+std::vector<std::string> FormatColumn(const QTreeWidget& dataList)
+{
+    std::vector<std::string> column;
+    for (int i = 0; i < dataList.topLevelItemCount(); ++i)
+        column.push_back(dataList.topLevelItem(i)->text(ExtraColumn).toStdString());
+    return column;
+}
+
+void SetFormatColumn(QTreeWidget& dataList, const std::vector<std::string>& column)
+{
+    for (int i = 0; i < dataList.topLevelItemCount() && i < static_cast<int>(column.size()); ++i)
+        FileListItems::SetExtra(*dataList.topLevelItem(i), column[static_cast<std::size_t>(i)]);
+}
+
+void DeleteSelectedFiles(QTreeWidget& list, const std::string& folder)
+{
+    const std::vector<int> selected = FileListItems::SelectedPositions(list);
+    if (selected.empty())
+        return;
+    std::vector<std::string> names;
+    for (int position : selected)
+        names.push_back(list.topLevelItem(position)->text(NameColumn).toStdString());
+    if (App::ShowWarningMessage(DeleteFilesQuestion(names), App::MB_OKCANCEL) == App::IDCANCEL)
+        return;
+    std::vector<std::string> kept;
+    for (int i = static_cast<int>(selected.size()) - 1; i >= 0; --i) {
+        const std::string& name = names[static_cast<std::size_t>(i)];
+        std::error_code error;
+        const std::filesystem::path path(Utils::JoinPath(folder, name));
+        if (std::filesystem::remove(path, error) || (!error && !std::filesystem::exists(path, error)))
+            delete list.takeTopLevelItem(selected[static_cast<std::size_t>(i)]);
+        else
+            kept.insert(kept.begin(), name + (error ? " - " + error.message() : std::string()));
+    }
+    if (!kept.empty()) {
+        std::string text = kept.size() == 1 ? "Unable to delete file:\n" : "Unable to delete files:\n";
+        for (const std::string& line : kept)
+            text += "\n    " + line;
+        App::ShowErrorMessage(text);
+    }
+}
+
+bool SetReceiverIndexOfSelection(QTreeWidget& receiverList, const std::string& answer)
+{
+    const std::int32_t index = ReceiverIndexFromAnswer(answer);
+    if (index == 0)
+        return false;
+    for (int position : FileListItems::SelectedPositions(receiverList))
+        FileListItems::SetExtra(*receiverList.topLevelItem(position), std::to_string(index));
+    return true;
+}
+
+std::string RecordColumnOf(const QLineEdit& record)
+{
+    const bool selection = record.hasSelectedText();
+    const int start = selection ? record.selectionStart() : record.cursorPosition();
+    const int length = selection ? static_cast<int>(record.selectedText().size()) : 0;
+    return RecordColumnText(start, length);
+}
+
+}  // namespace FilePages
