@@ -1,5 +1,6 @@
 #include "model/Settings.h"
 
+#include "framework/app/Definitions.h"
 #include "framework/app/Inisettings.h"
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Stringutils.h"
@@ -48,6 +49,16 @@ void Settings::SetLastUpdateCheck(double dateTime)
 {
     ini_->WriteDateTime(Application, "LastUpdateCheck", dateTime);
     ini_->Save();
+}
+
+std::string Settings::GetUpdateSiteAddress()
+{
+    return ini_->ReadString(Application, "UpdateSiteAddress", MakerWebAddress);
+}
+
+std::string Settings::GetUpdateServerAddress()
+{
+    return ini_->ReadString(Application, "UpdateServerAddress", MakerWebAddress);
 }
 
 FormatList Settings::GetFormatList()

@@ -33,6 +33,10 @@ public:
     // The current date-time when none is stored.
     double GetLastUpdateCheck();
     void SetLastUpdateCheck(double dateTime);
+    // Base of the update control file's address, and the code server the update check
+    // probes first; both default to the maker's web address.
+    std::string GetUpdateSiteAddress();
+    std::string GetUpdateServerAddress();
     FormatList GetFormatList();
     void SetFormatList(const FormatList& formats);
 

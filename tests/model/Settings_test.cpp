@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "framework/app/Definitions.h"
 #include "framework/utils/Datetimeutils.h"
 #include "model/Settings.h"
 #include "support/Testutils.h"
@@ -62,6 +63,26 @@ TEST(ApplicationSettings, EverySetterWritesAtOnce)
     EXPECT_EQ(again.GetRecentProjects(), (std::vector<std::string>{"/p/one.fbp", "/p/two.fbp"}));
     EXPECT_DOUBLE_EQ(again.GetLastUpdateCheck(), 45000.5);
     EXPECT_EQ(again.GetFormatList().at("A.s"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ApplicationSettings, UpdateAddressesDefaultToTheMakerAndReadTheFile)
+{
+    TestSupport::TempDir dir;
+    const std::string path = (dir.Path() / "Tessor.ini").string();
+    {
+        App::Settings settings(path);
+        EXPECT_EQ(settings.GetUpdateSiteAddress(), MakerWebAddress);
+        EXPECT_EQ(settings.GetUpdateServerAddress(), MakerWebAddress);
+    }
+    TestSupport::WriteFile(path, "[APPLICATION]\r\nUpdateSiteAddress=https://updates.example\r\n"
+                                 "UpdateServerAddress=https://code.example/ping\r\n");
+    App::Settings settings(path);
+    EXPECT_EQ(settings.GetUpdateSiteAddress(), "https://updates.example");
+    EXPECT_EQ(settings.GetUpdateServerAddress(), "https://code.example/ping");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "framework/utils/Versioninfo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -37,6 +38,46 @@ std::string FormatVersion(std::string_view versionText)
     const int major = parts.empty() ? 0 : StrToIntDefault(parts[0], 0);
     const int minor = parts.size() < 2 ? 0 : StrToIntDefault(parts[1], 0);
     return FormatText("%d.%02d", major, minor);
+}
+
+namespace {
+
+// The numbers of a version text; empty for anything but digits separated by single dots.
+std::vector<std::uint64_t> VersionParts(std::string_view text)
+{
+    std::vector<std::uint64_t> parts;
+    if (text.empty())
+        return parts;
+    for (const std::string& part : SplitText(text, '.', false)) {
+        if (part.empty() || part.size() > 9 ||
+            part.find_first_not_of("0123456789") != std::string::npos)
+            return {};
+        parts.push_back(std::stoull(part));
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::optional<int> CompareVersionTexts(std::string_view a, std::string_view b)
+{
+    const std::vector<std::uint64_t> pa = VersionParts(TrimText(a));
+    const std::vector<std::uint64_t> pb = VersionParts(TrimText(b));
+    if (pa.empty() || pb.empty())
+        return std::nullopt;
+    for (std::size_t i = 0; i < std::max(pa.size(), pb.size()); ++i) {
+        const std::uint64_t x = i < pa.size() ? pa[i] : 0;
+        const std::uint64_t y = i < pb.size() ? pb[i] : 0;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+bool IsNewerVersion(std::string_view candidate, std::string_view current)
+{
+    const std::optional<int> order = CompareVersionTexts(candidate, current);
+    return order && *order > 0;
 }
 
 std::string GetApplicationCaption(std::string_view extra)

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,12 @@ double GetVersionNumber();      // 6.1
 std::string GetProductAndVersion();
 // "%d.%02d" of the first two "."-separated numbers: "6.10.3.0" -> "6.10", "6.1" -> "6.01".
 std::string FormatVersion(std::string_view versionText);
+// Compares "."-separated versions number by number, a missing part counting 0:
+// "6.10" > "6.9", "6.10" == "6.10.0". Answers -1, 0 or 1; nullopt when either text is not
+// digits separated by single dots.
+std::optional<int> CompareVersionTexts(std::string_view a, std::string_view b);
+// True only when candidate is a well-formed version greater than current.
+bool IsNewerVersion(std::string_view candidate, std::string_view current);
 // "Orvo - Tessor - 6.10", with " " + extra after the product name when extra is not empty.
 std::string GetApplicationCaption(std::string_view extra);
 // Copies name + program suffix to name + "." + version in the folder (the current folder

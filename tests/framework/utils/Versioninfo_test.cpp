@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Versioninfo.h"
@@ -26,6 +27,25 @@ TEST(Versioninfo, FormatVersion)
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(FormatVersion(text), expected) << '"' << text << '"';
+}
+
+TEST(Versioninfo, VersionsCompareNumberByNumber)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        std::optional<int> order;
+    };
+    const Case cases[] = {
+        {"6.10", "6.9", 1},      {"6.9", "6.10", -1},    {"6.10", "6.10.0", 0}, {"6.10.1", "6.10", 1},
+        {"7", "6.99", 1},        {" 6.12 ", "6.10", 1},  {"6.10", "6.100", -1}, {"", "6.10", std::nullopt},
+        {"6..1", "6.1", std::nullopt}, {"6.1a", "6.1", std::nullopt}, {"-7", "6", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CompareVersionTexts(c.a, c.b), c.order) << c.a << " vs " << c.b;
+    EXPECT_TRUE(IsNewerVersion("6.11", "6.10"));
+    EXPECT_FALSE(IsNewerVersion("6.10.0", "6.10"));
+    EXPECT_FALSE(IsNewerVersion("garbage", "6.10"));
 }
 
 TEST(Versioninfo, BackupExecutableCopyIsMadeOnce)
