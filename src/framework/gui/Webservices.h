@@ -1,0 +1,111 @@
+#pragma once
+// The update check's network side, over QNetworkAccessManager: HTTPS only, Qt's
+// certificate checks (TLS errors are never ignored), a transfer time-out on every
+// request, nothing waited for on the window thread. Results come back through callbacks
+// that run only while their context object lives.
+#include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QUrl>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/app/Webupdate.h"
+
+class QNetworkAccessManager;
+class QNetworkRequest;
+class QTemporaryFile;
+class QCryptographicHash;
+
+namespace Gui {
+
+// Where and how the update check talks to the maker.
+struct UpdateEndpoints {
+    std::string siteAddress;    // base of "/media/software/<product>/<Product>.inf"
+    std::string serverAddress;  // the code server probed first
+    int timeoutMs = 15000;
+    // Trusted besides the system's certificate authorities (tests on loopback).
+    QList<QSslCertificate> extraCaCertificates;
+};
+
+// The addresses from the application settings, the default time-out.
+UpdateEndpoints UpdateEndpointsFromSettings();
+
+// Failure kinds reported to the update window: 1 network, TLS or time-out (code: Qt's
+// network error number), 2 an HTTP status other than 200 (code: the status), 255 size,
+// digest or writing (code 0).
+enum UpdateStatusCode { UpdateStatusNetwork = 1, UpdateStatusHttp = 2, UpdateStatusVerify = 255 };
+
+struct TransferFailure {
+    int status = 0;
+    int errorCode = 0;
+    std::string text;
+};
+
+// A GET or HEAD request with the endpoints' time-out and certificate trust.
+QNetworkRequest MakeUpdateRequest(const QUrl& url, const UpdateEndpoints& endpoints);
+
+// HEAD to the code server without following a redirect: true for 200 or 302; false for
+// any other status, a network or TLS error, a time-out or an address that is not https.
+void IsUpdateServerReachable(QNetworkAccessManager& network, const UpdateEndpoints& endpoints,
+                             QObject* context, std::function<void(bool reachable)> done);
+
+// GET of a small text (at most maxBytes); redirects followed only to https on the same
+// host. ok false with the failure filled otherwise.
+void FetchUpdateText(QNetworkAccessManager& network, const UpdateEndpoints& endpoints, const QUrl& url,
+                     QObject* context,
+                     std::function<void(bool ok, const QByteArray& body, const TransferFailure& failure)> done,
+                     qint64 maxBytes = 1 << 20);
+
+// Downloads one file of the control file into a folder: written under a temporary name,
+// its size and SHA-256 checked, then renamed to its own name (a numbered name when that
+// is taken; nothing is overwritten) without execute permission. Anything that fails is
+// deleted. Owned by its parent; the callbacks never run after Abort or destruction.
+class UpdateDownload final : public QObject {
+    Q_OBJECT
+public:
+    using ProgressHandler = std::function<void(const std::string& name, qint64 position, qint64 size)>;
+    using FinishedHandler =
+        std::function<void(bool ok, const std::filesystem::path& saved, const TransferFailure& failure)>;
+
+    UpdateDownload(QNetworkAccessManager& network, const UpdateEndpoints& endpoints, const QUrl& url,
+                   App::UpdateFileEntry entry, std::filesystem::path folder, QObject* parent = nullptr);
+    ~UpdateDownload() override;
+
+    void Start(ProgressHandler progress, FinishedHandler finished);
+    // Stops the transfer at once and removes the partial file; no callback follows.
+    void Abort();
+    bool IsRunning() const { return reply_ != nullptr; }
+
+private:
+    void OnReadyRead();
+    void OnFinished();
+    void Fail(const TransferFailure& failure);
+    void Cleanup();
+
+    QNetworkAccessManager& network_;
+    UpdateEndpoints endpoints_;
+    QUrl url_;
+    App::UpdateFileEntry entry_;
+    std::filesystem::path folder_;
+    QPointer<QNetworkReply> reply_;
+    std::unique_ptr<QTemporaryFile> file_;
+    std::unique_ptr<QCryptographicHash> hash_;
+    qint64 received_ = 0;
+    bool writeFailed_ = false;
+    ProgressHandler progress_;
+    FinishedHandler finished_;
+};
+
+// Gives a verified temporary file the name in folder without replacing anything there:
+// the name itself, else the first free numbered name. Empty when no name could be made;
+// the temporary name stays for the caller to remove.
+std::filesystem::path KeepWithoutOverwriting(const std::filesystem::path& temporary,
+                                             const std::filesystem::path& folder, const std::string& name);
+
+}  // namespace Gui

@@ -1,0 +1,57 @@
+#pragma once
+// Certificates for the loopback HTTPS tests only, valid 2000-2100: a test authority, a
+// server certificate it signed for localhost and 127.0.0.1, and a self-signed "rogue"
+// certificate for the same names that nobody trusts. The keys protect nothing.
+// Made with openssl (EC P-256): "ca" signs "server" with the extension
+// subjectAltName = DNS:localhost,IP:127.0.0.1; "rogue" signs itself.
+namespace TestCertificates {
+
+inline constexpr const char* CaCertificate = R"PEM(-----BEGIN CERTIFICATE-----
+MIIBZTCCAQygAwIBAgICEAAwCgYIKoZIzj0EAwIwGTEXMBUGA1UEAwwOVGVzc29y
+IFRlc3QgQ0EwIBcNMDAwMTAxMDAwMDAwWhgPMjEwMDAxMDEwMDAwMDBaMBkxFzAV
+BgNVBAMMDlRlc3NvciBUZXN0IENBMFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE
+O2VsXnbs+40Wl3zekTwh3VFBgrhF4JBNHozTFAy0xo/CykEWcZUzDME/+dgmRa8K
+ZYnLFwffrR/84jnu43s1ZaNCMEAwDwYDVR0TAQH/BAUwAwEB/zAOBgNVHQ8BAf8E
+BAMCAQYwHQYDVR0OBBYEFNwzqTYe5STU0PKApNwmoev3tQ9QMAoGCCqGSM49BAMC
+A0cAMEQCIH/gH3+RtlVul15pKC4IkUVlq5ie39GE7XjKh3uomjWGAiA5P2oiQZDn
+JoBdnxMh6jC/EAvegJYu594mb+PIFRAyxQ==
+-----END CERTIFICATE-----)PEM";
+
+inline constexpr const char* ServerCertificate = R"PEM(-----BEGIN CERTIFICATE-----
+MIIBrzCCAVWgAwIBAgICEAEwCgYIKoZIzj0EAwIwGTEXMBUGA1UEAwwOVGVzc29y
+IFRlc3QgQ0EwIBcNMDAwMTAxMDAwMDAwWhgPMjEwMDAxMDEwMDAwMDBaMBQxEjAQ
+BgNVBAMMCWxvY2FsaG9zdDBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABJ6ImpAz
+TVGJGPLrbEawiC5wMfHJSvAlmM7AODC3qLnCkEC4dHyCgb7AP+7LLdhQazyav8wA
+YwyCBakJnV0/POmjgY8wgYwwGgYDVR0RBBMwEYIJbG9jYWxob3N0hwR/AAABMAkG
+A1UdEwQCMAAwEwYDVR0lBAwwCgYIKwYBBQUHAwEwDgYDVR0PAQH/BAQDAgeAMB8G
+A1UdIwQYMBaAFNwzqTYe5STU0PKApNwmoev3tQ9QMB0GA1UdDgQWBBTXsDplq+xO
+lhGSUwvVVzLiK5cF/DAKBggqhkjOPQQDAgNIADBFAiEA1ul5rgRGxkDRLh1+dHI2
+/uBcBeK/dKARzvqFN9GZ06MCIGnjBm0XgeUZAApI4hm2Y4MDgbkET54XupCPaQJ3
+2yPp
+-----END CERTIFICATE-----)PEM";
+
+inline constexpr const char* ServerKey = R"PEM(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgmWl3gJPoGxUu8SLv
+JjhjN6R8Fhy9VVHQgxatmcT7xKihRANCAASeiJqQM01RiRjy62xGsIgucDHxyUrw
+JZjOwDgwt6i5wpBAuHR8goG+wD/uyy3YUGs8mr/MAGMMggWpCZ1dPzzp
+-----END PRIVATE KEY-----)PEM";
+
+inline constexpr const char* RogueCertificate = R"PEM(-----BEGIN CERTIFICATE-----
+MIIBhzCCAS2gAwIBAgICEAIwCgYIKoZIzj0EAwIwFDESMBAGA1UEAwwJbG9jYWxo
+b3N0MCAXDTAwMDEwMTAwMDAwMFoYDzIxMDAwMTAxMDAwMDAwWjAUMRIwEAYDVQQD
+DAlsb2NhbGhvc3QwWTATBgcqhkjOPQIBBggqhkjOPQMBBwNCAAS8FQZizFiaO+Z3
+mQui8E4SAdDK6vs6cPRnRiwqCGre+oa4GWT+60fdHTuhWo35WRZztCcdVePpTEw+
+tkqh9grjo20wazAaBgNVHREEEzARgglsb2NhbGhvc3SHBH8AAAEwCQYDVR0TBAIw
+ADATBgNVHSUEDDAKBggrBgEFBQcDATAOBgNVHQ8BAf8EBAMCB4AwHQYDVR0OBBYE
+FMVTDC7UPm6Ue7X2UPB1lLHRfAkfMAoGCCqGSM49BAMCA0gAMEUCIQCvSBHgRGms
+DjWHTjoQdC+euq5Nu94SjKbP95yVrtYdpQIgB6WAM2hEkbj/bup25cg6yqWUQZdA
+xzo5zQ61so3Kbvo=
+-----END CERTIFICATE-----)PEM";
+
+inline constexpr const char* RogueKey = R"PEM(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgk+USde9XqxO8qX34
+nuITARudRyBMAEaxdaGqmh9pJamhRANCAAS8FQZizFiaO+Z3mQui8E4SAdDK6vs6
+cPRnRiwqCGre+oa4GWT+60fdHTuhWo35WRZztCcdVePpTEw+tkqh9grj
+-----END PRIVATE KEY-----)PEM";
+
+}  // namespace TestCertificates
