@@ -15,10 +15,9 @@ WebUpdateManager::WebUpdateManager(std::string productName, const WindowFactory&
 WebUpdateManager::~WebUpdateManager()
 {
     *alive_ = false;
-    if (window_ && window_->IsUpdating()) {
+    if (window_ && window_->IsUpdating())
         window_->LeaveToUser();
-        (void)window_.release();
-    }
+    window_.reset();
 }
 
 void WebUpdateManager::SetFinishedHandler(std::function<void()> finished)

@@ -27,7 +27,8 @@ public:
     // Shows the window modally; returns when the person closed it.
     virtual void ShowModal() = 0;
     virtual bool IsUpdating() const = 0;
-    // The window outlives the manager and frees itself when the person closes it.
+    // The window outlives this handle and frees itself when the person closes it; the
+    // handle's destructor then leaves it alone.
     virtual void LeaveToUser() = 0;
 };
 

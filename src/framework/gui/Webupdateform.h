@@ -1,0 +1,139 @@
+#pragma once
+// The update window: the running and the newest version, what is new, and the download of
+// a newer version's files. Nothing downloaded is run or installed: each file is kept only
+// after its size and SHA-256 digest match the control file, and the person installs it.
+#include <QDialog>
+#include <QPointer>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/app/Webupdatemanager.h"
+#include "framework/gui/Webservices.h"
+
+class QFrame;
+class QLabel;
+class QNetworkAccessManager;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+
+class TWebUpdateForm : public QDialog {
+    Q_OBJECT
+public:
+    TWebUpdateForm(QWidget* owner, const std::string& productName,
+                   const Gui::UpdateEndpoints& endpoints = Gui::UpdateEndpointsFromSettings());
+    ~TWebUpdateForm() override;
+
+    void ShowVersionStatus();
+    // Probes the code server, reads the control file and, for a newer version, its
+    // what's-new text; done runs afterwards on the window thread (never inside the call).
+    void CheckForNewVersion(std::function<void(const App::VersionCheckResult&)> done);
+    void StartUpdate();
+    bool IsUpdating() const { return updating_; }
+    void FinishUpdate();
+    void ShowWhatsNew(const std::vector<std::string>& lines);
+    // Shows the window modally; returns when it is closed.
+    void ShowModal();
+    // No handle owns the window any more: it frees itself when closed.
+    void FreeOnClose();
+
+    // Handlers of the transfer.
+    void WebUpdateFileProgress(const std::string& fileName, qint64 position, qint64 size);
+    void WebUpdateProgressCancel(bool& cancel);
+    void WebUpdateDownloadedWhatsNew(const std::vector<std::string>& lines, int& result);
+    void WebUpdateStatus(const std::string& statusText, int statusCode, int errorCode);
+    void WebUpdateAppRestart();
+
+    void PerformUpdateButtonClick();
+    void CancelButtonClick();
+    void CloseButtonClick();
+
+    // Where verified files are kept (the person's download folder unless set).
+    void SetDownloadFolder(const std::filesystem::path& folder) { downloadFolder_ = folder; }
+    const std::filesystem::path& DownloadFolder() const { return downloadFolder_; }
+    const std::string& ControlFileAddress() const { return controlAddress_; }
+    const std::string& NewVersionText() const { return newVersionText_; }
+    std::vector<std::string> WhatsNewLines() const;
+
+    QFrame* MainPanel;
+    QFrame* StatusPanel;
+    QLabel* Logo;
+    QLabel* ProductName;
+    QLabel* CurrentVersionLabel;
+    QLabel* CurrentVersion;
+    QLabel* NewVersionStatus;
+    QLabel* NewVersion;
+    QPushButton* PerformUpdateButton;
+    QPushButton* CancelButton;
+    QPushButton* CloseButton;
+    QLabel* WhatsNewLabel;
+    QFrame* WhatsNewPanel;
+    QProgressBar* ProgressBar;
+    QStatusBar* StatusBar;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+
+private:
+    void FormClose();
+    void EndCheck(bool newVersion, const std::function<void(const App::VersionCheckResult&)>& done);
+    void DownloadNext();
+    void DownloadFailed(const Gui::TransferFailure& failure);
+    void DownloadsVerified();
+    void StopTransfer();
+    void RemoveKeptFiles();
+    QUrl FileAddress(const std::string& name) const;
+    void ResetProgress();
+    void SetProgressPercent(int percent);
+    void CompleteProgress();
+
+    std::string productName_;
+    Gui::UpdateEndpoints endpoints_;
+    std::string controlAddress_;
+    QNetworkAccessManager* network_;
+    QPlainTextEdit* whatsNewFrame_;
+    QTimer* progressResetTimer_;
+    bool newVersion_ = false;
+    bool cancelRequested_ = false;
+    bool updating_ = false;
+    bool freeOnClose_ = false;
+    std::string newVersionText_;
+    std::optional<App::UpdateControlFile> control_;
+    std::filesystem::path downloadFolder_;
+    std::size_t fileIndex_ = 0;
+    std::vector<std::filesystem::path> keptFiles_;
+    QPointer<Gui::UpdateDownload> download_;
+};
+
+namespace Gui {
+
+// The manager's handle on an update window: frees the window with itself unless the
+// window was left to the person.
+class WebUpdateWindow final : public App::UpdateWindow {
+public:
+    explicit WebUpdateWindow(TWebUpdateForm* form);
+    ~WebUpdateWindow() override;
+    void CheckForNewVersion(std::function<void(const App::VersionCheckResult&)> done) override;
+    void ShowModal() override;
+    bool IsUpdating() const override;
+    void LeaveToUser() override;
+    TWebUpdateForm* Form() const { return form_; }
+
+private:
+    QPointer<TWebUpdateForm> form_;
+    bool leftToUser_ = false;
+};
+
+// Makes update windows owned by owner, with the endpoints the call gives (the settings'
+// by default).
+App::WebUpdateManager::WindowFactory WebUpdateWindowFactory(
+    QWidget* owner, std::function<UpdateEndpoints()> endpoints = UpdateEndpointsFromSettings);
+
+}  // namespace Gui
