@@ -1,6 +1,7 @@
 // Starts the real program headless and closes it the way a desktop session would.
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -8,6 +9,9 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#include "framework/app/Definitions.h"
+#include "support/Testutils.h"
 
 extern char** environ;
 
@@ -44,6 +48,12 @@ bool WaitExit(pid_t pid, int& status, std::chrono::seconds limit)
 TEST(Program, StartsHeadlessAndClosesOnTerminate)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Settings of its own, with the update check off: a test makes no network call.
+    TestSupport::TempDir config;
+    std::filesystem::create_directories(config / MakerShortName / "tessor");
+    TestSupport::WriteFile(config / MakerShortName / "tessor" / "tessor.ini",
+                           "[APPLICATION]\r\nUpdateCheckFrequency=4\r\n");
+    ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
     char program[] = TESSOR_PROGRAM_PATH;
     char* argv[] = {program, nullptr};
     pid_t pid = 0;
