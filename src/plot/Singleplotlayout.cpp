@@ -1,0 +1,490 @@
+#include "plot/Singleplotlayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/utils/Mathutils.h"
+#include "framework/utils/Stringutils.h"
+
+namespace PlotLayout {
+
+namespace {
+
+constexpr std::uint32_t Red = 0x0000FF;
+constexpr double NoRangeLimit = 9999.0;
+
+std::size_t Index(std::int32_t i)
+{
+    return static_cast<std::size_t>(i);
+}
+
+bool Absent(double v)
+{
+    return v == NullDoubleValue;
+}
+
+std::vector<AxisDivision> YDivisions(const SinglePlotModel& plot, std::int32_t ny)
+{
+    const PlotScale& s = plot.Scale;
+    std::vector<AxisDivision> out;
+    for (std::int32_t k = 0; k <= ny; ++k) {
+        AxisDivision d;
+        d.Value = s.Ymin + k * (s.Ymax - s.Ymin) / ny;
+        d.Pixel = plot.DataToPixel(s.Xmin, d.Value).Y;
+        d.Text = plot.FormatYLabel(d.Value);
+        d.Edge = k == 0 || k == ny;
+        out.push_back(d);
+    }
+    return out;
+}
+
+void DivisionCounts(const SinglePlotModel& plot, bool printing, std::int32_t ppi, std::int32_t& nx, std::int32_t& ny)
+{
+    const PlotScale& s = plot.Scale;
+    if (printing && ppi > 0) {
+        nx = RoundPixel(s.PlotWidth * 2.0 / ppi);
+        ny = RoundPixel(s.PlotHeight * 4.0 / ppi);
+    } else {
+        nx = RoundPixel(s.PlotWidth / 60.0);
+        ny = RoundPixel(s.PlotHeight / 30.0);
+    }
+    nx = std::max(nx, 1);
+    ny = std::max(ny, 1);
+}
+
+// Range-mode lookups of the plot record.
+struct Ranges {
+    const single_plot_parms_struct* record = nullptr;
+    std::int32_t count = 0;
+
+    explicit Ranges(const single_plot_parms_struct* r) : record(r)
+    {
+        if (record && record->RangeCount)
+            count = std::clamp(*record->RangeCount, 0, MaxPlotRanges);
+    }
+    bool Contains(std::int32_t k, double x) const
+    {
+        const auto& start = record->RangeStarts[Index(k)];
+        const auto& end = record->RangeEnds[Index(k)];
+        return start && end && *start <= x && x <= *end;
+    }
+    double DefaultGap() const
+    {
+        return record && record->RangeGaps[0] ? *record->RangeGaps[0] : NoRangeLimit;
+    }
+    double DefaultExtension() const
+    {
+        return record && record->RangeExtensions[0] ? *record->RangeExtensions[0] : NoRangeLimit;
+    }
+    double Gap(double x, double previous) const
+    {
+        double gap = previous;
+        for (std::int32_t k = 0; k < count; ++k)
+            if (Contains(k, x))
+                gap = record->RangeGaps[Index(k)] ? *record->RangeGaps[Index(k)] : NoRangeLimit;
+        return gap;
+    }
+    double Extension(double x, double previous) const
+    {
+        double extension = previous;
+        for (std::int32_t k = 1; k < count; ++k)
+            if (Contains(k, x))
+                extension = record->RangeExtensions[Index(k)] ? *record->RangeExtensions[Index(k)] : NoRangeLimit;
+        return extension;
+    }
+    double Value(const std::optional<double>& v) const { return v ? *v : 0.0; }
+};
+
+}  // namespace
+
+std::int32_t RoundPixel(double value)
+{
+    return static_cast<std::int32_t>(Utils::RoundToDecimals(value, 0));
+}
+
+AxisLayout LayoutLineAxes(const SinglePlotModel& plot, bool printing, std::int32_t pixelsPerInch, bool xByShot)
+{
+    AxisLayout layout;
+    std::int32_t nx = 1, ny = 1;
+    DivisionCounts(plot, printing, pixelsPerInch, nx, ny);
+    const bool byShot = xByShot && !plot.ShotList.empty();
+    if (byShot)
+        nx = std::max(1, std::min(nx, static_cast<std::int32_t>(plot.ShotList.size()) - 1));
+    layout.XDivisionCount = nx;
+    layout.YDivisionCount = ny;
+    const PlotScale& s = plot.Scale;
+    const double span = s.Xmax == s.Xmin ? 1.0 : s.Xmax - s.Xmin;
+    for (std::int32_t k = 0; k <= nx; ++k) {
+        AxisDivision d;
+        d.Value = s.Xmin + k * span / nx;
+        d.Pixel = plot.DataToPixel(d.Value, s.Ymin).X;
+        if (byShot)
+            d.Text = FormatShotNumber(plot.ShotList[Index(FindNearestShot(plot.ShotList, d.Value + plot.XOffset))], 0);
+        else
+            d.Text = Utils::FormatFixedDot(d.Value, 0);
+        d.Edge = k == 0 || k == nx;
+        layout.X.push_back(d);
+    }
+    layout.Y = YDivisions(plot, ny);
+    return layout;
+}
+
+AxisLayout LayoutBarAxes(const SinglePlotModel& plot, bool printing, std::int32_t pixelsPerInch)
+{
+    AxisLayout layout;
+    std::int32_t nx = 1, ny = 1;
+    DivisionCounts(plot, printing, pixelsPerInch, nx, ny);
+    layout.YDivisionCount = ny;
+    layout.Y = YDivisions(plot, ny);
+    return layout;
+}
+
+std::vector<TextPlace> LayoutBarXLabels(const SinglePlotModel& plot, std::int32_t labelTop,
+                                        const TextWidthFunction& textWidth)
+{
+    std::vector<TextPlace> out;
+    const std::int32_t n = std::min<std::int32_t>(plot.Base.Count, static_cast<std::int32_t>(plot.ShotList.size()));
+    const std::int32_t spaces = textWidth("  ");
+    std::int32_t previousEnd = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        TextPlace label;
+        label.Text = FormatShotNumber(plot.ShotList[Index(i)], 0);
+        const std::int32_t width = textWidth(label.Text);
+        label.X = plot.DataToPixel(plot.Base.X[Index(i)], plot.Scale.Ymin).X - width / 2;
+        label.Y = labelTop;
+        if (!out.empty() && label.X <= previousEnd + spaces)
+            continue;
+        previousEnd = label.X + width;
+        out.push_back(label);
+    }
+    return out;
+}
+
+float OverlayColourFraction(const SinglePlotModel& plot)
+{
+    if (plot.OverlayList.empty())
+        return -1.0f;
+    return static_cast<float>(plot.OverlayNumber) / static_cast<float>(plot.OverlayList.size());
+}
+
+LineSeriesLayout LayoutLineSeries(const SinglePlotModel& plot, std::int32_t series, const LineSeriesOptions& options)
+{
+    LineSeriesLayout layout;
+    const PlotSampleView& v = plot.Current;
+    const std::int32_t n = v.Count;
+    if (n < 3) {
+        layout.Message = TooFewLinePointsMessage;
+        return layout;
+    }
+    if (!plot.IsSeries(series) || Index(series) >= v.Y.size())
+        return layout;
+    const auto& X = v.X;
+    const auto& Y = v.Y[Index(series)];
+    // An absent value breaks the line as another status does.
+    auto status = [&](std::int32_t i) { return Absent(Y[Index(i)]) ? -1 : v.Status[Index(i)]; };
+
+    Gui::PlotLineAggregrator lines(&plot.Scale);
+    const std::uint32_t pen = options.SeriesColour;
+    const std::uint32_t interpolation = options.InterpolationColour;
+    auto cross = [&] {
+        if (options.PlotPoints)
+            layout.Marks.push_back({DirectMark::Kind::Cross, pen, lines.Pixel(), 0});
+    };
+    auto restart = [&](std::int32_t i) {
+        lines.MoveTo(X[Index(i)], Y[Index(i)], pen);
+        layout.Marks.push_back({DirectMark::Kind::Pixel, pen, lines.Pixel(), 0});
+    };
+
+    const bool processed = options.RangeMode && series == plot.ProcessedSeries;
+    const Ranges ranges(plot.Record);
+    std::int32_t first = 0;
+    std::int32_t last = n - 1;
+    double extension = ranges.DefaultExtension();
+    const single_plot_parms_struct* record = plot.Record;
+
+    if (processed) {
+        first = 0;
+        while (first < n - 1 && status(first) != 3)
+            ++first;
+        last = n - 1;
+        while (last > 0 && status(last) != 3)
+            --last;
+        if (!Absent(Y[Index(first)])) {
+            extension = ranges.Extension(X[Index(first)], extension);
+            const double x0 = X[Index(first)] - extension;
+            lines.MoveTo(x0, ranges.Value(record->SlopeBefore) * x0 + ranges.Value(record->InterceptBefore),
+                         interpolation);
+            lines.LineTo(X[Index(first)], Y[Index(first)], interpolation);
+            cross();
+        }
+    } else if (options.RangeMode) {
+        if (!Absent(Y[0])) {
+            lines.MoveTo(X[0], Y[0], pen);
+            cross();
+        }
+    } else if (status(0) == 3) {
+        lines.MoveTo(X[0], Y[0], pen);
+        cross();
+    }
+
+    double gap = ranges.DefaultGap();
+    std::int32_t lastUsed = first;
+    const std::int32_t minRow = plot.DataToPixel(plot.Scale.Xmin, plot.Scale.Ymin).Y;
+    for (std::int32_t i = first + 1; i <= last; ++i) {
+        const double x = X[Index(i)];
+        const double y = Y[Index(i)];
+        const std::int32_t s = status(i);
+        const std::int32_t p = status(i - 1);
+        bool drawn = false;
+        if (!options.RangeMode) {
+            if (s == 3 && p == 3) {
+                lines.LineTo(x, y, pen);
+                drawn = true;
+            } else if (s == 3) {
+                restart(i);
+                drawn = true;
+            }
+        } else if (!processed) {
+            if (s < 0) {
+                continue;
+            } else if (p < 0) {
+                restart(i);
+            } else {
+                lines.LineTo(x, y, pen);
+            }
+            drawn = true;
+        } else {
+            gap = ranges.Gap(x, gap);
+            if (p == 3 && s == 3 && x - X[Index(i - 1)] <= gap) {
+                lines.LineTo(x, y, pen);
+                drawn = true;
+            } else if (p < 3 || s < 3 || (p == 3 && s == 3)) {
+                if (s >= 3) {
+                    restart(i);
+                    drawn = true;
+                }
+            } else {
+                lines.LineTo(x, y, interpolation);
+                drawn = true;
+            }
+            const bool beyondGap = x - X[Index(lastUsed)] > gap;
+            if (s < 3 || beyondGap) {
+                const std::int32_t column = plot.DataToPixel(x, plot.Scale.Ymin).X;
+                const std::int32_t from =
+                    beyondGap ? plot.DataToPixel(X[Index(lastUsed)], plot.Scale.Ymin).X - 3 : column - 3;
+                layout.Marks.push_back({DirectMark::Kind::GapLine, Red, {from, minRow}, column + 6});
+            }
+            if (s >= 3)
+                lastUsed = i;
+        }
+        if (drawn)
+            cross();
+    }
+
+    if (processed && last >= 0 && !Absent(Y[Index(last)])) {
+        extension = ranges.Extension(X[Index(last)], extension);
+        const double x1 = X[Index(last)] + extension;
+        lines.MoveTo(X[Index(last)], Y[Index(last)], interpolation);
+        lines.LineTo(x1, ranges.Value(record->SlopeAfter) * x1 + ranges.Value(record->InterceptAfter), interpolation);
+    }
+    for (const auto& line : lines.Lines())
+        if (!line.Points.empty())
+            layout.Lines.push_back(line);
+
+    if (options.RangeMode && record && record->StatusLegend) {
+        static const char* const legends[] = {"Used", "Used", "Rejected", "Globally Rejected", "Auto-rejected",
+                                              "Used", "Used"};
+        const std::int32_t code = *record->StatusLegend;
+        if (code >= 2 && code <= 4)
+            layout.Legend = legends[code];
+    }
+    return layout;
+}
+
+BarSeriesLayout LayoutBarSeries(const SinglePlotModel& plot, std::int32_t series, bool goodBad,
+                                std::uint32_t seriesColour)
+{
+    BarSeriesLayout layout;
+    const PlotSampleView& v = plot.Current;
+    if (v.Count < 2) {
+        layout.Message = TooFewBarPointsMessage;
+        return layout;
+    }
+    if (!plot.IsSeries(series) || Index(series) >= v.Y.size())
+        return layout;
+    const std::int32_t w = plot.BarHalfWidth();
+    const std::int32_t c = (w - 1) / 2;
+    for (std::int32_t i = 0; i < v.Count; ++i) {
+        const double value = v.Y[Index(series)][Index(i)];
+        if (v.Status[Index(i)] != 3 || Absent(value))
+            continue;
+        BarRect bar;
+        double top = value;
+        if (goodBad) {
+            bar.PenColour = value != 0.0 ? 0x00FF00u : Red;
+            top = 1.0;
+        } else {
+            if (value == 0.0)
+                continue;
+            bar.PenColour = seriesColour;
+        }
+        const PixelPoint p0 = plot.DataToPixel(v.X[Index(i)], 0.0);
+        const PixelPoint p1 = plot.DataToPixel(v.X[Index(i)], top);
+        bar.Left = p0.X - c + 1;
+        bar.Top = p0.Y - 1;
+        bar.Right = p1.X + c - 1;
+        bar.Bottom = p1.Y + 1;
+        layout.Bars.push_back(bar);
+    }
+    return layout;
+}
+
+std::vector<MarkerLayout> LayoutMarkers(const SinglePlotModel& plot, std::int32_t labelLift,
+                                        const TextWidthFunction& textWidth)
+{
+    std::vector<MarkerLayout> out;
+    if (!plot.Record)
+        return out;
+    const PlotScale& s = plot.Scale;
+    for (const PlotMarker& marker : plot.Record->Markers) {
+        MarkerLayout m;
+        const PixelPoint top = plot.DataToPixel(marker.X, s.Ymax);
+        const PixelPoint bottom = plot.DataToPixel(marker.X, s.Ymin);
+        m.X = top.X;
+        m.TopY = top.Y;
+        m.BottomY = bottom.Y;
+        const std::int32_t width = textWidth(marker.Label);
+        m.Label.Text = marker.Label;
+        m.Label.X = marker.Alignment == 0 ? m.X - width : marker.Alignment == 2 ? m.X : m.X - width / 2;
+        m.Label.Y = bottom.Y - labelLift;
+        out.push_back(m);
+    }
+    return out;
+}
+
+std::vector<PlotSpecLine> LayoutPlotSpecs(const SinglePlotModel& plot, std::int32_t textHeightX)
+{
+    std::vector<PlotSpecLine> out;
+    const std::int32_t k = static_cast<std::int32_t>(plot.PlotSpecs.size());
+    const PlotScale& s = plot.Scale;
+    for (std::int32_t i = 0; i < k; ++i) {
+        const PlotSpec& spec = plot.PlotSpecs[Index(i)];
+        for (const double value : {spec.First, spec.Second}) {
+            PlotSpecLine line;
+            line.Pair = i;
+            line.ColourFraction = static_cast<float>(i) / static_cast<float>(k);
+            const PixelPoint left = plot.DataToPixel(s.Xmin, value);
+            line.X1 = left.X;
+            line.X2 = plot.DataToPixel(s.Xmax, value).X;
+            line.Y = left.Y;
+            line.Label = {left.X + 2, left.Y - textHeightX, Utils::FormatFixedDot(value, 1)};
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+std::string CaptionTitle(const SinglePlotModel& plot, const std::vector<std::string>& plotNames)
+{
+    auto name = [&](std::int32_t p) {
+        return p >= 0 && Index(p) < plotNames.size() ? plotNames[Index(p)] : std::string();
+    };
+    const std::string own = name(plot.PlotIndex);
+    if (plot.Flags.ROC)
+        return own + " ROC";
+    if (plot.Flags.Acc)
+        return own + " Acc";
+    if (plot.Flags.Delta)
+        return own + " Delta";
+    if (plot.Flags.PolyD)
+        return own + " PolyD";
+    if (plot.ComparisonPartner < 0)
+        return own;
+    return own + " Vs. " + name(plot.ComparisonPartner);
+}
+
+namespace {
+
+std::int32_t CaptionTop(const SinglePlotModel& plot, std::int32_t h)
+{
+    return static_cast<std::int32_t>(1.25 * h + plot.Scale.PixelOffsetY + plot.ImageHeight);
+}
+
+std::int32_t CaptionCentre(const SinglePlotModel& plot)
+{
+    return plot.ImageWidth / 2 + plot.Scale.PixelOffsetX;
+}
+
+}  // namespace
+
+CaptionLayout LayoutStatsCaption(const SinglePlotModel& plot, const std::vector<std::string>& plotNames,
+                                 const std::vector<std::string>& seriesNames, std::int32_t h,
+                                 const TextWidthFunction& textWidth)
+{
+    CaptionLayout layout;
+    std::string line;
+    std::vector<std::pair<std::int32_t, std::int32_t>> offsets;  // series, offset
+    if (plot.Record) {
+        for (const std::int32_t j : plot.Record->Attributes.SelectedSeries) {
+            if (!plot.IsSeries(j) || Index(j) >= plot.Stats.size())
+                continue;
+            offsets.emplace_back(j, textWidth(line));
+            const std::string mean = plot.FormatValue(plot.Stats[Index(j)].mean);
+            const std::string sd = plot.FormatValue(plot.Stats[Index(j)].standardDeviation);
+            if (plot.Flags.RawMinusProcessed) {
+                line = "     Raw - Processed Mean: " + mean + " SD: " + sd + "  ";
+                break;
+            }
+            const std::string name = Index(j) < seriesNames.size() ? seriesNames[Index(j)] : std::string();
+            line += "     " + name + " Mean: " + mean + " SD: " + sd + "  ";
+        }
+    }
+    const std::int32_t centre = CaptionCentre(plot);
+    const std::int32_t top = CaptionTop(plot, h);
+    const std::string title = CaptionTitle(plot, plotNames);
+    layout.Texts.push_back({centre - textWidth(title) / 2, top, title});
+    const std::int32_t lineLeft = centre - textWidth(line) / 2;
+    layout.Texts.push_back({lineLeft, top + h, line});
+    for (const auto& [series, offset] : offsets)
+        layout.Swatches.push_back({lineLeft + offset, top + h, h, series, 0.0f});
+    return layout;
+}
+
+CaptionLayout LayoutSeriesCaptions(const SinglePlotModel& plot, const std::vector<std::string>& plotNames,
+                                   const std::vector<std::string>& seriesNames, std::int32_t h,
+                                   const TextWidthFunction& textWidth)
+{
+    CaptionLayout layout;
+    auto name = [&](std::int32_t p) {
+        return p >= 0 && Index(p) < plotNames.size() ? plotNames[Index(p)] : std::string();
+    };
+    std::string all = "     " + name(plot.PlotIndex);
+    for (const std::int32_t overlay : plot.OverlayList)
+        all += "       " + name(overlay);
+    const std::int32_t centre = CaptionCentre(plot);
+    const std::int32_t top = CaptionTop(plot, h);
+    std::int32_t left = centre - textWidth(all) / 2;
+
+    const std::string own = "     " + name(plot.PlotIndex) + "  ";
+    layout.Texts.push_back({left, top, own});
+    layout.Swatches.push_back({left, top, h, -1, 0.0f});
+    left += textWidth(own);
+    const auto c = static_cast<float>(plot.OverlayList.size());
+    for (std::size_t i = 0; i < plot.OverlayList.size(); ++i) {
+        const std::string text = "     " + name(plot.OverlayList[i]) + "  ";
+        layout.Texts.push_back({left, top, text});
+        layout.Swatches.push_back({left, top, h, -1, static_cast<float>(i + 1) / c});
+        left += textWidth(text);
+    }
+    std::string names;
+    if (plot.Record)
+        for (const std::int32_t j : plot.Record->Attributes.SelectedSeries)
+            if (j >= 0 && Index(j) < seriesNames.size())
+                names += seriesNames[Index(j)] + "  ";
+    if (names.size() >= 2)
+        names.resize(names.size() - 2);
+    layout.Texts.push_back({centre - textWidth(names) / 2, top + h, names});
+    return layout;
+}
+
+}  // namespace PlotLayout
