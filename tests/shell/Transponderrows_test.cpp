@@ -371,3 +371,58 @@ TEST(Transponderlistmodel, ClickOnTheCheckIndicatorTogglesSolve)
 }
 
 }  // namespace
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "shell/Transponderlist.h"
+
+namespace {
+
+TEST(Transponderlist, SelectExactlyAndFocusedRow)
+{
+    std::vector<receiver_struct> rs{Rx(1, 1, 1), Rx(1, 2, 1), Rx(1, 3, 1), Rx(1, 4, 1)};
+    QTableView view;
+    TransponderListModel model(rs);
+    view.setModel(&model);
+    TransponderListModel::ConfigureView(view);
+    model.Refresh();
+    EXPECT_EQ(TransponderList::FocusedRow(view), -1);
+    TransponderList::SelectExactly(view, {1, 3, 9});
+    EXPECT_EQ(TransponderList::SelectedRows(view), (std::vector<std::int32_t>{1, 3}));
+    TransponderList::SelectExactly(view, InvertedRows(4, TransponderList::SelectedRows(view)));
+    EXPECT_EQ(TransponderList::SelectedRows(view), (std::vector<std::int32_t>{0, 2}));
+    TransponderList::SelectRow(view, 3);
+    EXPECT_EQ(TransponderList::SelectedRows(view), std::vector<std::int32_t>{3});
+    EXPECT_EQ(TransponderList::FocusedRow(view), 3);
+    TransponderList::SelectRow(view, 4);  // not a row: nothing changes
+    EXPECT_EQ(TransponderList::FocusedRow(view), 3);
+    TransponderList::SelectExactly(view, {});
+    EXPECT_TRUE(TransponderList::SelectedRows(view).empty());
+}
+
+TEST(Transponderlist, ResultsPanelLabelsByName)
+{
+    QWidget panel;
+    auto* layout = new QVBoxLayout(&panel);
+    for (const char* name : {"Easting", "EllipseFlat", "PolyOrderUsed"}) {
+        auto* label = new QLabel(&panel);
+        label->setObjectName(name);
+        layout->addWidget(label);
+    }
+    auto* coefficients = new QPlainTextEdit(&panel);
+    coefficients->setObjectName("CoeffList");
+    layout->addWidget(coefficients);
+
+    ResultsPanelTexts texts;
+    texts.labels = {{"Easting", "500003.0"}, {"EllipseFlat", "0.250"}, {"Missing", "x"}};
+    texts.coefficients = {"1.234 568", "-0.500 000"};
+    TransponderList::ApplyResultsPanel(panel, texts);
+    EXPECT_EQ(panel.findChild<QLabel*>("Easting")->text(), "500003.0");
+    EXPECT_EQ(panel.findChild<QLabel*>("EllipseFlat")->text(), "0.250");
+    EXPECT_EQ(panel.findChild<QLabel*>("PolyOrderUsed")->text(), "");
+    EXPECT_EQ(coefficients->toPlainText(), "1.234 568\n-0.500 000");
+}
+
+}  // namespace
