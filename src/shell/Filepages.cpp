@@ -11,6 +11,7 @@
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "shell/Fbformat.h"
 #include "shell/Filelistitems.h"
 
 namespace FilePages {
@@ -134,6 +135,49 @@ void SetFormatColumn(QTreeWidget& dataList, const std::vector<std::string>& colu
 {
     for (int i = 0; i < dataList.topLevelItemCount() && i < static_cast<int>(column.size()); ++i)
         FileListItems::SetExtra(*dataList.topLevelItem(i), column[static_cast<std::size_t>(i)]);
+}
+
+TFBFormat* OpenFormatDialog(QWidget* owner, bool show, QTreeWidget& dataList, const std::string& folder,
+                            const std::vector<fbformat_struct>& formats,
+                            std::function<void(TFBFormat&)> closeHandler)
+{
+    if (!show) {
+        for (int i = 0; i < dataList.topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = dataList.topLevelItem(i);
+            if (Utils::TrimText(item->text(ExtraColumn).toStdString()).empty())
+                item->setSelected(true);
+        }
+    }
+    const int first = FileListItems::FirstSelected(dataList);
+    if (first < 0)
+        return nullptr;
+    const QTreeWidgetItem& row = *dataList.topLevelItem(first);
+    const std::string sample = Utils::JoinPath(folder, row.text(NameColumn).toStdString());
+    const fbformat_struct format = FormatForColumn(row.text(ExtraColumn).toStdString(), formats);
+    TFBFormat* dialog = nullptr;
+    {
+        TWaitCursor wait;
+        dialog = new TFBFormat(owner, show, format, sample);
+    }
+    dialog->SetCloseHandler(std::move(closeHandler));
+    if (show)
+        dialog->show();
+    else
+        dialog->CloseAtOnce();
+    return dialog;
+}
+
+bool ApplyDataFormat(TFBFormat& dialog, QTreeWidget& dataList, std::vector<fbformat_struct>& formats)
+{
+    dialog.deleteLater();
+    if (dialog.ModalResult() == TFBFormat::ResultCancel)
+        return false;
+    fbformat_struct format;
+    ReadFormatControls(dialog, format);
+    std::vector<std::string> column = FormatColumn(dataList);
+    ApplyFormatToRows(format, FileListItems::SelectedFlags(dataList), column, formats);
+    SetFormatColumn(dataList, column);
+    return dialog.FormatModified;
 }
 
 void DeleteSelectedFiles(QTreeWidget& list, const std::string& folder)

@@ -11,6 +11,8 @@
 class QAbstractButton;
 class QLineEdit;
 class QTreeWidget;
+class QWidget;
+class TFBFormat;
 
 namespace FilePages {
 
@@ -53,6 +55,17 @@ void SortList(QTreeWidget& list);
 // The "Format" column of every row of the data list, and back.
 std::vector<std::string> FormatColumn(const QTreeWidget& dataList);
 void SetFormatColumn(QTreeWidget& dataList, const std::vector<std::string>& column);
+
+// The Data Format window for the selected data files. Not shown, it first selects the
+// rows without a format too, and its close handler runs at once, so those files get the
+// format of the first selected row. With no selected row nothing opens (nullptr).
+TFBFormat* OpenFormatDialog(QWidget* owner, bool show, QTreeWidget& dataList, const std::string& folder,
+                            const std::vector<fbformat_struct>& formats,
+                            std::function<void(TFBFormat&)> closeHandler);
+// The close handler's work: unless cancelled, the dialog's format goes to the selected
+// rows and into the format list (formats no row uses are dropped). True when the
+// dialog's format was modified. The dialog is released.
+bool ApplyDataFormat(TFBFormat& dialog, QTreeWidget& dataList, std::vector<fbformat_struct>& formats);
 
 // "Delete": asks, then deletes the selected rows' files from the folder, last row first.
 // A file that cannot be deleted keeps its row; all such files are named in one error box.

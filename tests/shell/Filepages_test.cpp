@@ -7,6 +7,11 @@
 #include <filesystem>
 #include <memory>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+
+#include "shell/Fbformat.h"
 #include "shell/Filelistitems.h"
 #include "shell/Filepages.h"
 #include "support/Recordingmessageservice.h"
@@ -192,6 +197,78 @@ TEST_F(FilepagesTest, FormatColumnRoundTrip)
         FileListItems::Append(page.usedList, FileRow{name, 0.0, 1, ""});
     FilePages::SetFormatColumn(page.usedList, {"2", ""});
     EXPECT_EQ(FilePages::FormatColumn(page.usedList), (std::vector<std::string>{"2", ""}));
+}
+
+fbformat_struct Fmt(const std::string& text)
+{
+    fbformat_struct f;
+    f.Format = text;
+    f.Fieldtype = 1;
+    f.Delimiter = ",";
+    return f;
+}
+
+TEST_F(FilepagesTest, NewDataFilesTakeTheFirstSelectedRowsFormat)
+{
+    Page page(1);
+    FileListItems::Append(page.usedList, FileRow{"a.S", 0.0, 1, "3"});
+    FileListItems::Append(page.usedList, FileRow{"b.S", 0.0, 1, ""});
+    FileListItems::Append(page.usedList, FileRow{"A.s", 0.0, 1, ""});
+    FileListItems::Append(page.usedList, FileRow{"z.txt", 0.0, 1, "1"});
+    page.usedList.topLevelItem(0)->setSelected(true);
+    std::vector<fbformat_struct> formats{Fmt("a"), Fmt("b"), Fmt("c")};
+    bool modified = false;
+    std::string sample;
+    TFBFormat* dialog = FilePages::OpenFormatDialog(
+        nullptr, false, page.usedList, dir.Path().string(), formats, [&](TFBFormat& d) {
+            sample = d.InitialFormat.Format;
+            modified = FilePages::ApplyDataFormat(d, page.usedList, formats);
+        });
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(sample, "c");
+    EXPECT_FALSE(modified);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(FilePages::FormatColumn(page.usedList), (std::vector<std::string>{"2", "2", "2", "1"}));
+    ASSERT_EQ(formats.size(), 2u);
+    EXPECT_EQ(formats[0].Format, "a");
+    EXPECT_EQ(formats[1].Format, "c");
+    QApplication::processEvents();  // the dialog is released
+
+    // Nothing selected and every row has a format: nothing opens.
+    page.usedList.clearSelection();
+    EXPECT_EQ(FilePages::OpenFormatDialog(nullptr, false, page.usedList, "", formats, [](TFBFormat&) {}), nullptr);
+}
+
+TEST_F(FilepagesTest, FormatDialogShownAppliesOnOkOnly)
+{
+    Page page(1);
+    FileListItems::Append(page.usedList, FileRow{"a.S", 0.0, 1, "1"});
+    FileListItems::Append(page.usedList, FileRow{"b.S", 0.0, 1, "1"});
+    page.usedList.topLevelItem(1)->setSelected(true);
+    std::vector<fbformat_struct> formats{Fmt("Ssx")};
+    bool modified = false;
+    const auto open = [&] {
+        return FilePages::OpenFormatDialog(nullptr, true, page.usedList, dir.Path().string(), formats,
+                                           [&](TFBFormat& d) { modified = FilePages::ApplyDataFormat(d, page.usedList, formats); });
+    };
+    TFBFormat* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->Format->text(), "Ssx");
+    EXPECT_TRUE(dialog->Data->toPlainText().startsWith("S1234567890"));  // b.S shown
+    dialog->Format->setText("Rrx");
+    dialog->CancelBtn->click();
+    EXPECT_EQ(formats.size(), 1u);
+    EXPECT_FALSE(modified);
+
+    dialog = open();
+    dialog->Format->setText("Rrx");
+    dialog->OkBtn->click();
+    EXPECT_TRUE(modified);
+    ASSERT_EQ(formats.size(), 2u);
+    EXPECT_EQ(formats[1].Format, "Rrx");
+    EXPECT_EQ(FilePages::FormatColumn(page.usedList), (std::vector<std::string>{"1", "2"}));
+    QApplication::processEvents();
 }
 
 }  // namespace
