@@ -1,0 +1,63 @@
+#include "shell/Transpondercommands.h"
+
+#include "compute/Indexmanager.h"
+#include "database/Dbmanager.h"
+#include "output/Outputreport.h"
+
+namespace TransponderCommands {
+
+bool AddIndex(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+              const tessor_parms_struct& parms, const PromptCall& askPivot)
+{
+    if (rows.empty() || !IsSingleSelection(rows))
+        return false;
+    const PromptAnswer answer = askPivot ? askPivot() : PromptAnswer{};
+    if (!answer.ok)
+        return false;
+    DBManager db(parms);
+    return AddIndexToSelection(receivers, rows, answer.ok, answer.text, db);
+}
+
+bool SplitIndex(std::vector<receiver_struct>& receivers, std::int32_t row, std::int32_t pivot,
+                const tessor_parms_struct& parms)
+{
+    DBManager db(parms);
+    return SplitReceiverIndex(receivers, row, pivot, db);
+}
+
+bool DeleteIndexes(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+                   const tessor_parms_struct& parms)
+{
+    DBManager db(parms);
+    return MergeSelectionWithParents(receivers, rows, db);
+}
+
+bool SetIndex(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+              const tessor_parms_struct& parms, const PromptCall& askIndex)
+{
+    const PromptAnswer answer = askIndex ? askIndex() : PromptAnswer{};
+    DBManager db(parms);
+    return SetReceiverIndexFromText(receivers, rows, answer.ok, answer.text, db);
+}
+
+bool DeleteTransponders(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows)
+{
+    return DeleteSelectedTransponders(receivers, rows);
+}
+
+std::vector<std::string> IndexReportLines(const std::vector<std::int32_t>& rows,
+                                          std::vector<receiver_struct>& receivers,
+                                          const tessor_parms_struct& parms)
+{
+    DBManager db(parms);
+    return ComposeIndexReport(rows, receivers,
+                              [&db](receiver_struct& receiver) { return ReadReceiverObservations(receiver, db); });
+}
+
+bool ReadObservations(receiver_struct& receiver, const tessor_parms_struct& parms)
+{
+    DBManager db(parms);
+    return ReadReceiverObservations(receiver, db);
+}
+
+}  // namespace TransponderCommands

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "compute/Indexfixture.h"
+#include "output/Outputreport.h"
+#include "shell/Transpondercommands.h"
+#include "shell/Transponderrows.h"
+
+namespace {
+
+class TransponderCommandsTest : public TestSupport::IndexFixture {
+protected:
+    std::vector<receiver_struct> receivers;
+
+    void SetUp() override
+    {
+        IndexFixture::SetUp();
+        receivers = {Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(12)), Receiver(10, 3, 1, Minutes(2))};
+        Store(receivers);
+    }
+
+    std::vector<std::string> Captions() const
+    {
+        std::vector<std::string> captions;
+        for (const TransponderRow& row : TransponderRowsOf(receivers))
+            captions.push_back(row.caption);
+        return captions;
+    }
+
+    static PromptCall Answer(bool ok, std::string text)
+    {
+        return [ok, text] { return PromptAnswer{ok, text}; };
+    }
+};
+
+TEST_F(TransponderCommandsTest, SplitMergeSetAndDelete)
+{
+    int asked = 0;
+    ASSERT_TRUE(TransponderCommands::AddIndex(receivers, {1}, parms, [&] {
+        ++asked;
+        return PromptAnswer{true, "5"};
+    }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"Line 10 ID 1 Index 1", "Line 10 ID 2 Index 1",
+                                                    "Line 10 ID 2 Index 2", "Line 10 ID 3 Index 1"}));
+    EXPECT_EQ(Observed(10, 2, 1), Range(0, 4));
+    EXPECT_EQ(Observed(10, 2, 2), Range(5, 11));
+    EXPECT_EQ(TransponderRowOf(receivers[2]).solve, true);
+    EXPECT_EQ(TransponderRowOf(receivers[2]).solved, false);
+
+    ASSERT_TRUE(TransponderCommands::DeleteIndexes(receivers, {2}, parms));
+    EXPECT_EQ(messages.Texts().back(), "Merge selected transponders with parent?");
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"Line 10 ID 1 Index 1", "Line 10 ID 2 Index 1",
+                                                    "Line 10 ID 3 Index 1"}));
+    EXPECT_EQ(Observed(10, 2, 1), Range(0, 11));
+    EXPECT_FALSE(Exists(10, 2, 2));
+
+    ASSERT_TRUE(TransponderCommands::SetIndex(receivers, {2}, parms, Answer(true, "4")));
+    EXPECT_EQ(Captions().back(), "Line 10 ID 3 Index 4");
+    EXPECT_TRUE(Exists(10, 3, 4));
+    EXPECT_FALSE(TransponderCommands::SetIndex(receivers, {2}, parms, Answer(true, "x")));
+    EXPECT_EQ(messages.Texts().back(), "Invalid index number: x");
+    EXPECT_FALSE(TransponderCommands::SetIndex(receivers, {2}, parms, Answer(false, "")));
+
+    messages.ScriptAnswers({App::IDYES});
+    ASSERT_TRUE(TransponderCommands::DeleteTransponders(receivers, {0, 2}));
+    EXPECT_EQ(Captions(), std::vector<std::string>{"Line 10 ID 2 Index 1"});
+    EXPECT_TRUE(Exists(10, 1, 1));  // the database keeps them until the list is written whole
+}
+
+TEST_F(TransponderCommandsTest, AddIndexNeedsOneRowAndAnOk)
+{
+    int asked = 0;
+    const PromptCall count = [&] {
+        ++asked;
+        return PromptAnswer{true, "1"};
+    };
+    EXPECT_FALSE(TransponderCommands::AddIndex(receivers, {0, 1}, parms, count));
+    EXPECT_EQ(messages.Texts().back(), "This action can only be performed on a single transponders");
+    EXPECT_FALSE(TransponderCommands::AddIndex(receivers, {}, parms, count));
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(TransponderCommands::AddIndex(receivers, {1}, parms, Answer(false, "3")));
+    EXPECT_EQ(receivers.size(), 3u);
+    EXPECT_FALSE(Exists(10, 2, 2));
+}
+
+TEST_F(TransponderCommandsTest, IndexReportOfAPointWithTwoIndexes)
+{
+    std::vector<FB_struct> fbs = Minutes(4);
+    fbs[2].status = 1;  // index gated: closes the first run
+    receivers = {Receiver(10, 1, 1, Minutes(2)), Receiver(10, 2, 1, fbs), Receiver(10, 2, 2, Minutes(1))};
+    for (receiver_struct& r : receivers)
+        for (std::size_t i = 0; i < r.fbs.size(); ++i)
+            r.fbs[i].name = "obs" + std::to_string(i);
+    Store(receivers);
+    receivers[2].selected = true;
+
+    const std::vector<std::string> lines = TransponderCommands::IndexReportLines({1, 2}, receivers, parms);
+    const std::vector<std::string> expected{
+        IndexReportHeading,
+        "1                          obs0 200 00:00:00",
+        "1                          obs1 200 00:01:00",
+        "",
+        "1                          obs3 200 00:03:00",
+        "1                          obs3 200 00:03:00",
+        "",
+        "2                          obs0 200 00:00:00",
+        "2                          obs0 200 00:00:00",
+        "",
+        std::string(65, '_'),
+        "",
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(receivers[1].fbs.empty());   // not selected: released again
+    EXPECT_EQ(receivers[2].fbs.size(), 1u);  // selected: kept
+}
+
+TEST_F(TransponderCommandsTest, ReadObservations)
+{
+    EXPECT_TRUE(TransponderCommands::ReadObservations(receivers[1], parms));
+    EXPECT_EQ(receivers[1].fbs.size(), 12u);
+}
+
+}  // namespace
