@@ -1,6 +1,9 @@
 #include "shell/Transponderlistmodel.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+
+#include <algorithm>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -196,12 +199,25 @@ void TransponderListModel::ConfigureView(QTableView& view)
     view.horizontalHeader()->setMinimumSectionSize(10);
     view.horizontalHeader()->setStretchLastSection(true);
     view.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    const int widths[TransponderColumnCount] = {150, 58, 135, 40, 40};
+    // Wide enough for the texts in the font in use: a caption with its check box and
+    // image, a header caption, "Incomplete" with a count.
+    const QFontMetrics metrics = view.fontMetrics();
+    const QFontMetrics headerMetrics = view.horizontalHeader()->fontMetrics();
+    const auto fit = [&](int least, const QFontMetrics& m, const char* text, int extra) {
+        return std::max(least, m.horizontalAdvance(QString::fromLatin1(text)) + extra);
+    };
+    const int widths[TransponderColumnCount] = {
+        fit(150, metrics, "Line 1001.5 ID 20001.5 Index 12", 2 * IconSize + 24),
+        fit(58, headerMetrics, "Constrain", 16),
+        135,
+        fit(40, metrics, "99 Incomplete", 12),
+        fit(40, headerMetrics, "TLA", 16),
+    };
     for (int column = 0; column < TransponderColumnCount; ++column)
         view.setColumnWidth(column, widths[column]);
     QHeaderView* header = view.horizontalHeader();
     QObject::connect(header, &QHeaderView::sectionResized, header, [header](int section, int, int size) {
-        const int maximum = section == 0 ? 400 : section == 1 ? 60 : 0;
+        const int maximum = section == 0 ? 400 : section == 1 ? std::max(60, header->fontMetrics().horizontalAdvance(QStringLiteral("Constrain")) + 16) : 0;
         if (maximum > 0 && size > maximum)
             header->resizeSection(section, maximum);
     });

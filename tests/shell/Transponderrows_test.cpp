@@ -426,3 +426,40 @@ TEST(Transponderlist, ResultsPanelLabelsByName)
 }
 
 }  // namespace
+
+#include <QDir>
+
+namespace {
+
+TEST(Transponderlist, ListDrawsRowsAndImages)
+{
+    std::vector<receiver_struct> rs{Rx(1001, 2001, 1, 3), Rx(1001, 2002, 1, 1), Rx(1001, 2002, 2, 0),
+                                    Rx(1001, 2003.5, 1, 3)};
+    rs[1].failflags.Include(1).Include(4);
+    rs[1].compute.solve = false;
+    rs[2].compute.constrained = true;
+    rs[2].rmd_status = 1;
+    rs[3].rmd_count = 2;
+    rs[3].rmd_status = 0;
+    rs[3].tla_count = 1;
+    QTableView view;
+    TransponderListModel model(rs);
+    view.setModel(&model);
+    TransponderListModel::ConfigureView(view);
+    model.Refresh();
+    view.resize(640, 160);
+    TransponderList::SelectExactly(view, {1});
+    const QImage image = view.grab().toImage();
+    QDir().mkpath(TESSOR_SCREENSHOT_DIR);
+    EXPECT_TRUE(image.save(QStringLiteral(TESSOR_SCREENSHOT_DIR "/Transponderlist_rows.png")));
+    // The solved image's green shows in the first row.
+    const QRect cell = view.visualRect(model.index(0, 0)).translated(view.viewport()->pos());
+    bool green = false;
+    for (int x = cell.left(); x < cell.left() + 50 && !green; ++x) {
+        const QColor c = image.pixelColor(x, cell.center().y());
+        green = c.green() > 140 && c.red() < 100 && c.blue() < 120;
+    }
+    EXPECT_TRUE(green);
+}
+
+}  // namespace
