@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/app/Exception.h"
+#include "framework/utils/Exception.h"
 #include "framework/utils/Stringutils.h"
 
 namespace SurveyGen {

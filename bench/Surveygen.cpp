@@ -6,7 +6,7 @@
 #include <sstream>
 #include <utility>
 
-#include "framework/app/Exception.h"
+#include "framework/utils/Exception.h"
 #include "framework/utils/Stringutils.h"
 #include "framework/utils/Versioninfo.h"
 #include "model/Spsutils.h"

@@ -9,7 +9,7 @@
 
 #include "Benchargs.h"
 #include "Surveygen.h"
-#include "framework/app/Exception.h"
+#include "framework/utils/Exception.h"
 
 using namespace SurveyGen;
 

@@ -1,6 +1,9 @@
 # One static library per source folder; every .cpp in the folder belongs to it.
 function(tessor_library name folder)
   cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  if(ARG_QT)
+    list(APPEND ARG_DEPS Qt6::Widgets)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp")
   file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/${folder}/*.h")
   if(NOT sources)

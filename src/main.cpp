@@ -5,10 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "framework/app/Exception.h"
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Messageboxes.h"
 #include "framework/gui/Tessorapplication.h"
+#include "framework/utils/Exception.h"
 #include "shell/Fbmainform.h"
 
 namespace {

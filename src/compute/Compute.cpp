@@ -447,7 +447,7 @@ bool TCompute::RunRMD()
 
     bool ok = false;
     {
-        RMDProcess process(*this, rx, rx.rmd, working_.Rmd_Parms);
+        RMDProcess process(*this, *this, rx, rx.rmd, working_.Rmd_Parms);
         ok = process.Run();
     }
     FreeMatrices();
@@ -470,7 +470,7 @@ void TCompute::OpenDebugLog()
     debugLog_ = std::fopen(debugLogPath_.c_str(), "wb");
     if (debugLog_ == nullptr) {
         // Reported once; the run goes on without a log.
-        Utils::ShowFileAccessError(debugLogPath_);
+        App::ShowFileAccessError(debugLogPath_);
         debug_ = false;
         return;
     }

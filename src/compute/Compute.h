@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "compute/Computeengine.h"
+#include "compute/Rmdprocess.h"
 
 // What the run reports to the main window. Every call runs on the window thread.
 class ComputeObserver {
@@ -45,16 +46,7 @@ public:
     virtual void RefreshPlots(bool /*final*/) {}
 };
 
-// Run-control modes shared by the worker and the window.
-enum RunControl : int {
-    RunControlRun = 0,
-    RunControlNextWindow = 1,
-    RunControlPreviousWindow = 2,
-    RunControlWaiting = 3,
-    RunControlStop = 4,
-};
-
-class TCompute : public ComputeEngine {
+class TCompute : public ComputeEngine, private RmdRunControl {
 public:
     // The references must outlive the object. currentRow and messages are written only
     // inside synchronised calls; currentRow is -1 before the first receiver, the row of
@@ -84,7 +76,7 @@ public:
     // Next (1), previous (2), resume (0) or stop (4) at an RMD window; ignored once the
     // run was stopped.
     void SetRunControlMode(int mode);
-    int RunControlMode() const { return mode_.load(); }
+    int RunControlMode() const override { return mode_.load(); }
     bool Terminated() const { return terminated_.load(); }
     bool Paused() const { return paused_.load(); }
     // The worker is waiting for the window: paused, between steps or at an RMD window.
@@ -101,18 +93,7 @@ public:
     bool RunRMD();
     bool SolveReceiver();
 
-    // Services of the movement-detection process.
     receiver_struct& CurrentReceiver() { return *receiver_; }
-    // Waits at an RMD window while the mode is next or previous (see RMDProcess).
-    void WaitAtWindow();
-    // Waits while paused; false when the run was stopped.
-    bool WaitWhilePaused();
-    // Enable RMD of the main set as the window holds it now.
-    bool MainRmdEnabled();
-    // The batch flag of the main set when the receiver was taken.
-    bool MainRmdBatch() const { return mainSnapshot_.Rmd_Batch; }
-    void SyncRefreshPlots();
-    void SyncRefreshPlotsFinal();
 
 protected:
     void ReportTransponderFinished() override;
@@ -120,6 +101,14 @@ protected:
     void PublishHasPicks(bool hasPicks) override;
 
 private:
+    // The run control movement detection steps by.
+    void WaitAtWindow() override;
+    bool WaitWhilePaused() override;
+    bool MainRmdEnabled() override;
+    bool MainRmdBatch() const override { return mainSnapshot_.Rmd_Batch; }
+    void SyncRefreshPlots() override;
+    void SyncRefreshPlotsFinal() override;
+
     // Runs the call on the window thread; an exception thrown there is rethrown here.
     void Sync(const std::function<void()>& call);
     void SyncReadObservations();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "compute/Tessorutils.h"
 #include "framework/app/Messageservice.h"
@@ -452,9 +453,13 @@ bool ComputeEngine::FitPickPolynomial()
     }
     const std::vector<int> mask(static_cast<std::size_t>(ma), 1);
     RowMatrix<double> covar(ma, ma);
-    return LinearLeastSquaresFit(raw_.data(), L_.data(), sig_.data(), n_, cp.coefficients,
-                                 mask.data(), ma, covar.Rows(), PolynomialBasis,
-                                 parms_->Suppress_Error_Messages);
+    std::string failure;
+    if (LinearLeastSquaresFit(raw_.data(), L_.data(), sig_.data(), n_, cp.coefficients, mask.data(), ma,
+                              covar.Rows(), PolynomialBasis, &failure))
+        return true;
+    if (!parms_->Suppress_Error_Messages)
+        App::ShowErrorMessage(failure, App::MB_OK);
+    return false;
 }
 
 void ComputeEngine::ApplyPickPolynomial()
@@ -827,7 +832,10 @@ void ComputeEngine::Adjust()
             std::vector<double*> rows(static_cast<std::size_t>(u_));
             for (int j = 0; j < u_; ++j)
                 rows[static_cast<std::size_t>(j)] = Q_[j];
-            lastInversion_ = GaussJordanInverse(rows.data(), x_.data(), u_, quiet);
+            std::string failure;
+            lastInversion_ = GaussJordanInverse(rows.data(), x_.data(), u_, &failure);
+            if (lastInversion_ != GaussJordanOk && !quiet)
+                App::ShowErrorMessage(failure, App::MB_OK);
             RecordSolution();
             if (keepPasses)
                 KeepPass(iteration);

@@ -34,7 +34,7 @@ bool FitPolynomial(const std::vector<double>& x, const std::vector<double>& y,
     return LinearLeastSquaresFitArrays(x.data(), y.data(), sigma.data(),
                                        static_cast<int>(x.size()), coefficients.data(),
                                        mask.data(), coefficientCount, covar.Rows(),
-                                       PolynomialBasis, true);
+                                       PolynomialBasis);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "compute/Compute.h"
+#include "compute/Computeengine.h"
 #include "model/Recordtexts.h"
 
 namespace {
@@ -16,17 +16,17 @@ constexpr std::int32_t RmdWinsize = 3;
 
 }  // namespace
 
-RMDProcess::RMDProcess(TCompute& thread, receiver_struct& receiver, RMD_results_struct& results,
-                       const rmd_parms_struct& settings)
-    : thread_(thread), receiver_(receiver), results_(results), settings_(settings)
+RMDProcess::RMDProcess(ComputeEngine& engine, RmdRunControl& control, receiver_struct& receiver,
+                       RMD_results_struct& results, const rmd_parms_struct& settings)
+    : engine_(engine), control_(control), receiver_(receiver), results_(results), settings_(settings)
 {
 }
 
 void RMDProcess::CopyUsedIndexes()
 {
-    thread_.IndexUsedObservations();
-    full_ = thread_.Index();
-    unknowns_ = thread_.UnknownCount();
+    engine_.IndexUsedObservations();
+    full_ = engine_.Index();
+    unknowns_ = engine_.UnknownCount();
 }
 
 bool RMDProcess::Run()
@@ -50,8 +50,8 @@ bool RMDProcess::Run()
     // not end: nothing is tried and the detection fails.
     const bool windowsCanMove = length_ >= 1 && settings_.RMD_Win_Inc >= 1;
 
-    while (windowsCanMove && hiMax_ < n - 1 && thread_.RunControlMode() != RunControlStop &&
-           !thread_.StopRequested() && thread_.WaitWhilePaused() && thread_.MainRmdEnabled()) {
+    while (windowsCanMove && hiMax_ < n - 1 && control_.RunControlMode() != RunControlStop &&
+           !engine_.StopRequested() && control_.WaitWhilePaused() && control_.MainRmdEnabled()) {
         ++pairsTried_;
         row_ = RMD_data_struct();
 
@@ -96,7 +96,7 @@ bool RMDProcess::Run()
     // Every used observation active again for the receiver's own adjustment.
     length_ = n;
     SelectWindow(0);
-    if (!thread_.BuildObservations())
+    if (!engine_.BuildObservations())
         return false;
     SetWindowLabel(0);
     return !results_.data.empty();
@@ -109,7 +109,7 @@ void RMDProcess::SelectWindow(int first)
         const int position = static_cast<int>(k);
         receiver_.fbs[static_cast<std::size_t>(full_[k])].active = first <= position && position <= last;
     }
-    thread_.IndexUsedObservations();
+    engine_.IndexUsedObservations();
 }
 
 void RMDProcess::SetWindowLabel(int window)
@@ -128,18 +128,18 @@ void RMDProcess::SolveWindow(int window)
 {
     // Each window is adjusted alone: from the receiver's start values, not from what the
     // window before left (a positive depth, its failure reasons).
-    thread_.SetStartValues();
-    thread_.ResetObservationTests();
-    thread_.AdjustAndReport();
-    if (!thread_.MainRmdBatch()) {
+    engine_.SetStartValues();
+    engine_.ResetObservationTests();
+    engine_.AdjustAndReport();
+    if (!control_.MainRmdBatch()) {
         if (window == 1)
-            thread_.SyncRefreshPlots();
+            control_.SyncRefreshPlots();
         else
-            thread_.SyncRefreshPlotsFinal();
+            control_.SyncRefreshPlotsFinal();
     }
 }
 
-void RMDProcess::WaitAtWindow() { thread_.WaitAtWindow(); }
+void RMDProcess::WaitAtWindow() { control_.WaitAtWindow(); }
 
 bool RMDProcess::WindowSolved() const
 {
@@ -194,7 +194,7 @@ void RMDProcess::AdvanceWindows()
 {
     int step = settings_.RMD_Win_Inc;
     // Stepping back stops at the first observation.
-    if (thread_.RunControlMode() == RunControlPreviousWindow)
+    if (control_.RunControlMode() == RunControlPreviousWindow)
         step = -std::min(settings_.RMD_Win_Inc, loMin_);
     loMin_ += step;
     loMax_ += step;

@@ -9,7 +9,33 @@
 
 #include "model/Tessordefinitions.h"
 
-class TCompute;
+class ComputeEngine;
+
+// Run-control modes shared by the worker and the window.
+enum RunControl : int {
+    RunControlRun = 0,
+    RunControlNextWindow = 1,
+    RunControlPreviousWindow = 2,
+    RunControlWaiting = 3,
+    RunControlStop = 4,
+};
+
+// What movement detection needs of the run that drives it (the worker thread).
+class RmdRunControl {
+public:
+    virtual ~RmdRunControl() = default;
+    virtual int RunControlMode() const = 0;
+    // Waits at an RMD window while the mode is next or previous.
+    virtual void WaitAtWindow() = 0;
+    // Waits while paused; false when the run was stopped.
+    virtual bool WaitWhilePaused() = 0;
+    // Enable RMD of the main set as the window holds it now.
+    virtual bool MainRmdEnabled() = 0;
+    // The batch flag of the main set when the receiver was taken.
+    virtual bool MainRmdBatch() const = 0;
+    virtual void SyncRefreshPlots() = 0;
+    virtual void SyncRefreshPlotsFinal() = 0;
+};
 
 // What one window's adjustment left on the receiver, kept for the pair's row.
 struct rmd_window_state_struct {
@@ -24,9 +50,9 @@ struct rmd_window_state_struct {
 
 class RMDProcess {
 public:
-    // The thread supplies the adjustment and the run control; results is filled in place.
-    RMDProcess(TCompute& thread, receiver_struct& receiver, RMD_results_struct& results,
-               const rmd_parms_struct& settings);
+    // The engine adjusts each window, control paces the windows; results is filled in place.
+    RMDProcess(ComputeEngine& engine, RmdRunControl& control, receiver_struct& receiver,
+               RMD_results_struct& results, const rmd_parms_struct& settings);
 
     // True when at least one window pair was recorded and the receiver's observations
     // could be rebuilt afterwards.
@@ -61,7 +87,8 @@ public:
 private:
     rmd_window_state_struct StateOfReceiver() const;
 
-    TCompute& thread_;
+    ComputeEngine& engine_;
+    RmdRunControl& control_;
     receiver_struct& receiver_;
     RMD_results_struct& results_;
     rmd_parms_struct settings_;

@@ -6,9 +6,9 @@
 #include <limits>
 #include <optional>
 
-#include "framework/app/Definitions.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Datetimeutils.h"
+#include "framework/utils/Definitions.h"
 #include "framework/utils/Stringutils.h"
 
 namespace {

@@ -9,13 +9,14 @@
 #include <memory>
 #include <system_error>
 
+#include "framework/app/Messageservice.h"
 #include "framework/app/Moduleerrorhandler.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Tessordefinitions.h"
 
 using Utils::Cp1252ToUtf8;
-using Utils::ShowFileAccessError;
+using App::ShowFileAccessError;
 using Utils::StrToIntTrimmed;
 
 namespace {

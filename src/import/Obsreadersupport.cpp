@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "framework/app/Istreamsource.h"
+#include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
 #include "model/Observationsources.h"
 #include "model/Recordsearch.h"
@@ -16,7 +17,7 @@ bool ObservationLineReader::Open(const std::string& path)
     source_ = App::CreateStreamSource(path);
     if (!source_ || !source_->IsOpen()) {
         source_.reset();
-        Utils::ShowFileAccessError(path);
+        App::ShowFileAccessError(path);
         return false;
     }
     lineNumber_ = 0;

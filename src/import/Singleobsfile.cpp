@@ -5,8 +5,8 @@
 #include <exception>
 #include <iterator>
 
-#include "framework/app/Definitions.h"
 #include "framework/app/Messageservice.h"
+#include "framework/utils/Definitions.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "import/Obsreadersupport.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "framework/app/Definitions.h"
 #include "framework/app/Messageservice.h"
 #include "framework/app/Moduleerrorhandler.h"
+#include "framework/utils/Definitions.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Recordsearch.h"
@@ -20,7 +20,7 @@
 #include "model/Tessordefinitions.h"
 
 using Utils::GetFileSize;
-using Utils::ShowFileAccessError;
+using App::ShowFileAccessError;
 using Utils::StrToFloatDot;
 using Utils::StrToIntDefault;
 using Utils::ToUtf8Text;

@@ -1,8 +1,8 @@
 #include "model/Settings.h"
 
-#include "framework/app/Definitions.h"
 #include "framework/app/Inisettings.h"
 #include "framework/utils/Datetimeutils.h"
+#include "framework/utils/Definitions.h"
 #include "framework/utils/Stringutils.h"
 
 namespace App {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/Definitions.h"
+#include "framework/utils/Definitions.h"
 
 // ---------------------------------------------------------------------------------------
 // Parameter sets. Here "real" members are single precision, as stored in project files.

@@ -345,7 +345,7 @@ void TObsList::SaveToCSVClick(QAction* sender)
     }
     const std::string path = ObsList::CsvPath(parms_, list_->ListName());
     if (!ObsList::WriteCsv(path, list_->Captions(), rows)) {
-        Utils::ShowFileAccessError(path);
+        App::ShowFileAccessError(path);
         return;
     }
     if (App::ShowInformationMessage("File created:\n\n" + path + "\n\nOpen file?", App::MB_YESNO) == App::IDYES &&

@@ -7,6 +7,7 @@
 
 #include "compute/Computeengine.h"
 #include "compute/Tessorutils.h"
+#include "framework/app/Messageservice.h"
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Mathutils.h"
 #include "framework/utils/Pathutils.h"
@@ -359,7 +360,7 @@ bool WriteComputeReport(const std::filesystem::path& path, const tessor_parms_st
     errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
-        Utils::ShowFileAccessError(path.string());
+        App::ShowFileAccessError(path.string());
         return false;
     }
 
@@ -379,7 +380,7 @@ bool WriteComputeReport(const std::filesystem::path& path, const tessor_parms_st
             receivers[i].compute.N = positions[i].second;
         }
         errno = error;
-        Utils::ShowFileAccessError(path.string());
+        App::ShowFileAccessError(path.string());
         return false;
     }
     return true;

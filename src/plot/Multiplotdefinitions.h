@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/Definitions.h"
+#include "framework/utils/Definitions.h"
 #include "model/Shotsummary.h"
 
 // A vertical marker line of a plot.

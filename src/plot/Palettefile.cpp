@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "framework/app/Inisettings.h"
+#include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
 
 namespace {
@@ -17,7 +18,7 @@ bool ReadPaletteFile(const std::string& path, MultiplotColourTable& colours)
     errno = 0;
     std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
     if (!file) {
-        Utils::ShowFileAccessError(path);
+        App::ShowFileAccessError(path);
         return false;
     }
     unsigned char bytes[64];
@@ -44,7 +45,7 @@ bool WritePaletteFile(const std::string& path, const MultiplotColourTable& colou
     std::string error;
     errno = 0;
     if (path.empty() || !App::WriteFileAtomically(path, bytes, error)) {
-        Utils::ShowFileAccessError(path);
+        App::ShowFileAccessError(path);
         return false;
     }
     return true;

@@ -2,7 +2,7 @@
 // Running statistics over one stream of values; the absent value never enters.
 #include <cstdint>
 
-#include "framework/app/Definitions.h"
+#include "framework/utils/Definitions.h"
 
 class SeriesStats {
 public:

@@ -19,7 +19,7 @@
 
 #include "compute/Rmdprocess.h"
 #include "compute/Tessorutils.h"
-#include "framework/app/Exception.h"
+#include "framework/utils/Exception.h"
 #include "model/Recordtexts.h"
 #include "model/Tessorprojectmanager.h"
 #include "support/Recordingmessageservice.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/app/Definitions.h"
 #include "Obsreaderfixture.h"
+#include "framework/utils/Definitions.h"
 
 using namespace ObsReaderTest;
 

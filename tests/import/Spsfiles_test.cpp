@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/Definitions.h"
 #include "framework/app/Moduleerrorhandler.h"
+#include "framework/utils/Definitions.h"
 #include "model/Tessordefinitions.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "framework/app/Definitions.h"
 #include "framework/utils/Datetimeutils.h"
+#include "framework/utils/Definitions.h"
 #include "model/Settings.h"
 #include "support/Testutils.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "framework/app/Definitions.h"
+#include "framework/utils/Definitions.h"
 #include "support/Testutils.h"
 
 extern char** environ;

@@ -5,8 +5,9 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "framework/app/Exception.h"
 #include "framework/app/Istreamsource.h"
+#include "framework/app/Messageservice.h"
+#include "framework/utils/Exception.h"
 #include "framework/utils/Pathutils.h"
 
 namespace App {
@@ -67,7 +68,7 @@ TDataSource::TDataSource(const std::string& path, const std::string* memberName,
             size_ = st.st_size;
         if (!file_) {
             openFailed_ = true;
-            Utils::ShowFileAccessError(path_);
+            App::ShowFileAccessError(path_);
             return;
         }
     } else {

@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "framework/app/Definitions.h"
+#include "framework/utils/Definitions.h"
 
 namespace App {
 

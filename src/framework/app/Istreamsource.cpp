@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "framework/app/Exception.h"
 #include "framework/utils/Datetimeutils.h"
+#include "framework/utils/Exception.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "framework/utils/Pathutils.h"
+
 namespace App {
 namespace {
 
@@ -97,6 +99,11 @@ int ShowWarningMessage(const std::string& text, int buttons)
 int ShowErrorMessage(const std::string& text, int buttons)
 {
     return NormaliseMessageResult(GetMessageService().ShowMessage(MessageKind::Error, text, buttons));
+}
+
+int ShowFileAccessError(const std::string& path)
+{
+    return ShowErrorMessage(Utils::FileAccessErrorText(path), MB_OKCANCEL);
 }
 
 }  // namespace App

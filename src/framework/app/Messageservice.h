@@ -58,6 +58,10 @@ int ShowInformationMessage(const std::string& text, int buttons = MB_OK);
 int ShowWarningMessage(const std::string& text, int buttons = MB_OK);
 int ShowErrorMessage(const std::string& text, int buttons = MB_OK);
 
+// The file access error of errno for path (Utils::FileAccessErrorText) in an error box
+// with OK and Cancel; answers the button pressed.
+int ShowFileAccessError(const std::string& path);
+
 // The default answer of a button set: the first button (OK, Yes or Retry).
 int DefaultButtonResult(int buttons);
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "framework/app/Exception.h"
+#include "framework/utils/Exception.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,7 +1,7 @@
 #pragma once
 #include <QApplication>
 
-#include "framework/app/Exception.h"
+#include "framework/utils/Exception.h"
 
 namespace Gui {
 

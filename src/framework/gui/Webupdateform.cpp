@@ -16,9 +16,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "framework/app/Definitions.h"
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Controlutils.h"
+#include "framework/utils/Definitions.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "framework/utils/Versioninfo.h"

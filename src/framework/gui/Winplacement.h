@@ -1,7 +1,7 @@
 #pragma once
 #include <QSize>
 
-#include "framework/app/Definitions.h"
+#include "framework/utils/Definitions.h"
 
 class QWidget;
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "framework/app/Exception.h"
+#include "framework/utils/Exception.h"
 #include "framework/utils/Mathutils.h"
 #include "framework/utils/Stringutils.h"
 

@@ -2,23 +2,23 @@
 
 #include <cmath>
 #include <new>
+#include <string>
 #include <utility>
-
-#include "framework/app/Messageservice.h"
 
 namespace {
 
-void ShowNumericError(const char* text, bool quiet)
+void SetFailure(std::string* failure, const char* text)
 {
-    if (!quiet)
-        App::ShowErrorMessage(text, App::MB_OK);
+    if (failure != nullptr)
+        *failure = text;
 }
 
 // Full-pivoting elimination shared by both forms. Scale is the type in which the
 // pivot's inverse and the right-hand sides are kept; rhs(row) answers a right-hand
 // side row of m values. Answers -1 or the column at which a singularity was found.
 template <typename Scale, typename RhsRow>
-int Eliminate(double* const* a, int n, RhsRow rhs, int m, int* indxc, int* indxr, int* ipiv, bool quiet)
+int Eliminate(double* const* a, int n, RhsRow rhs, int m, int* indxc, int* indxr, int* ipiv,
+              std::string* failure)
 {
     for (int j = 0; j < n; ++j)
         ipiv[j] = 0;
@@ -38,7 +38,7 @@ int Eliminate(double* const* a, int n, RhsRow rhs, int m, int* indxc, int* indxr
                         icol = k;
                     }
                 } else if (ipiv[k] > 1) {
-                    ShowNumericError("Singular matrix", quiet);
+                    SetFailure(failure, "Singular matrix");
                     return k;
                 }
             }
@@ -53,7 +53,7 @@ int Eliminate(double* const* a, int n, RhsRow rhs, int m, int* indxc, int* indxr
         indxr[i] = irow;
         indxc[i] = icol;
         if (a[icol][icol] == 0.0) {
-            ShowNumericError("Singular matrix", quiet);
+            SetFailure(failure, "Singular matrix");
             return icol;
         }
         const Scale pivinv = Scale(1) / static_cast<Scale>(a[icol][icol]);
@@ -84,14 +84,14 @@ int Eliminate(double* const* a, int n, RhsRow rhs, int m, int* indxc, int* indxr
 }
 
 bool FitCore(const double* x, const double* y, const double* sig, int ndat, double* a, const int* ia, int ma,
-             double* const* covar, const BasisFunction& funcs, bool quiet)
+             double* const* covar, const BasisFunction& funcs, std::string* failure)
 {
     int mfit = 0;
     for (int j = 0; j < ma; ++j)
         if (ia[j])
             ++mfit;
     if (mfit == 0) {
-        ShowNumericError("No parameters to be fitted in routine lfit", quiet);
+        SetFailure(failure, "No parameters to be fitted in routine lfit");
         return false;
     }
     for (int j = 0; j < mfit; ++j)
@@ -130,7 +130,7 @@ bool FitCore(const double* x, const double* y, const double* sig, int ndat, doub
     std::vector<long double*> betaRows(static_cast<size_t>(mfit));
     for (int j = 0; j < mfit; ++j)
         betaRows[static_cast<size_t>(j)] = &beta[static_cast<size_t>(j)];
-    if (GaussJordanInverseExtended(covar, mfit, betaRows.data(), 1, quiet) != GaussJordanOk)
+    if (GaussJordanInverseExtended(covar, mfit, betaRows.data(), 1, failure) != GaussJordanOk)
         return false;
 
     int j = 0;
@@ -143,47 +143,48 @@ bool FitCore(const double* x, const double* y, const double* sig, int ndat, doub
 }  // namespace
 
 bool LinearLeastSquaresFit(const double* x, const double* y, const double* sig, int ndat, std::vector<double>& a,
-                           const int* ia, int ma, double* const* covar, const BasisFunction& funcs, bool quiet)
+                           const int* ia, int ma, double* const* covar, const BasisFunction& funcs,
+                           std::string* failure)
 {
     if (a.size() < static_cast<size_t>(ma))
         a.resize(static_cast<size_t>(ma), 0.0);
-    return FitCore(x, y, sig, ndat, a.data(), ia, ma, covar, funcs, quiet);
+    return FitCore(x, y, sig, ndat, a.data(), ia, ma, covar, funcs, failure);
 }
 
 bool LinearLeastSquaresFitArrays(const double* x, const double* y, const double* sig, int ndat, double* a,
                                  const int* ia, int ma, double* const* covar, const BasisFunction& funcs,
-                                 bool quiet)
+                                 std::string* failure)
 {
-    return FitCore(x, y, sig, ndat, a, ia, ma, covar, funcs, quiet);
+    return FitCore(x, y, sig, ndat, a, ia, ma, covar, funcs, failure);
 }
 
-int GaussJordanInverse(double* const* a, double* b, int n, bool quiet)
+int GaussJordanInverse(double* const* a, double* b, int n, std::string* failure)
 {
     std::vector<int> work;
     try {
         work.assign(static_cast<size_t>(n) * 3, 0);
     } catch (const std::bad_alloc&) {
-        ShowNumericError("gaussj allocation error", quiet);
+        SetFailure(failure, "gaussj allocation error");
         return GaussJordanFailed;
     }
     int* indxc = work.data();
     int* indxr = indxc + n;
     int* ipiv = indxr + n;
     try {
-        return Eliminate<double>(a, n, [b](int row) { return b + row; }, 1, indxc, indxr, ipiv, quiet);
+        return Eliminate<double>(a, n, [b](int row) { return b + row; }, 1, indxc, indxr, ipiv, failure);
     } catch (...) {
-        ShowNumericError("Unable to compute matrix inverse", quiet);
+        SetFailure(failure, "Unable to compute matrix inverse");
         return GaussJordanFailed;
     }
 }
 
-int GaussJordanInverseExtended(double* const* a, int n, long double* const* b, int m, bool quiet)
+int GaussJordanInverseExtended(double* const* a, int n, long double* const* b, int m, std::string* failure)
 {
     std::vector<int> work(static_cast<size_t>(n) * 3, 0);
     int* indxc = work.data();
     int* indxr = indxc + n;
     int* ipiv = indxr + n;
-    return Eliminate<long double>(a, n, [b](int row) { return b[row]; }, m, indxc, indxr, ipiv, quiet);
+    return Eliminate<long double>(a, n, [b](int row) { return b[row]; }, m, indxc, indxr, ipiv, failure);
 }
 
 void PolynomialBasis(float x, double* afunc, int ma)

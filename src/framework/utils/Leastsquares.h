@@ -1,11 +1,11 @@
 #pragma once
 // Linear least squares over caller-supplied basis functions, Gauss-Jordan inversion
 // with full pivoting, and polynomial helpers. Indices start at 0; matrices are arrays
-// of row pointers of which only the upper-left corner is used. With quiet false a
-// failure is also shown in an error box (through the message seam, so any thread may
-// call these).
+// of row pointers of which only the upper-left corner is used. They show nothing: a
+// failure's text goes to *failure when given, and the caller shows it if it must.
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 // Fills afunc[0 .. ma-1] with the basis values at x; x is single precision on purpose.
@@ -20,15 +20,17 @@ inline constexpr int GaussJordanFailed = -2;
 // values and their contribution is taken off y. On success covar's upper-left
 // mfit x mfit corner holds the inverse normal matrix of the fitted parameters.
 bool LinearLeastSquaresFit(const double* x, const double* y, const double* sig, int ndat, std::vector<double>& a,
-                           const int* ia, int ma, double* const* covar, const BasisFunction& funcs, bool quiet);
+                           const int* ia, int ma, double* const* covar, const BasisFunction& funcs,
+                           std::string* failure = nullptr);
 bool LinearLeastSquaresFitArrays(const double* x, const double* y, const double* sig, int ndat, double* a,
                                  const int* ia, int ma, double* const* covar, const BasisFunction& funcs,
-                                 bool quiet);
+                                 std::string* failure = nullptr);
 
 // Inverts a in place and solves a.x = b in place.
-int GaussJordanInverse(double* const* a, double* b, int n, bool quiet);
+int GaussJordanInverse(double* const* a, double* b, int n, std::string* failure = nullptr);
 // The same for m right-hand sides held in extended precision (b: n rows of m values).
-int GaussJordanInverseExtended(double* const* a, int n, long double* const* b, int m, bool quiet);
+int GaussJordanInverseExtended(double* const* a, int n, long double* const* b, int m,
+                               std::string* failure = nullptr);
 
 // 1, x, x^2, ... x^(ma-1).
 void PolynomialBasis(float x, double* afunc, int ma);

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "framework/app/Definitions.h"
+#include "framework/utils/Definitions.h"
 #include "framework/utils/Stringutils.h"
 
 namespace Utils {

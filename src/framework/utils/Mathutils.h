@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/app/Exception.h"
+#include "framework/utils/Exception.h"
 
 // Raised where a mathematical function meets a domain error, a singularity, an overflow,
 // an underflow or a total loss of significance.

@@ -8,9 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "framework/app/Definitions.h"
-#include "framework/app/Messageservice.h"
 #include "framework/utils/Datetimeutils.h"
+#include "framework/utils/Definitions.h"
 #include "framework/utils/Stringutils.h"
 
 namespace fs = std::filesystem;
@@ -337,26 +336,14 @@ int CloseFileHandle(std::FILE** file)
     return result;
 }
 
-int ShowFileAccessError(const std::string& path)
+std::string FileAccessErrorText(const std::string& path)
 {
     const int error = errno;
-    std::string text;
-    if (error <= 0) {
-        text = "Unable to access file - " + path;
-    } else {
-        char buffer[256];
-        const char* message = ::strerror_r(error, buffer, sizeof buffer);
-        text = "File: " + path + " - " + message;
-    }
-    return App::ShowErrorMessage(text, App::MB_OKCANCEL);
-}
-
-int ShowFileAccessError(const char* path)
-{
-    const int error = errno;
-    const std::string text = path == nullptr ? std::string() : std::string(path);
-    errno = error;
-    return ShowFileAccessError(text);
+    if (error <= 0)
+        return "Unable to access file - " + path;
+    char buffer[256];
+    const char* message = ::strerror_r(error, buffer, sizeof buffer);
+    return "File: " + path + " - " + message;
 }
 
 }  // namespace Utils

@@ -66,8 +66,7 @@ double GetFileDateTime(const std::string& path);
 // Closes and nulls the handle; the close result, 0 for a null handle.
 int CloseFileHandle(std::FILE** file);
 // "Unable to access file - %s" (no error number) or "File: %s - %s" with the C library's
-// error text, in an error box with OK and Cancel; answers the button pressed.
-int ShowFileAccessError(const std::string& path);
-int ShowFileAccessError(const char* path);
+// error text for errno; App::ShowFileAccessError shows it.
+std::string FileAccessErrorText(const std::string& path);
 
 }  // namespace Utils

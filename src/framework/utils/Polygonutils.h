@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/app/Definitions.h"
+#include "framework/utils/Definitions.h"
 
 namespace Utils {
 

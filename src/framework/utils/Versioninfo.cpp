@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "framework/app/Definitions.h"
+#include "framework/utils/Definitions.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "framework/app/Exception.h"
+#include "framework/utils/Exception.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
 #include "support/Zipfixture.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 
-#include "framework/app/Exception.h"
+#include "framework/utils/Exception.h"
 #include "support/Testutils.h"
 #include "support/Zipfixture.h"
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <thread>
 
 #include "framework/app/Messageservice.h"
@@ -90,4 +91,20 @@ TEST(MessageSeam, DefaultSynchronizerRunsInline)
     int calls = 0;
     GetSynchronizer().Synchronize([&] { ++calls; });
     EXPECT_EQ(calls, 1);
+}
+
+TEST(MessageSeam, FileAccessErrorShowsTheTextWithOkAndCancel)
+{
+    TestSupport::ScopedRecordingMessageService fake;
+    fake.ScriptAnswers({IDCANCEL});
+    errno = 0;
+    EXPECT_EQ(ShowFileAccessError("/data/a.txt"), IDCANCEL);
+    errno = ENOENT;
+    EXPECT_EQ(ShowFileAccessError("/data/c.txt"), IDOK);
+    const auto recorded = fake.Messages();
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0].text, "Unable to access file - /data/a.txt");
+    EXPECT_EQ(recorded[0].kind, MessageKind::Error);
+    EXPECT_EQ(recorded[0].buttons, MB_OKCANCEL);
+    EXPECT_EQ(recorded[1].text, "File: /data/c.txt - No such file or directory");
 }

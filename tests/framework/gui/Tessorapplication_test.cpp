@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-#include "framework/app/Exception.h"
+#include "framework/utils/Exception.h"
 #include "support/Recordingmessageservice.h"
 
 namespace {

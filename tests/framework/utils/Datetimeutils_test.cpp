@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <regex>
 
-#include "framework/app/Exception.h"
 #include "framework/utils/Datetimeutils.h"
+#include "framework/utils/Exception.h"
 
 using namespace Utils;
 

@@ -26,22 +26,22 @@ TEST_P(PolynomialFit, RecoversKnownCoefficients)
     std::vector<double> a(static_cast<size_t>(ma), 99.0);
     std::vector<int> ia(static_cast<size_t>(ma), 1);
     RowMatrix<double> covar(ma, ma);
-    TestSupport::ScopedRecordingMessageService boxes;
+    std::string failure;
     ASSERT_TRUE(LinearLeastSquaresFit(c.x.data(), y.data(), sig.data(), static_cast<int>(c.x.size()), a, ia.data(), ma,
-                                      covar.Rows(), PolynomialBasis, false));
+                                      covar.Rows(), PolynomialBasis, &failure));
     for (int i = 0; i < ma; ++i)
         EXPECT_NEAR(a[static_cast<size_t>(i)], c.coefficients[static_cast<size_t>(i)], 1e-6) << c.name << " a" << i;
     // The covariance is symmetric.
     for (int i = 0; i < ma; ++i)
         for (int j = 0; j < ma; ++j)
             EXPECT_DOUBLE_EQ(covar[i][j], covar[j][i]);
-    EXPECT_TRUE(boxes.Messages().empty());
+    EXPECT_TRUE(failure.empty());
 
     // The array form gives the same.
     std::vector<double> b(static_cast<size_t>(ma), 0.0);
     RowMatrix<double> covar2(ma, ma);
     ASSERT_TRUE(LinearLeastSquaresFitArrays(c.x.data(), y.data(), sig.data(), static_cast<int>(c.x.size()), b.data(),
-                                            ia.data(), ma, covar2.Rows(), PolynomialBasis, true));
+                                            ia.data(), ma, covar2.Rows(), PolynomialBasis));
     EXPECT_EQ(a, b);
 }
 
@@ -60,7 +60,7 @@ TEST(Leastsquares, HeldParameterIsSubtractedAndCovarHoldsFittedOnes)
     std::vector<double> a{0, 5, 0};
     const int ia[] = {1, 0, 1};
     RowMatrix<double> covar(3, 3);
-    ASSERT_TRUE(LinearLeastSquaresFit(x.data(), y.data(), sig.data(), 6, a, ia, 3, covar.Rows(), PolynomialBasis, true));
+    ASSERT_TRUE(LinearLeastSquaresFit(x.data(), y.data(), sig.data(), 6, a, ia, 3, covar.Rows(), PolynomialBasis));
     EXPECT_NEAR(a[0], 1, 1e-9);
     EXPECT_EQ(a[1], 5);
     EXPECT_NEAR(a[2], 2, 1e-9);
@@ -77,18 +77,19 @@ TEST(Leastsquares, HeldParameterIsSubtractedAndCovarHoldsFittedOnes)
     EXPECT_EQ(covar[2][2], 0.0);  // outside the 2 x 2 corner: untouched
 }
 
-TEST(Leastsquares, NothingToFitLeavesEverythingAndSaysSoUnlessQuiet)
+TEST(Leastsquares, NothingToFitLeavesEverythingAndSaysWhy)
 {
     std::vector<double> x{0, 1}, y{1, 2}, sig{1, 1}, a{7, 8};
     const int ia[] = {0, 0};
     RowMatrix<double> covar(2, 2);
     covar[0][0] = 42;
     TestSupport::ScopedRecordingMessageService boxes;
-    EXPECT_FALSE(LinearLeastSquaresFit(x.data(), y.data(), sig.data(), 2, a, ia, 2, covar.Rows(), PolynomialBasis, true));
-    EXPECT_TRUE(boxes.Messages().empty());
-    EXPECT_FALSE(LinearLeastSquaresFit(x.data(), y.data(), sig.data(), 2, a, ia, 2, covar.Rows(), PolynomialBasis, false));
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"No parameters to be fitted in routine lfit"});
-    EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Error);
+    EXPECT_FALSE(LinearLeastSquaresFit(x.data(), y.data(), sig.data(), 2, a, ia, 2, covar.Rows(), PolynomialBasis));
+    std::string failure;
+    EXPECT_FALSE(
+        LinearLeastSquaresFit(x.data(), y.data(), sig.data(), 2, a, ia, 2, covar.Rows(), PolynomialBasis, &failure));
+    EXPECT_EQ(failure, "No parameters to be fitted in routine lfit");
+    EXPECT_TRUE(boxes.Messages().empty());  // the caller shows what it must
     EXPECT_EQ(a, (std::vector<double>{7, 8}));
     EXPECT_EQ(covar[0][0], 42);
 }
@@ -99,9 +100,10 @@ TEST(Leastsquares, SingularNormalMatrixFailsAndKeepsParameters)
     std::vector<double> x{2, 2, 2}, y{1, 2, 3}, sig{1, 1, 1}, a{7, 8};
     const int ia[] = {1, 1};
     RowMatrix<double> covar(2, 2);
-    TestSupport::ScopedRecordingMessageService boxes;
-    EXPECT_FALSE(LinearLeastSquaresFit(x.data(), y.data(), sig.data(), 3, a, ia, 2, covar.Rows(), PolynomialBasis, false));
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Singular matrix"});
+    std::string failure;
+    EXPECT_FALSE(
+        LinearLeastSquaresFit(x.data(), y.data(), sig.data(), 3, a, ia, 2, covar.Rows(), PolynomialBasis, &failure));
+    EXPECT_EQ(failure, "Singular matrix");
     EXPECT_EQ(a, (std::vector<double>{7, 8}));
 }
 
@@ -109,7 +111,7 @@ TEST(GaussJordan, InvertsAndSolves)
 {
     RowMatrix<double> m{{4, 7}, {2, 6}};
     double b[] = {1, 2};  // solution of 4x + 7y = 1, 2x + 6y = 2
-    EXPECT_EQ(GaussJordanInverse(m.Rows(), b, 2, true), -1);
+    EXPECT_EQ(GaussJordanInverse(m.Rows(), b, 2), -1);
     EXPECT_NEAR(m[0][0], 0.6, 1e-15);
     EXPECT_NEAR(m[0][1], -0.7, 1e-15);
     EXPECT_NEAR(m[1][0], -0.2, 1e-15);
@@ -120,7 +122,7 @@ TEST(GaussJordan, InvertsAndSolves)
     // Several right-hand sides in extended precision.
     RowMatrix<double> e{{2, 1, 0}, {1, 3, 1}, {0, 1, 4}};
     RowMatrix<long double> rhs{{3, 2}, {5, 5.5L}, {5, 9}};  // solutions (1,1,1) and (0.5,1,2)
-    EXPECT_EQ(GaussJordanInverseExtended(e.Rows(), 3, rhs.Rows(), 2, true), -1);
+    EXPECT_EQ(GaussJordanInverseExtended(e.Rows(), 3, rhs.Rows(), 2), -1);
     const long double expected[3][2] = {{1, 0.5L}, {1, 1}, {1, 2}};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 2; ++c)
@@ -139,15 +141,15 @@ TEST(GaussJordan, SingularMatrixAnswersItsColumn)
     RowMatrix<double> equalRows{{1, 2}, {1, 2}};
     for (auto* m : {&zeroColumn, &equalRows}) {
         std::vector<double> b(static_cast<size_t>(m->RowCount()), 1.0);
-        TestSupport::ScopedRecordingMessageService boxes;
-        const int result = GaussJordanInverse(m->Rows(), b.data(), m->RowCount(), false);
+        std::string failure;
+        const int result = GaussJordanInverse(m->Rows(), b.data(), m->RowCount(), &failure);
         EXPECT_GE(result, 0);
         EXPECT_LT(result, m->RowCount());
-        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Singular matrix"});
+        EXPECT_EQ(failure, "Singular matrix");
     }
     RowMatrix<double> z{{1, 0, 2}, {3, 0, 4}, {5, 0, 7}};
     double b[3] = {1, 1, 1};
-    EXPECT_EQ(GaussJordanInverse(z.Rows(), b, 3, true), 1);
+    EXPECT_EQ(GaussJordanInverse(z.Rows(), b, 3), 1);
 }
 
 TEST(GaussJordan, PivotTakesTheLastOfEqualCandidates)
@@ -157,11 +159,11 @@ TEST(GaussJordan, PivotTakesTheLastOfEqualCandidates)
     // the first candidate instead would report column 1 or miss the singularity.
     RowMatrix<double> ones{{1, 1}, {1, 1}};
     double ob[] = {1, 1};
-    EXPECT_EQ(GaussJordanInverse(ones.Rows(), ob, 2, true), 0);
+    EXPECT_EQ(GaussJordanInverse(ones.Rows(), ob, 2), 0);
 
     RowMatrix<double> m{{1, -1}, {1, 1}};
     double b[] = {0, 2};
-    EXPECT_EQ(GaussJordanInverse(m.Rows(), b, 2, true), -1);
+    EXPECT_EQ(GaussJordanInverse(m.Rows(), b, 2), -1);
     EXPECT_DOUBLE_EQ(m[0][0], 0.5);
     EXPECT_DOUBLE_EQ(m[0][1], 0.5);
     EXPECT_DOUBLE_EQ(m[1][0], -0.5);
@@ -172,7 +174,7 @@ TEST(GaussJordan, PivotTakesTheLastOfEqualCandidates)
     // A permutation matrix needs row swaps and the final column unscrambling.
     RowMatrix<double> p{{0, 0, 2}, {3, 0, 0}, {0, 4, 0}};
     double pb[] = {2, 3, 4};
-    EXPECT_EQ(GaussJordanInverse(p.Rows(), pb, 3, true), -1);
+    EXPECT_EQ(GaussJordanInverse(p.Rows(), pb, 3), -1);
     const double inverse[3][3] = {{0, 1.0 / 3, 0}, {0, 0, 0.25}, {0.5, 0, 0}};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
@@ -182,16 +184,18 @@ TEST(GaussJordan, PivotTakesTheLastOfEqualCandidates)
     EXPECT_DOUBLE_EQ(pb[2], 1);
 }
 
-TEST(GaussJordan, ErrorBoxFromWorkerThreadGoesThroughTheSeam)
+TEST(GaussJordan, FailureOnAWorkerThreadShowsNoBox)
 {
     TestSupport::ScopedRecordingMessageService boxes;
-    std::thread worker([] {
+    std::string failure;
+    std::thread worker([&failure] {
         RowMatrix<double> m{{0, 0}, {0, 0}};
         double b[2] = {0, 0};
-        GaussJordanInverse(m.Rows(), b, 2, false);
+        GaussJordanInverse(m.Rows(), b, 2, &failure);
     });
     worker.join();
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Singular matrix"});
+    EXPECT_EQ(failure, "Singular matrix");
+    EXPECT_TRUE(boxes.Messages().empty());
 }
 
 TEST(Polynomial, BasisEvaluationAndLine)

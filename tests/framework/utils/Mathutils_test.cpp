@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-#include "framework/app/Definitions.h"
+#include "framework/utils/Definitions.h"
 #include "framework/utils/Mathutils.h"
 
 using namespace Utils;

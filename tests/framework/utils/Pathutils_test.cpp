@@ -5,7 +5,6 @@
 
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Pathutils.h"
-#include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
 
 using namespace Utils;
@@ -213,21 +212,10 @@ TEST(Pathutils, FileSizeDateAndClose)
     EXPECT_NEAR(written, NowDateTime(), 60.0 / 86400.0);
 }
 
-TEST(Pathutils, ShowFileAccessErrorTexts)
+TEST(Pathutils, FileAccessErrorTexts)
 {
-    TestSupport::ScopedRecordingMessageService messages;
-    messages.ScriptAnswers({App::IDCANCEL});
     errno = 0;
-    EXPECT_EQ(ShowFileAccessError("/data/a.txt"), App::IDCANCEL);
+    EXPECT_EQ(FileAccessErrorText("/data/a.txt"), "Unable to access file - /data/a.txt");
     errno = ENOENT;
-    ShowFileAccessError(std::string("/data/b.txt"));
-    errno = ENOENT;
-    ShowFileAccessError("/data/c.txt");
-    const auto recorded = messages.Messages();
-    ASSERT_EQ(recorded.size(), 3u);
-    EXPECT_EQ(recorded[0].text, "Unable to access file - /data/a.txt");
-    EXPECT_EQ(recorded[0].kind, App::MessageKind::Error);
-    EXPECT_EQ(recorded[0].buttons, App::MB_OKCANCEL);
-    EXPECT_EQ(recorded[1].text, "File: /data/b.txt - No such file or directory");
-    EXPECT_EQ(recorded[2].text, "File: /data/c.txt - No such file or directory");
+    EXPECT_EQ(FileAccessErrorText("/data/b.txt"), "File: /data/b.txt - No such file or directory");
 }

@@ -2,8 +2,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-#include "framework/app/Definitions.h"
-#include "framework/app/Moduleerrorhandler.h"
+#include "framework/utils/Definitions.h"
 
 TEST(Definitions, Sentinels)
 {
@@ -84,21 +83,4 @@ TEST(Definitions, MergeMinMax)
     EXPECT_EQ(s.minimum, 0);
     EXPECT_EQ(s.maximum, 0);
     EXPECT_EQ(s.mean, 0);
-}
-
-TEST(ModuleErrorHandler, ErrorsBeforeWarningsInOrder)
-{
-    App::ModuleErrorHandler h;
-    EXPECT_FALSE(h.HasErrors());
-    EXPECT_FALSE(h.HasWarnings());
-    EXPECT_TRUE(h.GetAllMessages().empty());
-
-    h.Warnings.push_back("C");
-    h.Errors.push_back("A");
-    h.Errors.push_back("B");
-    h.Errors.push_back("B");
-    EXPECT_TRUE(h.HasErrors());
-    EXPECT_TRUE(h.HasWarnings());
-    EXPECT_EQ(h.GetAllMessages(), (std::vector<std::string>{"A", "B", "B", "C"}));
-    EXPECT_EQ(h.Errors.size(), 3u);
 }

@@ -1,4 +1,4 @@
-#include "framework/app/Definitions.h"
+#include "framework/utils/Definitions.h"
 
 bool win_parms_struct::FitsScreen(int screenWidth, int screenHeight, bool checkSize) const
 {

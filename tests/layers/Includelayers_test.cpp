@@ -1,0 +1,150 @@
+// Every folder of src/ includes only folders before it in the layer order (the core
+// first, then the windows); a test folder named after a layer includes only that layer
+// and the ones before it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> LayerOrder = {
+    "framework/utils", "framework/app", "framework/db", "model",     "database", "import", "compute",
+    "output",          "framework/gui", "plot",         "multiplot", "network",  "shell",
+};
+
+int LayerOf(const std::string& folder)
+{
+    const auto it = std::find(LayerOrder.begin(), LayerOrder.end(), folder);
+    return it == LayerOrder.end() ? -1 : static_cast<int>(it - LayerOrder.begin());
+}
+
+enum class Tree { Sources, Tests };
+
+// "path:line: text" for every include of file (a path relative to its tree's root) that
+// breaks the order.
+std::vector<std::string> CheckIncludes(Tree tree, const std::string& file, std::istream& text)
+{
+    std::vector<std::string> faults;
+    const std::string folder = std::filesystem::path(file).parent_path().generic_string();
+    const int layer = LayerOf(folder);
+    const std::string root = tree == Tree::Sources ? "src/" : "tests/";
+    if (layer < 0) {
+        // The program's main file sits above every layer; test folders that are not
+        // layers (support, survey, program, ...) may use anything.
+        if (tree == Tree::Sources && !folder.empty())
+            faults.push_back(root + file + ":1: folder " + folder + " is not in the layer order");
+        return faults;
+    }
+    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    std::string line;
+    for (int number = 1; std::getline(text, line); ++number) {
+        std::smatch m;
+        if (!std::regex_search(line, m, include))
+            continue;
+        const std::string target = m[1].str();
+        const std::string targetFolder = std::filesystem::path(target).parent_path().generic_string();
+        if (targetFolder.empty())
+            continue;  // a file of the same folder
+        const int targetLayer = LayerOf(targetFolder);
+        const std::string where = root + file + ":" + std::to_string(number) + ": ";
+        if (targetLayer < 0) {
+            if (tree == Tree::Tests && targetFolder == "support")
+                continue;
+            faults.push_back(where + folder + " includes " + target + ", outside the layers");
+        } else if (targetLayer > layer) {
+            faults.push_back(where + folder + " includes " + target + " of " + targetFolder +
+                             ", a layer after it");
+        }
+    }
+    return faults;
+}
+
+std::vector<std::string> CheckTree(Tree tree, const std::filesystem::path& root)
+{
+    std::vector<std::string> faults;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp"))
+            continue;
+        std::ifstream in(entry.path());
+        const std::string relative = entry.path().lexically_relative(root).generic_string();
+        for (std::string& fault : CheckIncludes(tree, relative, in))
+            faults.push_back(std::move(fault));
+    }
+    return faults;
+}
+
+struct IncludeCase {
+    const char* name;
+    Tree tree;
+    const char* file;
+    const char* text;
+    std::vector<std::string> faults;
+};
+
+void PrintTo(const IncludeCase& c, std::ostream* os) { *os << c.name; }
+
+class IncludeRule : public ::testing::TestWithParam<IncludeCase> {};
+
+TEST_P(IncludeRule, NamesFileAndLineOfEachFault)
+{
+    const IncludeCase& c = GetParam();
+    std::istringstream text(c.text);
+    EXPECT_EQ(CheckIncludes(c.tree, c.file, text), c.faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layers, IncludeRule,
+    ::testing::Values(
+        IncludeCase{"EarlierAndSameFolder", Tree::Sources, "import/Spsfiles.cpp",
+                    "#include \"import/Spsfiles.h\"\n#include <vector>\n#include \"model/Settings.h\"\n"
+                    "#include \"framework/utils/Exception.h\"\n#include \"Local.h\"\n",
+                    {}},
+        IncludeCase{"LaterCoreFolder", Tree::Sources, "model/Settings.cpp",
+                    "#include \"model/Settings.h\"\n\n  #  include \"database/Dbmanager.h\"\n",
+                    {"src/model/Settings.cpp:3: model includes database/Dbmanager.h of database, a layer after it"}},
+        IncludeCase{"UtilitiesAboveApplication", Tree::Sources, "framework/utils/Pathutils.cpp",
+                    "#include \"framework/app/Messageservice.h\"\n",
+                    {"src/framework/utils/Pathutils.cpp:1: framework/utils includes "
+                     "framework/app/Messageservice.h of framework/app, a layer after it"}},
+        IncludeCase{"CoreIncludesWindow", Tree::Sources, "output/Spsoutput.cpp",
+                    "// #include \"shell/Fbmainform.h\" in a comment is not an include\n"
+                    "#include \"framework/gui/Messageboxes.h\"\n",
+                    {"src/output/Spsoutput.cpp:2: output includes framework/gui/Messageboxes.h of "
+                     "framework/gui, a layer after it"}},
+        IncludeCase{"WindowsInOrder", Tree::Sources, "network/Map.cpp",
+                    "#include \"output/Spsoutput.h\"\n#include \"plot/Plot.h\"\n#include \"shell/Fbmainform.h\"\n",
+                    {"src/network/Map.cpp:3: network includes shell/Fbmainform.h of shell, a layer after it"}},
+        IncludeCase{"FolderOutsideTheOrder", Tree::Sources, "reports/Report.cpp", "",
+                    {"src/reports/Report.cpp:1: folder reports is not in the layer order"}},
+        IncludeCase{"ProgramMainIncludesAnything", Tree::Sources, "main.cpp", "#include \"shell/Fbmainform.h\"\n",
+                    {}},
+        IncludeCase{"TestOfLaterLayer", Tree::Tests, "compute/Startrun_test.cpp",
+                    "#include \"support/Testutils.h\"\n#include \"import/Importtestsupport.h\"\n"
+                    "#include \"output/Spsoutput.h\"\n#include \"bench/Surveygen.h\"\n",
+                    {"tests/compute/Startrun_test.cpp:3: compute includes output/Spsoutput.h of output, a "
+                     "layer after it",
+                     "tests/compute/Startrun_test.cpp:4: compute includes bench/Surveygen.h, outside the layers"}},
+        IncludeCase{"TestFolderOutsideTheOrder", Tree::Tests, "survey/Survey_test.cpp",
+                    "#include \"output/Spsoutput.h\"\n#include \"Surveygen.h\"\n", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Layers, SourcesIncludeOnlyEarlierFolders)
+{
+    for (const std::string& fault : CheckTree(Tree::Sources, std::filesystem::path(TESSOR_SOURCE_DIR) / "src"))
+        ADD_FAILURE() << fault;
+}
+
+TEST(Layers, TestsOfALayerIncludeOnlyThatLayerAndEarlierOnes)
+{
+    for (const std::string& fault : CheckTree(Tree::Tests, std::filesystem::path(TESSOR_SOURCE_DIR) / "tests"))
+        ADD_FAILURE() << fault;
+}
+
+}  // namespace
