@@ -496,7 +496,7 @@ void SinglePlotModel::DerivePolyD()
         const bool fitted =
             !fx.empty() && LinearLeastSquaresFitArrays(fx.data(), fy.data(), sd.data(), static_cast<int>(fx.size()),
                                                        coefficients.data(), mask.data(), m, covariance.Rows(),
-                                                       PolynomialBasis, true);
+                                                       PolynomialBasis);
         if (!fitted) {
             std::fill(coefficients.begin(), coefficients.end(), 0.0);
             polyDFitFailed_ = true;
