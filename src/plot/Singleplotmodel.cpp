@@ -223,6 +223,9 @@ void SinglePlotModel::ComputeScales()
         }
         if (!std::isfinite(s.Ymin) || !std::isfinite(s.Ymax))
             s.YValid = false;
+    } else {
+        // A zoomed range stands as it is.
+        s.YValid = std::isfinite(s.Ymin) && std::isfinite(s.Ymax);
     }
     XDirection = s.Xmax - s.Xmin > 0 ? 1 : -1;
     s.PlotWidth = ImageWidth - s.LeftMargin - s.RightMargin;

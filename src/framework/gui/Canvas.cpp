@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPen>
+#include <utility>
 
 namespace Gui {
 
@@ -138,7 +139,11 @@ void Canvas::Polyline(const std::vector<QPoint>& points)
 
 void Canvas::Rectangle(int x1, int y1, int x2, int y2)
 {
-    if (x2 <= x1 || y2 <= y1)
+    if (x2 < x1)
+        std::swap(x1, x2);
+    if (y2 < y1)
+        std::swap(y1, y2);
+    if (x2 == x1 || y2 == y1)
         return;
     if (brushStyle_ == BrushStyle::Solid) {
         ApplyMode();
@@ -156,7 +161,11 @@ void Canvas::Rectangle(int x1, int y1, int x2, int y2)
 
 void Canvas::FillRect(int x1, int y1, int x2, int y2)
 {
-    if (x2 <= x1 || y2 <= y1)
+    if (x2 < x1)
+        std::swap(x1, x2);
+    if (y2 < y1)
+        std::swap(y1, y2);
+    if (x2 == x1 || y2 == y1)
         return;
     painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_->fillRect(QRect(x1, y1, x2 - x1, y2 - y1), CanvasColour(brushColour_));

@@ -91,7 +91,8 @@ public:
     // Through every point, leaving out the last pixel; the pen ends at the last point.
     void Polyline(const std::vector<QPoint>& points);
 
-    // Outline in the pen and inside in the brush, covering x1..x2-1 and y1..y2-1.
+    // Outline in the pen and inside in the brush, covering x1..x2-1 and y1..y2-1 (corners
+    // in any order).
     void Rectangle(int x1, int y1, int x2, int y2);
     // The brush over x1..x2-1 and y1..y2-1.
     void FillRect(int x1, int y1, int x2, int y2);
