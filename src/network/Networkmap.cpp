@@ -1,0 +1,565 @@
+#include "network/Networkmap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "framework/utils/Mathutils.h"
+#include "framework/utils/Stringutils.h"
+
+namespace Network {
+
+namespace {
+
+constexpr double PixelLimit = 1e9;
+constexpr int MaxTicks = 10000;
+
+bool ReceiverShown(const SceneReceiver& r, bool single) { return !single || r.active; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+Scene CaptureScene(const std::vector<source_struct>& sources, const std::vector<receiver_struct>& receivers,
+                   const Scene* previous)
+{
+    Scene scene;
+    const bool keepShown = previous && previous->sources.size() == sources.size();
+    scene.sources.reserve(sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const source_struct& s = sources[i];
+        SceneSource out;
+        out.linenum = s.linenum;
+        out.num = s.num;
+        out.E = s.E;
+        out.N = s.N;
+        out.shown = keepShown ? previous->sources[i].shown : s.use;
+        out.active = s.active;
+        out.highlighted = s.marked;
+        scene.sources.push_back(out);
+    }
+    scene.receivers.reserve(receivers.size());
+    for (const receiver_struct& r : receivers) {
+        SceneReceiver out;
+        out.linenum = r.linenum;
+        out.num = r.num;
+        out.sps_index = r.sps_index;
+        out.label = r.label;
+        out.E = r.compute.E;
+        out.N = r.compute.N;
+        out.sma = r.compute.sma;
+        out.smb = r.compute.smb;
+        out.psi = r.compute.psi;
+        out.unit_variance = r.compute.unit_variance;
+        out.deg_freedom = r.compute.deg_freedom;
+        out.num_iterations = r.compute.num_iterations;
+        out.solve = r.compute.solve;
+        out.active = r.compute.active;
+        out.plotted = r.marked;
+        out.observations.reserve(r.fbs.size());
+        for (std::size_t j = 0; j < r.fbs.size(); ++j) {
+            const FB_struct& fb = r.fbs[j];
+            SceneObservation o;
+            o.position = static_cast<std::int32_t>(j);
+            o.type = fb.type;
+            o.status = fb.status;
+            o.range_gated = fb.range_gated;
+            o.has_position = fb.has_position;
+            o.E = fb.E;
+            o.N = fb.N;
+            o.s_idx = fb.s_idx;
+            o.active = fb.active;
+            o.observed = fb.observed;
+            o.dist = fb.dist;
+            o.gyro = fb.gyro;
+            o.comp = fb.comp;
+            o.resid = fb.resid;
+            out.observations.push_back(o);
+        }
+        scene.receivers.push_back(std::move(out));
+    }
+    return scene;
+}
+
+bool IsInUse(std::int32_t status) { return status == 3 || status == 5 || status == 6; }
+
+bool IsObservationDrawn(const SceneObservation& fb, const Scene& scene)
+{
+    if (fb.type == 'E' || fb.type == 'N')
+        return false;
+    if (!fb.has_position &&
+        (!scene.HasSource(fb.s_idx) || !scene.sources[static_cast<std::size_t>(fb.s_idx)].active))
+        return false;
+    if (fb.status == 2 || fb.status == 1 || fb.range_gated)
+        return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+
+void Extents::Add(double e, double n)
+{
+    minE = std::min(minE, e);
+    maxE = std::max(maxE, e);
+    minN = std::min(minN, n);
+    maxN = std::max(maxN, n);
+}
+
+Extents SceneExtents(const Scene& scene, bool singleReceiver)
+{
+    Extents x;
+    for (const SceneSource& s : scene.sources) {
+        if (s.shown && (!singleReceiver || s.highlighted))
+            x.Add(s.E, s.N);
+    }
+    for (const SceneReceiver& r : scene.receivers) {
+        if (!r.plotted || !ReceiverShown(r, singleReceiver))
+            continue;
+        x.Add(r.E, r.N);
+        for (const SceneObservation& o : r.observations) {
+            if (!IsObservationDrawn(o, scene))
+                continue;
+            // The line's far end; an observation without a position of its own has no
+            // meaningful E, N.
+            if (o.has_position)
+                x.Add(o.E, o.N);
+            else
+                x.Add(scene.sources[static_cast<std::size_t>(o.s_idx)].E,
+                      scene.sources[static_cast<std::size_t>(o.s_idx)].N);
+        }
+    }
+    if (x.Empty()) {
+        x.minE = x.minN = -1.0;
+        x.maxE = x.maxN = 1.0;
+    }
+    return x;
+}
+
+int PixelOf(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    value = std::clamp(value, -PixelLimit, PixelLimit);
+    return static_cast<int>(Utils::RoundToDecimals(value, 0));
+}
+
+int Geometry::ToX(double e) const { return PixelOf(MarginX + (e - MinE) * ScaleE); }
+
+int Geometry::ToY(double n) const { return PixelOf(MarginY + PlotHeight - (n - MinN) * ScaleN); }
+
+double Geometry::PixelToEasting(double x) const { return (x - MarginX) / ScaleE + MinE; }
+
+double Geometry::PixelToNorthing(double y) const { return (MarginY + PlotHeight - y) / ScaleN + MinN; }
+
+void ComputeScales(Geometry& g, const ScaleInput& in)
+{
+    if (in.paper) {
+        g.MarginX = 10 * in.charWidth;
+        g.MarginY = 3 * in.charHeight;
+    } else {
+        g.MarginX = in.baseWidth + 20;
+        g.MarginY = in.baseHeight + 20;
+    }
+    g.PlotWidth = std::abs(g.PictureWidth - 2 * g.MarginX);
+    g.PlotHeight = std::abs(g.PictureHeight - 2 * g.MarginY);
+    g.MarginY += (g.CanvasHeight - g.PictureHeight) / 2;
+    g.MarginX += (g.CanvasWidth - g.PictureWidth) / 2;
+    if (g.MaxE - g.MinE < 0.001) {
+        g.MaxE += 1.0;
+        g.MinE -= 1.0;
+    }
+    if (g.MaxN - g.MinN < 0.001) {
+        g.MaxN += 1.0;
+        g.MinN -= 1.0;
+    }
+    g.ScaleE = g.PlotWidth / (g.MaxE - g.MinE);
+    g.ScaleN = g.PlotHeight / (g.MaxN - g.MinN);
+    // A plot area of no size still converts both ways.
+    if (!(g.ScaleE > 0.0))
+        g.ScaleE = 1e-9;
+    if (!(g.ScaleN > 0.0))
+        g.ScaleN = 1e-9;
+    if (in.trueScale)
+        g.ScaleE = g.ScaleN = std::min(g.ScaleE, g.ScaleN);
+}
+
+bool View::Contains(int x, int y) const
+{
+    if (all)
+        return true;
+    return ox < x && x < ox + width - 15 && oy < y && y < oy + height - 15;
+}
+
+void FitPictureToCanvas(Geometry& g, double a)
+{
+    if (!(a > 0.0))
+        a = 1.0;
+    double w = std::min(g.CanvasHeight / a, static_cast<double>(g.CanvasWidth));
+    const double h = std::min(w * a, static_cast<double>(g.CanvasHeight));
+    w = h / a;
+    g.PictureWidth = static_cast<int>(w);
+    g.PictureHeight = static_cast<int>(h);
+}
+
+void PreviewCanvasSize(Geometry& g, double p, int screenWidth, int screenHeight)
+{
+    if (!(p > 0.0))
+        p = 1.0;
+    double h = 0.8 * screenHeight;
+    const double w = std::min(h / p, 0.8 * screenWidth);
+    h = w * p;
+    g.CanvasWidth = static_cast<int>(w);
+    g.CanvasHeight = static_cast<int>(h);
+}
+
+// ---------------------------------------------------------------------------------------
+
+void ApplyTargetColours(Colours& colours, ColourMemory& memory, bool paper)
+{
+    if (paper) {
+        if (!memory.swapped) {
+            memory.background = colours.background;
+            memory.font = colours.font;
+            memory.sources = colours.sources;
+            memory.receivers = colours.receivers;
+            memory.swapped = true;
+        }
+        if (colours.background == Black)
+            colours.background = White;
+        for (std::uint32_t* c : {&colours.font, &colours.sources, &colours.receivers}) {
+            if (*c == White)
+                *c = Black;
+        }
+    } else if (memory.swapped) {
+        memory.swapped = false;
+        colours.background = memory.background;
+        colours.font = memory.font;
+        colours.sources = memory.sources;
+        colours.receivers = memory.receivers;
+    }
+}
+
+LabelPlacements DefaultLabelPlacements()
+{
+    return {LabelPlacement{-2, 2, -1, 0}, LabelPlacement{2, -2, 0, -1}, LabelPlacement{2, 2, 0, 0},
+            LabelPlacement{-2, -2, -1, -1}};
+}
+
+void RotateLabelPlacements(LabelPlacements& placements)
+{
+    std::rotate(placements.begin(), placements.begin() + 1, placements.end());
+}
+
+int SmaClass(double sma, const std::array<double, 3>& thresholds)
+{
+    const float s = static_cast<float>(sma);
+    if (!(s > 0.0f && s < 100.0f))
+        return -1;
+    if (s < thresholds[0])
+        return 0;
+    if (s < thresholds[1])
+        return 1;
+    if (s < thresholds[2])
+        return 2;
+    return 3;
+}
+
+int CrossArm(int pixelsPerInch, int kind) { return kind > 0 ? (pixelsPerInch / 48) / kind : 0; }
+
+std::vector<std::pair<int, int>> ErrorEllipse(int cx, int cy, float a, float b, float theta)
+{
+    std::vector<std::pair<int, int>> points;
+    const double c = std::cos(M_PI / 2 + theta);
+    const double s = std::sin(M_PI / 2 + theta);
+    if (!(a > 0.0f) || !std::isfinite(a) || !std::isfinite(b)) {
+        points.emplace_back(cx, cy);
+        return points;
+    }
+    auto half = [&](double u) {
+        const double r = 1.0 - (u * u) / (static_cast<double>(a) * a);
+        return b * std::sqrt(std::max(0.0, r));
+    };
+    auto push = [&](double u, double v) {
+        auto cut = [](double value) {
+            return static_cast<int>(std::clamp(value, -PixelLimit, PixelLimit));
+        };
+        points.emplace_back(cut(cx + u * c - v * s), cut(cy + u * s + v * c));
+    };
+    push(-a, 0.0);
+    for (double u = -a; u <= a; u += 1.0)
+        push(u, half(u));
+    for (double u = a; u >= -a; u -= 1.0)
+        push(u, -half(u));
+    push(-a, 0.0);
+    return points;
+}
+
+Content BuildContent(const Scene& scene, const Geometry& g, const View& view, const ContentOptions& options)
+{
+    Content c;
+    c.sources.resize(scene.sources.size());
+    c.receivers.resize(scene.receivers.size());
+    c.ends.resize(scene.receivers.size());
+    for (std::size_t k = 0; k < scene.receivers.size(); ++k)
+        c.ends[k].resize(scene.receivers[k].observations.size());
+    const bool single = options.singleReceiver;
+    const Colours& colours = options.colours;
+    int lastX = 0;
+    int lastY = 0;
+    auto moveTo = [&](double e, double n, int& x, int& y) {
+        x = g.ToX(e);
+        y = g.ToY(n);
+        lastX = x;
+        lastY = y;
+        c.hasLastPoint = true;
+    };
+    auto cross = [&](int x, int y, int kind, std::uint32_t colour) {
+        Item item;
+        item.kind = Item::Cross;
+        item.colour = colour;
+        item.x1 = x;
+        item.y1 = y;
+        item.x2 = kind;
+        c.items.push_back(std::move(item));
+    };
+
+    // Observation lines in two classes, with the source crosses at their far ends.
+    const bool passGood[2] = {options.badOnTop, !options.badOnTop};
+    for (bool good : passGood) {
+        if ((good && !options.good) || (!good && !options.bad))
+            continue;
+        for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
+            const SceneReceiver& r = scene.receivers[k];
+            if (!ReceiverShown(r, single))
+                continue;
+            for (std::size_t j = 0; j < r.observations.size(); ++j) {
+                const SceneObservation& o = r.observations[j];
+                if (!IsObservationDrawn(o, scene) || IsInUse(o.status) != good)
+                    continue;
+                int x = 0, y = 0;
+                moveTo(r.E, r.N, x, y);
+                const bool hasSource = scene.HasSource(o.s_idx);
+                if (view.Contains(x, y)) {
+                    const SceneSource* s = hasSource ? &scene.sources[static_cast<std::size_t>(o.s_idx)] : nullptr;
+                    int fx = 0, fy = 0;
+                    moveTo(o.has_position ? o.E : s->E, o.has_position ? o.N : s->N, fx, fy);
+                    Item line;
+                    line.kind = Item::Line;
+                    line.colour = good ? colours.good : colours.bad;
+                    line.x1 = x;
+                    line.y1 = y;
+                    line.x2 = fx;
+                    line.y2 = fy;
+                    c.items.push_back(std::move(line));
+                    c.ends[k][j] = Pixel{true, fx, fy};
+                }
+                if (hasSource) {
+                    const SceneSource& s = scene.sources[static_cast<std::size_t>(o.s_idx)];
+                    int sx = 0, sy = 0;
+                    moveTo(s.E, s.N, sx, sy);
+                    cross(sx, sy, 2, colours.sources);
+                    c.sources[static_cast<std::size_t>(o.s_idx)] = Pixel{true, sx, sy};
+                }
+            }
+        }
+    }
+
+    // Observations that carry their own position (pingers) get a cross at it.
+    for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
+        const SceneReceiver& r = scene.receivers[k];
+        if (!ReceiverShown(r, single))
+            continue;
+        for (std::size_t j = 0; j < r.observations.size(); ++j) {
+            const SceneObservation& o = r.observations[j];
+            if (!o.has_position || !IsObservationDrawn(o, scene))
+                continue;
+            int x = 0, y = 0;
+            moveTo(o.E, o.N, x, y);
+            cross(x, y, 2, colours.sources);
+            c.ends[k][j] = Pixel{true, x, y};
+        }
+    }
+
+    // Receivers and their error ellipses.
+    const int f = options.pixelsPerInch / 12;
+    for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
+        const SceneReceiver& r = scene.receivers[k];
+        if (!ReceiverShown(r, single))
+            continue;
+        int x = 0, y = 0;
+        moveTo(r.E, r.N, x, y);
+        c.receivers[k] = Pixel{true, x, y};
+        cross(x, y, 1, colours.receivers);
+        const int sma = options.ellipses ? SmaClass(r.sma, options.smaThresholds) : -1;
+        if (sma >= 0) {
+            Item ellipse;
+            ellipse.kind = Item::Polyline;
+            ellipse.colour = colours.ellipse[static_cast<std::size_t>(sma)];
+            ellipse.points = ErrorEllipse(x, y, static_cast<float>(f * static_cast<float>(r.sma)),
+                                          static_cast<float>(f * static_cast<float>(r.smb)),
+                                          static_cast<float>(r.psi));
+            c.items.push_back(std::move(ellipse));
+        }
+    }
+
+    // Labels.
+    if (options.labels) {
+        const LabelPlacement& p = options.placement;
+        const int h = options.textHeight;
+        auto width = [&](const std::string& text) { return options.textWidth ? options.textWidth(text) : 0; };
+        auto label = [&](int x, int y, std::string text) {
+            Item item;
+            item.kind = Item::Label;
+            item.colour = colours.font;
+            item.x1 = x;
+            item.y1 = y;
+            item.text = std::move(text);
+            c.items.push_back(std::move(item));
+        };
+        for (std::size_t i = 0; i < scene.sources.size(); ++i) {
+            const SceneSource& s = scene.sources[i];
+            // Only sources drawn in this picture have a place to label.
+            if (!s.shown || (single && !s.highlighted) || !c.sources[i].drawn)
+                continue;
+            std::string text = Utils::FormatText("S%.2f", s.num);
+            const int w = width(text);
+            label(std::max(0, c.sources[i].x + p.dx + p.kx * w), std::max(0, c.sources[i].y + p.dy + p.ky * h),
+                  std::move(text));
+        }
+        for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
+            if (!c.receivers[k].drawn)
+                continue;
+            const std::string& text = scene.receivers[k].label;
+            const int w = width(text);
+            label(std::max(0, c.receivers[k].x + p.dx + p.kx * w), c.receivers[k].y + p.dy + p.ky * h, text);
+        }
+    }
+
+    // Counters.
+    if (single) {
+        c.visibleReceivers = 1;
+    } else {
+        for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
+            if (scene.receivers[k].plotted && c.receivers[k].drawn &&
+                view.Contains(c.receivers[k].x, c.receivers[k].y))
+                ++c.visibleReceivers;
+        }
+    }
+    for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
+        const SceneReceiver& r = scene.receivers[k];
+        if (!ReceiverShown(r, single) || !r.plotted)
+            continue;
+        for (std::size_t j = 0; j < r.observations.size(); ++j) {
+            const SceneObservation& o = r.observations[j];
+            if (!o.active)
+                continue;
+            const bool inUse = IsInUse(o.status);
+            if (o.type == 'E' || o.type == 'N') {
+                if (inUse && r.solve)
+                    ++c.goodObs;
+                else if (!inUse)
+                    ++c.badObs;
+                continue;
+            }
+            const Pixel& end = c.ends[k][j];
+            const bool inView = (end.drawn && view.Contains(end.x, end.y)) ||
+                                (c.receivers[k].drawn && view.Contains(c.receivers[k].x, c.receivers[k].y));
+            const SceneSource* s =
+                scene.HasSource(o.s_idx) ? &scene.sources[static_cast<std::size_t>(o.s_idx)] : nullptr;
+            if (!inView || !(o.has_position || (s && s->shown)))
+                continue;
+            if (inUse && (o.has_position || (s && s->active)))
+                ++c.goodObs;
+            else if (!inUse)
+                ++c.badObs;
+        }
+    }
+    if (c.hasLastPoint) {
+        c.lastE = g.PixelToEasting(lastX);
+        c.lastN = g.PixelToNorthing(lastY);
+    }
+    return c;
+}
+
+// ---------------------------------------------------------------------------------------
+
+double TickStep(double range, int inches)
+{
+    if (!(range >= 1.0))
+        return 0.1;
+    const double d = std::pow(10.0, std::floor(std::log10(range)) - 1.0);
+    const double step = std::floor(range / std::max(1, inches) / d) * d;
+    return std::max(step, 1.0);
+}
+
+namespace {
+
+TickAxis MakeTicks(double minValue, double maxValue, int inches, const std::function<int(double)>& toPixel,
+                   const std::function<int(int)>& classify)
+{
+    TickAxis axis;
+    const double range = maxValue - minValue;
+    if (!std::isfinite(range) || !std::isfinite(minValue))
+        return axis;
+    axis.step = TickStep(range, inches);
+    const char* format = axis.step <= 1.0 ? "%.1f" : "%.0f";
+    const double first = std::floor(minValue / axis.step) * axis.step;
+    for (int i = 0; i < MaxTicks; ++i) {
+        const double value = first + i * axis.step;
+        const int pixel = toPixel(value);
+        const int where = classify(pixel);
+        if (where < 0)
+            continue;
+        if (where > 0)
+            break;
+        axis.ticks.push_back(Tick{pixel, Utils::FormatText(format, value)});
+    }
+    return axis;
+}
+
+}  // namespace
+
+TickAxis EastingTicks(const Geometry& g, int pixelsPerInch, int p, int r)
+{
+    const int inches = std::max(2, g.PictureWidth / std::max(1, pixelsPerInch));
+    return MakeTicks(g.MinE, g.MaxE, inches, [&](double v) { return g.ToX(v); },
+                     [&](int x) { return x <= p ? -1 : (x >= r ? 1 : 0); });
+}
+
+TickAxis NorthingTicks(const Geometry& g, int pixelsPerInch, int bottomLimit, int topLimit)
+{
+    const int inches = std::max(2, g.PictureHeight / std::max(1, pixelsPerInch));
+    return MakeTicks(g.MinN, g.MaxN, inches, [&](double v) { return g.ToY(v); },
+                     [&](int y) { return y >= bottomLimit ? -1 : (y <= topLimit ? 1 : 0); });
+}
+
+// ---------------------------------------------------------------------------------------
+
+Rect PlaceWindow(const win_parms_struct& stored, const Rect& work, int designWidth, int designHeight)
+{
+    Rect r;
+    if (stored.Left == -99) {
+        r.top = work.top;
+        r.left = work.left + work.width - designWidth;
+        r.width = designWidth;
+        r.height = designHeight;
+        return r;
+    }
+    r.top = std::clamp(stored.Top, work.top, std::max(work.top, work.top + work.height - 50));
+    r.left = std::clamp(stored.Left, work.left, std::max(work.left, work.left + work.width - 50));
+    r.height = std::clamp(stored.Height, 100, std::max(100, work.height));
+    r.width = std::clamp(stored.Width, 100, std::max(100, work.width));
+    return r;
+}
+
+std::int32_t SmaTagOfText(const std::string& text)
+{
+    const double tag = Utils::StrToFloatDotTrimmed(text, 0.0) * 10.0;
+    if (!std::isfinite(tag))
+        return 0;
+    const double clamped = std::clamp(tag, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+                                      static_cast<double>(std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(clamped);
+}
+
+}  // namespace Network

@@ -1,0 +1,420 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "network/Networkmap.h"
+
+using namespace Network;
+
+namespace {
+
+SceneReceiver MakeReceiver(double e, double n)
+{
+    SceneReceiver r;
+    r.E = e;
+    r.N = n;
+    r.plotted = true;
+    r.active = true;
+    r.solve = true;
+    r.label = "T1";
+    return r;
+}
+
+SceneObservation MakeObservation(int s, int status, char type = 'T')
+{
+    SceneObservation o;
+    o.s_idx = s;
+    o.status = status;
+    o.type = type;
+    o.active = true;
+    return o;
+}
+
+SceneSource MakeSource(double e, double n)
+{
+    SceneSource s;
+    s.E = e;
+    s.N = n;
+    s.shown = true;
+    s.active = true;
+    s.highlighted = true;
+    s.num = 100.0;
+    return s;
+}
+
+// A screen picture of 3 x a 400 x 300 view.
+Geometry ScreenGeometry(const Scene& scene, bool trueScale = true)
+{
+    Geometry g;
+    g.CanvasWidth = g.PictureWidth = 1200;
+    g.CanvasHeight = g.PictureHeight = 900;
+    const Extents x = SceneExtents(scene, false);
+    g.MinE = x.minE;
+    g.MaxE = x.maxE;
+    g.MinN = x.minN;
+    g.MaxN = x.maxN;
+    ScaleInput in;
+    in.trueScale = trueScale;
+    in.baseWidth = 404;
+    in.baseHeight = 304;
+    ComputeScales(g, in);
+    return g;
+}
+
+View ScreenView() { return View{false, 404, 304, 400, 300}; }
+
+}  // namespace
+
+TEST(NetworkGeometry, ExtentsScalesAndTransform)
+{
+    {
+        // A lone receiver: 2 m extents about it, its cross in the middle of the plot area.
+        Scene scene;
+        scene.receivers.push_back(MakeReceiver(500000.0, 6200000.0));
+        const Geometry g = ScreenGeometry(scene);
+        EXPECT_DOUBLE_EQ(g.MaxE - g.MinE, 2.0);
+        EXPECT_DOUBLE_EQ(g.MaxN - g.MinN, 2.0);
+        EXPECT_EQ(g.MarginX, 424);
+        EXPECT_EQ(g.PlotWidth, 1200 - 2 * 424);
+        EXPECT_DOUBLE_EQ(g.ScaleE, std::min(352 / 2.0, 252 / 2.0));
+        EXPECT_EQ(g.ToY(6200000.0), g.MarginY + g.PlotHeight / 2);
+        EXPECT_EQ(g.ToX(500000.0), g.MarginX + g.PlotHeight / 2);  // true scale: left-anchored
+        const Geometry free = ScreenGeometry(scene, false);
+        EXPECT_EQ(free.ToX(500000.0), free.MarginX + free.PlotWidth / 2);
+    }
+    {
+        // A long thin network: true scale off fills both ways, on keeps one metre square.
+        Scene scene;
+        scene.receivers.push_back(MakeReceiver(0.0, 0.0));
+        scene.receivers.push_back(MakeReceiver(1000.0, 10.0));
+        const Geometry free = ScreenGeometry(scene, false);
+        EXPECT_DOUBLE_EQ(free.ScaleE, free.PlotWidth / 1000.0);
+        EXPECT_DOUBLE_EQ(free.ScaleN, free.PlotHeight / 10.0);
+        const Geometry fixed = ScreenGeometry(scene, true);
+        EXPECT_DOUBLE_EQ(fixed.ScaleE, fixed.ScaleN);
+        EXPECT_DOUBLE_EQ(fixed.ScaleE, fixed.PlotWidth / 1000.0);
+        EXPECT_EQ(fixed.ToY(0.0), fixed.MarginY + fixed.PlotHeight);
+        // Round trips, both ways.
+        for (double e : {0.0, 123.4, 1000.0})
+            EXPECT_NEAR(fixed.PixelToEasting(fixed.ToX(e)), e, 0.5 / fixed.ScaleE);
+        for (int y : {0, 500, 899})
+            EXPECT_EQ(fixed.ToY(fixed.PixelToNorthing(y)), y);
+        for (int x : {0, 500, 1199})
+            EXPECT_EQ(fixed.ToX(fixed.PixelToEasting(x)), x);
+    }
+    {
+        // Nothing to fit: -1..1 m about the origin.
+        const Extents x = SceneExtents(Scene{}, false);
+        EXPECT_EQ(x.minE, -1.0);
+        EXPECT_EQ(x.maxN, 1.0);
+    }
+    {
+        // Pixels far outside the int range are clamped, not undefined.
+        Geometry g;
+        g.ScaleE = 1e300;
+        EXPECT_EQ(g.ToX(1e10), 1000000000);
+        EXPECT_EQ(g.ToX(-1e10), -1000000000);
+    }
+}
+
+TEST(NetworkGeometry, PaperSizes)
+{
+    // A portrait A4 page previewed on a 1920 x 1080 screen with a landscape picture.
+    Geometry g;
+    PreviewCanvasSize(g, 297.0 / 210.0, 1920, 1080);
+    EXPECT_EQ(g.CanvasHeight, 864);
+    EXPECT_EQ(g.CanvasWidth, 610);
+    FitPictureToCanvas(g, 0.5);
+    EXPECT_EQ(g.PictureWidth, 610);
+    EXPECT_EQ(g.PictureHeight, 305);
+    // Landscape page, portrait picture: bounded by the height.
+    Geometry l;
+    l.CanvasWidth = 1000;
+    l.CanvasHeight = 700;
+    FitPictureToCanvas(l, 2.0);
+    EXPECT_EQ(l.PictureHeight, 700);
+    EXPECT_EQ(l.PictureWidth, 350);
+}
+
+TEST(NetworkGeometry, ColoursSwapForPaperAndComeBack)
+{
+    Colours c;
+    ColourMemory memory;
+    ApplyTargetColours(c, memory, true);
+    EXPECT_EQ(c.background, White);
+    EXPECT_EQ(c.font, Black);
+    EXPECT_EQ(c.sources, Black);
+    EXPECT_EQ(c.receivers, Lime);
+    ApplyTargetColours(c, memory, true);  // a second paper drawing keeps the first memory
+    ApplyTargetColours(c, memory, false);
+    EXPECT_EQ(c.background, Black);
+    EXPECT_EQ(c.font, White);
+    Colours grey;
+    grey.background = 0x404040;
+    ApplyTargetColours(grey, memory, true);
+    EXPECT_EQ(grey.background, 0x404040u);
+}
+
+TEST(NetworkGeometry, PlacementTicksAndThresholds)
+{
+    const Rect work{0, 0, 1920, 1040};
+    struct Case {
+        win_parms_struct stored;
+        Rect expected;
+    };
+    win_parms_struct old;
+    old.Left = -99;
+    win_parms_struct zeros;
+    win_parms_struct far;
+    far.Left = 5000;
+    far.Top = -3000;
+    far.Width = 9000;
+    far.Height = 50;
+    const Case cases[] = {
+        {old, {1920 - 963, 0, 963, 486}},
+        {zeros, {0, 0, 100, 100}},
+        {far, {1870, 0, 1920, 100}},
+    };
+    for (const Case& c : cases) {
+        const Rect r = PlaceWindow(c.stored, work, 963, 486);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.width, c.expected.width);
+        EXPECT_EQ(r.height, c.expected.height);
+    }
+
+    EXPECT_EQ(SmaTagOfText("7.5"), 75);
+    EXPECT_EQ(SmaTagOfText("abc"), 0);
+    EXPECT_EQ(SmaTagOfText(" 20 "), 200);
+    EXPECT_EQ(SmaTagOfText("1e300"), 2147483647);
+
+    EXPECT_DOUBLE_EQ(TickStep(0.5, 4), 0.1);
+    EXPECT_DOUBLE_EQ(TickStep(1000.0, 4), 200.0);
+    EXPECT_DOUBLE_EQ(TickStep(1000.0, 3), 300.0);
+    EXPECT_DOUBLE_EQ(TickStep(3.0, 10), 1.0);
+    Geometry g;
+    g.MinE = -1000.0;
+    g.MaxE = 1000.0;
+    g.MinN = 0.0;
+    g.MaxN = 0.5;
+    g.PictureWidth = 960;
+    g.PictureHeight = 480;
+    g.MarginX = 80;
+    g.MarginY = 60;
+    g.PlotWidth = 800;
+    g.PlotHeight = 360;
+    g.ScaleE = 0.4;
+    g.ScaleN = 720.0;
+    const TickAxis e = EastingTicks(g, 96, 60, 900);
+    EXPECT_DOUBLE_EQ(e.step, 200.0);
+    ASSERT_FALSE(e.ticks.empty());
+    EXPECT_EQ(e.ticks.front().text, "-1000");
+    EXPECT_EQ(e.ticks.front().pixel, 80);
+    EXPECT_EQ(e.ticks.back().text, "1000");
+    const TickAxis n = NorthingTicks(g, 96, 420, 40);
+    EXPECT_DOUBLE_EQ(n.step, 0.1);
+    ASSERT_EQ(n.ticks.size(), 5u);  // 0.0 sits on the bottom limit
+    EXPECT_EQ(n.ticks.front().text, "0.1");
+    EXPECT_EQ(n.ticks.back().text, "0.5");
+    // Unbounded extents still end.
+    g.MinE = -1e300;
+    g.MaxE = 1e300;
+    EXPECT_LE(EastingTicks(g, 96, 60, 900).ticks.size(), 10000u);
+    g.MaxE = std::numeric_limits<double>::infinity();
+    EXPECT_TRUE(EastingTicks(g, 96, 60, 900).ticks.empty());
+}
+
+TEST(NetworkContent, ClassesPassesAndCrosses)
+{
+    Scene scene;
+    scene.sources = {MakeSource(100.0, 0.0), MakeSource(0.0, 100.0), MakeSource(-100.0, 0.0)};
+    scene.sources[2].active = false;
+    SceneReceiver r = MakeReceiver(0.0, 0.0);
+    struct Case {
+        SceneObservation o;
+        const char* drawnAs;  // "good", "bad" or "none"
+    };
+    std::vector<Case> cases = {
+        {MakeObservation(0, 3), "good"},
+        {MakeObservation(0, 5), "good"},
+        {MakeObservation(0, 6), "good"},
+        {MakeObservation(1, 0), "bad"},
+        {MakeObservation(1, 4), "bad"},
+        {MakeObservation(1, 2), "none"},      // rejected
+        {MakeObservation(1, 1), "none"},      // index gated
+        {MakeObservation(2, 3), "none"},      // source not active
+        {MakeObservation(7, 3), "none"},      // no such source, no position
+        {MakeObservation(-5, 3), "none"},
+        {MakeObservation(0, 3, 'E'), "none"}, // position observation
+    };
+    cases.push_back({MakeObservation(0, 3), "none"});
+    cases.back().o.range_gated = true;
+    // Its own position and a source index out of range: a line and a cross, no source.
+    cases.push_back({MakeObservation(9, 3, 'H'), "good"});
+    cases.back().o.has_position = true;
+    cases.back().o.E = 50.0;
+    cases.back().o.N = 50.0;
+    for (const Case& c : cases)
+        r.observations.push_back(c.o);
+    scene.receivers.push_back(r);
+
+    const Geometry g = ScreenGeometry(scene);
+    ContentOptions options;
+    const Content content = BuildContent(scene, g, View{true}, options);
+    std::vector<Item> lines;
+    for (const Item& item : content.items)
+        if (item.kind == Item::Line)
+            lines.push_back(item);
+    int good = 0, bad = 0;
+    for (const Case& c : cases) {
+        const std::string as = c.drawnAs;
+        good += as == "good";
+        bad += as == "bad";
+    }
+    ASSERT_EQ(static_cast<int>(lines.size()), good + bad);
+    // Bad on top: the good pass first.
+    for (int i = 0; i < good; ++i)
+        EXPECT_EQ(lines[static_cast<std::size_t>(i)].colour, Green);
+    for (std::size_t i = static_cast<std::size_t>(good); i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].colour, Red);
+    for (std::size_t j = 0; j < cases.size(); ++j)
+        EXPECT_EQ(content.ends[0][j].drawn, std::string(cases[j].drawnAs) != "none") << j;
+    EXPECT_TRUE(content.sources[0].drawn);
+    EXPECT_TRUE(content.sources[1].drawn);
+    EXPECT_FALSE(content.sources[2].drawn);
+    EXPECT_EQ(content.ends[0].back().x, g.ToX(50.0));
+
+    options.badOnTop = false;
+    options.good = false;
+    const Content badOnly = BuildContent(scene, g, View{true}, options);
+    int badLines = 0, sourceCrosses = 0;
+    for (const Item& item : badOnly.items) {
+        badLines += item.kind == Item::Line;
+        EXPECT_NE(item.colour, Green);
+        sourceCrosses += item.kind == Item::Cross && item.x2 == 2;
+    }
+    EXPECT_EQ(badLines, bad);
+    // The bad lines' source crosses, and the positioned observation's cross of either class.
+    EXPECT_EQ(sourceCrosses, bad + 1);
+
+    // Counters follow the active flags, not the drawn classes: the E observation (of a
+    // solved receiver) and the range-gated one count good, the rejected and the
+    // index-gated ones bad; without a source or position nothing counts.
+    EXPECT_EQ(content.visibleReceivers, 1);
+    EXPECT_EQ(content.goodObs, good + 2);
+    EXPECT_EQ(content.badObs, bad + 2);
+}
+
+TEST(NetworkContent, EllipsesAndLabels)
+{
+    const std::array<double, 3> t{5, 10, 20};
+    struct Case {
+        double sma;
+        int cls;
+    };
+    for (const Case& c : {Case{4.9, 0}, Case{5.0, 1}, Case{19.9, 2}, Case{20.0, 3}, Case{0.0, -1}, Case{100.0, -1},
+                          Case{-1.0, -1}})
+        EXPECT_EQ(SmaClass(c.sma, t), c.cls) << c.sma;
+
+    // 2.5 m by 1 m at 96 dpi: 20 by 8 pixels; psi 0 puts the major axis north-south.
+    auto span = [](const std::vector<std::pair<int, int>>& points) {
+        int x0 = 1 << 30, x1 = -(1 << 30), y0 = 1 << 30, y1 = -(1 << 30);
+        for (auto [x, y] : points) {
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+        return std::array<int, 4>{x0, x1, y0, y1};
+    };
+    const auto vertical = span(ErrorEllipse(100, 100, 20.0f, 8.0f, 0.0f));
+    EXPECT_EQ(vertical[2], 80);
+    EXPECT_EQ(vertical[3], 120);
+    EXPECT_GE(vertical[0], 92);
+    EXPECT_LE(vertical[1], 108);
+    const auto horizontal = span(ErrorEllipse(100, 100, 20.0f, 8.0f, static_cast<float>(M_PI / 2)));
+    EXPECT_NEAR(horizontal[0], 80, 1);
+    EXPECT_NEAR(horizontal[1], 120, 1);
+    EXPECT_GE(horizontal[2], 92);
+    EXPECT_LE(horizontal[3], 108);
+
+    Scene scene;
+    scene.sources = {MakeSource(0.0, 0.0)};
+    SceneReceiver r = MakeReceiver(10.0, 10.0);
+    r.sma = 2.5;
+    r.smb = 1.0;
+    r.observations.push_back(MakeObservation(0, 3));
+    scene.receivers.push_back(r);
+    Geometry g = ScreenGeometry(scene);
+    ContentOptions options;
+    options.labels = true;
+    options.textWidth = [](const std::string& text) { return 6 * static_cast<int>(text.size()); };
+    options.textHeight = 12;
+    // Shift the picture so the source sits in the top-left corner.
+    g.MarginX = 1;
+    g.MarginY = -g.PlotHeight + 1;
+    const Content content = BuildContent(scene, g, View{true}, options);
+    const Item* ellipse = nullptr;
+    std::vector<const Item*> labels;
+    for (const Item& item : content.items) {
+        if (item.kind == Item::Polyline)
+            ellipse = &item;
+        if (item.kind == Item::Label)
+            labels.push_back(&item);
+    }
+    ASSERT_NE(ellipse, nullptr);
+    EXPECT_EQ(ellipse->colour, Lime);
+    const auto e = span(ellipse->points);
+    EXPECT_EQ(e[3] - e[2], 40);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0]->text, "S100.00");
+    EXPECT_EQ(labels[0]->x1, 0);  // clamped at 0
+    EXPECT_EQ(labels[0]->y1, content.sources[0].y + 2);
+    EXPECT_EQ(labels[1]->text, "T1");
+    EXPECT_EQ(labels[1]->x1, content.receivers[0].x - 2 - 12);
+
+    LabelPlacements p = DefaultLabelPlacements();
+    for (int i = 0; i < 4; ++i)
+        RotateLabelPlacements(p);
+    EXPECT_EQ(p[0].dx, -2);
+    EXPECT_EQ(p[0].kx, -1);
+    RotateLabelPlacements(p);
+    EXPECT_EQ(p[0].dy, -2);
+    EXPECT_EQ(CrossArm(96, 1), 2);
+    EXPECT_EQ(CrossArm(96, 2), 1);
+}
+
+TEST(NetworkContent, SingleReceiverAndViewLimits)
+{
+    Scene scene;
+    scene.sources = {MakeSource(100.0, 0.0), MakeSource(0.0, 100.0)};
+    scene.sources[1].highlighted = false;
+    SceneReceiver a = MakeReceiver(0.0, 0.0);
+    a.observations.push_back(MakeObservation(0, 3));
+    SceneReceiver b = MakeReceiver(50.0, 50.0);
+    b.active = false;
+    b.observations.push_back(MakeObservation(1, 3));
+    scene.receivers = {a, b};
+    // Single-receiver mode: only the active receiver's extents, symbols and lines.
+    const Extents x = SceneExtents(scene, true);
+    EXPECT_DOUBLE_EQ(x.maxE, 100.0);
+    EXPECT_DOUBLE_EQ(x.maxN, 0.0);
+    const Geometry g = ScreenGeometry(scene);
+    ContentOptions options;
+    options.singleReceiver = true;
+    const Content single = BuildContent(scene, g, View{true}, options);
+    EXPECT_TRUE(single.receivers[0].drawn);
+    EXPECT_FALSE(single.receivers[1].drawn);
+    EXPECT_FALSE(single.sources[1].drawn);
+    EXPECT_EQ(single.goodObs, 1);
+
+    // On screen, lines only for receivers in the visible box; counts follow.
+    options.singleReceiver = false;
+    const View view{false, g.ToX(25.0), g.ToY(100.0), 400, 300};
+    const Content screen = BuildContent(scene, g, view, options);
+    EXPECT_FALSE(screen.ends[0][0].drawn);
+    EXPECT_TRUE(screen.ends[1][0].drawn || !view.Contains(screen.receivers[1].x, screen.receivers[1].y));
+    EXPECT_EQ(screen.visibleReceivers, view.Contains(screen.receivers[1].x, screen.receivers[1].y) ? 1 : 0);
+}
