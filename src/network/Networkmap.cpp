@@ -69,6 +69,7 @@ Scene CaptureScene(const std::vector<source_struct>& sources, const std::vector<
             o.N = fb.N;
             o.s_idx = fb.s_idx;
             o.active = fb.active;
+            o.wasused = fb.wasused;
             o.observed = fb.observed;
             o.dist = fb.dist;
             o.gyro = fb.gyro;
@@ -105,7 +106,7 @@ void Extents::Add(double e, double n)
     maxN = std::max(maxN, n);
 }
 
-Extents SceneExtents(const Scene& scene, bool singleReceiver)
+Extents SceneExtents(const Scene& scene, bool singleReceiver, bool* nothingToFit)
 {
     Extents x;
     for (const SceneSource& s : scene.sources) {
@@ -128,6 +129,8 @@ Extents SceneExtents(const Scene& scene, bool singleReceiver)
                       scene.sources[static_cast<std::size_t>(o.s_idx)].N);
         }
     }
+    if (nothingToFit)
+        *nothingToFit = x.Empty();
     if (x.Empty()) {
         x.minE = x.minN = -1.0;
         x.maxE = x.maxN = 1.0;
@@ -492,16 +495,31 @@ double TickStep(double range, int inches)
     return std::max(step, 1.0);
 }
 
+double NextTickStep(double step)
+{
+    if (!(step > 0.0) || !std::isfinite(step))
+        return 1.0;
+    const double decade = std::pow(10.0, std::floor(std::log10(step)));
+    const double m = step / decade;
+    if (m < 1.5)
+        return 2.0 * decade;
+    if (m < 3.5)
+        return 5.0 * decade;
+    return 10.0 * decade;
+}
+
 namespace {
 
-TickAxis MakeTicks(double minValue, double maxValue, int inches, const std::function<int(double)>& toPixel,
-                   const std::function<int(int)>& classify)
+TickAxis MakeTicks(double minValue, double maxValue, int inches, double pixelsPerUnit, int minSpacing,
+                   const std::function<int(double)>& toPixel, const std::function<int(int)>& classify)
 {
     TickAxis axis;
     const double range = maxValue - minValue;
     if (!std::isfinite(range) || !std::isfinite(minValue))
         return axis;
     axis.step = TickStep(range, inches);
+    for (int i = 0; i < 64 && axis.step * std::fabs(pixelsPerUnit) < minSpacing; ++i)
+        axis.step = NextTickStep(axis.step);
     const char* format = axis.step <= 1.0 ? "%.1f" : "%.0f";
     const double first = std::floor(minValue / axis.step) * axis.step;
     for (int i = 0; i < MaxTicks; ++i) {
@@ -519,17 +537,17 @@ TickAxis MakeTicks(double minValue, double maxValue, int inches, const std::func
 
 }  // namespace
 
-TickAxis EastingTicks(const Geometry& g, int pixelsPerInch, int p, int r)
+TickAxis EastingTicks(const Geometry& g, int pixelsPerInch, int p, int r, int minSpacing)
 {
     const int inches = std::max(2, g.PictureWidth / std::max(1, pixelsPerInch));
-    return MakeTicks(g.MinE, g.MaxE, inches, [&](double v) { return g.ToX(v); },
+    return MakeTicks(g.MinE, g.MaxE, inches, g.ScaleE, minSpacing, [&](double v) { return g.ToX(v); },
                      [&](int x) { return x <= p ? -1 : (x >= r ? 1 : 0); });
 }
 
-TickAxis NorthingTicks(const Geometry& g, int pixelsPerInch, int bottomLimit, int topLimit)
+TickAxis NorthingTicks(const Geometry& g, int pixelsPerInch, int bottomLimit, int topLimit, int minSpacing)
 {
     const int inches = std::max(2, g.PictureHeight / std::max(1, pixelsPerInch));
-    return MakeTicks(g.MinN, g.MaxN, inches, [&](double v) { return g.ToY(v); },
+    return MakeTicks(g.MinN, g.MaxN, inches, g.ScaleN, minSpacing, [&](double v) { return g.ToY(v); },
                      [&](int y) { return y >= bottomLimit ? -1 : (y <= topLimit ? 1 : 0); });
 }
 

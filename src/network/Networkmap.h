@@ -37,6 +37,7 @@ struct SceneObservation {
     double N = 0.0;
     std::int32_t s_idx = -1;
     bool active = false;
+    bool wasused = false;
     double observed = 0.0;
     double dist = 0.0;
     double gyro = 0.0;
@@ -102,8 +103,9 @@ struct Extents {
     bool Empty() const { return minE > maxE || minN > maxN; }
 };
 
-// The extents of what is shown; with nothing to fit, -1..1 m about (0, 0).
-Extents SceneExtents(const Scene& scene, bool singleReceiver);
+// The extents of what is shown; with nothing to fit, -1..1 m about (0, 0) and
+// nothingToFit set.
+Extents SceneExtents(const Scene& scene, bool singleReceiver, bool* nothingToFit = nullptr);
 
 struct Geometry {
     int CanvasWidth = 0;
@@ -262,10 +264,13 @@ struct TickAxis {
 };
 // Step and value format for a range across n whole inches.
 double TickStep(double range, int inches);
-// Easting ticks between the frame's left (p) and right (r) edges.
-TickAxis EastingTicks(const Geometry& g, int pixelsPerInch, int p, int r);
+// The next step of the 1, 2, 5 series above a step.
+double NextTickStep(double step);
+// Easting ticks between the frame's left (p) and right (r) edges. The step grows until
+// neighbouring ticks are at least minSpacing pixels apart, so their values stay readable.
+TickAxis EastingTicks(const Geometry& g, int pixelsPerInch, int p, int r, int minSpacing = 0);
 // Northing ticks between the frame's bottom limit and top limit (picture y).
-TickAxis NorthingTicks(const Geometry& g, int pixelsPerInch, int bottomLimit, int topLimit);
+TickAxis NorthingTicks(const Geometry& g, int pixelsPerInch, int bottomLimit, int topLimit, int minSpacing = 0);
 
 // ---------------------------------------------------------------------------------------
 // Window placement and the SMA threshold command.

@@ -1,0 +1,44 @@
+#pragma once
+// Every modal dialog the map and the pick plot open, in one place: prompts, colours,
+// file names, printer set-up and the print preview, plus the paper furniture they print.
+#include <QImage>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QDialog;
+class QPrinter;
+class QWidget;
+
+namespace Network {
+
+// Runs a dialog modally; tests install a runner that answers it by its controls' names.
+using ModalRunner = std::function<int(QDialog&)>;
+ModalRunner SetModalRunner(ModalRunner runner);
+int ExecModal(QDialog& dialog);
+
+// A one-line prompt (objectName "TDialog", edit "Edit1", buttons "OKBtn", "CancelBtn").
+struct PromptResult {
+    bool Ok = false;
+    std::string Text;  // trimmed
+};
+PromptResult PromptForText(QWidget* owner, const std::string& caption, const std::string& prompt,
+                           const std::string& text);
+
+// The colour dialog preset with a 0x00BBGGRR colour; false when cancelled.
+bool ChooseColour(QWidget* owner, std::uint32_t& colour);
+// A save dialog asking before overwriting; false when cancelled.
+bool ChooseSaveFile(QWidget* owner, const std::string& title, const std::string& defaultSuffix,
+                    const std::string& filter, std::string& path);
+void PrinterSetup(QWidget* owner, QPrinter& printer);
+// The print preview of a page picture, shown modally.
+void ShowPreview(QWidget* owner, const QImage& page);
+
+// Black on light colours, white on dark ones (0x00BBGGRR).
+std::uint32_t ContrastingTextColour(std::uint32_t colour);
+// The maker's company and web site, printed at the foot of paper drawings.
+std::string CompanyFooter();
+// The maker's logo for the paper title band.
+QImage LogoImage();
+
+}  // namespace Network

@@ -1,0 +1,1073 @@
+#include "network/NetworkForm.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPrinter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "framework/app/Definitions.h"
+#include "framework/app/Messageservice.h"
+#include "framework/gui/Canvas.h"
+#include "framework/utils/Pathutils.h"
+#include "framework/utils/Stringutils.h"
+#include "network/Mapdialogs.h"
+
+using namespace Network;
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// One memory for the program: the map exists at most once.
+ColourMemory& TheColourMemory()
+{
+    static ColourMemory memory;
+    return memory;
+}
+
+// Font size in the convention where -n selects n points.
+int FontPixels(int size, int pixelsPerInch)
+{
+    const int points = std::abs(size);
+    return std::max(1, (points * pixelsPerInch + 36) / 72);
+}
+
+int TagOf(const QLabel* label) { return label->property("Tag").toInt(); }
+
+enum class Glyph { TrueScale, Pan, ZoomBox, ZoomIn, ZoomOut, Extents, Single, Ellipse, Select };
+
+QIcon MakeIcon(Glyph glyph)
+{
+    QPixmap pixmap(18, 18);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QPen pen(QColor(0x30, 0x30, 0x30), 1.4);
+    p.setPen(pen);
+    auto magnifier = [&] {
+        p.drawEllipse(QRectF(2, 2, 10, 10));
+        p.setPen(QPen(QColor(0x30, 0x30, 0x30), 2.4));
+        p.drawLine(QPointF(11, 11), QPointF(16, 16));
+        p.setPen(pen);
+    };
+    switch (glyph) {
+    case Glyph::TrueScale:
+        p.drawRect(QRectF(3, 3, 12, 12));
+        p.drawLine(QPointF(9, 3), QPointF(9, 15));
+        p.drawLine(QPointF(3, 9), QPointF(15, 9));
+        break;
+    case Glyph::Pan: {
+        p.drawLine(QPointF(9, 2), QPointF(9, 16));
+        p.drawLine(QPointF(2, 9), QPointF(16, 9));
+        const QPointF heads[4][3] = {{{9, 1}, {6.5, 4}, {11.5, 4}},
+                                     {{9, 17}, {6.5, 14}, {11.5, 14}},
+                                     {{1, 9}, {4, 6.5}, {4, 11.5}},
+                                     {{17, 9}, {14, 6.5}, {14, 11.5}}};
+        p.setBrush(QColor(0x30, 0x30, 0x30));
+        for (const auto& head : heads)
+            p.drawPolygon(head, 3);
+        break;
+    }
+    case Glyph::ZoomBox:
+        p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.2, Qt::DashLine));
+        p.drawRect(QRectF(2, 3, 14, 11));
+        p.setPen(pen);
+        p.drawLine(QPointF(6, 8.5), QPointF(12, 8.5));
+        p.drawLine(QPointF(9, 5.5), QPointF(9, 11.5));
+        break;
+    case Glyph::ZoomIn:
+        magnifier();
+        p.drawLine(QPointF(4.5, 7), QPointF(9.5, 7));
+        p.drawLine(QPointF(7, 4.5), QPointF(7, 9.5));
+        break;
+    case Glyph::ZoomOut:
+        magnifier();
+        p.drawLine(QPointF(4.5, 7), QPointF(9.5, 7));
+        break;
+    case Glyph::Extents:
+        p.drawRect(QRectF(5, 5, 8, 8));
+        p.drawLine(QPointF(1, 1), QPointF(4, 4));
+        p.drawLine(QPointF(17, 1), QPointF(14, 4));
+        p.drawLine(QPointF(1, 17), QPointF(4, 14));
+        p.drawLine(QPointF(17, 17), QPointF(14, 14));
+        break;
+    case Glyph::Single:
+        p.setPen(QPen(QColor(0x00, 0x90, 0x00), 2.0));
+        p.drawLine(QPointF(9, 3), QPointF(9, 15));
+        p.drawLine(QPointF(3, 9), QPointF(15, 9));
+        break;
+    case Glyph::Ellipse:
+        p.translate(9, 9);
+        p.rotate(-30);
+        p.drawEllipse(QRectF(-7.5, -4, 15, 8));
+        break;
+    case Glyph::Select: {
+        p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.2, Qt::DashLine));
+        const QPointF lasso[] = {{3, 6}, {9, 2}, {16, 5}, {14, 13}, {6, 15}};
+        p.drawPolygon(lasso, 5);
+        break;
+    }
+    }
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+TMapImage::TMapImage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Image"));
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TMapImage::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    if (picture_ && !picture_->isNull())
+        painter.drawImage(0, 0, *picture_);
+    else
+        painter.fillRect(rect(), Qt::black);
+    if (Overlay)
+        Overlay(painter);
+}
+
+void TMapImage::mousePressEvent(QMouseEvent* event)
+{
+    emit MouseDown(event->button(), event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void TMapImage::mouseMoveEvent(QMouseEvent* event)
+{
+    emit MouseMove(event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void TMapImage::mouseReleaseEvent(QMouseEvent* event)
+{
+    emit MouseUp(event->button(), event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void TMapImage::leaveEvent(QEvent* /*event*/) { emit MouseLeave(); }
+
+// ---------------------------------------------------------------------------------------
+
+TNetworkPlot::TNetworkPlot(QWidget* owner, const bool& rmdEnable, std::vector<receiver_struct>& receivers,
+                           std::vector<source_struct>& sources, tessor_parms_struct& parms)
+    : QMainWindow(owner, Qt::Window), receivers_(receivers), sources_(sources), parms_(parms), rmdEnable_(rmdEnable)
+{
+    setObjectName(QStringLiteral("TNetworkPlot"));
+    setWindowTitle(QStringLiteral(TESSOR_PRODUCT));
+    BuildComponents();
+    for (std::size_t k = 0; k < Ellipse.size(); ++k)
+        colours_.ellipse[k] = Gui::CanvasColourValue(Ellipse[k]->palette().color(QPalette::Window));
+
+    const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const Rect r = PlaceWindow(parms_.Network_Wp, Rect{area.left(), area.top(), area.width(), area.height()},
+                               DesignWidth, DesignHeight);
+    move(r.left, r.top);
+    resize(r.width, r.height);
+}
+
+TNetworkPlot::~TNetworkPlot()
+{
+    StorePlacement();
+    resizeAttached_ = false;
+    if (MapExists)
+        *MapExists = false;
+}
+
+QToolButton* TNetworkPlot::MakeButton(const char* name, const QString& hint, bool checkable, bool down)
+{
+    auto* b = new QToolButton(ButtonPanel);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setStatusTip(hint);
+    b->setCheckable(checkable);
+    b->setChecked(down);
+    b->setAutoRaise(true);
+    b->setFixedSize(25, 28);
+    b->setIconSize(QSize(18, 18));
+    return b;
+}
+
+void TNetworkPlot::BuildComponents()
+{
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Client"));
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    ToolBar = new QWidget(central);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setFixedHeight(30);
+    ToolBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // The panels keep their natural widths; a narrow window cuts them off at the right.
+    auto* toolContents = new QWidget(ToolBar);
+    auto* toolLayout = new QHBoxLayout(toolContents);
+    toolLayout->setContentsMargins(2, 1, 2, 1);
+    toolLayout->setSpacing(6);
+
+    ButtonPanel = new QWidget(ToolBar);
+    ButtonPanel->setObjectName(QStringLiteral("ButtonPanel"));
+    auto* buttons = new QHBoxLayout(ButtonPanel);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(1);
+    TrueScaleBtn = MakeButton("TrueScaleBtn", QStringLiteral("Both axes same scale"), true, true);
+    TrueScaleBtn->setIcon(MakeIcon(Glyph::TrueScale));
+    PanBtn = MakeButton("PanBtn", QStringLiteral("Pan or Zoom (shift)"), true, false);
+    PanBtn->setIcon(MakeIcon(Glyph::Pan));
+    ZoomFixedBtn = MakeButton("ZoomFixedBtn", QStringLiteral("Fixed Zoom Window"), true, false);
+    ZoomFixedBtn->setIcon(MakeIcon(Glyph::ZoomBox));
+    ZoomInBtn = MakeButton("ZoomInBtn", QStringLiteral("Zoom In"), false, false);
+    ZoomInBtn->setIcon(MakeIcon(Glyph::ZoomIn));
+    ZoomOutBtn = MakeButton("ZoomOutBtn", QStringLiteral("Zoom Out"), false, false);
+    ZoomOutBtn->setIcon(MakeIcon(Glyph::ZoomOut));
+    ZoomExtentsBtn = MakeButton("ZoomExtentsBtn", QStringLiteral("Zoom Extents"), false, false);
+    ZoomExtentsBtn->setIcon(MakeIcon(Glyph::Extents));
+    SingleRxBtn = MakeButton("SingleRxBtn", QStringLiteral("Single Receiver"), true, false);
+    SingleRxBtn->setIcon(MakeIcon(Glyph::Single));
+    PlotLabelsBtn = MakeButton("PlotLabelsBtn", QStringLiteral("Plot Labels"), true, false);
+    PlotLabelsBtn->setText(QStringLiteral("L"));
+    GoodBtn = MakeButton("GoodBtn", QStringLiteral("Plot Good Obs"), true, true);
+    GoodBtn->setText(QStringLiteral("G"));
+    GoodBtn->setStyleSheet(QStringLiteral("QToolButton { color: #008000; font-weight: bold; }"));
+    BadBtn = MakeButton("BadBtn", QStringLiteral("Plot Bad Obs"), true, true);
+    BadBtn->setText(QStringLiteral("B"));
+    BadBtn->setStyleSheet(QStringLiteral("QToolButton { color: #FF0000; font-weight: bold; }"));
+    EllipseBtn = MakeButton("EllipseBtn", QStringLiteral("Plot Ellipses"), true, true);
+    EllipseBtn->setIcon(MakeIcon(Glyph::Ellipse));
+    SelectObservationsBtn = MakeButton("SelectObservationsBtn", QStringLiteral("Select Observations"), true, false);
+    SelectObservationsBtn->setIcon(MakeIcon(Glyph::Select));
+    for (QToolButton* b : {TrueScaleBtn, PanBtn, ZoomFixedBtn, ZoomInBtn, ZoomOutBtn, ZoomExtentsBtn, SingleRxBtn,
+                           PlotLabelsBtn, GoodBtn, BadBtn, EllipseBtn, SelectObservationsBtn})
+        buttons->addWidget(b);
+
+    NodePanel = new QWidget(ToolBar);
+    NodePanel->setObjectName(QStringLiteral("NodePanel"));
+    auto* nodes = new QHBoxLayout(NodePanel);
+    nodes->setContentsMargins(8, 0, 8, 0);
+    nodes->setSpacing(4);
+    auto counter = [&](QLabel*& caption, const char* captionName, const char* text, QLabel*& number,
+                       const char* numberName) {
+        caption = new QLabel(QString::fromLatin1(text), NodePanel);
+        caption->setObjectName(QString::fromLatin1(captionName));
+        number = new QLabel(QStringLiteral("0"), NodePanel);
+        number->setObjectName(QString::fromLatin1(numberName));
+        number->setMinimumWidth(36);
+        nodes->addWidget(caption);
+        nodes->addWidget(number);
+    };
+    counter(Label7, "Label7", "Receivers:", NumVisNodes, "NumVisNodes");
+    counter(ObsLabel, "ObsLabel", "Good Obs:", NumGoodObs, "NumGoodObs");
+    counter(Label3, "Label3", "Bad Obs:", NumBadObs, "NumBadObs");
+
+    EllipsePanel = new QWidget(ToolBar);
+    EllipsePanel->setObjectName(QStringLiteral("EllipsePanel"));
+    auto* ellipses = new QHBoxLayout(EllipsePanel);
+    ellipses->setContentsMargins(4, 0, 4, 0);
+    ellipses->setSpacing(4);
+    Label2 = new QLabel(QStringLiteral("Ellipse:"), EllipsePanel);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    ellipses->addWidget(Label2);
+    const std::uint32_t defaults[4] = {Lime, Yellow, Orange, Red};
+    QLabel** limits[3] = {&SMA1, &SMA2, &SMA3};
+    const int tags[3] = {50, 100, 200};
+    for (int k = 0; k < 4; ++k) {
+        auto* swatch = new QFrame(EllipsePanel);
+        swatch->setObjectName(QStringLiteral("Ellipse%1").arg(k));
+        swatch->setFixedSize(12, 12);
+        swatch->setFrameShape(QFrame::Box);
+        swatch->setAutoFillBackground(true);
+        QPalette palette = swatch->palette();
+        palette.setColor(QPalette::Window, Gui::CanvasColour(defaults[k]));
+        swatch->setPalette(palette);
+        swatch->setProperty("Tag", k);
+        swatch->setToolTip(QStringLiteral("Ellipse colour"));
+        swatch->setCursor(Qt::PointingHandCursor);
+        swatch->installEventFilter(this);
+        Ellipse[static_cast<std::size_t>(k)] = swatch;
+        ellipses->addWidget(swatch);
+        if (k < 3) {
+            auto* label = new QLabel(QStringLiteral("<%1<").arg(tags[k] / 10), EllipsePanel);
+            label->setObjectName(QStringLiteral("SMA%1").arg(k + 1));
+            label->setProperty("Tag", tags[k]);
+            label->setToolTip(QStringLiteral("Set SMA Threshold"));
+            label->setCursor(Qt::PointingHandCursor);
+            label->installEventFilter(this);
+            *limits[k] = label;
+            ellipses->addWidget(label);
+        }
+    }
+
+    toolLayout->addWidget(ButtonPanel);
+    toolLayout->addWidget(NodePanel);
+    toolLayout->addWidget(EllipsePanel);
+    toolContents->adjustSize();
+    layout->addWidget(ToolBar);
+
+    ImageBase = new QWidget(central);
+    ImageBase->setObjectName(QStringLiteral("ImageBase"));
+    ImageBase->setAttribute(Qt::WA_OpaquePaintEvent);
+    ImageBase->setAutoFillBackground(true);
+    QPalette basePalette = ImageBase->palette();
+    basePalette.setColor(QPalette::Window, Qt::black);
+    ImageBase->setPalette(basePalette);
+    ImageBase->setMinimumSize(10, 10);
+    ImageBase->installEventFilter(this);
+    Image = new TMapImage(ImageBase);
+    Image->SetPicture(&picture_);
+    layout->addWidget(ImageBase, 1);
+    setCentralWidget(central);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    const int widths[7] = {100, 100, 65, 65, 80, 80, 50};
+    for (int k = 0; k < 7; ++k) {
+        auto* panel = new QLabel(StatusBar);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(k));
+        panel->setFixedWidth(widths[k]);
+        StatusPanels[static_cast<std::size_t>(k)] = panel;
+        StatusBar->addWidget(panel);
+    }
+    StatusBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setStatusBar(StatusBar);
+
+    ZoomTimer = new QTimer(this);
+    ZoomTimer->setObjectName(QStringLiteral("ZoomTimer"));
+    ZoomTimer->setInterval(10);
+    RefreshClock = new QTimer(this);
+    RefreshClock->setObjectName(QStringLiteral("RefreshClock"));
+    connect(RefreshClock, &QTimer::timeout, this, [this] {
+        CaptureScene();
+        content_ = BuildContent(scene_, geometry_, CurrentView(), ContentOptions());
+        ShowCounters();
+    });
+
+    auto* menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("MainMenu"));
+    OptionsMenu = menuBar->addMenu(QStringLiteral("&Options"));
+    OptionsMenu->setObjectName(QStringLiteral("Options"));
+    QMenu* save = OptionsMenu->addMenu(QStringLiteral("&Save"));
+    SavePreviewItem = save->addAction(QStringLiteral("Preview"));
+    SavePreviewItem->setObjectName(QStringLiteral("SavePreviewItem"));
+    SavePreviewItem->setCheckable(true);
+    SaveItem = save->addAction(QStringLiteral("Save"));
+    SaveItem->setObjectName(QStringLiteral("SaveItem"));
+    SaveItem->setEnabled(false);
+    QMenu* print = OptionsMenu->addMenu(QStringLiteral("&Print"));
+    PrintPreviewItem = print->addAction(QStringLiteral("Preview"));
+    PrintPreviewItem->setObjectName(QStringLiteral("PrintPreviewItem"));
+    PrintItem = print->addAction(QStringLiteral("Print"));
+    PrintItem->setObjectName(QStringLiteral("PrintItem"));
+    PrintItem->setShortcut(QKeySequence::Print);
+    PrinterSetupItem = print->addAction(QStringLiteral("Printer Setup"));
+    PrinterSetupItem->setObjectName(QStringLiteral("PrinterSetupItem"));
+    QMenu* colours = OptionsMenu->addMenu(QStringLiteral("&Colours"));
+    BackgroundItem = colours->addAction(QStringLiteral("Background"));
+    FontItem = colours->addAction(QStringLiteral("Font"));
+    SourcesItem = colours->addAction(QStringLiteral("Sources"));
+    ReceiversItem = colours->addAction(QStringLiteral("Receivers"));
+    GoodObsItem = colours->addAction(QStringLiteral("Good Obs"));
+    BadObsItem = colours->addAction(QStringLiteral("Bad Obs"));
+    MonochromeItem = colours->addAction(QStringLiteral("Monochrome"));
+    MonochromeItem->setObjectName(QStringLiteral("MonochromeItem"));
+    MonochromeItem->setCheckable(true);
+    const char* colourNames[] = {"BackgroundItem", "FontItem", "SourcesItem", "ReceiversItem", "GoodObsItem",
+                                 "BadObsItem"};
+    QAction* colourItems[] = {BackgroundItem, FontItem, SourcesItem, ReceiversItem, GoodObsItem, BadObsItem};
+    for (int k = 0; k < 6; ++k)
+        colourItems[k]->setObjectName(QString::fromLatin1(colourNames[k]));
+    QMenu* labels = OptionsMenu->addMenu(QStringLiteral("&Labels"));
+    IncreaseSizeItem = labels->addAction(QStringLiteral("Increase Size"));
+    IncreaseSizeItem->setObjectName(QStringLiteral("IncreaseSizeItem"));
+    DecreaseSizeItem = labels->addAction(QStringLiteral("Decrease Size"));
+    DecreaseSizeItem->setObjectName(QStringLiteral("DecreaseSizeItem"));
+    OptionsMenu->addSeparator();
+    ShowToolbarItem = OptionsMenu->addAction(QStringLiteral("Show Toolbar"));
+    ShowToolbarItem->setObjectName(QStringLiteral("ShowToolbarItem"));
+    ShowToolbarItem->setCheckable(true);
+    ShowToolbarItem->setChecked(true);
+    OptionsMenu->addSeparator();
+    ExitItem = OptionsMenu->addAction(QStringLiteral("Exit"));
+    ExitItem->setObjectName(QStringLiteral("ExitItem"));
+    setMenuBar(menuBar);
+
+    connect(SavePreviewItem, &QAction::triggered, this, &TNetworkPlot::SavePreviewClick);
+    connect(SaveItem, &QAction::triggered, this, &TNetworkPlot::SaveClick);
+    connect(PrintPreviewItem, &QAction::triggered, this, &TNetworkPlot::PrintPreviewClick);
+    connect(PrintItem, &QAction::triggered, this, &TNetworkPlot::PrintClick);
+    connect(PrinterSetupItem, &QAction::triggered, this, &TNetworkPlot::PrinterSetupClick);
+    connect(colours, &QMenu::triggered, this, [this](QAction* item) {
+        if (item != MonochromeItem)
+            ColourItemClick(item);
+    });
+    connect(MonochromeItem, &QAction::triggered, this, &TNetworkPlot::MonochromeClick);
+    connect(IncreaseSizeItem, &QAction::triggered, this, &TNetworkPlot::IncreaseSizeClick);
+    connect(DecreaseSizeItem, &QAction::triggered, this, &TNetworkPlot::DecreaseSizeClick);
+    connect(ShowToolbarItem, &QAction::triggered, this, &TNetworkPlot::ShowToolbarClick);
+    connect(ExitItem, &QAction::triggered, this, &QWidget::close);
+
+    connect(TrueScaleBtn, &QToolButton::clicked, this, &TNetworkPlot::TrueScaleBtnClick);
+    connect(SingleRxBtn, &QToolButton::clicked, this, &TNetworkPlot::SingleRxBtnClick);
+    connect(PlotLabelsBtn, &QToolButton::clicked, this, &TNetworkPlot::PlotLabelsBtnClick);
+    for (QToolButton* b : {GoodBtn, BadBtn, EllipseBtn})
+        connect(b, &QToolButton::clicked, this, [this, b] { PlotClassBtnClick(b); });
+    connect(ZoomExtentsBtn, &QToolButton::clicked, this, &TNetworkPlot::ZoomExtentsBtnClick);
+    connect(SelectObservationsBtn, &QToolButton::clicked, this, &TNetworkPlot::SelectObservationsBtnClick);
+    // Pan, fixed zoom and selection: at most one down, all may be up.
+    for (QToolButton* b : {PanBtn, ZoomFixedBtn, SelectObservationsBtn}) {
+        connect(b, &QToolButton::toggled, this, [this, b](bool down) {
+            if (!down)
+                return;
+            for (QToolButton* other : {PanBtn, ZoomFixedBtn, SelectObservationsBtn})
+                if (other != b)
+                    other->setChecked(false);
+        });
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+QPrinter& TNetworkPlot::Printer()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+    return *printer_;
+}
+
+Network::View TNetworkPlot::CurrentView() const
+{
+    return View{false, -Image->x(), -Image->y(), viewWidth_, viewHeight_};
+}
+
+void TNetworkPlot::CaptureScene()
+{
+    scene_ = Network::CaptureScene(sources_, receivers_, scene_.sources.empty() ? nullptr : &scene_);
+}
+
+void TNetworkPlot::RunRefresh(bool final)
+{
+    // Inside the run's synchronised call: the records hold still.
+    CaptureScene();
+    Draw(false, final);
+}
+
+void TNetworkPlot::SetSmaSizes(const std::array<std::int32_t, 3>& sizes)
+{
+    QLabel* labels[3] = {SMA1, SMA2, SMA3};
+    for (int k = 0; k < 3; ++k) {
+        labels[k]->setText(QStringLiteral("<%1<").arg(sizes[static_cast<std::size_t>(k)]));
+        labels[k]->setProperty("Tag", SmaTagOfText(std::to_string(sizes[static_cast<std::size_t>(k)])));
+    }
+}
+
+void TNetworkPlot::ShowSourcesOf(int receiver)
+{
+    if (!Running())
+        CaptureScene();
+    for (SceneSource& s : scene_.sources)
+        s.shown = false;
+    if (receiver < 0 || static_cast<std::size_t>(receiver) >= scene_.receivers.size())
+        return;
+    for (const SceneObservation& o : scene_.receivers[static_cast<std::size_t>(receiver)].observations) {
+        if (o.wasused && !o.has_position && o.type != 'E' && o.type != 'N' && scene_.HasSource(o.s_idx))
+            scene_.sources[static_cast<std::size_t>(o.s_idx)].shown = true;
+    }
+}
+
+void TNetworkPlot::SetCanvasFontSize(Gui::Canvas& canvas, int size)
+{
+    canvas.SetFontHeight(FontPixels(size, canvas.FontPixelsPerInch()));
+}
+
+void TNetworkPlot::ComputeScales(Gui::Canvas& canvas, bool paper)
+{
+    if (!extentsFixed_) {
+        const Extents x = SceneExtents(scene_, SingleRxBtn->isChecked(), &nothingToFit_);
+        geometry_.MinE = x.minE;
+        geometry_.MaxE = x.maxE;
+        geometry_.MinN = x.minN;
+        geometry_.MaxN = x.maxN;
+    }
+    ScaleInput in;
+    in.paper = paper;
+    in.trueScale = TrueScaleBtn->isChecked();
+    in.charWidth = canvas.TextWidth("X");
+    in.charHeight = canvas.TextHeight("X");
+    in.baseWidth = ImageBase->width();
+    in.baseHeight = ImageBase->height();
+    Network::ComputeScales(geometry_, in);
+}
+
+void TNetworkPlot::DrawContent(Gui::Canvas& canvas, bool paper)
+{
+    ContentOptions o;
+    o.singleReceiver = SingleRxBtn->isChecked();
+    o.good = GoodBtn->isChecked();
+    o.bad = BadBtn->isChecked();
+    o.badOnTop = badOnTop_;
+    o.ellipses = EllipseBtn->isChecked();
+    o.labels = PlotLabelsBtn->isChecked() || rmdEnable_;
+    o.pixelsPerInch = canvas.FontPixelsPerInch();
+    o.smaThresholds = {static_cast<double>(TagOf(SMA1) / 10), static_cast<double>(TagOf(SMA2) / 10),
+                       static_cast<double>(TagOf(SMA3) / 10)};
+    o.placement = labelPlacements_[0];
+    o.colours = colours_;
+    const int labelSize = rmdEnable_ ? rmdLabelFontSize_ : labelFontSize_;
+    const int contentFontHeight = canvas.FontHeight();
+    SetCanvasFontSize(canvas, labelSize);
+    o.textWidth = [&canvas](const std::string& text) { return canvas.TextWidth(text); };
+    o.textHeight = canvas.TextHeight("A");
+    canvas.SetFontHeight(contentFontHeight);
+
+    content_ = BuildContent(scene_, geometry_, paper ? View{true} : CurrentView(), o);
+
+    canvas.SetPenMode(Gui::PenMode::Copy);
+    canvas.SetPenStyle(Gui::PenStyle::Solid);
+    bool labelFont = false;
+    for (const Item& item : content_.items) {
+        switch (item.kind) {
+        case Item::Line:
+            canvas.SetPenColour(item.colour);
+            canvas.MoveTo(item.x1, item.y1);
+            canvas.LineTo(item.x2, item.y2);
+            break;
+        case Item::Cross: {
+            const int a = CrossArm(o.pixelsPerInch, item.x2);
+            canvas.SetPenColour(item.colour);
+            canvas.MoveTo(item.x1 - a, item.y1);
+            canvas.LineTo(item.x1 + a + 1, item.y1);
+            canvas.MoveTo(item.x1, item.y1 - a);
+            canvas.LineTo(item.x1, item.y1 + a + 1);
+            canvas.MoveTo(item.x1, item.y1);
+            break;
+        }
+        case Item::Polyline: {
+            std::vector<QPoint> points;
+            points.reserve(item.points.size());
+            for (auto [x, y] : item.points)
+                points.emplace_back(x, y);
+            canvas.SetPenColour(item.colour);
+            canvas.Polyline(points);
+            break;
+        }
+        case Item::Label:
+            if (!labelFont) {
+                SetCanvasFontSize(canvas, labelSize);
+                canvas.SetBrushStyle(Gui::BrushStyle::Clear);
+                labelFont = true;
+            }
+            canvas.SetFontColour(item.colour);
+            canvas.TextOut(item.x1, item.y1, item.text);
+            break;
+        }
+    }
+    if (labelFont) {
+        canvas.SetBrushStyle(Gui::BrushStyle::Solid);
+        canvas.SetBrushColour(colours_.background);
+        canvas.SetFontColour(colours_.font);
+    }
+}
+
+void TNetworkPlot::DrawPageFurniture(Gui::Canvas& canvas)
+{
+    const Network::Geometry& g = geometry_;
+    const int q = g.MarginY / 4;
+    const int p = 3 * g.MarginX / 4;
+    const int f = g.TitleHeight;
+    const int r = g.CanvasWidth - g.MarginX / 2;
+    const int b = g.CanvasHeight - g.MarginY / 2;
+    canvas.SetPenColour(colours_.font);
+    canvas.SetPenStyle(Gui::PenStyle::Solid);
+    canvas.SetPenMode(Gui::PenMode::Copy);
+    canvas.Rectangle(p, q + f - 1, r, b);
+    canvas.Rectangle(p, q, r, q + f);
+    const int t = q + (f - canvas.TextHeight("X")) / 2;
+    {
+        QPainter& painter = canvas.Painter();
+        QFont italic = canvas.Font();
+        italic.setItalic(true);
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setFont(italic);
+        painter.setPen(Gui::CanvasColour(colours_.font));
+        const QFontMetrics metrics(italic, painter.device());
+        painter.drawText(QPoint(p + static_cast<int>(1.1 * f), t + metrics.ascent()), QString::fromLatin1(MakerShortName));
+        painter.restore();
+    }
+    const std::string caption = windowTitle().toStdString();
+    canvas.TextOut(g.CanvasWidth / 2 - canvas.TextWidth(caption) / 2, t, caption);
+    canvas.TextOut(r - 10 - canvas.TextWidth(paperCaption_), t, paperCaption_);
+    SetCanvasFontSize(canvas, -8);
+    if (f > 2) {
+        QPainter& painter = canvas.Painter();
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(QRect(p + 1, q + 1, f - 2, f - 2), LogoImage());
+        painter.restore();
+    }
+    canvas.TextOut(p + 1, g.CanvasHeight - canvas.TextHeight("X"), CompanyFooter());
+}
+
+void TNetworkPlot::DrawFrameTicks(Gui::Canvas& canvas)
+{
+    const Network::Geometry& g = geometry_;
+    const int q = g.MarginY / 4;
+    const int p = 3 * g.MarginX / 4;
+    const int f = g.TitleHeight;
+    const int r = g.CanvasWidth - g.MarginX / 2;
+    const int b = g.CanvasHeight - g.MarginY / 2;
+    (void)q;
+    const int h = canvas.TextHeight("0");
+    const std::uint32_t brush = canvas.BrushColour();
+    if (brush == Black || brush == White)
+        canvas.SetPenColour(ContrastingTextColour(brush));
+    SetCanvasFontSize(canvas, -10);
+    canvas.SetBrushStyle(Gui::BrushStyle::Clear);
+    canvas.SetFontColour(colours_.font);
+    // Nothing to fit has no coordinates worth marking.
+    if (!nothingToFit_) {
+        const int ppi = canvas.FontPixelsPerInch();
+        const double widest = std::max(std::fabs(g.MinE), std::fabs(g.MaxE));
+        const int labelWidth = canvas.TextWidth(Utils::FormatText("-%.1f", widest));
+        // The footer keeps its place at the foot of the page; a value it would cover is left out.
+        const int footerTop = g.CanvasHeight - FontPixels(-8, ppi) * 3 / 2;
+        const int footerRight = p + 1 + canvas.TextWidth(CompanyFooter());
+        for (const Tick& tick : EastingTicks(g, ppi, p, r, labelWidth + h).ticks) {
+            canvas.MoveTo(tick.pixel, b - 1);
+            canvas.LineTo(tick.pixel, b - 1 - h);
+            const int left = tick.pixel - canvas.TextWidth(tick.text) / 2;
+            const int top = b - 1 - h + 3 * h / 2;
+            if (top + h > footerTop && left < footerRight)
+                continue;
+            canvas.TextOut(left, top, tick.text);
+        }
+        for (const Tick& tick :
+             NorthingTicks(g, ppi, g.CanvasHeight - g.MarginY / 2 - f, g.MarginY / 2 + f, 2 * h).ticks) {
+            canvas.MoveTo(p, tick.pixel);
+            canvas.LineTo(p + h, tick.pixel);
+            canvas.TextOut(p - h / 2 - canvas.TextWidth(tick.text), tick.pixel - h / 2, tick.text);
+        }
+    }
+    canvas.SetBrushStyle(Gui::BrushStyle::Solid);
+    canvas.SetBrushColour(brush);
+}
+
+void TNetworkPlot::DrawOnImage(QImage& image, bool overlay, bool paper)
+{
+    Gui::Canvas canvas(image);
+    canvas.SetBrushColour(colours_.background);
+    canvas.SetFontColour(colours_.font);
+    canvas.SetFontName("Arial");
+    SetCanvasFontSize(canvas, -10);
+    if (!overlay)
+        canvas.FillRect(0, 0, image.width(), image.height());
+    if (paper) {
+        SetCanvasFontSize(canvas, -12);
+        canvas.SetBrushStyle(Gui::BrushStyle::Clear);
+        geometry_.TitleHeight = static_cast<int>(1.5 * canvas.TextHeight("X"));
+        ComputeScales(canvas, true);
+        DrawPageFurniture(canvas);
+        canvas.SetBrushStyle(Gui::BrushStyle::Solid);
+        canvas.SetBrushColour(colours_.background);
+        const int q = geometry_.MarginY / 4;
+        const int p = 3 * geometry_.MarginX / 4;
+        canvas.SetClipRect(p + 1, q + geometry_.TitleHeight, geometry_.CanvasWidth - geometry_.MarginX / 2 - 1,
+                           geometry_.CanvasHeight - geometry_.MarginY / 2 - 1);
+    } else {
+        geometry_.TitleHeight = 0;
+        ComputeScales(canvas, false);
+    }
+    DrawContent(canvas, paper);
+    if (paper) {
+        canvas.ClearClip();
+        DrawFrameTicks(canvas);
+    }
+}
+
+void TNetworkPlot::Draw(bool rebuild, bool overlay)
+{
+    TWaitCursor wait;
+    if (!Running())
+        CaptureScene();
+    viewHeight_ = ImageBase->height() - 4;
+    viewWidth_ = ImageBase->width() - 4;
+    const bool paper = printing_ || previewing_ || saveLayout_;
+    ApplyTargetColours(colours_, TheColourMemory(), paper);
+    const double aspect = geometry_.PictureWidth > 0
+                              ? static_cast<double>(geometry_.PictureHeight) / geometry_.PictureWidth
+                              : static_cast<double>(std::max(1, viewHeight_)) / std::max(1, viewWidth_);
+
+    if (previewing_ || printing_) {
+        // The screen's geometry and symbol pixels stay for the mouse.
+        const Network::Geometry screenGeometry = geometry_;
+        const Network::Content screenContent = content_;
+        QPrinter& printer = Printer();
+        const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
+        const double pageAspect = page.width() > 0 ? static_cast<double>(page.height()) / page.width() : 1.414;
+        if (previewing_) {
+            const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+            const QSize size = screen ? screen->size() : QSize(1024, 768);
+            PreviewCanvasSize(geometry_, pageAspect, size.width(), size.height());
+            FitPictureToCanvas(geometry_, aspect);
+            QImage bitmap(std::max(1, geometry_.CanvasWidth), std::max(1, geometry_.CanvasHeight),
+                          QImage::Format_RGB32);
+            DrawOnImage(bitmap, false, true);
+            if (MonochromeItem->isChecked())
+                bitmap = bitmap.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+            lastPreview_ = bitmap;
+            previewing_ = false;
+            ShowPreview(this, bitmap);
+        } else {
+            lastJobTitle_ = std::string(MakerShortName) + "_" + paperCaption_;
+            printer.setDocName(Q(lastJobTitle_));
+            QPainter painter;
+            if (!painter.begin(&printer)) {
+                printing_ = false;
+                geometry_ = screenGeometry;
+                App::ShowErrorMessage("The print job could not begin.\n\nCheck the printer and try again.");
+                ApplyTargetColours(colours_, TheColourMemory(), saveLayout_);
+                return;
+            }
+            geometry_.CanvasWidth = painter.device()->width();
+            geometry_.CanvasHeight = static_cast<int>(geometry_.CanvasWidth * pageAspect);
+            FitPictureToCanvas(geometry_, aspect);
+            {
+                Gui::Canvas canvas(painter);
+                canvas.SetBrushColour(colours_.background);
+                canvas.SetFontColour(colours_.font);
+                canvas.SetFontName("Arial");
+                SetCanvasFontSize(canvas, -12);
+                canvas.SetBrushStyle(Gui::BrushStyle::Clear);
+                geometry_.TitleHeight = static_cast<int>(1.5 * canvas.TextHeight("X"));
+                ComputeScales(canvas, true);
+                DrawPageFurniture(canvas);
+                canvas.SetBrushStyle(Gui::BrushStyle::Solid);
+                canvas.SetBrushColour(colours_.background);
+                const int q = geometry_.MarginY / 4;
+                const int p = 3 * geometry_.MarginX / 4;
+                canvas.SetClipRect(p + 1, q + geometry_.TitleHeight,
+                                   geometry_.CanvasWidth - geometry_.MarginX / 2 - 1,
+                                   geometry_.CanvasHeight - geometry_.MarginY / 2 - 1);
+                DrawContent(canvas, true);
+                canvas.ClearClip();
+                DrawFrameTicks(canvas);
+            }
+            painter.end();
+            printing_ = false;
+        }
+        geometry_ = screenGeometry;
+        content_ = screenContent;
+        // Back to the screen's colours unless the screen shows the paper layout.
+        ApplyTargetColours(colours_, TheColourMemory(), saveLayout_);
+        return;
+    }
+
+    const QSize size(std::max(1, 3 * viewWidth_), std::max(1, 3 * viewHeight_));
+    if (rebuild || picture_.isNull() || picture_.size() != size) {
+        picture_ = QImage(size, QImage::Format_RGB32);
+        Image->setGeometry(-ImageBase->width(), -ImageBase->height(), size.width(), size.height());
+        overlay = false;
+    }
+    geometry_.CanvasWidth = geometry_.PictureWidth = picture_.width();
+    geometry_.CanvasHeight = geometry_.PictureHeight = picture_.height();
+    DrawOnImage(picture_, overlay, saveLayout_);
+    if (MonochromeItem->isChecked())
+        picture_ = picture_.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)
+                       .convertToFormat(QImage::Format_RGB32);
+    // Receivers remember where the screen drew them.
+    if (scene_.receivers.size() == receivers_.size() && !Running()) {
+        for (std::size_t k = 0; k < receivers_.size(); ++k) {
+            if (content_.receivers[k].drawn) {
+                receivers_[k].map_x = content_.receivers[k].x;
+                receivers_[k].map_y = content_.receivers[k].y;
+            }
+        }
+    }
+    ShowCounters();
+    if (content_.hasLastPoint) {
+        StatusPanels[0]->setText(Q(Utils::FormatText("E: %.1f", content_.lastE)));
+        StatusPanels[1]->setText(Q(Utils::FormatText("N: %.1f", content_.lastN)));
+    }
+    Image->update();
+}
+
+void TNetworkPlot::ShowCounters()
+{
+    NumVisNodes->setText(QString::number(content_.visibleReceivers));
+    NumGoodObs->setText(QString::number(content_.goodObs));
+    NumBadObs->setText(QString::number(content_.badObs));
+}
+
+void TNetworkPlot::StorePlacement()
+{
+    win_parms_struct& wp = parms_.Network_Wp;
+    wp.Top = y();
+    wp.Left = x();
+    wp.Height = height();
+    wp.Width = width();
+    wp.State = 0;
+    wp.Visible = true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands.
+
+void TNetworkPlot::ZoomExtentsBtnClick()
+{
+    if (!Running()) {
+        CaptureScene();
+        for (receiver_struct& r : receivers_)
+            r.marked = true;
+    }
+    for (SceneSource& s : scene_.sources)
+        s.shown = s.active;
+    for (SceneReceiver& r : scene_.receivers)
+        r.plotted = true;
+    RefreshClock->stop();
+    if (extentsFixed_) {
+        extentsFixed_ = false;
+        Draw(true, false);
+    } else {
+        Draw(false, false);
+    }
+}
+
+void TNetworkPlot::SavePreviewClick()
+{
+    saveLayout_ = !saveLayout_;
+    SavePreviewItem->setChecked(saveLayout_);
+    SaveItem->setEnabled(saveLayout_);
+    if (saveLayout_) {
+        const PromptResult caption = PromptForText(this, "Network Caption", "Caption:", "");
+        if (caption.Ok)
+            paperCaption_ = caption.Text;
+    }
+    Draw(true, false);
+}
+
+void TNetworkPlot::SaveClick()
+{
+    std::string path;
+    if (!ChooseSaveFile(this, "Save Network Bitmap", "bmp", "Bitmap (*.bmp)", path))
+        return;
+    const QImage image = MonochromeItem->isChecked()
+                             ? picture_.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)
+                             : picture_;
+    if (!image.save(Q(path), "BMP"))
+        Utils::ShowFileAccessError(path);
+}
+
+void TNetworkPlot::PrintPreviewClick()
+{
+    previewing_ = true;
+    const PromptResult caption = PromptForText(this, "Network Caption", "Caption:", "");
+    if (caption.Ok)
+        paperCaption_ = caption.Text;
+    Draw(true, false);
+}
+
+void TNetworkPlot::PrintClick()
+{
+    const PromptResult caption = PromptForText(this, "Print Caption", "Caption:", "");
+    if (!caption.Ok)
+        return;
+    paperCaption_ = caption.Text;
+    TWaitCursor wait;
+    printing_ = true;
+    Draw(true, false);
+}
+
+void TNetworkPlot::PrinterSetupClick() { PrinterSetup(this, Printer()); }
+
+void TNetworkPlot::ColourItemClick(QAction* item)
+{
+    std::uint32_t* colour = nullptr;
+    if (item == BackgroundItem)
+        colour = &colours_.background;
+    else if (item == FontItem)
+        colour = &colours_.font;
+    else if (item == SourcesItem)
+        colour = &colours_.sources;
+    else if (item == ReceiversItem)
+        colour = &colours_.receivers;
+    else if (item == GoodObsItem)
+        colour = &colours_.good;
+    else if (item == BadObsItem)
+        colour = &colours_.bad;
+    if (!colour)
+        return;
+    std::uint32_t chosen = *colour;
+    if (!ChooseColour(this, chosen))
+        return;
+    *colour = chosen;
+    Draw(false, false);
+}
+
+void TNetworkPlot::MonochromeClick() { Draw(true, false); }
+
+void TNetworkPlot::IncreaseSizeClick()
+{
+    --labelFontSize_;
+    if (PlotLabelsBtn->isChecked())
+        Draw(false, false);
+}
+
+void TNetworkPlot::DecreaseSizeClick()
+{
+    // -1 is the smallest size there is.
+    labelFontSize_ = std::min(-1, labelFontSize_ + 1);
+    if (PlotLabelsBtn->isChecked())
+        Draw(false, false);
+}
+
+void TNetworkPlot::ShowToolbarClick()
+{
+    ToolBar->setVisible(ShowToolbarItem->isChecked());
+    Draw(true, false);
+}
+
+void TNetworkPlot::TrueScaleBtnClick() { Draw(false, false); }
+
+void TNetworkPlot::SingleRxBtnClick()
+{
+    TWaitCursor wait;
+    Draw(false, false);
+}
+
+void TNetworkPlot::PlotLabelsBtnClick()
+{
+    if (PlotLabelsBtn->isChecked())
+        RotateLabelPlacements(labelPlacements_);
+    Draw(false, false);
+}
+
+void TNetworkPlot::PlotClassBtnClick(QToolButton* sender)
+{
+    if (sender == GoodBtn && GoodBtn->isChecked())
+        badOnTop_ = false;
+    if (sender == BadBtn && BadBtn->isChecked())
+        badOnTop_ = true;
+    if (picture_.isNull()) {
+        Draw(true, false);
+        return;
+    }
+    // The content again with the current scales, over a cleared picture.
+    Gui::Canvas canvas(picture_);
+    canvas.SetBrushColour(colours_.background);
+    canvas.SetFontName("Arial");
+    canvas.SetFontColour(colours_.font);
+    SetCanvasFontSize(canvas, -10);
+    canvas.FillRect(0, 0, picture_.width(), picture_.height());
+    DrawContent(canvas, false);
+    ShowCounters();
+    Image->update();
+}
+
+void TNetworkPlot::SelectObservationsBtnClick() { Draw(false, false); }
+
+void TNetworkPlot::SmaLabelClick(QLabel* label)
+{
+    const PromptResult result =
+        PromptForText(this, "Set SMA Threshold", "Threshold", std::to_string(TagOf(label) / 10));
+    if (result.Ok) {
+        label->setProperty("Tag", SmaTagOfText(result.Text));
+        label->setText(Q("<" + result.Text + "<"));
+        if (!picture_.isNull()) {
+            // The ellipses repainted in their new classes over the current picture.
+            Gui::Canvas canvas(picture_);
+            canvas.SetBrushColour(colours_.background);
+            canvas.SetFontName("Arial");
+            canvas.SetFontColour(colours_.font);
+            SetCanvasFontSize(canvas, -10);
+            DrawContent(canvas, saveLayout_);
+            Image->update();
+        }
+    }
+    parms_.Sma_Size[0] = TagOf(SMA1) / 10;
+    parms_.Sma_Size[1] = TagOf(SMA2) / 10;
+    parms_.Sma_Size[2] = TagOf(SMA3) / 10;
+}
+
+void TNetworkPlot::EllipseMouseDown(int cls)
+{
+    if (cls < 0 || cls > 3)
+        return;
+    std::uint32_t colour = colours_.ellipse[static_cast<std::size_t>(cls)];
+    if (!ChooseColour(this, colour))
+        return;
+    colours_.ellipse[static_cast<std::size_t>(cls)] = colour;
+    QPalette palette = Ellipse[static_cast<std::size_t>(cls)]->palette();
+    palette.setColor(QPalette::Window, Gui::CanvasColour(colour));
+    Ellipse[static_cast<std::size_t>(cls)]->setPalette(palette);
+    Draw(false, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// Life cycle.
+
+void TNetworkPlot::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    Draw(true, false);
+    resizeAttached_ = true;
+}
+
+void TNetworkPlot::resizeEvent(QResizeEvent* event) { QMainWindow::resizeEvent(event); }
+
+void TNetworkPlot::closeEvent(QCloseEvent* event)
+{
+    resizeAttached_ = false;
+    if (MapExists)
+        *MapExists = false;
+    MapExists = nullptr;
+    StorePlacement();
+    picture_ = QImage();
+    event->accept();
+    deleteLater();
+}
+
+void TNetworkPlot::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
+        StorePlacement();
+    QMainWindow::changeEvent(event);
+}
+
+bool TNetworkPlot::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ImageBase && event->type() == QEvent::Resize) {
+        if (resizeAttached_)
+            Draw(true, false);
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        if (auto* label = qobject_cast<QLabel*>(watched); label && (label == SMA1 || label == SMA2 || label == SMA3)) {
+            SmaLabelClick(label);
+            return true;
+        }
+        for (std::size_t k = 0; k < Ellipse.size(); ++k) {
+            if (watched == Ellipse[k]) {
+                EllipseMouseDown(static_cast<int>(k));
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

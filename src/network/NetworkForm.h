@@ -1,0 +1,226 @@
+#pragma once
+// The network map: sources, receivers, observation lines and error ellipses in plan
+// view, drawn on the screen, into a print preview or on the printer. It draws from its
+// own copy of the records (the scene); while a run exists that copy is taken only inside
+// the run's synchronised refresh.
+#include <QImage>
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/Tessordefinitions.h"
+#include "network/Networkmap.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPrinter;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+
+namespace Gui {
+class Canvas;
+}
+
+// The picture control: shows the working bitmap, and carries the mouse.
+class TMapImage final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMapImage(QWidget* parent);
+    void SetPicture(const QImage* picture) { picture_ = picture; }
+
+signals:
+    void MouseDown(Qt::MouseButton button, int x, int y);
+    void MouseMove(int x, int y);
+    void MouseUp(Qt::MouseButton button, int x, int y);
+    void MouseLeave();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+public:
+    // Painted over the picture without changing it (rubber bands).
+    std::function<void(QPainter&)> Overlay;
+
+private:
+    const QImage* picture_ = nullptr;
+};
+
+class TNetworkPlot : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int DesignWidth = 963;
+    static constexpr int DesignHeight = 486;
+
+    TNetworkPlot(QWidget* owner, const bool& rmdEnable, std::vector<receiver_struct>& receivers,
+                 std::vector<source_struct>& sources, tessor_parms_struct& parms);
+    ~TNetworkPlot() override;
+
+    // Handed over by the main window right after construction.
+    bool* MapExists = nullptr;
+    std::function<int()> CurrentReceiver;      // the main window's current row
+    std::function<bool()> RunExists;           // a computation run exists
+    std::function<void(int)> ShowTransponderAt;  // makes a receiver current in the main window
+
+    // Redraws everything: rebuild prepares the target again, overlay draws over the
+    // current picture without clearing it.
+    void Draw(bool rebuild, bool overlay);
+    // The run's refresh, inside its synchronised call: copies the records, then draws.
+    void RunRefresh(bool final);
+    // The three SMA class limits in whole metres, as the labels show them.
+    void SetSmaSizes(const std::array<std::int32_t, 3>& sizes);
+    // The map's own shown flags: the sources of the receiver's used observations only.
+    void ShowSourcesOf(int receiver);
+
+    // Components.
+    QWidget* ToolBar = nullptr;
+    QWidget* ButtonPanel = nullptr;
+    QToolButton* TrueScaleBtn = nullptr;
+    QToolButton* PanBtn = nullptr;
+    QToolButton* ZoomFixedBtn = nullptr;
+    QToolButton* ZoomInBtn = nullptr;
+    QToolButton* ZoomOutBtn = nullptr;
+    QToolButton* ZoomExtentsBtn = nullptr;
+    QToolButton* SingleRxBtn = nullptr;
+    QToolButton* PlotLabelsBtn = nullptr;
+    QToolButton* GoodBtn = nullptr;
+    QToolButton* BadBtn = nullptr;
+    QToolButton* EllipseBtn = nullptr;
+    QToolButton* SelectObservationsBtn = nullptr;
+    QWidget* NodePanel = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* NumVisNodes = nullptr;
+    QLabel* ObsLabel = nullptr;
+    QLabel* NumGoodObs = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* NumBadObs = nullptr;
+    QWidget* EllipsePanel = nullptr;
+    QLabel* Label2 = nullptr;
+    std::array<QFrame*, 4> Ellipse{};
+    QLabel* SMA1 = nullptr;
+    QLabel* SMA2 = nullptr;
+    QLabel* SMA3 = nullptr;
+    QWidget* ImageBase = nullptr;
+    TMapImage* Image = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    std::array<QLabel*, 7> StatusPanels{};
+    QTimer* ZoomTimer = nullptr;
+    QTimer* RefreshClock = nullptr;
+    QMenu* OptionsMenu = nullptr;
+    QAction* SavePreviewItem = nullptr;
+    QAction* SaveItem = nullptr;
+    QAction* PrintPreviewItem = nullptr;
+    QAction* PrintItem = nullptr;
+    QAction* PrinterSetupItem = nullptr;
+    QAction* BackgroundItem = nullptr;
+    QAction* FontItem = nullptr;
+    QAction* SourcesItem = nullptr;
+    QAction* ReceiversItem = nullptr;
+    QAction* GoodObsItem = nullptr;
+    QAction* BadObsItem = nullptr;
+    QAction* MonochromeItem = nullptr;
+    QAction* IncreaseSizeItem = nullptr;
+    QAction* DecreaseSizeItem = nullptr;
+    QAction* ShowToolbarItem = nullptr;
+    QAction* ExitItem = nullptr;
+
+    // State others read (tests, the hints).
+    const Network::Geometry& Geometry() const { return geometry_; }
+    const Network::Content& Content() const { return content_; }
+    const Network::Scene& Scene() const { return scene_; }
+    const QImage& Picture() const { return picture_; }
+    const Network::Colours& Colours() const { return colours_; }
+    Network::Colours& Colours() { return colours_; }
+    const Network::LabelPlacements& LabelPlacements() const { return labelPlacements_; }
+    bool BadOnTop() const { return badOnTop_; }
+    int LabelFontSize() const { return labelFontSize_; }
+    bool SaveLayout() const { return saveLayout_; }
+    bool ExtentsFixed() const { return extentsFixed_; }
+    const std::string& PaperCaption() const { return paperCaption_; }
+    QPrinter& Printer();
+    // The title the last print job carried.
+    const std::string& LastJobTitle() const { return lastJobTitle_; }
+    // The last page drawn for a preview.
+    const QImage& LastPreview() const { return lastPreview_; }
+    Network::View CurrentView() const;
+    int ViewWidth() const { return viewWidth_; }
+    int ViewHeight() const { return viewHeight_; }
+
+public slots:
+    void ZoomExtentsBtnClick();
+    void SavePreviewClick();
+    void SaveClick();
+    void PrintPreviewClick();
+    void PrintClick();
+    void PrinterSetupClick();
+    void ColourItemClick(QAction* item);
+    void MonochromeClick();
+    void IncreaseSizeClick();
+    void DecreaseSizeClick();
+    void ShowToolbarClick();
+    void TrueScaleBtnClick();
+    void SingleRxBtnClick();
+    void PlotLabelsBtnClick();
+    void PlotClassBtnClick(QToolButton* sender);
+    void SelectObservationsBtnClick();
+    void SmaLabelClick(QLabel* label);
+    void EllipseMouseDown(int cls);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildComponents();
+    QToolButton* MakeButton(const char* name, const QString& hint, bool checkable, bool down);
+    void CaptureScene();
+    void ComputeScales(Gui::Canvas& canvas, bool paper);
+    void DrawContent(Gui::Canvas& canvas, bool paper);
+    void DrawPageFurniture(Gui::Canvas& canvas);
+    void DrawFrameTicks(Gui::Canvas& canvas);
+    void SetCanvasFontSize(Gui::Canvas& canvas, int size);
+    void ShowCounters();
+    void StorePlacement();
+    void DrawOnImage(QImage& image, bool overlay, bool paper);
+    bool Running() const { return RunExists && RunExists(); }
+
+    std::vector<receiver_struct>& receivers_;
+    std::vector<source_struct>& sources_;
+    tessor_parms_struct& parms_;
+    const bool& rmdEnable_;
+
+    Network::Scene scene_;
+    Network::Geometry geometry_;
+    Network::Content content_;
+    Network::Colours colours_;
+    Network::LabelPlacements labelPlacements_ = Network::DefaultLabelPlacements();
+    int labelFontSize_ = -9;
+    int rmdLabelFontSize_ = -12;
+    bool badOnTop_ = true;
+    bool extentsFixed_ = false;
+    bool nothingToFit_ = false;
+    bool printing_ = false;
+    bool previewing_ = false;
+    bool saveLayout_ = false;
+    bool resizeAttached_ = false;
+    int viewWidth_ = 0;
+    int viewHeight_ = 0;
+    std::string paperCaption_;
+    std::string lastJobTitle_;
+    QImage picture_;
+    QImage lastPreview_;
+    std::unique_ptr<QPrinter> printer_;
+    float zoomDivisor_ = 60.0f;
+};

@@ -1,0 +1,404 @@
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "framework/app/Definitions.h"
+#include "framework/gui/Messageboxes.h"
+#include "network/Mapdialogs.h"
+#include "network/NetworkForm.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Testutils.h"
+
+namespace {
+
+void ProcessDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+std::uint32_t PixelAt(const QImage& image, int x, int y)
+{
+    const QColor c = image.pixelColor(x, y);
+    return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
+           (static_cast<std::uint32_t>(c.blue()) << 16);
+}
+
+// Answers prompts with scripted texts (OK), or cancels them when the script is empty.
+class ScriptedPrompts {
+public:
+    ScriptedPrompts()
+    {
+        previous_ = Network::SetModalRunner([this](QDialog& dialog) {
+            seen.push_back(dialog.windowTitle().toStdString());
+            if (dialog.objectName() == QStringLiteral("TPreview"))
+                return static_cast<int>(QDialog::Accepted);
+            auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("Edit1"));
+            if (!edit || answers.empty())
+                return static_cast<int>(QDialog::Rejected);
+            initial.push_back(edit->text().toStdString());
+            edit->setText(QString::fromStdString(answers.front()));
+            answers.erase(answers.begin());
+            return static_cast<int>(QDialog::Accepted);
+        });
+    }
+    ~ScriptedPrompts() { Network::SetModalRunner(previous_); }
+    std::vector<std::string> answers;
+    std::vector<std::string> seen;
+    std::vector<std::string> initial;
+
+private:
+    Network::ModalRunner previous_;
+};
+
+class NetworkFormTest : public ::testing::Test {
+protected:
+    TestSupport::ScopedRecordingMessageService boxes;
+    ScriptedPrompts prompts;
+    tessor_parms_struct parms;
+    std::vector<source_struct> sources;
+    std::vector<receiver_struct> receivers;
+    bool rmd = false;
+    bool exists = true;
+
+    void SetUp() override
+    {
+        parms.Network_Wp.Left = 10;
+        parms.Network_Wp.Top = 10;
+        parms.Network_Wp.Width = 700;
+        parms.Network_Wp.Height = 450;
+        parms.Sma_Size = {5, 10, 20};
+    }
+
+    // A source and a receiver joined by one good pick.
+    void OneLine()
+    {
+        source_struct s;
+        s.E = 1000.0;
+        s.N = 2000.0;
+        s.num = 101.0;
+        s.active = true;
+        sources.push_back(s);
+        receiver_struct r;
+        r.label = "T7";
+        r.compute.E = 1100.0;
+        r.compute.N = 2050.0;
+        r.compute.active = true;
+        r.compute.solve = true;
+        r.marked = true;
+        FB_struct fb;
+        fb.type = 'T';
+        fb.status = 3;
+        fb.s_idx = 0;
+        fb.active = true;
+        fb.wasused = true;
+        fb.I = 4321;
+        fb.J = 1234;
+        r.fbs.push_back(fb);
+        receivers.push_back(r);
+    }
+
+    QPointer<TNetworkPlot> Open()
+    {
+        auto* map = new TNetworkPlot(nullptr, rmd, receivers, sources, parms);
+        map->MapExists = &exists;
+        map->show();
+        map->ZoomExtentsBtnClick();
+        return map;
+    }
+
+    static void Save(const QImage& image, const char* name)
+    {
+        QDir().mkpath(QStringLiteral(TESSOR_SCREENSHOT_DIR));
+        EXPECT_TRUE(image.save(QStringLiteral(TESSOR_SCREENSHOT_DIR "/") + QString::fromLatin1(name)));
+    }
+};
+
+}  // namespace
+
+TEST_F(NetworkFormTest, DrawsLinesAndCrossesInsideThePlotArea)
+{
+    OneLine();
+    QPointer<TNetworkPlot> map = Open();
+    const QImage& picture = map->Picture();
+    const Network::Geometry& g = map->Geometry();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.width(), 3 * map->ViewWidth());
+    ASSERT_TRUE(map->Content().receivers[0].drawn);
+    const int rx = map->Content().receivers[0].x;
+    const int ry = map->Content().receivers[0].y;
+    EXPECT_EQ(receivers[0].map_x, rx);
+    EXPECT_EQ(receivers[0].map_y, ry);
+    EXPECT_EQ(PixelAt(picture, rx, ry), Network::Lime);
+    EXPECT_EQ(PixelAt(picture, rx + 2, ry), Network::Lime);
+    const int sx = map->Content().sources[0].x;
+    const int sy = map->Content().sources[0].y;
+    EXPECT_EQ(PixelAt(picture, sx, sy), Network::White);
+    EXPECT_EQ(PixelAt(picture, (rx + sx) / 2, (ry + sy) / 2), Network::Green);
+    // Stored observation pixels are left alone.
+    EXPECT_EQ(receivers[0].fbs[0].I, 4321);
+    EXPECT_EQ(map->NumGoodObs->text(), QStringLiteral("1"));
+    EXPECT_EQ(map->NumVisNodes->text(), QStringLiteral("1"));
+    EXPECT_TRUE(map->StatusPanels[0]->text().startsWith(QStringLiteral("E: 1100.")));
+    // Labels off: nothing drawn outside the plot area.
+    int outside = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (PixelAt(picture, x, y) != Network::Black &&
+                (x < g.MarginX - 2 || x > g.MarginX + g.PlotWidth + 2 || y < g.MarginY - 2 ||
+                 y > g.MarginY + g.PlotHeight + 2))
+                ++outside;
+    EXPECT_EQ(outside, 0);
+    Save(map->grab().toImage(), "networkmap.png");
+
+    // Labels and an ellipse, for people to look at.
+    receivers[0].compute.sma = 2.5;
+    receivers[0].compute.smb = 1.0;
+    receivers[0].compute.psi = 0.5;
+    map->PlotLabelsBtn->click();
+    Save(map->grab().toImage(), "networkmap_labels.png");
+    map->close();
+    ProcessDeletes();
+}
+
+TEST_F(NetworkFormTest, PaperColoursPreviewAndPdf)
+{
+    OneLine();
+    QPointer<TNetworkPlot> map = Open();
+    EXPECT_EQ(PixelAt(map->Picture(), 5, 5), Network::Black);
+
+    prompts.answers = {"Line 5"};
+    map->PrintPreviewClick();
+    const QImage preview = map->LastPreview();
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_EQ(PixelAt(preview, preview.width() / 2, preview.height() / 2 + 3), Network::White);
+    Save(preview, "networkmap_preview.png");
+    EXPECT_EQ(map->PaperCaption(), "Line 5");
+    // The screen is black again, and the mouse keeps the screen's pixels.
+    map->Draw(false, false);
+    EXPECT_EQ(PixelAt(map->Picture(), 5, 5), Network::Black);
+    EXPECT_EQ(map->Colours().font, Network::White);
+
+    // A cancelled caption still previews, with the old caption.
+    map->PrintPreviewClick();
+    EXPECT_EQ(map->PaperCaption(), "Line 5");
+
+    TestSupport::TempDir dir;
+    const std::string pdf = (dir / "map.pdf").string();
+    map->Printer().setOutputFormat(QPrinter::PdfFormat);
+    map->Printer().setOutputFileName(QString::fromStdString(pdf));
+    prompts.answers = {"North block"};
+    map->PrintClick();
+    EXPECT_EQ(map->LastJobTitle(), std::string(MakerShortName) + "_North block");
+    EXPECT_GT(std::filesystem::file_size(pdf), 500u);
+    EXPECT_EQ(PixelAt(map->Picture(), 5, 5), Network::Black);
+
+    // The paper layout on screen: white, and back to black when left.
+    prompts.answers = {"Saved"};
+    map->SavePreviewClick();
+    EXPECT_TRUE(map->SaveItem->isEnabled());
+    EXPECT_EQ(PixelAt(map->Picture(), map->Picture().width() / 2, map->Picture().height() / 2 + 3), Network::White);
+    Save(map->Picture(), "networkmap_savelayout.png");
+    map->SavePreviewClick();
+    EXPECT_FALSE(map->SaveItem->isEnabled());
+    EXPECT_EQ(PixelAt(map->Picture(), 5, 5), Network::Black);
+    map->close();
+    ProcessDeletes();
+}
+
+TEST_F(NetworkFormTest, EmptyProjectDrawsEverywhere)
+{
+    QPointer<TNetworkPlot> map = Open();
+    EXPECT_DOUBLE_EQ(map->Geometry().MinE, -1.0);
+    EXPECT_DOUBLE_EQ(map->Geometry().MaxN, 1.0);
+    EXPECT_EQ(map->NumGoodObs->text(), QStringLiteral("0"));
+    prompts.answers = {"", ""};
+    map->SavePreviewClick();
+    map->PrintPreviewClick();
+    TestSupport::TempDir dir;
+    map->Printer().setOutputFormat(QPrinter::PdfFormat);
+    map->Printer().setOutputFileName(QString::fromStdString((dir / "empty.pdf").string()));
+    prompts.answers = {""};
+    map->PrintClick();
+    EXPECT_TRUE(std::filesystem::exists(dir / "empty.pdf"));
+    EXPECT_EQ(map->LastJobTitle(), std::string(MakerShortName) + "_");
+    map->close();
+    ProcessDeletes();
+}
+
+TEST_F(NetworkFormTest, Placement)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        parms.Network_Wp.Left = -99;
+        QPointer<TNetworkPlot> map = Open();
+        EXPECT_EQ(map->x(), area.left() + area.width() - TNetworkPlot::DesignWidth);
+        EXPECT_EQ(map->y(), area.top());
+        EXPECT_EQ(map->width(), TNetworkPlot::DesignWidth);
+        map->close();
+        ProcessDeletes();
+        // Closing stores where it was.
+        EXPECT_EQ(parms.Network_Wp.Width, TNetworkPlot::DesignWidth);
+        EXPECT_TRUE(parms.Network_Wp.Visible);
+    }
+    {
+        parms.Network_Wp = win_parms_struct();
+        QPointer<TNetworkPlot> map = Open();
+        EXPECT_EQ(map->pos(), area.topLeft());
+        EXPECT_EQ(map->size(), QSize(100, 100));
+        map->close();
+        ProcessDeletes();
+    }
+    {
+        parms.Network_Wp.Left = 100000;
+        parms.Network_Wp.Top = -5000;
+        parms.Network_Wp.Width = 300;
+        parms.Network_Wp.Height = 200;
+        QPointer<TNetworkPlot> map = Open();
+        EXPECT_EQ(map->x(), area.left() + area.width() - 50);
+        EXPECT_EQ(map->y(), area.top());
+        map->close();
+        ProcessDeletes();
+    }
+}
+
+TEST_F(NetworkFormTest, ButtonsAndCommands)
+{
+    OneLine();
+    QPointer<TNetworkPlot> map = Open();
+    for (const char* name : {"TrueScaleBtn", "PanBtn", "ZoomFixedBtn", "ZoomInBtn", "ZoomOutBtn", "ZoomExtentsBtn",
+                             "SingleRxBtn", "PlotLabelsBtn", "GoodBtn", "BadBtn", "EllipseBtn",
+                             "SelectObservationsBtn", "NumVisNodes", "NumGoodObs", "NumBadObs", "SMA1", "SMA2",
+                             "SMA3", "Ellipse0", "Ellipse3", "ImageBase", "Image", "StatusBar", "ZoomTimer"})
+        EXPECT_NE(map->findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(map->PanBtn->toolTip(), QStringLiteral("Pan or Zoom (shift)"));
+    EXPECT_TRUE(map->TrueScaleBtn->isChecked());
+    EXPECT_FALSE(map->SaveItem->isEnabled());
+
+    // Four presses bring the labels back to the first place.
+    const auto first = map->LabelPlacements()[0];
+    for (int i = 0; i < 4; ++i) {
+        map->PlotLabelsBtn->click();  // down: moves on
+        if (i < 3)
+            EXPECT_NE(map->LabelPlacements()[0].dx * 10 + map->LabelPlacements()[0].dy, first.dx * 10 + first.dy);
+        map->PlotLabelsBtn->click();  // up: stays
+    }
+    EXPECT_EQ(map->LabelPlacements()[0].dx, first.dx);
+    EXPECT_EQ(map->LabelPlacements()[0].dy, first.dy);
+
+    // Good up keeps BadOnTop; good down puts good lines on top; bad down puts bad on top.
+    EXPECT_TRUE(map->BadOnTop());
+    map->GoodBtn->click();
+    EXPECT_TRUE(map->BadOnTop());
+    EXPECT_EQ(map->NumGoodObs->text(), QStringLiteral("1"));
+    map->GoodBtn->click();
+    EXPECT_FALSE(map->BadOnTop());
+    map->BadBtn->click();
+    map->BadBtn->click();
+    EXPECT_TRUE(map->BadOnTop());
+
+    // Pan, fixed zoom and selection: at most one down.
+    map->PanBtn->click();
+    map->ZoomFixedBtn->click();
+    EXPECT_FALSE(map->PanBtn->isChecked());
+    map->ZoomFixedBtn->click();
+    EXPECT_FALSE(map->ZoomFixedBtn->isChecked());
+
+    // The SMA threshold command: a typed 7.5 shows as typed and counts as 7.
+    prompts.answers = {"7.5"};
+    map->SmaLabelClick(map->SMA1);
+    EXPECT_EQ(prompts.initial.back(), "5");
+    EXPECT_EQ(map->SMA1->text(), QStringLiteral("<7.5<"));
+    EXPECT_EQ(map->SMA1->property("Tag").toInt(), 75);
+    EXPECT_EQ(parms.Sma_Size[0], 7);
+    prompts.answers = {"abc"};
+    map->SmaLabelClick(map->SMA2);
+    EXPECT_EQ(map->SMA2->text(), QStringLiteral("<abc<"));
+    EXPECT_EQ(parms.Sma_Size[1], 0);
+    EXPECT_EQ(parms.Sma_Size[2], 20);
+    map->SmaLabelClick(map->SMA3);  // cancelled: unchanged
+    EXPECT_EQ(map->SMA3->text(), QStringLiteral("<20<"));
+    map->SetSmaSizes({5, 10, 20});
+    EXPECT_EQ(map->SMA2->property("Tag").toInt(), 100);
+
+    // Label sizes: larger without end, smaller down to -1.
+    for (int i = 0; i < 20; ++i)
+        map->DecreaseSizeItem->trigger();
+    EXPECT_EQ(map->LabelFontSize(), -1);
+    map->IncreaseSizeItem->trigger();
+    EXPECT_EQ(map->LabelFontSize(), -2);
+
+    // Closing clears the main window's flag and frees the window.
+    map->close();
+    ProcessDeletes();
+    EXPECT_TRUE(map.isNull());
+    EXPECT_FALSE(exists);
+    EXPECT_TRUE(boxes.Messages().empty());
+}
+
+TEST_F(NetworkFormTest, ZoomExtentsNeverWritesSourceUse)
+{
+    OneLine();
+    sources[0].use = false;
+    sources.push_back(sources[0]);
+    sources[1].active = false;
+    sources[1].use = true;
+    QPointer<TNetworkPlot> map = Open();
+    EXPECT_FALSE(sources[0].use);
+    EXPECT_TRUE(sources[1].use);
+    EXPECT_TRUE(map->Scene().sources[0].shown);
+    EXPECT_FALSE(map->Scene().sources[1].shown);
+    map->ShowSourcesOf(0);
+    EXPECT_TRUE(map->Scene().sources[0].shown);
+    EXPECT_FALSE(sources[0].use);
+    map->close();
+    ProcessDeletes();
+}
+
+TEST_F(NetworkFormTest, WorkerRefreshesWhileTheWindowDraws)
+{
+    OneLine();
+    std::atomic<bool> running{true};
+    QPointer<TNetworkPlot> map = Open();
+    map->RunExists = [&running] { return running.load(); };
+    Gui::QtSynchronizer synchronizer;
+    App::Synchronizer* previous = App::SetSynchronizer(&synchronizer);
+    std::atomic<bool> done{false};
+    double last = 0.0;
+    std::thread worker([&] {
+        for (int i = 1; i <= 30; ++i) {
+            // The worker owns the records between refreshes.
+            receivers[0].compute.E = 1100.0 + i;
+            sources[0].active = (i % 2) == 0;
+            last = receivers[0].compute.E;
+            App::GetSynchronizer().Synchronize([&] { map->RunRefresh(i == 30); });
+        }
+        done = true;
+    });
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        map->Draw(false, false);
+        map->ZoomExtentsBtnClick();
+    }
+    worker.join();
+    running = false;
+    App::SetSynchronizer(previous);
+    EXPECT_DOUBLE_EQ(map->Scene().receivers[0].E, last);
+    map->ZoomExtentsBtnClick();
+    const int x = map->Content().receivers[0].x;
+    EXPECT_EQ(receivers[0].map_x, x);
+    EXPECT_EQ(PixelAt(map->Picture(), x, map->Content().receivers[0].y), Network::Lime);
+    map->close();
+    ProcessDeletes();
+}
