@@ -46,6 +46,14 @@ public:
     virtual void RefreshPlots(bool /*final*/) {}
 };
 
+// What the pick plot window reports to the main window.
+class PickPlotObserver {
+public:
+    virtual ~PickPlotObserver() = default;
+    virtual void PickPlotClosed() = 0;
+    virtual void SelectTransponder(int row) = 0;
+};
+
 class TCompute : public ComputeEngine, private RmdRunControl {
 public:
     // The references must outlive the object. currentRow and messages are written only

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "framework/app/Definitions.h"
+#include "framework/gui/Canvas.h"
 #include "framework/utils/Stringutils.h"
 
 namespace Network {
@@ -154,6 +155,55 @@ QImage LogoImage()
     p.setPen(Qt::white);
     p.drawText(logo.rect(), Qt::AlignCenter, QString::fromLatin1(MakerShortName).left(1));
     return logo;
+}
+
+void DrawPaperFurniture(Gui::Canvas& canvas, const PaperFrame& frame, const std::string& caption,
+                        const std::string& paperCaption, std::uint32_t fontColour, int footerFontPixels)
+{
+    const int p = frame.p, q = frame.q, f = frame.f, r = frame.r, b = frame.b;
+    canvas.SetPenColour(fontColour);
+    canvas.SetPenStyle(Gui::PenStyle::Solid);
+    canvas.SetPenMode(Gui::PenMode::Copy);
+    canvas.SetFontColour(fontColour);
+    canvas.Rectangle(p, q + f - 1, r, b);
+    canvas.Rectangle(p, q, r, q + f);
+    const int t = q + (f - canvas.TextHeight("X")) / 2;
+    QPainter& painter = canvas.Painter();
+    {
+        QFont italic = canvas.Font();
+        italic.setItalic(true);
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setFont(italic);
+        painter.setPen(Gui::CanvasColour(fontColour));
+        const QFontMetrics metrics(italic, painter.device());
+        painter.drawText(QPoint(p + static_cast<int>(1.1 * f), t + metrics.ascent()), QString::fromLatin1(MakerShortName));
+        painter.restore();
+    }
+    canvas.TextOut(frame.canvasWidth / 2 - canvas.TextWidth(caption) / 2, t, caption);
+    canvas.TextOut(r - 10 - canvas.TextWidth(paperCaption), t, paperCaption);
+    if (f > 2) {
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(QRect(p + 1, q + 1, f - 2, f - 2), LogoImage());
+        painter.restore();
+    }
+    canvas.SetFontHeight(footerFontPixels);
+    canvas.TextOut(p + 1, frame.canvasHeight - canvas.TextHeight("X"), CompanyFooter());
+}
+
+void DrawUpwardText(Gui::Canvas& canvas, int x, int y, const std::string& text)
+{
+    QPainter& painter = canvas.Painter();
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setFont(canvas.Font());
+    painter.setPen(Gui::CanvasColour(canvas.FontColour()));
+    painter.translate(x, y);
+    painter.rotate(-90);
+    const QFontMetrics metrics(canvas.Font(), painter.device());
+    painter.drawText(QPoint(0, metrics.ascent()), QString::fromStdString(text));
+    painter.restore();
 }
 
 }  // namespace Network

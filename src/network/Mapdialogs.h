@@ -10,6 +10,10 @@ class QDialog;
 class QPrinter;
 class QWidget;
 
+namespace Gui {
+class Canvas;
+}
+
 namespace Network {
 
 // Runs a dialog modally; tests install a runner that answers it by its controls' names.
@@ -40,5 +44,23 @@ std::uint32_t ContrastingTextColour(std::uint32_t colour);
 std::string CompanyFooter();
 // The maker's logo for the paper title band.
 QImage LogoImage();
+
+// The frame of a paper drawing: left p, top q of the band, band height f, right r,
+// bottom b, and the canvas size.
+struct PaperFrame {
+    int p = 0;
+    int q = 0;
+    int f = 0;
+    int r = 0;
+    int b = 0;
+    int canvasWidth = 0;
+    int canvasHeight = 0;
+};
+// Frame, title band (logo, maker name in italics, caption centred, paper caption at the
+// right) and the footer; the canvas font is the band's. footerFontPixels sizes the footer.
+void DrawPaperFurniture(Gui::Canvas& canvas, const PaperFrame& frame, const std::string& caption,
+                        const std::string& paperCaption, std::uint32_t fontColour, int footerFontPixels);
+// Text turned by 90 degrees, reading upward from (x, y).
+void DrawUpwardText(Gui::Canvas& canvas, int x, int y, const std::string& text);
 
 }  // namespace Network

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -25,6 +26,7 @@
 #include "framework/gui/Canvas.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "model/Recordtexts.h"
 #include "network/Mapdialogs.h"
 
 using namespace Network;
@@ -355,6 +357,7 @@ void TNetworkPlot::BuildComponents()
     ZoomTimer->setInterval(10);
     RefreshClock = new QTimer(this);
     RefreshClock->setObjectName(QStringLiteral("RefreshClock"));
+    connect(ZoomTimer, &QTimer::timeout, this, &TNetworkPlot::ZoomTimerTimer);
     connect(RefreshClock, &QTimer::timeout, this, [this] {
         CaptureScene();
         content_ = BuildContent(scene_, geometry_, CurrentView(), ContentOptions());
@@ -432,6 +435,24 @@ void TNetworkPlot::BuildComponents()
         connect(b, &QToolButton::clicked, this, [this, b] { PlotClassBtnClick(b); });
     connect(ZoomExtentsBtn, &QToolButton::clicked, this, &TNetworkPlot::ZoomExtentsBtnClick);
     connect(SelectObservationsBtn, &QToolButton::clicked, this, &TNetworkPlot::SelectObservationsBtnClick);
+    for (QToolButton* b : {ZoomInBtn, ZoomOutBtn}) {
+        connect(b, &QToolButton::pressed, this, [this, b] { ZoomBtnMouseDown(b); });
+        connect(b, &QToolButton::released, this, &TNetworkPlot::ZoomBtnMouseUp);
+    }
+    connect(Image, &TMapImage::MouseDown, this, &TNetworkPlot::ImageMouseDown);
+    connect(Image, &TMapImage::MouseMove, this, &TNetworkPlot::ImageMouseMove);
+    connect(Image, &TMapImage::MouseUp, this, &TNetworkPlot::ImageMouseUp);
+    connect(Image, &TMapImage::MouseLeave, this, &TNetworkPlot::ImageMouseLeave);
+    Image->Overlay = [this](QPainter& painter) { PaintRubberBands(painter); };
+
+    HintWindow = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+    HintWindow->setObjectName(QStringLiteral("HintWindow"));
+    HintWindow->setStyleSheet(QStringLiteral("QLabel { background: white; color: black; border: 1px solid #767676; padding: 1px 2px; }"));
+    QFont hintFont(QStringLiteral("Arial"));
+    hintFont.setPixelSize(12);
+    HintWindow->setFont(hintFont);
+    HintWindow->hide();
+
     // Pan, fixed zoom and selection: at most one down, all may be up.
     for (QToolButton* b : {PanBtn, ZoomFixedBtn, SelectObservationsBtn}) {
         connect(b, &QToolButton::toggled, this, [this, b](bool down) {
@@ -461,6 +482,7 @@ Network::View TNetworkPlot::CurrentView() const
 void TNetworkPlot::CaptureScene()
 {
     scene_ = Network::CaptureScene(sources_, receivers_, scene_.sources.empty() ? nullptr : &scene_);
+    scene_.current = CurrentReceiver ? CurrentReceiver() : -1;
 }
 
 void TNetworkPlot::RunRefresh(bool final)
@@ -590,41 +612,16 @@ void TNetworkPlot::DrawContent(Gui::Canvas& canvas, bool paper)
 void TNetworkPlot::DrawPageFurniture(Gui::Canvas& canvas)
 {
     const Network::Geometry& g = geometry_;
-    const int q = g.MarginY / 4;
-    const int p = 3 * g.MarginX / 4;
-    const int f = g.TitleHeight;
-    const int r = g.CanvasWidth - g.MarginX / 2;
-    const int b = g.CanvasHeight - g.MarginY / 2;
-    canvas.SetPenColour(colours_.font);
-    canvas.SetPenStyle(Gui::PenStyle::Solid);
-    canvas.SetPenMode(Gui::PenMode::Copy);
-    canvas.Rectangle(p, q + f - 1, r, b);
-    canvas.Rectangle(p, q, r, q + f);
-    const int t = q + (f - canvas.TextHeight("X")) / 2;
-    {
-        QPainter& painter = canvas.Painter();
-        QFont italic = canvas.Font();
-        italic.setItalic(true);
-        painter.save();
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setFont(italic);
-        painter.setPen(Gui::CanvasColour(colours_.font));
-        const QFontMetrics metrics(italic, painter.device());
-        painter.drawText(QPoint(p + static_cast<int>(1.1 * f), t + metrics.ascent()), QString::fromLatin1(MakerShortName));
-        painter.restore();
-    }
-    const std::string caption = windowTitle().toStdString();
-    canvas.TextOut(g.CanvasWidth / 2 - canvas.TextWidth(caption) / 2, t, caption);
-    canvas.TextOut(r - 10 - canvas.TextWidth(paperCaption_), t, paperCaption_);
-    SetCanvasFontSize(canvas, -8);
-    if (f > 2) {
-        QPainter& painter = canvas.Painter();
-        painter.save();
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.drawImage(QRect(p + 1, q + 1, f - 2, f - 2), LogoImage());
-        painter.restore();
-    }
-    canvas.TextOut(p + 1, g.CanvasHeight - canvas.TextHeight("X"), CompanyFooter());
+    PaperFrame frame;
+    frame.q = g.MarginY / 4;
+    frame.p = 3 * g.MarginX / 4;
+    frame.f = g.TitleHeight;
+    frame.r = g.CanvasWidth - g.MarginX / 2;
+    frame.b = g.CanvasHeight - g.MarginY / 2;
+    frame.canvasWidth = g.CanvasWidth;
+    frame.canvasHeight = g.CanvasHeight;
+    DrawPaperFurniture(canvas, frame, windowTitle().toStdString(), paperCaption_, colours_.font,
+                       FontPixels(-8, canvas.FontPixelsPerInch()));
 }
 
 void TNetworkPlot::DrawFrameTicks(Gui::Canvas& canvas)
@@ -1070,4 +1067,276 @@ bool TNetworkPlot::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------
+// Mouse.
+
+int TNetworkPlot::HintLineHeight() const { return QFontMetrics(HintWindow->font()).height(); }
+
+int TNetworkPlot::ScreenWidth() const
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().width() : 1024;
+}
+
+void TNetworkPlot::ShowHint(const HintRect& rect, const std::string& text)
+{
+    std::string shown = text;
+    while (!shown.empty() && shown.back() == '\n')
+        shown.pop_back();
+    HintWindow->setText(Q(shown));
+    HintWindow->adjustSize();
+    HintWindow->move(rect.left, rect.top);
+    HintWindow->show();
+    HintWindow->raise();
+}
+
+void TNetworkPlot::HideHint() { HintWindow->hide(); }
+
+void TNetworkPlot::PaintRubberBands(QPainter& painter)
+{
+    // Drawn over the picture, never into it, so the picture needs no restoring.
+    if (zoomBox_) {
+        painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 0, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(downPoint_, lastPoint_).normalized());
+    } else if (measuring_ && lastPoint_ != downPoint_) {
+        painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 0, Qt::SolidLine));
+        painter.drawLine(downPoint_, lastPoint_);
+    }
+}
+
+void TNetworkPlot::ImageMouseDown(Qt::MouseButton button, int x, int y)
+{
+    downPoint_ = lastPoint_ = QPoint(x, y);
+    selecting_ = false;
+    if (button == Qt::MiddleButton)
+        return;
+    if (button == Qt::RightButton) {
+        measuring_ = true;
+        return;
+    }
+    if (button != Qt::LeftButton)
+        return;
+    if (!hover_.Empty()) {
+        ShowDetailedHint(x, y);
+        return;
+    }
+    if (PanBtn->isChecked()) {
+        panning_ = true;
+        Image->setCursor(Qt::SizeAllCursor);
+    } else if (SelectObservationsBtn->isChecked()) {
+        Draw(true, false);
+        selecting_ = true;
+        selectionPolygon_.clear();
+        selectionPolygon_.emplace_back(geometry_.PixelToEasting(x), geometry_.PixelToNorthing(y));
+        selectionPen_ = QPoint(x, y);
+    } else if (ZoomFixedBtn->isChecked()) {
+        zoomBox_ = true;
+    }
+}
+
+void TNetworkPlot::ImageMouseMove(int x, int y)
+{
+    if (panning_) {
+        Image->move(Image->pos() + QPoint(x - downPoint_.x(), y - downPoint_.y()));
+        return;
+    }
+    StatusPanels[0]->setText(Q(Utils::FormatText("E: %.1f", geometry_.PixelToEasting(x))));
+    StatusPanels[1]->setText(Q(Utils::FormatText("N: %.1f", geometry_.PixelToNorthing(y))));
+
+    hover_ = Hover();
+    if (!zoomBox_ && !clickHint_) {
+        hover_ = HoverAt(scene_, content_, x, y, SingleRxBtn->isChecked());
+        if (hover_.Empty()) {
+            HideHint();
+        } else {
+            const QFontMetrics metrics(HintWindow->font());
+            const auto width = [&metrics](const std::string& text) {
+                return metrics.horizontalAdvance(Q(text));
+            };
+            const HintText text = HoverText(hover_.items, width, ScreenWidth() - 200);
+            const QPoint screen = Image->mapToGlobal(QPoint(x, y));
+            ShowHint(HoverHintRect(screen.x(), screen.y(), text.widest, text.lines, metrics.height(), ScreenWidth()),
+                     text.text);
+            lastHint_ = text.text;
+        }
+    }
+
+    if (zoomBox_) {
+        lastPoint_ = QPoint(x, y);
+        Image->update();
+    } else if (selecting_) {
+        const int dx = x - downPoint_.x();
+        const int dy = y - downPoint_.y();
+        if (dx * dx + dy * dy > 20 * 20) {
+            Gui::Canvas canvas(picture_);
+            canvas.SetPenColour(Gray);
+            canvas.SetPenStyle(Gui::PenStyle::Dash);
+            canvas.MoveTo(selectionPen_.x(), selectionPen_.y());
+            canvas.LineTo(x, y);
+            selectionPen_ = QPoint(x, y);
+            selectionPolygon_.emplace_back(geometry_.PixelToEasting(x), geometry_.PixelToNorthing(y));
+            Image->update();
+        }
+    } else if (measuring_) {
+        const std::vector<std::string> texts = MeasureTexts(MeasureDrag(geometry_, downPoint_.x(), downPoint_.y(), x, y));
+        for (std::size_t k = 0; k < texts.size(); ++k)
+            StatusPanels[k + 2]->setText(Q(texts[k]));
+        lastPoint_ = QPoint(x, y);
+        Image->update();
+    }
+}
+
+void TNetworkPlot::ImageMouseUp(Qt::MouseButton button, int /*x*/, int /*y*/)
+{
+    if (button == Qt::MiddleButton) {
+        ZoomExtentsBtnClick();
+        return;
+    }
+    if (clickHint_) {
+        HideHint();
+        clickHint_ = false;
+    }
+    if (panning_) {
+        panning_ = false;
+        extentsFixed_ = true;
+        Image->unsetCursor();
+        PanExtents(geometry_, Image->x() + ImageBase->width(), Image->y() + ImageBase->height());
+        Draw(true, false);
+    } else if (zoomBox_) {
+        zoomBox_ = false;
+        Image->update();
+        if (ZoomBoxExtents(geometry_, downPoint_.x(), downPoint_.y(), lastPoint_.x(), lastPoint_.y())) {
+            extentsFixed_ = true;
+            Draw(true, false);
+        }
+    } else if (selecting_) {
+        selecting_ = false;
+        EndSelection();
+    } else if (measuring_) {
+        measuring_ = false;
+        Image->update();
+    }
+}
+
+void TNetworkPlot::EndSelection()
+{
+    // During a run the records belong to the worker: nothing is marked or opened.
+    if (Running())
+        return;
+    const std::int32_t r = CurrentReceiverIndex(scene_);
+    const std::vector<std::size_t> chosen = SelectObservations(scene_, r, selectionPolygon_);
+    if (scene_.receivers.size() != receivers_.size())
+        return;
+    for (receiver_struct& receiver : receivers_)
+        for (FB_struct& fb : receiver.fbs)
+            fb.selected = false;
+    bool any = false;
+    if (r >= 0) {
+        std::vector<FB_struct>& fbs = receivers_[static_cast<std::size_t>(r)].fbs;
+        for (std::size_t j : chosen) {
+            if (j < fbs.size()) {
+                fbs[j].selected = true;
+                any = true;
+            }
+        }
+    }
+    if (any)
+        OpenSelectedObservations();
+}
+
+void TNetworkPlot::OpenSelectedObservations()
+{
+    std::int32_t last = -1;
+    for (std::size_t k = 0; k < receivers_.size(); ++k) {
+        receiver_struct& r = receivers_[k];
+        r.selected = std::any_of(r.fbs.begin(), r.fbs.end(), [](const FB_struct& fb) { return fb.selected; });
+        if (r.selected)
+            last = static_cast<std::int32_t>(k);
+    }
+    if (last < 0)
+        return;
+    const std::string caption = "Observations - " + ReceiverLabel(receivers_[static_cast<std::size_t>(last)], "");
+    auto* list = new TObsList(this, caption, sources_, receivers_, parms_, RunExists);
+    lastObservationList_ = list;
+    list->show();
+}
+
+void TNetworkPlot::ShowDetailedHint(int x, int y)
+{
+    const HintChoice choice = NextHint(hintState_, hover_);
+    const QFontMetrics metrics(HintWindow->font());
+    const auto width = [&metrics](const std::string& text) { return metrics.horizontalAdvance(Q(text)); };
+    HintText hint;
+    int receiver = -1;
+    switch (choice.target) {
+    case HintTarget::Source:
+        if (choice.index < hover_.sources.size())
+            SourceHint(scene_, hover_.sources[choice.index], hint, width);
+        break;
+    case HintTarget::Positioned:
+        if (choice.index < hover_.positioned.size())
+            PositionedObservationHint(scene_, hover_.positioned[choice.index], hint, width);
+        break;
+    case HintTarget::Receiver:
+        if (choice.index < hover_.receivers.size()) {
+            receiver = hover_.receivers[choice.index];
+            ReceiverHint(scene_, receiver, hint, width);
+        }
+        break;
+    }
+    lastHint_ = hint.text;
+    // The main window makes the receiver current and redraws the map under the hint.
+    if (receiver >= 0 && ShowTransponderAt)
+        ShowTransponderAt(receiver);
+    const QPoint screen = Image->mapToGlobal(QPoint(x, y));
+    ShowHint(DetailedHintRect(screen.x(), screen.y(), hint.widest, hint.lines, QFontMetrics(HintWindow->font()).height(),
+                              ScreenWidth()),
+             hint.text);
+    clickHint_ = true;
+}
+
+void TNetworkPlot::ImageMouseLeave() { HideHint(); }
+
+void TNetworkPlot::wheelEvent(QWheelEvent* event)
+{
+    const QPoint at = Image->mapFrom(this, event->position().toPoint());
+    if (event->angleDelta().y() > 0)
+        FormMouseWheelUp(at);
+    else if (event->angleDelta().y() < 0)
+        FormMouseWheelDown(at);
+    event->accept();
+}
+
+void TNetworkPlot::FormMouseWheelDown(QPoint imagePoint) { WheelZoom(60.0f, imagePoint); }
+
+void TNetworkPlot::FormMouseWheelUp(QPoint imagePoint) { WheelZoom(-60.0f, imagePoint); }
+
+void TNetworkPlot::WheelZoom(float divisor, QPoint imagePoint)
+{
+    const double e = geometry_.PixelToEasting(imagePoint.x());
+    const double n = geometry_.PixelToNorthing(imagePoint.y());
+    zoomDivisor_ = divisor;
+    WheelShiftExtents(geometry_, e, n, divisor);
+    extentsFixed_ = true;
+    ZoomStep();
+}
+
+void TNetworkPlot::ZoomBtnMouseDown(QToolButton* sender)
+{
+    zoomDivisor_ = sender == ZoomOutBtn ? 60.0f : -60.0f;
+    extentsFixed_ = true;
+    ZoomTimer->start();
+}
+
+void TNetworkPlot::ZoomBtnMouseUp() { ZoomTimer->stop(); }
+
+void TNetworkPlot::ZoomTimerTimer() { ZoomStep(); }
+
+void TNetworkPlot::ZoomStep()
+{
+    ZoomStepExtents(geometry_, zoomDivisor_);
+    Draw(false, false);
 }

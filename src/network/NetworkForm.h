@@ -5,6 +5,7 @@
 // the run's synchronised refresh.
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -13,6 +14,8 @@
 
 #include "model/Tessordefinitions.h"
 #include "network/Networkmap.h"
+#include "network/Networkmouse.h"
+#include "network/ObsListForm.h"
 
 class QAction;
 class QFrame;
@@ -115,6 +118,7 @@ public:
     std::array<QLabel*, 7> StatusPanels{};
     QTimer* ZoomTimer = nullptr;
     QTimer* RefreshClock = nullptr;
+    QLabel* HintWindow = nullptr;
     QMenu* OptionsMenu = nullptr;
     QAction* SavePreviewItem = nullptr;
     QAction* SaveItem = nullptr;
@@ -154,6 +158,12 @@ public:
     Network::View CurrentView() const;
     int ViewWidth() const { return viewWidth_; }
     int ViewHeight() const { return viewHeight_; }
+    const Network::Hover& HoverLists() const { return hover_; }
+    const Network::HintState& HintCursor() const { return hintState_; }
+    const std::string& LastHint() const { return lastHint_; }
+    const std::vector<coord_struct>& SelectionPolygon() const { return selectionPolygon_; }
+    TObsList* LastObservationList() const { return lastObservationList_; }
+    float ZoomDivisor() const { return zoomDivisor_; }
 
 public slots:
     void ZoomExtentsBtnClick();
@@ -174,6 +184,18 @@ public slots:
     void SelectObservationsBtnClick();
     void SmaLabelClick(QLabel* label);
     void EllipseMouseDown(int cls);
+    void ImageMouseDown(Qt::MouseButton button, int x, int y);
+    void ImageMouseMove(int x, int y);
+    void ImageMouseUp(Qt::MouseButton button, int x, int y);
+    void ImageMouseLeave();
+    void FormMouseWheelDown(QPoint imagePoint);
+    void FormMouseWheelUp(QPoint imagePoint);
+    void ZoomBtnMouseDown(QToolButton* sender);
+    void ZoomBtnMouseUp();
+    void ZoomTimerTimer();
+    void ZoomStep();
+    void WheelZoom(float divisor, QPoint imagePoint);
+    void OpenSelectedObservations();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -181,8 +203,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
+    void ShowDetailedHint(int x, int y);
+    void ShowHint(const Network::HintRect& rect, const std::string& text);
+    void HideHint();
+    void EndSelection();
+    void PaintRubberBands(QPainter& painter);
+    int HintLineHeight() const;
+    int ScreenWidth() const;
     void BuildComponents();
     QToolButton* MakeButton(const char* name, const QString& hint, bool checkable, bool down);
     void CaptureScene();
@@ -223,4 +253,19 @@ private:
     QImage lastPreview_;
     std::unique_ptr<QPrinter> printer_;
     float zoomDivisor_ = 60.0f;
+
+    // Mouse modes: at most one, from press to release.
+    QPoint downPoint_;
+    QPoint lastPoint_;
+    QPoint selectionPen_;
+    bool panning_ = false;
+    bool zoomBox_ = false;
+    bool selecting_ = false;
+    bool measuring_ = false;
+    bool clickHint_ = false;
+    std::vector<coord_struct> selectionPolygon_;
+    Network::Hover hover_;
+    Network::HintState hintState_;
+    std::string lastHint_;
+    QPointer<TObsList> lastObservationList_;
 };

@@ -77,6 +77,7 @@ struct SceneSource {
 struct Scene {
     std::vector<SceneSource> sources;
     std::vector<SceneReceiver> receivers;
+    std::int32_t current = -1;  // the main window's current receiver when copied
 
     // Whether an index names a source.
     bool HasSource(std::int32_t s) const { return s >= 0 && static_cast<std::size_t>(s) < sources.size(); }
