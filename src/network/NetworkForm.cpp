@@ -1258,7 +1258,9 @@ void TNetworkPlot::OpenSelectedObservations()
     }
     if (last < 0)
         return;
-    const std::string caption = "Observations - " + ReceiverLabel(receivers_[static_cast<std::size_t>(last)], "");
+    // The receiver's own label, or the one made of line, point and index when it has none.
+    receiver_struct& named = receivers_[static_cast<std::size_t>(last)];
+    const std::string caption = "Observations - " + (named.label.empty() ? ReceiverLabel(named, "") : named.label);
     auto* list = new TObsList(this, caption, sources_, receivers_, parms_, RunExists);
     lastObservationList_ = list;
     list->show();

@@ -277,8 +277,13 @@ void TPickPlot::DrawAxes(Gui::Canvas& canvas)
         canvas.LineTo(tick.pixel, axisY - h);
         canvas.TextOut(tick.pixel - canvas.TextWidth(tick.text) / 2, axisY - h + 3 * h / 2, tick.text);
     }
+    // The titles keep their distance from the frame's edges, also on a page wider or
+    // taller than the drawing.
+    const int frameBottom = g.CanvasHeight - g.BottomMargin / 2 - 1;
+    const int frameLeft = g.LeftMargin * 3 / 4;
+    const int ownLeftMargin = g.LeftMargin - (g.CanvasWidth - g.PictureWidth) / 2;
     const std::string timeTitle = "Pick Time - t (msec)";
-    canvas.TextOut(g.CanvasWidth / 2 - canvas.TextWidth(timeTitle) / 2, g.CanvasHeight - 3 * h / 2, timeTitle);
+    canvas.TextOut(g.CanvasWidth / 2 - canvas.TextWidth(timeTitle) / 2, frameBottom + 1 + 3 * h / 2, timeTitle);
 
     distanceAxis_ = Network::PickDistanceTicks(g, ppi);
     const int axisX = distanceAxis_.ticks.empty() ? g.LeftMargin : g.LeftMargin * 3 / 4;
@@ -288,10 +293,11 @@ void TPickPlot::DrawAxes(Gui::Canvas& canvas)
         canvas.TextOut(axisX - h / 2 - canvas.TextWidth(tick.text), tick.pixel - h / 2, tick.text);
     }
     const std::string distanceTitle = "Horizontal Pick Distance - d (metres)";
-    Network::DrawUpwardText(canvas, h / 2, g.CanvasHeight / 2 + canvas.TextWidth(distanceTitle) / 2, distanceTitle);
+    Network::DrawUpwardText(canvas, frameLeft - ownLeftMargin * 3 / 4 + h / 2, g.CanvasHeight / 2 + canvas.TextWidth(distanceTitle) / 2,
+                            distanceTitle);
 
-    // The axis lines end inside the drawing area, below the title band.
-    const int right = g.CanvasWidth - (g.CanvasWidth - g.PictureWidth) / 2 - 5;
+    // The axis lines end inside the drawing area, and on paper inside the frame.
+    const int right = g.BandHeight > 0 ? g.CanvasWidth - g.RightMargin / 2 - 1 : g.PictureWidth - 5;
     const int top = std::max(5, g.TopMargin / 2 + g.BandHeight);
     canvas.MoveTo(axisX, axisY);
     canvas.LineTo(right, axisY);

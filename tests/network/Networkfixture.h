@@ -1,0 +1,121 @@
+#pragma once
+// A network map over a small set of records, with prompts answered from a script.
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+#include "network/Mapdialogs.h"
+#include "network/NetworkForm.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Testutils.h"
+
+namespace NetworkTesting {
+
+
+inline void ProcessDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+inline std::uint32_t PixelAt(const QImage& image, int x, int y)
+{
+    const QColor c = image.pixelColor(x, y);
+    return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
+           (static_cast<std::uint32_t>(c.blue()) << 16);
+}
+
+// Answers prompts with scripted texts (OK), or cancels them when the script is empty.
+class ScriptedPrompts {
+public:
+    ScriptedPrompts()
+    {
+        previous_ = Network::SetModalRunner([this](QDialog& dialog) {
+            seen.push_back(dialog.windowTitle().toStdString());
+            if (dialog.objectName() == QStringLiteral("TPreview"))
+                return static_cast<int>(QDialog::Accepted);
+            auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("Edit1"));
+            if (!edit || answers.empty())
+                return static_cast<int>(QDialog::Rejected);
+            initial.push_back(edit->text().toStdString());
+            edit->setText(QString::fromStdString(answers.front()));
+            answers.erase(answers.begin());
+            return static_cast<int>(QDialog::Accepted);
+        });
+    }
+    ~ScriptedPrompts() { Network::SetModalRunner(previous_); }
+    std::vector<std::string> answers;
+    std::vector<std::string> seen;
+    std::vector<std::string> initial;
+
+private:
+    Network::ModalRunner previous_;
+};
+
+class NetworkFormTest : public ::testing::Test {
+protected:
+    TestSupport::ScopedRecordingMessageService boxes;
+    ScriptedPrompts prompts;
+    tessor_parms_struct parms;
+    std::vector<source_struct> sources;
+    std::vector<receiver_struct> receivers;
+    bool rmd = false;
+    bool exists = true;
+
+    void SetUp() override
+    {
+        parms.Network_Wp.Left = 10;
+        parms.Network_Wp.Top = 10;
+        parms.Network_Wp.Width = 700;
+        parms.Network_Wp.Height = 450;
+        parms.Sma_Size = {5, 10, 20};
+    }
+
+    // A source and a receiver joined by one good pick.
+    void OneLine()
+    {
+        source_struct s;
+        s.E = 1000.0;
+        s.N = 2000.0;
+        s.num = 101.0;
+        s.active = true;
+        sources.push_back(s);
+        receiver_struct r;
+        r.label = "T7";
+        r.compute.E = 1100.0;
+        r.compute.N = 2050.0;
+        r.compute.active = true;
+        r.compute.solve = true;
+        r.marked = true;
+        FB_struct fb;
+        fb.type = 'T';
+        fb.status = 3;
+        fb.s_idx = 0;
+        fb.active = true;
+        fb.wasused = true;
+        fb.I = 4321;
+        fb.J = 1234;
+        r.fbs.push_back(fb);
+        receivers.push_back(r);
+    }
+
+    QPointer<TNetworkPlot> Open()
+    {
+        auto* map = new TNetworkPlot(nullptr, rmd, receivers, sources, parms);
+        map->MapExists = &exists;
+        map->show();
+        map->ZoomExtentsBtnClick();
+        return map;
+    }
+
+    static void Save(const QImage& image, const char* name)
+    {
+        QDir().mkpath(QStringLiteral(TESSOR_SCREENSHOT_DIR));
+        EXPECT_TRUE(image.save(QStringLiteral(TESSOR_SCREENSHOT_DIR "/") + QString::fromLatin1(name)));
+    }
+};
+
+}  // namespace NetworkTesting
