@@ -15,7 +15,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "framework/app/Definitions.h"
+#include "framework/utils/Definitions.h"
 #include "framework/gui/Canvas.h"
 #include "framework/utils/Stringutils.h"
 

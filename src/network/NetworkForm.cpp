@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/app/Definitions.h"
+#include "framework/utils/Definitions.h"
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Canvas.h"
 #include "framework/utils/Pathutils.h"
@@ -870,7 +870,7 @@ void TNetworkPlot::SaveClick()
                              ? picture_.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)
                              : picture_;
     if (!image.save(Q(path), "BMP"))
-        Utils::ShowFileAccessError(path);
+        App::ShowFileAccessError(path);
 }
 
 void TNetworkPlot::PrintPreviewClick()

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/Definitions.h"
+#include "framework/utils/Definitions.h"
 #include "model/Tessordefinitions.h"
 
 namespace Network {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/Definitions.h"
+#include "framework/utils/Definitions.h"
 #include "network/Networkmap.h"
 
 namespace Network {

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "framework/app/Definitions.h"
+#include "framework/utils/Definitions.h"
 #include "framework/gui/Messageboxes.h"
 #include "network/Mapdialogs.h"
 #include "network/NetworkForm.h"
