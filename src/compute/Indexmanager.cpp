@@ -399,8 +399,9 @@ bool MergeSelectionWithParents(std::vector<receiver_struct>& receivers, const st
 
 bool DeleteSelectedTransponders(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows)
 {
+    // Only a Yes deletes: Escape or the close control (IDCANCEL) keeps everything.
     if (App::ShowInformationMessage("Selected transponders will be permanetly deleted\n\nConfirm deletion?",
-                                    App::MB_YESNO) == App::IDNO)
+                                    App::MB_YESNO) != App::IDYES)
         return false;
     TWaitCursor wait;
     DeleteReceivers(receivers, rows);

@@ -336,7 +336,10 @@ TEST_F(IndexManagerTest, PopupCommandsAskFirstAndActOnTheSelection)
     EXPECT_EQ(messages.Messages().back().buttons, App::MB_OKCANCEL);
     EXPECT_EQ(messages.Texts().back(), "Merge selected transponders with parent?");
 
-    messages.ScriptAnswers({App::IDNO, App::IDYES});
+    // No, and Escape on the question (IDCANCEL), delete nothing.
+    messages.ScriptAnswers({App::IDNO, App::IDCANCEL, App::IDYES});
+    EXPECT_FALSE(DeleteSelectedTransponders(receivers, {0, 2}));
+    EXPECT_EQ(receivers.size(), 3u);
     EXPECT_FALSE(DeleteSelectedTransponders(receivers, {0, 2}));
     EXPECT_EQ(receivers.size(), 3u);
     ASSERT_TRUE(DeleteSelectedTransponders(receivers, {0, 2}));

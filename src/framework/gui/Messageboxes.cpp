@@ -2,9 +2,16 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QMessageBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QThread>
+#include <QVBoxLayout>
+
+#include "framework/gui/Modalseam.h"
 
 namespace Gui {
 namespace {
@@ -14,43 +21,57 @@ bool OnWindowThread()
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-QMessageBox::StandardButtons ButtonsOf(int buttons)
+struct ButtonInfo {
+    int id;
+    const char* caption;
+    const char* name;
+};
+
+ButtonInfo InfoOf(int id)
 {
-    switch (buttons) {
-    case App::MB_OKCANCEL:
-        return QMessageBox::Ok | QMessageBox::Cancel;
-    case App::MB_YESNOCANCEL:
-        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case App::MB_YESNO:
-        return QMessageBox::Yes | QMessageBox::No;
-    case App::MB_RETRYCANCEL:
-        return QMessageBox::Retry | QMessageBox::Cancel;
+    switch (id) {
+    case App::IDCANCEL:
+        return {id, "Cancel", "CancelBtn"};
+    case App::IDYES:
+        return {id, "&Yes", "YesBtn"};
+    case App::IDNO:
+        return {id, "&No", "NoBtn"};
+    case App::IDRETRY:
+        return {id, "&Retry", "RetryBtn"};
     default:
-        return QMessageBox::Ok;
+        return {App::IDOK, "OK", "OKBtn"};
     }
 }
 
-int ResultOf(int standardButton)
+QStyle::StandardPixmap IconOf(App::MessageKind kind)
 {
-    switch (standardButton) {
-    case QMessageBox::Cancel:
-        return App::IDCANCEL;
-    case QMessageBox::Abort:
-        return App::IDABORT;
-    case QMessageBox::Retry:
-        return App::IDRETRY;
-    case QMessageBox::Ignore:
-        return App::IDIGNORE;
-    case QMessageBox::Yes:
-        return App::IDYES;
-    case QMessageBox::No:
-        return App::IDNO;
+    switch (kind) {
+    case App::MessageKind::Information:
+        return QStyle::SP_MessageBoxInformation;
+    case App::MessageKind::Warning:
+        return QStyle::SP_MessageBoxWarning;
     default:
-        return App::IDOK;
+        return QStyle::SP_MessageBoxCritical;
     }
 }
 
 }  // namespace
+
+std::vector<int> MessageButtonSet(int buttons)
+{
+    switch (buttons) {
+    case App::MB_OKCANCEL:
+        return {App::IDOK, App::IDCANCEL};
+    case App::MB_YESNOCANCEL:
+        return {App::IDYES, App::IDNO, App::IDCANCEL};
+    case App::MB_YESNO:
+        return {App::IDYES, App::IDNO};
+    case App::MB_RETRYCANCEL:
+        return {App::IDRETRY, App::IDCANCEL};
+    default:
+        return {App::IDOK};
+    }
+}
 
 QString MessageTitle(App::MessageKind kind)
 {
@@ -64,37 +85,96 @@ QString MessageTitle(App::MessageKind kind)
     }
 }
 
+MessageBoxForm::MessageBoxForm(App::MessageKind kind, const QString& text, int buttons, QWidget* owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("MessageBox"));
+    setWindowTitle(MessageTitle(kind));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setModal(true);
+
+    MessageIcon = new QLabel(this);
+    MessageIcon->setObjectName(QStringLiteral("MessageIcon"));
+    const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    MessageIcon->setPixmap(style()->standardIcon(IconOf(kind), nullptr, this).pixmap(iconSize, iconSize));
+    MessageIcon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+
+    MessageText = new QLabel(this);
+    MessageText->setObjectName(QStringLiteral("MessageText"));
+    MessageText->setTextFormat(Qt::PlainText);
+    MessageText->setText(text);
+    MessageText->setWordWrap(true);
+    MessageText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    MessageText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The box grows with its text up to a readable line length, then wraps.
+    const QFontMetrics metrics(MessageText->font());
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int available = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry().width() : 1024;
+    MessageText->setMinimumWidth(std::clamp(widest + 4, 220, std::max(220, std::min(560, available / 2))));
+
+    auto* body = new QHBoxLayout;
+    body->setSpacing(16);
+    body->addWidget(MessageIcon, 0, Qt::AlignTop);
+    body->addWidget(MessageText, 1);
+
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    for (int id : MessageButtonSet(buttons)) {
+        const ButtonInfo info = InfoOf(id);
+        auto* button = new QPushButton(QString::fromLatin1(info.caption), this);
+        button->setObjectName(QString::fromLatin1(info.name));
+        button->setMinimumWidth(80);
+        connect(button, &QPushButton::clicked, this, [this, id = info.id] { done(id); });
+        buttonRow->addWidget(button);
+        Buttons.push_back(button);
+    }
+    // The first button is the default, as on every desktop.
+    Buttons.front()->setDefault(true);
+    Buttons.front()->setFocus();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 18, 18, 12);
+    layout->setSpacing(18);
+    layout->addLayout(body);
+    layout->addLayout(buttonRow);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void MessageBoxForm::reject()
+{
+    // Escape and the close control give up, whatever buttons the box shows.
+    done(App::IDCANCEL);
+}
+
+int ShowMessageBox(const std::string& text, App::MessageKind kind, int buttons)
+{
+    MessageBoxForm box(kind, QString::fromStdString(text), buttons, QApplication::activeWindow());
+    QApplication::beep();
+    // The arrow over the box; whatever cursor was in force comes back afterwards.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    int result = App::IDCANCEL;
+    try {
+        result = ExecModal(box);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    return App::NormaliseMessageResult(result);
+}
+
 QtMessageService::QtMessageService(QObject* parent) : QObject(parent) {}
 
 int QtMessageService::ShowMessage(App::MessageKind kind, const std::string& text, int buttons)
 {
-    const QString qtext = QString::fromStdString(text);
     if (OnWindowThread())
-        return ShowOnWindowThread(kind, qtext, buttons);
+        return ShowMessageBox(text, kind, buttons);
     int result = App::IDOK;
     QMetaObject::invokeMethod(
-        this, [&] { result = ShowOnWindowThread(kind, qtext, buttons); }, Qt::BlockingQueuedConnection);
+        this, [&] { result = ShowMessageBox(text, kind, buttons); }, Qt::BlockingQueuedConnection);
     return result;
-}
-
-int QtMessageService::ShowOnWindowThread(App::MessageKind kind, const QString& text, int buttons)
-{
-    QMessageBox::Icon icon = kind == App::MessageKind::Information ? QMessageBox::Information
-                             : kind == App::MessageKind::Warning   ? QMessageBox::Warning
-                                                                   : QMessageBox::Critical;
-    QMessageBox box(icon, MessageTitle(kind), text, ButtonsOf(buttons), QApplication::activeWindow());
-    box.setObjectName(QStringLiteral("MessageBox"));
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    QApplication::beep();
-    // The arrow over the box; whatever cursor was in force comes back afterwards.
-    QApplication::setOverrideCursor(Qt::ArrowCursor);
-    const int pressed = box.exec();
-    QApplication::restoreOverrideCursor();
-    QAbstractButton* clicked = box.clickedButton();
-    int standard = clicked ? box.standardButton(clicked) : pressed;
-    if (!clicked && (box.standardButtons() & QMessageBox::Cancel))
-        standard = QMessageBox::Cancel;  // closed with Escape or the title bar
-    return ResultOf(standard);
 }
 
 void QtMessageService::PushCursor(App::CursorKind kind)

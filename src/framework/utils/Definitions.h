@@ -15,6 +15,8 @@ inline constexpr double RadToDeg = 180.0 / pi;
 // Maker and product identity, compiled in.
 inline constexpr const char* MakerShortName = TESSOR_MAKER;
 inline constexpr const char* MakerWebAddress = "https://www.orvo.example";
+// The maker's line under the About box and the printouts.
+inline const std::string CompanyFooter = std::string(MakerShortName) + " - " + MakerWebAddress;
 
 // File-dialog filters; each ends with "|" so several join into one filter string.
 inline constexpr const char* TextFileFilter = "Text files|*.txt|";

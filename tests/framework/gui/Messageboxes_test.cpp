@@ -1,43 +1,22 @@
 #include <QApplication>
-#include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QThread>
-#include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 
 #include "framework/gui/Messageboxes.h"
+#include "support/Screenshots.h"
+#include "support/Scriptedmodalrunner.h"
 
 using namespace App;
+using TestSupport::Click;
+using TestSupport::CloseWindow;
+using TestSupport::PressKey;
+using TestSupport::ScriptedModalRunner;
 
 namespace {
-
-// Presses a button of the next message box once it is shown.
-void PressWhenShown(QMessageBox::StandardButton button, QString* seenTitle = nullptr, QString* seenText = nullptr)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box || !box->isVisible())
-                continue;
-            if (seenTitle)
-                *seenTitle = box->windowTitle();
-            if (seenText)
-                *seenText = box->text();
-            QAbstractButton* b = box->button(button);
-            timer->stop();
-            timer->deleteLater();
-            if (b)
-                b->click();
-            else
-                box->reject();
-            return;
-        }
-    });
-    timer->start(10);
-}
 
 class ServiceFixture : public ::testing::Test {
 protected:
@@ -59,66 +38,110 @@ protected:
 
 struct BoxCase {
     int buttons;
-    QMessageBox::StandardButton press;
-    int expected;
+    std::vector<std::string> shown;  // button names in order
 };
 
 }  // namespace
 
-TEST_F(ServiceFixture, EachButtonSetAnswersItsIdentifiers)
+TEST_F(ServiceFixture, EveryButtonOfEverySetEscapeAndCloseAnswerTheirIdentifiers)
 {
     const BoxCase cases[] = {
-        {MB_OK, QMessageBox::Ok, IDOK},
-        {MB_OKCANCEL, QMessageBox::Ok, IDOK},
-        {MB_OKCANCEL, QMessageBox::Cancel, IDCANCEL},
-        {MB_YESNOCANCEL, QMessageBox::Yes, IDYES},
-        {MB_YESNOCANCEL, QMessageBox::No, IDNO},
-        {MB_YESNOCANCEL, QMessageBox::Cancel, IDCANCEL},
-        {MB_YESNO, QMessageBox::Yes, IDYES},
-        {MB_YESNO, QMessageBox::No, IDNO},
-        {MB_RETRYCANCEL, QMessageBox::Retry, IDRETRY},
-        {MB_RETRYCANCEL, QMessageBox::Cancel, IDCANCEL},
-        {2, QMessageBox::Ok, IDOK},   // unknown sets show OK alone
-        {77, QMessageBox::Ok, IDOK},
+        {MB_OK, {"OKBtn"}},
+        {MB_OKCANCEL, {"OKBtn", "CancelBtn"}},
+        {2, {"OKBtn"}},  // abort/retry/ignore is not offered: OK alone
+        {MB_YESNOCANCEL, {"YesBtn", "NoBtn", "CancelBtn"}},
+        {MB_YESNO, {"YesBtn", "NoBtn"}},
+        {MB_RETRYCANCEL, {"RetryBtn", "CancelBtn"}},
+        {77, {"OKBtn"}},
     };
+    const std::map<std::string, int> idOf = {{"OKBtn", IDOK},   {"CancelBtn", IDCANCEL}, {"YesBtn", IDYES},
+                                             {"NoBtn", IDNO},   {"RetryBtn", IDRETRY}};
     for (const auto& c : cases) {
-        PressWhenShown(c.press);
-        EXPECT_EQ(ShowWarningMessage("Question", c.buttons), c.expected) << "set " << c.buttons;
+        std::vector<std::string> names;
+        for (const std::string& name : c.shown) {
+            ScriptedModalRunner runner;
+            runner.Expect("MessageBox", {TestSupport::Do([&](QDialog& box) {
+                                             names.clear();
+                                             for (auto* b : box.findChildren<QPushButton*>())
+                                                 names.push_back(b->objectName().toStdString());
+                                         }),
+                                         Click(name)});
+            EXPECT_EQ(ShowWarningMessage("Question", c.buttons), idOf.at(name)) << "set " << c.buttons << " " << name;
+            EXPECT_EQ(names, c.shown) << "set " << c.buttons;
+        }
+        ScriptedModalRunner runner;
+        runner.Expect("MessageBox", {PressKey(Qt::Key_Escape)}).Expect("MessageBox", {CloseWindow()});
+        EXPECT_EQ(ShowInformationMessage("Escape", c.buttons), IDCANCEL) << "set " << c.buttons;
+        EXPECT_EQ(ShowErrorMessage("Close", c.buttons), IDCANCEL) << "set " << c.buttons;
     }
 }
 
-TEST_F(ServiceFixture, TitleAndTextOfEachKind)
+TEST_F(ServiceFixture, TitleIconAndTextOfEachKindOverTheActiveWindow)
 {
-    QString title, text;
-    PressWhenShown(QMessageBox::Ok, &title, &text);
+    ScriptedModalRunner runner;
+    QString iconKey;
+    const auto checkBox = TestSupport::Do([&](QDialog& box) {
+        EXPECT_TRUE(box.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(box.isModal());
+        auto* icon = box.findChild<QLabel*>("MessageIcon");
+        ASSERT_NE(icon, nullptr);
+        EXPECT_FALSE(icon->pixmap().isNull());
+    });
+    runner.Expect("MessageBox", {checkBox, Click("OKBtn")})
+        .Expect("MessageBox", {checkBox, Click("OKBtn")})
+        .Expect("MessageBox", {checkBox, Click("OKBtn")});
     ShowInformationMessage("Done.");
-    EXPECT_EQ(title, "Information");
-    EXPECT_EQ(text, "Done.");
-    PressWhenShown(QMessageBox::Ok, &title);
-    ShowWarningMessage("w");
-    EXPECT_EQ(title, "Warning");
-    PressWhenShown(QMessageBox::Ok, &title);
+    ShowWarningMessage("Unable to find file:\n\n    /data/a.sps");
     ShowErrorMessage("e");
-    EXPECT_EQ(title, "Error");
+    ASSERT_EQ(runner.Seen().size(), 3u);
+    EXPECT_EQ(runner.Seen()[0].title, "Information");
+    EXPECT_EQ(runner.Seen()[0].text, "Done.");
+    EXPECT_EQ(runner.Seen()[1].title, "Warning");
+    EXPECT_EQ(runner.Seen()[1].text, "Unable to find file:\n\n    /data/a.sps");
+    EXPECT_EQ(runner.Seen()[2].title, "Error");
+}
+
+TEST_F(ServiceFixture, LongTextWrapsAndTheBoxGrowsToFitIt)
+{
+    ScriptedModalRunner runner;
+    QSize shortSize, longSize;
+    runner
+        .Expect("MessageBox", {TestSupport::Do([&](QDialog& box) { shortSize = box.size(); }), Click("OKBtn")})
+        .Expect("MessageBox", {TestSupport::Do([&](QDialog& box) {
+                                   longSize = box.size();
+                                   EXPECT_TRUE(TestSupport::SaveScreenshot(box, "message_box.png"));
+                               }),
+                               Click("YesBtn")});
+    ShowInformationMessage("Done.");
+    std::string text = "Error reading database - revert to files?\n\n";
+    for (int i = 0; i < 12; ++i)
+        text += "Reading the project database failed after some receivers were read. ";
+    ShowErrorMessage(text, MB_YESNO);
+    EXPECT_GT(longSize.height(), shortSize.height() + 60);
+    EXPECT_LT(longSize.width(), 800);
 }
 
 TEST_F(ServiceFixture, CursorBeforeTheBoxComesBack)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    PressWhenShown(QMessageBox::Ok);
-    ShowErrorMessage("during a long pass");
-    ASSERT_NE(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    QApplication::restoreOverrideCursor();
+    ScriptedModalRunner runner;
+    runner.Expect("MessageBox", {Click("OKBtn")});
+    {
+        TWaitCursor wait;
+        ShowErrorMessage("during a long pass");
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ServiceFixture, BoxFromWorkerThreadRunsOnWindowThreadAndWaits)
 {
+    ScriptedModalRunner runner;
+    QThread* shownOn = nullptr;
+    runner.Expect("MessageBox",
+                  {TestSupport::Do([&](QDialog&) { shownOn = QThread::currentThread(); }), Click("NoBtn")});
     std::atomic<int> answer{0};
     std::atomic<bool> done{false};
-    QThread* boxThread = nullptr;
-    PressWhenShown(QMessageBox::No);
     std::thread worker([&] {
         answer = ShowWarningMessage("Continue adjustment?", MB_YESNO);
         done = true;
@@ -127,8 +150,8 @@ TEST_F(ServiceFixture, BoxFromWorkerThreadRunsOnWindowThreadAndWaits)
     while (!done)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     worker.join();
-    (void)boxThread;
     EXPECT_EQ(answer.load(), IDNO);
+    EXPECT_EQ(shownOn, QApplication::instance()->thread());
 }
 
 TEST_F(ServiceFixture, WaitCursorFromWorkerIsMarshalled)

@@ -1,0 +1,134 @@
+#include "framework/gui/Graphicsutils.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+// Resources of a static library are registered by hand, outside any namespace.
+static void InitGuiResources()
+{
+    Q_INIT_RESOURCE(Gui);
+}
+
+namespace Gui {
+namespace {
+
+QPointer<QWidget>& MainForm()
+{
+    static QPointer<QWidget> form;
+    return form;
+}
+
+}  // namespace
+
+void DrawRotatedText(QPainter& painter, int x, int y, const QString& text, int angle)
+{
+    painter.save();
+    painter.translate(x, y);
+    painter.rotate(-angle);
+    // (x, y) is the top-left corner of the text, not its baseline.
+    painter.drawText(0, QFontMetrics(painter.font()).ascent(), text);
+    painter.restore();
+}
+
+void DrawRotatedText(QPainter& painter, int x, int y, const std::string& text, int angle)
+{
+    DrawRotatedText(painter, x, y, QString::fromStdString(text), angle);
+}
+
+std::uint32_t ToColourValue(const QColor& colour)
+{
+    return static_cast<std::uint32_t>(colour.red()) | (static_cast<std::uint32_t>(colour.green()) << 8) |
+           (static_cast<std::uint32_t>(colour.blue()) << 16);
+}
+
+QColor FromColourValue(std::uint32_t value)
+{
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                  static_cast<int>((value >> 16) & 0xFF));
+}
+
+std::uint32_t InterpolateColour(std::uint32_t colour1, std::uint32_t colour2, float fraction)
+{
+    if (colour1 == 0)
+        colour1 = 1;
+    if (colour2 == 0)
+        colour2 = 1;
+    if (fraction <= 0.0f)
+        return colour1;
+    if (fraction >= 1.0f)
+        return colour2;
+    std::uint32_t result = 0;
+    for (int shift : {16, 8, 0}) {
+        const int a = static_cast<int>((colour1 >> shift) & 0xFF);
+        const int b = static_cast<int>((colour2 >> shift) & 0xFF);
+        const int channel = static_cast<int>(a + (b - a) * static_cast<double>(fraction) + 0.5);
+        result |= static_cast<std::uint32_t>(channel & 0xFF) << shift;
+    }
+    return result;
+}
+
+QColor InterpolateColour(const QColor& colour1, const QColor& colour2, float fraction)
+{
+    return FromColourValue(InterpolateColour(ToColourValue(colour1), ToColourValue(colour2), fraction));
+}
+
+std::uint32_t ContrastingTextColour(std::int32_t background)
+{
+    return background >= 0x7FFFFF ? 0x000000u : 0xFFFFFFu;
+}
+
+QColor ContrastingTextColour(const QColor& background)
+{
+    return FromColourValue(ContrastingTextColour(static_cast<std::int32_t>(ToColourValue(background))));
+}
+
+void SetMainForm(QWidget* form)
+{
+    MainForm() = form;
+}
+
+QWidget* GetMainForm()
+{
+    return MainForm().data();
+}
+
+void PlaceNearForm(QWidget* form, QWidget* other, int dx, int dy)
+{
+    if (!form || !other)
+        return;
+    if (dx != 0 || dy != 0)
+        form->move(other->x() + dx, other->y() + dy);
+    else
+        form->move(other->x() + 20, other->y() + 60);
+}
+
+void PlaceNearMainForm(QWidget* form, int dx, int dy)
+{
+    PlaceNearForm(form, GetMainForm(), dx, dy);
+}
+
+int GetMonitorPixelsPerInch(const QWidget* control)
+{
+    const QWidget* window = control ? control->window() : nullptr;
+    QScreen* screen = window ? window->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? static_cast<int>(screen->logicalDotsPerInch() + 0.5) : 96;
+}
+
+void ScaleToMonitorDpi(QWidget*) {}
+
+void ScaleFontToMonitorDpi(QWidget*) {}
+
+QPixmap GetLogo()
+{
+    static const bool registered = (InitGuiResources(), true);
+    (void)registered;
+    return QPixmap(QStringLiteral(":/gui/logo.png"));
+}
+
+}  // namespace Gui

@@ -1,0 +1,174 @@
+#include "framework/gui/Guimediators.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
+
+namespace Gui {
+namespace {
+
+class SilentTaskbar final : public TaskbarProgress {
+public:
+    void SetProgressValue(int) override {}
+    void SetProgressMaxValue(int) override {}
+    void SetProgressStateNone() override {}
+};
+
+}  // namespace
+
+QRect HintRectangle(QPoint point, int textWidth, int lineCount, int lineHeight, QSize screen)
+{
+    int height = lineCount * lineHeight + 2;
+    int width = textWidth;
+    if (width > screen.width() - 10)
+        width = screen.width() - 10;
+    if (height > screen.height() - 10)
+        height = screen.height() - 10;
+    int left = point.x() - width - 10;
+    const int right = point.x() - 5;
+    int top = point.y() - height - 10;
+    const int bottom = point.y() - 10;
+    if (left < 0)
+        left = 0;
+    if (top < 0)
+        top = 0;
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));  // right and bottom exclusive
+}
+
+HintWindow::HintWindow(QWidget* owner) : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("HintWindow"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, Qt::white);
+    colours.setColor(QPalette::WindowText, Qt::black);
+    setPalette(colours);
+    setAutoFillBackground(true);
+}
+
+void HintWindow::SetLines(const std::vector<std::string>& lines)
+{
+    lines_ = lines;
+    update();
+}
+
+void HintWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(QColor(0x76, 0x76, 0x76));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.setPen(Qt::black);
+    const QFontMetrics metrics(font());
+    const int lineHeight = metrics.boundingRect(QStringLiteral("X")).height();
+    int y = 1;
+    for (const std::string& line : lines_) {
+        painter.drawText(QRect(3, y, width() - 3, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::fromStdString(line));
+        y += lineHeight;
+    }
+}
+
+HintWindowMediator::HintWindowMediator(QWidget* owner) : window_(new HintWindow(owner)) {}
+
+void HintWindowMediator::ShowText(QPoint screenPoint, const std::string& text)
+{
+    ShowLines(screenPoint, {text});
+}
+
+void HintWindowMediator::ShowLines(QPoint screenPoint, const std::vector<std::string>& lines)
+{
+    lines_ = lines;
+    const QFontMetrics metrics(window_->font());
+    const int lineHeight = metrics.boundingRect(QStringLiteral("X")).height();
+    int width = 0;
+    for (const std::string& line : lines_)
+        width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(line)));
+    QScreen* screen = QGuiApplication::screenAt(screenPoint);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->geometry().size() : QSize(1024, 768);
+    window_->SetLines(lines_);
+    window_->setGeometry(HintRectangle(screenPoint, width, static_cast<int>(lines_.size()), lineHeight, screenSize));
+    window_->show();
+    window_->raise();
+    shown_ = true;
+}
+
+void HintWindowMediator::Hide()
+{
+    window_->hide();
+    shown_ = false;
+}
+
+int ProgressPercentage(int value, int total)
+{
+    if (total == 0)
+        return 0;
+    return static_cast<int>(static_cast<long long>(value) * 100 / total);
+}
+
+ProgressBarMediator::ProgressBarMediator(QProgressBar* bar, TaskbarProgress* taskbar, int resetIntervalMs)
+    : bar_(bar), taskbar_(taskbar), resetTimer_(new QTimer(this))
+{
+    if (!taskbar_) {
+        ownTaskbar_ = std::make_unique<SilentTaskbar>();
+        taskbar_ = ownTaskbar_.get();
+    }
+    bar_->setRange(0, 100);
+    bar_->setValue(0);
+    taskbar_->SetProgressValue(0);
+    taskbar_->SetProgressMaxValue(100);
+    taskbar_->SetProgressStateNone();
+    resetTimer_->setInterval(resetIntervalMs);
+    connect(resetTimer_, &QTimer::timeout, this, &ProgressBarMediator::ResetTimerFired);
+}
+
+ProgressBarMediator::~ProgressBarMediator() = default;
+
+bool ProgressBarMediator::SetPosition(int value)
+{
+    lastValue_ = value;
+    const int percentage = ProgressPercentage(value, total_);
+    if (percentage == bar_->value())
+        return false;
+    bar_->setValue(percentage);
+    taskbar_->SetProgressValue(percentage);
+    return true;
+}
+
+void ProgressBarMediator::Reset()
+{
+    SetPosition(0);
+}
+
+void ProgressBarMediator::Complete()
+{
+    bar_->setValue(100);
+    bar_->repaint();
+    taskbar_->SetProgressValue(100);
+    StartResetTimer();
+}
+
+void ProgressBarMediator::StartResetTimer()
+{
+    // Enabling a running timer does not restart it: the reset keeps its time.
+    if (!resetTimer_->isActive())
+        resetTimer_->start();
+}
+
+void ProgressBarMediator::ResetTimerFired()
+{
+    bar_->setValue(0);
+    taskbar_->SetProgressValue(0);
+    resetTimer_->stop();
+}
+
+bool ProgressBarMediator::ResetPending() const
+{
+    return resetTimer_->isActive();
+}
+
+}  // namespace Gui

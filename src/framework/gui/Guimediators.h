@@ -1,0 +1,95 @@
+#pragma once
+// Mediators over one control each: the hint window of the plots' read-outs and the
+// progress bar that also drives the task-bar button.
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QProgressBar;
+class QTimer;
+
+namespace Gui {
+
+// Where a hint of the given text size goes for a screen point: above and left of it,
+// cut to the screen less 10, never left of or above 0.
+QRect HintRectangle(QPoint point, int textWidth, int lineCount, int lineHeight, QSize screen);
+
+// A white frameless tool-tip window that draws its lines from the top-left.
+class HintWindow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit HintWindow(QWidget* owner);
+    void SetLines(const std::vector<std::string>& lines);
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<std::string> lines_;
+};
+
+class HintWindowMediator {
+public:
+    // The hint window belongs to the owner and goes with it.
+    explicit HintWindowMediator(QWidget* owner);
+
+    void ShowText(QPoint screenPoint, const std::string& text);
+    void ShowLines(QPoint screenPoint, const std::vector<std::string>& lines);
+    void Hide();
+
+    bool IsShown() const { return shown_; }
+    const std::vector<std::string>& Lines() const { return lines_; }
+    HintWindow* Window() const { return window_; }
+
+private:
+    HintWindow* window_;
+    bool shown_ = false;
+    std::vector<std::string> lines_;
+};
+
+// Progress of the program's task-bar button. Qt 6 has no such interface on Linux, so
+// the default does nothing; tests record.
+class TaskbarProgress {
+public:
+    virtual ~TaskbarProgress() = default;
+    virtual void SetProgressValue(int value) = 0;
+    virtual void SetProgressMaxValue(int value) = 0;
+    virtual void SetProgressStateNone() = 0;
+};
+
+// The percentage shown for a value out of a total (integer arithmetic, toward zero).
+int ProgressPercentage(int value, int total);
+
+class ProgressBarMediator : public QObject {
+    Q_OBJECT
+public:
+    // The task bar is not owned (none: a silent one); the interval is how long a
+    // completed bar stays full.
+    explicit ProgressBarMediator(QProgressBar* bar, TaskbarProgress* taskbar = nullptr, int resetIntervalMs = 2500);
+    ~ProgressBarMediator() override;
+
+    // Answers whether the shown percentage changed.
+    bool SetPosition(int value);
+    void Reset();
+    void Complete();
+    void StartResetTimer();
+    void ResetTimerFired();
+
+    int LastValue() const { return lastValue_; }
+    bool ResetPending() const;
+
+private:
+    QProgressBar* bar_;
+    std::unique_ptr<TaskbarProgress> ownTaskbar_;
+    TaskbarProgress* taskbar_;
+    QTimer* resetTimer_;
+    int total_ = 100;
+    int lastValue_ = 0;
+};
+
+}  // namespace Gui
