@@ -140,7 +140,6 @@ void ShowPreview(QWidget* owner, const QImage& page)
 
 std::uint32_t ContrastingTextColour(std::uint32_t colour) { return colour > 0x7FFFFE ? 0x000000 : 0xFFFFFF; }
 
-std::string CompanyFooter() { return std::string(MakerShortName) + " - " + MakerWebAddress; }
 
 QImage LogoImage()
 {
@@ -189,7 +188,7 @@ void DrawPaperFurniture(Gui::Canvas& canvas, const PaperFrame& frame, const std:
         painter.restore();
     }
     canvas.SetFontHeight(footerFontPixels);
-    canvas.TextOut(p + 1, frame.canvasHeight - canvas.TextHeight("X"), CompanyFooter());
+    canvas.TextOut(p + 1, frame.canvasHeight - canvas.TextHeight("X"), CompanyFooter);
 }
 
 void DrawUpwardText(Gui::Canvas& canvas, int x, int y, const std::string& text)

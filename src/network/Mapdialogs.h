@@ -40,8 +40,6 @@ void ShowPreview(QWidget* owner, const QImage& page);
 
 // Black on light colours, white on dark ones (0x00BBGGRR).
 std::uint32_t ContrastingTextColour(std::uint32_t colour);
-// The maker's company and web site, printed at the foot of paper drawings.
-std::string CompanyFooter();
 // The maker's logo for the paper title band.
 QImage LogoImage();
 

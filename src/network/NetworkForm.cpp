@@ -647,7 +647,7 @@ void TNetworkPlot::DrawFrameTicks(Gui::Canvas& canvas)
         const int labelWidth = canvas.TextWidth(Utils::FormatText("-%.1f", widest));
         // The footer keeps its place at the foot of the page; a value it would cover is left out.
         const int footerTop = g.CanvasHeight - FontPixels(-8, ppi) * 3 / 2;
-        const int footerRight = p + 1 + canvas.TextWidth(CompanyFooter());
+        const int footerRight = p + 1 + canvas.TextWidth(CompanyFooter);
         for (const Tick& tick : EastingTicks(g, ppi, p, r, labelWidth + h).ticks) {
             canvas.MoveTo(tick.pixel, b - 1);
             canvas.LineTo(tick.pixel, b - 1 - h);
