@@ -1261,7 +1261,8 @@ void TNetworkPlot::OpenSelectedObservations()
     // The receiver's own label, or the one made of line, point and index when it has none.
     receiver_struct& named = receivers_[static_cast<std::size_t>(last)];
     const std::string caption = "Observations - " + (named.label.empty() ? ReceiverLabel(named, "") : named.label);
-    auto* list = new TObsList(this, caption, sources_, receivers_, parms_, RunExists);
+    // Owned by the map's owner, so that closing the map does not take an open list with it.
+    auto* list = new TObsList(parentWidget(), caption, sources_, receivers_, parms_, RunExists);
     lastObservationList_ = list;
     list->show();
 }
