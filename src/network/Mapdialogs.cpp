@@ -2,89 +2,32 @@
 
 #include <QColorDialog>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrinter>
-#include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "framework/utils/Definitions.h"
 #include "framework/gui/Canvas.h"
-#include "framework/utils/Stringutils.h"
+#include "framework/gui/Graphicsutils.h"
+#include "framework/gui/Modalseam.h"
 
 namespace Network {
 
 namespace {
 
-ModalRunner& Runner()
-{
-    static ModalRunner runner;
-    return runner;
-}
-
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
-
-ModalRunner SetModalRunner(ModalRunner runner)
-{
-    ModalRunner previous = std::move(Runner());
-    Runner() = std::move(runner);
-    return previous;
-}
-
-int ExecModal(QDialog& dialog)
-{
-    if (Runner())
-        return Runner()(dialog);
-    return dialog.exec();
-}
-
-PromptResult PromptForText(QWidget* owner, const std::string& caption, const std::string& prompt,
-                           const std::string& text)
-{
-    QDialog dialog(owner);
-    dialog.setObjectName(QStringLiteral("TDialog"));
-    dialog.setWindowTitle(Q(caption));
-    auto* label = new QLabel(Q(prompt), &dialog);
-    label->setObjectName(QStringLiteral("Label1"));
-    auto* edit = new QLineEdit(Q(text), &dialog);
-    edit->setObjectName(QStringLiteral("Edit1"));
-    edit->setMinimumWidth(300);
-    label->setBuddy(edit);
-    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
-    ok->setObjectName(QStringLiteral("OKBtn"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
-    cancel->setObjectName(QStringLiteral("CancelBtn"));
-    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(label);
-    layout->addWidget(edit);
-    layout->addLayout(buttons);
-    PromptResult result;
-    result.Ok = ExecModal(dialog) == QDialog::Accepted;
-    result.Text = Utils::TrimText(edit->text().toStdString());
-    return result;
-}
 
 bool ChooseColour(QWidget* owner, std::uint32_t& colour)
 {
     QColorDialog dialog(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF), owner);
     dialog.setObjectName(QStringLiteral("ColourDialog"));
-    if (ExecModal(dialog) != QDialog::Accepted)
+    if (Gui::ExecModal(dialog) != QDialog::Accepted)
         return false;
     const QColor c = dialog.selectedColor();
     colour = static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
@@ -102,7 +45,7 @@ bool ChooseSaveFile(QWidget* owner, const std::string& title, const std::string&
     dialog.setDefaultSuffix(Q(defaultSuffix));
     if (!path.empty())
         dialog.selectFile(Q(path));
-    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (Gui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     path = dialog.selectedFiles().front().toStdString();
     return true;
@@ -112,7 +55,7 @@ void PrinterSetup(QWidget* owner, QPrinter& printer)
 {
     QPageSetupDialog dialog(&printer, owner);
     dialog.setObjectName(QStringLiteral("PrinterSetupDialog"));
-    ExecModal(dialog);
+    Gui::ExecModal(dialog);
 }
 
 void ShowPreview(QWidget* owner, const QImage& page)
@@ -135,25 +78,7 @@ void ShowPreview(QWidget* owner, const QImage& page)
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(image);
     dialog.resize(static_cast<int>(page.width() / 0.85), static_cast<int>(page.height() / 0.85));
-    ExecModal(dialog);
-}
-
-std::uint32_t ContrastingTextColour(std::uint32_t colour) { return colour > 0x7FFFFE ? 0x000000 : 0xFFFFFF; }
-
-
-QImage LogoImage()
-{
-    // A plain mark: the maker's initial on a navy tile.
-    QImage logo(100, 94, QImage::Format_RGB32);
-    logo.fill(QColor(0x1F, 0x3A, 0x68));
-    QPainter p(&logo);
-    QFont font;
-    font.setPixelSize(70);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(logo.rect(), Qt::AlignCenter, QString::fromLatin1(MakerShortName).left(1));
-    return logo;
+    Gui::ExecModal(dialog);
 }
 
 void DrawPaperFurniture(Gui::Canvas& canvas, const PaperFrame& frame, const std::string& caption,
@@ -184,7 +109,7 @@ void DrawPaperFurniture(Gui::Canvas& canvas, const PaperFrame& frame, const std:
     if (f > 2) {
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.drawImage(QRect(p + 1, q + 1, f - 2, f - 2), LogoImage());
+        painter.drawPixmap(QRect(p + 1, q + 1, f - 2, f - 2), Gui::GetLogo());
         painter.restore();
     }
     canvas.SetFontHeight(footerFontPixels);
@@ -198,10 +123,7 @@ void DrawUpwardText(Gui::Canvas& canvas, int x, int y, const std::string& text)
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setFont(canvas.Font());
     painter.setPen(Gui::CanvasColour(canvas.FontColour()));
-    painter.translate(x, y);
-    painter.rotate(-90);
-    const QFontMetrics metrics(canvas.Font(), painter.device());
-    painter.drawText(QPoint(0, metrics.ascent()), QString::fromStdString(text));
+    Gui::DrawRotatedText(painter, x, y, text, 90);
     painter.restore();
 }
 

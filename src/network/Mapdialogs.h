@@ -1,9 +1,9 @@
 #pragma once
-// Every modal dialog the map and the pick plot open, in one place: prompts, colours,
-// file names, printer set-up and the print preview, plus the paper furniture they print.
+// The modal dialogs the map and the pick plot open besides the shared prompt (colours,
+// file names, printer set-up, the print preview), all through the shared modal seam, and
+// the paper furniture they print.
 #include <QImage>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 class QDialog;
@@ -16,19 +16,6 @@ class Canvas;
 
 namespace Network {
 
-// Runs a dialog modally; tests install a runner that answers it by its controls' names.
-using ModalRunner = std::function<int(QDialog&)>;
-ModalRunner SetModalRunner(ModalRunner runner);
-int ExecModal(QDialog& dialog);
-
-// A one-line prompt (objectName "TDialog", edit "Edit1", buttons "OKBtn", "CancelBtn").
-struct PromptResult {
-    bool Ok = false;
-    std::string Text;  // trimmed
-};
-PromptResult PromptForText(QWidget* owner, const std::string& caption, const std::string& prompt,
-                           const std::string& text);
-
 // The colour dialog preset with a 0x00BBGGRR colour; false when cancelled.
 bool ChooseColour(QWidget* owner, std::uint32_t& colour);
 // A save dialog asking before overwriting; false when cancelled.
@@ -37,11 +24,6 @@ bool ChooseSaveFile(QWidget* owner, const std::string& title, const std::string&
 void PrinterSetup(QWidget* owner, QPrinter& printer);
 // The print preview of a page picture, shown modally.
 void ShowPreview(QWidget* owner, const QImage& page);
-
-// Black on light colours, white on dark ones (0x00BBGGRR).
-std::uint32_t ContrastingTextColour(std::uint32_t colour);
-// The maker's logo for the paper title band.
-QImage LogoImage();
 
 // The frame of a paper drawing: left p, top q of the band, band height f, right r,
 // bottom b, and the canvas size.

@@ -24,6 +24,9 @@
 #include "framework/utils/Definitions.h"
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Canvas.h"
+#include "framework/gui/Dialogform.h"
+#include "framework/gui/Graphicsutils.h"
+#include "framework/gui/Guimediators.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Recordtexts.h"
@@ -445,13 +448,11 @@ void TNetworkPlot::BuildComponents()
     connect(Image, &TMapImage::MouseLeave, this, &TNetworkPlot::ImageMouseLeave);
     Image->Overlay = [this](QPainter& painter) { PaintRubberBands(painter); };
 
-    HintWindow = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
-    HintWindow->setObjectName(QStringLiteral("HintWindow"));
-    HintWindow->setStyleSheet(QStringLiteral("QLabel { background: white; color: black; border: 1px solid #767676; padding: 1px 2px; }"));
+    hint_ = std::make_unique<Gui::HintWindowMediator>(this);
+    HintWindow = hint_->Window();
     QFont hintFont(QStringLiteral("Arial"));
     hintFont.setPixelSize(12);
     HintWindow->setFont(hintFont);
-    HintWindow->hide();
 
     // Pan, fixed zoom and selection: at most one down, all may be up.
     for (QToolButton* b : {PanBtn, ZoomFixedBtn, SelectObservationsBtn}) {
@@ -636,7 +637,7 @@ void TNetworkPlot::DrawFrameTicks(Gui::Canvas& canvas)
     const int h = canvas.TextHeight("0");
     const std::uint32_t brush = canvas.BrushColour();
     if (brush == Black || brush == White)
-        canvas.SetPenColour(ContrastingTextColour(brush));
+        canvas.SetPenColour(Gui::ContrastingTextColour(static_cast<std::int32_t>(brush)));
     SetCanvasFontSize(canvas, -10);
     canvas.SetBrushStyle(Gui::BrushStyle::Clear);
     canvas.SetFontColour(colours_.font);
@@ -854,9 +855,9 @@ void TNetworkPlot::SavePreviewClick()
     SavePreviewItem->setChecked(saveLayout_);
     SaveItem->setEnabled(saveLayout_);
     if (saveLayout_) {
-        const PromptResult caption = PromptForText(this, "Network Caption", "Caption:", "");
+        const DialogResult caption = PromptForText(this, "Network Caption", "Caption:", "");
         if (caption.Ok)
-            paperCaption_ = caption.Text;
+            paperCaption_ = caption.Text1;
     }
     Draw(true, false);
 }
@@ -876,18 +877,18 @@ void TNetworkPlot::SaveClick()
 void TNetworkPlot::PrintPreviewClick()
 {
     previewing_ = true;
-    const PromptResult caption = PromptForText(this, "Network Caption", "Caption:", "");
+    const DialogResult caption = PromptForText(this, "Network Caption", "Caption:", "");
     if (caption.Ok)
-        paperCaption_ = caption.Text;
+        paperCaption_ = caption.Text1;
     Draw(true, false);
 }
 
 void TNetworkPlot::PrintClick()
 {
-    const PromptResult caption = PromptForText(this, "Print Caption", "Caption:", "");
+    const DialogResult caption = PromptForText(this, "Print Caption", "Caption:", "");
     if (!caption.Ok)
         return;
-    paperCaption_ = caption.Text;
+    paperCaption_ = caption.Text1;
     TWaitCursor wait;
     printing_ = true;
     Draw(true, false);
@@ -983,11 +984,11 @@ void TNetworkPlot::SelectObservationsBtnClick() { Draw(false, false); }
 
 void TNetworkPlot::SmaLabelClick(QLabel* label)
 {
-    const PromptResult result =
+    const DialogResult result =
         PromptForText(this, "Set SMA Threshold", "Threshold", std::to_string(TagOf(label) / 10));
     if (result.Ok) {
-        label->setProperty("Tag", SmaTagOfText(result.Text));
-        label->setText(Q("<" + result.Text + "<"));
+        label->setProperty("Tag", SmaTagOfText(result.Text1));
+        label->setText(Q("<" + result.Text1 + "<"));
         if (!picture_.isNull()) {
             // The ellipses repainted in their new classes over the current picture.
             Gui::Canvas canvas(picture_);
@@ -1082,17 +1083,22 @@ int TNetworkPlot::ScreenWidth() const
 
 void TNetworkPlot::ShowHint(const HintRect& rect, const std::string& text)
 {
-    std::string shown = text;
-    while (!shown.empty() && shown.back() == '\n')
-        shown.pop_back();
-    HintWindow->setText(Q(shown));
-    HintWindow->adjustSize();
-    HintWindow->move(rect.left, rect.top);
+    // The map places its hints itself: above the cursor, as wide as the widest line.
+    std::vector<std::string> lines = Utils::SplitText(text, '\n', false);
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    const QFontMetrics metrics(HintWindow->font());
+    int width = rect.right - rect.left;
+    for (const std::string& line : lines)
+        width = std::max(width, metrics.horizontalAdvance(Q(line)) + 8);
+    const int height = std::max(rect.bottom - rect.top, static_cast<int>(lines.size()) * metrics.height() + 4);
+    HintWindow->SetLines(lines);
+    HintWindow->setGeometry(rect.left, rect.top, width, height);
     HintWindow->show();
     HintWindow->raise();
 }
 
-void TNetworkPlot::HideHint() { HintWindow->hide(); }
+void TNetworkPlot::HideHint() { hint_->Hide(); }
 
 void TNetworkPlot::PaintRubberBands(QPainter& painter)
 {

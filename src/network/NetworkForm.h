@@ -28,6 +28,8 @@ class QToolButton;
 
 namespace Gui {
 class Canvas;
+class HintWindow;
+class HintWindowMediator;
 }
 
 // The picture control: shows the working bitmap, and carries the mouse.
@@ -118,7 +120,7 @@ public:
     std::array<QLabel*, 7> StatusPanels{};
     QTimer* ZoomTimer = nullptr;
     QTimer* RefreshClock = nullptr;
-    QLabel* HintWindow = nullptr;
+    Gui::HintWindow* HintWindow = nullptr;
     QMenu* OptionsMenu = nullptr;
     QAction* SavePreviewItem = nullptr;
     QAction* SaveItem = nullptr;
@@ -268,4 +270,5 @@ private:
     Network::HintState hintState_;
     std::string lastHint_;
     QPointer<TObsList> lastObservationList_;
+    std::unique_ptr<Gui::HintWindowMediator> hint_;
 };

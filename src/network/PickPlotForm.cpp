@@ -19,6 +19,7 @@
 #include "framework/utils/Definitions.h"
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Canvas.h"
+#include "framework/gui/Graphicsutils.h"
 #include "network/Mapdialogs.h"
 
 namespace {
@@ -260,7 +261,7 @@ void TPickPlot::DrawAxes(Gui::Canvas& canvas)
     const Network::PickGeometry& g = geometry_;
     const int h = canvas.TextHeight("0");
     if (drawBackground_ == 0x000000 || drawBackground_ == 0xFFFFFF)
-        canvas.SetPenColour(Network::ContrastingTextColour(drawBackground_));
+        canvas.SetPenColour(Gui::ContrastingTextColour(static_cast<std::int32_t>(drawBackground_)));
     canvas.SetPenStyle(Gui::PenStyle::Solid);
     canvas.SetPenMode(Gui::PenMode::Copy);
     SetFontSize(canvas, -10);

@@ -74,7 +74,8 @@ TEST_F(NetworkFormTest, PaperColoursPreviewAndPdf)
     QPointer<TNetworkPlot> map = Open();
     EXPECT_EQ(PixelAt(map->Picture(), 5, 5), Network::Black);
 
-    prompts.answers = {"Line 5"};
+    prompts.Answer("Line 5");
+    prompts.Preview();
     map->PrintPreviewClick();
     const QImage preview = map->LastPreview();
     ASSERT_FALSE(preview.isNull());
@@ -87,6 +88,8 @@ TEST_F(NetworkFormTest, PaperColoursPreviewAndPdf)
     EXPECT_EQ(map->Colours().font, Network::White);
 
     // A cancelled caption still previews, with the old caption.
+    prompts.Cancel();
+    prompts.Preview();
     map->PrintPreviewClick();
     EXPECT_EQ(map->PaperCaption(), "Line 5");
 
@@ -94,14 +97,14 @@ TEST_F(NetworkFormTest, PaperColoursPreviewAndPdf)
     const std::string pdf = (dir / "map.pdf").string();
     map->Printer().setOutputFormat(QPrinter::PdfFormat);
     map->Printer().setOutputFileName(QString::fromStdString(pdf));
-    prompts.answers = {"North block"};
+    prompts.Answer("North block");
     map->PrintClick();
     EXPECT_EQ(map->LastJobTitle(), std::string(MakerShortName) + "_North block");
     EXPECT_GT(std::filesystem::file_size(pdf), 500u);
     EXPECT_EQ(PixelAt(map->Picture(), 5, 5), Network::Black);
 
     // The paper layout on screen: white, and back to black when left.
-    prompts.answers = {"Saved"};
+    prompts.Answer("Saved");
     map->SavePreviewClick();
     EXPECT_TRUE(map->SaveItem->isEnabled());
     EXPECT_EQ(PixelAt(map->Picture(), map->Picture().width() / 2, map->Picture().height() / 2 + 3), Network::White);
@@ -119,13 +122,15 @@ TEST_F(NetworkFormTest, EmptyProjectDrawsEverywhere)
     EXPECT_DOUBLE_EQ(map->Geometry().MinE, -1.0);
     EXPECT_DOUBLE_EQ(map->Geometry().MaxN, 1.0);
     EXPECT_EQ(map->NumGoodObs->text(), QStringLiteral("0"));
-    prompts.answers = {"", ""};
+    prompts.Answer("");
     map->SavePreviewClick();
+    prompts.Answer("");
+    prompts.Preview();
     map->PrintPreviewClick();
     TestSupport::TempDir dir;
     map->Printer().setOutputFormat(QPrinter::PdfFormat);
     map->Printer().setOutputFileName(QString::fromStdString((dir / "empty.pdf").string()));
-    prompts.answers = {""};
+    prompts.Answer("");
     map->PrintClick();
     EXPECT_TRUE(std::filesystem::exists(dir / "empty.pdf"));
     EXPECT_EQ(map->LastJobTitle(), std::string(MakerShortName) + "_");
@@ -212,17 +217,18 @@ TEST_F(NetworkFormTest, ButtonsAndCommands)
     EXPECT_FALSE(map->ZoomFixedBtn->isChecked());
 
     // The SMA threshold command: a typed 7.5 shows as typed and counts as 7.
-    prompts.answers = {"7.5"};
+    prompts.Answer("7.5");
     map->SmaLabelClick(map->SMA1);
     EXPECT_EQ(prompts.initial.back(), "5");
     EXPECT_EQ(map->SMA1->text(), QStringLiteral("<7.5<"));
     EXPECT_EQ(map->SMA1->property("Tag").toInt(), 75);
     EXPECT_EQ(parms.Sma_Size[0], 7);
-    prompts.answers = {"abc"};
+    prompts.Answer("abc");
     map->SmaLabelClick(map->SMA2);
     EXPECT_EQ(map->SMA2->text(), QStringLiteral("<abc<"));
     EXPECT_EQ(parms.Sma_Size[1], 0);
     EXPECT_EQ(parms.Sma_Size[2], 20);
+    prompts.Cancel();
     map->SmaLabelClick(map->SMA3);  // cancelled: unchanged
     EXPECT_EQ(map->SMA3->text(), QStringLiteral("<20<"));
     map->SetSmaSizes({5, 10, 20});

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "framework/gui/Guimediators.h"
 #include "network/Networkfixture.h"
 #include "framework/utils/Stringutils.h"
 #include "network/ObsListForm.h"

@@ -1,5 +1,5 @@
 #pragma once
-// A network map over a small set of records, with prompts answered from a script.
+// A network map over a small set of records, with its dialogs answered from a script.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "network/Mapdialogs.h"
+#include "support/Scriptedmodalrunner.h"
 #include "network/NetworkForm.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
@@ -28,31 +29,23 @@ inline std::uint32_t PixelAt(const QImage& image, int x, int y)
            (static_cast<std::uint32_t>(c.blue()) << 16);
 }
 
-// Answers prompts with scripted texts (OK), or cancels them when the script is empty.
+// Answers the map's dialogs through the shared scripted runner: prompts by their edit
+// and buttons, previews by closing them.
 class ScriptedPrompts {
 public:
-    ScriptedPrompts()
-    {
-        previous_ = Network::SetModalRunner([this](QDialog& dialog) {
-            seen.push_back(dialog.windowTitle().toStdString());
-            if (dialog.objectName() == QStringLiteral("TPreview"))
-                return static_cast<int>(QDialog::Accepted);
-            auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("Edit1"));
-            if (!edit || answers.empty())
-                return static_cast<int>(QDialog::Rejected);
-            initial.push_back(edit->text().toStdString());
-            edit->setText(QString::fromStdString(answers.front()));
-            answers.erase(answers.begin());
-            return static_cast<int>(QDialog::Accepted);
-        });
-    }
-    ~ScriptedPrompts() { Network::SetModalRunner(previous_); }
-    std::vector<std::string> answers;
-    std::vector<std::string> seen;
-    std::vector<std::string> initial;
+    TestSupport::ScriptedModalRunner runner;
+    std::vector<std::string> initial;  // the prompts' texts as they were shown
 
-private:
-    Network::ModalRunner previous_;
+    void Answer(const std::string& text)
+    {
+        runner.Expect("TDialog", {TestSupport::Do([this](QDialog& dialog) {
+                                      if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("Edit1")))
+                                          initial.push_back(edit->text().toStdString());
+                                  }),
+                                  TestSupport::SetText("Edit1", text), TestSupport::Click("OKBtn")});
+    }
+    void Cancel() { runner.Expect("TDialog", {TestSupport::Click("CancelBtn")}); }
+    void Preview() { runner.Expect("TPreview", {TestSupport::Do([](QDialog& dialog) { dialog.accept(); })}); }
 };
 
 class NetworkFormTest : public ::testing::Test {
@@ -64,6 +57,8 @@ protected:
     std::vector<receiver_struct> receivers;
     bool rmd = false;
     bool exists = true;
+
+    void TearDown() override { EXPECT_EQ(prompts.runner.Pending(), 0u) << "dialogs expected but not shown"; }
 
     void SetUp() override
     {

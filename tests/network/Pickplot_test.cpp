@@ -129,6 +129,7 @@ TEST(PickPlot, DrawsOnEveryTarget)
     EXPECT_TRUE(page.save(QStringLiteral(TESSOR_SCREENSHOT_DIR "/pickplot_page.png")));
 
     NetworkTesting::ScriptedPrompts previews;
+    previews.Preview();
     plot->Previewing = true;
     plot->Draw(true);
     EXPECT_FALSE(plot->Previewing);
