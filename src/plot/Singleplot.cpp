@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "plot/Plotcolours.h"
+#include "framework/gui/Graphicsutils.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Plottestdata.h"
-#include "plot/Plotcolours.h"
+#include "framework/gui/Graphicsutils.h"
 
 namespace {
 
