@@ -563,4 +563,26 @@ bool WriteLinesToFile(const std::filesystem::path& path, const std::vector<std::
     return ok;
 }
 
+std::string EncodeTextForPeople(std::string_view utf8)
+{
+    std::string cp1252;
+    if (Utf8ToCp1252(utf8, cp1252))
+        return cp1252;
+    return "\xEF\xBB\xBF" + std::string(utf8);
+}
+
+std::string QuoteSeparatedField(std::string_view field, char separator)
+{
+    if (field.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string_view::npos)
+        return std::string(field);
+    std::string out = "\"";
+    for (const char c : field) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
 }  // namespace Utils

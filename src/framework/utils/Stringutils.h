@@ -82,6 +82,12 @@ std::string ToUtf8Text(std::string_view bytes);
 // UTF-16 bytes (no byte-order mark) to UTF-8; unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
 std::string Utf8ToUtf16(std::string_view utf8, bool bigEndian);
+// Bytes of a text file for people and other tools: Windows-1252 when every character
+// fits, else the UTF-8 text behind a byte-order mark.
+std::string EncodeTextForPeople(std::string_view utf8);
+// One field of a separated text line: quoted, inner quotes doubled, when it holds the
+// separator, a double quote or a line break; unchanged otherwise.
+std::string QuoteSeparatedField(std::string_view field, char separator);
 
 // Files.
 

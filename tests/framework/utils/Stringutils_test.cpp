@@ -275,3 +275,19 @@ TEST(Stringutils, Utf16BothWays)
     EXPECT_EQ(Utf16ToUtf8(std::string("\x00\xD8", 2), false), "\xEF\xBF\xBD");  // lone surrogate
     EXPECT_EQ(Utf8ToUtf16("\xE9", false), std::string("\xE9\0", 2));  // not UTF-8: Windows-1252
 }
+
+TEST(StringutilsPeopleText, QuotesOnlyFieldsThatNeedIt)
+{
+    EXPECT_EQ(Utils::QuoteSeparatedField("plain", ','), "plain");
+    EXPECT_EQ(Utils::QuoteSeparatedField("a,b", ','), "\"a,b\"");
+    EXPECT_EQ(Utils::QuoteSeparatedField("a,b", ' '), "a,b");
+    EXPECT_EQ(Utils::QuoteSeparatedField("a b", ' '), "\"a b\"");
+    EXPECT_EQ(Utils::QuoteSeparatedField("say \"hi\"", ','), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(Utils::QuoteSeparatedField("two\r\nlines", ','), "\"two\r\nlines\"");
+}
+
+TEST(StringutilsPeopleText, Windows1252WhenItFitsElseUtf8WithMark)
+{
+    EXPECT_EQ(Utils::EncodeTextForPeople("caf\xC3\xA9 \xE2\x82\xAC"), "caf\xE9 \x80");
+    EXPECT_EQ(Utils::EncodeTextForPeople("\xCE\xB1"), "\xEF\xBB\xBF\xCE\xB1");
+}
