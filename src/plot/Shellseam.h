@@ -30,10 +30,17 @@ inline std::uint32_t InterpolateColour(std::uint32_t a, std::uint32_t b, float f
     return out;
 }
 
-inline std::function<int(QDialog&)>& ModalRunnerSlot()
+using ModalRunner = std::function<int(QDialog&)>;
+inline ModalRunner& ModalRunnerSlot()
 {
-    static std::function<int(QDialog&)> runner;
+    static ModalRunner runner;
     return runner;
+}
+inline ModalRunner SetModalRunner(ModalRunner runner)
+{
+    ModalRunner previous = ModalRunnerSlot();
+    ModalRunnerSlot() = std::move(runner);
+    return previous;
 }
 
 inline int ExecModal(QDialog& dialog)

@@ -40,14 +40,17 @@ class ScopedModalRunner {
 public:
     explicit ScopedModalRunner(std::function<int(QDialog&)> body)
     {
-        Gui::ModalRunnerSlot() = [body](QDialog& dialog) {
+        previous_ = Gui::SetModalRunner([body](QDialog& dialog) {
             dialog.show();
             const int result = body(dialog);
             dialog.hide();
             return result;
-        };
+        });
     }
-    ~ScopedModalRunner() { Gui::ModalRunnerSlot() = nullptr; }
+    ~ScopedModalRunner() { Gui::SetModalRunner(previous_); }
+
+private:
+    Gui::ModalRunner previous_;
 };
 
 inline void SaveScreenshot(QWidget& widget, const std::string& name)

@@ -1,0 +1,303 @@
+#pragma once
+// The multiplot window: a stack of time-series plots of one plot set, paged, scaled,
+// zoomed, compared, printed and exported. Only the plots of the shown page exist as
+// plot widgets; everything else lives in the plot records.
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "multiplot/Multiplotlayout.h"
+#include "plot/Multiplotdefinitions.h"
+#include "plot/PlotListForm.h"
+
+class QAction;
+class QColorDialog;
+class QComboBox;
+class QFileDialog;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QSplitter;
+class QTimer;
+class QToolButton;
+class MultiplotSeriesCheckBox;
+class SinglePlot;
+class TPlotLegend;
+class TPrintPlot;
+
+class TMultiplot : public QMainWindow, public TPlotListWindowObserver {
+    Q_OBJECT
+public:
+    explicit TMultiplot(QWidget* owner);
+    ~TMultiplot() override;
+
+    // Fills the window from a plot set; false (after one error box) when the record is
+    // unsound, and the window must then not be shown.
+    bool Build(const multiplot_parms_struct& record);
+    void SetMaxPlotWidth();
+
+    // Palettes: the series boxes' colours and the named colours.
+    bool ReadPalette(const std::string& path);
+    void WritePalette(const std::string& path);
+
+    // Pages and plots.
+    virtual void UpdateInfoPanel(std::int32_t plot, bool flag);
+    virtual void GoToPlot(std::int32_t plot);
+    virtual void SetPlotsPerScreen(std::int32_t n);
+    virtual void SeriesBoxClicked(MultiplotSeriesCheckBox* box);
+    virtual SinglePlot* RepaintPlots(std::int32_t plot, std::int32_t top, bool offscreen, bool overlay);
+    virtual void ShowTable();
+    virtual void HandleKey(int key);
+    virtual void RebuildShownPlots();
+    void RedrawPlot(std::int32_t plot);
+    void UpdateNavigationButtons();
+    DerivedSeriesFlags GetDerivedSeriesFlags() const;
+
+    // Info panel and series.
+    void SelectSeries();
+    void ShowLegend();
+    void EnableEditItems(bool enable);
+
+    // Plot list.
+    void ShowListWindow(bool show);
+    void PlotSelected(std::int32_t index) override;
+    void ListClosed() override;
+
+    QWidget* ShowAuxPanel();
+    void ApplyAuxPanelLayout();
+
+    // Handlers.
+    void FormShow();
+    void FormResize();
+    void ClockTimer();
+    void UpBtnClick();
+    void DownBtnClick();
+    void PageUpBtnClick();
+    void PageDownBtnClick();
+    void MainMenuViewPlotsPerScreenClick(QAction* item);
+    void MainMenuFileExitClick();
+    void MainMenuViewListClick();
+    void ViewListBtnClick();
+    void FormClose();
+
+    // Shared with the creator, so a window that outlives it never writes into freed memory.
+    std::shared_ptr<bool> ShownFlag;
+
+    multiplot_parms_struct Parms;
+    MultiplotData Data;
+    std::shared_ptr<MultiplotArrays> Arrays;  // the sample arrays of the plot set
+    std::vector<SinglePlot*> Plots;
+    std::array<SinglePlot*, MaxStoredOverlayPlots + 1> OverlayPlots{};
+    std::vector<MultiplotSeriesCheckBox*> SeriesCheckBoxes;
+    std::array<QAction*, 16> ColourMenuItems{};
+    QPointer<TPlotListWindow> ListWindow;
+    TPrintPlot* PrintWindow = nullptr;
+    QPointer<TPlotLegend> Legend;
+
+    std::int32_t PlotCount = 0;
+    std::int32_t SeriesCount = 0;
+    double XEnd = 0.0;
+    std::vector<std::vector<PlotSpec>> PlotSpecs;
+    std::vector<std::vector<shot_summary_struct>> Points;
+    bool CommonX = false;
+    bool ShotLabels = false;
+    bool TextLabels = false;
+    bool RangeMode = false;
+    std::int32_t MaxPointCount = 0;
+    std::shared_ptr<std::int32_t> OpenCount;
+    std::vector<std::int32_t> ComparisonPartners;
+    std::int32_t PlotsPerScreen = 1;
+    std::int32_t FirstShownPlot = 0;
+    std::int32_t CurrentPlot = 0;
+    std::int32_t MousePlot = 0;
+    std::int32_t PlotWidth = 0;
+    std::int32_t PlotHeight = 0;
+    std::int32_t FullPlotWidth = 0;
+    std::int32_t MaxPlotWidth = 0;
+    std::int32_t LeftMargin = 0;
+    std::int32_t RightMargin = 0;
+    std::int32_t TopMargin = 0;
+    std::int32_t BottomMargin = 0;
+    double ZoomFactor = 2.0;
+    bool Zoomed = false;
+    std::int32_t RawSeries = 10;
+    std::int32_t ProcessedSeries = 0;
+    std::int32_t PolyDOrder = 5;
+    bool XByShot = true;
+    std::string XFormat = "%.1f";
+    MultiplotColourTable Colours{};
+    std::string SavePath;
+    bool Building = false;
+    bool AttributesLoaded = false;
+    bool LegendShown = false;
+    bool PopupShown = false;
+    bool CursorShown = false;
+    bool Printing = false;
+
+    // Components.
+    QWidget* MainPanel = nullptr;
+    QFrame* ToolBox = nullptr;
+    QFrame* UtilityPanel = nullptr;
+    QToolButton* CloseBtn = nullptr;
+    QToolButton* PrintBtn = nullptr;
+    QFrame* Panel4 = nullptr;
+    QToolButton* ZoomInBtn = nullptr;
+    QToolButton* ZoomOutBtn = nullptr;
+    QToolButton* ZoomOriginalBtn = nullptr;
+    QToolButton* ZoomWindowBtn = nullptr;
+    QToolButton* ZoomInYBtn = nullptr;
+    QToolButton* ZoomOutYBtn = nullptr;
+    QToolButton* ZoomInXBtn = nullptr;
+    QToolButton* ZoomOutXBtn = nullptr;
+    QToolButton* BitBtn1 = nullptr;
+    QToolButton* BitBtn2 = nullptr;
+    QToolButton* LeftBtn = nullptr;
+    QToolButton* RightBtn = nullptr;
+    QFrame* Panel3 = nullptr;
+    QToolButton* UpBtn = nullptr;
+    QToolButton* DownBtn = nullptr;
+    QToolButton* PageUpBtn = nullptr;
+    QToolButton* PageDownBtn = nullptr;
+    QFrame* Panel1 = nullptr;
+    QToolButton* Shot_TimeBtn = nullptr;
+    QToolButton* DeltaBtn = nullptr;
+    QToolButton* ROCBtn = nullptr;
+    QToolButton* AccBtn = nullptr;
+    QToolButton* PolyDeltaBtn = nullptr;
+    QSpinBox* DPolyOrderUpDown = nullptr;
+    QToolButton* DeltaABBtn = nullptr;
+    QToolButton* OverlayBtn = nullptr;
+    QToolButton* PlotPointsBtn = nullptr;
+    QToolButton* NominalBtn = nullptr;
+    QToolButton* ViewListBtn = nullptr;
+    QFrame* OrdinatePanel = nullptr;
+    QScrollArea* PlotBox = nullptr;
+    QWidget* PlotCanvas = nullptr;  // the scrolled area the plot images sit on
+    QScrollArea* Info = nullptr;
+    QLabel* PlotNameLabel = nullptr;
+    QLabel* PlotLabel = nullptr;
+    QWidget* ActiveColour = nullptr;
+    QLabel* SeriesNameLabel = nullptr;
+    QLabel* SeriesType = nullptr;
+    QLabel* XLabel = nullptr;
+    QLabel* Xcoord = nullptr;
+    QLabel* TimeLabel = nullptr;
+    QLabel* TimeValue = nullptr;
+    QLabel* YLabel = nullptr;
+    QLabel* Ycoord = nullptr;
+    QLabel* MeanLabel = nullptr;
+    QLabel* Mean = nullptr;
+    QLabel* StdevLabel = nullptr;
+    QLabel* Stdev = nullptr;
+    QLabel* Label0 = nullptr;
+    QLabel* Info0 = nullptr;
+    QLabel* NumObsLabel = nullptr;
+    QLabel* InfoNumObs = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Info5 = nullptr;
+    QFrame* BottomPanel = nullptr;
+    QGroupBox* SeriesBox = nullptr;
+    QFrame* SeriesApplyPanel = nullptr;
+    QPushButton* ApplySeriesAllBtn = nullptr;
+    QPushButton* ApplySeriesGroupBtn = nullptr;
+    QGroupBox* ScaleBox = nullptr;
+    QFrame* ScaleByPanel = nullptr;
+    QComboBox* ScaleBy = nullptr;
+    QFrame* ScaleValuePanel = nullptr;
+    QLabel* ScaleByValueLabel = nullptr;
+    QLineEdit* ScaleByValue = nullptr;
+    QFrame* ScaleMaxMinPanel = nullptr;
+    QLabel* ScaleMinLabel = nullptr;
+    QLineEdit* ScaleMin = nullptr;
+    QLabel* ScaleMaxLabel = nullptr;
+    QLineEdit* ScaleMax = nullptr;
+    QFrame* ScaleApplyPanel = nullptr;
+    QPushButton* ApplyScaleSelectedBtn = nullptr;
+    QPushButton* ApplyScaleAllBtn = nullptr;
+    QPushButton* ApplyScaleGroupBtn = nullptr;
+    QSplitter* Splitter = nullptr;
+    QFrame* AuxPanel = nullptr;
+    QTimer* Clock = nullptr;
+    QTimer* ZoomTimer = nullptr;
+    QColorDialog* ColorDialog = nullptr;
+    QFileDialog* SaveDialog = nullptr;
+    QFileDialog* OpenDialog = nullptr;
+    QFileDialog* SaveBitmapDialog = nullptr;
+
+    // Menus.
+    QMenu* MainMenuFileMenu = nullptr;
+    QAction* MainMenuFilePrintCurrent = nullptr;
+    QAction* MainMenuFilePrint = nullptr;
+    QAction* MainMenuFilePrinterSetup = nullptr;
+    QAction* MainMenuFileSavePlotBitmap = nullptr;
+    QAction* MainMenuFileSaveFormBitmap = nullptr;
+    QAction* MainMenuFileSavePlotstoCSV = nullptr;
+    QAction* MainMenuFileExit = nullptr;
+    QMenu* MainMenuViewMenu = nullptr;
+    QAction* MainMenuViewZoomFactor = nullptr;
+    QAction* MainMenuViewGridLines = nullptr;
+    QMenu* MainMenuViewCursor = nullptr;
+    QAction* MainMenuViewCursorHorizontal = nullptr;
+    QAction* MainMenuViewCursorVertical = nullptr;
+    QMenu* MainMenuViewPlotsPerScreen = nullptr;
+    std::array<QAction*, 10> PlotsPerScreenItems{};  // N11 to N101
+    QMenu* MainMenuViewColour = nullptr;
+    QAction* MainMenuViewPlotNames = nullptr;
+    QAction* MainMenuViewMarkers = nullptr;
+    QAction* MainMenuViewList = nullptr;
+    QAction* MainMenuViewLayoutSeparator = nullptr;
+    QAction* MainMenuViewLayoutHorizontal = nullptr;
+    QMenu* MainMenuOptionsMenu = nullptr;
+    QAction* MainMenuOptionsLoadPalette = nullptr;
+    QAction* MainMenuOptionsSavePalette = nullptr;
+    QMenu* MainMenuOptionsHotkeys = nullptr;
+    std::array<QAction*, 4> HotkeyItems{};
+    QMenu* MainMenuOptionsMouseWheel = nullptr;
+    QAction* MainMenuOptionsMouseWheelPlotUpDown = nullptr;
+    QAction* MainMenuOptionsMouseWheelPageUpDown = nullptr;
+    QMenu* QCPopupMenu = nullptr;
+    QAction* QCPopupTitle = nullptr;
+    QAction* Table1 = nullptr;
+    QAction* OverlayKey1 = nullptr;
+    QAction* PlotZoomOut1 = nullptr;
+    QAction* Reset1 = nullptr;
+
+    // The page as plain values, and back.
+    MultiplotLayout::Page CurrentPage() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateComponents();
+    void CreateDialogs();
+    void CreateMenus();
+    // The plot widgets of the page: made, activated, freed.
+    void CreateShownPlots();
+    void ActivatePlot(std::int32_t plot);
+    void FreePlot(std::int32_t plot);
+    void FreeShownPlots();
+    void UpdatePlotSizes();
+    void SizePlotCanvas();
+    void SelectListItem();
+    std::int32_t WindowStateValue() const;
+    void StorePlacement();
+
+    bool built_ = false;
+    bool shownOnce_ = false;
+    bool resizeHandlerOn_ = false;
+    bool closed_ = false;
+    MultiplotLayout::ResizeGate resizeGate_;
+};

@@ -1,0 +1,4 @@
+// The point table, printing, bitmaps and the plot data export.
+#include "multiplot/MultiplotForm.h"
+
+void TMultiplot::ShowTable() {}

@@ -1,0 +1,4 @@
+// Keys and the mouse over the plots.
+#include "multiplot/MultiplotForm.h"
+
+void TMultiplot::HandleKey(int) {}

@@ -1,0 +1,205 @@
+// Paging: which plots the page shows, going from plot to plot, the page size, and the
+// window's show, resize and close.
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include "framework/app/Messageservice.h"
+#include "multiplot/MultiplotForm.h"
+
+void TMultiplot::UpdatePlotSizes()
+{
+    FullPlotWidth = PlotBox->width() - 5;
+    if (PlotCount > 0 && PlotsPerScreen > 0) {
+        if (!Zoomed)
+            PlotWidth = FullPlotWidth;
+        PlotHeight = MultiplotLayout::PlotHeight(PlotBox->height(), PlotsPerScreen, Zoomed);
+    }
+}
+
+void TMultiplot::SizePlotCanvas()
+{
+    PlotCanvas->resize(std::max(PlotWidth, 1), std::max(PlotHeight * PlotsPerScreen, 1));
+}
+
+void TMultiplot::CreateShownPlots()
+{
+    SizePlotCanvas();
+    for (std::int32_t i = 0; i < PlotsPerScreen; ++i) {
+        const std::int32_t plot = FirstShownPlot + i;
+        Plots[static_cast<std::size_t>(plot)] = RepaintPlots(plot, i * PlotHeight, false, false);
+        RedrawPlot(plot);
+    }
+}
+
+void TMultiplot::FreeShownPlots()
+{
+    for (std::int32_t plot = 0; plot < PlotCount; ++plot)
+        if (Plots[static_cast<std::size_t>(plot)] != nullptr)
+            FreePlot(plot);
+}
+
+void TMultiplot::SelectListItem()
+{
+    if (ListWindow)
+        ListWindow->SelectItem(CurrentPlot);
+}
+
+void TMultiplot::GoToPlot(std::int32_t plot)
+{
+    const MultiplotLayout::Page page = CurrentPage();
+    if (!MultiplotLayout::IsPlotIndex(page, plot))
+        return;
+    TWaitCursor wait;
+    const int scroll = PlotBox->horizontalScrollBar()->value();
+    const MultiplotLayout::PageMove move = MultiplotLayout::GoToPlot(page, plot);
+    if (!move.Rebuild) {
+        ActivatePlot(plot);
+    } else {
+        FreeShownPlots();
+        FirstShownPlot = move.Next.FirstShownPlot;
+        CurrentPlot = MousePlot = plot;
+        PlotBox->horizontalScrollBar()->setValue(0);
+        CreateShownPlots();
+        PlotBox->horizontalScrollBar()->setValue(scroll);
+    }
+    UpdateInfoPanel(CurrentPlot, true);
+    SelectListItem();
+    UpdateNavigationButtons();
+    EnableEditItems(false);
+    // The plot under the pointer, when one is.
+    const QPoint pointer = PlotCanvas->mapFromGlobal(QCursor::pos());
+    for (std::int32_t i = 0; i < PlotsPerScreen; ++i) {
+        const int top = i * PlotHeight;
+        if (pointer.y() > top && pointer.y() < top + PlotHeight && pointer.x() >= 0 && pointer.x() < PlotWidth) {
+            MousePlot = FirstShownPlot + i;
+            break;
+        }
+    }
+}
+
+void TMultiplot::UpdateNavigationButtons()
+{
+    const MultiplotLayout::NavigationButtons states = MultiplotLayout::NavigationStates(CurrentPage());
+    UpBtn->setEnabled(states.Up);
+    DownBtn->setEnabled(states.Down);
+    PageUpBtn->setEnabled(states.PageUp);
+    PageDownBtn->setEnabled(states.PageDown);
+    if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && isAncestorOf(focus))
+        focus->clearFocus();
+}
+
+void TMultiplot::SetPlotsPerScreen(std::int32_t n)
+{
+    if (n == PlotsPerScreen)
+        return;
+    TWaitCursor wait;
+    const MultiplotLayout::Page next = MultiplotLayout::SetPlotsPerScreen(CurrentPage(), n);
+    const int scroll = PlotBox->horizontalScrollBar()->value();
+    FreeShownPlots();
+    PlotsPerScreen = next.PlotsPerScreen;
+    FirstShownPlot = next.FirstShownPlot;
+    CurrentPlot = next.CurrentPlot;
+    PlotHeight = MultiplotLayout::PlotHeight(PlotBox->height(), PlotsPerScreen, Zoomed);
+    CreateShownPlots();
+    MousePlot = CurrentPlot;
+    UpdateInfoPanel(CurrentPlot, true);
+    UpdateNavigationButtons();
+    PlotBox->horizontalScrollBar()->setValue(scroll);
+    SelectListItem();
+}
+
+void TMultiplot::MainMenuViewPlotsPerScreenClick(QAction* item)
+{
+    const int tag = item->data().toInt();
+    SetPlotsPerScreen(tag);
+    if (PlotsPerScreen != tag)
+        PlotsPerScreenItems[static_cast<std::size_t>(PlotsPerScreen - 1)]->setChecked(true);
+}
+
+void TMultiplot::RebuildShownPlots()
+{
+    TWaitCursor wait;
+    const int scroll = PlotBox->horizontalScrollBar()->value();
+    PlotBox->horizontalScrollBar()->setValue(0);
+    Info->horizontalScrollBar()->setValue(10);
+    FreeShownPlots();
+    CreateShownPlots();
+    PlotBox->horizontalScrollBar()->setValue(scroll);
+}
+
+void TMultiplot::ClockTimer()
+{
+    Clock->stop();
+    RebuildShownPlots();
+}
+
+void TMultiplot::UpBtnClick() { GoToPlot(MultiplotLayout::PlotUpTarget(CurrentPage())); }
+
+void TMultiplot::DownBtnClick() { GoToPlot(MultiplotLayout::PlotDownTarget(CurrentPage())); }
+
+void TMultiplot::PageUpBtnClick() { GoToPlot(MultiplotLayout::PageUpTarget(CurrentPage())); }
+
+void TMultiplot::PageDownBtnClick() { GoToPlot(MultiplotLayout::PageDownTarget(CurrentPage())); }
+
+void TMultiplot::FormShow()
+{
+    // The stored placement is in force now: the first page fits the window as shown.
+    if (!Zoomed)
+        UpdatePlotSizes();
+    // Plot 0 is current, so this always builds the page.
+    GoToPlot(0);
+    resizeHandlerOn_ = true;
+    ShowListWindow(Parms.ListShowing);
+    FormResize();
+    if (!AttributesLoaded)
+        ApplySeriesAllBtn->click();
+    if (ShownFlag)
+        *ShownFlag = true;
+}
+
+void TMultiplot::FormResize()
+{
+    const MultiplotLayout::ResizeAction action = resizeGate_.Resize(Building, WindowStateValue());
+    if (action == MultiplotLayout::ResizeAction::FinishBuilding) {
+        if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && isAncestorOf(focus))
+            focus->clearFocus();
+        Building = false;
+        return;
+    }
+    if (action == MultiplotLayout::ResizeAction::None)
+        return;
+    TWaitCursor wait;
+    Clock->start();
+    UpdatePlotSizes();
+    StorePlacement();
+}
+
+void TMultiplot::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!shownOnce_ && built_) {
+        shownOnce_ = true;
+        FormShow();
+    }
+}
+
+void TMultiplot::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (resizeHandlerOn_)
+        FormResize();
+}
+
+void TMultiplot::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && resizeHandlerOn_)
+        FormResize();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// One series' check box in the multiplot window's series box: a box framed by a swatch in
+// the series colour, and the series name, whose press makes it the reference series.
+#include <QCheckBox>
+#include <cstdint>
+#include <string>
+
+class QLabel;
+class TMultiplot;
+
+// The square colour frame behind a series box.
+class TSeriesSwatch : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSeriesSwatch(QWidget* parent);
+    void SetColour(std::uint32_t colour);
+    std::uint32_t Colour() const { return colour_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::uint32_t colour_ = 0;
+};
+
+class MultiplotSeriesCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    MultiplotSeriesCheckBox(TMultiplot* window, std::uint32_t colour, const std::string& name, std::int32_t index,
+                            QWidget* parent);
+
+    // The series colour (0x00BBGGRR); setting it recolours the swatch too.
+    std::uint32_t Colour() const { return colour_; }
+    void SetColour(std::uint32_t colour);
+
+    void BoxClick();
+    void LabelMouseDown();
+
+    TMultiplot* OwnerWindow = nullptr;
+    TSeriesSwatch* Swatch = nullptr;
+    QLabel* NameLabel = nullptr;
+    std::int32_t SeriesIndex = 0;
+    std::int32_t SeriesCount = 0;
+    bool Selected = false;
+    bool Editable = false;
+    bool ShowAllValues = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::uint32_t colour_ = 0;
+};

@@ -1,0 +1,320 @@
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "Multiplotfixture.h"
+#include "multiplot/MultiplotForm.h"
+#include "multiplot/Multiplotseries.h"
+#include "plot/PlotListForm.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Testutils.h"
+
+using MultiplotTest::MakePlotSet;
+using MultiplotTest::WriteSettings;
+
+namespace {
+
+void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+std::string Settings(const TestSupport::TempDir& dir) { return TestSupport::ReadFile(dir / "multiplt.prm"); }
+
+QStringList ComboItems(const QComboBox* combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+}  // namespace
+
+TEST(MultiplotBuild, UnsoundRecordsAreRefusedWithOneBox)
+{
+    const std::vector<std::pair<const char*, std::function<void(multiplot_parms_struct&)>>> breaks = {
+        {"no plots", [](auto& r) { r.PlotCount = 0; }},
+        {"eleven series", [](auto& r) { r.SeriesCount = 11; }},
+        {"a short Y list", [](auto& r) { r.Arrays->YValues[1][0].pop_back(); }},
+        {"too few names", [](auto& r) { r.PlotNames.pop_back(); }},
+        {"statuses of two plots", [](auto& r) { r.Arrays->Statuses.resize(2); }},
+        {"point lists for one plot", [](auto& r) { r.Points.resize(1); }},
+    };
+    for (const auto& [what, breakIt] : breaks) {
+        TestSupport::TempDir dir;
+        TestSupport::ScopedRecordingMessageService messages;
+        multiplot_parms_struct record = MakePlotSet(dir);
+        breakIt(record);
+        auto* window = new TMultiplot(nullptr);
+        EXPECT_FALSE(window->Build(record)) << what;
+        ASSERT_EQ(messages.Messages().size(), 1u) << what;
+        EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Error);
+        delete window;
+        EXPECT_FALSE(std::filesystem::exists(dir / "multiplt.prm")) << what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "attributes.dat")) << what;
+    }
+}
+
+TEST(MultiplotBuild, DefaultsForMissingParts)
+{
+    TestSupport::TempDir dir;
+    multiplot_parms_struct record = MakePlotSet(dir, 3, 3, 6);
+    record.Arrays->XValues.clear();
+    record.Arrays->Statuses.clear();
+    record.PlotNames.push_back("An extra name");
+    record.SeriesSelected = {false, false, false, true};
+    record.SeriesTicked = false;
+    record.SixDecimalPlot = 3;
+    TMultiplot window(nullptr);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(window.Build(record));
+
+    // One numbered list for all plots; X = 0, 1, 2, ...; offsets the first X; statuses 3.
+    EXPECT_TRUE(window.CommonX);
+    ASSERT_EQ(window.Points.size(), 1u);
+    ASSERT_EQ(window.Points[0].size(), 6u);
+    EXPECT_EQ(window.Points[0][0].number, 1);
+    EXPECT_EQ(window.Points[0][5].number, 6);
+    EXPECT_EQ(window.Points[0][5].key, 5.0);
+    EXPECT_EQ(window.Arrays->XValues[2], (std::vector<double>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(window.Arrays->XStarts, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(window.Arrays->Statuses[1], std::vector<std::int32_t>(6, 3));
+    EXPECT_EQ(window.XEnd, 6.0);
+    // The builder's arrays are not changed behind its back.
+    EXPECT_TRUE(record.Arrays->XValues.empty());
+
+    // Names: the plots there are, trimmed.
+    EXPECT_EQ(window.Data.PlotNames, (std::vector<std::string>{"R1001 Easting", "R1002 Easting", "R1003 Easting"}));
+    EXPECT_EQ(window.windowTitle(), "Fixture plots");
+
+    // Plain colours of three series, then the named colours in menu order.
+    const std::vector<std::uint32_t> colours(window.Colours.begin(), window.Colours.begin() + 9);
+    EXPECT_EQ(colours, (std::vector<std::uint32_t>{0x808000, 0x00FFFF, 0xFF00FF, 0x000000, 0x808080, 0x808080,
+                                                   0x0000FF, 0x0000FF, 0xFFFFFF}));
+    EXPECT_EQ(window.MainMenuViewColour->actions().size(), 9);
+    EXPECT_EQ(window.MainMenuViewColour->actions()[3]->text(), "Background");
+    EXPECT_EQ(window.MainMenuViewColour->actions()[8]->text(), "Edit");
+
+    // Nothing selected or ticked: no box checked, series 0 counts as selected; entries past
+    // the series are ignored.
+    for (auto* box : window.SeriesCheckBoxes)
+        EXPECT_FALSE(box->isChecked());
+    EXPECT_TRUE(window.SeriesCheckBoxes[0]->Selected);
+    EXPECT_FALSE(window.SeriesCheckBoxes[2]->Selected);
+
+    EXPECT_EQ(ComboItems(window.ScaleBy),
+              (QStringList{"Series 1", "Series 2", "Series 3", "Fit", "Min/max value", "Mean \u00B1 value"}));
+    EXPECT_EQ(window.ScaleBy->currentIndex(), 3);
+    EXPECT_FALSE(window.NominalBtn->isEnabled());
+    for (const auto& plot : window.Data.Plots)
+        EXPECT_FALSE(plot.SixDecimals);
+    EXPECT_EQ(window.Data.Plots[1].Attributes.ScaleBy, 3);
+    EXPECT_EQ(window.Data.Plots[1].ReferenceHistory.size(), 3u);
+    EXPECT_EQ(window.ComparisonPartners, (std::vector<std::int32_t>{-1, -1, -1}));
+    EXPECT_EQ(window.MaxPlotWidth, 30);
+    EXPECT_EQ(window.TopMargin, 20);
+    EXPECT_TRUE(window.Building);
+}
+
+TEST(MultiplotBuild, PlotsPerScreenFromTheSettings)
+{
+    struct Case {
+        int stored;
+        int plots;
+        int perScreen;
+    };
+    for (const Case c : {Case{4, 2, 2}, Case{0, 5, 1}, Case{-2, 5, 1}, Case{25, 40, 10}}) {
+        TestSupport::TempDir dir;
+        WriteSettings(dir, "NumVizPlots=" + std::to_string(c.stored) + "\r\n");
+        TMultiplot window(nullptr);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        ASSERT_TRUE(window.Build(MakePlotSet(dir, c.plots, 1, 4)));
+        EXPECT_EQ(window.PlotsPerScreen, c.perScreen) << c.stored;
+        EXPECT_TRUE(window.PlotsPerScreenItems[static_cast<std::size_t>(c.perScreen - 1)]->isChecked());
+        EXPECT_FALSE(window.SeriesBox->isVisible() || !window.SeriesBox->isHidden()) << "one series: no series box";
+    }
+}
+
+TEST(MultiplotBuild, NominalPlotSpecsPaletteAndBrightColours)
+{
+    {
+        TestSupport::TempDir dir;
+        multiplot_parms_struct record = MakePlotSet(dir, 2, 1, 4);
+        record.Arrays->NominalValues = {1.0, 2.0};
+        record.SixDecimalPlot = 1;
+        record.BrightColours = true;
+        TMultiplot window(nullptr);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        ASSERT_TRUE(window.Build(record));
+        EXPECT_EQ(ComboItems(window.ScaleBy).size(), 5);
+        EXPECT_EQ(window.ScaleBy->itemText(4), "Nominal \u00B1 value");
+        EXPECT_TRUE(window.NominalBtn->isEnabled());
+        EXPECT_FALSE(window.NominalBtn->isChecked());
+        EXPECT_TRUE(window.Data.Plots[1].SixDecimals);
+        EXPECT_EQ(window.Colours[0], 0x00FF00u);
+    }
+    {
+        TestSupport::TempDir dir;
+        const std::string palette = (dir / "colours.pal").string();
+        WriteSettings(dir, "PaletteFile=" + palette + "\r\n");
+        multiplot_parms_struct record = MakePlotSet(dir, 2, 2, 4);
+        record.PlotSpecs = {{PlotSpec(-1, 1)}};
+        TMultiplot window(nullptr);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        ASSERT_TRUE(window.Build(record));
+        EXPECT_TRUE(window.NominalBtn->isChecked());
+        EXPECT_TRUE(window.NominalBtn->isEnabled());
+        EXPECT_EQ(window.NominalBtn->toolTip(), "Plot Spec");
+        // A palette named in the settings but missing is made from the default colours.
+        EXPECT_EQ(std::filesystem::file_size(palette), 64u);
+    }
+}
+
+TEST(MultiplotBuild, SeriesBoxesAndPalettes)
+{
+    TestSupport::TempDir dir;
+    TMultiplot window(nullptr);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(window.Build(MakePlotSet(dir, 2, 2, 4)));
+    ASSERT_EQ(window.SeriesCheckBoxes.size(), 2u);
+    const MultiplotSeriesCheckBox& second = *window.SeriesCheckBoxes[1];
+    EXPECT_EQ(window.SeriesCheckBoxes[0]->x(), 6);
+    EXPECT_EQ(second.x(), 294);
+    EXPECT_EQ(second.Swatch->x(), 290);
+    EXPECT_EQ(second.NameLabel->x(), 313);
+    EXPECT_EQ(second.NameLabel->text(), "Series 2");
+    EXPECT_EQ(second.Swatch->Colour(), 0x00FFFFu);
+
+    // Series colours through a palette file: the boxes and the table follow.
+    MultiplotColourTable colours = window.Colours;
+    window.SeriesCheckBoxes[1]->SetColour(0x123456);
+    const std::string path = (dir / "saved.pal").string();
+    window.WritePalette(path);
+    EXPECT_EQ(window.Parms.PaletteFile, path);
+    window.SeriesCheckBoxes[1]->SetColour(0x000001);
+    window.Colours[CursorColour] = 0x000002;
+    ASSERT_TRUE(window.ReadPalette(path));
+    EXPECT_EQ(window.SeriesCheckBoxes[1]->Colour(), 0x123456u);
+    EXPECT_EQ(window.Colours[CursorColour], colours[CursorColour]);
+
+    TestSupport::ScopedRecordingMessageService messages;
+    EXPECT_FALSE(window.ReadPalette((dir / "missing.pal").string()));
+    EXPECT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(window.Parms.PaletteFile, path);
+}
+
+TEST(MultiplotLifecycle, ClosingWithTheListOpenReopensItNextTime)
+{
+    TestSupport::TempDir dir;
+    WriteSettings(dir, "ListShowing=0\r\n");
+    auto shown = std::make_shared<bool>(false);
+    auto open = std::make_shared<std::int32_t>(2);
+    {
+        multiplot_parms_struct record = MakePlotSet(dir);
+        record.OpenCount = open;
+        auto* window = new TMultiplot(nullptr);
+        QPointer<TMultiplot> alive(window);
+        window->ShownFlag = shown;
+        ASSERT_TRUE(window->Build(record));
+        window->show();
+        EXPECT_TRUE(*shown);
+        EXPECT_FALSE(window->ListWindow);
+        window->ViewListBtn->click();
+        ASSERT_TRUE(window->ListWindow);
+        EXPECT_EQ(window->ListWindow->windowTitle(), "Fixture plots");
+        window->ListWindow->move(40, 50);
+        window->ListWindow->resize(180, 300);
+        window->close();
+        Flush();
+        EXPECT_TRUE(alive.isNull());
+    }
+    EXPECT_FALSE(*shown);
+    EXPECT_EQ(*open, 1);
+    const std::string settings = Settings(dir);
+    EXPECT_NE(settings.find("ListShowing=1"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("PlotListWindow_Left=40"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("PlotListWindow_Width=180"), std::string::npos) << settings;
+
+    auto* next = new TMultiplot(nullptr);
+    ASSERT_TRUE(next->Build(MakePlotSet(dir)));
+    next->show();
+    ASSERT_TRUE(next->ListWindow);
+    EXPECT_TRUE(next->ViewListBtn->isChecked());
+    EXPECT_EQ(next->ListWindow->List->count(), 5);
+    // Closing the list by itself releases the button.
+    next->ListWindow->close();
+    Flush();
+    EXPECT_FALSE(next->ListWindow);
+    EXPECT_FALSE(next->ViewListBtn->isChecked());
+    next->close();
+    Flush();
+    EXPECT_NE(Settings(dir).find("ListShowing=0"), std::string::npos);
+}
+
+TEST(MultiplotLifecycle, AWindowOutlivingItsCreatorClosesCleanly)
+{
+    TestSupport::TempDir dir;
+    auto* window = new TMultiplot(nullptr);
+    QPointer<TMultiplot> alive(window);
+    {
+        auto shown = std::make_shared<bool>(false);
+        multiplot_parms_struct record = MakePlotSet(dir);
+        record.OpenCount = std::make_shared<std::int32_t>(1);
+        window->ShownFlag = shown;
+        ASSERT_TRUE(window->Build(record));
+    }
+    window->show();
+    EXPECT_TRUE(*window->ShownFlag);
+    window->close();
+    Flush();
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST(MultiplotLifecycle, OwnerDestroyedWithTheWindowOpenWritesTheSettings)
+{
+    TestSupport::TempDir dir;
+    auto owner = std::make_unique<QWidget>();
+    auto* window = new TMultiplot(owner.get());
+    ASSERT_TRUE(window->Build(MakePlotSet(dir)));
+    window->show();
+    window->PlotsPerScreenItems[2]->trigger();
+    EXPECT_EQ(window->PlotsPerScreen, 3);
+    owner.reset();
+    EXPECT_NE(Settings(dir).find("NumVizPlots=3"), std::string::npos);
+}
+
+TEST(MultiplotLifecycle, ResizeGateIsPerWindow)
+{
+    TestSupport::TempDir dir;
+    TMultiplot window(nullptr);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(window.Build(MakePlotSet(dir)));
+    window.show();
+    EXPECT_FALSE(window.Building);
+    EXPECT_FALSE(window.Clock->isActive());
+
+    window.setWindowState(Qt::WindowMinimized);
+    window.setWindowState(Qt::WindowNoState);
+    EXPECT_FALSE(window.Clock->isActive()) << "minimise and restore: no rebuild";
+
+    TMultiplot other(nullptr);
+    other.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(other.Build(MakePlotSet(dir)));
+    other.show();
+    other.resize(other.width() - 40, other.height());
+    EXPECT_TRUE(other.Clock->isActive()) << "another window keeps its own gate";
+
+    window.setWindowState(Qt::WindowMaximized);
+    EXPECT_TRUE(window.Clock->isActive()) << "maximise: rebuild";
+    window.ClockTimer();
+    EXPECT_FALSE(window.Clock->isActive());
+    EXPECT_EQ(window.FullPlotWidth, window.PlotBox->width() - 5);
+}

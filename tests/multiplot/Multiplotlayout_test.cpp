@@ -1,0 +1,106 @@
+#include "multiplot/Multiplotlayout.h"
+
+#include <gtest/gtest.h>
+
+using namespace MultiplotLayout;
+
+TEST(MultiplotPaging, GoToPlotKeepsOrRebuildsThePage)
+{
+    struct Case {
+        Page from;
+        std::int32_t target;
+        bool rebuild;
+        std::int32_t first;
+    };
+    const Case cases[] = {
+        {{10, 3, 7, 9}, 9, true, 7},   // the current plot again: rebuilt as 7..9
+        {{10, 4, 0, 0}, 7, true, 4},   // Page Down target: bottom of the new page
+        {{10, 4, 4, 7}, 9, true, 6},   // last plot: the page stays inside the plots
+        {{10, 4, 4, 7}, 0, true, 0},   // Page Up target above the page: top of the new page
+        {{10, 4, 0, 2}, 0, false, 0},  // on the page above the current plot: highlight only
+        {{10, 4, 0, 2}, 3, false, 0},  // on the page below
+        {{10, 4, 4, 5}, 3, true, 3},   // just above the page
+        {{3, 3, 0, 0}, 2, false, 0},
+        {{1, 1, 0, 0}, 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        const PageMove move = GoToPlot(c.from, c.target);
+        EXPECT_EQ(move.Rebuild, c.rebuild) << c.target;
+        EXPECT_EQ(move.Next.FirstShownPlot, c.first) << c.target;
+        EXPECT_EQ(move.Next.CurrentPlot, c.target);
+    }
+    EXPECT_FALSE(IsPlotIndex({10, 4, 0, 0}, -1));
+    EXPECT_FALSE(IsPlotIndex({10, 4, 0, 0}, 10));
+}
+
+TEST(MultiplotPaging, CommandTargetsAndButtons)
+{
+    // Page Down twice from 0..3 of 10: plot 7 (page 4..7), then plot 9; Page Up from 4..7: plot 0.
+    EXPECT_EQ(PageDownTarget({10, 4, 0, 0}), 7);
+    EXPECT_EQ(PageDownTarget({10, 4, 4, 7}), 9);
+    EXPECT_EQ(PageUpTarget({10, 4, 4, 7}), 0);
+    EXPECT_EQ(PageUpTarget({10, 3, 7, 9}), 4);
+    EXPECT_EQ(PlotUpTarget({10, 3, 7, 9}), 8);
+    EXPECT_EQ(PlotDownTarget({10, 3, 7, 8}), 9);
+
+    struct Case {
+        Page page;
+        NavigationButtons buttons;
+    };
+    const Case cases[] = {
+        {{10, 4, 0, 0}, {false, true, false, true}},
+        {{10, 4, 6, 9}, {true, false, true, false}},
+        {{10, 4, 4, 5}, {true, true, true, true}},
+        {{4, 4, 0, 1}, {true, true, false, false}},  // one page: no paging
+        {{1, 1, 0, 0}, {false, false, false, false}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NavigationStates(c.page), c.buttons) << c.page.CurrentPlot;
+}
+
+TEST(MultiplotPaging, PageSizes)
+{
+    EXPECT_EQ(ClampPlotsPerScreen(4, 2), 2);
+    EXPECT_EQ(ClampPlotsPerScreen(0, 10), 1);
+    EXPECT_EQ(ClampPlotsPerScreen(-3, 10), 1);
+    EXPECT_EQ(ClampPlotsPerScreen(25, 40), 10);
+
+    // Ten per screen with four plots: four.
+    EXPECT_EQ(SetPlotsPerScreen({4, 2, 2, 3}, 10), (Page{4, 4, 0, 3}));
+    // Smaller pages advance the first plot until the current plot is on the page.
+    EXPECT_EQ(SetPlotsPerScreen({10, 5, 0, 4}, 2), (Page{10, 2, 3, 4}));
+    // Larger pages stay inside the plots.
+    EXPECT_EQ(SetPlotsPerScreen({10, 2, 8, 9}, 4), (Page{10, 4, 6, 9}));
+
+    EXPECT_EQ(PlotHeight(400, 3, false), 132);
+    EXPECT_EQ(PlotHeight(400, 3, true), 126);
+    EXPECT_EQ(MaxPlotWidth(40), 200);
+    EXPECT_EQ(MaxPlotWidth(10000), 32767);
+    EXPECT_EQ(MaxPlotWidth(0), 0);
+}
+
+TEST(MultiplotPaging, SeriesBoxGeometry)
+{
+    const SeriesBoxPlace first = SeriesCheckBoxPlace(0, 2, 670);
+    const SeriesBoxPlace second = SeriesCheckBoxPlace(1, 2, 670);
+    EXPECT_EQ(first.BoxLeft, 6);
+    EXPECT_EQ(first.SwatchLeft, 2);
+    EXPECT_EQ(first.LabelLeft, 25);
+    EXPECT_EQ(second.BoxLeft, 294);
+    EXPECT_EQ(second.SwatchLeft, 290);
+    EXPECT_EQ(second.LabelLeft, 313);
+}
+
+TEST(MultiplotPaging, ResizeGateLetsRestoringPass)
+{
+    ResizeGate gate;
+    ResizeGate other;
+    EXPECT_EQ(gate.Resize(true, 0), ResizeAction::FinishBuilding);
+    EXPECT_EQ(gate.Resize(false, 1), ResizeAction::None);      // minimised
+    EXPECT_EQ(other.Resize(false, 0), ResizeAction::Rebuild);  // windows apart
+    EXPECT_EQ(gate.Resize(false, 0), ResizeAction::None);      // restored as it was
+    EXPECT_EQ(gate.Resize(false, 0), ResizeAction::Rebuild);   // then resized by hand
+    EXPECT_EQ(gate.Resize(false, 2), ResizeAction::Rebuild);   // maximised
+    EXPECT_EQ(gate.Resize(false, 1), ResizeAction::None);
+    EXPECT_EQ(gate.Resize(false, 0), ResizeAction::Rebuild);   // restored to another state
+}
