@@ -1,0 +1,139 @@
+#include "multiplot/Multiplotexport.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/utils/Stringutils.h"
+
+using namespace MultiplotExport;
+
+namespace {
+
+struct Fixture {
+    std::vector<double> x;
+    std::vector<std::vector<double>> y;
+    std::vector<std::int32_t> status;
+    std::vector<shot_summary_struct> shots;
+
+    PlotSamples Plot(const std::string& name, double xOffset = 0.0)
+    {
+        PlotSamples p;
+        p.Name = name;
+        p.X = x;
+        for (const auto& s : y)
+            p.Y.emplace_back(s);
+        p.Status = status;
+        p.Count = static_cast<std::int32_t>(x.size());
+        p.XOffset = xOffset;
+        p.ShotList = &shots;
+        p.FormatValue = [](double v) { return Utils::FormatFixedDot(v, 3); };
+        return p;
+    }
+};
+
+std::vector<shot_summary_struct> Shots(std::initializer_list<std::int32_t> numbers)
+{
+    std::vector<shot_summary_struct> list;
+    double key = 0;
+    for (const std::int32_t n : numbers) {
+        shot_summary_struct s;
+        s.number = n;
+        s.key = key++;
+        list.push_back(s);
+    }
+    return list;
+}
+
+}  // namespace
+
+TEST(MultiplotExportCsv, HeaderLinesAndPath)
+{
+    Fixture a{{0, 1, 2}, {{1.5, 2, 2.5}, {-1, -2, -3}}, {3, 2, 3}, Shots({1001, 1002, 1003})};
+    Fixture b{{0.25, 1.04}, {{7, 8}, {9, 10}}, {3, 3}, Shots({2001, 2002})};
+    const std::vector<std::string> series = {"dE", "dN"};
+    EXPECT_EQ(CsvHeader("SP", true, series), "Plot Name,SP,Time,dE,dN");
+    EXPECT_EQ(CsvHeader("Secs", false, series), "Plot Name,Secs,dE,dN");
+
+    const XMode byShot{true, 10};
+    std::vector<std::string> lines = CsvLines(a.Plot("R1 Easting"), true, 2, byShot);
+    const auto more = CsvLines(b.Plot("R2 Easting", 10), true, 2, byShot);
+    lines.insert(lines.end(), more.begin(), more.end());
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "R1 Easting,1001,0.0,1.500,-1.000");
+    EXPECT_EQ(lines[1], "R1 Easting,1002,1.0");  // status 2: name and X fields only
+    EXPECT_EQ(lines[3], "R2 Easting,2002,10.3,7.000,9.000");
+    EXPECT_EQ(lines[4].rfind("R2 Easting,", 0), 0u);
+
+    // Seconds mode; the raw series is written whatever the status; a name with a comma is quoted.
+    const auto seconds = CsvLines(a.Plot("Line 1, R1"), false, 2, XMode{false, 1});
+    EXPECT_EQ(seconds[1], "\"Line 1, R1\",1,-2.000");
+    EXPECT_EQ(CsvLines(b.Plot("B"), false, 2, XMode{false, 10})[0], "B,0.3,7.000,9.000");
+    // X by shot with no shots: the X value.
+    b.shots.clear();
+    EXPECT_EQ(CsvLines(b.Plot("B"), false, 2, byShot)[1], "B,1,8.000,10.000");
+
+    EXPECT_EQ(ProposedCsvPath("/data/out", "R1200.00-300.00-1: Depth?"), "/data/out/R1200.00-300.00-1  Depth .csv");
+}
+
+TEST(MultiplotExportTable, TitleHeadersAndCells)
+{
+    EXPECT_EQ(TableTitle("R1 Depth", "", false, false, false), "R1 Depth");
+    EXPECT_EQ(TableTitle("R1 Depth", "R2 Depth", true, true, false), "R1 Depth - R2 Depth (ROC)");
+    EXPECT_EQ(TableTitle("R1 Depth", "", false, true, true), "R1 Depth (Delta)");
+    EXPECT_EQ(TableTitle("R1 Depth", "", false, false, true), "R1 Depth (PolyD)");
+    EXPECT_EQ(TableTitle(std::string(300, 'x'), "", true, false, false).size(), 255u);
+    EXPECT_EQ(XHeader("SP:"), "SP");
+    EXPECT_EQ(XHeader("Secs:"), "Secs");
+
+    Fixture one{{0, 1.25}, {{4, 5}}, {3, 1}, Shots({11, 12})};
+    auto cells = TableCells(one.Plot("R1 Depth"), {"Depth"}, "Secs", XMode{false, 10});
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_EQ(cells[0], (std::vector<std::string>{"Point", "Secs", "R1 Depth"}));
+    EXPECT_EQ(cells[1], (std::vector<std::string>{"0", "0", "4.000"}));
+    EXPECT_EQ(cells[2], (std::vector<std::string>{"1", "1.3", ""}));
+
+    Fixture three{{0}, {{1}, {2}, {3}}, {3}, Shots({7})};
+    cells = TableCells(three.Plot("P"), {"dE", "dN", "dZ"}, "SP", XMode{true, 10});
+    EXPECT_EQ(cells[0], (std::vector<std::string>{"Point", "SP", "dE", "dN", "dZ"}));
+    EXPECT_EQ(cells[1][1], "7");
+}
+
+TEST(MultiplotExportPrint, PagesCellsAndTitles)
+{
+    const PageMetrics page = ComputePageMetrics(2400, 3300, 50);
+    EXPECT_EQ(page.HorizontalMargin, 120);
+    EXPECT_EQ(page.VerticalMargin, 165);
+    EXPECT_EQ(page.HeaderInset, 80);
+    EXPECT_EQ(page.HeaderTop, 41);
+    EXPECT_EQ(page.HeaderBoxHeight, 75);
+    EXPECT_EQ(page.HeaderTextLine, 53);
+    EXPECT_EQ(page.LogoLeft, 85);
+    EXPECT_EQ(page.LogoRight, 149);
+    EXPECT_EQ(page.LogoBottom, 110);
+
+    const std::vector<std::int32_t> plots = {0, 1, 2, 3, 4, 5, 6};
+    const auto cells = LayoutPrintedPlots(plots, 2, 3, page);
+    ASSERT_EQ(cells.size(), 7u);
+    EXPECT_EQ(PageCount(7, 2, 3), 2);
+    EXPECT_EQ(PageText(1, 7, 2, 3), "Page 1 of 2");
+    EXPECT_EQ(PageText(2, 7, 2, 3), "Page 2 of 2");
+    EXPECT_TRUE(cells[0].NewPage);
+    EXPECT_FALSE(cells[5].NewPage);
+    EXPECT_EQ(cells[5].Page, 1);
+    EXPECT_TRUE(cells[6].NewPage);
+    EXPECT_EQ(cells[6].Page, 2);
+    EXPECT_EQ(cells[6].Left, cells[0].Left);  // page 2: one plot, top left
+    EXPECT_EQ(cells[6].Top, cells[0].Top);
+    EXPECT_EQ(cells[1].Left, cells[0].Left + cells[0].Width + 120);
+    EXPECT_EQ(cells[3].Top, cells[0].Top + cells[0].Height + 165);
+    EXPECT_EQ(cells[0].Width, (2400 - 120) / 3 - 120);
+
+    // Print Current: one cell filling the landscape page.
+    const PageMetrics landscape = ComputePageMetrics(3300, 2400, 50);
+    const auto current = LayoutPrintedPlots({4}, 1, 1, landscape);
+    ASSERT_EQ(current.size(), 1u);
+    EXPECT_EQ(current[0].Width, 3300 - 2 * 165);
+    EXPECT_EQ(current[0].Height, 2400 - 2 * 120);
+    EXPECT_EQ(PageText(1, 1, 1, 1), "Page 1 of 1");
+
+    EXPECT_EQ(JobTitle("R1200.00-300.00-1 Depth"), "R1200 00-300 00-1 Depth");
+}
