@@ -21,11 +21,14 @@
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
-#include "plot/Shellseam.h"
+#include "framework/gui/Dialogutils.h"
+#include "framework/gui/Modalseam.h"
 
 namespace DataTable {
 
 namespace {
+
+constexpr const char* SaveFilter = "Comma Separated Value|*.csv|Text (Space Separated)|*.txt";
 
 GridRect Between(std::int32_t c1, std::int32_t r1, std::int32_t c2, std::int32_t r2)
 {
@@ -224,14 +227,12 @@ TDataTable::TDataTable(QWidget* owner) : QWidget(owner, Qt::Window | Qt::WindowS
 
     SaveDialog = new QFileDialog(this, "Save File");
     SaveDialog->setObjectName("SaveDialog");
-    SaveDialog->setOption(QFileDialog::DontUseNativeDialog);
-    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog->setFileMode(QFileDialog::AnyFile);
+    Gui::SetUpFileDialog(*SaveDialog, QFileDialog::AcceptSave);
     SaveDialog->setDefaultSuffix("csv");
-    SaveDialog->setNameFilters({"Comma Separated Value (*.csv)", "Text (Space Separated) (*.txt)"});
-    connect(SaveDialog, &QFileDialog::filterSelected, SaveDialog, [this](const QString& filter) {
-        SaveDialog->setDefaultSuffix(filter.startsWith("Text") ? "txt" : "csv");
-    });
+    Gui::SetFileDialogFilter(*SaveDialog, DataTable::SaveFilter);
+    // The extension follows the chosen file type.
+    connect(SaveDialog, &QFileDialog::filterSelected, SaveDialog,
+            [this] { SaveDialog->setDefaultSuffix(Gui::GetFileDialogFilterIndex(*SaveDialog) == 2 ? "txt" : "csv"); });
 
     Grid->viewport()->installEventFilter(this);
     Grid->installEventFilter(this);
@@ -364,12 +365,14 @@ void TDataTable::Copy1Click()
 void TDataTable::SaveFileClick()
 {
     Gui::PrepareSaveDialog(*SaveDialog, defaultPath_, "");
-    SaveDialog->selectNameFilter(SaveDialog->nameFilters().front());
+    Gui::SetFileDialogFilter(*SaveDialog, DataTable::SaveFilter, 1);
     SaveDialog->setDefaultSuffix("csv");
-    if (Gui::ExecModal(*SaveDialog) != QDialog::Accepted || SaveDialog->selectedFiles().isEmpty())
+    if (Gui::ExecModal(*SaveDialog) != QDialog::Accepted)
         return;
-    const char separator = SaveDialog->selectedNameFilter() == SaveDialog->nameFilters().front() ? ',' : ' ';
-    const std::string path = SaveDialog->selectedFiles().front().toStdString();
+    const std::string path = Gui::GetDialogFileName(*SaveDialog);
+    if (path.empty())
+        return;
+    const char separator = Gui::GetFileDialogFilterIndex(*SaveDialog) == 1 ? ',' : ' ';
     if (!DataTable::SaveToFile(GridModel->AllCells(), separator, path))
         Utils::ShowFileAccessError(path);
 }

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "plot/Shellseam.h"
+#include "framework/gui/Graphicsutils.h"
 
 namespace PlotLegend {
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "plot/Shellseam.h"
+#include "framework/gui/Modalseam.h"
 
 namespace PlotWindowTest {
 
