@@ -374,7 +374,7 @@ void TDataTable::SaveFileClick()
         return;
     const char separator = Gui::GetFileDialogFilterIndex(*SaveDialog) == 1 ? ',' : ' ';
     if (!DataTable::SaveToFile(GridModel->AllCells(), separator, path))
-        Utils::ShowFileAccessError(path);
+        App::ShowFileAccessError(path);
 }
 
 void TDataTable::CloseClick() { close(); }
