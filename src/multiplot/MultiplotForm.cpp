@@ -26,8 +26,10 @@
 #include <filesystem>
 
 #include "framework/app/Messageservice.h"
+#include "framework/gui/Guimediators.h"
 #include "framework/gui/Winplacement.h"
 #include "framework/utils/Stringutils.h"
+#include "multiplot/Multiplotplothost.h"
 #include "multiplot/Multiplotseries.h"
 #include "plot/Multiplotparms.h"
 #include "plot/Palettefile.h"
@@ -126,6 +128,7 @@ TMultiplot::TMultiplot(QWidget* owner) : QMainWindow(owner, Qt::Window)
     setFont(font);
     CreateComponents();
     CreateMenus();
+    CreatePlotHost();
     resize(1065, 490 + menuBar()->sizeHint().height());
     // The hidden Group buttons keep no room.
     SeriesApplyPanel->setFixedWidth(49);

@@ -33,6 +33,9 @@ class MultiplotSeriesCheckBox;
 class SinglePlot;
 class TPlotLegend;
 class TPrintPlot;
+namespace Gui {
+class HintWindowMediator;
+}
 
 class TMultiplot : public QMainWindow, public TPlotListWindowObserver {
     Q_OBJECT
@@ -274,6 +277,19 @@ public:
     // The page as plain values, and back.
     MultiplotLayout::Page CurrentPage() const;
 
+    // What the plots read of the window and call on it.
+    class PlotHost;
+    std::unique_ptr<PlotHost> Host;
+    std::unique_ptr<Gui::HintWindowMediator> HintMediator;
+
+    // Mouse on the plots (their events come here).
+    virtual void PlotMouseMove(std::int32_t plot, int x, int y);
+    virtual void PlotMouseDown(std::int32_t plot, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    virtual void PlotMouseUp(std::int32_t plot, Qt::KeyboardModifiers shift, int x, int y);
+    virtual void PlotMouseLeave();
+    void EditPopupMenuPlotZoomOutClick();
+    void SelectScaleClick();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -286,7 +302,11 @@ private:
     void CreateMenus();
     // The plot widgets of the page: made, activated, freed.
     void CreateShownPlots();
-    void ActivatePlot(std::int32_t plot);
+    void ActivateShownPlot(std::int32_t plot);
+    void CreatePlotHost();
+    bool IsShownPlot(std::int32_t plot) const;
+    // One "Singular matrix" box for a page whose polynomial fits failed.
+    void ReportFailedFits();
     void FreePlot(std::int32_t plot);
     void FreeShownPlots();
     void UpdatePlotSizes();

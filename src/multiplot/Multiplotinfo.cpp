@@ -10,3 +10,5 @@ void TMultiplot::SelectSeries() {}
 void TMultiplot::ShowLegend() {}
 
 void TMultiplot::EnableEditItems(bool) {}
+
+void TMultiplot::SelectScaleClick() {}

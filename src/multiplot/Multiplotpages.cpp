@@ -36,6 +36,7 @@ void TMultiplot::CreateShownPlots()
         Plots[static_cast<std::size_t>(plot)] = RepaintPlots(plot, i * PlotHeight, false, false);
         RedrawPlot(plot);
     }
+    ReportFailedFits();
 }
 
 void TMultiplot::FreeShownPlots()
@@ -60,7 +61,7 @@ void TMultiplot::GoToPlot(std::int32_t plot)
     const int scroll = PlotBox->horizontalScrollBar()->value();
     const MultiplotLayout::PageMove move = MultiplotLayout::GoToPlot(page, plot);
     if (!move.Rebuild) {
-        ActivatePlot(plot);
+        ActivateShownPlot(plot);
     } else {
         FreeShownPlots();
         FirstShownPlot = move.Next.FirstShownPlot;

@@ -39,7 +39,7 @@ inline multiplot_parms_struct MakePlotSet(const TestSupport::TempDir& dir, int p
             for (int j = 0; j < points; ++j)
                 y[static_cast<std::size_t>(s)].push_back(p + s + std::sin(j / 3.0));
         for (int j = 0; j < points; ++j) {
-            a.XValues[static_cast<std::size_t>(p)].push_back(100.0 + j);
+            a.XValues[static_cast<std::size_t>(p)].push_back(j);
             a.Statuses[static_cast<std::size_t>(p)].push_back(j == 2 ? 2 : 3);
         }
     }

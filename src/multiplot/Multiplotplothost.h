@@ -1,0 +1,74 @@
+#pragma once
+// What the plots of a multiplot window read of it and call on it.
+#include <QAction>
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+#include "multiplot/MultiplotForm.h"
+#include "plot/Singleplot.h"
+
+class TMultiplot::PlotHost : public SinglePlotHost {
+public:
+    explicit PlotHost(TMultiplot& window) : w_(window) {}
+
+    const MultiplotColourTable& Colours() const override { return w_.Colours; }
+    ViewSwitches Switches() const override
+    {
+        ViewSwitches v;
+        v.GridLines = w_.MainMenuViewGridLines->isChecked();
+        v.PlotNames = w_.MainMenuViewPlotNames->isChecked();
+        v.Markers = w_.MainMenuViewMarkers->isChecked();
+        v.PlotPoints = w_.PlotPointsBtn->isChecked();
+        v.PlotNominal = w_.NominalBtn->isChecked();
+        v.XByShot = w_.XByShot;
+        v.RangeMode = w_.RangeMode;
+        v.MirrorNominal = w_.Parms.MirrorNominal;
+        v.CursorVertical = w_.MainMenuViewCursorVertical->isChecked();
+        v.CursorHorizontal = w_.MainMenuViewCursorHorizontal->isChecked();
+        return v;
+    }
+    std::int32_t CurrentPlot() const override { return w_.CurrentPlot; }
+    const std::vector<std::string>& PlotNames() const override { return w_.Data.PlotNames; }
+    const std::vector<std::string>& SeriesNames() const override { return w_.Data.SeriesNames; }
+
+    void ActivatePlot(std::int32_t plot) override
+    {
+        if (w_.CurrentPlot != plot && w_.IsShownPlot(w_.CurrentPlot))
+            w_.Plots[static_cast<std::size_t>(w_.CurrentPlot)]->SetActive(false);
+        w_.CurrentPlot = plot;
+        if (w_.LegendShown)
+            w_.ShowLegend();
+    }
+    void PlotActivated(std::int32_t plot) override
+    {
+        const std::int32_t mode = w_.Data.Plots[static_cast<std::size_t>(plot)].Attributes.ScaleBy;
+        {
+            const QSignalBlocker quiet(w_.ScaleBy);
+            w_.ScaleBy->setCurrentIndex(mode);
+        }
+        w_.SelectScaleClick();
+        w_.SelectSeries();
+    }
+    void SetMousePlot(std::int32_t plot) override { w_.MousePlot = plot; }
+
+    void PlotMouseMove(std::int32_t plot, int x, int y) override { w_.PlotMouseMove(plot, x, y); }
+    void PlotMouseDown(std::int32_t plot, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override
+    {
+        w_.PlotMouseDown(plot, button, shift, x, y);
+    }
+    void PlotMouseUp(std::int32_t plot, Qt::KeyboardModifiers shift, int x, int y) override
+    {
+        w_.PlotMouseUp(plot, shift, x, y);
+    }
+    void PlotMouseLeave() override { w_.PlotMouseLeave(); }
+    void EditPopupMenuPlotZoomOutClick() override { w_.EditPopupMenuPlotZoomOutClick(); }
+    void ClearPlotEdits(std::int32_t plot) override
+    {
+        w_.Data.Overlays[static_cast<std::size_t>(plot)].clear();
+        w_.ComparisonPartners[static_cast<std::size_t>(plot)] = -1;
+    }
+
+private:
+    TMultiplot& w_;
+};

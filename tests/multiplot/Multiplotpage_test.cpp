@@ -1,0 +1,128 @@
+#include <QImage>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "Multiplotfixture.h"
+#include "multiplot/MultiplotForm.h"
+#include "plot/Singleplot.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Testutils.h"
+
+using MultiplotTest::MakePlotSet;
+using MultiplotTest::WriteSettings;
+
+namespace {
+
+QRgb Rgb(std::uint32_t bgr) { return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+void SaveScreenshot(QWidget& widget, const std::string& name)
+{
+    std::filesystem::create_directories(TESSOR_SCREENSHOT_DIR);
+    widget.grab().save(QString::fromStdString(std::string(TESSOR_SCREENSHOT_DIR) + "/" + name));
+}
+
+// Whether the plot's picture has the active frame: white outside, grey inside on black.
+bool HasActiveFrame(const SinglePlot& plot)
+{
+    const QImage& image = plot.Picture();
+    return image.pixel(image.width() / 2, 0) == qRgb(255, 255, 255) &&
+           image.pixel(image.width() / 2, 1) == qRgb(128, 128, 128);
+}
+
+std::vector<std::int32_t> ShownPlots(const TMultiplot& window)
+{
+    std::vector<std::int32_t> shown;
+    for (std::int32_t p = 0; p < window.PlotCount; ++p)
+        if (window.Plots[static_cast<std::size_t>(p)] != nullptr)
+            shown.push_back(p);
+    return shown;
+}
+
+}  // namespace
+
+TEST(MultiplotPage, ThreePerScreenOfFivePlots)
+{
+    TestSupport::TempDir dir;
+    WriteSettings(dir, "NumVizPlots=3\r\nListShowing=0\r\n");
+    TMultiplot window(nullptr);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(window.Build(MakePlotSet(dir)));
+    window.resize(1065, 560);
+    window.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(ShownPlots(window), (std::vector<std::int32_t>{0, 1, 2}));
+    const SinglePlot& first = *window.Plots[0];
+    EXPECT_EQ(first.width(), window.PlotWidth);
+    EXPECT_EQ(first.height(), window.PlotHeight);
+    EXPECT_EQ(window.PlotWidth, window.PlotBox->width() - 5);
+    EXPECT_TRUE(HasActiveFrame(first));
+    EXPECT_FALSE(HasActiveFrame(*window.Plots[1]));
+    EXPECT_FALSE(window.UpBtn->isEnabled());
+    EXPECT_TRUE(window.PageDownBtn->isEnabled());
+
+    // Sample 10 of series 1 of plot 0 is drawn in the series colour; a corner of the plot
+    // area far from the line is background.
+    const SinglePlotModel& model = first.Model();
+    const PixelPoint sample = model.DataToPixel(model.Current.X[10], model.Current.Y[0][10]);
+    const QImage& image = first.Picture();
+    EXPECT_EQ(image.pixel(sample.X, sample.Y), Rgb(window.Colours[0]));
+    EXPECT_EQ(image.pixel(window.LeftMargin + 2, window.TopMargin + 2), Rgb(window.Colours[BackgroundColour]));
+    SaveScreenshot(window, "multiplot-page.png");
+
+    window.PageDownBtn->click();
+    EXPECT_EQ(ShownPlots(window), (std::vector<std::int32_t>{2, 3, 4}));
+    EXPECT_EQ(window.CurrentPlot, 4);
+    EXPECT_TRUE(HasActiveFrame(*window.Plots[4]));
+    EXPECT_FALSE(HasActiveFrame(*window.Plots[2]));
+    EXPECT_FALSE(window.PageDownBtn->isEnabled());
+    window.UpBtn->click();  // on the page: only the frame moves
+    EXPECT_EQ(ShownPlots(window), (std::vector<std::int32_t>{2, 3, 4}));
+    EXPECT_TRUE(HasActiveFrame(*window.Plots[3]));
+    EXPECT_FALSE(HasActiveFrame(*window.Plots[4]));
+    SaveScreenshot(window, "multiplot-page-down.png");
+
+    // A target outside the plots changes nothing.
+    window.GoToPlot(7);
+    window.GoToPlot(-1);
+    EXPECT_EQ(window.CurrentPlot, 3);
+}
+
+TEST(MultiplotPage, PlotsWithoutSamplesBuildShowAndPage)
+{
+    TestSupport::TempDir dir;
+    WriteSettings(dir, "NumVizPlots=2\r\nListShowing=0\r\n");
+    multiplot_parms_struct record = MakePlotSet(dir, 3, 1, 0);
+    record.MaxPointCount = 0;
+    TMultiplot window(nullptr);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(window.Build(record));
+    window.show();
+    EXPECT_EQ(ShownPlots(window), (std::vector<std::int32_t>{0, 1}));
+    window.PageDownBtn->click();
+    EXPECT_EQ(ShownPlots(window), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(window.Arrays->XStarts, (std::vector<double>{0, 0, 0}));
+}
+
+TEST(MultiplotPage, PageChangesFreeTheOldPlots)
+{
+    TestSupport::TempDir dir;
+    WriteSettings(dir, "NumVizPlots=2\r\nListShowing=0\r\n");
+    TMultiplot window(nullptr);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(window.Build(MakePlotSet(dir)));
+    window.show();
+    QPointer<SinglePlot> old(window.Plots[0]);
+    window.PageDownBtn->click();
+    EXPECT_FALSE(old.isNull());  // handed to the event loop, not deleted under a handler
+    EXPECT_TRUE(old->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+    window.PlotsPerScreenItems[9]->trigger();
+    EXPECT_EQ(window.PlotsPerScreen, 5);
+    EXPECT_TRUE(window.PlotsPerScreenItems[4]->isChecked());
+    EXPECT_EQ(ShownPlots(window).size(), 5u);
+}
