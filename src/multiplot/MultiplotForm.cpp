@@ -129,6 +129,7 @@ TMultiplot::TMultiplot(QWidget* owner) : QMainWindow(owner, Qt::Window)
     CreateComponents();
     CreateMenus();
     CreatePlotHost();
+    ConnectControls();
     resize(1065, 490 + menuBar()->sizeHint().height());
     // The hidden Group buttons keep no room.
     SeriesApplyPanel->setFixedWidth(49);
@@ -224,6 +225,7 @@ void TMultiplot::CreateComponents()
     DPolyOrderUpDown->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     DPolyOrderUpDown->setFixedSize(36, 25);
     DPolyOrderUpDown->setToolTip("Polynomial order");
+    DPolyOrderUpDown->setFocusPolicy(Qt::ClickFocus);
     displayRow->addWidget(DPolyOrderUpDown);
     DeltaABBtn = MakeButton(Panel1, displayRow, "DeltaABBtn", "Comparison", "C");
     OverlayBtn = MakeButton(Panel1, displayRow, "OverlayBtn", "Overlay", "O");
@@ -251,6 +253,8 @@ void TMultiplot::CreateComponents()
     PlotBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     PlotBox->setWidgetResizable(false);
     PlotBox->setCursor(Qt::CrossCursor);
+    // The plots take the keys (paging) unless an edit or list has been clicked.
+    PlotBox->setFocusPolicy(Qt::StrongFocus);
     PlotBox->setAutoFillBackground(true);
     PlotCanvas = new QWidget;
     PlotCanvas->setObjectName("PlotCanvas");
@@ -734,6 +738,11 @@ bool TMultiplot::Build(const multiplot_parms_struct& record)
     for (int k = 0; k < 6; ++k)
         Colours[static_cast<std::size_t>(SeriesCount + k)] = Colours[static_cast<std::size_t>(ColourMenuEntries[k])];
 
+    for (QWidget* box : {static_cast<QWidget*>(PlotBox), PlotCanvas}) {
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Window, QColor(Qt::black));
+        box->setPalette(palette);
+    }
     SeriesBox->setVisible(SeriesCount != 1);
     for (std::int32_t s = 0; s < SeriesCount; ++s) {
         auto* box = new MultiplotSeriesCheckBox(this, Colours[static_cast<std::size_t>(s)],

@@ -65,10 +65,38 @@ public:
     void UpdateNavigationButtons();
     DerivedSeriesFlags GetDerivedSeriesFlags() const;
 
-    // Info panel and series.
-    void SelectSeries();
+    // Info panel, scale and series.
+    void SelectSeries(std::int32_t plot);
     void ShowLegend();
     void EnableEditItems(bool enable);
+    void ApplyScaleBtnClick(QObject* sender);
+    void ScaleByValueKeyPress();
+    void ApplySeriesSelectedBtnClick(QObject* sender);
+    void ViewColourClick(QAction* item);
+
+    // Options and view.
+    void MainMenuOptionsLoadPaletteClick();
+    void MainMenuOptionsSavePaletteClick();
+    void MainMenuOptionsHotkeysClick(QAction* item);
+    void MainMenuOptionsMouseWheelPlotUpDownClick(QAction* item);
+    void MainMenuViewZoomFactorClick();
+    void MainMenuViewGridLinesClick();
+    void MainMenuViewCursorClick(QAction* item);
+    void MainMenuViewPlotNamesClick();
+    void MainMenuViewMarkersClick();
+    void MainMenuViewLayoutHorizontalClick();
+    void SplitterMoved();
+
+    // Tool bar display switches.
+    void Shot_TimeBtnClick();
+    void PlotPointsBtnClick();
+    void NominalBtnClick();
+    void ROCDeltaBtnClick(QToolButton* sender);
+    void DPolyOrderUpDownChangingEx(int newValue);
+    void DPolyOrderUpDownMouseUp();
+    void ZoomWindowBtnClick();
+    // Redraws every plot of the page.
+    void RedrawShownPlots();
 
     // Plot list.
     void ShowListWindow(bool show);
@@ -312,6 +340,10 @@ private:
     void UpdatePlotSizes();
     void SizePlotCanvas();
     void SelectListItem();
+    void ConnectControls();
+    // Frees and makes again every plot of the page (view options that change margins).
+    void RemakeShownPlots();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     std::int32_t WindowStateValue() const;
     void StorePlacement();
 

@@ -1,14 +1,440 @@
-// The info panel, the scale and series controls and the legend link.
+// The info panel, the scale and series controls, colours, the legend link, the view and
+// option menus and the tool bar's display switches.
+#include <QAction>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QToolButton>
+
+#include "framework/app/Messageservice.h"
+#include "framework/gui/Dialogform.h"
+#include "framework/gui/Dialogutils.h"
+#include "framework/gui/Graphicsutils.h"
+#include "framework/gui/Modalseam.h"
+#include "framework/utils/Pathutils.h"
+#include "framework/utils/Stringutils.h"
 #include "multiplot/MultiplotForm.h"
+#include "multiplot/Multiplotcontrols.h"
+#include "multiplot/Multiplotseries.h"
+#include "plot/PlotLegendForm.h"
+#include "plot/Singleplot.h"
 
-void TMultiplot::UpdateInfoPanel(std::int32_t, bool) {}
+namespace {
 
-void TMultiplot::SeriesBoxClicked(MultiplotSeriesCheckBox*) {}
+const char* const HotkeyNames[4] = {"Delete Above", "Delete Between", "Delete Below", "Toggle Obs Use"};
 
-void TMultiplot::SelectSeries() {}
+void SetBackground(QWidget* widget, std::uint32_t colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, Gui::FromColourValue(colour));
+    widget->setPalette(palette);
+}
 
-void TMultiplot::ShowLegend() {}
+}  // namespace
+
+void TMultiplot::ConnectControls()
+{
+    connect(ScaleBy, &QComboBox::activated, this, [this] { SelectScaleClick(); });
+    connect(ApplyScaleSelectedBtn, &QPushButton::clicked, this, [this] { ApplyScaleBtnClick(ApplyScaleSelectedBtn); });
+    connect(ApplyScaleAllBtn, &QPushButton::clicked, this, [this] { ApplyScaleBtnClick(ApplyScaleAllBtn); });
+    for (QLineEdit* edit : {ScaleByValue, ScaleMin, ScaleMax})
+        connect(edit, &QLineEdit::returnPressed, this, [this] { ScaleByValueKeyPress(); });
+    connect(ApplySeriesAllBtn, &QPushButton::clicked, this,
+            [this] { ApplySeriesSelectedBtnClick(ApplySeriesAllBtn); });
+    connect(MainMenuViewColour, &QMenu::triggered, this, [this](QAction* item) { ViewColourClick(item); });
+    connect(MainMenuOptionsLoadPalette, &QAction::triggered, this, [this] { MainMenuOptionsLoadPaletteClick(); });
+    connect(MainMenuOptionsSavePalette, &QAction::triggered, this, [this] { MainMenuOptionsSavePaletteClick(); });
+    connect(MainMenuOptionsHotkeys, &QMenu::triggered, this, [this](QAction* item) { MainMenuOptionsHotkeysClick(item); });
+    connect(MainMenuOptionsMouseWheel, &QMenu::triggered, this,
+            [this](QAction* item) { MainMenuOptionsMouseWheelPlotUpDownClick(item); });
+    connect(MainMenuViewZoomFactor, &QAction::triggered, this, [this] { MainMenuViewZoomFactorClick(); });
+    connect(MainMenuViewGridLines, &QAction::triggered, this, [this] { MainMenuViewGridLinesClick(); });
+    connect(MainMenuViewCursor, &QMenu::triggered, this, [this](QAction* item) { MainMenuViewCursorClick(item); });
+    connect(MainMenuViewPlotNames, &QAction::triggered, this, [this] { MainMenuViewPlotNamesClick(); });
+    connect(MainMenuViewMarkers, &QAction::triggered, this, [this] { MainMenuViewMarkersClick(); });
+    connect(MainMenuViewLayoutHorizontal, &QAction::triggered, this, [this] { MainMenuViewLayoutHorizontalClick(); });
+    connect(Splitter, &QSplitter::splitterMoved, this, [this] { SplitterMoved(); });
+    connect(Shot_TimeBtn, &QToolButton::clicked, this, [this] { Shot_TimeBtnClick(); });
+    connect(PlotPointsBtn, &QToolButton::clicked, this, [this] { PlotPointsBtnClick(); });
+    connect(NominalBtn, &QToolButton::clicked, this, [this] { NominalBtnClick(); });
+    for (QToolButton* button : {DeltaBtn, ROCBtn, AccBtn, PolyDeltaBtn})
+        connect(button, &QToolButton::clicked, this, [this, button] { ROCDeltaBtnClick(button); });
+    connect(DPolyOrderUpDown, &QSpinBox::valueChanged, this, [this](int value) { DPolyOrderUpDownChangingEx(value); });
+    DPolyOrderUpDown->installEventFilter(this);
+    for (QObject* child : DPolyOrderUpDown->children())
+        if (child->isWidgetType())
+            child->installEventFilter(this);
+    connect(ZoomWindowBtn, &QToolButton::clicked, this, [this] { ZoomWindowBtnClick(); });
+}
+
+void TMultiplot::UpdateInfoPanel(std::int32_t plot, bool show)
+{
+    if (plot < 0 || plot >= PlotCount)
+        return;
+    PlotLabel->setText(QString::fromStdString(Data.PlotNames[static_cast<std::size_t>(plot)]));
+    if (!show || !IsShownPlot(plot)) {
+        Mean->clear();
+        Stdev->clear();
+        SeriesType->clear();
+        InfoNumObs->clear();
+        return;
+    }
+    const SinglePlotModel& m = Plots[static_cast<std::size_t>(plot)]->Model();
+    PlotZoomOut1->setEnabled(m.XZoomed || m.YZoomed);
+    const std::int32_t r = Data.Plots[static_cast<std::size_t>(plot)].ReferenceSeries;
+    const std::string name = r >= 0 && r < SeriesCount ? Data.SeriesNames[static_cast<std::size_t>(r)] : std::string();
+    SeriesType->setText(QString::fromStdString(MultiplotControls::SeriesTypeText(m.Flags, name)));
+    SetBackground(ActiveColour, r >= 0 && r < SeriesCount ? Colours[static_cast<std::size_t>(r)] : 0);
+    ActiveColour->update();
+    if (r >= 0 && static_cast<std::size_t>(r) < m.Stats.size()) {
+        const SeriesStatValues& stats = m.Stats[static_cast<std::size_t>(r)];
+        // An absent mean shows nothing rather than the last plot's mean.
+        Mean->setText(stats.mean == NullDoubleValue ? QString() : QString::fromStdString(m.FormatValue(stats.mean)));
+        Stdev->setText(QString::fromStdString(Utils::FormatFixedDot(stats.standardDeviation, 3)));
+    } else {
+        Mean->clear();
+        Stdev->clear();
+    }
+    InfoNumObs->setText(QString::number(m.SampleCount));
+    const std::int32_t partner = ComparisonPartners[static_cast<std::size_t>(plot)];
+    if (partner >= 0 && partner < PlotCount) {
+        Label0->setText("Vs");
+        Info0->setText(QString::fromStdString(Data.PlotNames[static_cast<std::size_t>(partner)]));
+    } else {
+        Label0->clear();
+        Info0->clear();
+    }
+}
+
+void TMultiplot::SelectScaleClick()
+{
+    if (Building || CurrentPlot < 0 || CurrentPlot >= PlotCount)
+        return;
+    TWaitCursor wait;
+    const std::int32_t mode = ScaleBy->currentIndex();
+    const single_plot_attribute_struct& a = Data.Plots[static_cast<std::size_t>(CurrentPlot)].Attributes;
+    const auto text = [](float v) { return QString::fromStdString(MultiplotControls::ScaleEditText(v)); };
+    if (mode == SeriesCount + 1) {
+        ScaleMin->setText(text(a.ScaleMin));
+        ScaleMax->setText(text(a.ScaleMax));
+        ScaleByValueLabel->clear();
+        ScaleByValue->hide();
+        ScaleMaxMinPanel->show();
+        ScaleValuePanel->show();
+    } else if (mode == SeriesCount + 2 || mode == SeriesCount + 3) {
+        const bool mean = mode == SeriesCount + 2;
+        ScaleByValueLabel->setText(mean ? "Mean \u00B1" : "Nominal \u00B1");
+        ScaleByValue->setText(text(mean ? a.MeanRange : a.NominalRange));
+        ScaleByValue->show();
+        ScaleMaxMinPanel->hide();
+        ScaleValuePanel->show();
+    } else {
+        ScaleValuePanel->hide();
+    }
+}
+
+void TMultiplot::ApplyScaleBtnClick(QObject* sender)
+{
+    if (CurrentPlot < 0 || CurrentPlot >= PlotCount)
+        return;
+    single_plot_attribute_struct scale = Data.Plots[static_cast<std::size_t>(CurrentPlot)].Attributes;
+    scale.ScaleBy = ScaleBy->currentIndex();
+    const auto number = [](const QLineEdit* edit) {
+        return static_cast<float>(MultiplotControls::LeadingNumber(edit->text().toStdString()));
+    };
+    if (scale.ScaleBy == SeriesCount + 1) {
+        const MultiplotControls::MinMax limits = MultiplotControls::OrderedMinMax(number(ScaleMin), number(ScaleMax));
+        scale.ScaleMin = limits.Min;
+        scale.ScaleMax = limits.Max;
+        if (limits.Swapped) {
+            ScaleMin->setText(QString::fromStdString(MultiplotControls::ScaleEditText(limits.Min)));
+            ScaleMax->setText(QString::fromStdString(MultiplotControls::ScaleEditText(limits.Max)));
+        }
+    } else if (scale.ScaleBy == SeriesCount + 2) {
+        scale.MeanRange = number(ScaleByValue);
+    } else if (scale.ScaleBy == SeriesCount + 3) {
+        scale.NominalRange = number(ScaleByValue);
+    }
+    const auto copyScale = [&scale](single_plot_attribute_struct& target) {
+        target.ScaleBy = scale.ScaleBy;
+        target.ScaleMin = scale.ScaleMin;
+        target.ScaleMax = scale.ScaleMax;
+        target.MeanRange = scale.MeanRange;
+        target.NominalRange = scale.NominalRange;
+        target.Reserved1 = scale.Reserved1;
+    };
+    if (sender == ApplyScaleAllBtn) {
+        for (single_plot_parms_struct& plot : Data.Plots)
+            copyScale(plot.Attributes);
+        RedrawShownPlots();
+    } else {
+        copyScale(Data.Plots[static_cast<std::size_t>(CurrentPlot)].Attributes);
+        TWaitCursor wait;
+        RedrawPlot(CurrentPlot);
+    }
+}
+
+void TMultiplot::ScaleByValueKeyPress() { ApplyScaleBtnClick(nullptr); }
+
+void TMultiplot::ApplySeriesSelectedBtnClick(QObject* sender)
+{
+    if (CurrentPlot < 0 || CurrentPlot >= PlotCount)
+        return;
+    std::vector<std::int32_t> selected;
+    for (const MultiplotSeriesCheckBox* box : SeriesCheckBoxes)
+        if (box->Selected)
+            selected.push_back(box->SeriesIndex);
+    const std::int32_t reference = Data.Plots[static_cast<std::size_t>(CurrentPlot)].ReferenceSeries;
+    const auto apply = [&](single_plot_parms_struct& plot, bool all) {
+        plot.Attributes.SelectedSeries = selected;
+        UpdateAttributeCounts(plot.Attributes);
+        if (all)
+            plot.ReferenceSeries = reference;
+    };
+    if (sender == ApplySeriesAllBtn)
+        for (single_plot_parms_struct& plot : Data.Plots)
+            apply(plot, true);
+    else
+        apply(Data.Plots[static_cast<std::size_t>(CurrentPlot)], false);
+    RedrawShownPlots();
+    SelectSeries(CurrentPlot);
+}
+
+void TMultiplot::SeriesBoxClicked(MultiplotSeriesCheckBox* box)
+{
+    if (CurrentPlot < 0 || CurrentPlot >= PlotCount)
+        return;
+    TWaitCursor wait;
+    for (MultiplotSeriesCheckBox* each : SeriesCheckBoxes)
+        each->Selected = each->isChecked();
+    single_plot_parms_struct& plot = Data.Plots[static_cast<std::size_t>(CurrentPlot)];
+    MultiplotControls::ApplySeriesClick(plot.ReferenceHistory, plot.ReferenceSeries, box->SeriesIndex,
+                                        box->isChecked());
+    ApplySeriesSelectedBtnClick(nullptr);
+    UpdateInfoPanel(MousePlot, true);
+    if (LegendShown)
+        ShowLegend();
+}
+
+void TMultiplot::SelectSeries(std::int32_t plot)
+{
+    if (plot < 0 || plot >= PlotCount)
+        return;
+    // Checked states set here are no clicks: SeriesBoxClicked does not run.
+    for (MultiplotSeriesCheckBox* box : SeriesCheckBoxes)
+        box->setChecked(false);
+    for (const std::int32_t series : Data.Plots[static_cast<std::size_t>(plot)].Attributes.SelectedSeries)
+        if (series >= 0 && static_cast<std::size_t>(series) < SeriesCheckBoxes.size())
+            SeriesCheckBoxes[static_cast<std::size_t>(series)]->setChecked(true);
+}
 
 void TMultiplot::EnableEditItems(bool) {}
 
-void TMultiplot::SelectScaleClick() {}
+void TMultiplot::ShowLegend()
+{
+    if (CurrentPlot < 0 || CurrentPlot >= PlotCount)
+        return;
+    if (!LegendShown || !Legend) {
+        Legend = new TPlotLegend(this);
+        connect(Legend, &TPlotLegend::Closed, this, [this] { LegendShown = false; });
+    }
+    LegendShown = true;
+    const std::int32_t reference = Data.Plots[static_cast<std::size_t>(CurrentPlot)].ReferenceSeries;
+    Legend->ShowSeries(CurrentPlot, Data.Overlays[static_cast<std::size_t>(CurrentPlot)], Data.PlotNames,
+                       reference >= 0 && reference < SeriesCount ? Colours[static_cast<std::size_t>(reference)] : 0);
+    Legend->show();
+    activateWindow();
+}
+
+void TMultiplot::ViewColourClick(QAction* item)
+{
+    const std::int32_t tag = item->data().toInt();
+    CreateDialogs();
+    ColorDialog->setCurrentColor(Gui::FromColourValue(tag < SeriesCount ? Colours[static_cast<std::size_t>(tag)] : 0));
+    if (Gui::ExecModal(*ColorDialog) != QDialog::Accepted)
+        return;
+    TWaitCursor wait;
+    const std::uint32_t colour = Gui::ToColourValue(ColorDialog->selectedColor());
+    static constexpr int Named[6] = {BackgroundColour, GridColour, CursorColour, NominalColour, InterpolationColour,
+                                     EditColour};
+    if (tag < SeriesCount) {
+        Colours[static_cast<std::size_t>(tag)] = colour;
+        SeriesCheckBoxes[static_cast<std::size_t>(tag)]->SetColour(colour);
+    } else if (tag - SeriesCount < 6) {
+        Colours[static_cast<std::size_t>(Named[tag - SeriesCount])] = colour;
+    }
+    SetBackground(PlotCanvas, Colours[BackgroundColour]);
+    SetBackground(PlotBox, Colours[BackgroundColour]);
+    RedrawShownPlots();
+}
+
+void TMultiplot::RedrawShownPlots()
+{
+    TWaitCursor wait;
+    for (std::int32_t i = 0; i < PlotsPerScreen; ++i)
+        RedrawPlot(FirstShownPlot + i);
+}
+
+void TMultiplot::RemakeShownPlots()
+{
+    for (std::int32_t i = 0; i < PlotsPerScreen; ++i) {
+        const std::int32_t plot = FirstShownPlot + i;
+        if (plot >= PlotCount)
+            break;
+        FreePlot(plot);
+        Plots[static_cast<std::size_t>(plot)] = RepaintPlots(plot, i * PlotHeight, false, false);
+        RedrawPlot(plot);
+    }
+}
+
+void TMultiplot::MainMenuOptionsLoadPaletteClick()
+{
+    CreateDialogs();
+    Gui::PrepareOpenDialog(*OpenDialog, Utils::GetExeFolder(), "");
+    if (Gui::ExecModal(*OpenDialog) != QDialog::Accepted)
+        return;
+    const std::string path = Gui::GetDialogFileName(*OpenDialog);
+    if (path.empty() || !ReadPalette(path))
+        return;
+    RedrawShownPlots();
+}
+
+void TMultiplot::MainMenuOptionsSavePaletteClick()
+{
+    CreateDialogs();
+    Gui::PrepareSaveDialog(*SaveDialog, Utils::GetExeFolder(), "");
+    if (Gui::ExecModal(*SaveDialog) != QDialog::Accepted)
+        return;
+    const std::string path = Gui::GetDialogFileName(*SaveDialog);
+    if (!path.empty())
+        WritePalette(path);
+}
+
+void TMultiplot::MainMenuOptionsHotkeysClick(QAction* item)
+{
+    const int tag = item->data().toInt();
+    if (tag < 0 || tag > 3)
+        return;
+    const char current = Parms.HotKeys[tag];
+    const DialogResult answer =
+        PromptForText(this, HotkeyNames[tag], "Key:", Utils::Cp1252ToUtf8(std::string(1, current)));
+    if (answer.Ok)
+        Parms.HotKeys[tag] = MultiplotControls::HotKeyAnswer(current, answer.Text1);
+}
+
+void TMultiplot::MainMenuOptionsMouseWheelPlotUpDownClick(QAction* item) { item->setChecked(true); }
+
+void TMultiplot::MainMenuViewZoomFactorClick()
+{
+    const DialogResult answer =
+        PromptForText(this, "Zoom Factor", "Zoom Factor:", Utils::FormatDoubleDot(ZoomFactor));
+    if (!answer.Ok)
+        return;
+    if (const auto factor = MultiplotControls::ZoomFactorAnswer(answer.Text1))
+        ZoomFactor = *factor;
+}
+
+void TMultiplot::MainMenuViewGridLinesClick() { RedrawShownPlots(); }
+
+void TMultiplot::MainMenuViewCursorClick(QAction*) {}
+
+void TMultiplot::MainMenuViewPlotNamesClick()
+{
+    TWaitCursor wait;
+    TopMargin = MainMenuViewPlotNames->isChecked() ? 20 : 9;
+    RemakeShownPlots();
+}
+
+void TMultiplot::MainMenuViewMarkersClick() { RemakeShownPlots(); }
+
+void TMultiplot::MainMenuViewLayoutHorizontalClick()
+{
+    Parms.AuxPanelAlign = MainMenuViewLayoutHorizontal->isChecked() ? 3 : 2;
+    ApplyAuxPanelLayout();
+    FormResize();
+}
+
+void TMultiplot::SplitterMoved()
+{
+    FormResize();
+    if (Parms.AuxPanelAlign == 3)
+        Parms.AuxPanelWidth = AuxPanel->width();
+    else
+        Parms.AuxPanelHeight = AuxPanel->height();
+}
+
+void TMultiplot::Shot_TimeBtnClick()
+{
+    XByShot = !Shot_TimeBtn->isChecked();
+    XLabel->setText(XByShot ? "SP:" : "Secs:");
+    RedrawShownPlots();
+}
+
+void TMultiplot::PlotPointsBtnClick() { RedrawShownPlots(); }
+
+void TMultiplot::NominalBtnClick() { RedrawShownPlots(); }
+
+void TMultiplot::ROCDeltaBtnClick(QToolButton* sender)
+{
+    // One group: a button pressed down releases the others; a second click releases it.
+    if (sender->isChecked())
+        for (QToolButton* other : {DeltaBtn, ROCBtn, AccBtn, PolyDeltaBtn})
+            if (other != sender)
+                other->setChecked(false);
+    if (sender == PolyDeltaBtn && PolyDeltaBtn->isChecked())
+        PolyDOrder = DPolyOrderUpDown->value();
+    TWaitCursor wait;
+    std::vector<std::pair<std::int32_t, bool>> kept;
+    for (std::int32_t i = 0; i < PlotsPerScreen; ++i) {
+        const std::int32_t plot = FirstShownPlot + i;
+        if (!IsShownPlot(plot))
+            continue;
+        SinglePlot& p = *Plots[static_cast<std::size_t>(plot)];
+        kept.emplace_back(plot, p.Model().YZoomed);
+        p.Model().Flags = GetDerivedSeriesFlags();
+        p.Model().DPolyOrder = PolyDOrder;
+        p.ApplyDerivedSeries(true);
+        p.Model().YZoomed = false;
+        p.ComputeAllSeriesStats();
+    }
+    for (const auto& [plot, yZoomed] : kept) {
+        RedrawPlot(plot);
+        if (IsShownPlot(plot))
+            Plots[static_cast<std::size_t>(plot)]->Model().YZoomed = yZoomed;
+    }
+    ReportFailedFits();
+}
+
+void TMultiplot::DPolyOrderUpDownChangingEx(int newValue)
+{
+    if (newValue >= 1 && newValue <= 25)
+        PolyDeltaBtn->setText(QString::number(newValue));
+}
+
+void TMultiplot::DPolyOrderUpDownMouseUp()
+{
+    if (PolyDeltaBtn->isChecked())
+        ROCDeltaBtnClick(PolyDeltaBtn);
+}
+
+void TMultiplot::ZoomWindowBtnClick()
+{
+    ZoomWindowBtn->setToolTip(ZoomWindowBtn->isChecked() ? "Disable Zoom Window" : "Enable Zoom Window");
+}
+
+bool TMultiplot::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease &&
+        (watched == DPolyOrderUpDown || watched->parent() == DPolyOrderUpDown))
+        DPolyOrderUpDownMouseUp();
+    return QMainWindow::eventFilter(watched, event);
+}

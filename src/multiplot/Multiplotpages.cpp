@@ -156,6 +156,7 @@ void TMultiplot::FormShow()
         UpdatePlotSizes();
     // Plot 0 is current, so this always builds the page.
     GoToPlot(0);
+    PlotBox->setFocus();
     resizeHandlerOn_ = true;
     ShowListWindow(Parms.ListShowing);
     FormResize();

@@ -48,7 +48,7 @@ public:
             w_.ScaleBy->setCurrentIndex(mode);
         }
         w_.SelectScaleClick();
-        w_.SelectSeries();
+        w_.SelectSeries(plot);
     }
     void SetMousePlot(std::int32_t plot) override { w_.MousePlot = plot; }
 
