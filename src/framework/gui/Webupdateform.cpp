@@ -7,46 +7,26 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QNetworkAccessManager>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Controlutils.h"
+#include "framework/gui/Graphicsutils.h"
+#include "framework/gui/Guimediators.h"
+#include "framework/gui/Modalseam.h"
 #include "framework/utils/Definitions.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "framework/utils/Versioninfo.h"
 
 namespace {
-
-QPixmap DrawLogo(int size)
-{
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 84, 147));
-    painter.drawRoundedRect(QRectF(1, 1, size - 2, size - 2), size / 6.0, size / 6.0);
-    painter.setBrush(QColor(255, 255, 255));
-    // Two arrows pointing down: a download.
-    const double c = size / 2.0;
-    const double w = size / 5.0;
-    for (double top : {size * 0.18, size * 0.42}) {
-        QPolygonF arrow;
-        arrow << QPointF(c - w * 1.4, top) << QPointF(c, top + w * 1.3) << QPointF(c + w * 1.4, top)
-              << QPointF(c + w * 1.4, top + w * 0.6) << QPointF(c, top + w * 1.9) << QPointF(c - w * 1.4, top + w * 0.6);
-        painter.drawPolygon(arrow);
-    }
-    painter.drawRect(QRectF(size * 0.2, size * 0.8, size * 0.6, size * 0.06));
-    return pixmap;
-}
 
 std::vector<std::string> SplitTextLines(const QByteArray& body)
 {
@@ -89,8 +69,7 @@ TWebUpdateForm::TWebUpdateForm(QWidget* owner, const std::string& productName, c
     MainPanel->setObjectName(QStringLiteral("MainPanel"));
     Logo = new QLabel(MainPanel);
     Logo->setObjectName(QStringLiteral("Logo"));
-    Logo->setPixmap(DrawLogo(56));
-    Logo->setFixedSize(56, 56);
+    Logo->setPixmap(Gui::GetLogo().scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     ProductName = new QLabel(QString::fromStdString(productName_), MainPanel);
     ProductName->setObjectName(QStringLiteral("ProductName"));
     QFont big = ProductName->font();
@@ -168,16 +147,14 @@ TWebUpdateForm::TWebUpdateForm(QWidget* owner, const std::string& productName, c
     layout->addWidget(ProgressBar);
     layout->addWidget(StatusBar);
 
-    progressResetTimer_ = new QTimer(this);
-    progressResetTimer_->setSingleShot(true);
-    progressResetTimer_->setInterval(2500);
-    connect(progressResetTimer_, &QTimer::timeout, this, [this] { ProgressBar->setValue(0); });
+    progress_ = std::make_unique<Gui::ProgressBarMediator>(ProgressBar);
 
     connect(PerformUpdateButton, &QPushButton::clicked, this, [this] { PerformUpdateButtonClick(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
     connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
 
     resize(520, 440);
+    Gui::PlaceNearMainForm(this, 0, 0);
     CancelButton->setEnabled(false);
     ShowVersionStatus();
 }
@@ -287,7 +264,7 @@ void TWebUpdateForm::StartUpdate()
     updating_ = true;
     // A cancelled update before this one must not cancel this one.
     cancelRequested_ = false;
-    ResetProgress();
+    progress_->Reset();
     fileIndex_ = 0;
     keptFiles_.clear();
     DownloadNext();
@@ -365,7 +342,7 @@ void TWebUpdateForm::FinishUpdate()
     CancelButton->setEnabled(false);
     CloseButton->setEnabled(true);
     StatusBar->clearMessage();
-    CompleteProgress();
+    progress_->Complete();
     updating_ = false;
 }
 
@@ -413,7 +390,7 @@ void TWebUpdateForm::done(int result)
 
 void TWebUpdateForm::ShowModal()
 {
-    exec();
+    Gui::ExecModal(*this);
 }
 
 void TWebUpdateForm::FreeOnClose()
@@ -447,7 +424,7 @@ void TWebUpdateForm::WebUpdateFileProgress(const std::string& fileName, qint64 p
 {
     if (fileName.find("setup") == std::string::npos || size <= 0)
         return;
-    SetProgressPercent(static_cast<int>(static_cast<double>(position) / static_cast<double>(size) * 100.0));
+    progress_->SetPosition(static_cast<int>(static_cast<double>(position) / static_cast<double>(size) * 100.0));
     StatusBar->showMessage(QString::fromStdString("Downloading file: " + Utils::GetFileNameOrEmpty(fileName)));
 }
 
@@ -455,7 +432,7 @@ void TWebUpdateForm::WebUpdateProgressCancel(bool& cancel)
 {
     if (cancelRequested_) {
         cancel = true;
-        CompleteProgress();
+        progress_->Complete();
     }
 }
 
@@ -474,23 +451,6 @@ void TWebUpdateForm::WebUpdateStatus(const std::string& statusText, int statusCo
 }
 
 void TWebUpdateForm::WebUpdateAppRestart() {}
-
-void TWebUpdateForm::ResetProgress()
-{
-    SetProgressPercent(0);
-}
-
-void TWebUpdateForm::SetProgressPercent(int percent)
-{
-    ProgressBar->setValue(std::clamp(percent, 0, 100));
-}
-
-void TWebUpdateForm::CompleteProgress()
-{
-    ProgressBar->setValue(100);
-    ProgressBar->repaint();
-    progressResetTimer_->start();
-}
 
 namespace Gui {
 

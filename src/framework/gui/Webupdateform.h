@@ -21,7 +21,10 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
-class QTimer;
+
+namespace Gui {
+class ProgressBarMediator;
+}
 
 class TWebUpdateForm : public QDialog {
     Q_OBJECT
@@ -90,16 +93,13 @@ private:
     void StopTransfer();
     void RemoveKeptFiles();
     QUrl FileAddress(const std::string& name) const;
-    void ResetProgress();
-    void SetProgressPercent(int percent);
-    void CompleteProgress();
 
     std::string productName_;
     Gui::UpdateEndpoints endpoints_;
     std::string controlAddress_;
     QNetworkAccessManager* network_;
     QPlainTextEdit* whatsNewFrame_;
-    QTimer* progressResetTimer_;
+    std::unique_ptr<Gui::ProgressBarMediator> progress_;
     bool newVersion_ = false;
     bool cancelRequested_ = false;
     bool updating_ = false;

@@ -15,6 +15,8 @@
 #include "framework/app/Webupdatemanager.h"
 #include "framework/gui/Webupdateform.h"
 #include "support/Recordingmessageservice.h"
+#include "support/Screenshots.h"
+#include "support/Scriptedmodalrunner.h"
 #include "support/Testutils.h"
 
 namespace fs = std::filesystem;
@@ -174,11 +176,9 @@ TEST(WebUpdateForm, CheckFindsTheNewVersionAndShowsWhatIsNew)
                                  "GET /media/software/tessor/whatsnew.txt"}));
     form->show();
     QApplication::processEvents();
-    const fs::path dir = TESSOR_SCREENSHOT_DIR;
-    fs::create_directories(dir);
     const QImage image = form->grab().toImage();
     EXPECT_GT(image.width(), 400);
-    image.save(QString::fromStdString((dir / "webupdateform.png").string()));
+    EXPECT_TRUE(TestSupport::SaveScreenshot(image, "webupdateform.png"));
 
     // The same or an older version on the site: no new version, nothing fetched beyond the control file.
     site.version = "6.10.0";
@@ -243,19 +243,16 @@ TEST(WebUpdateForm, YesShowsTheWindowModally)
     const Gui::UpdateEndpoints endpoints = site.server.Endpoints();
     App::WebUpdateManager manager("Tessor", Gui::WebUpdateWindowFactory(nullptr, [endpoints] { return endpoints; }));
     bool finished = false;
-    QString shownVersion;
     manager.SetFinishedHandler([&] { finished = true; });
-    // Closes the window once it is up, as the person would.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* form = qobject_cast<TWebUpdateForm*>(QApplication::activeModalWidget())) {
-            shownVersion = form->NewVersion->text();
-            form->CloseButton->click();
-        }
-    });
-    closer.start(20);
+    QString shownVersion;
+    TestSupport::ScriptedModalRunner runner;
+    runner.Expect("TWebUpdateForm", {TestSupport::Do([&](QDialog& dialog) {
+                                         shownVersion = static_cast<TWebUpdateForm&>(dialog).NewVersion->text();
+                                     }),
+                                     TestSupport::Click("CloseButton")});
     manager.CheckNow();
     ASSERT_TRUE(WaitFor([&] { return finished; }));
+    EXPECT_EQ(runner.Pending(), 0u);
     EXPECT_EQ(shownVersion, "6.12");
 }
 
