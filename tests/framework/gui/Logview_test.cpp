@@ -1,0 +1,344 @@
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QMenu>
+#include <QPageLayout>
+#include <QPointer>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+#include "framework/gui/Finddialogs.h"
+#include "framework/gui/Logviewform.h"
+#include "framework/gui/Logviewframe.h"
+#include "framework/gui/Previewform.h"
+#include "framework/gui/Spsformatdialog.h"
+#include "framework/gui/Textfiles.h"
+#include "framework/utils/Versioninfo.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Screenshots.h"
+#include "support/Scriptedmodalrunner.h"
+#include "support/Testutils.h"
+
+using namespace TestSupport;
+
+namespace {
+
+void WaitUntil(const std::function<bool()>& done, int timeoutMs = 3000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void SendKeyRelease(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(target, &release);
+}
+
+}  // namespace
+
+TEST(TLogViewTest, LinesStatusAndTheWindowFreesItself)
+{
+    QPointer<TLogView> view = new TLogView(nullptr);
+    view->setWindowTitle("Warnings");
+    view->AddLines({"Line 1001 point 2002: no shot", "Line 1001 point 2004: no shot", "Überlauf"});
+    view->ScrollToStart();
+    view->show();
+    EXPECT_EQ(view->StatusBar->currentMessage(), "Line: 1  Col: 1");
+    QTextCursor cursor = view->MainLog->textCursor();
+    cursor.setPosition(view->MainLog->document()->findBlockByNumber(1).position() + 5);
+    view->MainLog->setTextCursor(cursor);
+    EXPECT_EQ(view->StatusBar->currentMessage(), "Line: 2  Col: 6");
+    EXPECT_EQ(view->MainLog->document()->blockCount(), 3);
+    QStringList menu;
+    for (QAction* a : view->PopupMenu->actions())
+        menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(menu.join(","), "Find,Replace,Filter,-,Select All,Copy,Paste,-,Print,Save As,Open,-,Close");
+    EXPECT_TRUE(SaveScreenshot(*view, "logview.png"));
+    view->close();
+    WaitUntil([&] { return view.isNull(); });
+    EXPECT_TRUE(view.isNull());
+}
+
+TEST(TLogViewTest, MissingFileAndSaveAsOverAnExistingFile)
+{
+    ScopedRecordingMessageService messages;
+    TempDir dir;
+    {
+        auto* view = new TLogView(nullptr, (dir / "none.txt").string(), true, true, true);
+        EXPECT_EQ(messages.Texts().back(), "Unable to find file: " + (dir / "none.txt").string());
+        delete view;
+    }
+    WriteFile(dir / "a.txt", "first\r\nsecond\r\n");
+    WriteFile(dir / "b.txt", "old");
+    TLogView view(nullptr, (dir / "a.txt").string(), true, true, true);
+    view.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(view.windowTitle().toStdString(), (dir / "a.txt").string());
+    EXPECT_EQ(view.MainLog->toPlainText(), "first\nsecond");
+    EXPECT_FALSE(view.IsModified());
+
+    // Save As over b.txt: No (7) and Escape (2) keep it, Yes writes.
+    for (int answer : {App::IDNO, App::IDCANCEL, App::IDYES}) {
+        ScriptedModalRunner runner;
+        runner.Expect("SaveDialog", {ChooseFile((dir / "b").string())});
+        messages.ScriptAnswers({answer});
+        EXPECT_EQ(view.SaveAs(), answer == App::IDYES);
+        EXPECT_EQ(messages.Texts().back(), (dir / "b.txt").string() + "\n\nOverwrite existing file?");
+        EXPECT_EQ(ReadFile(dir / "b.txt"), answer == App::IDYES ? "first\r\nsecond\r\n" : "old");
+    }
+    EXPECT_EQ(view.FileName, (dir / "b.txt").string());
+    EXPECT_EQ(view.windowTitle().toStdString(), (dir / "b.txt").string());
+}
+
+TEST(TLogViewTest, OpenThenSaveWritesTheOpenedFile)
+{
+    ScopedRecordingMessageService messages;
+    TempDir dir;
+    WriteFile(dir / "a.txt", "aaa\r\n");
+    WriteFile(dir / "b.txt", "bbb\r\n");
+    TLogView view(nullptr, (dir / "a.txt").string(), true, true, true);
+    view.setAttribute(Qt::WA_DeleteOnClose, false);
+    ScriptedModalRunner runner;
+    runner.Expect("OpenDialog", {ChooseFile((dir / "b.txt").string())});
+    view.PopupMenuOpenClick();
+    EXPECT_EQ(view.MainLog->toPlainText(), "bbb");
+    view.MainLog->append("ccc ©");
+    ASSERT_TRUE(view.Save());
+    EXPECT_EQ(ReadFile(dir / "a.txt"), "aaa\r\n");
+    EXPECT_EQ(ReadFile(dir / "b.txt"), "bbb\r\nccc \xA9\r\n");  // Windows-1252 when it fits
+    view.MainLog->append("ΣΤ");
+    ASSERT_TRUE(view.Save());
+    EXPECT_EQ(ReadFile(dir / "b.txt"), "\xEF\xBB\xBF" "bbb\r\nccc \xC2\xA9\r\n\xCE\xA3\xCE\xA4\r\n");
+}
+
+TEST(TLogViewTest, ModifiedTextWhoseSaveFailsStaysOpen)
+{
+    ScopedRecordingMessageService messages;
+    TempDir dir;
+    WriteFile(dir / "a.txt", "x\r\n");
+    QPointer<TLogView> view = new TLogView(nullptr, (dir / "a.txt").string(), true, true, true);
+    view->show();
+    view->SetFileName((dir / "gone" / "a.txt").string());  // a folder that does not exist
+    view->MainLog->append("changed");
+    {
+        ScriptedModalRunner runner;
+        runner.Expect("SaveDialog", {PressKey(Qt::Key_Escape)});
+        messages.ScriptAnswers({App::IDYES, App::IDOK});
+        EXPECT_FALSE(view->close());
+        ASSERT_FALSE(view.isNull());
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_TRUE(view->IsModified());
+        const auto texts = messages.Texts();
+        ASSERT_GE(texts.size(), 2u);
+        EXPECT_EQ(texts[texts.size() - 2], "Save changes?");
+        EXPECT_EQ(texts.back().rfind("Unable to save file:\n\n    " + (dir / "gone" / "a.txt").string(), 0), 0u);
+    }
+    messages.ScriptAnswers({App::IDCANCEL});
+    EXPECT_FALSE(view->close());
+    messages.ScriptAnswers({App::IDNO});
+    EXPECT_TRUE(view->close());
+    WaitUntil([&] { return view.isNull(); });
+    EXPECT_EQ(ReadFile(dir / "a.txt"), "x\r\n");
+}
+
+TEST(TLogViewTest, FindReplaceAndTheirDialogs)
+{
+    ScopedRecordingMessageService messages;
+    TLogView view(nullptr);
+    view.setAttribute(Qt::WA_DeleteOnClose, false);
+    view.AddLines({"alpha beta", "beta gamma", "alpha"});
+    view.ScrollToStart();
+    view.show();
+    view.FindDialog->FindEdit->setText("beta");
+    view.FindDialog->FindNextBtn->click();
+    EXPECT_EQ(view.MainLog->textCursor().selectedText(), "beta");
+    EXPECT_EQ(view.StatusBar->currentMessage(), "Line: 1  Col: 7");
+    SendKeyRelease(view.MainLog, Qt::Key_F3);
+    EXPECT_EQ(view.StatusBar->currentMessage(), "Line: 2  Col: 1");
+    SendKeyRelease(view.MainLog, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(view.FindDialog->isVisible());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(view.MainLog, &escape);
+    EXPECT_FALSE(view.FindDialog->isVisible());
+
+    view.ReplaceSelection("gamma", "x");  // the selection is "beta": nothing happens
+    EXPECT_EQ(view.MainLog->toPlainText(), "alpha beta\nbeta gamma\nalpha");
+    view.ReplaceSelection("beta", "BETA");
+    EXPECT_EQ(view.MainLog->toPlainText(), "alpha beta\nBETA gamma\nalpha");
+    view.MainLog->moveCursor(QTextCursor::Start);
+    EXPECT_EQ(view.ReplaceAllText("alpha", "a", {true, true}), 2);
+    EXPECT_EQ(view.MainLog->toPlainText(), "a beta\nBETA gamma\na");
+    EXPECT_EQ(messages.Texts().back(), "2 replacements made throughout document");
+}
+
+TEST(TLogViewTest, EscapeStopsALongFilterAndCancelRestoresTheText)
+{
+    ScopedRecordingMessageService messages;
+    TLogView view(nullptr);
+    view.setAttribute(Qt::WA_DeleteOnClose, false);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5000; ++i)
+        lines.push_back("shot " + std::to_string(i) + (i % 2 ? " odd" : " even"));
+    view.AddLines(lines);
+    view.show();
+    view.SetFilterSliceLines(100);
+    {
+        ScriptedModalRunner runner;
+        runner.Expect("TDialog", {SetText("Edit1", " ODD "), Click("OKBtn")});
+        view.PopupMenuFilterClick();
+    }
+    EXPECT_TRUE(view.FilterRunning());
+    EXPECT_FALSE(view.MainLog->isVisible());
+    QApplication::processEvents();
+    SendKeyRelease(&view, Qt::Key_Escape);
+    WaitUntil([&] { return !view.FilterRunning(); });
+    EXPECT_TRUE(view.Filtered);
+    EXPECT_TRUE(view.MainLog->isVisible());
+    const int kept = view.MainLog->document()->blockCount();
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 2500);
+    EXPECT_TRUE(view.MainLog->document()->firstBlock().text().endsWith("odd"));
+    {
+        ScriptedModalRunner runner;
+        runner.Expect("TDialog", {Click("CancelBtn")});
+        view.PopupMenuFilterClick();
+    }
+    EXPECT_FALSE(view.Filtered);
+    EXPECT_EQ(view.MainLog->document()->blockCount(), 5000);
+    // A whole filter, then a second one on the kept lines.
+    view.ApplyFilter("odd", true);
+    WaitUntil([&] { return !view.FilterRunning(); });
+    EXPECT_EQ(view.MainLog->document()->blockCount(), 2500);
+    view.ApplyFilter("shot 1", true);
+    WaitUntil([&] { return !view.FilterRunning(); });
+    EXPECT_EQ(view.MainLog->document()->blockCount(), 556);  // 1, 11..19 odd, 101..199 odd, 1001..1999 odd
+    view.RemoveFilter();
+    EXPECT_EQ(view.MainLog->document()->blockCount(), 5000);
+}
+
+TEST(TextFiles, RtfRoundTripKeepsStylesAndCharacters)
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextCharFormat plain, bold, italicUnder;
+    bold.setFontWeight(QFont::Bold);
+    italicUnder.setFontItalic(true);
+    italicUnder.setFontUnderline(true);
+    cursor.insertText("Receiver ", plain);
+    cursor.insertText("moved {0.4 m}", bold);
+    cursor.insertBlock();
+    cursor.insertText("Überprüfung ΣΤ \\ ok", italicUnder);
+    const std::string rtf = Gui::DocumentToRtf(document);
+    EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+    QTextDocument back;
+    Gui::RtfToDocument(rtf, back);
+    EXPECT_EQ(back.toPlainText(), document.toPlainText());
+    QTextCursor probe(&back);
+    probe.setPosition(12);
+    EXPECT_EQ(probe.charFormat().fontWeight(), QFont::Bold);
+    probe.setPosition(4);
+    EXPECT_NE(probe.charFormat().fontWeight(), QFont::Bold);
+    probe.setPosition(back.findBlockByNumber(1).position() + 3);
+    EXPECT_TRUE(probe.charFormat().fontItalic());
+    EXPECT_TRUE(probe.charFormat().fontUnderline());
+    // Unknown groups are skipped.
+    QTextDocument other;
+    Gui::RtfToDocument("{\\rtf1{\\*\\generator x;}{\\info{\\title t}}A\\'e9\\par B}", other);
+    EXPECT_EQ(other.toPlainText(), QStringLiteral("Aé\nB"));
+}
+
+TEST(TLogViewFrameTest, ReadOnlyMenuStylesAndFollowEnd)
+{
+    QWidget host;
+    host.resize(500, 300);
+    auto* frame = new TLogViewFrame(&host, &host, "", "");
+    auto visible = [&](const char* caption) { return frame->MenuAction(caption)->isVisible(); };
+    for (const char* caption : {"Replace", "Paste", "Open", "Save", "Save As"})
+        EXPECT_FALSE(visible(caption)) << caption;
+    EXPECT_TRUE(visible("Find") && visible("Filter") && visible("Copy") && visible("Print"));
+    EXPECT_TRUE(frame->Log->isReadOnly());
+    EXPECT_TRUE(frame->StatusBar->isHidden());
+    frame->SetEditable(true);
+    for (const char* caption : {"Replace", "Paste", "Open", "Save", "Save As"})
+        EXPECT_TRUE(visible(caption)) << caption;
+    EXPECT_EQ(frame->OpenDialog->nameFilters().size(), 3);
+    frame->SetRichText(true);
+    EXPECT_EQ(frame->SaveDialog->nameFilters().size(), 4);
+    EXPECT_EQ(frame->SaveDialog->selectedNameFilter(), "Rich Text Files (*.rtf)");
+
+    host.show();
+    for (int i = 0; i < 200; ++i)
+        frame->AddLine("RMD window " + std::to_string(i));
+    EXPECT_EQ(frame->Log->textCursor().blockNumber(), 199);  // the caret on the last line
+    frame->ScrollToStart();
+    EXPECT_EQ(frame->Log->textCursor().position(), 0);
+
+    frame->Clear();
+    frame->AddLine("bold me");
+    QTextCursor select(frame->Log->document());
+    select.setPosition(0);
+    select.setPosition(4, QTextCursor::KeepAnchor);
+    frame->Log->setTextCursor(select);
+    SendKeyRelease(frame->Log, Qt::Key_B, Qt::ControlModifier);
+    QTextCursor probe(frame->Log->document());
+    probe.setPosition(2);
+    EXPECT_EQ(probe.charFormat().fontWeight(), QFont::Bold);
+    SendKeyRelease(frame->Log, Qt::Key_B, Qt::ControlModifier);
+    probe.setPosition(2);
+    EXPECT_NE(probe.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(frame->Log->textCursor().selectedText(), "bold");
+
+    EXPECT_EQ(frame->PrintTitle().toStdString(), Utils::GetApplicationCaption(""));
+    frame->Title = "Receiver 1001";
+    EXPECT_EQ(frame->PrintTitle().toStdString(), Utils::GetApplicationCaption("") + " - Receiver 1001");
+}
+
+TEST(TextPrint, PrintsToAPdfUnderTheTitle)
+{
+    TempDir dir;
+    QTextDocument document(QStringLiteral("Compute report\nline 2"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString((dir / "out.pdf").string()));
+    Gui::PrintTextDocument(document, printer, "Tessor report", true);
+    EXPECT_EQ(printer.docName(), "Tessor report");
+    EXPECT_GT(printer.pageLayout().margins(QPageLayout::Millimeter).left(), 15.0);
+    EXPECT_EQ(ReadFile(dir / "out.pdf").rfind("%PDF", 0), 0u);
+}
+
+TEST(PreviewAndRevision, PreviewSizeShadowAndRevisionDialog)
+{
+    QImage picture(850, 425, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const QImage before = picture.copy();
+    auto* preview = new TPreview(nullptr);
+    preview->SetPicture(picture);
+    preview->show();
+    EXPECT_EQ(preview->size(), QSize(1000, 500));
+    EXPECT_EQ(picture, before);  // the caller's picture is untouched
+    EXPECT_EQ(preview->ShownPicture().pixelColor(400, 424), QColor(Qt::black));
+    EXPECT_NE(preview->ShownPicture().pixelColor(1, 424), QColor(Qt::black));
+    EXPECT_TRUE(SaveScreenshot(*preview, "preview.png"));
+    preview->close();
+
+    ScopedRecordingMessageService messages;
+    ScriptedModalRunner runner;
+    runner.Expect("TSPSFormat", {Click("BitBtn1"), PressKey(Qt::Key_Escape), Do([](QDialog& d) {
+                                     EXPECT_TRUE(d.isVisible());
+                                     SaveScreenshot(d, "sps_format_revision.png");
+                                 }),
+                                 SetChecked("Revision21", true), Click("BitBtn1")})
+        .Expect("TSPSFormat", {SetChecked("Revision10", true), Click("BitBtn1")});
+    EXPECT_EQ(AskSpsFormatRevision("/data/sources/line 1001.sps"), 2);
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Specify a format", "Specify a format"}));
+    EXPECT_EQ(AskSpsFormatRevision("/data/x.sps"), 1);
+}
