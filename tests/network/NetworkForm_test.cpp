@@ -10,11 +10,12 @@
 #include <QScreen>
 #include <QToolButton>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <thread>
 
 #include "framework/utils/Definitions.h"
-#include "framework/gui/Messageboxes.h"
 #include "network/Mapdialogs.h"
 #include "network/NetworkForm.h"
 #include "network/Networkfixture.h"
@@ -268,13 +269,44 @@ TEST_F(NetworkFormTest, ZoomExtentsNeverWritesSourceUse)
     ProcessDeletes();
 }
 
+namespace {
+
+// Hands a worker's call to the window thread and waits, with standard locks only, so a
+// thread checker sees every hand-over the window code relies on.
+class HandOverSynchronizer : public App::Synchronizer {
+public:
+    void Synchronize(const std::function<void()>& call) override
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        pending_ = &call;
+        ran_.wait(lock, [this] { return pending_ == nullptr; });
+    }
+    // On the window thread: runs the waiting call, if any.
+    void RunPending()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!pending_)
+            return;
+        (*pending_)();
+        pending_ = nullptr;
+        ran_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ran_;
+    const std::function<void()>* pending_ = nullptr;
+};
+
+}  // namespace
+
 TEST_F(NetworkFormTest, WorkerRefreshesWhileTheWindowDraws)
 {
     OneLine();
     std::atomic<bool> running{true};
     QPointer<TNetworkPlot> map = Open();
     map->RunExists = [&running] { return running.load(); };
-    Gui::QtSynchronizer synchronizer;
+    HandOverSynchronizer synchronizer;
     App::Synchronizer* previous = App::SetSynchronizer(&synchronizer);
     std::atomic<bool> done{false};
     double last = 0.0;
@@ -289,6 +321,7 @@ TEST_F(NetworkFormTest, WorkerRefreshesWhileTheWindowDraws)
         done = true;
     });
     while (!done) {
+        synchronizer.RunPending();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         map->Draw(false, false);
         map->ZoomExtentsBtnClick();
