@@ -130,6 +130,7 @@ TMultiplot::TMultiplot(QWidget* owner) : QMainWindow(owner, Qt::Window)
     CreateMenus();
     CreatePlotHost();
     ConnectControls();
+    ConnectMouse();
     resize(1065, 490 + menuBar()->sizeHint().height());
     // The hidden Group buttons keep no room.
     SeriesApplyPanel->setFixedWidth(49);

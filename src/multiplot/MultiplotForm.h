@@ -318,11 +318,36 @@ public:
     void EditPopupMenuPlotZoomOutClick();
     void SelectScaleClick();
 
+    // Width zoom, step zoom and pan, wheel and keys.
+    void ZoomInBtnClick();
+    void ZoomOutBtnClick();
+    void ZoomOriginalBtnClick();
+    void ZoomBtnMouseDown(QToolButton* sender);
+    void ZoomBtnMouseUp();
+    void ZoomMoveBtnClick(QToolButton* sender);
+    void ZoomTimerTimer();
+    void StepZoomPan(std::int32_t plot, std::int32_t step);
+    void WheelZoom(std::int32_t kind);
+    // The wheel zoom around a point of the mouse plot's picture.
+    void WheelZoomAt(std::int32_t kind, QPoint client);
+    // Wheel turned over the window; always handled.
+    void FormMouseWheel(bool down, Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+    void FormMouseWheelDown(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+    void FormMouseWheelUp(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+    void FormKeyDown(int key);
+
+    // Popup commands of a plot.
+    void EditPopupMenuTableClick();
+    void EditPopupMenuOverlayKeyClick();
+    void EditPopupMenuResetClick();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void CreateComponents();
@@ -340,6 +365,10 @@ private:
     void UpdatePlotSizes();
     void SizePlotCanvas();
     void SelectListItem();
+    void ConnectMouse();
+    void ApplyWidthZoom(bool changed, std::int32_t width, std::int32_t height, bool zoomed, bool zoomIn, bool zoomOut,
+                        bool zoomOriginal, bool scrollChanged, double scroll);
+    int zoomStep_ = 0;
     void ConnectControls();
     // Frees and makes again every plot of the page (view options that change margins).
     void RemakeShownPlots();

@@ -2,3 +2,5 @@
 #include "multiplot/MultiplotForm.h"
 
 void TMultiplot::ShowTable() {}
+
+void TMultiplot::EditPopupMenuResetClick() {}

@@ -14,6 +14,8 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QToolButton>
+#include <QKeyEvent>
+#include <QWheelEvent>
 
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Dialogform.h"
@@ -436,5 +438,31 @@ bool TMultiplot::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonRelease &&
         (watched == DPolyOrderUpDown || watched->parent() == DPolyOrderUpDown))
         DPolyOrderUpDownMouseUp();
+    if (event->type() == QEvent::Wheel && watched == PlotBox->viewport()) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->angleDelta().y() != 0)
+            FormMouseWheel(wheel->angleDelta().y() < 0, wheel->modifiers(), wheel->buttons());
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && watched == PlotBox) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        FormKeyDown(key);
+        // Paging keys are the window's, not the plot box's scrolling.
+        return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down ||
+               key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Home || key == Qt::Key_End;
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TMultiplot::wheelEvent(QWheelEvent* event)
+{
+    if (event->angleDelta().y() != 0)
+        FormMouseWheel(event->angleDelta().y() < 0, event->modifiers(), event->buttons());
+    event->accept();
+}
+
+void TMultiplot::keyPressEvent(QKeyEvent* event)
+{
+    FormKeyDown(event->key());
+    QMainWindow::keyPressEvent(event);
 }

@@ -1,14 +1,437 @@
-// Keys and the mouse over the plots.
+// Zoom, the mouse over the plots (read-out, cursor, zoom box, popup), step zoom and pan,
+// the wheel and the keys.
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include "framework/app/Messageservice.h"
+#include "framework/gui/Graphicsutils.h"
+#include "framework/gui/Guimediators.h"
+#include "framework/utils/Stringutils.h"
 #include "multiplot/MultiplotForm.h"
+#include "multiplot/Multiplotzoom.h"
+#include "plot/Singleplot.h"
 
-void TMultiplot::HandleKey(int) {}
+namespace {
 
-void TMultiplot::PlotMouseMove(std::int32_t, int, int) {}
+QRgb CanvasRgb(std::uint32_t bgr) { return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
-void TMultiplot::PlotMouseDown(std::int32_t, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
+}  // namespace
 
-void TMultiplot::PlotMouseUp(std::int32_t, Qt::KeyboardModifiers, int, int) {}
+void TMultiplot::ConnectMouse()
+{
+    connect(ZoomInBtn, &QToolButton::clicked, this, [this] { ZoomInBtnClick(); });
+    connect(ZoomOutBtn, &QToolButton::clicked, this, [this] { ZoomOutBtnClick(); });
+    connect(ZoomOriginalBtn, &QToolButton::clicked, this, [this] { ZoomOriginalBtnClick(); });
+    for (QToolButton* button :
+         {ZoomInYBtn, ZoomOutYBtn, ZoomInXBtn, ZoomOutXBtn, BitBtn1, BitBtn2, LeftBtn, RightBtn}) {
+        connect(button, &QToolButton::pressed, this, [this, button] { ZoomBtnMouseDown(button); });
+        connect(button, &QToolButton::released, this, [this] { ZoomBtnMouseUp(); });
+        connect(button, &QToolButton::clicked, this, [this, button] { ZoomMoveBtnClick(button); });
+    }
+    connect(ZoomTimer, &QTimer::timeout, this, [this] { ZoomTimerTimer(); });
+    connect(Table1, &QAction::triggered, this, [this] { EditPopupMenuTableClick(); });
+    connect(OverlayKey1, &QAction::triggered, this, [this] { EditPopupMenuOverlayKeyClick(); });
+    connect(PlotZoomOut1, &QAction::triggered, this, [this] { EditPopupMenuPlotZoomOutClick(); });
+    connect(Reset1, &QAction::triggered, this, [this] { EditPopupMenuResetClick(); });
+    // The wheel and the keys reach the window before the plot box scrolls.
+    PlotBox->viewport()->installEventFilter(this);
+    PlotBox->installEventFilter(this);
+}
 
-void TMultiplot::PlotMouseLeave() {}
+void TMultiplot::ApplyWidthZoom(bool changed, std::int32_t width, std::int32_t height, bool zoomed, bool zoomIn,
+                                bool zoomOut, bool zoomOriginal, bool scrollChanged, double scroll)
+{
+    ZoomInBtn->setEnabled(zoomIn);
+    ZoomOutBtn->setEnabled(zoomOut);
+    ZoomOriginalBtn->setEnabled(zoomOriginal);
+    if (!changed)
+        return;
+    TWaitCursor wait;
+    PlotWidth = width;
+    PlotHeight = height;
+    Zoomed = zoomed;
+    PlotBox->setHorizontalScrollBarPolicy(Zoomed ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const int kept = PlotBox->horizontalScrollBar()->value();
+    PlotBox->horizontalScrollBar()->setValue(0);
+    SizePlotCanvas();
+    RemakeShownPlots();
+    QScrollBar* bar = PlotBox->horizontalScrollBar();
+    bar->setRange(0, std::max(PlotCanvas->width() - PlotBox->viewport()->width(), 0));
+    bar->setValue(MultiplotZoom::ClampScroll(scrollChanged ? scroll : kept, bar->maximum()));
+    if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && isAncestorOf(focus) && focus != PlotBox)
+        focus->clearFocus();
+}
 
-void TMultiplot::EditPopupMenuPlotZoomOutClick() {}
+namespace {
+
+MultiplotZoom::WidthState WidthOf(const TMultiplot& w)
+{
+    MultiplotZoom::WidthState s;
+    s.PlotWidth = w.PlotWidth;
+    s.FullPlotWidth = w.FullPlotWidth;
+    s.MaxPlotWidth = w.MaxPlotWidth;
+    s.PlotHeight = w.PlotHeight;
+    s.Zoomed = w.Zoomed;
+    s.ZoomFactor = w.ZoomFactor;
+    s.BoxWidth = w.PlotBox->width();
+    s.BoxHeight = w.PlotBox->height();
+    s.PlotsPerScreen = w.PlotsPerScreen;
+    s.LeftMargin = w.LeftMargin;
+    s.Scroll = w.PlotBox->horizontalScrollBar()->value();
+    return s;
+}
+
+}  // namespace
+
+void TMultiplot::ZoomInBtnClick()
+{
+    const auto z = MultiplotZoom::ZoomIn(WidthOf(*this));
+    ApplyWidthZoom(z.Changed, z.PlotWidth, z.PlotHeight, z.Zoomed, z.ZoomInEnabled, z.ZoomOutEnabled,
+                   z.ZoomOriginalEnabled, z.ScrollChanged, z.Scroll);
+}
+
+void TMultiplot::ZoomOutBtnClick()
+{
+    const auto z = MultiplotZoom::ZoomOut(WidthOf(*this));
+    ApplyWidthZoom(z.Changed, z.PlotWidth, z.PlotHeight, z.Zoomed, z.ZoomInEnabled, z.ZoomOutEnabled,
+                   z.ZoomOriginalEnabled, z.ScrollChanged, z.Scroll);
+}
+
+void TMultiplot::ZoomOriginalBtnClick()
+{
+    const auto z = MultiplotZoom::ZoomOriginal(WidthOf(*this));
+    ApplyWidthZoom(z.Changed, z.PlotWidth, z.PlotHeight, z.Zoomed, z.ZoomInEnabled, z.ZoomOutEnabled,
+                   z.ZoomOriginalEnabled, z.ScrollChanged, z.Scroll);
+}
+
+void TMultiplot::PlotMouseMove(std::int32_t plot, int x, int y)
+{
+    if (Printing || !IsShownPlot(plot))
+        return;
+    SinglePlot& p = *Plots[static_cast<std::size_t>(plot)];
+    SinglePlotModel& m = p.Model();
+    MousePlot = plot;
+    UpdateInfoPanel(plot, true);
+    const double dataX = MultiplotZoom::PixelToDataX(m.Scale, x);
+
+    // X read-out.
+    if (XByShot && !m.ShotList.empty()) {
+        const std::int32_t k = FindNearestShot(m.ShotList, dataX + m.XOffset);
+        const shot_summary_struct& shot = m.ShotList[static_cast<std::size_t>(k)];
+        std::string text = ShotLabels  ? FormatShotLabel(shot)
+                           : TextLabels ? shot.text1
+                                        : std::to_string(shot.number);
+        if (text.size() > 255)
+            text.resize(255);
+        Xcoord->setText(QString::fromStdString(text));
+        if (Data.DateTimeTexts && static_cast<std::size_t>(k) < Data.DateTexts.size() &&
+            static_cast<std::size_t>(k) < Data.TimeTexts.size())
+            TimeValue->setText(QString::fromStdString(Data.DateTexts[static_cast<std::size_t>(k)] + " " +
+                                                      Data.TimeTexts[static_cast<std::size_t>(k)]));
+        else
+            TimeValue->setText(QString::fromStdString(shot.text2));
+    } else {
+        Xcoord->setText(QString::fromStdString(Utils::FormatFixedDot(dataX, 1)));
+    }
+    std::int32_t index = -1;
+    if (m.SampleCount > 0) {
+        index = p.FindNearestIndex(dataX);
+        Info5->setText(QString::number(index));
+    }
+
+    Gui::Canvas& c = p.Canvas();
+    if (m.ZoomBoxActive) {
+        const double dataY = MultiplotZoom::PixelToDataY(m.Scale, y);
+        m.CursorDataX = dataX;
+        m.CursorDataY = dataY;
+        Ycoord->setText(QString::fromStdString(m.FormatValue(dataY)));
+    } else {
+        // Over an overlay's line: its name.
+        bool hint = false;
+        const std::size_t n = m.OverlayList.size();
+        if (n > 0) {
+            const QImage& image = p.Picture();
+            for (int px = x - 2; px <= x + 2 && !hint; ++px) {
+                for (int py = y - 2; py <= y + 2 && !hint; ++py) {
+                    if (px < 0 || py < 0 || px >= image.width() || py >= image.height())
+                        continue;
+                    const QRgb pixel = image.pixel(px, py) | 0xFF000000u;
+                    for (std::size_t i = 0; i <= n; ++i) {
+                        const std::uint32_t colour = Gui::InterpolateColour(
+                            0x0000FFu, 0x00FF00u, static_cast<float>(i) / static_cast<float>(n));
+                        if (pixel != CanvasRgb(colour))
+                            continue;
+                        const std::int32_t named = i == 0 ? plot : m.OverlayList[i - 1];
+                        if (named >= 0 && named < PlotCount)
+                            HintMediator->ShowText(p.mapToGlobal(QPoint(x, y)),
+                                                   Data.PlotNames[static_cast<std::size_t>(named)]);
+                        hint = true;
+                        break;
+                    }
+                }
+            }
+        }
+        if (!hint)
+            HintMediator->Hide();
+        // The cross: the one drawn last goes, a new one comes unless a hint shows.
+        if (CursorShown && IsShownPlot(m.CursorPlot)) {
+            SinglePlot& last = *Plots[static_cast<std::size_t>(m.CursorPlot)];
+            if (!last.Model().Repainted) {
+                last.DrawCursor(m.CursorX, m.CursorY);
+                CursorShown = false;
+            }
+        }
+        if (!hint) {
+            p.DrawCursor(x, y);
+            CursorShown = true;
+        }
+        if (index >= 0) {
+            const std::int32_t r = Data.Plots[static_cast<std::size_t>(plot)].ReferenceSeries;
+            const double value = m.IsSeries(r) ? m.Current.Y[static_cast<std::size_t>(r)][static_cast<std::size_t>(index)]
+                                               : NullDoubleValue;
+            const std::int32_t status = m.Current.Status[static_cast<std::size_t>(index)];
+            Ycoord->setText(status >= 3 && value != NullDoubleValue ? QString::fromStdString(m.FormatValue(value))
+                                                                    : QString());
+        }
+    }
+    if (m.ZoomBoxActive) {
+        c.SetPenMode(Gui::PenMode::Xor);
+        c.SetBrushStyle(Gui::BrushStyle::Clear);
+        c.SetPenStyle(Gui::PenStyle::Dash);
+        c.SetPenColour(Colours[GridColour]);
+        c.Rectangle(m.ZoomX1, m.ZoomY1, m.ZoomX2, m.ZoomY2);
+        m.ZoomX2 = x;
+        m.ZoomY2 = y;
+        c.Rectangle(m.ZoomX1, m.ZoomY1, m.ZoomX2, m.ZoomY2);
+        c.SetPenMode(Gui::PenMode::Copy);
+    }
+    m.Repainted = false;
+    m.CursorPlot = plot;
+    m.CursorX = x;
+    m.CursorY = y;
+    p.update();
+}
+
+void TMultiplot::PlotMouseDown(std::int32_t plot, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)
+{
+    if (!IsShownPlot(plot))
+        return;
+    MousePlot = plot;
+    SinglePlot& p = *Plots[static_cast<std::size_t>(plot)];
+    p.SetActive(true);
+    UpdateInfoPanel(plot, true);
+    SelectListItem();
+    SinglePlotModel& m = p.Model();
+    if (!PopupShown)
+        p.DrawCursor(x, y);
+    PopupShown = false;
+    if (button == Qt::RightButton) {
+        QCPopupTitle->setText(QString::fromStdString(Data.PlotNames[static_cast<std::size_t>(plot)]));
+        QCPopupMenu->popup(p.mapToGlobal(QPoint(x, y)));
+        PopupShown = true;
+        p.update();
+        return;
+    }
+    const double dataX = MultiplotZoom::PixelToDataX(m.Scale, x);
+    const double dataY = MultiplotZoom::PixelToDataY(m.Scale, y);
+    if (button == Qt::LeftButton)
+        Ycoord->setText(QString::fromStdString(m.FormatValue(dataY)));
+    EnableEditItems(false);
+    m.ZoomDataX1 = dataX;
+    m.ZoomDataY1 = dataY;
+    m.ZoomX1 = m.ZoomX2 = x;
+    m.ZoomY1 = m.ZoomY2 = y;
+    m.CursorDataX = dataX;
+    m.CursorDataY = dataY;
+    if (ZoomWindowBtn->isChecked())
+        m.ZoomBoxActive = true;
+    UpdateNavigationButtons();
+    SelectSeries(plot);
+    p.update();
+}
+
+void TMultiplot::PlotMouseUp(std::int32_t plot, Qt::KeyboardModifiers, int x, int y)
+{
+    if (!IsShownPlot(plot))
+        return;
+    SinglePlot* p = Plots[static_cast<std::size_t>(plot)];
+    SinglePlotModel& m = p->Model();
+    if (!m.ZoomBoxActive)
+        return;
+    Gui::Canvas& c = p->Canvas();
+    c.SetBrushStyle(Gui::BrushStyle::Clear);
+    c.SetPenMode(Gui::PenMode::Xor);
+    c.SetPenStyle(Gui::PenStyle::Dash);
+    c.SetPenColour(Colours[GridColour]);
+    c.Rectangle(m.ZoomX1, m.ZoomY1, m.ZoomX2, m.ZoomY2);
+    c.SetPenMode(Gui::PenMode::Copy);
+    c.SetPenStyle(Gui::PenStyle::Solid);
+    if (std::abs(m.ZoomX2 - m.ZoomX1) > 10 && std::abs(m.ZoomY2 - m.ZoomY1) > 10) {
+        const MultiplotZoom::BoxZoom box = MultiplotZoom::ZoomBox(m.ZoomX1, m.ZoomY1, m.ZoomDataX1, m.ZoomDataY1,
+                                                                  m.ZoomX2, m.ZoomY2, m.CursorDataX, m.CursorDataY);
+        if (box.Apply) {
+            m.XZoomed = m.YZoomed = true;
+            m.Scale.Xmin = box.Xmin;
+            m.Scale.Xmax = box.Xmax;
+            m.Scale.Ymin = box.Ymin;
+            m.Scale.Ymax = box.Ymax;
+            RedrawPlot(plot);
+        }
+        p->DrawCursor(x, y);
+    }
+    m.ZoomBoxActive = false;
+    p->DrawCursor(x, y);
+    p->update();
+}
+
+void TMultiplot::PlotMouseLeave() { HintMediator->Hide(); }
+
+void TMultiplot::EditPopupMenuPlotZoomOutClick()
+{
+    if (!IsShownPlot(CurrentPlot))
+        return;
+    TWaitCursor wait;
+    SinglePlot& p = *Plots[static_cast<std::size_t>(CurrentPlot)];
+    p.Model().XZoomed = false;
+    p.Model().YZoomed = false;
+    p.ComputeAllSeriesStats();
+    RedrawPlot(CurrentPlot);
+}
+
+void TMultiplot::EditPopupMenuOverlayKeyClick() { ShowLegend(); }
+
+void TMultiplot::EditPopupMenuTableClick() { ShowTable(); }
+
+void TMultiplot::ZoomBtnMouseDown(QToolButton* sender)
+{
+    zoomStep_ = sender->property("Tag").toInt();
+    ZoomTimer->start();
+}
+
+void TMultiplot::ZoomBtnMouseUp() { ZoomTimer->stop(); }
+
+void TMultiplot::ZoomMoveBtnClick(QToolButton* sender) { StepZoomPan(CurrentPlot, sender->property("Tag").toInt()); }
+
+void TMultiplot::ZoomTimerTimer() { StepZoomPan(CurrentPlot, zoomStep_); }
+
+void TMultiplot::StepZoomPan(std::int32_t plot, std::int32_t step)
+{
+    if (!IsShownPlot(plot))
+        return;
+    SinglePlotModel& m = Plots[static_cast<std::size_t>(plot)]->Model();
+    MultiplotZoom::Ranges r{m.Scale, m.XZoomed, m.YZoomed};
+    const double lastX = m.SampleCount > 0 ? m.Current.X[static_cast<std::size_t>(m.SampleCount - 1)] : 0.0;
+    if (!MultiplotZoom::StepZoomPan(r, step, lastX, m.SampleCount))
+        return;
+    m.Scale = r.Scale;
+    m.XZoomed = r.XZoomed;
+    m.YZoomed = r.YZoomed;
+    RedrawPlot(plot);
+}
+
+void TMultiplot::WheelZoom(std::int32_t kind)
+{
+    if (!IsShownPlot(MousePlot))
+        return;
+    SinglePlot& p = *Plots[static_cast<std::size_t>(MousePlot)];
+    WheelZoomAt(kind, p.mapFromGlobal(QCursor::pos()));
+}
+
+void TMultiplot::WheelZoomAt(std::int32_t kind, QPoint client)
+{
+    if (!IsShownPlot(MousePlot))
+        return;
+    SinglePlotModel& m = Plots[static_cast<std::size_t>(MousePlot)]->Model();
+    MultiplotZoom::Ranges r{m.Scale, m.XZoomed, m.YZoomed};
+    if (!MultiplotZoom::WheelZoom(r, kind, client.x(), client.y()))
+        return;
+    m.Scale = r.Scale;
+    m.XZoomed = r.XZoomed;
+    m.YZoomed = r.YZoomed;
+    RedrawPlot(MousePlot);
+}
+
+void TMultiplot::FormMouseWheel(bool down, Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
+{
+    MultiplotZoom::WheelInput in;
+    in.Down = down;
+    in.Shift = modifiers & Qt::ShiftModifier;
+    in.Ctrl = modifiers & Qt::ControlModifier;
+    in.Alt = modifiers & Qt::AltModifier;
+    in.LeftButton = buttons & Qt::LeftButton;
+    in.RightButton = buttons & Qt::RightButton;
+    in.MiddleButton = buttons & Qt::MiddleButton;
+    in.UpEnabled = UpBtn->isEnabled();
+    in.DownEnabled = DownBtn->isEnabled();
+    in.PlotMode = MainMenuOptionsMouseWheelPlotUpDown->isChecked();
+    const MultiplotZoom::WheelAction action = MultiplotZoom::DispatchWheel(in);
+    switch (action.Action) {
+    case MultiplotZoom::Move::Zoom:
+        WheelZoom(action.ZoomKind);
+        break;
+    case MultiplotZoom::Move::PlotDown:
+        DownBtn->click();
+        break;
+    case MultiplotZoom::Move::PlotUp:
+        UpBtn->click();
+        break;
+    case MultiplotZoom::Move::PageDown:
+        PageDownBtnClick();
+        break;
+    case MultiplotZoom::Move::PageUp:
+        PageUpBtnClick();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMultiplot::FormMouseWheelDown(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
+{
+    FormMouseWheel(true, modifiers, buttons);
+}
+
+void TMultiplot::FormMouseWheelUp(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
+{
+    FormMouseWheel(false, modifiers, buttons);
+}
+
+void TMultiplot::FormKeyDown(int key) { HandleKey(key); }
+
+void TMultiplot::HandleKey(int key)
+{
+    const MultiplotZoom::NavigationEnabled buttons{UpBtn->isEnabled(), DownBtn->isEnabled(), PageUpBtn->isEnabled(),
+                                                  PageDownBtn->isEnabled()};
+    switch (MultiplotZoom::KeyMove(key, buttons)) {
+    case MultiplotZoom::Move::PlotUp:
+        GoToPlot(CurrentPlot - 1);
+        break;
+    case MultiplotZoom::Move::PlotDown:
+        GoToPlot(CurrentPlot + 1);
+        break;
+    case MultiplotZoom::Move::PageUp:
+        PageUpBtnClick();
+        break;
+    case MultiplotZoom::Move::PageDown:
+        PageDownBtnClick();
+        break;
+    case MultiplotZoom::Move::First:
+        GoToPlot(0);
+        break;
+    case MultiplotZoom::Move::Last:
+        GoToPlot(PlotCount - 1);
+        break;
+    default:
+        break;
+    }
+}
