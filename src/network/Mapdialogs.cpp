@@ -7,13 +7,16 @@
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QVBoxLayout>
 
 #include "framework/utils/Definitions.h"
 #include "framework/gui/Canvas.h"
+#include "framework/gui/Dialogutils.h"
 #include "framework/gui/Graphicsutils.h"
 #include "framework/gui/Modalseam.h"
+#include "framework/gui/Previewform.h"
 
 namespace Network {
 
@@ -38,17 +41,19 @@ bool ChooseColour(QWidget* owner, std::uint32_t& colour)
 bool ChooseSaveFile(QWidget* owner, const std::string& title, const std::string& defaultSuffix,
                     const std::string& filter, std::string& path)
 {
-    QFileDialog dialog(owner, Q(title), QString(), Q(filter));
+    QFileDialog dialog(owner, Q(title));
     dialog.setObjectName(QStringLiteral("SaveDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    Gui::SetUpFileDialog(dialog, QFileDialog::AcceptSave);
+    Gui::SetFileDialogFilter(dialog, filter);
     dialog.setDefaultSuffix(Q(defaultSuffix));
+    // Asks before overwriting, into an existing folder.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     if (!path.empty())
         dialog.selectFile(Q(path));
-    if (Gui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (Gui::ExecModal(dialog) != QDialog::Accepted)
         return false;
-    path = dialog.selectedFiles().front().toStdString();
-    return true;
+    path = Gui::GetDialogFileName(dialog);
+    return !path.empty();
 }
 
 void PrinterSetup(QWidget* owner, QPrinter& printer)
@@ -60,25 +65,10 @@ void PrinterSetup(QWidget* owner, QPrinter& printer)
 
 void ShowPreview(QWidget* owner, const QImage& page)
 {
-    QDialog dialog(owner);
-    dialog.setObjectName(QStringLiteral("TPreview"));
-    dialog.setWindowTitle(QStringLiteral("Preview"));
-    auto* image = new QLabel(&dialog);
-    image->setObjectName(QStringLiteral("Image"));
-    // The page with a two-pixel drop shadow, on a grey desk.
-    QImage shown(page.width() + 5, page.height() + 5, QImage::Format_RGB32);
-    shown.fill(QColor(0xA0, 0xA0, 0xA0));
-    {
-        QPainter p(&shown);
-        p.fillRect(3, 3, page.width(), page.height(), Qt::black);
-        p.drawImage(0, 0, page.convertToFormat(QImage::Format_RGB32));
-    }
-    image->setPixmap(QPixmap::fromImage(shown));
-    image->setAlignment(Qt::AlignCenter);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(image);
-    dialog.resize(static_cast<int>(page.width() / 0.85), static_cast<int>(page.height() / 0.85));
-    Gui::ExecModal(dialog);
+    // The preview frees itself when it closes.
+    QPointer<TPreview> preview = new TPreview(owner);
+    preview->SetPicture(page);
+    Gui::ExecModal(*preview);
 }
 
 void DrawPaperFurniture(Gui::Canvas& canvas, const PaperFrame& frame, const std::string& caption,

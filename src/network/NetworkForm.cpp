@@ -865,7 +865,7 @@ void TNetworkPlot::SavePreviewClick()
 void TNetworkPlot::SaveClick()
 {
     std::string path;
-    if (!ChooseSaveFile(this, "Save Network Bitmap", "bmp", "Bitmap (*.bmp)", path))
+    if (!ChooseSaveFile(this, "Save Network Bitmap", "bmp", "Bitmap (*.bmp)|*.bmp|", path))
         return;
     const QImage image = MonochromeItem->isChecked()
                              ? picture_.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)

@@ -337,3 +337,26 @@ TEST_F(NetworkFormTest, WorkerRefreshesWhileTheWindowDraws)
     map->close();
     ProcessDeletes();
 }
+
+TEST_F(NetworkFormTest, SavesTheBitmap)
+{
+    OneLine();
+    QPointer<TNetworkPlot> map = Open();
+    prompts.Answer("Bitmap");
+    map->SavePreviewClick();
+    TestSupport::TempDir dir;
+    const std::string path = (dir / "map.bmp").string();
+    prompts.runner.Expect("SaveDialog", {TestSupport::ChooseFile(path)});
+    map->SaveClick();
+    QImage saved(QString::fromStdString(path));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), map->Picture().size());
+    EXPECT_TRUE(boxes.Messages().empty());
+    // The dialog takes no file in a folder that does not exist.
+    const std::string missing = (dir / "none" / "map.bmp").string();
+    prompts.runner.Expect("SaveDialog", {TestSupport::ChooseFile(missing)});
+    map->SaveClick();
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    map->close();
+    ProcessDeletes();
+}
