@@ -1,0 +1,361 @@
+#include "shell/Movementform.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextCursor>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <system_error>
+
+#include "framework/app/Messageservice.h"
+#include "framework/gui/Winplacement.h"
+
+namespace {
+
+constexpr const char* AnalysisChangedText = "The receivers have changed since the analysis ran\n\nRun the analysis again";
+
+QPushButton* Button(const QString& name, const QString& caption, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    button->setMinimumSize(75, 25);
+    return button;
+}
+
+}  // namespace
+
+MovementForm::MovementForm(QWidget* owner, MovementHost& host, const QString& name, const QString& caption,
+                           win_parms_struct tessor_parms_struct::*placement, QSize clientSize)
+    : QDialog(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                         Qt::WindowCloseButtonHint),
+      host_(host),
+      placement_(placement)
+{
+    setObjectName(name);
+    setWindowTitle(caption);
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setSizeGripEnabled(true);
+    db_ = std::make_unique<DBManager>(host_.MainParms());
+
+    TopPanel = new QWidget(this);
+    TopPanel->setObjectName(QStringLiteral("TopPanel"));
+
+    List = new QTreeWidget(this);
+    List->setObjectName(QStringLiteral("List"));
+    List->setRootIsDecorated(false);
+    List->setUniformRowHeights(true);
+    List->setAllColumnsShowFocus(true);
+    List->setAlternatingRowColors(true);
+    List->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    List->setSelectionBehavior(QAbstractItemView::SelectRows);
+    List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List->header()->setStretchLastSection(false);
+    List->header()->setSectionsMovable(false);
+    List->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    List->setContextMenuPolicy(Qt::CustomContextMenu);
+    List->installEventFilter(this);
+    List->viewport()->installEventFilter(this);
+
+    BottomPanel = new QWidget(this);
+    BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
+    SelectAllBtn = Button(QStringLiteral("SelectAllBtn"), QStringLiteral("Select All"), BottomPanel);
+    SelectNoneBtn = Button(QStringLiteral("SelectNoneBtn"), QStringLiteral("Select None"), BottomPanel);
+    ApplyIndexesBtn = Button(QStringLiteral("ApplyIndexesBtn"), QStringLiteral("Apply Indexes to Selected Receivers"),
+                             BottomPanel);
+    CloseBtn = Button(QStringLiteral("CloseBtn"), QStringLiteral("Close"), BottomPanel);
+    auto* buttons = new QHBoxLayout(BottomPanel);
+    buttons->setContentsMargins(8, 6, 8, 6);
+    buttons->setSpacing(8);
+    buttons->addWidget(SelectAllBtn);
+    buttons->addWidget(SelectNoneBtn);
+    buttons->addStretch(1);
+    buttons->addWidget(ApplyIndexesBtn);
+    buttons->addSpacing(16);
+    buttons->addWidget(CloseBtn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(TopPanel);
+    layout->addWidget(List, 1);
+    layout->addWidget(BottomPanel);
+
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    RMDResults = PopupMenu->addAction(QStringLiteral("RMD Results"));
+    RMDResults->setObjectName(QStringLiteral("RMDResults"));
+    PopupMenu->addSeparator();
+    ListSelect = PopupMenu->addAction(QStringLiteral("Select"));
+    ListSelect->setObjectName(QStringLiteral("ListSelect"));
+    ListDeselect = PopupMenu->addAction(QStringLiteral("De-select"));
+    ListDeselect->setObjectName(QStringLiteral("ListDeselect"));
+
+    connect(SelectAllBtn, &QPushButton::clicked, this, &MovementForm::SelectAllBtnClick);
+    connect(SelectNoneBtn, &QPushButton::clicked, this, &MovementForm::SelectNoneBtnClick);
+    connect(ApplyIndexesBtn, &QPushButton::clicked, this, &MovementForm::ApplyIndexesBtnClick);
+    connect(CloseBtn, &QPushButton::clicked, this, &MovementForm::CloseBtnClick);
+    connect(ListSelect, &QAction::triggered, this, &MovementForm::ListSelectClick);
+    connect(ListDeselect, &QAction::triggered, this, &MovementForm::ListDeselectClick);
+    connect(List, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu->popup(List->viewport()->mapToGlobal(at)); });
+
+    resize(clientSize);
+    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    Gui::ApplyToForm(host_.MainParms().*placement_, *this);
+}
+
+MovementForm::~MovementForm() = default;
+
+void MovementForm::SetColumns(const std::vector<std::pair<QString, int>>& columns)
+{
+    QStringList captions;
+    for (const auto& column : columns)
+        captions << column.first;
+    List->setColumnCount(static_cast<int>(columns.size()));
+    List->setHeaderLabels(captions);
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        List->header()->resizeSection(static_cast<int>(c), columns[c].second);
+}
+
+void MovementForm::SetColumnCaption(int column, const QString& caption)
+{
+    List->headerItem()->setText(column, caption);
+}
+
+void MovementForm::ClearRows() { List->clear(); }
+
+void MovementForm::AddRow(const std::vector<std::string>& texts)
+{
+    auto* item = new QTreeWidgetItem(List);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    for (std::size_t c = 0; c < texts.size(); ++c)
+        item->setText(static_cast<int>(c), QString::fromStdString(texts[c]));
+    item->setCheckState(0, Qt::Unchecked);
+}
+
+int MovementForm::RowCount() const { return List->topLevelItemCount(); }
+
+std::vector<std::string> MovementForm::RowTexts(int row) const
+{
+    std::vector<std::string> texts;
+    if (const QTreeWidgetItem* item = List->topLevelItem(row)) {
+        for (int c = 0; c < List->columnCount(); ++c)
+            texts.push_back(item->text(c).toStdString());
+    }
+    return texts;
+}
+
+bool MovementForm::IsRowChecked(int row) const
+{
+    const QTreeWidgetItem* item = List->topLevelItem(row);
+    return item && item->checkState(0) == Qt::Checked;
+}
+
+void MovementForm::SetRowChecked(int row, bool checked)
+{
+    if (QTreeWidgetItem* item = List->topLevelItem(row))
+        item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+int MovementForm::PlotRow()
+{
+    if (RowCount() == 0)
+        return -1;
+    QTreeWidgetItem* current = List->currentItem();
+    if (current && current->isSelected())
+        return List->indexOfTopLevelItem(current);
+    int first = -1;
+    for (QTreeWidgetItem* item : List->selectedItems()) {
+        const int row = List->indexOfTopLevelItem(item);
+        if (first < 0 || row < first)
+            first = row;
+    }
+    if (first >= 0)
+        return first;
+    List->setCurrentItem(List->topLevelItem(0));
+    return 0;
+}
+
+bool MovementForm::RefusedDuringRun() const
+{
+    if (!host_.RunExists())
+        return false;
+    App::ShowInformationMessage(MovementForms::RunRefusedText);
+    return true;
+}
+
+void MovementForm::ClosePlot()
+{
+    if (plot_) {
+        plot_->close();
+        if (plot_)
+            plot_->deleteLater();
+    }
+    plot_ = nullptr;
+}
+
+void MovementForm::ShowPlot(std::int32_t receiver, const std::vector<FB_struct>& observations,
+                            const RMD_results_struct& rmd, double marker, const std::string& label)
+{
+    ClosePlot();
+    RestoreWorkingFolder();
+    plot_ = host_.ShowReceiverMovementPlot(this, receiver, observations, rmd, {PlotMarker(marker, label, 1)});
+    // Focus comes back to the list, so Up and Down go on stepping through the rows.
+    activateWindow();
+    List->setFocus();
+}
+
+void MovementForm::ShowAnalysedPlot(const Tla::analysis_result_struct& analysis, std::int32_t receiver,
+                                    std::int32_t observation, const std::string& label)
+{
+    std::vector<receiver_struct>& receivers = host_.Receivers();
+    const Tla::analysed_receiver_struct* analysed = analysis.Find(receiver);
+    if (!analysed || !Tla::IsAnalysedReceiver(receivers, *analysed)) {
+        ClosePlot();
+        App::ShowInformationMessage(AnalysisChangedText);
+        return;
+    }
+    RMD_results_struct rmd;
+    if (!Tla::ReadMovementResults(receivers[receiver], *db_, rmd)) {
+        ClosePlot();
+        App::ShowInformationMessage("Nothing to show");
+        activateWindow();
+        return;
+    }
+    const double marker = Tla::MarkerPosition(analysed->fbs, observation, rmd, host_.MainParms().Start_Year);
+    ShowPlot(receiver, analysed->fbs, rmd, marker, label);
+}
+
+void MovementForm::RestoreWorkingFolder() const
+{
+    const std::string folder = host_.WorkingFolder();
+    if (folder.empty())
+        return;
+    std::error_code error;
+    std::filesystem::current_path(folder, error);  // a folder gone meanwhile leaves the current one
+}
+
+void MovementForm::Release() { close(); }
+
+void MovementForm::ApplySplits(const std::function<bool()>& split)
+{
+    db_->Errors.clear();
+    if (!split()) {
+        // Refusals have said why; a failed write only left its reasons in the manager.
+        if (db_->HasErrors()) {
+            std::string text = "Indexes not applied:\n";
+            for (const std::string& error : db_->Errors)
+                text += "\n" + error;
+            App::ShowErrorMessage(text);
+        }
+        return;
+    }
+    host_.RefreshTransponderList();
+    host_.ClearTransponderSelection();
+    Release();
+}
+
+void MovementForm::SelectAllBtnClick()
+{
+    for (int r = 0; r < RowCount(); ++r)
+        SetRowChecked(r, true);
+}
+
+void MovementForm::SelectNoneBtnClick()
+{
+    for (int r = 0; r < RowCount(); ++r)
+        SetRowChecked(r, false);
+}
+
+void MovementForm::SetHighlightedChecked(bool checked)
+{
+    for (QTreeWidgetItem* item : List->selectedItems())
+        item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void MovementForm::ListSelectClick() { SetHighlightedChecked(true); }
+
+void MovementForm::ListDeselectClick() { SetHighlightedChecked(false); }
+
+void MovementForm::ApplyIndexesBtnClick() { ApplyIndexes(); }
+
+void MovementForm::CloseBtnClick() { Release(); }
+
+void MovementForm::ListClick()
+{
+    if (RowCount() == 0)
+        return;
+    PlotRow();  // selects the first row when none is
+    if (PlotFollowsSelection())
+        ShowMovementPlot();
+}
+
+void MovementForm::ListKeyUp(QKeyEvent* event)
+{
+    // A held key steps through many rows; the plot follows once it is let go.
+    if (event->isAutoRepeat())
+        return;
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && !control) {
+        if (RowCount() > 0 && PlotFollowsSelection())
+            ShowMovementPlot();
+    } else if (event->key() == Qt::Key_A && control) {
+        List->selectAll();
+    }
+}
+
+bool MovementForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == List && event->type() == QEvent::KeyRelease)
+        ListKeyUp(static_cast<QKeyEvent*>(event));
+    else if (watched == List->viewport() && event->type() == QEvent::MouseButtonRelease &&
+             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        ListClick();
+    return QDialog::eventFilter(watched, event);
+}
+
+void MovementForm::closeEvent(QCloseEvent* event)
+{
+    ClosePlot();
+    Gui::ReadFromForm(host_.MainParms().*placement_, *this);
+    event->accept();
+}
+
+void MovementForm::reject() { close(); }
+
+namespace MovementForms {
+
+QWidget* ShowTextReport(QWidget* owner, const std::string& path, const std::vector<std::string>& lines)
+{
+    auto* view = new QPlainTextEdit(owner);
+    view->setWindowFlags(Qt::Window);
+    view->setObjectName(QStringLiteral("TLogView"));
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->setWindowTitle(QString::fromStdString(path));
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QStringList text;
+    for (const std::string& line : lines)
+        text << QString::fromStdString(line);
+    view->setPlainText(text.join(QLatin1Char('\n')));
+    view->moveCursor(QTextCursor::Start);
+    view->resize(760, 480);
+    view->show();
+    return view;
+}
+
+}  // namespace MovementForms

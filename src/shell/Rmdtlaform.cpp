@@ -1,0 +1,218 @@
+#include "shell/Rmdtlaform.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <algorithm>
+
+#include "framework/app/Messageservice.h"
+#include "framework/gui/Controlutils.h"
+#include "framework/gui/Winplacement.h"
+
+namespace {
+
+// A label and its edit, side by side; the two options share one place.
+QWidget* EditPanel(const QString& name, const QString& caption, const QString& editName, QLabel*& label,
+                   QLineEdit*& edit, QWidget* parent)
+{
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(name);
+    label = new QLabel(caption, panel);
+    edit = new QLineEdit(panel);
+    edit->setObjectName(editName);
+    edit->setFixedWidth(64);
+    label->setBuddy(edit);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    layout->addStretch(1);
+    return panel;
+}
+
+}  // namespace
+
+TRMD_TLA::TRMD_TLA(QWidget* owner, MovementHost& host)
+    : MovementForm(owner, host, QStringLiteral("TRMD_TLA"), QStringLiteral("RMD_TLA"),
+                   &tessor_parms_struct::Tla_Rmd_Wp, QSize(733, 446))
+{
+    MatchType = new QGroupBox(QStringLiteral("Match using"), TopPanel);
+    MatchType->setObjectName(QStringLiteral("MatchType"));
+    MatchTypeObs = new QRadioButton(QString::fromStdString(RmdTla::MatchTypeText(0)), MatchType);
+    MatchTypeObs->setObjectName(QStringLiteral("MatchTypeObs"));
+    MatchTypeTime = new QRadioButton(QString::fromStdString(RmdTla::MatchTypeText(1)), MatchType);
+    MatchTypeTime->setObjectName(QStringLiteral("MatchTypeTime"));
+    auto* matchLayout = new QHBoxLayout(MatchType);
+    matchLayout->setContentsMargins(10, 4, 10, 6);
+    matchLayout->setSpacing(24);
+    matchLayout->addWidget(MatchTypeObs);
+    matchLayout->addWidget(MatchTypeTime);
+
+    DeltaObsPanel = EditPanel(QStringLiteral("DeltaObsPanel"), QStringLiteral("Max obs count TLA-RMD:"),
+                              QStringLiteral("DeltaObs"), DeltaObsLabel, DeltaObs, TopPanel);
+    DeltaHourPanel = EditPanel(QStringLiteral("DeltaHourPanel"), QStringLiteral("Max time difference TLA-RMD (hours):"),
+                               QStringLiteral("DeltaHour"), DeltaHourLabel, DeltaHour, TopPanel);
+    ShowTextReport = new QCheckBox(QStringLiteral("Show text report"), TopPanel);
+    ShowTextReport->setObjectName(QStringLiteral("ShowTextReport"));
+    ShowRMD = new QCheckBox(QStringLiteral("Show RMD"), TopPanel);
+    ShowRMD->setObjectName(QStringLiteral("ShowRMD"));
+    ShowRMD->setEnabled(false);
+    RunBtn = new QPushButton(QStringLiteral("Run"), TopPanel);
+    RunBtn->setObjectName(QStringLiteral("RunBtn"));
+    RunBtn->setAutoDefault(false);
+    RunBtn->setMinimumSize(75, 25);
+
+    auto* options = new QGridLayout(TopPanel);
+    options->setContentsMargins(8, 6, 8, 6);
+    options->setHorizontalSpacing(16);
+    options->setVerticalSpacing(4);
+    options->addWidget(MatchType, 0, 0, 2, 1);
+    // Both edits take the same place; only the one of the match type shows.
+    options->addWidget(DeltaObsPanel, 0, 1);
+    options->addWidget(DeltaHourPanel, 0, 1);
+    auto* checks = new QHBoxLayout;
+    checks->setSpacing(16);
+    checks->addWidget(ShowTextReport);
+    checks->addWidget(ShowRMD);
+    checks->addStretch(1);
+    options->addLayout(checks, 1, 1);
+    options->addWidget(RunBtn, 0, 2, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
+    options->setColumnStretch(1, 1);
+
+    SetColumns({{QStringLiteral("Receiver"), 180},
+                {QStringLiteral("TLA Obs"), 65},
+                {QStringLiteral("TLA Day-Time"), 140},
+                {QStringLiteral("RMD Obs"), 65},
+                {QStringLiteral("RMD Day-Time"), 140},
+                {QStringLiteral("Delta Time"), 140}});
+
+    loading_ = true;
+    LoadOptions();
+    loading_ = false;
+
+    connect(MatchTypeObs, &QRadioButton::clicked, this, &TRMD_TLA::MatchTypeClick);
+    connect(MatchTypeTime, &QRadioButton::clicked, this, &TRMD_TLA::MatchTypeClick);
+    connect(DeltaObs, &QLineEdit::textChanged, this, &TRMD_TLA::OptionChange);
+    connect(DeltaHour, &QLineEdit::textChanged, this, &TRMD_TLA::OptionChange);
+    connect(ShowTextReport, &QCheckBox::clicked, this, &TRMD_TLA::ShowTextReportClick);
+    connect(ShowRMD, &QCheckBox::clicked, this, &TRMD_TLA::ShowRMDClick);
+    connect(RunBtn, &QPushButton::clicked, this, &TRMD_TLA::RunBtnClick);
+    connect(RMDResults, &QAction::triggered, this, &TRMD_TLA::RMDResultsClick);
+
+    Run();
+}
+
+int TRMD_TLA::MatchTypeIndex() const
+{
+    return MatchTypeTime->isChecked() ? RmdTla::MatchByElapsedTime : RmdTla::MatchByObservationCount;
+}
+
+void TRMD_TLA::LoadOptions()
+{
+    const bool wasLoading = loading_;
+    loading_ = true;
+    const tessor_parms_struct& parms = host_.MainParms();
+    Gui::ApplyToForm(parms.Tla_Rmd_Wp, *this);
+    const RmdTla::options_struct options = RmdTla::OptionsFrom(parms);
+    (options.matchType == RmdTla::MatchByElapsedTime ? MatchTypeTime : MatchTypeObs)->setChecked(true);
+    DeltaObs->setText(QString::number(options.deltaCount));
+    DeltaHour->setText(QString::number(options.deltaHours));
+    DeltaObsPanel->setVisible(options.matchType == RmdTla::MatchByObservationCount);
+    DeltaHourPanel->setVisible(options.matchType == RmdTla::MatchByElapsedTime);
+    SetColumnCaption(5, QString::fromStdString(RmdTla::MatchTypeText(options.matchType)));
+    loading_ = wasLoading;
+}
+
+void TRMD_TLA::StoreOptions()
+{
+    tessor_parms_struct& parms = host_.MainParms();
+    Gui::ReadFromForm(parms.Tla_Rmd_Wp, *this);
+    parms.TLA_RMD_Match_Type = MatchTypeIndex();
+    parms.TLA_RMD_Delta_Count = Gui::GetControlInt(DeltaObs, 0);
+    parms.TLA_RMD_Delta_Hour = Gui::GetControlInt(DeltaHour, 0);
+    host_.MarkModified();
+}
+
+void TRMD_TLA::MatchTypeClick()
+{
+    StoreOptions();
+    LoadOptions();
+}
+
+void TRMD_TLA::OptionChange()
+{
+    if (!loading_)
+        StoreOptions();
+}
+
+RmdTla::options_struct TRMD_TLA::ControlOptions() const
+{
+    RmdTla::options_struct options;
+    options.matchType = MatchTypeIndex();
+    options.deltaCount = Gui::GetControlInt(DeltaObs, 0);
+    options.deltaHours = Gui::GetControlInt(DeltaHour, 0);
+    return options;
+}
+
+void TRMD_TLA::Run()
+{
+    if (RefusedDuringRun())
+        return;
+    TWaitCursor wait;
+    RestoreWorkingFolder();
+    result_ = RmdTla::Run(host_.Receivers(), host_.MainParms(), ControlOptions(), *db_,
+                          [this](std::int32_t row) { host_.RefreshTransponderRow(row); });
+    ClearRows();
+    for (const RmdTla::row_struct& row : result_.rows) {
+        AddRow({row.receiverText, std::to_string(row.tlaObs), row.tlaDayTime, std::to_string(row.rmdObs),
+                row.rmdDayTime, row.valueText});
+    }
+    if (ShowTextReport->isChecked())
+        report_ = MovementForms::ShowTextReport(parentWidget(), result_.reportPath, result_.lines);
+    ShowRMD->setEnabled(RowCount() > 0);
+}
+
+void TRMD_TLA::RunBtnClick() { Run(); }
+
+void TRMD_TLA::ShowTextReportClick(bool checked)
+{
+    if (checked)
+        Run();
+}
+
+void TRMD_TLA::ShowRMDClick(bool checked)
+{
+    if (checked)
+        ShowMovementPlot();
+    else
+        ClosePlot();
+}
+
+void TRMD_TLA::RMDResultsClick() { ShowMovementPlot(); }
+
+bool TRMD_TLA::PlotFollowsSelection() const { return ShowRMD->isChecked(); }
+
+void TRMD_TLA::ShowMovementPlot()
+{
+    const int row = PlotRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= result_.rows.size() || RefusedDuringRun())
+        return;
+    const RmdTla::row_struct& confirmed = result_.rows[static_cast<std::size_t>(row)];
+    ShowAnalysedPlot(result_.analysis, confirmed.receiver, confirmed.tlaObs, "TLA");
+}
+
+void TRMD_TLA::ApplyIndexes()
+{
+    if (RefusedDuringRun())
+        return;
+    for (std::size_t r = 0; r < result_.rows.size(); ++r)
+        result_.rows[r].checked = IsRowChecked(static_cast<int>(r));
+    ApplySplits([&] { return RmdTla::ApplyIndexes(host_.Receivers(), result_, *db_); });
+}

@@ -1,0 +1,143 @@
+#include "shell/Tlaform.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "framework/app/Messageservice.h"
+#include "framework/gui/Controlutils.h"
+#include "framework/utils/Stringutils.h"
+
+TTLA::TTLA(QWidget* owner, MovementHost& host)
+    : MovementForm(owner, host, QStringLiteral("TTLA"), QStringLiteral("Time Lapse Analysis"),
+                   &tessor_parms_struct::Tla_Wp, QSize(600, 315))
+{
+    DeltaDayLabel = new QLabel(QStringLiteral("Delta Day:"), TopPanel);
+    DeltaDay = new QLineEdit(TopPanel);
+    DeltaDay->setObjectName(QStringLiteral("DeltaDay"));
+    DeltaDay->setToolTip(QStringLiteral("Max days between successive observations"));
+    DeltaHourLabel = new QLabel(QStringLiteral("Delta Hour:"), TopPanel);
+    DeltaHour = new QLineEdit(TopPanel);
+    DeltaHour->setObjectName(QStringLiteral("DeltaHour"));
+    DeltaHour->setToolTip(QStringLiteral("Max hours between successive observations"));
+    for (QLineEdit* edit : {DeltaDay, DeltaHour})
+        edit->setFixedWidth(64);
+    DeltaDayLabel->setBuddy(DeltaDay);
+    DeltaHourLabel->setBuddy(DeltaHour);
+    ShowTextReport = new QCheckBox(QStringLiteral("Show text report"), TopPanel);
+    ShowTextReport->setObjectName(QStringLiteral("ShowTextReport"));
+    ShowRMD = new QCheckBox(QStringLiteral("Show RMD"), TopPanel);
+    ShowRMD->setObjectName(QStringLiteral("ShowRMD"));
+    ShowRMD->setEnabled(false);
+    RunBtn = new QPushButton(QStringLiteral("Run"), TopPanel);
+    RunBtn->setObjectName(QStringLiteral("RunBtn"));
+    RunBtn->setAutoDefault(false);
+    RunBtn->setMinimumSize(75, 25);
+
+    auto* options = new QHBoxLayout(TopPanel);
+    options->setContentsMargins(8, 8, 8, 8);
+    options->setSpacing(6);
+    options->addWidget(DeltaDayLabel);
+    options->addWidget(DeltaDay);
+    options->addSpacing(12);
+    options->addWidget(DeltaHourLabel);
+    options->addWidget(DeltaHour);
+    options->addSpacing(16);
+    options->addWidget(ShowTextReport);
+    options->addSpacing(8);
+    options->addWidget(ShowRMD);
+    options->addStretch(1);
+    options->addWidget(RunBtn);
+
+    SetColumns({{QStringLiteral("Receiver"), 180},
+                {QStringLiteral("Obs Idx"), 65},
+                {QStringLiteral("Day-Time"), 140},
+                {QStringLiteral("Elapsed Day/Time"), 140},
+                {QStringLiteral("Obs Used"), 70}});
+
+    loading_ = true;
+    const tessor_parms_struct& parms = host_.MainParms();
+    DeltaDay->setText(QString::fromStdString(Utils::FormatGeneralDot(parms.TLA_Delta_Min)));
+    DeltaHour->setText(QString::fromStdString(Utils::FormatGeneralDot(parms.TLA_Delta_Hour)));
+    loading_ = false;
+
+    connect(DeltaDay, &QLineEdit::textChanged, this, &TTLA::OptionChange);
+    connect(DeltaHour, &QLineEdit::textChanged, this, &TTLA::OptionChange);
+    connect(ShowTextReport, &QCheckBox::clicked, this, &TTLA::ShowTextReportClick);
+    connect(ShowRMD, &QCheckBox::clicked, this, &TTLA::ShowRMDClick);
+    connect(RunBtn, &QPushButton::clicked, this, &TTLA::RunBtnClick);
+    connect(RMDResults, &QAction::triggered, this, &TTLA::RMDResultsClick);
+}
+
+void TTLA::OptionChange()
+{
+    if (loading_)
+        return;
+    tessor_parms_struct& parms = host_.MainParms();
+    parms.TLA_Delta_Min = Gui::GetControlFloatOrZero(DeltaDay);
+    parms.TLA_Delta_Hour = Gui::GetControlFloatOrZero(DeltaHour);
+    host_.MarkModified();
+}
+
+void TTLA::RunAnalysis()
+{
+    if (RefusedDuringRun())
+        return;
+    TWaitCursor wait;
+    RestoreWorkingFolder();
+    result_ = Tla::RunAnalysis(host_.Receivers(), host_.MainParms(), *db_,
+                               [this](std::int32_t row) { host_.RefreshTransponderRow(row); });
+    FillList();
+    ShowRMD->setEnabled(RowCount() > 0);
+    if (result_.reportFolderMade && ShowTextReport->isChecked())
+        report_ = MovementForms::ShowTextReport(parentWidget(), result_.reportPath, result_.lines);
+}
+
+void TTLA::FillList()
+{
+    ClearRows();
+    for (const Tla::list_row_struct& row : Tla::FillList(result_))
+        AddRow({row.receiver, row.obsIdx, row.dayTime, row.elapsed, row.obsUsed});
+}
+
+void TTLA::RunBtnClick() { RunAnalysis(); }
+
+void TTLA::ShowTextReportClick(bool checked)
+{
+    if (checked)
+        RunAnalysis();
+}
+
+void TTLA::ShowRMDClick(bool checked)
+{
+    if (checked)
+        ShowMovementPlot();
+    else
+        ClosePlot();
+}
+
+void TTLA::RMDResultsClick() { ShowMovementPlot(); }
+
+bool TTLA::PlotFollowsSelection() const { return ShowRMD->isChecked(); }
+
+void TTLA::ShowMovementPlot()
+{
+    const int row = PlotRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= result_.breaks.size() || RefusedDuringRun())
+        return;
+    const obs_time_delta_struct& found = result_.breaks[static_cast<std::size_t>(row)];
+    ShowAnalysedPlot(result_, found.receiver, found.fb, "TLA");
+}
+
+void TTLA::ApplyIndexes()
+{
+    if (RefusedDuringRun())
+        return;
+    std::vector<obs_time_delta_struct> breaks = result_.breaks;
+    for (std::size_t b = 0; b < breaks.size(); ++b)
+        breaks[b].checked = IsRowChecked(static_cast<int>(b));
+    ApplySplits([&] { return Tla::ApplyIndexes(host_.Receivers(), result_, breaks, *db_); });
+}

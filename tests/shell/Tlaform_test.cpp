@@ -1,0 +1,168 @@
+#include "shell/Tlaform.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <fstream>
+
+#include "shell/Movementfixture.h"
+#include "support/Screenshots.h"
+
+namespace {
+
+using TestSupport::MovementFixture;
+
+class TlaFormTest : public MovementFixture {
+protected:
+    void SetUp() override
+    {
+        MovementFixture::SetUp();
+        parms.TLA_Delta_Min = 0;
+        parms.TLA_Delta_Hour = 1;
+        // One gap of 90061.7 s before observation 5, none, two gaps (before 3 and 6).
+        std::vector<FB_struct> gap = WithGaps(5, {});
+        gap.push_back(Obs(201, 240 + 90061.7 - 86400));
+        gap.push_back(Obs(201, 4000));
+        host.receivers = {Receiver(10, 1, 1, gap), Receiver(10, 2, 1, Minutes(6)),
+                          Receiver(10, 3, 1, WithGaps(9, {3, 6}))};
+        SetMovements(host.receivers[0], {2, 4, 6}, {5});
+        StoreAll();
+        host.receivers[0].selected = true;
+        host.receivers[1].selected = true;
+    }
+
+    std::vector<std::string> ReportLines()
+    {
+        std::ifstream in(dir / "db" / "Report" / "TLA Report.txt");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    static int Headers(const std::vector<std::string>& lines)
+    {
+        int count = 0;
+        for (const std::string& line : lines)
+            count += line.rfind("Tessor - Time Lapse Analysis - ", 0) == 0 ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(TlaFormTest, RunListsTheBreaksStoresTheCountsAndAppendsTheReport)
+{
+    QPointer<TTLA> form = new TTLA(nullptr, host);
+    EXPECT_EQ(form->windowTitle(), "Time Lapse Analysis");
+    EXPECT_EQ(form->DeltaDay->text(), "0");
+    EXPECT_EQ(form->DeltaHour->text(), "1");
+    EXPECT_EQ(host.modified, 0);  // showing the options stores nothing
+    EXPECT_FALSE(form->ShowRMD->isEnabled());
+
+    form->RunAnalysis();
+    form->show();
+    ASSERT_EQ(form->RowCount(), 1);
+    EXPECT_EQ(form->RowTexts(0),
+              (std::vector<std::string>{"R10.00-1.00-1", "5", " 201-01:05:01", " 001-01:01:01", "6"}));
+    EXPECT_FALSE(form->IsRowChecked(0));
+    EXPECT_TRUE(form->ShowRMD->isEnabled());
+    EXPECT_EQ(host.refreshedRows, (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(Stored(10, 1, 1).tla_count, 1);
+    EXPECT_TRUE(Stored(10, 2, 1).tla_done);
+    EXPECT_EQ(Stored(10, 2, 1).tla_count, 0);
+    EXPECT_FALSE(Stored(10, 3, 1).tla_done);  // not selected
+
+    // The second run asks for its text window, which holds only that run's lines.
+    form->ShowTextReport->click();
+    const std::vector<std::string> lines = ReportLines();
+    EXPECT_EQ(Headers(lines), 2);
+    EXPECT_EQ(lines.size(), 2u * (2 + 3 + 1));
+    ASSERT_NE(form->ReportWindow(), nullptr);
+    EXPECT_EQ(form->ReportWindow()->windowTitle().toStdString(), (dir / "db" / "Report" / "TLA Report.txt").string());
+    EXPECT_EQ(form->Result().lines.size(), 6u);
+
+    // With Show RMD a click on a row shows its plot, the one before closed first.
+    form->ShowRMD->click();
+    ASSERT_EQ(host.plots.size(), 1u);
+    EXPECT_EQ(host.plots[0].receiver, 0);
+    EXPECT_EQ(host.plots[0].observations, 7u);
+    EXPECT_EQ(host.plots[0].windows, 3u);
+    ASSERT_EQ(host.plots[0].markers.size(), 1u);
+    EXPECT_EQ(host.plots[0].markers[0].Label, "TLA");
+    EXPECT_EQ(host.plots[0].markers[0].X, 2.0);  // the window pair ending at observation 6, 98 s on
+    form->ListClick();
+    Flush();
+    EXPECT_EQ(host.plots.size(), 2u);
+    EXPECT_EQ(host.OpenPlots(), 1);
+    form->ShowRMD->click();
+    Flush();
+    EXPECT_EQ(host.OpenPlots(), 0);
+    form->close();
+    Flush();
+    EXPECT_TRUE(form.isNull());
+}
+
+TEST_F(TlaFormTest, OptionsAreStoredAsTyped)
+{
+    TTLA form(nullptr, host);
+    form.DeltaDay->setText("1.9");
+    form.DeltaHour->setText("x");
+    EXPECT_EQ(host.parms.TLA_Delta_Min, 1.9);
+    EXPECT_EQ(host.parms.TLA_Delta_Hour, 0.0);
+    EXPECT_EQ(host.modified, 2);
+}
+
+TEST_F(TlaFormTest, ApplySplitsEachCheckedBreakAndReleasesTheWindow)
+{
+    for (receiver_struct& r : host.receivers)
+        r.selected = r.num == 3;
+    QPointer<TTLA> form = new TTLA(nullptr, host);
+    form->RunAnalysis();
+    form->show();
+    ASSERT_EQ(form->RowCount(), 2);
+
+    form->ApplyIndexesBtn->click();
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Check items to select"}));
+    EXPECT_FALSE(form.isNull());
+
+    form->SelectAllBtn->click();
+    EXPECT_TRUE(form->IsRowChecked(0) && form->IsRowChecked(1));
+    TestSupport::SaveScreenshot(*form, "TTLA.png");
+    form->ApplyIndexesBtn->click();
+    Flush();
+    EXPECT_TRUE(form.isNull());
+    ASSERT_EQ(host.receivers.size(), 5u);
+    EXPECT_EQ(Observed(10, 3, 1), Range(0, 2));
+    EXPECT_EQ(Observed(10, 3, 2), Range(3, 5));
+    EXPECT_EQ(Observed(10, 3, 3), Range(6, 8));
+    EXPECT_EQ(host.listRefreshes, 1);
+    EXPECT_EQ(host.selectionClears, 1);
+    EXPECT_EQ(host.modified, 0);
+}
+
+TEST_F(TlaFormTest, PopupChecksTheHighlightedRowsOnly)
+{
+    SelectAll();
+    TTLA form(nullptr, host);
+    form.RunAnalysis();
+    ASSERT_EQ(form.RowCount(), 3);
+    form.List->topLevelItem(1)->setSelected(true);
+    form.List->topLevelItem(2)->setSelected(true);
+    form.ListSelect->trigger();
+    EXPECT_FALSE(form.IsRowChecked(0));
+    EXPECT_TRUE(form.IsRowChecked(1) && form.IsRowChecked(2));
+    form.List->topLevelItem(1)->setSelected(false);
+    form.ListDeselect->trigger();
+    EXPECT_TRUE(form.IsRowChecked(1));
+    EXPECT_FALSE(form.IsRowChecked(2));
+    form.SelectNoneBtn->click();
+    EXPECT_FALSE(form.IsRowChecked(1));
+}
+
+}  // namespace
