@@ -2,22 +2,20 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextCursor>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <system_error>
 
 #include "framework/app/Messageservice.h"
+#include "framework/gui/Logviewform.h"
 #include "framework/gui/Winplacement.h"
 
 namespace {
@@ -340,20 +338,10 @@ namespace MovementForms {
 
 QWidget* ShowTextReport(QWidget* owner, const std::string& path, const std::vector<std::string>& lines)
 {
-    auto* view = new QPlainTextEdit(owner);
-    view->setWindowFlags(Qt::Window);
-    view->setObjectName(QStringLiteral("TLogView"));
-    view->setAttribute(Qt::WA_DeleteOnClose);
+    auto* view = new TLogView(owner, path, true);
     view->setWindowTitle(QString::fromStdString(path));
-    view->setReadOnly(true);
-    view->setLineWrapMode(QPlainTextEdit::NoWrap);
-    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    QStringList text;
-    for (const std::string& line : lines)
-        text << QString::fromStdString(line);
-    view->setPlainText(text.join(QLatin1Char('\n')));
-    view->moveCursor(QTextCursor::Start);
-    view->resize(760, 480);
+    view->AddLines(lines);
+    view->ScrollToStart();
     view->show();
     return view;
 }

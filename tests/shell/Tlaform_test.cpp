@@ -4,11 +4,13 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include <fstream>
 
+#include "framework/gui/Logviewform.h"
 #include "shell/Movementfixture.h"
 #include "support/Screenshots.h"
 
@@ -85,7 +87,12 @@ TEST_F(TlaFormTest, RunListsTheBreaksStoresTheCountsAndAppendsTheReport)
     EXPECT_EQ(lines.size(), 2u * (2 + 3 + 1));
     ASSERT_NE(form->ReportWindow(), nullptr);
     EXPECT_EQ(form->ReportWindow()->windowTitle().toStdString(), (dir / "db" / "Report" / "TLA Report.txt").string());
-    EXPECT_EQ(form->Result().lines.size(), 6u);
+    auto* view = qobject_cast<TLogView*>(form->ReportWindow());
+    ASSERT_NE(view, nullptr);
+    const QString shown = view->MainLog->toPlainText();
+    EXPECT_EQ(shown.count(QStringLiteral("Tessor - Time Lapse Analysis - ")), 1);
+    EXPECT_TRUE(shown.contains(QString::fromStdString(lines[6 + 3])));
+    TestSupport::SaveScreenshot(*view, "TTLA_report.png");
 
     // With Show RMD a click on a row shows its plot, the one before closed first.
     form->ShowRMD->click();
