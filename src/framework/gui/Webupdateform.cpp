@@ -7,7 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QNetworkAccessManager>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -20,6 +20,7 @@
 #include "framework/gui/Controlutils.h"
 #include "framework/gui/Graphicsutils.h"
 #include "framework/gui/Guimediators.h"
+#include "framework/gui/Logviewframe.h"
 #include "framework/gui/Modalseam.h"
 #include "framework/utils/Definitions.h"
 #include "framework/utils/Pathutils.h"
@@ -103,14 +104,10 @@ TWebUpdateForm::TWebUpdateForm(QWidget* owner, const std::string& productName, c
     WhatsNewLabel->setObjectName(QStringLiteral("WhatsNewLabel"));
     WhatsNewPanel = new QFrame(this);
     WhatsNewPanel->setObjectName(QStringLiteral("WhatsNewPanel"));
-    whatsNewFrame_ = new QPlainTextEdit(WhatsNewPanel);
+    whatsNewFrame_ = new TLogViewFrame(this, WhatsNewPanel, "", "");
     whatsNewFrame_->setObjectName(QStringLiteral("WhatsNewFrame"));
-    whatsNewFrame_->setReadOnly(true);
-    whatsNewFrame_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    auto* whatsNewLayout = new QVBoxLayout(WhatsNewPanel);
-    whatsNewLayout->setContentsMargins(0, 0, 0, 0);
-    whatsNewLayout->addWidget(whatsNewFrame_);
-    WhatsNewLabel->setBuddy(whatsNewFrame_);
+    whatsNewFrame_->SetWordWrap(true);
+    WhatsNewLabel->setBuddy(whatsNewFrame_->Log);
 
     StatusPanel = new QFrame(this);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
@@ -402,20 +399,19 @@ void TWebUpdateForm::FreeOnClose()
 
 void TWebUpdateForm::ShowWhatsNew(const std::vector<std::string>& lines)
 {
-    whatsNewFrame_->clear();
+    whatsNewFrame_->Clear();
     const std::size_t count = App::WhatsNewLineCount(lines, Utils::GetVersionText());
     for (std::size_t i = 0; i < count; ++i)
-        whatsNewFrame_->appendPlainText(QString::fromStdString(lines[i]));
-    whatsNewFrame_->moveCursor(QTextCursor::Start);
-    whatsNewFrame_->ensureCursorVisible();
+        whatsNewFrame_->AddLine(lines[i]);
+    whatsNewFrame_->ScrollToStart();
 }
 
 std::vector<std::string> TWebUpdateForm::WhatsNewLines() const
 {
     std::vector<std::string> lines;
-    if (whatsNewFrame_->document()->isEmpty())
+    if (whatsNewFrame_->Log->document()->isEmpty())
         return lines;
-    for (const QString& line : whatsNewFrame_->toPlainText().split(QLatin1Char('\n')))
+    for (const QString& line : whatsNewFrame_->Log->toPlainText().split(QLatin1Char('\n')))
         lines.push_back(line.toStdString());
     return lines;
 }

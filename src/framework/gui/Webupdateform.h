@@ -17,10 +17,10 @@
 class QFrame;
 class QLabel;
 class QNetworkAccessManager;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
+class TLogViewFrame;
 
 namespace Gui {
 class ProgressBarMediator;
@@ -98,7 +98,7 @@ private:
     Gui::UpdateEndpoints endpoints_;
     std::string controlAddress_;
     QNetworkAccessManager* network_;
-    QPlainTextEdit* whatsNewFrame_;
+    TLogViewFrame* whatsNewFrame_;
     std::unique_ptr<Gui::ProgressBarMediator> progress_;
     bool newVersion_ = false;
     bool cancelRequested_ = false;
