@@ -8,17 +8,6 @@
 
 namespace Gui {
 
-namespace {
-
-// The settings object is opened only while it is used: another one alive at the same
-// time would write its own copy of the file back when it goes.
-std::unique_ptr<App::Settings> OpenSettings(const std::string& path)
-{
-    return path.empty() ? std::make_unique<App::Settings>() : std::make_unique<App::Settings>(path);
-}
-
-}  // namespace
-
 UpdateCheckRunner::UpdateCheckRunner(QWidget* owner, std::string productName)
     : QObject(owner), owner_(owner), productName_(std::move(productName))
 {
@@ -48,29 +37,21 @@ void UpdateCheckRunner::Keep(std::unique_ptr<App::WebUpdateManager> manager)
     manager_ = std::move(manager);
 }
 
-void UpdateCheckRunner::CheckAutomatically()
+void UpdateCheckRunner::CheckAutomatically(App::Settings& settings)
 {
-    App::UpdateCheckSchedule schedule;
-    {
-        const auto settings = OpenSettings(settingsPath_);
-        schedule.frequency = settings->GetUpdateCheckFrequency();
-        schedule.lastCheck = settings->GetLastUpdateCheck();
-    }
+    App::UpdateCheckSchedule schedule{settings.GetUpdateCheckFrequency(), settings.GetLastUpdateCheck()};
     std::unique_ptr<App::WebUpdateManager> manager = NewManager();
     manager->CheckAutomatically(schedule);
-    {
-        const auto settings = OpenSettings(settingsPath_);
-        settings->SetUpdateCheckFrequency(schedule.frequency);
-        settings->SetLastUpdateCheck(schedule.lastCheck);
-    }
+    settings.SetUpdateCheckFrequency(schedule.frequency);
+    settings.SetLastUpdateCheck(schedule.lastCheck);
     Keep(std::move(manager));
 }
 
-void UpdateCheckRunner::CheckNow()
+void UpdateCheckRunner::CheckNow(App::Settings& settings)
 {
     std::unique_ptr<App::WebUpdateManager> manager = NewManager();
     manager->CheckNow();
-    OpenSettings(settingsPath_)->SetLastUpdateCheck(Utils::NowDateTime());
+    settings.SetLastUpdateCheck(Utils::NowDateTime());
     Keep(std::move(manager));
 }
 

@@ -12,6 +12,10 @@
 
 class QWidget;
 
+namespace App {
+class Settings;
+}
+
 namespace Gui {
 
 class UpdateCheckRunner final : public QObject {
@@ -21,16 +25,17 @@ public:
     explicit UpdateCheckRunner(QWidget* owner, std::string productName = "Tessor");
     ~UpdateCheckRunner() override;
 
-    // Tests: another settings file (empty: the application's) and other endpoints.
-    void SetSettingsPath(std::string path) { settingsPath_ = std::move(path); }
+    // Tests: other endpoints than the settings name.
     void SetEndpoints(std::function<UpdateEndpoints()> endpoints) { endpoints_ = std::move(endpoints); }
 
     // Reads frequency and last check, runs the manager's automatic check on them and
-    // writes both back (the last check is now, whether a check was due or not).
-    void CheckAutomatically();
+    // writes both back (the last check is now, whether a check was due or not). The
+    // settings are the window's own object: a second one would write its stale copy of
+    // the file back when it goes.
+    void CheckAutomatically(App::Settings& settings);
     // Checks with every answer told, and stores now as the last check even when nothing
     // answers.
-    void CheckNow();
+    void CheckNow(App::Settings& settings);
 
     bool IsChecking() const { return manager_ != nullptr; }
 
@@ -40,7 +45,6 @@ private:
 
     QWidget* owner_;
     std::string productName_;
-    std::string settingsPath_;
     std::function<UpdateEndpoints()> endpoints_ = UpdateEndpointsFromSettings;
     std::unique_ptr<App::WebUpdateManager> manager_;
 };

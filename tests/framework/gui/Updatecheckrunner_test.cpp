@@ -7,6 +7,7 @@
 #include "Loopbackhttps.h"
 #include "framework/gui/Updatecheckrunner.h"
 #include "framework/utils/Datetimeutils.h"
+#include "framework/app/Inisettings.h"
 #include "model/Settings.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
@@ -40,21 +41,22 @@ void ServeSite(LoopbackHttpsServer& server, int pingStatus)
 struct Fixture {
     Fixture(int frequency, double lastCheck)
     {
-        App::Settings settings(settingsPath);
         settings.SetUpdateCheckFrequency(frequency);
         settings.SetLastUpdateCheck(lastCheck);
-        runner.SetSettingsPath(settingsPath);
         const Gui::UpdateEndpoints endpoints = server.Endpoints();
         runner.SetEndpoints([endpoints] { return endpoints; });
     }
+    // What the file holds now, read by a second, read-only reader.
     std::pair<int, double> Stored() const
     {
-        App::Settings settings(settingsPath);
-        return {settings.GetUpdateCheckFrequency(), settings.GetLastUpdateCheck()};
+        App::IniSettings file(settingsPath, true);
+        return {file.ReadInteger("APPLICATION", "UpdateCheckFrequency", -1),
+                file.ReadDateTime("APPLICATION", "LastUpdateCheck", 0.0)};
     }
 
     TestSupport::TempDir dir;
     std::string settingsPath = (dir.Path() / "tessor.ini").string();
+    App::Settings settings{settingsPath};
     LoopbackHttpsServer server;
     QWidget owner;
     Gui::UpdateCheckRunner runner{&owner};
@@ -74,7 +76,7 @@ TEST(UpdateCheckRunner, AutomaticCheckStoresTheScheduleAndChecksOnlyWhenDue)
         boxes.ScriptAnswers({App::IDNO});
         Fixture f(c.frequency, longAgo);
         ServeSite(f.server, 200);
-        f.runner.CheckAutomatically();
+        f.runner.CheckAutomatically(f.settings);
         const auto [frequency, lastCheck] = f.Stored();
         EXPECT_EQ(frequency, c.frequency);
         EXPECT_NEAR(lastCheck, Utils::NowDateTime(), Minute) << "the last check moves to now, due or not";
@@ -91,7 +93,7 @@ TEST(UpdateCheckRunner, ManualCheckStoresTheTimeEvenWhenNothingAnswers)
     TestSupport::ScopedRecordingMessageService boxes;
     Fixture f(App::UpdateCheckNever, Utils::NowDateTime() - 100);
     ServeSite(f.server, 404);
-    f.runner.CheckNow();
+    f.runner.CheckNow(f.settings);
     EXPECT_NEAR(f.Stored().second, Utils::NowDateTime(), Minute);
     EXPECT_EQ(f.Stored().first, App::UpdateCheckNever);
     ASSERT_TRUE(WaitFor([&] { return !f.runner.IsChecking(); }));
@@ -104,10 +106,10 @@ TEST(UpdateCheckRunner, ANewCheckReplacesARunningOne)
     TestSupport::ScopedRecordingMessageService boxes;
     Fixture f(App::UpdateCheckAlways, Utils::NowDateTime());
     f.server.SetHandler([](const QByteArray&, const QByteArray&) { return LoopbackResponse{200, {}, {}, true}; });
-    f.runner.CheckAutomatically();
+    f.runner.CheckAutomatically(f.settings);
     ASSERT_TRUE(WaitFor([&] { return !f.server.Requests().isEmpty(); }));
     ServeSite(f.server, 404);
-    f.runner.CheckNow();
+    f.runner.CheckNow(f.settings);
     ASSERT_TRUE(WaitFor([&] { return !f.runner.IsChecking(); }));
     // The silent first check went with its manager; only the manual one told its answer.
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"There are no updates available at the moment."});
