@@ -5,6 +5,7 @@
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
+#include "framework/utils/Stringutils.h"
 #include "import/Importdriver.h"
 #include "import/Inputfiles.h"
 
@@ -18,7 +19,11 @@ bool ImportChangedInputs(ImportContext& import)
 {
     // Whether anything changed decides nothing here: the driver reads only what did.
     InputFilesChanged(import);
-    SyncInputFiles(import);
+    std::vector<std::string> problems;
+    if (!SyncInputFiles(import, &problems)) {
+        App::ShowErrorMessage(Utils::JoinLines(problems), App::MB_OK);
+        return false;
+    }
     return LoadInputFiles(import, true, false, MatchTranspondersToPreplot);
 }
 
@@ -38,7 +43,13 @@ StartPreparation PrepareComputeRun(const StartRequest& request, ComputeRunState&
 
     {
         DBManager database(state.mainParms);
-        database.WriteReceiverComputes(state.receivers);
+        if (!database.WriteReceiverComputes(state.receivers)) {
+            App::ShowErrorMessage("The receivers could not be written to the project database " +
+                                      database.GetPath() + ":\n" + Utils::JoinLines(database.Errors),
+                                  App::MB_OK);
+            result.outcome = StartOutcome::DatabaseNotWritten;
+            return result;
+        }
         if (!request.import && request.loadInputs && !request.loadInputs(database)) {
             result.outcome = StartOutcome::InputsNotLoaded;
             return result;

@@ -53,13 +53,15 @@ struct StartRequest {
 
 // The import of a start: the used input files compared with the database, then the new
 // and changed ones read and the new transponders matched to the preplot. False when the
-// observation files could not be read (the import has shown why).
+// observation files could not be read or the database could not be written (the import
+// has shown why).
 bool ImportChangedInputs(ImportContext& import);
 
 enum class StartOutcome {
     Ready,              // the run may be created
     NoDataFormat,       // a data file without format: show the "Data Files" page
     InputsNotLoaded,    // the import failed
+    DatabaseNotWritten, // the receivers' computed records could not be stored
     NoTransponders,     // nothing to adjust
     ParametersRefused,  // open failures.front().panel
 };

@@ -105,7 +105,8 @@ analysis_result_struct RunAnalysis(std::vector<receiver_struct>& receivers, cons
             receiver.tla_count = count;
             receiver.tla_done = true;
         }
-        db.WriteReceiver(receiver, false, false);  // its outcome is in the manager's errors
+        if (!db.WriteReceiver(receiver, false, false))
+            result.stored = false;
         if (refreshRow)
             refreshRow(position);
     }

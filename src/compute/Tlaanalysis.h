@@ -32,6 +32,7 @@ struct analysis_result_struct {
     std::vector<std::string> lines;             // this run's report lines
     std::vector<analysed_receiver_struct> receivers;  // those with at least one break
     bool reportFolderMade = false;  // false: "Cannot create path" was shown, nothing written
+    bool stored = true;             // false: a receiver's counts were not stored (see the manager's errors)
     std::string reportPath;
 
     // The analysed copy of the receiver at the position; nullptr when it had no break.

@@ -33,11 +33,12 @@ std::vector<file_attributes_struct> Qualifying(ImportContext& context, std::int3
 }
 
 // A file read successfully is stored with its size and time, so it is not read again.
-void StoreFilesRead(ImportContext& context, std::vector<file_attributes_struct>& files,
+// False when that could not be recorded (the files are then read again next time).
+bool StoreFilesRead(ImportContext& context, std::vector<file_attributes_struct>& files,
                     std::vector<std::string>& warnings)
 {
     if (files.empty())
-        return;
+        return true;
     DBManager manager(context.Parms);
     bool ok = manager.IsOpen();
     if (ok) {
@@ -53,12 +54,13 @@ void StoreFilesRead(ImportContext& context, std::vector<file_attributes_struct>&
         warnings.emplace_back("The input files read could not be recorded in the project database " +
                               manager.GetPath() + ":");
         warnings.insert(warnings.end(), manager.Errors.begin(), manager.Errors.end());
-        return;
+        return false;
     }
     for (const file_attributes_struct& file : files)
         for (file_attributes_struct& used : context.State.UsedFileList)
             if (used.path == file.path && used.type == file.type)
                 used.status = FileStatusUnchanged;
+    return true;
 }
 
 // The matching changes what the observation step stored: the new transponders are stored again.
@@ -100,14 +102,20 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
     for (const receiver_struct& r : state.Transponders)
         before.insert(MakeTransponderKey(r));
 
+    // A database write that failed fails the import; a file that could not be read does not.
     std::vector<file_attributes_struct> sourceFiles = Qualifying(context, SourceFileType, force);
-    if (ReadSourceFiles(context, false, force, warnings))
-        StoreFilesRead(context, sourceFiles, warnings);
+    bool sourcesStored = true;
+    if (ReadSourceFiles(context, false, force, warnings, &sourcesStored)) {
+        if (!StoreFilesRead(context, sourceFiles, warnings))
+            result = false;
+    } else if (!sourcesStored) {
+        result = false;
+    }
 
     std::vector<file_attributes_struct> receiverFiles = Qualifying(context, ReceiverFileType, force);
     const bool receiversRead = ReadReceiverFiles(context, false, force, warnings);
-    if (receiversRead)
-        StoreFilesRead(context, receiverFiles, warnings);
+    if (receiversRead && !StoreFilesRead(context, receiverFiles, warnings))
+        result = false;
 
     if (!ReadDataFiles(context, report, force, warnings))
         result = false;

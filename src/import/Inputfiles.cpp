@@ -80,7 +80,7 @@ bool ApplyStartYear(std::int32_t year, tessor_parms_struct& parms)
     return true;
 }
 
-void CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct>& files)
+bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct>& files)
 {
     const import_pages_struct& pages = context.Pages;
     files.clear();
@@ -97,35 +97,37 @@ void CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct
 
     DBManager manager(context.Parms);
     if (manager.HasErrors())
-        return;
+        return false;
     // The rows of files no longer used go with everything that refers to them; first
     // the receivers that other files still need are handed to those files.
     DBManager::ScopedTransaction transaction(manager);
     std::vector<file_attributes_struct> stored;
-    manager.ReadFileAttributes(stored);
+    // An empty file table answers false too.
+    bool ok = manager.ReadFileAttributes(stored) || !manager.GetDatabase()->File->HasRows(DB::SQLiteDBFilter());
     const std::set<std::string> used = PathsOf(files);
-    bool ok = true;
     for (const file_attributes_struct& row : stored) {
-        if (!used.count(row.path))
+        if (ok && !used.count(row.path))
             HandOverSharedReceivers(manager, row.id, ok);
     }
-    if (ok)
-        manager.WriteFileAttributes(files);
-    if (ok)
-        transaction.Commit();
+    ok = ok && manager.WriteFileAttributes(files);
+    return ok && transaction.Commit();
 }
 
 bool InputFilesChanged(ImportContext& context)
 {
     ImportState& state = context.State;
+    bool failed = false;
     {
         DBManager manager(context.Parms);
         if (manager.HasErrors())
             return true;
         state.DbFileList.clear();
-        manager.ReadFileAttributes(state.DbFileList);
+        failed = !manager.ReadFileAttributes(state.DbFileList) &&
+                 manager.GetDatabase()->File->HasRows(DB::SQLiteDBFilter());
     }
-    CollectUsedFiles(context, state.UsedFileList);
+    // Files the database could not read or record are taken as changed.
+    if (!CollectUsedFiles(context, state.UsedFileList) || failed)
+        return true;
 
     bool changed = false;
     for (const file_attributes_struct& db : state.DbFileList) {
@@ -152,13 +154,22 @@ bool InputFilesChanged(ImportContext& context)
     return changed;
 }
 
-bool SyncInputFiles(ImportContext& context)
+bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems)
 {
     ImportState& state = context.State;
     DBManager manager(context.Parms);
-    if (manager.HasErrors())
+    const auto fail = [&] {
+        if (problems) {
+            problems->push_back("The input files could not be compared with the project database " +
+                                manager.GetPath() + ":");
+            problems->insert(problems->end(), manager.Errors.begin(), manager.Errors.end());
+        }
         return false;
+    };
+    if (manager.HasErrors())
+        return fail();
 
+    bool ok = true;
     std::vector<file_attributes_struct> purged;
     for (const file_attributes_struct& db : state.DbFileList) {
         bool found = false;
@@ -169,9 +180,12 @@ bool SyncInputFiles(ImportContext& context)
             used->id = db.id;
             used->status = IsSameSizeAndTime(*used, db) ? FileStatusUnchanged : FileStatusChanged;
         }
+        // A file whose data could not be removed stays listed, so the next sync tries again.
         if (!found) {
-            PurgeFileData(context, db, manager);
-            purged.push_back(db);
+            if (PurgeFileData(context, db, manager))
+                purged.push_back(db);
+            else
+                ok = false;
         }
     }
     // The list says what the database holds: purged files are gone from it.
@@ -183,15 +197,20 @@ bool SyncInputFiles(ImportContext& context)
         if (stored.count(used.path))
             continue;
         used.status = FileStatusNew;
-        manager.WriteFileAttribute(used);
-        state.DbFileList.push_back(used);
+        if (manager.WriteFileAttribute(used))
+            state.DbFileList.push_back(used);
+        else
+            ok = false;
     }
 
     state.Transponders.clear();
-    manager.ReadReceivers(state.Transponders, false, true);
+    // A database without receivers answers false too.
+    if (manager.GetDatabase()->Receiver->HasRows(DB::SQLiteDBFilter()) &&
+        !manager.ReadReceivers(state.Transponders, false, true))
+        ok = false;
     SortReceivers(state.Transponders);
     context.Host.RefreshTransponderList();
-    return true;
+    return ok || fail();
 }
 
 std::vector<kept_receiver_struct> HandOverSharedReceivers(DBManager& manager, std::int32_t fileId, bool& ok)
@@ -239,7 +258,7 @@ std::vector<kept_receiver_struct> HandOverSharedReceivers(DBManager& manager, st
     return kept;
 }
 
-void PurgeFileData(ImportContext& context, const file_attributes_struct& file, DBManager& manager)
+bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, DBManager& manager)
 {
     ImportState& state = context.State;
     bool ok = true;
@@ -249,9 +268,11 @@ void PurgeFileData(ImportContext& context, const file_attributes_struct& file, D
         for (const kept_receiver_struct& k : HandOverSharedReceivers(manager, file.id, ok))
             kept[{k.linenum, k.num, k.sps_index}] = k.file_id;
         // Without the hand-over the delete would take other files' observations along.
-        if (ok && manager.DeleteFileRecords(file))
-            transaction.Commit();
+        ok = ok && manager.DeleteFileRecords(file) && transaction.Commit();
     }
+    // The lists keep what the database still holds.
+    if (!ok)
+        return false;
 
     std::erase_if(state.Sources, [&](const source_struct& s) { return s.file_id == file.id; });
     std::erase_if(state.Transponders, [&](receiver_struct& r) {
@@ -266,6 +287,25 @@ void PurgeFileData(ImportContext& context, const file_attributes_struct& file, D
     });
     context.Host.ClearTransponderList();
     context.Host.RefreshTransponderList();
+    return true;
+}
+
+void KeepFilesChanged(const tessor_parms_struct& parms, const std::vector<file_attributes_struct>& files)
+{
+    if (files.empty())
+        return;
+    DBManager manager(parms);
+    if (!manager.IsOpen())
+        return;
+    DBManager::ScopedTransaction transaction(manager);
+    for (file_attributes_struct row : files) {
+        row.status = FileStatusChanged;
+        row.size = -1;
+        row.date_time = 0.0;
+        if (!manager.WriteFileAttribute(row))
+            return;
+    }
+    transaction.Commit();
 }
 
 bool IsSameSizeAndTime(const file_attributes_struct& a, const file_attributes_struct& b)

@@ -33,18 +33,24 @@ bool StartYearChange(const std::string& fieldText, tessor_parms_struct& parms);
 bool ApplyStartYear(std::int32_t year, tessor_parms_struct& parms);
 
 // The files of the three pages, sorted by type and path; the database's file table is
-// made to hold exactly these files, each of which gets its row's id.
-void CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct>& files);
+// made to hold exactly these files, each of which gets its row's id. False when the
+// database could not be opened or written.
+bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct>& files);
 // Reads the database's file list and the used files; true when they differ (or the
-// database cannot be opened). Used files the database does not hold get status 2.
+// database cannot be opened or written). Used files the database does not hold get status 2.
 bool InputFilesChanged(ImportContext& context);
 // Gives every used file its database id and status (4 unchanged, 1 changed, 2 new),
 // removes the data of database files no longer used and reads the transponder list
-// again. False when the database cannot be opened.
-bool SyncInputFiles(ImportContext& context);
+// again. False when the database cannot be opened, read or written; then the database's
+// path and errors go to problems.
+bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems = nullptr);
 // Removes what came from one input file, in the database and in the lists. A receiver
 // that also holds observations of other files stays, now belonging to one of them.
-void PurgeFileData(ImportContext& context, const file_attributes_struct& file, DBManager& manager);
+// False (the lists untouched, the reason in the manager's errors) when the database failed.
+bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, DBManager& manager);
+// Records the files as changed in the project database, so the next import reads them
+// again: for files whose data could not be stored. Best effort; a failure was reported.
+void KeepFilesChanged(const tessor_parms_struct& parms, const std::vector<file_attributes_struct>& files);
 bool IsSameSizeAndTime(const file_attributes_struct& a, const file_attributes_struct& b);
 bool HasTravelTimeObservations(const ImportContext& context);
 

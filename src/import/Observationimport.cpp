@@ -186,6 +186,7 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
             for (const std::string& line : manager.Errors)
                 warnings.push_back(line);
             result = false;
+            KeepFilesChanged(context.Parms, files);
         }
         // A file whose observations were not stored still needs reading.
         for (const file_attributes_struct& file : files) {

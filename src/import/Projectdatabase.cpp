@@ -8,6 +8,7 @@
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
+#include "framework/utils/Stringutils.h"
 #include "import/Fbfiles.h"
 #include "import/Inputfiles.h"
 #include "import/Legacydb.h"
@@ -36,14 +37,6 @@ bool HasLoadedObservations(const receiver_struct& r)
 
 bool HasLoadedRmd(const receiver_struct& r) { return r.rmd_count <= 0 || !r.rmd.data.empty(); }
 
-std::string JoinMessages(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += (text.empty() ? "" : "\n") + line;
-    return text;
-}
-
 }  // namespace
 
 std::string LegacyTransponderPath(const tessor_parms_struct& parms) { return FirstExisting(parms, "trans.db"); }
@@ -68,7 +61,7 @@ bool ReadDatabase(ImportContext& context, std::string* problem)
     DBManager manager(context.Parms);
     if (manager.HasErrors()) {
         if (problem)
-            *problem = manager.GetPath() + ":\n" + JoinMessages(manager.Errors);
+            *problem = manager.GetPath() + ":\n" + Utils::JoinLines(manager.Errors);
         return false;
     }
 
@@ -93,7 +86,7 @@ bool ReadDatabase(ImportContext& context, std::string* problem)
         result = false;
     if (!result && problem)
         *problem = manager.GetPath() + ":\n" +
-                   (manager.HasErrors() ? JoinMessages(manager.Errors) : std::string("the database holds no receivers"));
+                   (manager.HasErrors() ? Utils::JoinLines(manager.Errors) : std::string("the database holds no receivers"));
     return result;
 }
 
@@ -165,7 +158,10 @@ bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous)
             pathOfId[f.id] = f.path;
         if (from && from->IsOpen()) {
             std::vector<file_attributes_struct> rows;
-            from->ReadFileAttributes(rows);
+            if (!from->ReadFileAttributes(rows)) {
+                manager.Errors.push_back("The input files of " + from->GetPath() + " could not be read");
+                result = false;
+            }
             for (const file_attributes_struct& f : rows)
                 pathOfPreviousId[f.id] = f.path;
         }

@@ -13,6 +13,7 @@
 #include "framework/app/Moduleerrorhandler.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "import/Inputfiles.h"
 #include "import/Spsfiles.h"
 
 namespace {
@@ -80,23 +81,37 @@ const duplicate_mode_struct TimeAndPointMode{
 
 }  // namespace
 
-bool ReadSourceFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings)
+bool ReadSourceFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings,
+                     bool* stored)
 {
     StatusTextKeeper status(context.Host, "Reading source files");
+    if (stored)
+        *stored = true;
+    std::vector<file_attributes_struct> files;
+    for (const file_attributes_struct* file : QualifyingFiles(context.State.UsedFileList, SourceType, force))
+        files.push_back(*file);
     const bool result = context.Pages.SFormatSPS ? ReadSpsSourceFiles(context, report, force, warnings)
                                                  : ReadP190SourceFiles(context, report, force, warnings);
-    // A failed pass leaves the stored sources as they were.
+    // A failed pass leaves the stored sources as they were; so does a pass that read no
+    // file or gave no source.
     if (!result)
         return false;
+    if (files.empty() || context.State.Sources.empty())
+        return true;
     DBManager manager(context.Parms);
     if (manager.HasErrors()) {
         App::ShowErrorMessage("Cannot open database for Sources");
-        return result;
+    } else {
+        context.Host.SetStatusText("Writing DB: sources ");
+        if (manager.WriteSources(context.State.Sources))
+            return true;
     }
-    context.Host.SetStatusText("Writing DB: sources ");
-    if (!manager.WriteSources(context.State.Sources))
-        AppendMessages(manager, warnings);
-    return result;
+    warnings.push_back("The sources read could not be stored in the project database " + manager.GetPath() + ":");
+    AppendMessages(manager, warnings);
+    KeepFilesChanged(context.Parms, files);
+    if (stored)
+        *stored = false;
+    return false;
 }
 
 bool ReadSpsSourceFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings)

@@ -10,8 +10,11 @@
 #include "model/Recordsearch.h"
 
 // Reads the source files and writes the source list when the pass succeeded. The import
-// driver calls it with report false.
-bool ReadSourceFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings);
+// driver calls it with report false. False as well when the list could not be stored: then
+// the database's path and errors are in the warnings, *stored (when given) is false, and
+// the files read are recorded as changed so the next import reads them again.
+bool ReadSourceFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings,
+                     bool* stored = nullptr);
 bool ReadSpsSourceFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings);
 bool ReadP190SourceFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings);
 

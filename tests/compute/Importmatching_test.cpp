@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "compute/Startrun.h"
 #include "compute/Transpondermatch.h"
 #include "database/Dbmanager.h"
+#include "framework/utils/Stringutils.h"
 #include "import/Importdriver.h"
 #include "import/Importtestsupport.h"
 #include "import/Observationimport.h"
@@ -245,3 +247,106 @@ TEST_F(ImportMatching, ObservationsTheDatabaseDidNotTakeMakeTheStepFail)
     EXPECT_NE(lines[0].find("could not be stored"), std::string::npos) << lines[0];
     EXPECT_EQ(state.UsedFileList[0].status, FileStatusNew);
 }
+
+namespace {
+
+// Each import step with a database that refuses one kind of write (a trigger raises): the
+// step fails, says which database and what could not be stored, and the next import with a database that takes
+// the writes reads the files again and stores them.
+struct RefusedWriteCase {
+    const char* name;
+    const char* trigger;   // what follows "create trigger refuse"
+    const char* expected;  // in the messages, besides the database path and the reason
+    bool start = false;    // the Start button's preparation after a good import
+};
+
+void PrintTo(const RefusedWriteCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedWrite : public ImportMatching, public ::testing::WithParamInterface<RefusedWriteCase> {
+protected:
+    void Execute(const std::string& sql)
+    {
+        DBManager manager(parms);
+        ASSERT_TRUE(manager.IsOpen());
+        ASSERT_TRUE(manager.GetDatabase()->ExecuteScript(sql));
+    }
+
+    // Boxes from the first on, and the warnings of every import.
+    std::vector<std::string> Shown(std::size_t firstBox = 0) const
+    {
+        const std::vector<std::string> boxes = messages.Texts();
+        std::vector<std::string> all(boxes.begin() + static_cast<std::ptrdiff_t>(firstBox), boxes.end());
+        for (const auto& lines : host.shownWarnings)
+            all.insert(all.end(), lines.begin(), lines.end());
+        return all;
+    }
+
+    std::size_t StoredSources()
+    {
+        DBManager manager(parms);
+        std::vector<source_struct> sources;
+        EXPECT_TRUE(manager.ReadSources(sources));
+        return sources.size();
+    }
+
+    StartOutcome Start()
+    {
+        ComputeRunState run{parms, rmdParms, state.Sources, state.Transponders, sets, currentRow, runMessages};
+        StartRequest request;
+        request.dataFormatColumn = {1, 1};
+        return PrepareComputeRun(request, run).outcome;
+    }
+
+    tessor_parms_struct rmdParms;
+    ParameterSetLists sets;
+    int currentRow = -1;
+    std::vector<std::string> runMessages;
+};
+
+TEST_P(RefusedWrite, StepFailsNamesTheDatabaseAndTheFilesAreReadAgain)
+{
+    const RefusedWriteCase& c = GetParam();
+    const std::string trigger = std::string("create trigger refuse ") + c.trigger +
+                                " begin select raise(abort, 'refused'); end";
+    std::vector<std::string> problems;
+    if (c.start) {
+        ASSERT_TRUE(Import());
+        Execute(trigger);
+        EXPECT_EQ(Start(), StartOutcome::DatabaseNotWritten);
+    } else {
+        Execute(trigger);
+        InputFilesChanged(context);
+        if (SyncInputFiles(context, &problems))
+            EXPECT_FALSE(LoadInputFiles(context, true, false, MatchTranspondersToPreplot));
+    }
+    const std::string shown = Utils::JoinLines(Shown()) + Utils::JoinLines(problems);
+    EXPECT_NE(shown.find(DBManager::DatabasePath(parms)), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.expected), std::string::npos) << shown;
+
+    // The database takes the writes again: what was not stored is read and stored now.
+    Execute("drop trigger refuse");
+    const std::size_t boxes = messages.Texts().size();
+    host.shownWarnings.clear();
+    ASSERT_TRUE(Import());
+    EXPECT_TRUE(Shown(boxes).empty()) << Utils::JoinLines(Shown(boxes));
+    EXPECT_EQ(StoredSources(), 6u);
+    EXPECT_EQ(StoredPicks(101), (std::vector<double>{100.5, 101.5, 102.5, 103.5}));
+    for (const file_attributes_struct& f : state.UsedFileList)
+        EXPECT_EQ(f.status, FileStatusUnchanged) << f.path;
+    if (c.start)
+        EXPECT_NE(Start(), StartOutcome::DatabaseNotWritten);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImportSteps, RefusedWrite,
+    ::testing::Values(
+        RefusedWriteCase{"Sources", "before insert on source", "The sources read could not be stored"},
+        RefusedWriteCase{"Observations", "before insert on fb", "The data read could not be stored"},
+        RefusedWriteCase{"FilesRead", "before update on file when new.status = 4",
+                         "The input files read could not be recorded"},
+        RefusedWriteCase{"NewFiles", "before insert on file", "The input files could not be compared"},
+        RefusedWriteCase{"ComputedRecords", "before delete on receiver_compute",
+                         "The receivers could not be written", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

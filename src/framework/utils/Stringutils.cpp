@@ -384,6 +384,14 @@ bool IsNumericText(std::string_view text)
     return true;
 }
 
+std::string JoinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
 std::string FormatCount(std::int32_t number, std::string_view singular, std::string_view plural)
 {
     std::string out = std::to_string(number);

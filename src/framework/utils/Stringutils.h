@@ -68,6 +68,8 @@ std::int32_t GetTrailingNumber(std::string_view text);
 bool IsNumericText(std::string_view text);
 // "3 files", "1 file", "2 boxes", or the number alone when singular is empty.
 std::string FormatCount(std::int32_t number, std::string_view singular, std::string_view plural);
+// The lines one after the other, each but the last followed by a line feed.
+std::string JoinLines(const std::vector<std::string>& lines);
 // printf-style formatting into a std::string.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
