@@ -138,12 +138,11 @@ bool RunDatabaseObserver::ReadTransponderObservations(int /*row*/)
     receiver_struct* receiver = CurrentReceiver();
     if (!receiver)
         return false;
-    receiver->fbs.clear();
-    return database_->ReadFBs(*receiver);
+    return database_->ReadRunObservations(*receiver);
 }
 
 bool RunDatabaseObserver::WriteTransponderResults(int /*row*/)
 {
     receiver_struct* receiver = CurrentReceiver();
-    return receiver && database_->WriteReceiverFull(*receiver);
+    return receiver && database_->WriteReceiverResults(*receiver);
 }

@@ -1,5 +1,8 @@
 #include "database/Dbmanager.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <set>
 #include <tuple>
 
@@ -26,6 +29,35 @@ using ReceiverKey = std::tuple<double, double, std::int32_t>;
 ReceiverKey KeyOf(const receiver_struct& receiver)
 {
     return {receiver.linenum, receiver.num, receiver.sps_index};
+}
+
+// Statements a run repeats for every receiver, prepared once per connection.
+constexpr int RunCountQuery = 1001;
+constexpr int RunSelectQuery = 1002;
+constexpr int RunUpdateQuery = 1003;
+
+// Resets a cached statement when it goes out of scope, so that a read left half done
+// does not keep its snapshot of the database.
+class StatementReset {
+public:
+    explicit StatementReset(sqlite3_stmt* statement) : statement_(statement) {}
+    ~StatementReset() { sqlite3_reset(statement_); }
+    StatementReset(const StatementReset&) = delete;
+    StatementReset& operator=(const StatementReset&) = delete;
+
+private:
+    sqlite3_stmt* statement_;
+};
+
+std::int64_t CountObservationRows(DB::SQLite& connection, std::int32_t receiverId)
+{
+    auto query = connection.GetQuery("select count(*) from fb where receiver_id = ?", RunCountQuery);
+    query->BindInt(receiverId);
+    sqlite3_stmt* statement = query->GetStatement();
+    const StatementReset reset(statement);
+    if (sqlite3_step(statement) != SQLITE_ROW)
+        throw DB::SQLiteException("Unable to count the observations of a receiver", connection.Handle());
+    return sqlite3_column_int64(statement, 0);
 }
 
 constexpr const char* RolledBackMessage = "The operation was rolled back: the database is as it was before";
@@ -282,16 +314,92 @@ bool DBManager::WriteFBs(receiver_struct& receiver)
     return RunWrite([&] { return WriteFBsStep(receiver); });
 }
 
+void DBManager::PrepareObservationsRead(receiver_struct& receiver)
+{
+    SortObservationsByTime(receiver.fbs, parms_.Start_Year);
+    RenumberObservations(receiver);
+    if (sourceIndex_)
+        ResolveObservationSources(receiver.fbs, *sourceIndex_);
+}
+
 bool DBManager::ReadFBsStep(receiver_struct& receiver)
 {
     const bool ok = database_->FB->Select(receiver.fbs, DB::ReceiverIdFilter(receiver.id));
-    if (ok) {
-        SortObservationsByTime(receiver.fbs, parms_.Start_Year);
-        RenumberObservations(receiver);
-        if (sourceIndex_)
-            ResolveObservationSources(receiver.fbs, *sourceIndex_);
-    }
+    if (ok)
+        PrepareObservationsRead(receiver);
     return ok;
+}
+
+bool DBManager::ReadRunObservationsStep(receiver_struct& receiver)
+{
+    DB::SQLite& connection = *database_->GetConnection();
+    const std::vector<DB::ColumnDef<FB_struct>>& columns = DB::FBAdjustmentColumns();
+    receiver.fbs.clear();
+    receiver.fbs.reserve(static_cast<std::size_t>(CountObservationRows(connection, receiver.id)));
+    auto query = connection.GetQuery(DB::FBAdjustmentSelectSql(), RunSelectQuery);
+    query->BindInt(receiver.id);
+    sqlite3_stmt* statement = query->GetStatement();
+    const StatementReset reset(statement);
+    const DB::SQLiteResult row(connection.Handle(), statement, false);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        FB_struct& fb = receiver.fbs.emplace_back();
+        fb.id = row.GetInt(0);
+        fb.receiver_id = receiver.id;
+        int position = 1;
+        for (const DB::ColumnDef<FB_struct>& column : columns)
+            column.read(row, position++, fb);
+    }
+    if (rc != SQLITE_DONE)
+        throw DB::SQLiteException("Unable to read the observations of receiver " + Label(receiver), connection.Handle());
+    // As the whole-row read: a receiver without observations is not read.
+    if (receiver.fbs.empty())
+        return false;
+    PrepareObservationsRead(receiver);
+    return true;
+}
+
+bool DBManager::ReadRunObservations(receiver_struct& receiver)
+{
+    return RunRead([&] { return ReadRunObservationsStep(receiver); });
+}
+
+bool DBManager::UpdateObservationResultsStep(receiver_struct& receiver)
+{
+    // Observations never stored (made in memory) have no rows to update.
+    if (std::any_of(receiver.fbs.begin(), receiver.fbs.end(), [](const FB_struct& fb) { return fb.id <= 0; }))
+        return WriteFBsStep(receiver);
+    DB::SQLite& connection = *database_->GetConnection();
+    // Rows added or removed since the read: what is held cannot replace them.
+    bool same = CountObservationRows(connection, receiver.id) == static_cast<std::int64_t>(receiver.fbs.size());
+    if (same) {
+        const std::vector<DB::ColumnDef<FB_struct>>& columns = DB::FBResultColumns();
+        auto query = connection.GetQuery(DB::FBResultUpdateSql(), RunUpdateQuery);
+        bool first = true;
+        for (FB_struct& fb : receiver.fbs) {
+            if (!first)
+                query->Reset();
+            first = false;
+            for (const DB::ColumnDef<FB_struct>& column : columns)
+                column.bind(*query, fb);
+            query->BindInt(fb.id);
+            query->BindInt(receiver.id);
+            connection.Execute(*query);
+            if (sqlite3_changes(connection.Handle()) != 1) {
+                same = false;
+                break;
+            }
+        }
+    }
+    if (!same)
+        Errors.push_back("The stored observations of receiver " + Label(receiver) +
+                         " changed since they were read; its results were not written");
+    return same;
+}
+
+bool DBManager::WriteReceiverResults(receiver_struct& receiver)
+{
+    return RunWrite([&] { return WriteReceiverStep(receiver, false, true) && UpdateObservationResultsStep(receiver); });
 }
 
 void DBManager::SetSourceList(const std::vector<source_struct>* sources)

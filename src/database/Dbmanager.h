@@ -64,6 +64,14 @@ public:
     // key. Set it again after the list changes; nullptr leaves stored positions as they are.
     void SetSourceList(const std::vector<source_struct>* sources);
     bool ReadFBs(receiver_struct& receiver);
+    // A computation run's read: the columns the adjustment uses, not the receiver texts.
+    // Sorted, numbered and matched to the source list as ReadFBs does.
+    bool ReadRunObservations(receiver_struct& receiver);
+    // A computation run's write, one transaction: the receiver row with its computed
+    // values and movement-detection rows, and the result columns of its observation rows,
+    // updated by row id. Observations held without rows (made in memory) are written
+    // whole; stored rows added or removed since the read make it fail and roll back.
+    bool WriteReceiverResults(receiver_struct& receiver);
     bool WriteRMD(receiver_struct& receiver);
     bool ReadRMD(receiver_struct& receiver);
 
@@ -90,6 +98,9 @@ private:
     bool DeleteFileRowStep(const file_attributes_struct& file);
     bool WriteFBsStep(receiver_struct& receiver);
     bool ReadFBsStep(receiver_struct& receiver);
+    void PrepareObservationsRead(receiver_struct& receiver);
+    bool ReadRunObservationsStep(receiver_struct& receiver);
+    bool UpdateObservationResultsStep(receiver_struct& receiver);
     bool WriteRMDStep(receiver_struct& receiver);
     bool ReadRMDStep(receiver_struct& receiver);
     bool WriteReceiverStep(receiver_struct& receiver, bool withObservations, bool withRmd);

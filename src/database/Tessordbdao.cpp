@@ -252,4 +252,56 @@ const std::vector<ColumnDef<RMD_fb_idx_struct>>& RMDFbIdxDao::Columns()
     return columns;
 }
 
+namespace {
+
+std::vector<ColumnDef<FB_struct>> FBColumnsWhere(bool (*keep)(std::string_view name))
+{
+    std::vector<ColumnDef<FB_struct>> columns;
+    for (const ColumnDef<FB_struct>& column : FBDao::Columns())
+        if (keep(column.name))
+            columns.push_back(column);
+    return columns;
+}
+
+}  // namespace
+
+const std::vector<ColumnDef<FB_struct>>& FBAdjustmentColumns()
+{
+    static const std::vector<ColumnDef<FB_struct>> columns = FBColumnsWhere([](std::string_view name) {
+        return name != "receiver_id" && name != "r_line_name" && name != "r_id_name" && name != "r_index_name";
+    });
+    return columns;
+}
+
+const std::vector<ColumnDef<FB_struct>>& FBResultColumns()
+{
+    // The read sorts, renumbers and finds the shots again (idx, ndx, day, s_idx); the
+    // adjustment sets the rest.
+    static const std::vector<ColumnDef<FB_struct>> columns = FBColumnsWhere([](std::string_view name) {
+        for (std::string_view result : {"idx", "ndx", "day", "s_idx", "dist", "SD", "wasused", "status", "active",
+                                        "comp", "resid", "Wstat", "MDE", "range_gated"})
+            if (name == result)
+                return true;
+        return false;
+    });
+    return columns;
+}
+
+std::string FBAdjustmentSelectSql()
+{
+    std::string sql = "select id";
+    for (const ColumnDef<FB_struct>& column : FBAdjustmentColumns())
+        sql += ", " + std::string(column.name);
+    return sql + " from " + FBDao::Name + " where receiver_id = ?";
+}
+
+std::string FBResultUpdateSql()
+{
+    std::string sql = std::string("update ") + FBDao::Name + " set ";
+    const std::vector<ColumnDef<FB_struct>>& columns = FBResultColumns();
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        sql += (i == 0 ? "" : ", ") + std::string(columns[i].name) + " = ?";
+    return sql + " where id = ? and receiver_id = ?";
+}
+
 }  // namespace DB

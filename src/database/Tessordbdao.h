@@ -288,6 +288,17 @@ TESSOR_DECLARE_DAO(RMDFbIdxDao, RMD_fb_idx_struct, "rmd_fb_idx")
 
 #undef TESSOR_DECLARE_DAO
 
+// The observation columns of a computation run. It reads what the adjustment uses (all
+// but the receiver's id and its line, point and index texts) and writes back, by row id,
+// only what its read and the adjustment change; the other columns keep what the import
+// stored.
+const std::vector<ColumnDef<FB_struct>>& FBAdjustmentColumns();
+const std::vector<ColumnDef<FB_struct>>& FBResultColumns();
+// "select id, <adjustment columns> from fb where receiver_id = ?".
+std::string FBAdjustmentSelectSql();
+// "update fb set <result columns> where id = ? and receiver_id = ?".
+std::string FBResultUpdateSql();
+
 // Query filters: a condition with its values bound, never pasted.
 class ReceiverFilter : public SQLiteDBFilter {
 public:
