@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -12,6 +13,7 @@
 #include "compute/Startrun.h"
 #include "compute/Transpondermatch.h"
 #include "database/Dbmanager.h"
+#include "database/Tessordbdao.h"
 #include "framework/app/Messageservice.h"
 #include "import/Fbfiles.h"
 #include "import/Importcontext.h"
@@ -21,6 +23,7 @@
 #include "import/Sourceimport.h"
 #include "import/Spsfiles.h"
 #include "model/Recordsearch.h"
+#include "model/Recordtexts.h"
 #include "model/Spsutils.h"
 #include "model/Tessorprojectmanager.h"
 #include "output/Spsoutputcommand.h"
@@ -30,6 +33,12 @@ namespace SurveyGen {
 namespace fs = std::filesystem;
 
 namespace {
+
+struct run_snapshot_struct {
+    tessor_parms_struct parms;
+    std::vector<source_struct> sources;
+    std::vector<receiver_struct> receivers;
+};
 
 using Clock = std::chrono::steady_clock;
 
@@ -111,83 +120,152 @@ import_pages_struct PagesOf(const tessor_parms_struct& p)
     return pages;
 }
 
-// The adjustment alone: each receiver's observations read (untimed), then adjusted.
-double PureAdjustmentSeconds(const tessor_parms_struct& parms, std::vector<source_struct> sources,
-                             const std::vector<receiver_struct>& receivers)
+// The engine as the run drives it, without the run's thread, boxes and database: the
+// picks flag it publishes reaches the parameters of the next receiver, as in the run.
+class BaselineEngine : public ComputeEngine {
+public:
+    explicit BaselineEngine(tessor_parms_struct& parms) : parms_(parms) {}
+
+protected:
+    void PublishHasPicks(bool hasPicks) override { parms_.Has_Picks = hasPicks; }
+
+private:
+    tessor_parms_struct& parms_;
+};
+
+// The run's adjustments alone: the receivers the run adjusted, from the start values and
+// sources the run started with, in its order; each receiver's observations read untimed.
+// Each receiver's status and iteration count are compared with what the run gave.
+void PureAdjustment(const run_snapshot_struct& start, const std::vector<receiver_struct>& after,
+                    run_report_struct& report)
 {
+    tessor_parms_struct parms = start.parms;
+    std::vector<source_struct> sources = start.sources;
     DBManager db(parms);
     db.SetSourceList(&sources);
-    ComputeEngine engine;
+    BaselineEngine engine(parms);
+    engine.datumOffset = static_cast<double>(parms.Pinger_Depth) - parms.Cable_Depth;
     double seconds = 0.0;
-    for (const receiver_struct& stored : receivers) {
-        receiver_struct rx = stored;
-        rx.fbs.clear();
-        if (!db.ReadFBs(rx))
+    for (std::size_t i = 0; i < start.receivers.size(); ++i) {
+        if (!start.receivers[i].compute.solve)
             continue;
-        const Clock::time_point start = Clock::now();
-        engine.Attach(rx, sources, parms);
-        engine.datumOffset = static_cast<double>(parms.Pinger_Depth) - parms.Cable_Depth;
+        receiver_struct rx = start.receivers[i];
+        rx.compute.active = false;
+        if (!db.ReadRunObservations(rx))
+            continue;
+        const tessor_parms_struct working = parms;
+        const Clock::time_point begin = Clock::now();
+        engine.Attach(rx, sources, working);
         engine.AdjustReceiver();
-        seconds += SecondsSince(start);
+        if (rx.failflags.Contains(FailError) || rx.failflags.Contains(FailInsufficientObs) ||
+            rx.failflags.Contains(FailConvergence)) {
+            rx.compute.E = rx.compute.E0;
+            rx.compute.N = rx.compute.N0;
+        }
+        seconds += SecondsSince(begin);
+        ++report.baselineReceivers;
+        report.baselineIterations += rx.compute.num_iterations;
+        if (i < after.size() &&
+            (rx.status != after[i].status || rx.compute.num_iterations != after[i].compute.num_iterations ||
+             std::fabs(rx.compute.E - after[i].compute.E) > 1e-6 || std::fabs(rx.compute.N - after[i].compute.N) > 1e-6)) {
+            if (report.baselineDifferences++ == 0)
+                report.baselineFirstDifference = ReceiverLabel(rx, "") + ": status " + std::to_string(rx.status) +
+                                                 " in " + std::to_string(rx.compute.num_iterations) +
+                                                 " iterations, the run " + std::to_string(after[i].status) + " in " +
+                                                 std::to_string(after[i].compute.num_iterations);
+        }
     }
-    return seconds;
+    report.pureAdjustmentSeconds = seconds;
 }
 
-// Every observation row read with one plain statement and written to a table of the same
-// width in a database of its own, in one transaction, with the project database's
-// journal settings.
-double PlainReadWriteSeconds(const std::string& databasePath, const fs::path& copyPath, std::int64_t& rows,
-                             std::string& error)
+// The database side of the run with plain SQLite on the run's database: for each receiver
+// the run wrote, its observation rows read with the columns the run reads, and the
+// result columns written back by id, one transaction per receiver, with the project
+// database's connection settings.
+double PlainReadUpdateSeconds(const std::string& databasePath, const std::vector<receiver_struct>& receivers,
+                              std::int64_t& rows, std::string& error)
 {
     rows = 0;
-    fs::remove(copyPath);
-    sqlite3* in = nullptr;
-    sqlite3* out = nullptr;
+    sqlite3* db = nullptr;
     sqlite3_stmt* select = nullptr;
-    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* update = nullptr;
     double seconds = 0.0;
+    const std::vector<DB::ColumnDef<FB_struct>>& read = DB::FBAdjustmentColumns();
+    const std::vector<DB::ColumnDef<FB_struct>>& results = DB::FBResultColumns();
+    // Where each result column is in the read.
+    std::vector<int> from;
+    for (const DB::ColumnDef<FB_struct>& r : results)
+        for (std::size_t c = 0; c < read.size(); ++c)
+            if (read[c].name == r.name)
+                from.push_back(static_cast<int>(c) + 1);
+    struct Value {
+        int type = SQLITE_NULL;
+        sqlite3_int64 integer = 0;
+        double real = 0.0;
+    };
+    std::vector<Value> values;
+    std::vector<sqlite3_int64> ids;
     const Clock::time_point start = Clock::now();
-    if (sqlite3_open_v2(databasePath.c_str(), &in, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-        sqlite3_open(copyPath.string().c_str(), &out) != SQLITE_OK ||
-        sqlite3_prepare_v2(in, "select * from fb", -1, &select, nullptr) != SQLITE_OK) {
-        error = in ? sqlite3_errmsg(in) : "cannot open the database";
+    if (sqlite3_open(databasePath.c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db,
+                     "pragma temp_store = memory; pragma busy_timeout = 60000; pragma threads = 4; "
+                     "pragma synchronous = normal; pragma foreign_keys = on; pragma journal_mode = WAL; "
+                     "pragma cache_size = 10000;",
+                     nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, DB::FBAdjustmentSelectSql().c_str(), -1, &select, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, DB::FBResultUpdateSql().c_str(), -1, &update, nullptr) != SQLITE_OK) {
+        error = db ? sqlite3_errmsg(db) : "cannot open the database";
     } else {
         const int columns = sqlite3_column_count(select);
-        std::string create = "create table fb_copy (c0";
-        std::string values = "?";
-        for (int c = 1; c < columns; ++c) {
-            create += ", c" + std::to_string(c);
-            values += ", ?";
-        }
-        create += ")";
-        sqlite3_exec(out, "pragma journal_mode = WAL; pragma synchronous = NORMAL;", nullptr, nullptr, nullptr);
-        sqlite3_exec(out, create.c_str(), nullptr, nullptr, nullptr);
-        sqlite3_exec(out, "begin", nullptr, nullptr, nullptr);
-        const std::string sql = "insert into fb_copy values (" + values + ")";
-        if (sqlite3_prepare_v2(out, sql.c_str(), -1, &insert, nullptr) == SQLITE_OK) {
+        for (const receiver_struct& r : receivers) {
+            if (r.id <= 0 || error.size())
+                continue;
+            values.clear();
+            ids.clear();
+            sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+            sqlite3_bind_int(select, 1, r.id);
             while (sqlite3_step(select) == SQLITE_ROW) {
-                for (int c = 0; c < columns; ++c)
-                    sqlite3_bind_value(insert, c + 1, sqlite3_column_value(select, c));
-                if (sqlite3_step(insert) != SQLITE_DONE) {
-                    error = sqlite3_errmsg(out);
-                    break;
+                ids.push_back(sqlite3_column_int64(select, 0));
+                for (int c = 1; c < columns; ++c)
+                    if (sqlite3_column_type(select, c) == SQLITE_TEXT)
+                        sqlite3_column_text(select, c);  // texts are taken, as the run takes them
+                for (int c : from) {
+                    Value v;
+                    v.type = sqlite3_column_type(select, c);
+                    if (v.type == SQLITE_INTEGER)
+                        v.integer = sqlite3_column_int64(select, c);
+                    else
+                        v.real = sqlite3_column_double(select, c);
+                    values.push_back(v);
                 }
-                sqlite3_reset(insert);
+            }
+            sqlite3_reset(select);
+            for (std::size_t k = 0; k < ids.size(); ++k) {
+                int parameter = 1;
+                for (std::size_t c = 0; c < from.size(); ++c) {
+                    const Value& v = values[k * from.size() + c];
+                    if (v.type == SQLITE_INTEGER)
+                        sqlite3_bind_int64(update, parameter++, v.integer);
+                    else if (v.type == SQLITE_NULL)
+                        sqlite3_bind_null(update, parameter++);
+                    else
+                        sqlite3_bind_double(update, parameter++, v.real);
+                }
+                sqlite3_bind_int64(update, parameter++, ids[k]);
+                sqlite3_bind_int(update, parameter, r.id);
+                if (sqlite3_step(update) != SQLITE_DONE)
+                    error = sqlite3_errmsg(db);
+                sqlite3_reset(update);
                 ++rows;
             }
-        } else {
-            error = sqlite3_errmsg(out);
+            if (sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+                error = sqlite3_errmsg(db);
         }
-        sqlite3_exec(out, "commit", nullptr, nullptr, nullptr);
         seconds = SecondsSince(start);
     }
-    sqlite3_finalize(insert);
+    sqlite3_finalize(update);
     sqlite3_finalize(select);
-    sqlite3_close(out);
-    sqlite3_close(in);
-    fs::remove(copyPath);
-    fs::remove(copyPath.string() + "-wal");
-    fs::remove(copyPath.string() + "-shm");
+    sqlite3_close(db);
     return seconds;
 }
 
@@ -284,6 +362,21 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
         return report;
     }
 
+    // What the run starts from, for the baseline: its parameters, sources and receivers
+    // (without observations, which the run reads itself).
+    run_snapshot_struct snapshot;
+    if (options.baseline) {
+        snapshot.parms = mainParms;
+        snapshot.sources = sources;
+        snapshot.receivers.reserve(receivers.size());
+        for (receiver_struct& r : receivers) {
+            std::vector<FB_struct> held = std::move(r.fbs);
+            r.fbs.clear();
+            snapshot.receivers.push_back(r);
+            r.fbs = std::move(held);
+        }
+    }
+
     // Adjustment of every receiver with its database reads and writes.
     start = Clock::now();
     {
@@ -330,12 +423,18 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
         report.messages.push_back("The SPS output wrote nothing");
 
     if (options.baseline) {
-        report.pureAdjustmentSeconds = PureAdjustmentSeconds(mainParms, sources, receivers);
+        PureAdjustment(snapshot, receivers, report);
+        // Only the receivers the run read and wrote.
+        std::vector<receiver_struct> written;
+        for (std::size_t i = 0; i < receivers.size() && i < snapshot.receivers.size(); ++i)
+            if (snapshot.receivers[i].compute.solve) {
+                written.emplace_back();
+                written.back().id = receivers[i].id;
+            }
         std::string error;
-        report.plainReadWriteSeconds =
-            PlainReadWriteSeconds(databasePath, work / "plain-copy.db", report.plainRows, error);
+        report.plainReadWriteSeconds = PlainReadUpdateSeconds(databasePath, written, report.plainRows, error);
         if (!error.empty())
-            report.messages.push_back("Plain read and write: " + error);
+            report.messages.push_back("Plain read and update: " + error);
     }
     report.parms = mainParms;
     report.ok = true;

@@ -2,9 +2,10 @@
 // Runs a project from its project file without windows: import of its input files into a
 // fresh project database, the adjustment of every receiver through the Start path and the
 // computation run, and the SPS output; each stage timed, with the peak memory after it.
-// Optionally it also measures, in the same run, the adjustment alone (observations held
-// in memory) and a plain read and write of the same observation rows, the two figures the
-// adjustment stage is judged against.
+// Optionally it also measures, in the same run, what the adjustment stage is judged
+// against: the same adjustments alone (same receivers, start values and sources, checked
+// to end with the same statuses, iterations and positions) and a plain narrow read and
+// update of the same observation rows, one transaction per receiver.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -20,7 +21,7 @@ struct run_options_struct {
     std::filesystem::path workFolder;
     bool rmd = false;          // movement detection before each adjustment, batch mode
     bool centimetres = false;  // SPS output with centimetre precision
-    bool baseline = false;     // measure the pure adjustment and the plain read and write
+    bool baseline = false;     // measure the pure adjustment and the plain read and update
 };
 
 struct run_stage_struct {
@@ -42,7 +43,11 @@ struct run_report_struct {
     std::vector<std::string> messages;  // boxes, import warnings and the run's messages
     // Baseline, when asked.
     double pureAdjustmentSeconds = 0.0;
-    double plainReadWriteSeconds = 0.0;
+    std::int32_t baselineReceivers = 0;     // adjusted by the baseline
+    std::int64_t baselineIterations = 0;    // summed over them
+    std::int32_t baselineDifferences = 0;   // receivers that ended otherwise than in the run
+    std::string baselineFirstDifference;
+    double plainReadWriteSeconds = 0.0;     // the plain narrow read and update
     std::int64_t plainRows = 0;
 
     const run_stage_struct* Stage(const std::string& name) const;

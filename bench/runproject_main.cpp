@@ -36,9 +36,19 @@ int main(int argc, char** argv)
         std::printf("sps files    %zu\n", report.spsFiles.size());
         if (options.baseline) {
             const double base = report.pureAdjustmentSeconds + report.plainReadWriteSeconds;
-            std::printf("baseline     pure adjustment %.3f s + plain read and write of %lld rows %.3f s = %.3f s\n",
+            std::printf("baseline     pure adjustment of %d receivers (%lld iterations) %.3f s + plain narrow read "
+                        "and update of %lld rows %.3f s = %.3f s\n",
+                        report.baselineReceivers, static_cast<long long>(report.baselineIterations),
                         report.pureAdjustmentSeconds, static_cast<long long>(report.plainRows),
                         report.plainReadWriteSeconds, base);
+            if (report.baselineDifferences == 0)
+                std::printf("baseline     every receiver ends as in the run: same status, iterations and position\n");
+            else
+                std::printf("baseline     %d receivers end otherwise than in the run (first %s): the ratio is not "
+                            "a fair one\n",
+                            report.baselineDifferences, report.baselineFirstDifference.c_str());
+            if (options.rmd)
+                std::printf("baseline     movement detection is not in the baseline\n");
             if (const run_stage_struct* a = report.Stage("adjustment"); a && base > 0.0)
                 std::printf("ratio        adjustment stage / baseline = %.2f\n", a->seconds / base);
         }
