@@ -120,6 +120,31 @@ import_pages_struct PagesOf(const tessor_parms_struct& p)
     return pages;
 }
 
+// The run's database side, timed.
+class TimedRunObserver : public RunDatabaseObserver {
+public:
+    TimedRunObserver(ComputeRunState& state, run_report_struct& report) : RunDatabaseObserver(state), report_(report)
+    {
+    }
+    bool ReadTransponderObservations(int row) override
+    {
+        const Clock::time_point start = Clock::now();
+        const bool ok = RunDatabaseObserver::ReadTransponderObservations(row);
+        report_.runReadSeconds += SecondsSince(start);
+        return ok;
+    }
+    bool WriteTransponderResults(int row) override
+    {
+        const Clock::time_point start = Clock::now();
+        const bool ok = RunDatabaseObserver::WriteTransponderResults(row);
+        report_.runWriteSeconds += SecondsSince(start);
+        return ok;
+    }
+
+private:
+    run_report_struct& report_;
+};
+
 // The engine as the run drives it, without the run's thread, boxes and database: the
 // picks flag it publishes reaches the parameters of the next receiver, as in the run.
 class BaselineEngine : public ComputeEngine {
@@ -351,8 +376,12 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     request.import = &context;
     const StartPreparation prepared = PrepareComputeRun(request, state);
     report.stages.push_back({"import", SecondsSince(start), PeakResidentKb()});
-    for (const receiver_struct& r : receivers)
-        report.observations += static_cast<std::int64_t>(r.fbs.size());
+    {
+        // The import keeps no observations: the stored rows are counted.
+        DBManager stored(mainParms);
+        if (stored.IsOpen())
+            report.observations = stored.GetDatabase()->GetConnection()->ExecuteScalar("select count(*) from fb");
+    }
     report.receivers = static_cast<std::int32_t>(receivers.size());
     if (prepared.outcome != StartOutcome::Ready) {
         report.error = "The run did not start";
@@ -380,7 +409,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     // Adjustment of every receiver with its database reads and writes.
     start = Clock::now();
     {
-        RunDatabaseObserver observer(state);
+        TimedRunObserver observer(state, report);
         std::unique_ptr<TCompute> run = CreateComputeRun(state, observer, StartSender::Start, "");
         run->Execute();
     }

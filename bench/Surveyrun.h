@@ -39,6 +39,8 @@ struct run_report_struct {
     std::int32_t solved = 0;   // status 3
     std::int32_t failed = 0;   // every other status
     std::int64_t observations = 0;  // held after the import, position observations included
+    double runReadSeconds = 0.0;   // of the adjustment stage: reading observations
+    double runWriteSeconds = 0.0;  // and writing results
     std::vector<std::string> spsFiles;
     std::vector<std::string> messages;  // boxes, import warnings and the run's messages
     // Baseline, when asked.

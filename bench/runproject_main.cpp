@@ -31,6 +31,10 @@ int main(int argc, char** argv)
         const run_report_struct report = RunProject(args.Positional()[0], options);
         for (const run_stage_struct& s : report.stages)
             std::printf("%-12s %10.3f s   peak %8.1f MB\n", s.name.c_str(), s.seconds, s.peakKb / 1024.0);
+        if (const run_stage_struct* a = report.Stage("adjustment"))
+            std::printf("adjustment   of which reading observations %.3f s, writing results %.3f s, the rest %.3f s\n",
+                        report.runReadSeconds, report.runWriteSeconds,
+                        a->seconds - report.runReadSeconds - report.runWriteSeconds);
         std::printf("receivers    %d (solved %d, failed %d)\n", report.receivers, report.solved, report.failed);
         std::printf("observations %lld\n", static_cast<long long>(report.observations));
         std::printf("sps files    %zu\n", report.spsFiles.size());

@@ -77,7 +77,12 @@ StartPreparation PrepareComputeRun(const StartRequest& request, ComputeRunState&
     if (!request.outputFolder.empty())
         Utils::EnsureFolderExists(request.outputFolder);
 
+    // The import stores observations as it reads them: the database tells what is there.
     result.hasPicks = AnyReceiverHasPicks(state.receivers);
+    if (!result.hasPicks) {
+        DBManager database(state.mainParms);
+        result.hasPicks = database.HasObservationsOfType('T');
+    }
     result.anyConstrained = AnyReceiverConstrained(state.receivers);
     ParameterCheckValues values = ParameterCheckValuesOf(
         request.rmdEnabled ? state.rmdParms : state.mainParms, state.mainParms, request.rmdEnabled);

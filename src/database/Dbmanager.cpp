@@ -314,6 +314,43 @@ bool DBManager::WriteFBs(receiver_struct& receiver)
     return RunWrite([&] { return WriteFBsStep(receiver); });
 }
 
+bool DBManager::AddFBs(receiver_struct& receiver)
+{
+    return RunWrite([&] {
+        for (FB_struct& fb : receiver.fbs)
+            fb.receiver_id = receiver.id;
+        if (database_->FB->InsertAll(receiver.fbs))
+            return true;
+        Errors.push_back("Unable to write FBs for receiver " + Label(receiver));
+        return false;
+    });
+}
+
+bool DBManager::DeleteFileObservations(std::int32_t fileId)
+{
+    return RunWrite([&] {
+        if (database_->FB->DeleteWhere(DB::SQLiteDBFilter("where file_id=? and type<>? and type<>?", {fileId, 'E', 'N'})))
+            return true;
+        Errors.push_back("Unable to delete the observations of file " + std::to_string(fileId));
+        return false;
+    });
+}
+
+bool DBManager::HasObservationsOfType(char type, std::int32_t receiverId)
+{
+    bool found = false;
+    RunRead([&] {
+        // Stops at the first such row instead of counting them all.
+        DB::SQLite& connection = *database_->GetConnection();
+        found = receiverId < 0
+                    ? connection.ExecuteScalar("select exists (select 1 from fb where type = ?)", {type}) != 0
+                    : connection.ExecuteScalar("select exists (select 1 from fb where receiver_id = ? and type = ?)",
+                                               {receiverId, type}) != 0;
+        return true;
+    });
+    return found;
+}
+
 void DBManager::PrepareObservationsRead(receiver_struct& receiver)
 {
     SortObservationsByTime(receiver.fbs, parms_.Start_Year);

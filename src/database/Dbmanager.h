@@ -59,6 +59,14 @@ public:
     bool ReadSources(std::vector<source_struct>& sources);
 
     bool WriteFBs(receiver_struct& receiver);
+    // Adds the receiver's observations as new rows of its (stored) row, leaving the rows
+    // it has; the import writes each data file's observations so.
+    bool AddFBs(receiver_struct& receiver);
+    // Removes the observations a data file gave, the position observations (which
+    // belong to their receivers whatever file made them) aside.
+    bool DeleteFileObservations(std::int32_t fileId);
+    // True when a stored observation has that type; with a receiver id, one of its own.
+    bool HasObservationsOfType(char type, std::int32_t receiverId = -1);
     // Stored observations keep the source positions of the list they were written with;
     // with a source list given, the observations read find their shots in it again by
     // key. Set it again after the list changes; nullptr leaves stored positions as they are.

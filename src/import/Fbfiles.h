@@ -41,6 +41,9 @@ struct fb_read_context_struct {
     bool force = false;                          // the import's own flag; the readers do not use it
     std::function<bool()> stop;                  // answers true when the window abandons reading
     bool cancelled = false;                      // the person declined to go on after a read error
+    // Called after each file of the list was read (or refused), with its position; its
+    // status is set by then. The import writes and releases the file's observations here.
+    std::function<void(std::size_t)> fileRead;
 
     bool StopRequested() const { return stop && stop(); }
 };

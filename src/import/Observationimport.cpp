@@ -24,63 +24,91 @@ bool HasLoadedObservations(const receiver_struct& r)
     return std::any_of(r.fbs.begin(), r.fbs.end(), [](const FB_struct& fb) { return !IsPositionObservation(fb); });
 }
 
-// The observations a receiver keeps from files not read now: those in memory when they are
-// loaded, else the stored ones.
-std::vector<FB_struct> KeptObservations(const receiver_struct& r, const std::set<std::int32_t>& readIds,
-                                        DBManager& manager)
-{
-    std::vector<FB_struct> kept;
-    if (HasLoadedObservations(r)) {
-        kept = r.fbs;
-    } else if (manager.IsOpen()) {
-        receiver_struct stored;
-        stored.linenum = r.linenum;
-        stored.num = r.num;
-        stored.sps_index = r.sps_index;
-        if (manager.ReadReceiver(stored, true, false))
-            kept = std::move(stored.fbs);
-    }
-    std::erase_if(kept, [&](const FB_struct& fb) { return !IsPositionObservation(fb) && readIds.count(fb.file_id) > 0; });
-    return kept;
-}
+void ReleaseObservations(receiver_struct& r) { std::vector<FB_struct>().swap(r.fbs); }
 
-// Makes each run of records with one key a single record: the first (the one the list
-// held before, with its stored state) takes the observations of the others. Answers the
-// keys of the records whose observations changed.
-std::set<Key> MergeTransponders(std::vector<receiver_struct>& transponders, const std::set<Key>& before,
-                                const std::set<std::int32_t>& readIds, DBManager& manager)
-{
-    std::set<Key> changed;
-    std::vector<receiver_struct> merged;
-    merged.reserve(transponders.size());
-    for (std::size_t i = 0; i < transponders.size();) {
-        std::size_t end = i + 1;
-        const Key key = KeyOf(transponders[i]);
-        while (end < transponders.size() && KeyOf(transponders[end]) == key)
-            ++end;
-        receiver_struct target = std::move(transponders[i]);
-        const bool old = before.count(key) > 0;
-        const bool gotNew = end > i + 1 || !old;
-        // An old record of a re-read file may have lost observations even without new ones.
-        if (old && (gotNew || readIds.count(target.file_id) > 0)) {
-            target.fbs = KeptObservations(target, readIds, manager);
-            changed.insert(key);
-        }
-        for (std::size_t j = i + 1; j < end; ++j) {
-            receiver_struct& other = transponders[j];
-            if (target.offset == NullDoubleValue)
-                target.offset = other.offset;
-            target.fbs.insert(target.fbs.end(), std::make_move_iterator(other.fbs.begin()),
-                              std::make_move_iterator(other.fbs.end()));
-        }
-        if (gotNew)
-            changed.insert(key);
-        merged.push_back(std::move(target));
-        i = end;
+// Writes each data file's observations as soon as the file is read, then releases them,
+// so that the import holds one file's observations at a time. A receiver spread over
+// several files keeps one record in the list and gets the rows of each file; the file's
+// earlier rows go first, so a file read again replaces its own rows only.
+class FileObservationWriter {
+public:
+    FileObservationWriter(DBManager& manager, std::vector<receiver_struct>& transponders, std::set<Key> before)
+        : manager_(manager), transponders_(transponders), before_(std::move(before))
+    {
     }
-    transponders.swap(merged);
-    return changed;
-}
+
+    // After a file was read: the records the reader made for it (the only ones holding
+    // observations) merged into the list and their observations stored.
+    void Flush(const file_attributes_struct& file)
+    {
+        MergeFileRecords();
+        bool ok = manager_.IsOpen();
+        if (ok) {
+            DBManager::ScopedTransaction transaction(manager_);
+            ok = manager_.DeleteFileObservations(file.id);
+            for (receiver_struct& r : transponders_) {
+                if (!ok || r.fbs.empty())
+                    continue;
+                const Key key = KeyOf(r);
+                const bool stored = before_.count(key) > 0 || written_.count(key) > 0;
+                // A receiver first stored now gets its row, and position observations first.
+                if (!stored || r.id <= 0)
+                    ok = manager_.WriteReceiver(r, false, false);
+                if (ok && (!stored || !manager_.HasObservationsOfType('E', r.id)))
+                    AddPositionObservations(r);
+                RenumberObservations(r);
+                ok = ok && manager_.AddFBs(r);
+                written_.insert(key);
+            }
+            ok = ok && transaction.Commit();
+        }
+        if (!ok)
+            failed_ = true;
+        for (receiver_struct& r : transponders_)
+            ReleaseObservations(r);
+    }
+
+    // The receivers that got observations.
+    const std::set<Key>& Written() const { return written_; }
+    bool Failed() const { return failed_; }
+
+private:
+    // Makes each run of records with one key a single record: the first (the one the
+    // list held before, with its stored state) takes the observations of the others.
+    void MergeFileRecords()
+    {
+        std::stable_sort(transponders_.begin(), transponders_.end(),
+                         [](const receiver_struct& a, const receiver_struct& b) { return KeyOf(a) < KeyOf(b); });
+        std::vector<receiver_struct> merged;
+        merged.reserve(transponders_.size());
+        for (std::size_t i = 0; i < transponders_.size();) {
+            std::size_t end = i + 1;
+            const Key key = KeyOf(transponders_[i]);
+            while (end < transponders_.size() && KeyOf(transponders_[end]) == key)
+                ++end;
+            receiver_struct target = std::move(transponders_[i]);
+            for (std::size_t j = i + 1; j < end; ++j) {
+                receiver_struct& other = transponders_[j];
+                if (target.offset == NullDoubleValue)
+                    target.offset = other.offset;
+                if (target.fbs.empty())
+                    target.fbs = std::move(other.fbs);
+                else
+                    target.fbs.insert(target.fbs.end(), std::make_move_iterator(other.fbs.begin()),
+                                      std::make_move_iterator(other.fbs.end()));
+            }
+            merged.push_back(std::move(target));
+            i = end;
+        }
+        transponders_.swap(merged);
+    }
+
+    DBManager& manager_;
+    std::vector<receiver_struct>& transponders_;
+    const std::set<Key> before_;
+    std::set<Key> written_;
+    bool failed_ = false;
+};
 
 }  // namespace
 
@@ -138,34 +166,34 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
 
     // Opened only when there is something to read: it creates a missing database.
     std::optional<DBManager> database;
-    std::set<Key> changed;
     if (!files.empty()) {
         database.emplace(context.Parms);
-        database->SetSourceList(&state.Sources);
+        DBManager& manager = *database;
+        // Observations held for display are read again once the files are stored.
+        std::set<Key> shown;
+        for (receiver_struct& r : state.Transponders)
+            if (HasLoadedObservations(r)) {
+                shown.insert(KeyOf(r));
+                ReleaseObservations(r);
+            }
+        FileObservationWriter writer(manager, state.Transponders, before);
+        reading.fileRead = [&](std::size_t i) { writer.Flush(files[i]); };
         if (!ReadFbFiles(reading))
             result = false;
+        std::stable_sort(state.Transponders.begin(), state.Transponders.end(),
+                         [](const receiver_struct& a, const receiver_struct& b) { return KeyOf(a) < KeyOf(b); });
+
         std::set<std::int32_t> readIds;
         for (const file_attributes_struct& file : files)
             readIds.insert(file.id);
-        std::stable_sort(state.Transponders.begin(), state.Transponders.end(),
-                         [](const receiver_struct& a, const receiver_struct& b) { return KeyOf(a) < KeyOf(b); });
-        changed = MergeTransponders(state.Transponders, before, readIds, *database);
-    }
-    warnings.insert(warnings.end(), reading.parms.messages.begin(), reading.parms.messages.end());
-
-    AddPositionObservations(state.Transponders);
-    for (receiver_struct& r : state.Transponders)
-        SortObservationsByTime(r.fbs, context.Parms.Start_Year);
-    RenumberAllObservations(state.Transponders);
-    context.Host.RefreshTransponderList();
-
-    if (database) {
-        DBManager& manager = *database;
-        bool written = manager.IsOpen();
+        bool written = manager.IsOpen() && !writer.Failed();
         if (written) {
             DBManager::ScopedTransaction transaction(manager);
+            // The receiver rows as the whole import left them; a receiver of a file read
+            // again may have lost observations without getting new ones.
             for (receiver_struct& r : state.Transponders) {
-                if (changed.count(KeyOf(r)) && !manager.WriteReceiverFull(r))
+                if ((writer.Written().count(KeyOf(r)) || (before.count(KeyOf(r)) && readIds.count(r.file_id))) &&
+                    !manager.WriteReceiver(r, false, true))
                     written = false;
             }
             for (file_attributes_struct& file : files) {
@@ -194,7 +222,15 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
                 if (written && used.path == file.path && used.type == file.type)
                     used.status = file.status;
         }
+        if (!shown.empty()) {
+            manager.SetSourceList(&state.Sources);
+            for (receiver_struct& r : state.Transponders)
+                if (shown.count(KeyOf(r)))
+                    manager.ReadReceiver(r, true, false);
+        }
     }
+    warnings.insert(warnings.end(), reading.parms.messages.begin(), reading.parms.messages.end());
+    context.Host.RefreshTransponderList();
 
     context.Parms.has_pinger_positions = reading.parms.has_pinger_positions;
     context.Parms.has_receiver_positions = reading.parms.has_receiver_positions;

@@ -70,8 +70,7 @@ bool ReadDatabase(ImportContext& context, std::string* problem)
     bool result = manager.ReadReceivers(state.Transponders, false, false);
     SortReceivers(state.Transponders);
     // The observations are not loaded here: the stored rows tell whether picks exist.
-    state.PicksPresent = HasTravelTimeObservations(context) ||
-                         manager.GetDatabase()->FB->HasRows(DB::SQLiteDBFilter("where type=?", {'T'}));
+    state.PicksPresent = HasTravelTimeObservations(context) || manager.HasObservationsOfType('T');
     if (result) {
         context.Host.RefreshTransponderList();
         context.Host.TranspondersLoaded();

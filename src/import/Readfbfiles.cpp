@@ -28,6 +28,7 @@ bool ReadFbFiles(fb_read_context_struct& context)
         }
         if (!ok) result = false;
         if (result) context.files[i].status = 4;
+        if (context.fileRead) context.fileRead(i);
     }
     return result;
 }

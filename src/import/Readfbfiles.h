@@ -6,5 +6,6 @@
 // reader, every other preset to the formatted reader. Files are read in list order until
 // the stop flag is set or the person declined to go on; each file read while every file
 // so far succeeded gets status 4 (unchanged). A file whose format index names no format
-// is not read and counts as failed. True when every file was read successfully.
+// is not read and counts as failed. The context's fileRead is called after each file.
+// True when every file was read successfully.
 bool ReadFbFiles(fb_read_context_struct& context);

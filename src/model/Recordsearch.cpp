@@ -240,38 +240,41 @@ bool CompareFilesByTypeAndPath(const file_attributes_struct& a, const file_attri
     return std::strcoll(a.path.c_str(), b.path.c_str()) < 0;
 }
 
+void AddPositionObservations(receiver_struct& r)
+{
+    if (!r.fbs.empty() && r.fbs.front().type == 'E')
+        return;
+    FB_struct base;
+    base.file_id = r.fbs.empty() ? 0 : r.fbs.front().file_id;
+    base.Tline = r.linenum;
+    base.Tnum = r.num;
+    base.Tindex = r.sps_index;
+    base.observed = 0.0;
+    base.status = 0;
+    base.day = 0;
+    base.time = 0.0;
+    base.I = r.compute.E0;
+    base.J = r.compute.N0;
+    base.has_position = true;
+    SetReceiverLineText(base, r.linenum);
+    SetReceiverPointText(base, r.num);
+
+    FB_struct northing = base;
+    northing.type = 'N';
+    northing.s_id_name = "N";
+    BuildObservationName(northing);
+
+    FB_struct easting = base;
+    easting.type = 'E';
+    easting.s_id_name = "E";
+    BuildObservationName(easting);
+    r.fbs.insert(r.fbs.begin(), {std::move(easting), std::move(northing)});
+}
+
 void AddPositionObservations(std::vector<receiver_struct>& receivers)
 {
-    for (receiver_struct& r : receivers) {
-        if (!r.fbs.empty() && r.fbs.front().type == 'E')
-            continue;
-        FB_struct base;
-        base.file_id = r.fbs.empty() ? 0 : r.fbs.front().file_id;
-        base.Tline = r.linenum;
-        base.Tnum = r.num;
-        base.Tindex = r.sps_index;
-        base.observed = 0.0;
-        base.status = 0;
-        base.day = 0;
-        base.time = 0.0;
-        base.I = r.compute.E0;
-        base.J = r.compute.N0;
-        base.has_position = true;
-        SetReceiverLineText(base, r.linenum);
-        SetReceiverPointText(base, r.num);
-
-        FB_struct northing = base;
-        northing.type = 'N';
-        northing.s_id_name = "N";
-        BuildObservationName(northing);
-        r.fbs.insert(r.fbs.begin(), northing);
-
-        FB_struct easting = base;
-        easting.type = 'E';
-        easting.s_id_name = "E";
-        BuildObservationName(easting);
-        r.fbs.insert(r.fbs.begin(), easting);
-    }
+    for (receiver_struct& r : receivers)
+        AddPositionObservations(r);
 }
 
 void RenumberAllObservations(std::vector<receiver_struct>& receivers)

@@ -59,6 +59,7 @@ bool CompareFilesByTypeAndPath(const file_attributes_struct& a, const file_attri
 // Puts an easting and a northing observation of the a-priori position in front of the
 // observations of each receiver that does not begin with one.
 void AddPositionObservations(std::vector<receiver_struct>& receivers);
+void AddPositionObservations(receiver_struct& receiver);
 void RenumberAllObservations(std::vector<receiver_struct>& receivers);
 
 // The window whose observation at lo_max_fb_idx is nearest in time (either way) to

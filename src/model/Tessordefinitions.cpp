@@ -98,7 +98,8 @@ void ApplyReceiverIndexToObservations(receiver_struct& receiver)
 
 void ClearReceiverObservations(receiver_struct& receiver)
 {
-    receiver.fbs.clear();
+    // The memory goes too: a run reads every receiver's observations in turn.
+    std::vector<FB_struct>().swap(receiver.fbs);
     receiver.rmd.data.clear();
     receiver.rmd.fb_idx.clear();
 }

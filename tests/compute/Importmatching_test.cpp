@@ -74,18 +74,23 @@ protected:
         return nullptr;
     }
 
-    // Picks of a receiver as stored in the database.
-    std::vector<double> StoredPicks(double point)
+    // Observations of a receiver as stored in the database, in the order a reader gets them.
+    std::vector<FB_struct> Stored(double point)
     {
         DBManager manager(parms);
         receiver_struct r;
         r.linenum = 1001;
         r.num = point;
         r.sps_index = 1;
-        std::vector<double> picks;
         if (!manager.ReadReceiver(r, true, false))
-            return picks;
-        for (const FB_struct& fb : r.fbs)
+            return {};
+        return r.fbs;
+    }
+
+    std::vector<double> StoredPicks(double point)
+    {
+        std::vector<double> picks;
+        for (const FB_struct& fb : Stored(point))
             if (fb.type == 'T')
                 picks.push_back(fb.observed);
         return picks;
@@ -115,11 +120,15 @@ TEST_F(ImportMatching, FreshImportGivesOneRecordPerTransponderMatchedAndStored)
 
     const receiver_struct* shared = Find(101);
     ASSERT_NE(shared, nullptr);
-    // Position observations first, then the four picks of both files in time order.
-    ASSERT_EQ(shared->fbs.size(), 6u);
-    EXPECT_EQ(shared->fbs[0].type, 'E');
-    EXPECT_EQ(shared->fbs[2].observed, 100.5);
-    EXPECT_EQ(shared->fbs[5].observed, 103.5);
+    // The import keeps no observations: they are stored, position observations first,
+    // then the four picks of both files in time order.
+    EXPECT_TRUE(shared->fbs.empty());
+    const std::vector<FB_struct> fbs = Stored(101);
+    ASSERT_EQ(fbs.size(), 6u);
+    EXPECT_EQ(fbs[0].type, 'E');
+    EXPECT_EQ(fbs[1].type, 'N');
+    EXPECT_EQ(fbs[2].observed, 100.5);
+    EXPECT_EQ(fbs[5].observed, 103.5);
     EXPECT_EQ(shared->compute.E0, 1010.0);
     EXPECT_EQ(shared->compute.N0, 5005.0);
     EXPECT_EQ(shared->code, "G1");
@@ -152,9 +161,8 @@ TEST_F(ImportMatching, AChangedFileReplacesOnlyItsOwnObservations)
     EXPECT_TRUE(Import());
     ASSERT_EQ(state.Transponders.size(), 2u);
     EXPECT_EQ(StoredPicks(101), (std::vector<double>{100.5, 101.5, 105.5}));
-    const receiver_struct* shared = Find(101);
-    ASSERT_NE(shared, nullptr);
-    EXPECT_EQ(shared->fbs.size(), 5u);
+    ASSERT_NE(Find(101), nullptr);
+    EXPECT_EQ(Stored(101).size(), 5u);
 
     // The file row now holds the new size and time: the next start reads nothing.
     Compare();
