@@ -1,6 +1,9 @@
 // Program entry: the application, the one main window and the message loop.
 #include <QSocketNotifier>
 #include <clocale>
+#include <filesystem>
+#include <string>
+#include <vector>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -56,7 +59,12 @@ int main(int argc, char** argv)
                 [[maybe_unused]] ssize_t n = ::read(termPipe[1], &byte, 1);
                 mainWindow.close();
             });
-            mainWindow.show();
+            std::vector<std::string> arguments;
+            for (int i = 1; i < argc; ++i)
+                arguments.emplace_back(argv[i]);
+            std::error_code ec;
+            const std::string workingFolder = std::filesystem::current_path(ec).string();
+            mainWindow.StartUp(arguments, workingFolder, std::string());
             app.exec();
         } catch (const App::Exception& e) {
             Gui::ShowException(e);

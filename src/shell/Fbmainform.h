@@ -1,9 +1,258 @@
 #pragma once
+// The main window: its named controls, its shared state, start-up and shut-down, the file
+// pages' small handlers and the Help and Recent Projects menus. Other parts of the window
+// (project commands, pages, compute controls) build on these members.
 #include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
 
-// The main window of the application.
-class TFBMain : public QMainWindow {
+#include "framework/gui/Guimediators.h"
+#include "model/Tessordefinitions.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QStatusBar;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class QWidget;
+class TLogView;
+class TNetworkPlot;
+class TPickPlot;
+
+namespace App {
+class Settings;
+}
+
+class TFBMain : public QMainWindow, public Gui::RecentMenuMediator::Observer, public Gui::HelpMenuMediator::Observer {
     Q_OBJECT
 public:
+    // Builds the controls and empty state only; StartUp does the rest.
     explicit TFBMain(QWidget* parent = nullptr);
+    ~TFBMain() override;
+
+    // Start-up in the given working folder with the given settings file (empty: the
+    // application's own): the "Project" folder, stray projects moved, menus, the project
+    // to open, the window shown, the project opened, the start-up timer armed.
+    void StartUp(const std::vector<std::string>& arguments, const std::string& workingFolderIn,
+                 const std::string& settingsFile);
+
+    // ---- State shared by the window's parts.
+    std::unique_ptr<App::Settings> settings;
+    Gui::RecentMenuMediator* recentMenu = nullptr;
+    Gui::HelpMenuMediator* helpMenu = nullptr;
+    tessor_parms_struct mainParms;
+    tessor_parms_struct rmdParms;
+    std::vector<comparmset_struct> compSets;
+    int currentCompSet = -1;
+    std::vector<rejparmset_struct> rejSets;
+    int currentRejSet = -1;
+    std::array<int, 8> panelHeights{};
+    bool modified = false;
+    bool loading = false;
+    bool idle = true;
+    bool closing = false;
+    std::string projectPath;
+    std::string rmdPath;
+    std::string workingFolder;
+    double projectFileVersion = 0.0;
+    std::string reportPath;
+    std::string debugLogPath;
+    std::vector<source_struct> sources;
+    std::vector<receiver_struct> receivers;
+    std::vector<receiver_struct> preplotReceivers;
+    std::vector<line_struct> preplotLines;
+    std::vector<line_struct> receiverLines;
+    int spsRevision = 1;
+    QPointer<TNetworkPlot> networkPlot;
+    bool networkPlotShown = false;
+    QPointer<TPickPlot> pickPlot;
+    bool pickPlotShown = false;
+    QPointer<TLogView> projectMoveView;
+
+    // ---- Controls.
+    QStatusBar* StatusBar = nullptr;
+    QTabWidget* PageControl = nullptr;
+    QWidget* SourcePage = nullptr;
+    QWidget* ReceiverPage = nullptr;
+    QWidget* FBPage = nullptr;
+    QWidget* OptionsPage = nullptr;
+    QMenuBar* MainMenu = nullptr;
+    QMenu* MainMenuFileMenu = nullptr;
+    QMenu* MainMenuFileRecentProjects = nullptr;
+    QMenu* MainMenuToolsMenu = nullptr;
+    QMenu* MainMenuHelpMenu = nullptr;
+    QMenu* FileListPopupMenu = nullptr;
+    QMenu* RxListPopupMenu = nullptr;
+    QToolBar* ToolBar = nullptr;
+    QPushButton* StartBtn = nullptr;
+    QPushButton* PauseBtn = nullptr;
+    QPushButton* StepBtn = nullptr;
+    QPushButton* PlotBtn = nullptr;
+    QPushButton* TimeSeriesBtn = nullptr;
+    QPushButton* ReportBtn = nullptr;
+    QPushButton* OutputBtn = nullptr;
+    QWidget* RMDControlPanel = nullptr;
+    QPushButton* RMDBackBtn = nullptr;
+    QPushButton* RMDForeBtn = nullptr;
+    QPushButton* RMDResumeBtn = nullptr;
+    QCheckBox* RMDBatch = nullptr;
+
+    // File pages (tags 0, 1, 2).
+    QLineEdit* SFolder = nullptr;
+    QLineEdit* RFolder = nullptr;
+    QLineEdit* XFolder = nullptr;
+    QWidget* SPanel = nullptr;
+    QWidget* RPanel = nullptr;
+    QWidget* DPanel = nullptr;
+    QTreeWidget* SSrcList = nullptr;
+    QTreeWidget* SDstList = nullptr;
+    QTreeWidget* RSrcList = nullptr;
+    QTreeWidget* RDstList = nullptr;
+    QTreeWidget* XSrcList = nullptr;
+    QTreeWidget* XDstList = nullptr;
+    QPushButton* SIncludeBtn = nullptr;
+    QPushButton* SIncAllBtn = nullptr;
+    QPushButton* SExcludeBtn = nullptr;
+    QPushButton* SExAllBtn = nullptr;
+    QPushButton* RIncludeBtn = nullptr;
+    QPushButton* RIncAllBtn = nullptr;
+    QPushButton* RExcludeBtn = nullptr;
+    QPushButton* RExAllBtn = nullptr;
+    QPushButton* XIncludeBtn = nullptr;
+    QPushButton* XIncAllBtn = nullptr;
+    QPushButton* XExcludeBtn = nullptr;
+    QPushButton* XExAllBtn = nullptr;
+    QLineEdit* SRecord1 = nullptr;
+    QLineEdit* RRecord1 = nullptr;
+    QRadioButton* SFormatSPS = nullptr;
+    QRadioButton* SFormatP1 = nullptr;
+    QWidget* SPSParsePanel = nullptr;
+    QWidget* P1IDPanel = nullptr;
+    QCheckBox* SLineParse = nullptr;
+    QLineEdit* SLineCol = nullptr;
+    QLineEdit* SLineLen = nullptr;
+    std::array<QLineEdit*, 4> P1ID{};
+    QCheckBox* SourceMatchingTime = nullptr;
+    QCheckBox* SourceMatchingID = nullptr;
+    QCheckBox* RLineParse = nullptr;
+    QLineEdit* RLineCol = nullptr;
+    QLineEdit* RLineLen = nullptr;
+    QListWidget* InputComponentList = nullptr;
+    QListWidget* OutputComponentList = nullptr;
+    QPushButton* AddCodeBtn = nullptr;
+    QPushButton* DefineCodeBtn = nullptr;
+    QPushButton* RemoveCodeBtn = nullptr;
+    QLineEdit* OutputFolder = nullptr;
+    QLineEdit* Suffix = nullptr;
+    QLineEdit* IndexOverride = nullptr;
+    QCheckBox* UseTimeOfFirstShot = nullptr;
+    QCheckBox* UseCMPrecision = nullptr;
+    QComboBox* Interpolation = nullptr;
+    QLineEdit* InterpPolyOrder = nullptr;
+    QLineEdit* InterpolateDistance = nullptr;
+    QLineEdit* ExtrapolateDistance = nullptr;
+    QComboBox* OutputReceivers = nullptr;
+    QLineEdit* InterpModel = nullptr;
+    QComboBox* SPSFormat = nullptr;
+    QPushButton* Output2Btn = nullptr;
+    QLineEdit* StartYear = nullptr;
+    QComboBox* TransponderMatchingOption = nullptr;
+    QCheckBox* DBFolderCheckBox = nullptr;
+    QWidget* DBFolderPanel = nullptr;
+    QLineEdit* DBFolder = nullptr;
+
+    // Adjustment page.
+    QScrollArea* ParmsScrollBox = nullptr;
+    std::array<QPushButton*, 8> ParmsButtons{};
+    std::array<QWidget*, 8> ParmsPanels{};
+    QWidget* ComputeParmsPanel = nullptr;
+    QWidget* FBParmsPanel = nullptr;
+    QWidget* AcousticParmsPanel = nullptr;
+    QWidget* ConstrainedParmsPanel = nullptr;
+    QWidget* StatTestPanel = nullptr;
+    QWidget* RejPanel = nullptr;
+    QWidget* RMDPanel = nullptr;
+    QWidget* GeneralPanel = nullptr;
+    QCheckBox* RMDEnable = nullptr;
+    QComboBox* ConfidenceList = nullptr;
+    QComboBox* PowerList = nullptr;
+    QRadioButton* STNone = nullptr;
+    QRadioButton* STReject = nullptr;
+    QRadioButton* STWeight = nullptr;
+    QWidget* ResultsPanel = nullptr;
+    QPlainTextEdit* CoeffList = nullptr;
+    QTableView* TransponderList = nullptr;
+
+    QFileDialog* OpenDialog = nullptr;
+    QFileDialog* SaveDialog = nullptr;
+    QFileDialog* SelectFolderDialog = nullptr;
+    QTimer* StartupTimer = nullptr;
+
+    // The control of a name under this window (nullptr when none).
+    QWidget* Control(const std::string& name) const;
+
+    // ---- Handlers.
+    void FormShow();
+    void MainMenuFileExitClick();
+    bool FormCloseQuery();
+    void FormClose();
+    void ShowFirstRecord(int page);
+    void FolderChange(QObject* sender);
+    void DBFolderCheckBoxClick();
+    void DBFolderChange();
+    void ParmChange();
+    void FileFormatChange();
+    void ListChange();
+    void FileListKeyUp(QObject* sender, int key, Qt::KeyboardModifiers shift);
+    void FileListRefreshClick();
+    void FileListPopupMenuPopup();
+    void FormResize();
+
+    // Built by other parts of the window; empty here.
+    virtual void OpenProject();
+    bool OpenRecentProject(const std::string& name);
+    virtual bool MainMenuFileSaveProjectClick();
+    virtual void ScanFolderFiles(int page, bool keepUsed);
+    virtual void UpdateIncludeButtons(int page);
+    virtual void ShowAbout();
+    void StartupTimerTimer();
+
+    // Observers.
+    bool OpenRecentFile(const std::string& name) override { return OpenRecentProject(name); }
+    void OnlineServicesSelected() override {}
+    void AboutSelected() override { ShowAbout(); }
+    void CheckForUpdatesSelected() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildFilePages();
+    void BuildAdjustmentPage();
+    QTreeWidget* FileList(const char* name, int page, const QStringList& columns);
+    QTreeWidget* UsedListOf(int page) const;
+    QLineEdit* FolderOf(int page) const;
+    int PageOfFocus() const;
 };

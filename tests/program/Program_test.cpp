@@ -54,10 +54,16 @@ TEST(Program, StartsHeadlessAndClosesOnTerminate)
     TestSupport::WriteFile(config / MakerShortName / "tessor" / "tessor.ini",
                            "[APPLICATION]\r\nUpdateCheckFrequency=4\r\n");
     ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    // A working folder of its own: the program makes its "Project" folder there.
+    TestSupport::TempDir work;
     char program[] = TESSOR_PROGRAM_PATH;
     char* argv[] = {program, nullptr};
     pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, program, nullptr, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addchdir_np(&actions, work.Path().c_str());
+    ASSERT_EQ(::posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
+    ::posix_spawn_file_actions_destroy(&actions);
 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!CatchesTerm(pid) && std::chrono::steady_clock::now() < deadline)
@@ -75,4 +81,5 @@ TEST(Program, StartsHeadlessAndClosesOnTerminate)
     }
     ASSERT_TRUE(WIFEXITED(status)) << "program ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(work / "Project"));
 }

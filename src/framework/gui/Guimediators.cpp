@@ -1,11 +1,20 @@
 #include "framework/gui/Guimediators.h"
 
+#include <QAction>
 #include <QFontMetrics>
+#include <QMenu>
+#include <algorithm>
+#include <filesystem>
+#include <set>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
+
+#include "framework/app/Messageservice.h"
+#include "framework/gui/Controlutils.h"
+#include "framework/utils/Versioninfo.h"
 
 namespace Gui {
 namespace {
@@ -169,6 +178,151 @@ void ProgressBarMediator::ResetTimerFired()
 bool ProgressBarMediator::ResetPending() const
 {
     return resetTimer_->isActive();
+}
+
+HelpMenuMediator::HelpMenuMediator(const std::string& productName, QMenu* helpMenu, Observer* observer,
+                                   const help_menu_flags_struct& flags)
+    : QObject(helpMenu), productName_(productName), menu_(helpMenu), observer_(observer)
+{
+    menu_->clear();
+    if (flags.Manual)
+        AddItem(QStringLiteral("Manual"), ManualTag);
+    if (flags.CrsManual)
+        AddItem(QStringLiteral("CRS Manual"), CrsManualTag);
+    if (flags.MultiplotManual)
+        AddItem(QStringLiteral("Multiplot Manual"), MultiplotManualTag);
+    AddItem(QStringLiteral("Release Notes"), ReleaseNotesTag);
+    if (flags.OnlineServices) {
+        AddItem(QStringLiteral("-"), Separator);
+        AddItem(QStringLiteral("Online Services"), OnlineServicesTag);
+    }
+    AddItem(QStringLiteral("-"), Separator);
+    AddItem(QStringLiteral("Check For Updates"), CheckForUpdatesTag);
+    AddItem(QStringLiteral("About"), AboutTag);
+}
+
+QAction* HelpMenuMediator::AddItem(const QString& caption, int tag)
+{
+    QAction* entry = caption == QStringLiteral("-") ? menu_->addSeparator() : menu_->addAction(caption);
+    entry->setData(tag);
+    if (tag != Separator) {
+        entry->setObjectName(QStringLiteral("HelpMenu") + QString(caption).remove(QLatin1Char(' ')));
+        connect(entry, &QAction::triggered, this, [this, entry] { ItemClicked(entry); });
+    }
+    return entry;
+}
+
+void HelpMenuMediator::ItemClicked(QAction* entry)
+{
+    switch (entry->data().toInt()) {
+    case ManualTag:
+        OpenDocument("Manual/" + productName_ + "_Manual.pdf");
+        break;
+    case CrsManualTag:
+        OpenDocument("Manual/CRS_Manual.pdf");
+        break;
+    case MultiplotManualTag:
+        OpenDocument("Manual/MultiPlot_Manual.pdf");
+        break;
+    case ReleaseNotesTag:
+        OpenDocument(productName_ + "_Release.pdf");
+        break;
+    case OnlineServicesTag:
+        if (observer_)
+            observer_->OnlineServicesSelected();
+        break;
+    case CheckForUpdatesTag:
+        if (observer_)
+            observer_->CheckForUpdatesSelected();
+        break;
+    case AboutTag:
+        if (observer_)
+            observer_->AboutSelected();
+        break;
+    default:
+        break;
+    }
+}
+
+void HelpMenuMediator::OpenDocument(const std::string& relativePath)
+{
+    const std::string path = Utils::GetApplicationFolder() + "/" + relativePath;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec))
+        ShellOpen(path);
+    else
+        App::ShowErrorMessage("Unable to find file:\n\n" + path, App::MB_OK);
+}
+
+RecentMenuMediator::RecentMenuMediator(QMenu* submenu, Observer* observer, int maximum)
+    : QObject(submenu), menu_(submenu), observer_(observer), maximum_(maximum)
+{
+}
+
+void RecentMenuMediator::SetList(const std::vector<std::string>& list)
+{
+    list_ = list;
+    Rebuild();
+}
+
+void RecentMenuMediator::AddFile(const std::string& name)
+{
+    if (name.empty())
+        return;
+    list_.insert(list_.begin(), name);
+    Rebuild();
+}
+
+void RecentMenuMediator::RemoveDuplicates()
+{
+    std::set<std::string> seen;
+    std::vector<std::string> kept;
+    for (const std::string& text : list_)
+        if (seen.insert(text).second)
+            kept.push_back(text);
+    list_ = std::move(kept);
+}
+
+void RecentMenuMediator::Resize(std::size_t count, const std::string& fill)
+{
+    list_.resize(count, fill);
+}
+
+void RecentMenuMediator::Rebuild()
+{
+    RemoveDuplicates();
+    const std::size_t limit = static_cast<std::size_t>(std::max(0, maximum_)) + 1;
+    if (list_.size() > limit)
+        Resize(limit, std::string());
+    // Freed later: the entry being clicked may be among them.
+    for (QAction* old : menu_->actions()) {
+        menu_->removeAction(old);
+        old->deleteLater();
+    }
+    if (list_.size() > 1) {
+        menu_->setEnabled(true);
+        for (std::size_t i = 1; i < list_.size(); ++i) {
+            QAction* entry = menu_->addAction(QString::fromStdString(list_[i]));
+            entry->setData(static_cast<int>(i));
+            connect(entry, &QAction::triggered, this, [this, entry] { ItemClicked(entry); });
+        }
+    } else {
+        menu_->setEnabled(false);
+    }
+}
+
+void RecentMenuMediator::ItemClicked(QAction* entry)
+{
+    const int tag = entry->data().toInt();
+    if (list_.empty() || tag < 0 || static_cast<std::size_t>(tag) >= list_.size())
+        return;
+    const std::string name = list_[static_cast<std::size_t>(tag)];
+    if (!observer_ || !observer_->OpenRecentFile(name))
+        return;
+    if (list_.front() != name) {
+        list_.insert(list_.begin(), name);
+        Rebuild();
+    }
 }
 
 }  // namespace Gui

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QAction;
+class QMenu;
 class QProgressBar;
 class QTimer;
 
@@ -90,6 +92,71 @@ private:
     QTimer* resetTimer_;
     int total_ = 100;
     int lastValue_ = 0;
+};
+
+// The optional entries of the Help menu.
+struct help_menu_flags_struct {
+    bool OnlineServices = false;
+    bool Manual = true;
+    bool CrsManual = false;
+    bool MultiplotManual = false;
+};
+
+// Fills a Help menu with the program's documents, "Check For Updates" and "About".
+class HelpMenuMediator : public QObject {
+    Q_OBJECT
+public:
+    class Observer {
+    public:
+        virtual ~Observer() = default;
+        virtual void OnlineServicesSelected() = 0;
+        virtual void AboutSelected() = 0;
+        virtual void CheckForUpdatesSelected() = 0;
+    };
+    enum Tag { Separator = 0, ManualTag, CrsManualTag, MultiplotManualTag, ReleaseNotesTag, OnlineServicesTag,
+               CheckForUpdatesTag, AboutTag };
+
+    HelpMenuMediator(const std::string& productName, QMenu* helpMenu, Observer* observer,
+                     const help_menu_flags_struct& flags);
+
+    QAction* AddItem(const QString& caption, int tag);
+    void ItemClicked(QAction* entry);
+    // Opens a document beside the program; "Unable to find file:" when it is missing.
+    void OpenDocument(const std::string& relativePath);
+
+private:
+    std::string productName_;
+    QMenu* menu_;
+    Observer* observer_;
+};
+
+// The "Recent Projects" submenu: entry 0 of the list is the current project and is not
+// shown; at most `maximum` entries follow it.
+class RecentMenuMediator : public QObject {
+    Q_OBJECT
+public:
+    class Observer {
+    public:
+        virtual ~Observer() = default;
+        // Opens the named project; false when the person cancelled.
+        virtual bool OpenRecentFile(const std::string& name) = 0;
+    };
+
+    RecentMenuMediator(QMenu* submenu, Observer* observer, int maximum);
+
+    void SetList(const std::vector<std::string>& list);
+    void AddFile(const std::string& name);
+    std::vector<std::string> GetList() const { return list_; }
+    void Rebuild();
+    void RemoveDuplicates();
+    void Resize(std::size_t count, const std::string& fill);
+    void ItemClicked(QAction* entry);
+
+private:
+    QMenu* menu_;
+    Observer* observer_;
+    int maximum_;
+    std::vector<std::string> list_;
 };
 
 }  // namespace Gui

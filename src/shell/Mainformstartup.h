@@ -1,0 +1,35 @@
+#pragma once
+// The main window's start-up and small rules as plain functions: moving stray project
+// files into the "Project" folder, choosing the project to open, the first record of a
+// file, and the file panels' width.
+#include <string>
+#include <vector>
+
+namespace MainForm {
+
+// Moves every project found in the working folder (with its ".rsf", ".cps", ".rps" and
+// ".rmd" companions) into its "Project" folder; never overwrites. Answers one line per
+// file: "Moved file <name> to <folder>/Project/" or "Unable to move file <name>: <reason>".
+std::vector<std::string> MoveStrayProjectFiles(const std::string& workingFolder);
+
+// Recent entries reduced to their names without folder and extension.
+std::vector<std::string> RecentProjectNames(const std::vector<std::string>& recent);
+
+struct ProjectChoice {
+    std::string projectPath;
+    std::string rmdPath;
+    std::string warning;  // "Unable to find project file:..." for a missing argument
+};
+// The argument when given (the recent list is not consulted), else the first recent name
+// in the "Project" folder.
+ProjectChoice ChooseProject(const std::vector<std::string>& arguments, const std::string& workingFolder,
+                            const std::vector<std::string>& recentNames);
+
+// The first record of the file that starts with the letter (at most 80 characters); false
+// when the file cannot be read or holds none.
+bool FirstRecordOf(const std::string& path, char letter, std::string& record);
+
+// The width of the "Files in Folder" panels for a window width.
+int FilePanelWidth(int windowWidth);
+
+}  // namespace MainForm

@@ -1,0 +1,416 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "framework/gui/Guimediators.h"
+#include "framework/gui/Logviewform.h"
+#include "framework/utils/Versioninfo.h"
+#include "model/Settings.h"
+#include "shell/Fbmainform.h"
+#include "shell/Mainformstartup.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Screenshots.h"
+#include "support/Testutils.h"
+
+using namespace TestSupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+QStringList MenuCaptions(const QMenu* menu)
+{
+    QStringList captions;
+    for (QAction* action : menu->actions())
+        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return captions;
+}
+
+struct StartedWindow {
+    TempDir work;
+    std::string settingsFile = (work / "tessor.ini").string();
+    std::unique_ptr<TFBMain> window;
+    void Start(const std::vector<std::string>& arguments = {})
+    {
+        window = std::make_unique<TFBMain>();
+        window->StartUp(arguments, work.Path().string(), settingsFile);
+    }
+    ~StartedWindow()
+    {
+        if (window && window->projectMoveView)
+            delete window->projectMoveView.data();
+    }
+};
+
+}  // namespace
+
+TEST(TFBMainWidgets, EveryNamedControlWithItsKind)
+{
+    TFBMain window;
+    const std::pair<const char*, const char*> controls[] = {
+        {"StatusBar", "QStatusBar"},         {"PageControl", "QTabWidget"},
+        {"SourcePage", "QWidget"},           {"ReceiverPage", "QWidget"},
+        {"FBPage", "QWidget"},               {"OptionsPage", "QWidget"},
+        {"MainMenu", "QMenuBar"},            {"MainMenuFileMenu", "QMenu"},
+        {"MainMenuFileRecentProjects", "QMenu"}, {"MainMenuHelpMenu", "QMenu"},
+        {"FileListPopupMenu", "QMenu"},      {"RxListPopupMenu", "QMenu"},
+        {"ToolBar", "QToolBar"},             {"RMDControlPanel", "QWidget"},
+        {"StartBtn", "QPushButton"},         {"PauseBtn", "QPushButton"},
+        {"StepBtn", "QPushButton"},          {"PlotBtn", "QPushButton"},
+        {"TimeSeriesBtn", "QPushButton"},    {"ReportBtn", "QPushButton"},
+        {"OutputBtn", "QPushButton"},        {"Output2Btn", "QPushButton"},
+        {"RMDBackBtn", "QPushButton"},       {"RMDForeBtn", "QPushButton"},
+        {"RMDResumeBtn", "QPushButton"},     {"RMDBatch", "QCheckBox"},
+        {"SFolder", "QLineEdit"},            {"RFolder", "QLineEdit"},
+        {"XFolder", "QLineEdit"},            {"SSrcList", "QTreeWidget"},
+        {"SDstList", "QTreeWidget"},         {"RSrcList", "QTreeWidget"},
+        {"RDstList", "QTreeWidget"},         {"XSrcList", "QTreeWidget"},
+        {"XDstList", "QTreeWidget"},         {"SIncludeBtn", "QPushButton"},
+        {"XExAllBtn", "QPushButton"},        {"SRecord1", "QLineEdit"},
+        {"RRecord1", "QLineEdit"},           {"SFormatSPS", "QRadioButton"},
+        {"SFormatP1", "QRadioButton"},       {"SLineParse", "QCheckBox"},
+        {"SLineCol", "QLineEdit"},           {"RLineLen", "QLineEdit"},
+        {"P1ID0", "QLineEdit"},              {"P1ID3", "QLineEdit"},
+        {"SourceMatchingTime", "QCheckBox"}, {"SourceMatchingID", "QCheckBox"},
+        {"InputComponentList", "QListWidget"}, {"OutputComponentList", "QListWidget"},
+        {"AddCodeBtn", "QPushButton"},       {"DefineCodeBtn", "QPushButton"},
+        {"RemoveCodeBtn", "QPushButton"},    {"OutputFolder", "QLineEdit"},
+        {"Suffix", "QLineEdit"},             {"IndexOverride", "QLineEdit"},
+        {"UseTimeOfFirstShot", "QCheckBox"}, {"UseCMPrecision", "QCheckBox"},
+        {"Interpolation", "QComboBox"},      {"InterpPolyOrder", "QLineEdit"},
+        {"InterpModel", "QLineEdit"},        {"OutputReceivers", "QComboBox"},
+        {"SPSFormat", "QComboBox"},          {"StartYear", "QLineEdit"},
+        {"TransponderMatchingOption", "QComboBox"}, {"DBFolderCheckBox", "QCheckBox"},
+        {"DBFolderPanel", "QWidget"},        {"DBFolder", "QLineEdit"},
+        {"SPanel", "QWidget"},               {"RPanel", "QWidget"},
+        {"DPanel", "QWidget"},               {"ComputeParmsBtn", "QPushButton"},
+        {"GeneralBtn", "QPushButton"},       {"ComputeParmsPanel", "QWidget"},
+        {"FBParmsPanel", "QWidget"},         {"AcousticParmsPanel", "QWidget"},
+        {"ConstrainedParmsPanel", "QWidget"}, {"StatTestPanel", "QWidget"},
+        {"RejPanel", "QWidget"},             {"RMDPanel", "QWidget"},
+        {"GeneralPanel", "QWidget"},         {"MaxIterations", "QLineEdit"},
+        {"MaxIterationsUsed", "QLabel"},     {"ForceUV", "QCheckBox"},
+        {"PolyOrder", "QLineEdit"},          {"SolveCO", "QCheckBox"},
+        {"STNone", "QRadioButton"},          {"STWeight", "QRadioButton"},
+        {"ConfidenceList", "QComboBox"},     {"PowerList", "QComboBox"},
+        {"CriticalValUsed", "QLabel"},       {"MinDoF", "QLineEdit"},
+        {"RMDEnable", "QCheckBox"},          {"RMDWinLen", "QLineEdit"},
+        {"RxInt", "QLineEdit"},              {"SuppressErrorMessages", "QCheckBox"},
+        {"Line", "QLabel"},                  {"ExtrelOb", "QLabel"},
+        {"CoeffList", "QPlainTextEdit"},     {"TransponderList", "QTableView"},
+        {"OpenDialog", "QFileDialog"},       {"SaveDialog", "QFileDialog"},
+        {"SelectFolderDialog", "QFileDialog"}};
+    for (const auto& [name, kind] : controls) {
+        QObject* control = window.findChild<QObject*>(QLatin1String(name));
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_TRUE(control->inherits(kind)) << name << " is " << control->metaObject()->className();
+    }
+    EXPECT_EQ(window.findChild<QTimer*>("StartupTimer")->interval(), 1);
+    EXPECT_FALSE(window.StartupTimer->isActive());
+
+    // Page tags of the file pages' controls.
+    const std::pair<QObject*, int> tags[] = {{window.SFolder, 0}, {window.SSrcList, 0}, {window.SDstList, 0},
+                                             {window.RFolder, 1}, {window.RSrcList, 1}, {window.RDstList, 1},
+                                             {window.XFolder, 2}, {window.XSrcList, 2}, {window.XDstList, 2}};
+    for (const auto& [control, tag] : tags)
+        EXPECT_EQ(control->property("Tag").toInt(), tag) << control->objectName().toStdString();
+    EXPECT_EQ(window.RDstList->headerItem()->text(3), "Index");
+    EXPECT_EQ(window.XDstList->headerItem()->text(3), "Format");
+    EXPECT_EQ(window.SDstList->columnCount(), 3);
+
+    QStringList tabs;
+    for (int i = 0; i < window.PageControl->count(); ++i)
+        tabs << window.PageControl->tabText(i);
+    EXPECT_EQ(tabs.join(","), "Source Files,Receiver Files,Data Files,Adjustment");
+    EXPECT_EQ(MenuCaptions(window.MainMenuFileMenu).join(","),
+              "New Project,Open Project,Save Project,Save Project As,Recent Projects,-,Delete Project,-,Exit");
+    EXPECT_EQ(MenuCaptions(window.MainMenuToolsMenu).join(","),
+              "Options,-,Save Project Defaults,Load Project Defaults,-,Save Adjustment Defaults,"
+              "Load Adjustment Defaults,-,Debug Logging");
+    EXPECT_EQ(MenuCaptions(window.FileListPopupMenu).join(","), "Edit,Delete,Refresh (F5),Set Receiver Index");
+    QStringList rx = MenuCaptions(window.RxListPopupMenu);
+    EXPECT_EQ(rx.size(), 25);
+    EXPECT_EQ(rx.front(), "Select");
+    EXPECT_EQ(rx.back(), "RMD-TLA Correlation");
+    EXPECT_EQ(window.ConfidenceList->count(), 7);
+    EXPECT_EQ(window.ConfidenceList->itemText(5), "99.5");
+    EXPECT_EQ(window.PowerList->itemText(4), "20");
+    EXPECT_EQ(window.StartBtn->text(), "Start");
+    EXPECT_FALSE(window.PauseBtn->isEnabled());
+    EXPECT_FALSE(window.TimeSeriesBtn->isEnabled());
+    EXPECT_EQ(window.RMDPanel->palette().color(QPalette::Window), QColor(255, 255, 185));
+    EXPECT_EQ(window.windowTitle().toStdString(), Utils::GetApplicationCaption(""));
+}
+
+TEST(TFBMainStartUp, EmptyFolderMovesAndChoices)
+{
+    ScopedRecordingMessageService messages;
+    {
+        StartedWindow s;
+        s.Start();
+        EXPECT_TRUE(fs::is_directory(s.work / "Project"));
+        EXPECT_TRUE(s.window->projectMoveView.isNull());
+        EXPECT_TRUE(s.window->projectPath.empty());
+        EXPECT_TRUE(s.window->isVisible());
+        EXPECT_TRUE(s.window->StartupTimer->isActive());
+        EXPECT_FALSE(s.window->mainParms.Fb_Formats.empty());  // the default format
+        EXPECT_FALSE(s.window->MainMenuFileRecentProjects->isEnabled());
+        EXPECT_EQ(s.window->mainParms.Network_Wp.Top, 0);
+        EXPECT_GT(s.window->mainParms.Pick_Wp.Top, 0);
+        QStringList help = MenuCaptions(s.window->MainMenuHelpMenu);
+        EXPECT_EQ(help.join(","), "Manual,Multiplot Manual,Release Notes,-,Check For Updates,About");
+        s.window->resize(1100, 700);
+        EXPECT_TRUE(SaveScreenshot(*s.window, "main_window.png"));
+        s.window->PageControl->setCurrentIndex(3);
+        EXPECT_TRUE(SaveScreenshot(*s.window, "main_window_adjustment.png"));
+        s.window->PageControl->setCurrentIndex(1);
+        EXPECT_TRUE(SaveScreenshot(*s.window, "main_window_receivers.png"));
+    }
+    {
+        StartedWindow s;
+        WriteFile(s.work / "a.fbp", "A");
+        WriteFile(s.work / "a.rsf", "R");
+        WriteFile(s.work / "a.rmd", "M");
+        WriteFile(s.work / "b.fbp", "B");
+        WriteFile(s.work / "c.fbp", "new");
+        fs::create_directories(s.work / "Project");
+        WriteFile(s.work / "Project" / "c.fbp", "old");  // already there: not moved, not overwritten
+        s.Start();
+        for (const char* name : {"a.fbp", "a.rsf", "a.rmd", "b.fbp"}) {
+            EXPECT_TRUE(fs::exists(s.work / "Project" / name)) << name;
+            EXPECT_FALSE(fs::exists(s.work / name)) << name;
+        }
+        EXPECT_EQ(ReadFile(s.work / "Project" / "c.fbp"), "old");
+        EXPECT_EQ(ReadFile(s.work / "c.fbp"), "new");
+        ASSERT_FALSE(s.window->projectMoveView.isNull());
+        EXPECT_EQ(s.window->projectMoveView->windowTitle(), "Project file move");
+        const QString text = s.window->projectMoveView->MainLog->toPlainText();
+        EXPECT_TRUE(text.contains("Moved file a.fbp to " + QString::fromStdString(s.work.Path().string()) +
+                                  "/Project/"));
+        EXPECT_TRUE(text.contains("Moved file a.rsf"));
+        EXPECT_TRUE(text.contains("Unable to move file c.fbp:"));
+        EXPECT_EQ(text.count("Moved file"), 4);
+    }
+    // The recent list names the project; an argument wins over it.
+    {
+        StartedWindow s;
+        App::Settings(s.settingsFile).SetRecentProjects({"/old/place/survey7.fbp", "other"});
+        s.Start();
+        EXPECT_EQ(s.window->projectPath, s.work.Path().string() + "/Project/survey7.fbp");
+        EXPECT_EQ(s.window->rmdPath, s.work.Path().string() + "/Project/survey7.rmd");
+        EXPECT_TRUE(s.window->MainMenuFileRecentProjects->isEnabled());
+        EXPECT_EQ(MenuCaptions(s.window->MainMenuFileRecentProjects).join(","), "other");
+    }
+    {
+        // A project named in the working folder is followed into the Project folder.
+        StartedWindow s;
+        WriteFile(s.work / "given.fbp", "x");
+        s.Start({(s.work / "given.fbp").string()});
+        EXPECT_EQ(s.window->projectPath, (s.work / "Project" / "given.fbp").string());
+        EXPECT_EQ(s.window->rmdPath, (s.work / "Project" / "given.rmd").string());
+    }
+    {
+        StartedWindow s;
+        App::Settings(s.settingsFile).SetRecentProjects({"survey7"});
+        fs::create_directories(s.work / "elsewhere");
+        WriteFile(s.work / "elsewhere" / "given.fbp", "x");
+        s.Start({(s.work / "elsewhere" / "given.fbp").string()});
+        EXPECT_EQ(s.window->projectPath, (s.work / "elsewhere" / "given.fbp").string());
+        EXPECT_EQ(s.window->rmdPath, (s.work / "elsewhere" / "given.rmd").string());
+    }
+    {
+        StartedWindow s;
+        s.Start({"x"});
+        EXPECT_EQ(messages.Texts().back(), "Unable to find project file:\n\n    x");
+        EXPECT_TRUE(s.window->projectPath.empty());
+    }
+}
+
+TEST(TFBMainClose, BusyCancelNoAndTheRecentList)
+{
+    ScopedRecordingMessageService messages;
+    StartedWindow s;
+    App::Settings(s.settingsFile).SetRecentProjects({"alpha", "beta"});
+    s.Start();
+    s.window->idle = false;
+    s.window->modified = true;
+    EXPECT_FALSE(s.window->close());
+    EXPECT_TRUE(messages.Texts().empty());  // refused without a word
+    s.window->idle = true;
+    messages.ScriptAnswers({App::IDCANCEL});
+    EXPECT_FALSE(s.window->close());
+    EXPECT_EQ(messages.Texts().back(), "Current project not saved - save now?");
+    EXPECT_EQ(messages.Messages().back().buttons, App::MB_YESNOCANCEL);
+    EXPECT_FALSE(s.window->closing);
+    messages.ScriptAnswers({App::IDNO});
+    EXPECT_TRUE(s.window->close());
+    EXPECT_TRUE(s.window->closing);
+    EXPECT_EQ(App::Settings(s.settingsFile).GetRecentProjects(), (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_FALSE(fs::exists(s.work / "Project" / "alpha.fbp"));  // No wrote nothing
+}
+
+TEST(TFBMainHandlers, FileRecordsFoldersAndKeys)
+{
+    ScopedRecordingMessageService messages;
+    TempDir dir;
+    WriteFile(dir / "line1.r01", "H00 header\r\nH26 more\r\nR    1001  2002" + std::string(80, 'x') + "\r\nR second\r\n");
+    WriteFile(dir / "none.s01", "H00 only\r\n");
+    TFBMain window;
+    window.RFolder->setText(QString::fromStdString(dir.Path().string()));
+    auto* row = new QTreeWidgetItem(window.RDstList, QStringList{"line1.r01"});
+    (void)row;
+    window.ShowFirstRecord(1);
+    EXPECT_EQ(window.RRecord1->text().left(16), "R    1001  2002x");
+    EXPECT_EQ(window.RRecord1->text().size(), 80);
+    window.SFolder->setText(QString::fromStdString(dir.Path().string()));
+    window.SRecord1->setText("kept");
+    new QTreeWidgetItem(window.SDstList, QStringList{"none.s01"});
+    window.ShowFirstRecord(0);
+    EXPECT_EQ(window.SRecord1->text(), "kept");  // no S record: as it was
+    window.SDstList->topLevelItem(0)->setText(0, "gone.s01");
+    window.ShowFirstRecord(0);
+    EXPECT_EQ(window.SRecord1->text(), "kept");  // unreadable: as it was
+    window.SDstList->clear();
+    window.ShowFirstRecord(0);
+    EXPECT_TRUE(window.SRecord1->text().isEmpty());
+
+    // Folders mark the project modified; the database folder does not.
+    window.modified = false;
+    window.DBFolder->setText("/data/db ");
+    EXPECT_FALSE(window.modified);
+    EXPECT_EQ(window.mainParms.Db_Folder, "/data/db");
+    window.mainParms.Db_Folder_Is_File_Folder = true;
+    window.XFolder->setText("/data/fb");
+    EXPECT_TRUE(window.modified);
+    EXPECT_EQ(window.DBFolder->text(), "/data/fb/DB");
+    window.DBFolderCheckBox->click();
+    EXPECT_TRUE(window.DBFolderPanel->isHidden());
+
+    const std::pair<const char*, bool> models[] = {{"3", true}, {"2", false}, {"", false}, {"x", false}, {" 4 ", true}};
+    for (const auto& [text, shown] : models) {
+        window.InterpModel->setText(QLatin1String(text));
+        EXPECT_EQ(!window.InterpPolyOrder->isHidden(), shown) << text;
+    }
+    for (int width : {1000, 1300}) {
+        window.resize(width, 700);
+        window.FormResize();
+        EXPECT_EQ(window.SPanel->maximumWidth(), width * 453 / 1000);
+    }
+    EXPECT_EQ(MainForm::FilePanelWidth(1000), 453);
+
+    // Ctrl+A on the release selects every row.
+    for (const char* name : {"a", "b", "c"})
+        new QTreeWidgetItem(window.XSrcList, QStringList{QLatin1String(name)});
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier);
+    QApplication::sendEvent(window.XSrcList, &release);
+    EXPECT_EQ(window.XSrcList->selectedItems().size(), 3);
+
+    window.show();
+    QApplication::setActiveWindow(&window);
+    window.RDstList->setFocus();
+    QApplication::processEvents();
+    window.FileListPopupMenuPopup();
+    EXPECT_TRUE(window.FileListPopupMenu->findChild<QAction*>("PopupMenuSetReceiverIndex")->isVisible());
+    window.SDstList->setFocus();
+    QApplication::processEvents();
+    window.FileListPopupMenuPopup();
+    EXPECT_FALSE(window.FileListPopupMenu->findChild<QAction*>("PopupMenuSetReceiverIndex")->isVisible());
+}
+
+namespace {
+
+class RecordingRecentObserver : public Gui::RecentMenuMediator::Observer {
+public:
+    bool OpenRecentFile(const std::string& name) override
+    {
+        opened.push_back(name);
+        return answer;
+    }
+    std::vector<std::string> opened;
+    bool answer = true;
+};
+
+class RecordingHelpObserver : public Gui::HelpMenuMediator::Observer {
+public:
+    void OnlineServicesSelected() override { calls.push_back("online"); }
+    void AboutSelected() override { calls.push_back("about"); }
+    void CheckForUpdatesSelected() override { calls.push_back("updates"); }
+    std::vector<std::string> calls;
+};
+
+}  // namespace
+
+TEST(MenuMediators, RecentListRules)
+{
+    QMenu menu;
+    RecordingRecentObserver observer;
+    Gui::RecentMenuMediator recent(&menu, &observer, 10);
+    recent.SetList({"A"});
+    EXPECT_FALSE(menu.isEnabled());
+    EXPECT_TRUE(menu.actions().isEmpty());
+    recent.SetList({});
+    EXPECT_FALSE(menu.isEnabled());
+    std::vector<std::string> many;
+    for (int i = 0; i < 14; ++i)
+        many.push_back("p" + std::to_string(i));
+    recent.SetList(many);
+    EXPECT_EQ(recent.GetList().size(), 11u);
+    EXPECT_EQ(menu.actions().size(), 10);
+    EXPECT_EQ(menu.actions().front()->data().toInt(), 1);
+    EXPECT_EQ(menu.actions().back()->data().toInt(), 10);
+    recent.SetList({"A", "B", "A", "C", "a"});
+    EXPECT_EQ(recent.GetList(), (std::vector<std::string>{"A", "B", "C", "a"}));
+    recent.AddFile("");
+    EXPECT_EQ(recent.GetList().size(), 4u);
+    recent.SetList({"A", "B", "C"});
+    recent.AddFile("B");
+    EXPECT_EQ(recent.GetList(), (std::vector<std::string>{"B", "A", "C"}));
+    observer.answer = false;
+    recent.ItemClicked(menu.actions()[1]);  // "C", refused
+    EXPECT_EQ(observer.opened.back(), "C");
+    EXPECT_EQ(recent.GetList(), (std::vector<std::string>{"B", "A", "C"}));
+    observer.answer = true;
+    menu.actions()[1]->trigger();
+    EXPECT_EQ(recent.GetList(), (std::vector<std::string>{"C", "B", "A"}));
+    QApplication::processEvents();
+    EXPECT_EQ(MenuCaptions(&menu).join(","), "B,A");
+}
+
+TEST(MenuMediators, HelpEntriesAndAMissingManual)
+{
+    ScopedRecordingMessageService messages;
+    QMenu menu;
+    menu.addAction("stale");
+    RecordingHelpObserver observer;
+    Gui::help_menu_flags_struct flags;
+    flags.OnlineServices = true;
+    flags.CrsManual = true;
+    flags.MultiplotManual = true;
+    Gui::HelpMenuMediator help("Tessor", &menu, &observer, flags);
+    EXPECT_EQ(MenuCaptions(&menu).join(","),
+              "Manual,CRS Manual,Multiplot Manual,Release Notes,-,Online Services,-,Check For Updates,About");
+    for (QAction* action : menu.actions())
+        if (!action->isSeparator() && !action->text().contains("Manual") && action->text() != "Release Notes")
+            action->trigger();
+    EXPECT_EQ(observer.calls, (std::vector<std::string>{"online", "updates", "about"}));
+    menu.actions().front()->trigger();
+    EXPECT_EQ(messages.Texts().back(),
+              "Unable to find file:\n\n" + Utils::GetApplicationFolder() + "/Manual/Tessor_Manual.pdf");
+}
