@@ -1,5 +1,8 @@
 #include "framework/gui/Dialogutils.h"
 
+#include <QAbstractFileIconProvider>
+#include <QApplication>
+#include <QStyle>
 #include <filesystem>
 
 #include "framework/gui/Modalseam.h"
@@ -44,6 +47,37 @@ QString NameFilterOf(const std::string& name, const std::string& patterns)
         parts << (pattern == "*.*" ? QStringLiteral("*") : QString::fromStdString(pattern));
     }
     return QString::fromStdString(name) + QStringLiteral(" (") + parts.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+// Icons made once on the window thread. The dialog's file model asks for icons on its own
+// reading thread, where looking them up in the desktop theme is not safe.
+class FixedIconProvider final : public QAbstractFileIconProvider {
+public:
+    FixedIconProvider()
+        : folder_(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
+          file_(QApplication::style()->standardIcon(QStyle::SP_FileIcon)),
+          drive_(QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon))
+    {
+    }
+    QIcon icon(IconType type) const override
+    {
+        return type == Folder ? folder_ : type == Drive ? drive_ : file_;
+    }
+    QIcon icon(const QFileInfo& info) const override
+    {
+        return info.isDir() ? folder_ : file_;
+    }
+
+private:
+    QIcon folder_;
+    QIcon file_;
+    QIcon drive_;
+};
+
+void UseFixedIcons(QFileDialog& dialog)
+{
+    static FixedIconProvider* provider = new FixedIconProvider;
+    dialog.setIconProvider(provider);
 }
 
 }  // namespace
@@ -107,6 +141,7 @@ DialogPathParts SplitDialogPath(const std::string& pathIn, const std::string& de
 void SetUpFileDialog(QFileDialog& dialog, QFileDialog::AcceptMode mode)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    UseFixedIcons(dialog);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
 }
@@ -158,6 +193,7 @@ void PrepareSaveDialog(QFileDialog& dialog, const std::string& path, const std::
 void PrepareFolderDialog(QFileDialog& dialog, const std::string& title, const std::string& folder)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    UseFixedIcons(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
