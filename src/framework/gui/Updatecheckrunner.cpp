@@ -15,11 +15,13 @@ UpdateCheckRunner::UpdateCheckRunner(QWidget* owner, std::string productName)
 
 UpdateCheckRunner::~UpdateCheckRunner() = default;
 
-std::unique_ptr<App::WebUpdateManager> UpdateCheckRunner::NewManager()
+std::unique_ptr<App::WebUpdateManager> UpdateCheckRunner::NewManager(App::Settings& settings)
 {
     // A check still running is replaced: its window and requests go with its manager.
     manager_.reset();
-    return std::make_unique<App::WebUpdateManager>(productName_, WebUpdateWindowFactory(owner_, endpoints_));
+    const UpdateEndpoints endpoints = endpoints_ ? endpoints_() : UpdateEndpointsFromSettings(settings);
+    return std::make_unique<App::WebUpdateManager>(
+        productName_, WebUpdateWindowFactory(owner_, [endpoints] { return endpoints; }));
 }
 
 void UpdateCheckRunner::Keep(std::unique_ptr<App::WebUpdateManager> manager)
@@ -40,7 +42,7 @@ void UpdateCheckRunner::Keep(std::unique_ptr<App::WebUpdateManager> manager)
 void UpdateCheckRunner::CheckAutomatically(App::Settings& settings)
 {
     App::UpdateCheckSchedule schedule{settings.GetUpdateCheckFrequency(), settings.GetLastUpdateCheck()};
-    std::unique_ptr<App::WebUpdateManager> manager = NewManager();
+    std::unique_ptr<App::WebUpdateManager> manager = NewManager(settings);
     manager->CheckAutomatically(schedule);
     settings.SetUpdateCheckFrequency(schedule.frequency);
     settings.SetLastUpdateCheck(schedule.lastCheck);
@@ -49,7 +51,7 @@ void UpdateCheckRunner::CheckAutomatically(App::Settings& settings)
 
 void UpdateCheckRunner::CheckNow(App::Settings& settings)
 {
-    std::unique_ptr<App::WebUpdateManager> manager = NewManager();
+    std::unique_ptr<App::WebUpdateManager> manager = NewManager(settings);
     manager->CheckNow();
     settings.SetLastUpdateCheck(Utils::NowDateTime());
     Keep(std::move(manager));

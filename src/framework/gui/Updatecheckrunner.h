@@ -27,6 +27,7 @@ public:
 
     // Tests: other endpoints than the settings name.
     void SetEndpoints(std::function<UpdateEndpoints()> endpoints) { endpoints_ = std::move(endpoints); }
+    bool HasEndpoints() const { return static_cast<bool>(endpoints_); }
 
     // Reads frequency and last check, runs the manager's automatic check on them and
     // writes both back (the last check is now, whether a check was due or not). The
@@ -40,12 +41,12 @@ public:
     bool IsChecking() const { return manager_ != nullptr; }
 
 private:
-    std::unique_ptr<App::WebUpdateManager> NewManager();
+    std::unique_ptr<App::WebUpdateManager> NewManager(App::Settings& settings);
     void Keep(std::unique_ptr<App::WebUpdateManager> manager);
 
     QWidget* owner_;
     std::string productName_;
-    std::function<UpdateEndpoints()> endpoints_ = UpdateEndpointsFromSettings;
+    std::function<UpdateEndpoints()> endpoints_;  // empty: the settings' addresses
     std::unique_ptr<App::WebUpdateManager> manager_;
 };
 

@@ -20,6 +20,11 @@ namespace Gui {
 UpdateEndpoints UpdateEndpointsFromSettings()
 {
     App::Settings settings;
+    return UpdateEndpointsFromSettings(settings);
+}
+
+UpdateEndpoints UpdateEndpointsFromSettings(App::Settings& settings)
+{
     UpdateEndpoints endpoints;
     endpoints.siteAddress = settings.GetUpdateSiteAddress();
     endpoints.serverAddress = settings.GetUpdateServerAddress();

@@ -22,6 +22,10 @@ class QNetworkRequest;
 class QTemporaryFile;
 class QCryptographicHash;
 
+namespace App {
+class Settings;
+}
+
 namespace Gui {
 
 // Where and how the update check talks to the maker.
@@ -34,6 +38,8 @@ struct UpdateEndpoints {
 };
 
 // The addresses from the application settings, the default time-out.
+UpdateEndpoints UpdateEndpointsFromSettings(App::Settings& settings);
+// The same from the application's own settings file.
 UpdateEndpoints UpdateEndpointsFromSettings();
 
 // Failure kinds reported to the update window: 1 network, TLS or time-out (code: Qt's

@@ -488,7 +488,7 @@ App::WebUpdateManager::WindowFactory WebUpdateWindowFactory(QWidget* owner, std:
 {
     return [owner, endpoints](const std::string& productName) -> std::unique_ptr<App::UpdateWindow> {
         return std::make_unique<WebUpdateWindow>(
-            new TWebUpdateForm(owner, productName, endpoints ? endpoints() : UpdateEndpoints()));
+            new TWebUpdateForm(owner, productName, endpoints ? endpoints() : UpdateEndpointsFromSettings()));
     };
 }
 

@@ -131,9 +131,8 @@ private:
     bool leftToUser_ = false;
 };
 
-// Makes update windows owned by owner, with the endpoints the call gives (the settings'
-// by default).
-App::WebUpdateManager::WindowFactory WebUpdateWindowFactory(
-    QWidget* owner, std::function<UpdateEndpoints()> endpoints = UpdateEndpointsFromSettings);
+// Makes update windows owned by owner, with the endpoints the call gives.
+App::WebUpdateManager::WindowFactory WebUpdateWindowFactory(QWidget* owner,
+                                                            std::function<UpdateEndpoints()> endpoints);
 
 }  // namespace Gui

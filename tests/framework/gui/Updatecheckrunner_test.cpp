@@ -101,6 +101,21 @@ TEST(UpdateCheckRunner, ManualCheckStoresTheTimeEvenWhenNothingAnswers)
     EXPECT_EQ(f.server.Requests(), QList<QByteArray>{"HEAD /ping"});
 }
 
+TEST(UpdateCheckRunner, AddressesComeFromTheGivenSettings)
+{
+    TestSupport::ScopedRecordingMessageService boxes;
+    TestSupport::TempDir dir;
+    const std::string path = (dir.Path() / "tessor.ini").string();
+    TestSupport::WriteFile(path, "[APPLICATION]\r\nUpdateServerAddress=http://127.0.0.1:1/ping\r\n");
+    App::Settings settings(path);
+    QWidget owner;
+    Gui::UpdateCheckRunner runner(&owner);
+    runner.CheckNow(settings);
+    ASSERT_TRUE(WaitFor([&] { return !runner.IsChecking(); }));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                                 "The update address \"http://127.0.0.1:1/ping\" was refused: only https addresses are used."});
+}
+
 TEST(UpdateCheckRunner, ANewCheckReplacesARunningOne)
 {
     TestSupport::ScopedRecordingMessageService boxes;
