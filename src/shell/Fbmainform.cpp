@@ -1072,10 +1072,3 @@ void TFBMain::ScanFolderFiles(int, bool) {}
 void TFBMain::UpdateIncludeButtons(int) {}
 
 void TFBMain::ShowAbout() {}
-
-void TFBMain::CheckForUpdatesSelected() {}
-
-void TFBMain::StartupTimerTimer()
-{
-    StartupTimer->stop();
-}

@@ -40,6 +40,10 @@ namespace App {
 class Settings;
 }
 
+namespace Gui {
+class UpdateCheckRunner;
+}
+
 class TFBMain : public QMainWindow, public Gui::RecentMenuMediator::Observer, public Gui::HelpMenuMediator::Observer {
     Q_OBJECT
 public:
@@ -57,6 +61,7 @@ public:
     std::unique_ptr<App::Settings> settings;
     Gui::RecentMenuMediator* recentMenu = nullptr;
     Gui::HelpMenuMediator* helpMenu = nullptr;
+    Gui::UpdateCheckRunner* updateCheck = nullptr;
     tessor_parms_struct mainParms;
     tessor_parms_struct rmdParms;
     std::vector<comparmset_struct> compSets;
@@ -233,6 +238,11 @@ public:
     virtual void UpdateIncludeButtons(int page);
     virtual void ShowAbout();
     void StartupTimerTimer();
+    // The update check: once from the start-up timer by the settings' schedule, and on
+    // request from the Help menu. The runner keeps a check alive until it has answered.
+    void CheckForUpdatesAutomatically();
+    void CheckForUpdatesNow();
+    Gui::UpdateCheckRunner& UpdateCheck();
 
     // Observers.
     bool OpenRecentFile(const std::string& name) override { return OpenRecentProject(name); }
