@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -131,6 +132,7 @@ TMultiplot::TMultiplot(QWidget* owner) : QMainWindow(owner, Qt::Window)
     CreatePlotHost();
     ConnectControls();
     ConnectMouse();
+    ConnectExport();
     resize(1065, 490 + menuBar()->sizeHint().height());
     // The hidden Group buttons keep no room.
     SeriesApplyPanel->setFixedWidth(49);

@@ -23,6 +23,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPrinter;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
@@ -336,6 +337,16 @@ public:
     void FormMouseWheelUp(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
     void FormKeyDown(int key);
 
+    // Comparison and overlays, printing, bitmaps and the plot data export.
+    void DeltaABBtnClick();
+    void OverlayBtnClick();
+    void MainMenuFilePrintClick(QObject* sender);
+    void MainMenuFilePrinterSetupClick();
+    void MainMenuFileSaveBitmapClick(QObject* sender);
+    void MainMenuFileSavePlotstoCSVClick();
+    // The window's printer, kept for its life (Printer Setup changes it).
+    QPrinter& Printer();
+
     // Popup commands of a plot.
     void EditPopupMenuTableClick();
     void EditPopupMenuOverlayKeyClick();
@@ -366,6 +377,10 @@ private:
     void SizePlotCanvas();
     void SelectListItem();
     void ConnectMouse();
+    void ConnectExport();
+    void PrintPlots(const std::vector<std::int32_t>& plots, std::int32_t rows, std::int32_t columns,
+                    std::int32_t orientation, const std::string& title);
+    std::unique_ptr<QPrinter> printer_;
     void ApplyWidthZoom(bool changed, std::int32_t width, std::int32_t height, bool zoomed, bool zoomIn, bool zoomOut,
                         bool zoomOriginal, bool scrollChanged, double scroll);
     int zoomStep_ = 0;

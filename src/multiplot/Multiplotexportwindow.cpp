@@ -1,6 +1,400 @@
-// The point table, printing, bitmaps and the plot data export.
+// Comparison and overlay plots, the point table, printing, bitmaps and the plot data export.
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QToolButton>
+#include <cerrno>
+#include <cstdio>
+
+#include "framework/app/Messageservice.h"
+#include "framework/gui/Canvas.h"
+#include "framework/gui/Dialogutils.h"
+#include "framework/gui/Graphicsutils.h"
+#include "framework/gui/Listdialog.h"
+#include "framework/gui/Modalseam.h"
+#include "framework/utils/Definitions.h"
+#include "framework/utils/Pathutils.h"
+#include "framework/utils/Stringutils.h"
+#include "framework/utils/Versioninfo.h"
 #include "multiplot/MultiplotForm.h"
+#include "multiplot/Multiplotcontrols.h"
+#include "multiplot/Multiplotexport.h"
+#include "plot/DataTableForm.h"
+#include "plot/PlotListForm.h"
+#include "plot/PrintPlotForm.h"
+#include "plot/Singleplot.h"
 
-void TMultiplot::ShowTable() {}
+namespace {
 
-void TMultiplot::EditPopupMenuResetClick() {}
+constexpr std::size_t MaxOverlays = 50;
+
+MultiplotExport::PlotSamples SamplesOf(const SinglePlotModel& m, const std::string& name,
+                                       std::span<const std::int32_t> statuses, bool labelFormat)
+{
+    MultiplotExport::PlotSamples samples;
+    samples.Name = name;
+    samples.X = m.Current.X;
+    samples.Y = m.Current.Y;
+    samples.Count = std::min<std::int32_t>(m.Current.Count, static_cast<std::int32_t>(statuses.size()));
+    samples.Status = statuses;
+    samples.XOffset = m.XOffset;
+    samples.ShotList = &m.ShotList;
+    if (labelFormat)
+        samples.FormatValue = [&m](double v) { return m.FormatYLabel(v); };
+    else
+        samples.FormatValue = [&m](double v) { return m.FormatValue(v); };
+    return samples;
+}
+
+}  // namespace
+
+void TMultiplot::ConnectExport()
+{
+    connect(DeltaABBtn, &QToolButton::clicked, this, [this] { DeltaABBtnClick(); });
+    connect(OverlayBtn, &QToolButton::clicked, this, [this] { OverlayBtnClick(); });
+    connect(MainMenuFilePrint, &QAction::triggered, this, [this] { MainMenuFilePrintClick(MainMenuFilePrint); });
+    connect(MainMenuFilePrintCurrent, &QAction::triggered, this,
+            [this] { MainMenuFilePrintClick(MainMenuFilePrintCurrent); });
+    connect(PrintBtn, &QToolButton::clicked, this, [this] { MainMenuFilePrintClick(PrintBtn); });
+    connect(MainMenuFilePrinterSetup, &QAction::triggered, this, [this] { MainMenuFilePrinterSetupClick(); });
+    connect(MainMenuFileSavePlotBitmap, &QAction::triggered, this,
+            [this] { MainMenuFileSaveBitmapClick(MainMenuFileSavePlotBitmap); });
+    connect(MainMenuFileSaveFormBitmap, &QAction::triggered, this,
+            [this] { MainMenuFileSaveBitmapClick(MainMenuFileSaveFormBitmap); });
+    connect(MainMenuFileSavePlotstoCSV, &QAction::triggered, this, [this] { MainMenuFileSavePlotstoCSVClick(); });
+}
+
+void TMultiplot::DeltaABBtnClick()
+{
+    if (!IsShownPlot(CurrentPlot))
+        return;
+    TListDialog dialog(this);
+    dialog.setWindowTitle("Comparison Plot");
+    for (const std::string& name : Data.PlotNames)
+        dialog.ListBox->addItem(QString::fromStdString(name));
+    dialog.ListBox->setCurrentRow(CurrentPlot);
+    Gui::ExecModal(dialog);
+    const int partner = dialog.ChosenIndex;
+    if (partner < 0 || partner >= PlotCount)
+        return;
+    ComparisonPartners[static_cast<std::size_t>(CurrentPlot)] = partner;
+    SinglePlot& p = *Plots[static_cast<std::size_t>(CurrentPlot)];
+    p.Model().ComparisonPartner = partner;
+    p.ComputeComparison();
+    p.ComputeAllSeriesStats();
+    RedrawPlot(CurrentPlot);
+}
+
+void TMultiplot::OverlayBtnClick()
+{
+    if (!IsShownPlot(CurrentPlot))
+        return;
+    std::vector<std::int32_t>& overlays = Data.Overlays[static_cast<std::size_t>(CurrentPlot)];
+    if (overlays.size() >= MaxOverlays) {
+        const int answer = App::ShowInformationMessage(
+            "Maximum " + std::to_string(MaxOverlays) + " overlays allowed\n\nDelete current overlays?", App::MB_YESNO);
+        if (answer != App::IDYES)
+            return;
+        overlays.clear();
+    }
+    TListDialog dialog(this);
+    dialog.setWindowTitle(QString("Overlay Plots (max %1)").arg(MaxOverlays));
+    dialog.ListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    TWaitCursor wait;
+    for (const std::string& name : Data.PlotNames)
+        dialog.ListBox->addItem(QString::fromStdString(name));
+    dialog.ListBox->setCurrentRow(CurrentPlot);
+    // Cancel adds nothing.
+    if (Gui::ExecModal(dialog) == QDialog::Accepted) {
+        for (int row = 0; row < dialog.ListBox->count() && overlays.size() < MaxOverlays; ++row)
+            if (dialog.ListBox->item(row)->isSelected() &&
+                std::find(overlays.begin(), overlays.end(), row) == overlays.end())
+                overlays.push_back(row);
+    }
+    Plots[static_cast<std::size_t>(CurrentPlot)]->Model().OverlayList = overlays;
+    RedrawPlot(CurrentPlot);
+    ShowLegend();
+}
+
+void TMultiplot::EditPopupMenuResetClick()
+{
+    if (!IsShownPlot(CurrentPlot))
+        return;
+    Plots[static_cast<std::size_t>(CurrentPlot)]->ResetEdits();
+    RedrawPlot(CurrentPlot);
+}
+
+void TMultiplot::ShowTable()
+{
+    if (!IsShownPlot(CurrentPlot))
+        return;
+    TWaitCursor wait;
+    const SinglePlotModel& m = Plots[static_cast<std::size_t>(CurrentPlot)]->Model();
+    auto* table = new TDataTable(this);
+    table->setWindowTitle(QString::fromStdString(MultiplotExport::TableTitle(
+        PlotLabel->text().toStdString(), Info0->text().toStdString(), ROCBtn->isChecked(), DeltaBtn->isChecked(),
+        PolyDeltaBtn->isChecked())));
+    const std::vector<std::int32_t>& statuses = Arrays->Statuses[static_cast<std::size_t>(CurrentPlot)];
+    const auto cells = MultiplotExport::TableCells(
+        SamplesOf(m, Data.PlotNames[static_cast<std::size_t>(CurrentPlot)], statuses, false), Data.SeriesNames,
+        MultiplotExport::XHeader(XLabel->text().toStdString()), MultiplotExport::XMode{XByShot, RawSeries});
+    table->SetSize(static_cast<std::int32_t>(cells.front().size()), static_cast<std::int32_t>(cells.size()));
+    for (std::size_t r = 0; r < cells.size(); ++r)
+        for (std::size_t c = 0; c < cells[r].size(); ++c)
+            table->SetCell(static_cast<std::int32_t>(c), static_cast<std::int32_t>(r), cells[r][c]);
+    table->SetDefaultPath(SavePath);
+    table->FitColumns();
+    int width = 17 + table->ColWidth(0);
+    for (std::int32_t c = 1; c < table->ColCount(); ++c)
+        width += table->ColWidth(c) + 1;
+    table->resize(width, table->height());
+    table->move(x() + this->width() - width, y());
+    // The cross at the last read-out goes: the table holds a picture of nothing moving.
+    if (CursorShown && IsShownPlot(m.CursorPlot)) {
+        SinglePlot& last = *Plots[static_cast<std::size_t>(m.CursorPlot)];
+        last.DrawCursor(last.Model().CursorX, last.Model().CursorY);
+        CursorShown = false;
+    }
+    table->show();
+    table->ScrollRowToTop(static_cast<std::int32_t>(MultiplotControls::LeadingNumber(Info5->text().toStdString())) + 1);
+}
+
+QPrinter& TMultiplot::Printer()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+void TMultiplot::MainMenuFilePrinterSetupClick()
+{
+    QPrintDialog dialog(&Printer(), this);
+    dialog.setObjectName("PrinterSetupDialog");
+    Gui::ExecModal(dialog);
+}
+
+void TMultiplot::MainMenuFilePrintClick(QObject* sender)
+{
+    Printing = false;
+    std::string title = windowTitle().toStdString();
+    std::vector<std::int32_t> plots;
+    std::int32_t rows = 1;
+    std::int32_t columns = 1;
+    std::int32_t orientation = 1;
+    if (sender == MainMenuFilePrint) {
+        if (PrintWindow->PlotTitle->text().isEmpty())
+            PrintWindow->PlotTitle->setText(windowTitle());
+        PrintWindow->ListBox->clear();
+        for (const std::string& name : Data.PlotNames)
+            PrintWindow->ListBox->addItem(QString::fromStdString(name));
+        PrintWindow->ListBox->selectAll();
+        Gui::ExecModal(*PrintWindow);
+        title = PrintWindow->PlotTitle->text().toStdString();
+        for (int row = 0; row < PrintWindow->ListBox->count(); ++row)
+            if (PrintWindow->ListBox->item(row)->isSelected())
+                plots.push_back(row);
+        rows = PrintWindow->Rows();
+        columns = PrintWindow->Columns();
+        orientation = PrintWindow->Orientation();
+        Printing = PrintWindow->Accepted();
+    } else {
+        title += Data.PlotNames[static_cast<std::size_t>(CurrentPlot)];
+        plots = {CurrentPlot};
+        Printing = true;
+    }
+    // Nothing chosen: no job, no empty page.
+    if (Printing && !plots.empty())
+        PrintPlots(plots, rows, columns, orientation, title);
+    Printing = false;
+}
+
+void TMultiplot::PrintPlots(const std::vector<std::int32_t>& plots, std::int32_t rows, std::int32_t columns,
+                            std::int32_t orientation, const std::string& title)
+{
+    TWaitCursor wait;
+    QPrinter& printer = Printer();
+    printer.setDocName(QString::fromStdString(MultiplotExport::JobTitle(title)));
+    printer.setPageOrientation(orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    Gui::Canvas canvas(painter);
+    const int dpi = printer.resolution();
+    const auto points = [dpi](int pt) { return pt * dpi / 72; };
+    canvas.SetFontColour(Gui::clBlack);
+    canvas.SetBrushStyle(Gui::BrushStyle::Clear);
+    canvas.SetFontName("Arial");
+    canvas.SetFontHeight(points(12));
+    const int pageWidth = painter.device()->width();
+    const int pageHeight = painter.device()->height();
+    const MultiplotExport::PageMetrics page =
+        MultiplotExport::ComputePageMetrics(pageWidth, pageHeight, canvas.TextHeight("X"));
+    const auto cells = MultiplotExport::LayoutPrintedPlots(plots, rows, columns, page);
+    const QPixmap logo = Gui::GetLogo();
+    const auto selected = static_cast<std::int32_t>(plots.size());
+    for (const MultiplotExport::PrintedCell& cell : cells) {
+        if (cell.NewPage) {
+            if (cell.Page > 1)
+                printer.newPage();
+            canvas.ClearClip();
+            canvas.SetFontHeight(points(12));
+            canvas.SetFontColour(Gui::clBlack);
+            canvas.SetPenColour(Gui::clBlack);
+            canvas.SetPenStyle(Gui::PenStyle::Solid);
+            canvas.SetPenMode(Gui::PenMode::Copy);
+            canvas.SetBrushStyle(Gui::BrushStyle::Clear);
+            const std::string pageText = MultiplotExport::PageText(cell.Page, selected, rows, columns);
+            canvas.Rectangle(page.HeaderInset, page.HeaderTop, pageWidth - page.HeaderInset,
+                             page.HeaderTop + page.HeaderBoxHeight);
+            painter.drawPixmap(QRect(QPoint(page.LogoLeft, page.LogoTop), QPoint(page.LogoRight, page.LogoBottom)), logo);
+            canvas.TextOut(page.HeaderInset + page.HeaderBoxHeight + 15, page.HeaderTextLine, Utils::GetProductAndVersion());
+            canvas.TextOut((pageWidth - canvas.TextWidth(title)) / 2, page.HeaderTextLine, title);
+            canvas.TextOut(pageWidth - page.HeaderInset - canvas.TextWidth(pageText) - 15, page.HeaderTextLine, pageText);
+            canvas.SetFontHeight(points(8));
+            canvas.TextOut(page.HeaderInset, pageHeight - canvas.TextHeight("X"), CompanyFooter);
+        }
+        std::unique_ptr<SinglePlot> copy(RepaintPlots(cell.Plot, 0, true, false));
+        copy->SetPrintCanvas(&canvas, cell.Width, cell.Height, cell.Left, cell.Top);
+        SinglePlotModel& m = copy->Model();
+        if (IsShownPlot(cell.Plot)) {
+            const SinglePlotModel& screen = Plots[static_cast<std::size_t>(cell.Plot)]->Model();
+            m.XZoomed = screen.XZoomed;
+            m.YZoomed = screen.YZoomed;
+            m.Scale.Xmax = screen.Scale.Xmax;
+            m.Scale.Xmin = screen.Scale.Xmin;
+            m.Scale.Ymax = screen.Scale.Ymax;
+            m.Scale.Ymin = screen.Scale.Ymin;
+        }
+        std::vector<std::unique_ptr<SinglePlot>> overlays;
+        for (const std::int32_t other : m.OverlayList) {
+            if (other < 0 || other >= PlotCount)
+                continue;
+            overlays.emplace_back(RepaintPlots(other, PlotHeight * cell.Plot, true, true));
+            for (std::size_t i = 0; i < m.Stats.size() && i < overlays.back()->Model().Stats.size(); ++i)
+                m.Stats[i].MergeMinMax(overlays.back()->Model().Stats[i]);
+        }
+        canvas.ClearClip();
+        canvas.SetFontHeight(points(8));
+        copy->Redraw();
+        if (overlays.empty())
+            copy->DrawStatsCaption();
+        else
+            copy->DrawSeriesCaptions();
+        const auto clipToArea = [&] {
+            canvas.SetClipRect(cell.Left + LeftMargin, cell.Top + TopMargin, cell.Left + cell.Width - RightMargin,
+                               cell.Top + cell.Height - BottomMargin + 1);
+        };
+        clipToArea();
+        const single_plot_parms_struct& record = Data.Plots[static_cast<std::size_t>(cell.Plot)];
+        for (const std::int32_t series : record.Attributes.SelectedSeries)
+            if (series != record.ReferenceSeries && m.IsSeries(series))
+                copy->DrawSeries(series);
+        if (m.IsSeries(record.ReferenceSeries))
+            copy->DrawSeries(record.ReferenceSeries);
+        for (std::size_t j = 0; j < overlays.size(); ++j) {
+            m.OverlayNumber = static_cast<std::int32_t>(j) + 1;
+            m.SetCurrent(overlays[j]->Model().Current);
+            clipToArea();
+            for (const std::int32_t series : record.Attributes.SelectedSeries)
+                if (m.IsSeries(series))
+                    copy->DrawSeries(series);
+        }
+        canvas.ClearClip();
+    }
+    painter.end();
+}
+
+void TMultiplot::MainMenuFileSaveBitmapClick(QObject* sender)
+{
+    CreateDialogs();
+    Gui::PrepareSaveDialog(*SaveBitmapDialog, "", "");
+    if (Gui::ExecModal(*SaveBitmapDialog) != QDialog::Accepted)
+        return;
+    const std::string path = Gui::GetDialogFileName(*SaveBitmapDialog);
+    if (path.empty())
+        return;
+    TWaitCursor wait;
+    QImage image;
+    if (sender == MainMenuFileSaveFormBitmap)
+        image = grab().toImage();
+    else if (IsShownPlot(CurrentPlot))
+        image = Plots[static_cast<std::size_t>(CurrentPlot)]->Picture();
+    else
+        return;
+    errno = 0;
+    if (!image.save(QString::fromStdString(path), "BMP"))
+        App::ShowFileAccessError(path);
+}
+
+void TMultiplot::MainMenuFileSavePlotstoCSVClick()
+{
+    TWaitCursor wait;
+    TPlotListWindow picker(this, nullptr, "Select Plots to Save");
+    const QScreen* screen = this->screen();
+    const QSize size = screen ? screen->geometry().size() : QSize();
+    const win_parms_struct& place = Parms.PlotListWindow;
+    if (place.FitsScreen(size.width(), size.height(), true)) {
+        picker.move(place.Left, place.Top);
+        picker.resize(place.Width, place.Height);
+    } else {
+        picker.move(x(), y());
+    }
+    picker.FillList(Data.PlotNames, CurrentPlot);
+    picker.SetMultiSelectMode();
+    if (Gui::ExecModal(picker) != QDialog::Accepted)
+        return;
+    const std::vector<std::int32_t> chosen = picker.GetSelectedIndices();
+    std::string path = MultiplotExport::ProposedCsvPath(Data.CsvFolder, windowTitle().toStdString());
+    Gui::FileDialogParms parms;
+    parms.Title = "Select CSV File Path";
+    parms.DefaultFolder = Data.CsvFolder;
+    parms.ProposeFileName = true;
+    if (!Gui::ExecuteSaveDialog(parms, path))
+        return;
+    path = Utils::AddExtensionIfMissing(path, "csv");
+
+    const bool timeColumn = XByShot && Shot_TimeBtn->isEnabled();
+    const MultiplotExport::XMode mode{XByShot, RawSeries};
+    std::string text =
+        MultiplotExport::CsvHeader(MultiplotExport::XHeader(XLabel->text().toStdString()), timeColumn, Data.SeriesNames) +
+        "\r\n";
+    for (const std::int32_t plot : chosen) {
+        if (plot < 0 || plot >= PlotCount)
+            continue;
+        std::unique_ptr<SinglePlot> temporary;
+        const SinglePlot* p = IsShownPlot(plot) ? Plots[static_cast<std::size_t>(plot)] : nullptr;
+        if (p == nullptr) {
+            // Built for the export only: scales and label format as a redraw at the page's size.
+            temporary.reset(RepaintPlots(plot, 0, true, false));
+            SinglePlotModel& m = temporary->Model();
+            m.ImageWidth = PlotWidth;
+            m.ImageHeight = PlotHeight;
+            for (const std::int32_t series : Data.Plots[static_cast<std::size_t>(plot)].Attributes.SelectedSeries)
+                m.ComputeShownSeriesStats(series);
+            m.ComputeScales();
+            m.SetLabelFormats();
+            p = temporary.get();
+        }
+        const auto lines = MultiplotExport::CsvLines(
+            SamplesOf(p->Model(), Data.PlotNames[static_cast<std::size_t>(plot)],
+                      Arrays->Statuses[static_cast<std::size_t>(plot)], true),
+            timeColumn, SeriesCount, mode);
+        for (const std::string& line : lines)
+            text += line + "\r\n";
+    }
+    const std::string bytes = Utils::EncodeTextForPeople(text);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool ok = file != nullptr;
+    if (ok) {
+        ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        ok = std::fclose(file) == 0 && ok;
+    }
+    if (!ok)
+        App::ShowErrorMessage("Unable to write to file:\n\n" + path);
+}

@@ -289,6 +289,14 @@ int TDataTable::ColWidth(std::int32_t c) const
     return Grid->horizontalHeader()->sectionSize(c - 1);
 }
 
+void TDataTable::FitColumns()
+{
+    Grid->resizeColumnsToContents();
+    for (int section = 0; section < GridModel->columnCount(); ++section)
+        if (Grid->horizontalHeader()->sectionSize(section) < 60)
+            Grid->horizontalHeader()->resizeSection(section, 60);
+}
+
 void TDataTable::ScrollRowToTop(std::int32_t r)
 {
     if (GridModel->rowCount() == 0)

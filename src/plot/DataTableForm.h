@@ -90,6 +90,8 @@ public:
     std::int32_t RowCount() const { return GridModel->RowCount(); }
     // Pixel width of grid column c (column 0 being the fixed column).
     int ColWidth(std::int32_t c) const;
+    // Widens the columns to their texts, never below the default width.
+    void FitColumns();
     // Makes grid row r (1 or more) the top data row shown.
     void ScrollRowToTop(std::int32_t r);
     std::int32_t TopRow() const;

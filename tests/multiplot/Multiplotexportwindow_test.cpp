@@ -1,0 +1,260 @@
+#include <QAction>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "Multiplotfixture.h"
+#include "multiplot/MultiplotForm.h"
+#include "plot/DataTableForm.h"
+#include "plot/PrintPlotForm.h"
+#include "plot/Singleplot.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Scriptedmodalrunner.h"
+#include "support/Testutils.h"
+
+using MultiplotTest::MakePlotSet;
+using MultiplotTest::WriteSettings;
+using TestSupport::Click;
+using TestSupport::Do;
+
+namespace {
+
+class Window {
+public:
+    explicit Window(const TestSupport::TempDir& dir, multiplot_parms_struct record, int perScreen = 3)
+    {
+        WriteSettings(dir, "NumVizPlots=" + std::to_string(perScreen) + "\r\nListShowing=0\r\n");
+        w = new TMultiplot(nullptr);
+        EXPECT_TRUE(w->Build(record));
+        w->show();
+    }
+    ~Window()
+    {
+        if (w)
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    TMultiplot* operator->() { return w; }
+    QPointer<TMultiplot> w;
+};
+
+int PdfPages(const std::filesystem::path& path)
+{
+    const QString text = QString::fromLatin1(QByteArray::fromStdString(TestSupport::ReadFile(path)));
+    return static_cast<int>(text.count(QRegularExpression("/Type\\s*/Page[^s]")));
+}
+
+void PrintTo(TMultiplot* w, const std::filesystem::path& pdf)
+{
+    w->Printer().setOutputFormat(QPrinter::PdfFormat);
+    w->Printer().setOutputFileName(QString::fromStdString(pdf.string()));
+}
+
+QRgb Rgb(std::uint32_t bgr) { return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+auto ChooseRows(std::vector<int> rows, const char* button, const char* listName = "ListBox")
+{
+    return Do([rows, button, listName](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>(listName);
+        ASSERT_NE(list, nullptr);
+        list->clearSelection();
+        for (int row : rows) {
+            list->setCurrentRow(row, QItemSelectionModel::Select);
+            list->item(row)->setSelected(true);
+        }
+        auto* ok = d.findChild<QAbstractButton*>(button);
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+    });
+}
+
+}  // namespace
+
+TEST(MultiplotPrint, PagesThroughTheWindowsPrinter)
+{
+    TestSupport::TempDir dir;
+    Window w(dir, MakePlotSet(dir, 7, 2, 20));
+    {
+        TestSupport::ScriptedModalRunner runner;
+        runner.Expect("TPrintPlot", {Do([&](QDialog&) {
+                          EXPECT_EQ(w->PrintWindow->PlotTitle->text(), "Fixture plots");
+                          EXPECT_EQ(w->PrintWindow->ListBox->selectedItems().size(), 7);
+                          w->PrintWindow->RowsUpDown->setValue(2);
+                          w->PrintWindow->ColsUpDown->setValue(3);
+                          w->PrintWindow->OKBtn->click();
+                      })});
+        PrintTo(w.w, dir / "all.pdf");
+        w->MainMenuFilePrint->trigger();
+    }
+    EXPECT_EQ(PdfPages(dir / "all.pdf"), 2);
+    EXPECT_EQ(w->Printer().docName(), "Fixture plots");
+    EXPECT_FALSE(w->Printing);
+
+    PrintTo(w.w, dir / "current.pdf");
+    w->PrintBtn->click();
+    EXPECT_EQ(PdfPages(dir / "current.pdf"), 1);
+    EXPECT_EQ(w->Printer().pageLayout().orientation(), QPageLayout::Landscape);
+
+    {
+        TestSupport::ScriptedModalRunner runner;
+        runner.Expect("TPrintPlot", {Do([&](QDialog&) {
+                          w->PrintWindow->ListBox->clearSelection();
+                          w->PrintWindow->OKBtn->click();
+                      })});
+        PrintTo(w.w, dir / "none.pdf");
+        w->MainMenuFilePrint->trigger();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.pdf"));
+}
+
+TEST(MultiplotBitmaps, PlotPictureAndErrors)
+{
+    TestSupport::TempDir dir;
+    Window w(dir, MakePlotSet(dir));
+    TestSupport::ScriptedModalRunner runner;
+    const std::string bmp = (dir / "plot.bmp").string();
+    runner.Expect("SaveBitmapDialog", {TestSupport::ChooseFile(bmp)});
+    w->MainMenuFileSavePlotBitmap->trigger();
+    const QImage saved(QString::fromStdString(bmp));
+    const SinglePlot& plot = *w->Plots[0];
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), plot.Picture().size());
+    const SinglePlotModel& m = plot.Model();
+    const PixelPoint p = m.DataToPixel(m.Current.X[10], m.Current.Y[0][10]);
+    EXPECT_EQ(saved.pixel(p.X, p.Y), Rgb(w->Colours[0]));
+
+    TestSupport::ScopedRecordingMessageService messages;
+    // A folder the dialog shows but no file can be written in.
+    const std::string missing = "/proc/plot.bmp";
+    runner.Expect("SaveBitmapDialog", {TestSupport::ChooseFile(missing)});
+    w->MainMenuFileSaveFormBitmap->trigger();
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_NE(messages.Texts()[0].find(missing), std::string::npos);
+}
+
+TEST(MultiplotCsv, ChosenPlotsAndWriteErrors)
+{
+    TestSupport::TempDir dir;
+    multiplot_parms_struct record = MakePlotSet(dir, 6, 2, 4);
+    record.CsvFolder = dir.Path().string();
+    Window w(dir, record, 2);
+    TestSupport::ScriptedModalRunner runner;
+    runner.Expect("TPlotListWindow", {ChooseRows({1, 4}, "OkButton", "List")});
+    runner.Expect("", {Do([&](QDialog& d) {
+                      EXPECT_EQ(d.windowTitle(), "Select CSV File Path");
+                      auto& files = dynamic_cast<QFileDialog&>(d);
+                      EXPECT_EQ(files.directory().absolutePath().toStdString(), dir.Path().string());
+                      TestSupport::ChooseFile((dir / "export").string())(d);
+                  })});
+    w->MainMenuFileSavePlotstoCSV->trigger();
+    const std::string text = TestSupport::ReadFile(dir / "export.csv");
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), "Plot Name,SP,Time,Series 1,Series 2");
+    EXPECT_NE(text.find("\r\nR1002 Easting,1,0.0,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nR1005 Easting,3,2.0\r\n"), std::string::npos) << "status 2: name and X only";
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 8);
+    EXPECT_TRUE(w->Plots[4] == nullptr) << "the off-page plot was made for the export only";
+
+    TestSupport::ScopedRecordingMessageService messages;
+    runner.Expect("TPlotListWindow", {ChooseRows({0}, "OkButton", "List")});
+    // A file whose writing fails: the device that is always full, behind a CSV name.
+    std::filesystem::create_symlink("/dev/full", dir / "full.csv");
+    runner.Expect("", {TestSupport::ChooseFile((dir / "full.csv").string())});
+    w->MainMenuFileSavePlotstoCSV->trigger();
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0], "Unable to write to file:\n\n" + (dir / "full.csv").string());
+}
+
+TEST(MultiplotComparison, WithItselfAndReset)
+{
+    TestSupport::TempDir dir;
+    Window w(dir, MakePlotSet(dir));
+    TestSupport::ScriptedModalRunner runner;
+    runner.Expect("", {ChooseRows({0}, "OKBtn")});
+    w->DeltaABBtn->click();
+    EXPECT_EQ(w->ComparisonPartners[0], 0);
+    const SinglePlotModel& m = w->Plots[0]->Model();
+    for (int i = 0; i < m.SampleCount; ++i)
+        if (m.Current.Status[static_cast<std::size_t>(i)] > 2)
+            EXPECT_NEAR(m.Current.Y[0][static_cast<std::size_t>(i)], 0.0, 1e-9) << i;
+    EXPECT_EQ(w->Info0->text(), "R1001 Easting");
+    EXPECT_EQ(w->Label0->text(), "Vs");
+
+    runner.Expect("", {Do([](QDialog& d) { d.reject(); })});
+    w->DeltaABBtn->click();  // Cancel: nothing changes
+    EXPECT_EQ(w->ComparisonPartners[0], 0);
+
+    w->Data.Overlays[0] = {2};
+    w->Reset1->trigger();
+    EXPECT_EQ(w->ComparisonPartners[0], -1);
+    EXPECT_TRUE(w->Data.Overlays[0].empty());
+    EXPECT_EQ(w->Plots[0]->Model().ComparisonPartner, -1);
+    EXPECT_EQ(w->Info0->text(), "");
+}
+
+TEST(MultiplotOverlays, FiftyAtMostAndTheQuestion)
+{
+    TestSupport::TempDir dir;
+    Window w(dir, MakePlotSet(dir, 61, 1, 10));
+    TestSupport::ScriptedModalRunner runner;
+    TestSupport::ScopedRecordingMessageService messages;
+    std::vector<int> sixty(60);
+    for (int i = 0; i < 60; ++i)
+        sixty[static_cast<std::size_t>(i)] = i;
+    runner.Expect("", {ChooseRows(sixty, "OKBtn")});
+    w->OverlayBtn->click();
+    ASSERT_EQ(w->Data.Overlays[0].size(), 50u);
+    EXPECT_EQ(w->Data.Overlays[0].front(), 0);
+    EXPECT_EQ(w->Data.Overlays[0].back(), 49);
+    EXPECT_TRUE(w->LegendShown);
+
+    messages.ScriptAnswers({App::IDNO, App::IDYES});
+    w->OverlayBtn->click();  // No: nothing changes
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0], "Maximum 50 overlays allowed\n\nDelete current overlays?");
+    EXPECT_EQ(w->Data.Overlays[0].size(), 50u);
+    runner.Expect("", {Do([](QDialog& d) { d.reject(); })});
+    w->OverlayBtn->click();  // Yes, then Cancel: the list is emptied, nothing added
+    EXPECT_TRUE(w->Data.Overlays[0].empty());
+}
+
+TEST(MultiplotOverlays, DrawnRedToLime)
+{
+    TestSupport::TempDir dir;
+    multiplot_parms_struct record = MakePlotSet(dir, 5, 1, 40);
+    Window w(dir, record);
+    TestSupport::ScriptedModalRunner runner;
+    runner.Expect("", {ChooseRows({1, 2}, "OKBtn")});
+    w->OverlayBtn->click();
+    const SinglePlot& plot = *w->Plots[0];
+    const SinglePlotModel& m = plot.Model();
+    const PixelPoint own = m.DataToPixel(m.Current.X[10], m.Current.Y[0][10]);
+    EXPECT_EQ(plot.Picture().pixel(own.X, own.Y), qRgb(255, 0, 0));
+    const double second = w->Arrays->YValues[2][0][10];
+    const PixelPoint other = m.DataToPixel(m.Current.X[10], second);
+    EXPECT_EQ(plot.Picture().pixel(other.X, other.Y), qRgb(0, 255, 0));
+    std::filesystem::create_directories(TESSOR_SCREENSHOT_DIR);
+    w->grab().save(QString(TESSOR_SCREENSHOT_DIR) + "/multiplot-overlays.png");
+
+    // The table of the plot: title, headers, scrolled to the last read-out.
+    w->Info5->setText("5");
+    w->Table1->trigger();
+    auto tables = w->findChildren<TDataTable*>();
+    ASSERT_EQ(tables.size(), 1);
+    TDataTable& table = *tables.front();
+    EXPECT_EQ(table.windowTitle(), "R1001 Easting");
+    EXPECT_EQ(table.Cell(2, 0), "R1001 Easting");
+    EXPECT_EQ(table.Cell(1, 0), "SP");
+    EXPECT_EQ(table.Cell(2, 3), "");  // status 2
+    EXPECT_EQ(table.TopRow(), 6);
+    EXPECT_EQ(table.x() + table.width(), w->x() + w->width());
+    table.grab().save(QString(TESSOR_SCREENSHOT_DIR) + "/multiplot-table.png");
+}
