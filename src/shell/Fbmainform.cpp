@@ -128,6 +128,7 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(PageControl);
     BuildFilePages();
     BuildAdjustmentPage();
+    ConnectSettingsControls();
 
     OpenDialog = Named<QFileDialog>(this, "OpenDialog");
     Gui::SetUpFileDialog(*OpenDialog, QFileDialog::AcceptOpen);
@@ -740,6 +741,8 @@ void TFBMain::BuildAdjustmentPage()
         field(f, "Confidence (%):", ConfidenceList, "ConfidenceUsed");
         field(f, "Power (%):", PowerList, "PowerUsed");
         auto* critical = new QHBoxLayout;
+        CriticalVal = Named<QLabel>(panel, "CriticalVal");
+        critical->addWidget(CriticalVal);
         critical->addWidget(UsedLabel(panel, "CriticalValUsed"));
         critical->addStretch(1);
         f->addRow(QStringLiteral("Critical value:"), critical);

@@ -210,6 +210,31 @@ public:
     QFileDialog* SelectFolderDialog = nullptr;
     QTimer* StartupTimer = nullptr;
 
+    // ---- Adjustment, input and output settings controls (Fbmainsettings.cpp).
+    QLabel* CriticalVal = nullptr;
+    void OptionChange(QObject* sender);
+    // The set the adjustment controls edit: the RMD set while RMDEnable is checked.
+    tessor_parms_struct& AdjustmentTarget();
+    void ReadAdjustmentControls(tessor_parms_struct& parms);
+    static void ComputeCriticalValues(tessor_parms_struct& parms);
+    void RefreshAdjustmentControls(QObject* sender);
+    void ParmsBtnClick(QAbstractButton* button);
+    void StatTestOptionClick(QObject* sender);
+    void SetStatTestOption(int position);
+    int GetStatTestOption() const;
+    void StoreInputSettings();
+    void SFormatSPSClick();
+    void SFormatP1Click();
+    void ParseLineClick();
+    void DefineCodeBtnClick();
+    void RemoveCodeBtnClick();
+    void AddCodeBtnClick();
+    void InterpolationChange();
+    void TransponderMatchingOptionClick();
+    void SourceMatchingOptionClick();
+    // The start year applied from its field once it holds a whole year.
+    void StartYearChange();
+
     // The control of a name under this window (nullptr when none).
     QWidget* Control(const std::string& name) const;
 
@@ -261,6 +286,7 @@ private:
     void BuildToolBar();
     void BuildFilePages();
     void BuildAdjustmentPage();
+    void ConnectSettingsControls();
     QTreeWidget* FileList(const char* name, int page, const QStringList& columns);
     QTreeWidget* UsedListOf(int page) const;
     QLineEdit* FolderOf(int page) const;

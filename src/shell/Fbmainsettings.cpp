@@ -1,0 +1,364 @@
+// The main window's settings controls: the adjustment panels and their options, and the
+// input, output and general settings copied into the main set.
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+
+#include "compute/Tessorutils.h"
+#include "framework/app/Messageservice.h"
+#include "framework/gui/Controlutils.h"
+#include "framework/gui/Dialogform.h"
+#include "framework/utils/Stringutils.h"
+#include "import/Inputfiles.h"
+#include "shell/Fbmainform.h"
+#include "shell/Filepagerules.h"
+#include "shell/Settingscontrols.h"
+
+namespace {
+
+int TagOf(const QObject* control)
+{
+    return control ? control->property("Tag").toInt() : -1;
+}
+
+ControlRows::ControlValue ValueOf(const QWidget* control)
+{
+    ControlRows::ControlValue value;
+    if (auto* edit = qobject_cast<const QLineEdit*>(control))
+        value.text = edit->text().toStdString();
+    else if (auto* button = qobject_cast<const QAbstractButton*>(control))
+        value.checked = button->isChecked();
+    else if (auto* combo = qobject_cast<const QComboBox*>(control))
+        value.index = combo->currentIndex();
+    return value;
+}
+
+// A field and the label that names it (its buddy) shown or hidden together.
+void ShowField(QWidget* field, bool visible)
+{
+    field->setVisible(visible);
+    if (QWidget* parent = field->parentWidget())
+        for (QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (label->buddy() == field)
+                label->setVisible(visible);
+}
+
+// The "From col:" and "length:" fields beside a "Parse line no." check box.
+void ShowLineFields(QCheckBox* parse, QLineEdit* column, QLineEdit* length)
+{
+    const bool visible = parse->isChecked();
+    column->setVisible(visible);
+    length->setVisible(visible);
+    for (QLabel* label : parse->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (label->text() == QLatin1String("From col:") || label->text() == QLatin1String("length:"))
+            label->setVisible(visible);
+}
+
+std::vector<std::string> ColumnTexts(const QAbstractItemView* list, int column)
+{
+    std::vector<std::string> texts;
+    const QAbstractItemModel* model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts.push_back(model->index(row, column).data().toString().toStdString());
+    return texts;
+}
+
+}  // namespace
+
+void TFBMain::ConnectSettingsControls()
+{
+    auto connectOption = [this](QWidget* control) {
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            connect(edit, &QLineEdit::textEdited, this, [this, edit] { OptionChange(edit); });
+        else if (auto* box = qobject_cast<QCheckBox*>(control))
+            connect(box, &QCheckBox::clicked, this, [this, box] { OptionChange(box); });
+        else if (auto* combo = qobject_cast<QComboBox*>(control))
+            connect(combo, &QComboBox::activated, this, [this, combo] { OptionChange(combo); });
+    };
+    for (const ControlRows::ControlRow& row : ControlRows::AdjustmentRows())
+        connectOption(Control(row.control));
+    for (const char* name : {"RxInt", "SuppressErrorMessages", "P1ID0", "P1ID1", "P1ID2", "P1ID3"})
+        connectOption(Control(name));
+
+    for (QAbstractButton* button : ParmsButtons)
+        connect(button, &QAbstractButton::clicked, this, [this, button] { ParmsBtnClick(button); });
+    int position = 0;
+    for (QRadioButton* button : {STNone, STReject, STWeight}) {
+        button->setProperty("Tag", position++);
+        button->setAutoExclusive(false);
+        connect(button, &QRadioButton::clicked, this, [this, button] { StatTestOptionClick(button); });
+    }
+    connect(SFormatSPS, &QRadioButton::clicked, this, &TFBMain::SFormatSPSClick);
+    connect(SFormatP1, &QRadioButton::clicked, this, &TFBMain::SFormatP1Click);
+    connect(SLineParse, &QCheckBox::clicked, this, &TFBMain::ParseLineClick);
+    connect(RLineParse, &QCheckBox::clicked, this, &TFBMain::ParseLineClick);
+    connect(DefineCodeBtn, &QPushButton::clicked, this, &TFBMain::DefineCodeBtnClick);
+    connect(RemoveCodeBtn, &QPushButton::clicked, this, &TFBMain::RemoveCodeBtnClick);
+    connect(AddCodeBtn, &QPushButton::clicked, this, &TFBMain::AddCodeBtnClick);
+    for (QComboBox* combo : {OutputReceivers, SPSFormat, Interpolation})
+        connect(combo, &QComboBox::activated, this, &TFBMain::InterpolationChange);
+    connect(TransponderMatchingOption, &QComboBox::currentIndexChanged, this,
+            &TFBMain::TransponderMatchingOptionClick);
+    connect(SourceMatchingTime, &QCheckBox::clicked, this, &TFBMain::SourceMatchingOptionClick);
+    connect(SourceMatchingID, &QCheckBox::clicked, this, &TFBMain::SourceMatchingOptionClick);
+    connect(StartYear, &QLineEdit::textEdited, this, &TFBMain::StartYearChange);
+    TransponderMatchingOption->setToolTip(QString::fromStdString(ControlRows::TransponderMatchingHint(0)));
+    ShowLineFields(SLineParse, SLineCol, SLineLen);
+    ShowLineFields(RLineParse, RLineCol, RLineLen);
+}
+
+tessor_parms_struct& TFBMain::AdjustmentTarget()
+{
+    return RMDEnable->isChecked() ? rmdParms : mainParms;
+}
+
+void TFBMain::OptionChange(QObject* sender)
+{
+    if (loading)
+        return;
+    StoreInputSettings();
+    tessor_parms_struct& target = AdjustmentTarget();
+    ComputeCriticalValues(target);
+    ReadAdjustmentControls(target);
+    RefreshAdjustmentControls(sender);
+    modified = true;
+}
+
+void TFBMain::ReadAdjustmentControls(tessor_parms_struct& parms)
+{
+    for (const ControlRows::ControlRow& row : ControlRows::AdjustmentRows())
+        ControlRows::ApplyRow(row, ValueOf(Control(row.control)), parms);
+    parms.Test_Type = GetStatTestOption();
+    ComputeCriticalValues(parms);
+}
+
+void TFBMain::ComputeCriticalValues(tessor_parms_struct& parms)
+{
+    ::ComputeCriticalValues(parms);
+}
+
+void TFBMain::RefreshAdjustmentControls(QObject* /*sender*/)
+{
+    const tessor_parms_struct& parms = AdjustmentTarget();
+    auto* usePinger = qobject_cast<QCheckBox*>(Control("UsePingerDepth"));
+    Control("PingerDepth")->setEnabled(usePinger->isChecked());
+    auto* polyOrder = qobject_cast<QLineEdit*>(Control("PolyOrder"));
+    const QString order = QString::number(parms.Poly_Order);
+    if (polyOrder->text() != order)
+        polyOrder->setText(order);
+    CriticalVal->setText(QString::fromStdString(Utils::FormatFixedDot(parms.Critical_Value, 3)));
+    // Without a test the levels mean nothing.
+    const bool testing = !STNone->isChecked();
+    ConfidenceList->setEnabled(testing);
+    PowerList->setEnabled(testing);
+}
+
+void TFBMain::ParmsBtnClick(QAbstractButton* button)
+{
+    const int tag = TagOf(button);
+    if (tag < 0 || tag >= static_cast<int>(ParmsPanels.size()))
+        return;
+    // Buttons of one group: "Constrained" with "Range, Bearing, USBL", "General" with "RMD".
+    static constexpr int group[8] = {1, 2, 3, 3, 4, 5, 6, 6};
+    if (button->isChecked())
+        for (int other = 0; other < 8; ++other)
+            if (other != tag && group[other] == group[tag])
+                ParmsButtons[static_cast<std::size_t>(other)]->setChecked(false);
+    QWidget* panel = ParmsPanels[static_cast<std::size_t>(tag)];
+    panel->setVisible(button->isChecked());
+    // At its designed height, or taller where the style's fonts need it.
+    if (button->isChecked())
+        panel->setFixedHeight(std::max(panelHeights[static_cast<std::size_t>(tag)], panel->sizeHint().height()));
+}
+
+void TFBMain::StatTestOptionClick(QObject* sender)
+{
+    SetStatTestOption(TagOf(sender));
+    RefreshAdjustmentControls(nullptr);
+}
+
+void TFBMain::SetStatTestOption(int position)
+{
+    int i = 0;
+    for (QRadioButton* button : {STNone, STReject, STWeight})
+        button->setChecked(i++ == position);
+    modified = true;
+}
+
+int TFBMain::GetStatTestOption() const
+{
+    int i = 0;
+    for (const QRadioButton* button : {STNone, STReject, STWeight}) {
+        if (button->isChecked())
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+void TFBMain::StoreInputSettings()
+{
+    tessor_parms_struct& parms = mainParms;
+    for (const ControlRows::ControlRow& row : ControlRows::InputRows())
+        ControlRows::ApplyRow(row, ValueOf(Control(row.control)), parms);
+    parms.Db_Folder = parms.Db_Folder_Is_File_Folder ? ControlRows::DbFolderOfFileFolder(parms.Fb_Folder)
+                                                     : ControlRows::TrimFolder(DBFolder->text().toStdString());
+    parms.Src_Files = ColumnTexts(SDstList, NameColumn);
+    parms.Rx_Files = ColumnTexts(RDstList, NameColumn);
+    parms.Fb_Files = ColumnTexts(XDstList, NameColumn);
+    parms.Rx_Indexes.clear();
+    for (const std::string& text : ColumnTexts(RDstList, ExtraColumn))
+        parms.Rx_Indexes.push_back(ControlRows::ColumnIndexOf(text));
+    parms.Fb_Indexes.clear();
+    for (const std::string& text : ColumnTexts(XDstList, ExtraColumn))
+        parms.Fb_Indexes.push_back(ControlRows::ColumnIndexOf(text));
+    for (std::size_t i = 0; i < P1ID.size(); ++i)
+        parms.P1_Id[i] = ControlRows::P1IdOf(P1ID[i]->text().toStdString());
+    parms.Active_Page = PageControl->currentIndex();
+    parms.Wp.Top = y();
+    parms.Wp.Left = x();
+    parms.Wp.Height = height();
+    parms.Wp.Width = width();
+    parms.Wp.State = 0;
+    parms.Wp.Visible = true;
+    const QWidget* panels[3] = {SPanel, RPanel, DPanel};
+    for (std::size_t i = 0; i < 3; ++i)
+        parms.Panel_Width[i] = panels[i]->width();
+    // The seven stored states: every panel but the movement-detection one.
+    static constexpr int stored[7] = {0, 1, 2, 3, 4, 5, 7};
+    for (std::size_t i = 0; i < 7; ++i)
+        parms.Speedbutton_Down[i] = ParmsButtons[static_cast<std::size_t>(stored[i])]->isChecked();
+    parms.Transponder_Col_Widths.clear();
+    if (TransponderList->model())
+        for (int column = 0; column < TransponderList->model()->columnCount(); ++column)
+            parms.Transponder_Col_Widths.push_back(TransponderList->columnWidth(column));
+    parms.Instr_Codes.clear();
+    for (int row = 0; row < OutputComponentList->count(); ++row)
+        parms.Instr_Codes.push_back(OutputComponentList->item(row)->text().toStdString());
+    parms.SPS_Output_Format = SPSFormat->currentIndex() + 1;
+    parms.Source_Matching = ControlRows::SourceMatchingOf(SourceMatchingTime->isChecked(), SourceMatchingID->isChecked());
+}
+
+void TFBMain::SFormatSPSClick()
+{
+    SFormatSPS->setChecked(true);
+    SFormatP1->setChecked(false);
+    P1IDPanel->setVisible(false);
+    SPSParsePanel->setVisible(true);
+    mainParms.P1_Source = false;
+    modified = true;
+}
+
+void TFBMain::SFormatP1Click()
+{
+    SFormatP1->setChecked(true);
+    SFormatSPS->setChecked(false);
+    SPSParsePanel->setVisible(false);
+    P1IDPanel->setVisible(true);
+    mainParms.P1_Source = true;
+    modified = true;
+}
+
+void TFBMain::ParseLineClick()
+{
+    ShowLineFields(SLineParse, SLineCol, SLineLen);
+    ShowLineFields(RLineParse, RLineCol, RLineLen);
+    modified = true;
+}
+
+namespace {
+void EnableCodeButtons(QListWidget* output, QPushButton* add, QPushButton* define)
+{
+    const bool room = output->count() < static_cast<int>(ControlRows::MaxInstrumentCodes);
+    add->setEnabled(room);
+    define->setEnabled(room);
+}
+}  // namespace
+
+void TFBMain::DefineCodeBtnClick()
+{
+    const DialogResult answer =
+        PromptForText(this, "Add Receiver Component", "Instrument Code (max 2 characters):", std::string());
+    const std::string code = ControlRows::DefinedCode(answer.Text1);
+    if (!answer.Ok || code.empty())
+        return;
+    OutputComponentList->addItem(QString::fromStdString(code));
+    EnableCodeButtons(OutputComponentList, AddCodeBtn, DefineCodeBtn);
+    modified = true;
+}
+
+void TFBMain::RemoveCodeBtnClick()
+{
+    for (int row = OutputComponentList->count() - 1; row >= 0; --row)
+        if (OutputComponentList->item(row)->isSelected())
+            delete OutputComponentList->takeItem(row);
+    AddCodeBtn->setEnabled(true);
+    DefineCodeBtn->setEnabled(true);
+    modified = true;
+}
+
+void TFBMain::AddCodeBtnClick()
+{
+    std::vector<std::string> selected;
+    for (int row = 0; row < InputComponentList->count(); ++row)
+        if (InputComponentList->item(row)->isSelected())
+            selected.push_back(InputComponentList->item(row)->text().toStdString());
+    if (selected.empty()) {
+        App::ShowInformationMessage("Select instrument codes in input list");
+        return;
+    }
+    std::vector<std::string> codes;
+    for (int row = 0; row < OutputComponentList->count(); ++row)
+        codes.push_back(OutputComponentList->item(row)->text().toStdString());
+    const std::size_t before = codes.size();
+    ControlRows::AppendCodes(codes, selected);
+    for (std::size_t i = before; i < codes.size(); ++i)
+        OutputComponentList->addItem(QString::fromStdString(codes[i]));
+    EnableCodeButtons(OutputComponentList, AddCodeBtn, DefineCodeBtn);
+    modified = true;
+}
+
+void TFBMain::InterpolationChange()
+{
+    const bool receivers = OutputReceivers->currentIndex() < 2;
+    const bool parameters = receivers && Interpolation->currentIndex() > 0;
+    ShowField(Interpolation, receivers);
+    for (QWidget* field : {static_cast<QWidget*>(InterpModel), static_cast<QWidget*>(InterpolateDistance),
+                           static_cast<QWidget*>(ExtrapolateDistance)})
+        ShowField(field, parameters);
+    ShowField(InterpPolyOrder, parameters && Gui::GetControlInt(InterpModel, 0) > 2);
+    modified = true;
+}
+
+void TFBMain::TransponderMatchingOptionClick()
+{
+    TransponderMatchingOption->setToolTip(
+        QString::fromStdString(ControlRows::TransponderMatchingHint(TransponderMatchingOption->currentIndex())));
+}
+
+void TFBMain::SourceMatchingOptionClick()
+{
+    auto* clicked = qobject_cast<QCheckBox*>(sender());
+    if (SourceMatchingTime->isChecked() || SourceMatchingID->isChecked())
+        return;
+    // At least one way of matching stays on: the other box takes over.
+    (clicked == SourceMatchingID ? SourceMatchingTime : SourceMatchingID)->setChecked(true);
+}
+
+void TFBMain::StartYearChange()
+{
+    if (::StartYearChange(StartYear->text().toStdString(), mainParms))
+        modified = true;
+}

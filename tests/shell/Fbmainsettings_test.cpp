@@ -1,0 +1,275 @@
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "shell/Fbmainform.h"
+#include "shell/Settingscontrols.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Scriptedmodalrunner.h"
+
+using namespace TestSupport;
+
+namespace {
+
+// Puts a value of the row's kind in its control.
+ControlRows::ControlValue FillControl(TFBMain& window, const ControlRows::ControlRow& row)
+{
+    ControlRows::ControlValue value;
+    QWidget* control = window.Control(row.control);
+    EXPECT_NE(control, nullptr) << row.control;
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        value.text = row.conversion == ControlRows::Conversion::Number ? "0.5" : "7";
+        edit->setText(QString::fromStdString(value.text));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        value.checked = !button->isChecked();
+        button->setChecked(value.checked);
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        value.index = 1;
+        combo->setCurrentIndex(1);
+    } else {
+        ADD_FAILURE() << row.control << " is no edit, check box or list";
+    }
+    return value;
+}
+
+void ExpectShown(const ControlRows::ControlRow& row, tessor_parms_struct& parms, const ControlRows::ControlValue& value)
+{
+    const ControlRows::ControlValue shown = ControlRows::ShownValue(row, parms);
+    EXPECT_EQ(shown.text, value.text) << row.control;
+    EXPECT_EQ(shown.checked, value.checked) << row.control;
+    EXPECT_EQ(shown.index, value.index) << row.control;
+}
+
+}  // namespace
+
+TEST(TFBMainSettings, EveryControlReachesItsParameter)
+{
+    ScopedRecordingMessageService messages;
+    TFBMain window;
+    std::vector<ControlRows::ControlValue> adjustment;
+    for (const auto& row : ControlRows::AdjustmentRows())
+        adjustment.push_back(FillControl(window, row));
+    std::vector<ControlRows::ControlValue> input;
+    for (const auto& row : ControlRows::InputRows())
+        input.push_back(FillControl(window, row));
+    window.OptionChange(nullptr);
+
+    std::size_t i = 0;
+    for (const auto& row : ControlRows::AdjustmentRows())
+        ExpectShown(row, window.mainParms, adjustment[i++]);
+    i = 0;
+    for (const auto& row : ControlRows::InputRows())
+        ExpectShown(row, window.mainParms, input[i++]);
+    EXPECT_TRUE(window.modified);
+    EXPECT_TRUE(messages.Texts().empty());
+
+    // Named fields, so a row pointing at the wrong member shows.
+    EXPECT_EQ(window.mainParms.Max_Iterations, 7);
+    EXPECT_EQ(window.mainParms.Scale, 0.5f);
+    EXPECT_EQ(window.mainParms.Rmd_Parms.RMD_Win_Inc, 7);
+    EXPECT_EQ(window.mainParms.Rmd_Parms.RMD_DR_Threshold, 0.5);
+    EXPECT_EQ(window.mainParms.Interp_Model, 7);
+}
+
+TEST(TFBMainSettings, InputSettingsBesideTheRows)
+{
+    TFBMain window;
+    window.XFolder->setText(QStringLiteral("  /data/x\t"));
+    window.DBFolderCheckBox->setChecked(true);
+    window.DBFolder->setText(QStringLiteral("/elsewhere"));
+    window.P1ID[0]->setText(QStringLiteral("S"));
+    window.P1ID[1]->clear();
+    window.SourceMatchingID->setChecked(true);
+    window.SPSFormat->setCurrentIndex(1);
+    window.OutputComponentList->addItems({QStringLiteral("G1"), QStringLiteral("H ")});
+    auto* receiverFile = new QTreeWidgetItem(window.RDstList, QStringList{"r1.sps", "", "", " 2 "});
+    (void)receiverFile;
+    new QTreeWidgetItem(window.XDstList, QStringList{"d1.txt", "", "", "3"});
+    new QTreeWidgetItem(window.XDstList, QStringList{"d2.txt", "", "", ""});
+    window.StoreInputSettings();
+
+    const tessor_parms_struct& p = window.mainParms;
+    EXPECT_EQ(p.Db_Folder, "/data/x/DB");
+    EXPECT_EQ(p.P1_Id[0], 'S');
+    EXPECT_EQ(p.P1_Id[1], ' ');
+    EXPECT_EQ(p.Source_Matching, 2);
+    EXPECT_EQ(p.SPS_Output_Format, 2);
+    EXPECT_EQ(p.Instr_Codes, (std::vector<std::string>{"G1", "H "}));
+    EXPECT_EQ(p.Rx_Files, std::vector<std::string>{"r1.sps"});
+    EXPECT_EQ(p.Rx_Indexes, std::vector<std::int32_t>{1});
+    EXPECT_EQ(p.Fb_Files, (std::vector<std::string>{"d1.txt", "d2.txt"}));
+    EXPECT_EQ(p.Fb_Indexes, (std::vector<std::int32_t>{2, -1}));
+
+    window.DBFolderCheckBox->setChecked(false);
+    window.DBFolder->setText(QStringLiteral(" /elsewhere "));
+    window.StoreInputSettings();
+    EXPECT_EQ(window.mainParms.Db_Folder, "/elsewhere");
+}
+
+TEST(TFBMainSettings, RmdEnabledEditsGoToTheRmdSet)
+{
+    TFBMain window;
+    window.OptionChange(nullptr);
+    const tessor_parms_struct before = window.mainParms;
+    window.RMDEnable->setChecked(true);
+    qobject_cast<QLineEdit*>(window.Control("MaxIterations"))->setText(QStringLiteral("42"));
+    window.OptionChange(nullptr);
+    EXPECT_EQ(window.rmdParms.Max_Iterations, 42);
+    EXPECT_EQ(window.mainParms.Max_Iterations, before.Max_Iterations);
+
+    // Nothing while loading.
+    window.loading = true;
+    qobject_cast<QLineEdit*>(window.Control("MaxIterations"))->setText(QStringLiteral("43"));
+    window.OptionChange(nullptr);
+    EXPECT_EQ(window.rmdParms.Max_Iterations, 42);
+}
+
+TEST(TFBMainSettings, CriticalValuesAndTestChoice)
+{
+    TFBMain window;
+    window.SetStatTestOption(1);
+    window.ConfidenceList->setCurrentIndex(2);  // 95 %
+    window.PowerList->setCurrentIndex(4);       // 20 %
+    window.OptionChange(window.ConfidenceList);
+    EXPECT_EQ(window.CriticalVal->text(), QStringLiteral("1.960"));
+    EXPECT_NEAR(window.mainParms.Non_Centrality, 2.802, 1e-5);
+    EXPECT_EQ(window.mainParms.Test_Type, 1);
+    EXPECT_TRUE(window.ConfidenceList->isEnabled());
+
+    window.STNone->click();
+    EXPECT_EQ(window.GetStatTestOption(), 0);
+    EXPECT_FALSE(window.STReject->isChecked());
+    EXPECT_FALSE(window.ConfidenceList->isEnabled());
+    EXPECT_FALSE(window.PowerList->isEnabled());
+
+    auto* polyOrder = qobject_cast<QLineEdit*>(window.Control("PolyOrder"));
+    polyOrder->setText(QStringLiteral("x"));
+    window.OptionChange(polyOrder);
+    EXPECT_EQ(polyOrder->text(), QStringLiteral("0"));
+
+    auto* usePinger = qobject_cast<QCheckBox*>(window.Control("UsePingerDepth"));
+    usePinger->click();
+    EXPECT_EQ(window.Control("PingerDepth")->isEnabled(), usePinger->isChecked());
+}
+
+TEST(TFBMainSettings, PanelButtonsAndTheirGroups)
+{
+    TFBMain window;
+    QAbstractButton* adjustment = window.ParmsButtons[0];
+    QWidget* panel = window.ParmsPanels[0];
+    adjustment->click();  // up
+    EXPECT_TRUE(panel->isHidden());
+    adjustment->click();  // down
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_GE(panel->height(), window.panelHeights[0]);
+    adjustment->click();
+    EXPECT_TRUE(panel->isHidden());
+    adjustment->click();
+    EXPECT_FALSE(panel->isHidden());
+
+    QAbstractButton* acoustic = window.ParmsButtons[2];
+    QAbstractButton* constrained = window.ParmsButtons[3];
+    ASSERT_EQ(constrained->text(), QStringLiteral("Constrained Receiver Parameters"));
+    acoustic->setChecked(false);
+    acoustic->click();  // down
+    ASSERT_TRUE(acoustic->isChecked());
+    constrained->setChecked(false);
+    constrained->click();
+    EXPECT_TRUE(constrained->isChecked());
+    EXPECT_FALSE(acoustic->isChecked());
+    EXPECT_FALSE(window.AcousticParmsPanel->isHidden());  // stays as it was
+    EXPECT_FALSE(window.ConstrainedParmsPanel->isHidden());
+}
+
+TEST(TFBMainSettings, InstrumentCodes)
+{
+    ScopedRecordingMessageService messages;
+    TFBMain window;
+    {
+        ScriptedModalRunner runner;
+        runner.Expect("TDialog", {SetText("Edit1", "G"), Click("OKBtn")});
+        window.DefineCodeBtn->click();
+    }
+    ASSERT_EQ(window.OutputComponentList->count(), 1);
+    EXPECT_EQ(window.OutputComponentList->item(0)->text(), QStringLiteral("G "));
+
+    window.AddCodeBtn->click();
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Select instrument codes in input list"});
+
+    window.InputComponentList->addItems({"A1", "A2", "A3"});
+    for (int row = 0; row < 3; ++row)
+        window.InputComponentList->item(row)->setSelected(true);
+    for (int i = 0; i < 6; ++i)
+        window.OutputComponentList->addItem(QStringLiteral("Z "));
+    window.AddCodeBtn->click();  // 7 + 3
+    EXPECT_EQ(window.OutputComponentList->count(), 10);
+    EXPECT_EQ(window.OutputComponentList->item(9)->text(), QStringLiteral("A3"));
+    EXPECT_FALSE(window.AddCodeBtn->isEnabled());
+    EXPECT_FALSE(window.DefineCodeBtn->isEnabled());
+
+    window.OutputComponentList->item(0)->setSelected(true);
+    window.RemoveCodeBtn->click();
+    EXPECT_EQ(window.OutputComponentList->count(), 9);
+    EXPECT_TRUE(window.AddCodeBtn->isEnabled());
+    EXPECT_TRUE(window.DefineCodeBtn->isEnabled());
+}
+
+TEST(TFBMainSettings, SmallHandlersOfThePages)
+{
+    ScopedRecordingMessageService messages;
+    TFBMain window;
+    window.SFormatP1->click();
+    EXPECT_TRUE(window.mainParms.P1_Source);
+    EXPECT_FALSE(window.SFormatSPS->isChecked());
+    EXPECT_TRUE(window.SPSParsePanel->isHidden());
+    EXPECT_FALSE(window.P1IDPanel->isHidden());
+    window.SFormatSPS->click();
+    EXPECT_FALSE(window.mainParms.P1_Source);
+    EXPECT_TRUE(window.P1IDPanel->isHidden());
+
+    window.SLineParse->setChecked(false);
+    window.SLineParse->click();
+    EXPECT_FALSE(window.SLineCol->isHidden());
+    window.SLineParse->click();
+    EXPECT_TRUE(window.SLineLen->isHidden());
+
+    window.OutputReceivers->setCurrentIndex(2);
+    window.InterpolationChange();
+    EXPECT_TRUE(window.Interpolation->isHidden());
+    window.OutputReceivers->setCurrentIndex(0);
+    window.Interpolation->setCurrentIndex(0);
+    window.InterpolationChange();
+    EXPECT_FALSE(window.Interpolation->isHidden());
+    EXPECT_TRUE(window.InterpolateDistance->isHidden());
+    window.Interpolation->setCurrentIndex(1);
+    window.InterpolationChange();
+    EXPECT_FALSE(window.InterpolateDistance->isHidden());
+
+    window.modified = false;
+    window.TransponderMatchingOption->setCurrentIndex(1);
+    EXPECT_TRUE(window.TransponderMatchingOption->toolTip().startsWith("Match transponders to receivers using ID number"));
+    window.SourceMatchingTime->setChecked(true);
+    window.SourceMatchingID->setChecked(false);
+    window.SourceMatchingTime->click();  // would leave neither
+    EXPECT_TRUE(window.SourceMatchingID->isChecked());
+    EXPECT_FALSE(window.modified);
+
+    window.StartYear->setText(QStringLiteral("1929"));
+    window.StartYearChange();
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_NE(messages.Texts()[0].find("1930"), std::string::npos);
+    window.mainParms.Start_Year = 0;
+    for (const char* typed : {"2", "20", "202", "2024"}) {
+        window.StartYear->setText(QLatin1String(typed));
+        window.StartYearChange();
+    }
+    EXPECT_EQ(window.mainParms.Start_Year, 2024);
+    EXPECT_EQ(messages.Texts().size(), 1u);
+}
