@@ -235,6 +235,17 @@ public:
     // The start year applied from its field once it holds a whole year.
     void StartYearChange();
 
+    // ---- What the import asks of the window (Fbmainimport.cpp). Imports run on the
+    // window thread, so these repaint at once and never spin an event loop.
+    std::string GetStatusText();
+    void SetStatusText(const std::string& text);
+    std::int32_t AskSpsFormatRevision(const std::string& path);
+    bool ReportProgress(std::int64_t done, std::int64_t total);
+    bool IsClosing() { return closing; }
+    void SetImportBusy(bool busy);
+    void ShowLogWindow(const std::string& caption, const std::vector<std::string>& lines);
+    QPointer<TLogView> importLogView;
+
     // The control of a name under this window (nullptr when none).
     QWidget* Control(const std::string& name) const;
 
