@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -69,9 +70,17 @@ TEST_F(RmdFormTest, ListsEveryMovementShowsTheFirstPlotAndSplitsTheCheckedOnes)
     EXPECT_EQ(host.plots.back().markers[0].X, 2.0);
     EXPECT_EQ(host.OpenPlots(), 1);
     form->List->setCurrentItem(form->List->topLevelItem(2));
-    form->RMDResults->trigger();
+    QKeyEvent down(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->List, &down);
+    EXPECT_EQ(host.plots.size(), 4u);  // opening, ShowAll, the click, the key
     EXPECT_EQ(host.plots.back().receiver, 1);
     EXPECT_EQ(host.plots.back().markers[0].X, -1.0);
+    form->RMDResults->trigger();
+    EXPECT_EQ(host.plots.size(), 5u);
+    QKeyEvent controlA(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::sendEvent(form->List, &controlA);
+    EXPECT_EQ(form->List->selectedItems().size(), 4);
+    form->List->setCurrentItem(form->List->topLevelItem(2));
 
     // Checked rows of two receivers and the "None" row, which is left out.
     form->SetRowChecked(0, true);
