@@ -500,3 +500,80 @@ TEST_F(DBManagerTest, ComputedRecordsOfKnownReceiversOnly)
 }
 
 }  // namespace
+
+TEST_F(DBManagerTest, RunWritesResultsIntoTheRowsItReadAndRefusesRowsThatChanged)
+{
+    DBManager m(parms);
+    receiver_struct stored = MakeReceiver(10, 5, 1, 3);
+    ASSERT_TRUE(m.WriteReceiverFull(stored));
+    receiver_struct other = MakeReceiver(10, 6, 1, 2);
+    ASSERT_TRUE(m.WriteReceiverFull(other));
+
+    receiver_struct run = stored;
+    run.fbs.clear();
+    ASSERT_TRUE(m.ReadRunObservations(run));
+    ASSERT_EQ(run.fbs.size(), 3u);
+    std::vector<std::int32_t> ids;
+    for (FB_struct& fb : run.fbs) {
+        EXPECT_GT(fb.id, 0);
+        EXPECT_EQ(fb.name, "S" + std::to_string(fb.day));  // the adjustment's debug lines name them
+        ids.push_back(fb.id);
+        fb.status = 4;
+        fb.resid = 0.125;
+    }
+    run.compute.E = 1.5;
+    ASSERT_TRUE(m.WriteReceiverResults(run));
+
+    // Updated in place: same ids, the results stored, what the run did not read kept.
+    receiver_struct back = stored;
+    back.fbs.clear();
+    ASSERT_TRUE(m.ReadReceiver(back, true, false));
+    ASSERT_EQ(back.fbs.size(), 3u);
+    for (std::size_t i = 0; i < back.fbs.size(); ++i) {
+        EXPECT_EQ(back.fbs[i].id, ids[i]);
+        EXPECT_EQ(back.fbs[i].status, 4);
+        EXPECT_EQ(back.fbs[i].resid, 0.125);
+        EXPECT_EQ(back.fbs[i].observed, stored.fbs[i].observed);
+    }
+    EXPECT_EQ(back.compute.E, 1.5);
+    EXPECT_EQ(Count(m, "fb"), 5);
+
+    // A row gone since the read: nothing of the receiver is written.
+    m.GetDatabase()->GetConnection()->Execute("delete from fb where id = " + std::to_string(ids[2]));
+    run.compute.E = 2.5;
+    EXPECT_FALSE(m.WriteReceiverResults(run));
+    EXPECT_TRUE(m.HasErrors());
+    ASSERT_TRUE(m.ReadReceiver(back, false, false));
+    EXPECT_EQ(back.compute.E, 1.5);
+
+    // Observations never stored are written whole.
+    receiver_struct fresh = MakeReceiver(10, 7, 1, 2);
+    ASSERT_TRUE(m.WriteReceiver(fresh, false, false));
+    ASSERT_TRUE(m.WriteReceiverResults(fresh));
+    EXPECT_EQ(Count(m, "fb"), 6);
+}
+
+TEST_F(DBManagerTest, AFileGivesRowsToSeveralReceiversAndTakesOnlyItsOwnBack)
+{
+    DBManager m(parms);
+    std::vector<file_attributes_struct> files = {MakeFile("/in/rx.sps", 1), MakeFile("/in/obs 'one'.txt"),
+                                                 MakeFile("/in/two.txt")};
+    ASSERT_TRUE(m.WriteFileAttributes(files));
+    const std::int32_t second = files[2].id;
+    receiver_struct r = MakeReceiver(10, 5, 1, 2);
+    ASSERT_TRUE(m.WriteReceiver(r, false, false));
+    FB_struct position = MakeFB(second, 0, 0.0, 0.0);
+    position.type = 'E';
+    r.fbs.push_back(position);
+    ASSERT_TRUE(m.AddFBs(r));
+    r.fbs = {MakeFB(second, 210, 0.5, 7.0)};
+    ASSERT_TRUE(m.AddFBs(r));
+    EXPECT_EQ(Count(m, "fb"), 4);
+    EXPECT_TRUE(m.HasObservationsOfType('E', r.id));
+    EXPECT_FALSE(m.HasObservationsOfType('L'));
+
+    // The second file read again: its observations go, its position observation stays.
+    ASSERT_TRUE(m.DeleteFileObservations(second));
+    EXPECT_EQ(Count(m, "fb"), 3);
+    EXPECT_TRUE(m.HasObservationsOfType('E', r.id));
+}
