@@ -35,6 +35,8 @@ class QWidget;
 class TLogView;
 class TNetworkPlot;
 class TPickPlot;
+class TMultiplot;
+struct PlotMarker;
 
 namespace App {
 class Settings;
@@ -285,6 +287,21 @@ public:
     void OnlineServicesSelected() override {}
     void AboutSelected() override { ShowAbout(); }
     void CheckForUpdatesSelected() override;
+
+    // --- Plot windows (Fbmainplots.cpp) ---
+public:
+    // The movement plot of the receiver at the position, from the observations the caller
+    // read and its movement-detection results, owned by `owner`; `shown` (may be null) is
+    // the caller's plot-open flag. nullptr, after a message, for fewer than three rows.
+    TMultiplot* ShowReceiverMovementPlot(QWidget* owner, int receiver, const std::vector<FB_struct>& observations,
+                                         const RMD_results_struct& rmd, std::vector<PlotMarker> markers,
+                                         std::shared_ptr<bool> shown);
+    TMultiplot* ShowReceiverMovementPlotAt(QWidget* owner, int receiver, const std::vector<FB_struct>& observations,
+                                           const RMD_results_struct& rmd, const PlotMarker& marker,
+                                           std::shared_ptr<bool> shown);
+    // The receiver's RMD report, editable, in the plot's auxiliary panel.
+    void ShowRmdReport(int receiver, const std::vector<FB_struct>& observations, const RMD_results_struct& rmd,
+                       TMultiplot& plot);
 
 protected:
     void showEvent(QShowEvent* event) override;
