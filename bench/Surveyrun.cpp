@@ -96,30 +96,6 @@ private:
     std::string status_;
 };
 
-// The file pages as the main window fills them from the project file.
-import_pages_struct PagesOf(const tessor_parms_struct& p)
-{
-    import_pages_struct pages;
-    pages.SFolder = p.Src_Folder;
-    pages.SDstList = p.Src_Files;
-    pages.SFormatSPS = !p.P1_Source;
-    pages.SLineParse = p.Sline_Parse;
-    pages.SLineCol = p.Sline_Col;
-    pages.SLineLen = p.Sline_Len;
-    pages.RFolder = p.Rx_Folder;
-    pages.RDstList = p.Rx_Files;
-    pages.RLineParse = p.Rline_Parse;
-    pages.RLineCol = p.Rline_Col;
-    pages.RLineLen = p.Rline_Len;
-    pages.XFolder = p.Fb_Folder;
-    for (std::size_t k = 0; k < p.Fb_Files.size(); ++k)
-        pages.XDstList.push_back({p.Fb_Files[k], k < p.Fb_Indexes.size() ? p.Fb_Indexes[k] + 1 : 0});
-    pages.SourceMatchingTime = p.Source_Matching != 1;
-    pages.SourceMatchingID = p.Source_Matching != 0;
-    pages.TransponderMatchingOption = p.Transponder_Matching;
-    return pages;
-}
-
 // The run's database side, timed.
 class TimedRunObserver : public RunDatabaseObserver {
 public:
@@ -425,24 +401,8 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
 
     // SPS output from the settings of the project.
     start = Clock::now();
-    SpsOutputSettings settings;
-    settings.outputFolder = mainParms.Output_Folder;
-    settings.suffix = mainParms.Suffix;
-    settings.revision = SpsRevision2;
-    settings.outputMode = mainParms.Output_Receivers;
-    settings.interpolation = mainParms.Interpolation;
-    settings.modelSize = mainParms.Interp_Model;
-    settings.polynomialOrder = mainParms.Interp_Poly_Order;
-    settings.maxInterpolationDistance = mainParms.Interpolate_Distance;
-    settings.maxExtrapolationDistance = mainParms.Extrapolate_Distance;
-    settings.instrumentCodes = mainParms.Instr_Codes;
-    settings.indexOverride = mainParms.Override_Index ? mainParms.Index_Override : std::string();
-    settings.centimetres = options.centimetres || mainParms.Use_CM_Precision;
-    settings.useTimeOfFirstShot = mainParms.Use_Time_Of_First_Shot;
-    settings.hasReceiverPositions = mainParms.has_receiver_positions;
-    settings.pingerDepth = mainParms.Pinger_Depth;
-    settings.usedReceiverFiles = mainParms.Rx_Files;
-    settings.receiverFolder = mainParms.Rx_Folder;
+    SpsOutputSettings settings = SpsOutputSettingsOf(mainParms, SpsRevision2);
+    settings.centimetres = settings.centimetres || options.centimetres;
     std::vector<line_struct> preplotLines, receiverLines;
     const SpsOutputResult output =
         OutputSpsReceiverFiles(settings, receivers, lists.Preplot, preplotLines, receiverLines);

@@ -10,12 +10,6 @@
 #include "framework/utils/Pathutils.h"
 #include "model/Recordtexts.h"
 
-namespace {
-
-constexpr std::int32_t RmdFail = 2;
-
-}  // namespace
-
 TCompute::TCompute(ComputeObserver& observer, tessor_parms_struct& mainParms,
                    tessor_parms_struct& rmdParms, std::vector<source_struct>& sources,
                    std::vector<receiver_struct>& receivers, int& currentRow, bool stepMode,

@@ -23,16 +23,6 @@ enum FailReason : int {
     FailDoF = 8,
 };
 
-// Receiver and observation status codes the adjustment sets.
-inline constexpr std::int32_t ReceiverNotComputed = 0;
-inline constexpr std::int32_t ReceiverFailed = 1;
-inline constexpr std::int32_t ReceiverSolved = 3;
-inline constexpr std::int32_t ObsIndexGated = 1;
-inline constexpr std::int32_t ObsReject = 2;
-inline constexpr std::int32_t ObsGood = 3;
-inline constexpr std::int32_t ObsAutoRej = 4;
-inline constexpr std::int32_t ObsAutoWt = 5;
-
 // A dense row-major matrix; rows are contiguous so a row is one pointer.
 class EngineMatrix {
 public:

@@ -54,7 +54,7 @@ bool ReadStored(const receiver_struct& receiver, bool withRmd, DBManager& db, re
 void MarkForSolving(receiver_struct& receiver, std::int32_t index)
 {
     receiver.sps_index = index;
-    receiver.status = 0;
+    receiver.status = ReceiverNotComputed;
     receiver.compute.solve = true;
     receiver.saved = false;
     ReceiverLabel(receiver, "");
@@ -80,7 +80,7 @@ bool SplitStep(std::vector<receiver_struct>& work, std::int32_t row, std::int32_
 
     old.failflags = FailReasonSet();
     old.rmd_status = -1;
-    old.status = 0;
+    old.status = ReceiverNotComputed;
     old.rmd_count = 0;
     old.tla_count = 0;
     ClearRmdResults(old.rmd);

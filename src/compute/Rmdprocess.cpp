@@ -7,14 +7,6 @@
 #include "compute/Computeengine.h"
 #include "model/Recordtexts.h"
 
-namespace {
-
-constexpr std::int32_t RmdOk = 0;
-constexpr std::int32_t RmdIncomplete = 1;
-constexpr std::int32_t RmdFail = 2;
-constexpr std::int32_t RmdWinsize = 3;
-
-}  // namespace
 
 RMDProcess::RMDProcess(ComputeEngine& engine, RmdRunControl& control, receiver_struct& receiver,
                        RMD_results_struct& results, const rmd_parms_struct& settings)

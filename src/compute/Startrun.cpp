@@ -9,12 +9,6 @@
 #include "import/Importdriver.h"
 #include "import/Inputfiles.h"
 
-namespace {
-
-constexpr std::int32_t RmdStatusFail = 2;
-
-}  // namespace
-
 bool ImportChangedInputs(ImportContext& import)
 {
     // Whether anything changed decides nothing here: the driver reads only what did.
@@ -132,7 +126,7 @@ void RunDatabaseObserver::CheckRmdStatus(int row)
 {
     if (row < 0 || row >= static_cast<int>(state_.receivers.size()))
         return;
-    if (state_.receivers[static_cast<std::size_t>(row)].rmd.status == RmdStatusFail)
+    if (state_.receivers[static_cast<std::size_t>(row)].rmd.status == RmdFail)
         App::ShowInformationMessage(RmdFailedMessage, App::MB_OK);
 }
 

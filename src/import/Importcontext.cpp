@@ -1,5 +1,6 @@
 #include "import/Importcontext.h"
 
+#include "import/Inputfiles.h"
 #include "model/Spsutils.h"
 
 ReadProgress ImportContext::Progress() const
@@ -16,9 +17,32 @@ void ImportContext::SaveRevisions(const SpsRevisionMap& revisions) const
         Settings->SetFormatList(revisions);
 }
 
+import_pages_struct PagesOf(const tessor_parms_struct& p)
+{
+    import_pages_struct pages;
+    pages.SFolder = p.Src_Folder;
+    pages.SDstList = p.Src_Files;
+    pages.SFormatSPS = !p.P1_Source;
+    pages.SLineParse = p.Sline_Parse;
+    pages.SLineCol = p.Sline_Col;
+    pages.SLineLen = p.Sline_Len;
+    pages.RFolder = p.Rx_Folder;
+    pages.RDstList = p.Rx_Files;
+    pages.RLineParse = p.Rline_Parse;
+    pages.RLineCol = p.Rline_Col;
+    pages.RLineLen = p.Rline_Len;
+    pages.XFolder = p.Fb_Folder;
+    for (std::size_t k = 0; k < p.Fb_Files.size(); ++k)
+        pages.XDstList.push_back({p.Fb_Files[k], k < p.Fb_Indexes.size() ? p.Fb_Indexes[k] + 1 : 0});
+    pages.SourceMatchingTime = p.Source_Matching != 1;
+    pages.SourceMatchingID = p.Source_Matching != 0;
+    pages.TransponderMatchingOption = p.Transponder_Matching;
+    return pages;
+}
+
 bool IsQualifyingFile(const file_attributes_struct& file, std::int32_t type, bool force)
 {
-    return file.type == type && (force || file.status == 1 || file.status == 2);
+    return file.type == type && (force || file.status == FileStatusChanged || file.status == FileStatusNew);
 }
 
 std::vector<file_attributes_struct*> QualifyingFiles(std::vector<file_attributes_struct>& files, std::int32_t type,

@@ -91,6 +91,9 @@ struct import_pages_struct {
     std::int32_t TransponderMatchingOption = 0;  // 0 "Offset", 1 "ID Number"
 };
 
+// The file pages as the main window fills them from the project file's parameters.
+import_pages_struct PagesOf(const tessor_parms_struct& parms);
+
 // The remembered SPS revision per file path, kept in the application settings file.
 using SpsRevisionMap = App::FormatList;
 

@@ -101,7 +101,7 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
                 fb->Tnum = receiverKey.num;
                 fb->Tindex = receiverKey.sps_index;
                 fb->file_id = file.id;
-                fb->status = 0;
+                fb->status = ObsNotUsed;
                 fb->format_idx = file.fb_format_idx;
                 ++transponder.compute.num_obs;
                 if (fb->type == 'B')

@@ -1,6 +1,7 @@
 #include "import/Readfbfiles.h"
 
 #include "framework/utils/Pathutils.h"
+#include "import/Inputfiles.h"
 #include "import/Multiobsfile.h"
 #include "import/Singleobsfile.h"
 
@@ -27,7 +28,7 @@ bool ReadFbFiles(fb_read_context_struct& context)
                 ok = ReadMultiObservationFile(context, file, format);
         }
         if (!ok) result = false;
-        if (result) context.files[i].status = 4;
+        if (result) context.files[i].status = FileStatusUnchanged;
         if (context.fileRead) context.fileRead(i);
     }
     return result;

@@ -178,7 +178,7 @@ bool ReadSingleObservationLine(fb_read_context_struct& context, const fb_field_l
         else
             fb.s_id_name = Utils::FormatFixedDot(counter, 2);
         BuildObservationName(fb);
-        fb.status = 6;
+        fb.status = ObsDefault;
         fb.format_idx = formatIndex;
     }
     NoteObservationKind(parms, observations.front().type);

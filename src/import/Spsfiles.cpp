@@ -440,7 +440,7 @@ receiver_struct ZeroedReceiver()
     r.linenum = 0.0;
     r.num = 0.0;
     r.offset = 0.0;
-    r.rmd_status = 0;
+    r.rmd_status = RmdOk;
     r.sps_attributes.id = 0;
     r.sps_attributes.receiver_id = 0;
     r.compute.id = 0;
@@ -452,7 +452,7 @@ receiver_struct ZeroedReceiver()
     r.rmd.version = 0;
     r.rmd.win_len = 0;
     r.rmd.win_inc = 0;
-    r.rmd.status = 0;
+    r.rmd.status = RmdOk;
     return r;
 }
 
@@ -491,7 +491,7 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
             report.BeginRecord(cursor.LineNumber());
             receiver_struct r = ZeroedReceiver();
             r.file_id = fileId;
-            r.status = 3;
+            r.status = ReceiverSolved;
             r.solved = false;
             r.last_ndx = 1;
             r.offset = NullDoubleValue;

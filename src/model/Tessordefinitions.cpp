@@ -106,7 +106,7 @@ void ClearReceiverObservations(receiver_struct& receiver)
 
 void ClearRmdResults(RMD_results_struct& rmd)
 {
-    rmd.status = 0;
+    rmd.status = RmdOk;
     rmd.data.clear();
     rmd.fb_idx.clear();
 }
@@ -140,7 +140,7 @@ bool IsPickObservation(const FB_struct& fb) { return fb.type == 'T' && !fb.is_sl
 
 bool IsObservationInUse(const FB_struct& fb)
 {
-    return fb.status == 3 || fb.status == 5 || fb.status == 6;
+    return fb.status == ObsGood || fb.status == ObsAutoWt || fb.status == ObsDefault;
 }
 
 void SetSlopeRangeFlag(FB_struct& fb, bool isSlopeRange)

@@ -170,6 +170,27 @@ struct tessor_parms_struct {
     std::int32_t Rej_Parm_Set = 0;
 };
 
+// Status codes as stored.
+// Receiver status.
+inline constexpr std::int32_t ReceiverNotComputed = 0;
+inline constexpr std::int32_t ReceiverFailed = 1;
+inline constexpr std::int32_t ReceiverSolved = 3;
+inline constexpr std::int32_t ReceiverNotInterpolated = 4;
+inline constexpr std::int32_t ReceiverInterpolated = 5;
+// Observation status; an observation read and not yet adjusted has the default.
+inline constexpr std::int32_t ObsNotUsed = 0;
+inline constexpr std::int32_t ObsIndexGated = 1;
+inline constexpr std::int32_t ObsReject = 2;
+inline constexpr std::int32_t ObsGood = 3;
+inline constexpr std::int32_t ObsAutoRej = 4;
+inline constexpr std::int32_t ObsAutoWt = 5;
+inline constexpr std::int32_t ObsDefault = 6;
+// Movement-detection status of a receiver.
+inline constexpr std::int32_t RmdOk = 0;
+inline constexpr std::int32_t RmdIncomplete = 1;
+inline constexpr std::int32_t RmdFail = 2;
+inline constexpr std::int32_t RmdWinsize = 3;
+
 // Normal quantiles of the confidence levels 85, 90, 95, 98, 99, 99.5, 99.9 % and of the
 // power levels 1, 5, 10, 15, 20 %, by the positions stored in Confidence and Power.
 inline constexpr std::array<double, 7> ConfidenceQuantiles{1.44, 1.645, 1.96, 2.327,
@@ -307,7 +328,7 @@ struct FB_struct {
     double depth = 0.0;
     double SD = 0.0;
     bool wasused = false;
-    std::int32_t status = 6;
+    std::int32_t status = ObsDefault;
     bool active = false;
     double comp = 0.0;
     double resid = 0.0;

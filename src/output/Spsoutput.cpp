@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int NotInterpolatedStatus = 4;
-constexpr int InterpolatedStatus = 5;
 constexpr std::size_t HeaderWidth = 80;
 constexpr const char* LineEnd = "\r\n";
 
@@ -118,7 +116,7 @@ LineOutputResolution ResolveReceiverOutputPositions(
 
     for (int pos = first; pos <= last; ++pos) {
         receiver_struct& r = preplotReceivers[static_cast<std::size_t>(pos)];
-        r.status = NotInterpolatedStatus;
+        r.status = ReceiverNotInterpolated;
         r.can_output = false;
         r.compute.Ef = r.compute.E0;
         r.compute.Nf = r.compute.N0;
@@ -159,7 +157,7 @@ LineOutputResolution ResolveReceiverOutputPositions(
         if (positionOk) {
             r.compute.Ef = r.compute.E;
             r.compute.Nf = r.compute.N;
-            r.status = InterpolatedStatus;
+            r.status = ReceiverInterpolated;
             r.can_output = true;
             ++result.interpolatedCount;
         } else {

@@ -162,6 +162,29 @@ std::string SpsOutputFileName(const std::string& folder, double line, const std:
     return Utils::JoinPath(folder, name);
 }
 
+SpsOutputSettings SpsOutputSettingsOf(const tessor_parms_struct& parms, int revision)
+{
+    SpsOutputSettings settings;
+    settings.outputFolder = parms.Output_Folder;
+    settings.suffix = parms.Suffix;
+    settings.revision = revision;
+    settings.outputMode = parms.Output_Receivers;
+    settings.interpolation = parms.Interpolation;
+    settings.modelSize = parms.Interp_Model;
+    settings.polynomialOrder = parms.Interp_Poly_Order;
+    settings.maxInterpolationDistance = parms.Interpolate_Distance;
+    settings.maxExtrapolationDistance = parms.Extrapolate_Distance;
+    settings.instrumentCodes = parms.Instr_Codes;
+    settings.indexOverride = parms.Override_Index ? parms.Index_Override : std::string();
+    settings.centimetres = parms.Use_CM_Precision;
+    settings.useTimeOfFirstShot = parms.Use_Time_Of_First_Shot;
+    settings.hasReceiverPositions = parms.has_receiver_positions;
+    settings.pingerDepth = parms.Pinger_Depth;
+    settings.usedReceiverFiles = parms.Rx_Files;
+    settings.receiverFolder = parms.Rx_Folder;
+    return settings;
+}
+
 SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
                                        std::vector<receiver_struct>& receivers,
                                        std::vector<receiver_struct>& preplotReceivers,

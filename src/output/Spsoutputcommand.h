@@ -73,6 +73,10 @@ char SpsIndexOverrideChar(const std::string& text);
 std::string SpsOutputFileName(const std::string& folder, double line, const std::string& suffix,
                               bool transponders);
 
+// The settings as the output panel holds them after the project file was loaded: its
+// values from the main parameter set, for files of the given SPS revision.
+SpsOutputSettings SpsOutputSettingsOf(const tessor_parms_struct& parms, int revision);
+
 // Runs the command. preplotReceivers, preplotLines and receiverLines are the window's and
 // are changed as the output leaves them (the preplot may become a copy of receivers, the
 // line indexes are rebuilt, each preplot receiver keeps its resolved output position);

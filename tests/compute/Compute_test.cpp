@@ -243,7 +243,7 @@ struct Project {
             fb.observed = (obsType == 'L' ? std::hypot(horizontal, ReceiverDepth) : horizontal) +
                           0.01 * ((k * 7) % 5 - 2);
             fb.s_idx = static_cast<int>(sources.size()) - 1;
-            fb.status = 3;
+            fb.status = ObsGood;
             fb.day = 100;
             fb.time = 3600.0 + 10.0 * k;
             fb.name = "H" + std::to_string(row) + "-" + std::to_string(k);
@@ -354,7 +354,7 @@ TEST(TCompute, WalksTheReceiversToSolveAndReportsEachStepOnTheWindowThread)
     EXPECT_FALSE(p.receivers[3].fbs.empty());
     EXPECT_TRUE(p.receivers[3].compute.active);
     EXPECT_FALSE(solved.compute.active);
-    EXPECT_EQ(p.receivers[1].status, 0);
+    EXPECT_EQ(p.receivers[1].status, ReceiverNotComputed);
 
     const receiver_struct& tooFew = p.receivers[2];
     EXPECT_EQ(tooFew.status, ReceiverFailed);
@@ -495,7 +495,7 @@ TEST(TCompute, NoToContinueAdjustmentStopsTheRunAfterTheReceiverIsWritten)
         for (int k = 0; k < 2; ++k) {
             FB_struct fb;
             fb.type = 'E';
-            fb.status = 3;
+            fb.status = ObsGood;
             p.observer.stored[static_cast<std::size_t>(singular)].push_back(fb);
         }
         p.AddReceiver(12);
@@ -615,14 +615,14 @@ TEST(TCompute, MovementDetectionWithoutBatchModeHandlesOneReceiverInItsOrder)
     EXPECT_EQ(rx.rmd.data[3].lo_min, 15);
     EXPECT_EQ(rx.rmd.data[3].hi_max, 24);
     EXPECT_EQ(rx.rmd.data[1].lo_max_fb_idx, 9);
-    EXPECT_EQ(rx.rmd.status, 0);
-    EXPECT_EQ(rx.rmd_status, 0);
+    EXPECT_EQ(rx.rmd.status, RmdOk);
+    EXPECT_EQ(rx.rmd_status, RmdOk);
     EXPECT_EQ(rx.rmd_count, 0);
     EXPECT_EQ(rx.rmd.win_len, 5);
     EXPECT_EQ(rx.status, ReceiverSolved);
     // Every observation is used again for the receiver's own adjustment.
     EXPECT_EQ(rx.compute.deg_freedom, 28);
-    EXPECT_EQ(p.receivers[1].status, 0);
+    EXPECT_EQ(p.receivers[1].status, ReceiverNotComputed);
     ASSERT_EQ(p.observer.written.size(), 1u);
     EXPECT_EQ(p.observer.written[0].rmd.data.size(), 4u);
 }
@@ -680,7 +680,7 @@ TEST_F(WindowStepping, WaitsAtEachWindowStepsBackAndStopsWithoutDeadlock)
     EXPECT_EQ(p.receivers[0].rmd.data[0].lo_min, 0);
     EXPECT_EQ(p.receivers[0].rmd.data[1].lo_min, 0);
     EXPECT_EQ(p.receivers[0].rmd.data[2].lo_min, 1);
-    EXPECT_EQ(p.receivers[0].rmd_status, 0);
+    EXPECT_EQ(p.receivers[0].rmd_status, RmdOk);
 }
 
 TEST_F(WindowStepping, ResumeRunsTheRestWithoutWaiting)
@@ -689,7 +689,7 @@ TEST_F(WindowStepping, ResumeRunsTheRestWithoutWaiting)
     Press(RunControlRun);
     ASSERT_TRUE(run->PumpUntilEnded());
     EXPECT_EQ(p.receivers[0].rmd.data.size(), 24u);  // hi_max 15 .. 38
-    EXPECT_EQ(p.receivers[0].rmd_status, 0);
+    EXPECT_EQ(p.receivers[0].rmd_status, RmdOk);
 }
 
 // The receiver moves 5 m after half of its observations.
@@ -721,7 +721,7 @@ TEST_P(MovementTest, FindsAMoveNearWhereItHappenedAndNothingElse)
     EXPECT_TRUE(p.receivers[0].rmd.data.empty());
     const int length = p.rmdParms.Rmd_Parms.RMD_Win_Len;
     ASSERT_EQ(moving.rmd.data.size(), 100u);  // hi_max from 19 to 118
-    EXPECT_EQ(moving.rmd_status, 0);
+    EXPECT_EQ(moving.rmd_status, RmdOk);
     ASSERT_EQ(moving.rmd_count, 1);
     ASSERT_EQ(moving.rmd.fb_idx.size(), 1u);
     const RMD_fb_idx_struct& movement = moving.rmd.fb_idx[0];
@@ -738,7 +738,7 @@ TEST_P(MovementTest, FindsAMoveNearWhereItHappenedAndNothingElse)
     EXPECT_NEAR(split.dE, c.moveE, 0.1);
 
     const receiver_struct& still = p.observer.written[1];
-    EXPECT_EQ(still.rmd_status, 0);
+    EXPECT_EQ(still.rmd_status, RmdOk);
     EXPECT_EQ(still.rmd_count, 0);
     EXPECT_TRUE(still.rmd.fb_idx.empty());
     EXPECT_EQ(still.rmd.data.size(), 100u);
@@ -803,7 +803,7 @@ TEST_F(DepthWindows, EveryWindowConvergesQuicklyAndNoMovementIsFound)
     EXPECT_TRUE(rx.depth_computed);
     EXPECT_EQ(rx.rmd.data.size(), 6u);
     EXPECT_EQ(rx.rmd.max_consecutive_failures, 0);
-    EXPECT_EQ(rx.rmd_status, 0);
+    EXPECT_EQ(rx.rmd_status, RmdOk);
     EXPECT_EQ(rx.rmd_count, 0);
     for (const RMD_data_struct& row : rx.rmd.data)
         EXPECT_LT(row.dR, 0.1);
@@ -841,8 +841,8 @@ TEST_F(DepthWindows, AFailedWindowLeavesNoFailureReasonToTheNext)
     ASSERT_EQ(rx.rmd.data.size(), 4u);
     EXPECT_EQ(rx.rmd.data[0].lo_min, 20);
     EXPECT_EQ(rx.rmd.max_consecutive_failures, 2);
-    EXPECT_EQ(rx.rmd.status, 0);
-    EXPECT_EQ(rx.rmd_status, 0);
+    EXPECT_EQ(rx.rmd.status, RmdOk);
+    EXPECT_EQ(rx.rmd_status, RmdOk);
     EXPECT_EQ(rx.rmd_count, 0);
     EXPECT_EQ(rx.status, ReceiverSolved);
     EXPECT_TRUE(rx.failflags.Empty());
@@ -874,7 +874,7 @@ TEST_P(RmdSettingsTest, GivesTheStatusAndNeverLoops)
     compute->Execute();
     const receiver_struct& rx = p.receivers[0];
     EXPECT_EQ(rx.rmd.status, c.status);
-    EXPECT_EQ(rx.rmd_status, c.winLen < 0 ? 2 : c.status);
+    EXPECT_EQ(rx.rmd_status, c.winLen < 0 ? RmdFail : c.status);
     if (c.winLen >= 0)
         EXPECT_EQ(rx.rmd.win_len, c.winLen);
     else
@@ -953,7 +953,7 @@ TEST(RMDProcess, MiddlePivotTakesTheEligibleObservationJustPastTheMiddle)
     std::vector<FB_struct> fbs(12);
     for (FB_struct& fb : fbs) {
         fb.type = 'H';
-        fb.status = 3;
+        fb.status = ObsGood;
     }
     fbs[2].type = 'E';
     fbs[3].status = ObsIndexGated;

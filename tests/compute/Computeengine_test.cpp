@@ -76,7 +76,7 @@ struct Scene {
         fb.type = type;
         fb.observed = observed;
         fb.s_idx = source;
-        fb.status = 3;
+        fb.status = ObsGood;
         fb.day = 100;
         fb.time = 3600.0 + static_cast<double>(rx.fbs.size());
         fb.name = std::string(1, type) + std::to_string(rx.fbs.size());

@@ -9,7 +9,7 @@
 
 namespace {
 
-receiver_struct Station(double line, double point, double offset, int status = 3,
+receiver_struct Station(double line, double point, double offset, int status = ReceiverSolved,
                         bool solved = true, double e = 0.0, double n = 0.0, double z = 0.0,
                         bool depth = false)
 {
@@ -44,8 +44,8 @@ std::vector<receiver_struct> LineOf(const std::vector<double>& offsets,
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         const double x = offsets[i];
         const int status = i < statuses.size() ? statuses[i] : 3;
-        v.push_back(Station(1001, 100 + static_cast<double>(i), x, status, status == 3,
-                            1000 + 2 * x, 5000 - x, 40 + x / 10, status == 3));
+        v.push_back(Station(1001, 100 + static_cast<double>(i), x, status, status == ReceiverSolved,
+                            1000 + 2 * x, 5000 - x, 40 + x / 10, status == ReceiverSolved));
     }
     return v;
 }

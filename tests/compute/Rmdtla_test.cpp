@@ -15,7 +15,7 @@ std::vector<FB_struct> GoodObservations(int n)
     for (int i = 0; i < n; ++i) {
         fbs[static_cast<size_t>(i)].idx = i;
         fbs[static_cast<size_t>(i)].type = 'T';
-        fbs[static_cast<size_t>(i)].status = 3;
+        fbs[static_cast<size_t>(i)].status = ObsGood;
         fbs[static_cast<size_t>(i)].day = 200;
         fbs[static_cast<size_t>(i)].time = 60.0 * i;
     }

@@ -20,7 +20,7 @@ receiver_struct Preplot(double line, double point, double e, double n,
     r.num = point;
     r.sps_index = 1;
     r.offset = offset;
-    r.status = 3;
+    r.status = ReceiverSolved;
     r.solved = false;
     r.code = "N1";
     r.compute.E0 = r.compute.E = e;
@@ -254,7 +254,7 @@ TEST(MatchTranspondersToPreplot, TransponderNotSelectedKeepsItsSolvedRecord)
     TestSupport::ScopedRecordingMessageService messages;
     Project p = LineWithKink(false);
     receiver_struct solved = Transponder(1001, 101, 1);
-    solved.status = 3;
+    solved.status = ReceiverSolved;
     solved.compute.E0 = 1009.0;
     solved.compute.E = 1012.5;
     solved.compute.solve = true;

@@ -65,7 +65,7 @@ protected:
         r.sps_index = index;
         r.label = "T" + std::to_string(static_cast<int>(point));
         r.code = "N1";
-        r.status = 2;
+        r.status = 2;  // any value round-trips
         r.solved = true;
         r.failflags.Include(1).Include(4);
         r.sps_attributes.water_depth = 120.5;
@@ -79,7 +79,7 @@ protected:
             r.fbs.push_back(MakeFB(obsFile.id, 200 + i, 0.25, 1000.0 + i));
         r.rmd_count = 2;
         r.rmd.threshold = 3.5;
-        r.rmd.status = 1;
+        r.rmd.status = RmdIncomplete;
         r.rmd.data.resize(2);
         r.rmd.data[0].dE = 0.4;
         r.rmd.data[1].dof2 = 17;

@@ -219,7 +219,7 @@ protected:
         r.offset = -12.5;
         r.can_output = true;
         r.model_use = true;
-        r.status = 3;
+        r.status = ReceiverSolved;
         r.solved = true;
         r.depth_computed = true;
         r.failflags.Include(0).Include(3);
@@ -368,7 +368,7 @@ TEST_F(TableAccess, ChildTablesRoundTrip)
     fb.type = 'T';
     fb.SD = 0.002;
     fb.wasused = true;
-    fb.status = 2;
+    fb.status = ObsReject;
     fb.active = true;
     fb.has_position = true;
     fb.E = 400000;

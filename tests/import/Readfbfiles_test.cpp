@@ -33,7 +33,7 @@ TEST_F(ReadFbFilesTest, EachPresetGoesToItsReader)
     const receiver_struct* usbl = f.Transponder(receiver_struct().linenum, 12);
     ASSERT_NE(usbl, nullptr);
     EXPECT_EQ(usbl->fbs.size(), 2u);
-    EXPECT_EQ(usbl->fbs[0].status, 0);
+    EXPECT_EQ(usbl->fbs[0].status, ObsNotUsed);
     EXPECT_EQ(f.files[0].status, 4);
     EXPECT_EQ(f.files[1].status, 4);
 }

@@ -30,7 +30,7 @@ TEST(RecordDefaults, ReceiverObservationSourceAndRmd)
 
     FB_struct fb;
     EXPECT_EQ(fb.type, ' ');
-    EXPECT_EQ(fb.status, 6);
+    EXPECT_EQ(fb.status, ObsDefault);
     EXPECT_TRUE(IsObservationInUse(fb));
     EXPECT_EQ(fb.idx, -1);
     EXPECT_EQ(fb.ndx, -1);
@@ -129,7 +129,7 @@ TEST(ReceiverHelpers, IndexRenumberAndClear)
     }
     r.rmd.data.resize(2);
     r.rmd.fb_idx.resize(1);
-    r.rmd.status = 2;
+    r.rmd.status = RmdFail;
     RenumberObservations(r);
     ApplyReceiverIndexToObservations(r);
     EXPECT_EQ(ReceiverObservationCount(r), 3);
@@ -142,10 +142,10 @@ TEST(ReceiverHelpers, IndexRenumberAndClear)
     EXPECT_TRUE(r.fbs.empty());
     EXPECT_TRUE(r.rmd.data.empty());
     EXPECT_TRUE(r.rmd.fb_idx.empty());
-    EXPECT_EQ(r.rmd.status, 2);  // the header stays
+    EXPECT_EQ(r.rmd.status, RmdFail);  // the header stays
     r.rmd.data.resize(1);
     ClearRmdResults(r.rmd);
-    EXPECT_EQ(r.rmd.status, 0);
+    EXPECT_EQ(r.rmd.status, RmdOk);
     EXPECT_TRUE(r.rmd.data.empty());
 
     receiver_struct a, b;
@@ -186,7 +186,7 @@ TEST(ObservationKinds, Table)
     for (int status = 0; status <= 7; ++status) {
         FB_struct fb;
         fb.status = status;
-        EXPECT_EQ(IsObservationInUse(fb), status == 3 || status == 5 || status == 6) << status;
+        EXPECT_EQ(IsObservationInUse(fb), status == ObsGood || status == ObsAutoWt || status == ObsDefault) << status;
     }
 }
 

@@ -422,7 +422,7 @@ TEST(RmdReport, LinesAndFileName)
     rmd.win_inc = 2;
     rmd.threshold = 1.25;
     rmd.threshold_len = 3;
-    rmd.status = 2;
+    rmd.status = RmdFail;
     rmd.max_consecutive_failures_allowed = 20;
     rmd.max_consecutive_failures = 35;
     rmd.data.resize(4);

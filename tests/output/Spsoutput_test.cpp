@@ -20,7 +20,7 @@ receiver_struct Preplot(double line, double point, double offset)
     r.num = point;
     r.sps_index = 1;
     r.offset = offset;
-    r.status = 3;
+    r.status = ReceiverSolved;
     r.compute.E0 = r.compute.E = 500000.0 + offset;
     r.compute.N0 = r.compute.N = 6000000.0;
     r.compute.Z0 = r.compute.Z = 30.0;
@@ -28,7 +28,7 @@ receiver_struct Preplot(double line, double point, double offset)
     return r;
 }
 
-receiver_struct Transponder(double line, double point, double offset, int status = 3,
+receiver_struct Transponder(double line, double point, double offset, int status = ReceiverSolved,
                             bool depth = true)
 {
     receiver_struct r;
@@ -37,7 +37,7 @@ receiver_struct Transponder(double line, double point, double offset, int status
     r.sps_index = 1;
     r.offset = offset;
     r.status = status;
-    r.solved = status == 3;
+    r.solved = status == ReceiverSolved;
     r.depth_computed = depth;
     r.compute.E = 500001.0 + offset;
     r.compute.N = 6000002.0;
@@ -180,7 +180,7 @@ TEST(ReceiverOutputPositions, FailedInterpolationIsListedAndLeavesNoDepth)
     EXPECT_EQ(result.notInterpolated[1], "Line 1003 ID 2036 Index 1");
     // The matched one keeps its transponder position and stays output.
     const receiver_struct& matched = s.preplot[0];
-    EXPECT_EQ(matched.status, 4);
+    EXPECT_EQ(matched.status, ReceiverNotInterpolated);
     EXPECT_TRUE(matched.can_output);
     EXPECT_DOUBLE_EQ(matched.compute.Ef, 500001.0);
     EXPECT_DOUBLE_EQ(matched.compute.Zf, 40.0);
@@ -197,7 +197,7 @@ TEST(ReceiverOutputPositions, PositionWithoutDepthBlanksTheWaterDepth)
     s.transponders[0].depth_computed = false;
     s.Resolve(0, SpsInterpolateUnsolved);
     const receiver_struct& r = s.At(50);
-    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.status, ReceiverInterpolated);
     EXPECT_TRUE(IsAbsentSpsDepth(r.sps_attributes.water_depth));
     EXPECT_EQ(FormatSpsWaterDepth(2, r, false), "      ");
 }

@@ -37,7 +37,7 @@ receiver_struct Station(double line, double point, double offset)
 receiver_struct Solved(double line, double point, double offset)
 {
     receiver_struct r = Station(line, point, offset);
-    r.status = 3;
+    r.status = ReceiverSolved;
     r.solved = true;
     r.depth_computed = true;
     r.compute.E = 500001.0 + offset;
@@ -280,7 +280,7 @@ TEST_F(SpsOutputCommand, AReportThatCannotBeSavedIsReported)
 TEST_F(SpsOutputCommand, TransponderModeWritesEveryReceiverLine)
 {
     receivers.push_back(Solved(1004, 1, 0.0));
-    receivers.back().status = 1;  // failed: the line's file holds the headers only
+    receivers.back().status = ReceiverFailed;  // failed: the line's file holds the headers only
     settings.outputMode = SpsOutputTransponders;
     settings.suffix = "A";
     settings.interpolation = SpsInterpolateNone;
@@ -394,3 +394,48 @@ TEST(SpsOutputDerivedValues, ModelSizeOrderIndexAndNames)
 }
 
 }  // namespace
+
+TEST(SpsOutputSettingsOf, TheOutputPanelFromTheProjectParameters)
+{
+    tessor_parms_struct p;
+    p.Output_Folder = "/out";
+    p.Suffix = "a";
+    p.Output_Receivers = SpsOutputAllReceivers;
+    p.Interpolation = SpsInterpolateUnsolved;
+    p.Interp_Model = 4;
+    p.Interp_Poly_Order = 2;
+    p.Interpolate_Distance = 50.0;
+    p.Extrapolate_Distance = 25.0;
+    p.Instr_Codes = {"HG", "G1"};
+    p.Override_Index = false;
+    p.Index_Override = "2";
+    p.Use_CM_Precision = true;
+    p.Use_Time_Of_First_Shot = true;
+    p.has_receiver_positions = true;
+    p.Pinger_Depth = 7.5f;
+    p.Rx_Files = {"a.r"};
+    p.Rx_Folder = "/r";
+
+    SpsOutputSettings s = SpsOutputSettingsOf(p, 1);
+    EXPECT_EQ(s.outputFolder, "/out");
+    EXPECT_EQ(s.suffix, "a");
+    EXPECT_EQ(s.revision, 1);
+    EXPECT_EQ(s.outputMode, SpsOutputAllReceivers);
+    EXPECT_EQ(s.interpolation, SpsInterpolateUnsolved);
+    EXPECT_EQ(s.modelSize, 4);
+    EXPECT_EQ(s.polynomialOrder, 2);
+    EXPECT_EQ(s.maxInterpolationDistance, 50.0);
+    EXPECT_EQ(s.maxExtrapolationDistance, 25.0);
+    EXPECT_EQ(s.instrumentCodes, p.Instr_Codes);
+    EXPECT_EQ(s.indexOverride, "");  // not overridden: the stored text is not used
+    EXPECT_TRUE(s.centimetres);
+    EXPECT_TRUE(s.useTimeOfFirstShot);
+    EXPECT_TRUE(s.hasReceiverPositions);
+    EXPECT_EQ(s.pingerDepth, 7.5f);
+    EXPECT_EQ(s.usedReceiverFiles, p.Rx_Files);
+    EXPECT_EQ(s.receiverFolder, "/r");
+    EXPECT_EQ(s.reportDateTime, NullDoubleValue);
+
+    p.Override_Index = true;
+    EXPECT_EQ(SpsOutputSettingsOf(p, 2).indexOverride, "2");
+}
