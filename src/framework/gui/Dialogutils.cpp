@@ -67,6 +67,15 @@ public:
     {
         return info.isDir() ? folder_ : file_;
     }
+    // The default types a file by reading its first bytes: a pipe or a kernel file in the
+    // folder shown would block the window thread for good.
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QStringLiteral("Folder");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("File") : suffix.toUpper() + QStringLiteral(" File");
+    }
 
 private:
     QIcon folder_;

@@ -1,5 +1,10 @@
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
+#include <QTimer>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include "framework/gui/Dialogutils.h"
@@ -114,4 +119,36 @@ TEST(DialogFolders, ExecuteSaveDialogTakesTheChosenPath)
     EXPECT_EQ(path, root + "/chosen.csv");
     EXPECT_FALSE(ExecuteSaveDialog(parms, path));
     EXPECT_EQ(path, root + "/chosen.csv");
+}
+
+// Nothing in a listed folder is opened to type it: a pipe there would never answer.
+TEST(DialogFolders, AFolderWithAPipeListsWithoutReadingIt)
+{
+    TempDir dir;
+    const std::string root = dir.Path().string();
+    ASSERT_EQ(::mkfifo((root + "/pipe").c_str(), 0600), 0);
+    WriteFile(dir / "a.csv", "x");
+    ScriptedModalRunner runner;
+    bool loaded = false;
+    runner.Expect("SaveDialog", {Do([&](QDialog& d) {
+                                     auto* model = d.findChild<QFileSystemModel*>();
+                                     ASSERT_NE(model, nullptr);
+                                     QEventLoop loop;
+                                     QObject::connect(model, &QFileSystemModel::directoryLoaded, &loop, [&] {
+                                         loaded = true;
+                                         loop.quit();
+                                     });
+                                     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+                                     loop.exec();
+                                     for (int i = 0; i < 20; ++i)
+                                         QCoreApplication::processEvents();
+                                 }),
+                                 ChooseFile(root + "/b.csv")});
+    FileDialogParms parms;
+    parms.Title = "Select CSV File Path";
+    parms.DefaultFolder = root;
+    std::string path;
+    EXPECT_TRUE(ExecuteSaveDialog(parms, path));
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(path, root + "/b.csv");
 }
