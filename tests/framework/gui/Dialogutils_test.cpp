@@ -1,10 +1,6 @@
-#include <QCoreApplication>
-#include <QEventLoop>
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QLineEdit>
-#include <QTimer>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include "framework/gui/Dialogutils.h"
@@ -121,34 +117,16 @@ TEST(DialogFolders, ExecuteSaveDialogTakesTheChosenPath)
     EXPECT_EQ(path, root + "/chosen.csv");
 }
 
-// Nothing in a listed folder is opened to type it: a pipe there would never answer.
-TEST(DialogFolders, AFolderWithAPipeListsWithoutReadingIt)
+// A file is typed by its name alone: reading it to type it blocks the window on a kernel
+// file or a dead network share in the folder shown.
+TEST(DialogFolders, FilesAreTypedByNameNotContents)
 {
     TempDir dir;
-    const std::string root = dir.Path().string();
-    ASSERT_EQ(::mkfifo((root + "/pipe").c_str(), 0600), 0);
-    WriteFile(dir / "a.csv", "x");
-    ScriptedModalRunner runner;
-    bool loaded = false;
-    runner.Expect("SaveDialog", {Do([&](QDialog& d) {
-                                     auto* model = d.findChild<QFileSystemModel*>();
-                                     ASSERT_NE(model, nullptr);
-                                     QEventLoop loop;
-                                     QObject::connect(model, &QFileSystemModel::directoryLoaded, &loop, [&] {
-                                         loaded = true;
-                                         loop.quit();
-                                     });
-                                     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-                                     loop.exec();
-                                     for (int i = 0; i < 20; ++i)
-                                         QCoreApplication::processEvents();
-                                 }),
-                                 ChooseFile(root + "/b.csv")});
-    FileDialogParms parms;
-    parms.Title = "Select CSV File Path";
-    parms.DefaultFolder = root;
-    std::string path;
-    EXPECT_TRUE(ExecuteSaveDialog(parms, path));
-    EXPECT_TRUE(loaded);
-    EXPECT_EQ(path, root + "/b.csv");
+    WriteFile(dir / "scan.dat", "%PDF-1.4\n");
+    QFileDialog dialog;
+    SetUpFileDialog(dialog, QFileDialog::AcceptOpen);
+    const QAbstractFileIconProvider* icons = dialog.iconProvider();
+    ASSERT_NE(icons, nullptr);
+    EXPECT_EQ(icons->type(QFileInfo(QString::fromStdString((dir / "scan.dat").string()))), "DAT File");
+    EXPECT_EQ(icons->type(QFileInfo(QString::fromStdString(dir.Path().string()))), "Folder");
 }
