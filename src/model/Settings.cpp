@@ -61,6 +61,11 @@ std::string Settings::GetUpdateServerAddress()
     return ini_->ReadString(Application, "UpdateServerAddress", MakerWebAddress);
 }
 
+std::string Settings::GetDebugLoggingCode()
+{
+    return ini_->ReadString(Application, "DebugLoggingCode", "KWELTAR");
+}
+
 FormatList Settings::GetFormatList()
 {
     FormatList formats;

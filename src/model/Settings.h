@@ -37,6 +37,8 @@ public:
     // probes first; both default to the maker's web address.
     std::string GetUpdateSiteAddress();
     std::string GetUpdateServerAddress();
+    // The code that opens the debug log; only read, never written or shown.
+    std::string GetDebugLoggingCode();
     FormatList GetFormatList();
     void SetFormatList(const FormatList& formats);
 

@@ -64,7 +64,8 @@ int ShellOpen(const std::string& file, const std::string& /*parameters*/)
     const QString text = QString::fromStdString(file);
     QUrl url;
     if (text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-        text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+        text.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) {
         url = QUrl(text, QUrl::StrictMode);
         if (!url.isValid())
             return 2;

@@ -17,7 +17,7 @@ double GetControlFloat(const QWidget* control, double defaultValue);
 double GetControlFloatOrZero(const QWidget* control);
 bool IsChecked(const QAbstractButton* checkBox);
 
-// Opens a local file (or an http/https address) with the desktop's handler, never through
+// Opens a local file (or an http/https or mailto address) with the desktop's handler, never through
 // a shell. Parameters have no meaning for the desktop handler and are ignored. Answers a
 // value above 32 on success, 2 when the file does not exist, 31 when nothing opened it.
 int ShellOpen(const std::string& file, const std::string& parameters);

@@ -142,6 +142,8 @@ TDialog::TDialog(QWidget* owner, const DialogParms& parms, int layoutCode)
     Label1->setText(Q(parms.Prompt1));
     Label2->setText(Q(parms.Prompt2));
     Edit1->setText(Q(parms.Text1));
+    if (parms.MaskText1)
+        Edit1->setEchoMode(QLineEdit::Password);
     Edit2->setText(Q(parms.Text2));
     CheckBox->setText(Q(parms.CheckBoxCaption));
     CheckBox->setChecked(parms.Checked);

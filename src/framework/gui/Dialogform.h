@@ -30,6 +30,7 @@ struct DialogParms {
     bool Text2FollowsText1 = false;
     std::string OkCaption;
     std::string CancelCaption;
+    bool MaskText1 = false;  // the first field shows dots (access codes)
 };
 
 struct DialogResult {

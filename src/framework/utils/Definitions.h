@@ -15,6 +15,7 @@ inline constexpr double RadToDeg = 180.0 / pi;
 // Maker and product identity, compiled in.
 inline constexpr const char* MakerShortName = TESSOR_MAKER;
 inline constexpr const char* MakerWebAddress = "https://www.orvo.example";
+inline constexpr const char* MakerSupportAddress = "support@orvo.example";
 // The maker's line under the About box and the printouts.
 inline const std::string CompanyFooter = std::string(MakerShortName) + " - " + MakerWebAddress;
 

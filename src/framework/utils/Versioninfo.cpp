@@ -163,7 +163,8 @@ void VersionInfo::Load(const std::string& fileName)
     texts_[FileDescription] = GetProductName();
     texts_[FileVersion] = version;
     texts_[CompanyName] = MakerShortName;
-    texts_[LegalCopyright] = std::string("Copyright (C) ") + MakerShortName;
+    // The notice alone: the About box puts "Copyright ©" in front.
+    texts_[LegalCopyright] = std::string(MakerShortName) + ". All rights reserved.";
     texts_[InternalName] = GetFileNameWithoutExtension(fileName);
 }
 
