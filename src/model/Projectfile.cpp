@@ -188,6 +188,16 @@ bool LoadProjectFile(const std::string& path, double& version, tessor_parms_stru
     return exists && ini.IsValid();
 }
 
+bool LoadComputeSettings(const std::string& path, tessor_parms_struct& parms)
+{
+    std::error_code ec;
+    const bool exists = std::filesystem::is_regular_file(path, ec);
+    App::IniSettings ini(path, true, ListLength);
+    Reader<App::IniSettings> reader(ini);
+    ProjectFileKeys::ExchangeComputeSettings(reader, parms);
+    return exists && ini.IsValid();
+}
+
 std::string ProjectDefaultsFileName() { return "_project_defaults._fbp"; }
 std::string ComputeDefaultsFileName() { return "_compute_defaults._fbp"; }
 

@@ -46,6 +46,9 @@ bool SaveProjectFile(const std::string& path, double version, tessor_parms_struc
 bool LoadProjectFile(const std::string& path, double& version, tessor_parms_struct& parms);
 // The COMPUTE_SETTINGS section alone.
 void WriteComputeSettings(App::IniSettings& ini, const tessor_parms_struct& parms);
+// Reads the COMPUTE_SETTINGS section alone into parms, each missing key taking its own
+// default; the rest of parms stays. False when the file is missing or unreadable.
+bool LoadComputeSettings(const std::string& path, tessor_parms_struct& parms);
 
 // The defaults files, kept in the project's folder.
 std::string ProjectDefaultsFileName();

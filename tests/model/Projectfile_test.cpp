@@ -472,4 +472,29 @@ TEST(DefaultsFiles, ComputeDefaultsHoldResetValuesOnly)
     EXPECT_FALSE(q.Suppress_Error_Messages);
 }
 
+TEST(DefaultsFiles, LoadComputeSettingsReplacesTheAdjustmentOnly)
+{
+    TestSupport::ScopedRecordingMessageService messages;
+    TestSupport::TempDir dir;
+    const std::string path = (dir.Path() / ComputeDefaultsFileName()).string();
+    ASSERT_TRUE(SaveComputeDefaults(path, 6.1));
+
+    tessor_parms_struct p;
+    ResetProjectParms(p);
+    p.Max_Iterations = 7;
+    p.Poly_Order = 1;
+    p.Fb_Folder = "/survey/data";
+    EXPECT_TRUE(LoadComputeSettings(path, p));
+    EXPECT_EQ(p.Max_Iterations, 50);
+    EXPECT_EQ(p.Poly_Order, 3);
+    EXPECT_EQ(p.Fb_Folder, "/survey/data");
+
+    // A missing file: every adjustment key takes its own default, nothing is created.
+    p.Max_Iterations = 7;
+    EXPECT_FALSE(LoadComputeSettings((dir.Path() / "none._fbp").string(), p));
+    EXPECT_EQ(p.Max_Iterations, 99);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "none._fbp"));
+    EXPECT_EQ(p.Fb_Folder, "/survey/data");
+}
+
 }  // namespace

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "shell/Fbmaintoolsrules.h"
+#include "support/Testutils.h"
+
+using namespace Tools;
+
+TEST(Fbmaintoolsrules, DefaultsFilesFollowTheProjectOrTheWorkingFoldersProjectFolder)
+{
+    TestSupport::TempDir dir;
+    const std::string working = dir.Path().string();
+    const std::string project = (dir / "survey" / "line7.fbp").string();
+    EXPECT_EQ(SaveDefaultsPath(project, working, "_compute_defaults._fbp"),
+              (dir / "survey" / "_compute_defaults._fbp").string());
+    EXPECT_EQ(SaveDefaultsPath("", working, "_project_defaults._fbp"),
+              (dir / "Project" / "_project_defaults._fbp").string());
+    EXPECT_EQ(ComputeDefaultsPathOf(project), (dir / "survey" / "_compute_defaults._fbp").string());
+
+    // Loading project defaults looks beside the project only when its file exists.
+    EXPECT_EQ(LoadProjectDefaultsPath(project, working), (dir / "Project" / "_project_defaults._fbp").string());
+    EXPECT_EQ(LoadProjectDefaultsPath("", working), (dir / "Project" / "_project_defaults._fbp").string());
+    std::filesystem::create_directories(dir / "survey");
+    TestSupport::WriteFile(project, "[APPLICATION]\r\n");
+    EXPECT_EQ(LoadProjectDefaultsPath(project, working), (dir / "survey" / "_project_defaults._fbp").string());
+}
+
+TEST(Fbmaintoolsrules, AccessCodeReportAndStatusTexts)
+{
+    struct Case {
+        const char* typed;
+        bool matches;
+    };
+    for (const Case& c : {Case{"KWELTAR", true}, Case{"kweltar", true}, Case{"KwElTaR", true}, Case{"KWELTA", false},
+                          Case{" KWELTAR", false}, Case{"", false}})
+        EXPECT_EQ(MatchesDebugLoggingCode(c.typed, "KWELTAR"), c.matches) << c.typed;
+    EXPECT_TRUE(MatchesDebugLoggingCode("secret", "Secret"));
+
+    EXPECT_EQ(DebugLogPathOf("/data/fb"), "/data/fb/debug_network.txt");
+    EXPECT_EQ(ComputeReportPathOf("/out", "/projects/Line 7.fbp"), "/out/Line 7.txt");
+    EXPECT_EQ(ProjectStatusText("/projects/Line 7.fbp"), "Project: Line 7");
+    EXPECT_EQ(ProjectStatusText(""), "Project: ");
+}
