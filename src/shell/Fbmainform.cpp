@@ -152,6 +152,7 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent)
         panelHeights[static_cast<std::size_t>(i)] = PanelDesignHeights[i];
     PageControl->setCurrentIndex(0);
     resize(1180, 780);
+    ConnectToolsCommands();
     Gui::SetMainForm(this);
 }
 
@@ -1074,4 +1075,3 @@ void TFBMain::ScanFolderFiles(int, bool) {}
 
 void TFBMain::UpdateIncludeButtons(int) {}
 
-void TFBMain::ShowAbout() {}

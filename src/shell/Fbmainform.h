@@ -13,6 +13,7 @@
 #include "model/Tessordefinitions.h"
 
 class QAbstractButton;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
@@ -275,6 +276,16 @@ public:
     virtual void ScanFolderFiles(int page, bool keepUsed);
     virtual void UpdateIncludeButtons(int page);
     virtual void ShowAbout();
+
+    // Tools menu and the Report button (Fbmaintools.cpp).
+    QAction* DebugLogging1 = nullptr;
+    void MainMenuToolsOptionsClick();
+    void MainMenuToolsSaveProjectDefaultsClick();
+    void MainMenuToolsLoadProjectDefaultsClick();
+    void MainMenuToolsSaveAdjustmentDefaultsClick();
+    void MainMenuToolsLoadAdjustmentDefaultsClick();
+    void DebugLogging1Click();
+    void ReportBtnClick();
     void StartupTimerTimer();
     // The update check: once from the start-up timer by the settings' schedule, and on
     // request from the Help menu. The runner keeps a check alive until it has answered.
@@ -310,6 +321,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ConnectToolsCommands();
+    bool AskToSaveBeforeDefaults(bool writeDatabase);
+    void LoadDefaultsFile(const std::string& path, bool wholeProject);
     void BuildMenus();
     void BuildToolBar();
     void BuildFilePages();
