@@ -1,6 +1,8 @@
 #include "shell/Transponderlist.h"
 
+#include <QEvent>
 #include <QItemSelection>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -76,6 +78,25 @@ void ApplyResultsPanel(QWidget& root, const ResultsPanelTexts& texts)
         list->addItems(lines);
     } else if (auto* label = qobject_cast<QLabel*>(memo))
         label->setText(lines.join(QLatin1Char('\n')));
+}
+
+KeyHooks::KeyHooks(QObject* watched, Call pressed, Call released)
+    : QObject(watched), pressed_(std::move(pressed)), released_(std::move(released))
+{
+    watched->installEventFilter(this);
+}
+
+bool KeyHooks::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->isAutoRepeat() && event->type() == QEvent::KeyRelease)
+            return QObject::eventFilter(watched, event);
+        const Call& call = event->type() == QEvent::KeyPress ? pressed_ : released_;
+        if (call && call(key->key(), key->modifiers()))
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace TransponderList

@@ -463,3 +463,30 @@ TEST(Transponderlist, ListDrawsRowsAndImages)
 }
 
 }  // namespace
+
+#include <QKeyEvent>
+
+namespace {
+
+TEST(Transponderlist, KeyHooksSeePressesAndReleases)
+{
+    QTableView view;
+    std::vector<std::pair<int, bool>> seen;
+    new TransponderList::KeyHooks(
+        &view,
+        [&](int key, Qt::KeyboardModifiers) {
+            seen.emplace_back(key, true);
+            return key == Qt::Key_Escape;
+        },
+        [&](int key, Qt::KeyboardModifiers modifiers) {
+            seen.emplace_back(key, modifiers.testFlag(Qt::ControlModifier));
+            return false;
+        });
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(QApplication::sendEvent(&view, &press));
+    QApplication::sendEvent(&view, &release);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{Qt::Key_Escape, true}, {Qt::Key_A, true}}));
+}
+
+}  // namespace
