@@ -1,6 +1,7 @@
 #include "shell/Filelistitems.h"
 
-#include <QTreeWidget>
+#include <QAbstractItemView>
+#include <QItemSelection>
 
 #include <algorithm>
 
@@ -10,116 +11,182 @@ namespace {
 
 constexpr int EntryRole = Qt::UserRole + 1;
 
+QAbstractItemModel& Model(const QAbstractItemView& list)
+{
+    return *list.model();
+}
+
+int LastColumn(const QAbstractItemView& list)
+{
+    return std::max(Model(list).columnCount() - 1, 0);
+}
+
+void Write(QAbstractItemView& list, int position, const FileRow& row)
+{
+    QAbstractItemModel& model = Model(list);
+    const auto set = [&](int column, const QVariant& value, int role) {
+        if (column < model.columnCount())
+            model.setData(model.index(position, column), value, role);
+    };
+    set(NameColumn, QString::fromStdString(row.name), Qt::DisplayRole);
+    set(ModifiedColumn, QString::fromStdString(row.ModifiedText()), Qt::DisplayRole);
+    set(ModifiedColumn, row.modified, EntryRole);
+    set(SizeColumn, QString::fromStdString(row.SizeText()), Qt::DisplayRole);
+    set(SizeColumn, static_cast<qlonglong>(row.size), EntryRole);
+    set(SizeColumn, static_cast<int>(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
+    set(ExtraColumn, QString::fromStdString(row.extra), Qt::DisplayRole);
+    set(ExtraColumn, static_cast<int>(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
+}
+
 }  // namespace
 
-FileRow RowOf(const QTreeWidgetItem& item)
+int Count(const QAbstractItemView& list)
 {
+    return list.model() != nullptr ? Model(list).rowCount() : 0;
+}
+
+std::string Text(const QAbstractItemView& list, int position, int column)
+{
+    const QAbstractItemModel& model = Model(list);
+    return model.data(model.index(position, column)).toString().toStdString();
+}
+
+bool HasExtraColumn(const QAbstractItemView& list)
+{
+    return list.model() != nullptr && Model(list).columnCount() > ExtraColumn;
+}
+
+FileRow RowAt(const QAbstractItemView& list, int position)
+{
+    const QAbstractItemModel& model = Model(list);
     FileRow row;
-    row.name = item.text(NameColumn).toStdString();
-    row.modified = item.data(ModifiedColumn, EntryRole).toDouble();
-    row.size = item.data(SizeColumn, EntryRole).toLongLong();
-    row.extra = item.text(ExtraColumn).toStdString();
+    row.name = Text(list, position, NameColumn);
+    row.modified = model.data(model.index(position, ModifiedColumn), EntryRole).toDouble();
+    row.size = model.data(model.index(position, SizeColumn), EntryRole).toLongLong();
+    if (HasExtraColumn(list))
+        row.extra = Text(list, position, ExtraColumn);
     return row;
 }
 
-std::vector<FileRow> Rows(const QTreeWidget& list)
+std::vector<FileRow> Rows(const QAbstractItemView& list)
 {
     std::vector<FileRow> rows;
-    for (int i = 0; i < list.topLevelItemCount(); ++i)
-        rows.push_back(RowOf(*list.topLevelItem(i)));
+    for (int i = 0; i < Count(list); ++i)
+        rows.push_back(RowAt(list, i));
     return rows;
 }
 
-std::vector<std::string> Names(const QTreeWidget& list)
+std::vector<std::string> Names(const QAbstractItemView& list)
 {
     std::vector<std::string> names;
-    for (int i = 0; i < list.topLevelItemCount(); ++i)
-        names.push_back(list.topLevelItem(i)->text(NameColumn).toStdString());
+    for (int i = 0; i < Count(list); ++i)
+        names.push_back(Text(list, i, NameColumn));
     return names;
 }
 
-void Append(QTreeWidget& list, const FileRow& row)
+void Append(QAbstractItemView& list, const FileRow& row)
 {
-    auto* item = new QTreeWidgetItem;
-    item->setText(NameColumn, QString::fromStdString(row.name));
-    item->setText(ModifiedColumn, QString::fromStdString(row.ModifiedText()));
-    item->setData(ModifiedColumn, EntryRole, row.modified);
-    item->setText(SizeColumn, QString::fromStdString(row.SizeText()));
-    item->setData(SizeColumn, EntryRole, static_cast<qlonglong>(row.size));
-    item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
-    if (list.columnCount() > ExtraColumn) {
-        item->setText(ExtraColumn, QString::fromStdString(row.extra));
-        item->setTextAlignment(ExtraColumn, Qt::AlignRight | Qt::AlignVCenter);
-    }
-    list.addTopLevelItem(item);
+    const int position = Count(list);
+    if (!Model(list).insertRow(position))
+        return;
+    Write(list, position, row);
 }
 
-void SetExtra(QTreeWidgetItem& item, const std::string& text)
+void SetExtra(QAbstractItemView& list, int position, const std::string& text)
 {
-    item.setText(ExtraColumn, QString::fromStdString(text));
+    if (HasExtraColumn(list))
+        Model(list).setData(Model(list).index(position, ExtraColumn), QString::fromStdString(text));
 }
 
-std::vector<int> SelectedPositions(const QTreeWidget& list)
+void Remove(QAbstractItemView& list, int position)
+{
+    Model(list).removeRow(position);
+}
+
+void Clear(QAbstractItemView& list)
+{
+    if (Count(list) > 0)
+        Model(list).removeRows(0, Count(list));
+}
+
+std::vector<int> SelectedPositions(const QAbstractItemView& list)
 {
     std::vector<int> positions;
-    for (int i = 0; i < list.topLevelItemCount(); ++i) {
-        if (list.topLevelItem(i)->isSelected())
+    const QItemSelectionModel* selection = list.selectionModel();
+    for (int i = 0; selection != nullptr && i < Count(list); ++i) {
+        if (selection->isRowSelected(i, QModelIndex()) || selection->isSelected(Model(list).index(i, 0)))
             positions.push_back(i);
     }
     return positions;
 }
 
-std::vector<bool> SelectedFlags(const QTreeWidget& list)
+std::vector<bool> SelectedFlags(const QAbstractItemView& list)
 {
-    std::vector<bool> flags;
-    for (int i = 0; i < list.topLevelItemCount(); ++i)
-        flags.push_back(list.topLevelItem(i)->isSelected());
+    std::vector<bool> flags(static_cast<std::size_t>(Count(list)), false);
+    for (int position : SelectedPositions(list))
+        flags[static_cast<std::size_t>(position)] = true;
     return flags;
 }
 
-int FirstSelected(const QTreeWidget& list)
+int FirstSelected(const QAbstractItemView& list)
 {
     const std::vector<int> positions = SelectedPositions(list);
     return positions.empty() ? -1 : positions.front();
 }
 
-void SelectOnly(QTreeWidget& list, int position)
+void SetSelected(QAbstractItemView& list, int position, bool selected)
 {
-    list.clearSelection();
-    if (QTreeWidgetItem* item = list.topLevelItem(position)) {
-        list.setCurrentItem(item);
-        item->setSelected(true);
-    }
+    if (position < 0 || position >= Count(list) || list.selectionModel() == nullptr)
+        return;
+    const QAbstractItemModel& model = Model(list);
+    list.selectionModel()->select(QItemSelection(model.index(position, 0), model.index(position, LastColumn(list))),
+                                  selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
-void SelectAll(QTreeWidget& list)
+void SelectOnly(QAbstractItemView& list, int position)
 {
-    for (int i = 0; i < list.topLevelItemCount(); ++i)
-        list.topLevelItem(i)->setSelected(true);
+    if (list.selectionModel() == nullptr)
+        return;
+    list.selectionModel()->clearSelection();
+    if (position < 0 || position >= Count(list))
+        return;
+    list.selectionModel()->setCurrentIndex(Model(list).index(position, 0), QItemSelectionModel::NoUpdate);
+    SetSelected(list, position, true);
 }
 
-void Sort(QTreeWidget& list, const std::function<int(const FileRow&, const FileRow&)>& compare)
+void SelectAll(QAbstractItemView& list)
+{
+    if (Count(list) == 0 || list.selectionModel() == nullptr)
+        return;
+    const QAbstractItemModel& model = Model(list);
+    list.selectionModel()->select(QItemSelection(model.index(0, 0), model.index(Count(list) - 1, LastColumn(list))),
+                                  QItemSelectionModel::Select);
+}
+
+void Sort(QAbstractItemView& list, const std::function<int(const FileRow&, const FileRow&)>& compare)
 {
     struct Entry {
-        QTreeWidgetItem* item;
         FileRow row;
         bool selected;
+        bool current;
     };
-    QTreeWidgetItem* current = list.currentItem();
+    const std::vector<bool> selected = SelectedFlags(list);
+    const QModelIndex currentIndex = list.selectionModel() != nullptr ? list.selectionModel()->currentIndex() : QModelIndex();
     std::vector<Entry> entries;
-    while (list.topLevelItemCount() > 0) {
-        QTreeWidgetItem* item = list.topLevelItem(0);
-        entries.push_back({item, RowOf(*item), item->isSelected()});
-        list.takeTopLevelItem(0);
-    }
+    for (int i = 0; i < Count(list); ++i)
+        entries.push_back({RowAt(list, i), selected[static_cast<std::size_t>(i)], currentIndex.row() == i});
     std::stable_sort(entries.begin(), entries.end(),
                      [&](const Entry& a, const Entry& b) { return compare(a.row, b.row) < 0; });
-    for (const Entry& entry : entries)
-        list.addTopLevelItem(entry.item);
-    if (current != nullptr)
-        list.setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
-    for (const Entry& entry : entries)
-        entry.item->setSelected(entry.selected);
+    if (list.selectionModel() != nullptr)
+        list.selectionModel()->clearSelection();
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        const Entry& entry = entries[static_cast<std::size_t>(i)];
+        Write(list, i, entry.row);
+        if (entry.current && list.selectionModel() != nullptr)
+            list.selectionModel()->setCurrentIndex(Model(list).index(i, 0), QItemSelectionModel::NoUpdate);
+        if (entry.selected)
+            SetSelected(list, i, true);
+    }
 }
 
 }  // namespace FileListItems

@@ -1,34 +1,41 @@
 #pragma once
-// The rows of a file list widget as FileRow values: each item keeps its file's directory
+// The rows of a file list view as FileRow values: each row keeps its file's directory
 // entry (modification time and size) beside the texts it shows, so the entry moves with
-// the row between lists and the time and size orders use it.
+// the row between lists and the time and size orders use it. Works through the view's
+// item model, so a tree or a table widget serves alike.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "shell/Filepagerules.h"
 
-class QTreeWidget;
-class QTreeWidgetItem;
+class QAbstractItemView;
 
 namespace FileListItems {
 
-FileRow RowOf(const QTreeWidgetItem& item);
-std::vector<FileRow> Rows(const QTreeWidget& list);
-std::vector<std::string> Names(const QTreeWidget& list);
+int Count(const QAbstractItemView& list);
+FileRow RowAt(const QAbstractItemView& list, int position);
+std::vector<FileRow> Rows(const QAbstractItemView& list);
+std::vector<std::string> Names(const QAbstractItemView& list);
+std::string Text(const QAbstractItemView& list, int position, int column);
+bool HasExtraColumn(const QAbstractItemView& list);
 
 // Appends a row; the fourth column shows `extra` when the list has one.
-void Append(QTreeWidget& list, const FileRow& row);
-void SetExtra(QTreeWidgetItem& item, const std::string& text);
+void Append(QAbstractItemView& list, const FileRow& row);
+void SetExtra(QAbstractItemView& list, int position, const std::string& text);
+void Remove(QAbstractItemView& list, int position);
+void Clear(QAbstractItemView& list);
 
 // Positions of the selected rows in list order.
-std::vector<int> SelectedPositions(const QTreeWidget& list);
-std::vector<bool> SelectedFlags(const QTreeWidget& list);
+std::vector<int> SelectedPositions(const QAbstractItemView& list);
+std::vector<bool> SelectedFlags(const QAbstractItemView& list);
 // Position of the first selected row, -1 when none.
-int FirstSelected(const QTreeWidget& list);
-void SelectOnly(QTreeWidget& list, int position);
-void SelectAll(QTreeWidget& list);
+int FirstSelected(const QAbstractItemView& list);
+void SetSelected(QAbstractItemView& list, int position, bool selected);
+void SelectOnly(QAbstractItemView& list, int position);
+void SelectAll(QAbstractItemView& list);
 
 // Sorts the rows by the order (negative: a before b); selection and current row kept.
-void Sort(QTreeWidget& list, const std::function<int(const FileRow&, const FileRow&)>& compare);
+void Sort(QAbstractItemView& list, const std::function<int(const FileRow&, const FileRow&)>& compare);
 
 }  // namespace FileListItems

@@ -2,7 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QTreeWidget>
+#include <QAbstractItemView>
 #include <QVariant>
 
 #include <filesystem>
@@ -21,10 +21,10 @@ namespace {
 constexpr const char* SortColumnProperty = "tessorSortColumn";
 constexpr const char* SortDirectionsProperty = "tessorSortDirections";
 
-QVariantList Directions(const QTreeWidget& list)
+QVariantList Directions(const QAbstractItemView& list)
 {
     QVariantList directions = list.property(SortDirectionsProperty).toList();
-    while (directions.size() < std::max(list.columnCount(), 4))
+    while (directions.size() < 4)
         directions.append(1);
     return directions;
 }
@@ -41,23 +41,23 @@ void ScanFolderFiles(const PageControls& page, bool keepUsed)
     if (page.folderList == nullptr || page.usedList == nullptr)
         return;
     if (!keepUsed)
-        page.usedList->clear();
-    page.folderList->clear();
+        FileListItems::Clear(*page.usedList);
+    FileListItems::Clear(*page.folderList);
     const FolderScan scan = ScanFolderRows(page.Folder(), FileListItems::Names(*page.usedList));
     for (const FileRow& row : scan.folderRows)
         FileListItems::Append(*page.folderList, row);
     SortList(*page.folderList);
     for (int i = static_cast<int>(scan.usedExists.size()) - 1; i >= 0; --i) {
         if (!scan.usedExists[static_cast<std::size_t>(i)])
-            delete page.usedList->takeTopLevelItem(i);
+            FileListItems::Remove(*page.usedList, i);
     }
     UpdateIncludeButtons(page);
 }
 
 void UpdateIncludeButtons(const PageControls& page)
 {
-    const bool inFolder = page.folderList != nullptr && page.folderList->topLevelItemCount() > 0;
-    const bool used = page.usedList != nullptr && page.usedList->topLevelItemCount() > 0;
+    const bool inFolder = page.folderList != nullptr && FileListItems::Count(*page.folderList) > 0;
+    const bool used = page.usedList != nullptr && FileListItems::Count(*page.usedList) > 0;
     if (page.includeBtn != nullptr)
         page.includeBtn->setEnabled(inFolder);
     if (page.incAllBtn != nullptr)
@@ -68,40 +68,40 @@ void UpdateIncludeButtons(const PageControls& page)
         page.exAllBtn->setEnabled(used);
 }
 
-void MoveSelectedFiles(QTreeWidget& from, QTreeWidget& to, const std::function<std::string(const FileRow&)>& extraOf)
+void MoveSelectedFiles(QAbstractItemView& from, QAbstractItemView& to, const std::function<std::string(const FileRow&)>& extraOf)
 {
     const std::vector<int> selected = FileListItems::SelectedPositions(from);
     for (int position : selected) {
-        FileRow row = FileListItems::RowOf(*from.topLevelItem(position));
+        FileRow row = FileListItems::RowAt(from, position);
         row.extra = extraOf ? extraOf(row) : std::string();
         FileListItems::Append(to, row);
     }
     for (auto it = selected.rbegin(); it != selected.rend(); ++it)
-        delete from.takeTopLevelItem(*it);
+        FileListItems::Remove(from, *it);
     SortList(to);
 }
 
-void SelectAfterMove(QTreeWidget& list, int p)
+void SelectAfterMove(QAbstractItemView& list, int p)
 {
     list.setFocus();
-    const int row = SelectionAfterMove(p, list.topLevelItemCount());
+    const int row = SelectionAfterMove(p, FileListItems::Count(list));
     if (row >= 0)
         FileListItems::SelectOnly(list, row);
 }
 
-int SortDirection(const QTreeWidget& list, int column)
+int SortDirection(const QAbstractItemView& list, int column)
 {
     const QVariantList directions = Directions(list);
     return column >= 0 && column < directions.size() ? directions[column].toInt() : 1;
 }
 
-int SortColumn(const QTreeWidget& list)
+int SortColumn(const QAbstractItemView& list)
 {
     const QVariant column = list.property(SortColumnProperty);
     return column.isValid() ? column.toInt() : NameColumn;
 }
 
-void ListColumnClick(QTreeWidget& list, int column)
+void ListColumnClick(QAbstractItemView& list, int column)
 {
     if (column < NameColumn || column > ExtraColumn)
         return;
@@ -114,7 +114,7 @@ void ListColumnClick(QTreeWidget& list, int column)
     SortList(list);
 }
 
-void SortList(QTreeWidget& list)
+void SortList(QAbstractItemView& list)
 {
     const int column = SortColumn(list);
     const int direction = SortDirection(list, column);
@@ -123,37 +123,35 @@ void SortList(QTreeWidget& list)
     });
 }
 
-std::vector<std::string> FormatColumn(const QTreeWidget& dataList)
+std::vector<std::string> FormatColumn(const QAbstractItemView& dataList)
 {
     std::vector<std::string> column;
-    for (int i = 0; i < dataList.topLevelItemCount(); ++i)
-        column.push_back(dataList.topLevelItem(i)->text(ExtraColumn).toStdString());
+    for (int i = 0; i < FileListItems::Count(dataList); ++i)
+        column.push_back(FileListItems::Text(dataList, i, ExtraColumn));
     return column;
 }
 
-void SetFormatColumn(QTreeWidget& dataList, const std::vector<std::string>& column)
+void SetFormatColumn(QAbstractItemView& dataList, const std::vector<std::string>& column)
 {
-    for (int i = 0; i < dataList.topLevelItemCount() && i < static_cast<int>(column.size()); ++i)
-        FileListItems::SetExtra(*dataList.topLevelItem(i), column[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < FileListItems::Count(dataList) && i < static_cast<int>(column.size()); ++i)
+        FileListItems::SetExtra(dataList, i, column[static_cast<std::size_t>(i)]);
 }
 
-TFBFormat* OpenFormatDialog(QWidget* owner, bool show, QTreeWidget& dataList, const std::string& folder,
+TFBFormat* OpenFormatDialog(QWidget* owner, bool show, QAbstractItemView& dataList, const std::string& folder,
                             const std::vector<fbformat_struct>& formats,
                             std::function<void(TFBFormat&)> closeHandler)
 {
     if (!show) {
-        for (int i = 0; i < dataList.topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = dataList.topLevelItem(i);
-            if (Utils::TrimText(item->text(ExtraColumn).toStdString()).empty())
-                item->setSelected(true);
+        for (int i = 0; i < FileListItems::Count(dataList); ++i) {
+            if (Utils::TrimText(FileListItems::Text(dataList, i, ExtraColumn)).empty())
+                FileListItems::SetSelected(dataList, i, true);
         }
     }
     const int first = FileListItems::FirstSelected(dataList);
     if (first < 0)
         return nullptr;
-    const QTreeWidgetItem& row = *dataList.topLevelItem(first);
-    const std::string sample = Utils::JoinPath(folder, row.text(NameColumn).toStdString());
-    const fbformat_struct format = FormatForColumn(row.text(ExtraColumn).toStdString(), formats);
+    const std::string sample = Utils::JoinPath(folder, FileListItems::Text(dataList, first, NameColumn));
+    const fbformat_struct format = FormatForColumn(FileListItems::Text(dataList, first, ExtraColumn), formats);
     TFBFormat* dialog = nullptr;
     {
         TWaitCursor wait;
@@ -167,7 +165,7 @@ TFBFormat* OpenFormatDialog(QWidget* owner, bool show, QTreeWidget& dataList, co
     return dialog;
 }
 
-bool ApplyDataFormat(TFBFormat& dialog, QTreeWidget& dataList, std::vector<fbformat_struct>& formats)
+bool ApplyDataFormat(TFBFormat& dialog, QAbstractItemView& dataList, std::vector<fbformat_struct>& formats)
 {
     dialog.deleteLater();
     if (dialog.ModalResult() == TFBFormat::ResultCancel)
@@ -180,14 +178,14 @@ bool ApplyDataFormat(TFBFormat& dialog, QTreeWidget& dataList, std::vector<fbfor
     return dialog.FormatModified;
 }
 
-void DeleteSelectedFiles(QTreeWidget& list, const std::string& folder)
+void DeleteSelectedFiles(QAbstractItemView& list, const std::string& folder)
 {
     const std::vector<int> selected = FileListItems::SelectedPositions(list);
     if (selected.empty())
         return;
     std::vector<std::string> names;
     for (int position : selected)
-        names.push_back(list.topLevelItem(position)->text(NameColumn).toStdString());
+        names.push_back(FileListItems::Text(list, position, NameColumn));
     if (App::ShowWarningMessage(DeleteFilesQuestion(names), App::MB_OKCANCEL) == App::IDCANCEL)
         return;
     std::vector<std::string> kept;
@@ -196,7 +194,7 @@ void DeleteSelectedFiles(QTreeWidget& list, const std::string& folder)
         std::error_code error;
         const std::filesystem::path path(Utils::JoinPath(folder, name));
         if (std::filesystem::remove(path, error) || (!error && !std::filesystem::exists(path, error)))
-            delete list.takeTopLevelItem(selected[static_cast<std::size_t>(i)]);
+            FileListItems::Remove(list, selected[static_cast<std::size_t>(i)]);
         else
             kept.insert(kept.begin(), name + (error ? " - " + error.message() : std::string()));
     }
@@ -208,13 +206,13 @@ void DeleteSelectedFiles(QTreeWidget& list, const std::string& folder)
     }
 }
 
-bool SetReceiverIndexOfSelection(QTreeWidget& receiverList, const std::string& answer)
+bool SetReceiverIndexOfSelection(QAbstractItemView& receiverList, const std::string& answer)
 {
     const std::int32_t index = ReceiverIndexFromAnswer(answer);
     if (index == 0)
         return false;
     for (int position : FileListItems::SelectedPositions(receiverList))
-        FileListItems::SetExtra(*receiverList.topLevelItem(position), std::to_string(index));
+        FileListItems::SetExtra(receiverList, position, std::to_string(index));
     return true;
 }
 

@@ -10,7 +10,7 @@
 
 class QAbstractButton;
 class QLineEdit;
-class QTreeWidget;
+class QAbstractItemView;
 class QWidget;
 class TFBFormat;
 
@@ -20,8 +20,8 @@ namespace FilePages {
 struct PageControls {
     int page = 0;
     QLineEdit* folder = nullptr;
-    QTreeWidget* folderList = nullptr;
-    QTreeWidget* usedList = nullptr;
+    QAbstractItemView* folderList = nullptr;
+    QAbstractItemView* usedList = nullptr;
     QAbstractButton* includeBtn = nullptr;
     QAbstractButton* incAllBtn = nullptr;
     QAbstractButton* excludeBtn = nullptr;
@@ -38,41 +38,41 @@ void UpdateIncludeButtons(const PageControls& page);
 
 // Moves the selected rows of `from` to the end of `to`, each with the fourth column that
 // `extraOf` gives, then sorts `to` in its current order.
-void MoveSelectedFiles(QTreeWidget& from, QTreeWidget& to,
+void MoveSelectedFiles(QAbstractItemView& from, QAbstractItemView& to,
                        const std::function<std::string(const FileRow&)>& extraOf = {});
 // Focuses the list and selects the row at p (0 for -1, the last when p lies beyond).
-void SelectAfterMove(QTreeWidget& list, int p);
+void SelectAfterMove(QAbstractItemView& list, int p);
 
 // Column orders: each column of a list keeps a direction (+1 or -1); a list keeps the
 // column it is sorted by (names at first).
-int SortDirection(const QTreeWidget& list, int column);
-int SortColumn(const QTreeWidget& list);
+int SortDirection(const QAbstractItemView& list, int column);
+int SortColumn(const QAbstractItemView& list);
 // Sorts by the column: the same column again reverses the order, another column sorts
 // in the direction it had.
-void ListColumnClick(QTreeWidget& list, int column);
-void SortList(QTreeWidget& list);
+void ListColumnClick(QAbstractItemView& list, int column);
+void SortList(QAbstractItemView& list);
 
 // The "Format" column of every row of the data list, and back.
-std::vector<std::string> FormatColumn(const QTreeWidget& dataList);
-void SetFormatColumn(QTreeWidget& dataList, const std::vector<std::string>& column);
+std::vector<std::string> FormatColumn(const QAbstractItemView& dataList);
+void SetFormatColumn(QAbstractItemView& dataList, const std::vector<std::string>& column);
 
 // The Data Format window for the selected data files. Not shown, it first selects the
 // rows without a format too, and its close handler runs at once, so those files get the
 // format of the first selected row. With no selected row nothing opens (nullptr).
-TFBFormat* OpenFormatDialog(QWidget* owner, bool show, QTreeWidget& dataList, const std::string& folder,
+TFBFormat* OpenFormatDialog(QWidget* owner, bool show, QAbstractItemView& dataList, const std::string& folder,
                             const std::vector<fbformat_struct>& formats,
                             std::function<void(TFBFormat&)> closeHandler);
 // The close handler's work: unless cancelled, the dialog's format goes to the selected
 // rows and into the format list (formats no row uses are dropped). True when the
 // dialog's format was modified. The dialog is released.
-bool ApplyDataFormat(TFBFormat& dialog, QTreeWidget& dataList, std::vector<fbformat_struct>& formats);
+bool ApplyDataFormat(TFBFormat& dialog, QAbstractItemView& dataList, std::vector<fbformat_struct>& formats);
 
 // "Delete": asks, then deletes the selected rows' files from the folder, last row first.
 // A file that cannot be deleted keeps its row; all such files are named in one error box.
-void DeleteSelectedFiles(QTreeWidget& list, const std::string& folder);
+void DeleteSelectedFiles(QAbstractItemView& list, const std::string& folder);
 // "Set Receiver Index" with the prompt's answer: every selected row gets the index when
 // the answer gives one (1 to 35).
-bool SetReceiverIndexOfSelection(QTreeWidget& receiverList, const std::string& answer);
+bool SetReceiverIndexOfSelection(QAbstractItemView& receiverList, const std::string& answer);
 
 // The column read-out of a first-record field.
 std::string RecordColumnOf(const QLineEdit& record);

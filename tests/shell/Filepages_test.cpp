@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -197,6 +198,36 @@ TEST_F(FilepagesTest, FormatColumnRoundTrip)
         FileListItems::Append(page.usedList, FileRow{name, 0.0, 1, ""});
     FilePages::SetFormatColumn(page.usedList, {"2", ""});
     EXPECT_EQ(FilePages::FormatColumn(page.usedList), (std::vector<std::string>{"2", ""}));
+}
+
+// The same work on table widgets: the pages go through the item model only.
+TEST_F(FilepagesTest, TableWidgetsServeAlike)
+{
+    QLineEdit folder(QString::fromStdString(dir.Path().string()));
+    QTableWidget folderList(0, 3);
+    QTableWidget usedList(0, 4);
+    for (QTableWidget* list : {&folderList, &usedList}) {
+        list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+    const FilePages::PageControls page{2, &folder, &folderList, &usedList, nullptr, nullptr, nullptr, nullptr};
+    FilePages::ScanFolderFiles(page, false);
+    EXPECT_EQ(FileListItems::Names(folderList), (std::vector<std::string>{"a.S", "A.s", "b.S"}));
+    FileListItems::SelectOnly(folderList, 2);
+    FileListItems::SetSelected(folderList, 0, true);
+    FilePages::MoveSelectedFiles(folderList, usedList);
+    EXPECT_EQ(FileListItems::Names(usedList), (std::vector<std::string>{"a.S", "b.S"}));
+    EXPECT_EQ(usedList.item(1, SizeColumn)->text(), "13");
+    FilePages::ListColumnClick(usedList, SizeColumn);
+    FilePages::ListColumnClick(usedList, SizeColumn);
+    EXPECT_EQ(FileListItems::Names(usedList), (std::vector<std::string>{"b.S", "a.S"}));
+    EXPECT_EQ(FileListItems::RowAt(usedList, 0).size, 13);
+    FilePages::SetFormatColumn(usedList, {"1", ""});
+    EXPECT_EQ(FilePages::FormatColumn(usedList), (std::vector<std::string>{"1", ""}));
+    std::filesystem::remove(dir / "b.S");
+    FilePages::ScanFolderFiles(page, true);
+    EXPECT_EQ(FileListItems::Names(usedList), std::vector<std::string>{"a.S"});
+    EXPECT_EQ(FileListItems::Names(folderList), std::vector<std::string>{"A.s"});
 }
 
 fbformat_struct Fmt(const std::string& text)
