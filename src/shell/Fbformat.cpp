@@ -454,10 +454,22 @@ void TFBFormat::ShowInitialFormat()
     Aux2Name->setText(Qt8(InitialFormat.Aux2_Name));
 }
 
+void TFBFormat::FormatKeyUp()
+{
+    HighlightFormatColumns();
+}
+
+void TFBFormat::FormatMouseUp()
+{
+    HighlightFormatColumns();
+}
+
 bool TFBFormat::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Format && (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease))
-        HighlightFormatColumns();
+    if (watched == Format && event->type() == QEvent::KeyRelease)
+        FormatKeyUp();
+    else if (watched == Format && event->type() == QEvent::MouseButtonRelease)
+        FormatMouseUp();
     return QDialog::eventFilter(watched, event);
 }
 

@@ -88,6 +88,8 @@ public:
     void DetailsBtnClick();
     void FieldClick();
     void OverrideRLineNumClick();
+    void FormatKeyUp();
+    void FormatMouseUp();
     void HighlightFormatColumns();
     void OkBtnClick();
     void CancelBtnClick();
