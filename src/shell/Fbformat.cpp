@@ -110,6 +110,7 @@ TFBFormat::TFBFormat(QWidget* owner, bool show, const fbformat_struct& format, c
     }
     HighlightFormatColumns();
     ShowInitialFormat();
+    Format->setFocus();  // the format text is what the window is opened for
 }
 
 TFBFormat::~TFBFormat() = default;
