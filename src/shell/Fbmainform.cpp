@@ -154,6 +154,10 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent)
     resize(1180, 780);
     ConnectToolsCommands();
     Gui::SetMainForm(this);
+
+    // The input file pages and the transponder list.
+    ConnectFilePages();
+    ConnectTransponderList();
 }
 
 TFBMain::~TFBMain()
@@ -1070,8 +1074,4 @@ bool TFBMain::MainMenuFileSaveProjectClick()
 {
     return false;
 }
-
-void TFBMain::ScanFolderFiles(int, bool) {}
-
-void TFBMain::UpdateIncludeButtons(int) {}
 

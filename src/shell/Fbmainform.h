@@ -11,6 +11,7 @@
 
 #include "framework/gui/Guimediators.h"
 #include "model/Tessordefinitions.h"
+#include "shell/Filepages.h"
 
 class QAbstractButton;
 class QAction;
@@ -34,6 +35,9 @@ class QToolBar;
 class QTreeWidget;
 class QWidget;
 class TLogView;
+class TFBFormat;
+class TransponderListModel;
+class QAbstractItemView;
 class TNetworkPlot;
 class TPickPlot;
 class TMultiplot;
@@ -313,6 +317,93 @@ public:
     // The receiver's RMD report, editable, in the plot's auxiliary panel.
     void ShowRmdReport(int receiver, const std::vector<FB_struct>& observations, const RMD_results_struct& rmd,
                        TMultiplot& plot);
+    // --- Input file pages (Fbmainfilepages.cpp) ------------------------------------------
+public:
+    void BrowseClick(QObject* sender);
+    void ExploreBtnClick(QObject* sender);
+    void IncludeBtnClick(QObject* sender);
+    void IncAllBtnClick(QObject* sender);
+    void ExcludeBtnClick(QObject* sender);
+    void ExcAllBtnClick(QObject* sender);
+    void Record1KeyUpDown(QObject* sender);
+    void Record1MouseUpDown(QObject* sender);
+    void FBFileFormatBtnClick();
+    void ListColumnClick(QAbstractItemView* list, int column);
+    int ListNameCompare(const QAbstractItemView* list, const FileRow& a, const FileRow& b) const;
+    int ListTimeCompare(const QAbstractItemView* list, const FileRow& a, const FileRow& b) const;
+    int ListSizeCompare(const QAbstractItemView* list, const FileRow& a, const FileRow& b) const;
+    int ListIndexCompare(const QAbstractItemView* list, const FileRow& a, const FileRow& b) const;
+    void PopupMenuEditFileClick();
+    void PopupMenuDeleteFileClick();
+    void PopupMenuSetReceiverIndexClick();
+    int FirstSelectedIndex(const QAbstractItemView* list) const;
+    void MoveSelectedFiles(QAbstractItemView* from, QAbstractItemView* to);
+    void SelectAfterMove(QAbstractItemView* list, int position);
+    void OpenFormatDialog(bool show);
+    void ApplyDataFormat(TFBFormat& dialog);
+    void SetDataFileFormatIndex(int row, int format);
+    int GetDataFileFormatIndex(int row) const;
+
+private:
+    void ConnectFilePages();
+    FilePages::PageControls FilePageControls(int page) const;
+    QLineEdit* FolderFieldOfTag(int tag) const;
+    int PageOfList(const QAbstractItemView* list) const;
+    QAbstractItemView* FocusedFileList() const;
+
+    // --- Transponder list, results panel and index commands (Fbmaintransponders.cpp) ---
+public:
+    void RefreshTransponderList();
+    void RefreshTransponderRow(int row);
+    void SelectTransponderRow(int row);
+    void TransponderListChange(int row);
+    void TransponderListMouseDown(Qt::MouseButton button, QPoint position);
+    void TransponderListKeyUp(int key, Qt::KeyboardModifiers shift);
+    void TransponderListKeyDown(int key);
+    void ShowSelectedTransponder();
+    void SetAllToSolve();
+    void ShowResultsPanel(int row);
+    void SplitReceiverIndex(int row, int pivot);
+    void DeleteReceiverAt(int row);
+    void AppendIndexReportSection(int position, std::vector<std::string>& lines);
+    void SelectAll1Click();
+    void SelectSolved1Click();
+    void SelectFailures1Click();
+    void SelectByIndexClick();
+    void SelectRMDNotDoneClick();
+    void SelectRMDFoundClick();
+    void TLANotDoneClick();
+    void SelectTLAFoundClick();
+    void InvertSelection1Click();
+    void Compute1Click();
+    void DoNotCompute1Click();
+    void SetAllSolveClick();
+    void MarkasSolved1Click();
+    void MarkasFailed1Click();
+    void Constrain1Click();
+    void Unconstrain1Click();
+    void AddIndexClick();
+    void DeleteIndexesClick();
+    void SetIndexClick();
+    void IndexReportClick();
+    void DeleteTransponder1Click();
+
+    TransponderListModel* transponderModel = nullptr;
+    QLabel* SCol = nullptr;  // column read-outs of the first-record fields
+    QLabel* RCol = nullptr;
+    QPushButton* FBFileFormatBtn = nullptr;  // the data page's "Format" button
+    // Escape in the transponder list asks to stop reading; the import clears it when it starts.
+    bool stopReadingRequested = false;
+    // The receiver whose observations are loaded for display.
+    int currentRow = -1;
+    // Set by the compute controls while a computation thread exists.
+    bool computeThreadExists = false;
+
+private:
+    void ConnectTransponderList();
+    bool RunExists() const;
+    std::vector<std::int32_t> SelectedTransponderRows() const;
+    // --- End of the pages' members ---------------------------------------------------
 
 protected:
     void showEvent(QShowEvent* event) override;
