@@ -207,7 +207,7 @@ void TransponderListModel::ConfigureView(QTableView& view)
         return std::max(least, m.horizontalAdvance(QString::fromLatin1(text)) + extra);
     };
     const int widths[TransponderColumnCount] = {
-        fit(150, metrics, "Line 1001.5 ID 20001.5 Index 12", 2 * IconSize + 24),
+        fit(150, metrics, "Line 1001 ID 2001.5 Index 1", 2 * IconSize + 20),
         fit(58, headerMetrics, "Constrain", 16),
         135,
         fit(40, metrics, "99 Incomplete", 12),

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "compute/Indexfixture.h"
+#include "framework/gui/Logviewform.h"
+#include "output/Outputreport.h"
+#include "shell/Fbmainform.h"
+#include "shell/Transponderlist.h"
+#include "shell/Transponderlistmodel.h"
+#include "support/Scriptedmodalrunner.h"
+
+namespace {
+
+class FbmainTranspondersTest : public TestSupport::IndexFixture {
+protected:
+    std::unique_ptr<TFBMain> window;
+
+    void SetUp() override
+    {
+        IndexFixture::SetUp();
+        window = std::make_unique<TFBMain>();
+        window->mainParms = parms;
+    }
+
+    void Load(std::vector<receiver_struct> receivers)
+    {
+        Store(receivers);
+        window->receivers = std::move(receivers);
+        window->RefreshTransponderList();
+    }
+
+    QAction* Action(const char* name) { return window->findChild<QAction*>(QLatin1String(name)); }
+    std::vector<std::int32_t> Selected() { return TransponderList::SelectedRows(*window->TransponderList); }
+    QString Cell(int row, int column)
+    {
+        const QAbstractItemModel* model = window->TransponderList->model();
+        return model->data(model->index(row, column)).toString();
+    }
+    void Key(int key, Qt::KeyboardModifiers modifiers)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(window->TransponderList, &press);
+        QApplication::sendEvent(window->TransponderList, &release);
+    }
+};
+
+TEST_F(FbmainTranspondersTest, PopupSelectionAndFlagCommands)
+{
+    std::vector<receiver_struct> rs{Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(4)),
+                                    Receiver(10, 3, 1, Minutes(2))};
+    rs[1].status = 1;
+    rs[1].failflags.Include(2);
+    rs[2].status = 0;
+    rs[2].rmd_count = 1;
+    rs[2].rmd_status = 2;
+    Load(rs);
+    ASSERT_EQ(window->TransponderList->model()->rowCount(), 3);
+    EXPECT_EQ(Cell(1, 2), "Convergence");
+    EXPECT_EQ(Cell(2, 3), "1 Fail");
+
+    Action("SelectFailures1")->trigger();
+    EXPECT_EQ(Selected(), (std::vector<std::int32_t>{1, 2}));
+    Action("SelectSolved1")->trigger();
+    EXPECT_EQ(Selected(), std::vector<std::int32_t>{0});
+    Action("InvertSelection1")->trigger();
+    EXPECT_EQ(Selected(), (std::vector<std::int32_t>{1, 2}));
+    Action("SelectRMDFound")->trigger();
+    EXPECT_EQ(Selected(), std::vector<std::int32_t>{2});
+
+    Action("DoNotCompute1")->trigger();
+    EXPECT_FALSE(window->receivers[2].compute.solve);
+    EXPECT_EQ(window->TransponderList->model()->data(window->TransponderList->model()->index(2, 0), Qt::CheckStateRole),
+              Qt::Unchecked);
+    Action("MarkasSolved1")->trigger();
+    EXPECT_EQ(window->receivers[2].status, 3);
+    window->modified = false;
+    Action("Constrain1")->trigger();
+    EXPECT_TRUE(window->receivers[2].compute.constrained);
+    EXPECT_TRUE(window->modified);
+    EXPECT_EQ(Selected(), std::vector<std::int32_t>{2});  // a refresh keeps the selection
+
+    // Ctrl+C sets every receiver to solve; Ctrl+A selects every row.
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(window->receivers[2].compute.solve);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Selected(), (std::vector<std::int32_t>{0, 1, 2}));
+
+    // By Index: a whole number selects its rows, other text nothing.
+    TestSupport::ScriptedModalRunner runner;
+    runner.Expect("", {TestSupport::SetText("Edit1", "x"), TestSupport::Click("OKBtn")});
+    Action("SelectByIndex")->trigger();
+    EXPECT_EQ(Selected(), (std::vector<std::int32_t>{0, 1, 2}));
+    runner.Expect("", {TestSupport::SetText("Edit1", "1"), TestSupport::Click("OKBtn")});
+    Action("SelectByIndex")->trigger();
+    EXPECT_EQ(Selected(), (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(runner.Seen().back().title, "Select by Index");
+}
+
+TEST_F(FbmainTranspondersTest, DuringARunThePopupIsRefusedButTheCheckBoxWorks)
+{
+    Load({Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(4))});
+    window->computeThreadExists = true;
+    window->TransponderListMouseDown(Qt::RightButton, QPoint(5, 5));
+    EXPECT_EQ(messages.Texts().back(), "Popup menu disabled when transponder computation is running");
+    Key(Qt::Key_C, Qt::ControlModifier);
+    window->receivers[0].compute.solve = false;
+    window->RefreshTransponderList();
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_FALSE(window->receivers[0].compute.solve);  // shortcuts do nothing
+    QAbstractItemModel* model = window->TransponderList->model();
+    EXPECT_TRUE(model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(window->receivers[0].compute.solve);
+    TransponderList::SelectRow(*window->TransponderList, 1);
+    window->ShowSelectedTransponder();
+    EXPECT_TRUE(window->receivers[1].fbs.empty());  // nothing shown during a run
+
+    // Escape asks to stop reading.
+    messages.ScriptAnswers({App::IDYES});
+    Key(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_EQ(messages.Texts().back(), "Stop reading transponders?");
+    EXPECT_TRUE(window->stopReadingRequested);
+}
+
+TEST_F(FbmainTranspondersTest, ShowSelectedTransponderReadsItsObservationsAndShowsResults)
+{
+    std::vector<receiver_struct> rs{Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(4))};
+    rs[1].compute.E0 = 500000.0;
+    rs[1].compute.E = 500003.0;
+    rs[1].compute.N0 = 6000000.0;
+    rs[1].compute.N = 6000004.0;
+    rs[1].compute.ellipse_f = 0.25;
+    rs[1].compute.coefficients = {1.2345678};
+    Load(rs);
+    TransponderList::SelectRow(*window->TransponderList, 1);
+    window->ShowSelectedTransponder();
+    EXPECT_EQ(window->receivers[1].fbs.size(), 4u);
+    EXPECT_TRUE(window->receivers[1].shown);
+    EXPECT_EQ(window->currentRow, 1);
+    EXPECT_EQ(window->findChild<QLabel*>("DeltaR")->text(), "5.0");
+    EXPECT_EQ(window->findChild<QLabel*>("EllipseFlat")->text(), "0.250");
+    EXPECT_EQ(window->CoeffList->toPlainText(), "1.234 568");
+}
+
+TEST_F(FbmainTranspondersTest, IndexCommandsThroughThePopup)
+{
+    Load({Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(12)), Receiver(10, 3, 1, Minutes(2))});
+    TestSupport::ScriptedModalRunner runner;
+
+    TransponderList::SelectExactly(*window->TransponderList, {0, 1});
+    Action("AddIndex")->trigger();
+    EXPECT_EQ(messages.Texts().back(), "This action can only be performed on a single transponders");
+
+    TransponderList::SelectExactly(*window->TransponderList, {1});
+    runner.Expect("", {TestSupport::SetText("Edit1", "5"), TestSupport::Click("OKBtn")});
+    Action("AddIndex")->trigger();
+    EXPECT_EQ(runner.Seen().back().title, "Pivot observation vector idx");
+    ASSERT_EQ(window->TransponderList->model()->rowCount(), 4);
+    EXPECT_EQ(Cell(2, 0), "Line 10 ID 2 Index 2");
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_EQ(Observed(10, 2, 2), Range(5, 11));
+
+    TransponderList::SelectExactly(*window->TransponderList, {2});
+    Action("DeleteIndexes")->trigger();
+    ASSERT_EQ(window->TransponderList->model()->rowCount(), 3);
+    EXPECT_EQ(Observed(10, 2, 1), Range(0, 11));
+
+    TransponderList::SelectExactly(*window->TransponderList, {2});
+    runner.Expect("", {TestSupport::SetText("Edit1", "4"), TestSupport::Click("OKBtn")});
+    Action("SetIndex")->trigger();
+    EXPECT_EQ(Cell(2, 0), "Line 10 ID 3 Index 4");
+
+    TransponderList::SelectExactly(*window->TransponderList, {0, 2});
+    messages.ScriptAnswers({App::IDYES});
+    Action("DeleteTransponder1")->trigger();
+    ASSERT_EQ(window->TransponderList->model()->rowCount(), 1);
+    EXPECT_EQ(Cell(0, 0), "Line 10 ID 2 Index 1");
+}
+
+TEST_F(FbmainTranspondersTest, IndexReportWindow)
+{
+    Load({Receiver(10, 2, 1, Minutes(2)), Receiver(10, 2, 2, Minutes(1))});
+    TransponderList::SelectExactly(*window->TransponderList, {1});
+    Action("IndexReport")->trigger();
+    TLogView* view = nullptr;
+    for (TLogView* candidate : window->findChildren<TLogView*>())
+        if (candidate->windowTitle() == IndexReportTitle)
+            view = candidate;
+    ASSERT_NE(view, nullptr);
+    const QStringList lines = view->MainLog->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.value(0), IndexReportHeading);
+    EXPECT_EQ(lines.count(QString(65, QLatin1Char('_'))), 1);  // one section for the point
+    EXPECT_GE(lines.size(), 8);
+    view->close();
+}
+
+TEST_F(FbmainTranspondersTest, AdjustmentPageScreenshot)
+{
+    std::vector<receiver_struct> rs;
+    for (int i = 0; i < 9; ++i) {
+        receiver_struct r = Receiver(1001, 2001 + i, 1, Minutes(2));
+        r.status = i % 4 == 1 ? 1 : i % 4 == 3 ? 0 : 3;
+        if (r.status == 1)
+            r.failflags.Include(4).Include(6);
+        r.compute.constrained = i == 2;
+        r.rmd_count = i == 5 ? 2 : 0;
+        r.rmd_status = i == 5 ? 0 : i == 6 ? 1 : -1;
+        r.tla_count = i == 5 ? 1 : 0;
+        r.compute.solve = i != 7;
+        r.compute.E0 = 500000.0 + 25 * i;
+        r.compute.N0 = 6000000.0;
+        r.compute.E = r.compute.E0 + 1.2;
+        r.compute.N = r.compute.N0 - 0.7;
+        r.compute.Z = -98.4;
+        r.depth_computed = true;
+        r.compute.unit_variance = 1.07;
+        r.compute.deg_freedom = 31;
+        r.compute.sma = 0.42;
+        r.compute.ellipse_f = 0.25;
+        r.compute.extrel = 1.9;
+        r.compute.num_iterations = 3;
+        r.obs_input = 40;
+        r.obs_rejected = 2;
+        r.compute.coefficients = {1.2345678, -0.0123};
+        rs.push_back(r);
+    }
+    Load(rs);
+    comparmset_struct c;
+    c.Poly_Order = 2;
+    c.Default_Fb_Sd = 1.5f;
+    c.Test_Type = 1;
+    c.Confidence = 6;
+    c.Power = 4;
+    c.Critical_Value = 3.291f;
+    window->compSets = {c};
+    window->rejSets = {rejparmset_struct{}};
+    window->resize(1180, 780);
+    window->PageControl->setCurrentWidget(window->OptionsPage);
+    window->show();
+    TransponderList::SelectRow(*window->TransponderList, 4);
+    window->ShowSelectedTransponder();
+    QApplication::processEvents();
+    EXPECT_EQ(window->findChild<QLabel*>("Station")->text(), "2005");
+    EXPECT_EQ(window->findChild<QLabel*>("PolyOrderUsed")->text(), "2");
+    const QImage image = window->grab().toImage();
+    EXPECT_EQ(image.size(), window->size() * image.devicePixelRatio());
+    QDir().mkpath(TESSOR_SCREENSHOT_DIR);
+    EXPECT_TRUE(image.save(QStringLiteral(TESSOR_SCREENSHOT_DIR "/Fbmain_adjustment_transponders.png")));
+    window->close();
+}
+
+}  // namespace
