@@ -34,6 +34,7 @@ class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QWidget;
+class MovementHost;
 class TLogView;
 class TFBFormat;
 class TransponderListModel;
@@ -404,6 +405,17 @@ private:
     bool RunExists() const;
     std::vector<std::int32_t> SelectedTransponderRows() const;
     // --- End of the pages' members ---------------------------------------------------
+
+    // --- Movement-analysis windows (Fbmainmovement.cpp) ---
+public:
+    void RMDResultsClick();
+    void RunTLAClick();
+    void RMDTLACorrelationClick();
+
+private:
+    MovementHost& MovementWindowsHost();
+    // Copies the list's selection into the receivers' selected flags; false during a run.
+    bool PrepareMovementWindow();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -65,6 +65,9 @@ void TFBMain::ConnectTransponderList()
     on("SetIndex", &TFBMain::SetIndexClick);
     on("IndexReport", &TFBMain::IndexReportClick);
     on("DeleteTransponder1", &TFBMain::DeleteTransponder1Click);
+    on("RMDResults", &TFBMain::RMDResultsClick);
+    on("RunTLA", &TFBMain::RunTLAClick);
+    on("RMDTLACorrelation", &TFBMain::RMDTLACorrelationClick);
 }
 
 bool TFBMain::RunExists() const
@@ -131,8 +134,17 @@ void TFBMain::TransponderListKeyUp(int key, Qt::KeyboardModifiers shift)
     case Qt::Key_S:
         Compute1Click();
         break;
+    case Qt::Key_R:
+        RMDResultsClick();
+        break;
+    case Qt::Key_T:
+        RunTLAClick();
+        break;
+    case Qt::Key_X:
+        RMDTLACorrelationClick();
+        break;
     default:
-        break;  // T, R and X open the movement-analysis windows
+        break;
     }
 }
 

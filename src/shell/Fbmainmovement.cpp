@@ -1,0 +1,88 @@
+// The main window's side of the movement-analysis windows: what they may reach of it,
+// and the transponder list's commands that open them.
+#include <QTableView>
+
+#include "framework/app/Messageservice.h"
+#include "shell/Fbmainform.h"
+#include "shell/Movementhost.h"
+#include "shell/Rmdform.h"
+#include "shell/Rmdtlaform.h"
+#include "shell/Tlaform.h"
+#include "shell/Transponderlist.h"
+
+namespace {
+
+// Belongs to the main window, so it lives as long as the windows it serves.
+class MainMovementHost final : public QObject, public MovementHost {
+public:
+    explicit MainMovementHost(TFBMain& main) : QObject(&main), main_(main)
+    {
+        setObjectName(QStringLiteral("MainMovementHost"));
+    }
+
+    std::vector<receiver_struct>& Receivers() override { return main_.receivers; }
+    tessor_parms_struct& MainParms() override { return main_.mainParms; }
+    void MarkModified() override { main_.modified = true; }
+    bool RunExists() const override { return main_.computeThreadExists; }
+    void RefreshTransponderList() override { main_.RefreshTransponderList(); }
+    void RefreshTransponderRow(std::int32_t row) override { main_.RefreshTransponderRow(row); }
+    void ClearTransponderSelection() override { main_.TransponderList->clearSelection(); }
+    std::string WorkingFolder() const override { return main_.workingFolder; }
+
+    // The receiver-movement plot is not built yet: the windows list and apply without it.
+    QWidget* ShowReceiverMovementPlot(QWidget*, std::int32_t, const std::vector<FB_struct>&,
+                                      const RMD_results_struct&, std::vector<PlotMarker>) override
+    {
+        return nullptr;
+    }
+
+private:
+    TFBMain& main_;
+};
+
+}  // namespace
+
+MovementHost& TFBMain::MovementWindowsHost()
+{
+    auto* host = findChild<MainMovementHost*>(QStringLiteral("MainMovementHost"), Qt::FindDirectChildrenOnly);
+    return host ? *host : *new MainMovementHost(*this);
+}
+
+bool TFBMain::PrepareMovementWindow()
+{
+    if (computeThreadExists)
+        return false;
+    // The windows work on the receivers selected in the list.
+    const std::vector<std::int32_t> rows = TransponderList::SelectedRows(*TransponderList);
+    for (receiver_struct& receiver : receivers)
+        receiver.selected = false;
+    for (std::int32_t row : rows) {
+        if (row >= 0 && row < static_cast<std::int32_t>(receivers.size()))
+            receivers[static_cast<std::size_t>(row)].selected = true;
+    }
+    return true;
+}
+
+void TFBMain::RMDResultsClick()
+{
+    if (PrepareMovementWindow())
+        new TRMD(this, MovementWindowsHost());  // shows itself
+}
+
+void TFBMain::RunTLAClick()
+{
+    if (!PrepareMovementWindow())
+        return;
+    auto* window = new TTLA(this, MovementWindowsHost());
+    {
+        TWaitCursor wait;
+        window->RunAnalysis();
+    }
+    window->show();
+}
+
+void TFBMain::RMDTLACorrelationClick()
+{
+    if (PrepareMovementWindow())
+        (new TRMD_TLA(this, MovementWindowsHost()))->show();
+}

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+
+#include "compute/Indexfixture.h"
+#include "shell/Fbmainform.h"
+#include "shell/Rmdform.h"
+#include "shell/Rmdtlaform.h"
+#include "shell/Tlaform.h"
+#include "shell/Transponderlist.h"
+
+namespace {
+
+class FbmainMovementTest : public TestSupport::IndexFixture {
+protected:
+    std::unique_ptr<TFBMain> window;
+
+    void SetUp() override
+    {
+        IndexFixture::SetUp();
+        parms.TLA_Delta_Hour = 1;
+        window = std::make_unique<TFBMain>();
+        window->mainParms = parms;
+        std::vector<receiver_struct> receivers{Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(4)),
+                                               Receiver(10, 3, 1, Minutes(2))};
+        receivers[1].fbs.push_back(Obs(202, 0));
+        Store(receivers);
+        window->receivers = std::move(receivers);
+        window->receivers[0].selected = true;  // left from an earlier opening
+        window->RefreshTransponderList();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QAction* Action(const char* name) { return window->findChild<QAction*>(QLatin1String(name)); }
+
+    void ControlKey(int key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier);
+        QApplication::sendEvent(window->TransponderList, &press);
+        QApplication::sendEvent(window->TransponderList, &release);
+    }
+
+    std::vector<bool> SelectedFlags()
+    {
+        std::vector<bool> flags;
+        for (const receiver_struct& r : window->receivers)
+            flags.push_back(r.selected);
+        return flags;
+    }
+
+    template <typename Form>
+    std::vector<Form*> Windows()
+    {
+        const QList<Form*> found = window->findChildren<Form*>(QString(), Qt::FindDirectChildrenOnly);
+        return std::vector<Form*>(found.begin(), found.end());
+    }
+};
+
+TEST_F(FbmainMovementTest, PopupItemsAndKeysOpenTheWindowsOnTheListsSelection)
+{
+    TransponderList::SelectExactly(*window->TransponderList, {1});
+
+    Action("RunTLA")->trigger();
+    EXPECT_EQ(SelectedFlags(), (std::vector<bool>{false, true, false}));
+    ASSERT_EQ(Windows<TTLA>().size(), 1u);
+    TTLA* tla = Windows<TTLA>().front();
+    EXPECT_TRUE(tla->isVisible());
+    ASSERT_EQ(tla->RowCount(), 1);  // run once before showing
+    EXPECT_EQ(tla->RowTexts(0)[0], "R10.00-2.00-1");
+    EXPECT_EQ(window->receivers[1].tla_count, 1);
+
+    Action("RMDResults")->trigger();
+    ASSERT_EQ(Windows<TRMD>().size(), 1u);
+    EXPECT_TRUE(Windows<TRMD>().front()->isVisible());
+    Action("RMDTLACorrelation")->trigger();
+    ASSERT_EQ(Windows<TRMD_TLA>().size(), 1u);
+    EXPECT_TRUE(Windows<TRMD_TLA>().front()->isVisible());
+
+    TransponderList::SelectExactly(*window->TransponderList, {0, 2});
+    ControlKey(Qt::Key_R);
+    ControlKey(Qt::Key_T);
+    ControlKey(Qt::Key_X);
+    EXPECT_EQ(SelectedFlags(), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(Windows<TRMD>().size(), 2u);
+    EXPECT_EQ(Windows<TTLA>().size(), 2u);
+    EXPECT_EQ(Windows<TRMD_TLA>().size(), 2u);
+
+    // Options edited in a window go to the main set and mark the project modified.
+    window->modified = false;
+    tla->DeltaHour->setText("2");
+    EXPECT_EQ(window->mainParms.TLA_Delta_Hour, 2.0);
+    EXPECT_TRUE(window->modified);
+
+    // Applying a break splits the receiver, and the list shows the new index.
+    tla->SetRowChecked(0, true);
+    tla->ApplyIndexesBtn->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Windows<TTLA>().size(), 1u);
+    ASSERT_EQ(window->receivers.size(), 4u);
+    EXPECT_EQ(window->TransponderList->model()->rowCount(), 4);
+    EXPECT_TRUE(TransponderList::SelectedRows(*window->TransponderList).empty());
+}
+
+TEST_F(FbmainMovementTest, NothingOpensWhileARunExists)
+{
+    TransponderList::SelectExactly(*window->TransponderList, {1});
+    window->computeThreadExists = true;
+    window->RMDResultsClick();
+    window->RunTLAClick();
+    window->RMDTLACorrelationClick();
+    ControlKey(Qt::Key_T);
+    EXPECT_TRUE(Windows<MovementForm>().empty());
+    EXPECT_EQ(window->receivers[1].tla_count, 0);
+}
+
+}  // namespace
