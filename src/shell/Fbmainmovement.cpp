@@ -29,11 +29,10 @@ public:
     void ClearTransponderSelection() override { main_.TransponderList->clearSelection(); }
     std::string WorkingFolder() const override { return main_.workingFolder; }
 
-    // The receiver-movement plot is not built yet: the windows list and apply without it.
-    QWidget* ShowReceiverMovementPlot(QWidget*, std::int32_t, const std::vector<FB_struct>&,
-                                      const RMD_results_struct&, std::vector<PlotMarker>) override
+    QWidget* ShowReceiverMovementPlot(QWidget* owner, std::int32_t receiver, const std::vector<FB_struct>& observations,
+                                      const RMD_results_struct& rmd, std::vector<PlotMarker> markers) override
     {
-        return nullptr;
+        return main_.ShowReceiverMovementPlot(owner, receiver, observations, rmd, std::move(markers), nullptr);
     }
 
 private:
