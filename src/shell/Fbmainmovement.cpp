@@ -3,6 +3,7 @@
 #include <QTableView>
 
 #include "framework/app/Messageservice.h"
+#include "multiplot/MultiplotForm.h"
 #include "shell/Fbmainform.h"
 #include "shell/Movementhost.h"
 #include "shell/Rmdform.h"

@@ -3,12 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 
 #include "compute/Indexfixture.h"
+#include "multiplot/MultiplotForm.h"
 #include "shell/Fbmainform.h"
 #include "shell/Rmdform.h"
 #include "shell/Rmdtlaform.h"
@@ -30,6 +32,20 @@ protected:
         std::vector<receiver_struct> receivers{Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(4)),
                                                Receiver(10, 3, 1, Minutes(2))};
         receivers[1].fbs.push_back(Obs(202, 0));
+        // Movement-detection results of receiver 0: three window pairs, one movement.
+        receivers[0].rmd_count = 1;
+        receivers[0].rmd.threshold = 1.5;
+        for (std::int32_t w : {0, 1, 2}) {
+            RMD_data_struct data;
+            data.lo_max_fb_idx = w;
+            data.dR = 0.5 * w;
+            receivers[0].rmd.data.push_back(data);
+        }
+        RMD_fb_idx_struct movement;
+        movement.idx_1 = 0;
+        movement.idx_2 = 2;
+        movement.idx_mid = 1;
+        receivers[0].rmd.fb_idx.push_back(movement);
         Store(receivers);
         window->receivers = std::move(receivers);
         window->receivers[0].selected = true;  // left from an earlier opening
@@ -111,6 +127,27 @@ TEST_F(FbmainMovementTest, PopupItemsAndKeysOpenTheWindowsOnTheListsSelection)
     ASSERT_EQ(window->receivers.size(), 4u);
     EXPECT_EQ(window->TransponderList->model()->rowCount(), 4);
     EXPECT_TRUE(TransponderList::SelectedRows(*window->TransponderList).empty());
+}
+
+TEST_F(FbmainMovementTest, MovementPlotIsTheMainWindowsAndGoesWithItsWindow)
+{
+    TransponderList::SelectExactly(*window->TransponderList, {0});
+    Action("RMDResults")->trigger();
+    ASSERT_EQ(Windows<TRMD>().size(), 1u);
+    QPointer<TRMD> rmd = Windows<TRMD>().front();
+    ASSERT_EQ(rmd->RowCount(), 1);
+    const QList<TMultiplot*> plots = rmd->findChildren<TMultiplot*>();
+    ASSERT_EQ(plots.size(), 1) << "the first row's plot opens with the window";
+    QPointer<TMultiplot> plot = plots.front();
+    EXPECT_TRUE(plot->isVisible());
+    EXPECT_EQ(plot->XLabel->text(), "Pivot obs idx:");
+    // The plot read the window's copies: the main window's receiver keeps no observations.
+    EXPECT_TRUE(window->receivers[0].fbs.empty());
+
+    rmd->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(rmd.isNull());
+    EXPECT_TRUE(plot.isNull());
 }
 
 TEST_F(FbmainMovementTest, NothingOpensWhileARunExists)
