@@ -241,7 +241,7 @@ void TFBMain::BuildMenus()
         {"-", ""},
         {"DeleteTransponder1", "Delete Transponder"}, {"-", ""},
         {"RMDResults", "RMD Results\tCtrl+R"},    {"RunTLA", "Run TLA\tCtrl+T"},
-        {"RMDTLACorrelation", "RMD-TLA Correlation\tCtrl+X"}};
+        {"RMDTLACorrelation", "RMD-TLA Correlation"}};
     for (const auto& [name, caption] : items) {
         if (std::string(name) == "-")
             RxListPopupMenu->addSeparator();
