@@ -179,80 +179,126 @@ void PureAdjustment(const run_snapshot_struct& start, const std::vector<receiver
     report.pureAdjustmentSeconds = seconds;
 }
 
-// The database side of the run with plain SQLite on the run's database: for each receiver
-// the run wrote, its observation rows read with the columns the run reads, and the
-// result columns written back by id, one transaction per receiver, with the project
-// database's connection settings.
-double PlainReadUpdateSeconds(const std::string& databasePath, const std::vector<receiver_struct>& receivers,
-                              std::int64_t& rows, std::string& error)
+// A copy of the database as the import left it, for the plain read and update: the
+// engine leaves a page alone when an update writes the bytes it already holds, so only
+// rows that still hold the values from before the run make it write what the run wrote.
+bool CopyDatabase(const std::string& from, const std::string& to, std::string& error)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        fs::remove(to + suffix);
+    sqlite3* source = nullptr;
+    sqlite3* target = nullptr;
+    bool ok = sqlite3_open(from.c_str(), &source) == SQLITE_OK && sqlite3_open(to.c_str(), &target) == SQLITE_OK;
+    if (ok) {
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+        ok = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        sqlite3_backup_finish(backup);
+    }
+    if (!ok)
+        error = target ? sqlite3_errmsg(target) : "cannot copy the database";
+    sqlite3_close(target);
+    sqlite3_close(source);
+    return ok;
+}
+
+struct plain_value_struct {
+    int type = SQLITE_NULL;
+    sqlite3_int64 integer = 0;
+    double real = 0.0;
+};
+
+plain_value_struct ColumnValue(sqlite3_stmt* statement, int column)
+{
+    plain_value_struct v;
+    v.type = sqlite3_column_type(statement, column);
+    if (v.type == SQLITE_INTEGER)
+        v.integer = sqlite3_column_int64(statement, column);
+    else
+        v.real = sqlite3_column_double(statement, column);
+    return v;
+}
+
+// The database side of the run with plain SQLite, on the copy made before the run: for
+// each receiver the run wrote, its observation rows read with the columns the run reads,
+// and the result columns set by id to what the run stored, one transaction per receiver,
+// with the project database's connection settings. The run's values are fetched untimed.
+double PlainReadUpdateSeconds(const std::string& copyPath, const std::string& runPath,
+                              const std::vector<receiver_struct>& receivers, std::int64_t& rows, std::string& error)
 {
     rows = 0;
     sqlite3* db = nullptr;
+    sqlite3* run = nullptr;
     sqlite3_stmt* select = nullptr;
     sqlite3_stmt* update = nullptr;
+    sqlite3_stmt* results = nullptr;
     double seconds = 0.0;
-    const std::vector<DB::ColumnDef<FB_struct>>& read = DB::FBAdjustmentColumns();
-    const std::vector<DB::ColumnDef<FB_struct>>& results = DB::FBResultColumns();
-    // Where each result column is in the read.
-    std::vector<int> from;
-    for (const DB::ColumnDef<FB_struct>& r : results)
-        for (std::size_t c = 0; c < read.size(); ++c)
-            if (read[c].name == r.name)
-                from.push_back(static_cast<int>(c) + 1);
-    struct Value {
-        int type = SQLITE_NULL;
-        sqlite3_int64 integer = 0;
-        double real = 0.0;
-    };
-    std::vector<Value> values;
+    const std::vector<DB::ColumnDef<FB_struct>>& resultColumns = DB::FBResultColumns();
+    std::string resultSql = "select id";
+    for (const DB::ColumnDef<FB_struct>& c : resultColumns)
+        resultSql += ", " + std::string(c.name);
+    resultSql += " from fb where receiver_id = ? order by id";
+    // The run's values of each row, by id.
+    std::vector<sqlite3_int64> runIds;
+    std::vector<plain_value_struct> runValues;
     std::vector<sqlite3_int64> ids;
-    const Clock::time_point start = Clock::now();
-    if (sqlite3_open(databasePath.c_str(), &db) != SQLITE_OK ||
-        sqlite3_exec(db,
-                     "pragma temp_store = memory; pragma busy_timeout = 60000; pragma threads = 4; "
-                     "pragma synchronous = normal; pragma foreign_keys = on; pragma journal_mode = WAL; "
-                     "pragma cache_size = 10000;",
-                     nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db, DB::FBAdjustmentSelectSql().c_str(), -1, &select, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db, DB::FBResultUpdateSql().c_str(), -1, &update, nullptr) != SQLITE_OK) {
-        error = db ? sqlite3_errmsg(db) : "cannot open the database";
+    const char* settings = "pragma temp_store = memory; pragma busy_timeout = 60000; pragma threads = 4; "
+                           "pragma synchronous = normal; pragma foreign_keys = on; pragma journal_mode = WAL; "
+                           "pragma cache_size = 10000;";
+    if (sqlite3_open(runPath.c_str(), &run) != SQLITE_OK ||
+        sqlite3_prepare_v2(run, resultSql.c_str(), -1, &results, nullptr) != SQLITE_OK) {
+        error = run ? sqlite3_errmsg(run) : "cannot open the run's database";
+    } else if (sqlite3_open(copyPath.c_str(), &db) != SQLITE_OK ||
+               sqlite3_exec(db, settings, nullptr, nullptr, nullptr) != SQLITE_OK ||
+               sqlite3_prepare_v2(db, DB::FBAdjustmentSelectSql().c_str(), -1, &select, nullptr) != SQLITE_OK ||
+               sqlite3_prepare_v2(db, DB::FBResultUpdateSql().c_str(), -1, &update, nullptr) != SQLITE_OK) {
+        error = db ? sqlite3_errmsg(db) : "cannot open the copy of the database";
     } else {
         const int columns = sqlite3_column_count(select);
+        const std::size_t width = resultColumns.size();
         for (const receiver_struct& r : receivers) {
             if (r.id <= 0 || error.size())
                 continue;
-            values.clear();
+            runIds.clear();
+            runValues.clear();
+            sqlite3_bind_int(results, 1, r.id);
+            while (sqlite3_step(results) == SQLITE_ROW) {
+                runIds.push_back(sqlite3_column_int64(results, 0));
+                for (std::size_t c = 0; c < width; ++c)
+                    runValues.push_back(ColumnValue(results, static_cast<int>(c) + 1));
+            }
+            sqlite3_reset(results);
+
+            const Clock::time_point start = Clock::now();
             ids.clear();
             sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
             sqlite3_bind_int(select, 1, r.id);
             while (sqlite3_step(select) == SQLITE_ROW) {
                 ids.push_back(sqlite3_column_int64(select, 0));
+                // Every column is taken, as the run takes them.
                 for (int c = 1; c < columns; ++c)
                     if (sqlite3_column_type(select, c) == SQLITE_TEXT)
-                        sqlite3_column_text(select, c);  // texts are taken, as the run takes them
-                for (int c : from) {
-                    Value v;
-                    v.type = sqlite3_column_type(select, c);
-                    if (v.type == SQLITE_INTEGER)
-                        v.integer = sqlite3_column_int64(select, c);
+                        sqlite3_column_text(select, c);
                     else
-                        v.real = sqlite3_column_double(select, c);
-                    values.push_back(v);
-                }
+                        sqlite3_column_double(select, c);
             }
             sqlite3_reset(select);
-            for (std::size_t k = 0; k < ids.size(); ++k) {
+            for (sqlite3_int64 id : ids) {
+                const auto at = std::lower_bound(runIds.begin(), runIds.end(), id);
+                if (at == runIds.end() || *at != id) {
+                    error = "row " + std::to_string(id) + " is not in the run's database";
+                    break;
+                }
+                const plain_value_struct* v = &runValues[static_cast<std::size_t>(at - runIds.begin()) * width];
                 int parameter = 1;
-                for (std::size_t c = 0; c < from.size(); ++c) {
-                    const Value& v = values[k * from.size() + c];
-                    if (v.type == SQLITE_INTEGER)
-                        sqlite3_bind_int64(update, parameter++, v.integer);
-                    else if (v.type == SQLITE_NULL)
+                for (std::size_t c = 0; c < width; ++c, ++v) {
+                    if (v->type == SQLITE_INTEGER)
+                        sqlite3_bind_int64(update, parameter++, v->integer);
+                    else if (v->type == SQLITE_NULL)
                         sqlite3_bind_null(update, parameter++);
                     else
-                        sqlite3_bind_double(update, parameter++, v.real);
+                        sqlite3_bind_double(update, parameter++, v->real);
                 }
-                sqlite3_bind_int64(update, parameter++, ids[k]);
+                sqlite3_bind_int64(update, parameter++, id);
                 sqlite3_bind_int(update, parameter, r.id);
                 if (sqlite3_step(update) != SQLITE_DONE)
                     error = sqlite3_errmsg(db);
@@ -261,12 +307,14 @@ double PlainReadUpdateSeconds(const std::string& databasePath, const std::vector
             }
             if (sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
                 error = sqlite3_errmsg(db);
+            seconds += SecondsSince(start);
         }
-        seconds = SecondsSince(start);
     }
     sqlite3_finalize(update);
     sqlite3_finalize(select);
+    sqlite3_finalize(results);
     sqlite3_close(db);
+    sqlite3_close(run);
     return seconds;
 }
 
@@ -382,6 +430,13 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
         }
     }
 
+    // The plain read and update works on the rows as the run finds them.
+    const std::string copyPath = databasePath + ".baseline";
+    std::string copyError;
+    const bool copied = options.baseline && CopyDatabase(databasePath, copyPath, copyError);
+    if (options.baseline && !copied)
+        report.messages.push_back("Plain read and update: " + copyError);
+
     // Adjustment of every receiver with its database reads and writes.
     start = Clock::now();
     {
@@ -421,9 +476,13 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
                 written.back().id = receivers[i].id;
             }
         std::string error;
-        report.plainReadWriteSeconds = PlainReadUpdateSeconds(databasePath, written, report.plainRows, error);
+        if (copied)
+            report.plainReadWriteSeconds =
+                PlainReadUpdateSeconds(copyPath, databasePath, written, report.plainRows, error);
         if (!error.empty())
             report.messages.push_back("Plain read and update: " + error);
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            fs::remove(copyPath + suffix);
     }
     report.parms = mainParms;
     report.ok = true;

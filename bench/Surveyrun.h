@@ -5,7 +5,8 @@
 // Optionally it also measures, in the same run, what the adjustment stage is judged
 // against: the same adjustments alone (same receivers, start values and sources, checked
 // to end with the same statuses, iterations and positions) and a plain narrow read and
-// update of the same observation rows, one transaction per receiver.
+// update of the same observation rows, one transaction per receiver, that writes the
+// run's results over a copy of the rows as the run found them.
 #include <cstdint>
 #include <filesystem>
 #include <string>
