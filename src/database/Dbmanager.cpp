@@ -453,6 +453,12 @@ bool DBManager::WriteRMDStep(receiver_struct& receiver)
 {
     DB::TessorDB& db = *database_;
     const DB::ReceiverIdFilter mine(receiver.id);
+    // A count with no rows held: they were released from memory (a run lets each receiver's
+    // go once it is written; a receiver list is read without them), not lost. The stored
+    // rows stay as they are rather than being replaced by nothing.
+    if (receiver.rmd_count > 0 && receiver.rmd.fb_idx.empty() && receiver.rmd.data.empty() &&
+        db.RMDResults->HasRows(mine))
+        return true;
     db.RMDResults->DeleteWhere(mine);
     db.RMDData->DeleteWhere(mine);
     db.RMDFbIdx->DeleteWhere(mine);

@@ -99,10 +99,13 @@ public:
     bool SelectOne(T& record, const SQLiteDBFilter& filter)
     {
         try {
-            auto result = Connection->Query("select * from " + TableName, filter.ToQueryFilter());
-            if (!result)
+            auto query = Connection->GetCachedQuery(SelectSql(filter));
+            BindFilter(*query, filter);
+            sqlite3_stmt* statement = query->GetStatement();
+            SQLiteResult result(Connection->Handle(), statement, false);
+            if (!result.Next())
                 return false;
-            ReadRow(*result, record);
+            ReadRow(result, record);
             return true;
         } catch (const App::Exception&) {
             return false;
@@ -111,7 +114,7 @@ public:
     bool Update(const T& record)
     {
         try {
-            auto query = Connection->GetQuery(UpdateSql(), -1);
+            auto query = Connection->GetCachedQuery(UpdateSql());
             Bind(*query, record, true);
             Connection->Execute(*query);
             return true;
@@ -122,7 +125,7 @@ public:
     bool Insert(T& record, bool storeId = false)
     {
         try {
-            auto query = Connection->GetQuery(InsertSql(), -1);
+            auto query = Connection->GetCachedQuery(InsertSql());
             Bind(*query, record, false);
             Connection->Execute(*query);
             if (storeId)
@@ -144,7 +147,7 @@ public:
         }
         bool ok = true;
         try {
-            auto query = Connection->GetQuery(sql, -1);
+            auto query = Connection->GetCachedQuery(sql);
             bool first = true;
             for (T& record : records) {
                 if (!first)
@@ -171,18 +174,29 @@ private:
     {
         records.clear();
         try {
-            auto result = filter ? Connection->Query("select * from " + TableName, filter->ToQueryFilter())
-                                 : Connection->Query("select * from " + TableName);
-            if (!result)
-                return false;
-            do {
+            const SQLiteDBFilter none;
+            auto query = Connection->GetCachedQuery(SelectSql(filter ? *filter : none));
+            if (filter)
+                BindFilter(*query, *filter);
+            sqlite3_stmt* statement = query->GetStatement();
+            SQLiteResult result(Connection->Handle(), statement, false);
+            while (result.Next()) {
                 records.emplace_back();
-                ReadRow(*result, records.back());
-            } while (result->Next());
-            return true;
+                ReadRow(result, records.back());
+            }
+            return !records.empty();
         } catch (const App::Exception&) {
             return false;
         }
+    }
+    std::string SelectSql(const SQLiteDBFilter& filter) const
+    {
+        return filter.GetClause().empty() ? "select * from " + TableName : "select * from " + TableName + " " + filter.GetClause();
+    }
+    static void BindFilter(SQLiteQuery& query, const SQLiteDBFilter& filter)
+    {
+        for (const SQLiteValue& value : filter.GetValues())
+            query.BindValue(value);
     }
 };
 

@@ -428,6 +428,41 @@ TEST_F(DBManagerTest, MovementDetectionRows)
     EXPECT_EQ(back.fbs.size(), 3u);
 }
 
+// A receiver whose movement-detection rows were released from memory (as a run leaves
+// each receiver it wrote) keeps its stored rows through every whole write.
+TEST_F(DBManagerTest, ReleasedMovementDetectionRowsStay)
+{
+    DBManager m(parms);
+    receiver_struct r = MakeReceiver(1, 1, 1);
+    ASSERT_TRUE(m.WriteReceiverFull(r));
+    ClearReceiverObservations(r);
+    ASSERT_EQ(r.rmd_count, 2);
+    for (bool withObservations : {false, true}) {
+        if (withObservations)
+            ASSERT_TRUE(m.ReadFBs(r));
+        r.label = withObservations ? "with" : "without";
+        ASSERT_TRUE(m.WriteReceiver(r, withObservations, true)) << withObservations;
+        EXPECT_EQ(Count(m, "rmd_results"), 1) << withObservations;
+        EXPECT_EQ(Count(m, "rmd_data"), 2) << withObservations;
+        EXPECT_EQ(Count(m, "rmd_fb_idx"), 1) << withObservations;
+    }
+    receiver_struct back = MakeReceiver(1, 1, 1);
+    ClearRmdResults(back.rmd);
+    ASSERT_TRUE(m.ReadReceiver(back, true, true));
+    EXPECT_EQ(back.label, "with");
+    EXPECT_EQ(back.rmd.threshold, 3.5);
+    ASSERT_EQ(back.rmd.data.size(), 2u);
+    EXPECT_EQ(back.rmd.data[1].dof2, 17);
+
+    // Rows held in memory still replace the stored ones, and a count of 0 removes them.
+    back.rmd.data.resize(1);
+    ASSERT_TRUE(m.WriteReceiverFull(back));
+    EXPECT_EQ(Count(m, "rmd_data"), 1);
+    back.rmd_count = 0;
+    ASSERT_TRUE(m.WriteReceiverFull(back));
+    EXPECT_EQ(Count(m, "rmd_results"), 0);
+}
+
 TEST_F(DBManagerTest, ReadFailuresNameTheReceiver)
 {
     DBManager m(parms);

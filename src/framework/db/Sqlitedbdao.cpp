@@ -23,8 +23,15 @@ bool SQLiteDBDao::HasRows(const SQLiteDBFilter& filter)
 {
     if (!Connection)
         throw SQLiteException("no connection for table " + TableName);
-    return Connection->ExecuteScalar("select count(*) from " + TableName + " " + filter.GetClause(),
-                                     filter.GetValues()) > 0;
+    // Asked per receiver and per file: the statement is kept prepared. It stops at the
+    // first row instead of counting them all.
+    auto query = Connection->GetCachedQuery("select exists (select 1 from " + TableName + " " + filter.GetClause() + ")");
+    for (const SQLiteValue& value : filter.GetValues())
+        query->BindValue(value);
+    sqlite3_stmt* statement = query->GetStatement();
+    if (sqlite3_step(statement) != SQLITE_ROW)
+        throw SQLiteException("SQL command failed", Connection->Handle());
+    return sqlite3_column_int(statement, 0) != 0;
 }
 
 bool SQLiteDBDao::DeleteWithCondition(const std::string& condition, const SQLiteBindings& values)
@@ -40,7 +47,7 @@ bool SQLiteDBDao::DeleteWithCondition(const std::string& condition, const SQLite
         std::string sql = "delete from " + TableName;
         if (!condition.empty())
             sql += " " + condition;
-        auto query = Connection->GetQuery(sql, -1);
+        auto query = Connection->GetCachedQuery(sql);
         for (const SQLiteValue& value : values)
             query->BindValue(value);
         Connection->Execute(*query);

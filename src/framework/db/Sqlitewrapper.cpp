@@ -131,6 +131,14 @@ void SQLiteQuery::Reset()
     bindIndex_ = 1;
 }
 
+void SQLiteQuery::Release() noexcept
+{
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+    bindIndex_ = 1;
+    lent_ = false;
+}
+
 void SQLiteQuery::SetFilterValues(const SQLiteFilter& filter)
 {
     if (!filter.UseClause)
@@ -261,6 +269,7 @@ void SQLite::Open()
 SQLite::~SQLite()
 {
     cache_.clear();
+    textCache_.clear();
     if (depth_ > 0 && sqlite3_get_autocommit(handle_) == 0)
         sqlite3_exec(handle_, "ROLLBACK TRANSACTION;", nullptr, nullptr, nullptr);
     if (sqlite3_close(handle_) != SQLITE_OK) {
@@ -293,6 +302,23 @@ SQLiteQueryPtr SQLite::GetQuery(const std::string& sql, int cacheId)
     return GetQuery(sql, SQLiteFilter::None(), cacheId);
 }
 
+SQLiteQueryPtr SQLite::GetCachedQuery(const std::string& sql)
+{
+    // Texts are fixed (values are bound), so the cache stays small; the bound is a guard.
+    constexpr std::size_t MaxCachedTexts = 128;
+    auto found = textCache_.find(sql);
+    if (found == textCache_.end()) {
+        if (textCache_.size() >= MaxCachedTexts)
+            return SQLiteQueryPtr(new SQLiteQuery(handle_, sql, SQLiteFilter::None()), SQLiteQueryDeleter{true, false});
+        found = textCache_.emplace(sql, std::make_unique<SQLiteQuery>(handle_, sql, SQLiteFilter::None())).first;
+    } else if (found->second->IsLent()) {
+        return SQLiteQueryPtr(new SQLiteQuery(handle_, sql, SQLiteFilter::None()), SQLiteQueryDeleter{true, false});
+    }
+    SQLiteQuery* query = found->second.get();
+    query->Lend();
+    return SQLiteQueryPtr(query, SQLiteQueryDeleter{false, true});
+}
+
 void SQLite::CheckTransactionAlive()
 {
     if (depth_ > 0 && sqlite3_get_autocommit(handle_) != 0) {
@@ -319,6 +345,12 @@ void SQLite::Execute(const std::string& sql)
         throw error;
     }
     sqlite3_finalize(statement);
+}
+
+void SQLite::ExecuteCached(const std::string& sql)
+{
+    auto query = GetCachedQuery(sql);
+    Execute(*query);
 }
 
 void SQLite::Execute(SQLiteQuery& query)
@@ -380,7 +412,7 @@ void SQLite::BeginTransaction()
 {
     if (depth_ == 0) {
         try {
-            Execute("BEGIN TRANSACTION;");
+            ExecuteCached("BEGIN TRANSACTION;");
         } catch (const App::Exception&) {
             throw SQLiteException("begin transaction failed", handle_);
         }
@@ -413,7 +445,7 @@ void SQLite::EndTransaction()
     if (sqlite3_get_autocommit(handle_) != 0)
         throw SQLiteException("end transaction failed - the transaction was rolled back by the database engine", 0);
     try {
-        Execute("END TRANSACTION;");
+        ExecuteCached("END TRANSACTION;");
     } catch (const App::Exception&) {
         SQLiteException error("end transaction failed", handle_);
         // A commit that failed leaves the transaction open; close it so the depth

@@ -127,6 +127,11 @@ public:
     const SQLiteFilter& Filter() const { return filter_; }
     // A cached statement takes the current request's values for its clause.
     void SetFilterValues(const SQLiteFilter& filter);
+    // Lending of a statement cached by its text: at most one holder at a time; given back
+    // reset, so that a read left half done keeps no snapshot of the database.
+    bool IsLent() const { return lent_; }
+    void Lend() { lent_ = true; }
+    void Release() noexcept;
 
 private:
     void Prepare();
@@ -136,6 +141,7 @@ private:
     std::string sql_;
     SQLiteFilter filter_;
     int bindIndex_ = 1;
+    bool lent_ = false;
 };
 
 // Forward-only cursor over the rows of one statement, positioned on a row.
@@ -174,13 +180,17 @@ private:
     bool ownsStatement_;
 };
 
-// Deletes an uncached statement; leaves a cached one to its connection.
+// Deletes an uncached statement; leaves a cached one to its connection, reset and free
+// for the next request when it was lent by text.
 struct SQLiteQueryDeleter {
     bool owned = true;
+    bool lent = false;
     void operator()(SQLiteQuery* query) const
     {
         if (owned)
             delete query;
+        else if (lent)
+            query->Release();
     }
 };
 using SQLiteQueryPtr = std::unique_ptr<SQLiteQuery, SQLiteQueryDeleter>;
@@ -205,11 +215,17 @@ public:
     // it and bind the given filter's values (the text given then is ignored).
     SQLiteQueryPtr GetQuery(const std::string& sql, const SQLiteFilter& filter, int cacheId);
     SQLiteQueryPtr GetQuery(const std::string& sql, int cacheId);
+    // The statement of this text, prepared once per connection and lent until the
+    // pointer goes; a text already lent (a nested use) or past the cache's size gets a
+    // statement of its own. Statements repeated per record or per receiver use this.
+    SQLiteQueryPtr GetCachedQuery(const std::string& sql);
 
     // Steps once; the statement must not yield a row.
     void Execute(const std::string& sql);
     // Steps the query once without resetting it; it must not yield a row.
     void Execute(SQLiteQuery& query);
+    // Execute of a statement kept prepared (one repeated per operation).
+    void ExecuteCached(const std::string& sql);
     // Runs several statements; no rows are read.
     void ExecuteScript(const std::string& script);
     // Integer in column 0 of the first row; no row raises.
@@ -246,6 +262,7 @@ private:
     bool rollbackPending_ = false;
     int rollbackCode_ = 0;
     std::map<int, std::unique_ptr<SQLiteQuery>> cache_;
+    std::map<std::string, std::unique_ptr<SQLiteQuery>, std::less<>> textCache_;
 };
 
 // Begins a transaction on construction; ends it with Commit, or rolls it back when it

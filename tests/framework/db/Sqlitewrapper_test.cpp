@@ -121,6 +121,34 @@ TEST_F(SQLiteMemory, BooleansReadTrueOnlyAboveZero)
     EXPECT_EQ(values, (std::vector<bool>{false, false, true, true}));
 }
 
+// A statement kept by its text is prepared once, lent to one holder at a time and given
+// back reset: a read left half done holds nothing, and a nested use gets its own.
+TEST_F(SQLiteMemory, StatementsKeptByTextAreLentOnceAndGivenBackReset)
+{
+    db.ExecuteScript("insert into t (i) values (1); insert into t (i) values (2);");
+    const std::string sql = "select i from t where i >= ? order by i";
+    sqlite3_stmt* kept = nullptr;
+    {
+        auto outer = db.GetCachedQuery(sql);
+        outer->BindInt(1);
+        kept = outer->GetStatement();
+        ASSERT_EQ(sqlite3_step(kept), SQLITE_ROW);
+        auto nested = db.GetCachedQuery(sql);
+        EXPECT_NE(nested->GetStatement(), kept);
+        nested->BindInt(2);
+        sqlite3_stmt* own = nested->GetStatement();
+        ASSERT_EQ(sqlite3_step(own), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(own, 0), 2);
+        EXPECT_EQ(sqlite3_column_int(kept, 0), 1);
+    }
+    EXPECT_FALSE(sqlite3_stmt_busy(kept));
+    auto again = db.GetCachedQuery(sql);
+    sqlite3_stmt* statement = again->GetStatement();
+    EXPECT_EQ(statement, kept);
+    // The bindings went with the reset: parameter 1 is NULL and matches no row.
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
+}
+
 TEST_F(SQLiteMemory, QueryWithoutRowsGivesNullAndLeavesNoStatementOpen)
 {
     EXPECT_EQ(db.Query("select * from t"), nullptr);
