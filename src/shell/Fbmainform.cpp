@@ -42,6 +42,7 @@
 #include "model/Settings.h"
 #include "model/Tessorprojectmanager.h"
 #include "shell/Mainformstartup.h"
+#include "shell/Settingscontrols.h"
 
 namespace fs = std::filesystem;
 
@@ -976,14 +977,14 @@ void TFBMain::FolderChange(QObject* sender)
     ScanFolderFiles(page, false);
     modified = true;
     if (mainParms.Db_Folder_Is_File_Folder)
-        DBFolder->setText(XFolder->text() + QStringLiteral("/DB"));
+        DBFolder->setText(QString::fromStdString(ControlRows::DbFolderOfFileFolder(XFolder->text().toStdString())));
 }
 
 void TFBMain::DBFolderCheckBoxClick()
 {
     DBFolderPanel->setVisible(!DBFolderCheckBox->isChecked());
     if (DBFolderCheckBox->isChecked())
-        DBFolder->setText(XFolder->text() + QStringLiteral("/DB"));
+        DBFolder->setText(QString::fromStdString(ControlRows::DbFolderOfFileFolder(XFolder->text().toStdString())));
     modified = true;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/gui/Guimediators.h"
+#include "import/Importcontext.h"
 #include "model/Tessordefinitions.h"
 #include "shell/Filepages.h"
 
@@ -52,7 +53,7 @@ namespace Gui {
 class UpdateCheckRunner;
 }
 
-class TFBMain : public QMainWindow, public Gui::RecentMenuMediator::Observer, public Gui::HelpMenuMediator::Observer {
+class TFBMain : public QMainWindow, public ImportHost, public Gui::RecentMenuMediator::Observer, public Gui::HelpMenuMediator::Observer {
     Q_OBJECT
 public:
     // Builds the controls and empty state only; StartUp does the rest.
@@ -87,11 +88,13 @@ public:
     double projectFileVersion = 0.0;
     std::string reportPath;
     std::string debugLogPath;
-    std::vector<source_struct> sources;
-    std::vector<receiver_struct> receivers;
-    std::vector<receiver_struct> preplotReceivers;
-    std::vector<line_struct> preplotLines;
-    std::vector<line_struct> receiverLines;
+    // The lists the import fills, under the names the window's parts use.
+    ImportState importState;
+    std::vector<source_struct>& sources = importState.Sources;
+    std::vector<receiver_struct>& receivers = importState.Transponders;
+    std::vector<receiver_struct>& preplotReceivers = importState.Preplot;
+    std::vector<line_struct>& preplotLines = importState.PreplotLines;
+    std::vector<line_struct>& receiverLines = importState.TransponderLines;
     int spsRevision = 1;
     QPointer<TNetworkPlot> networkPlot;
     bool networkPlotShown = false;
@@ -245,14 +248,34 @@ public:
 
     // ---- What the import asks of the window (Fbmainimport.cpp). Imports run on the
     // window thread, so these repaint at once and never spin an event loop.
-    std::string GetStatusText();
-    void SetStatusText(const std::string& text);
-    std::int32_t AskSpsFormatRevision(const std::string& path);
-    bool ReportProgress(std::int64_t done, std::int64_t total);
-    bool IsClosing() { return closing; }
-    void SetImportBusy(bool busy);
-    void ShowLogWindow(const std::string& caption, const std::vector<std::string>& lines);
+    std::string GetStatusText() override;
+    void SetStatusText(const std::string& text) override;
+    std::int32_t AskSpsFormatRevision(const std::string& path) override;
+    bool ReportProgress(std::int64_t done, std::int64_t total) override;
+    bool IsClosing() override { return closing; }
+    void SetImportBusy(bool busy) override;
+    void ShowLogWindow(const std::string& caption, const std::vector<std::string>& lines) override;
+    void ClearTransponderList() override;
+    void TranspondersLoaded() override;
     QPointer<TLogView> importLogView;
+
+    // The import's entry points for the window's commands, each over the core function of
+    // its name with a context built from the file pages at the time of the call.
+    ImportContext MakeImportContext();
+    import_pages_struct ReadImportPages() const;
+    // Reads the changed input files (every one when forced); the "Components" list and the
+    // current SPS revision follow. False when the data files could not be read or stored.
+    bool LoadInputFiles(bool report, bool force);
+    bool InputFilesChanged();
+    // False when the project database cannot be used; problems then says why.
+    bool SyncInputFiles(std::vector<std::string>* problems = nullptr);
+    bool HasTravelTimeObservations();
+    // problem (when given) says what could not be read, for the question whether to read
+    // the input files instead.
+    bool ReadDatabase(std::string* problem = nullptr);
+    // previous: the project's parameters before Save As, whose stored rows are copied.
+    bool WriteDatabase(const tessor_parms_struct* previous = nullptr);
+    bool LegacyDatabaseExists() const;
 
     // The control of a name under this window (nullptr when none).
     QWidget* Control(const std::string& name) const;

@@ -1,16 +1,32 @@
 // The main window as the host of an import: status text, progress, the busy state and
-// the warnings window.
+// the warnings window; and the import's entry points over the file pages.
 #include <algorithm>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
+#include <QTableView>
 #include <QToolBar>
+#include <QTreeWidget>
 
+#include "compute/Transpondermatch.h"
+#include "framework/gui/Controlutils.h"
 #include "framework/gui/Logviewform.h"
 #include "framework/gui/Spsformatdialog.h"
+#include "import/Importdriver.h"
+#include "import/Inputfiles.h"
+#include "import/Projectdatabase.h"
 #include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
+#include "shell/Filelistitems.h"
+#include "shell/Settingscontrols.h"
+#include "shell/Transponderlistmodel.h"
 
 std::string TFBMain::GetStatusText()
 {
@@ -63,4 +79,102 @@ void TFBMain::ShowLogWindow(const std::string& caption, const std::vector<std::s
     importLogView->AddLines(lines);
     importLogView->ScrollToStart();
     importLogView->show();
+}
+
+void TFBMain::ClearTransponderList()
+{
+    if (transponderModel)
+        transponderModel->Clear();
+}
+
+void TFBMain::TranspondersLoaded()
+{
+    if (!receivers.empty())
+        ShowResultsPanel(0);
+    TimeSeriesBtn->setEnabled(true);
+}
+
+import_pages_struct TFBMain::ReadImportPages() const
+{
+    import_pages_struct pages;
+    pages.SFolder = ControlRows::TrimFolder(SFolder->text().toStdString());
+    pages.SDstList = FileListItems::Names(*SDstList);
+    pages.SFormatSPS = SFormatSPS->isChecked();
+    pages.SLineParse = SLineParse->isChecked();
+    pages.SLineCol = Gui::GetControlInt(SLineCol, 0);
+    pages.SLineLen = Gui::GetControlInt(SLineLen, 0);
+
+    pages.RFolder = ControlRows::TrimFolder(RFolder->text().toStdString());
+    pages.RDstList = FileListItems::Names(*RDstList);
+    pages.RLineParse = RLineParse->isChecked();
+    pages.RLineCol = Gui::GetControlInt(RLineCol, 0);
+    pages.RLineLen = Gui::GetControlInt(RLineLen, 0);
+
+    pages.XFolder = ControlRows::TrimFolder(XFolder->text().toStdString());
+    for (int row = 0; row < FileListItems::Count(*XDstList); ++row)
+        pages.XDstList.push_back({FileListItems::Text(*XDstList, row, NameColumn),
+                                  ControlRows::ColumnIndexOf(FileListItems::Text(*XDstList, row, ExtraColumn)) + 1});
+
+    pages.SourceMatchingTime = SourceMatchingTime->isChecked();
+    pages.SourceMatchingID = SourceMatchingID->isChecked();
+    pages.TransponderMatchingOption = TransponderMatchingOption->currentIndex();
+    return pages;
+}
+
+ImportContext TFBMain::MakeImportContext()
+{
+    ImportContext context(mainParms, importState, *this);
+    context.Pages = ReadImportPages();
+    context.Settings = settings.get();
+    context.ProjectVersion = projectFileVersion;
+    context.ProjectPath = projectPath;
+    return context;
+}
+
+bool TFBMain::LoadInputFiles(bool report, bool force)
+{
+    // A stop asked for before this import is not for it.
+    stopReadingRequested = false;
+    ImportContext context = MakeImportContext();
+    const bool result = ::LoadInputFiles(context, report, force, MatchTranspondersToPreplot);
+    InputComponentList->clear();
+    for (const std::string& code : importState.InputComponents)
+        InputComponentList->addItem(QString::fromStdString(code));
+    spsRevision = importState.CurrentSpsRevision;
+    return result;
+}
+
+bool TFBMain::InputFilesChanged()
+{
+    ImportContext context = MakeImportContext();
+    return ::InputFilesChanged(context);
+}
+
+bool TFBMain::SyncInputFiles(std::vector<std::string>* problems)
+{
+    ImportContext context = MakeImportContext();
+    return ::SyncInputFiles(context, problems);
+}
+
+bool TFBMain::HasTravelTimeObservations()
+{
+    ImportContext context = MakeImportContext();
+    return ::HasTravelTimeObservations(context);
+}
+
+bool TFBMain::ReadDatabase(std::string* problem)
+{
+    ImportContext context = MakeImportContext();
+    return ::ReadDatabase(context, problem);
+}
+
+bool TFBMain::WriteDatabase(const tessor_parms_struct* previous)
+{
+    ImportContext context = MakeImportContext();
+    return ::WriteDatabase(context, previous);
+}
+
+bool TFBMain::LegacyDatabaseExists() const
+{
+    return ::LegacyDatabaseExists(mainParms);
 }

@@ -87,6 +87,15 @@ void TransponderListModel::Refresh()
         emit dataChanged(index(0, 0), index(newCount - 1, TransponderColumnCount - 1));
 }
 
+void TransponderListModel::Clear()
+{
+    if (rows_.empty())
+        return;
+    beginRemoveRows(QModelIndex(), 0, static_cast<int>(rows_.size()) - 1);
+    rows_.clear();
+    endRemoveRows();
+}
+
 void TransponderListModel::RefreshRow(int row)
 {
     if (row < 0 || row >= static_cast<int>(rows_.size()) || row >= static_cast<int>(receivers_.size()))

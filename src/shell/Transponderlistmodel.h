@@ -25,6 +25,9 @@ public:
     void Refresh();
     // Rebuilds one row.
     void RefreshRow(int row);
+    // No rows, whatever the vector holds, until the next Refresh: the view empties before
+    // an import rebuilds the vector.
+    void Clear();
     // Runs after a check box changed a receiver's solve flag.
     void SetSolveToggled(std::function<void(int row)> handler) { solveToggled_ = std::move(handler); }
 

@@ -111,6 +111,11 @@ TEST(TFBMainSettings, InputSettingsBesideTheRows)
     window.DBFolder->setText(QStringLiteral(" /elsewhere "));
     window.StoreInputSettings();
     EXPECT_EQ(window.mainParms.Db_Folder, "/elsewhere");
+
+    // Checking "Same as file folder" shows the same folder the store takes.
+    window.DBFolderCheckBox->click();
+    EXPECT_EQ(window.DBFolder->text(), QStringLiteral("/data/x/DB"));
+    EXPECT_EQ(window.mainParms.Db_Folder, "/data/x/DB");
 }
 
 TEST(TFBMainSettings, RmdEnabledEditsGoToTheRmdSet)

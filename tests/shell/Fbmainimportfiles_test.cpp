@@ -1,0 +1,257 @@
+// The main window importing a generated project from its file pages, and loading and
+// saving its lists through the project database.
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "Surveygen.h"
+#include "database/Dbmanager.h"
+#include "framework/gui/Logviewform.h"
+#include "import/Inputfiles.h"
+#include "model/Tessorprojectmanager.h"
+#include "shell/Fbmainform.h"
+#include "shell/Filelistitems.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Testutils.h"
+
+using namespace TestSupport;
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The used-file lists and page controls as a person would set them for the project.
+void PutIntoPages(TFBMain& window, const tessor_parms_struct& parms)
+{
+    window.mainParms = parms;
+    window.SFolder->setText(Q(parms.Src_Folder));
+    window.RFolder->setText(Q(parms.Rx_Folder));
+    window.XFolder->setText(Q(parms.Fb_Folder));
+    for (const std::string& name : parms.Src_Files)
+        FileListItems::Append(*window.SDstList, FileRow{name, 0.0, 0, ""});
+    for (std::size_t k = 0; k < parms.Rx_Files.size(); ++k)
+        FileListItems::Append(*window.RDstList, FileRow{parms.Rx_Files[k], 0.0, 0, "1"});
+    for (std::size_t k = 0; k < parms.Fb_Files.size(); ++k)
+        FileListItems::Append(*window.XDstList,
+                              FileRow{parms.Fb_Files[k], 0.0, 0, std::to_string(parms.Fb_Indexes[k] + 1)});
+    window.SFormatSPS->setChecked(!parms.P1_Source);
+    window.SourceMatchingTime->setChecked(parms.Source_Matching != 1);
+    window.SourceMatchingID->setChecked(parms.Source_Matching != 0);
+    window.TransponderMatchingOption->setCurrentIndex(parms.Transponder_Matching);
+}
+
+// What the commands do before reading: compare with the database, then read.
+bool ImportAsCommandsDo(TFBMain& window)
+{
+    window.InputFilesChanged();
+    if (!window.SyncInputFiles())
+        return false;
+    return window.LoadInputFiles(true, false);
+}
+
+std::size_t StoredObservations(const tessor_parms_struct& parms)
+{
+    DBManager manager(parms);
+    std::vector<receiver_struct> stored;
+    EXPECT_TRUE(manager.ReadReceivers(stored, true, false));
+    std::size_t count = 0;
+    for (const receiver_struct& r : stored)
+        for (const FB_struct& fb : r.fbs)
+            count += IsPositionObservation(fb) ? 0 : 1;
+    return count;
+}
+
+void ExpectIdle(const TFBMain& window)
+{
+    EXPECT_TRUE(window.ToolBar->isEnabled());
+    EXPECT_TRUE(window.MainMenuFileMenu->isEnabled());
+    EXPECT_TRUE(window.idle);
+}
+
+class MainWindowImport : public ::testing::Test {
+protected:
+    MainWindowImport() : survey(Spec()), written(SurveyGen::WriteSurveyProject(survey, dir.Path()))
+    {
+        parms = SurveyGen::SurveyProjectParms(survey, dir.Path());
+        // Matched by time only, where a second shot at the first shot's time is a duplicate.
+        parms.Source_Matching = 0;
+        source_struct twin = survey.Sources().front();
+        twin.num += 1000.0;
+        std::ofstream(written.sourceFile, std::ios::binary | std::ios::app) << SurveyGen::SourceRecord(twin) << "\r\n";
+    }
+
+    static SurveyGen::survey_spec_struct Spec()
+    {
+        SurveyGen::survey_spec_struct spec;
+        spec.receiverLines = 2;
+        spec.receiversPerLine = 3;
+        spec.observationsPerReceiver = 12;
+        return spec;
+    }
+
+    TempDir dir;
+    SurveyGen::Survey survey;
+    SurveyGen::written_survey_struct written;
+    tessor_parms_struct parms;
+};
+
+}  // namespace
+
+TEST_F(MainWindowImport, ReadsTheChangedFilesOnlyAndShowsTheWarningsOnce)
+{
+    ScopedRecordingMessageService messages;
+    TFBMain window;
+    PutIntoPages(window, parms);
+
+    ASSERT_TRUE(ImportAsCommandsDo(window));
+    const int count = survey.ReceiverCount();
+    EXPECT_EQ(static_cast<int>(window.receivers.size()), count);
+    EXPECT_EQ(window.TransponderList->model()->rowCount(), count);
+    EXPECT_EQ(static_cast<int>(window.preplotReceivers.size()), count);
+    EXPECT_EQ(window.sources.size(), survey.Sources().size() + 1);
+    EXPECT_EQ(StoredObservations(window.mainParms), static_cast<std::size_t>(written.observations));
+    EXPECT_EQ(window.spsRevision, 2);
+    ASSERT_EQ(window.InputComponentList->count(), static_cast<int>(window.importState.InputComponents.size()));
+    ASSERT_GT(window.InputComponentList->count(), 0);
+    EXPECT_EQ(window.InputComponentList->item(0)->text(), Q(window.importState.InputComponents[0]));
+    ExpectIdle(window);
+
+    // The duplicate: a box while the sources are read, then the lines in one window.
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_NE(messages.Texts()[0].find("duplicate source times"), std::string::npos);
+    ASSERT_TRUE(window.importLogView);
+    EXPECT_EQ(window.importLogView->windowTitle(), QStringLiteral("Warnings"));
+    EXPECT_TRUE(window.importLogView->MainLog->toPlainText().contains(QStringLiteral("Duplicate shot time")));
+    delete window.importLogView;
+
+    // Nothing changed: nothing read, no box, no window.
+    ASSERT_TRUE(ImportAsCommandsDo(window));
+    EXPECT_EQ(messages.Texts().size(), 1u);
+    EXPECT_FALSE(window.importLogView);
+    for (const file_attributes_struct& file : window.importState.UsedFileList)
+        EXPECT_EQ(file.status, FileStatusUnchanged) << file.path;
+    EXPECT_EQ(static_cast<int>(window.receivers.size()), count);
+
+    // A data file changed on disk is read again: one record fewer.
+    const std::filesystem::path data = written.dataFiles.front();
+    std::string text = ReadFile(data);
+    text.erase(text.rfind("\r\n", text.size() - 3) + 2);
+    WriteFile(data, text);
+    std::filesystem::last_write_time(data, std::filesystem::last_write_time(data) + std::chrono::seconds(5));
+    ASSERT_TRUE(ImportAsCommandsDo(window));
+    EXPECT_EQ(StoredObservations(window.mainParms), static_cast<std::size_t>(written.observations) - 1);
+    EXPECT_FALSE(window.importLogView);
+    ExpectIdle(window);
+}
+
+TEST_F(MainWindowImport, NewWindowReadsTheDatabaseAndADamagedOneIsLeftAsItWas)
+{
+    {
+        ScopedRecordingMessageService messages;
+        TFBMain window;
+        PutIntoPages(window, parms);
+        ASSERT_TRUE(ImportAsCommandsDo(window));
+    }
+
+    ScopedRecordingMessageService messages;
+    {
+        TFBMain window;
+        window.mainParms = parms;
+        EXPECT_FALSE(window.TimeSeriesBtn->isEnabled());
+        std::string problem;
+        ASSERT_TRUE(window.ReadDatabase(&problem)) << problem;
+        ASSERT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
+        EXPECT_EQ(window.TransponderList->model()->rowCount(), survey.ReceiverCount());
+        const receiver_struct& first = window.receivers.front();
+        EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Line"))->text().toDouble(), first.linenum);
+        EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Station"))->text().toDouble(), first.num);
+        EXPECT_TRUE(window.TimeSeriesBtn->isEnabled());
+        EXPECT_EQ(window.sources.size(), survey.Sources().size() + 1);
+        EXPECT_EQ(window.preplotReceivers.size(), window.receivers.size());
+        EXPECT_TRUE(window.importState.PicksPresent);
+        // Written back as read, nothing is lost.
+        EXPECT_TRUE(window.WriteDatabase());
+        EXPECT_EQ(StoredObservations(parms), static_cast<std::size_t>(written.observations));
+    }
+    EXPECT_TRUE(messages.Texts().empty());
+
+    // Damaged past its header: the read fails, says where, and the file stays as it was.
+    const std::string path = DBManager::DatabasePath(parms);
+    std::string bytes = ReadFile(path);
+    ASSERT_GT(bytes.size(), 200u);
+    for (std::size_t i = 16; i < 100; ++i)
+        bytes[i] = '\x5a';
+    WriteFile(path, bytes);
+    TFBMain window;
+    window.mainParms = parms;
+    std::string problem;
+    EXPECT_FALSE(window.ReadDatabase(&problem));
+    EXPECT_NE(problem.find(path), std::string::npos) << problem;
+    EXPECT_TRUE(window.receivers.empty());
+    EXPECT_FALSE(window.TimeSeriesBtn->isEnabled());
+    EXPECT_EQ(ReadFile(path), bytes);
+    ExpectIdle(window);
+}
+
+TEST(MainWindowImportRealFiles, FailingDataStepLeavesTheWindowUsable)
+{
+    TESSOR_REQUIRE_TESTDATA();
+    ScopedRecordingMessageService messages;
+    TempDir dir;
+    tessor_parms_struct parms;
+    ResetProjectParms(parms);
+    parms.Project_Name = "Real";
+    parms.Src_Folder = (TestDataDir() / "sps").string();
+    parms.Src_Files = {"l2sall.txt"};
+    parms.Rx_Folder = parms.Src_Folder;
+    parms.Rx_Files = {"l2rall.txt"};
+    parms.Fb_Folder = dir.Path().string();
+    parms.Db_Folder = (dir / "DB").string();
+    parms.Db_Folder_Is_File_Folder = false;
+    parms.Source_Matching = 1;  // by line and point: the survey's shots share one time
+    TFBMain window;
+    PutIntoPages(window, parms);
+
+    EXPECT_FALSE(ImportAsCommandsDo(window));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"No data files selected"});
+    ExpectIdle(window);
+    EXPECT_EQ(window.sources.size(), 140u);
+    EXPECT_EQ(window.preplotReceivers.size(), 550u);
+    EXPECT_EQ(window.spsRevision, 2);
+    EXPECT_EQ(window.InputComponentList->count(), static_cast<int>(window.importState.InputComponents.size()));
+    EXPECT_GT(window.InputComponentList->count(), 0);
+    EXPECT_FALSE(window.importLogView);
+}
+
+TEST(MainWindowImportLegacy, OnlyTheProjectsOwnOldFileCounts)
+{
+    struct Case {
+        const char* file;
+        bool exists;
+    };
+    for (const Case& c : {Case{"", false}, Case{"trans.db", false}, Case{"Old_trans.db", true}}) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        TFBMain window;
+        window.mainParms.Db_Folder = dir.Path().string();
+        window.mainParms.Project_Name = "Old";
+        if (*c.file)
+            WriteFile(dir / c.file, "x");
+        EXPECT_EQ(window.LegacyDatabaseExists(), c.exists);
+    }
+}
