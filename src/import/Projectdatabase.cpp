@@ -77,6 +77,9 @@ bool ReadDatabase(ImportContext& context, std::string* problem)
         BuildLineIndex(state.Transponders, state.TransponderLines);
         state.Preplot = state.Transponders;
         state.PreplotLines = state.TransponderLines;
+        // Repeats of a preplot read from files (maybe another project's) must not come back
+        // into this one.
+        state.PreplotRepeats.clear();
     }
 
     state.Sources.clear();
@@ -124,6 +127,7 @@ bool ReadLegacyTransponders(ImportContext& context)
     BuildLineIndex(state.Transponders, state.TransponderLines);
     state.Preplot = state.Transponders;
     state.PreplotLines = state.TransponderLines;
+    state.PreplotRepeats.clear();
     return true;
 }
 

@@ -106,9 +106,12 @@ TEST_F(ProjectDatabase, SavedAndReopenedGivesTheSameReceiversSourcesAndObservati
     ASSERT_EQ(ids.size(), 2u);
 
     Reopened project(parms);
+    // Left from a project read before in the same window.
+    project.state.PreplotRepeats.emplace_back();
     std::string problem;
     ASSERT_TRUE(ReadDatabase(project.context, &problem)) << problem;
     ASSERT_EQ(project.state.Transponders.size(), 2u);
+    EXPECT_TRUE(project.state.PreplotRepeats.empty());
     EXPECT_EQ(project.state.Sources.size(), 1u);
     EXPECT_EQ(project.state.Sources[0].file_id, ids.at("a.txt"));
     EXPECT_EQ(project.host.loadedCalls, 1);
@@ -230,11 +233,13 @@ TEST_F(ProjectDatabase, OldProjectFilesAreReadInPlaceOfTheDatabase)
 
     TestSupport::WriteFile(folder / "obs.db", std::string(648, '\0'));
     state.Transponders.clear();
+    state.PreplotRepeats.emplace_back();
     ASSERT_TRUE(ReadDatabase(context));
     ASSERT_EQ(state.Transponders.size(), 2u);
     EXPECT_EQ(state.Transponders[1].num, 6);
     EXPECT_EQ(state.Transponders[1].sps_index, 2);
     EXPECT_EQ(state.Transponders[0].compute.E, 1234.5);
     EXPECT_EQ(state.Preplot.size(), 2u);
+    EXPECT_TRUE(state.PreplotRepeats.empty());
     EXPECT_EQ(state.TransponderLines.size(), 1u);
 }
