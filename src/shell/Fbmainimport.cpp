@@ -69,6 +69,10 @@ void TFBMain::SetImportBusy(bool busy)
     if (networkPlot)
         networkPlot->setEnabled(!busy);
     idle = !busy;
+    // A pass that stopped early leaves its bar part-filled; it means nothing once idle.
+    if (!busy)
+        if (auto* progress = StatusBar->findChild<QProgressBar*>(QStringLiteral("ImportProgress")))
+            progress->setVisible(false);
 }
 
 void TFBMain::ShowLogWindow(const std::string& caption, const std::vector<std::string>& lines)

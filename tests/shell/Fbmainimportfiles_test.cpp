@@ -7,8 +7,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolBar>
@@ -27,6 +30,7 @@
 #include "shell/Fbmainform.h"
 #include "shell/Filelistitems.h"
 #include "support/Recordingmessageservice.h"
+#include "support/Screenshots.h"
 #include "support/Testutils.h"
 
 using namespace TestSupport;
@@ -81,6 +85,8 @@ void ExpectIdle(const TFBMain& window)
     EXPECT_TRUE(window.ToolBar->isEnabled());
     EXPECT_TRUE(window.MainMenuFileMenu->isEnabled());
     EXPECT_TRUE(window.idle);
+    for (const QProgressBar* progress : window.StatusBar->findChildren<QProgressBar*>())
+        EXPECT_TRUE(progress->isHidden());
 }
 
 class MainWindowImport : public ::testing::Test {
@@ -137,7 +143,10 @@ TEST_F(MainWindowImport, ReadsTheChangedFilesOnlyAndShowsTheWarningsOnce)
     ASSERT_TRUE(window.importLogView);
     EXPECT_EQ(window.importLogView->windowTitle(), QStringLiteral("Warnings"));
     EXPECT_TRUE(window.importLogView->MainLog->toPlainText().contains(QStringLiteral("Duplicate shot time")));
+    SaveScreenshot(*window.importLogView, "mainwindow_import_warnings.png");
     delete window.importLogView;
+    window.PageControl->setCurrentWidget(window.OptionsPage);
+    EXPECT_TRUE(SaveScreenshot(window, "mainwindow_after_import.png"));
 
     // Nothing changed: nothing read, no box, no window.
     ASSERT_TRUE(ImportAsCommandsDo(window));
