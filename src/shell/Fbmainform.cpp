@@ -159,10 +159,13 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent)
     // The input file pages and the transponder list.
     ConnectFilePages();
     ConnectTransponderList();
+    // Time Series, Plot and List Observations.
+    ConnectPlotCommands();
 }
 
 TFBMain::~TFBMain()
 {
+    CloseNetworkPlot();
     if (Gui::GetMainForm() == this)
         Gui::SetMainForm(nullptr);
 }

@@ -43,6 +43,7 @@ class QAbstractItemView;
 class TNetworkPlot;
 class TPickPlot;
 class TMultiplot;
+class TObsList;
 struct PlotMarker;
 
 namespace App {
@@ -439,6 +440,43 @@ private:
     MovementHost& MovementWindowsHost();
     // Copies the list's selection into the receivers' selected flags; false during a run.
     bool PrepareMovementWindow();
+
+    // Time Series: the adjustment quantities of the receivers of the lines chosen in the
+    // line list, one stacked plot each, in a window of its own (several may be open).
+    // Answers the window, nullptr when nothing opened.
+    static constexpr std::uint32_t TimeSeriesColour = 0x00FF00;
+    TMultiplot* TimeSeriesBtnClick();
+    static void SetSeriesColour(TMultiplot& plot, int series, std::uint32_t colour);
+
+    // --- Network map and observation list (Fbmainnetwork.cpp) ---
+    // Plot: the changed input files read, then the map on the current transponder.
+    void PlotBtnClick();
+    // The map on the current transponder (row 0 when none), created once, zoomed to its
+    // extents; nothing without receivers or rows.
+    void ShowNetworkPlot();
+    // A run's start: the map created when missing, single receiver, shown, zoomed out.
+    void ShowRunNetworkPlot();
+    // A run's redraw, inside its synchronised call.
+    void RefreshNetworkPlot(bool final);
+    // The map's part of showing the focused receiver: the map opened when missing, that
+    // receiver and the sources of its used observations shown alone, the map in front.
+    void ShowTransponderOnMap(int row);
+    // A receiver pointed at on the map: made the only selected row and shown.
+    void ShowTransponderAt(int row);
+    // Frees the map (opening or closing a project, the window's end).
+    void CloseNetworkPlot();
+    // List Observations: the observations of the selected rows in an observation list.
+    TObsList* ListObservations1Click();
+
+private:
+    void ConnectPlotCommands();
+    TNetworkPlot& NetworkPlotWindow();
+    bool LoadChangedInputFiles();
+    void RestoreWorkingFolder() const;
+    // An information box and true while a run exists.
+    bool RefusedDuringRun(const char* text);
+
+public:
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,15 +1,76 @@
-// The main window's plot windows: the receiver-movement plot with its RMD report.
+// The main window's plot windows: the time series of chosen lines and the
+// receiver-movement plot with its RMD report.
+#include <QLabel>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QLabel>
+#include <filesystem>
 
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Logviewframe.h"
+#include "framework/gui/Modalseam.h"
+#include "multiplot/Multiplotseries.h"
 #include "model/Recordtexts.h"
 #include "multiplot/MultiplotForm.h"
 #include "output/Outputreport.h"
 #include "shell/Fbmainform.h"
+#include "shell/Linelist.h"
+#include "shell/Networkcommands.h"
 #include "shell/Plotbuilders.h"
+
+void TFBMain::RestoreWorkingFolder() const
+{
+    if (workingFolder.empty())
+        return;
+    std::error_code error;
+    std::filesystem::current_path(workingFolder, error);  // a folder gone meanwhile leaves the current one
+}
+
+bool TFBMain::RefusedDuringRun(const char* text)
+{
+    if (!RunExists())
+        return false;
+    App::ShowInformationMessage(text);
+    return true;
+}
+
+TMultiplot* TFBMain::TimeSeriesBtnClick()
+{
+    if (receivers.empty() || RefusedDuringRun(NetworkCommands::TimeSeriesRefusedText))
+        return nullptr;
+    std::vector<double> lines;
+    {
+        TLineList dialog(this);
+        dialog.AddItems(PlotBuilders::ReceiverLineTexts(receivers));
+        if (Gui::ExecModal(dialog) != QDialog::Accepted)
+            return nullptr;
+        for (const std::string& text : dialog.SelectedItems())
+            lines.push_back(PlotBuilders::LineTextValue(text));
+    }
+    const multiplot_parms_struct parms = PlotBuilders::BuildTimeSeriesPlot(receivers, lines, mainParms);
+    RestoreWorkingFolder();
+
+    // Stays open on its own copies; several may be open at once.
+    auto* plot = new TMultiplot(this);
+    if (!plot->Build(parms)) {
+        delete plot;
+        return nullptr;
+    }
+    plot->Shot_TimeBtn->setEnabled(false);
+    SetSeriesColour(*plot, 0, TimeSeriesColour);
+    plot->XLabel->setText(QStringLiteral("Transponder:"));
+    plot->show();
+    return plot;
+}
+
+void TFBMain::SetSeriesColour(TMultiplot& plot, int series, std::uint32_t colour)
+{
+    if (series < 0 || series >= plot.SeriesCount)
+        return;
+    plot.Colours[static_cast<std::size_t>(series)] = colour;
+    if (static_cast<std::size_t>(series) < plot.SeriesCheckBoxes.size())
+        plot.SeriesCheckBoxes[static_cast<std::size_t>(series)]->SetColour(colour);
+    plot.RedrawShownPlots();
+}
 
 TMultiplot* TFBMain::ShowReceiverMovementPlot(QWidget* owner, int receiver, const std::vector<FB_struct>& observations,
                                               const RMD_results_struct& rmd, std::vector<PlotMarker> markers,
@@ -25,6 +86,7 @@ TMultiplot* TFBMain::ShowReceiverMovementPlot(QWidget* owner, int receiver, cons
     const std::string label = ReceiverLabel(r, r.label);
     const multiplot_parms_struct parms = PlotBuilders::BuildReceiverMovementPlot(label, observations, rmd, markers);
 
+    RestoreWorkingFolder();
     auto* plot = new TMultiplot(owner);
     plot->ShownFlag = std::move(shown);
     plot->Build(parms);

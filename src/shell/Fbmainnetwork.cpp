@@ -1,0 +1,141 @@
+// The main window's network map and observation list: the Plot command, the map on the
+// current transponder, the map's part of a run and of showing one receiver, and List
+// Observations.
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+
+#include "compute/Indexmanager.h"
+#include "database/Dbmanager.h"
+#include "framework/app/Messageservice.h"
+#include "network/NetworkForm.h"
+#include "network/ObsListForm.h"
+#include "shell/Fbmainform.h"
+#include "shell/Networkcommands.h"
+#include "shell/Transponderlist.h"
+
+void TFBMain::ConnectPlotCommands()
+{
+    connect(PlotBtn, &QPushButton::clicked, this, [this] { PlotBtnClick(); });
+    connect(TimeSeriesBtn, &QPushButton::clicked, this, [this] { TimeSeriesBtnClick(); });
+    if (auto* item = RxListPopupMenu->findChild<QAction*>(QStringLiteral("ListObservations1")))
+        connect(item, &QAction::triggered, this, [this] { ListObservations1Click(); });
+}
+
+TNetworkPlot& TFBMain::NetworkPlotWindow()
+{
+    if (!networkPlotShown || !networkPlot) {
+        networkPlot = new TNetworkPlot(this, mainParms.RMD_Enable, receivers, sources, mainParms);
+        networkPlotShown = true;
+        networkPlot->MapExists = &networkPlotShown;
+        networkPlot->CurrentReceiver = [this] { return currentRow; };
+        networkPlot->RunExists = [this] { return RunExists(); };
+        networkPlot->ShowTransponderAt = [this](int row) { ShowTransponderAt(row); };
+    }
+    return *networkPlot;
+}
+
+void TFBMain::CloseNetworkPlot()
+{
+    // The map writes its placement and its shown flag back into this window's fields.
+    delete networkPlot.data();
+    networkPlotShown = false;
+}
+
+void TFBMain::ShowNetworkPlot()
+{
+    TWaitCursor wait;
+    const QAbstractItemModel* model = TransponderList ? TransponderList->model() : nullptr;
+    if (receivers.empty() || !model || model->rowCount() == 0)
+        return;
+    std::int32_t row = TransponderList::FocusedRow(*TransponderList);
+    if (row < 0) {
+        row = 0;
+        SelectTransponderRow(row);
+    }
+    currentRow = row;
+    NetworkCommands::MarkNetworkContent(receivers, sources, row);
+
+    TNetworkPlot& map = NetworkPlotWindow();
+    // The thresholds first, so the first drawing classes the ellipses by them.
+    map.SetSmaSizes(mainParms.Sma_Size);
+    map.show();
+    map.SingleRxBtn->setChecked(false);
+    map.ZoomExtentsBtn->click();
+    map.Draw(false, false);
+    // Picks would update the pick plot here; no command opens one.
+}
+
+void TFBMain::PlotBtnClick()
+{
+    if (RefusedDuringRun(NetworkCommands::PlotRefusedText))
+        return;
+    if (!LoadChangedInputFiles())
+        return;
+    RefreshTransponderList();
+    ShowNetworkPlot();
+}
+
+void TFBMain::ShowRunNetworkPlot()
+{
+    TNetworkPlot& map = NetworkPlotWindow();
+    map.SingleRxBtn->setChecked(true);
+    map.show();
+    map.ZoomExtentsBtn->click();
+}
+
+void TFBMain::RefreshNetworkPlot(bool final)
+{
+    if (networkPlotShown && networkPlot)
+        networkPlot->RunRefresh(final);
+}
+
+void TFBMain::ShowTransponderOnMap(int row)
+{
+    if (!networkPlotShown || !networkPlot)
+        ShowNetworkPlot();
+    if (!networkPlotShown || !networkPlot)
+        return;
+    NetworkCommands::MarkSingleReceiver(receivers, sources, row);
+    networkPlot->ShowSourcesOf(row);
+    networkPlot->SingleRxBtn->setChecked(true);
+    networkPlot->Draw(false, false);
+    networkPlot->raise();
+    activateWindow();
+}
+
+void TFBMain::ShowTransponderAt(int row)
+{
+    // The run owns the current row and the observations while it exists.
+    if (RunExists() || row < 0 || row >= static_cast<int>(receivers.size()))
+        return;
+    SelectTransponderRow(row);
+    ShowSelectedTransponder();
+}
+
+TObsList* TFBMain::ListObservations1Click()
+{
+    if (RefusedDuringRun(NetworkCommands::ObservationListRefusedText))
+        return nullptr;
+    NetworkCommands::ObservationListRequest request;
+    {
+        DBManager database(mainParms);
+        database.SetSourceList(&sources);
+        request = NetworkCommands::PrepareObservationList(
+            receivers, SelectedTransponderRows(),
+            [&database](receiver_struct& r) { return ReadReceiverObservations(r, database); });
+    }
+    if (request.total == 0) {
+        App::ShowInformationMessage("No observations");
+        return nullptr;
+    }
+    if (request.total > NetworkCommands::ObservationListAskAbove &&
+        App::ShowWarningMessage(NetworkCommands::ObservationListQuestion(request.total), App::MB_YESNO) !=
+            App::IDYES)
+        return nullptr;
+    auto* list = new TObsList(this, request.title, sources, receivers, mainParms, [this] { return RunExists(); });
+    list->show();
+    return list;
+}
