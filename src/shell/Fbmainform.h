@@ -441,6 +441,8 @@ private:
     // Copies the list's selection into the receivers' selected flags; false during a run.
     bool PrepareMovementWindow();
 
+    // --- Time series (Fbmainplots.cpp) ---
+public:
     // Time Series: the adjustment quantities of the receivers of the lines chosen in the
     // line list, one stacked plot each, in a window of its own (several may be open).
     // Answers the window, nullptr when nothing opened.
@@ -475,8 +477,7 @@ private:
     void RestoreWorkingFolder() const;
     // An information box and true while a run exists.
     bool RefusedDuringRun(const char* text);
-
-public:
+    // --- End of the time series, network map and observation list ---
 
 protected:
     void showEvent(QShowEvent* event) override;

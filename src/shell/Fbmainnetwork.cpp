@@ -27,7 +27,7 @@ void TFBMain::ConnectPlotCommands()
 TNetworkPlot& TFBMain::NetworkPlotWindow()
 {
     if (!networkPlotShown || !networkPlot) {
-        networkPlot = new TNetworkPlot(this, mainParms.RMD_Enable, receivers, sources, mainParms);
+        networkPlot = new TNetworkPlot(this, mainParms.Rmd_Parms.RMD_Enable, receivers, sources, mainParms);
         networkPlotShown = true;
         networkPlot->MapExists = &networkPlotShown;
         networkPlot->CurrentReceiver = [this] { return currentRow; };

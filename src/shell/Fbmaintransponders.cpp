@@ -172,6 +172,7 @@ void TFBMain::ShowSelectedTransponder()
     TransponderCommands::ReadObservations(focused, mainParms);
     if (focused.status > 0)
         ShowResultsPanel(row);
+    ShowTransponderOnMap(row);
 }
 
 void TFBMain::SetAllToSolve()

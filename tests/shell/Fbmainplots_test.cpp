@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QListWidget>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QToolButton>
 
 #include "framework/gui/Logviewframe.h"
 #include "multiplot/MultiplotForm.h"
+#include "plot/Singleplot.h"
 #include "shell/Fbmainform.h"
+#include "shell/Linelist.h"
 #include "support/Recordingmessageservice.h"
+#include "support/Scriptedmodalrunner.h"
+#include "support/Screenshots.h"
 #include "support/Testutils.h"
 
 using namespace TestSupport;
@@ -68,4 +75,72 @@ TEST(FbmainPlotsTest, MovementPlotNeedsThreeRowsAndShowsTheReport)
     EXPECT_TRUE(window.receivers[0].fbs.empty()) << "the receiver's own observations stay as they were";
     delete plot.data();
     EXPECT_FALSE(*shown);
+}
+
+TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
+{
+    ScopedRecordingMessageService messages;
+    TFBMain window;
+    EXPECT_EQ(window.TimeSeriesBtnClick(), nullptr) << "no receivers: no line list either";
+
+    for (double line : {1001.0, 1002.0, 1001.0, 1001.0, 1001.0}) {
+        receiver_struct r;
+        r.linenum = line;
+        r.num = 2000 + window.receivers.size();
+        r.status = ReceiverSolved;
+        r.compute.E = 500000 + 10.0 * window.receivers.size() + (window.receivers.size() % 2);
+        r.compute.N = 6000000 - 5.0 * window.receivers.size();
+        window.receivers.push_back(r);
+    }
+    std::vector<std::string> listed;
+    {
+        ScriptedModalRunner runner;
+        runner.Expect("TLineList", {Do([&listed](QDialog& dialog) {
+                                        auto& list = static_cast<TLineList&>(dialog);
+                                        for (int i = 0; i < list.ListBox1->count(); ++i)
+                                            listed.push_back(list.ListBox1->item(i)->text().toStdString());
+                                    }),
+                                    Click("CancelBtn")});
+        EXPECT_EQ(window.TimeSeriesBtnClick(), nullptr);
+        EXPECT_EQ(runner.Pending(), 0u);
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"1001", "1002"}));
+    EXPECT_EQ(window.findChild<TMultiplot*>(), nullptr) << "Cancel opens nothing";
+
+    QPointer<TMultiplot> plot;
+    {
+        ScriptedModalRunner runner;
+        runner.Expect("TLineList", {SelectIndex("ListBox1", 0), Click("OkBtn")});
+        plot = window.TimeSeriesBtnClick();
+    }
+    ASSERT_TRUE(plot);
+    EXPECT_EQ(plot->parent(), &window);
+    EXPECT_TRUE(plot->isVisible());
+    EXPECT_EQ(plot->windowTitle(), "Tessor");
+    EXPECT_EQ(plot->PlotCount, 16);
+    EXPECT_EQ(plot->MaxPointCount, 4);
+    EXPECT_FALSE(plot->Shot_TimeBtn->isEnabled());
+    EXPECT_EQ(plot->XLabel->text(), "Transponder:");
+    EXPECT_EQ(plot->Colours[0], TFBMain::TimeSeriesColour);
+
+    // The first plot's line is drawn green.
+    plot->resize(1100, 700);
+    QCoreApplication::processEvents();
+    ASSERT_NE(plot->Plots[0], nullptr);
+    const SinglePlot& first = *plot->Plots[0];
+    const SinglePlotModel& model = first.Model();
+    const PixelPoint sample = model.DataToPixel(model.Current.X[1], model.Current.Y[0][1]);
+    EXPECT_EQ(first.Picture().pixel(sample.X, sample.Y), qRgb(0, 255, 0));
+    SaveScreenshot(*plot, "main-time-series.png");
+
+    // Several may be open at once.
+    {
+        ScriptedModalRunner runner;
+        runner.Expect("TLineList", {SelectIndex("ListBox1", 1), Click("OkBtn")});
+        QPointer<TMultiplot> second = window.TimeSeriesBtnClick();
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->MaxPointCount, 1);
+    }
+    EXPECT_EQ(window.findChildren<TMultiplot*>().size(), 2);
+    EXPECT_TRUE(messages.Texts().empty());
 }

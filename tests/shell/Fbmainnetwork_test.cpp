@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+
+#include "compute/Indexfixture.h"
+#include "multiplot/MultiplotForm.h"
+#include "network/NetworkForm.h"
+#include "network/ObsListForm.h"
+#include "shell/Fbmainform.h"
+#include "shell/Networkcommands.h"
+#include "shell/Transponderlist.h"
+#include "support/Scriptedmodalrunner.h"
+#include "support/Screenshots.h"
+
+namespace {
+
+class FbmainNetworkTest : public TestSupport::IndexFixture {
+protected:
+    std::unique_ptr<TFBMain> window;
+
+    void SetUp() override
+    {
+        IndexFixture::SetUp();
+        window = std::make_unique<TFBMain>();
+        window->mainParms = parms;
+        window->mainParms.Sma_Size = {5, 10, 20};
+        window->mainParms.Network_Wp.Left = -99;  // docked at the right, design size
+    }
+
+    // Receivers along a line with a source beside each, every receiver observing its own
+    // source and the next one.
+    void Survey(int count)
+    {
+        window->sources.clear();
+        window->receivers.clear();
+        for (int k = 0; k < count; ++k) {
+            source_struct s;
+            s.linenum = 1;
+            s.num = k;
+            s.E = 500000 + 100.0 * k;
+            s.N = 6000050;
+            window->sources.push_back(s);
+        }
+        for (int k = 0; k < count; ++k) {
+            std::vector<FB_struct> fbs;
+            for (int s : {k, (k + 1) % count}) {
+                FB_struct fb = Obs(200, 60.0 * s, 'L');
+                fb.s_idx = s;
+                fb.wasused = true;
+                fbs.push_back(fb);
+            }
+            receiver_struct r = Receiver(10, k + 1, 1, fbs);
+            r.compute.E = r.compute.E0 = 500000 + 100.0 * k;
+            r.compute.N = r.compute.N0 = 6000000;
+            r.compute.sma = 3.0 + 6.0 * k;
+            r.compute.smb = 2.0;
+            window->receivers.push_back(r);
+        }
+        window->RefreshTransponderList();
+    }
+
+    QStringList MessageTexts()
+    {
+        QStringList texts;
+        for (const std::string& t : messages.Texts())
+            texts << QString::fromStdString(t);
+        return texts;
+    }
+};
+
+}  // namespace
+
+TEST_F(FbmainNetworkTest, MapOpensOnceOnTheCurrentTransponderWithTheThresholds)
+{
+    window->ShowNetworkPlot();
+    EXPECT_FALSE(window->networkPlot) << "no receivers";
+
+    Survey(3);
+    std::vector<receiver_struct> all = window->receivers;
+    window->receivers.clear();
+    window->RefreshTransponderList();
+    window->receivers = all;
+    window->ShowNetworkPlot();
+    ASSERT_FALSE(window->networkPlot) << "receivers, but an empty list";
+
+    window->RefreshTransponderList();
+    ASSERT_EQ(TransponderList::FocusedRow(*window->TransponderList), -1);
+    window->ShowNetworkPlot();
+    QPointer<TNetworkPlot> map = window->networkPlot;
+    ASSERT_TRUE(map);
+    EXPECT_TRUE(window->networkPlotShown);
+    EXPECT_TRUE(map->isVisible());
+    EXPECT_EQ(window->currentRow, 0);
+    EXPECT_EQ(TransponderList::FocusedRow(*window->TransponderList), 0);
+    EXPECT_TRUE(window->receivers[0].compute.active);
+    EXPECT_FALSE(map->SingleRxBtn->isChecked());
+    EXPECT_EQ(map->Scene().current, 0);
+    const std::pair<QLabel*, const char*> labels[] = {{map->SMA1, "<5<"}, {map->SMA2, "<10<"}, {map->SMA3, "<20<"}};
+    int tag = 50;
+    for (const auto& [label, caption] : labels) {
+        EXPECT_EQ(label->text(), caption);
+        EXPECT_EQ(label->property("Tag").toInt(), tag);
+        tag *= 2;
+    }
+    TestSupport::SaveScreenshot(*map, "main-network-map.png");
+
+    // Reused, with the thresholds of the set as they are now.
+    window->mainParms.Sma_Size = {7, 15, 30};
+    window->ShowNetworkPlot();
+    EXPECT_EQ(window->networkPlot, map);
+    EXPECT_EQ(map->SMA1->text(), "<7<");
+    EXPECT_EQ(map->SMA3->property("Tag").toInt(), 300);
+
+    map->close();
+    EXPECT_FALSE(window->networkPlotShown);
+    window->ShowNetworkPlot();
+    EXPECT_TRUE(window->networkPlotShown);
+    EXPECT_TRUE(window->networkPlot && window->networkPlot != map);
+    QApplication::processEvents();
+    EXPECT_FALSE(map) << "the closed map freed itself";
+}
+
+TEST_F(FbmainNetworkTest, OneTransponderOnTheMapAndTheRunsMap)
+{
+    Survey(3);
+    window->sources[2].use = false;
+    window->ShowTransponderOnMap(1);
+    TNetworkPlot* map = window->networkPlot;
+    ASSERT_NE(map, nullptr) << "opened when missing";
+    EXPECT_TRUE(map->SingleRxBtn->isChecked());
+    EXPECT_TRUE(window->receivers[1].marked && !window->receivers[0].marked);
+    const std::vector<bool> shown = {false, true, true};
+    for (std::size_t k = 0; k < shown.size(); ++k)
+        EXPECT_EQ(map->Scene().sources[k].shown, shown[k]) << k;
+    EXPECT_FALSE(window->sources[2].use) << "the map's own flags, never a source's use";
+    EXPECT_TRUE(window->sources[1].use);
+
+    // The run's redraw copies the records again.
+    window->receivers.push_back(window->receivers.back());
+    window->RefreshNetworkPlot(true);
+    EXPECT_EQ(map->Scene().receivers.size(), 4u);
+
+    window->CloseNetworkPlot();
+    EXPECT_FALSE(window->networkPlot);
+    EXPECT_FALSE(window->networkPlotShown);
+    window->RefreshNetworkPlot(false);  // nothing to redraw
+    window->ShowRunNetworkPlot();
+    ASSERT_TRUE(window->networkPlot);
+    EXPECT_TRUE(window->networkPlot->SingleRxBtn->isChecked());
+    EXPECT_TRUE(window->networkPlot->isVisible());
+}
+
+TEST_F(FbmainNetworkTest, PointingAtAReceiverOnTheMapSelectsItUnlessARunExists)
+{
+    std::vector<receiver_struct> stored = {Receiver(10, 1, 1, Minutes(2)), Receiver(10, 2, 1, Minutes(3))};
+    Store(stored);
+    window->receivers = stored;
+    window->RefreshTransponderList();
+    window->ShowNetworkPlot();
+    ASSERT_TRUE(window->networkPlot);
+
+    window->computeThreadExists = true;
+    window->networkPlot->ShowTransponderAt(1);
+    EXPECT_EQ(window->currentRow, 0);
+    EXPECT_TRUE(window->receivers[1].fbs.empty());
+
+    window->computeThreadExists = false;
+    window->networkPlot->ShowTransponderAt(1);
+    EXPECT_EQ(TransponderList::SelectedRows(*window->TransponderList), std::vector<std::int32_t>{1});
+    EXPECT_EQ(window->currentRow, 1);
+    EXPECT_EQ(window->receivers[1].fbs.size(), 3u) << "its observations read";
+}
+
+TEST_F(FbmainNetworkTest, CommandsAreRefusedWhileARunExists)
+{
+    Survey(2);
+    TransponderList::SelectRow(*window->TransponderList, 0);
+    window->computeThreadExists = true;
+    TestSupport::ScriptedModalRunner runner;  // no dialog may open
+    EXPECT_EQ(window->TimeSeriesBtnClick(), nullptr);
+    window->PlotBtn->click();
+    EXPECT_EQ(window->ListObservations1Click(), nullptr);
+    EXPECT_EQ(MessageTexts(), QStringList({NetworkCommands::TimeSeriesRefusedText, NetworkCommands::PlotRefusedText,
+                                           NetworkCommands::ObservationListRefusedText}));
+    EXPECT_FALSE(window->networkPlot);
+}
+
+TEST_F(FbmainNetworkTest, ListObservationsOfTheSelectedRows)
+{
+    std::vector<receiver_struct> stored = {Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(2)),
+                                           Receiver(10, 3, 1, {})};
+    Store(stored);
+    window->receivers = stored;
+    window->RefreshTransponderList();
+
+    TransponderList::SelectExactly(*window->TransponderList, {2});
+    EXPECT_EQ(window->ListObservations1Click(), nullptr);
+    EXPECT_EQ(MessageTexts(), QStringList{"No observations"});
+
+    TransponderList::SelectExactly(*window->TransponderList, {0, 1});
+    window->RxListPopupMenu->findChild<QAction*>("ListObservations1")->trigger();
+    auto* list = window->findChild<TObsList*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->windowTitle(), "Observations - R10.00-1.00-1R10.00-2.00-1Multiple Transponders");
+    EXPECT_EQ(list->Observations().Rows().size(), 5u);
+    EXPECT_TRUE(window->receivers[0].selected && window->receivers[1].selected && !window->receivers[2].selected);
+    EXPECT_EQ(window->receivers[0].fbs.size(), 3u);
+    EXPECT_EQ(MessageTexts().size(), 1) << "no question for five";
+    delete list;
+}
+
+TEST_F(FbmainNetworkTest, ListObservationsAsksAboveTenThousand)
+{
+    window->receivers = {Receiver(10, 1, 1, std::vector<FB_struct>(10000, Obs(200, 0.0))),
+                         Receiver(10, 2, 1, {Obs(200, 0.0)})};
+    window->RefreshTransponderList();
+
+    TransponderList::SelectExactly(*window->TransponderList, {0});
+    TObsList* list = window->ListObservations1Click();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(messages.Texts().empty()) << "exactly 10000 opens without asking";
+    delete list;
+
+    TransponderList::SelectExactly(*window->TransponderList, {0, 1});
+    messages.ScriptAnswers({App::IDNO});
+    EXPECT_EQ(window->ListObservations1Click(), nullptr);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Warning);
+    EXPECT_EQ(messages.Messages()[0].buttons, App::MB_YESNO);
+    EXPECT_EQ(messages.Texts()[0], NetworkCommands::ObservationListQuestion(10001));
+    EXPECT_EQ(window->findChild<TObsList*>(), nullptr);
+}
