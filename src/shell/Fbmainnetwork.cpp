@@ -10,6 +10,7 @@
 #include "compute/Indexmanager.h"
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
+#include "framework/utils/Stringutils.h"
 #include "network/NetworkForm.h"
 #include "network/ObsListForm.h"
 #include "shell/Fbmainform.h"
@@ -76,6 +77,19 @@ void TFBMain::PlotBtnClick()
         return;
     RefreshTransponderList();
     ShowNetworkPlot();
+}
+
+bool TFBMain::LoadChangedInputFiles()
+{
+    // Whether anything changed decides nothing here: the import reads only what did.
+    InputFilesChanged();
+    // A database the files cannot be compared with is not read into either.
+    std::vector<std::string> problems;
+    if (!SyncInputFiles(&problems)) {
+        App::ShowErrorMessage(Utils::JoinLines(problems), App::MB_OK);
+        return false;
+    }
+    return LoadInputFiles(true, false);
 }
 
 void TFBMain::ShowRunNetworkPlot()

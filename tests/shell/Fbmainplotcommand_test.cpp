@@ -1,0 +1,109 @@
+// The Plot command on a generated project put into the file pages: the changed input
+// files read, then the network map on the first transponder.
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "Surveygen.h"
+#include "network/NetworkForm.h"
+#include "shell/Fbmainform.h"
+#include "shell/Filelistitems.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Screenshots.h"
+#include "support/Testutils.h"
+
+using namespace TestSupport;
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+class PlotCommand : public ::testing::Test {
+protected:
+    PlotCommand() : survey(Spec()), written(SurveyGen::WriteSurveyProject(survey, dir.Path()))
+    {
+        parms = SurveyGen::SurveyProjectParms(survey, dir.Path());
+        parms.Network_Wp.Left = -99;  // docked at the right, design size
+    }
+
+    static SurveyGen::survey_spec_struct Spec()
+    {
+        SurveyGen::survey_spec_struct spec;
+        spec.receiverLines = 2;
+        spec.receiversPerLine = 3;
+        spec.observationsPerReceiver = 12;
+        return spec;
+    }
+
+    void PutIntoPages(TFBMain& window)
+    {
+        window.mainParms = parms;
+        window.SFolder->setText(Q(parms.Src_Folder));
+        window.RFolder->setText(Q(parms.Rx_Folder));
+        window.XFolder->setText(Q(parms.Fb_Folder));
+        for (const std::string& name : parms.Src_Files)
+            FileListItems::Append(*window.SDstList, FileRow{name, 0.0, 0, ""});
+        for (const std::string& name : parms.Rx_Files)
+            FileListItems::Append(*window.RDstList, FileRow{name, 0.0, 0, "1"});
+        for (std::size_t k = 0; k < parms.Fb_Files.size(); ++k)
+            FileListItems::Append(*window.XDstList,
+                                  FileRow{parms.Fb_Files[k], 0.0, 0, std::to_string(parms.Fb_Indexes[k] + 1)});
+        window.SFormatSPS->setChecked(!parms.P1_Source);
+        window.SourceMatchingTime->setChecked(parms.Source_Matching != 1);
+        window.SourceMatchingID->setChecked(parms.Source_Matching != 0);
+        window.TransponderMatchingOption->setCurrentIndex(parms.Transponder_Matching);
+    }
+
+    TempDir dir;
+    SurveyGen::Survey survey;
+    SurveyGen::written_survey_struct written;
+    tessor_parms_struct parms;
+};
+
+}  // namespace
+
+TEST_F(PlotCommand, ReadsTheInputsAndOpensTheMapOnTheFirstTransponder)
+{
+    ScopedRecordingMessageService messages;
+    TFBMain window;
+    PutIntoPages(window);
+
+    window.PlotBtn->click();
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
+    EXPECT_EQ(window.TransponderList->model()->rowCount(), survey.ReceiverCount());
+    ASSERT_TRUE(window.networkPlot);
+    EXPECT_TRUE(window.networkPlot->isVisible());
+    EXPECT_EQ(window.currentRow, 0);
+    EXPECT_EQ(window.networkPlot->Scene().receivers.size(), window.receivers.size());
+    EXPECT_EQ(window.networkPlot->Scene().sources.size(), window.sources.size());
+    SaveScreenshot(*window.networkPlot, "main-plot-command.png");
+
+    // Nothing changed: nothing read again, the same map.
+    TNetworkPlot* map = window.networkPlot;
+    window.PlotBtn->click();
+    EXPECT_EQ(window.networkPlot, map);
+    EXPECT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
+}
+
+TEST_F(PlotCommand, AProjectDatabaseThatCannotBeUsedOpensNoMap)
+{
+    ScopedRecordingMessageService messages;
+    TFBMain window;
+    // The database folder is taken by a file.
+    parms.Db_Folder = (dir.Path() / "taken").string();
+    WriteFile(dir.Path() / "taken", "not a folder");
+    PutIntoPages(window);
+
+    window.PlotBtn->click();
+    EXPECT_FALSE(window.networkPlot);
+    ASSERT_FALSE(messages.Messages().empty());
+    EXPECT_EQ(messages.Messages().back().kind, App::MessageKind::Error);
+}
