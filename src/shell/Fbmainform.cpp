@@ -154,6 +154,7 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent)
     PageControl->setCurrentIndex(0);
     resize(1180, 780);
     ConnectToolsCommands();
+    ConnectProjectCommands();
     Gui::SetMainForm(this);
 
     // The input file pages and the transponder list.
@@ -1066,16 +1067,3 @@ bool TFBMain::eventFilter(QObject* watched, QEvent* event)
     }
     return QMainWindow::eventFilter(watched, event);
 }
-
-void TFBMain::OpenProject() {}
-
-bool TFBMain::OpenRecentProject(const std::string&)
-{
-    return false;
-}
-
-bool TFBMain::MainMenuFileSaveProjectClick()
-{
-    return false;
-}
-

@@ -266,16 +266,16 @@ public:
     import_pages_struct ReadImportPages() const;
     // Reads the changed input files (every one when forced); the "Components" list and the
     // current SPS revision follow. False when the data files could not be read or stored.
-    bool LoadInputFiles(bool report, bool force);
-    bool InputFilesChanged();
+    virtual bool LoadInputFiles(bool report, bool force);
+    virtual bool InputFilesChanged();
     // False when the project database cannot be used; problems then says why.
-    bool SyncInputFiles(std::vector<std::string>* problems = nullptr);
+    virtual bool SyncInputFiles(std::vector<std::string>* problems = nullptr);
     bool HasTravelTimeObservations();
     // problem (when given) says what could not be read, for the question whether to read
     // the input files instead.
-    bool ReadDatabase(std::string* problem = nullptr);
+    virtual bool ReadDatabase(std::string* problem = nullptr);
     // previous: the project's parameters before Save As, whose stored rows are copied.
-    bool WriteDatabase(const tessor_parms_struct* previous = nullptr);
+    virtual bool WriteDatabase(const tessor_parms_struct* previous = nullptr);
     bool LegacyDatabaseExists() const;
 
     // The control of a name under this window (nullptr when none).
@@ -327,6 +327,38 @@ public:
     void OnlineServicesSelected() override {}
     void AboutSelected() override { ShowAbout(); }
     void CheckForUpdatesSelected() override;
+
+    // --- Project and form transfer, project commands (Fbmainproject.cpp,
+    // Fbmainprojectcommands.cpp) ---
+public:
+    // The project named by projectPath and rmdPath into both sets and the whole form.
+    void LoadProjectIntoForm();
+    // A set's adjustment settings, or its input, output and form settings, into the controls.
+    void ShowAdjustmentParms(tessor_parms_struct parms);
+    void ShowProjectParms(tessor_parms_struct parms);
+    // The file named by projectPath: its adjustment settings, or all of them, into the
+    // controls and the set in use.
+    void ApplyAdjustmentDefaults();
+    void ApplyProjectDefaults();
+    // The adjustment controls into the set in use; the main set also joins the lists of
+    // distinct computation and rejection settings.
+    void StoreAdjustmentParms();
+    void ShowDataFileFormats();
+    // Both parameter files written; false, after an error box, when one could not be.
+    bool SaveProject();
+    // Offers to save a modified project: false when cancelled or when nothing was written.
+    bool AskSaveProject();
+    void MainMenuFileNewProjectClick();
+    void MainMenuFileOpenProjectClick();
+    bool MainMenuFileSaveProjectAsClick();
+    void MainMenuFileDeleteProjectClick();
+
+private:
+    void ConnectProjectCommands();
+    void RefillUsedFiles(int page);
+    void CloseProjectWindows();
+    void ShowProjectName();
+    // --- End of the project members ---
 
     // --- Plot windows (Fbmainplots.cpp) ---
 public:

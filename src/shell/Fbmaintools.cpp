@@ -66,6 +66,7 @@ void TFBMain::ShowAbout()
 
 void TFBMain::MainMenuToolsSaveProjectDefaultsClick()
 {
+    StoreInputSettings();
     const std::string path = Tools::SaveDefaultsPath(projectPath, workingFolder, ProjectDefaultsFileName());
     std::string error;
     if (!SaveProjectDefaults(path, Utils::GetVersionNumber(), mainParms, &error))
@@ -74,6 +75,7 @@ void TFBMain::MainMenuToolsSaveProjectDefaultsClick()
 
 void TFBMain::MainMenuToolsSaveAdjustmentDefaultsClick()
 {
+    StoreInputSettings();
     const std::string path = Tools::SaveDefaultsPath(projectPath, workingFolder, ComputeDefaultsFileName());
     std::string error;
     if (!SaveComputeDefaults(path, Utils::GetVersionNumber(), &error))
@@ -91,7 +93,8 @@ bool TFBMain::AskToSaveBeforeDefaults(bool writeDatabase)
         // A save that did not happen must not be followed by a load over the unsaved form.
         if (!MainMenuFileSaveProjectClick())
             return false;
-        (void)writeDatabase;
+        if (writeDatabase)
+            WriteDatabase();
     }
     return true;
 }
@@ -101,14 +104,12 @@ void TFBMain::LoadDefaultsFile(const std::string& path, bool wholeProject)
     const std::string savedPath = projectPath;
     projectPath = path;
     loading = true;
-    if (wholeProject) {
-        double version = 0.0;
-        LoadProjectFile(projectPath, version, mainParms);
-    } else {
-        tessor_parms_struct& inUse = RMDEnable && RMDEnable->isChecked() ? rmdParms : mainParms;
-        LoadComputeSettings(projectPath, inUse);
-    }
+    if (wholeProject)
+        ApplyProjectDefaults();
+    else
+        ApplyAdjustmentDefaults();
     loading = false;
+    RefreshAdjustmentControls(nullptr);
     modified = true;
     projectPath = savedPath;
     StatusBar->showMessage(QString::fromStdString(Tools::ProjectStatusText(projectPath)));

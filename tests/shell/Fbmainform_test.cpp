@@ -251,8 +251,10 @@ TEST(TFBMainClose, BusyCancelNoAndTheRecentList)
     s.Start();
     s.window->idle = false;
     s.window->modified = true;
+    // Opening alpha, whose file is missing, may have said there is nothing to read.
+    const std::size_t before = messages.Texts().size();
     EXPECT_FALSE(s.window->close());
-    EXPECT_TRUE(messages.Texts().empty());  // refused without a word
+    EXPECT_EQ(messages.Texts().size(), before);  // refused without a word
     s.window->idle = true;
     messages.ScriptAnswers({App::IDCANCEL});
     EXPECT_FALSE(s.window->close());

@@ -1,0 +1,114 @@
+#include "shell/Projectrules.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "framework/app/Messageservice.h"
+#include "framework/utils/Pathutils.h"
+#include "framework/utils/Stringutils.h"
+
+namespace fs = std::filesystem;
+
+namespace ProjectRules {
+
+WindowBounds ClampPlacement(const win_parms_struct& placement, int screenWidth, int screenHeight)
+{
+    WindowBounds bounds;
+    bounds.top = std::clamp(placement.Top, 0, std::max(0, screenHeight - 20));
+    bounds.left = std::clamp(placement.Left, 0, std::max(0, screenWidth - 20));
+    bounds.height = std::clamp(placement.Height, 100, std::max(100, screenHeight));
+    bounds.width = std::clamp(placement.Width, 100, std::max(100, screenWidth));
+    return bounds;
+}
+
+bool TakesPanelWidth(std::int32_t stored, int windowWidth)
+{
+    return stored > 50 && stored < windowWidth - 50;
+}
+
+std::int32_t SmaSizeOf(std::size_t position, std::int32_t stored)
+{
+    static constexpr std::int32_t defaults[3] = {5, 10, 20};
+    if (stored >= 1 && stored <= 50)
+        return stored;
+    return defaults[std::min<std::size_t>(position, 2)];
+}
+
+std::string ProjectNameOf(const std::string& projectPath)
+{
+    return Utils::GetFileNameWithoutExtension(projectPath);
+}
+
+std::string RmdPathOf(const std::string& projectPath)
+{
+    return Utils::ChangeExtension(projectPath, "rmd");
+}
+
+ProjectPaths RecentProjectPaths(const std::string& workingFolder, const std::string& name)
+{
+    const std::string base = Utils::JoinPath(Utils::JoinPath(workingFolder, "Project"), name);
+    return {base + ".fbp", base + ".rmd"};
+}
+
+ProjectPaths SaveAsPaths(const std::string& chosen)
+{
+    const std::string base = Utils::GetFullPathWithoutExtension(chosen);
+    return {base + ".fbp", base + ".rmd"};
+}
+
+std::string ProjectStatusText(const std::string& projectPath)
+{
+    return "Project: " + ProjectNameOf(projectPath);
+}
+
+bool AsksToRevert(bool readOk, bool receiversRead)
+{
+    return !readOk && receiversRead;
+}
+
+DatabaseReadChoice ChooseAfterDatabaseRead(bool readOk, bool receiversRead, int answer)
+{
+    if (readOk)
+        return DatabaseReadChoice::Keep;
+    if (!receiversRead)
+        return DatabaseReadChoice::ReadInputs;
+    return answer == App::IDYES ? DatabaseReadChoice::Revert : DatabaseReadChoice::Keep;
+}
+
+std::optional<FileRow> UsedFileRow(const std::string& folder, const std::string& name, const std::string& extra)
+{
+    const fs::path path(Utils::JoinPath(Utils::TrimText(folder), name));
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return std::nullopt;
+    FileRow row;
+    row.name = name;
+    const std::uintmax_t size = fs::file_size(path, error);
+    row.size = error ? 0 : static_cast<std::int64_t>(size);
+    row.modified = Utils::GetFileDateTime(path.string());
+    row.extra = extra;
+    return row;
+}
+
+std::vector<std::string> DeleteProjectFiles(const std::string& chosen)
+{
+    std::vector<std::string> failures;
+    const std::string base = Utils::RemoveExtension(chosen);
+    for (const char* extension : {".fbp", ".rsf", ".cps", ".rps"}) {
+        const fs::path path(base + extension);
+        std::error_code error;
+        if (!fs::exists(path, error))
+            continue;
+        if (!fs::remove(path, error) || error)
+            failures.push_back(path.string() + ": " + (error ? error.message() : std::string("not deleted")));
+    }
+    return failures;
+}
+
+std::string ReplaceProjectQuestion(const std::string& path)
+{
+    return "Project file already exists:\n\n    " + path + "\n\nReplace it?";
+}
+
+}  // namespace ProjectRules

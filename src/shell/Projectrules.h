@@ -1,0 +1,75 @@
+#pragma once
+// The project commands' and the form transfer's rules without controls: where the window
+// goes, which panel widths and map thresholds a project file may set, how the project's
+// files are named, what an open does after the database was read, and removing a project.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/Tessordefinitions.h"
+#include "shell/Filepagerules.h"
+
+namespace ProjectRules {
+
+// Project files older than these versions lack the values named.
+inline constexpr double FormatColumnVersion = 4.0;    // the data files' formats
+inline constexpr double ReceiverIndexVersion = 4.34;  // receiver indexes, index override
+inline constexpr double SpsFormatVersion = 4.52;      // the SPS output revision
+
+// The window's bounds from a stored placement, kept on the screen: top within 0 and the
+// screen height less 20, left within 0 and the screen width less 20, height and width
+// within 100 and the screen's.
+struct WindowBounds {
+    int top = 0;
+    int left = 0;
+    int height = 0;
+    int width = 0;
+};
+WindowBounds ClampPlacement(const win_parms_struct& placement, int screenWidth, int screenHeight);
+
+// Whether a stored width of a "Files in Folder" panel is taken: above 50 and below the
+// window's width less 50.
+bool TakesPanelWidth(std::int32_t stored, int windowWidth);
+
+// The network map's three ellipse thresholds: a stored size below 1 or above 50 gives the
+// default of its position (5, 10, 20).
+std::int32_t SmaSizeOf(std::size_t position, std::int32_t stored);
+
+// The project's name: the file name without folder and extension.
+std::string ProjectNameOf(const std::string& projectPath);
+// The RMD parameter file beside a project file.
+std::string RmdPathOf(const std::string& projectPath);
+// The files of a project opened from the recent list, in the working folder's "Project"
+// folder.
+struct ProjectPaths {
+    std::string projectPath;
+    std::string rmdPath;
+};
+ProjectPaths RecentProjectPaths(const std::string& workingFolder, const std::string& name);
+// A chosen file of Save As: its full path without extension, with ".fbp" and ".rmd".
+ProjectPaths SaveAsPaths(const std::string& chosen);
+// "Project: " and the project's name.
+std::string ProjectStatusText(const std::string& projectPath);
+
+// After the project database was read: keep what was read, drop the receivers read and
+// read the input files, or read the input files.
+enum class DatabaseReadChoice { Keep, Revert, ReadInputs };
+// Whether the revert question is asked: the read failed after some receivers were read.
+bool AsksToRevert(bool readOk, bool receiversRead);
+// The answer counts only when the question was asked; any answer but Yes keeps.
+DatabaseReadChoice ChooseAfterDatabaseRead(bool readOk, bool receiversRead, int answer);
+
+// A row of a "Files Used" list for a file of the project: the name, the file's time and
+// size and the extra column's text; none when the file no longer exists.
+std::optional<FileRow> UsedFileRow(const std::string& folder, const std::string& name, const std::string& extra);
+
+// Deletes the project file and its ".rsf", ".cps" and ".rps" companions of the chosen
+// path (the ".rmd" file and the database stay). Answers one line per file that exists but
+// could not be deleted: "<path>: <reason>".
+std::vector<std::string> DeleteProjectFiles(const std::string& chosen);
+
+// The question before New Project replaces an existing file.
+std::string ReplaceProjectQuestion(const std::string& path);
+
+}  // namespace ProjectRules

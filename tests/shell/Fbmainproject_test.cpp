@@ -1,0 +1,652 @@
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "framework/gui/Guimediators.h"
+#include "model/Tessorprojectmanager.h"
+#include "shell/Fbmainform.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Screenshots.h"
+#include "support/Scriptedmodalrunner.h"
+#include "support/Testutils.h"
+
+using namespace TestSupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+void Touch(const fs::path& path, const std::string& text = "x")
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+std::string Contents(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What a control shows: an edit's text, "1"/"0" for a check or radio button, a list's index.
+std::string Shown(TFBMain& window, const char* name)
+{
+    QWidget* control = window.Control(name);
+    if (!control)
+        return std::string("<no ") + name + ">";
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit->text().toStdString();
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        return button->isChecked() ? "1" : "0";
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        return std::to_string(combo->currentIndex());
+    return "<other>";
+}
+
+std::vector<std::string> Captions(const QTreeWidget* list, int column = 0)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        texts.push_back(list->topLevelItem(i)->text(column).toStdString());
+    return texts;
+}
+
+// A window whose database and input-file steps are recorded instead of run.
+class RecordingWindow : public TFBMain {
+public:
+    std::vector<std::string> calls;
+    bool readOk = false;
+    int receiversRead = 0;
+
+    bool ReadDatabase(std::string* problem) override
+    {
+        calls.push_back("ReadDatabase");
+        receivers.resize(static_cast<std::size_t>(receiversRead));
+        if (!readOk && problem)
+            *problem = "damaged";
+        return readOk;
+    }
+    bool InputFilesChanged() override
+    {
+        calls.push_back("InputFilesChanged");
+        return true;
+    }
+    bool SyncInputFiles(std::vector<std::string>*) override
+    {
+        calls.push_back("SyncInputFiles");
+        return true;
+    }
+    bool LoadInputFiles(bool report, bool force) override
+    {
+        calls.push_back("LoadInputFiles " + std::to_string(report) + std::to_string(force));
+        return true;
+    }
+    bool WriteDatabase(const tessor_parms_struct* previous) override
+    {
+        calls.push_back("WriteDatabase " + (previous ? previous->Project_Name : std::string("-")));
+        return true;
+    }
+};
+
+// A working folder with a "Project" folder, three input folders and one project in it.
+struct ProjectFixture {
+    TempDir work;
+    fs::path project = work / "Project" / "north.fbp";
+    fs::path rmd = work / "Project" / "north.rmd";
+    fs::path sources = work / "src";
+    fs::path receiversFolder = work / "rx";
+    fs::path data = work / "fb";
+    tessor_parms_struct parms;
+
+    ProjectFixture()
+    {
+        fs::create_directories(work / "Project");
+        Touch(sources / "s1.S", "S   1\n");
+        Touch(sources / "other.S");
+        Touch(receiversFolder / "a.R", "R   1\n");
+        Touch(receiversFolder / "b.R");
+        Touch(receiversFolder / "spare.R");
+        Touch(data / "d1.txt");
+        Touch(data / "d2.txt");
+        ResetProjectParms(parms);
+        parms.Src_Folder = sources.string();
+        parms.Src_Files = {"s1.S"};
+        parms.Rx_Folder = receiversFolder.string();
+        // "gone.R" was deleted since the project was saved.
+        parms.Rx_Files = {"a.R", "gone.R", "b.R"};
+        parms.Rx_Indexes = {4, 6, 8};
+        parms.Fb_Folder = data.string();
+        parms.Fb_Files = {"gone.txt", "d1.txt", "d2.txt"};
+        parms.Fb_Formats = {DefaultFbFormat(), DefaultFbFormat(), DefaultFbFormat()};
+        parms.Fb_Formats[1].Idx = 1;
+        parms.Fb_Formats[1].Format = "TEN";
+        parms.Fb_Formats[2].Idx = 2;
+        parms.Fb_Formats[2].Format = "TNE";
+        // d2.txt's format lies beyond the formats: its column keeps "1".
+        parms.Fb_Indexes = {1, 2, 7};
+    }
+
+    void Save(double version = 6.10)
+    {
+        ASSERT_TRUE(SaveProjectFile(project.string(), version, parms));
+    }
+
+    void Open(TFBMain& window)
+    {
+        window.workingFolder = work.Path().string();
+        window.projectPath = project.string();
+        window.rmdPath = rmd.string();
+        window.OpenProject();
+    }
+};
+
+struct Expected {
+    const char* control;
+    std::string text;
+};
+
+}  // namespace
+
+TEST(TFBMainProject, OpensIntoEveryControlOfBothTables)
+{
+    ScopedRecordingMessageService messages;
+    ProjectFixture f;
+    tessor_parms_struct& p = f.parms;
+    p.Poly_Order = 3;
+    p.Slope_Range = true;
+    p.Default_Fb_Sd = 2.34f;
+    p.Max_Iterations = 12;
+    p.Convergence = 0.0123f;
+    p.Confidence = 2;
+    p.Power = 4;
+    p.Test_Type = 2;
+    p.Min_Pick_Time = 1.26f;
+    p.Max_Pick_Time = 9000.04f;
+    p.Max_Delta_Pos = 5.56f;
+    p.Max_Sma = 3.14f;
+    p.Max_Extrel = 7.71f;
+    p.Max_Uv = 4.44f;
+    p.Max_Ellipse_Flat = 0.91f;
+    p.Min_DoF = 4;
+    p.Cable_Depth = 101.26f;
+    p.Default_Acoustic_Sd = 0.52f;
+    p.Constrained_Sd = 10.06f;
+    p.Scale = 1.00037f;
+    p.Tat = 12.34f;
+    p.Default_Bearing_Sd = 1.96f;
+    p.Compute_Depth = true;
+    p.Use_Pinger_Depth = true;
+    p.Pinger_Depth = 7.77f;
+    p.Force_Uv = true;
+    p.Solve_Scale = true;
+    p.Solve_CO = true;
+    p.Suppress_Error_Messages = true;
+    p.Rmd_Parms.RMD_Enable = true;
+    p.Rmd_Parms.RMD_Win_Len = 30;
+    p.Rmd_Parms.RMD_Win_Inc = 5;
+    p.Rmd_Parms.RMD_DR_Threshold = 2.5;
+    p.Rmd_Parms.RMD_DR_Threshold_Len = 3;
+    p.Rmd_Parms.RMD_Max_Failures = 20;
+
+    p.Db_Folder_Is_File_Folder = false;
+    p.Db_Folder = (f.work / "db").string();
+    p.Sline_Parse = true;
+    p.Rline_Parse = false;
+    p.P1_Source = true;
+    p.P1_Id = {'A', 'B', 'C', 'D'};
+    p.Sline_Col = 5;
+    p.Sline_Len = 4;
+    p.Rline_Col = 7;
+    p.Rline_Len = 3;
+    p.Active_Page = 2;
+    p.Output_Folder = (f.work / "out").string();
+    p.Rx_Int = 12.5;
+    p.Suffix = "sfx";
+    p.Index_Override = "C";
+    p.Use_Time_Of_First_Shot = true;
+    p.Use_CM_Precision = true;
+    p.Interpolation = 1;
+    p.Interp_Poly_Order = 2;
+    p.Interpolate_Distance = 250.5;
+    p.Extrapolate_Distance = 100.0;
+    p.Output_Receivers = 1;
+    p.Interp_Model = 4;
+    p.SPS_Output_Format = 2;
+    p.Source_Matching = 2;
+    p.Transponder_Matching = 1;
+    p.Start_Year = 2021;
+    p.Instr_Codes = {"G ", "H1"};
+    p.Speedbutton_Down = {true, false, false, false, false, false, true};
+    f.Save();
+
+    RecordingWindow window;
+    window.RMDEnable->setChecked(true);
+    // A stored state presses its button; a clear one leaves the button as it was.
+    window.ParmsButtons[0]->setChecked(false);
+    window.ParmsButtons[1]->setChecked(false);
+    f.Open(window);
+
+    const Expected expected[] = {
+        {"PolyOrder", "3"},           {"SlopeRange", "1"},         {"DefaultFBSD", "2.3"},
+        {"MaxIterations", "12"},      {"Convergence", "0.01"},     {"ConfidenceList", "2"},
+        {"PowerList", "4"},           {"STNone", "0"},             {"STReject", "0"},
+        {"STWeight", "1"},            {"MinPickTime", "1.3"},      {"MaxPickTime", "9000.0"},
+        {"MaxDeltaPos", "5.6"},       {"MaxSMA", "3.1"},           {"MaxExtrel", "7.7"},
+        {"MaxUV", "4.4"},             {"MaxEllipseFlat", "0.9"},   {"MinDoF", "4"},
+        {"CableDepth", "101.3"},      {"DefaultAcousticSD", "0.5"}, {"ConstrainedSD", "10.1"},
+        {"AcousticScale", "1.000"},   {"TaT", "12.3"},             {"DefaultBearingSD", "2.0"},
+        {"ComputeCableDepth", "1"},   {"UsePingerDepth", "1"},     {"PingerDepth", "7.8"},
+        {"ForceUV", "1"},             {"SolveScale", "1"},         {"SolveCO", "1"},
+        {"SuppressErrorMessages", "1"}, {"RMDWinLen", "30"},       {"RMDWinInc", "5"},
+        {"RMDdRThreshold", "2.5"},    {"RMDdRThresholdLen", "3"},  {"RMDMaxFailures", "20"},
+        {"RMDEnable", "0"},
+        // The project table.
+        {"SFolder", f.sources.string()}, {"RFolder", f.receiversFolder.string()},
+        {"XFolder", f.data.string()},  {"DBFolderCheckBox", "0"},   {"DBFolder", (f.work / "db").string()},
+        {"SLineParse", "1"},          {"RLineParse", "0"},         {"P1ID0", "A"},
+        {"P1ID1", "B"},               {"P1ID2", "C"},              {"P1ID3", "D"},
+        {"SLineCol", "5"},            {"SLineLen", "4"},           {"RLineCol", "7"},
+        {"RLineLen", "3"},            {"OutputFolder", (f.work / "out").string()},
+        {"RxInt", "12.5"},            {"Suffix", "sfx"},           {"SFormatP1", "1"},
+        {"SFormatSPS", "0"},          {"IndexOverride", "C"},      {"UseTimeOfFirstShot", "1"},
+        {"UseCMPrecision", "1"},      {"Interpolation", "1"},      {"InterpPolyOrder", "2"},
+        {"InterpolateDistance", "250.5"}, {"ExtrapolateDistance", "100"}, {"OutputReceivers", "1"},
+        {"InterpModel", "4"},         {"SPSFormat", "1"},          {"SourceMatchingTime", "1"},
+        {"SourceMatchingID", "1"},    {"TransponderMatchingOption", "1"}, {"StartYear", "2021"},
+        {"ComputeParmsBtn", "1"},     {"FBParmsBtn", "0"},         {"GeneralBtn", "1"}};
+    for (const Expected& e : expected)
+        EXPECT_EQ(Shown(window, e.control), e.text) << e.control;
+    EXPECT_EQ(window.PageControl->currentIndex(), 2);
+    EXPECT_FALSE(window.DBFolderPanel->isHidden());
+    EXPECT_FALSE(window.ComputeParmsPanel->isHidden());
+    EXPECT_TRUE(window.FBParmsPanel->isHidden());
+    ASSERT_EQ(window.OutputComponentList->count(), 2);
+    EXPECT_EQ(window.OutputComponentList->item(1)->text(), QStringLiteral("H1"));
+
+    // Files that still exist, taken out of "Files in Folder"; indexes and formats go with
+    // their own files, whatever was dropped before them.
+    EXPECT_EQ(Captions(window.SDstList), (std::vector<std::string>{"s1.S"}));
+    EXPECT_EQ(Captions(window.RDstList), (std::vector<std::string>{"a.R", "b.R"}));
+    EXPECT_EQ(Captions(window.RDstList, 3), (std::vector<std::string>{"5", "9"}));
+    EXPECT_EQ(Captions(window.XDstList), (std::vector<std::string>{"d1.txt", "d2.txt"}));
+    EXPECT_EQ(Captions(window.XDstList, 3), (std::vector<std::string>{"3", "1"}));
+    EXPECT_EQ(window.RDstList->topLevelItem(0)->text(2), QStringLiteral("6"));
+    for (const std::string& name : Captions(window.RSrcList))
+        EXPECT_TRUE(name != "a.R" && name != "b.R") << name;
+    EXPECT_EQ(window.RRecord1->text(), QStringLiteral("R   1"));
+
+    // No ".rmd": the RMD set is the main set as read, movement detection off in both.
+    EXPECT_FALSE(window.mainParms.Rmd_Parms.RMD_Enable);
+    EXPECT_FALSE(window.rmdParms.Rmd_Parms.RMD_Enable);
+    EXPECT_EQ(window.rmdParms.Poly_Order, 3);
+    EXPECT_EQ(window.rmdParms.Rx_Files, window.mainParms.Rx_Files);
+    EXPECT_EQ(window.mainParms.Project_Name, "north");
+    EXPECT_FALSE(window.modified);
+    EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Project: north"));
+    EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral(" - north")));
+    // Nothing was read from the database, so the input files were read, unasked.
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"ReadDatabase", "InputFilesChanged", "SyncInputFiles",
+                                                     "LoadInputFiles 11"}));
+    EXPECT_TRUE(messages.Texts().empty());
+    SaveScreenshot(window, "fbmain_project_opened.png");
+
+    // The next save forgets the deleted files and writes the ".rmd" file.
+    ASSERT_TRUE(window.SaveProject());
+    tessor_parms_struct saved;
+    double version = 0.0;
+    ASSERT_TRUE(LoadProjectFile(f.project.string(), version, saved));
+    EXPECT_EQ(saved.Rx_Files, (std::vector<std::string>{"a.R", "b.R"}));
+    EXPECT_EQ(saved.Rx_Indexes, (std::vector<std::int32_t>{4, 8}));
+    EXPECT_EQ(saved.Fb_Files, (std::vector<std::string>{"d1.txt", "d2.txt"}));
+    EXPECT_TRUE(fs::exists(f.rmd));
+}
+
+TEST(TFBMainProject, PlacementPanelWidthAndOlderVersions)
+{
+    ScopedRecordingMessageService messages;
+    ProjectFixture f;
+    f.parms.Wp.Top = -5;
+    f.parms.Wp.Left = 30;
+    f.parms.Wp.Height = 50;
+    f.parms.Wp.Width = 700;
+    f.parms.Panel_Width = {40, 60, 60};
+    f.parms.Index_Override = "Z";
+    f.parms.SPS_Output_Format = 2;
+    f.Save(4.3);
+
+    RecordingWindow window;
+    window.IndexOverride->setText(QStringLiteral("q"));
+    window.SPSFormat->setCurrentIndex(0);
+    const int panelWidth = window.SPanel->width();
+    f.Open(window);
+    EXPECT_EQ(window.y(), 0);
+    EXPECT_EQ(window.height(), 100);
+    EXPECT_EQ(window.width(), 700);
+    EXPECT_EQ(window.SPanel->width(), panelWidth);
+    EXPECT_EQ(window.RPanel->width(), 60);
+    // A 4.3 file holds no indexes, index override or SPS revision; formats it does hold.
+    EXPECT_EQ(Captions(window.RDstList, 3), (std::vector<std::string>{"1", "1"}));
+    EXPECT_EQ(window.IndexOverride->text(), QStringLiteral("q"));
+    EXPECT_EQ(window.SPSFormat->currentIndex(), 0);
+    EXPECT_EQ(Captions(window.XDstList, 3), (std::vector<std::string>{"3", "1"}));
+    EXPECT_DOUBLE_EQ(window.projectFileVersion, 4.3);
+}
+
+TEST(TFBMainProject, StoringTheAdjustmentSettingsKeepsTheSetLists)
+{
+    ScopedRecordingMessageService messages;
+    ProjectFixture f;
+    f.parms.Poly_Order = 2;
+    f.Save();
+    RecordingWindow window;
+    f.Open(window);
+    ASSERT_GE(window.compSets.size(), 1u);
+    const std::size_t comp = window.compSets.size();
+    const std::size_t rej = window.rejSets.size();
+    const int first = window.currentCompSet;
+
+    window.StoreAdjustmentParms();
+    window.StoreAdjustmentParms();
+    EXPECT_EQ(window.compSets.size(), comp);
+    EXPECT_EQ(window.rejSets.size(), rej);
+
+    auto* polyOrder = qobject_cast<QLineEdit*>(window.Control("PolyOrder"));
+    polyOrder->setText(QStringLiteral("4"));
+    window.StoreAdjustmentParms();
+    EXPECT_EQ(window.compSets.size(), comp + 1);
+    EXPECT_EQ(window.rejSets.size(), rej);
+    EXPECT_EQ(window.currentCompSet, static_cast<int>(comp));
+    EXPECT_EQ(window.mainParms.Comp_Parm_Set, window.currentCompSet);
+    polyOrder->setText(QStringLiteral("2"));
+    window.StoreAdjustmentParms();
+    EXPECT_EQ(window.currentCompSet, first);
+
+    // With movement detection on only the RMD set changes.
+    window.RMDEnable->setChecked(true);
+    polyOrder->setText(QStringLiteral("5"));
+    const tessor_parms_struct mainBefore = window.mainParms;
+    window.StoreAdjustmentParms();
+    EXPECT_EQ(window.rmdParms.Poly_Order, 5);
+    EXPECT_EQ(window.mainParms.Poly_Order, mainBefore.Poly_Order);
+    EXPECT_EQ(window.compSets.size(), comp + 1);
+    EXPECT_EQ(window.currentCompSet, first);
+}
+
+TEST(TFBMainProject, RevertQuestionAfterAFailedDatabaseRead)
+{
+    struct Case {
+        int receiversRead;
+        std::vector<int> answers;
+        std::size_t questions;
+        bool inputsRead;
+        std::size_t receiversLeft;
+    };
+    const Case cases[] = {
+        {0, {}, 0, true, 0},
+        {3, {App::IDNO}, 1, false, 3},
+        {3, {App::IDYES}, 1, true, 0},
+        {3, {App::IDCANCEL}, 1, false, 3},
+    };
+    for (const Case& c : cases) {
+        ScopedRecordingMessageService messages;
+        messages.ScriptAnswers(c.answers);
+        ProjectFixture f;
+        f.Save();
+        RecordingWindow window;
+        window.receiversRead = c.receiversRead;
+        f.Open(window);
+        ASSERT_EQ(messages.Messages().size(), c.questions);
+        if (c.questions > 0) {
+            EXPECT_EQ(messages.Messages()[0].text, "Error reading database - revert to files?");
+            EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Error);
+            EXPECT_EQ(messages.Messages()[0].buttons, App::MB_YESNO);
+        }
+        EXPECT_EQ(window.calls.size() > 1, c.inputsRead);
+        EXPECT_EQ(window.receivers.size(), c.receiversLeft);
+        EXPECT_FALSE(window.modified);
+    }
+}
+
+TEST(TFBMainProjectCommands, NewProject)
+{
+    ProjectFixture f;
+    f.Save();
+    const std::string before = Contents(f.project);
+    {
+        // A modified project answered Cancel: no dialog, nothing changes.
+        ScopedRecordingMessageService messages;
+        messages.ScriptAnswers({App::IDCANCEL});
+        ScriptedModalRunner runner;
+        RecordingWindow window;
+        f.Open(window);
+        window.modified = true;
+        window.MainMenuFileNewProjectClick();
+        EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Current project not saved - save now?"}));
+        EXPECT_EQ(window.projectPath, f.project.string());
+        EXPECT_TRUE(window.modified);
+    }
+    {
+        // The dialog cancelled: nothing changes, and Open still wants existing files.
+        ScopedRecordingMessageService messages;
+        ScriptedModalRunner runner;
+        RecordingWindow window;
+        f.Open(window);
+        runner.Expect("OpenDialog", {Do([](QDialog& d) { d.reject(); })});
+        window.MainMenuFileNewProjectClick();
+        EXPECT_EQ(window.projectPath, f.project.string());
+        EXPECT_EQ(window.OpenDialog->fileMode(), QFileDialog::ExistingFile);
+        ASSERT_FALSE(runner.Seen().empty());
+        EXPECT_EQ(runner.Seen().back().title, "New Project");
+    }
+    {
+        // An existing file is replaced only when the person says so.
+        ScopedRecordingMessageService messages;
+        messages.ScriptAnswers({App::IDNO});
+        ScriptedModalRunner runner;
+        RecordingWindow window;
+        f.Open(window);
+        runner.Expect("OpenDialog", {ChooseFile(f.project.string())});
+        window.MainMenuFileNewProjectClick();
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Warning);
+        EXPECT_EQ(messages.Messages()[0].text,
+                  "Project file already exists:\n\n    " + f.project.string() + "\n\nReplace it?");
+        EXPECT_EQ(Contents(f.project), before);
+        EXPECT_EQ(window.SFolder->text().toStdString(), f.sources.string());
+    }
+    {
+        // The name x typed in the Project folder: x.fbp and x.rmd, the form emptied.
+        ScopedRecordingMessageService messages;
+        ScriptedModalRunner runner;
+        RecordingWindow window;
+        f.Open(window);
+        window.receivers.resize(4);
+        window.sources.resize(2);
+        runner.Expect("OpenDialog", {ChooseFile((f.work / "Project" / "x").string())});
+        window.MainMenuFileNewProjectClick();
+        EXPECT_TRUE(messages.Texts().empty());
+        const fs::path x = f.work / "Project" / "x.fbp";
+        EXPECT_TRUE(fs::exists(x));
+        EXPECT_TRUE(fs::exists(f.work / "Project" / "x.rmd"));
+        EXPECT_EQ(window.projectPath, x.string());
+        EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Project: x"));
+        EXPECT_TRUE(window.SFolder->text().isEmpty());
+        EXPECT_TRUE(window.RDstList->topLevelItemCount() == 0);
+        EXPECT_TRUE(window.receivers.empty());
+        EXPECT_TRUE(window.sources.empty());
+        EXPECT_FALSE(window.modified);
+        EXPECT_EQ(Contents(f.project), before);
+    }
+}
+
+TEST(TFBMainProjectCommands, OpenSaveAndSaveAs)
+{
+    ProjectFixture f;
+    f.Save();
+    {
+        // Save with no project runs the Save As dialog under its own title.
+        ScopedRecordingMessageService messages;
+        messages.ScriptAnswers({App::IDNO});
+        ScriptedModalRunner runner;
+        RecordingWindow window;
+        window.workingFolder = f.work.Path().string();
+        window.modified = true;
+        runner.Expect("SaveDialog", {ChooseFile((f.work / "Project" / "fresh.fbp").string())});
+        EXPECT_TRUE(window.MainMenuFileSaveProjectClick());
+        ASSERT_EQ(runner.Seen().size(), 1u);
+        EXPECT_EQ(runner.Seen()[0].title, "Save Project As");
+        EXPECT_TRUE(fs::exists(f.work / "Project" / "fresh.fbp"));
+        EXPECT_TRUE(fs::exists(f.work / "Project" / "fresh.rmd"));
+        EXPECT_FALSE(window.modified);
+        // No question before: there was no project to save.
+        EXPECT_EQ(messages.Texts(), (std::vector<std::string>{
+                                        "Save database?\n\nIf copying a project as a template for a new project "
+                                        "then do not save."}));
+    }
+    {
+        // Open, then Save As copy without the database: the old files stay as they were.
+        ScopedRecordingMessageService messages;
+        ScriptedModalRunner runner;
+        RecordingWindow window;
+        window.workingFolder = f.work.Path().string();
+        window.recentMenu = new Gui::RecentMenuMediator(window.MainMenuFileRecentProjects, &window, 10);
+        runner.Expect("OpenDialog", {ChooseFile(f.project.string())});
+        window.MainMenuFileOpenProjectClick();
+        EXPECT_EQ(window.projectPath, f.project.string());
+        EXPECT_EQ(window.rmdPath, f.rmd.string());
+        window.SaveProject();
+        const std::string project = Contents(f.project);
+        const std::string rmd = Contents(f.rmd);
+
+        window.Suffix->setText(QStringLiteral("changed"));
+        window.modified = true;
+        messages.ScriptAnswers({App::IDNO, App::IDYES});
+        runner.Expect("SaveDialog", {ChooseFile((f.work / "Project" / "copy.fbp").string())});
+        window.calls.clear();
+        EXPECT_TRUE(window.MainMenuFileSaveProjectAsClick());
+        EXPECT_EQ(messages.Texts()[0], "Current project is not saved - save now?");
+        EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Warning);
+        EXPECT_EQ(Contents(f.project), project);
+        EXPECT_EQ(Contents(f.rmd), rmd);
+        EXPECT_TRUE(fs::exists(f.work / "Project" / "copy.fbp"));
+        EXPECT_TRUE(fs::exists(f.work / "Project" / "copy.rmd"));
+        EXPECT_EQ(window.mainParms.Project_Name, "copy");
+        // The database question answered Yes: written with the old project's set beside.
+        EXPECT_EQ(window.calls, (std::vector<std::string>{"WriteDatabase north"}));
+        EXPECT_EQ(window.recentMenu->GetList().front(), "copy");
+        EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Project: copy"));
+    }
+}
+
+TEST(TFBMainProjectCommands, FailedSaveKeepsTheWindowOpen)
+{
+    ScopedRecordingMessageService messages;
+    ProjectFixture f;
+    f.Save();
+    RecordingWindow window;
+    f.Open(window);
+    window.show();
+    // A file stands where the project's folder was: the save cannot write.
+    Touch(f.work / "blocked");
+    window.projectPath = (f.work / "blocked" / "north.fbp").string();
+    window.rmdPath = (f.work / "blocked" / "north.rmd").string();
+    window.modified = true;
+    messages.ScriptAnswers({App::IDYES});
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.modified);
+    const std::vector<RecordedMessage> boxes = messages.Messages();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].kind, App::MessageKind::Error);
+    EXPECT_NE(boxes[1].text.find("north.fbp"), std::string::npos);
+    window.modified = false;
+}
+
+TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
+{
+    ProjectFixture f;
+    for (const char* name : {"a.fbp", "a.rmd", "a.rsf"})
+        Touch(f.work / name);
+    {
+        ScopedRecordingMessageService messages;
+        messages.ScriptAnswers({App::IDOK});
+        ScriptedModalRunner runner;
+        RecordingWindow window;
+        window.workingFolder = f.work.Path().string();
+        runner.Expect("OpenDialog", {ChooseFile((f.work / "a.fbp").string())});
+        window.MainMenuFileDeleteProjectClick();
+        EXPECT_EQ(runner.Seen().at(0).title, "Delete Project");
+        EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Project a will be deleted"}));
+        EXPECT_FALSE(fs::exists(f.work / "a.fbp"));
+        EXPECT_FALSE(fs::exists(f.work / "a.rsf"));
+        EXPECT_TRUE(fs::exists(f.work / "a.rmd"));
+    }
+    {
+        ScopedRecordingMessageService messages;
+        RecordingWindow window;
+        window.workingFolder = f.work.Path().string();
+        window.recentMenu = new Gui::RecentMenuMediator(window.MainMenuFileRecentProjects, &window, 10);
+        for (const char* name : {"b", "north", "b"})
+            EXPECT_TRUE(window.OpenRecentProject(name));
+        EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{"b", "north"}));
+        EXPECT_EQ(window.projectPath, (f.work / "Project" / "b.fbp").string());
+        EXPECT_EQ(window.rmdPath, (f.work / "Project" / "b.rmd").string());
+        // A cancelled question leaves the list and the project.
+        window.modified = true;
+        messages.ScriptAnswers({App::IDCANCEL});
+        EXPECT_FALSE(window.OpenRecentProject("north"));
+        EXPECT_EQ(window.recentMenu->GetList().front(), "b");
+        window.modified = false;
+    }
+}
+
+TEST(TFBMainProjectCommands, DefaultsFilesReachTheControls)
+{
+    ScopedRecordingMessageService messages;
+    ProjectFixture f;
+    f.Save();
+    RecordingWindow window;
+    f.Open(window);
+    tessor_parms_struct defaults;
+    ResetProjectParms(defaults);
+    defaults.Poly_Order = 1;
+    defaults.Max_Iterations = 33;
+    defaults.Suffix = "dflt";
+    ASSERT_TRUE(SaveProjectFile((f.work / "Project" / ComputeDefaultsFileName()).string(), 6.1, defaults));
+    ASSERT_TRUE(SaveProjectFile((f.work / "Project" / ProjectDefaultsFileName()).string(), 6.1, defaults));
+
+    // Save now? Yes: the project and then the database are written before the load.
+    window.modified = true;
+    window.calls.clear();
+    messages.ScriptAnswers({App::IDYES});
+    window.findChild<QAction*>(QStringLiteral("MainMenuToolsLoadAdjustmentDefaults"))->trigger();
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"WriteDatabase -"}));
+    EXPECT_EQ(Shown(window, "MaxIterations"), "33");
+    EXPECT_EQ(Shown(window, "PolyOrder"), "1");
+    EXPECT_EQ(window.mainParms.Max_Iterations, 33);
+    EXPECT_EQ(Shown(window, "Suffix"), "");
+    EXPECT_EQ(window.projectPath, f.project.string());
+
+    window.modified = false;
+    window.findChild<QAction*>(QStringLiteral("MainMenuToolsLoadProjectDefaults"))->trigger();
+    EXPECT_EQ(Shown(window, "Suffix"), "dflt");
+    EXPECT_EQ(window.mainParms.Suffix, "dflt");
+    EXPECT_TRUE(window.modified);
+    EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Project: north"));
+}
