@@ -88,9 +88,7 @@ void TFBMain::CloseProjectWindows()
     if (pickPlot)
         delete pickPlot.data();
     pickPlotShown = false;
-    if (networkPlot)
-        delete networkPlot.data();
-    networkPlotShown = false;
+    CloseNetworkPlot();
 }
 
 void TFBMain::MainMenuFileNewProjectClick()
@@ -205,6 +203,7 @@ void TFBMain::OpenProject()
         LoadInputFiles(true, true);
         break;
     }
+    ShowNetworkPlot();
     RefreshAdjustmentControls(nullptr);
     modified = false;
 }
@@ -254,6 +253,9 @@ bool TFBMain::MainMenuFileSaveProjectAsClick()
             "Save database?\n\nIf copying a project as a template for a new project then do not save.",
             App::MB_YESNO) == App::IDYES)
         WriteDatabase(&previous);
+    // The input files compared with the database of the new name, read when needed, and
+    // the map shown.
+    PlotBtnClick();
     RefreshAdjustmentControls(nullptr);
     for (int page : {0, 1, 2})
         ScanFolderFiles(page, true);

@@ -547,8 +547,10 @@ TEST(TFBMainProjectCommands, OpenSaveAndSaveAs)
         EXPECT_TRUE(fs::exists(f.work / "Project" / "copy.fbp"));
         EXPECT_TRUE(fs::exists(f.work / "Project" / "copy.rmd"));
         EXPECT_EQ(window.mainParms.Project_Name, "copy");
-        // The database question answered Yes: written with the old project's set beside.
-        EXPECT_EQ(window.calls, (std::vector<std::string>{"WriteDatabase north"}));
+        // The database question answered Yes: written with the old project's set beside;
+        // then the input files are compared with it and read as needed.
+        EXPECT_EQ(window.calls, (std::vector<std::string>{"WriteDatabase north", "InputFilesChanged",
+                                                         "SyncInputFiles", "LoadInputFiles 10"}));
         EXPECT_EQ(window.recentMenu->GetList().front(), "copy");
         EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Project: copy"));
     }
