@@ -11,15 +11,19 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "Surveygen.h"
 #include "framework/gui/Guimediators.h"
 #include "model/Tessorprojectmanager.h"
+#include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
+#include "shell/Projectrules.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
 #include "support/Scriptedmodalrunner.h"
@@ -651,4 +655,48 @@ TEST(TFBMainProjectCommands, DefaultsFilesReachTheControls)
     EXPECT_EQ(window.mainParms.Suffix, "dflt");
     EXPECT_TRUE(window.modified);
     EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Project: north"));
+}
+
+TEST(TFBMainProjectCommands, OpenReadsTheInputFilesWhenTheDatabaseIsMissingThenTheDatabase)
+{
+    TempDir work;
+    SurveyGen::survey_spec_struct spec;
+    spec.receiverLines = 2;
+    spec.receiversPerLine = 3;
+    spec.observationsPerReceiver = 12;
+    const SurveyGen::Survey survey(spec);
+    SurveyGen::WriteSurveyProject(survey, work.Path());
+    tessor_parms_struct parms = SurveyGen::SurveyProjectParms(survey, work.Path());
+    const fs::path project = work / "Project" / "survey.fbp";
+    fs::create_directories(project.parent_path());
+    ASSERT_TRUE(SaveProjectFile(project.string(), 6.1, parms));
+    const int count = survey.ReceiverCount();
+    {
+        ScopedRecordingMessageService messages;
+        TFBMain window;
+        window.workingFolder = work.Path().string();
+        window.projectPath = project.string();
+        window.rmdPath = ProjectRules::RmdPathOf(project.string());
+        window.OpenProject();
+        // No database yet: the input files are read without a question, the map opens.
+        for (const std::string& text : messages.Texts())
+            EXPECT_EQ(text.find("revert"), std::string::npos) << text;
+        EXPECT_EQ(static_cast<int>(window.receivers.size()), count);
+        EXPECT_EQ(window.TransponderList->model()->rowCount(), count);
+        EXPECT_TRUE(window.networkPlot);
+        EXPECT_FALSE(window.modified);
+        window.CloseNetworkPlot();
+    }
+    {
+        ScopedRecordingMessageService messages;
+        TFBMain window;
+        window.workingFolder = work.Path().string();
+        window.projectPath = project.string();
+        window.rmdPath = ProjectRules::RmdPathOf(project.string());
+        window.OpenProject();
+        EXPECT_TRUE(messages.Texts().empty());
+        EXPECT_EQ(static_cast<int>(window.receivers.size()), count);
+        EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Project: survey"));
+        window.CloseNetworkPlot();
+    }
 }
