@@ -309,6 +309,11 @@ TEST(TFBMainProject, OpensIntoEveryControlOfBothTables)
                                                      "LoadInputFiles 11"}));
     EXPECT_TRUE(messages.Texts().empty());
     SaveScreenshot(window, "fbmain_project_opened.png");
+    window.resize(1180, 780);
+    window.PageControl->setCurrentWidget(window.OptionsPage);
+    SaveScreenshot(window, "fbmain_project_adjustment.png");
+    window.PageControl->setCurrentWidget(window.ReceiverPage);
+    SaveScreenshot(window, "fbmain_project_receivers.png");
 
     // The next save forgets the deleted files and writes the ".rmd" file.
     ASSERT_TRUE(window.SaveProject());
@@ -683,8 +688,17 @@ TEST(TFBMainProjectCommands, OpenReadsTheInputFilesWhenTheDatabaseIsMissingThenT
             EXPECT_EQ(text.find("revert"), std::string::npos) << text;
         EXPECT_EQ(static_cast<int>(window.receivers.size()), count);
         EXPECT_EQ(window.TransponderList->model()->rowCount(), count);
-        EXPECT_TRUE(window.networkPlot);
+        ASSERT_TRUE(window.networkPlot);
         EXPECT_FALSE(window.modified);
+        // With the map open its thresholds follow the project; sizes out of 1 to 50 give
+        // the defaults.
+        tessor_parms_struct shown = window.mainParms;
+        shown.Sma_Size = {3, 0, 60};
+        window.ShowProjectParms(shown);
+        EXPECT_EQ(window.networkPlot->SMA1->text(), QStringLiteral("<3<"));
+        EXPECT_EQ(window.networkPlot->SMA2->text(), QStringLiteral("<10<"));
+        EXPECT_EQ(window.networkPlot->SMA2->property("Tag").toInt(), 100);
+        EXPECT_EQ(window.networkPlot->SMA3->text(), QStringLiteral("<20<"));
         window.CloseNetworkPlot();
     }
     {
