@@ -498,3 +498,20 @@ TEST(DefaultsFiles, LoadComputeSettingsReplacesTheAdjustmentOnly)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProjectFile, HugeListCountsLoadAtOnce)
+{
+    TestSupport::TempDir dir;
+    const std::string path = (dir.Path() / "Huge.fbp").string();
+    TestSupport::WriteFile(path, "[SOURCE_FILES]\r\nSrc_Files_Count=1437891359\r\n"
+                                 "[DATA_FILES]\r\nFb_Indexes_Count=1437891359\r\nFb_Indexes_3=2\r\n");
+    tessor_parms_struct loaded;
+    double version = 0.0;
+    LoadProjectFile(path, version, loaded);
+    EXPECT_TRUE(loaded.Src_Files.empty());
+    EXPECT_EQ(loaded.Fb_Indexes, std::vector<std::int32_t>{2});
+}
+
+}  // namespace

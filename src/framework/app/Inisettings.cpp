@@ -1,5 +1,7 @@
 #include "framework/app/Inisettings.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -700,12 +702,37 @@ double IniSettings::ReadDateTime(std::string_view section, std::string_view key,
 
 std::string IniSettings::GetCountKey(std::string_view key) { return std::string(key) + "_Count"; }
 
+std::vector<std::int32_t> IniSettings::ListIndexes(std::string_view section, std::string_view key,
+                                                   std::int32_t bound) const
+{
+    // Taken from the keys the section holds, not counted up to the bound: a count read
+    // from a file may be anything.
+    std::vector<std::int32_t> indexes;
+    const Section* s = FindSection(section);
+    if (s == nullptr || bound <= 0)
+        return indexes;
+    const std::string prefix = Fold(std::string(key) + "_");
+    for (const auto& [folded, entry] : s->index) {
+        if (folded.size() <= prefix.size() || folded.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string_view digits = std::string_view(folded).substr(prefix.size());
+        std::int32_t n = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        // Only the key the index spells ("_7", not "_07" or "_+7") is the element.
+        if (error == std::errc() && end == digits.data() + digits.size() && n >= 0 && n < bound &&
+            std::to_string(n) == digits)
+            indexes.push_back(n);
+    }
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
+
 void IniSettings::DeleteList(std::string_view section, std::string_view key)
 {
     const std::int32_t count = ReadInteger(section, GetCountKey(key), 0);
     const std::int32_t bound = count < defaultListLength_ ? defaultListLength_ : count;
     const std::string prefix = std::string(key) + "_";
-    for (std::int32_t n = 0; n < bound; ++n)
+    for (const std::int32_t n : ListIndexes(section, key, bound))
         DeleteKey(section, prefix + std::to_string(n));
 }
 
@@ -725,7 +752,7 @@ std::vector<std::string> IniSettings::ReadStringList(std::string_view section,
     std::vector<std::string> list;
     const std::int32_t count = ReadInteger(section, GetCountKey(key), defaultListLength_);
     const std::string prefix = std::string(key) + "_";
-    for (std::int32_t n = 0; n < count; ++n)
+    for (const std::int32_t n : ListIndexes(section, key, count))
         if (const std::string* value = FindValue(section, prefix + std::to_string(n)))
             list.push_back(*value);
     return list;
@@ -747,11 +774,8 @@ std::vector<std::int32_t> IniSettings::ReadIntegerList(std::string_view section,
     std::vector<std::int32_t> list;
     const std::int32_t count = ReadInteger(section, GetCountKey(key), defaultListLength_);
     const std::string prefix = std::string(key) + "_";
-    for (std::int32_t n = 0; n < count; ++n) {
-        const std::string element = prefix + std::to_string(n);
-        if (KeyExists(section, element))
-            list.push_back(ReadInteger(section, element, 0));
-    }
+    for (const std::int32_t n : ListIndexes(section, key, count))
+        list.push_back(ReadInteger(section, prefix + std::to_string(n), 0));
     return list;
 }
 

@@ -140,6 +140,8 @@ private:
     Section& AddSection(std::string_view section);
     const std::string* FindValue(std::string_view section, std::string_view key) const;
     bool KeyExists(std::string_view section, std::string_view key) const;
+    // Indexes below bound of the list's element keys the section holds, ascending.
+    std::vector<std::int32_t> ListIndexes(std::string_view section, std::string_view key, std::int32_t bound) const;
     void Parse(const std::string& utf8Text);
     bool Load();
 

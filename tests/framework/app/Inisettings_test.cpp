@@ -198,6 +198,19 @@ TEST(Inisettings, ListsWithGapsCountsAndDefaultLength)
     EXPECT_TRUE(ini.ReadIntegerList("U", "N").empty());
     ini.WriteInteger("U", "N_Count", -4);
     EXPECT_TRUE(ini.ReadIntegerList("U", "N").empty());
+    // Only the key an index spells is its element.
+    ini.WriteInteger("U", "N_Count", 10);
+    ini.WriteInteger("U", "N_07", 7);
+    ini.WriteInteger("U", "N_+8", 8);
+    EXPECT_EQ(ini.ReadIntegerList("U", "N"), (std::vector<std::int32_t>{10, 13, 15}));
+
+    // A count far above the keys held reads what exists, at once.
+    ini.WriteInteger("V", "W_Count", 1437891359);
+    ini.WriteString("V", "W_2", "two");
+    ini.WriteString("V", "W_1437891358", "last");
+    EXPECT_EQ(ini.ReadStringList("V", "W"), (std::vector<std::string>{"two", "last"}));
+    ini.WriteStringList("V", "W", {"new"});
+    EXPECT_EQ(ini.ReadSection("V"), (std::vector<std::string>{"W_Count", "W_0"}));
 
     // ValueExists: a list counts as present by its first element.
     EXPECT_TRUE(ini.ValueExists("S", "L"));
