@@ -55,11 +55,18 @@ public:
     {
     }
     ~CollectingMessageService() override { App::SetMessageService(previous_); }
-    int ShowMessage(App::MessageKind, const std::string& text, int buttons) override
+    int ShowMessage(App::MessageKind kind, const std::string& text, int buttons) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         lines_.push_back(text);
+        if (kind == App::MessageKind::Error)
+            ++errors_;
         return App::DefaultButtonResult(buttons);
+    }
+    int Errors()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return errors_;
     }
     void PushCursor(App::CursorKind) override {}
     void PopCursor() override {}
@@ -68,6 +75,7 @@ private:
     std::mutex mutex_;
     std::vector<std::string>& lines_;
     App::MessageService* previous_;
+    int errors_ = 0;
 };
 
 // The main window's side of the import, for a run without one: no questions (an SPS
@@ -114,8 +122,12 @@ public:
         const Clock::time_point start = Clock::now();
         const bool ok = RunDatabaseObserver::WriteTransponderResults(row);
         report_.runWriteSeconds += SecondsSince(start);
+        if (!ok)
+            ++failedWrites;
         return ok;
     }
+    // Receivers whose results were not stored.
+    int failedWrites = 0;
 
 private:
     run_report_struct& report_;
@@ -407,6 +419,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
             report.observations = stored.GetDatabase()->GetConnection()->ExecuteScalar("select count(*) from fb");
     }
     report.receivers = static_cast<std::int32_t>(receivers.size());
+    const int importErrors = boxes.Errors();
     if (prepared.outcome != StartOutcome::Ready) {
         report.error = "The run did not start";
         if (!prepared.failures.empty())
@@ -439,10 +452,12 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
 
     // Adjustment of every receiver with its database reads and writes.
     start = Clock::now();
+    int failedWrites = 0;
     {
         TimedRunObserver observer(state, report);
         std::unique_ptr<TCompute> run = CreateComputeRun(state, observer, StartSender::Start, "");
         run->Execute();
+        failedWrites = observer.failedWrites;
     }
     report.stages.push_back({"adjustment", SecondsSince(start), PeakResidentKb()});
     for (const std::string& line : runMessages)
@@ -456,6 +471,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
 
     // SPS output from the settings of the project.
     start = Clock::now();
+    const int errorsBeforeOutput = boxes.Errors();
     SpsOutputSettings settings = SpsOutputSettingsOf(mainParms, SpsRevision2);
     settings.centimetres = settings.centimetres || options.centimetres;
     std::vector<line_struct> preplotLines, receiverLines;
@@ -485,7 +501,14 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
             fs::remove(copyPath + suffix);
     }
     report.parms = mainParms;
-    report.ok = true;
+    // A run that reported an error in its import, its database writes or its output fails.
+    if (importErrors > 0)
+        report.error = "The import reported " + std::to_string(importErrors) + " error(s)";
+    else if (failedWrites > 0)
+        report.error = "The results of " + std::to_string(failedWrites) + " receiver(s) were not stored";
+    else if (output.end != SpsOutputEnd::Written || boxes.Errors() > errorsBeforeOutput)
+        report.error = "The SPS output failed";
+    report.ok = report.error.empty();
     return report;
 }
 
