@@ -181,6 +181,19 @@ public:
             badSamples_.push_back("line " + std::to_string(line_) + " " + recordFields_);
     }
 
+    // A record without a point number, easting or northing: never a position at 0, 0.
+    void NoPosition(long line)
+    {
+        if (++noPositionRecords_ <= SampleCount)
+            noPositionLines_.push_back(std::to_string(line));
+    }
+
+    void NulRecord(long line)
+    {
+        if (++nulRecords_ <= SampleCount)
+            nulLines_.push_back(std::to_string(line));
+    }
+
     void ShortRecord(long line)
     {
         if (++shortRecords_ <= SampleCount)
@@ -189,7 +202,7 @@ public:
 
     void Flush(App::ModuleErrorHandler* errors) const
     {
-        if (!errors || (badRecords_ == 0 && shortRecords_ == 0))
+        if (!errors || (badRecords_ == 0 && shortRecords_ == 0 && nulRecords_ == 0 && noPositionRecords_ == 0))
             return;
         std::string text = "File " + path_ + ":";
         if (badRecords_ > 0) {
@@ -200,6 +213,15 @@ public:
             text += " " + Count(shortRecords_) + " shorter than " + std::to_string(RecordLength) +
                     " characters skipped (line" + (shortRecords_ > 1 ? "s " : " ") + Join(shortLines_, ", ") +
                     (shortRecords_ > SampleCount ? ", ...)" : ")") + ".";
+        }
+        if (noPositionRecords_ > 0) {
+            text += " " + Count(noPositionRecords_) + " without a point number, easting or northing skipped (line" +
+                    (noPositionRecords_ > 1 ? "s " : " ") + Join(noPositionLines_, ", ") +
+                    (noPositionRecords_ > SampleCount ? ", ...)" : ")") + ".";
+        }
+        if (nulRecords_ > 0) {
+            text += " " + Count(nulRecords_) + " holding a NUL byte skipped (line" + (nulRecords_ > 1 ? "s " : " ") +
+                    Join(nulLines_, ", ") + (nulRecords_ > SampleCount ? ", ...)" : ")") + ".";
         }
         errors->Warnings.push_back(text);
     }
@@ -227,7 +249,31 @@ private:
     std::vector<std::string> badSamples_;
     int shortRecords_ = 0;
     std::vector<std::string> shortLines_;
+    int nulRecords_ = 0;
+    std::vector<std::string> nulLines_;
+    int noPositionRecords_ = 0;
+    std::vector<std::string> noPositionLines_;
 };
+
+// A file that gave no record at all (empty, a folder, another format, another encoding)
+// is said so.
+void NoRecordsFound(bool none, const char* kind, const std::string& path, App::ModuleErrorHandler* errors)
+{
+    if (none && errors)
+        errors->Warnings.push_back(std::string("No ") + kind + " records found in " + path);
+}
+
+// A field that holds a number (blank does not).
+bool HoldsNumber(std::string_view raw)
+{
+    const std::string_view text = Trimmed(raw);
+    return !text.empty() && !std::isnan(StrToFloatDot(text, std::numeric_limits<double>::quiet_NaN()));
+}
+
+bool HoldsPosition(std::string_view point, std::string_view easting, std::string_view northing)
+{
+    return HoldsNumber(point) && HoldsNumber(easting) && HoldsNumber(northing);
+}
 
 // Number conversions of the records: blank gives 0 quietly, text that is not a number
 // gives 0 and is reported under the field's name.
@@ -313,6 +359,7 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
     const SourceColumns& cols = file.file_format == 1 ? SourceColumnsRev1 : SourceColumnsRev2;
     const std::int64_t size = GetFileSize(file.path);
     ReserveFor(sources, size);
+    const std::size_t before = sources.size();
     FileReport report(file.path);
     RecordCursor cursor(stream.get(), false);
     long pieces = 0;
@@ -324,6 +371,10 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
             continue;
         if (!cursor.Complete()) {
             report.ShortRecord(cursor.LineNumber());
+            continue;
+        }
+        if (!HoldsPosition(Field(line, cols.point, cols.pointLength), Field(line, 47, 9), Field(line, 56, 10))) {
+            report.NoPosition(cursor.LineNumber());
             continue;
         }
         report.BeginRecord(cursor.LineNumber());
@@ -340,6 +391,7 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
         sources.push_back(s);
     }
     report.Flush(errors);
+    NoRecordsFound(sources.size() == before, "source", file.path, errors);
     if (progress)
         progress(size, size);
     return true;
@@ -356,6 +408,7 @@ bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_st
     }
     static constexpr int FilterColumns[4] = {1, 17, 18, 19};
     const std::int64_t size = progress ? GetFileSize(path.string()) : 0;
+    const std::size_t before = sources.size();
     FileReport report(path.string());
     RecordCursor cursor(stream.get(), false);
     long pieces = 0;
@@ -380,6 +433,10 @@ bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_st
             report.ShortRecord(cursor.LineNumber());
             continue;
         }
+        if (!HoldsPosition(Field(line, 20, 6), Field(line, 47, 9), Field(line, 56, 9))) {
+            report.NoPosition(cursor.LineNumber());
+            continue;
+        }
         report.BeginRecord(cursor.LineNumber());
         source_struct s = NewSource(fileId);
         s.linenum = 0.0;
@@ -393,6 +450,7 @@ bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_st
         sources.push_back(s);
     }
     report.Flush(errors);
+    NoRecordsFound(sources.size() == before, "source", path.string(), errors);
     if (progress)
         progress(size, size);
     return true;
@@ -478,6 +536,7 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
     const ReceiverColumns& cols = spsRevision == 1 ? ReceiverColumnsRev1 : ReceiverColumnsRev2;
     const std::int64_t size = GetFileSize(path.string());
     ReserveFor(receivers, size);
+    const std::size_t before = receivers.size();
     FileReport report(path.string());
     RecordCursor cursor(stream.get(), true);
     long pieces = 0;
@@ -488,6 +547,10 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
             const std::string_view line = cursor.Text();
             if (cursor.Continuation() || line.empty() || line[0] != 'R')
                 continue;
+            if (!HoldsPosition(Field(line, cols.point, cols.pointLength), Field(line, 47, 9), Field(line, 56, 10))) {
+                report.NoPosition(cursor.LineNumber());
+                continue;
+            }
             report.BeginRecord(cursor.LineNumber());
             receiver_struct r = ZeroedReceiver();
             r.file_id = fileId;
@@ -543,6 +606,7 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
         return false;
     }
     report.Flush(errors);
+    NoRecordsFound(receivers.size() == before, "receiver", path.string(), errors);
     if (progress)
         progress(size, size);
     return true;

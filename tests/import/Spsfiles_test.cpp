@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -647,6 +648,197 @@ TEST(SpsRealFiles, P190File)
     int first = 0;
     EXPECT_TRUE(ReadP190FirstRecordTime(path, first));
     EXPECT_EQ(first / 1000000, 253);
+}
+
+}  // namespace
+
+namespace {
+
+// A NUL byte anywhere in a line makes that record bad: it is skipped and reported with its
+// line number, and the records after it are read. Cases: at the start of a line, inside one.
+struct NulCase {
+    const char* name;
+    std::size_t at;  // where in the middle line the NUL goes
+};
+
+void PrintTo(const NulCase& c, std::ostream* os) { *os << c.name; }
+
+class NulByte : public ::testing::TestWithParam<NulCase> {
+protected:
+    // Three records of one kind with a NUL in the second.
+    std::string WithNul(std::vector<Record> records, const std::string& end = "\r\n")
+    {
+        std::string middle = records[1].Text();
+        middle[GetParam().at] = '\0';
+        return records[0].Text() + end + middle + end + records[2].Text() + end;
+    }
+
+    void ExpectReported()
+    {
+        ASSERT_EQ(errors.Warnings.size(), 1u);
+        EXPECT_NE(errors.Warnings[0].find("1 record holding a NUL byte skipped (line 2)"), std::string::npos)
+            << errors.Warnings[0];
+    }
+
+    TempDir dir;
+    App::ModuleErrorHandler errors;
+    TestSupport::ScopedRecordingMessageService messages;
+};
+
+TEST_P(NulByte, SpsSourcesAfterTheRecordAreRead)
+{
+    WriteFile(dir / "s.sps", WithNul({SpsSource2("1001", "1", '1'), SpsSource2("1001", "2", '1'),
+                                      SpsSource2("1001", "3", '1')}));
+    file_attributes_struct file;
+    file.path = (dir / "s.sps").string();
+    file.file_format = 2;
+    std::vector<source_struct> sources;
+    ASSERT_TRUE(ReadSpsSourceFile(file, sources, 2, 10, &errors));
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[1].num, 3);
+    ExpectReported();
+}
+
+TEST_P(NulByte, SpsReceiversAfterTheRecordAreRead)
+{
+    WriteFile(dir / "r.rps", WithNul({SpsReceiver2("1", '1'), SpsReceiver2("2", '1'), SpsReceiver2("3", '1')}));
+    std::vector<receiver_struct> receivers;
+    ASSERT_TRUE(ReadSpsReceiverFile(dir / "r.rps", receivers, 2, 3, 3, 7, &errors));
+    ASSERT_EQ(receivers.size(), 2u);
+    EXPECT_EQ(receivers[1].num, 3);
+    ExpectReported();
+}
+
+TEST_P(NulByte, P190SourcesAfterTheRecordAreRead)
+{
+    WriteFile(dir / "f.p190", WithNul({P190('S', "11 ", "1"), P190('S', "11 ", "2"), P190('S', "11 ", "3")}));
+    std::vector<source_struct> sources;
+    ASSERT_TRUE(ReadP190SourceFile(dir / "f.p190", sources, {'S', 0, 0, 0}, 9, &errors));
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[1].num, 3);
+    ExpectReported();
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, NulByte,
+                         ::testing::Values(NulCase{"AtLineStart", 0}, NulCase{"InsideTheLine", 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Free text or a record without a point number, easting or northing never becomes a
+// position at 0, 0: it is skipped and counted with its line number.
+struct NoPositionCase {
+    const char* name;
+    std::string line;  // the second of three lines; the others are good records
+};
+
+void PrintTo(const NoPositionCase& c, std::ostream* os) { *os << c.name; }
+
+class NoPosition : public ::testing::TestWithParam<NoPositionCase> {
+protected:
+    void ExpectSkipped(std::size_t read)
+    {
+        EXPECT_EQ(read, 2u);
+        ASSERT_EQ(errors.Warnings.size(), 1u);
+        EXPECT_NE(errors.Warnings[0].find("1 record without a point number, easting or northing skipped (line 2)"),
+                  std::string::npos)
+            << errors.Warnings[0];
+    }
+
+    // The case's line with its first character as the record letter.
+    std::string Line(char letter) const
+    {
+        std::string line = GetParam().line;
+        line[0] = letter;
+        return line;
+    }
+
+    TempDir dir;
+    App::ModuleErrorHandler errors;
+    TestSupport::ScopedRecordingMessageService messages;
+};
+
+TEST_P(NoPosition, SpsSourceRecordIsSkipped)
+{
+    WriteFile(dir / "s.sps", SpsSource2("1001", "1", '1').Text() + "\r\n" + Line('S') + "\r\n" +
+                                 SpsSource2("1001", "3", '1').Text() + "\r\n");
+    file_attributes_struct file;
+    file.path = (dir / "s.sps").string();
+    file.file_format = 2;
+    std::vector<source_struct> sources;
+    ASSERT_TRUE(ReadSpsSourceFile(file, sources, 2, 10, &errors));
+    ExpectSkipped(sources.size());
+}
+
+TEST_P(NoPosition, SpsReceiverRecordIsSkipped)
+{
+    WriteFile(dir / "r.rps", SpsReceiver2("1", '1').Text() + "\r\n" + Line('R') + "\r\n" +
+                                 SpsReceiver2("3", '1').Text() + "\r\n");
+    std::vector<receiver_struct> receivers;
+    ASSERT_TRUE(ReadSpsReceiverFile(dir / "r.rps", receivers, 2, 3, 3, 7, &errors));
+    ExpectSkipped(receivers.size());
+}
+
+Record Blanked(Record r, int column, int width) { return r.At(column, std::string(static_cast<std::size_t>(width), ' ')); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, NoPosition,
+    ::testing::Values(
+        NoPositionCase{"FreeText", "Remarks: the " + std::string(70, '-')},
+        NoPositionCase{"BareLetter", "R" + std::string(79, ' ')},
+        NoPositionCase{"BlankPoint", Blanked(SpsSource2("1001", "2", '1'), 12, 10).Text()},
+        NoPositionCase{"BlankEasting", Blanked(SpsSource2("1001", "2", '1'), 47, 9).Text()},
+        NoPositionCase{"NorthingNotANumber", SpsSource2("1001", "2", '1').At(56, "   north  ").Text()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NoPositionP190, RecordWithoutEastingIsSkipped)
+{
+    TempDir dir;
+    App::ModuleErrorHandler errors;
+    TestSupport::ScopedRecordingMessageService messages;
+    WriteFile(dir / "f.p190", P190('S', "11 ", "1").Text() + "\r\n" +
+                                  P190('S', "11 ", "2").At(47, "         ").Text() + "\r\n" +
+                                  P190('S', "11 ", "3").Text() + "\r\n");
+    std::vector<source_struct> sources;
+    ASSERT_TRUE(ReadP190SourceFile(dir / "f.p190", sources, {'S', 0, 0, 0}, 9, &errors));
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[1].num, 3);
+    ASSERT_EQ(errors.Warnings.size(), 1u);
+    EXPECT_NE(errors.Warnings[0].find("(line 2)"), std::string::npos) << errors.Warnings[0];
+}
+
+}  // namespace
+
+namespace {
+
+// A file that gives no record at all says so, naming the file: empty, a folder, free text.
+TEST(NoRecords, EachReaderNamesTheFile)
+{
+    TempDir dir;
+    TestSupport::ScopedRecordingMessageService messages;
+    std::filesystem::create_directories(dir / "folder");
+    WriteFile(dir / "empty", "");
+    WriteFile(dir / "text", "nothing to read here\r\n");
+    for (const char* name : {"empty", "folder", "text"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (dir / name).string();
+        App::ModuleErrorHandler errors;
+        file_attributes_struct file;
+        file.path = path;
+        file.file_format = 2;
+        std::vector<source_struct> sources;
+        ReadSpsSourceFile(file, sources, 2, 10, &errors);
+        ReadP190SourceFile(path, sources, {'S', 0, 0, 0}, 9, &errors);
+        std::vector<receiver_struct> receivers;
+        ReadSpsReceiverFile(path, receivers, 2, 2, 10, 7, &errors);
+        EXPECT_TRUE(sources.empty());
+        EXPECT_TRUE(receivers.empty());
+        EXPECT_EQ(errors.Warnings, (std::vector<std::string>{"No source records found in " + path,
+                                                              "No source records found in " + path,
+                                                              "No receiver records found in " + path}));
+    }
 }
 
 }  // namespace
