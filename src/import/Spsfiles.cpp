@@ -42,24 +42,69 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens a file for the line readers with a large stream buffer; errno tells why not.
-FilePtr OpenTextFile(const std::filesystem::path& path)
+// A file opened for the record cursor: plain bytes read from the file itself after any
+// UTF-8 byte-order mark, UTF-16 decoded into memory first.
+struct TextInput {
+    std::string decoded;  // outlives the stream that reads it
+    FilePtr file;
+    double positionScale = 1.0;  // from a position in what is read to one in the file
+};
+
+// Opens a file for the line readers with a large stream buffer; errno tells why not. A
+// folder is refused as such rather than read as an empty file.
+bool OpenTextFile(const std::filesystem::path& path, TextInput& input)
 {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (file) {
-        std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 20);
-        ::flockfile(file.get());
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        errno = EISDIR;
+        return false;
     }
-    return file;
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return false;
+    ::flockfile(file.get());
+    char head[512];
+    const std::size_t got = std::fread(head, 1, sizeof head, file.get());
+    const Utils::text_encoding_struct encoding = Utils::DetectTextEncoding(std::string_view(head, got));
+    if (encoding.encoding == Utils::TextEncoding::Utf16Le || encoding.encoding == Utils::TextEncoding::Utf16Be) {
+        std::string bytes(head, got);
+        char chunk[65536];
+        std::size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+            bytes.append(chunk, n);
+        input.decoded = Utils::Utf16ToRecordText(std::string_view(bytes).substr(encoding.markLength),
+                                                 encoding.encoding == Utils::TextEncoding::Utf16Be);
+        if (!input.decoded.empty()) {
+            input.positionScale = static_cast<double>(bytes.size()) / static_cast<double>(input.decoded.size());
+            FilePtr memory(::fmemopen(input.decoded.data(), input.decoded.size(), "rb"));
+            if (!memory)
+                return false;
+            ::flockfile(memory.get());
+            input.file = std::move(memory);
+            return true;
+        }
+        // Nothing to read: the file stays at its end.
+    } else {
+        std::rewind(file.get());
+        for (std::size_t i = 0; i < encoding.markLength; ++i)
+            getc_unlocked(file.get());
+    }
+    std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 20);
+    input.file = std::move(file);
+    return true;
 }
 
-// Walks a file with the fixed-line readers and keeps what they do not say: the line
-// number of each piece and whether a piece is the tail of a line longer than a record.
-// Line ends are taken off before each read, so the readers always start on a character
-// of a line.
+// Walks a file in records of at most 80 characters and keeps what a record does not say:
+// the line number of each piece, whether a piece is the tail of a line longer than a
+// record, and whether it holds a NUL byte. Line ends are LF, CR LF or CR; they are taken
+// off before each read, so a piece always starts on a character of a line. A file without
+// any line end is read as consecutive 80-character records.
 class RecordCursor {
 public:
-    RecordCursor(std::FILE* file, bool acceptShortLines) : file_(file), acceptShort_(acceptShortLines) {}
+    RecordCursor(const TextInput& input, bool acceptShortLines)
+        : file_(input.file.get()), scale_(input.positionScale), acceptShort_(acceptShortLines)
+    {
+    }
 
     // The next piece; false at the end of the file.
     bool Next()
@@ -67,30 +112,53 @@ public:
         continuation_ = false;
         if (open_) {
             open_ = false;
-            if (TakeLineEnd())
+            if (fixedRecords_)
                 ++linesDone_;
-            else
+            else if (TakeLineEnd())
+                ++linesDone_;
+            else if (!lineEndSeen_ && NoLineEndAhead()) {
+                fixedRecords_ = true;
+                ++linesDone_;
+            } else {
                 continuation_ = true;
+            }
         }
         while (TakeLineEnd())
             ++linesDone_;
-        if (std::feof(file_))
-            return false;
 
-        buffer_[0] = '\0';
-        complete_ = acceptShort_ ? ReadTextLine(file_, buffer_) : ReadFixedLine(file_, buffer_);
-        std::size_t length = std::strlen(buffer_);
-        if (length == 0)
+        std::size_t length = 0;
+        bool ended = false;
+        bool atEnd = false;
+        hasNul_ = false;
+        while (length < RecordLength) {
+            const int c = getc_unlocked(file_);
+            if (c == EOF) {
+                atEnd = true;
+                break;
+            }
+            if (c == '\n' || c == '\r') {
+                if (c == '\r') {
+                    const int d = getc_unlocked(file_);
+                    if (d == EOF)
+                        atEnd = true;
+                    else if (d != '\n')
+                        std::ungetc(d, file_);
+                }
+                ended = lineEndSeen_ = true;
+                break;
+            }
+            hasNul_ = hasNul_ || c == '\0';
+            buffer_[length++] = static_cast<char>(c);
+        }
+        if (length == 0 && !ended)
             return false;
         lineNumber_ = linesDone_ + 1;
-        if (buffer_[length - 1] == '\n') {
+        if (ended)
             ++linesDone_;
-            --length;
-        } else if (length >= RecordLength) {
+        else if (length == RecordLength)
             open_ = true;
-        }
-        if (length > 0 && buffer_[length - 1] == '\r')
-            --length;
+        // As the fixed-line reader judges it: a line end counts as a character.
+        complete_ = acceptShort_ || length + (ended ? 1 : 0) >= RecordLength || atEnd;
         text_ = std::string_view(buffer_, length);
         return true;
     }
@@ -100,36 +168,61 @@ public:
     bool Complete() const { return complete_; }
     // The rest of a line longer than one record: never a record of its own.
     bool Continuation() const { return continuation_; }
+    // A NUL byte in the piece: whatever else it holds, it is no record.
+    bool HasNul() const { return hasNul_; }
     long LineNumber() const { return lineNumber_; }
-    std::int64_t Position() const { return static_cast<std::int64_t>(std::ftell(file_)); }
+    std::int64_t Position() const
+    {
+        return static_cast<std::int64_t>(static_cast<double>(std::ftell(file_)) * scale_);
+    }
 
 private:
-    // Consumes one line end (LF or CR LF) when one comes next.
+    // Consumes one line end (LF, CR LF or CR) when one comes next.
     bool TakeLineEnd()
     {
         const int c = getc_unlocked(file_);
         if (c == '\n')
-            return true;
+            return lineEndSeen_ = true;
         if (c == '\r') {
             const int d = getc_unlocked(file_);
-            if (d == '\n')
-                return true;
-            if (d != EOF)
+            if (d != '\n' && d != EOF)
                 std::ungetc(d, file_);
-            return false;
+            return lineEndSeen_ = true;
         }
         if (c != EOF)
             std::ungetc(c, file_);
         return false;
     }
 
+    // True when nothing after the current position is a line end; the position stays.
+    // Asked once at most: when the first line is longer than a record.
+    bool NoLineEndAhead()
+    {
+        const long here = std::ftell(file_);
+        if (here < 0)
+            return false;
+        int c;
+        while ((c = getc_unlocked(file_)) != EOF && c != '\n' && c != '\r') {
+        }
+        const bool none = c == EOF;
+        if (std::fseek(file_, here, SEEK_SET) != 0)
+            return false;
+        if (!none)
+            lineEndSeen_ = true;
+        return none;
+    }
+
     std::FILE* file_;
+    double scale_;
     bool acceptShort_;
-    char buffer_[RecordLength + 2] = {};
+    char buffer_[RecordLength] = {};
     std::string_view text_;
     bool complete_ = false;
     bool continuation_ = false;
+    bool hasNul_ = false;
     bool open_ = false;
+    bool lineEndSeen_ = false;
+    bool fixedRecords_ = false;
     long linesDone_ = 0;
     long lineNumber_ = 0;
 };
@@ -260,7 +353,13 @@ private:
 void NoRecordsFound(bool none, const char* kind, const std::string& path, App::ModuleErrorHandler* errors)
 {
     if (none && errors)
-        errors->Warnings.push_back(std::string("No ") + kind + " records found in " + path);
+        errors->Errors.push_back(std::string("No ") + kind + " records found in " + path);
+}
+
+// A line that is a record of the letter, or may have been one: a NUL in its first column.
+bool IsCandidate(std::string_view line, char letter)
+{
+    return !line.empty() && (line[0] == letter || line[0] == '\0');
 }
 
 // A field that holds a number (blank does not).
@@ -351,8 +450,8 @@ constexpr SourceColumns SourceColumnsRev2{12, 10, 24, 41, 6};
 bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_struct>& sources, int lineCol,
                        int lineLen, App::ModuleErrorHandler* errors, const ReadProgress& progress)
 {
-    FilePtr stream = OpenTextFile(file.path);
-    if (!stream) {
+    TextInput stream;
+    if (!OpenTextFile(file.path, stream)) {
         ShowFileAccessError(file.path);
         return false;
     }
@@ -361,14 +460,18 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
     ReserveFor(sources, size);
     const std::size_t before = sources.size();
     FileReport report(file.path);
-    RecordCursor cursor(stream.get(), false);
+    RecordCursor cursor(stream, false);
     long pieces = 0;
     while (cursor.Next()) {
         if (Cancelled(progress, ++pieces, cursor, size))
             return false;
         const std::string_view line = cursor.Text();
-        if (cursor.Continuation() || line.empty() || line[0] != 'S')
+        if (cursor.Continuation() || !IsCandidate(line, 'S'))
             continue;
+        if (cursor.HasNul()) {
+            report.NulRecord(cursor.LineNumber());
+            continue;
+        }
         if (!cursor.Complete()) {
             report.ShortRecord(cursor.LineNumber());
             continue;
@@ -401,8 +504,8 @@ bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_st
                         const P190Filter& filter, int fileId, App::ModuleErrorHandler* errors,
                         const ReadProgress& progress)
 {
-    FilePtr stream = OpenTextFile(path);
-    if (!stream) {
+    TextInput stream;
+    if (!OpenTextFile(path, stream)) {
         ShowFileAccessError(path);
         return false;
     }
@@ -410,7 +513,7 @@ bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_st
     const std::int64_t size = progress ? GetFileSize(path.string()) : 0;
     const std::size_t before = sources.size();
     FileReport report(path.string());
-    RecordCursor cursor(stream.get(), false);
+    RecordCursor cursor(stream, false);
     long pieces = 0;
     while (cursor.Next()) {
         if (Cancelled(progress, ++pieces, cursor, size))
@@ -418,8 +521,9 @@ bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_st
         const std::string_view line = cursor.Text();
         if (cursor.Continuation() || line.empty() || line[0] == 'H')
             continue;
+        // A line that starts with a NUL is bad whatever the filter asks.
         bool accepted = true;
-        for (int k = 0; k < 4 && accepted; ++k) {
+        for (int k = 0; k < 4 && accepted && line[0] != '\0'; ++k) {
             if (filter[k] == 0)
                 continue;
             const std::size_t at = static_cast<std::size_t>(FilterColumns[k] - 1);
@@ -429,6 +533,10 @@ bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_st
         }
         if (!accepted)
             continue;
+        if (cursor.HasNul()) {
+            report.NulRecord(cursor.LineNumber());
+            continue;
+        }
         if (!cursor.Complete()) {
             report.ShortRecord(cursor.LineNumber());
             continue;
@@ -458,16 +566,16 @@ bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_st
 
 bool ReadP190FirstRecordTime(const std::filesystem::path& path, int& result)
 {
-    FilePtr stream = OpenTextFile(path);
-    if (!stream) {
+    TextInput stream;
+    if (!OpenTextFile(path, stream)) {
         ShowFileAccessError(path);
         return false;
     }
-    RecordCursor cursor(stream.get(), false);
+    RecordCursor cursor(stream, false);
     FileReport unused(path.string());
     while (cursor.Next()) {
         const std::string_view line = cursor.Text();
-        if (cursor.Continuation() || !cursor.Complete() || line.empty() || line[0] == 'H')
+        if (cursor.Continuation() || cursor.HasNul() || !cursor.Complete() || line.empty() || line[0] == 'H')
             continue;
         int day = IntField(Field(line, 71, 3), "Day of year", unused);
         if (day < 1)
@@ -528,8 +636,8 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
                          int spsRevision, int lineCol, int lineLen, int fileId, App::ModuleErrorHandler* errors,
                          const ReadProgress& progress)
 {
-    FilePtr stream = OpenTextFile(path);
-    if (!stream) {
+    TextInput stream;
+    if (!OpenTextFile(path, stream)) {
         ShowFileAccessError(path);
         return false;
     }
@@ -538,15 +646,19 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
     ReserveFor(receivers, size);
     const std::size_t before = receivers.size();
     FileReport report(path.string());
-    RecordCursor cursor(stream.get(), true);
+    RecordCursor cursor(stream, true);
     long pieces = 0;
     try {
         while (cursor.Next()) {
             if (Cancelled(progress, ++pieces, cursor, size))
                 return false;
             const std::string_view line = cursor.Text();
-            if (cursor.Continuation() || line.empty() || line[0] != 'R')
+            if (cursor.Continuation() || !IsCandidate(line, 'R'))
                 continue;
+            if (cursor.HasNul()) {
+                report.NulRecord(cursor.LineNumber());
+                continue;
+            }
             if (!HoldsPosition(Field(line, cols.point, cols.pointLength), Field(line, 47, 9), Field(line, 56, 10))) {
                 report.NoPosition(cursor.LineNumber());
                 continue;

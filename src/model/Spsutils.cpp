@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "framework/app/Datasource.h"
@@ -84,15 +85,76 @@ struct LineFeed {
     virtual bool Next(std::string& line) = 0;
 };
 
+// The lines of a text, ended by LF, CR LF or CR; a text without any line end is cut into
+// records of 80 characters.
+std::vector<std::string> SplitLines(std::string_view text)
+{
+    constexpr std::size_t RecordLength = 80;
+    std::vector<std::string> lines;
+    if (text.find_first_of("\r\n") == std::string_view::npos) {
+        for (std::size_t at = 0; at < text.size(); at += RecordLength)
+            lines.emplace_back(text.substr(at, RecordLength));
+        return lines;
+    }
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r')
+            continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+// The first line tells the encoding: a UTF-8 byte-order mark is passed over, a file in
+// UTF-16 has its first lines decoded (enough of them for every rule here). The stream
+// splits lines at LF only: a first line that holds a CR, or a file without any line end,
+// is split here.
 struct StreamFeed : LineFeed {
+    static constexpr std::size_t DecodedBytes = 1 << 16;
     App::IStreamSource& source;
+    bool first = true;
+    bool split = false;
+    std::vector<std::string> decoded;
+    std::size_t next = 0;
     explicit StreamFeed(App::IStreamSource& s) : source(s) {}
     bool Next(std::string& line) override
     {
         line.clear();
+        if (split) {
+            if (next >= decoded.size())
+                return false;
+            line = decoded[next++];
+            return true;
+        }
         if (source.IsEof())
             return false;
         line = source.ReadLine();
+        if (first) {
+            first = false;
+            const Utils::text_encoding_struct encoding = Utils::DetectTextEncoding(line);
+            if (encoding.encoding == Utils::TextEncoding::Utf8) {
+                line.erase(0, encoding.markLength);
+            } else if (encoding.encoding != Utils::TextEncoding::Bytes) {
+                // The raw lines were cut at each LF byte: joined again they are the bytes read.
+                std::string raw = line;
+                while (!source.IsEof() && raw.size() < DecodedBytes)
+                    raw += "\n" + source.ReadLine();
+                decoded = SplitLines(Utils::Utf16ToRecordText(std::string_view(raw).substr(encoding.markLength),
+                                                              encoding.encoding == Utils::TextEncoding::Utf16Be));
+                split = true;
+                return Next(line);
+            }
+            if (line.find('\r') != std::string::npos || (line.size() > 80 && source.IsEof())) {
+                decoded = SplitLines(line);
+                split = true;
+                return Next(line);
+            }
+        }
         return true;
     }
 };
@@ -101,12 +163,16 @@ struct BlockFeed : LineFeed {
     static constexpr int LineLength = 87;
     App::TDataSource& source;
     std::vector<char> buffer = std::vector<char>(LineLength + 2, '\0');
+    bool first = true;
     explicit BlockFeed(App::TDataSource& s) : source(s) {}
     bool Next(std::string& line) override
     {
         int length = 0;
         int consumed = source.ReadLine(buffer.data(), length);
         line.assign(buffer.data(), static_cast<std::size_t>(length));
+        if (first && line.starts_with("\xEF\xBB\xBF"))
+            line.erase(0, 3);
+        first = false;
         return consumed > 0;
     }
 };

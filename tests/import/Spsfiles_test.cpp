@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -213,7 +214,7 @@ TEST_F(SpsSourceTest, FieldsThatAreNotNumbersGiveZeroAndOneWarning)
     for (int i = 0; i < 7; ++i) {
         Record r = SpsSource2("1", std::to_string(i), '1');
         if (i >= 1)
-            r.Right(47, 9, "5000,1");  // a comma is not a decimal separator
+            r.Right(41, 6, "25,5");  // a comma is not a decimal separator
         if (i == 2)
             r.At(72, "1x3");
         records.push_back(r);
@@ -223,13 +224,16 @@ TEST_F(SpsSourceTest, FieldsThatAreNotNumbersGiveZeroAndOneWarning)
     records.push_back(blank);
     auto s = Read(Lines(records), 2);
     ASSERT_EQ(s.size(), 8u);
-    EXPECT_EQ(s[1].E, 0.0);
+    EXPECT_EQ(s[1].water_depth, 0.0);
+    EXPECT_EQ(s[1].E, 500000.1);
     EXPECT_EQ(s[2].day, 0);
     EXPECT_EQ(s[7].water_depth, 0.0);
     ASSERT_EQ(errors.Warnings.size(), 1u);
     const std::string& w = errors.Warnings[0];
     EXPECT_NE(w.find("6 records with fields that are not numbers"), std::string::npos) << w;
-    EXPECT_NE(w.find("line 2 Easting; line 3 Easting, Day of year; line 4 Easting"), std::string::npos) << w;
+    EXPECT_NE(w.find("line 2 Water depth; line 3 Water depth, Day of year; line 4 Water depth"),
+              std::string::npos)
+        << w;
     EXPECT_NE(w.find("; ...)"), std::string::npos) << w;
     EXPECT_EQ(w.find("line 8"), std::string::npos) << w;
 }
@@ -237,7 +241,7 @@ TEST_F(SpsSourceTest, FieldsThatAreNotNumbersGiveZeroAndOneWarning)
 TEST_F(SpsSourceTest, LineNumberParsingIsBoundedAndReportsText)
 {
     Record r('S');
-    r.At(2, "LINE_017").Right(12, 10, "5").At(24, "1");
+    r.At(2, "LINE_017").Right(12, 10, "5").At(24, "1").Right(47, 9, "1.0").Right(56, 10, "2.0");
     const std::string text = Lines({r});
     EXPECT_EQ(Read(text, 2, 7, 3).at(0).linenum, 17.0);
     EXPECT_TRUE(errors.Warnings.empty());
@@ -385,11 +389,13 @@ TEST_F(SpsReceiverTest, IndexCharacters)
         EXPECT_EQ(r[0].sps_index, c.index) << c.c;
         EXPECT_EQ(errors.Warnings.size(), c.reported ? 1u : 0u) << c.c;
     }
-    // An index column beyond the end of a short line gives 1.
+    // A line that ends before its index column has no position either: it is skipped.
+    errors = {};
     Record shortLine = SpsReceiver2("1", 'B');
-    auto r = Read(shortLine.Cut(22).Text() + "\n", 2);
-    ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0].sps_index, 1);
+    EXPECT_TRUE(Read(shortLine.Cut(22).Text() + "\n", 2).empty());
+    ASSERT_EQ(errors.Warnings.size(), 1u);
+    EXPECT_NE(errors.Warnings[0].find("without a point number, easting or northing skipped (line 1)"),
+              std::string::npos);
 }
 
 TEST_F(SpsReceiverTest, WaterDepthRule)
@@ -398,10 +404,8 @@ TEST_F(SpsReceiverTest, WaterDepthRule)
     blank.Right(18, 8, "5").At(26, "1").At(43, "    ").Right(47, 9, "1.0").Right(56, 10, "2.0");
     Record depth = blank;
     depth.Right(43, 4, "12.5");
-    Record shortLine = blank;
-    shortLine.Cut(40);
-    auto r = Read(Lines({blank, depth, shortLine}), 1);
-    ASSERT_EQ(r.size(), 3u);
+    auto r = Read(Lines({blank, depth}), 1);
+    ASSERT_EQ(r.size(), 2u);
     EXPECT_FALSE(r[0].depth_computed);
     EXPECT_EQ(r[0].sps_attributes.water_depth, 0.0);
     EXPECT_EQ(r[0].compute.Z0, 0.0);
@@ -409,9 +413,6 @@ TEST_F(SpsReceiverTest, WaterDepthRule)
     EXPECT_EQ(r[1].sps_attributes.water_depth, 12.5);
     EXPECT_EQ(r[1].compute.Z0, 12.5);
     EXPECT_EQ(r[1].compute.Z, 12.5);
-    EXPECT_TRUE(r[2].depth_computed);
-    EXPECT_EQ(r[2].compute.Z, 0.0);
-    EXPECT_EQ(r[2].compute.E0, 0.0);
     EXPECT_TRUE(errors.Warnings.empty());
     // Revision 2.1 needs six blanks.
     Record blank6 = SpsReceiver2("1", '1');
@@ -813,15 +814,14 @@ TEST(NoPositionP190, RecordWithoutEastingIsSkipped)
 
 namespace {
 
-// A file that gives no record at all says so, naming the file: empty, a folder, free text.
+// A file that gives no record at all says so, naming the file: empty, free text.
 TEST(NoRecords, EachReaderNamesTheFile)
 {
     TempDir dir;
     TestSupport::ScopedRecordingMessageService messages;
-    std::filesystem::create_directories(dir / "folder");
     WriteFile(dir / "empty", "");
     WriteFile(dir / "text", "nothing to read here\r\n");
-    for (const char* name : {"empty", "folder", "text"}) {
+    for (const char* name : {"empty", "text"}) {
         SCOPED_TRACE(name);
         const std::string path = (dir / name).string();
         App::ModuleErrorHandler errors;
@@ -835,10 +835,155 @@ TEST(NoRecords, EachReaderNamesTheFile)
         ReadSpsReceiverFile(path, receivers, 2, 2, 10, 7, &errors);
         EXPECT_TRUE(sources.empty());
         EXPECT_TRUE(receivers.empty());
-        EXPECT_EQ(errors.Warnings, (std::vector<std::string>{"No source records found in " + path,
-                                                              "No source records found in " + path,
-                                                              "No receiver records found in " + path}));
+        EXPECT_EQ(errors.Errors, (std::vector<std::string>{"No source records found in " + path,
+                                                            "No source records found in " + path,
+                                                            "No receiver records found in " + path}));
     }
+}
+
+// A folder given as a file is refused by name, as a file that cannot be opened is.
+TEST(NoRecords, FolderIsNamedAsSuch)
+{
+    TempDir dir;
+    TestSupport::ScopedRecordingMessageService messages;
+    const std::string path = dir.Path().string();
+    file_attributes_struct file;
+    file.path = path;
+    std::vector<source_struct> sources;
+    std::vector<receiver_struct> receivers;
+    int first = 7;
+    EXPECT_FALSE(ReadSpsSourceFile(file, sources, 2, 10));
+    EXPECT_FALSE(ReadP190SourceFile(path, sources, {'S', 0, 0, 0}, 9));
+    EXPECT_FALSE(ReadP190FirstRecordTime(path, first));
+    EXPECT_FALSE(ReadSpsReceiverFile(path, receivers, 2, 2, 10, 7));
+    ASSERT_EQ(messages.Messages().size(), 4u);
+    for (const auto& m : messages.Messages()) {
+        EXPECT_EQ(m.kind, App::MessageKind::Error);
+        EXPECT_EQ(m.text, "File: " + path + " - Is a directory");
+    }
+    EXPECT_EQ(first, 7);
+}
+
+}  // namespace
+
+namespace {
+
+// UTF-16 bytes of an ASCII text.
+std::string Utf16(const std::string& text, bool bigEndian)
+{
+    std::string bytes;
+    for (char c : text) {
+        bytes += bigEndian ? '\0' : c;
+        bytes += bigEndian ? c : '\0';
+    }
+    return bytes;
+}
+
+// Every reader reads the same three records however the file is encoded and whatever its
+// line ends: a byte-order mark's encoding first, UTF-16 without a mark recognised, line
+// ends LF, CR LF or CR, and a file without any line end read as 80-character records.
+struct EncodingCase {
+    const char* name;
+    std::function<std::string(const std::vector<Record>&)> content;
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Joined(const std::vector<Record>& records, const std::string& end)
+{
+    std::string text;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        text += records[i].Text() + (i + 1 < records.size() ? end : "");
+    return text;
+}
+
+class Encodings : public ::testing::TestWithParam<EncodingCase> {
+protected:
+    void ExpectClean()
+    {
+        EXPECT_TRUE(errors.Errors.empty()) << errors.Errors.front();
+        EXPECT_TRUE(errors.Warnings.empty()) << errors.Warnings.front();
+        EXPECT_TRUE(messages.Messages().empty());
+    }
+
+    TempDir dir;
+    App::ModuleErrorHandler errors;
+    TestSupport::ScopedRecordingMessageService messages;
+};
+
+TEST_P(Encodings, SpsSources)
+{
+    WriteFile(dir / "s.sps", GetParam().content({SpsSource2("1001", "1", '1'), SpsSource2("1001", "2", '1'),
+                                                  SpsSource2("1001", "3", '1')}));
+    file_attributes_struct file;
+    file.path = (dir / "s.sps").string();
+    file.file_format = 2;
+    std::vector<source_struct> sources;
+    ASSERT_TRUE(ReadSpsSourceFile(file, sources, 2, 10, &errors));
+    ASSERT_EQ(sources.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(sources[static_cast<std::size_t>(i)].num, i + 1);
+        EXPECT_EQ(sources[static_cast<std::size_t>(i)].N, 6000000.2);
+        EXPECT_EQ(sources[static_cast<std::size_t>(i)].time, 45296.0);
+    }
+    ExpectClean();
+}
+
+TEST_P(Encodings, SpsReceivers)
+{
+    WriteFile(dir / "r.rps",
+              GetParam().content({SpsReceiver2("1", '1'), SpsReceiver2("2", '1'), SpsReceiver2("3", '1')}));
+    std::vector<receiver_struct> receivers;
+    ASSERT_TRUE(ReadSpsReceiverFile(dir / "r.rps", receivers, 2, 3, 3, 7, &errors));
+    ASSERT_EQ(receivers.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(receivers[static_cast<std::size_t>(i)].num, i + 1);
+        EXPECT_EQ(receivers[static_cast<std::size_t>(i)].sps_attributes.time_str, "145210");
+    }
+    ExpectClean();
+}
+
+TEST_P(Encodings, P190Sources)
+{
+    WriteFile(dir / "f.p190",
+              GetParam().content({P190('S', "11 ", "1"), P190('S', "11 ", "2"), P190('S', "11 ", "3")}));
+    std::vector<source_struct> sources;
+    ASSERT_TRUE(ReadP190SourceFile(dir / "f.p190", sources, {'S', 0, 0, 0}, 9, &errors));
+    ASSERT_EQ(sources.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(sources[static_cast<std::size_t>(i)].num, i + 1);
+    ExpectClean();
+    int first = 0;
+    ASSERT_TRUE(ReadP190FirstRecordTime(dir / "f.p190", first));
+    EXPECT_NE(first, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, Encodings,
+    ::testing::Values(
+        EncodingCase{"Utf8Mark", [](const auto& r) { return "\xEF\xBB\xBF" + Joined(r, "\r\n") + "\r\n"; }},
+        EncodingCase{"Utf16LeMark", [](const auto& r) { return "\xFF\xFE" + Utf16(Joined(r, "\r\n"), false); }},
+        EncodingCase{"Utf16BeMark", [](const auto& r) { return "\xFE\xFF" + Utf16(Joined(r, "\r\n"), true); }},
+        EncodingCase{"Utf16LeWithoutMark", [](const auto& r) { return Utf16(Joined(r, "\r\n") + "\r\n", false); }},
+        EncodingCase{"Utf16BeWithoutMark", [](const auto& r) { return Utf16(Joined(r, "\n"), true); }},
+        EncodingCase{"CrOnly", [](const auto& r) { return Joined(r, "\r") + "\r"; }},
+        EncodingCase{"NoLineEnds", [](const auto& r) { return Joined(r, ""); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file that has line ends keeps the rule for a line longer than a record, also when
+// that line comes first: its tail is no record.
+TEST(LongFirstLine, TailIsSkippedWhenTheFileHasLineEnds)
+{
+    TempDir dir;
+    App::ModuleErrorHandler errors;
+    TestSupport::ScopedRecordingMessageService messages;
+    WriteFile(dir / "r.rps", SpsReceiver2("1", '1').Text() + SpsReceiver2("9", '1').Text() + "\r\n" +
+                                 SpsReceiver2("2", '1').Text() + "\r\n");
+    std::vector<receiver_struct> receivers;
+    ASSERT_TRUE(ReadSpsReceiverFile(dir / "r.rps", receivers, 2, 3, 3, 7, &errors));
+    ASSERT_EQ(receivers.size(), 2u);
+    EXPECT_EQ(receivers[0].num, 1);
+    EXPECT_EQ(receivers[1].num, 2);
 }
 
 }  // namespace

@@ -202,3 +202,57 @@ TEST(SpsDetection, ZipMembers)
 }
 
 }  // namespace
+
+namespace {
+
+// UTF-16 bytes of an ASCII text.
+std::string Utf16(const std::string& text, bool bigEndian)
+{
+    std::string bytes;
+    for (char c : text) {
+        bytes += bigEndian ? '\0' : c;
+        bytes += bigEndian ? c : '\0';
+    }
+    return bytes;
+}
+
+// The import's detection reads the H00 record through a byte-order mark, in UTF-16 with
+// or without a mark, and over CR-only line ends or none at all.
+TEST(SpsDetection, EncodingsAndLineEnds)
+{
+    std::string headers;
+    for (int i = 1; i <= 4; ++i)
+        headers += Padded("H0" + std::to_string(i) + " header") + "\r\n";
+    headers += Padded("H023 Some text                   2020.7") + "\r\n";
+    const std::string text = Padded("H00 SPS format version number    SPS 2.1") + "\r\n" + headers +
+                             Record('S', 80, {{9, '.'}, {19, '.'}, {24, '3'}}) + "\r\n";
+    std::string crOnly = text, noEnds = text;
+    for (std::size_t at; (at = crOnly.find("\r\n")) != std::string::npos;)
+        crOnly.erase(at + 1, 1);
+    for (std::size_t at; (at = noEnds.find("\r\n")) != std::string::npos;)
+        noEnds.erase(at, 2);
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"UTF-8 mark", "\xEF\xBB\xBF" + text},
+        {"UTF-16 LE mark", "\xFF\xFE" + Utf16(text, false)},
+        {"UTF-16 BE mark", "\xFE\xFF" + Utf16(text, true)},
+        {"UTF-16 LE", Utf16(text, false)},
+        {"CR only", crOnly},
+        {"no line ends", noEnds},
+    };
+    TestSupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = (dir.Path() / "case.sps").string();
+        TestSupport::WriteFile(path, c.content);
+        const Detected d = DetectStream(path);
+        EXPECT_EQ(d.revision, SpsRevision2);
+        EXPECT_EQ(d.h023, 2020);
+        EXPECT_EQ(d.pointIndex, 3);
+        EXPECT_EQ(d.letter, 'S');
+    }
+}
+
+}  // namespace

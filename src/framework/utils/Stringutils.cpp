@@ -521,6 +521,46 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian)
     return out;
 }
 
+text_encoding_struct DetectTextEncoding(std::string_view head)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
+    if (head.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF)
+        return {TextEncoding::Utf8, 3};
+    if (head.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE)
+        return {TextEncoding::Utf16Le, 2};
+    if (head.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF)
+        return {TextEncoding::Utf16Be, 2};
+    // Without a mark: nearly every unit an ASCII character, its zero byte always on the
+    // same side. A stray NUL in 8-bit text does not look like that.
+    const std::size_t units = std::min<std::size_t>(head.size() / 2, 256);
+    if (units < 2)
+        return {};
+    std::size_t zeroLow = 0, zeroHigh = 0, asciiLow = 0, asciiHigh = 0;
+    for (std::size_t i = 0; i < units; ++i) {
+        const unsigned char a = byte(2 * i), b = byte(2 * i + 1);
+        if (b == 0 && a != 0 && a < 0x80)
+            ++asciiLow;  // little-endian ASCII
+        if (a == 0 && b != 0 && b < 0x80)
+            ++asciiHigh;  // big-endian ASCII
+        zeroLow += a == 0;
+        zeroHigh += b == 0;
+    }
+    if (asciiLow * 4 >= units * 3 && zeroLow == 0)
+        return {TextEncoding::Utf16Le, 0};
+    if (asciiHigh * 4 >= units * 3 && zeroHigh == 0)
+        return {TextEncoding::Utf16Be, 0};
+    return {};
+}
+
+std::string Utf16ToRecordText(std::string_view bytes, bool bigEndian)
+{
+    std::string utf8 = Utf16ToUtf8(bytes, bigEndian);
+    std::string single;
+    if (Utf8ToCp1252(utf8, single))
+        return single;
+    return utf8;
+}
+
 std::string Utf8ToUtf16(std::string_view utf8, bool bigEndian)
 {
     // Bytes that are not UTF-8 are taken as Windows-1252 first.

@@ -84,6 +84,18 @@ std::string ToUtf8Text(std::string_view bytes);
 // UTF-16 bytes (no byte-order mark) to UTF-8; unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
 std::string Utf8ToUtf16(std::string_view utf8, bool bigEndian);
+// The encoding a text file's first bytes show: a byte-order mark first; without one, text
+// in UTF-16 is recognised by the zero bytes its ASCII characters carry. markLength is the
+// size of the mark to pass over.
+enum class TextEncoding { Bytes, Utf8, Utf16Le, Utf16Be };
+struct text_encoding_struct {
+    TextEncoding encoding = TextEncoding::Bytes;
+    std::size_t markLength = 0;
+};
+text_encoding_struct DetectTextEncoding(std::string_view head);
+// UTF-16 bytes (no mark) as one byte per character where every character fits
+// Windows-1252, so that fixed columns stay where they were; else as UTF-8.
+std::string Utf16ToRecordText(std::string_view bytes, bool bigEndian);
 // Bytes of a text file for people and other tools: Windows-1252 when every character
 // fits, else the UTF-8 text behind a byte-order mark.
 std::string EncodeTextForPeople(std::string_view utf8);
