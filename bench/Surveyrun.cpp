@@ -424,6 +424,8 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
         report.error = "The run did not start";
         if (!prepared.failures.empty())
             report.error += ": " + prepared.failures.front().message;
+        else if (!lists.FileErrors.empty())
+            report.error += ": " + lists.FileErrors.front();
         report.parms = mainParms;
         return report;
     }
@@ -502,10 +504,15 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     }
     report.parms = mainParms;
     // A run that reported an error in its import, its database writes or its output fails.
-    if (importErrors > 0)
-        report.error = "The import reported " + std::to_string(importErrors) + " error(s)";
+    const std::vector<std::string>& fileErrors = lists.FileErrors;
+    if (importErrors > 0 || !fileErrors.empty())
+        report.error = "The import reported " + std::to_string(importErrors + static_cast<int>(fileErrors.size())) +
+                       " error(s)" + (fileErrors.empty() ? "" : ": " + fileErrors.front());
     else if (failedWrites > 0)
         report.error = "The results of " + std::to_string(failedWrites) + " receiver(s) were not stored";
+    else if (!output.failedFiles.empty())
+        report.error = "The SPS output could not write " + std::to_string(output.failedFiles.size()) +
+                       " file(s): " + output.failedFiles.front();
     else if (output.end != SpsOutputEnd::Written || boxes.Errors() > errorsBeforeOutput)
         report.error = "The SPS output failed";
     report.ok = report.error.empty();

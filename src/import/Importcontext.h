@@ -60,6 +60,9 @@ struct ImportState {
     bool PicksPresent = false;
     bool RangesPresent = false;
     bool BearingsPresent = false;
+    // What the last import found wrong with its source and receiver files beyond a
+    // record: a file that gave no record at all.
+    std::vector<std::string> FileErrors;
 };
 
 // One file of the data page's "Files Used" list.

@@ -95,6 +95,7 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
 {
     ImportState& state = context.State;
     BusyScope busy(context.Host);
+    state.FileErrors.clear();
     bool result = true;
     std::vector<std::string> warnings;
 

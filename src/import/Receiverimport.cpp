@@ -105,6 +105,7 @@ bool ReadReceiverFiles(ImportContext& context, bool report, bool force, std::vec
                                                 context.Progress());
             const std::vector<std::string> messages = errors.GetAllMessages();
             warnings.insert(warnings.end(), messages.begin(), messages.end());
+            state.FileErrors.insert(state.FileErrors.end(), errors.Errors.begin(), errors.Errors.end());
             if (!ok)
                 return false;
         }

@@ -51,6 +51,40 @@ void NoteObservationKind(fb_files_parms_struct& parms, char type)
     }
 }
 
+// Records stored with a type letter the adjustment does not use: they would only make a
+// receiver fail for want of observations, so the file's warning names each letter.
+class UnusedTypes {
+public:
+    void Add(char type, long long lineNumber)
+    {
+        for (entry_struct& e : entries_)
+            if (e.type == type) {
+                ++e.count;
+                return;
+            }
+        entries_.push_back({type, 1, lineNumber});
+    }
+    void AppendTo(const std::string& fileName, std::vector<std::string>& messages) const
+    {
+        if (entries_.empty()) return;
+        std::string text = "File " + fileName + ": records of a type the adjustment does not use, stored as read:";
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const entry_struct& e = entries_[i];
+            text += (i ? "; " : " ") + std::string("type \"") + e.type + "\" " + std::to_string(e.count) +
+                    (e.count == 1 ? " record" : " records") + " (first at line " + std::to_string(e.firstLine) + ")";
+        }
+        messages.push_back(text + ".");
+    }
+
+private:
+    struct entry_struct {
+        char type;
+        int count;
+        long long firstLine;
+    };
+    std::vector<entry_struct> entries_;
+};
+
 // Per-record scratch, kept so that the observation list is not reallocated per record.
 std::vector<FB_struct>& RecordObservations()
 {
@@ -130,7 +164,8 @@ std::int32_t FindOrAddTransponder(fb_read_context_struct& context, const receive
 
 bool ReadSingleObservationLine(fb_read_context_struct& context, const fb_field_layout_struct& layout,
                                std::string_view line, receiver_struct& current, TransponderKeyMap& keys,
-                               bool& recordMatched, std::int32_t formatIndex, std::string* problem)
+                               bool& recordMatched, std::int32_t formatIndex, std::string* problem,
+                               char* storedType)
 {
     fb_files_parms_struct& parms = context.parms;
     source_struct sourceKey;  // the defaults: index 1, as matching by time and point expects
@@ -182,6 +217,7 @@ bool ReadSingleObservationLine(fb_read_context_struct& context, const fb_field_l
         fb.format_idx = formatIndex;
     }
     NoteObservationKind(parms, observations.front().type);
+    if (storedType) *storedType = observations.front().type;
     transponder.fbs.insert(transponder.fbs.end(), std::make_move_iterator(observations.begin()),
                            std::make_move_iterator(observations.end()));
     return true;
@@ -265,6 +301,7 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
     transponder_offset_state_struct offsets;
     offsets.file_name = fileName;
     SkippedRecords skipped(fileName);
+    UnusedTypes unusedTypes;
     bool offsetsRead = false;
     bool recordMatched = false;
     bool result = true;
@@ -290,9 +327,12 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
                     offsetsRead = true;
                 continue;
             }
+            char type = '\0';
             if (!ReadSingleObservationLine(context, layout, line, current, keys, recordMatched, file.fb_format_idx,
-                                           &problem))
+                                           &problem, &type))
                 skipped.Add(reader.LineNumber(), problem);
+            else if (type != '\0' && !IsAdjustedObservationType(type))
+                unusedTypes.Add(type, reader.LineNumber());
         }
     } catch (const std::exception& e) {
         parms.messages.push_back(e.what());
@@ -310,6 +350,7 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
     ResortTransponders(context.transponders, keys);
 
     skipped.AppendTo(parms.messages);
+    unusedTypes.AppendTo(fileName, parms.messages);
     if (!offsets.warnings.empty()) {
         App::ShowWarningMessage(OffsetWarningText, App::MB_OK);
         parms.messages.emplace_back();

@@ -26,6 +26,15 @@ void AppendMessages(const App::ModuleErrorHandler& errors, std::vector<std::stri
     warnings.insert(warnings.end(), all.begin(), all.end());
 }
 
+// A source file's messages, its errors kept besides for whoever must know the import failed.
+void AppendFileMessages(const App::ModuleErrorHandler& errors, ImportContext& context,
+                        std::vector<std::string>& warnings)
+{
+    AppendMessages(errors, warnings);
+    std::vector<std::string>& fileErrors = context.State.FileErrors;
+    fileErrors.insert(fileErrors.end(), errors.Errors.begin(), errors.Errors.end());
+}
+
 // A file read again must not add its sources a second time: what it gave before goes
 // first. All at once, so files that share an id cannot remove each other's new sources.
 void DropSourcesOf(const std::vector<file_attributes_struct*>& files, std::vector<source_struct>& sources)
@@ -137,7 +146,7 @@ bool ReadSpsSourceFiles(ImportContext& context, bool report, bool force, std::ve
             SettleSpsRevision(*file, revisions, context.Host);
             App::ModuleErrorHandler errors;
             const bool ok = ReadSpsSourceFile(*file, sources, lineCol, lineLen, &errors, context.Progress());
-            AppendMessages(errors, warnings);
+            AppendFileMessages(errors, context, warnings);
             if (!ok)
                 return false;
         }
@@ -198,7 +207,7 @@ bool ReadP190SourceFiles(ImportContext& context, bool report, bool force, std::v
                 TWaitCursor wait;
                 ok = ReadP190SourceFile(entry.key.name, sources, filter, entry.file->id, &errors, context.Progress());
             }
-            AppendMessages(errors, warnings);
+            AppendFileMessages(errors, context, warnings);
             if (!ok)
                 return false;
         }

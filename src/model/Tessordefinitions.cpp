@@ -1,6 +1,7 @@
 #include "model/Tessordefinitions.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Pathutils.h"
@@ -137,6 +138,10 @@ void BuildObservationName(FB_struct& fb)
 bool IsPositionObservation(const FB_struct& fb) { return fb.type == 'E' || fb.type == 'N'; }
 bool IsRangeObservation(const FB_struct& fb) { return fb.type == 'L' || fb.is_slope_range; }
 bool IsPickObservation(const FB_struct& fb) { return fb.type == 'T' && !fb.is_slope_range; }
+bool IsAdjustedObservationType(char type)
+{
+    return type != '\0' && std::string_view("TLHBXYZEN").find(type) != std::string_view::npos;
+}
 
 bool IsObservationInUse(const FB_struct& fb)
 {

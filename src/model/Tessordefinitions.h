@@ -614,6 +614,9 @@ void BuildObservationName(FB_struct& fb);
 bool IsPositionObservation(const FB_struct& fb);
 bool IsRangeObservation(const FB_struct& fb);
 bool IsPickObservation(const FB_struct& fb);
+// The observation type letters the adjustment takes part: picks, slope and horizontal
+// ranges, bearings, USBL X, Y and Z, and the position observations E and N.
+bool IsAdjustedObservationType(char type);
 bool IsObservationInUse(const FB_struct& fb);
 void SetSlopeRangeFlag(FB_struct& fb, bool isSlopeRange);
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <sstream>
 
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Datetimeutils.h"
@@ -95,19 +95,18 @@ void AddInterpolationLines(const SpsOutputSettings& s, int choice, std::vector<s
     report.push_back(std::string("SPS format revision: ") + (s.revision == 1 ? "1.0" : "2.1"));
 }
 
-// Opens a file for writing in binary (the records carry their own CR LF).
-bool OpenForWriting(std::ofstream& out, const std::string& path)
+// A file is composed in memory and stored whole or not at all, so a full disk leaves no
+// partial file behind; the records carry their own CR LF.
+bool StoreWritten(const std::ostringstream& out, const std::string& path)
 {
-    out.open(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
-    return out.is_open();
+    return static_cast<bool>(out) && Utils::WriteFileReplacing(path, out.view());
 }
 
-bool CloseWritten(std::ofstream& out)
+// A file that could not be stored: named in the report and in the result.
+void FileNotWritten(const std::string& path, SpsOutputResult& result)
 {
-    out.flush();
-    const bool ok = static_cast<bool>(out);
-    out.close();
-    return ok && !out.fail();
+    result.report.push_back("Error writing " + path);
+    result.failedFiles.push_back(path);
 }
 
 }  // namespace
@@ -298,16 +297,12 @@ SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
             report.push_back(Utils::JoinPath(folder, lineText));
             const std::string path =
                 SpsOutputFileName(folder, line.linenum, settings.suffix, false);
-            std::ofstream out;
-            if (!OpenForWriting(out, path)) {
-                report.push_back("Error writing " + path);
-                continue;
-            }
+            std::ostringstream out;
             status.Set("Writing " + path);
             const int written = WriteSpsReceiverFile(out, headers, preplotReceivers, line.first,
                                                      line.last, mode, recordOptions, report);
-            if (!CloseWritten(out)) {
-                report.push_back("Error writing " + path);
+            if (!StoreWritten(out, path)) {
+                FileNotWritten(path, result);
                 continue;
             }
             result.files.push_back(path);
@@ -325,17 +320,13 @@ SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
         for (const line_struct& line : receiverLines) {
             const std::string path =
                 SpsOutputFileName(folder, line.linenum, settings.suffix, true);
-            std::ofstream out;
-            if (!OpenForWriting(out, path)) {
-                report.push_back("Error writing " + path);
-                continue;
-            }
+            std::ostringstream out;
             status.Set("Writing " + path);
             const int written =
                 WriteSpsTransponderFile(out, headers, receivers, line.first, line.last,
                                         recordOptions, settings.pingerDepth, report);
-            if (!CloseWritten(out)) {
-                report.push_back("Error writing " + path);
+            if (!StoreWritten(out, path)) {
+                FileNotWritten(path, result);
                 continue;
             }
             result.files.push_back(path);
@@ -346,7 +337,10 @@ SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
 
     const std::string reportPath =
         Utils::GetNumberedFileName(Utils::JoinPath(folder, "OutputReport"), "txt", false);
-    if (Utils::WriteLinesToFile(reportPath, report, false))
+    std::string reportText;
+    for (const std::string& line : report)
+        reportText += line + "\r\n";
+    if (Utils::WriteFileReplacing(reportPath, reportText))
         result.reportPath = reportPath;
     else
         App::ShowErrorMessage("Unable to write the output report " + reportPath, App::MB_OK);

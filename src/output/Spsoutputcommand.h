@@ -58,6 +58,7 @@ struct SpsOutputResult {
     std::vector<std::string> report;     // the report lines, in order
     std::string reportPath;              // the saved report; empty when it was not saved
     std::vector<std::string> files;      // SPS files written, in order
+    std::vector<std::string> failedFiles;  // SPS files that could not be written (none left behind)
 };
 
 // The instrument-code list's texts and the interpolation box's items.

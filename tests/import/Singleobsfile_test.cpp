@@ -257,6 +257,24 @@ TEST_F(SingleObservationFile, BadRecordsAreReportedAndTheRestIsRead)
     EXPECT_EQ(m[4], "obs.txt line 5: [TRAN_Y] record without a number for its ID at column 21");
 }
 
+TEST_F(SingleObservationFile, TypeLettersTheAdjustmentDoesNotUseAreNamedWithCountAndFirstLine)
+{
+    // Acoustic ranges written "R" (slope ranges are "L"): stored as read, and named.
+    ASSERT_TRUE(Read("100,09:21:33,1234,101,768.5,L\n"
+                     "100,09:21:43,1234,101,768.5,R\n"
+                     "100,09:21:53,1234,101,768.5,Q\n"
+                     "100,09:22:03,1234,101,768.5,R\n"
+                     "100,09:30:00,1234,101,768.5,W\n",  // no shot: not stored, not counted
+                     Format(0, "dhRrxT", 1, ",")));
+    ASSERT_EQ(f.transponders.size(), 1u);
+    ASSERT_EQ(f.transponders[0].fbs.size(), 4u);
+    EXPECT_EQ(f.transponders[0].fbs[1].type, 'R');
+    EXPECT_EQ(f.context.parms.messages,
+              std::vector<std::string>{"File obs.txt: records of a type the adjustment does not use, stored as "
+                                       "read: type \"R\" 2 records (first at line 2); type \"Q\" 1 record (first at "
+                                       "line 3)."});
+}
+
 TEST_F(SingleObservationFile, SkippedRecordsAreCappedPerFile)
 {
     std::string text;

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Versioninfo.h"
@@ -275,6 +278,74 @@ TEST_F(SpsOutputCommand, AReportThatCannotBeSavedIsReported)
     EXPECT_FALSE(result.report.empty());
     ASSERT_FALSE(messages.Texts().empty());
     EXPECT_EQ(messages.Texts().back().rfind("Unable to write the output report ", 0), 0u);
+}
+
+// A disk that fills up: the process may write no file larger than the limit. Writes past
+// it fail (EFBIG) as they would on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(SpsOutputCommand, AFullDiskLeavesNoPartialFile_AndAnOldFileWhole)
+{
+    for (int p = 1; p <= 3; ++p)
+        preplot.push_back(Station(1003, p, (p - 1) * 50.0));
+    receivers.push_back(Solved(1003, 1, 0.0));
+    receivers.push_back(Solved(1003, 3, 100.0));
+    fs::create_directories(Out(""));
+    WriteFile(Out("1003.R01"), "the file of an earlier output\r\n");
+    messages.ScriptAnswers({App::IDYES});
+    SpsOutputResult result;
+    {
+        // Room for the three records of line 1003 and not for the nine of line 1001.
+        const FileSizeLimit full(600);
+        result = Run();
+    }
+    EXPECT_EQ(result.failedFiles, std::vector<std::string>{Out("1001.R01").string()});
+    EXPECT_EQ(result.files, std::vector<std::string>{Out("1003.R01").string()});
+    EXPECT_FALSE(fs::exists(Out("1001.R01")));
+    EXPECT_EQ(Records(Out("1003.R01")).size(), 3u);
+    const std::vector<std::string> report = Lines(ReadFile(result.reportPath));
+    EXPECT_NE(std::find(report.begin(), report.end(), "Error writing " + Out("1001.R01").string()), report.end());
+    const auto names = [this] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(Out("")))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"1003.R01", "OutputReport.00.txt"}));
+
+    // Nothing fits: the old files stay whole, no report is left and the box says so.
+    WriteFile(Out("1001.R01"), "the file of an earlier output\r\n");
+    {
+        const FileSizeLimit full(100);
+        result = Run();
+    }
+    EXPECT_EQ(result.failedFiles.size(), 2u);
+    EXPECT_EQ(ReadFile(Out("1001.R01").string()), "the file of an earlier output\r\n");
+    EXPECT_EQ(Records(Out("1003.R01")).size(), 3u);
+    EXPECT_TRUE(result.reportPath.empty());
+    ASSERT_FALSE(messages.Texts().empty());
+    EXPECT_EQ(messages.Texts().back().rfind("Unable to write the output report ", 0), 0u);
+    EXPECT_EQ(names(), (std::vector<std::string>{"1001.R01", "1003.R01", "OutputReport.00.txt"}));
 }
 
 TEST_F(SpsOutputCommand, TransponderModeWritesEveryReceiverLine)

@@ -68,5 +68,10 @@ int CloseFileHandle(std::FILE** file);
 // "Unable to access file - %s" (no error number) or "File: %s - %s" with the C library's
 // error text for errno; App::ShowFileAccessError shows it.
 std::string FileAccessErrorText(const std::string& path);
+// Writes the bytes to a new temporary file in the path's folder, flushes it to the disk
+// and renames it over the path: a write that fails (a full disk) leaves no partial file
+// behind, and a file already there stays whole. False, with errno telling why, when it
+// fails; the temporary file is then removed.
+bool WriteFileReplacing(const std::string& path, std::string_view bytes);
 
 }  // namespace Utils
