@@ -59,8 +59,16 @@ public:
         std::string text = src_.ReadString(s, k, "", false);
         c = text.empty() ? ' ' : text[0];
     }
-    void StringList(const char* s, const std::string& k, std::vector<std::string>& v) { v = src_.ReadStringList(s, k); }
-    void IntList(const char* s, const std::string& k, std::vector<std::int32_t>& v) { v = src_.ReadIntegerList(s, k); }
+    void StringList(const char* s, const std::string& k, std::vector<std::string>& v)
+    {
+        v = src_.ReadStringList(s, k);
+        NoteCount(s, k, v.size());
+    }
+    void IntList(const char* s, const std::string& k, std::vector<std::int32_t>& v)
+    {
+        v = src_.ReadIntegerList(s, k);
+        NoteCount(s, k, v.size());
+    }
     void Placement(const char* s, const std::string& prefix, win_parms_struct& w)
     {
         win_parms_struct defaults;  // zero, visible
@@ -68,8 +76,21 @@ public:
         w = src_.ReadWindowPlacement(s, prefix, defaults);
     }
 
+    // Lists whose count promised more entries than the file holds.
+    const std::vector<std::string>& ShortLists() const { return shortLists_; }
+
 private:
+    void NoteCount(const char* s, const std::string& k, std::size_t found)
+    {
+        const std::string countKey = k + "_Count";
+        const std::int32_t count = src_.ReadInteger(s, countKey, 0);
+        if (count > 0 && static_cast<std::size_t>(count) > found)
+            shortLists_.push_back("[" + std::string(s) + "] " + countKey + "=" + std::to_string(count) + " (" +
+                                  std::to_string(found) + " found)");
+    }
+
     Source& src_;
+    std::vector<std::string> shortLists_;
 };
 
 // The numbers n of the keys "n_Format" of FBFORMATS, ascending, however many.
@@ -89,8 +110,9 @@ std::vector<int> FormatNumbers(Source& src)
     return {numbers.begin(), numbers.end()};
 }
 
+// Answers the lists that held fewer entries than their counts.
 template <class Source>
-void ReadProject(Source& src, double& version, tessor_parms_struct& parms)
+std::vector<std::string> ReadProject(Source& src, double& version, tessor_parms_struct& parms)
 {
     version = src.ReadDouble("APPLICATION", "Version", 1.0);
     Reader<Source> reader(src);
@@ -110,6 +132,7 @@ void ReadProject(Source& src, double& version, tessor_parms_struct& parms)
     }
     if (parms.Fb_Formats.empty())
         AddDefaultFbFormat(parms);
+    return reader.ShortLists();
 }
 
 void WriteApplication(App::IniSettings& ini, double version)
@@ -184,7 +207,12 @@ bool LoadProjectFile(const std::string& path, double& version, tessor_parms_stru
     std::error_code ec;
     const bool exists = std::filesystem::is_regular_file(path, ec);
     App::IniSettings ini(path, true, ListLength);
-    ReadProject(ini, version, parms);
+    const std::vector<std::string> shortLists = ReadProject(ini, version, parms);
+    // A count above the entries held (a damaged file): what exists is read, and said once.
+    if (!shortLists.empty())
+        App::ShowWarningMessage("The project file " + path + " holds fewer entries than its lists count; the " +
+                                    "entries found were read:\n\n" + Utils::JoinLines(shortLists),
+                                App::MB_OK);
     return exists && ini.IsValid();
 }
 

@@ -507,11 +507,19 @@ TEST(ProjectFile, HugeListCountsLoadAtOnce)
     const std::string path = (dir.Path() / "Huge.fbp").string();
     TestSupport::WriteFile(path, "[SOURCE_FILES]\r\nSrc_Files_Count=1437891359\r\n"
                                  "[DATA_FILES]\r\nFb_Indexes_Count=1437891359\r\nFb_Indexes_3=2\r\n");
+    TestSupport::ScopedRecordingMessageService messages;
     tessor_parms_struct loaded;
     double version = 0.0;
     LoadProjectFile(path, version, loaded);
     EXPECT_TRUE(loaded.Src_Files.empty());
     EXPECT_EQ(loaded.Fb_Indexes, std::vector<std::int32_t>{2});
+    // Said once, naming each list.
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Warning);
+    EXPECT_EQ(messages.Messages()[0].text,
+              "The project file " + path + " holds fewer entries than its lists count; the entries found were read:\n\n"
+              "[SOURCE_FILES] Src_Files_Count=1437891359 (0 found)\n"
+              "[DATA_FILES] Fb_Indexes_Count=1437891359 (1 found)");
 }
 
 }  // namespace
