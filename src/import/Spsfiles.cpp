@@ -62,6 +62,7 @@ bool OpenTextFile(const std::filesystem::path& path, TextInput& input)
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return false;
+    std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 20);
     ::flockfile(file.get());
     char head[512];
     const std::size_t got = std::fread(head, 1, sizeof head, file.get());
@@ -89,7 +90,6 @@ bool OpenTextFile(const std::filesystem::path& path, TextInput& input)
         for (std::size_t i = 0; i < encoding.markLength; ++i)
             getc_unlocked(file.get());
     }
-    std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 20);
     input.file = std::move(file);
     return true;
 }

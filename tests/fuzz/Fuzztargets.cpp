@@ -1,0 +1,87 @@
+#include "Fuzztargets.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "framework/app/Messageservice.h"
+
+namespace FuzzTargets {
+
+namespace {
+
+std::map<std::string, Target>& Registry()
+{
+    static std::map<std::string, Target> targets;
+    return targets;
+}
+
+// Every box answered with its default button, nothing shown.
+class SilentMessages : public App::MessageService {
+public:
+    int ShowMessage(App::MessageKind, const std::string&, int buttons) override
+    {
+        return App::DefaultButtonResult(buttons);
+    }
+    void PushCursor(App::CursorKind) override {}
+    void PopCursor() override {}
+};
+
+const std::filesystem::path& ScratchFolder()
+{
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path made =
+            std::filesystem::temp_directory_path() / ("tessor-fuzz-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(made);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(ScratchFolder(), ec);
+        });
+        return made;
+    }();
+    return folder;
+}
+
+}  // namespace
+
+bool Register(const char* name, Target target)
+{
+    Registry()[name] = target;
+    return true;
+}
+
+std::vector<std::string> Names()
+{
+    std::vector<std::string> names;
+    for (const auto& [name, target] : Registry())
+        names.push_back(name);
+    return names;
+}
+
+bool Run(const std::string& name, std::string_view data)
+{
+    const auto found = Registry().find(name);
+    if (found == Registry().end())
+        return false;
+    SilentMessages silent;
+    App::MessageService* previous = App::SetMessageService(&silent);
+    found->second(data);
+    App::SetMessageService(previous);
+    return true;
+}
+
+std::filesystem::path WriteInput(std::string_view data, const std::string& name)
+{
+    const std::filesystem::path path = ScratchFolder() / name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file) {
+        std::fwrite(data.data(), 1, data.size(), file);
+        std::fclose(file);
+    }
+    return path;
+}
+
+}  // namespace FuzzTargets

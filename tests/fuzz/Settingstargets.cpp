@@ -1,0 +1,48 @@
+// Targets of the settings and project files and of zip members.
+#include "Fuzztargets.h"
+
+#include <memory>
+
+#include "framework/app/Inisettings.h"
+#include "framework/app/Istreamsource.h"
+#include "framework/utils/Exception.h"
+#include "model/Tessorprojectmanager.h"
+
+TESSOR_FUZZ_TARGET(ini)
+{
+    const std::filesystem::path path = FuzzTargets::WriteInput(data, "settings.ini");
+    App::IniSettings ini(path.string(), true, 100);
+    for (const std::string& section : ini.ReadSections()) {
+        for (const std::string& key : ini.ReadSection(section)) {
+            ini.ReadString(section, key, "", true);
+            ini.ReadInteger(section, key, 0);
+            ini.ReadDouble(section, key, 0.0);
+            ini.ReadStringList(section, key);
+            ini.ReadIntegerList(section, key);
+        }
+    }
+}
+
+TESSOR_FUZZ_TARGET(project_file)
+{
+    tessor_parms_struct parms;
+    double version = 0.0;
+    LoadProjectFile(FuzzTargets::WriteInput(data, "project.fbp").string(), version, parms);
+}
+
+TESSOR_FUZZ_TARGET(zip_member)
+{
+    const std::filesystem::path path = FuzzTargets::WriteInput(data, "archive.zip");
+    for (const std::string& spec : {path.string() + " > data.txt", path.string()}) {
+        try {
+            std::unique_ptr<App::IStreamSource> source = App::CreateStreamSource(spec);
+            if (!source || !source->IsOpen())
+                continue;
+            std::string line;
+            for (int lines = 0; !source->IsEof() && lines < 100000; ++lines)
+                source->ReadLine(line);
+        } catch (const App::Exception&) {
+            // A corrupt or truncated member is reported by raising: what the readers expect.
+        }
+    }
+}
