@@ -175,8 +175,12 @@ void TCompute::SyncTransponderFinished()
 
 void TCompute::SyncShowResults()
 {
-    Sync([this] {
+    const bool clearSolve = clearSolvePending_;
+    clearSolvePending_ = false;
+    Sync([this, clearSolve] {
         windowRow_ = currentRow_;
+        if (clearSolve)
+            receiver_->compute.solve = false;
         observer_.ShowTransponderResults(currentRow_);
     });
 }

@@ -106,6 +106,7 @@ public:
 protected:
     void ReportTransponderFinished() override;
     void ReportResults() override;
+    void ClearSolveFlag() override { clearSolvePending_ = true; }
     void PublishHasPicks(bool hasPicks) override;
 
 private:
@@ -154,6 +155,8 @@ private:
     int currentRow_ = -1;
     int previousRow_ = -1;
     bool readOk_ = true;
+    // The solve flag to clear in the next results call, which runs on the window thread.
+    bool clearSolvePending_ = false;
     std::optional<bool> publishedHasPicks_;
 
     std::FILE* debugLog_ = nullptr;

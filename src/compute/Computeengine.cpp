@@ -761,7 +761,7 @@ void ComputeEngine::AdjustAndReport()
         receiver_->solved = false;
     ReportTransponderFinished();
     if (receiver_->status == ReceiverSolved)
-        receiver_->compute.solve = false;
+        ClearSolveFlag();
     ReportResults();
 }
 

@@ -185,6 +185,10 @@ protected:
     // Reported to the run; the defaults do nothing.
     virtual void ReportTransponderFinished() {}
     virtual void ReportResults() {}
+    // A solved receiver is not adjusted again unless the person asks: its solve flag is
+    // cleared. A run hands this to the window thread, where the list's check box writes
+    // the same flag.
+    virtual void ClearSolveFlag() { receiver_->compute.solve = false; }
     // Has_Picks of both parameter sets: cleared when a receiver's observations are
     // chosen, set when one of them is a pick.
     virtual void PublishHasPicks(bool /*hasPicks*/) {}
