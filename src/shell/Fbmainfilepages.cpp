@@ -220,6 +220,9 @@ void TFBMain::Record1MouseUpDown(QObject* sender)
 
 void TFBMain::FBFileFormatBtnClick()
 {
+    // A format change reads the data files again, into the lists a run walks.
+    if (RefusedWhileComputing("Data Format"))
+        return;
     if (XDstList != nullptr && FileListItems::FirstSelected(*XDstList) >= 0)
         OpenFormatDialog(true);
     else
@@ -237,6 +240,8 @@ void TFBMain::OpenFormatDialog(bool show)
 
 void TFBMain::ApplyDataFormat(TFBFormat& dialog)
 {
+    if (RefusedWhileComputing("Data Format"))
+        return;
     if (XDstList == nullptr) {
         dialog.deleteLater();
         return;

@@ -162,11 +162,13 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent)
     ConnectTransponderList();
     // Time Series, Plot and List Observations.
     ConnectPlotCommands();
+    ConnectComputeControls();
 }
 
 TFBMain::~TFBMain()
 {
     CloseNetworkPlot();
+    EndComputeRunNow();
     if (Gui::GetMainForm() == this)
         Gui::SetMainForm(nullptr);
 }
@@ -918,6 +920,11 @@ void TFBMain::MainMenuFileExitClick()
 
 bool TFBMain::FormCloseQuery()
 {
+    // A run is stopped first; its end closes the window again.
+    if (ComputeRunExists()) {
+        StopRunForClose();
+        return false;
+    }
     // An import or a run in progress keeps the window open without a word.
     if (!idle)
         return false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compute/Startrun.h"
 #include "framework/gui/Guimediators.h"
 #include "import/Importcontext.h"
 #include "model/Tessordefinitions.h"
@@ -37,6 +38,7 @@ class QTreeWidget;
 class QWidget;
 class MovementHost;
 class TLogView;
+class DBManager;
 class TFBFormat;
 class TransponderListModel;
 class QAbstractItemView;
@@ -453,8 +455,6 @@ public:
     bool stopReadingRequested = false;
     // The receiver whose observations are loaded for display.
     int currentRow = -1;
-    // Set by the compute controls while a computation thread exists.
-    bool computeThreadExists = false;
 
 private:
     void ConnectTransponderList();
@@ -510,6 +510,72 @@ private:
     // An information box and true while a run exists.
     bool RefusedDuringRun(const char* text);
     // --- End of the time series, network map and observation list ---
+
+    // --- Compute controls, RMD mode and the SPS output command (Fbmaincompute.cpp) -----
+public:
+    // Everything one run holds: its state, its observer and its worker.
+    struct ComputeRun;
+    struct ComputeRunDeleter {
+        void operator()(ComputeRun* run) const;
+    };
+
+    // The run's worker; null while no run exists.
+    TCompute* computeThread = nullptr;
+    // The database manager of the run's observer calls; exists only while a run exists.
+    DBManager* observerDb = nullptr;
+    bool stepFlag = false;
+    std::vector<std::string> messageList;
+    QPointer<TLogView> messagesView;
+    QPointer<TLogView> debugLogView;
+    QPointer<TLogView> outputReportView;
+
+    // Start, Pause and Step; and the start of a run from the RMD buttons.
+    void StartBtnClick(QObject* sender);
+    void RMDControlClick(QObject* sender);
+    void RMDBatchClick();
+    void RMDEnableClick();
+    // Runs on the window thread when the worker has ended.
+    void ComputeThreadTerminated();
+    void EnableParameterPanels(bool enable);
+    void SetStartButtonToStop();
+    void UpdatePickPlot();
+    void ClosePickPlot();
+    void OutputBtnClick();
+
+    // What the run reports, on the window thread.
+    void ComputeShowTransponderResults(int row);
+    void ComputeSelectTransponder(int row);
+    void ComputeTransponderFinished(int row);
+    void ComputeRefreshPlots(bool final);
+    // What a pick plot reports.
+    void PickPlotClosed();
+    void PickPlotSelectTransponder(int row);
+    PickPlotObserver& PickPlotEvents();
+
+    bool ComputeRunExists() const { return computeThread != nullptr; }
+    // While a run exists: an information box saying the command is disabled, and true.
+    bool RefusedWhileComputing(const std::string& command);
+
+private:
+    // The steps of Start before the run, on the window's lists.
+    StartPreparation PrepareStart(StartRequest& request, ComputeRunState& state);
+    // The adjustment controls filled from a copy of the set.
+    void ShowAdjustmentSet(tessor_parms_struct parms);
+    void StartComputeRun(QObject* sender);
+    void ActOnComputeRun(QObject* sender);
+    void OpenRefusedPanel(int panel);
+    // Stops the run for a close of the window; the window closes once the run has ended.
+    void StopRunForClose();
+    // At destruction: the run stopped and its worker's last calls answered.
+    void EndComputeRunNow();
+    void ConnectComputeControls();
+
+    std::unique_ptr<ComputeRun, ComputeRunDeleter> computeRun_;
+    std::unique_ptr<ComputeRun, ComputeRunDeleter> endedRun_;
+    std::unique_ptr<PickPlotObserver> pickPlotEvents_;
+    bool closeAfterRun_ = false;
+    bool tearingDown_ = false;
+    // --- End of the compute controls' members ----------------------------------------
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -72,7 +72,7 @@ void TFBMain::ConnectTransponderList()
 
 bool TFBMain::RunExists() const
 {
-    return computeThreadExists;
+    return ComputeRunExists();
 }
 
 std::vector<std::int32_t> TFBMain::SelectedTransponderRows() const

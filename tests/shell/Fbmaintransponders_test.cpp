@@ -111,7 +111,19 @@ TEST_F(FbmainTranspondersTest, PopupSelectionAndFlagCommands)
 TEST_F(FbmainTranspondersTest, DuringARunThePopupIsRefusedButTheCheckBoxWorks)
 {
     Load({Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(4))});
-    window->computeThreadExists = true;
+    // A run that exists but is never started.
+    struct NoObserver final : ComputeObserver {
+        void ShowTransponderResults(int) override {}
+        void SelectTransponder(int) override {}
+        void TransponderFinished(int, bool, int, const std::string&) override {}
+        void CheckRmdStatus(int) override {}
+        bool ReadTransponderObservations(int) override { return false; }
+        bool WriteTransponderResults(int) override { return false; }
+    } observer;
+    std::vector<std::string> runMessages;
+    TCompute run(observer, window->mainParms, window->rmdParms, window->sources, window->receivers,
+                 window->currentRow, false, runMessages, "");
+    window->computeThread = &run;
     window->TransponderListMouseDown(Qt::RightButton, QPoint(5, 5));
     EXPECT_EQ(messages.Texts().back(), "Popup menu disabled when transponder computation is running");
     Key(Qt::Key_C, Qt::ControlModifier);
@@ -131,6 +143,7 @@ TEST_F(FbmainTranspondersTest, DuringARunThePopupIsRefusedButTheCheckBoxWorks)
     Key(Qt::Key_Escape, Qt::NoModifier);
     EXPECT_EQ(messages.Texts().back(), "Stop reading transponders?");
     EXPECT_TRUE(window->stopReadingRequested);
+    window->computeThread = nullptr;
 }
 
 TEST_F(FbmainTranspondersTest, ShowSelectedTransponderReadsItsObservationsAndShowsResults)

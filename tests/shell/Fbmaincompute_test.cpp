@@ -1,0 +1,425 @@
+// The main window's compute controls on a generated survey: Start, Step, Pause, Stop and
+// the RMD buttons driven through their buttons, with the worker's calls answered by the
+// window's event loop; then the SPS output command.
+#include <QAbstractButton>
+#include <QToolBar>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Surveygen.h"
+#include "compute/Startrun.h"
+#include "database/Dbmanager.h"
+#include "framework/gui/Logviewform.h"
+#include "framework/gui/Messageboxes.h"
+#include "import/Importdriver.h"
+#include "import/Importtestsupport.h"
+#include "import/Inputfiles.h"
+#include "compute/Transpondermatch.h"
+#include "model/Tessorprojectmanager.h"
+#include "shell/Fbmainform.h"
+#include "shell/Transponderlistmodel.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Screenshots.h"
+#include "support/Testutils.h"
+
+namespace fs = std::filesystem;
+using namespace SurveyGen;
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+bool IsRedBold(const QPushButton* button)
+{
+    return button->palette().color(QPalette::ButtonText) == QColor(Qt::red) && button->font().bold();
+}
+
+// One line of six receivers observed by picks, imported and shown in the window as an
+// opened project leaves it.
+class ComputeControls : public ::testing::Test {
+protected:
+    ComputeControls()
+    {
+        App::SetSynchronizer(&synchronizer);
+        survey_spec_struct spec;
+        spec.name = "Window";
+        spec.receiverLines = 1;
+        spec.receiversPerLine = 6;
+        spec.kinds = ObservationKinds::Picks;
+        survey = std::make_unique<Survey>(spec);
+        written = WriteSurveyProject(*survey, dir.Path());
+
+        double version = 0.0;
+        EXPECT_TRUE(LoadProjectFile(written.projectFile.string(), version, parms));
+        parms.Project_Name = spec.name;
+        parms.Convergence = 1e-4f;
+
+        ImportContext import(parms, lists, host);
+        import.Pages = PagesOf(parms);
+        InputFilesChanged(import);
+        EXPECT_TRUE(SyncInputFiles(import, nullptr));
+        EXPECT_TRUE(LoadInputFiles(import, true, false, MatchTranspondersToPreplot));
+        EXPECT_EQ(lists.Transponders.size(), 6u);
+
+        window.mainParms = parms;
+        window.rmdParms = parms;
+        window.sources = lists.Sources;
+        window.receivers = lists.Transponders;
+        window.preplotReceivers = lists.Preplot;
+        window.preplotLines = lists.PreplotLines;
+        window.receiverLines = lists.TransponderLines;
+        window.OutputFolder->setText(QString::fromStdString(parms.Output_Folder));
+        window.RFolder->blockSignals(true);
+        window.RFolder->setText(QString::fromStdString(parms.Rx_Folder));
+        window.RFolder->blockSignals(false);
+        for (const std::string& file : parms.Rx_Files)
+            window.RDstList->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromStdString(file)}));
+        window.OutputComponentList->addItem(QStringLiteral("HG"));
+        window.RefreshTransponderList();
+        window.Interpolation->setCurrentIndex(1);
+        window.RMDEnableClick();  // the adjustment controls show the main set
+        window.modified = false;
+        window.resize(1180, 780);
+        window.show();
+        boxes.ScriptAnswers({});
+    }
+
+    ~ComputeControls() override
+    {
+        // Never leave a worker behind.
+        if (window.computeThread != nullptr) {
+            window.computeThread->Stop();
+            PumpUntil([this] { return window.computeThread == nullptr; });
+        }
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != &window && qobject_cast<TLogView*>(top))
+                top->close();
+        App::SetSynchronizer(nullptr);
+    }
+
+    bool PumpUntilParked()
+    {
+        return PumpUntil([this] { return window.computeThread == nullptr || window.computeThread->Parked(); }) &&
+               window.computeThread != nullptr;
+    }
+    bool PumpUntilEnded()
+    {
+        return PumpUntil([this] { return window.computeThread == nullptr; });
+    }
+    int SolvedRows() const
+    {
+        int solved = 0;
+        for (const receiver_struct& r : window.receivers)
+            solved += r.status == ReceiverSolved ? 1 : 0;
+        return solved;
+    }
+    // Counts the end notifications of the run that exists; set while the worker waits.
+    void CountEnds(int& ends)
+    {
+        std::function<void()> inner = window.computeThread->OnTerminate;
+        window.computeThread->OnTerminate = [&ends, inner] {
+            ++ends;
+            inner();
+        };
+    }
+    void ToggleSolve(int row)
+    {
+        QAbstractItemModel* model = window.TransponderList->model();
+        const QModelIndex index = model->index(row, 0);
+        const bool checked = model->data(index, Qt::CheckStateRole).toInt() == Qt::Checked;
+        model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+
+    Gui::QtSynchronizer synchronizer;
+    TestSupport::TempDir dir;
+    TestSupport::ScopedRecordingMessageService boxes;
+    std::unique_ptr<Survey> survey;
+    written_survey_struct written;
+    tessor_parms_struct parms;
+    ImportState lists;
+    ImportTest::FakeHost host;
+    TFBMain window;
+};
+
+TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
+{
+    window.StartBtn->click();
+    ASSERT_NE(window.computeThread, nullptr);
+    EXPECT_EQ(window.StartBtn->text(), QStringLiteral("Stop"));
+    EXPECT_EQ(window.StartBtn->palette().color(QPalette::ButtonText), QColor(Qt::red));
+    EXPECT_TRUE(window.PauseBtn->isEnabled());
+    for (QWidget* panel : window.ParmsPanels)
+        EXPECT_EQ(panel->isEnabled(), panel == window.RMDPanel) << panel->objectName().toStdString();
+    EXPECT_TRUE(IsRedBold(window.OutputBtn));
+    EXPECT_TRUE(IsRedBold(window.Output2Btn));
+    EXPECT_TRUE(window.TimeSeriesBtn->isEnabled());
+    EXPECT_FALSE(window.idle);
+    EXPECT_FALSE(window.MainMenuFileMenu->isEnabled());
+    EXPECT_NE(window.observerDb, nullptr);
+
+    ASSERT_TRUE(PumpUntilEnded());
+    EXPECT_EQ(SolvedRows(), 6);
+    EXPECT_EQ(window.StartBtn->text(), QStringLiteral("Start"));
+    EXPECT_EQ(window.PauseBtn->text(), QStringLiteral("Pause"));
+    EXPECT_FALSE(window.PauseBtn->isEnabled());
+    for (QWidget* panel : window.ParmsPanels)
+        EXPECT_TRUE(panel->isEnabled());
+    EXPECT_TRUE(window.idle);
+    EXPECT_TRUE(window.MainMenuFileMenu->isEnabled());
+    EXPECT_EQ(window.observerDb, nullptr);
+    EXPECT_TRUE(IsRedBold(window.OutputBtn));  // until the SPS files are written
+    EXPECT_FALSE(window.messagesView) << "no messages, no window";
+    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+    // Every row shows its result; nothing is left to solve.
+    const auto* model = static_cast<const TransponderListModel*>(window.TransponderList->model());
+    for (int row = 0; row < 6; ++row) {
+        EXPECT_TRUE(model->CachedRow(row)->solved);
+        EXPECT_FALSE(model->CachedRow(row)->solve);
+    }
+    TestSupport::SaveScreenshot(window, "compute_done.png");
+
+    std::vector<receiver_struct> stored;
+    ASSERT_TRUE(DBManager(parms).ReadReceivers(stored, false, false));
+    ASSERT_EQ(stored.size(), 6u);
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const truth_receiver_struct& truth = survey->Truth()[i];
+        EXPECT_EQ(stored[i].status, ReceiverSolved);
+        EXPECT_NEAR(stored[i].compute.E, truth.E, 0.01);
+        EXPECT_NEAR(stored[i].compute.N, truth.N, 0.01);
+    }
+
+    // Output SPS: the files, the report in its window, the buttons back to normal.
+    window.OutputBtn->click();
+    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+    EXPECT_TRUE(fs::exists(fs::path(parms.Output_Folder) / "1001.R01"));
+    EXPECT_TRUE(fs::exists(fs::path(parms.Output_Folder) / "OutputReport.00.txt"));
+    ASSERT_TRUE(window.outputReportView);
+    EXPECT_TRUE(window.outputReportView->isVisible());
+    EXPECT_TRUE(window.outputReportView->windowTitle().contains(QStringLiteral("OutputReport.00.txt")));
+    EXPECT_FALSE(IsRedBold(window.OutputBtn));
+    EXPECT_FALSE(IsRedBold(window.Output2Btn));
+    TestSupport::SaveScreenshot(*window.outputReportView, "compute_output_report.png");
+
+    // A second output over the files: No writes nothing.
+    const auto before = fs::last_write_time(fs::path(parms.Output_Folder) / "1001.R01");
+    boxes.ScriptAnswers({App::IDNO});
+    window.Output2Btn->click();
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Warning);
+    EXPECT_EQ(fs::last_write_time(fs::path(parms.Output_Folder) / "1001.R01"), before);
+    EXPECT_FALSE(fs::exists(fs::path(parms.Output_Folder) / "OutputReport.01.txt"));
+}
+
+TEST_F(ComputeControls, StepParksAfterEachReceiverAndStopEndsTheRunOnce)
+{
+    window.StepBtn->click();
+    ASSERT_NE(window.computeThread, nullptr);
+    EXPECT_EQ(window.PauseBtn->text(), QStringLiteral("Resume"));
+    ASSERT_TRUE(PumpUntilParked());
+    EXPECT_EQ(SolvedRows(), 1);
+    EXPECT_EQ(window.TransponderList->currentIndex().row(), 0);
+    EXPECT_EQ(window.StartBtn->text(), QStringLiteral("Stop"));
+    TestSupport::SaveScreenshot(window, "compute_stepping.png");
+
+    // The check box still works during a run, and the run reads it.
+    ToggleSolve(3);
+    EXPECT_FALSE(window.receivers[3].compute.solve);
+    window.StepBtn->click();
+    ASSERT_TRUE(PumpUntilParked());
+    EXPECT_EQ(SolvedRows(), 2);
+
+    // Pause, then Resume runs on without stepping; Pause stops it at the next receiver.
+    window.PauseBtn->click();  // "Resume": step off, on it goes
+    EXPECT_EQ(window.PauseBtn->text(), QStringLiteral("Pause"));
+    window.PauseBtn->click();
+    EXPECT_EQ(window.PauseBtn->text(), QStringLiteral("Resume"));
+    ASSERT_TRUE(PumpUntil([this] { return window.computeThread == nullptr || window.computeThread->Parked(); }));
+
+    int ends = 0;
+    if (window.computeThread != nullptr) {
+        CountEnds(ends);
+        window.StartBtn->click();  // Stop
+        ASSERT_TRUE(PumpUntilEnded());
+        PumpUntil([] { return false; }, 50);
+        EXPECT_EQ(ends, 1);
+    }
+    EXPECT_FALSE(window.receivers[3].status == ReceiverSolved);
+    EXPECT_EQ(window.StartBtn->text(), QStringLiteral("Start"));
+    EXPECT_TRUE(window.idle);
+}
+
+TEST_F(ComputeControls, StepAndStopTwentyTimesWithoutDeadlock)
+{
+    for (int loop = 0; loop < 20; ++loop) {
+        SCOPED_TRACE(loop);
+        for (receiver_struct& r : window.receivers)
+            r.compute.solve = true;
+        window.RefreshTransponderList();
+        window.StepBtn->click();
+        ASSERT_NE(window.computeThread, nullptr);
+        // The check box toggled while the worker runs.
+        ToggleSolve(loop % 6);
+        ToggleSolve(loop % 6);
+        ASSERT_TRUE(PumpUntilParked());
+        int ends = 0;
+        CountEnds(ends);
+        window.StartBtn->click();
+        ASSERT_TRUE(PumpUntilEnded());
+        EXPECT_EQ(ends, 1);
+    }
+}
+
+TEST_F(ComputeControls, ClosingDuringARunStopsItAndClosesAfterwards)
+{
+    window.StepBtn->click();
+    ASSERT_TRUE(PumpUntilParked());
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_TRUE(PumpUntilEnded());
+    ASSERT_TRUE(PumpUntil([this] { return !window.isVisible(); }, 2000));
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(ComputeControls, CommandsThatChangeTheListsAreRefusedWhileARunExists)
+{
+    window.StepBtn->click();
+    ASSERT_TRUE(PumpUntilParked());
+    struct Case {
+        const char* command;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"Output SPS", [this] { window.OutputBtn->click(); }},
+        {"Data Format", [this] { window.FBFileFormatBtnClick(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        TestSupport::ScopedRecordingMessageService refused;
+        c.run();
+        ASSERT_EQ(refused.Messages().size(), 1u);
+        EXPECT_EQ(refused.Messages()[0].kind, App::MessageKind::Information);
+        EXPECT_EQ(refused.Texts()[0], std::string(c.command) + " disabled when transponder computation is running");
+    }
+    EXPECT_FALSE(fs::exists(fs::path(parms.Output_Folder) / "1001.R01"));
+    window.StartBtn->click();
+    ASSERT_TRUE(PumpUntilEnded());
+}
+
+TEST_F(ComputeControls, RefusedStarts)
+{
+    // An empty "Format" column refuses before the database is touched.
+    {
+        const fs::path database = DBManager::DatabasePath(window.mainParms);
+        auto* file = new QTreeWidgetItem(QStringList{QStringLiteral("line.txt"), QString(), QString(), QString()});
+        window.XDstList->addTopLevelItem(file);
+        const auto stamp = fs::last_write_time(database);
+        TestSupport::ScopedRecordingMessageService refused;
+        window.StartBtn->click();
+        EXPECT_EQ(window.computeThread, nullptr);
+        EXPECT_EQ(refused.Texts(), std::vector<std::string>{DataFileWithoutFormatMessage});
+        EXPECT_EQ(window.PageControl->currentWidget(), window.FBPage);
+        EXPECT_EQ(fs::last_write_time(database), stamp);
+        delete file;
+        window.modified = false;
+    }
+    // Max iterations 0 with a pick SD of 0: only the first group is reported, its panel opened.
+    {
+        window.mainParms.Max_Iterations = 0;
+        window.mainParms.Default_Fb_Sd = 0.0f;
+        QAbstractButton* button = window.ParmsButtons[0];
+        button->setChecked(false);
+        window.ParmsBtnClick(button);
+        TestSupport::ScopedRecordingMessageService refused;
+        window.StartBtn->click();
+        EXPECT_EQ(window.computeThread, nullptr);
+        EXPECT_EQ(refused.Texts(), std::vector<std::string>{"Maximum iterations is 0"});
+        EXPECT_TRUE(button->isChecked());
+        EXPECT_TRUE(window.ComputeParmsPanel->isVisible());
+        EXPECT_EQ(window.PageControl->currentWidget(), window.OptionsPage);
+    }
+}
+
+TEST_F(ComputeControls, RmdModeSteersRunsByItsButtons)
+{
+    window.rmdParms.Rmd_Parms.RMD_Win_Len = 10;
+    window.rmdParms.Rmd_Parms.RMD_Win_Inc = 5;
+    window.rmdParms.Rmd_Parms.RMD_DR_Threshold = 2.5;
+    window.rmdParms.Rmd_Parms.RMD_DR_Threshold_Len = 3;
+    window.rmdParms.Rmd_Parms.RMD_Max_Failures = 50;
+    window.RMDEnable->click();
+    EXPECT_TRUE(window.mainParms.Rmd_Parms.RMD_Enable);
+    EXPECT_FALSE(window.StartBtn->isEnabled());
+    EXPECT_FALSE(window.StepBtn->isEnabled());
+    EXPECT_EQ(static_cast<QLineEdit*>(window.Control("RMDWinLen"))->text(), QStringLiteral("10"));
+    EXPECT_TRUE(window.ToolBar->findChild<QAction*>(QStringLiteral("RMDControlPanelAction"))->isVisible());
+
+    window.RMDBatch->click();
+    EXPECT_FALSE(window.RMDForeBtn->isEnabled());
+    EXPECT_TRUE(window.mainParms.Rmd_Batch && window.rmdParms.Rmd_Batch);
+    window.RMDBatch->click();
+    EXPECT_TRUE(window.RMDForeBtn->isEnabled());
+
+    // Next window without a run: the run waits at the first window.
+    window.RMDForeBtn->click();
+    ASSERT_NE(window.computeThread, nullptr);
+    EXPECT_EQ(window.StartBtn->text(), QStringLiteral("Start"));  // no stop button outside batch mode
+    EXPECT_FALSE(IsRedBold(window.OutputBtn));
+    ASSERT_TRUE(PumpUntilParked());
+    EXPECT_EQ(window.computeThread->RunControlMode(), RunControlWaiting);
+    TestSupport::SaveScreenshot(window, "compute_rmd_window.png");
+
+    window.RMDForeBtn->click();
+    EXPECT_FALSE(window.StartBtn->isEnabled());
+    ASSERT_TRUE(PumpUntilParked());
+    EXPECT_EQ(window.computeThread->RunControlMode(), RunControlWaiting);
+    window.RMDResumeBtn->click();
+    EXPECT_EQ(window.StartBtn->text(), QStringLiteral("Stop"));
+    EXPECT_TRUE(window.StartBtn->isEnabled());
+    ASSERT_TRUE(PumpUntilEnded());
+    EXPECT_EQ(SolvedRows(), 1);  // one receiver outside batch mode
+    EXPECT_FALSE(window.StartBtn->isEnabled());
+
+    window.RMDEnable->click();
+    EXPECT_TRUE(window.StartBtn->isEnabled());
+    EXPECT_TRUE(window.StepBtn->isEnabled());
+    EXPECT_FALSE(window.mainParms.Rmd_Parms.RMD_Enable);
+}
+
+TEST_F(ComputeControls, OutputWithoutInstrumentCodesShowsTheReceiverPage)
+{
+    window.OutputComponentList->clear();
+    window.PageControl->setCurrentWidget(window.OptionsPage);
+    window.Output2Btn->click();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"No output components configured"});
+    EXPECT_EQ(window.PageControl->currentWidget(), window.ReceiverPage);
+    EXPECT_FALSE(fs::exists(fs::path(parms.Output_Folder) / "1001.R01"));
+}
+
+}  // namespace
