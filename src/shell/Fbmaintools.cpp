@@ -117,6 +117,9 @@ void TFBMain::LoadDefaultsFile(const std::string& path, bool wholeProject)
 
 void TFBMain::MainMenuToolsLoadAdjustmentDefaultsClick()
 {
+    // A load replaces the parameter sets a run reads.
+    if (RefusedDuringRun("Load Adjustment Defaults"))
+        return;
     if (!AskToSaveBeforeDefaults(true))
         return;
     if (projectPath.empty()) {
@@ -130,6 +133,8 @@ void TFBMain::MainMenuToolsLoadAdjustmentDefaultsClick()
 
 void TFBMain::MainMenuToolsLoadProjectDefaultsClick()
 {
+    if (RefusedDuringRun("Load Project Defaults"))
+        return;
     if (!AskToSaveBeforeDefaults(false))
         return;
     std::error_code ec;
@@ -157,6 +162,9 @@ void TFBMain::DebugLogging1Click()
 
 void TFBMain::ReportBtnClick()
 {
+    // The report moves adjusted positions the worker may be writing.
+    if (RefusedDuringRun("Report"))
+        return;
     std::error_code ec;
     std::filesystem::current_path(workingFolder, ec);
     reportPath = Tools::ComputeReportPathOf(Gui::GetControlText(OutputFolder), projectPath);

@@ -318,6 +318,9 @@ TEST_F(ComputeControls, CommandsThatChangeTheListsAreRefusedWhileARunExists)
     const Case cases[] = {
         {"Output SPS", [this] { window.OutputBtn->click(); }},
         {"Data Format", [this] { window.FBFileFormatBtnClick(); }},
+        {"Report", [this] { window.ReportBtn->click(); }},
+        {"Load Adjustment Defaults", [this] { window.MainMenuToolsLoadAdjustmentDefaultsClick(); }},
+        {"Load Project Defaults", [this] { window.MainMenuToolsLoadProjectDefaultsClick(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
