@@ -24,7 +24,7 @@ public:
     std::vector<receiver_struct>& Receivers() override { return main_.receivers; }
     tessor_parms_struct& MainParms() override { return main_.mainParms; }
     void MarkModified() override { main_.modified = true; }
-    bool RunExists() const override { return main_.computeThreadExists; }
+    bool RunExists() const override { return main_.ComputeRunExists(); }
     void RefreshTransponderList() override { main_.RefreshTransponderList(); }
     void RefreshTransponderRow(std::int32_t row) override { main_.RefreshTransponderRow(row); }
     void ClearTransponderSelection() override { main_.TransponderList->clearSelection(); }
@@ -50,7 +50,7 @@ MovementHost& TFBMain::MovementWindowsHost()
 
 bool TFBMain::PrepareMovementWindow()
 {
-    if (computeThreadExists)
+    if (ComputeRunExists())
         return false;
     // The windows work on the receivers selected in the list.
     const std::vector<std::int32_t> rows = TransponderList::SelectedRows(*TransponderList);

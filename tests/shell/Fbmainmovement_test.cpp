@@ -12,6 +12,7 @@
 #include "compute/Indexfixture.h"
 #include "multiplot/MultiplotForm.h"
 #include "shell/Fbmainform.h"
+#include "shell/Idlerun.h"
 #include "shell/Rmdform.h"
 #include "shell/Rmdtlaform.h"
 #include "shell/Tlaform.h"
@@ -153,7 +154,7 @@ TEST_F(FbmainMovementTest, MovementPlotIsTheMainWindowsAndGoesWithItsWindow)
 TEST_F(FbmainMovementTest, NothingOpensWhileARunExists)
 {
     TransponderList::SelectExactly(*window->TransponderList, {1});
-    window->computeThreadExists = true;
+    IdleRun run(*window);
     window->RMDResultsClick();
     window->RunTLAClick();
     window->RMDTLACorrelationClick();

@@ -16,6 +16,7 @@
 #include "framework/gui/Logviewform.h"
 #include "output/Outputreport.h"
 #include "shell/Fbmainform.h"
+#include "shell/Idlerun.h"
 #include "shell/Transponderlist.h"
 #include "shell/Transponderlistmodel.h"
 #include "support/Scriptedmodalrunner.h"
@@ -111,19 +112,7 @@ TEST_F(FbmainTranspondersTest, PopupSelectionAndFlagCommands)
 TEST_F(FbmainTranspondersTest, DuringARunThePopupIsRefusedButTheCheckBoxWorks)
 {
     Load({Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(4))});
-    // A run that exists but is never started.
-    struct NoObserver final : ComputeObserver {
-        void ShowTransponderResults(int) override {}
-        void SelectTransponder(int) override {}
-        void TransponderFinished(int, bool, int, const std::string&) override {}
-        void CheckRmdStatus(int) override {}
-        bool ReadTransponderObservations(int) override { return false; }
-        bool WriteTransponderResults(int) override { return false; }
-    } observer;
-    std::vector<std::string> runMessages;
-    TCompute run(observer, window->mainParms, window->rmdParms, window->sources, window->receivers,
-                 window->currentRow, false, runMessages, "");
-    window->computeThread = &run;
+    IdleRun run(*window);
     window->TransponderListMouseDown(Qt::RightButton, QPoint(5, 5));
     EXPECT_EQ(messages.Texts().back(), "Popup menu disabled when transponder computation is running");
     Key(Qt::Key_C, Qt::ControlModifier);
@@ -143,7 +132,6 @@ TEST_F(FbmainTranspondersTest, DuringARunThePopupIsRefusedButTheCheckBoxWorks)
     Key(Qt::Key_Escape, Qt::NoModifier);
     EXPECT_EQ(messages.Texts().back(), "Stop reading transponders?");
     EXPECT_TRUE(window->stopReadingRequested);
-    window->computeThread = nullptr;
 }
 
 TEST_F(FbmainTranspondersTest, ShowSelectedTransponderReadsItsObservationsAndShowsResults)
