@@ -50,6 +50,8 @@ void TCompute::Pause()
 {
     std::lock_guard<std::mutex> lock(waitMutex_);
     paused_ = true;
+    // A worker released a moment ago that has not woken yet waits on.
+    UpdateParkedLocked();
 }
 
 void TCompute::Resume()
@@ -57,7 +59,7 @@ void TCompute::Resume()
     {
         std::lock_guard<std::mutex> lock(waitMutex_);
         paused_ = false;
-        ReleaseParkedLocked();
+        UpdateParkedLocked();
     }
     waitSignal_.notify_all();
 }
@@ -69,7 +71,7 @@ void TCompute::Stop()
         terminated_ = true;
         mode_ = RunControlStop;
         paused_ = false;
-        ReleaseParkedLocked();
+        UpdateParkedLocked();
     }
     waitSignal_.notify_all();
 }
@@ -83,7 +85,7 @@ void TCompute::SetRunControlMode(int mode)
         if (terminated_)
             return;
         mode_ = mode;
-        ReleaseParkedLocked();
+        UpdateParkedLocked();
     }
     waitSignal_.notify_all();
 }
@@ -102,12 +104,14 @@ void TCompute::Park(const std::function<bool()>& done)
     parked_ = false;
 }
 
-// With the mutex held: a change that releases the worker ends its parked state at once,
-// so the window never sees a released worker as still waiting.
-void TCompute::ReleaseParkedLocked()
+// With the mutex held: whether the worker waits, as the flags now say. A change that
+// releases it ends its parked state at once, and a change that holds it again before it
+// woke keeps it parked, so the window never sees a waiting worker as running or the
+// other way round.
+void TCompute::UpdateParkedLocked()
 {
-    if (parked_ && (terminated_ || (parkCondition_ != nullptr && (*parkCondition_)())))
-        parked_ = false;
+    if (parkCondition_ != nullptr)
+        parked_ = !terminated_ && !(*parkCondition_)();
 }
 
 bool TCompute::WaitWhilePaused()

@@ -131,7 +131,7 @@ private:
     void FailUnreadReceiver();
     bool AnotherReceiverToSolve();
     void Park(const std::function<bool()>& done);
-    void ReleaseParkedLocked();
+    void UpdateParkedLocked();
 
     void OpenDebugLog();
     void CloseDebugLog();

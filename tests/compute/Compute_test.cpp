@@ -457,6 +457,27 @@ TEST(TCompute, StopWhileSteppingEndsTheRun)
     EXPECT_EQ(run.compute->RunControlMode(), RunControlStop);
 }
 
+TEST(TCompute, APauseRightAfterAResumeLeavesTheWorkerSeenAsWaiting)
+{
+    Project p;
+    for (int r = 0; r < 3; ++r)
+        p.AddReceiver(12);
+    ThreadedRun run(p.Make(true));
+    run.Start();
+    for (int loop = 0; loop < 2; ++loop) {
+        ASSERT_TRUE(run.PumpUntilParked());
+        run.compute->SetStepMode(false);
+        // Resume and pause again, as two quick clicks do: the worker waits on, whether or
+        // not it woke in between, and the window sees it waiting.
+        run.compute->Resume();
+        run.compute->Pause();
+    }
+    ASSERT_TRUE(run.PumpUntilParked());
+    run.compute->Resume();
+    ASSERT_TRUE(run.PumpUntilEnded());
+    EXPECT_EQ(p.observer.Count("Write"), 3);
+}
+
 TEST(TCompute, PauseTakesEffectAtTheNextReceiverAndResumeGoesOn)
 {
     Project p;
