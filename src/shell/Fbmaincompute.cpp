@@ -308,7 +308,19 @@ void TFBMain::StartComputeRun(QObject* sender)
 
 StartPreparation TFBMain::PrepareStart(StartRequest& request, ComputeRunState& state)
 {
-    return PrepareComputeRun(request, state);
+    // The input files changed since the last import are read into the window's lists.
+    stopReadingRequested = false;
+    ImportContext import = MakeImportContext();
+    request.import = &import;
+    StartPreparation start = PrepareComputeRun(request, state);
+    request.import = nullptr;
+    if (start.outcome != StartOutcome::NoDataFormat) {
+        InputComponentList->clear();
+        for (const std::string& code : importState.InputComponents)
+            InputComponentList->addItem(QString::fromStdString(code));
+        spsRevision = importState.CurrentSpsRevision;
+    }
+    return start;
 }
 
 void TFBMain::OpenRefusedPanel(int panel)

@@ -137,6 +137,9 @@ ImportContext TFBMain::MakeImportContext()
 
 bool TFBMain::LoadInputFiles(bool report, bool force)
 {
+    // The lists and the database are the run's while it exists.
+    if (RefusedDuringRun("Reading input files"))
+        return false;
     // A stop asked for before this import is not for it.
     stopReadingRequested = false;
     ImportContext context = MakeImportContext();
@@ -150,12 +153,16 @@ bool TFBMain::LoadInputFiles(bool report, bool force)
 
 bool TFBMain::InputFilesChanged()
 {
+    if (RefusedDuringRun("Reading input files"))
+        return false;
     ImportContext context = MakeImportContext();
     return ::InputFilesChanged(context);
 }
 
 bool TFBMain::SyncInputFiles(std::vector<std::string>* problems)
 {
+    if (RefusedDuringRun("Reading input files"))
+        return false;
     ImportContext context = MakeImportContext();
     return ::SyncInputFiles(context, problems);
 }
@@ -168,12 +175,16 @@ bool TFBMain::HasTravelTimeObservations()
 
 bool TFBMain::ReadDatabase(std::string* problem)
 {
+    if (RefusedDuringRun("Reading the database"))
+        return false;
     ImportContext context = MakeImportContext();
     return ::ReadDatabase(context, problem);
 }
 
 bool TFBMain::WriteDatabase(const tessor_parms_struct* previous)
 {
+    if (RefusedDuringRun("Writing the database"))
+        return false;
     ImportContext context = MakeImportContext();
     return ::WriteDatabase(context, previous);
 }

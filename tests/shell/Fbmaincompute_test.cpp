@@ -28,12 +28,9 @@
 #include "database/Dbmanager.h"
 #include "framework/gui/Logviewform.h"
 #include "framework/gui/Messageboxes.h"
-#include "import/Importdriver.h"
-#include "import/Importtestsupport.h"
-#include "import/Inputfiles.h"
-#include "compute/Transpondermatch.h"
 #include "model/Tessorprojectmanager.h"
 #include "shell/Fbmainform.h"
+#include "shell/Filelistitems.h"
 #include "shell/Transponderlistmodel.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
@@ -81,26 +78,27 @@ protected:
         parms.Project_Name = spec.name;
         parms.Convergence = 1e-4f;
 
-        ImportContext import(parms, lists, host);
-        import.Pages = PagesOf(parms);
-        InputFilesChanged(import);
-        EXPECT_TRUE(SyncInputFiles(import, nullptr));
-        EXPECT_TRUE(LoadInputFiles(import, true, false, MatchTranspondersToPreplot));
-        EXPECT_EQ(lists.Transponders.size(), 6u);
-
+        // The project as a person puts it into the pages, imported by the window.
         window.mainParms = parms;
         window.rmdParms = parms;
-        window.sources = lists.Sources;
-        window.receivers = lists.Transponders;
-        window.preplotReceivers = lists.Preplot;
-        window.preplotLines = lists.PreplotLines;
-        window.receiverLines = lists.TransponderLines;
-        window.OutputFolder->setText(QString::fromStdString(parms.Output_Folder));
-        window.RFolder->blockSignals(true);
+        window.SFolder->setText(QString::fromStdString(parms.Src_Folder));
         window.RFolder->setText(QString::fromStdString(parms.Rx_Folder));
-        window.RFolder->blockSignals(false);
-        for (const std::string& file : parms.Rx_Files)
-            window.RDstList->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromStdString(file)}));
+        window.XFolder->setText(QString::fromStdString(parms.Fb_Folder));
+        for (const std::string& name : parms.Src_Files)
+            FileListItems::Append(*window.SDstList, FileRow{name, 0.0, 0, ""});
+        for (const std::string& name : parms.Rx_Files)
+            FileListItems::Append(*window.RDstList, FileRow{name, 0.0, 0, "1"});
+        for (std::size_t k = 0; k < parms.Fb_Files.size(); ++k)
+            FileListItems::Append(*window.XDstList,
+                                  FileRow{parms.Fb_Files[k], 0.0, 0, std::to_string(parms.Fb_Indexes[k] + 1)});
+        window.SourceMatchingTime->setChecked(parms.Source_Matching != 1);
+        window.SourceMatchingID->setChecked(parms.Source_Matching != 0);
+        window.TransponderMatchingOption->setCurrentIndex(parms.Transponder_Matching);
+        window.InputFilesChanged();
+        EXPECT_TRUE(window.SyncInputFiles());
+        EXPECT_TRUE(window.LoadInputFiles(true, false));
+        EXPECT_EQ(window.receivers.size(), 6u);
+        window.OutputFolder->setText(QString::fromStdString(parms.Output_Folder));
         window.OutputComponentList->addItem(QStringLiteral("HG"));
         window.RefreshTransponderList();
         window.Interpolation->setCurrentIndex(1);
@@ -163,8 +161,6 @@ protected:
     std::unique_ptr<Survey> survey;
     written_survey_struct written;
     tessor_parms_struct parms;
-    ImportState lists;
-    ImportTest::FakeHost host;
     TFBMain window;
 };
 
@@ -321,6 +317,9 @@ TEST_F(ComputeControls, CommandsThatChangeTheListsAreRefusedWhileARunExists)
         {"Report", [this] { window.ReportBtn->click(); }},
         {"Load Adjustment Defaults", [this] { window.MainMenuToolsLoadAdjustmentDefaultsClick(); }},
         {"Load Project Defaults", [this] { window.MainMenuToolsLoadProjectDefaultsClick(); }},
+        {"Reading input files", [this] { EXPECT_FALSE(window.LoadInputFiles(true, true)); }},
+        {"Reading the database", [this] { EXPECT_FALSE(window.ReadDatabase()); }},
+        {"Writing the database", [this] { EXPECT_FALSE(window.WriteDatabase()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -340,8 +339,7 @@ TEST_F(ComputeControls, RefusedStarts)
     // An empty "Format" column refuses before the database is touched.
     {
         const fs::path database = DBManager::DatabasePath(window.mainParms);
-        auto* file = new QTreeWidgetItem(QStringList{QStringLiteral("line.txt"), QString(), QString(), QString()});
-        window.XDstList->addTopLevelItem(file);
+        FileListItems::Append(*window.XDstList, FileRow{"line.txt", 0.0, 0, ""});
         const auto stamp = fs::last_write_time(database);
         TestSupport::ScopedRecordingMessageService refused;
         window.StartBtn->click();
@@ -349,7 +347,7 @@ TEST_F(ComputeControls, RefusedStarts)
         EXPECT_EQ(refused.Texts(), std::vector<std::string>{DataFileWithoutFormatMessage});
         EXPECT_EQ(window.PageControl->currentWidget(), window.FBPage);
         EXPECT_EQ(fs::last_write_time(database), stamp);
-        delete file;
+        FileListItems::Remove(*window.XDstList, FileListItems::Count(*window.XDstList) - 1);
         window.modified = false;
     }
     // Max iterations 0 with a pick SD of 0: only the first group is reported, its panel opened.
