@@ -138,7 +138,7 @@ ImportContext TFBMain::MakeImportContext()
 bool TFBMain::LoadInputFiles(bool report, bool force)
 {
     // The lists and the database are the run's while it exists.
-    if (RefusedDuringRun("Reading input files"))
+    if (RefusedWhileComputing("Reading input files"))
         return false;
     // A stop asked for before this import is not for it.
     stopReadingRequested = false;
@@ -153,7 +153,7 @@ bool TFBMain::LoadInputFiles(bool report, bool force)
 
 bool TFBMain::InputFilesChanged()
 {
-    if (RefusedDuringRun("Reading input files"))
+    if (RefusedWhileComputing("Reading input files"))
         return false;
     ImportContext context = MakeImportContext();
     return ::InputFilesChanged(context);
@@ -161,7 +161,7 @@ bool TFBMain::InputFilesChanged()
 
 bool TFBMain::SyncInputFiles(std::vector<std::string>* problems)
 {
-    if (RefusedDuringRun("Reading input files"))
+    if (RefusedWhileComputing("Reading input files"))
         return false;
     ImportContext context = MakeImportContext();
     return ::SyncInputFiles(context, problems);
@@ -175,7 +175,7 @@ bool TFBMain::HasTravelTimeObservations()
 
 bool TFBMain::ReadDatabase(std::string* problem)
 {
-    if (RefusedDuringRun("Reading the database"))
+    if (RefusedWhileComputing("Reading the database"))
         return false;
     ImportContext context = MakeImportContext();
     return ::ReadDatabase(context, problem);
@@ -183,7 +183,7 @@ bool TFBMain::ReadDatabase(std::string* problem)
 
 bool TFBMain::WriteDatabase(const tessor_parms_struct* previous)
 {
-    if (RefusedDuringRun("Writing the database"))
+    if (RefusedWhileComputing("Writing the database"))
         return false;
     ImportContext context = MakeImportContext();
     return ::WriteDatabase(context, previous);

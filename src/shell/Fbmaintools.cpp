@@ -118,7 +118,7 @@ void TFBMain::LoadDefaultsFile(const std::string& path, bool wholeProject)
 void TFBMain::MainMenuToolsLoadAdjustmentDefaultsClick()
 {
     // A load replaces the parameter sets a run reads.
-    if (RefusedDuringRun("Load Adjustment Defaults"))
+    if (RefusedWhileComputing("Load Adjustment Defaults"))
         return;
     if (!AskToSaveBeforeDefaults(true))
         return;
@@ -133,7 +133,7 @@ void TFBMain::MainMenuToolsLoadAdjustmentDefaultsClick()
 
 void TFBMain::MainMenuToolsLoadProjectDefaultsClick()
 {
-    if (RefusedDuringRun("Load Project Defaults"))
+    if (RefusedWhileComputing("Load Project Defaults"))
         return;
     if (!AskToSaveBeforeDefaults(false))
         return;
@@ -163,7 +163,7 @@ void TFBMain::DebugLogging1Click()
 void TFBMain::ReportBtnClick()
 {
     // The report moves adjusted positions the worker may be writing.
-    if (RefusedDuringRun("Report"))
+    if (RefusedWhileComputing("Report"))
         return;
     std::error_code ec;
     std::filesystem::current_path(workingFolder, ec);

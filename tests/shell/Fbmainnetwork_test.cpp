@@ -14,6 +14,7 @@
 #include "network/NetworkForm.h"
 #include "network/ObsListForm.h"
 #include "shell/Fbmainform.h"
+#include "shell/Idlerun.h"
 #include "shell/Networkcommands.h"
 #include "shell/Transponderlist.h"
 #include "support/Scriptedmodalrunner.h"
@@ -166,12 +167,13 @@ TEST_F(FbmainNetworkTest, PointingAtAReceiverOnTheMapSelectsItUnlessARunExists)
     window->ShowNetworkPlot();
     ASSERT_TRUE(window->networkPlot);
 
-    window->computeThreadExists = true;
-    window->networkPlot->ShowTransponderAt(1);
-    EXPECT_EQ(window->currentRow, 0);
-    EXPECT_TRUE(window->receivers[1].fbs.empty());
+    {
+        IdleRun run(*window);
+        window->networkPlot->ShowTransponderAt(1);
+        EXPECT_EQ(window->currentRow, 0);
+        EXPECT_TRUE(window->receivers[1].fbs.empty());
+    }
 
-    window->computeThreadExists = false;
     window->networkPlot->ShowTransponderAt(1);
     EXPECT_EQ(TransponderList::SelectedRows(*window->TransponderList), std::vector<std::int32_t>{1});
     EXPECT_EQ(window->currentRow, 1);
@@ -182,7 +184,7 @@ TEST_F(FbmainNetworkTest, CommandsAreRefusedWhileARunExists)
 {
     Survey(2);
     TransponderList::SelectRow(*window->TransponderList, 0);
-    window->computeThreadExists = true;
+    IdleRun run(*window);
     TestSupport::ScriptedModalRunner runner;  // no dialog may open
     EXPECT_EQ(window->TimeSeriesBtnClick(), nullptr);
     window->PlotBtn->click();
