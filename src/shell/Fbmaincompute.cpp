@@ -398,27 +398,9 @@ void TFBMain::RMDEnableClick()
     if (computeThread == nullptr || StartBtn->text() != QLatin1String("Stop"))
         StartBtn->setEnabled(!rmd);
     StepBtn->setEnabled(!rmd);
-    ShowAdjustmentSet(rmd ? rmdParms : mainParms);
-}
-
-void TFBMain::ShowAdjustmentSet(tessor_parms_struct parms)
-{
     const bool wasLoading = loading;
-    const bool wasModified = modified;
     loading = true;
-    for (const ControlRows::ControlRow& row : ControlRows::AdjustmentRows()) {
-        const ControlRows::ControlValue value = ControlRows::ShownValue(row, parms);
-        QWidget* control = Control(row.control);
-        if (auto* edit = qobject_cast<QLineEdit*>(control))
-            edit->setText(QString::fromStdString(value.text));
-        else if (auto* box = qobject_cast<QAbstractButton*>(control))
-            box->setChecked(value.checked);
-        else if (auto* combo = qobject_cast<QComboBox*>(control))
-            combo->setCurrentIndex(value.index);
-    }
-    SetStatTestOption(parms.Test_Type);
-    RefreshAdjustmentControls(nullptr);
-    modified = wasModified;
+    ShowAdjustmentParms(rmd ? rmdParms : mainParms);
     loading = wasLoading;
 }
 

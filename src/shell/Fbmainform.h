@@ -559,8 +559,6 @@ public:
 private:
     // The steps of Start before the run, on the window's lists.
     StartPreparation PrepareStart(StartRequest& request, ComputeRunState& state);
-    // The adjustment controls filled from a copy of the set.
-    void ShowAdjustmentSet(tessor_parms_struct parms);
     void StartComputeRun(QObject* sender);
     void ActOnComputeRun(QObject* sender);
     void OpenRefusedPanel(int panel);

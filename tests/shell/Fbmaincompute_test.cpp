@@ -76,7 +76,7 @@ protected:
         double version = 0.0;
         EXPECT_TRUE(LoadProjectFile(written.projectFile.string(), version, parms));
         parms.Project_Name = spec.name;
-        parms.Convergence = 1e-4f;
+        parms.Convergence = 0.01f;  // as the form shows it (two decimals)
 
         // The project as a person puts it into the pages, imported by the window.
         window.mainParms = parms;
