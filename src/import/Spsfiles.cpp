@@ -362,16 +362,27 @@ bool IsCandidate(std::string_view line, char letter)
     return !line.empty() && (line[0] == letter || line[0] == '\0');
 }
 
-// A field that holds a number (blank does not).
-bool HoldsNumber(std::string_view raw)
+// The number a field holds; false for a blank field or text that is not a number.
+bool ReadNumber(std::string_view raw, double& value)
 {
     const std::string_view text = Trimmed(raw);
-    return !text.empty() && !std::isnan(StrToFloatDot(text, std::numeric_limits<double>::quiet_NaN()));
+    if (text.empty())
+        return false;
+    value = StrToFloatDot(text, std::numeric_limits<double>::quiet_NaN());
+    return !std::isnan(value);
 }
 
-bool HoldsPosition(std::string_view point, std::string_view easting, std::string_view northing)
+// Point number, easting and northing of a record: a record without any of them is no
+// position (never one at 0, 0). Each is converted once.
+struct position_fields_struct {
+    double point = 0.0, easting = 0.0, northing = 0.0;
+};
+
+bool ReadPosition(std::string_view point, std::string_view easting, std::string_view northing,
+                  position_fields_struct& position)
 {
-    return HoldsNumber(point) && HoldsNumber(easting) && HoldsNumber(northing);
+    return ReadNumber(point, position.point) && ReadNumber(easting, position.easting) &&
+           ReadNumber(northing, position.northing);
 }
 
 // Number conversions of the records: blank gives 0 quietly, text that is not a number
@@ -476,18 +487,20 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
             report.ShortRecord(cursor.LineNumber());
             continue;
         }
-        if (!HoldsPosition(Field(line, cols.point, cols.pointLength), Field(line, 47, 9), Field(line, 56, 10))) {
+        position_fields_struct position;
+        if (!ReadPosition(Field(line, cols.point, cols.pointLength), Field(line, 47, 9), Field(line, 56, 10),
+                          position)) {
             report.NoPosition(cursor.LineNumber());
             continue;
         }
         report.BeginRecord(cursor.LineNumber());
         source_struct s = NewSource(file.id);
         s.linenum = RealField(Field(line, lineCol, lineLen), "Source line", report);
-        s.num = RealField(Field(line, cols.point, cols.pointLength), "Point", report);
+        s.num = position.point;
         s.sps_index = IntField(Field(line, cols.index, 1), "Point index", report);
         s.water_depth = RealField(Field(line, cols.depth, cols.depthLength), "Water depth", report);
-        s.E = RealField(Field(line, 47, 9), "Easting", report);
-        s.N = RealField(Field(line, 56, 10), "Northing", report);
+        s.E = position.easting;
+        s.N = position.northing;
         s.day = IntField(Field(line, 72, 3), "Day of year", report);
         s.time = TimeOfDay(line, 75, report);
         report.EndRecord();
@@ -541,16 +554,18 @@ bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_st
             report.ShortRecord(cursor.LineNumber());
             continue;
         }
-        if (!HoldsPosition(Field(line, 20, 6), Field(line, 47, 9), Field(line, 56, 9))) {
+        position_fields_struct position;
+        if (!ReadPosition(Field(line, 20, 6), Field(line, 47, 9), Field(line, 56, 9), position)) {
             report.NoPosition(cursor.LineNumber());
             continue;
         }
         report.BeginRecord(cursor.LineNumber());
         source_struct s = NewSource(fileId);
         s.linenum = 0.0;
+        // An integer field: a fractional point number gives 0 and is reported, as ever.
         s.num = IntField(Field(line, 20, 6), "Point number", report);
-        s.E = RealField(Field(line, 47, 9), "Easting", report);
-        s.N = RealField(Field(line, 56, 9), "Northing", report);
+        s.E = position.easting;
+        s.N = position.northing;
         s.water_depth = RealField(Field(line, 65, 6), "Water depth", report);
         s.day = IntField(Field(line, 71, 3), "Day of year", report);
         s.time = TimeOfDay(line, 74, report);
@@ -659,7 +674,9 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
                 report.NulRecord(cursor.LineNumber());
                 continue;
             }
-            if (!HoldsPosition(Field(line, cols.point, cols.pointLength), Field(line, 47, 9), Field(line, 56, 10))) {
+            position_fields_struct position;
+            if (!ReadPosition(Field(line, cols.point, cols.pointLength), Field(line, 47, 9), Field(line, 56, 10),
+                              position)) {
                 report.NoPosition(cursor.LineNumber());
                 continue;
             }
@@ -675,7 +692,7 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
 
             r.linenum = RealField(Field(line, lineCol, lineLen), "Receiver line", report);
             r.linename = ToUtf8Text((Field(line, cols.linename, cols.linenameLength)));
-            r.num = RealField(Field(line, cols.point, cols.pointLength), "Point", report);
+            r.num = position.point;
             const std::string_view indexField = Field(line, cols.index, 1);
             const char indexChar = indexField.empty() ? ' ' : indexField[0];
             r.sps_index = SpsIndexFromCharacter(indexChar);
@@ -699,8 +716,8 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
                 r.compute.Z = z;
                 r.depth_computed = true;
             }
-            r.compute.E0 = r.compute.E = RealField(Field(line, 47, 9), "Easting", report);
-            r.compute.N0 = r.compute.N = RealField(Field(line, 56, 10), "Northing", report);
+            r.compute.E0 = r.compute.E = position.easting;
+            r.compute.N0 = r.compute.N = position.northing;
             sps.surface_elevation = RealField(Field(line, 66, 6), "Surface elevation", report);
             sps.day_str = ToUtf8Text((Field(line, 72, 3)));
             sps.time_str = ToUtf8Text((Field(line, 75, 6)));
