@@ -59,14 +59,19 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         lines_.push_back(text);
-        if (kind == App::MessageKind::Error)
-            ++errors_;
+        if (kind == App::MessageKind::Error && ++errors_ == 1)
+            firstError_ = text;
         return App::DefaultButtonResult(buttons);
     }
     int Errors()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return errors_;
+    }
+    std::string FirstError()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return firstError_;
     }
     void PushCursor(App::CursorKind) override {}
     void PopCursor() override {}
@@ -76,6 +81,7 @@ private:
     std::vector<std::string>& lines_;
     App::MessageService* previous_;
     int errors_ = 0;
+    std::string firstError_;
 };
 
 // The main window's side of the import, for a run without one: no questions (an SPS
@@ -507,7 +513,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     const std::vector<std::string>& fileErrors = lists.FileErrors;
     if (importErrors > 0 || !fileErrors.empty())
         report.error = "The import reported " + std::to_string(importErrors + static_cast<int>(fileErrors.size())) +
-                       " error(s)" + (fileErrors.empty() ? "" : ": " + fileErrors.front());
+                       " error(s): " + (importErrors > 0 ? boxes.FirstError() : fileErrors.front());
     else if (failedWrites > 0)
         report.error = "The results of " + std::to_string(failedWrites) + " receiver(s) were not stored";
     else if (!output.failedFiles.empty())
