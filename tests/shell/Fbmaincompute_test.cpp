@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include "framework/gui/Logviewform.h"
 #include "framework/gui/Messageboxes.h"
 #include "model/Tessorprojectmanager.h"
+#include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
 #include "shell/Filelistitems.h"
 #include "shell/Transponderlistmodel.h"
@@ -179,9 +181,18 @@ TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
     EXPECT_FALSE(window.idle);
     EXPECT_FALSE(window.MainMenuFileMenu->isEnabled());
     EXPECT_NE(window.observerDb, nullptr);
+    // The map opens as the run begins, on one receiver at a time.
+    ASSERT_TRUE(window.networkPlot);
+    EXPECT_TRUE(window.networkPlot->isVisible());
+    EXPECT_TRUE(window.networkPlot->SingleRxBtn->isChecked());
 
     ASSERT_TRUE(PumpUntilEnded());
     EXPECT_EQ(SolvedRows(), 6);
+    // The run's redraws reached the map: it holds the solved positions.
+    ASSERT_TRUE(window.networkPlot);
+    ASSERT_EQ(window.networkPlot->Scene().receivers.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(window.networkPlot->Scene().receivers[i].E, window.receivers[i].compute.E) << i;
     EXPECT_EQ(window.StartBtn->text(), QStringLiteral("Start"));
     EXPECT_EQ(window.PauseBtn->text(), QStringLiteral("Pause"));
     EXPECT_FALSE(window.PauseBtn->isEnabled());
