@@ -30,19 +30,20 @@ public:
     void PopCursor() override {}
 };
 
+// Never destroyed: the exit handler that removes it runs after static destructors.
 const std::filesystem::path& ScratchFolder()
 {
-    static const std::filesystem::path folder = [] {
-        const std::filesystem::path made =
-            std::filesystem::temp_directory_path() / ("tessor-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(made);
+    static const std::filesystem::path* folder = [] {
+        auto* made = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                               ("tessor-fuzz-" + std::to_string(::getpid())));
+        std::filesystem::create_directories(*made);
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(ScratchFolder(), ec);
         });
         return made;
     }();
-    return folder;
+    return *folder;
 }
 
 }  // namespace
