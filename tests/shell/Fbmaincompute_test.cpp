@@ -303,6 +303,18 @@ TEST_F(ComputeControls, StepAndStopTwentyTimesWithoutDeadlock)
     }
 }
 
+TEST_F(ComputeControls, TheDebugLogIsShownAfterTheRun)
+{
+    window.debugLogPath = (dir.Path() / "debug_network.txt").string();
+    window.StartBtn->click();
+    ASSERT_TRUE(PumpUntilEnded());
+    ASSERT_TRUE(window.debugLogView);
+    EXPECT_EQ(window.debugLogView->windowTitle().toStdString(), "DEBUG: " + window.debugLogPath);
+    EXPECT_TRUE(window.debugLogView->isVisible());
+    EXPECT_GT(fs::file_size(window.debugLogPath), 0u);
+    window.debugLogView->close();
+}
+
 TEST_F(ComputeControls, ClosingDuringARunStopsItAndClosesAfterwards)
 {
     window.StepBtn->click();
