@@ -11,6 +11,10 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+
 #include "framework/gui/Modalseam.h"
 
 namespace Gui {
@@ -202,7 +206,44 @@ void QtSynchronizer::Synchronize(const std::function<void()>& call)
         call();
         return;
     }
-    QMetaObject::invokeMethod(this, [&call] { call(); }, Qt::BlockingQueuedConnection);
+    // The call is handed over and answered through standard locks only, so a thread
+    // checker sees everything the two threads pass each other.
+    Job job{&call, false, nullptr};
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pending_.push_back(&job);
+    }
+    QMetaObject::invokeMethod(this, [this] { RunPending(); }, Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(mutex_);
+    ran_.wait(lock, [&job] { return job.done; });
+    if (job.error)
+        std::rethrow_exception(job.error);
+}
+
+void QtSynchronizer::RunPending()
+{
+    for (;;) {
+        Job* job = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (pending_.empty())
+                return;
+            job = pending_.front();
+            pending_.pop_front();
+        }
+        std::exception_ptr error;  // nothing thrown may cross the event loop
+        try {
+            (*job->call)();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job->error = error;
+            job->done = true;
+        }
+        ran_.notify_all();
+    }
 }
 
 }  // namespace Gui

@@ -2,6 +2,10 @@
 #include <QDialog>
 #include <QObject>
 #include <QString>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <vector>
 
 #include "framework/app/Messageservice.h"
@@ -60,6 +64,18 @@ class QtSynchronizer final : public QObject, public App::Synchronizer {
 public:
     explicit QtSynchronizer(QObject* parent = nullptr);
     void Synchronize(const std::function<void()>& call) override;
+
+private:
+    struct Job {
+        const std::function<void()>* call;
+        bool done;
+        std::exception_ptr error;
+    };
+    void RunPending();
+
+    std::mutex mutex_;
+    std::condition_variable ran_;
+    std::deque<Job*> pending_;
 };
 
 // Title of the box of each kind.
