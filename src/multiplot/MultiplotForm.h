@@ -375,6 +375,9 @@ private:
     void FreeShownPlots();
     void UpdatePlotSizes();
     void SizePlotCanvas();
+    // Widens the ordinate panel (never narrows it) to the widest Y label of the shown
+    // plots; true when it grew, and the plot sizes follow.
+    bool FitOrdinatePanel();
     void SelectListItem();
     void ConnectMouse();
     void ConnectExport();
@@ -395,5 +398,6 @@ private:
     bool shownOnce_ = false;
     bool resizeHandlerOn_ = false;
     bool closed_ = false;
+    bool makingPage_ = false;
     MultiplotLayout::ResizeGate resizeGate_;
 };

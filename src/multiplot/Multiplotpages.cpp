@@ -1,8 +1,11 @@
 // Paging: which plots the page shows, going from plot to plot, the page size, and the
 // window's show, resize and close.
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -12,6 +15,7 @@
 
 #include "framework/app/Messageservice.h"
 #include "multiplot/MultiplotForm.h"
+#include "plot/Singleplot.h"
 
 void TMultiplot::UpdatePlotSizes()
 {
@@ -30,13 +34,40 @@ void TMultiplot::SizePlotCanvas()
 
 void TMultiplot::CreateShownPlots()
 {
-    SizePlotCanvas();
-    for (std::int32_t i = 0; i < PlotsPerScreen; ++i) {
-        const std::int32_t plot = FirstShownPlot + i;
-        Plots[static_cast<std::size_t>(plot)] = RepaintPlots(plot, i * PlotHeight, false, false);
-        RedrawPlot(plot);
+    makingPage_ = true;
+    const auto makePage = [this] {
+        SizePlotCanvas();
+        for (std::int32_t i = 0; i < PlotsPerScreen; ++i) {
+            const std::int32_t plot = FirstShownPlot + i;
+            Plots[static_cast<std::size_t>(plot)] = RepaintPlots(plot, i * PlotHeight, false, false);
+            RedrawPlot(plot);
+        }
+    };
+    makePage();
+    // Labels are known only once drawn; when one is too wide, the page is made again
+    // beside the wider panel (the labels keep their texts, so once is enough).
+    if (FitOrdinatePanel()) {
+        FreeShownPlots();
+        makePage();
     }
+    makingPage_ = false;
     ReportFailedFits();
+}
+
+bool TMultiplot::FitOrdinatePanel()
+{
+    int needed = 0;
+    for (std::int32_t plot = 0; plot < PlotCount; ++plot)
+        if (const SinglePlot* p = Plots[static_cast<std::size_t>(plot)])
+            needed = std::max(needed, p->OrdinateTextWidth());
+    if (needed <= OrdinatePanel->width())
+        return false;
+    OrdinatePanel->setFixedWidth(needed);
+    if (centralWidget()->layout() != nullptr)
+        centralWidget()->layout()->activate();
+    MainPanel->layout()->activate();
+    UpdatePlotSizes();
+    return true;
 }
 
 void TMultiplot::FreeShownPlots()

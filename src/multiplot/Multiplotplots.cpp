@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
+#include <QTimer>
 #include <QToolButton>
 
 #include "framework/app/Messageservice.h"
@@ -152,6 +153,9 @@ void TMultiplot::RedrawPlot(std::int32_t plot)
     p.update();
     if (QWidget* ordinate = p.OrdinateView())
         ordinate->update();
+    // A new range can bring wider labels: the page is made again beside a wider panel.
+    if (!makingPage_ && p.OrdinateTextWidth() > OrdinatePanel->width())
+        Clock->start();
 }
 
 void TMultiplot::ActivateShownPlot(std::int32_t plot)

@@ -206,8 +206,13 @@ void SinglePlot::DrawYLabels(const PlotLayout::AxisLayout& axes, std::uint32_t f
         return;
     Gui::Canvas& o = *ordinateCanvas_;
     const int th = o.TextHeight("X");
-    for (const auto& d : axes.Y)
-        o.TextOut(ordinateImage_.width() - gap - o.TextWidth(d.Text), d.Pixel - th / 2, d.Text);
+    ordinateTextWidth_ = 0;
+    for (const auto& d : axes.Y) {
+        const int width = o.TextWidth(d.Text);
+        // Two pixels to spare at the left edge, so no glyph touches it.
+        ordinateTextWidth_ = std::max(ordinateTextWidth_, width + gap + 2);
+        o.TextOut(ordinateImage_.width() - gap - width, d.Pixel - th / 2, d.Text);
+    }
     if (ordinateView_)
         ordinateView_->update();
 }

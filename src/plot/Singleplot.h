@@ -92,6 +92,9 @@ public:
     QWidget* OrdinateView() const { return ordinateView_; }
     const QImage& OrdinateImage() const { return ordinateImage_; }
     Gui::Canvas* OrdinateCanvas() const { return ordinateCanvas_.get(); }
+    // Width the widest Y label of the last screen drawing needs on the ordinate image,
+    // its gaps to both edges included; 0 before any.
+    int OrdinateTextWidth() const { return ordinateTextWidth_; }
 
     // Print copy: draws on the given canvas (a printer's or an image's) as a cell of the
     // given size at the given pixel offsets, with that canvas's density; no mouse events.
@@ -173,4 +176,5 @@ private:
     std::unique_ptr<Gui::Canvas> ordinateCanvas_;
     QPointer<PlotImageView> ordinateView_;
     Gui::Canvas* printCanvas_ = nullptr;
+    int ordinateTextWidth_ = 0;
 };

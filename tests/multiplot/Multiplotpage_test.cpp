@@ -1,6 +1,8 @@
 #include <QImage>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include "Multiplotfixture.h"
 #include "multiplot/MultiplotForm.h"
 #include "plot/Singleplot.h"
+#include "plot/Singleplotlayout.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
 
@@ -39,6 +42,30 @@ std::vector<std::int32_t> ShownPlots(const TMultiplot& window)
         if (window.Plots[static_cast<std::size_t>(p)] != nullptr)
             shown.push_back(p);
     return shown;
+}
+
+// Lets the window's rebuild after a size change run.
+void SettleResize(TMultiplot& window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do
+        QCoreApplication::processEvents();
+    while (window.Clock->isActive() && clock.elapsed() < 2000);
+}
+
+// Every Y label of a shown plot lies wholly on its ordinate image, clear of the left edge.
+void ExpectLabelsFit(const SinglePlot& plot)
+{
+    const QImage& ordinate = plot.OrdinateImage();
+    Gui::Canvas* canvas = plot.OrdinateCanvas();
+    ASSERT_NE(canvas, nullptr);
+    const PlotLayout::AxisLayout axes = PlotLayout::LayoutLineAxes(plot.Model(), false, 96, true);
+    ASSERT_FALSE(axes.Y.empty());
+    for (const auto& d : axes.Y)
+        EXPECT_LE(canvas->TextWidth(d.Text) + 2, ordinate.width()) << d.Text;
+    for (int y = 0; y < ordinate.height(); ++y)
+        ASSERT_EQ(ordinate.pixel(0, y), Rgb(Gui::clBtnFace)) << "text at the left edge, row " << y;
 }
 
 }  // namespace
@@ -125,4 +152,60 @@ TEST(MultiplotPage, PageChangesFreeTheOldPlots)
     EXPECT_EQ(window.PlotsPerScreen, 5);
     EXPECT_TRUE(window.PlotsPerScreenItems[4]->isChecked());
     EXPECT_EQ(ShownPlots(window).size(), 5u);
+}
+
+TEST(MultiplotPage, WideYLabelsWidenTheOrdinatePanel)
+{
+    TestSupport::TempDir dir;
+    WriteSettings(dir, "NumVizPlots=3\r\nListShowing=0\r\n");
+    multiplot_parms_struct record = MakePlotSet(dir, 3, 1, 20);
+    // Northings of a UTM zone: labels like 6000000.0.
+    for (double& y : record.Arrays->YValues[0][0])
+        y = 6000000.0 + 20.0 * y;
+    TMultiplot window(nullptr);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(window.Build(record));
+    window.resize(1100, 700);
+    window.show();
+    SettleResize(window);
+
+    ASSERT_EQ(ShownPlots(window), (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_GT(window.OrdinatePanel->width(), 65);
+    for (const std::int32_t p : ShownPlots(window)) {
+        const SinglePlot& plot = *window.Plots[static_cast<std::size_t>(p)];
+        EXPECT_EQ(plot.OrdinateImage().width(), window.OrdinatePanel->width());
+        EXPECT_EQ(plot.width(), window.PlotBox->width() - 5);
+        ExpectLabelsFit(plot);
+    }
+    SaveScreenshot(window, "multiplot-wide-labels.png");
+
+    // Narrow labels keep the panel's own width.
+    TestSupport::TempDir other;
+    WriteSettings(other, "NumVizPlots=3\r\nListShowing=0\r\n");
+    TMultiplot narrow(nullptr);
+    narrow.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(narrow.Build(MakePlotSet(other, 3, 1, 20)));
+    narrow.show();
+    SettleResize(narrow);
+    EXPECT_EQ(narrow.OrdinatePanel->width(), 65);
+    ExpectLabelsFit(*narrow.Plots[0]);
+}
+
+TEST(MultiplotPage, PlotsFollowTheWindowWidth)
+{
+    TestSupport::TempDir dir;
+    WriteSettings(dir, "NumVizPlots=2\r\nListShowing=0\r\n");
+    TMultiplot window(nullptr);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(window.Build(MakePlotSet(dir, 3, 1, 20)));
+    window.resize(800, 500);
+    window.show();
+    SettleResize(window);
+    const int before = window.Plots[0]->width();
+    window.resize(1100, 700);
+    SettleResize(window);
+    ASSERT_NE(window.Plots[0], nullptr);
+    EXPECT_GT(window.Plots[0]->width(), before + 250);
+    EXPECT_EQ(window.Plots[0]->width(), window.PlotBox->width() - 5);
+    EXPECT_EQ(window.Plots[0]->width(), window.PlotWidth);
 }

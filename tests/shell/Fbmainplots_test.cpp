@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QScrollArea>
+#include <QTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -125,8 +128,14 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
 
     // The first plot's line is drawn green.
     plot->resize(1100, 700);
-    QCoreApplication::processEvents();
+    // The page is made again at the new size once the resize has settled.
+    QElapsedTimer settle;
+    settle.start();
+    do
+        QCoreApplication::processEvents();
+    while (plot->Clock->isActive() && settle.elapsed() < 2000);
     ASSERT_NE(plot->Plots[0], nullptr);
+    EXPECT_EQ(plot->Plots[0]->width(), plot->PlotBox->width() - 5);
     const SinglePlot& first = *plot->Plots[0];
     const SinglePlotModel& model = first.Model();
     const PixelPoint sample = model.DataToPixel(model.Current.X[1], model.Current.Y[0][1]);
