@@ -43,6 +43,22 @@ const std::map<std::string, int>& AdjustmentDecimals()
     return decimals;
 }
 
+// The picture's decimals, unless they would show a set value as zero: a convergence of
+// 0.001 shown as "0.00" reads back as 0, and Start then refuses the project.
+std::string PictureTextKeepingValue(double value, int decimals)
+{
+    std::string text = Utils::FormatFixedDot(value, decimals);
+    if (value == 0.0 || Utils::StrToFloatDotOrZero(text) != 0.0)
+        return text;
+    const float stored = static_cast<float>(value);
+    for (int shown = decimals + 1; shown <= 9; ++shown) {
+        text = Utils::FormatFixedDot(value, shown);
+        if (static_cast<float>(Utils::StrToFloatDotOrZero(text)) == stored)
+            return text;
+    }
+    return Utils::FormatDoubleDot(stored);
+}
+
 double NumberOf(const ControlRows::FieldRef& field)
 {
     return std::visit(
@@ -106,7 +122,7 @@ void TFBMain::ShowAdjustmentParms(tessor_parms_struct parms)
             else if (picture->second < 0)
                 SetEditText(edit, Utils::FormatDoubleDot(NumberOf(row.field(parms))));
             else
-                SetEditText(edit, Utils::FormatFixedDot(NumberOf(row.field(parms)), picture->second));
+                SetEditText(edit, PictureTextKeepingValue(NumberOf(row.field(parms)), picture->second));
         }
     }
     if (auto* suppress = qobject_cast<QCheckBox*>(Control("SuppressErrorMessages")))

@@ -397,6 +397,31 @@ TEST(TFBMainProject, StoringTheAdjustmentSettingsKeepsTheSetLists)
     EXPECT_EQ(window.currentCompSet, first);
 }
 
+// A set value its picture would show as zero keeps its decimals, so storing the controls
+// never turns it into 0; other values keep their pictures.
+TEST(TFBMainProject, SetValuesNeverShowAsZero)
+{
+    ScopedRecordingMessageService messages;
+    ProjectFixture f;
+    f.parms.Convergence = 0.001f;
+    f.parms.Default_Fb_Sd = 0.04f;
+    f.parms.Cable_Depth = 98.04f;
+    f.parms.Tat = 0.0f;
+    f.Save();
+    RecordingWindow window;
+    f.Open(window);
+    const auto text = [&](const char* name) {
+        return qobject_cast<QLineEdit*>(window.Control(name))->text().toStdString();
+    };
+    EXPECT_EQ(text("Convergence"), "0.001");
+    EXPECT_EQ(text("DefaultFBSD"), "0.04");
+    EXPECT_EQ(text("CableDepth"), "98.0");
+    EXPECT_EQ(text("TaT"), "0.0");
+    window.StoreAdjustmentParms();
+    EXPECT_FLOAT_EQ(window.mainParms.Convergence, 0.001f);
+    EXPECT_FLOAT_EQ(window.mainParms.Default_Fb_Sd, 0.04f);
+}
+
 TEST(TFBMainProject, RevertQuestionAfterAFailedDatabaseRead)
 {
     struct Case {
