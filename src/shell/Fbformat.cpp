@@ -25,10 +25,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "framework/gui/Controlutils.h"
 #include "framework/utils/Stringutils.h"
 #include "shell/Fbformatrules.h"
 
 namespace {
+
+using Gui::Named;
 
 constexpr int InitialWidth = 804;
 constexpr int InitialHeight = 594;
@@ -51,13 +54,6 @@ QString JoinLines(const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         list << Qt8(line);
     return list.join(QLatin1Char('\n'));
-}
-
-template <typename T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
 }
 
 QPlainTextEdit* Memo(QWidget* parent, const char* name, bool fixedFont)

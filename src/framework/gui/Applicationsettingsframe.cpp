@@ -24,13 +24,6 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-template <class T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 QWidget* Row(QWidget* parent, const char* name)
 {
     auto* panel = Named(new QWidget(parent), name);

@@ -1,6 +1,7 @@
 #pragma once
 // Reading a control's text the way every dialog and panel reads its edit boxes, and
 // opening a document with the desktop's handler.
+#include <QLatin1String>
 #include <cstdint>
 #include <string>
 
@@ -22,5 +23,13 @@ bool IsChecked(const QAbstractButton* checkBox);
 // value above 32 on success, 2 when the file does not exist, 31 when nothing opened it.
 int ShellOpen(const std::string& file, const std::string& parameters);
 int ShellOpen(const std::string& file);
+
+// A control under the name that tests, hooks and stored settings find it by.
+template <class T>
+T* Named(T* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
 
 }  // namespace Gui
