@@ -34,6 +34,7 @@
 #include "shell/Fbmainform.h"
 #include "shell/Filelistitems.h"
 #include "shell/Transponderlistmodel.h"
+#include "Surveypages.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
 #include "support/Testutils.h"
@@ -81,21 +82,8 @@ protected:
         parms.Convergence = 0.01f;  // as the form shows it (two decimals)
 
         // The project as a person puts it into the pages, imported by the window.
-        window.mainParms = parms;
         window.rmdParms = parms;
-        window.SFolder->setText(QString::fromStdString(parms.Src_Folder));
-        window.RFolder->setText(QString::fromStdString(parms.Rx_Folder));
-        window.XFolder->setText(QString::fromStdString(parms.Fb_Folder));
-        for (const std::string& name : parms.Src_Files)
-            FileListItems::Append(*window.SDstList, FileRow{name, 0.0, 0, ""});
-        for (const std::string& name : parms.Rx_Files)
-            FileListItems::Append(*window.RDstList, FileRow{name, 0.0, 0, "1"});
-        for (std::size_t k = 0; k < parms.Fb_Files.size(); ++k)
-            FileListItems::Append(*window.XDstList,
-                                  FileRow{parms.Fb_Files[k], 0.0, 0, std::to_string(parms.Fb_Indexes[k] + 1)});
-        window.SourceMatchingTime->setChecked(parms.Source_Matching != 1);
-        window.SourceMatchingID->setChecked(parms.Source_Matching != 0);
-        window.TransponderMatchingOption->setCurrentIndex(parms.Transponder_Matching);
+        TestSupport::PutIntoPages(window, parms);
         window.InputFilesChanged();
         EXPECT_TRUE(window.SyncInputFiles());
         EXPECT_TRUE(window.LoadInputFiles(true, false));

@@ -32,32 +32,13 @@
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
 #include "support/Testutils.h"
+#include "Surveypages.h"
 
 using namespace TestSupport;
 
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-// The used-file lists and page controls as a person would set them for the project.
-void PutIntoPages(TFBMain& window, const tessor_parms_struct& parms)
-{
-    window.mainParms = parms;
-    window.SFolder->setText(Q(parms.Src_Folder));
-    window.RFolder->setText(Q(parms.Rx_Folder));
-    window.XFolder->setText(Q(parms.Fb_Folder));
-    for (const std::string& name : parms.Src_Files)
-        FileListItems::Append(*window.SDstList, FileRow{name, 0.0, 0, ""});
-    for (std::size_t k = 0; k < parms.Rx_Files.size(); ++k)
-        FileListItems::Append(*window.RDstList, FileRow{parms.Rx_Files[k], 0.0, 0, "1"});
-    for (std::size_t k = 0; k < parms.Fb_Files.size(); ++k)
-        FileListItems::Append(*window.XDstList,
-                              FileRow{parms.Fb_Files[k], 0.0, 0, std::to_string(parms.Fb_Indexes[k] + 1)});
-    window.SFormatSPS->setChecked(!parms.P1_Source);
-    window.SourceMatchingTime->setChecked(parms.Source_Matching != 1);
-    window.SourceMatchingID->setChecked(parms.Source_Matching != 0);
-    window.TransponderMatchingOption->setCurrentIndex(parms.Transponder_Matching);
-}
 
 // What the commands do before reading: compare with the database, then read.
 bool ImportAsCommandsDo(TFBMain& window)

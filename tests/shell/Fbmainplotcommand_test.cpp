@@ -15,6 +15,7 @@
 #include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
 #include "shell/Filelistitems.h"
+#include "Surveypages.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
 #include "support/Testutils.h"
@@ -42,24 +43,7 @@ protected:
         return spec;
     }
 
-    void PutIntoPages(TFBMain& window)
-    {
-        window.mainParms = parms;
-        window.SFolder->setText(Q(parms.Src_Folder));
-        window.RFolder->setText(Q(parms.Rx_Folder));
-        window.XFolder->setText(Q(parms.Fb_Folder));
-        for (const std::string& name : parms.Src_Files)
-            FileListItems::Append(*window.SDstList, FileRow{name, 0.0, 0, ""});
-        for (const std::string& name : parms.Rx_Files)
-            FileListItems::Append(*window.RDstList, FileRow{name, 0.0, 0, "1"});
-        for (std::size_t k = 0; k < parms.Fb_Files.size(); ++k)
-            FileListItems::Append(*window.XDstList,
-                                  FileRow{parms.Fb_Files[k], 0.0, 0, std::to_string(parms.Fb_Indexes[k] + 1)});
-        window.SFormatSPS->setChecked(!parms.P1_Source);
-        window.SourceMatchingTime->setChecked(parms.Source_Matching != 1);
-        window.SourceMatchingID->setChecked(parms.Source_Matching != 0);
-        window.TransponderMatchingOption->setCurrentIndex(parms.Transponder_Matching);
-    }
+    void PutIntoPages(TFBMain& window) { TestSupport::PutIntoPages(window, parms); }
 
     TempDir dir;
     SurveyGen::Survey survey;

@@ -1,0 +1,34 @@
+#pragma once
+// A project's input files put into the main window's file pages the way a person sets them.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <string>
+
+#include "model/Tessordefinitions.h"
+#include "shell/Fbmainform.h"
+#include "shell/Filelistitems.h"
+
+namespace TestSupport {
+
+inline void PutIntoPages(TFBMain& window, const tessor_parms_struct& parms)
+{
+    window.mainParms = parms;
+    window.SFolder->setText(QString::fromStdString(parms.Src_Folder));
+    window.RFolder->setText(QString::fromStdString(parms.Rx_Folder));
+    window.XFolder->setText(QString::fromStdString(parms.Fb_Folder));
+    for (const std::string& name : parms.Src_Files)
+        FileListItems::Append(*window.SDstList, FileRow{name, 0.0, 0, ""});
+    for (const std::string& name : parms.Rx_Files)
+        FileListItems::Append(*window.RDstList, FileRow{name, 0.0, 0, "1"});
+    for (std::size_t k = 0; k < parms.Fb_Files.size(); ++k)
+        FileListItems::Append(*window.XDstList,
+                              FileRow{parms.Fb_Files[k], 0.0, 0, std::to_string(parms.Fb_Indexes[k] + 1)});
+    window.SFormatSPS->setChecked(!parms.P1_Source);
+    window.SourceMatchingTime->setChecked(parms.Source_Matching != 1);
+    window.SourceMatchingID->setChecked(parms.Source_Matching != 0);
+    window.TransponderMatchingOption->setCurrentIndex(parms.Transponder_Matching);
+}
+
+}  // namespace TestSupport
