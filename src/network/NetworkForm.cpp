@@ -537,7 +537,12 @@ void TNetworkPlot::ComputeScales(Gui::Canvas& canvas, bool paper)
     in.charHeight = canvas.TextHeight("X");
     in.baseWidth = ImageBase->width();
     in.baseHeight = ImageBase->height();
-    Network::ComputeScales(geometry_, in);
+    if (extentsFixed_)
+        Network::ComputeScales(geometry_, in);
+    else
+        ComputeScalesToFit(geometry_, in,
+                           EllipseReaches(scene_, SingleRxBtn->isChecked(), EllipseBtn->isChecked(),
+                                          canvas.FontPixelsPerInch()));
 }
 
 void TNetworkPlot::DrawContent(Gui::Canvas& canvas, bool paper)

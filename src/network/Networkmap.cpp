@@ -186,6 +186,61 @@ void ComputeScales(Geometry& g, const ScaleInput& in)
         g.ScaleE = g.ScaleN = std::min(g.ScaleE, g.ScaleN);
 }
 
+std::vector<EllipseReach> EllipseReaches(const Scene& scene, bool singleReceiver, bool ellipses, int pixelsPerInch)
+{
+    std::vector<EllipseReach> reaches;
+    if (!ellipses)
+        return reaches;
+    // As drawn: semi-axes of f pixels a metre, the major axis along psi clockwise from north.
+    const double f = pixelsPerInch / 12;
+    for (const SceneReceiver& r : scene.receivers) {
+        if (!r.plotted || !ReceiverShown(r, singleReceiver) || SmaClass(r.sma, {}) < 0)
+            continue;
+        const double a = f * static_cast<float>(r.sma);
+        const double b = f * static_cast<float>(r.smb);
+        const double c = std::cos(M_PI / 2 + static_cast<float>(r.psi));
+        const double s = std::sin(M_PI / 2 + static_cast<float>(r.psi));
+        if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c))
+            continue;
+        // A pixel more for the truncation of the drawn points.
+        reaches.push_back({r.E, r.N, std::hypot(a * c, b * s) + 1.0, std::hypot(a * s, b * c) + 1.0});
+    }
+    return reaches;
+}
+
+void ComputeScalesToFit(Geometry& g, const ScaleInput& in, const std::vector<EllipseReach>& reaches)
+{
+    ComputeScales(g, in);
+    // Each pass widens the extents by what still sticks out; the scale shrinks with them, so
+    // a few passes settle (more only for ellipses near their cap).
+    for (int pass = 0; pass < 50 && !reaches.empty(); ++pass) {
+        const double left = g.MarginX;
+        const double right = g.MarginX + g.PlotWidth;
+        const double top = g.MarginY;
+        const double bottom = g.MarginY + g.PlotHeight;
+        const double maxWidth = 0.4 * g.PlotWidth;
+        const double maxHeight = 0.4 * g.PlotHeight;
+        double outLeft = 0.0, outRight = 0.0, outTop = 0.0, outBottom = 0.0;
+        for (const EllipseReach& r : reaches) {
+            const double x = g.MarginX + (r.E - g.MinE) * g.ScaleE;
+            const double y = g.MarginY + g.PlotHeight - (r.N - g.MinN) * g.ScaleN;
+            const double w = std::min(r.halfWidth, maxWidth);
+            const double h = std::min(r.halfHeight, maxHeight);
+            outLeft = std::max(outLeft, left - (x - w));
+            outRight = std::max(outRight, x + w - right);
+            outTop = std::max(outTop, top - (y - h));
+            outBottom = std::max(outBottom, y + h - bottom);
+        }
+        if (outLeft < 0.5 && outRight < 0.5 && outTop < 0.5 && outBottom < 0.5)
+            break;
+        g.MinE -= outLeft / g.ScaleE;
+        g.MaxE += outRight / g.ScaleE;
+        g.MaxN += outTop / g.ScaleN;
+        g.MinN -= outBottom / g.ScaleN;
+        ComputeScales(g, in);
+    }
+}
+
 bool View::Contains(int x, int y) const
 {
     if (all)

@@ -144,6 +144,20 @@ struct ScaleInput {
 // Margins, plot area and scales for the extents already in the geometry.
 void ComputeScales(Geometry& g, const ScaleInput& in);
 
+// How far an error ellipse drawn about a receiver reaches from its centre, in pixels.
+struct EllipseReach {
+    double E = 0.0;
+    double N = 0.0;
+    double halfWidth = 0.0;
+    double halfHeight = 0.0;
+};
+// The ellipses drawn about the shown receivers at this density; none when ellipses are off.
+std::vector<EllipseReach> EllipseReaches(const Scene& scene, bool singleReceiver, bool ellipses, int pixelsPerInch);
+// ComputeScales, with the extents widened until every ellipse lies inside the plot area.
+// An ellipse counts for at most 40 % of the plot area each way, so a huge one cannot
+// squeeze the map to nothing.
+void ComputeScalesToFit(Geometry& g, const ScaleInput& in, const std::vector<EllipseReach>& reaches);
+
 // A pixel to int with clamping (rounded half up).
 int PixelOf(double value);
 

@@ -269,6 +269,50 @@ TEST_F(NetworkFormTest, ZoomExtentsNeverWritesSourceUse)
     ProcessDeletes();
 }
 
+TEST_F(NetworkFormTest, ZoomExtentsTakesInTheDrawnEllipses)
+{
+    OneLine();
+    // Upright, across and small ellipses about receivers at the west, east and north edges.
+    const struct {
+        double E, N, sma, smb, psi;
+    } placed[] = {{1100.0, 2050.0, 12.0, 2.0, 0.0}, {1250.0, 2000.0, 18.0, 3.0, 1.2}, {950.0, 2030.0, 4.0, 1.5, 0.3}};
+    receivers.clear();
+    for (const auto& p : placed) {
+        OneLine();
+        receiver_struct& r = receivers.back();
+        r.compute.E = p.E;
+        r.compute.N = p.N;
+        r.compute.sma = p.sma;
+        r.compute.smb = p.smb;
+        r.compute.psi = p.psi;
+    }
+    sources.resize(1);
+    QPointer<TNetworkPlot> map = Open();
+    const Network::Geometry& g = map->Geometry();
+    const Network::View view = map->CurrentView();
+    int ellipses = 0;
+    for (const Network::Item& item : map->Content().items) {
+        if (item.kind != Network::Item::Polyline)
+            continue;
+        ++ellipses;
+        for (const auto& [x, y] : item.points) {
+            ASSERT_GE(x, g.MarginX - 1);
+            ASSERT_LE(x, g.MarginX + g.PlotWidth + 1);
+            ASSERT_GE(y, g.MarginY - 1);
+            ASSERT_LE(y, g.MarginY + g.PlotHeight + 1);
+            ASSERT_TRUE(view.Contains(x, y)) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(ellipses, 3);
+    // The receivers still spread over the map.
+    const auto& drawn = map->Content().receivers;
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_GT(drawn[1].x - drawn[2].x, g.PlotWidth / 3);
+    Save(map->grab().toImage(), "networkmap_ellipses.png");
+    map->close();
+    ProcessDeletes();
+}
+
 namespace {
 
 // Hands a worker's call to the window thread and waits, with standard locks only, so a

@@ -119,6 +119,52 @@ TEST(NetworkGeometry, ExtentsScalesAndTransform)
     }
 }
 
+TEST(NetworkGeometry, ZoomExtentsFitsTheDrawnEllipses)
+{
+    const struct {
+        bool trueScale;
+        double sma, smb, psi;
+        bool whole;  // the ellipse fits as drawn; else it is capped
+    } cases[] = {
+        {true, 12.0, 2.0, 0.0, true}, {true, 14.0, 5.0, 1.2, true}, {false, 15.0, 3.0, 2.5, true},
+        {true, 99.0, 30.0, 0.7, false}, {false, 99.0, 99.0, 0.0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sma);
+        Scene scene;
+        scene.receivers.push_back(MakeReceiver(500000.0, 6200000.0));
+        scene.receivers.push_back(MakeReceiver(500100.0, 6200050.0));
+        scene.receivers[0].sma = c.sma;
+        scene.receivers[0].smb = c.smb;
+        scene.receivers[0].psi = c.psi;
+        Geometry g = ScreenGeometry(scene, c.trueScale);
+        ScaleInput in;
+        in.trueScale = c.trueScale;
+        in.baseWidth = 404;
+        in.baseHeight = 304;
+        const std::vector<EllipseReach> reaches = EllipseReaches(scene, false, true, 96);
+        ASSERT_EQ(reaches.size(), 1u);
+        EXPECT_TRUE(EllipseReaches(scene, false, false, 96).empty()) << "ellipses off";
+        ComputeScalesToFit(g, in, reaches);
+        const SceneReceiver& r = scene.receivers[0];
+        const auto points = ErrorEllipse(g.ToX(r.E), g.ToY(r.N), static_cast<float>(8 * r.sma),
+                                         static_cast<float>(8 * r.smb), static_cast<float>(r.psi));
+        const bool inside = std::all_of(points.begin(), points.end(), [&](const auto& p) {
+            return p.first >= g.MarginX - 1 && p.first <= g.MarginX + g.PlotWidth + 1 && p.second >= g.MarginY - 1 &&
+                   p.second <= g.MarginY + g.PlotHeight + 1;
+        });
+        EXPECT_EQ(inside, c.whole);
+        // Both receivers stay in the plot area, well apart.
+        for (const SceneReceiver& each : scene.receivers) {
+            EXPECT_GE(g.ToX(each.E), g.MarginX);
+            EXPECT_LE(g.ToX(each.E), g.MarginX + g.PlotWidth);
+            EXPECT_GE(g.ToY(each.N), g.MarginY);
+            EXPECT_LE(g.ToY(each.N), g.MarginY + g.PlotHeight);
+        }
+        EXPECT_GT(g.ToX(500100.0) - g.ToX(500000.0), g.PlotWidth / 10);
+    }
+}
+
 TEST(NetworkGeometry, PaperSizes)
 {
     // A portrait A4 page previewed on a 1920 x 1080 screen with a landscape picture.
