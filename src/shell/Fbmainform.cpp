@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -819,6 +820,11 @@ void TFBMain::BuildAdjustmentPage()
     connect(TransponderList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { RxListPopupMenu->popup(TransponderList->viewport()->mapToGlobal(pos)); });
 
+    // The settings scroll up and down only: wide enough for the widest row beside the bar.
+    ParmsScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ParmsScrollBox->setMinimumWidth(std::max(330, parms->minimumSizeHint().width() +
+                                                      ParmsScrollBox->verticalScrollBar()->sizeHint().width() +
+                                                      2 * ParmsScrollBox->frameWidth()));
     pageLayout->addWidget(ParmsScrollBox);
     pageLayout->addWidget(ResultsPanel);
     pageLayout->addWidget(TransponderList, 1);
