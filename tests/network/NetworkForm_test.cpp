@@ -192,8 +192,9 @@ TEST_F(NetworkFormTest, ButtonsAndCommands)
     const auto first = map->LabelPlacements()[0];
     for (int i = 0; i < 4; ++i) {
         map->PlotLabelsBtn->click();  // down: moves on
-        if (i < 3)
+        if (i < 3) {
             EXPECT_NE(map->LabelPlacements()[0].dx * 10 + map->LabelPlacements()[0].dy, first.dx * 10 + first.dy);
+        }
         map->PlotLabelsBtn->click();  // up: stays
     }
     EXPECT_EQ(map->LabelPlacements()[0].dx, first.dx);

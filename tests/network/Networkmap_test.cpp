@@ -63,8 +63,6 @@ Geometry ScreenGeometry(const Scene& scene, bool trueScale = true)
     return g;
 }
 
-View ScreenView() { return View{false, 404, 304, 400, 300}; }
-
 }  // namespace
 
 TEST(NetworkGeometry, ExtentsScalesAndTransform)

@@ -24,8 +24,6 @@ using namespace TestSupport;
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
 class PlotCommand : public ::testing::Test {
 protected:
     PlotCommand() : survey(Spec()), written(SurveyGen::WriteSurveyProject(survey, dir.Path()))
