@@ -12,19 +12,21 @@ inline void BindFB(sqlite3_stmt* st, const FB_struct& fb, std::int32_t receiverI
 {
     int i = 1;
     auto text = [&](const std::string& s) { sqlite3_bind_text(st, i++, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT); };
+    // The texts are printed here, as the import prints them for its insert.
+    auto numberText = [&](const auto& t) { text(t.str()); };
     auto integer = [&](std::int64_t v) { sqlite3_bind_int64(st, i++, v); };
     auto real = [&](double v) { sqlite3_bind_double(st, i++, v); };
     integer(receiverId);
     integer(fb.file_id);
     integer(fb.idx);
     integer(fb.ndx);
-    text(fb.name);
-    text(fb.s_line_name);
-    text(fb.s_id_name);
-    text(fb.s_index_name);
-    text(fb.r_line_name);
-    text(fb.r_id_name);
-    text(fb.r_index_name);
+    text(ObservationName(fb));
+    numberText(fb.s_line_name);
+    numberText(fb.s_id_name);
+    numberText(fb.s_index_name);
+    numberText(fb.r_line_name);
+    numberText(fb.r_id_name);
+    numberText(fb.r_index_name);
     integer(fb.day);
     real(fb.time);
     integer(fb.s_idx);

@@ -545,8 +545,8 @@ void TCompute::WriteDebugGroups()
     const std::vector<std::string>& unknowns = UnknownNames();
     const int u = static_cast<int>(pass.x.size());
     const int n = static_cast<int>(pass.index.size());
-    auto nameOf = [&rx, &pass](int i) -> const char* {
-        return rx.fbs[static_cast<std::size_t>(pass.index[static_cast<std::size_t>(i)])].name.c_str();
+    auto nameOf = [&rx, &pass](int i) {
+        return ObservationName(rx.fbs[static_cast<std::size_t>(pass.index[static_cast<std::size_t>(i)])]);
     };
 
     DebugWrite("NODES:\n");
@@ -561,7 +561,7 @@ void TCompute::WriteDebugGroups()
     DebugWrite("OBSERVATIONS:\n");
     DebugWrite("%5s %40s %13s %10s %10s\n", "Num", "Name", "Value", "b", "W");
     for (int i = 0; i < n; ++i)
-        DebugWrite("%5d %40s %13.5f %10.5f %10.5f\n", i, nameOf(i), pass.L[static_cast<std::size_t>(i)],
+        DebugWrite("%5d %40s %13.5f %10.5f %10.5f\n", i, nameOf(i).c_str(), pass.L[static_cast<std::size_t>(i)],
                    pass.w[static_cast<std::size_t>(i)], pass.P[static_cast<std::size_t>(i)]);
     DebugWrite("A MATRIX:\n");
     DebugMatrix(pass.A, "%5d");
@@ -584,7 +584,7 @@ void TCompute::WriteDebugGroups()
     double trace = 0.0;
     for (int i = 0; i < n; ++i) {
         const double v = haveResiduals ? pass.v[static_cast<std::size_t>(i)] : 0.0;
-        DebugWrite("%5d %40s %13.5f\n", i, nameOf(i), v);
+        DebugWrite("%5d %40s %13.5f\n", i, nameOf(i).c_str(), v);
         for (int j = 0; j < u; ++j)
             trace += pass.A[i][j] * pass.P[static_cast<std::size_t>(i)] * v;
     }

@@ -324,7 +324,7 @@ void ComputeEngine::IndexUsedObservations()
     for (std::size_t k = 0; k < fbs.size(); ++k) {
         if (fbs[k].active) {
             index_.push_back(static_cast<std::int32_t>(k));
-            obsNames_.push_back(fbs[k].name);
+            obsNames_.push_back(ObservationName(fbs[k]));
         }
     }
     if (static_cast<int>(index_.size()) != n_) {

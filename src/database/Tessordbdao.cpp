@@ -111,6 +111,16 @@ const std::vector<ColumnDef<coeff_struct>>& CoefficientDao::Columns()
     return columns;
 }
 
+namespace {
+
+void BindObservationName(SQLiteQuery& query, const FB_struct& fb) { query.BindText(ObservationName(fb)); }
+void ReadObservationName(const SQLiteResult& result, int column, FB_struct& fb)
+{
+    fb.name.SetText(result.GetTextView(column));
+}
+
+}  // namespace
+
 const std::vector<ColumnDef<FB_struct>>& FBDao::Columns()
 {
     using T = FB_struct;
@@ -119,7 +129,7 @@ const std::vector<ColumnDef<FB_struct>>& FBDao::Columns()
         Col<&T::file_id>("file_id", "integer", R::File),
         Col<&T::idx>("idx", "integer"),
         Col<&T::ndx>("ndx", "integer"),
-        Col<&T::name>("name", "text"),
+        {"name", "text", R::None, &BindObservationName, &ReadObservationName},
         Col<&T::s_line_name>("s_line_name", "text"),
         Col<&T::s_id_name>("s_id_name", "text"),
         Col<&T::s_index_name>("s_index_name", ""),

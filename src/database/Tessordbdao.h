@@ -50,6 +50,27 @@ inline void ReadField(const SQLiteResult& result, int column, FailReasonSet& val
     value = FailReasonSet::FromBits(static_cast<std::uint16_t>(result.GetInt64(column) & 0xFFFF));
 }
 
+// The observation texts: their printed form is stored; a read keeps numbers where it can.
+template <int Decimals>
+inline void BindField(SQLiteQuery& query, const NumberText<Decimals>& value)
+{
+    char buffer[400];
+    query.BindText(value.View(buffer));
+}
+template <int Decimals>
+inline void ReadField(const SQLiteResult& result, int column, NumberText<Decimals>& value)
+{
+    value.Assign(result.GetTextView(column));
+}
+
+// What a record needs once all its columns are read; the observation's name is taken
+// as made from its texts when it is exactly that.
+template <typename T>
+inline void AfterRowRead(T&)
+{
+}
+inline void AfterRowRead(FB_struct& fb) { AdoptBuiltObservationName(fb); }
+
 template <typename M>
 struct MemberOf;
 template <typename C, typename V>
@@ -225,6 +246,7 @@ public:
         int position = 1;
         for (const ColumnDef<T>& column : columns_)
             column.read(result, position++, record);
+        Columns::AfterRowRead(record);
     }
     const std::vector<ColumnDef<T>>& GetColumns() const { return columns_; }
 

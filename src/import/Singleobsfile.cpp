@@ -211,7 +211,7 @@ bool ReadSingleObservationLine(fb_read_context_struct& context, const fb_field_l
         if (k >= 0)
             SetObservationSourceTexts(fb, context.sources[static_cast<std::size_t>(k)]);
         else
-            fb.s_id_name = Utils::FormatFixedDot(counter, 2);
+            fb.s_id_name.SetNumber(counter);
         BuildObservationName(fb);
         fb.status = ObsDefault;
         fb.format_idx = formatIndex;

@@ -13,9 +13,10 @@ namespace {
 // value rounded the same way makes the text and the number meet exactly.
 double AsShown(double value) { return Utils::StrToFloatDot(Utils::FormatFixedDot(value, 2), value); }
 
-bool ReadText(const std::string& text, double& value)
+bool ReadText(const LinePointText& text, double& value)
 {
-    value = Utils::StrToFloatDot(text, std::numeric_limits<double>::quiet_NaN());
+    // The number as shown: a kept number may carry more decimals than its text.
+    value = Utils::StrToFloatDot(text.str(), std::numeric_limits<double>::quiet_NaN());
     return !std::isnan(value);
 }
 
@@ -47,7 +48,7 @@ std::int32_t ObservationSourceIndex::Find(const FB_struct& fb) const
 {
     double line = 0.0, point = 0.0;
     if (!fb.s_line_name.empty() && ReadText(fb.s_line_name, line) && ReadText(fb.s_id_name, point)) {
-        const std::int32_t index = Utils::StrToIntTrimmed(fb.s_index_name, std::numeric_limits<std::int32_t>::min());
+        const std::int32_t index = Utils::StrToIntTrimmed(fb.s_index_name.str(), std::numeric_limits<std::int32_t>::min());
         return FindByPoint(fb, line, point, index != std::numeric_limits<std::int32_t>::min(), index);
     }
     return FindByTime(fb);

@@ -92,7 +92,7 @@ void ApplyReceiverIndexToObservations(receiver_struct& receiver)
 {
     for (FB_struct& fb : receiver.fbs) {
         fb.Tindex = receiver.sps_index;
-        fb.r_index_name = std::to_string(receiver.sps_index);
+        fb.r_index_name.SetNumber(receiver.sps_index);
         BuildObservationName(fb);
     }
 }
@@ -112,27 +112,48 @@ void ClearRmdResults(RMD_results_struct& rmd)
     rmd.fb_idx.clear();
 }
 
-void SetSourceLineText(FB_struct& fb, double value) { fb.s_line_name = Utils::FormatFixedDot(value, 2); }
-void SetSourcePointText(FB_struct& fb, double value) { fb.s_id_name = Utils::FormatFixedDot(value, 2); }
-void SetSourceIndexText(FB_struct& fb, std::int32_t value) { fb.s_index_name = std::to_string(value); }
-void SetReceiverLineText(FB_struct& fb, double value) { fb.r_line_name = Utils::FormatFixedDot(value, 2); }
-void SetReceiverPointText(FB_struct& fb, double value) { fb.r_id_name = Utils::FormatFixedDot(value, 2); }
+void SetSourceLineText(FB_struct& fb, double value) { fb.s_line_name.SetNumber(value); }
+void SetSourcePointText(FB_struct& fb, double value) { fb.s_id_name.SetNumber(value); }
+void SetSourceIndexText(FB_struct& fb, std::int32_t value) { fb.s_index_name.SetNumber(value); }
+void SetReceiverLineText(FB_struct& fb, double value) { fb.r_line_name.SetNumber(value); }
+void SetReceiverPointText(FB_struct& fb, double value) { fb.r_id_name.SetNumber(value); }
 
-void BuildObservationName(FB_struct& fb)
+void BuildObservationName(FB_struct& fb) { fb.name.SetBuilt(); }
+
+namespace {
+
+std::string MadeObservationName(const FB_struct& fb)
 {
-    // Appended piece by piece into one allocation: the readers name millions of these.
-    std::string& name = fb.name;
-    name.clear();
-    name.reserve(fb.s_line_name.size() + fb.s_id_name.size() + fb.r_line_name.size() + fb.r_id_name.size() + 20);
-    name += fb.s_line_name;
-    if (!fb.s_id_name.empty())
-        name.append("-").append(fb.s_id_name);
-    if (!fb.r_line_name.empty())
-        name.append("--").append(fb.r_line_name);
-    if (!fb.r_id_name.empty())
-        name.append("-").append(fb.r_id_name).append("-").append(std::to_string(fb.Tindex));
+    char sLine[400], sId[400], rLine[400], rId[400];
+    const std::string_view sourceLine = fb.s_line_name.View(sLine);
+    const std::string_view sourcePoint = fb.s_id_name.View(sId);
+    const std::string_view receiverLine = fb.r_line_name.View(rLine);
+    const std::string_view receiverPoint = fb.r_id_name.View(rId);
+    std::string name;
+    name.reserve(sourceLine.size() + sourcePoint.size() + receiverLine.size() + receiverPoint.size() + 20);
+    name += sourceLine;
+    if (!sourcePoint.empty())
+        name.append("-").append(sourcePoint);
+    if (!receiverLine.empty())
+        name.append("--").append(receiverLine);
+    if (!receiverPoint.empty())
+        name.append("-").append(receiverPoint).append("-").append(std::to_string(fb.Tindex));
     if (!name.empty() && name.front() == '-')
         name.erase(0, 1);
+    return name;
+}
+
+}  // namespace
+
+std::string ObservationName(const FB_struct& fb)
+{
+    return fb.name.IsBuilt() ? MadeObservationName(fb) : std::string(fb.name.Text());
+}
+
+void AdoptBuiltObservationName(FB_struct& fb)
+{
+    if (!fb.name.IsBuilt() && !fb.name.Text().empty() && fb.name.Text() == MadeObservationName(fb))
+        fb.name.SetBuilt();
 }
 
 bool IsPositionObservation(const FB_struct& fb) { return fb.type == 'E' || fb.type == 'N'; }

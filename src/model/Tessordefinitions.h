@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/utils/Definitions.h"
+#include "model/Observationtexts.h"
 
 // ---------------------------------------------------------------------------------------
 // Parameter sets. Here "real" members are single precision, as stored in project files.
@@ -307,13 +308,15 @@ struct FB_struct {
     std::int32_t file_id = 0;
     std::int32_t idx = -1;
     std::int32_t ndx = -1;
-    std::string name;
-    std::string s_line_name;
-    std::string s_id_name;
-    std::string s_index_name;
-    std::string r_line_name;
-    std::string r_id_name;
-    std::string r_index_name;
+    // The texts naming the shot and the receiver, kept as numbers (Observationtexts.h);
+    // ObservationName gives the name.
+    ObservationNameText name;
+    LinePointText s_line_name;
+    LinePointText s_id_name;
+    IndexText s_index_name;
+    LinePointText r_line_name;
+    LinePointText r_id_name;
+    IndexText r_index_name;
     std::int32_t day = 0;
     double time = 0.0;
     std::int32_t s_idx = -1;  // position of the matched source, -1 when none
@@ -609,7 +612,13 @@ void SetSourcePointText(FB_struct& fb, double value);
 void SetSourceIndexText(FB_struct& fb, std::int32_t value);
 void SetReceiverLineText(FB_struct& fb, double value);
 void SetReceiverPointText(FB_struct& fb, double value);
+// From here on the name is made from the texts and Tindex: "<s_line>-<s_id>--<r_line>-<r_id>-<Tindex>",
+// each part only when its text is there.
 void BuildObservationName(FB_struct& fb);
+// The name as shown and stored: made, given or empty.
+std::string ObservationName(const FB_struct& fb);
+// Takes a name read back as made when it is exactly what the texts make.
+void AdoptBuiltObservationName(FB_struct& fb);
 
 bool IsPositionObservation(const FB_struct& fb);
 bool IsRangeObservation(const FB_struct& fb);

@@ -121,9 +121,9 @@ std::vector<std::string> RowCells(const FB_struct& fb, const std::vector<source_
     std::vector<std::string> cells;
     cells.reserve(FixedColumnCount + 2);
     cells.push_back(std::to_string(fb.idx));
-    cells.push_back(fb.name);
-    cells.push_back(fb.s_line_name);
-    cells.push_back(fb.s_id_name);
+    cells.push_back(ObservationName(fb));
+    cells.push_back(fb.s_line_name.str());
+    cells.push_back(fb.s_id_name.str());
     // An observation without a position of its own or a valid source has no SE, SN.
     if (fb.has_position) {
         cells.push_back(Utils::FormatFixedDot(fb.E, 1));
@@ -136,8 +136,8 @@ std::vector<std::string> RowCells(const FB_struct& fb, const std::vector<source_
         cells.emplace_back();
         cells.emplace_back();
     }
-    cells.push_back(fb.r_line_name);
-    cells.push_back(fb.r_id_name);
+    cells.push_back(fb.r_line_name.str());
+    cells.push_back(fb.r_id_name.str());
     cells.push_back(std::to_string(fb.Tindex));
     cells.push_back(ObservationDayTimeText(fb));
     cells.push_back(ObservationTypeName(fb.type));

@@ -198,7 +198,7 @@ bool WriteTextFile(std::FILE* file, const std::string& text)
 
 std::string IndexReportLine(const receiver_struct& receiver, const FB_struct& fb)
 {
-    return FormatText("%-5d %25s %3d %s", receiver.sps_index, fb.name.c_str(), fb.day,
+    return FormatText("%-5d %25s %3d %s", receiver.sps_index, ObservationName(fb).c_str(), fb.day,
                       Utils::FormatTimeOfDay(fb.time).c_str());
 }
 

@@ -265,7 +265,7 @@ TEST_P(TruthTest, ConvergesOnTheTruthWithZeroResiduals)
     EXPECT_EQ(s.rx.obs_rejected, 0);
     for (const FB_struct& fb : s.rx.fbs) {
         EXPECT_EQ(fb.status, ObsGood);
-        EXPECT_NEAR(fb.resid, 0.0, 1e-6) << fb.name;
+        EXPECT_NEAR(fb.resid, 0.0, 1e-6) << ObservationName(fb);
     }
     EXPECT_GE(cp.num_iterations, 3);
     EXPECT_EQ(s.engine.finished, 1);
@@ -443,7 +443,7 @@ TEST(ComputeEngine, AutoWeightInflatesTheOutliersSd)
         }
     // Weighting stops once the test passes, so the outlier keeps a little influence.
     for (const FB_struct& fb : s.rx.fbs)
-        EXPECT_LE(std::fabs(fb.Wstat), s.parms.Critical_Value) << fb.name;
+        EXPECT_LE(std::fabs(fb.Wstat), s.parms.Critical_Value) << ObservationName(fb);
     EXPECT_LT(std::hypot(s.rx.compute.E - TruthE, s.rx.compute.N - TruthN), 1.0);
 }
 

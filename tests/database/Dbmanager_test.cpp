@@ -551,7 +551,7 @@ TEST_F(DBManagerTest, RunWritesResultsIntoTheRowsItReadAndRefusesRowsThatChanged
     std::vector<std::int32_t> ids;
     for (FB_struct& fb : run.fbs) {
         EXPECT_GT(fb.id, 0);
-        EXPECT_EQ(fb.name, "S" + std::to_string(fb.day));  // the adjustment's debug lines name them
+        EXPECT_EQ(ObservationName(fb), "S" + std::to_string(fb.day));  // the adjustment's debug lines name them
         ids.push_back(fb.id);
         fb.status = 4;
         fb.resid = 0.125;

@@ -29,8 +29,8 @@ auto Identity(const source_struct& s) { return std::make_tuple(s.linenum, s.num,
 // The shot an observation was matched with, as it records it.
 auto ShotOf(const FB_struct& fb)
 {
-    return std::make_tuple(Utils::StrToFloatDot(fb.s_line_name, -1), Utils::StrToFloatDot(fb.s_id_name, -1),
-                           Utils::StrToIntDefault(fb.s_index_name, -1), fb.day, fb.time);
+    return std::make_tuple(Utils::StrToFloatDot(fb.s_line_name.str(), -1), Utils::StrToFloatDot(fb.s_id_name.str(), -1),
+                           Utils::StrToIntDefault(fb.s_index_name.str(), -1), fb.day, fb.time);
 }
 
 TEST(DBManagerSources, ObservationsPointAtTheirShotsAfterTheSourcesWereReSortedSavedAndReopened)

@@ -386,7 +386,7 @@ TEST_F(TableAccess, ChildTablesRoundTrip)
     ASSERT_EQ(fbBack.size(), 1u);
     const FB_struct& f = fbBack[0];
     EXPECT_EQ(f.type, 'T');
-    EXPECT_EQ(f.name, "S1-2");
+    EXPECT_EQ(ObservationName(f), "S1-2");
     EXPECT_EQ(f.s_index_name, "1");
     EXPECT_EQ(f.r_index_name, "2");
     EXPECT_EQ(f.s_idx, 33);
@@ -491,6 +491,44 @@ TEST_F(TableAccess, FiltersBindTheirValues)
     EXPECT_EQ(back.id, r.id);
     EXPECT_FALSE(db->Receiver->HasRows(ReceiverFilter(0.3, 1e-7 * 3, 2)));
     EXPECT_FALSE(db->Receiver->HasRows(ReceiverFilter(line, 1e-7 * 3, 1)));
+}
+
+TEST_F(TableAccess, ObservationTextsComeBackExactlyAsAnyProgramStoredThem)
+{
+    receiver_struct r = MakeReceiver(10, 20, 1);
+    ASSERT_TRUE(db->Receiver->Insert(r, true));
+    const std::string texts = "name, s_line_name, s_id_name, s_index_name, r_line_name, r_id_name, r_index_name";
+    // Our own texts, another program's ways of writing the numbers, a missing text, and
+    // a name that is not what the texts make.
+    for (const char* values : {"'1001.00-2002.00--10.00-20.00-1', '1001.00', '2002.00', '1', '10.00', '20.00', '1'",
+                               "'1001.5-2002--10.0-20-01', '1001.5', '2002', '+1', '10.0', '20', '01'",
+                               "'E--10.00-20.00-1', '', 'E', '', '10.00', '20.00', '1'",
+                               "NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+                               "'S1-2', '1001.00', '2002.00', 1, '10.00', '20.00', 1"})
+        C().Execute("insert into fb (receiver_id, file_id, Tindex, " + texts + ") values (" + std::to_string(r.id) +
+                    ", " + std::to_string(file.id) + ", 1, " + values + ")");
+    auto stored = [&] {
+        std::vector<std::string> rows;
+        auto r = C().Query("select quote(name) || quote(s_line_name) || quote(s_id_name) || quote(s_index_name) || "
+                           "quote(r_line_name) || quote(r_id_name) || quote(r_index_name) from fb order by id");
+        for (bool more = r != nullptr; more; more = r->Next())
+            rows.push_back(r->GetText(0));
+        return rows;
+    };
+    std::vector<std::string> expected = stored();
+    std::vector<FB_struct> fbs;
+    ASSERT_TRUE(db->FB->Select(fbs, ReceiverIdFilter(r.id)));
+    ASSERT_EQ(fbs.size(), 5u);
+    EXPECT_TRUE(fbs[0].name.IsBuilt() && fbs[0].s_line_name.IsNumber() && fbs[0].r_index_name.IsNumber());
+    EXPECT_FALSE(fbs[1].name.IsBuilt() || fbs[1].s_line_name.IsNumber() || fbs[1].r_index_name.IsNumber());
+    EXPECT_TRUE(fbs[2].name.IsBuilt());
+    EXPECT_FALSE(fbs[4].name.IsBuilt());
+    for (const FB_struct& fb : fbs)
+        ASSERT_TRUE(db->FB->Update(fb));
+    // Written back as texts: a NULL as "" and a number as its text, as they always were.
+    expected[3] = std::string(14, '\'');
+    expected[4] = "'S1-2''1001.00''2002.00''1''10.00''20.00''1'";
+    EXPECT_EQ(stored(), expected);
 }
 
 TEST_F(TableAccess, SelectsClearAndAnswerWhetherRowsWereRead)

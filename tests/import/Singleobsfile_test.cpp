@@ -79,7 +79,7 @@ TEST_F(SingleObservationFile, SpsV21PresetMatchedByTimeAfterTheHeader)
     EXPECT_EQ(fb.s_index_name, "1");
     EXPECT_EQ(fb.r_line_name, "1234.00");
     EXPECT_EQ(fb.r_id_name, "101.00");
-    EXPECT_EQ(fb.name, "1001.00-1001.00--1234.00-101.00-1");
+    EXPECT_EQ(ObservationName(fb), "1001.00-1001.00--1234.00-101.00-1");
     EXPECT_EQ(fb.Tline, 1234);
     EXPECT_EQ(fb.Tnum, 101);
     EXPECT_EQ(fb.Tindex, 1);

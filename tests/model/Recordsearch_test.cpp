@@ -222,8 +222,8 @@ TEST(PositionObservations, PrependedOnceWithApriori)
     const FB_struct& n = rs[0].fbs[1];
     EXPECT_EQ(e.type, 'E');
     EXPECT_EQ(n.type, 'N');
-    EXPECT_EQ(e.name, "E--3003.00-4004.00-1");
-    EXPECT_EQ(n.name, "N--3003.00-4004.00-1");
+    EXPECT_EQ(ObservationName(e), "E--3003.00-4004.00-1");
+    EXPECT_EQ(ObservationName(n), "N--3003.00-4004.00-1");
     EXPECT_EQ(e.I, 500000.0);
     EXPECT_EQ(n.J, 6000000.0);
     EXPECT_EQ(e.status, ReceiverNotComputed);

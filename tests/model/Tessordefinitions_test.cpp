@@ -100,22 +100,22 @@ TEST(ObservationNames, Table)
     SetSourceIndexText(fb, 7);
     fb.Tindex = 1;
     BuildObservationName(fb);
-    EXPECT_EQ(fb.name, "1001.00-2002.00--3003.00-4004.00-1");
+    EXPECT_EQ(ObservationName(fb), "1001.00-2002.00--3003.00-4004.00-1");
     EXPECT_EQ(fb.s_index_name, "7");
 
     fb.s_line_name.clear();
     fb.s_id_name = "E";
     BuildObservationName(fb);
-    EXPECT_EQ(fb.name, "E--3003.00-4004.00-1");
+    EXPECT_EQ(ObservationName(fb), "E--3003.00-4004.00-1");
 
     FB_struct empty;
     BuildObservationName(empty);
-    EXPECT_EQ(empty.name, "");
+    EXPECT_EQ(ObservationName(empty), "");
 
     FB_struct lineOnly;
     lineOnly.r_line_name = "3003.00";
     BuildObservationName(lineOnly);
-    EXPECT_EQ(lineOnly.name, "-3003.00");
+    EXPECT_EQ(ObservationName(lineOnly), "-3003.00");
 }
 
 TEST(ReceiverHelpers, IndexRenumberAndClear)
@@ -136,7 +136,7 @@ TEST(ReceiverHelpers, IndexRenumberAndClear)
     EXPECT_EQ(r.fbs[2].idx, 2);
     EXPECT_EQ(r.fbs[1].Tindex, 3);
     EXPECT_EQ(r.fbs[1].r_index_name, "3");
-    EXPECT_EQ(r.fbs[1].name, "-10.00-20.00-3");  // only one leading "-" goes
+    EXPECT_EQ(ObservationName(r.fbs[1]), "-10.00-20.00-3");  // only one leading "-" goes
 
     ClearReceiverObservations(r);
     EXPECT_TRUE(r.fbs.empty());

@@ -35,7 +35,7 @@ inline void PointAtSource(FB_struct& fb, const std::vector<source_struct>& sourc
     fb.s_idx = s;
     SetSourceLineText(fb, sources[static_cast<std::size_t>(s)].linenum);
     SetSourcePointText(fb, sources[static_cast<std::size_t>(s)].num);
-    fb.name = "S" + fb.s_line_name + "/" + fb.s_id_name;
+    fb.name = "S" + fb.s_line_name.str() + "/" + fb.s_id_name.str();
 }
 
 class ObsListFixture : public ::testing::Test {

@@ -239,6 +239,14 @@ std::string SQLiteResult::GetText(int column) const
     return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
 }
 
+std::string_view SQLiteResult::GetTextView(int column) const
+{
+    const unsigned char* text = sqlite3_column_text(statement_, column);
+    if (!text)
+        return {};
+    return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(statement_, column))};
+}
+
 bool SQLiteResult::IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
 int SQLiteResult::ColumnCount() const { return sqlite3_column_count(statement_); }

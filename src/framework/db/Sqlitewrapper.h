@@ -162,6 +162,8 @@ public:
     double GetDouble(int column) const;
     char GetChar(int column) const;
     std::string GetText(int column) const;
+    // The column's text, valid until the next step; "" for NULL.
+    std::string_view GetTextView(int column) const;
     bool IsNull(int column) const;
     int ColumnCount() const;
 
