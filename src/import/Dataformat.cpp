@@ -397,6 +397,25 @@ bool GpsTimeToDayTime(std::string_view text, int& day, double& time)
     return true;
 }
 
+bool ExtractReceiverKey(const fb_field_layout_struct& layout, std::string_view record,
+                        record_receiver_key_struct& key)
+{
+    if (!layout.format) return false;
+    const fbformat_struct& format = *layout.format;
+    RecordFields fields(layout, record);
+    record_receiver_key_struct read = key;
+    if (format.Use_Rline_Num)
+        read.linenum = format.Rline_Num;
+    else
+        fields.Real(flReceiverLine, read.linenum);
+    fields.Real(flReceiverPoint, read.num);
+    read.sps_index = 1;
+    fields.Integer(flReceiverIndex, read.sps_index, 1);
+    if (fields.Failed()) return false;
+    key = read;
+    return true;
+}
+
 bool ExtractFormatFields(const fb_field_layout_struct& layout, std::string_view record, source_struct& sourceKey,
                          receiver_struct& receiverKey, std::vector<FB_struct>& observations, std::string* problem)
 {
@@ -412,11 +431,17 @@ bool ExtractFormatFields(const fb_field_layout_struct& layout, std::string_view 
         if (layout.delimiter.empty()) return refuse("no delimiter specified");
     }
 
-    // Work on copies so that a record that cannot be used leaves the keys as they were.
+    // Work on copies so that a record that cannot be used leaves the keys as they were;
+    // of the receiver only the fields a record sets, as the whole record is large.
     RecordFields fields(layout, record);
     source_struct source = sourceKey;
-    receiver_struct receiver = receiverKey;
-    FB_struct base;
+    record_receiver_key_struct receiver{receiverKey.linenum, receiverKey.num, receiverKey.sps_index};
+    struct {
+        double E0, E, N0, N;
+    } position{receiverKey.compute.E0, receiverKey.compute.E, receiverKey.compute.N0, receiverKey.compute.N};
+    // The base observation is built where it is kept: the readers hold millions.
+    observations.emplace_back();
+    FB_struct& base = observations.back();
 
     int day = 0;
     double time = 0.0;
@@ -439,8 +464,8 @@ bool ExtractFormatFields(const fb_field_layout_struct& layout, std::string_view 
     fields.Integer(flReceiverIndex, receiver.sps_index, 1);
     if (layout.receiver_positions) {
         double easting = 0.0, northing = 0.0;
-        if (fields.Real(flReceiverEasting, easting)) receiver.compute.E0 = receiver.compute.E = easting;
-        if (fields.Real(flReceiverNorthing, northing)) receiver.compute.N0 = receiver.compute.N = northing;
+        if (fields.Real(flReceiverEasting, easting)) position.E0 = position.E = easting;
+        if (fields.Real(flReceiverNorthing, northing)) position.N0 = position.N = northing;
     }
 
     fields.Real(flValue, base.observed);
@@ -468,25 +493,35 @@ bool ExtractFormatFields(const fb_field_layout_struct& layout, std::string_view 
     Kind kinds[] = {{flHorizontalRange, 'H'}, {flSlopeRange, 'L'}, {flBearing, 'B'},
                     {flUsblX, 'X'},           {flUsblY, 'Y'},      {flUsblZ, 'Z'}};
     for (Kind& kind : kinds) kind.present = fields.Real(kind.letter, kind.value);
-    if (fields.Failed()) return refuse(fields.Problem());
+    if (fields.Failed()) {
+        observations.pop_back();
+        return refuse(fields.Problem());
+    }
 
-    observations.push_back(base);
-    FB_struct current = base;
-    for (const Kind& kind : kinds) {
-        if (kind.type == 'L') {
-            // Ranges from L on carry the USBL depth, not the record's depth.
-            current.depth = NullDoubleValue;
-            if (kind.present && kinds[5].present) current.depth = kinds[5].value;
+    if (layout.kind_count > 0) {
+        FB_struct current = base;  // base is not used below: the pushes may move it
+        for (const Kind& kind : kinds) {
+            if (kind.type == 'L') {
+                // Ranges from L on carry the USBL depth, not the record's depth.
+                current.depth = NullDoubleValue;
+                if (kind.present && kinds[5].present) current.depth = kinds[5].value;
+            }
+            if (!kind.present) continue;
+            current.type = kind.type;
+            current.observed = kind.type == 'B' ? kind.value * DegToRad : kind.value;
+            observations.push_back(current);
         }
-        if (!kind.present) continue;
-        current.type = kind.type;
-        current.observed = kind.type == 'B' ? kind.value * DegToRad : kind.value;
-        observations.push_back(current);
     }
 
     if (format.Use_Rline_Num) receiver.linenum = format.Rline_Num;
-    receiver.offset = NullDoubleValue;
+    receiverKey.linenum = receiver.linenum;
+    receiverKey.num = receiver.num;
+    receiverKey.sps_index = receiver.sps_index;
+    receiverKey.compute.E0 = position.E0;
+    receiverKey.compute.E = position.E;
+    receiverKey.compute.N0 = position.N0;
+    receiverKey.compute.N = position.N;
+    receiverKey.offset = NullDoubleValue;
     sourceKey = source;
-    receiverKey = receiver;
     return true;
 }

@@ -68,6 +68,17 @@ bool ExtractFormatFields(const fb_field_layout_struct& layout, std::string_view 
                          receiver_struct& receiverKey, std::vector<FB_struct>& observations,
                          std::string* problem = nullptr);
 
+// A record's receiver line, point and index alone, read as ExtractFormatFields reads them
+// (a field the record lacks keeps the value before), for sizing a file's storage before
+// it is read. False, with the key unchanged, when a key field is unusable.
+struct record_receiver_key_struct {
+    double linenum = 0.0;
+    double num = 0.0;
+    int sps_index = 1;
+};
+bool ExtractReceiverKey(const fb_field_layout_struct& layout, std::string_view record,
+                        record_receiver_key_struct& key);
+
 // GPS time (seconds, or a finer unit scaled down below 1e10) as day of year and seconds of
 // day. False, with day and time unchanged, when the text holds no non-negative number.
 bool GpsTimeToDayTime(std::string_view text, int& day, double& time);

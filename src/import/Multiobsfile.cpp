@@ -53,6 +53,7 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
     ObservationLineReader reader;
     if (!reader.Open(file.path)) return false;
 
+    const TransponderKeyMap sizes = CountFileObservations(file.path, layout, format.SkipLines, layout.kind_count, false);
     TransponderKeyMap keys;
     SkippedRecords skipped(fileName);
     std::vector<FB_struct> observations;
@@ -92,6 +93,7 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
                 RegisterTransponderKey(receiverKey, t, keys);
             }
             receiver_struct& transponder = context.transponders[static_cast<std::size_t>(t)];
+            SizeObservationsForFile(transponder, sizes);
             for (auto fb = observations.begin() + 1; fb != observations.end(); ++fb) {
                 if (k >= 0) {
                     fb->s_idx = k;

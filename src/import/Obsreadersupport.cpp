@@ -12,12 +12,12 @@
 ObservationLineReader::ObservationLineReader() = default;
 ObservationLineReader::~ObservationLineReader() = default;
 
-bool ObservationLineReader::Open(const std::string& path)
+bool ObservationLineReader::Open(const std::string& path, bool quiet)
 {
     source_ = App::CreateStreamSource(path);
     if (!source_ || !source_->IsOpen()) {
         source_.reset();
-        App::ShowFileAccessError(path);
+        if (!quiet) App::ShowFileAccessError(path);
         return false;
     }
     lineNumber_ = 0;
@@ -108,4 +108,39 @@ void SetObservationSourceTexts(FB_struct& fb, const source_struct& source)
     SetSourceLineText(fb, source.linenum);
     SetSourcePointText(fb, source.num);
     SetSourceIndexText(fb, source.sps_index);
+}
+
+TransponderKeyMap CountFileObservations(const std::string& path, const fb_field_layout_struct& layout, int skipLines,
+                                        int perRecord, bool skipTagged)
+{
+    TransponderKeyMap counts;
+    ObservationLineReader reader;
+    if (perRecord <= 0 || !reader.Open(path, true)) return counts;
+    try {
+        std::string line;
+        for (int i = 0; i < skipLines && reader.Next(line); ++i) {
+        }
+        // The readers' key starts as a blank receiver's, and a record without a key field keeps it.
+        const receiver_struct blank;
+        record_receiver_key_struct key{blank.linenum, blank.num, blank.sps_index};
+        while (reader.Next(line)) {
+            if (IsBlankLine(line) || (skipTagged && line.front() == '[')) continue;
+            if (ExtractReceiverKey(layout, line, key))
+                counts[TransponderKey(key.linenum, key.num, key.sps_index)] += perRecord;
+        }
+    } catch (const std::exception&) {
+        // The read proper reports the fault; storage then grows as it goes.
+        counts.clear();
+    }
+    return counts;
+}
+
+void SizeObservationsForFile(receiver_struct& transponder, const TransponderKeyMap& counts)
+{
+    if (!transponder.fbs.empty()) return;
+    const auto found = counts.find(MakeTransponderKey(transponder));
+    // Two more for the easting and northing a receiver gets when it is first stored, which
+    // would otherwise reallocate the whole file's observations of the receiver.
+    if (found != counts.end())
+        transponder.fbs.reserve(static_cast<std::size_t>(found->second) + 2);
 }

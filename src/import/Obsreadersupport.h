@@ -22,8 +22,9 @@ public:
     ObservationLineReader(const ObservationLineReader&) = delete;
     ObservationLineReader& operator=(const ObservationLineReader&) = delete;
 
-    // Shows the file-access error box and answers false when the file cannot be opened.
-    bool Open(const std::string& path);
+    // Shows the file-access error box, unless quiet, and answers false when the file
+    // cannot be opened.
+    bool Open(const std::string& path, bool quiet = false);
     // The next line; false at the end of the file. A read error raises App::Exception.
     bool Next(std::string& line);
     // The number of the line last read, from 1.
@@ -70,6 +71,17 @@ void SwitchToLinePointMatching(fb_read_context_struct& context);
 // The source of a record by the matching mode in force (0 time, 1 line and point, any
 // other value time, line, point and index); -1 when there is none.
 std::int32_t FindRecordSource(const fb_read_context_struct& context, const source_struct& key);
+
+// The most observations each receiver key of a file gives, counted by a light pass over
+// the file's key fields before it is read, so that each transponder's storage is sized
+// once for the file instead of growing record by record. perRecord is the most
+// observations one record gives; header lines, blank lines and, when skipTagged is set,
+// tagged lines are passed over as the reader passes them. Empty when the file cannot be read.
+TransponderKeyMap CountFileObservations(const std::string& path, const fb_field_layout_struct& layout, int skipLines,
+                                        int perRecord, bool skipTagged);
+// Sizes a transponder's observation storage for the file from those counts, once: only
+// while it holds no observation yet.
+void SizeObservationsForFile(receiver_struct& transponder, const TransponderKeyMap& counts);
 
 // Copies the matched source's line, point and index texts into the observation, so that
 // its shot can be found again after the source list changes order.

@@ -165,7 +165,7 @@ std::int32_t FindOrAddTransponder(fb_read_context_struct& context, const receive
 bool ReadSingleObservationLine(fb_read_context_struct& context, const fb_field_layout_struct& layout,
                                std::string_view line, receiver_struct& current, TransponderKeyMap& keys,
                                bool& recordMatched, std::int32_t formatIndex, std::string* problem,
-                               char* storedType)
+                               char* storedType, const TransponderKeyMap* sizes)
 {
     fb_files_parms_struct& parms = context.parms;
     source_struct sourceKey;  // the defaults: index 1, as matching by time and point expects
@@ -205,6 +205,7 @@ bool ReadSingleObservationLine(fb_read_context_struct& context, const fb_field_l
     }
 
     receiver_struct& transponder = context.transponders[static_cast<std::size_t>(t)];
+    if (sizes) SizeObservationsForFile(transponder, *sizes);
     for (FB_struct& fb : observations) {
         SetReceiverLineText(fb, transponder.linenum);
         SetReceiverPointText(fb, transponder.num);
@@ -306,6 +307,8 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
     bool recordMatched = false;
     bool result = true;
 
+    const TransponderKeyMap sizes =
+        CountFileObservations(file.path, layout, format.SkipLines, 1 + layout.kind_count, true);
     try {
         std::string line, problem;
         for (int i = 0; i < format.SkipLines && reader.Next(line); ++i) {
@@ -329,7 +332,7 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
             }
             char type = '\0';
             if (!ReadSingleObservationLine(context, layout, line, current, keys, recordMatched, file.fb_format_idx,
-                                           &problem, &type))
+                                           &problem, &type, &sizes))
                 skipped.Add(reader.LineNumber(), problem);
             else if (type != '\0' && !IsAdjustedObservationType(type))
                 unusedTypes.Add(type, reader.LineNumber());

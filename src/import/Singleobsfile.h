@@ -23,10 +23,11 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
 // none). False, with the reason in problem, for a record that cannot be used; nothing is
 // changed then. formatIndex is the position of the file's format, kept by each observation.
 // storedType, when given, gets the type letter of a record whose observations were stored.
+// sizes, when given, sizes a transponder's storage for the file (CountFileObservations).
 bool ReadSingleObservationLine(fb_read_context_struct& context, const fb_field_layout_struct& layout,
                                std::string_view line, receiver_struct& current, TransponderKeyMap& keys,
                                bool& recordMatched, std::int32_t formatIndex = 0, std::string* problem = nullptr,
-                               char* storedType = nullptr);
+                               char* storedType = nullptr, const TransponderKeyMap* sizes = nullptr);
 
 // The source of the record's key by the matching mode in force; when found, each
 // observation gets its position, position, day and time. -1 when there is none.

@@ -301,13 +301,19 @@ struct coeff_struct {
     double value = 0.0;
 };
 
-// One observation of a receiver.
+// One observation of a receiver. Members are grouped by size, as millions are held
+// during an import; the stored column order is the table's own.
 struct FB_struct {
     std::int32_t id = -1;
     std::int32_t receiver_id = -1;
     std::int32_t file_id = 0;
     std::int32_t idx = -1;
     std::int32_t ndx = -1;
+    std::int32_t day = 0;
+    std::int32_t s_idx = -1;  // position of the matched source, -1 when none
+    std::int32_t Tindex = 0;
+    std::int32_t status = ObsDefault;
+    std::int32_t format_idx = 0;
     // The texts naming the shot and the receiver, kept as numbers (Observationtexts.h);
     // ObservationName gives the name.
     ObservationNameText name;
@@ -317,39 +323,34 @@ struct FB_struct {
     LinePointText r_line_name;
     LinePointText r_id_name;
     IndexText r_index_name;
-    std::int32_t day = 0;
     double time = 0.0;
-    std::int32_t s_idx = -1;  // position of the matched source, -1 when none
     double Tline = 0.0;
     double Tnum = 0.0;
-    std::int32_t Tindex = 0;
     double observed = 0.0;
     double reduced = 0.0;     // not stored
     double dist = 0.0;
-    char type = ' ';          // 'T', 'L', 'H', 'B', 'E', 'N', 'X', 'Y', 'Z'
     double gyro = 0.0;
     double depth = 0.0;
     double SD = 0.0;
-    bool wasused = false;
-    std::int32_t status = ObsDefault;
-    bool active = false;
     double comp = 0.0;
     double resid = 0.0;
     double Wstat = 0.0;
     double MDE = 0.0;
     double tat = 0.0;
-    bool has_position = false;
     double E = 0.0;
     double N = 0.0;
     double I = 0.0;
     double J = 0.0;
-    bool selected = false;
-    bool range_gated = false;
     double aux1 = 0.0;
     double aux2 = 0.0;
-    std::int32_t format_idx = 0;
-    bool is_slope_range = false;  // not stored
     double corrected = 0.0;       // not stored: the observed value after turnaround and scale
+    char type = ' ';          // 'T', 'L', 'H', 'B', 'E', 'N', 'X', 'Y', 'Z'
+    bool wasused = false;
+    bool active = false;
+    bool has_position = false;
+    bool selected = false;
+    bool range_gated = false;
+    bool is_slope_range = false;  // not stored
 };
 
 // The result of one movement-detection window.

@@ -362,6 +362,43 @@ TEST_F(DataFormat, KeysCarryFromRecordToRecord)
     EXPECT_EQ(e.obs[0].time, 36000);
 }
 
+TEST_F(DataFormat, ReceiverKeyAloneIsReadAsTheWholeRecordReadsIt)
+{
+    struct Case {
+        const char* format;
+        bool overrideLine;
+        std::vector<const char*> records;
+    };
+    const std::vector<Case> cases = {
+        // A blank index, a bad point, a record without its value.
+        {"Rrnhx", false, {"12,5,2,09:00:00,1.5", "12,6,,09:00:00,1.5", "13,x,1,09:00:00,1.5", "14,7"}},
+        {"Rrnhx", true, {"12,5,2,09:00:00,1.5", "99,6,3,09:00:00,1.5"}},  // the format's line wins
+        {"rhx", false, {"5,09:00:00,1.5", "6,09:00:00,2.5"}},             // no line: it carries over
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        format.Use_Rline_Num = c.overrideLine;
+        format.Rline_Num = 2002;
+        ASSERT_TRUE(Parse(c.format, Delimited, ","));
+        receiverKey = receiver_struct();
+        receiverKey.linenum = 88;
+        record_receiver_key_struct key{88, 0, 1};
+        for (const char* record : c.records) {
+            SCOPED_TRACE(record);
+            const Extracted e = Extract(record);
+            const bool keyRead = ExtractReceiverKey(layout, record, key);
+            // A bad key field refuses both; a record refused for another field ("14,7" has
+            // no value) may still give its key, which only sizes storage.
+            if (!keyRead) EXPECT_FALSE(e.ok);
+            if (!e.ok) continue;
+            EXPECT_TRUE(keyRead);
+            EXPECT_EQ(key.linenum, receiverKey.linenum);
+            EXPECT_EQ(key.num, receiverKey.num);
+            EXPECT_EQ(key.sps_index, receiverKey.sps_index);
+        }
+    }
+}
+
 TEST_F(DataFormat, EmptyFieldsTakeZeroOrTheLetterDefault)
 {
     ASSERT_TRUE(Parse("drhnzgDx", Delimited, ","));

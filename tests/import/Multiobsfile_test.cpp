@@ -142,6 +142,21 @@ TEST_F(MultiObservationFile, TransponderRecordsPerFileAndSkippedLines)
     EXPECT_EQ(f.transponders[1].file_id, f.files[1].id);
 }
 
+TEST_F(MultiObservationFile, EachTransponderIsSizedOnceForTheFile)
+{
+    f.sources = {Shot(1001, 1, 0, 33693), Shot(1001, 2, 0, 33703)};
+    std::string text;
+    for (int i = 0; i < 21; ++i)
+        text += std::to_string(12 + i % 2) + (i % 3 ? " 09:21:33" : " 09:21:43") + " x 90 150.25\n";
+    ASSERT_TRUE(Read(text, Trackpoint(3, "rh#BL")));
+    ASSERT_EQ(f.transponders.size(), 2u);
+    for (const receiver_struct& t : f.transponders) {
+        SCOPED_TRACE(t.num);
+        EXPECT_EQ(t.fbs.size(), t.num == 12 ? 22u : 20u);  // a bearing and a range per record
+        EXPECT_EQ(t.fbs.capacity(), t.fbs.size() + 2);  // room for the two position observations
+    }
+}
+
 TEST_F(MultiObservationFile, OwnSourcePositionsNeedNoSources)
 {
     ASSERT_TRUE(Read("12 09:21:33 500.5 600.5 150.25\n", Trackpoint(1, "rhENL")));
