@@ -855,8 +855,9 @@ TEST_F(DepthWindows, AFailedWindowLeavesNoFailureReasonToTheNext)
         const bool bad = labels[w] == "Win 10-19";
         EXPECT_EQ(Finished(w), bad ? "Finished 0 0 1" : "Finished 0 1 3");
         EXPECT_EQ(p.observer.finishedFailures[w].Empty(), !bad);
-        if (!bad)
+        if (!bad) {
             EXPECT_LE(p.observer.finishedIterations[w], 5);
+        }
     }
     const receiver_struct& rx = p.observer.written[0];
     ASSERT_EQ(rx.rmd.data.size(), 4u);

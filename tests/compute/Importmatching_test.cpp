@@ -145,8 +145,9 @@ TEST_F(ImportMatching, FreshImportGivesOneRecordPerTransponderMatchedAndStored)
     ASSERT_EQ(stored.size(), 2u);
     // The matched position is what a reopened project starts from.
     for (const receiver_struct& r : stored)
-        if (r.num == 101.5)
+        if (r.num == 101.5) {
             EXPECT_NEAR(r.compute.E0, 1015.0, 1e-3);
+        }
 }
 
 TEST_F(ImportMatching, AChangedFileReplacesOnlyItsOwnObservations)
@@ -216,8 +217,9 @@ TEST_F(ImportMatching, AFileThatFailsIsReportedAndReadAgainNextTime)
     ASSERT_EQ(host.shownWarnings.size(), 1u);
     Compare();
     for (const file_attributes_struct& f : state.UsedFileList)
-        if (f.type == DataFileType)
+        if (f.type == DataFileType) {
             EXPECT_EQ(f.status, FileStatusChanged) << f.path;
+        }
 }
 
 TEST_F(ImportMatching, TheSourcesFollowTheMatchingModeEvenWhenNoSourceFileIsRead)
@@ -324,8 +326,9 @@ TEST_P(RefusedWrite, StepFailsNamesTheDatabaseAndTheFilesAreReadAgain)
     } else {
         Execute(trigger);
         InputFilesChanged(context);
-        if (SyncInputFiles(context, &problems))
+        if (SyncInputFiles(context, &problems)) {
             EXPECT_FALSE(LoadInputFiles(context, true, false, MatchTranspondersToPreplot));
+        }
     }
     const std::string shown = Utils::JoinLines(Shown()) + Utils::JoinLines(problems);
     EXPECT_NE(shown.find(DBManager::DatabasePath(parms)), std::string::npos) << shown;
@@ -341,8 +344,9 @@ TEST_P(RefusedWrite, StepFailsNamesTheDatabaseAndTheFilesAreReadAgain)
     EXPECT_EQ(StoredPicks(101), (std::vector<double>{100.5, 101.5, 102.5, 103.5}));
     for (const file_attributes_struct& f : state.UsedFileList)
         EXPECT_EQ(f.status, FileStatusUnchanged) << f.path;
-    if (c.start)
+    if (c.start) {
         EXPECT_NE(Start(), StartOutcome::DatabaseNotWritten);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -438,8 +438,9 @@ TEST_F(DBManagerTest, ReleasedMovementDetectionRowsStay)
     ClearReceiverObservations(r);
     ASSERT_EQ(r.rmd_count, 2);
     for (bool withObservations : {false, true}) {
-        if (withObservations)
+        if (withObservations) {
             ASSERT_TRUE(m.ReadFBs(r));
+        }
         r.label = withObservations ? "with" : "without";
         ASSERT_TRUE(m.WriteReceiver(r, withObservations, true)) << withObservations;
         EXPECT_EQ(Count(m, "rmd_results"), 1) << withObservations;

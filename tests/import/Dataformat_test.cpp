@@ -389,7 +389,9 @@ TEST_F(DataFormat, ReceiverKeyAloneIsReadAsTheWholeRecordReadsIt)
             const bool keyRead = ExtractReceiverKey(layout, record, key);
             // A bad key field refuses both; a record refused for another field ("14,7" has
             // no value) may still give its key, which only sizes storage.
-            if (!keyRead) EXPECT_FALSE(e.ok);
+            if (!keyRead) {
+                EXPECT_FALSE(e.ok);
+            }
             if (!e.ok) continue;
             EXPECT_TRUE(keyRead);
             EXPECT_EQ(key.linenum, receiverKey.linenum);

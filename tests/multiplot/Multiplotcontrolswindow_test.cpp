@@ -27,8 +27,6 @@ using MultiplotTest::WriteSettings;
 
 namespace {
 
-QRgb Rgb(std::uint32_t bgr) { return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-
 class Window {
 public:
     explicit Window(const TestSupport::TempDir& dir, int plots = 5, int series = 2)

@@ -183,8 +183,9 @@ TEST(MultiplotComparison, WithItselfAndReset)
     EXPECT_EQ(w->ComparisonPartners[0], 0);
     const SinglePlotModel& m = w->Plots[0]->Model();
     for (int i = 0; i < m.SampleCount; ++i)
-        if (m.Current.Status[static_cast<std::size_t>(i)] > 2)
+        if (m.Current.Status[static_cast<std::size_t>(i)] > 2) {
             EXPECT_NEAR(m.Current.Y[0][static_cast<std::size_t>(i)], 0.0, 1e-9) << i;
+        }
     EXPECT_EQ(w->Info0->text(), "R1001 Easting");
     EXPECT_EQ(w->Label0->text(), "Vs");
 

@@ -208,8 +208,9 @@ TEST(SinglePlotModel, DerivedSeriesFromTheNumbers)
         m.ApplyDerivedSeries(true);
         EXPECT_EQ(CurrentY(m, 0), c.values) << c.name;
         EXPECT_EQ(CurrentStatus(m), c.derivedStatus) << c.name;
-        if (c.flags.RawMinusProcessed)
+        if (c.flags.RawMinusProcessed) {
             EXPECT_EQ(CurrentY(m, 1), c.values);
+        }
         // Base arrays untouched; switching off restores them.
         ClearDerivedSeriesFlags(m.Flags);
         m.ApplyDerivedSeries(true);

@@ -90,10 +90,12 @@ TEST(WebUpdateManager, AnswersAndBoxesOfManualAndAutomaticChecks)
         EXPECT_EQ(state.shown, c.shown) << c.what;
         EXPECT_EQ(finished, 1) << c.what;
         EXPECT_FALSE(manager.IsChecking()) << c.what;
-        if (!boxes.Messages().empty() && c.result.newVersion)
+        if (!boxes.Messages().empty() && c.result.newVersion) {
             EXPECT_EQ(boxes.Messages()[0].buttons, MB_YESNO);
-        if (!c.result.refusal.empty() && c.report)
+        }
+        if (!c.result.refusal.empty() && c.report) {
             EXPECT_EQ(boxes.Messages()[0].kind, MessageKind::Error);
+        }
     }
 }
 

@@ -90,8 +90,9 @@ TEST(About, BuildDateRowFollowsTheDayNumber)
         Gui::TAboutBox box(nullptr, Info(c.day), "About");
         EXPECT_EQ(!box.BuildDate->isHidden(), c.shown) << c.day;
         EXPECT_EQ(!box.BuildDateCaption->isHidden(), c.shown) << c.day;
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(box.BuildDate->text(), QLocale().toString(c.date, QLocale::ShortFormat)) << c.day;
+        }
     }
     // The program's own build day is a real day, today's or earlier.
     const int built = App::ProgramBuildDate();

@@ -53,10 +53,12 @@ TEST(TDialogLayout, EachCodeShowsItsRowsButtonsAndSize)
         EXPECT_TRUE(dialog.OKBtn->isVisible() && dialog.CancelBtn->isVisible()) << c.code;
         EXPECT_EQ(dialog.height(), c.height) << c.code;
         EXPECT_EQ(dialog.width(), c.width) << c.code;
-        if (c.code == 4)
+        if (c.code == 4) {
             EXPECT_TRUE(SaveScreenshot(dialog, "tdialog_layout4.png"));
-        if (c.code == 6)
+        }
+        if (c.code == 6) {
             EXPECT_TRUE(SaveScreenshot(dialog, "tdialog_layout6.png"));
+        }
         dialog.hide();
     }
     EXPECT_EQ(DialogClientHeight(1), 121);

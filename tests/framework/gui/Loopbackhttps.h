@@ -9,6 +9,7 @@
 #include <QSslSocket>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "Testcertificates.h"
 #include "framework/gui/Webservices.h"
@@ -16,11 +17,18 @@
 namespace TestSupport {
 
 struct LoopbackResponse {
-    int status = 200;
+    // Every part defaulted, so that a test names only the parts it needs.
+    LoopbackResponse(int status_ = 200, QByteArray body_ = {}, QByteArray location_ = {}, bool silent_ = false,
+                     qint64 stallAfter_ = -1)
+        : status(status_), body(std::move(body_)), location(std::move(location_)), silent(silent_),
+          stallAfter(stallAfter_)
+    {
+    }
+    int status;
     QByteArray body;
-    QByteArray location;       // for redirects
-    bool silent = false;       // never answers
-    qint64 stallAfter = -1;    // sends this many body bytes, then nothing more
+    QByteArray location;  // for redirects
+    bool silent;          // never answers
+    qint64 stallAfter;    // sends this many body bytes, then nothing more
 };
 
 class LoopbackHttpsServer {

@@ -146,10 +146,12 @@ TEST(UpdateTextFetch, BodyStatusRedirectsAndSize)
         ASSERT_TRUE(WaitFor([&] { return ok.has_value(); })) << c.path;
         EXPECT_EQ(*ok, c.ok) << c.path;
         EXPECT_EQ(failure.status, c.status) << c.path << ": " << failure.text;
-        if (c.code >= 0)
+        if (c.code >= 0) {
             EXPECT_EQ(failure.errorCode, c.code) << c.path;
-        if (c.ok)
+        }
+        if (c.ok) {
             EXPECT_EQ(body, "hello\r\nworld");
+        }
     }
     // The refused redirects never reached their targets.
     EXPECT_EQ(server.Requests().count("GET /text"), 2);

@@ -228,10 +228,12 @@ TEST(WebUpdateForm, ManagerChainToTheQuestionAndTheNotices)
         }
         ASSERT_TRUE(WaitFor([&] { return finished; })) << c.what;
         EXPECT_EQ(boxes.Texts(), c.texts) << c.what;
-        if (!c.texts.empty())
+        if (!c.texts.empty()) {
             EXPECT_EQ(boxes.Messages()[0].kind, c.kind) << c.what;
-        if (!c.site.empty())
+        }
+        if (!c.site.empty()) {
             EXPECT_TRUE(site.server.Requests().isEmpty()) << c.what;
+        }
     }
 }
 
