@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "framework/utils/Stringutils.h"
 
@@ -52,6 +53,37 @@ bool ParseExact(std::string_view text, double& value)
 
 }  // namespace
 
+namespace ObservationTextBits {
+
+std::uint64_t KeepText(std::string_view text)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(new std::string(text));
+    // Heap addresses are aligned and below 2^52 on the systems we build for.
+    if ((address & ((std::uintptr_t{1} << AddressShift) - 1)) != 0 ||
+        (static_cast<std::uint64_t>(address) >> AddressShift) > ~TagMask) {
+        delete reinterpret_cast<std::string*>(address);
+        throw std::bad_alloc();
+    }
+    return TextTag | (static_cast<std::uint64_t>(address) >> AddressShift);
+}
+
+}  // namespace ObservationTextBits
+
+template <int Decimals>
+void NumberText<Decimals>::SetNumber(double value)
+{
+    if (std::isnan(value)) {
+        // NaNs are the tags: such a number is kept as its text.
+        char buffer[400];
+        const std::uint64_t bits = ObservationTextBits::KeepText(Print<Decimals>(value, buffer));
+        Reset();
+        bits_ = bits;
+        return;
+    }
+    Reset();
+    bits_ = std::bit_cast<std::uint64_t>(value);
+}
+
 template <int Decimals>
 void NumberText<Decimals>::Assign(std::string_view text)
 {
@@ -60,23 +92,21 @@ void NumberText<Decimals>::Assign(std::string_view text)
         Reset();
     } else if (ParseExact<Decimals>(text, value)) {
         SetNumber(value);
-    } else if (kind_ == Kind::Text) {
-        text_->assign(text);
+    } else if (IsText()) {
+        Kept()->assign(text);
     } else {
-        text_ = new std::string(text);
-        kind_ = Kind::Text;
+        bits_ = ObservationTextBits::KeepText(text);
     }
 }
 
 template <int Decimals>
 std::string_view NumberText<Decimals>::View(char* buffer) const
 {
-    switch (kind_) {
-    case Kind::Number: return Print<Decimals>(value_, buffer);
-    case Kind::Text: return *text_;
-    case Kind::Empty: break;
-    }
-    return {};
+    if (bits_ == ObservationTextBits::Empty)
+        return {};
+    if (IsText())
+        return *Kept();
+    return Print<Decimals>(std::bit_cast<double>(bits_), buffer);
 }
 
 template <int Decimals>

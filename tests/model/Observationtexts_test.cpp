@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -55,9 +56,15 @@ TEST(ObservationTexts, IndexTextsComeBackAsTheyWereGiven)
 TEST(ObservationTexts, NumbersPrintAsTheTextsAlwaysDid)
 {
     LinePointText line;
-    for (const double value : {1001.0, 1001.004, 1001.005, -0.0, 12.345, 1e16, 123456789.125}) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double value : {1001.0, 1001.004, 1001.005, -0.0, 12.345, 1e16, 123456789.125, nan, -nan,
+                               std::numeric_limits<double>::infinity()}) {
         line.SetNumber(value);
         EXPECT_EQ(line.str(), Utils::FormatFixedDot(value, 2)) << value;
+        EXPECT_FALSE(line.empty());
+        const LinePointText copy = line;  // a kept text is copied, not shared
+        line.clear();
+        EXPECT_EQ(copy.str(), Utils::FormatFixedDot(value, 2)) << value;
     }
     IndexText index;
     index.SetNumber(-2147483647 - 1);
