@@ -169,7 +169,7 @@ void TFBMain::ShowSelectedTransponder()
     receiver_struct& focused = receivers[static_cast<std::size_t>(row)];
     focused.shown = true;
     currentRow = row;
-    TransponderCommands::ReadObservations(focused, mainParms);
+    TransponderCommands::ReadObservations(focused, mainParms, sources);
     if (focused.status > 0)
         ShowResultsPanel(row);
     ShowTransponderOnMap(row);

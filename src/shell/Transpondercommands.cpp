@@ -54,9 +54,12 @@ std::vector<std::string> IndexReportLines(const std::vector<std::int32_t>& rows,
                               [&db](receiver_struct& receiver) { return ReadReceiverObservations(receiver, db); });
 }
 
-bool ReadObservations(receiver_struct& receiver, const tessor_parms_struct& parms)
+bool ReadObservations(receiver_struct& receiver, const tessor_parms_struct& parms,
+                      const std::vector<source_struct>& sources)
 {
     DBManager db(parms);
+    // Stored shot positions may predate the last source import; the texts find them again.
+    db.SetSourceList(&sources);
     return ReadReceiverObservations(receiver, db);
 }
 

@@ -39,7 +39,9 @@ std::vector<std::string> IndexReportLines(const std::vector<std::int32_t>& rows,
                                           std::vector<receiver_struct>& receivers,
                                           const tessor_parms_struct& parms);
 
-// Reads the receiver's observations from the project database (sorted by time).
-bool ReadObservations(receiver_struct& receiver, const tessor_parms_struct& parms);
+// Reads the receiver's observations from the project database (sorted by time), each
+// pointing at its shot in the current source list.
+bool ReadObservations(receiver_struct& receiver, const tessor_parms_struct& parms,
+                      const std::vector<source_struct>& sources);
 
 }  // namespace TransponderCommands

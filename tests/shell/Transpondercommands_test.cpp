@@ -114,10 +114,32 @@ TEST_F(TransponderCommandsTest, IndexReportOfAPointWithTwoIndexes)
     EXPECT_EQ(receivers[2].fbs.size(), 1u);  // selected: kept
 }
 
-TEST_F(TransponderCommandsTest, ReadObservations)
+TEST_F(TransponderCommandsTest, ReadObservationsPointsThemAtTheCurrentSources)
 {
-    EXPECT_TRUE(TransponderCommands::ReadObservations(receivers[1], parms));
+    EXPECT_TRUE(TransponderCommands::ReadObservations(receivers[1], parms, {}));
     EXPECT_EQ(receivers[1].fbs.size(), 12u);
+
+    // Stored against shot 0 of a source list read again since, in another order.
+    std::vector<FB_struct> fbs = Minutes(2);
+    for (FB_struct& fb : fbs) {
+        fb.s_idx = 0;
+        SetSourceLineText(fb, 1001);
+        SetSourcePointText(fb, 5);
+        SetSourceIndexText(fb, 1);
+    }
+    receivers = {Receiver(10, 4, 1, fbs)};
+    Store(receivers);
+    std::vector<source_struct> sources(2);
+    for (source_struct& s : sources) {
+        s.linenum = 1001;
+        s.sps_index = 1;
+    }
+    sources[0].num = 7;
+    sources[1].num = 5;
+    ASSERT_TRUE(TransponderCommands::ReadObservations(receivers[0], parms, sources));
+    ASSERT_EQ(receivers[0].fbs.size(), 2u);
+    for (const FB_struct& fb : receivers[0].fbs)
+        EXPECT_EQ(fb.s_idx, 1);
 }
 
 }  // namespace
