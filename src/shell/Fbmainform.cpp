@@ -999,6 +999,8 @@ void TFBMain::FolderChange(QObject* sender)
 
 void TFBMain::DBFolderCheckBoxClick()
 {
+    // Taken at once: a data folder chosen next must carry the database folder along.
+    mainParms.Db_Folder_Is_File_Folder = DBFolderCheckBox->isChecked();
     DBFolderPanel->setVisible(!DBFolderCheckBox->isChecked());
     if (DBFolderCheckBox->isChecked())
         DBFolder->setText(QString::fromStdString(ControlRows::DbFolderOfFileFolder(XFolder->text().toStdString())));

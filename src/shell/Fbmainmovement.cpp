@@ -50,7 +50,7 @@ MovementHost& TFBMain::MovementWindowsHost()
 
 bool TFBMain::PrepareMovementWindow()
 {
-    if (ComputeRunExists())
+    if (RefusedDuringRun(MovementForms::RunRefusedText))
         return false;
     // The windows work on the receivers selected in the list.
     const std::vector<std::int32_t> rows = TransponderList::SelectedRows(*TransponderList);

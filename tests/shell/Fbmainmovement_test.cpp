@@ -161,6 +161,8 @@ TEST_F(FbmainMovementTest, NothingOpensWhileARunExists)
     ControlKey(Qt::Key_T);
     EXPECT_TRUE(Windows<MovementForm>().empty());
     EXPECT_EQ(window->receivers[1].tla_count, 0);
+    // Each command says why it does nothing; the list's keys stay quiet while the run owns it.
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>(3, MovementForms::RunRefusedText));
 }
 
 }  // namespace

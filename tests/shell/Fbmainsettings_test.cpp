@@ -116,6 +116,13 @@ TEST(TFBMainSettings, InputSettingsBesideTheRows)
     window.DBFolderCheckBox->click();
     EXPECT_EQ(window.DBFolder->text(), QStringLiteral("/data/x/DB"));
     EXPECT_EQ(window.mainParms.Db_Folder, "/data/x/DB");
+    // A data folder chosen next carries the database folder along, before any store;
+    // once unchecked, it no longer does.
+    window.XFolder->setText(QStringLiteral("/data/y"));
+    EXPECT_EQ(window.DBFolder->text(), QStringLiteral("/data/y/DB"));
+    window.DBFolderCheckBox->click();
+    window.XFolder->setText(QStringLiteral("/data/z"));
+    EXPECT_EQ(window.DBFolder->text(), QStringLiteral("/data/y/DB"));
 }
 
 TEST(TFBMainSettings, RmdEnabledEditsGoToTheRmdSet)
