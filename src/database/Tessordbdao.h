@@ -54,7 +54,7 @@ inline void ReadField(const SQLiteResult& result, int column, FailReasonSet& val
 template <int Decimals>
 inline void BindField(SQLiteQuery& query, const NumberText<Decimals>& value)
 {
-    char buffer[400];
+    ObservationTextBuffer buffer;
     query.BindText(value.View(buffer));
 }
 template <int Decimals>

@@ -397,20 +397,29 @@ bool GpsTimeToDayTime(std::string_view text, int& day, double& time)
     return true;
 }
 
+namespace {
+
+// The receiver key fields of a record; a field it lacks keeps the value before.
+void ReadReceiverKey(RecordFields& fields, const fbformat_struct& format, record_receiver_key_struct& key)
+{
+    if (format.Use_Rline_Num)
+        key.linenum = format.Rline_Num;
+    else
+        fields.Real(flReceiverLine, key.linenum);
+    fields.Real(flReceiverPoint, key.num);
+    key.sps_index = 1;
+    fields.Integer(flReceiverIndex, key.sps_index, 1);
+}
+
+}  // namespace
+
 bool ExtractReceiverKey(const fb_field_layout_struct& layout, std::string_view record,
                         record_receiver_key_struct& key)
 {
     if (!layout.format) return false;
-    const fbformat_struct& format = *layout.format;
     RecordFields fields(layout, record);
     record_receiver_key_struct read = key;
-    if (format.Use_Rline_Num)
-        read.linenum = format.Rline_Num;
-    else
-        fields.Real(flReceiverLine, read.linenum);
-    fields.Real(flReceiverPoint, read.num);
-    read.sps_index = 1;
-    fields.Integer(flReceiverIndex, read.sps_index, 1);
+    ReadReceiverKey(fields, *layout.format, read);
     if (fields.Failed()) return false;
     key = read;
     return true;
@@ -455,13 +464,7 @@ bool ExtractFormatFields(const fb_field_layout_struct& layout, std::string_view 
     fields.Real(flSourceLine, source.linenum);
     fields.Real(flSourcePoint, source.num);
 
-    if (format.Use_Rline_Num)
-        receiver.linenum = format.Rline_Num;
-    else
-        fields.Real(flReceiverLine, receiver.linenum);
-    fields.Real(flReceiverPoint, receiver.num);
-    receiver.sps_index = 1;
-    fields.Integer(flReceiverIndex, receiver.sps_index, 1);
+    ReadReceiverKey(fields, format, receiver);
     if (layout.receiver_positions) {
         double easting = 0.0, northing = 0.0;
         if (fields.Real(flReceiverEasting, easting)) position.E0 = position.E = easting;

@@ -11,22 +11,13 @@ namespace {
 
 // The text of a number in the form Decimals gives; "" when it cannot be printed.
 template <int Decimals>
-std::string_view Print(double value, char* buffer)
+std::string_view Print(double value, ObservationTextBuffer& buffer)
 {
     if constexpr (Decimals == 0) {
         const auto end = std::to_chars(buffer, buffer + 16, static_cast<std::int32_t>(value)).ptr;
         return {buffer, static_cast<std::size_t>(end - buffer)};
     } else {
-        // The same text FormatFixedDot gives, without a string for each.
-        if (std::fabs(value) < 1e15 && value == std::trunc(value) && !(value == 0.0 && std::signbit(value))) {
-            char* end = std::to_chars(buffer, buffer + 20, static_cast<std::int64_t>(value)).ptr;
-            *end++ = '.';
-            for (int i = 0; i < Decimals; ++i)
-                *end++ = '0';
-            return {buffer, static_cast<std::size_t>(end - buffer)};
-        }
-        const std::string text = Utils::FormatFixedDot(value, Decimals);
-        return {buffer, text.copy(buffer, 399)};
+        return {buffer, Utils::FormatFixedDotTo(buffer, value, Decimals)};
     }
 }
 
@@ -47,7 +38,7 @@ bool ParseExact(std::string_view text, double& value)
             return false;
     }
     // Only a text that prints back the same way becomes a number ("1001.5", "+7" stay texts).
-    char buffer[400];
+    ObservationTextBuffer buffer;
     return Print<Decimals>(value, buffer) == text;
 }
 
@@ -74,7 +65,7 @@ void NumberText<Decimals>::SetNumber(double value)
 {
     if (std::isnan(value)) {
         // NaNs are the tags: such a number is kept as its text.
-        char buffer[400];
+        ObservationTextBuffer buffer;
         const std::uint64_t bits = ObservationTextBits::KeepText(Print<Decimals>(value, buffer));
         Reset();
         bits_ = bits;
@@ -100,7 +91,7 @@ void NumberText<Decimals>::Assign(std::string_view text)
 }
 
 template <int Decimals>
-std::string_view NumberText<Decimals>::View(char* buffer) const
+std::string_view NumberText<Decimals>::View(ObservationTextBuffer& buffer) const
 {
     if (bits_ == ObservationTextBits::Empty)
         return {};
@@ -112,7 +103,7 @@ std::string_view NumberText<Decimals>::View(char* buffer) const
 template <int Decimals>
 std::string NumberText<Decimals>::str() const
 {
-    char buffer[400];
+    ObservationTextBuffer buffer;
     return std::string(View(buffer));
 }
 

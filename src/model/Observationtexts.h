@@ -13,6 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "framework/utils/Stringutils.h"
+
+// Room for any text a number prints to.
+using ObservationTextBuffer = char[Utils::FixedDotBufferSize];
+
 namespace ObservationTextBits {
 
 inline constexpr std::uint64_t Empty = 0x7FF4'0000'0000'0000ULL;
@@ -68,8 +73,8 @@ public:
     bool empty() const { return bits_ == ObservationTextBits::Empty || (IsText() && Kept()->empty()); }
     bool IsNumber() const { return bits_ != ObservationTextBits::Empty && !IsText(); }
     std::string str() const;
-    // The printed form, written into buffer when it is a number (at least 400 characters).
-    std::string_view View(char* buffer) const;
+    // The printed form, written into buffer when it is a number.
+    std::string_view View(ObservationTextBuffer& buffer) const;
 
     friend bool operator==(const NumberText& a, std::string_view b) { return a.str() == b; }
 

@@ -124,7 +124,7 @@ namespace {
 
 std::string MadeObservationName(const FB_struct& fb)
 {
-    char sLine[400], sId[400], rLine[400], rId[400];
+    ObservationTextBuffer sLine, sId, rLine, rId;
     const std::string_view sourceLine = fb.s_line_name.View(sLine);
     const std::string_view sourcePoint = fb.s_id_name.View(sId);
     const std::string_view receiverLine = fb.r_line_name.View(rLine);

@@ -182,27 +182,30 @@ std::int32_t StrToIntTrimmed(std::string_view text, std::int32_t defaultValue)
     return StrToIntDefault(TrimText(text), defaultValue);
 }
 
-std::string FormatFixedDot(double value, int decimals)
+std::size_t FormatFixedDotTo(char (&buffer)[FixedDotBufferSize], double value, int decimals)
 {
     if (decimals < 0)
         decimals = 0;
     // Whole numbers (most line and point numbers) without the general fixed-point
     // conversion, which is slow; -0 keeps its sign through the general path.
     if (decimals <= 16 && std::fabs(value) < 1e15 && value == std::trunc(value) && !(value == 0.0 && std::signbit(value))) {
-        char whole[40];
-        char* end = std::to_chars(whole, whole + 20, static_cast<std::int64_t>(value)).ptr;
+        char* end = std::to_chars(buffer, buffer + 20, static_cast<std::int64_t>(value)).ptr;
         if (decimals > 0) {
             *end++ = '.';
             end = std::fill_n(end, decimals, '0');
         }
-        return std::string(whole, end);
+        return static_cast<std::size_t>(end - buffer);
     }
-    char buffer[400];
-    const auto [ptr, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const auto [ptr, ec] = std::to_chars(buffer, buffer + FixedDotBufferSize, value, std::chars_format::fixed, decimals);
     if (ec != std::errc())
-        return FormatGeneralDot(value);
-    return std::string(buffer, ptr);
+        return FormatGeneralDot(value).copy(buffer, FixedDotBufferSize);
+    return static_cast<std::size_t>(ptr - buffer);
+}
+
+std::string FormatFixedDot(double value, int decimals)
+{
+    char buffer[FixedDotBufferSize];
+    return std::string(buffer, FormatFixedDotTo(buffer, value, decimals));
 }
 
 std::string FormatDoubleDot(double value)

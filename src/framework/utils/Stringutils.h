@@ -26,6 +26,9 @@ std::int32_t StrToIntTrimmed(std::string_view text, std::int32_t defaultValue);
 // Writes a double with "." as separator: exactly `decimals` decimals (no rounding rule of
 // its own: the value is printed as the C library prints "%.*f").
 std::string FormatFixedDot(double value, int decimals);
+// The same text written into buffer, for callers that print millions; answers its length.
+inline constexpr std::size_t FixedDotBufferSize = 400;
+std::size_t FormatFixedDotTo(char (&buffer)[FixedDotBufferSize], double value, int decimals);
 // Shortest text that reads back as the same double ("." as separator).
 std::string FormatDoubleDot(double value);
 // Up to 15 significant digits, like "%.15g" with "." (INF and NAN as such).
