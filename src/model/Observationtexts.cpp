@@ -1,5 +1,6 @@
 #include "model/Observationtexts.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>

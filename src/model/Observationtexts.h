@@ -8,7 +8,6 @@
 // Each text takes 8 bytes: the number itself, or a NaN whose payload says "no text" or
 // points at a kept text. A number that is itself a NaN is kept as its printed text, so
 // no number is taken for a tag.
-#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
