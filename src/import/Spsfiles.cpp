@@ -458,6 +458,34 @@ constexpr SourceColumns SourceColumnsRev2{12, 10, 24, 41, 6};
 
 }  // namespace
 
+namespace {
+
+// The point and position of a record of the letter; false, with the fault reported, for a
+// record the readers skip: a continuation, another letter, a NUL, a record cut short, or
+// one without a position.
+bool ReadRecordPosition(const RecordCursor& cursor, char letter, int point, int pointLength, FileReport& report,
+                        position_fields_struct& position)
+{
+    const std::string_view line = cursor.Text();
+    if (cursor.Continuation() || !IsCandidate(line, letter))
+        return false;
+    if (cursor.HasNul()) {
+        report.NulRecord(cursor.LineNumber());
+        return false;
+    }
+    if (!cursor.Complete()) {
+        report.ShortRecord(cursor.LineNumber());
+        return false;
+    }
+    if (!ReadPosition(Field(line, point, pointLength), Field(line, 47, 9), Field(line, 56, 10), position)) {
+        report.NoPosition(cursor.LineNumber());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_struct>& sources, int lineCol,
                        int lineLen, App::ModuleErrorHandler* errors, const ReadProgress& progress)
 {
@@ -477,22 +505,9 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
         if (Cancelled(progress, ++pieces, cursor, size))
             return false;
         const std::string_view line = cursor.Text();
-        if (cursor.Continuation() || !IsCandidate(line, 'S'))
-            continue;
-        if (cursor.HasNul()) {
-            report.NulRecord(cursor.LineNumber());
-            continue;
-        }
-        if (!cursor.Complete()) {
-            report.ShortRecord(cursor.LineNumber());
-            continue;
-        }
         position_fields_struct position;
-        if (!ReadPosition(Field(line, cols.point, cols.pointLength), Field(line, 47, 9), Field(line, 56, 10),
-                          position)) {
-            report.NoPosition(cursor.LineNumber());
+        if (!ReadRecordPosition(cursor, 'S', cols.point, cols.pointLength, report, position))
             continue;
-        }
         report.BeginRecord(cursor.LineNumber());
         source_struct s = NewSource(file.id);
         s.linenum = RealField(Field(line, lineCol, lineLen), "Source line", report);
@@ -668,18 +683,9 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
             if (Cancelled(progress, ++pieces, cursor, size))
                 return false;
             const std::string_view line = cursor.Text();
-            if (cursor.Continuation() || !IsCandidate(line, 'R'))
-                continue;
-            if (cursor.HasNul()) {
-                report.NulRecord(cursor.LineNumber());
-                continue;
-            }
             position_fields_struct position;
-            if (!ReadPosition(Field(line, cols.point, cols.pointLength), Field(line, 47, 9), Field(line, 56, 10),
-                              position)) {
-                report.NoPosition(cursor.LineNumber());
+            if (!ReadRecordPosition(cursor, 'R', cols.point, cols.pointLength, report, position))
                 continue;
-            }
             report.BeginRecord(cursor.LineNumber());
             receiver_struct r = ZeroedReceiver();
             r.file_id = fileId;

@@ -9,6 +9,7 @@
 
 #include "framework/app/Moduleerrorhandler.h"
 #include "framework/utils/Definitions.h"
+#include "framework/utils/Stringutils.h"
 #include "model/Tessordefinitions.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
@@ -868,17 +869,6 @@ TEST(NoRecords, FolderIsNamedAsSuch)
 
 namespace {
 
-// UTF-16 bytes of an ASCII text.
-std::string Utf16(const std::string& text, bool bigEndian)
-{
-    std::string bytes;
-    for (char c : text) {
-        bytes += bigEndian ? '\0' : c;
-        bytes += bigEndian ? c : '\0';
-    }
-    return bytes;
-}
-
 // Every reader reads the same three records however the file is encoded and whatever its
 // line ends: a byte-order mark's encoding first, UTF-16 without a mark recognised, line
 // ends LF, CR LF or CR, and a file without any line end read as 80-character records.
@@ -962,10 +952,10 @@ INSTANTIATE_TEST_SUITE_P(
     Readers, Encodings,
     ::testing::Values(
         EncodingCase{"Utf8Mark", [](const auto& r) { return "\xEF\xBB\xBF" + Joined(r, "\r\n") + "\r\n"; }},
-        EncodingCase{"Utf16LeMark", [](const auto& r) { return "\xFF\xFE" + Utf16(Joined(r, "\r\n"), false); }},
-        EncodingCase{"Utf16BeMark", [](const auto& r) { return "\xFE\xFF" + Utf16(Joined(r, "\r\n"), true); }},
-        EncodingCase{"Utf16LeWithoutMark", [](const auto& r) { return Utf16(Joined(r, "\r\n") + "\r\n", false); }},
-        EncodingCase{"Utf16BeWithoutMark", [](const auto& r) { return Utf16(Joined(r, "\n"), true); }},
+        EncodingCase{"Utf16LeMark", [](const auto& r) { return "\xFF\xFE" + Utils::Utf8ToUtf16(Joined(r, "\r\n"), false); }},
+        EncodingCase{"Utf16BeMark", [](const auto& r) { return "\xFE\xFF" + Utils::Utf8ToUtf16(Joined(r, "\r\n"), true); }},
+        EncodingCase{"Utf16LeWithoutMark", [](const auto& r) { return Utils::Utf8ToUtf16(Joined(r, "\r\n") + "\r\n", false); }},
+        EncodingCase{"Utf16BeWithoutMark", [](const auto& r) { return Utils::Utf8ToUtf16(Joined(r, "\n"), true); }},
         EncodingCase{"CrOnly", [](const auto& r) { return Joined(r, "\r") + "\r"; }},
         EncodingCase{"NoLineEnds", [](const auto& r) { return Joined(r, ""); }}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/utils/Stringutils.h"
 #include "model/Spsutils.h"
 
 namespace {
@@ -205,17 +206,6 @@ TEST(SpsDetection, ZipMembers)
 
 namespace {
 
-// UTF-16 bytes of an ASCII text.
-std::string Utf16(const std::string& text, bool bigEndian)
-{
-    std::string bytes;
-    for (char c : text) {
-        bytes += bigEndian ? '\0' : c;
-        bytes += bigEndian ? c : '\0';
-    }
-    return bytes;
-}
-
 // The import's detection reads the H00 record through a byte-order mark, in UTF-16 with
 // or without a mark, and over CR-only line ends or none at all.
 TEST(SpsDetection, EncodingsAndLineEnds)
@@ -236,9 +226,9 @@ TEST(SpsDetection, EncodingsAndLineEnds)
         std::string content;
     } cases[] = {
         {"UTF-8 mark", "\xEF\xBB\xBF" + text},
-        {"UTF-16 LE mark", "\xFF\xFE" + Utf16(text, false)},
-        {"UTF-16 BE mark", "\xFE\xFF" + Utf16(text, true)},
-        {"UTF-16 LE", Utf16(text, false)},
+        {"UTF-16 LE mark", "\xFF\xFE" + Utils::Utf8ToUtf16(text, false)},
+        {"UTF-16 BE mark", "\xFE\xFF" + Utils::Utf8ToUtf16(text, true)},
+        {"UTF-16 LE", Utils::Utf8ToUtf16(text, false)},
         {"CR only", crOnly},
         {"no line ends", noEnds},
     };

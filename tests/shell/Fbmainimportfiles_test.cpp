@@ -72,7 +72,8 @@ void ExpectIdle(const TFBMain& window)
 
 class MainWindowImport : public ::testing::Test {
 protected:
-    MainWindowImport() : survey(Spec()), written(SurveyGen::WriteSurveyProject(survey, dir.Path()))
+    MainWindowImport()
+        : survey(TestSupport::SmallSurveySpec()), written(SurveyGen::WriteSurveyProject(survey, dir.Path()))
     {
         parms = SurveyGen::SurveyProjectParms(survey, dir.Path());
         // Matched by time only, where a second shot at the first shot's time is a duplicate.
@@ -80,15 +81,6 @@ protected:
         source_struct twin = survey.Sources().front();
         twin.num += 1000.0;
         std::ofstream(written.sourceFile, std::ios::binary | std::ios::app) << SurveyGen::SourceRecord(twin) << "\r\n";
-    }
-
-    static SurveyGen::survey_spec_struct Spec()
-    {
-        SurveyGen::survey_spec_struct spec;
-        spec.receiverLines = 2;
-        spec.receiversPerLine = 3;
-        spec.observationsPerReceiver = 12;
-        return spec;
     }
 
     TempDir dir;

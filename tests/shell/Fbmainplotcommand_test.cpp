@@ -26,19 +26,10 @@ namespace {
 
 class PlotCommand : public ::testing::Test {
 protected:
-    PlotCommand() : survey(Spec()), written(SurveyGen::WriteSurveyProject(survey, dir.Path()))
+    PlotCommand() : survey(TestSupport::SmallSurveySpec()), written(SurveyGen::WriteSurveyProject(survey, dir.Path()))
     {
         parms = SurveyGen::SurveyProjectParms(survey, dir.Path());
         parms.Network_Wp.Left = -99;  // docked at the right, design size
-    }
-
-    static SurveyGen::survey_spec_struct Spec()
-    {
-        SurveyGen::survey_spec_struct spec;
-        spec.receiverLines = 2;
-        spec.receiversPerLine = 3;
-        spec.observationsPerReceiver = 12;
-        return spec;
     }
 
     void PutIntoPages(TFBMain& window) { TestSupport::PutIntoPages(window, parms); }

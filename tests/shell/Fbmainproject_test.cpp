@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "Surveygen.h"
+#include "Surveypages.h"
 #include "framework/gui/Guimediators.h"
 #include "model/Tessorprojectmanager.h"
 #include "network/NetworkForm.h"
@@ -690,11 +691,7 @@ TEST(TFBMainProjectCommands, DefaultsFilesReachTheControls)
 TEST(TFBMainProjectCommands, OpenReadsTheInputFilesWhenTheDatabaseIsMissingThenTheDatabase)
 {
     TempDir work;
-    SurveyGen::survey_spec_struct spec;
-    spec.receiverLines = 2;
-    spec.receiversPerLine = 3;
-    spec.observationsPerReceiver = 12;
-    const SurveyGen::Survey survey(spec);
+    const SurveyGen::Survey survey(TestSupport::SmallSurveySpec());
     SurveyGen::WriteSurveyProject(survey, work.Path());
     tessor_parms_struct parms = SurveyGen::SurveyProjectParms(survey, work.Path());
     const fs::path project = work / "Project" / "survey.fbp";

@@ -6,11 +6,23 @@
 #include <QRadioButton>
 #include <string>
 
+#include "Surveygen.h"
 #include "model/Tessordefinitions.h"
 #include "shell/Fbmainform.h"
 #include "shell/Filelistitems.h"
 
 namespace TestSupport {
+
+// The small survey the main window's tests work on: two lines of three receivers with
+// twelve observations each.
+inline SurveyGen::survey_spec_struct SmallSurveySpec()
+{
+    SurveyGen::survey_spec_struct spec;
+    spec.receiverLines = 2;
+    spec.receiversPerLine = 3;
+    spec.observationsPerReceiver = 12;
+    return spec;
+}
 
 inline void PutIntoPages(TFBMain& window, const tessor_parms_struct& parms)
 {
