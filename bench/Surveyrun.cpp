@@ -480,7 +480,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     // SPS output from the settings of the project.
     start = Clock::now();
     const int errorsBeforeOutput = boxes.Errors();
-    SpsOutputSettings settings = SpsOutputSettingsOf(mainParms, SpsRevision2);
+    SpsOutputSettings settings = SpsOutputSettingsOf(mainParms);
     settings.centimetres = settings.centimetres || options.centimetres;
     std::vector<line_struct> preplotLines, receiverLines;
     const SpsOutputResult output =

@@ -11,6 +11,7 @@
 #include "framework/utils/Versioninfo.h"
 #include "model/Recordsearch.h"
 #include "model/Recordtexts.h"
+#include "model/Spsutils.h"
 
 namespace {
 
@@ -161,12 +162,13 @@ std::string SpsOutputFileName(const std::string& folder, double line, const std:
     return Utils::JoinPath(folder, name);
 }
 
-SpsOutputSettings SpsOutputSettingsOf(const tessor_parms_struct& parms, int revision)
+SpsOutputSettings SpsOutputSettingsOf(const tessor_parms_struct& parms)
 {
     SpsOutputSettings settings;
     settings.outputFolder = parms.Output_Folder;
     settings.suffix = parms.Suffix;
-    settings.revision = revision;
+    // The revision box stores item index + 1: 1 is revision 1.0, anything else 2.1.
+    settings.revision = parms.SPS_Output_Format == SpsRevision1 ? SpsRevision1 : SpsRevision2;
     settings.outputMode = parms.Output_Receivers;
     settings.interpolation = parms.Interpolation;
     settings.modelSize = parms.Interp_Model;
@@ -174,7 +176,8 @@ SpsOutputSettings SpsOutputSettingsOf(const tessor_parms_struct& parms, int revi
     settings.maxInterpolationDistance = parms.Interpolate_Distance;
     settings.maxExtrapolationDistance = parms.Extrapolate_Distance;
     settings.instrumentCodes = parms.Instr_Codes;
-    settings.indexOverride = parms.Override_Index ? parms.Index_Override : std::string();
+    // The "Index:" text alone decides; the stored flag is kept for the file only.
+    settings.indexOverride = parms.Index_Override;
     settings.centimetres = parms.Use_CM_Precision;
     settings.useTimeOfFirstShot = parms.Use_Time_Of_First_Shot;
     settings.hasReceiverPositions = parms.has_receiver_positions;
