@@ -521,6 +521,9 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
                        " file(s): " + output.failedFiles.front();
     else if (output.end != SpsOutputEnd::Written || boxes.Errors() > errorsBeforeOutput)
         report.error = "The SPS output failed";
+    else if (output.written < output.asked)
+        report.error = "The SPS output wrote " + std::to_string(output.written) + " of " +
+                       std::to_string(output.asked) + " receivers";
     report.ok = report.error.empty();
     return report;
 }

@@ -103,6 +103,17 @@ bool StoreWritten(const std::ostringstream& out, const std::string& path)
     return static_cast<bool>(out) && Utils::WriteFileReplacing(path, out.view());
 }
 
+// The receivers of [first, last] that a file of the run is asked to hold.
+template <typename IsOutput>
+int AskedCount(const std::vector<receiver_struct>& receivers, const line_struct& line, IsOutput isOutput)
+{
+    int asked = 0;
+    const int last = std::min(line.last, static_cast<int>(receivers.size()) - 1);
+    for (int i = std::max(line.first, 0); i <= last; ++i)
+        asked += isOutput(receivers[static_cast<std::size_t>(i)]) ? 1 : 0;
+    return asked;
+}
+
 // A file that could not be stored: named in the report and in the result.
 void FileNotWritten(const std::string& path, SpsOutputResult& result)
 {
@@ -304,11 +315,15 @@ SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
             status.Set("Writing " + path);
             const int written = WriteSpsReceiverFile(out, headers, preplotReceivers, line.first,
                                                      line.last, mode, recordOptions, report);
+            result.asked += AskedCount(preplotReceivers, line, [mode](const receiver_struct& r) {
+                return SpsReceiverIsOutput(r, mode);
+            });
             if (!StoreWritten(out, path)) {
                 FileNotWritten(path, result);
                 continue;
             }
             result.files.push_back(path);
+            result.written += written;
             report.push_back("Line: " + lineText);
             report.push_back("Number of receivers output: " + std::to_string(written));
             report.push_back("Number of receivers interpolated/extrapolated: " +
@@ -328,16 +343,24 @@ SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
             const int written =
                 WriteSpsTransponderFile(out, headers, receivers, line.first, line.last,
                                         recordOptions, settings.pingerDepth, report);
+            result.asked += AskedCount(receivers, line, SpsTransponderIsOutput);
             if (!StoreWritten(out, path)) {
                 FileNotWritten(path, result);
                 continue;
             }
             result.files.push_back(path);
+            result.written += written;
             report.push_back("Line: " + SpsNumberText(line.linenum));
             report.push_back("Number of transponders output: " + std::to_string(written));
         }
     }
 
+    // Records left out are otherwise only named in the report.
+    if (result.written < result.asked)
+        App::ShowWarningMessage(std::to_string(result.written) + " of " + std::to_string(result.asked) +
+                                    (transponderMode ? " transponders" : " receivers") +
+                                    " written: see the report",
+                                App::MB_OK);
     const std::string reportPath =
         Utils::GetNumberedFileName(Utils::JoinPath(folder, "OutputReport"), "txt", false);
     std::string reportText;

@@ -59,6 +59,8 @@ struct SpsOutputResult {
     std::string reportPath;              // the saved report; empty when it was not saved
     std::vector<std::string> files;      // SPS files written, in order
     std::vector<std::string> failedFiles;  // SPS files that could not be written (none left behind)
+    int asked = 0;    // receivers (transponders) the walked files were to hold
+    int written = 0;  // of them, written to a stored file
 };
 
 // The instrument-code list's texts and the interpolation box's items.
