@@ -13,16 +13,8 @@
 
 namespace {
 
-// The label of a receiver in messages. Built on a copy: the receiver's own label
-// (which is stored) must not change because a message named it.
-std::string Label(const receiver_struct& receiver)
-{
-    receiver_struct copy;
-    copy.linenum = receiver.linenum;
-    copy.num = receiver.num;
-    copy.sps_index = receiver.sps_index;
-    return ReceiverLabel(copy, "");
-}
+// The label of a receiver in messages; its own label (which is stored) stays.
+std::string Label(const receiver_struct& receiver) { return StandardReceiverLabel(receiver); }
 
 // SQLiteDBDao::LastError behind ": ", so a message names the database and SQLite's
 // reason after its own step; nothing when the table access object gave none.
