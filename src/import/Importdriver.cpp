@@ -103,7 +103,8 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
     for (const receiver_struct& r : state.Transponders)
         before.insert(MakeTransponderKey(r));
 
-    // A database write that failed fails the import; a file that could not be read does not.
+    // A database write that failed fails the import; a file that could not be read does not,
+    // unless it is a receiver file: without its receivers the run would match nothing.
     std::vector<file_attributes_struct> sourceFiles = Qualifying(context, SourceFileType, force);
     bool sourcesStored = true;
     if (ReadSourceFiles(context, false, force, warnings, &sourcesStored)) {
@@ -114,8 +115,11 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
     }
 
     std::vector<file_attributes_struct> receiverFiles = Qualifying(context, ReceiverFileType, force);
-    const bool receiversRead = ReadReceiverFiles(context, false, force, warnings);
-    if (receiversRead && !StoreFilesRead(context, receiverFiles, warnings))
+    bool receiverFileFailed = false;
+    const bool receiversRead = ReadReceiverFiles(context, false, force, warnings, &receiverFileFailed);
+    if (receiverFileFailed)
+        result = false;
+    else if (receiversRead && !StoreFilesRead(context, receiverFiles, warnings))
         result = false;
 
     if (!ReadDataFiles(context, report, force, warnings))
