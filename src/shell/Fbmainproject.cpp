@@ -329,6 +329,10 @@ void TFBMain::LoadProjectIntoForm()
     ShowAdjustmentParms(mainParms);
     RefreshAdjustmentControls(nullptr);
     StoreAdjustmentParms();
+    ShowSettingStates();
+    // Nothing of this project waits for output yet; its receivers enable Time Series.
+    ShowOutputPending(false);
+    TimeSeriesBtn->setEnabled(false);
     modified = false;
     ShowProjectName();
 }
