@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Pumpuntil.h"
 #include "Surveygen.h"
 #include "framework/app/Aboutinfo.h"
 #include "framework/gui/About.h"
@@ -58,17 +59,7 @@ using namespace SurveyGen;
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using TestSupport::PumpUntil;
 
 // The project file as another tool or an older version leaves it: no placement keys.
 void DropPlacements(const fs::path& project)

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "Pumpuntil.h"
 #include "Surveygen.h"
 #include "framework/gui/Logviewform.h"
 #include "framework/gui/Messageboxes.h"
@@ -27,17 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using TestSupport::PumpUntil;
 
 // Sets one key of a project file, wherever its section is.
 void SetKey(const fs::path& project, const std::string& key, const std::string& value)
