@@ -27,6 +27,7 @@
 #include "framework/gui/Dialogform.h"
 #include "framework/gui/Graphicsutils.h"
 #include "framework/gui/Guimediators.h"
+#include "framework/gui/Winplacement.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Recordtexts.h"
@@ -188,6 +189,7 @@ TNetworkPlot::TNetworkPlot(QWidget* owner, const bool& rmdEnable, std::vector<re
                                DesignWidth, DesignHeight);
     move(r.left, r.top);
     resize(r.width, r.height);
+    Gui::KeepInsideScreen(*this);
 }
 
 TNetworkPlot::~TNetworkPlot()

@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "compute/Startrun.h"
 #include "database/Dbmanager.h"
@@ -79,20 +80,27 @@ StartSender SenderKind(const TFBMain& window, const QObject* sender)
     return StartSender::Start;
 }
 
+// Black and regular is the button's normal look: the palette and font it inherits.
 void SetButtonText(QPushButton* button, const QString& caption, const QColor& colour, bool bold)
 {
     button->setText(caption);
+    const bool normal = colour == QColor(Qt::black) && !bold;
+    // The style sheet first: clearing one puts back the palette it found, which would
+    // undo a colour set before it. Styles that ignore the palette still show the colour.
+    button->setStyleSheet(normal ? QString()
+                                 : QStringLiteral("QPushButton { color: %1; font-weight: %2; }")
+                                       .arg(colour.name(), bold ? QStringLiteral("bold") : QStringLiteral("normal")));
+    if (normal) {
+        button->setPalette(QPalette());
+        button->setFont(QFont());
+        return;
+    }
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, colour);
     button->setPalette(palette);
     QFont font = button->font();
     font.setBold(bold);
     button->setFont(font);
-    // Styles that ignore the palette still show the colour.
-    button->setStyleSheet(colour == QColor(Qt::black) && !bold
-                              ? QString()
-                              : QStringLiteral("QPushButton { color: %1; font-weight: %2; }")
-                                    .arg(colour.name(), bold ? QStringLiteral("bold") : QStringLiteral("normal")));
 }
 
 // The panel position of a refused check.
@@ -380,19 +388,7 @@ void TFBMain::RMDBatchClick()
 void TFBMain::RMDEnableClick()
 {
     const bool rmd = RMDEnable->isChecked();
-    if (auto* form = qobject_cast<QFormLayout*>(RMDPanel->layout()))
-        for (const char* name : {"RMDWinLen", "RMDWinInc", "RMDdRThreshold", "RMDdRThresholdLen", "RMDMaxFailures"})
-            if (QWidget* field = Control(name))
-                for (int row = 0; row < form->rowCount(); ++row) {
-                    QLayoutItem* item = form->itemAt(row, QFormLayout::FieldRole);
-                    if (item != nullptr && (item->widget() == field ||
-                                            (item->layout() != nullptr && item->layout()->indexOf(field) >= 0)))
-                        form->setRowVisible(row, rmd);
-                }
-    if (auto* action = ToolBar->findChild<QAction*>(QStringLiteral("RMDControlPanelAction")))
-        action->setVisible(rmd);
-    Control("RMDWinLen")->setEnabled(rmd);
-    Control("RMDWinInc")->setEnabled(rmd);
+    ShowRmdControls(rmd);
     mainParms.Rmd_Parms.RMD_Enable = rmd;
     // A running run keeps its stop button.
     if (computeThread == nullptr || StartBtn->text() != QLatin1String("Stop"))
@@ -408,6 +404,12 @@ void TFBMain::RMDEnableClick()
 // The end of a run
 // ---------------------------------------------------------------------------------------
 
+void TFBMain::ShowOutputPending(bool pending)
+{
+    for (QPushButton* button : {OutputBtn, Output2Btn})
+        SetButtonText(button, button->text(), pending ? QColor(Qt::red) : QColor(Qt::black), pending);
+}
+
 void TFBMain::ComputeThreadTerminated()
 {
     EnableParameterPanels(true);
@@ -418,6 +420,10 @@ void TFBMain::ComputeThreadTerminated()
     for (const char* name : {"ComputeCableDepth", "CableDepth", "UsePingerDepth", "PingerDepth"})
         if (QWidget* control = Control(name))
             control->setEnabled(true);
+    ShowSettingStates();
+    // A run that stepped movement-detection windows leaves results to plot too.
+    if (std::any_of(receivers.begin(), receivers.end(), [](const receiver_struct& r) { return r.solved; }))
+        TimeSeriesBtn->setEnabled(true);
     computeThread = nullptr;
     idle = true;
     observerDb = nullptr;

@@ -244,6 +244,11 @@ public:
     void RemoveCodeBtnClick();
     void AddCodeBtnClick();
     void InterpolationChange();
+    // Controls whose state follows other settings, put right after the settings are shown
+    // (start-up, a project opened, a run ended), not only after a click.
+    void ShowSettingStates();
+    // The five RMD rows and the RMD tool bar shown, the window settings enabled, with RMD on.
+    void ShowRmdControls(bool rmd);
     void TransponderMatchingOptionClick();
     void SourceMatchingOptionClick();
     // The start year applied from its field once it holds a whole year.
@@ -536,6 +541,8 @@ public:
     void RMDEnableClick();
     // Runs on the window thread when the worker has ended.
     void ComputeThreadTerminated();
+    // The output buttons red and bold while a run's results wait to be written.
+    void ShowOutputPending(bool pending);
     void EnableParameterPanels(bool enable);
     void SetStartButtonToStop();
     void UpdatePickPlot();
