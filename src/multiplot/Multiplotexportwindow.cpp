@@ -156,11 +156,7 @@ void TMultiplot::ShowTable()
     table->resize(width, table->height());
     table->move(x() + this->width() - width, y());
     // The cross at the last read-out goes: the table holds a picture of nothing moving.
-    if (CursorShown && IsShownPlot(m.CursorPlot)) {
-        SinglePlot& last = *Plots[static_cast<std::size_t>(m.CursorPlot)];
-        last.DrawCursor(last.Model().CursorX, last.Model().CursorY);
-        CursorShown = false;
-    }
+    HideCursorCross();
     table->show();
     table->ScrollRowToTop(static_cast<std::int32_t>(MultiplotControls::LeadingNumber(Info5->text().toStdString())) + 1);
 }
