@@ -1285,8 +1285,8 @@ void TNetworkPlot::OpenSelectedObservations()
     if (last < 0)
         return;
     // The receiver's own label, or the one made of line, point and index when it has none.
-    receiver_struct& named = receivers_[static_cast<std::size_t>(last)];
-    const std::string caption = "Observations - " + (named.label.empty() ? ReceiverLabel(named, "") : named.label);
+    const receiver_struct& named = receivers_[static_cast<std::size_t>(last)];
+    const std::string caption = "Observations - " + (named.label.empty() ? StandardReceiverLabel(named) : named.label);
     // Owned by the map's owner, so that closing the map does not take an open list with it.
     auto* list = new TObsList(parentWidget(), caption, sources_, receivers_, parms_, RunExists);
     lastObservationList_ = list;

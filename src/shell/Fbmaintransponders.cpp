@@ -338,7 +338,7 @@ void TFBMain::SetIndexClick()
 
 void TFBMain::DeleteTransponder1Click()
 {
-    TransponderCommands::DeleteTransponders(receivers, SelectedTransponderRows());
+    TransponderCommands::DeleteTransponders(receivers, SelectedTransponderRows(), mainParms);
     AfterIndexCommand(*this);
 }
 
