@@ -47,6 +47,7 @@ class TPickPlot;
 class TMultiplot;
 class TObsList;
 struct PlotMarker;
+struct multiplot_parms_struct;
 
 namespace App {
 class Settings;
@@ -378,6 +379,9 @@ public:
     TMultiplot* ShowReceiverMovementPlotAt(QWidget* owner, int receiver, const std::vector<FB_struct>& observations,
                                            const RMD_results_struct& rmd, const PlotMarker& marker,
                                            std::shared_ptr<bool> shown);
+    // A plot window owned by `owner` built from the data; nullptr, after Build's message and
+    // with no window left behind, when the data cannot be plotted.
+    static TMultiplot* BuildPlotWindow(QWidget* owner, const multiplot_parms_struct& parms);
     // The receiver's RMD report, editable, in the plot's auxiliary panel.
     void ShowRmdReport(int receiver, const std::vector<FB_struct>& observations, const RMD_results_struct& rmd,
                        TMultiplot& plot);
