@@ -436,7 +436,29 @@ bool DBManager::UpdateObservationResultsStep(receiver_struct& receiver)
 
 bool DBManager::WriteReceiverResults(receiver_struct& receiver)
 {
-    return RunWrite([&] { return WriteReceiverStep(receiver, false, true) && UpdateObservationResultsStep(receiver); });
+    const auto body = [&] { return WriteReceiverStep(receiver, false, true) && UpdateObservationResultsStep(receiver); };
+    if (!IsOpen() || database_->GetConnection()->TransactionDepth() == 0)
+        return RunWrite(body);
+    // Inside a group of receivers committed together: one that fails is undone alone.
+    DB::SQLite& connection = *database_->GetConnection();
+    static const std::string savepoint = "receiver_results";
+    try {
+        connection.Savepoint(savepoint);
+    } catch (const std::exception& e) {
+        Errors.push_back(e.what());
+        return false;
+    }
+    if (RunWrite(body)) {
+        try {
+            connection.ReleaseSavepoint(savepoint);
+            return true;
+        } catch (const std::exception& e) {
+            Errors.push_back(e.what());
+        }
+    }
+    // When the engine rolled the whole group back, the group's commit says so.
+    connection.RollbackToSavepoint(savepoint);
+    return false;
 }
 
 void DBManager::SetSourceList(const std::vector<source_struct>* sources)
