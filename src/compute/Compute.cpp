@@ -209,7 +209,7 @@ void TCompute::SyncWriteResults()
             runMessages_.push_back(std::move(line));
         if (!observer_.WriteTransponderResults(currentRow_))
             runMessages_.push_back("Error writing database for transponder " +
-                                   ReceiverLabel(*receiver_, ""));
+                                   StandardReceiverLabel(*receiver_));
     });
 }
 
@@ -404,7 +404,7 @@ void TCompute::FailUnreadReceiver()
         rx.compute.N = rx.compute.N0;
         windowRow_ = currentRow_;
         observer_.TransponderFinished(currentRow_, rx.solved, rx.status, "");
-        runMessages_.push_back("Error reading database for transponder " + ReceiverLabel(rx, ""));
+        runMessages_.push_back("Error reading database for transponder " + StandardReceiverLabel(rx));
     });
 }
 
