@@ -33,6 +33,7 @@ public:
 private:
     std::unique_ptr<App::IStreamSource> source_;
     long long lineNumber_ = 0;
+    unsigned linesSinceYield_ = 0;
 };
 
 // A line that holds nothing but blanks and line-end characters.
