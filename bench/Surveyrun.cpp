@@ -524,6 +524,14 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
             report.error += ": " + prepared.failures.front().message;
         else if (!lists.FileErrors.empty())
             report.error += ": " + lists.FileErrors.front();
+        else if (boxes.Errors() > 0)
+            report.error += ": " + boxes.FirstError();
+        else
+            for (const std::string& m : report.messages)
+                if (!m.empty()) {
+                    report.error += ": " + m;
+                    break;
+                }
         report.parms = mainParms;
         return report;
     }

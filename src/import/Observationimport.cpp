@@ -291,6 +291,7 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
         }
     }
     warnings.insert(warnings.end(), reading.parms.messages.begin(), reading.parms.messages.end());
+    state.FileErrors.insert(state.FileErrors.end(), reading.parms.file_errors.begin(), reading.parms.file_errors.end());
     context.Host.RefreshTransponderList();
 
     context.Parms.has_pinger_positions = reading.parms.has_pinger_positions;
