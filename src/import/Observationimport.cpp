@@ -254,16 +254,14 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
                     !manager.WriteReceiver(r, false, true))
                     written = false;
             }
-            for (file_attributes_struct& file : files) {
-                file_attributes_struct row = file;
-                if (file.status != FileStatusUnchanged) {
-                    // Stored as changed, so the next import reads it again.
-                    row.size = -1;
-                    row.date_time = 0.0;
-                }
-                if (!manager.WriteFileAttribute(row))
-                    written = false;
-            }
+            // A file that failed is stored as not read, so the next import reads it again.
+            // One read whole is recorded by the caller with the rest of its import.
+            std::vector<file_attributes_struct> failed;
+            for (const file_attributes_struct& file : files)
+                if (file.status != FileStatusUnchanged)
+                    failed.push_back(file);
+            if (!RecordFilesRead(manager, failed))
+                written = false;
             written = written && transaction.Commit();
         }
         if (!written) {

@@ -235,7 +235,8 @@ TEST_F(ImportMatching, AFileThatFailsIsReportedAndReadAgainNextTime)
     Compare();
     for (const file_attributes_struct& f : state.UsedFileList)
         if (f.type == DataFileType) {
-            EXPECT_EQ(f.status, FileStatusChanged) << f.path;
+            // Never read whole: still new, so read again and matched.
+            EXPECT_EQ(f.status, FileStatusNew) << f.path;
         }
 }
 

@@ -42,7 +42,10 @@ protected:
     bool Import(bool force = false)
     {
         Compare();
-        return ReadReceiverFiles(context, false, force, warnings);
+        const bool read = ReadReceiverFiles(context, false, force, warnings);
+        if (read)
+            RecordRead(ReceiverFileType);
+        return read;
     }
 };
 
