@@ -195,7 +195,7 @@ TEST_F(NetworkFormTest, Placement)
     win_parms_struct far;
     far.Left = 100000;
     far.Top = -5000;
-    far.Width = 300;
+    far.Width = 800;  // wider than the toolbar needs
     far.Height = 200;
     const struct Case {
         win_parms_struct stored;
@@ -203,7 +203,7 @@ TEST_F(NetworkFormTest, Placement)
     } cases[] = {
         {older, QRect(QPoint(area.right() + 1 - design.width(), area.top()), design)},
         {win_parms_struct(), QRect(QPoint(area.right() + 1 - design.width(), area.top()), design)},
-        {far, QRect(area.right() + 1 - 300, area.top(), 300, 200)},
+        {far, QRect(area.right() + 1 - 800, area.top(), 800, 200)},
     };
     for (const Case& c : cases) {
         parms.Network_Wp = c.stored;
