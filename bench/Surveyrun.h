@@ -9,6 +9,7 @@
 // run's results over a copy of the rows as the run found them.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ struct run_options_struct {
     bool rmd = false;          // movement detection before each adjustment, batch mode
     bool centimetres = false;  // SPS output with centimetre precision
     bool baseline = false;     // measure the pure adjustment and the plain read and update
+    // Keeps the run's database and opens the project as the main window does (the
+    // database, or the input files when it cannot be read) before Start: a run that was
+    // ended part way goes on from what it committed.
+    bool resume = false;
+    // Called at each step the import reports (status texts, progress, stop checks); a
+    // test ends the process from here at a chosen point.
+    std::function<void()> importEvent;
 };
 
 struct run_stage_struct {
@@ -52,6 +60,10 @@ struct run_report_struct {
     std::string baselineFirstDifference;
     double plainReadWriteSeconds = 0.0;     // the plain narrow read and update
     std::int64_t plainRows = 0;
+    // Every observation row the import stored, inserted once into a fresh database with
+    // plain SQLite (prepared insert, one transaction per 200,000 rows).
+    double plainInsertSeconds = 0.0;
+    std::int64_t plainInsertedRows = 0;
 
     const run_stage_struct* Stage(const std::string& name) const;
 };

@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 
+#include "framework/app/Responsiveness.h"
 #include "framework/utils/Pathutils.h"
 #include "model/Observationsources.h"
 #include "model/Recordsearch.h"
@@ -13,16 +14,8 @@
 
 namespace {
 
-// The label of a receiver in messages. Built on a copy: the receiver's own label
-// (which is stored) must not change because a message named it.
-std::string Label(const receiver_struct& receiver)
-{
-    receiver_struct copy;
-    copy.linenum = receiver.linenum;
-    copy.num = receiver.num;
-    copy.sps_index = receiver.sps_index;
-    return ReceiverLabel(copy, "");
-}
+// The label of a receiver in messages; its own label (which is stored) stays.
+std::string Label(const receiver_struct& receiver) { return StandardReceiverLabel(receiver); }
 
 // SQLiteDBDao::LastError behind ": ", so a message names the database and SQLite's
 // reason after its own step; nothing when the table access object gave none.
@@ -324,6 +317,7 @@ bool DBManager::WriteFBs(receiver_struct& receiver)
 
 bool DBManager::AddFBs(receiver_struct& receiver)
 {
+    App::KeepResponsive();  // an import stores a file receiver by receiver
     return RunWrite([&] {
         for (FB_struct& fb : receiver.fbs)
             fb.receiver_id = receiver.id;
@@ -444,7 +438,29 @@ bool DBManager::UpdateObservationResultsStep(receiver_struct& receiver)
 
 bool DBManager::WriteReceiverResults(receiver_struct& receiver)
 {
-    return RunWrite([&] { return WriteReceiverStep(receiver, false, true) && UpdateObservationResultsStep(receiver); });
+    const auto body = [&] { return WriteReceiverStep(receiver, false, true) && UpdateObservationResultsStep(receiver); };
+    if (!IsOpen() || database_->GetConnection()->TransactionDepth() == 0)
+        return RunWrite(body);
+    // Inside a group of receivers committed together: one that fails is undone alone.
+    DB::SQLite& connection = *database_->GetConnection();
+    static const std::string savepoint = "receiver_results";
+    try {
+        connection.Savepoint(savepoint);
+    } catch (const std::exception& e) {
+        Errors.push_back(e.what());
+        return false;
+    }
+    if (RunWrite(body)) {
+        try {
+            connection.ReleaseSavepoint(savepoint);
+            return true;
+        } catch (const std::exception& e) {
+            Errors.push_back(e.what());
+        }
+    }
+    // When the engine rolled the whole group back, the group's commit says so.
+    connection.RollbackToSavepoint(savepoint);
+    return false;
 }
 
 void DBManager::SetSourceList(const std::vector<source_struct>* sources)
@@ -596,6 +612,7 @@ bool DBManager::WriteReceiverStep(receiver_struct& receiver, bool withObservatio
 
 bool DBManager::WriteReceiver(receiver_struct& receiver, bool withObservations, bool withRmd)
 {
+    App::KeepResponsive();
     return RunWrite([&] { return WriteReceiverStep(receiver, withObservations, withRmd); });
 }
 

@@ -54,10 +54,12 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
     if (!reader.Open(file.path)) return false;
 
     const TransponderKeyMap sizes = CountFileObservations(file.path, layout, format.SkipLines, layout.kind_count, false);
+    const std::size_t firstOfFile = context.transponders.size();
     TransponderKeyMap keys;
     SkippedRecords skipped(fileName);
     std::vector<FB_struct> observations;
     bool accepted = false;
+    long long records = 0;
 
     try {
         std::string line, problem;
@@ -66,6 +68,11 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
         }
         while (reader.Next(line)) {
             if (IsBlankLine(line)) continue;
+            ++records;
+            if (HoldsNul(line)) {
+                skipped.Add(reader.LineNumber(), NulRecordProblem);
+                continue;
+            }
             observations.clear();
             if (!ExtractFormatFields(layout, line, sourceKey, receiverKey, observations, &problem)) {
                 skipped.Add(reader.LineNumber(), problem);
@@ -121,9 +128,14 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
 
     SetOffsetsFromPointNumbers(context.transponders);
     SetOffsetsFromPointNumbers(context.preplot);
-    ResortTransponders(context.transponders, keys);
+    ResortTransponders(context.transponders, keys, firstOfFile);
 
     skipped.AppendTo(parms.messages);
-    if (!parms.has_pinger_positions && !accepted) App::ShowErrorMessage(NoMatchingSourcesText, App::MB_OK);
+    if (records == 0) {
+        parms.messages.push_back(NoObservationRecordsMessage(fileName));
+        parms.file_errors.push_back(parms.messages.back());
+    }
+    else if (!parms.has_pinger_positions && !accepted)
+        App::ShowErrorMessage(NoMatchingSourcesText, App::MB_OK);
     return !context.transponders.empty();
 }

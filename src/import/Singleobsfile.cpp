@@ -298,6 +298,7 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
     receiver_struct current;
     current.file_id = file.id;
     current.filename = fileName;
+    const std::size_t firstOfFile = context.transponders.size();
     TransponderKeyMap keys;
     transponder_offset_state_struct offsets;
     offsets.file_name = fileName;
@@ -306,6 +307,7 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
     bool offsetsRead = false;
     bool recordMatched = false;
     bool result = true;
+    long long records = 0;
 
     const TransponderKeyMap sizes =
         CountFileObservations(file.path, layout, format.SkipLines, 1 + layout.kind_count, true);
@@ -315,6 +317,11 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
         }
         while (reader.Next(line)) {
             if (IsBlankLine(line)) continue;
+            ++records;
+            if (HoldsNul(line)) {
+                skipped.Add(reader.LineNumber(), NulRecordProblem);
+                continue;
+            }
             if (line.front() == '[') {
                 const bool receiverRecord = line.starts_with(ReceiverOffsetTag);
                 const bool transponderRecord = line.starts_with(TransponderOffsetTag);
@@ -350,7 +357,7 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
         SetOffsetsFromPointNumbers(context.preplot);
         parms.transponder_matching = 1;
     }
-    ResortTransponders(context.transponders, keys);
+    ResortTransponders(context.transponders, keys, firstOfFile);
 
     skipped.AppendTo(parms.messages);
     unusedTypes.AppendTo(fileName, parms.messages);
@@ -363,7 +370,12 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
         parms.messages.emplace_back();
         parms.messages.insert(parms.messages.end(), offsets.missing.begin(), offsets.missing.end());
     }
-    if (!parms.has_pinger_positions && !recordMatched) App::ShowErrorMessage(NoMatchingSourcesText, App::MB_OK);
+    if (records == 0) {
+        parms.messages.push_back(NoObservationRecordsMessage(fileName));
+        parms.file_errors.push_back(parms.messages.back());
+    }
+    else if (!parms.has_pinger_positions && !recordMatched)
+        App::ShowErrorMessage(NoMatchingSourcesText, App::MB_OK);
     if (context.transponders.empty()) result = false;
     return result;
 }

@@ -20,6 +20,7 @@
 #include <map>
 
 #include "compute/Computecontrols.h"
+#include "framework/gui/Winplacement.h"
 #include "framework/utils/Stringutils.h"
 #include "framework/utils/Versioninfo.h"
 #include "model/Tessorprojectmanager.h"
@@ -156,12 +157,16 @@ void TFBMain::ShowProjectParms(tessor_parms_struct parms)
     if (parms.Active_Page >= 0 && parms.Active_Page < PageControl->count())
         PageControl->setCurrentIndex(parms.Active_Page);
 
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QSize screenSize = screen ? screen->geometry().size() : QSize(1920, 1080);
-    const ProjectRules::WindowBounds bounds =
-        ProjectRules::ClampPlacement(parms.Wp, screenSize.width(), screenSize.height());
-    move(bounds.left, bounds.top);
-    resize(bounds.width, bounds.height);
+    // A file without a placement leaves the window as it is; any window stays on the screen.
+    if (Gui::HasPlacement(parms.Wp)) {
+        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        const QSize screenSize = screen ? screen->geometry().size() : QSize(1920, 1080);
+        const ProjectRules::WindowBounds bounds =
+            ProjectRules::ClampPlacement(parms.Wp, screenSize.width(), screenSize.height());
+        move(bounds.left, bounds.top);
+        resize(bounds.width, bounds.height);
+    }
+    Gui::KeepInsideScreen(*this);
 
     SetEditText(OutputFolder, parms.Output_Folder);
     SetEditText(Control("RxInt") ? qobject_cast<QLineEdit*>(Control("RxInt")) : nullptr,
@@ -324,6 +329,10 @@ void TFBMain::LoadProjectIntoForm()
     ShowAdjustmentParms(mainParms);
     RefreshAdjustmentControls(nullptr);
     StoreAdjustmentParms();
+    ShowSettingStates();
+    // Nothing of this project waits for output yet; its receivers enable Time Series.
+    ShowOutputPending(false);
+    TimeSeriesBtn->setEnabled(false);
     modified = false;
     ShowProjectName();
 }

@@ -604,6 +604,38 @@ TEST_F(DBManagerTest, RunWritesResultsIntoTheRowsItReadAndRefusesRowsThatChanged
     EXPECT_EQ(Count(m, "fb"), 6);
 }
 
+TEST_F(DBManagerTest, AReceiverThatFailsInsideAGroupIsUndoneAloneAndTheGroupCommits)
+{
+    DBManager m(parms);
+    receiver_struct first = MakeReceiver(10, 5, 1, 2);
+    receiver_struct second = MakeReceiver(10, 6, 1, 2);
+    ASSERT_TRUE(m.WriteReceiverFull(first));
+    ASSERT_TRUE(m.WriteReceiverFull(second));
+    receiver_struct runFirst = first, runSecond = second;
+    runFirst.fbs.clear();
+    runSecond.fbs.clear();
+    ASSERT_TRUE(m.ReadRunObservations(runFirst));
+    ASSERT_TRUE(m.ReadRunObservations(runSecond));
+    m.GetDatabase()->GetConnection()->Execute("delete from fb where id = " + std::to_string(runSecond.fbs[0].id));
+
+    DBManager::ScopedTransaction group(m);
+    runFirst.compute.E = 1.5;
+    runSecond.compute.E = 2.5;
+    EXPECT_TRUE(m.WriteReceiverResults(runFirst));
+    EXPECT_FALSE(m.WriteReceiverResults(runSecond));
+    runFirst.compute.N = 3.5;  // the group goes on after the failure
+    EXPECT_TRUE(m.WriteReceiverResults(runFirst));
+    ASSERT_TRUE(group.Commit());
+
+    receiver_struct back = first;
+    ASSERT_TRUE(m.ReadReceiver(back, false, false));
+    EXPECT_EQ(back.compute.E, 1.5);
+    EXPECT_EQ(back.compute.N, 3.5);
+    back = second;
+    ASSERT_TRUE(m.ReadReceiver(back, false, false));
+    EXPECT_NE(back.compute.E, 2.5);
+}
+
 TEST_F(DBManagerTest, AFileGivesRowsToSeveralReceiversAndTakesOnlyItsOwnBack)
 {
     DBManager m(parms);

@@ -20,6 +20,7 @@
 #include "network/NetworkForm.h"
 #include "network/Networkfixture.h"
 #include "support/Recordingmessageservice.h"
+#include "support/Screenshots.h"
 #include "support/Testutils.h"
 
 using namespace NetworkTesting;
@@ -134,6 +135,49 @@ TEST_F(NetworkFormTest, PaperColoursPreviewAndPdf)
     ProcessDeletes();
 }
 
+TEST(NetworkPaper, TitleBandKeepsItsCaptionsApart)
+{
+    struct Case {
+        const char* name;
+        int canvasWidth, right, makerRight, captionWidth, paperWidth;
+        int caption, paper;
+    };
+    const Case cases[] = {
+        {"wide paper: centred and right-aligned", 1000, 990, 60, 50, 100, 475, 880},
+        {"no paper caption", 300, 290, 60, 50, 0, 125, 280},
+        {"narrow: the caption moves left", 300, 290, 60, 50, 120, 106, 160},
+        {"very narrow: the paper caption follows", 200, 190, 60, 50, 120, 64, 118},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Network::TitleBandPlaces places =
+            Network::PlaceTitleBand(c.canvasWidth, c.right, c.makerRight, c.captionWidth, c.paperWidth, 4);
+        EXPECT_EQ(places.caption, c.caption);
+        EXPECT_EQ(places.paperCaption, c.paper);
+        if (c.paperWidth > 0)
+            EXPECT_GE(places.paperCaption - (places.caption + c.captionWidth), 4) << "a space between them";
+        EXPECT_GE(places.caption, c.makerRight);
+    }
+}
+
+TEST_F(NetworkFormTest, ToolbarCountersStayWholeAtTheNarrowestWindow)
+{
+    QPointer<TNetworkPlot> map = Open();
+    map->resize(100, 300);
+    QApplication::processEvents();
+    EXPECT_GE(map->width(), map->minimumWidth());
+    for (QLabel* number : {map->NumVisNodes, map->NumGoodObs, map->NumBadObs}) {
+        number->setText(QStringLiteral("1234567"));
+        SCOPED_TRACE(number->objectName().toStdString());
+        EXPECT_GE(number->width(), number->fontMetrics().horizontalAdvance(number->text()));
+        const QPoint right = number->mapTo(map.data(), QPoint(number->width(), 0));
+        EXPECT_LE(right.x(), map->width());
+    }
+    TestSupport::SaveScreenshot(*map, "network-map-narrowest.png");
+    map->close();
+    ProcessDeletes();
+}
+
 TEST_F(NetworkFormTest, EmptyProjectDrawsEverywhere)
 {
     QPointer<TNetworkPlot> map = Open();
@@ -159,37 +203,36 @@ TEST_F(NetworkFormTest, EmptyProjectDrawsEverywhere)
 
 TEST_F(NetworkFormTest, Placement)
 {
+    // Older projects and files without a placement: the design size, as far as the screen
+    // allows, at the work area's top right; any placement keeps the window whole on screen.
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    {
-        parms.Network_Wp.Left = -99;
+    const QSize design(std::min(TNetworkPlot::DesignWidth, area.width()),
+                       std::min(TNetworkPlot::DesignHeight, area.height()));
+    win_parms_struct older;
+    older.Left = -99;
+    win_parms_struct far;
+    far.Left = 100000;
+    far.Top = -5000;
+    far.Width = 300;
+    far.Height = 200;
+    const struct Case {
+        win_parms_struct stored;
+        QRect expected;
+    } cases[] = {
+        {older, QRect(QPoint(area.right() + 1 - design.width(), area.top()), design)},
+        {win_parms_struct(), QRect(QPoint(area.right() + 1 - design.width(), area.top()), design)},
+        {far, QRect(area.right() + 1 - 300, area.top(), 300, 200)},
+    };
+    for (const Case& c : cases) {
+        parms.Network_Wp = c.stored;
         QPointer<TNetworkPlot> map = Open();
-        EXPECT_EQ(map->x(), area.left() + area.width() - TNetworkPlot::DesignWidth);
-        EXPECT_EQ(map->y(), area.top());
-        EXPECT_EQ(map->width(), TNetworkPlot::DesignWidth);
+        EXPECT_EQ(map->geometry(), c.expected) << c.stored.Left;
+        EXPECT_TRUE(area.contains(map->frameGeometry())) << c.stored.Left;
         map->close();
         ProcessDeletes();
         // Closing stores where it was.
-        EXPECT_EQ(parms.Network_Wp.Width, TNetworkPlot::DesignWidth);
+        EXPECT_EQ(parms.Network_Wp.Width, c.expected.width());
         EXPECT_TRUE(parms.Network_Wp.Visible);
-    }
-    {
-        parms.Network_Wp = win_parms_struct();
-        QPointer<TNetworkPlot> map = Open();
-        EXPECT_EQ(map->pos(), area.topLeft());
-        EXPECT_EQ(map->size(), QSize(100, 100));
-        map->close();
-        ProcessDeletes();
-    }
-    {
-        parms.Network_Wp.Left = 100000;
-        parms.Network_Wp.Top = -5000;
-        parms.Network_Wp.Width = 300;
-        parms.Network_Wp.Height = 200;
-        QPointer<TNetworkPlot> map = Open();
-        EXPECT_EQ(map->x(), area.left() + area.width() - 50);
-        EXPECT_EQ(map->y(), area.top());
-        map->close();
-        ProcessDeletes();
     }
 }
 

@@ -4,11 +4,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -21,6 +23,7 @@
 #include "Surveygen.h"
 #include "Surveypages.h"
 #include "framework/gui/Guimediators.h"
+#include "framework/gui/Winplacement.h"
 #include "model/Tessorprojectmanager.h"
 #include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
@@ -356,6 +359,36 @@ TEST(TFBMainProject, PlacementPanelWidthAndOlderVersions)
     EXPECT_EQ(window.SPSFormat->currentIndex(), 0);
     EXPECT_EQ(Captions(window.XDstList, 3), (std::vector<std::string>{"3", "1"}));
     EXPECT_DOUBLE_EQ(window.projectFileVersion, 4.3);
+}
+
+TEST(TFBMainProject, OpeningKeepsTheWindowUsable)
+{
+    // A file without placement keys keeps the window's size; a stored placement off the
+    // screen comes back whole onto it.
+    ScopedRecordingMessageService messages;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        win_parms_struct stored;
+    } cases[] = {{"none", win_parms_struct()}, {"off screen", win_parms_struct()}};
+    cases[1].stored.Top = area.bottom() - 30;
+    cases[1].stored.Left = area.right() - 30;
+    cases[1].stored.Height = 700;
+    cases[1].stored.Width = 1000;
+    for (const Case& c : cases) {
+        ProjectFixture f;
+        f.parms.Wp = c.stored;
+        f.Save();
+        RecordingWindow window;
+        window.show();
+        const QSize before = window.size();
+        f.Open(window);
+        if (!Gui::HasPlacement(c.stored))
+            EXPECT_EQ(window.size(), before) << c.name;
+        else
+            EXPECT_EQ(window.size(), QSize(1000, 700)) << c.name;
+        EXPECT_TRUE(area.contains(window.frameGeometry())) << c.name;
+    }
 }
 
 TEST(TFBMainProject, StoringTheAdjustmentSettingsKeepsTheSetLists)

@@ -250,6 +250,13 @@ public:
     // True while an inner failure has marked the open transaction for rollback.
     bool RollbackPending() const { return rollbackPending_; }
 
+    // A savepoint inside the open transaction lets one part of it fail alone. Rolling
+    // back to it undoes what followed and clears the failure that part left pending;
+    // false when the engine had already rolled the whole transaction back.
+    void Savepoint(const std::string& name);
+    void ReleaseSavepoint(const std::string& name);
+    bool RollbackToSavepoint(const std::string& name) noexcept;
+
 private:
     void Open();
     // An open transaction that the engine rolled back by itself (a full disk, an I/O
@@ -265,6 +272,10 @@ private:
     int rollbackCode_ = 0;
     std::map<int, std::unique_ptr<SQLiteQuery>> cache_;
     std::map<std::string, std::unique_ptr<SQLiteQuery>, std::less<>> textCache_;
+    // Copies the write-ahead log into the database file on a thread of its own once the
+    // log has grown, so a commit never waits for it; made at the first such commit.
+    std::unique_ptr<class SQLiteCheckpointer> checkpointer_;
+    friend int SQLiteWalCommitted(void* connection, sqlite3* handle, const char* name, int pages);
 };
 
 // Begins a transaction on construction; ends it with Commit, or rolls it back when it
