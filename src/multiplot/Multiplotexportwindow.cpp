@@ -204,9 +204,13 @@ void TMultiplot::MainMenuFilePrintClick(QObject* sender)
         plots = {CurrentPlot};
         Printing = true;
     }
-    // Nothing chosen: no job, no empty page.
-    if (Printing && !plots.empty())
-        PrintPlots(plots, rows, columns, orientation, title);
+    // Nothing chosen: no job, no empty page. The print dialog picks the printer or a PDF file.
+    if (Printing && !plots.empty()) {
+        QPrintDialog dialog(&Printer(), this);
+        dialog.setObjectName(QStringLiteral("PrintDialog"));
+        if (Gui::ExecModal(dialog) == QDialog::Accepted)
+            PrintPlots(plots, rows, columns, orientation, title);
+    }
     Printing = false;
 }
 
@@ -218,8 +222,10 @@ void TMultiplot::PrintPlots(const std::vector<std::int32_t>& plots, std::int32_t
     printer.setDocName(QString::fromStdString(MultiplotExport::JobTitle(title)));
     printer.setPageOrientation(orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&printer)) {
+        App::ShowErrorMessage("The print job could not begin.\n\nCheck the printer and try again.");
         return;
+    }
     Gui::Canvas canvas(painter);
     const int dpi = printer.resolution();
     const auto points = [dpi](int pt) { return pt * dpi / 72; };

@@ -1,5 +1,7 @@
 #include "network/NetworkForm.h"
 
+#include "framework/gui/Modalseam.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
@@ -11,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QStatusBar>
@@ -913,6 +916,11 @@ void TNetworkPlot::PrintClick()
     if (!caption.Ok)
         return;
     paperCaption_ = caption.Text1;
+    // The printer, or "Print to File (PDF)", is chosen for every job.
+    QPrintDialog dialog(&Printer(), this);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    if (Gui::ExecModal(dialog) != QDialog::Accepted)
+        return;
     TWaitCursor wait;
     printing_ = true;
     Draw(true, false);

@@ -133,6 +133,7 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(PageControl);
     BuildFilePages();
     BuildAdjustmentPage();
+    Gui::GuardWheelInScrollAreas(this);
     ConnectSettingsControls();
 
     OpenDialog = Named<QFileDialog>(this, "OpenDialog");

@@ -165,8 +165,8 @@ bool TFBMain::OpenRecentProject(const std::string& name)
 
 void TFBMain::OpenProject()
 {
-    if (recentMenu)
-        recentMenu->AddFile(ProjectRules::ProjectNameOf(projectPath));
+    if (recentMenu && !projectPath.empty())
+        recentMenu->SetList(ProjectRules::RecentListWith(recentMenu->GetList(), workingFolder, projectPath));
     CloseProjectWindows();
     loading = true;
     LoadProjectIntoForm();
@@ -248,7 +248,7 @@ bool TFBMain::MainMenuFileSaveProjectAsClick()
         return false;
     }
     if (recentMenu)
-        recentMenu->AddFile(name);
+        recentMenu->SetList(ProjectRules::RecentListWith(recentMenu->GetList(), workingFolder, projectPath));
     if (App::ShowInformationMessage(
             "Save database?\n\nIf copying a project as a template for a new project then do not save.",
             App::MB_YESNO) == App::IDYES)

@@ -1,4 +1,5 @@
 #include "shell/Mainformstartup.h"
+#include "shell/Projectrules.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -49,9 +50,13 @@ std::vector<std::string> MoveStrayProjectFiles(const std::string& workingFolder)
 
 std::vector<std::string> RecentProjectNames(const std::vector<std::string>& recent)
 {
+    // Full paths of existing projects are kept: a project lives wherever it was opened.
     std::vector<std::string> names;
+    std::error_code ec;
     for (const std::string& entry : recent)
-        names.push_back(Utils::GetFileNameWithoutExtension(entry));
+        names.push_back(fs::path(entry).is_absolute() && fs::is_regular_file(entry, ec)
+                            ? entry
+                            : Utils::GetFileNameWithoutExtension(entry));
     return names;
 }
 
@@ -61,9 +66,9 @@ ProjectChoice ChooseProject(const std::vector<std::string>& arguments, const std
     ProjectChoice choice;
     if (arguments.empty()) {
         if (!recentNames.empty() && !recentNames.front().empty()) {
-            const std::string base = workingFolder + "/Project/" + recentNames.front();
-            choice.projectPath = base + ".fbp";
-            choice.rmdPath = base + ".rmd";
+            const ProjectRules::ProjectPaths paths = ProjectRules::RecentProjectPaths(workingFolder, recentNames.front());
+            choice.projectPath = paths.projectPath;
+            choice.rmdPath = paths.rmdPath;
         }
         return choice;
     }

@@ -12,7 +12,8 @@ namespace MainForm {
 // file: "Moved file <name> to <folder>/Project/" or "Unable to move file <name>: <reason>".
 std::vector<std::string> MoveStrayProjectFiles(const std::string& workingFolder);
 
-// Recent entries reduced to their names without folder and extension.
+// Recent entries: full paths of existing project files as they are, others reduced to
+// their names without folder and extension.
 std::vector<std::string> RecentProjectNames(const std::vector<std::string>& recent);
 
 struct ProjectChoice {

@@ -45,10 +45,25 @@ std::string RmdPathOf(const std::string& projectPath)
     return Utils::ChangeExtension(projectPath, "rmd");
 }
 
-ProjectPaths RecentProjectPaths(const std::string& workingFolder, const std::string& name)
+ProjectPaths RecentProjectPaths(const std::string& workingFolder, const std::string& entry)
 {
-    const std::string base = Utils::JoinPath(Utils::JoinPath(workingFolder, "Project"), name);
+    std::error_code ec;
+    const std::filesystem::path path(entry);
+    if (path.is_absolute() && std::filesystem::is_regular_file(path, ec))
+        return {entry, RmdPathOf(entry)};
+    const std::string base =
+        Utils::JoinPath(Utils::JoinPath(workingFolder, "Project"), Utils::GetFileNameWithoutExtension(entry));
     return {base + ".fbp", base + ".rmd"};
+}
+
+std::vector<std::string> RecentListWith(const std::vector<std::string>& list, const std::string& workingFolder,
+                                        const std::string& projectPath)
+{
+    std::vector<std::string> result{projectPath};
+    for (const std::string& entry : list)
+        if (!entry.empty() && RecentProjectPaths(workingFolder, entry).projectPath != projectPath)
+            result.push_back(entry);
+    return result;
 }
 
 ProjectPaths SaveAsPaths(const std::string& chosen)

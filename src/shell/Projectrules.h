@@ -46,7 +46,13 @@ struct ProjectPaths {
     std::string projectPath;
     std::string rmdPath;
 };
-ProjectPaths RecentProjectPaths(const std::string& workingFolder, const std::string& name);
+// An entry is the project file's full path; an entry that is a bare name (older settings)
+// or a path that no longer exists names the project in the working folder's "Project".
+ProjectPaths RecentProjectPaths(const std::string& workingFolder, const std::string& entry);
+// The recent list with the opened project's full path first and every other entry that
+// named the same project dropped.
+std::vector<std::string> RecentListWith(const std::vector<std::string>& list, const std::string& workingFolder,
+                                        const std::string& projectPath);
 // A chosen file of Save As: its full path without extension, with ".fbp" and ".rmd".
 ProjectPaths SaveAsPaths(const std::string& chosen);
 // "Project: " and the project's name.

@@ -96,6 +96,7 @@ TEST(MultiplotPrint, PagesThroughTheWindowsPrinter)
                           w->PrintWindow->ColsUpDown->setValue(3);
                           w->PrintWindow->OKBtn->click();
                       })});
+        runner.Expect("PrintDialog", {Do([](QDialog& d) { d.accept(); })});
         PrintTo(w.w, dir / "all.pdf");
         w->MainMenuFilePrint->trigger();
     }
@@ -103,10 +104,31 @@ TEST(MultiplotPrint, PagesThroughTheWindowsPrinter)
     EXPECT_EQ(w->Printer().docName(), "Fixture plots");
     EXPECT_FALSE(w->Printing);
 
-    PrintTo(w.w, dir / "current.pdf");
-    w->PrintBtn->click();
+    {
+        TestSupport::ScriptedModalRunner runner;
+        runner.Expect("PrintDialog", {Do([](QDialog& d) { d.accept(); })});
+        PrintTo(w.w, dir / "current.pdf");
+        w->PrintBtn->click();
+    }
     EXPECT_EQ(PdfPages(dir / "current.pdf"), 1);
     EXPECT_EQ(w->Printer().pageLayout().orientation(), QPageLayout::Landscape);
+
+    // A job that cannot begin (no printer, or here a file that cannot be made) says so.
+    {
+        TestSupport::ScopedRecordingMessageService messages;
+        TestSupport::ScriptedModalRunner runner;
+        runner.Expect("PrintDialog", {Do([](QDialog& d) { d.accept(); })});
+        PrintTo(w.w, dir / "missing" / "current.pdf");
+        w->MainMenuFilePrintCurrent->trigger();
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        EXPECT_EQ(messages.Texts()[0], "The print job could not begin.\n\nCheck the printer and try again.");
+        // Cancelled in the print dialog: nothing printed, nothing said.
+        runner.Expect("PrintDialog", {Do([](QDialog& d) { d.reject(); })});
+        PrintTo(w.w, dir / "cancelled.pdf");
+        w->PrintBtn->click();
+        EXPECT_FALSE(std::filesystem::exists(dir / "cancelled.pdf"));
+        EXPECT_EQ(messages.Texts().size(), 1u);
+    }
 
     {
         TestSupport::ScriptedModalRunner runner;

@@ -46,6 +46,8 @@ public:
     }
     void Cancel() { runner.Expect("TDialog", {TestSupport::Click("CancelBtn")}); }
     void Preview() { runner.Expect("TPreview", {TestSupport::Do([](QDialog& dialog) { dialog.accept(); })}); }
+    // The print dialog accepted as it opened: the printer set up beforehand prints.
+    void Print() { runner.Expect("PrintDialog", {TestSupport::Do([](QDialog& dialog) { dialog.accept(); })}); }
 };
 
 class NetworkFormTest : public ::testing::Test {

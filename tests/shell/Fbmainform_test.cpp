@@ -264,7 +264,9 @@ TEST(TFBMainClose, BusyCancelNoAndTheRecentList)
     messages.ScriptAnswers({App::IDNO});
     EXPECT_TRUE(s.window->close());
     EXPECT_TRUE(s.window->closing);
-    EXPECT_EQ(App::Settings(s.settingsFile).GetRecentProjects(), (std::vector<std::string>{"alpha", "beta"}));
+    // The opened project is remembered by its full path.
+    EXPECT_EQ(App::Settings(s.settingsFile).GetRecentProjects(),
+              (std::vector<std::string>{(s.work / "Project" / "alpha.fbp").string(), "beta"}));
     EXPECT_FALSE(fs::exists(s.work / "Project" / "alpha.fbp"));  // No wrote nothing
 }
 

@@ -619,7 +619,7 @@ TEST(TFBMainProjectCommands, OpenSaveAndSaveAs)
         // then the input files are compared with it and read as needed.
         EXPECT_EQ(window.calls, (std::vector<std::string>{"WriteDatabase north", "InputFilesChanged",
                                                          "SyncInputFiles", "LoadInputFiles 10"}));
-        EXPECT_EQ(window.recentMenu->GetList().front(), "copy");
+        EXPECT_EQ(window.recentMenu->GetList().front(), (f.work / "Project" / "copy.fbp").string());
         EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Project: copy"));
     }
 }
@@ -672,17 +672,34 @@ TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
         RecordingWindow window;
         window.workingFolder = f.work.Path().string();
         window.recentMenu = new Gui::RecentMenuMediator(window.MainMenuFileRecentProjects, &window, 10);
+        const std::string b = (f.work / "Project" / "b.fbp").string();
+        const std::string north = (f.work / "Project" / "north.fbp").string();
+        // Bare names of older settings still open the project of the Project folder.
         for (const char* name : {"b", "north", "b"})
             EXPECT_TRUE(window.OpenRecentProject(name));
-        EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{"b", "north"}));
-        EXPECT_EQ(window.projectPath, (f.work / "Project" / "b.fbp").string());
+        EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{b, north}));
+        EXPECT_EQ(window.projectPath, b);
         EXPECT_EQ(window.rmdPath, (f.work / "Project" / "b.rmd").string());
         // A cancelled question leaves the list and the project.
         window.modified = true;
         messages.ScriptAnswers({App::IDCANCEL});
-        EXPECT_FALSE(window.OpenRecentProject("north"));
-        EXPECT_EQ(window.recentMenu->GetList().front(), "b");
+        EXPECT_FALSE(window.OpenRecentProject(north));
+        EXPECT_EQ(window.recentMenu->GetList().front(), b);
         window.modified = false;
+        // A project of the same name in another folder keeps its own entry and opens there.
+        fs::create_directories(f.work / "elsewhere");
+        const std::string other = (f.work / "elsewhere" / "north.fbp").string();
+        Touch(other);
+        window.projectPath = other;
+        window.rmdPath = ProjectRules::RmdPathOf(other);
+        window.OpenProject();
+        EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{other, b, north}));
+        EXPECT_TRUE(window.OpenRecentProject(north));
+        EXPECT_EQ(window.projectPath, north);
+        EXPECT_TRUE(window.OpenRecentProject(other));
+        EXPECT_EQ(window.projectPath, other);
+        EXPECT_EQ(window.rmdPath, (f.work / "elsewhere" / "north.rmd").string());
+        EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{other, north, b}));
     }
 }
 

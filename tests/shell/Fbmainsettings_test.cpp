@@ -1,4 +1,10 @@
 #include <QAbstractButton>
+#include <QWheelEvent>
+#include <QTabWidget>
+#include <QStatusBar>
+#include <QScrollBar>
+#include <QScrollArea>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -170,6 +176,51 @@ TEST(TFBMainSettings, CriticalValuesAndTestChoice)
     auto* usePinger = qobject_cast<QCheckBox*>(window.Control("UsePingerDepth"));
     usePinger->click();
     EXPECT_EQ(window.Control("PingerDepth")->isEnabled(), usePinger->isChecked());
+}
+
+// Scrolling the adjustment page over its lists scrolls the page; a list changes by the
+// wheel only once it has the focus.
+TEST(TFBMainSettings, TheWheelScrollsThePageOverUnfocusedLists)
+{
+    TFBMain window;
+    window.resize(900, 400);  // shorter than the page: the page scrolls
+    window.show();
+    window.PageControl->setCurrentWidget(window.OptionsPage);
+    for (QAbstractButton* button : window.ParmsButtons)
+        if (!button->isChecked())
+            button->click();
+    QApplication::processEvents();
+    window.SetStatTestOption(1);
+    window.RefreshAdjustmentControls(nullptr);
+    window.ConfidenceList->setCurrentIndex(2);
+    window.OptionChange(window.ConfidenceList);
+    const QString critical = window.CriticalVal->text();
+    QScrollBar* bar = window.ParmsScrollBox->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+    auto wheel = [](QWidget* target) {
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    };
+    window.StatusBar->setFocus();
+    for (QWidget* control : std::initializer_list<QWidget*>{window.ConfidenceList, window.PowerList}) {
+        const int before = bar->value();
+        const int index = qobject_cast<QComboBox*>(control)->currentIndex();
+        wheel(control);
+        EXPECT_EQ(qobject_cast<QComboBox*>(control)->currentIndex(), index) << control->objectName().toStdString();
+        EXPECT_GT(bar->value(), before) << control->objectName().toStdString();
+    }
+    EXPECT_EQ(window.CriticalVal->text(), critical);
+    EXPECT_EQ(window.ConfidenceList->focusPolicy(), Qt::StrongFocus);
+    // Focused, the list takes the wheel as before.
+    window.activateWindow();
+    window.ConfidenceList->setFocus();
+    if (window.ConfidenceList->hasFocus()) {
+        wheel(window.ConfidenceList);
+        EXPECT_NE(window.ConfidenceList->currentIndex(), 2);
+    }
 }
 
 TEST(TFBMainSettings, PanelButtonsAndTheirGroups)

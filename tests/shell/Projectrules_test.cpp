@@ -70,6 +70,10 @@ TEST(ProjectRulesTest, NamesOfTheProjectFiles)
     const ProjectPaths recent = RecentProjectPaths("/w", "north");
     EXPECT_EQ(fs::path(recent.projectPath), fs::path("/w") / "Project" / "north.fbp");
     EXPECT_EQ(fs::path(recent.rmdPath), fs::path("/w") / "Project" / "north.rmd");
+    // A full path that is gone falls back on the name in the Project folder.
+    EXPECT_EQ(fs::path(RecentProjectPaths("/w", "/gone/north.fbp").projectPath), fs::path("/w") / "Project" / "north.fbp");
+    EXPECT_EQ(RecentListWith({"north", "/w/Project/south.fbp", ""}, "/w", "/w/Project/north.fbp"),
+              (std::vector<std::string>{"/w/Project/north.fbp", "/w/Project/south.fbp"}));
     const ProjectPaths saved = SaveAsPaths("/w/Project/copy.txt");
     EXPECT_EQ(saved.projectPath, "/w/Project/copy.fbp");
     EXPECT_EQ(saved.rmdPath, "/w/Project/copy.rmd");

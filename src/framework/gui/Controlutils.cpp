@@ -1,9 +1,12 @@
 #include "framework/gui/Controlutils.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,5 +82,62 @@ int ShellOpen(const std::string& file, const std::string& /*parameters*/)
 }
 
 int ShellOpen(const std::string& file) { return ShellOpen(file, std::string()); }
+
+namespace {
+
+QAbstractScrollArea* ScrollAreaAround(const QWidget* control)
+{
+    for (QWidget* parent = control->parentWidget(); parent; parent = parent->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(parent))
+            return area;
+    return nullptr;
+}
+
+// One filter for every guarded control: a wheel over an unfocused control scrolls the area.
+class WheelGuard final : public QObject {
+public:
+    explicit WheelGuard(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        auto* control = qobject_cast<QWidget*>(watched);
+        if (!control || control->hasFocus())
+            return false;
+        if (QAbstractScrollArea* area = ScrollAreaAround(control))
+            QCoreApplication::sendEvent(area->viewport(), event);
+        return true;
+    }
+};
+
+}  // namespace
+
+void GuardWheelInScrollAreas(QWidget* root)
+{
+    if (!root)
+        return;
+    static const QString name = QStringLiteral("WheelGuard");
+    QObject* guard = root->findChild<QObject*>(name, Qt::FindDirectChildrenOnly);
+    if (!guard) {
+        guard = new WheelGuard(root);
+        guard->setObjectName(name);
+    }
+    QList<QWidget*> controls;
+    for (QComboBox* box : root->findChildren<QComboBox*>())
+        controls.append(box);
+    for (QAbstractSpinBox* box : root->findChildren<QAbstractSpinBox*>())
+        controls.append(box);
+    for (QWidget* control : controls) {
+        // Controls outside any scroll area keep the wheel.
+        if (!ScrollAreaAround(control))
+            continue;
+        control->removeEventFilter(guard);
+        control->installEventFilter(guard);
+        if (control->focusPolicy() == Qt::WheelFocus)
+            control->setFocusPolicy(Qt::StrongFocus);
+    }
+}
 
 }  // namespace Gui

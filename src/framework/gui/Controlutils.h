@@ -24,6 +24,12 @@ bool IsChecked(const QAbstractButton* checkBox);
 int ShellOpen(const std::string& file, const std::string& parameters);
 int ShellOpen(const std::string& file);
 
+// Combo boxes and spin boxes under root that sit inside a scroll area pass the mouse wheel
+// to the scroll area unless they have the focus, so scrolling a page never changes a
+// setting the person did not click; they take the focus by click or tab, not by the wheel.
+// Call once the controls are built.
+void GuardWheelInScrollAreas(QWidget* root);
+
 // A control under the name that tests, hooks and stored settings find it by.
 template <class T>
 T* Named(T* widget, const char* name)
