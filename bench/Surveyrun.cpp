@@ -19,6 +19,7 @@
 #include "import/Importcontext.h"
 #include "import/Importdriver.h"
 #include "import/Inputfiles.h"
+#include "import/Projectdatabase.h"
 #include "import/Readfbfiles.h"
 #include "import/Sourceimport.h"
 #include "import/Spsfiles.h"
@@ -88,12 +89,27 @@ private:
 // file of unknown revision is taken as revision 2.1), log windows kept as messages.
 class RunImportHost : public ImportHost {
 public:
-    explicit RunImportHost(std::vector<std::string>& messages) : messages_(messages) {}
+    RunImportHost(std::vector<std::string>& messages, std::function<void()> event)
+        : messages_(messages), event_(std::move(event))
+    {
+    }
     std::string GetStatusText() override { return status_; }
-    void SetStatusText(const std::string& text) override { status_ = text; }
+    void SetStatusText(const std::string& text) override
+    {
+        Event();
+        status_ = text;
+    }
     std::int32_t AskSpsFormatRevision(const std::string&) override { return SpsRevision2; }
-    bool ReportProgress(std::int64_t, std::int64_t) override { return true; }
-    bool IsClosing() override { return false; }
+    bool ReportProgress(std::int64_t, std::int64_t) override
+    {
+        Event();
+        return true;
+    }
+    bool IsClosing() override
+    {
+        Event();
+        return false;
+    }
     void ClearTransponderList() override {}
     void RefreshTransponderList() override {}
     void SetImportBusy(bool) override {}
@@ -106,7 +122,14 @@ public:
     void TranspondersLoaded() override {}
 
 private:
+    void Event()
+    {
+        if (event_)
+            event_();
+    }
+
     std::vector<std::string>& messages_;
+    std::function<void()> event_;
     std::string status_;
 };
 
@@ -384,8 +407,9 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     mainParms.Output_Folder = (work / "Output").string();
     fs::create_directories(mainParms.Db_Folder);
     const std::string databasePath = DBManager::DatabasePath(mainParms);
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        fs::remove(databasePath + suffix);
+    if (!options.resume)
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            fs::remove(databasePath + suffix);
     fs::remove_all(mainParms.Output_Folder);
     mainParms.Rmd_Parms.RMD_Enable = options.rmd;
     mainParms.Rmd_Batch = true;
@@ -401,14 +425,27 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     int currentRow = -1;
     std::vector<std::string> runMessages;
     ComputeRunState state{mainParms, rmdParms, sources, receivers, parameterSets, currentRow, runMessages};
-    RunImportHost host(report.messages);
+    RunImportHost host(report.messages, options.importEvent);
     ImportContext context(mainParms, lists, host);
     context.Pages = PagesOf(mainParms);
     context.ProjectPath = projectFile.string();
     context.ProjectVersion = version;
 
-    // Import: everything the Start button does before the run.
     Clock::time_point start = Clock::now();
+    if (options.resume) {
+        // Opening the project: the database, else every input file (with receivers read
+        // from a database that then failed, the default answer reverts to the files).
+        if (!ReadDatabase(context)) {
+            lists.Transponders.clear();
+            InputFilesChanged(context);
+            SyncInputFiles(context);
+            LoadInputFiles(context, true, true, MatchTranspondersToPreplot);
+        }
+        report.stages.push_back({"open", SecondsSince(start), PeakResidentKb()});
+    }
+
+    // Import: everything the Start button does before the run.
+    start = Clock::now();
     StartRequest request;
     request.rmdEnabled = options.rmd;
     request.rmdBatch = true;
@@ -480,7 +517,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     // SPS output from the settings of the project.
     start = Clock::now();
     const int errorsBeforeOutput = boxes.Errors();
-    SpsOutputSettings settings = SpsOutputSettingsOf(mainParms, SpsRevision2);
+    SpsOutputSettings settings = SpsOutputSettingsOf(mainParms);
     settings.centimetres = settings.centimetres || options.centimetres;
     std::vector<line_struct> preplotLines, receiverLines;
     const SpsOutputResult output =
@@ -521,6 +558,9 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
                        " file(s): " + output.failedFiles.front();
     else if (output.end != SpsOutputEnd::Written || boxes.Errors() > errorsBeforeOutput)
         report.error = "The SPS output failed";
+    else if (output.written < output.asked)
+        report.error = "The SPS output wrote " + std::to_string(output.written) + " of " +
+                       std::to_string(output.asked) + " receivers";
     report.ok = report.error.empty();
     return report;
 }

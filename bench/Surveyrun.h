@@ -9,6 +9,7 @@
 // run's results over a copy of the rows as the run found them.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ struct run_options_struct {
     bool rmd = false;          // movement detection before each adjustment, batch mode
     bool centimetres = false;  // SPS output with centimetre precision
     bool baseline = false;     // measure the pure adjustment and the plain read and update
+    // Keeps the run's database and opens the project as the main window does (the
+    // database, or the input files when it cannot be read) before Start: a run that was
+    // ended part way goes on from what it committed.
+    bool resume = false;
+    // Called at each step the import reports (status texts, progress, stop checks); a
+    // test ends the process from here at a chosen point.
+    std::function<void()> importEvent;
 };
 
 struct run_stage_struct {

@@ -1,7 +1,8 @@
 // Runs a project without windows and prints the time and peak memory of each stage:
-//   tessor_runproject PROJECT.fbp [--work FOLDER] [--rmd] [--cm] [--baseline] [--truth FILE]
+//   tessor_runproject PROJECT.fbp [--work FOLDER] [--rmd] [--cm] [--baseline] [--truth FILE] [--resume]
 // The project's own database and output folder are left alone: the run works in FOLDER
-// (default: "Run" beside the project file).
+// (default: "Run" beside the project file). With --resume the run keeps FOLDER's database
+// and opens it as the main window opens a project, so a run that was killed goes on.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,10 +18,10 @@ using namespace SurveyGen;
 int main(int argc, char** argv)
 {
     try {
-        const BenchArgs args(argc, argv, {"work", "rmd!", "cm!", "baseline!", "truth"});
+        const BenchArgs args(argc, argv, {"work", "rmd!", "cm!", "baseline!", "truth", "resume!"});
         if (args.Positional().size() != 1) {
             std::fprintf(stderr, "usage: tessor_runproject PROJECT.fbp [--work FOLDER] [--rmd] [--cm] "
-                                 "[--baseline] [--truth FILE]\n");
+                                 "[--baseline] [--truth FILE] [--resume]\n");
             return 2;
         }
         run_options_struct options;
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
         options.rmd = args.Has("rmd");
         options.centimetres = args.Has("cm");
         options.baseline = args.Has("baseline");
+        options.resume = args.Has("resume");
         const run_report_struct report = RunProject(args.Positional()[0], options);
         for (const run_stage_struct& s : report.stages)
             std::printf("%-12s %10.3f s   peak %8.1f MB\n", s.name.c_str(), s.seconds, s.peakKb / 1024.0);
@@ -37,6 +39,12 @@ int main(int argc, char** argv)
                         a->seconds - report.runReadSeconds - report.runWriteSeconds);
         std::printf("receivers    %d (solved %d, failed %d)\n", report.receivers, report.solved, report.failed);
         std::printf("observations %lld\n", static_cast<long long>(report.observations));
+        if (report.observations > 0) {
+            double total = 0.0;
+            for (const run_stage_struct& s : report.stages)
+                total += s.seconds;
+            std::printf("per obs      %.2f us end to end\n", total * 1e6 / static_cast<double>(report.observations));
+        }
         std::printf("sps files    %zu\n", report.spsFiles.size());
         if (options.baseline) {
             const double base = report.pureAdjustmentSeconds + report.plainReadWriteSeconds;

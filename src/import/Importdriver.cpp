@@ -9,6 +9,7 @@
 #include "import/Observationimport.h"
 #include "import/Receiverimport.h"
 #include "import/Sourceimport.h"
+#include "model/Recordsearch.h"
 
 namespace {
 
@@ -32,22 +33,25 @@ std::vector<file_attributes_struct> Qualifying(ImportContext& context, std::int3
     return files;
 }
 
-// A file read successfully is stored with its size and time, so it is not read again.
-// False when that could not be recorded (the files are then read again next time).
-bool StoreFilesRead(ImportContext& context, std::vector<file_attributes_struct>& files,
-                    std::vector<std::string>& warnings)
+// The last commit of an import: the transponders the matching changed, and the rows that
+// say which files were read, together. A program ended before it leaves every file of the
+// import not read, so the next import reads them again and matches their transponders.
+bool StoreImport(ImportContext& context, std::vector<file_attributes_struct>& files, const TransponderFilter& matched,
+                 std::vector<std::string>& warnings)
 {
-    if (files.empty())
+    bool any = !files.empty();
+    for (const receiver_struct& r : context.State.Transponders)
+        any = any || matched(r);
+    if (!any)
         return true;
     DBManager manager(context.Parms);
     bool ok = manager.IsOpen();
     if (ok) {
         DBManager::ScopedTransaction transaction(manager);
-        for (file_attributes_struct& file : files) {
-            file.status = FileStatusUnchanged;
-            if (!manager.WriteFileAttribute(file))
+        for (receiver_struct& r : context.State.Transponders)
+            if (matched(r) && !manager.WriteReceiver(r, false, false))
                 ok = false;
-        }
+        ok = RecordFilesRead(manager, files) && ok;
         ok = ok && transaction.Commit();
     }
     if (!ok) {
@@ -58,35 +62,21 @@ bool StoreFilesRead(ImportContext& context, std::vector<file_attributes_struct>&
     }
     for (const file_attributes_struct& file : files)
         for (file_attributes_struct& used : context.State.UsedFileList)
-            if (used.path == file.path && used.type == file.type)
+            if (used.path == file.path && used.type == file.type && file.status == FileStatusUnchanged)
                 used.status = FileStatusUnchanged;
     return true;
 }
 
-// The matching changes what the observation step stored: the new transponders are stored again.
-bool StoreMatchedTransponders(ImportContext& context, const std::set<TransponderKey>& before,
-                              std::vector<std::string>& warnings)
+// The files of one step as the step left them in the used-file list.
+void AppendStepFiles(const ImportContext& context, const std::vector<file_attributes_struct>& step,
+                     std::vector<file_attributes_struct>& files)
 {
-    bool any = false;
-    for (const receiver_struct& r : context.State.Transponders)
-        any = any || !before.count(MakeTransponderKey(r));
-    if (!any)
-        return true;
-    DBManager manager(context.Parms);
-    bool ok = manager.IsOpen();
-    if (ok) {
-        DBManager::ScopedTransaction transaction(manager);
-        for (receiver_struct& r : context.State.Transponders)
-            if (!before.count(MakeTransponderKey(r)) && !manager.WriteReceiver(r, false, false))
-                ok = false;
-        ok = ok && transaction.Commit();
+    for (file_attributes_struct file : step) {
+        for (const file_attributes_struct& used : context.State.UsedFileList)
+            if (used.path == file.path && used.type == file.type)
+                file.status = used.status;
+        files.push_back(file);
     }
-    if (!ok) {
-        warnings.emplace_back("The matched transponders could not be stored in the project database " +
-                              manager.GetPath() + ":");
-        warnings.insert(warnings.end(), manager.Errors.begin(), manager.Errors.end());
-    }
-    return ok;
 }
 
 }  // namespace
@@ -99,34 +89,65 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
     bool result = true;
     std::vector<std::string> warnings;
 
+    // Transponders not held before are matched; so are those of a new file whose import
+    // never finished, which the list holds from the database.
     std::set<TransponderKey> before;
+    std::set<std::int32_t> unfinished;
+    for (const file_attributes_struct& file : state.UsedFileList)
+        if (file.type == DataFileType && file.status == FileStatusNew)
+            unfinished.insert(file.id);
     for (const receiver_struct& r : state.Transponders)
-        before.insert(MakeTransponderKey(r));
+        if (!unfinished.count(r.file_id))
+            before.insert(MakeTransponderKey(r));
+    // The project's opening copied them into the preplot list unmatched: they are no preplot.
+    if (!unfinished.empty() &&
+        std::erase_if(state.Preplot, [&](const receiver_struct& r) { return unfinished.count(r.file_id) > 0; }) > 0)
+        BuildLineIndex(state.Preplot, state.PreplotLines);
 
-    // A database write that failed fails the import; a file that could not be read does not.
-    std::vector<file_attributes_struct> sourceFiles = Qualifying(context, SourceFileType, force);
+    // A database write that failed fails the import; a file that could not be read does not,
+    // unless it is a receiver file: without its receivers the run would match nothing.
+    std::vector<file_attributes_struct> filesRead;
+    const std::vector<file_attributes_struct> sourceFiles = Qualifying(context, SourceFileType, force);
     bool sourcesStored = true;
     if (ReadSourceFiles(context, false, force, warnings, &sourcesStored)) {
-        if (!StoreFilesRead(context, sourceFiles, warnings))
-            result = false;
+        for (file_attributes_struct file : sourceFiles) {
+            file.status = FileStatusUnchanged;
+            filesRead.push_back(file);
+        }
     } else if (!sourcesStored) {
         result = false;
     }
 
-    std::vector<file_attributes_struct> receiverFiles = Qualifying(context, ReceiverFileType, force);
-    const bool receiversRead = ReadReceiverFiles(context, false, force, warnings);
-    if (receiversRead && !StoreFilesRead(context, receiverFiles, warnings))
+    const std::vector<file_attributes_struct> receiverFiles = Qualifying(context, ReceiverFileType, force);
+    bool receiverFileFailed = false;
+    const bool receiversRead = ReadReceiverFiles(context, false, force, warnings, &receiverFileFailed);
+    if (receiverFileFailed) {
         result = false;
+    } else if (receiversRead) {
+        for (file_attributes_struct file : receiverFiles) {
+            file.status = FileStatusUnchanged;
+            filesRead.push_back(file);
+        }
+    }
 
+    const std::vector<file_attributes_struct> dataFiles = Qualifying(context, DataFileType, force);
     if (!ReadDataFiles(context, report, force, warnings))
         result = false;
+    // Data files whose observations were stored; the others ReadDataFiles marked not read.
+    std::vector<file_attributes_struct> dataRead;
+    AppendStepFiles(context, dataFiles, dataRead);
+    for (const file_attributes_struct& file : dataRead)
+        if (file.status == FileStatusUnchanged)
+            filesRead.push_back(file);
 
-    if (match) {
-        match(state.Preplot, state.Transponders, state.PreplotLines, state.TransponderLines, receiversRead,
-              [&before](const receiver_struct& r) { return !before.count(MakeTransponderKey(r)); });
-        if (!StoreMatchedTransponders(context, before, warnings))
-            result = false;
-    }
+    const TransponderFilter isNew = [&before](const receiver_struct& r) {
+        return !before.count(MakeTransponderKey(r));
+    };
+    if (match)
+        match(state.Preplot, state.Transponders, state.PreplotLines, state.TransponderLines, receiversRead, isNew);
+    const TransponderFilter none = [](const receiver_struct&) { return false; };
+    if (!StoreImport(context, filesRead, match ? isNew : none, warnings))
+        result = false;
 
     if (!warnings.empty())
         context.Host.ShowLogWindow("Warnings", warnings);

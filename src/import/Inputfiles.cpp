@@ -109,7 +109,26 @@ bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct
         if (ok && !used.count(row.path))
             HandOverSharedReceivers(manager, row.id, ok);
     }
-    ok = ok && manager.WriteFileAttributes(files);
+    // A row keeps the size, time and status of the last import that committed the file's
+    // rows: comparing files does not read them, so a program ended before the import
+    // finds them changed next time. A file new to the table is recorded as never read.
+    std::map<std::string, const file_attributes_struct*> byPath;
+    for (const file_attributes_struct& row : stored)
+        byPath.emplace(row.path, &row);
+    std::vector<file_attributes_struct> rows = files;
+    for (file_attributes_struct& row : rows) {
+        const auto found = byPath.find(row.path);
+        if (found == byPath.end()) {
+            MarkNotRead(row, FileStatusNew);
+        } else {
+            row.size = found->second->size;
+            row.date_time = found->second->date_time;
+            row.status = found->second->status;
+        }
+    }
+    ok = ok && manager.WriteFileAttributes(rows);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        files[i].id = rows[i].id;
     return ok && transaction.Commit();
 }
 
@@ -179,6 +198,9 @@ bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems)
             found = true;
             used->id = db.id;
             used->status = IsSameSizeAndTime(*used, db) ? FileStatusUnchanged : FileStatusChanged;
+            // An import of a new file that never finished: its receivers are still new.
+            if (db.status == FileStatusNew)
+                used->status = FileStatusNew;
         }
         // A file whose data could not be removed stays listed, so the next sync tries again.
         if (!found) {
@@ -197,10 +219,14 @@ bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems)
         if (stored.count(used.path))
             continue;
         used.status = FileStatusNew;
-        if (manager.WriteFileAttribute(used))
-            state.DbFileList.push_back(used);
-        else
+        file_attributes_struct row = used;
+        MarkNotRead(row, FileStatusNew);
+        if (manager.WriteFileAttribute(row)) {
+            used.id = row.id;
+            state.DbFileList.push_back(row);
+        } else {
             ok = false;
+        }
     }
 
     state.Transponders.clear();
@@ -299,13 +325,32 @@ void KeepFilesChanged(const tessor_parms_struct& parms, const std::vector<file_a
         return;
     DBManager::ScopedTransaction transaction(manager);
     for (file_attributes_struct row : files) {
-        row.status = FileStatusChanged;
-        row.size = -1;
-        row.date_time = 0.0;
+        MarkNotRead(row, row.status == FileStatusNew ? FileStatusNew : FileStatusChanged);
         if (!manager.WriteFileAttribute(row))
             return;
     }
     transaction.Commit();
+}
+
+void MarkNotRead(file_attributes_struct& row, std::int32_t status)
+{
+    row.status = status;
+    row.size = -1;
+    row.date_time = 0.0;
+}
+
+bool RecordFilesRead(DBManager& manager, std::vector<file_attributes_struct>& files)
+{
+    bool ok = true;
+    for (file_attributes_struct& file : files) {
+        file_attributes_struct row = file;
+        if (row.status != FileStatusUnchanged)
+            MarkNotRead(row, row.status == FileStatusNew ? FileStatusNew : FileStatusChanged);
+        if (!manager.WriteFileAttribute(row))
+            ok = false;
+        file.id = row.id;
+    }
+    return ok;
 }
 
 bool IsSameSizeAndTime(const file_attributes_struct& a, const file_attributes_struct& b)

@@ -33,8 +33,9 @@ bool StartYearChange(const std::string& fieldText, tessor_parms_struct& parms);
 bool ApplyStartYear(std::int32_t year, tessor_parms_struct& parms);
 
 // The files of the three pages, sorted by type and path; the database's file table is
-// made to hold exactly these files, each of which gets its row's id. False when the
-// database could not be opened or written.
+// made to hold exactly these files, each of which gets its row's id. A stored row keeps
+// the size and time it was last read with; a new row is recorded as never read. False
+// when the database could not be opened or written.
 bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct>& files);
 // Reads the database's file list and the used files; true when they differ (or the
 // database cannot be opened or written). Used files the database does not hold get status 2.
@@ -51,6 +52,12 @@ bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, D
 // Records the files as changed in the project database, so the next import reads them
 // again: for files whose data could not be stored. Best effort; a failure was reported.
 void KeepFilesChanged(const tessor_parms_struct& parms, const std::vector<file_attributes_struct>& files);
+// A row that says its file still needs reading (status changed, or new when it was never read).
+void MarkNotRead(file_attributes_struct& row, std::int32_t status);
+// Writes the rows of files an import handled, inside the caller's transaction so that they
+// commit with the file's data: a file of status 4 (read) with its size and time, any other
+// as not read. The files take their rows' ids.
+bool RecordFilesRead(DBManager& manager, std::vector<file_attributes_struct>& files);
 bool IsSameSizeAndTime(const file_attributes_struct& a, const file_attributes_struct& b);
 bool HasTravelTimeObservations(const ImportContext& context);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "database/Dbmanager.h"
 #include "import/Importcontext.h"
 #include "import/Inputfiles.h"
 #include "model/Settings.h"
@@ -167,6 +168,19 @@ protected:
         warnings.clear();
         InputFilesChanged(context);
         ASSERT_TRUE(SyncInputFiles(context));
+    }
+
+    // What the import driver commits once a step read its files: they count as read.
+    void RecordRead(std::int32_t type)
+    {
+        std::vector<file_attributes_struct> read;
+        for (const file_attributes_struct& f : state.UsedFileList)
+            if (f.type == type) {
+                read.push_back(f);
+                read.back().status = FileStatusUnchanged;
+            }
+        DBManager manager(parms);
+        ASSERT_TRUE(RecordFilesRead(manager, read));
     }
 
     TestSupport::TempDir dir;

@@ -80,6 +80,16 @@ protected:
         throw std::runtime_error("no used file " + name);
     }
 
+    // What an import that read every used file commits at its end.
+    void RecordAllRead()
+    {
+        DBManager manager(parms);
+        std::vector<file_attributes_struct> files = state.UsedFileList;
+        for (file_attributes_struct& f : files)
+            f.status = FileStatusUnchanged;
+        ASSERT_TRUE(RecordFilesRead(manager, files));
+    }
+
     std::vector<file_attributes_struct> StoredFiles()
     {
         DBManager manager(parms);
@@ -120,9 +130,31 @@ TEST_F(InputFilesTest, FirstCheckRecordsEveryFileAsNew)
     EXPECT_GE(host.refreshes, 1);
 }
 
+TEST_F(InputFilesTest, ComparingRecordsNoFileAsRead)
+{
+    // A program that ends after the comparison, before any import committed.
+    Compare();
+    Compare();
+    for (const auto& f : state.UsedFileList)
+        EXPECT_EQ(f.status, FileStatusNew) << f.path;
+    for (const auto& f : StoredFiles()) {
+        EXPECT_EQ(f.size, -1) << f.path;
+        EXPECT_EQ(f.status, FileStatusNew) << f.path;
+    }
+    // Read once, then changed and compared again without an import: still changed.
+    RecordAllRead();
+    const fs::path d1 = dir / "data" / "d1.txt";
+    WriteFile(d1, "data file, longer\r\n");
+    Compare();
+    Compare();
+    EXPECT_EQ(Used("d1.txt").status, FileStatusChanged);
+    EXPECT_EQ(Used("d2.txt").status, FileStatusUnchanged);
+}
+
 TEST_F(InputFilesTest, TouchedAddedAndRemovedFiles)
 {
     Compare();
+    RecordAllRead();
     const std::int32_t d2Id = Used("d2.txt").id;
 
     // Nothing changed: every file unchanged.
@@ -172,6 +204,7 @@ TEST_F(InputFilesTest, SamePathOnTwoPagesSharesOneRow)
             both.push_back(&f);
     ASSERT_EQ(both.size(), 2u);
     EXPECT_EQ(both[0]->id, both[1]->id);
+    RecordAllRead();
     Compare();
     EXPECT_EQ(both[0]->status, FileStatusUnchanged);
     EXPECT_EQ(both[1]->status, FileStatusUnchanged);
