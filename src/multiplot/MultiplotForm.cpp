@@ -709,7 +709,7 @@ bool TMultiplot::Build(const multiplot_parms_struct& record)
     PolyDOrder = 5;
     SavePath.clear();
     LeftMargin = 15;
-    BottomMargin = 18;
+    BottomMargin = SinglePlot::ScreenBottomMargin();
     RightMargin = 20;
     TopMargin = MainMenuViewPlotNames->isChecked() ? 20 : 9;
     ZoomFactor = 2.0;

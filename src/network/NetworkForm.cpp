@@ -500,7 +500,16 @@ void TNetworkPlot::RunRefresh(bool final)
 {
     // Inside the run's synchronised call: the records hold still.
     CaptureScene();
-    Draw(false, final);
+    runDrawFinal_ = runDrawFinal_ || final;
+    if (runDrawPending_)
+        return;
+    runDrawPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        runDrawPending_ = false;
+        const bool overlay = runDrawFinal_;
+        runDrawFinal_ = false;
+        Draw(false, overlay);
+    });
 }
 
 void TNetworkPlot::SetSmaSizes(const std::array<std::int32_t, 3>& sizes)

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +53,11 @@ public:
         window_.ComputeTransponderFinished(row);
     }
     void RefreshPlots(bool final) override { window_.ComputeRefreshPlots(final); }
+    void FlushResults() override
+    {
+        RunDatabaseObserver::FlushResults();
+        window_.ComputeFlushDisplay();
+    }
 
 private:
     TFBMain& window_;
@@ -412,6 +418,8 @@ void TFBMain::ShowOutputPending(bool pending)
 
 void TFBMain::ComputeThreadTerminated()
 {
+    UpdateRunDisplay(true);
+    runDisplay_ = RunDisplay{};
     EnableParameterPanels(true);
     SetButtonText(StartBtn, QStringLiteral("Start"), Qt::black, false);
     StartBtn->setEnabled(!RMDEnable->isChecked());
@@ -492,37 +500,93 @@ void TFBMain::EndComputeRunNow()
 // The run's observer calls
 // ---------------------------------------------------------------------------------------
 
+// Each call only notes what changed; the display follows at most every
+// RunDisplayInterval, so the worker is not held by the list, the panel or the map.
+void TFBMain::NoteRunRow(int row)
+{
+    if (row != runDisplay_.row) {
+        runDisplay_.select = runDisplay_.finished = runDisplay_.results = false;
+        runDisplay_.row = row;
+    }
+}
+
 void TFBMain::ComputeShowTransponderResults(int row)
 {
     if (tearingDown_)
         return;
+    NoteRunRow(row);
+    runDisplay_.results = true;
     // The row as the adjustment left it, its solve flag cleared when solved.
-    RefreshTransponderRow(row);
-    ShowResultsPanel(row);
+    runDisplay_.firstDirty = runDisplay_.firstDirty < 0 ? row : std::min(runDisplay_.firstDirty, row);
+    runDisplay_.lastDirty = std::max(runDisplay_.lastDirty, row);
+    UpdateRunDisplay(false);
 }
 
 void TFBMain::ComputeSelectTransponder(int row)
 {
     if (tearingDown_)
         return;
-    TransponderList->clearSelection();
-    SelectTransponderRow(row);
+    NoteRunRow(row);
+    runDisplay_.select = true;
+    UpdateRunDisplay(false);
 }
 
 void TFBMain::ComputeTransponderFinished(int row)
 {
-    if (tearingDown_ || transponderModel == nullptr || row < 0 || row >= transponderModel->rowCount())
+    if (tearingDown_)
         return;
-    RefreshTransponderRow(row);
-    const QModelIndex index = transponderModel->index(row, 0);
-    TransponderList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    TransponderList->scrollTo(index, QAbstractItemView::EnsureVisible);
+    NoteRunRow(row);
+    runDisplay_.finished = true;
+    runDisplay_.firstDirty = runDisplay_.firstDirty < 0 ? row : std::min(runDisplay_.firstDirty, row);
+    runDisplay_.lastDirty = std::max(runDisplay_.lastDirty, row);
+    UpdateRunDisplay(false);
 }
 
 void TFBMain::ComputeRefreshPlots(bool final)
 {
+    if (tearingDown_)
+        return;
+    runDisplay_.plots = true;
+    runDisplay_.final = runDisplay_.final || final;
+    UpdateRunDisplay(false);
+}
+
+void TFBMain::ComputeFlushDisplay()
+{
     if (!tearingDown_)
-        RefreshNetworkPlot(final);
+        UpdateRunDisplay(true);
+}
+
+void TFBMain::UpdateRunDisplay(bool force)
+{
+    RunDisplay& d = runDisplay_;
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    if (!force && d.shownAt != 0 && now - d.shownAt < RunDisplayInterval)
+        return;
+    if (d.firstDirty < 0 && !d.select && !d.finished && !d.results && !d.plots)
+        return;
+    d.shownAt = now;
+    const int row = d.row;
+    if (d.select) {
+        TransponderList->clearSelection();
+        SelectTransponderRow(row);
+    }
+    if (d.firstDirty >= 0)
+        for (int r = d.firstDirty; r <= d.lastDirty; ++r)
+            RefreshTransponderRow(r);
+    if (d.finished && transponderModel != nullptr && row >= 0 && row < transponderModel->rowCount()) {
+        const QModelIndex index = transponderModel->index(row, 0);
+        TransponderList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        TransponderList->scrollTo(index, QAbstractItemView::EnsureVisible);
+    }
+    if (d.results)
+        ShowResultsPanel(row);
+    if (d.plots)
+        RefreshNetworkPlot(d.final);
+    const std::int64_t shownAt = d.shownAt;
+    d = RunDisplay{};
+    d.row = row;
+    d.shownAt = shownAt;
 }
 
 // Nothing in this program opens a pick plot; the calls keep the window's flags right.

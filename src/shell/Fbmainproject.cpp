@@ -340,7 +340,9 @@ void TFBMain::LoadProjectIntoForm()
 void TFBMain::ApplyAdjustmentDefaults()
 {
     tessor_parms_struct defaults;
-    LoadProjectFile(projectPath, projectFileVersion, defaults);
+    // The version of the defaults file is not the open project's: the project keeps its own.
+    double defaultsVersion = 0.0;
+    LoadProjectFile(projectPath, defaultsVersion, defaults);
     ShowAdjustmentParms(defaults);
     // Stored before the refresh: the refresh puts the set's polynomial order back into its
     // edit, which would undo the order just shown.
@@ -351,8 +353,14 @@ void TFBMain::ApplyAdjustmentDefaults()
 void TFBMain::ApplyProjectDefaults()
 {
     tessor_parms_struct defaults;
-    LoadProjectFile(projectPath, projectFileVersion, defaults);
+    double defaultsVersion = 0.0;
+    LoadProjectFile(projectPath, defaultsVersion, defaults);
+    // The defaults file's keys are shown as its own version holds them; the open project
+    // keeps its recorded version (the import and the shown controls follow it).
+    const double recordedVersion = projectFileVersion;
+    projectFileVersion = defaultsVersion;
     ShowProjectParms(defaults);
+    projectFileVersion = recordedVersion;
     ShowAdjustmentParms(defaults);
     StoreAdjustmentParms();
     RefreshAdjustmentControls(nullptr);

@@ -721,6 +721,39 @@ TEST(TFBMainProjectCommands, DefaultsFilesReachTheControls)
     EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Project: north"));
 }
 
+// Loading defaults, found or missing, never changes the open project's recorded version,
+// which decides what the import does with the project's files.
+TEST(TFBMainProjectCommands, DefaultsKeepTheProjectVersion)
+{
+    ScopedRecordingMessageService messages;
+    ProjectFixture f;
+    f.Save();
+    RecordingWindow window;
+    f.Open(window);
+    const double version = window.projectFileVersion;
+    ASSERT_GT(version, ProjectRules::SpsFormatVersion);
+    const std::string index = Shown(window, "IndexOverride");
+    for (const char* action : {"MainMenuToolsLoadProjectDefaults", "MainMenuToolsLoadAdjustmentDefaults"}) {
+        SCOPED_TRACE(action);
+        window.modified = false;
+        window.findChild<QAction*>(QString::fromLatin1(action))->trigger();  // no defaults files
+        EXPECT_EQ(window.projectFileVersion, version);
+    }
+    tessor_parms_struct defaults;
+    ResetProjectParms(defaults);
+    defaults.Index_Override = "7";
+    ASSERT_TRUE(SaveProjectFile((f.work / "Project" / ProjectDefaultsFileName()).string(), 1.0, defaults));
+    window.modified = false;
+    window.findChild<QAction*>(QStringLiteral("MainMenuToolsLoadProjectDefaults"))->trigger();
+    EXPECT_EQ(window.projectFileVersion, version);
+    EXPECT_EQ(Shown(window, "IndexOverride"), index);  // a version 1.0 file holds no index
+    ASSERT_TRUE(SaveProjectFile((f.work / "Project" / ProjectDefaultsFileName()).string(), 6.1, defaults));
+    window.modified = false;
+    window.findChild<QAction*>(QStringLiteral("MainMenuToolsLoadProjectDefaults"))->trigger();
+    EXPECT_EQ(window.projectFileVersion, version);
+    EXPECT_EQ(Shown(window, "IndexOverride"), "7");
+}
+
 TEST(TFBMainProjectCommands, OpenReadsTheInputFilesWhenTheDatabaseIsMissingThenTheDatabase)
 {
     TempDir work;
