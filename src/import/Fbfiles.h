@@ -21,6 +21,7 @@ struct fb_files_parms_struct {
     int source_matching = 0;              // 0 by time, 1 by source line and point, 2 by both
     int transponder_matching = 0;         // 0 by offset along the cable, 1 by ID number
     std::vector<std::string> messages;    // lines for the "Warnings" window
+    std::vector<std::string> file_errors;  // files that gave no record at all (also in messages)
 };
 
 // What the readers work on. The lists belong to the caller (the main window) and are

@@ -59,6 +59,7 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
     SkippedRecords skipped(fileName);
     std::vector<FB_struct> observations;
     bool accepted = false;
+    long long records = 0;
 
     try {
         std::string line, problem;
@@ -67,6 +68,11 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
         }
         while (reader.Next(line)) {
             if (IsBlankLine(line)) continue;
+            ++records;
+            if (HoldsNul(line)) {
+                skipped.Add(reader.LineNumber(), NulRecordProblem);
+                continue;
+            }
             observations.clear();
             if (!ExtractFormatFields(layout, line, sourceKey, receiverKey, observations, &problem)) {
                 skipped.Add(reader.LineNumber(), problem);
@@ -125,6 +131,11 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
     ResortTransponders(context.transponders, keys, firstOfFile);
 
     skipped.AppendTo(parms.messages);
-    if (!parms.has_pinger_positions && !accepted) App::ShowErrorMessage(NoMatchingSourcesText, App::MB_OK);
+    if (records == 0) {
+        parms.messages.push_back(NoObservationRecordsMessage(fileName));
+        parms.file_errors.push_back(parms.messages.back());
+    }
+    else if (!parms.has_pinger_positions && !accepted)
+        App::ShowErrorMessage(NoMatchingSourcesText, App::MB_OK);
     return !context.transponders.empty();
 }

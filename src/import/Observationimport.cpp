@@ -235,7 +235,12 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
                 ReleaseObservations(r);
             }
         FileObservationWriter writer(manager, state.Transponders, before);
-        reading.fileRead = [&](std::size_t i) { writer.Flush(files[i]); };
+        const auto fileCount = static_cast<std::int64_t>(files.size());
+        reading.fileRead = [&](std::size_t i) {
+            writer.Flush(files[i]);
+            context.Host.ReportProgress(static_cast<std::int64_t>(i) + 1, fileCount);
+        };
+        context.Host.ReportProgress(0, fileCount);
         if (!ReadFbFiles(reading))
             result = false;
         std::stable_sort(state.Transponders.begin(), state.Transponders.end(),
@@ -286,6 +291,7 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
         }
     }
     warnings.insert(warnings.end(), reading.parms.messages.begin(), reading.parms.messages.end());
+    state.FileErrors.insert(state.FileErrors.end(), reading.parms.file_errors.begin(), reading.parms.file_errors.end());
     context.Host.RefreshTransponderList();
 
     context.Parms.has_pinger_positions = reading.parms.has_pinger_positions;

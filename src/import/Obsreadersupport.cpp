@@ -1,16 +1,27 @@
 #include "import/Obsreadersupport.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 #include "framework/app/Istreamsource.h"
 #include "framework/app/Messageservice.h"
+#include "framework/app/Responsiveness.h"
 #include "framework/utils/Pathutils.h"
+#include "framework/utils/Stringutils.h"
 #include "model/Observationsources.h"
 #include "model/Recordsearch.h"
 
 ObservationLineReader::ObservationLineReader() = default;
 ObservationLineReader::~ObservationLineReader() = default;
+
+namespace {
+
+constexpr std::int32_t ReadChunk = 1 << 20;
+
+}  // namespace
 
 bool ObservationLineReader::Open(const std::string& path, bool quiet)
 {
@@ -21,16 +32,92 @@ bool ObservationLineReader::Open(const std::string& path, bool quiet)
         return false;
     }
     lineNumber_ = 0;
+    buffer_.clear();
+    start_ = 0;
+    lf_ = NoPosition;
+    atEnd_ = false;
+    decoded_ = false;
     return true;
+}
+
+void ObservationLineReader::Decode()
+{
+    decoded_ = true;
+    // The encoding shows in the first bytes.
+    while (buffer_.size() < 512 && Fill()) {
+    }
+    const Utils::text_encoding_struct encoding = Utils::DetectTextEncoding(buffer_);
+    if (encoding.encoding == Utils::TextEncoding::Utf16Le || encoding.encoding == Utils::TextEncoding::Utf16Be) {
+        while (Fill()) {
+        }
+        buffer_ = Utils::Utf16ToRecordText(std::string_view(buffer_).substr(encoding.markLength),
+                                           encoding.encoding == Utils::TextEncoding::Utf16Be);
+        atEnd_ = true;
+        lf_ = NoPosition;
+    } else {
+        start_ = encoding.markLength;
+    }
+}
+
+bool ObservationLineReader::Fill()
+{
+    if (atEnd_ || !source_) return false;
+    if (start_ > 0 && start_ >= buffer_.size() / 2) {
+        buffer_.erase(0, start_);
+        start_ = 0;
+    }
+    lf_ = NoPosition;  // searched again over what is read
+    const std::size_t had = buffer_.size();
+    buffer_.resize(had + ReadChunk);
+    const std::int32_t got = source_->Read(buffer_.data() + had, ReadChunk);
+    buffer_.resize(had + static_cast<std::size_t>(std::max(got, 0)));
+    if (got <= 0) atEnd_ = true;
+    return got > 0;
 }
 
 bool ObservationLineReader::Next(std::string& line)
 {
-    if (!source_ || source_->IsEof()) return false;
-    source_->ReadLine(line);
-    lineNumber_ = source_->GetLineNumber();
-    if (lineNumber_ == 1) line = App::DecodeBom(std::move(line));  // a byte-order mark only opens a file
+    // Reading runs on the window thread: it repaints and answers as the lines go by.
+    if ((++linesSinceYield_ & 1023u) == 0) App::KeepResponsive();
+    if (!source_) return false;
+    if (!decoded_) Decode();
+    for (;;) {
+        const char* data = buffer_.data();
+        const std::size_t size = buffer_.size();
+        // The next LF, kept while lines end in CR alone, so such a file is not searched
+        // to its end for every line.
+        if (lf_ < start_ || lf_ > size) {
+            const void* found = std::memchr(data + start_, '\n', size - start_);
+            lf_ = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : size;
+        }
+        const void* cr = std::memchr(data + start_, '\r', lf_ - start_);
+        const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : lf_;
+        if (end < size) {
+            // A CR at the end of what is read may be the first half of CR LF.
+            if (data[end] == '\r' && end + 1 == size && !atEnd_) {
+                Fill();
+                continue;
+            }
+            line.assign(data + start_, end - start_);
+            start_ = end + (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? 2 : 1);
+            ++lineNumber_;
+            return true;
+        }
+        if (!Fill()) break;
+    }
+    if (start_ >= buffer_.size()) return false;
+    // The last line, without a line end.
+    line.assign(buffer_, start_, std::string::npos);
+    start_ = buffer_.size();
+    ++lineNumber_;
     return true;
+}
+
+bool HoldsNul(std::string_view line) { return line.find('\0') != std::string_view::npos; }
+
+std::string NoObservationRecordsMessage(const std::string& fileName)
+{
+    return "No observation records found in " + fileName;
 }
 
 bool IsBlankLine(std::string_view line)
@@ -135,8 +222,27 @@ TransponderKeyMap CountFileObservations(const std::string& path, const fb_field_
     return counts;
 }
 
+namespace {
+// A file's observations are stored and released before the next file is read. Kept by
+// the allocator instead of being handed back to the system, their storage serves the
+// next file without the page faults of fresh memory (the largest part of a read's time
+// on a virtual machine). Storage past the limit still goes back.
+void KeepObservationStorage()
+{
+    static const bool kept = [] {
+#ifdef __GLIBC__
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+        return true;
+    }();
+    (void)kept;
+}
+}  // namespace
+
 void SizeObservationsForFile(receiver_struct& transponder, const TransponderKeyMap& counts)
 {
+    KeepObservationStorage();
     if (!transponder.fbs.empty()) return;
     const auto found = counts.find(MakeTransponderKey(transponder));
     // Two more for the easting and northing a receiver gets when it is first stored, which

@@ -14,7 +14,9 @@ namespace App {
 class IStreamSource;
 }
 
-// Lines of one observation file, without their line ends, with their line numbers.
+// Lines of one observation file, without their line ends, with their line numbers. The
+// file is decoded as the source and receiver files are: a UTF-8 byte-order mark passed
+// over, UTF-16 (with or without a mark) decoded, and LF, CR LF or CR ending a line.
 class ObservationLineReader {
 public:
     ObservationLineReader();
@@ -31,9 +33,28 @@ public:
     long long LineNumber() const { return lineNumber_; }
 
 private:
+    // Appends the next bytes of the file to the buffer; false when there are none.
+    bool Fill();
+    // Settles the encoding from the first bytes; UTF-16 is decoded whole.
+    void Decode();
+
     std::unique_ptr<App::IStreamSource> source_;
+    std::string buffer_;     // bytes read and not yet handed on, from start_
+    static constexpr std::size_t NoPosition = static_cast<std::size_t>(-1);
+
+    std::size_t start_ = 0;
+    std::size_t lf_ = NoPosition;  // the next LF from start_, the buffer's size when none
+    bool atEnd_ = false;     // the whole file is in the buffer
+    bool decoded_ = false;   // the encoding is settled (at the first line, where read errors are caught)
     long long lineNumber_ = 0;
+    unsigned linesSinceYield_ = 0;
 };
+
+// A record holding a NUL byte is no record: its problem, for the skipped records.
+bool HoldsNul(std::string_view line);
+inline constexpr const char* NulRecordProblem = "the record holds a NUL byte; it was skipped";
+// The warning for a data file that gave no record at all.
+std::string NoObservationRecordsMessage(const std::string& fileName);
 
 // A line that holds nothing but blanks and line-end characters.
 bool IsBlankLine(std::string_view line);

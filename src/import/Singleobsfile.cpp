@@ -307,6 +307,7 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
     bool offsetsRead = false;
     bool recordMatched = false;
     bool result = true;
+    long long records = 0;
 
     const TransponderKeyMap sizes =
         CountFileObservations(file.path, layout, format.SkipLines, 1 + layout.kind_count, true);
@@ -316,6 +317,11 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
         }
         while (reader.Next(line)) {
             if (IsBlankLine(line)) continue;
+            ++records;
+            if (HoldsNul(line)) {
+                skipped.Add(reader.LineNumber(), NulRecordProblem);
+                continue;
+            }
             if (line.front() == '[') {
                 const bool receiverRecord = line.starts_with(ReceiverOffsetTag);
                 const bool transponderRecord = line.starts_with(TransponderOffsetTag);
@@ -364,7 +370,12 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
         parms.messages.emplace_back();
         parms.messages.insert(parms.messages.end(), offsets.missing.begin(), offsets.missing.end());
     }
-    if (!parms.has_pinger_positions && !recordMatched) App::ShowErrorMessage(NoMatchingSourcesText, App::MB_OK);
+    if (records == 0) {
+        parms.messages.push_back(NoObservationRecordsMessage(fileName));
+        parms.file_errors.push_back(parms.messages.back());
+    }
+    else if (!parms.has_pinger_positions && !recordMatched)
+        App::ShowErrorMessage(NoMatchingSourcesText, App::MB_OK);
     if (context.transponders.empty()) result = false;
     return result;
 }

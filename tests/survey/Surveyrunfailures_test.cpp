@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "framework/utils/Stringutils.h"
 #include "model/Tessorprojectmanager.h"
 #include "support/Testutils.h"
 
@@ -80,6 +81,20 @@ void RangesAsR(const written_survey_struct& w)
     WriteFile(w.dataFiles.front(), text);
 }
 
+void CrOnly(const fs::path& file)
+{
+    std::string text = ReadFile(file);
+    std::erase(text, '\n');  // the generator writes CR LF
+    WriteFile(file, text);
+}
+
+void NulInSecondDataRecord(const written_survey_struct& w)
+{
+    std::string text = ReadFile(w.dataFiles.front());
+    text[text.find('\n') + 3] = '\0';
+    WriteFile(w.dataFiles.front(), text);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Runner, BrokenInputs,
     ::testing::Values(
@@ -94,6 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "The run did not start: No source records found in "},
         FailureCase{"SourceFileIsAFolder", [](const auto& w) { Folder(w.sourceFile); }, "The run did not start",
                     "Is a directory"},
+        FailureCase{"EmptyDataFile", [](const auto& w) { Empty(w.dataFiles.front()); },
+                    "The run did not start: No observation records found in "},
+        FailureCase{"DataFileInUtf16",
+                    [](const auto& w) {
+                        const std::string text = ReadFile(w.dataFiles.front());
+                        WriteFile(w.dataFiles.front(), "\xFF\xFE" + Utils::Utf8ToUtf16(text, false));
+                    },
+                    ""},
+        FailureCase{"DataFileWithCrLineEnds", [](const auto& w) { CrOnly(w.dataFiles.front()); }, ""},
+        FailureCase{"NulInADataRecord", NulInSecondDataRecord, "", ".txt line 2: the record holds a NUL byte"},
         FailureCase{"RangesWrittenAsR", RangesAsR, "",
                     "records of a type the adjustment does not use, stored as read: type \"R\""}),
     [](const auto& info) { return std::string(info.param.name); });
