@@ -314,6 +314,8 @@ void TCompute::Execute()
             if (rmd)
                 RunRMD();
             SolveReceiver();
+            for (const question_struct& question : TakeQuestions())
+                Answer(question, observer_.AskPerson(question.text, question.buttons));
             if (rx.failflags.Contains(FailError) || rx.failflags.Contains(FailInsufficientObs) ||
                 rx.failflags.Contains(FailConvergence)) {
                 rx.compute.E = rx.compute.E0;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "compute/Computeengine.h"
+#include "framework/app/Messageservice.h"
 #include "compute/Rmdprocess.h"
 
 // What the run reports to the main window. Every call runs on the window thread.
@@ -47,6 +48,10 @@ public:
     // The run is about to wait for the person or has ended: results written so far and
     // held back for a group commit are committed now.
     virtual void FlushResults() {}
+    // Asks the person what the adjustment of a receiver needs to know, from the run's
+    // thread: an error box through the message service, which shows it on the window
+    // thread and waits. Answers the button pressed.
+    virtual int AskPerson(const std::string& text, std::int32_t buttons) { return App::ShowErrorMessage(text, buttons); }
 };
 
 // What the pick plot window reports to the main window.

@@ -56,6 +56,24 @@ double ComputeEngine::NonCentrality() const
                        : CriticalValueOfConfidence(parms_->Confidence) + QuantileOfPower(parms_->Power);
 }
 
+std::vector<ComputeEngine::question_struct> ComputeEngine::TakeQuestions()
+{
+    std::vector<question_struct> questions;
+    questions.swap(questions_);
+    return questions;
+}
+
+void ComputeEngine::Ask(std::string text, std::int32_t buttons, bool stopsOnNo)
+{
+    questions_.push_back(question_struct{std::move(text), buttons, stopsOnNo});
+}
+
+void ComputeEngine::Answer(const question_struct& question, int answer)
+{
+    if (question.stopsOnNo && answer == App::IDNO)
+        stopRequested_ = true;
+}
+
 std::vector<std::string> ComputeEngine::TakeMessages()
 {
     std::vector<std::string> lines;
@@ -439,8 +457,8 @@ ComputeEngine::Geometry ComputeEngine::GeometryOf(int i) const
         g.dZ = NonZero(cp.Z - zs);
     }
     const double h2 = g.dE * g.dE + g.dN * g.dN;
-    g.h = std::sqrt(h2);
-    g.r = std::sqrt(h2 + g.dZ * g.dZ);
+    g.h = Utils::CheckedSqrt(h2);
+    g.r = Utils::CheckedSqrt(h2 + g.dZ * g.dZ);
     return g;
 }
 
@@ -468,7 +486,7 @@ bool ComputeEngine::FitPickPolynomial()
                               covar.Rows(), PolynomialBasis, &failure))
         return true;
     if (!parms_->Suppress_Error_Messages)
-        App::ShowErrorMessage(failure, App::MB_OK);
+        Ask(failure, App::MB_OK);
     return false;
 }
 
@@ -764,9 +782,60 @@ void ComputeEngine::KeepPass(int iteration)
     passes_.push_back(std::move(pass));
 }
 
+namespace {
+
+// Every computed real of a receiver, by name, so a value that went wrong is named.
+template <typename Visit>
+void ForEachComputedValue(receiver_compute_struct& cp, Visit visit)
+{
+    visit("E0", cp.E0); visit("N0", cp.N0); visit("Z0", cp.Z0);
+    visit("E", cp.E); visit("N", cp.N); visit("Z", cp.Z);
+    visit("scale", cp.scale); visit("co", cp.co); visit("co_sc", cp.co_sc);
+    visit("Ef", cp.Ef); visit("Nf", cp.Nf); visit("Zf", cp.Zf);
+    visit("alpha", cp.alpha); visit("sma", cp.sma); visit("smb", cp.smb);
+    visit("sd_depth", cp.sd_depth); visit("extrel", cp.extrel); visit("psi", cp.psi);
+    visit("unit_variance", cp.unit_variance); visit("ellipse_f", cp.ellipse_f); visit("z_val", cp.z_val);
+    for (double& value : cp.coefficients)
+        visit("coefficient", value);
+}
+
+// Raises X_EMathError naming the first computed value that is not a finite number.
+void CheckFiniteResults(receiver_compute_struct& cp)
+{
+    ForEachComputedValue(cp, [](const char* name, double value) {
+        if (std::isnan(value))
+            Utils::RaiseMathError(Utils::MathErrorKind::Domain, name, value, 0.0);
+        if (std::isinf(value))
+            Utils::RaiseMathError(Utils::MathErrorKind::Overflow, name, value, 0.0);
+    });
+}
+
+}  // namespace
+
 void ComputeEngine::AdjustAndReport()
 {
-    Adjust();
+    // A math error (a domain error, an overflow) fails this receiver, not the run: with
+    // its reason, a message naming it, and no value that is not a number in its record.
+    try {
+        Adjust();
+        CheckFiniteResults(receiver_->compute);
+    } catch (const X_EMathError& e) {
+        receiver_struct& rx = *receiver_;
+        receiver_compute_struct& cp = rx.compute;
+        SetFailure(ReceiverFailed, FailError);
+        rx.solved = false;
+        ResetQualityMeasures();
+        // Nothing that is not a number is kept: the position goes back to the a-priori one,
+    // and what cannot be a number at all becomes 0.
+        cp.E = cp.E0;
+        cp.N = cp.N0;
+        cp.Z = cp.Z0;
+        ForEachComputedValue(cp, [](const char*, double& value) {
+            if (!std::isfinite(value))
+                value = 0.0;
+        });
+        messages_.push_back("Transponder " + StandardReceiverLabel(rx) + " failed: " + e.what());
+    }
     if (receiver_->status == ReceiverFailed)
         receiver_->solved = false;
     ReportTransponderFinished();
@@ -820,7 +889,7 @@ void ComputeEngine::Adjust()
                 ComputePickDistances();
                 if (!FitPickPolynomial()) {
                     SetFailure(ReceiverFailed, FailError);
-                    App::ShowErrorMessage("Unable to compute polynomial coefficients", App::MB_OK);
+                    Ask("Unable to compute polynomial coefficients", App::MB_OK);
                     break;
                 }
                 ApplyPickPolynomial();
@@ -829,9 +898,7 @@ void ComputeEngine::Adjust()
             ComputeMisclosures();
             if (!BuildWeights()) {
                 SetFailure(ReceiverFailed, FailError);
-                App::ShowErrorMessage(
-                    "Cannot create weight matrix\n\nCheck that a priori SD is greater than 0",
-                    App::MB_OK);
+                Ask("Cannot create weight matrix\n\nCheck that a priori SD is greater than 0", App::MB_OK);
                 break;
             }
 
@@ -845,7 +912,7 @@ void ComputeEngine::Adjust()
             std::string failure;
             lastInversion_ = GaussJordanInverse(rows.data(), x_.data(), u_, &failure);
             if (lastInversion_ != GaussJordanOk && !quiet)
-                App::ShowErrorMessage(failure, App::MB_OK);
+                Ask(failure, App::MB_OK);
             RecordSolution();
             if (keepPasses)
                 KeepPass(iteration);
@@ -859,8 +926,7 @@ void ComputeEngine::Adjust()
                                   static_cast<int>(rx.num), ReceiverIndexChar(rx.sps_index),
                                   static_cast<int>(rx.linenum));
                     // The receiver fails either way; a No ends the run after it is written.
-                    if (App::ShowErrorMessage(text, App::MB_YESNO) == App::IDNO)
-                        stopRequested_ = true;
+                    Ask(text, App::MB_YESNO, true);
                 }
                 SetFailure(ReceiverFailed, FailError);
                 break;
@@ -965,7 +1031,7 @@ void ComputeEngine::ComputeResidualStatistics()
                     qa += qrow[k] * a[k];
                 q += a[j] * qa;
             }
-            double s = std::sqrt(std::fabs(1.0 / P_[i] - q));
+            double s = Utils::CheckedSqrt(std::fabs(1.0 / P_[i] - q));
             if (s == 0.0)
                 s = TinyDelta;
             sdv_[i] = s;
@@ -1036,7 +1102,7 @@ void ComputeEngine::ReweightWorstObservation(int& reweightCount)
 
 void ComputeEngine::ForceUnitVariance(int& reweightCount)
 {
-    const double s = std::sqrt(receiver_->compute.unit_variance);
+    const double s = Utils::CheckedSqrt(receiver_->compute.unit_variance);
     if (s == 0.0)
         return;
     for (int i = 0; i < n_; ++i) {
@@ -1051,7 +1117,7 @@ void ComputeEngine::ForceUnitVariance(int& reweightCount)
 void ComputeEngine::ComputeErrorEllipse()
 {
     receiver_compute_struct& cp = receiver_->compute;
-    cp.sd_depth = depthCol_ >= 0 ? 2.0 * std::sqrt(std::fabs(Q_[depthCol_][depthCol_])) : 0.0;
+    cp.sd_depth = depthCol_ >= 0 ? 2.0 * Utils::CheckedSqrt(std::fabs(Q_[depthCol_][depthCol_])) : 0.0;
     const double qEE = Q_[0][0];
     const double qEN = Q_[0][1];
     const double qNN = Q_[1][1];
@@ -1061,7 +1127,7 @@ void ComputeEngine::ComputeErrorEllipse()
             angle = 0.0;
         const double s = std::sin(angle);
         const double c = std::cos(angle);
-        return std::sqrt(std::fabs(2.0 * qEN * s * c + qEE * s * s + qNN * c * c));
+        return Utils::CheckedSqrt(std::fabs(2.0 * qEN * s * c + qEE * s * s + qNN * c * c));
     };
     double a = axis(cp.psi);
     double b = axis(cp.psi + pi / 2.0);
@@ -1094,7 +1160,7 @@ void ComputeEngine::ComputeExternalReliability()
         cp.extrel = 0.0;
         cp.extrelob = 0;
     } else {
-        cp.extrel = std::sqrt(maxE * maxE + maxN * maxN);
+        cp.extrel = Utils::CheckedSqrt(maxE * maxE + maxN * maxN);
         cp.extrelob = index_[posN];
     }
 }

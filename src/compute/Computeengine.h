@@ -151,6 +151,18 @@ public:
     // receiver is written. Never cleared by the engine.
     bool StopRequested() const { return stopRequested_; }
 
+    // What the engine needs to ask the person (an error box, or a Yes/No box whose No
+    // ends the run). The engine asks no one itself: whoever runs it asks, in order, and
+    // gives each answer back.
+    struct question_struct {
+        std::string text;
+        std::int32_t buttons = 0;  // the message service's button-set code
+        bool stopsOnNo = false;
+    };
+    std::vector<question_struct> TakeQuestions();
+    const std::vector<question_struct>& Questions() const { return questions_; }
+    void Answer(const question_struct& question, int answer);
+
     // Message lines for the run's message list, handed over and cleared.
     std::vector<std::string> TakeMessages();
     const std::vector<std::string>& Messages() const { return messages_; }
@@ -197,6 +209,8 @@ protected:
     std::vector<source_struct>* sources_ = nullptr;
     const tessor_parms_struct* parms_ = nullptr;
     std::vector<std::string> messages_;
+    std::vector<question_struct> questions_;
+    void Ask(std::string text, std::int32_t buttons, bool stopsOnNo = false);
 
 private:
     enum class ObsClass : std::uint8_t {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -722,7 +723,7 @@ struct FailureCase {
     std::function<void(Scene&)> build;
     int reason;
     bool built;                          // the observations were enough to adjust
-    std::vector<std::string> boxes;      // error boxes, in order
+    std::vector<std::string> boxes;      // error boxes asked for, in order
     bool measures;                       // quality measures computed
 };
 
@@ -807,7 +808,12 @@ TEST_P(FailureTest, MarksTheReceiverFailedWithItsReason)
     EXPECT_FALSE(s.rx.solved);
     EXPECT_FALSE(s.rx.depth_computed);
     EXPECT_EQ(s.rx.failflags.Bits(), 1u << c.reason);
-    EXPECT_EQ(boxes.Texts(), c.boxes);
+    // The engine shows nothing itself: it hands over what to ask.
+    EXPECT_TRUE(boxes.Texts().empty());
+    std::vector<std::string> asked;
+    for (const auto& question : s.engine.Questions())
+        asked.push_back(question.text);
+    EXPECT_EQ(asked, c.boxes);
     // The application-start cursor shows while adjusting and is restored on every exit.
     EXPECT_EQ(boxes.CursorDepth(), 0);
     EXPECT_EQ(boxes.CursorHistory(),
@@ -837,8 +843,6 @@ INSTANTIATE_TEST_SUITE_P(EveryReason, FailureTest,
 TEST(ComputeEngine, NoToContinueAdjustmentAsksTheRunToStop)
 {
     for (const int answer : {App::IDYES, App::IDNO}) {
-        TestSupport::ScopedRecordingMessageService boxes;
-        boxes.ScriptAnswers({App::IDOK, answer});
         Scene s;
         s.parms.Suppress_Error_Messages = false;
         s.rx.compute.constrained = true;
@@ -846,7 +850,55 @@ TEST(ComputeEngine, NoToContinueAdjustmentAsksTheRunToStop)
         s.AddObs('E', 0.0, -1);
         EXPECT_TRUE(s.Run());
         EXPECT_EQ(s.rx.status, ReceiverFailed);
+        const auto questions = s.engine.TakeQuestions();
+        ASSERT_EQ(questions.size(), 2u);
+        EXPECT_EQ(questions[0].buttons, App::MB_OK);
+        EXPECT_EQ(questions[1].buttons, App::MB_YESNO);
+        EXPECT_TRUE(s.engine.Questions().empty());
+        s.engine.Answer(questions[0], App::IDOK);
+        EXPECT_FALSE(s.engine.StopRequested());
+        s.engine.Answer(questions[1], answer);
         EXPECT_EQ(s.engine.StopRequested(), answer == App::IDNO);
+    }
+}
+
+// A-priori values that make the adjustment meet a math error: the receiver fails with
+// the error reason and a message that names it, and keeps no value that is not a number.
+TEST(ComputeEngine, MathErrorsFailTheReceiverWithAMessageNamingIt)
+{
+    struct MathCase {
+        const char* name;
+        double E0, N0, Z0;
+        const char* message;  // the start of the run message
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<MathCase> cases = {
+        {"NotANumber", nan, TruthN, 70.0, "Transponder R1001.00-2002.25-1 failed: Math error type DOMAIN: "},
+        {"Infinite", TruthE, inf, 70.0, "Transponder R1001.00-2002.25-1 failed: Math error type "},
+        {"InfiniteDepth", TruthE, TruthN, -inf, "Transponder R1001.00-2002.25-1 failed: Math error type "},
+    };
+    for (const MathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::ScopedRecordingMessageService boxes;
+        Scene s;
+        AddHorizontalRanges(s, 6);
+        s.rx.compute.E0 = c.E0;
+        s.rx.compute.N0 = c.N0;
+        s.rx.compute.Z0 = c.Z0;
+        s.rx.solved = true;
+        s.Run();
+        EXPECT_EQ(s.rx.status, ReceiverFailed);
+        EXPECT_FALSE(s.rx.solved);
+        EXPECT_TRUE(s.rx.failflags.Contains(FailError));
+        const std::vector<std::string> messages = s.engine.TakeMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
+        const receiver_compute_struct& cp = s.rx.compute;
+        for (double value : {cp.E0, cp.N0, cp.Z0, cp.E, cp.N, cp.Z, cp.scale, cp.co, cp.Ef, cp.Nf, cp.Zf, cp.alpha,
+                             cp.sma, cp.smb, cp.sd_depth, cp.extrel, cp.psi, cp.unit_variance, cp.ellipse_f})
+            EXPECT_TRUE(std::isfinite(value));
+        EXPECT_TRUE(boxes.Texts().empty());
     }
 }
 
