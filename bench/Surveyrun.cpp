@@ -359,6 +359,22 @@ double PlainReadUpdateSeconds(const std::string& copyPath, const std::string& ru
     return seconds;
 }
 
+// The rows the observations refer to (files and receivers), copied untimed.
+bool CopyParentRows(sqlite3* db, const std::string& copyPath, std::string& error)
+{
+    sqlite3_stmt* attach = nullptr;
+    bool ok = sqlite3_prepare_v2(db, "attach database ? as source", -1, &attach, nullptr) == SQLITE_OK &&
+              sqlite3_bind_text(attach, 1, copyPath.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+              sqlite3_step(attach) == SQLITE_DONE;
+    sqlite3_finalize(attach);
+    ok = ok && sqlite3_exec(db, "insert into file select * from source.file; "
+                                "insert into receiver select * from source.receiver; detach database source;",
+                            nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok)
+        error = sqlite3_errmsg(db);
+    return ok;
+}
+
 // Every observation row of the copy made before the run inserted into a fresh database
 // of the same schema, with plain SQLite and the project database's connection settings:
 // what an import cannot do faster. Reading the rows back from the copy is timed with it.
@@ -380,6 +396,7 @@ double PlainInsertSeconds(const std::string& copyPath, const std::string& freshP
     } else if (sqlite3_open(freshPath.c_str(), &db) != SQLITE_OK ||
                sqlite3_exec(db, settings, nullptr, nullptr, nullptr) != SQLITE_OK) {
         error = db ? sqlite3_errmsg(db) : "cannot open the fresh database";
+    } else if (!CopyParentRows(db, copyPath, error)) {
     } else {
         const int columns = sqlite3_column_count(select);
         std::string sql = "insert into fb values (?";
