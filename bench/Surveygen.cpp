@@ -468,6 +468,8 @@ tessor_parms_struct SurveyProjectParms(const Survey& survey, const std::filesyst
     p.Output_Folder = (folder / "Output").string();
     // Solved receivers are output where they were solved; only the others interpolated.
     p.Interpolation = SpsInterpolateUnsolved;
+    // The output keeps the revision of the generated receiver files.
+    p.SPS_Output_Format = SpsRevision2;
 
     p.Source_Matching = 2;       // day, time, line and point
     p.Transponder_Matching = 1;  // by point number: the data files carry no offsets

@@ -525,7 +525,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     // SPS output from the settings of the project.
     start = Clock::now();
     const int errorsBeforeOutput = boxes.Errors();
-    SpsOutputSettings settings = SpsOutputSettingsOf(mainParms, SpsRevision2);
+    SpsOutputSettings settings = SpsOutputSettingsOf(mainParms);
     settings.centimetres = settings.centimetres || options.centimetres;
     std::vector<line_struct> preplotLines, receiverLines;
     const SpsOutputResult output =
@@ -566,6 +566,9 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
                        " file(s): " + output.failedFiles.front();
     else if (output.end != SpsOutputEnd::Written || boxes.Errors() > errorsBeforeOutput)
         report.error = "The SPS output failed";
+    else if (output.written < output.asked)
+        report.error = "The SPS output wrote " + std::to_string(output.written) + " of " +
+                       std::to_string(output.asked) + " receivers";
     report.ok = report.error.empty();
     return report;
 }

@@ -39,6 +39,12 @@ int main(int argc, char** argv)
                         a->seconds - report.runReadSeconds - report.runWriteSeconds);
         std::printf("receivers    %d (solved %d, failed %d)\n", report.receivers, report.solved, report.failed);
         std::printf("observations %lld\n", static_cast<long long>(report.observations));
+        if (report.observations > 0) {
+            double total = 0.0;
+            for (const run_stage_struct& s : report.stages)
+                total += s.seconds;
+            std::printf("per obs      %.2f us end to end\n", total * 1e6 / static_cast<double>(report.observations));
+        }
         std::printf("sps files    %zu\n", report.spsFiles.size());
         if (options.baseline) {
             const double base = report.pureAdjustmentSeconds + report.plainReadWriteSeconds;

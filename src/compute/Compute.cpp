@@ -116,6 +116,8 @@ void TCompute::UpdateParkedLocked()
 
 bool TCompute::WaitWhilePaused()
 {
+    if (paused_.load())
+        Sync([this] { observer_.FlushResults(); });
     Park([this] { return !paused_.load(); });
     return !terminated_;
 }
@@ -131,6 +133,7 @@ void TCompute::WaitAtWindow()
         if (!mode_.compare_exchange_strong(mode, RunControlWaiting))
             return;
     }
+    Sync([this] { observer_.FlushResults(); });
     Park([this] { return mode_.load() != RunControlWaiting; });
 }
 
@@ -206,7 +209,7 @@ void TCompute::SyncWriteResults()
             runMessages_.push_back(std::move(line));
         if (!observer_.WriteTransponderResults(currentRow_))
             runMessages_.push_back("Error writing database for transponder " +
-                                   ReceiverLabel(*receiver_, ""));
+                                   StandardReceiverLabel(*receiver_));
     });
 }
 
@@ -331,11 +334,11 @@ void TCompute::Execute()
         }
     }
     std::vector<std::string> lines = TakeMessages();
-    if (!lines.empty())
-        Sync([this, &lines] {
-            for (std::string& line : lines)
-                runMessages_.push_back(std::move(line));
-        });
+    Sync([this, &lines] {
+        observer_.FlushResults();
+        for (std::string& line : lines)
+            runMessages_.push_back(std::move(line));
+    });
     CloseDebugLog();
 }
 
@@ -401,7 +404,7 @@ void TCompute::FailUnreadReceiver()
         rx.compute.N = rx.compute.N0;
         windowRow_ = currentRow_;
         observer_.TransponderFinished(currentRow_, rx.solved, rx.status, "");
-        runMessages_.push_back("Error reading database for transponder " + ReceiverLabel(rx, ""));
+        runMessages_.push_back("Error reading database for transponder " + StandardReceiverLabel(rx));
     });
 }
 

@@ -44,6 +44,9 @@ public:
     virtual bool WriteTransponderResults(int row) = 0;
     // Redraws the plot windows that are shown; final after the second window of a pair.
     virtual void RefreshPlots(bool /*final*/) {}
+    // The run is about to wait for the person or has ended: results written so far and
+    // held back for a group commit are committed now.
+    virtual void FlushResults() {}
 };
 
 // What the pick plot window reports to the main window.

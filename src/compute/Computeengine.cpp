@@ -138,8 +138,16 @@ bool ComputeEngine::BuildObservations()
     const tessor_parms_struct& p = *parms_;
     std::vector<source_struct>& sources = *sources_;
 
-    for (source_struct& s : sources)
-        s.active = false;
+    if (activeSourcesOf_ == &sources && activeSourcesCount_ == sources.size()) {
+        for (const std::size_t k : activeSources_)
+            sources[k].active = false;
+    } else {
+        for (source_struct& s : sources)
+            s.active = false;
+        activeSourcesOf_ = &sources;
+        activeSourcesCount_ = sources.size();
+    }
+    activeSources_.clear();
     picksUsed_ = rangesUsed_ = depthObsUsed_ = false;
     PublishHasPicks(false);
     int used = 0;
@@ -218,8 +226,10 @@ bool ComputeEngine::BuildObservations()
                 // A type the model cannot describe takes no part.
                 continue;
             }
-            if (needsSource)
+            if (needsSource) {
                 sources[static_cast<std::size_t>(fb.s_idx)].active = true;
+                activeSources_.push_back(static_cast<std::size_t>(fb.s_idx));
+            }
             fb.active = true;
             fb.status = ObsGood;
             fb.wasused = true;

@@ -239,5 +239,10 @@ private:
     int lastInversion_ = -1;
     std::vector<adjustment_pass_struct> passes_;
     const receiver_struct* reportedWithoutSource_ = nullptr;
+    // The sources the last built receiver marked active, so that the next one clears
+    // those instead of every source of the survey.
+    std::vector<std::size_t> activeSources_;
+    const std::vector<source_struct>* activeSourcesOf_ = nullptr;
+    std::size_t activeSourcesCount_ = 0;
     bool stopRequested_ = false;
 };

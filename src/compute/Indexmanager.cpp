@@ -397,13 +397,28 @@ bool MergeSelectionWithParents(std::vector<receiver_struct>& receivers, const st
     return MergeReceiverIndexes(receivers, rows, db);
 }
 
-bool DeleteSelectedTransponders(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows)
+bool DeleteSelectedTransponders(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+                                DBManager& db)
 {
     // Only a Yes deletes: Escape or the close control (IDCANCEL) keeps everything.
     if (App::ShowInformationMessage("Selected transponders will be permanetly deleted\n\nConfirm deletion?",
                                     App::MB_YESNO) != App::IDYES)
         return false;
     TWaitCursor wait;
-    DeleteReceivers(receivers, rows);
-    return true;
+    std::vector<std::int32_t> selected;
+    for (std::int32_t row : rows)
+        if (row >= 0 && row < Size(receivers))
+            selected.push_back(row);
+    std::sort(selected.begin(), selected.end(), std::greater<>());
+    selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
+    // Confirmed as permanent: the stored receivers and their observations go with the rows,
+    // all or none.
+    return RunIndexOperation(receivers, db, [&](std::vector<receiver_struct>& work) {
+        for (std::int32_t row : selected) {
+            if (!db.DeleteReceiver(work[static_cast<std::size_t>(row)]))
+                return false;
+            work.erase(work.begin() + row);
+        }
+        return true;
+    });
 }

@@ -84,6 +84,7 @@ bool AddIndexToSelection(std::vector<receiver_struct>& receivers, const std::vec
 // "Delete Index": asks "Merge selected transponders with parent?" (OK, Cancel), then merges.
 bool MergeSelectionWithParents(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
                                DBManager& db);
-// "Delete Transponder": asks for confirmation (Yes, No), then removes the rows from the
-// vector only.
-bool DeleteSelectedTransponders(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows);
+// "Delete Transponder": asks for confirmation (Yes, No), then removes the rows and their
+// stored receivers (with their observations) in one transaction.
+bool DeleteSelectedTransponders(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+                                DBManager& db);

@@ -8,6 +8,7 @@
 #include "framework/utils/Stringutils.h"
 #include "import/Importdriver.h"
 #include "import/Inputfiles.h"
+#include "model/Recordtexts.h"
 
 bool ImportChangedInputs(ImportContext& import)
 {
@@ -106,13 +107,34 @@ std::unique_ptr<TCompute> CreateComputeRun(ComputeRunState& state, ComputeObserv
     return run;
 }
 
-RunDatabaseObserver::RunDatabaseObserver(ComputeRunState& state)
-    : state_(state), database_(std::make_unique<DBManager>(state.mainParms))
+RunDatabaseObserver::RunDatabaseObserver(ComputeRunState& state, double groupSeconds)
+    : state_(state), database_(std::make_unique<DBManager>(state.mainParms)), groupSeconds_(groupSeconds)
 {
     database_->SetSourceList(&state.sources);
 }
 
-RunDatabaseObserver::~RunDatabaseObserver() = default;
+RunDatabaseObserver::~RunDatabaseObserver()
+{
+    // A run that ended without its last flush (it raised) keeps what it wrote.
+    if (group_)
+        group_->Commit();
+}
+
+bool RunDatabaseObserver::CommitGroup(const receiver_struct* current)
+{
+    if (!group_)
+        return true;
+    std::unique_ptr<DBManager::ScopedTransaction> group = std::move(group_);
+    const bool ok = group->Commit();
+    if (!ok)
+        for (receiver_struct* receiver : grouped_)
+            if (receiver != current)
+                state_.messages.push_back("Error writing database for transponder " + ReceiverLabel(*receiver, ""));
+    grouped_.clear();
+    return ok;
+}
+
+void RunDatabaseObserver::FlushResults() { CommitGroup(nullptr); }
 
 receiver_struct* RunDatabaseObserver::CurrentReceiver()
 {
@@ -143,5 +165,19 @@ bool RunDatabaseObserver::ReadTransponderObservations(int /*row*/)
 bool RunDatabaseObserver::WriteTransponderResults(int /*row*/)
 {
     receiver_struct* receiver = CurrentReceiver();
-    return receiver && database_->WriteReceiverResults(*receiver);
+    if (!receiver)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!group_ && groupSeconds_ > 0.0 && database_->IsOpen()) {
+        group_ = std::make_unique<DBManager::ScopedTransaction>(*database_);
+        groupStart_ = now;
+        if (!group_->IsOpen())
+            group_.reset();  // written alone, as without groups
+    }
+    bool ok = database_->WriteReceiverResults(*receiver);
+    if (ok && group_)
+        grouped_.push_back(receiver);
+    if (group_ && std::chrono::duration<double>(now - groupStart_).count() >= groupSeconds_)
+        ok = CommitGroup(receiver) && ok;
+    return ok;
 }

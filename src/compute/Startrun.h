@@ -3,6 +3,7 @@
 // side of the run's observer. The window reads its controls, calls PrepareComputeRun,
 // opens the panel of a refused check, and starts the run it gets; tests drive the same
 // run on their own thread with TCompute::Execute.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,10 +12,10 @@
 
 #include "compute/Compute.h"
 #include "compute/Computecontrols.h"
+#include "database/Dbmanager.h"
 #include "import/Importcontext.h"
 #include "model/Tessordefinitions.h"
 
-class DBManager;
 
 inline constexpr const char* RmdFailedMessage =
     "RMD failed - check\n\nCheck RMD settings and Position Rejection settings";
@@ -88,9 +89,15 @@ std::unique_ptr<TCompute> CreateComputeRun(ComputeRunState& state, ComputeObserv
 // The observer's database side: the receiver at the current row read from and written to
 // the run's own database manager, and the RMD failure notice. The window derives from it
 // for the list, panel and map calls; alone it serves a run without a window.
+//
+// Results are committed in groups of receivers: a group closes once it has been open
+// for groupSeconds (0: every receiver alone), when the run waits for the person and
+// when it ends. A process killed mid-group loses that group only; its receivers keep
+// their solve flags in the database, so the next Start computes them again.
 class RunDatabaseObserver : public ComputeObserver {
 public:
-    explicit RunDatabaseObserver(ComputeRunState& state);
+    static constexpr double DefaultGroupSeconds = 0.2;
+    explicit RunDatabaseObserver(ComputeRunState& state, double groupSeconds = DefaultGroupSeconds);
     ~RunDatabaseObserver() override;
 
     void ShowTransponderResults(int /*row*/) override {}
@@ -100,12 +107,20 @@ public:
     void CheckRmdStatus(int row) override;
     bool ReadTransponderObservations(int row) override;
     bool WriteTransponderResults(int row) override;
+    void FlushResults() override;
 
     DBManager& Database() { return *database_; }
 
 private:
     receiver_struct* CurrentReceiver();
+    // Commits the open group; when that fails, every receiver of it but the one being
+    // written (which the run reports itself) gets its message.
+    bool CommitGroup(const receiver_struct* current);
 
     ComputeRunState& state_;
     std::unique_ptr<DBManager> database_;
+    double groupSeconds_;
+    std::unique_ptr<DBManager::ScopedTransaction> group_;
+    std::chrono::steady_clock::time_point groupStart_;
+    std::vector<receiver_struct*> grouped_;
 };

@@ -13,15 +13,14 @@
 
 namespace {
 
-// The label of a receiver in messages. Built on a copy: the receiver's own label
-// (which is stored) must not change because a message named it.
-std::string Label(const receiver_struct& receiver)
+// The label of a receiver in messages; its own label (which is stored) stays.
+std::string Label(const receiver_struct& receiver) { return StandardReceiverLabel(receiver); }
+
+// SQLiteDBDao::LastError behind ": ", so a message names the database and SQLite's
+// reason after its own step; nothing when the table access object gave none.
+std::string Because(const DB::SQLiteDBDao& table)
 {
-    receiver_struct copy;
-    copy.linenum = receiver.linenum;
-    copy.num = receiver.num;
-    copy.sps_index = receiver.sps_index;
-    return ReceiverLabel(copy, "");
+    return table.LastError().empty() ? std::string() : ": " + table.LastError();
 }
 
 using ReceiverKey = std::tuple<double, double, std::int32_t>;
@@ -223,9 +222,10 @@ bool DBManager::WriteFileAttributes(std::vector<file_attributes_struct>& files)
 
 bool DBManager::ReadFileAttributes(std::vector<file_attributes_struct>& files)
 {
-    const bool ok = RunRead([&] { return database_->File->SelectAll(files); });
+    // An empty table is a success with no rows.
+    const bool ok = RunRead([&] { return database_->File->SelectAll(files) || database_->File->LastError().empty(); });
     if (!ok)
-        Errors.push_back("Error reading file attributes");
+        Errors.push_back("Error reading file attributes" + (IsOpen() ? Because(*database_->File) : std::string()));
     return ok;
 }
 
@@ -290,7 +290,7 @@ bool DBManager::ReadSources(std::vector<source_struct>& sources)
         return database_->Source->SelectAll(sources);
     });
     if (!ok)
-        Errors.push_back("Error reading sources");
+        Errors.push_back("Error reading sources" + (IsOpen() ? Because(*database_->Source) : std::string()));
     return ok;
 }
 
@@ -305,7 +305,7 @@ bool DBManager::WriteFBsStep(receiver_struct& receiver)
     db.FB->DeleteWhere(DB::ReceiverIdFilter(receiver.id));
     const bool ok = db.FB->InsertAll(receiver.fbs);
     if (!ok)
-        Errors.push_back("Unable to write FBs for receiver " + Label(receiver));
+        Errors.push_back("Unable to write FBs for receiver " + Label(receiver) + Because(*db.FB));
     return ok;
 }
 
@@ -321,7 +321,7 @@ bool DBManager::AddFBs(receiver_struct& receiver)
             fb.receiver_id = receiver.id;
         if (database_->FB->InsertAll(receiver.fbs))
             return true;
-        Errors.push_back("Unable to write FBs for receiver " + Label(receiver));
+        Errors.push_back("Unable to write FBs for receiver " + Label(receiver) + Because(*database_->FB));
         return false;
     });
 }
@@ -331,7 +331,7 @@ bool DBManager::DeleteFileObservations(std::int32_t fileId)
     return RunWrite([&] {
         if (database_->FB->DeleteWhere(DB::SQLiteDBFilter("where file_id=? and type<>? and type<>?", {fileId, 'E', 'N'})))
             return true;
-        Errors.push_back("Unable to delete the observations of file " + std::to_string(fileId));
+        Errors.push_back("Unable to delete the observations of file " + std::to_string(fileId) + Because(*database_->FB));
         return false;
     });
 }
@@ -436,7 +436,29 @@ bool DBManager::UpdateObservationResultsStep(receiver_struct& receiver)
 
 bool DBManager::WriteReceiverResults(receiver_struct& receiver)
 {
-    return RunWrite([&] { return WriteReceiverStep(receiver, false, true) && UpdateObservationResultsStep(receiver); });
+    const auto body = [&] { return WriteReceiverStep(receiver, false, true) && UpdateObservationResultsStep(receiver); };
+    if (!IsOpen() || database_->GetConnection()->TransactionDepth() == 0)
+        return RunWrite(body);
+    // Inside a group of receivers committed together: one that fails is undone alone.
+    DB::SQLite& connection = *database_->GetConnection();
+    static const std::string savepoint = "receiver_results";
+    try {
+        connection.Savepoint(savepoint);
+    } catch (const std::exception& e) {
+        Errors.push_back(e.what());
+        return false;
+    }
+    if (RunWrite(body)) {
+        try {
+            connection.ReleaseSavepoint(savepoint);
+            return true;
+        } catch (const std::exception& e) {
+            Errors.push_back(e.what());
+        }
+    }
+    // When the engine rolled the whole group back, the group's commit says so.
+    connection.RollbackToSavepoint(savepoint);
+    return false;
 }
 
 void DBManager::SetSourceList(const std::vector<source_struct>* sources)
@@ -467,21 +489,21 @@ bool DBManager::WriteRMDStep(receiver_struct& receiver)
 
     receiver.rmd.receiver_id = receiver.id;
     if (!db.RMDResults->Insert(receiver.rmd)) {
-        Errors.push_back("Unable to write RMD results for receiver " + Label(receiver));
+        Errors.push_back("Unable to write RMD results for receiver " + Label(receiver) + Because(*db.RMDResults));
         return false;
     }
     bool result = true;
     for (RMD_data_struct& data : receiver.rmd.data)
         data.receiver_id = receiver.id;
     if (!db.RMDData->InsertAll(receiver.rmd.data)) {
-        Errors.push_back("Unable to write RMD data for receiver " + Label(receiver));
+        Errors.push_back("Unable to write RMD data for receiver " + Label(receiver) + Because(*db.RMDData));
         receiver.rmd_count = 0;
         result = false;
     }
     for (RMD_fb_idx_struct& ids : receiver.rmd.fb_idx)
         ids.receiver_id = receiver.id;
     if (!db.RMDFbIdx->InsertAll(receiver.rmd.fb_idx)) {
-        Errors.push_back("Unable to write RMD FB ids for receiver " + Label(receiver));
+        Errors.push_back("Unable to write RMD FB ids for receiver " + Label(receiver) + Because(*db.RMDFbIdx));
         receiver.rmd_count = 0;
         result = false;
     }
@@ -505,12 +527,12 @@ bool DBManager::ReadRMDStep(receiver_struct& receiver)
     if (db.RMDData->HasRows(mine)) {
         result = db.RMDData->Select(receiver.rmd.data, mine);
         if (!result)
-            Errors.push_back("Unable to read RMD data for receiver" + Label(receiver));
+            Errors.push_back("Unable to read RMD data for receiver" + Label(receiver) + Because(*db.RMDData));
     }
     if (db.RMDFbIdx->HasRows(mine)) {
         result = db.RMDFbIdx->Select(receiver.rmd.fb_idx, mine);
         if (!result)
-            Errors.push_back("Unable to read RMD data for receiver" + Label(receiver));
+            Errors.push_back("Unable to read RMD data for receiver" + Label(receiver) + Because(*db.RMDFbIdx));
     }
     return result;
 }
@@ -540,7 +562,7 @@ bool DBManager::WriteReceiverStep(receiver_struct& receiver, bool withObservatio
         written = db.Receiver->Insert(receiver, true);
     }
     if (!written) {
-        Errors.push_back("Unable to create receiver " + Label(receiver));
+        Errors.push_back("Unable to create receiver " + Label(receiver) + Because(*db.Receiver));
         return false;
     }
 
@@ -549,13 +571,13 @@ bool DBManager::WriteReceiverStep(receiver_struct& receiver, bool withObservatio
 
     receiver.sps_attributes.receiver_id = receiver.id;
     if (!db.SPSAttributes->DeleteWhere(mine) || !db.SPSAttributes->Insert(receiver.sps_attributes)) {
-        Errors.push_back("Unable to write sps attributes for receiver " + Label(receiver));
+        Errors.push_back("Unable to write sps attributes for receiver " + Label(receiver) + Because(*db.SPSAttributes));
         result = false;
     }
 
     receiver.compute.receiver_id = receiver.id;
     if (!db.ReceiverCompute->DeleteWhere(mine) || !db.ReceiverCompute->Insert(receiver.compute)) {
-        Errors.push_back("Unable to write compute results for receiver " + Label(receiver));
+        Errors.push_back("Unable to write compute results for receiver " + Label(receiver) + Because(*db.ReceiverCompute));
         result = false;
     }
 
@@ -568,7 +590,7 @@ bool DBManager::WriteReceiverStep(receiver_struct& receiver, bool withObservatio
         coefficients.push_back(row);
     }
     if (!db.Coefficient->DeleteWhere(mine) || !db.Coefficient->InsertAll(coefficients)) {
-        Errors.push_back("Unable to write coefficients for receiver " + Label(receiver));
+        Errors.push_back("Unable to write coefficients for receiver " + Label(receiver) + Because(*db.Coefficient));
         result = false;
     }
 
@@ -665,12 +687,12 @@ bool DBManager::ReadReceiverStep(receiver_struct& receiver, bool withObservation
     if (chain)
         chain = db.SPSAttributes->SelectOne(receiver.sps_attributes, mine);
     else
-        Errors.push_back("Unable to read SPS attributes for receiver" + Label(receiver));
+        Errors.push_back("Unable to read SPS attributes for receiver" + Label(receiver) + Because(*db.Receiver));
 
     if (chain)
         chain = db.ReceiverCompute->SelectOne(receiver.compute, mine);
     else
-        Errors.push_back("Unable to read compute attributes for receiver" + Label(receiver));
+        Errors.push_back("Unable to read compute attributes for receiver" + Label(receiver) + Because(*db.SPSAttributes));
 
     if (chain) {
         std::vector<coeff_struct> rows;
@@ -680,7 +702,7 @@ bool DBManager::ReadReceiverStep(receiver_struct& receiver, bool withObservation
                 receiver.compute.coefficients.push_back(row.value);
         }
     } else {
-        Errors.push_back("Unable to read compute attributes for receiver" + Label(receiver));
+        Errors.push_back("Unable to read compute attributes for receiver" + Label(receiver) + Because(*db.ReceiverCompute));
     }
 
     if (chain && withObservations)
@@ -698,8 +720,8 @@ bool DBManager::ReadReceiver(receiver_struct& receiver, bool withObservations, b
 bool DBManager::ReadReceivers(std::vector<receiver_struct>& receivers, bool withObservations, bool withRmd)
 {
     const bool ok = RunRead([&] {
-        database_->Receiver->SelectAll(receivers);
-        bool result = !receivers.empty();
+        // An empty table is a success with no rows.
+        bool result = database_->Receiver->SelectAll(receivers) || database_->Receiver->LastError().empty();
         for (receiver_struct& receiver : receivers) {
             if (!ReadReceiverStep(receiver, withObservations, withRmd))
                 result = false;
@@ -707,7 +729,7 @@ bool DBManager::ReadReceivers(std::vector<receiver_struct>& receivers, bool with
         return result;
     });
     if (!ok)
-        Errors.push_back("Error reading receivers");
+        Errors.push_back("Error reading receivers" + (IsOpen() ? Because(*database_->Receiver) : std::string()));
     return ok;
 }
 

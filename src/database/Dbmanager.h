@@ -79,6 +79,8 @@ public:
     // values and movement-detection rows, and the result columns of its observation rows,
     // updated by row id. Observations held without rows (made in memory) are written
     // whole; stored rows added or removed since the read make it fail and roll back.
+    // Inside an open transaction (a group of receivers) only this receiver's part is
+    // rolled back, and the group stays usable.
     bool WriteReceiverResults(receiver_struct& receiver);
     bool WriteRMD(receiver_struct& receiver);
     bool ReadRMD(receiver_struct& receiver);

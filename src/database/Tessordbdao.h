@@ -119,6 +119,7 @@ public:
     // Reads the first matching row over the record's stored fields; unchanged when none.
     bool SelectOne(T& record, const SQLiteDBFilter& filter)
     {
+        ClearLastError();
         try {
             auto query = Connection->GetCachedQuery(SelectSql(filter));
             BindFilter(*query, filter);
@@ -128,23 +129,27 @@ public:
                 return false;
             ReadRow(result, record);
             return true;
-        } catch (const App::Exception&) {
+        } catch (const App::Exception& e) {
+            SetLastError(e.what());
             return false;
         }
     }
     bool Update(const T& record)
     {
+        ClearLastError();
         try {
             auto query = Connection->GetCachedQuery(UpdateSql());
             Bind(*query, record, true);
             Connection->Execute(*query);
             return true;
-        } catch (const SQLiteException&) {
+        } catch (const SQLiteException& e) {
+            SetLastError(e.what());
             return false;
         }
     }
     bool Insert(T& record, bool storeId = false)
     {
+        ClearLastError();
         try {
             auto query = Connection->GetCachedQuery(InsertSql());
             Bind(*query, record, false);
@@ -152,7 +157,8 @@ public:
             if (storeId)
                 record.id = static_cast<std::int32_t>(LastInsertRowId());
             return true;
-        } catch (const SQLiteException&) {
+        } catch (const SQLiteException& e) {
+            SetLastError(e.what());
             return false;
         }
     }
@@ -160,10 +166,12 @@ public:
     // the loop; the rows before it stay unless an enclosing transaction rolls back.
     bool InsertAll(std::vector<T>& records, bool storeId = false)
     {
+        ClearLastError();
         const std::string sql = InsertSql();
         try {
             Connection->BeginTransaction();
-        } catch (const SQLiteException&) {
+        } catch (const SQLiteException& e) {
+            SetLastError(e.what());
             return false;
         }
         bool ok = true;
@@ -179,12 +187,15 @@ public:
                 if (storeId)
                     record.id = static_cast<std::int32_t>(LastInsertRowId());
             }
-        } catch (const SQLiteException&) {
+        } catch (const SQLiteException& e) {
+            SetLastError(e.what());
             ok = false;
         }
         try {
             Connection->EndTransaction();
-        } catch (const SQLiteException&) {
+        } catch (const SQLiteException& e) {
+            if (LastError().empty())
+                SetLastError(e.what());
             ok = false;
         }
         return ok;
@@ -193,6 +204,7 @@ public:
 private:
     bool SelectInto(std::vector<T>& records, const SQLiteDBFilter* filter)
     {
+        ClearLastError();
         records.clear();
         try {
             const SQLiteDBFilter none;
@@ -206,7 +218,8 @@ private:
                 ReadRow(result, records.back());
             }
             return !records.empty();
-        } catch (const App::Exception&) {
+        } catch (const App::Exception& e) {
+            SetLastError(e.what());
             return false;
         }
     }

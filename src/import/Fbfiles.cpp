@@ -41,11 +41,13 @@ void SetOffsetsFromPointNumbers(std::vector<receiver_struct>& receivers)
     for (auto& receiver : receivers) receiver.offset = receiver.num;
 }
 
-void ResortTransponders(std::vector<receiver_struct>& transponders, TransponderKeyMap& keys)
+void ResortTransponders(std::vector<receiver_struct>& transponders, TransponderKeyMap& keys, std::size_t first)
 {
+    first = std::min(first, transponders.size());
     // Stable, so that a transponder read again by a later file stays after its first record.
-    std::stable_sort(transponders.begin(), transponders.end(), LessByReceiverLinePointIndex);
+    std::stable_sort(transponders.begin() + static_cast<std::ptrdiff_t>(first), transponders.end(),
+                     LessByReceiverLinePointIndex);
     keys.clear();
-    for (std::size_t i = 0; i < transponders.size(); ++i)
+    for (std::size_t i = first; i < transponders.size(); ++i)
         RegisterTransponderKey(transponders[i], static_cast<int>(i), keys);
 }

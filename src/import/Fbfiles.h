@@ -81,6 +81,8 @@ std::string FormatRecordProblem(const std::string& fileName, long long lineNumbe
 // Offset fallback for matching by ID number: every offset becomes the point number.
 void SetOffsetsFromPointNumbers(std::vector<receiver_struct>& receivers);
 
-// Sorts the transponders by line, point and index (records of equal keys keep their
-// order) and rebuilds the key map from every transponder's new position.
-void ResortTransponders(std::vector<receiver_struct>& transponders, TransponderKeyMap& keys);
+// Sorts the transponders from position first on by line, point and index (records of
+// equal keys keep their order) and rebuilds the key map from their new positions. A
+// reader passes the list's size before its file, so that a file costs its own records,
+// not the list: the import merges each file's sorted records into the list afterwards.
+void ResortTransponders(std::vector<receiver_struct>& transponders, TransponderKeyMap& keys, std::size_t first = 0);

@@ -104,7 +104,8 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
         std::erase_if(state.Preplot, [&](const receiver_struct& r) { return unfinished.count(r.file_id) > 0; }) > 0)
         BuildLineIndex(state.Preplot, state.PreplotLines);
 
-    // A database write that failed fails the import; a file that could not be read does not.
+    // A database write that failed fails the import; a file that could not be read does not,
+    // unless it is a receiver file: without its receivers the run would match nothing.
     std::vector<file_attributes_struct> filesRead;
     const std::vector<file_attributes_struct> sourceFiles = Qualifying(context, SourceFileType, force);
     bool sourcesStored = true;
@@ -118,8 +119,11 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
     }
 
     const std::vector<file_attributes_struct> receiverFiles = Qualifying(context, ReceiverFileType, force);
-    const bool receiversRead = ReadReceiverFiles(context, false, force, warnings);
-    if (receiversRead) {
+    bool receiverFileFailed = false;
+    const bool receiversRead = ReadReceiverFiles(context, false, force, warnings, &receiverFileFailed);
+    if (receiverFileFailed) {
+        result = false;
+    } else if (receiversRead) {
         for (file_attributes_struct file : receiverFiles) {
             file.status = FileStatusUnchanged;
             filesRead.push_back(file);

@@ -54,6 +54,7 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
     if (!reader.Open(file.path)) return false;
 
     const TransponderKeyMap sizes = CountFileObservations(file.path, layout, format.SkipLines, layout.kind_count, false);
+    const std::size_t firstOfFile = context.transponders.size();
     TransponderKeyMap keys;
     SkippedRecords skipped(fileName);
     std::vector<FB_struct> observations;
@@ -127,7 +128,7 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
 
     SetOffsetsFromPointNumbers(context.transponders);
     SetOffsetsFromPointNumbers(context.preplot);
-    ResortTransponders(context.transponders, keys);
+    ResortTransponders(context.transponders, keys, firstOfFile);
 
     skipped.AppendTo(parms.messages);
     if (records == 0) {

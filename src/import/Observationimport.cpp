@@ -41,12 +41,13 @@ public:
     // observations) merged into the list and their observations stored.
     void Flush(const file_attributes_struct& file)
     {
-        MergeFileRecords();
+        const std::vector<std::size_t> touched = MergeFileRecords();
         bool ok = manager_.IsOpen();
         if (ok) {
             DBManager::ScopedTransaction transaction(manager_);
             ok = manager_.DeleteFileObservations(file.id);
-            for (receiver_struct& r : transponders_) {
+            for (const std::size_t i : touched) {
+                receiver_struct& r = transponders_[i];
                 if (!ok || r.fbs.empty())
                     continue;
                 const Key key = KeyOf(r);
@@ -64,8 +65,8 @@ public:
         }
         if (!ok)
             failed_ = true;
-        for (receiver_struct& r : transponders_)
-            ReleaseObservations(r);
+        for (const std::size_t i : touched)
+            ReleaseObservations(transponders_[i]);
     }
 
     // The receivers that got observations.
@@ -75,7 +76,48 @@ public:
 private:
     // Makes each run of records with one key a single record: the first (the one the
     // list held before, with its stored state) takes the observations of the others.
-    void MergeFileRecords()
+    // Answers the positions of the records that may hold observations, in key order.
+    std::vector<std::size_t> MergeFileRecords()
+    {
+        if (!indexed_)
+            return MergeWholeList();
+        // The list up to merged_ has one record per key; the reader appended this file's
+        // records after it, sorted. Only those are looked at.
+        const auto keyLess = [](const receiver_struct& a, const receiver_struct& b) { return KeyOf(a) < KeyOf(b); };
+        std::stable_sort(transponders_.begin() + static_cast<std::ptrdiff_t>(merged_), transponders_.end(), keyLess);
+        std::vector<std::size_t> touched;
+        std::size_t write = merged_;
+        for (std::size_t i = merged_; i < transponders_.size();) {
+            std::size_t end = i + 1;
+            const Key key = KeyOf(transponders_[i]);
+            while (end < transponders_.size() && KeyOf(transponders_[end]) == key)
+                ++end;
+            std::size_t target = 0;
+            std::size_t from = i;
+            if (const auto found = positions_.find(key); found != positions_.end()) {
+                target = static_cast<std::size_t>(found->second);
+            } else {
+                // A receiver new to the list keeps its first record, moved down over the
+                // records already merged away.
+                target = write++;
+                if (target != i)
+                    transponders_[target] = std::move(transponders_[i]);
+                positions_.emplace(key, static_cast<int>(target));
+                from = i + 1;
+            }
+            for (std::size_t j = from; j < end; ++j)
+                MergeInto(transponders_[target], transponders_[j]);
+            touched.push_back(target);
+            i = end;
+        }
+        transponders_.erase(transponders_.begin() + static_cast<std::ptrdiff_t>(write), transponders_.end());
+        merged_ = transponders_.size();
+        return touched;
+    }
+
+    // The first file: the list as the import found it is sorted and merged whole, and
+    // every record may hold observations (position observations of an earlier import).
+    std::vector<std::size_t> MergeWholeList()
     {
         std::stable_sort(transponders_.begin(), transponders_.end(),
                          [](const receiver_struct& a, const receiver_struct& b) { return KeyOf(a) < KeyOf(b); });
@@ -87,20 +129,32 @@ private:
             while (end < transponders_.size() && KeyOf(transponders_[end]) == key)
                 ++end;
             receiver_struct target = std::move(transponders_[i]);
-            for (std::size_t j = i + 1; j < end; ++j) {
-                receiver_struct& other = transponders_[j];
-                if (target.offset == NullDoubleValue)
-                    target.offset = other.offset;
-                if (target.fbs.empty())
-                    target.fbs = std::move(other.fbs);
-                else
-                    target.fbs.insert(target.fbs.end(), std::make_move_iterator(other.fbs.begin()),
-                                      std::make_move_iterator(other.fbs.end()));
-            }
+            for (std::size_t j = i + 1; j < end; ++j)
+                MergeInto(target, transponders_[j]);
             merged.push_back(std::move(target));
             i = end;
         }
         transponders_.swap(merged);
+        std::vector<std::size_t> touched(transponders_.size());
+        positions_.reserve(transponders_.size());
+        for (std::size_t i = 0; i < transponders_.size(); ++i) {
+            touched[i] = i;
+            positions_.emplace(KeyOf(transponders_[i]), static_cast<int>(i));
+        }
+        merged_ = transponders_.size();
+        indexed_ = true;
+        return touched;
+    }
+
+    static void MergeInto(receiver_struct& target, receiver_struct& other)
+    {
+        if (target.offset == NullDoubleValue)
+            target.offset = other.offset;
+        if (target.fbs.empty())
+            target.fbs = std::move(other.fbs);
+        else
+            target.fbs.insert(target.fbs.end(), std::make_move_iterator(other.fbs.begin()),
+                              std::make_move_iterator(other.fbs.end()));
     }
 
     DBManager& manager_;
@@ -108,6 +162,10 @@ private:
     const std::set<Key> before_;
     std::set<Key> written_;
     bool failed_ = false;
+    // Where each receiver of the merged list is, once the first file was merged.
+    TransponderKeyMap positions_;
+    std::size_t merged_ = 0;
+    bool indexed_ = false;
 };
 
 }  // namespace

@@ -67,7 +67,8 @@ bool ReadDatabase(ImportContext& context, std::string* problem)
 
     state.Transponders.clear();
     context.Host.SetStatusText("Reading DB: receivers");
-    bool result = manager.ReadReceivers(state.Transponders, false, false);
+    // A database without receivers is not used: the input files are read instead.
+    bool result = manager.ReadReceivers(state.Transponders, false, false) && !state.Transponders.empty();
     SortReceivers(state.Transponders);
     // The observations are not loaded here: the stored rows tell whether picks exist.
     state.PicksPresent = HasTravelTimeObservations(context) || manager.HasObservationsOfType('T');

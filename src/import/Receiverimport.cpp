@@ -59,8 +59,19 @@ std::size_t RemoveRepeatedReceivers(std::vector<receiver_struct>& receivers, std
     return count;
 }
 
-bool ReadReceiverFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings)
+bool ReadReceiverFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings,
+                       bool* fileFailed)
 {
+    bool failedFile = false;
+    struct FailedFlag {
+        bool& failed;
+        bool* out;
+        ~FailedFlag()
+        {
+            if (out)
+                *out = failed;
+        }
+    } flag{failedFile, fileFailed};
     ImportState& state = context.State;
     const import_pages_struct& pages = context.Pages;
     StatusTextKeeper status(context.Host, "Reading receiver files");
@@ -101,13 +112,23 @@ bool ReadReceiverFiles(ImportContext& context, bool report, bool force, std::vec
             if (state.CurrentSpsRevision == -1)
                 state.CurrentSpsRevision = revision;
             App::ModuleErrorHandler errors;
+            const std::size_t before = preplot.size();
             const bool ok = ReadSpsReceiverFile(file->path, preplot, revision, lineCol, lineLen, file->id, &errors,
                                                 context.Progress());
             const std::vector<std::string> messages = errors.GetAllMessages();
             warnings.insert(warnings.end(), messages.begin(), messages.end());
             state.FileErrors.insert(state.FileErrors.end(), errors.Errors.begin(), errors.Errors.end());
-            if (!ok)
+            if (!ok) {
+                failedFile = !context.Host.IsClosing();
                 return false;
+            }
+            // A receiver file without receivers would leave its receivers unmatched: said
+            // at once, and the run does not start.
+            if (preplot.size() == before) {
+                failedFile = true;
+                App::ShowErrorMessage(errors.Errors.empty() ? "No receiver records found in " + file->path
+                                                            : errors.Errors.front());
+            }
         }
     } catch (const std::exception&) {
         App::ShowErrorMessage("Error reading receiver files");

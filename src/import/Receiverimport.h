@@ -9,8 +9,10 @@
 
 // Each file is read in its own SPS revision; the window's current revision becomes that
 // of the first file. Lines for the "Warnings" window go to warnings. Its result is the
-// message flag of the transponder matching that follows.
-bool ReadReceiverFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings);
+// message flag of the transponder matching that follows. fileFailed, when given, is set
+// when a file could not be read or gave no receiver: the run must not go on without it.
+bool ReadReceiverFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings,
+                       bool* fileFailed = nullptr);
 
 // Removes every receiver whose line name, point and index equal those of the receiver
 // before it (the list is sorted); the first of each run stays. The receivers removed are

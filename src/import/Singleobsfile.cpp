@@ -298,6 +298,7 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
     receiver_struct current;
     current.file_id = file.id;
     current.filename = fileName;
+    const std::size_t firstOfFile = context.transponders.size();
     TransponderKeyMap keys;
     transponder_offset_state_struct offsets;
     offsets.file_name = fileName;
@@ -356,7 +357,7 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
         SetOffsetsFromPointNumbers(context.preplot);
         parms.transponder_matching = 1;
     }
-    ResortTransponders(context.transponders, keys);
+    ResortTransponders(context.transponders, keys, firstOfFile);
 
     skipped.AppendTo(parms.messages);
     unusedTypes.AppendTo(fileName, parms.messages);

@@ -121,13 +121,14 @@ std::string RmdStatusText(std::int32_t code)
 
 std::string ReceiverLabel(receiver_struct& receiver, const std::string& label)
 {
-    if (!label.empty())
-        receiver.label = label;
-    else
-        receiver.label = "R" + Utils::FormatFixedDot(receiver.linenum, 2) + "-" +
-                         Utils::FormatFixedDot(receiver.num, 2) + "-" +
-                         std::to_string(receiver.sps_index);
+    receiver.label = label.empty() ? StandardReceiverLabel(receiver) : label;
     return receiver.label;
+}
+
+std::string StandardReceiverLabel(const receiver_struct& receiver)
+{
+    return "R" + Utils::FormatFixedDot(receiver.linenum, 2) + "-" + Utils::FormatFixedDot(receiver.num, 2) + "-" +
+           std::to_string(receiver.sps_index);
 }
 
 double ReceiverRejectionPercent(const receiver_struct& receiver)

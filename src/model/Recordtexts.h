@@ -29,6 +29,9 @@ std::string RmdStatusText(std::int32_t code);
 
 // Stores and returns the given label, or "R<line>-<point>-<index>" when it is empty.
 std::string ReceiverLabel(receiver_struct& receiver, const std::string& label);
+// "R<line>-<point>-<index>" without touching the receiver: for messages, titles and
+// file names, which must not replace a label the receiver already has.
+std::string StandardReceiverLabel(const receiver_struct& receiver);
 
 // obs_rejected / obs_input x 100; 100 when nothing was put in.
 double ReceiverRejectionPercent(const receiver_struct& receiver);

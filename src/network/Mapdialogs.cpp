@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "framework/utils/Definitions.h"
 #include "framework/gui/Canvas.h"
@@ -71,6 +72,19 @@ void ShowPreview(QWidget* owner, const QImage& page)
     Gui::ExecModal(*preview);
 }
 
+TitleBandPlaces PlaceTitleBand(int canvasWidth, int right, int makerRight, int captionWidth, int paperCaptionWidth,
+                               int spaceWidth)
+{
+    TitleBandPlaces places;
+    places.caption = canvasWidth / 2 - captionWidth / 2;
+    places.paperCaption = right - 10 - paperCaptionWidth;
+    if (paperCaptionWidth <= 0 || places.paperCaption >= places.caption + captionWidth + spaceWidth)
+        return places;
+    places.caption = std::max(places.paperCaption - spaceWidth - captionWidth, makerRight + spaceWidth);
+    places.paperCaption = std::max(places.paperCaption, places.caption + captionWidth + spaceWidth);
+    return places;
+}
+
 void DrawPaperFurniture(Gui::Canvas& canvas, const PaperFrame& frame, const std::string& caption,
                         const std::string& paperCaption, std::uint32_t fontColour, int footerFontPixels)
 {
@@ -83,6 +97,7 @@ void DrawPaperFurniture(Gui::Canvas& canvas, const PaperFrame& frame, const std:
     canvas.Rectangle(p, q, r, q + f);
     const int t = q + (f - canvas.TextHeight("X")) / 2;
     QPainter& painter = canvas.Painter();
+    int makerRight = p;
     {
         QFont italic = canvas.Font();
         italic.setItalic(true);
@@ -92,10 +107,13 @@ void DrawPaperFurniture(Gui::Canvas& canvas, const PaperFrame& frame, const std:
         painter.setPen(Gui::CanvasColour(fontColour));
         const QFontMetrics metrics(italic, painter.device());
         painter.drawText(QPoint(p + static_cast<int>(1.1 * f), t + metrics.ascent()), QString::fromLatin1(MakerShortName));
+        makerRight = p + static_cast<int>(1.1 * f) + metrics.horizontalAdvance(QString::fromLatin1(MakerShortName));
         painter.restore();
     }
-    canvas.TextOut(frame.canvasWidth / 2 - canvas.TextWidth(caption) / 2, t, caption);
-    canvas.TextOut(r - 10 - canvas.TextWidth(paperCaption), t, paperCaption);
+    const TitleBandPlaces places = PlaceTitleBand(frame.canvasWidth, r, makerRight, canvas.TextWidth(caption),
+                                                  canvas.TextWidth(paperCaption), canvas.TextWidth(" "));
+    canvas.TextOut(places.caption, t, caption);
+    canvas.TextOut(places.paperCaption, t, paperCaption);
     if (f > 2) {
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);

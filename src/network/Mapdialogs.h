@@ -36,6 +36,16 @@ struct PaperFrame {
     int canvasWidth = 0;
     int canvasHeight = 0;
 };
+// Left ends of the title band's centred caption and right-aligned paper caption. On a narrow
+// paper the two would run together ("TessorSurvey"): the centred caption then moves left,
+// and no further than a space after the maker name; the paper caption follows it after a
+// space when even that does not part them.
+struct TitleBandPlaces {
+    int caption = 0;
+    int paperCaption = 0;
+};
+TitleBandPlaces PlaceTitleBand(int canvasWidth, int right, int makerRight, int captionWidth, int paperCaptionWidth,
+                               int spaceWidth);
 // Frame, title band (logo, maker name in italics, caption centred, paper caption at the
 // right) and the footer; the canvas font is the band's. footerFontPixels sizes the footer.
 void DrawPaperFurniture(Gui::Canvas& canvas, const PaperFrame& frame, const std::string& caption,

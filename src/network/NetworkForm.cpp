@@ -276,7 +276,8 @@ void TNetworkPlot::BuildComponents()
         caption->setObjectName(QString::fromLatin1(captionName));
         number = new QLabel(QStringLiteral("0"), NodePanel);
         number->setObjectName(QString::fromLatin1(numberName));
-        number->setMinimumWidth(36);
+        // Room for seven digits in whatever font the system has.
+        number->setMinimumWidth(number->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 4);
         nodes->addWidget(caption);
         nodes->addWidget(number);
     };
@@ -326,6 +327,11 @@ void TNetworkPlot::BuildComponents()
     toolLayout->addWidget(NodePanel);
     toolLayout->addWidget(EllipsePanel);
     toolContents->adjustSize();
+    // The window never gets narrower than the toolbar's buttons and counters, so the
+    // counters stay whole and readable; a narrow window cuts off only the ellipse key.
+    const QMargins margins = toolLayout->contentsMargins();
+    setMinimumWidth(margins.left() + ButtonPanel->sizeHint().width() + toolLayout->spacing() +
+                    NodePanel->sizeHint().width() + margins.right());
     layout->addWidget(ToolBar);
 
     ImageBase = new QWidget(central);
@@ -453,6 +459,8 @@ void TNetworkPlot::BuildComponents()
     QFont hintFont(QStringLiteral("Arial"));
     hintFont.setPixelSize(12);
     HintWindow->setFont(hintFont);
+    // The pointer passes through the hint to the map, which keeps it or hides it.
+    HintWindow->setWindowFlag(Qt::WindowTransparentForInput, true);
 
     // Pan, fixed zoom and selection: at most one down, all may be up.
     for (QToolButton* b : {PanBtn, ZoomFixedBtn, SelectObservationsBtn}) {
@@ -1086,7 +1094,7 @@ int TNetworkPlot::ScreenWidth() const
     return screen ? screen->geometry().width() : 1024;
 }
 
-void TNetworkPlot::ShowHint(const HintRect& rect, const std::string& text)
+void TNetworkPlot::ShowHint(const HintRect& rect, const std::string& text, QPoint cursor)
 {
     // The map places its hints itself: above the cursor, as wide as the widest line.
     std::vector<std::string> lines = Utils::SplitText(text, '\n', false);
@@ -1097,8 +1105,15 @@ void TNetworkPlot::ShowHint(const HintRect& rect, const std::string& text)
     for (const std::string& line : lines)
         width = std::max(width, metrics.horizontalAdvance(Q(line)) + 8);
     const int height = std::max(rect.bottom - rect.top, static_cast<int>(lines.size()) * metrics.height() + 4);
+    const QScreen* screen = QGuiApplication::screenAt(cursor);
+    if (!screen)
+        screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, ScreenWidth(), 768);
+    const HintRect placed = HintClearOfCursor(rect, width, height, cursor.x(), cursor.y(),
+                                              HintRect{area.left(), area.top(), area.left() + area.width(),
+                                                       area.top() + area.height()});
     HintWindow->SetLines(lines);
-    HintWindow->setGeometry(rect.left, rect.top, width, height);
+    HintWindow->setGeometry(placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top);
     HintWindow->show();
     HintWindow->raise();
 }
@@ -1170,7 +1185,7 @@ void TNetworkPlot::ImageMouseMove(int x, int y)
             const HintText text = HoverText(hover_.items, width, ScreenWidth() - 200);
             const QPoint screen = Image->mapToGlobal(QPoint(x, y));
             ShowHint(HoverHintRect(screen.x(), screen.y(), text.widest, text.lines, metrics.height(), ScreenWidth()),
-                     text.text);
+                     text.text, screen);
             lastHint_ = text.text;
         }
     }
@@ -1270,8 +1285,8 @@ void TNetworkPlot::OpenSelectedObservations()
     if (last < 0)
         return;
     // The receiver's own label, or the one made of line, point and index when it has none.
-    receiver_struct& named = receivers_[static_cast<std::size_t>(last)];
-    const std::string caption = "Observations - " + (named.label.empty() ? ReceiverLabel(named, "") : named.label);
+    const receiver_struct& named = receivers_[static_cast<std::size_t>(last)];
+    const std::string caption = "Observations - " + (named.label.empty() ? StandardReceiverLabel(named) : named.label);
     // Owned by the map's owner, so that closing the map does not take an open list with it.
     auto* list = new TObsList(parentWidget(), caption, sources_, receivers_, parms_, RunExists);
     lastObservationList_ = list;
@@ -1308,7 +1323,7 @@ void TNetworkPlot::ShowDetailedHint(int x, int y)
     const QPoint screen = Image->mapToGlobal(QPoint(x, y));
     ShowHint(DetailedHintRect(screen.x(), screen.y(), hint.widest, hint.lines, QFontMetrics(HintWindow->font()).height(),
                               ScreenWidth()),
-             hint.text);
+             hint.text, screen);
     clickHint_ = true;
 }
 

@@ -209,7 +209,7 @@ protected:
 
 private:
     void ShowDetailedHint(int x, int y);
-    void ShowHint(const Network::HintRect& rect, const std::string& text);
+    void ShowHint(const Network::HintRect& rect, const std::string& text, QPoint cursor);
     void HideHint();
     void EndSelection();
     void PaintRubberBands(QPainter& painter);

@@ -306,6 +306,34 @@ HintRect DetailedHintRect(int sx, int sy, int widest, int lines, int lineHeight,
     return r;
 }
 
+HintRect HintClearOfCursor(const HintRect& wanted, int width, int height, int sx, int sy, const HintRect& screen)
+{
+    // The arrow of a pointer reaches about this far right of and below its hot spot.
+    constexpr int ArrowWidth = 16;
+    constexpr int ArrowHeight = 22;
+    constexpr int Gap = 4;
+    const int screenWidth = screen.right - screen.left;
+    const int screenHeight = screen.bottom - screen.top;
+    width = std::clamp(width, 1, std::max(1, screenWidth));
+    height = std::clamp(height, 1, std::max(1, screenHeight));
+    HintRect r;
+    r.left = std::clamp(wanted.left, screen.left, screen.right - width);
+    r.top = std::min(wanted.top, sy - Gap - height);
+    if (r.top < screen.top) {
+        r.top = sy + ArrowHeight + Gap;
+        if (r.top + height > screen.bottom) {
+            // Neither above nor below: beside the cursor, right if it fits, else left.
+            r.top = std::clamp(sy - height / 2, screen.top, screen.bottom - height);
+            r.left = sx + ArrowWidth + Gap;
+            if (r.left + width > screen.right)
+                r.left = std::max(screen.left, sx - Gap - width);
+        }
+    }
+    r.right = r.left + width;
+    r.bottom = r.top + height;
+    return r;
+}
+
 std::int32_t CurrentReceiverIndex(const Scene& scene)
 {
     for (std::size_t k = 0; k < scene.receivers.size(); ++k)

@@ -79,6 +79,12 @@ struct HintRect {
 HintRect HoverHintRect(int sx, int sy, int widest, int lineBreaks, int lineHeight, int screenWidth);
 HintRect DetailedHintRect(int sx, int sy, int widest, int lines, int lineHeight, int screenWidth);
 
+// Where a hint of width x height goes, starting from the wanted rectangle, so that it never
+// covers the cursor at (sx, sy) nor its arrow: a hint under the cursor takes the mouse and
+// the map hides it at once. Above the cursor where it fits, else below, else beside it;
+// kept inside the screen rectangle.
+HintRect HintClearOfCursor(const HintRect& wanted, int width, int height, int sx, int sy, const HintRect& screen);
+
 // The first receiver whose computed record is active; -1 when none.
 std::int32_t CurrentReceiverIndex(const Scene& scene);
 // Whether a world point lies strictly inside the outline.

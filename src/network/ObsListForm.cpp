@@ -18,6 +18,7 @@
 #include <set>
 
 #include "framework/app/Messageservice.h"
+#include "framework/gui/Columnfit.h"
 #include "framework/gui/Controlutils.h"
 #include "framework/utils/Pathutils.h"
 
@@ -169,6 +170,9 @@ TObsList::TObsList(QWidget* owner, const std::string& caption, std::vector<sourc
         ObsList::ColumnWidths(static_cast<int>(list_->Captions().size()), parms_.Observation_Col_Widths);
     for (std::size_t c = 0; c < widths.size(); ++c)
         List->setColumnWidth(static_cast<int>(c), widths[c]);
+    Gui::FitColumnsWhenFilled(*List, [this](int column) {
+        return column < static_cast<int>(parms_.Observation_Col_Widths.size());
+    });
 
     connect(OkBtn, &QPushButton::clicked, this, &TObsList::OkBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TObsList::CancelBtnClick);

@@ -392,13 +392,13 @@ std::filesystem::path RmdReportPath(const std::string& fbFolder, receiver_struct
 {
     const std::string folder = Utils::JoinPath(fbFolder, "Report");
     Utils::EnsureFolderExists(folder);
-    return std::filesystem::path(Utils::JoinPath(folder, ReceiverLabel(receiver, "") + "_RMD.txt"));
+    return std::filesystem::path(Utils::JoinPath(folder, StandardReceiverLabel(receiver) + "_RMD.txt"));
 }
 
 std::vector<std::string> ComposeRmdReport(receiver_struct& receiver, const RMD_results_struct& rmd)
 {
     std::vector<std::string> lines;
-    lines.push_back("RMD - " + ReceiverLabel(receiver, ""));
+    lines.push_back("RMD - " + StandardReceiverLabel(receiver));
     lines.push_back(FormatText("Window length used (obs): %d", rmd.win_len));
     lines.push_back(FormatText("Window increment: %d", rmd.win_inc));
     lines.push_back(

@@ -261,6 +261,13 @@ std::string FormatSpsReceiverRecord(int revision, const SpsRecordFields& f)
     return record;
 }
 
+bool SpsReceiverIsOutput(const receiver_struct& r, int outputMode)
+{
+    return outputMode == SpsOutputAllReceivers || r.can_output;
+}
+
+bool SpsTransponderIsOutput(const receiver_struct& r) { return r.status == ReceiverSolved; }
+
 int WriteSpsReceiverFile(std::ostream& out, const std::vector<std::string>& headers,
                          const std::vector<receiver_struct>& receivers, int first, int last,
                          int outputMode, const SpsRecordOptions& options,
@@ -273,7 +280,7 @@ int WriteSpsReceiverFile(std::ostream& out, const std::vector<std::string>& head
     int written = 0;
     for (int i = first; i <= last; ++i) {
         const receiver_struct& r = receivers[static_cast<std::size_t>(i)];
-        if (outputMode != SpsOutputAllReceivers && !r.can_output)
+        if (!SpsReceiverIsOutput(r, outputMode))
             continue;
         // Every record of the receiver is made before any is written: all or nothing.
         try {
@@ -308,7 +315,7 @@ int WriteSpsTransponderFile(std::ostream& out, const std::vector<std::string>& h
     int written = 0;
     for (int i = first; i <= last; ++i) {
         receiver_struct& r = receivers[static_cast<std::size_t>(i)];
-        if (r.status != ReceiverSolved)
+        if (!SpsTransponderIsOutput(r))
             continue;
         r.sps_attributes.water_depth = r.compute.Z + static_cast<double>(pingerDepth);
         try {

@@ -99,6 +99,11 @@ struct SpsRecordFields {
 };
 std::string FormatSpsReceiverRecord(int revision, const SpsRecordFields& fields);
 
+// Whether a receiver file of the output mode holds a record of the receiver.
+bool SpsReceiverIsOutput(const receiver_struct& r, int outputMode);
+// Whether a transponder file holds a record of the receiver.
+bool SpsTransponderIsOutput(const receiver_struct& r);
+
 // Writes the header lines and the records of receivers [first, last] (a preplot line) and
 // answers the number of receivers written. A receiver whose values do not fit the record
 // is left out and reported with an "ERROR: Line ..." line.

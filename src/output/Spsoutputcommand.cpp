@@ -11,6 +11,7 @@
 #include "framework/utils/Versioninfo.h"
 #include "model/Recordsearch.h"
 #include "model/Recordtexts.h"
+#include "model/Spsutils.h"
 
 namespace {
 
@@ -102,6 +103,17 @@ bool StoreWritten(const std::ostringstream& out, const std::string& path)
     return static_cast<bool>(out) && Utils::WriteFileReplacing(path, out.view());
 }
 
+// The receivers of [first, last] that a file of the run is asked to hold.
+template <typename IsOutput>
+int AskedCount(const std::vector<receiver_struct>& receivers, const line_struct& line, IsOutput isOutput)
+{
+    int asked = 0;
+    const int last = std::min(line.last, static_cast<int>(receivers.size()) - 1);
+    for (int i = std::max(line.first, 0); i <= last; ++i)
+        asked += isOutput(receivers[static_cast<std::size_t>(i)]) ? 1 : 0;
+    return asked;
+}
+
 // A file that could not be stored: named in the report and in the result.
 void FileNotWritten(const std::string& path, SpsOutputResult& result)
 {
@@ -161,12 +173,13 @@ std::string SpsOutputFileName(const std::string& folder, double line, const std:
     return Utils::JoinPath(folder, name);
 }
 
-SpsOutputSettings SpsOutputSettingsOf(const tessor_parms_struct& parms, int revision)
+SpsOutputSettings SpsOutputSettingsOf(const tessor_parms_struct& parms)
 {
     SpsOutputSettings settings;
     settings.outputFolder = parms.Output_Folder;
     settings.suffix = parms.Suffix;
-    settings.revision = revision;
+    // The revision box stores item index + 1: 1 is revision 1.0, anything else 2.1.
+    settings.revision = parms.SPS_Output_Format == SpsRevision1 ? SpsRevision1 : SpsRevision2;
     settings.outputMode = parms.Output_Receivers;
     settings.interpolation = parms.Interpolation;
     settings.modelSize = parms.Interp_Model;
@@ -174,7 +187,8 @@ SpsOutputSettings SpsOutputSettingsOf(const tessor_parms_struct& parms, int revi
     settings.maxInterpolationDistance = parms.Interpolate_Distance;
     settings.maxExtrapolationDistance = parms.Extrapolate_Distance;
     settings.instrumentCodes = parms.Instr_Codes;
-    settings.indexOverride = parms.Override_Index ? parms.Index_Override : std::string();
+    // The "Index:" text alone decides; the stored flag is kept for the file only.
+    settings.indexOverride = parms.Index_Override;
     settings.centimetres = parms.Use_CM_Precision;
     settings.useTimeOfFirstShot = parms.Use_Time_Of_First_Shot;
     settings.hasReceiverPositions = parms.has_receiver_positions;
@@ -301,11 +315,15 @@ SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
             status.Set("Writing " + path);
             const int written = WriteSpsReceiverFile(out, headers, preplotReceivers, line.first,
                                                      line.last, mode, recordOptions, report);
+            result.asked += AskedCount(preplotReceivers, line, [mode](const receiver_struct& r) {
+                return SpsReceiverIsOutput(r, mode);
+            });
             if (!StoreWritten(out, path)) {
                 FileNotWritten(path, result);
                 continue;
             }
             result.files.push_back(path);
+            result.written += written;
             report.push_back("Line: " + lineText);
             report.push_back("Number of receivers output: " + std::to_string(written));
             report.push_back("Number of receivers interpolated/extrapolated: " +
@@ -325,16 +343,24 @@ SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
             const int written =
                 WriteSpsTransponderFile(out, headers, receivers, line.first, line.last,
                                         recordOptions, settings.pingerDepth, report);
+            result.asked += AskedCount(receivers, line, SpsTransponderIsOutput);
             if (!StoreWritten(out, path)) {
                 FileNotWritten(path, result);
                 continue;
             }
             result.files.push_back(path);
+            result.written += written;
             report.push_back("Line: " + SpsNumberText(line.linenum));
             report.push_back("Number of transponders output: " + std::to_string(written));
         }
     }
 
+    // Records left out are otherwise only named in the report.
+    if (result.written < result.asked)
+        App::ShowWarningMessage(std::to_string(result.written) + " of " + std::to_string(result.asked) +
+                                    (transponderMode ? " transponders" : " receivers") +
+                                    " written: see the report",
+                                App::MB_OK);
     const std::string reportPath =
         Utils::GetNumberedFileName(Utils::JoinPath(folder, "OutputReport"), "txt", false);
     std::string reportText;

@@ -1,8 +1,8 @@
 #pragma once
 // The "Output SPS" command without its window: one SPS receiver file per receiver line (or
 // per transponder line) in the output folder, the overwrite question, and the summary
-// report saved beside the files. The window reads its output panel into
-// SpsOutputSettings, calls OutputSpsReceiverFiles and shows the saved report.
+// report saved beside the files. The window stores its output panel into the parameter
+// set, maps it with SpsOutputSettingsOf, calls OutputSpsReceiverFiles and shows the report.
 #include <string>
 #include <vector>
 
@@ -59,6 +59,8 @@ struct SpsOutputResult {
     std::string reportPath;              // the saved report; empty when it was not saved
     std::vector<std::string> files;      // SPS files written, in order
     std::vector<std::string> failedFiles;  // SPS files that could not be written (none left behind)
+    int asked = 0;    // receivers (transponders) the walked files were to hold
+    int written = 0;  // of them, written to a stored file
 };
 
 // The instrument-code list's texts and the interpolation box's items.
@@ -74,9 +76,9 @@ char SpsIndexOverrideChar(const std::string& text);
 std::string SpsOutputFileName(const std::string& folder, double line, const std::string& suffix,
                               bool transponders);
 
-// The settings as the output panel holds them after the project file was loaded: its
-// values from the main parameter set, for files of the given SPS revision.
-SpsOutputSettings SpsOutputSettingsOf(const tessor_parms_struct& parms, int revision);
+// The settings of the output from the main parameter set, the one mapping used by the
+// window (after storing its controls) and by the runner.
+SpsOutputSettings SpsOutputSettingsOf(const tessor_parms_struct& parms);
 
 // Runs the command. preplotReceivers, preplotLines and receiverLines are the window's and
 // are changed as the output leaves them (the preplot may become a copy of receivers, the

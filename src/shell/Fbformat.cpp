@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -459,6 +460,15 @@ void TFBFormat::FormatKeyUp()
 void TFBFormat::FormatMouseUp()
 {
     HighlightFormatColumns();
+}
+
+void TFBFormat::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        CancelBtnClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TFBFormat::eventFilter(QObject* watched, QEvent* event)

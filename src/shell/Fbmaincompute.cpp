@@ -564,26 +564,9 @@ void TFBMain::OutputBtnClick()
     // The output reads and changes the receivers the worker is writing.
     if (RefusedWhileComputing("Output SPS"))
         return;
-    SpsOutputSettings settings;
-    settings.outputFolder = Gui::GetControlText(OutputFolder);
-    settings.suffix = Gui::GetControlText(Suffix);
-    settings.revision = SPSFormat->currentIndex() + 1;
-    settings.outputMode = OutputReceivers->currentIndex();
-    settings.interpolation = Interpolation->currentIndex();
-    settings.modelSize = Gui::GetControlInt(InterpModel, 0);
-    settings.polynomialOrder = Gui::GetControlInt(InterpPolyOrder, 0);
-    settings.maxInterpolationDistance = Gui::GetControlFloat(InterpolateDistance, 0.0);
-    settings.maxExtrapolationDistance = Gui::GetControlFloat(ExtrapolateDistance, 0.0);
-    for (int row = 0; row < OutputComponentList->count(); ++row)
-        settings.instrumentCodes.push_back(OutputComponentList->item(row)->text().toStdString());
-    settings.indexOverride = Gui::GetControlText(IndexOverride);
-    settings.centimetres = UseCMPrecision->isChecked();
-    settings.useTimeOfFirstShot = mainParms.Use_Time_Of_First_Shot;
-    settings.hasReceiverPositions = mainParms.has_receiver_positions;
-    settings.pingerDepth = mainParms.Pinger_Depth;
-    for (int row = 0; row < FileListItems::Count(*RDstList); ++row)
-        settings.usedReceiverFiles.push_back(FileListItems::Text(*RDstList, row, NameColumn));
-    settings.receiverFolder = Gui::GetControlText(RFolder);
+    // The controls are stored first so that the window and the runner map the same values.
+    StoreInputSettings();
+    const SpsOutputSettings settings = SpsOutputSettingsOf(mainParms);
 
     WindowSpsOutputObserver observer(*this);
     const SpsOutputResult result =

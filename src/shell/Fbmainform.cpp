@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -33,6 +34,7 @@
 #include <filesystem>
 
 #include "framework/app/Messageservice.h"
+#include "framework/gui/Columnfit.h"
 #include "framework/gui/Controlutils.h"
 #include "framework/gui/Dialogutils.h"
 #include "framework/gui/Graphicsutils.h"
@@ -313,6 +315,7 @@ QTreeWidget* TFBMain::FileList(const char* name, int page, const QStringList& co
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     list->header()->setSectionResizeMode(QHeaderView::Interactive);
     list->setColumnWidth(0, 200);
+    Gui::FitColumnsWhenFilled(*list);
     SetTag(list, page);
     list->installEventFilter(this);
     connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) {
@@ -537,7 +540,7 @@ void TFBMain::BuildFilePages()
         Suffix = Edit(output, "Suffix", 0, 120);
         IndexOverride = Edit(output, "IndexOverride", 1, 40);
         UseTimeOfFirstShot = CheckBox(output, "UseTimeOfFirstShot", QStringLiteral("Use time of first shot"));
-        UseCMPrecision = CheckBox(output, "UseCMPrecision", QStringLiteral("Centimetre precision"));
+        UseCMPrecision = CheckBox(output, "UseCMPrecision", QStringLiteral("Use cm precision"));
         Interpolation = Named<QComboBox>(output, "Interpolation");
         Interpolation->addItems({QStringLiteral("None"), QStringLiteral("Unsolved receivers"),
                                  QStringLiteral("All receivers")});
@@ -595,6 +598,8 @@ void TFBMain::BuildFilePages()
         auto* data = new QGroupBox(QStringLiteral("Data"), page);
         auto* dataLayout = new QFormLayout(data);
         StartYear = Edit(data, "StartYear", 4, 60);
+        StartYear->setToolTip(QStringLiteral("Year of survey start"));
+        StartYear->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), StartYear));
         TransponderMatchingOption = Named<QComboBox>(data, "TransponderMatchingOption");
         TransponderMatchingOption->addItems({QStringLiteral("Offset"), QStringLiteral("ID Number")});
         dataLayout->addRow(QStringLiteral("Start year:"), StartYear);
@@ -747,7 +752,12 @@ void TFBMain::BuildAdjustmentPage()
         tests->addWidget(STNone);
         tests->addWidget(STReject);
         tests->addWidget(STWeight);
-        tests->addWidget(UsedLabel(panel, "StatTestUsed"));
+        QLabel* testUsed = UsedLabel(panel, "StatTestUsed");
+        // Room for the widest test name it shows, so the settings column is made wide enough.
+        for (const char* shown : {"None", "Auto Rej", "Auto Wt"})
+            testUsed->setMinimumWidth(
+                std::max(testUsed->minimumWidth(), testUsed->fontMetrics().horizontalAdvance(QLatin1String(shown)) + 4));
+        tests->addWidget(testUsed);
         f->addRow(tests);
         ConfidenceList = Named<QComboBox>(panel, "ConfidenceList");
         PowerList = Named<QComboBox>(panel, "PowerList");
@@ -978,14 +988,19 @@ void TFBMain::ShowFirstRecord(int page)
     QLineEdit* preview = page == 0 ? SRecord1 : RRecord1;
     if (used->topLevelItemCount() == 0) {
         preview->clear();
+        Record1KeyUpDown(preview);
         return;
     }
     const std::string path = Utils::JoinPath(Gui::GetControlText(FolderOf(page)),
                                              used->topLevelItem(0)->text(0).toStdString());
     std::string record;
-    // A file that cannot be read, or holds no such record, leaves the preview as it was.
+    // A file that cannot be read, or holds no such record, clears the preview: it never
+    // shows (nor counts columns of) another file's record.
     if (MainForm::FirstRecordOf(path, page == 0 ? 'S' : 'R', record))
         preview->setText(QString::fromStdString(record));
+    else
+        preview->clear();
+    Record1KeyUpDown(preview);
 }
 
 void TFBMain::FolderChange(QObject* sender)

@@ -15,6 +15,7 @@
 #include "network/ObsListForm.h"
 #include "shell/Fbmainform.h"
 #include "shell/Networkcommands.h"
+#include "shell/Projectrules.h"
 #include "shell/Transponderlist.h"
 
 void TFBMain::ConnectPlotCommands()
@@ -61,7 +62,11 @@ void TFBMain::ShowNetworkPlot()
 
     TNetworkPlot& map = NetworkPlotWindow();
     // The thresholds first, so the first drawing classes the ellipses by them.
-    map.SetSmaSizes(mainParms.Sma_Size);
+    // A project without the keys stores 0: out-of-range sizes take their defaults.
+    std::array<std::int32_t, 3> sizes{};
+    for (std::size_t i = 0; i < 3; ++i)
+        sizes[i] = ProjectRules::SmaSizeOf(i, mainParms.Sma_Size[i]);
+    map.SetSmaSizes(sizes);
     map.show();
     map.SingleRxBtn->setChecked(false);
     map.ZoomExtentsBtn->click();

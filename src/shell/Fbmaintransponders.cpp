@@ -10,6 +10,7 @@
 #include "compute/Indexmanager.h"
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
+#include "framework/gui/Columnfit.h"
 #include "framework/gui/Dialogform.h"
 #include "framework/gui/Logviewform.h"
 #include "output/Outputreport.h"
@@ -22,6 +23,9 @@ void TFBMain::ConnectTransponderList()
     transponderModel = new TransponderListModel(receivers, this);
     TransponderList->setModel(transponderModel);
     TransponderListModel::ConfigureView(*TransponderList);
+    Gui::FitColumnsWhenFilled(*TransponderList, [this](int column) {
+        return column < static_cast<int>(mainParms.Transponder_Col_Widths.size());
+    });
     transponderModel->SetSolveToggled([this](int row) { TransponderListChange(row); });
     TransponderList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TransponderList, &QWidget::customContextMenuRequested, this,
@@ -334,7 +338,7 @@ void TFBMain::SetIndexClick()
 
 void TFBMain::DeleteTransponder1Click()
 {
-    TransponderCommands::DeleteTransponders(receivers, SelectedTransponderRows());
+    TransponderCommands::DeleteTransponders(receivers, SelectedTransponderRows(), mainParms);
     AfterIndexCommand(*this);
 }
 

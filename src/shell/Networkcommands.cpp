@@ -94,11 +94,7 @@ ObservationListRequest PrepareObservationList(std::vector<receiver_struct>& rece
             read(r);
         request.total += ReceiverObservationCount(r);
         // The label made of line, point and index, whatever label the receiver carries.
-        receiver_struct named;
-        named.linenum = r.linenum;
-        named.num = r.num;
-        named.sps_index = r.sps_index;
-        request.title += ReceiverLabel(named, "");
+        request.title += StandardReceiverLabel(r);
         ++request.selectedCount;
     }
     if (request.selectedCount > 1)

@@ -1,6 +1,7 @@
 #include "shell/Transpondercommands.h"
 
 #include "compute/Indexmanager.h"
+#include "framework/app/Messageservice.h"
 #include "database/Dbmanager.h"
 #include "output/Outputreport.h"
 
@@ -40,9 +41,20 @@ bool SetIndex(std::vector<receiver_struct>& receivers, const std::vector<std::in
     return SetReceiverIndexFromText(receivers, rows, answer.ok, answer.text, db);
 }
 
-bool DeleteTransponders(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows)
+bool DeleteTransponders(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+                        const tessor_parms_struct& parms)
 {
-    return DeleteSelectedTransponders(receivers, rows);
+    DBManager db(parms);
+    if (DeleteSelectedTransponders(receivers, rows, db))
+        return true;
+    // A declined question has said all; a failed write leaves its reasons in the manager.
+    if (db.HasErrors()) {
+        std::string text = "Transponders not deleted:\n";
+        for (const std::string& error : db.Errors)
+            text += "\n" + error;
+        App::ShowErrorMessage(text);
+    }
+    return false;
 }
 
 std::vector<std::string> IndexReportLines(const std::vector<std::int32_t>& rows,

@@ -31,8 +31,9 @@ bool DeleteIndexes(std::vector<receiver_struct>& receivers, const std::vector<st
 // "Set Index": the prompt's answer becomes the index of the selected rows.
 bool SetIndex(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
               const tessor_parms_struct& parms, const PromptCall& askIndex);
-// "Delete Transponder": removes the selected rows from the vector after asking.
-bool DeleteTransponders(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows);
+// "Delete Transponder": after asking, removes the selected rows and their stored receivers.
+bool DeleteTransponders(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+                        const tessor_parms_struct& parms);
 
 // The index report of the selected rows, the observations read from the project database.
 std::vector<std::string> IndexReportLines(const std::vector<std::int32_t>& rows,

@@ -541,6 +541,47 @@ TEST(ComputeEngine, ObservationSkipRules)
     EXPECT_TRUE(s.engine.Messages().empty());
 }
 
+TEST(ComputeEngine, EachReceiverLeavesOnlyItsOwnSourcesActive)
+{
+    Scene s;
+    const int a = s.AddSource(0.0, 500.0);
+    const int b = s.AddSource(90.0, 500.0);
+    const int c = s.AddSource(180.0, 500.0);
+    s.AddObs('L', 500.0, a);
+    s.AddObs('L', 500.0, b);
+    s.engine.Attach(s.rx, s.sources, s.parms);
+    s.engine.PrepareReceiver();
+    s.engine.BuildObservations();
+    EXPECT_TRUE(s.sources[a].active);
+    EXPECT_TRUE(s.sources[b].active);
+
+    // The next receiver observes b and c: a is cleared, though the engine only visits
+    // the sources it marked before.
+    receiver_struct next = s.rx;
+    next.fbs.clear();
+    for (const int k : {b, c}) {
+        FB_struct fb = s.rx.fbs[0];
+        fb.s_idx = k;
+        next.fbs.push_back(fb);
+    }
+    s.engine.Attach(next, s.sources, s.parms);
+    s.engine.PrepareReceiver();
+    s.engine.BuildObservations();
+    EXPECT_FALSE(s.sources[a].active);
+    EXPECT_TRUE(s.sources[b].active);
+    EXPECT_TRUE(s.sources[c].active);
+
+    // Another source list (or one that changed size) is cleared whole.
+    std::vector<source_struct> others = s.sources;
+    for (source_struct& o : others)
+        o.active = true;
+    s.engine.Attach(next, others, s.parms);
+    s.engine.PrepareReceiver();
+    s.engine.BuildObservations();
+    EXPECT_FALSE(others[a].active);
+    EXPECT_TRUE(others[c].active);
+}
+
 TEST(ComputeEngine, SlopeRangeFlagComesFromTheMainSet)
 {
     Scene s;

@@ -150,6 +150,23 @@ TEST_F(ImportMatching, FreshImportGivesOneRecordPerTransponderMatchedAndStored)
         }
 }
 
+TEST_F(ImportMatching, ReceiversOfLaterFilesMergeIntoOneSortedList)
+{
+    // Later files bring receivers that sort before and between those already read.
+    TestSupport::WriteFile(dir / "data" / "c.txt", Obs(5, 102, "300.5") + Obs(5, 100, "301.5") + Obs(6, 101, "104.5"));
+    TestSupport::WriteFile(dir / "data" / "d.txt", Obs(6, 100, "302.5") + Obs(6, 100, "303.5"));
+    context.Pages.XDstList = {{"a.txt", 1}, {"b.txt", 1}, {"c.txt", 1}, {"d.txt", 1}};
+    ASSERT_TRUE(Import());
+    std::vector<double> points;
+    for (const receiver_struct& r : state.Transponders)
+        points.push_back(r.num);
+    EXPECT_EQ(points, (std::vector<double>{100, 101, 101.5, 102}));
+    EXPECT_EQ(StoredPicks(100), (std::vector<double>{301.5, 302.5, 303.5}));
+    EXPECT_EQ(StoredPicks(101), (std::vector<double>{100.5, 101.5, 102.5, 103.5, 104.5}));
+    EXPECT_EQ(StoredPicks(102), (std::vector<double>{300.5}));
+    EXPECT_EQ(Stored(100).size(), 5u);  // one pair of position observations
+}
+
 TEST_F(ImportMatching, AChangedFileReplacesOnlyItsOwnObservations)
 {
     ASSERT_TRUE(Import());

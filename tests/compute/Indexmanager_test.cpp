@@ -338,12 +338,14 @@ TEST_F(IndexManagerTest, PopupCommandsAskFirstAndActOnTheSelection)
 
     // No, and Escape on the question (IDCANCEL), delete nothing.
     messages.ScriptAnswers({App::IDNO, App::IDCANCEL, App::IDYES});
-    EXPECT_FALSE(DeleteSelectedTransponders(receivers, {0, 2}));
+    EXPECT_FALSE(DeleteSelectedTransponders(receivers, {0, 2}, *db));
     EXPECT_EQ(receivers.size(), 3u);
-    EXPECT_FALSE(DeleteSelectedTransponders(receivers, {0, 2}));
+    EXPECT_FALSE(DeleteSelectedTransponders(receivers, {0, 2}, *db));
     EXPECT_EQ(receivers.size(), 3u);
-    ASSERT_TRUE(DeleteSelectedTransponders(receivers, {0, 2}));
+    EXPECT_EQ(Count("receiver"), 3);
+    ASSERT_TRUE(DeleteSelectedTransponders(receivers, {0, 2}, *db));
     ASSERT_EQ(receivers.size(), 1u);
+    EXPECT_EQ(Count("receiver"), 1);
     EXPECT_EQ(receivers[0].sps_index, 3);
     EXPECT_EQ(messages.Texts().back(), "Selected transponders will be permanetly deleted\n\nConfirm deletion?");
     EXPECT_EQ(messages.Messages().back().buttons, App::MB_YESNO);

@@ -38,6 +38,12 @@ FB_struct MakeFB(int fileId, int day, double time, double observed)
     return fb;
 }
 
+// A database message: the step, then the database file, SQLite's step and its own reason.
+std::string DbMessage(const std::string& step, const DBManager& m, const std::string& reason)
+{
+    return step + ": DB error: \"" + m.GetPath() + "\" - SQL command failed - " + reason;
+}
+
 class DBManagerTest : public ::testing::Test {
 protected:
     TestSupport::TempDir dir;
@@ -178,15 +184,24 @@ TEST_F(DBManagerTest, NewDatabaseReadsAsSpecified)
     tessor_parms_struct fresh = parms;
     fresh.Db_Folder = (dir / "fresh").string();
     DBManager m(fresh);
+    // Empty tables are read with success and no rows.
     std::vector<receiver_struct> receivers(1);
-    EXPECT_FALSE(m.ReadReceivers(receivers, false, false));
+    EXPECT_TRUE(m.ReadReceivers(receivers, false, false));
     EXPECT_TRUE(receivers.empty());
     std::vector<source_struct> sources(2);
     EXPECT_TRUE(m.ReadSources(sources));
     EXPECT_EQ(sources.size(), 2u);
-    std::vector<file_attributes_struct> files;
-    EXPECT_FALSE(m.ReadFileAttributes(files));
-    EXPECT_EQ(m.Errors, (std::vector<std::string>{"Error reading receivers", "Error reading file attributes"}));
+    std::vector<file_attributes_struct> files(1);
+    EXPECT_TRUE(m.ReadFileAttributes(files));
+    EXPECT_TRUE(files.empty());
+    EXPECT_TRUE(m.Errors.empty());
+
+    // A table that cannot be read is still a failure, and says why.
+    m.GetDatabase()->Execute("drop table receiver");
+    EXPECT_FALSE(m.ReadReceivers(receivers, false, false));
+    ASSERT_EQ(m.Errors.size(), 1u);
+    EXPECT_EQ(m.Errors[0].rfind("Error reading receivers: DB error: \"" + m.GetPath() + "\"", 0), 0u) << m.Errors[0];
+    EXPECT_NE(m.Errors[0].find("no such table: receiver"), std::string::npos) << m.Errors[0];
 }
 
 TEST_F(DBManagerTest, ReceiverWithEverythingRoundTrips)
@@ -279,7 +294,7 @@ TEST_F(DBManagerTest, ReceiverOfAnUnknownFileIsRefusedWhole)
     r.file_id = 999;
     EXPECT_FALSE(m.WriteReceiverFull(r));
     ASSERT_GE(m.Errors.size(), 1u);
-    EXPECT_EQ(m.Errors[0], "Unable to create receiver R3.00-4.00-5");
+    EXPECT_EQ(m.Errors[0], DbMessage("Unable to create receiver R3.00-4.00-5", m, "FOREIGN KEY constraint failed,19"));
     EXPECT_EQ(r.label, "T4");  // naming it in a message does not change its label
     for (const char* table : {"receiver", "sps_attributes", "receiver_compute", "coefficient", "fb", "rmd_results"})
         EXPECT_EQ(Count(m, table), 0) << table;
@@ -296,7 +311,7 @@ TEST_F(DBManagerTest, FailingWriteInTheMiddleLeavesTheDatabaseAsItWas)
     changed.fbs = {MakeFB(obsFile.id, 300, 0.1, 1), MakeFB(obsFile.id, 301, 0.1, 2), MakeFB(4242, 302, 0.1, 3),
                    MakeFB(obsFile.id, 303, 0.1, 4)};
     EXPECT_FALSE(m.WriteFBs(changed));
-    EXPECT_EQ(m.Errors.front(), "Unable to write FBs for receiver R5.00-6.00-1");
+    EXPECT_EQ(m.Errors.front(), DbMessage("Unable to write FBs for receiver R5.00-6.00-1", m, "FOREIGN KEY constraint failed,19"));
     EXPECT_EQ(m.Errors.back(), "The operation was rolled back: the database is as it was before");
     receiver_struct back = r;
     ASSERT_TRUE(m.ReadFBs(back));
@@ -418,7 +433,7 @@ TEST_F(DBManagerTest, MovementDetectionRows)
     receiver_struct s = MakeReceiver(2, 2, 2);
     s.rmd.data[1].dE = 666;
     EXPECT_TRUE(m.WriteReceiverFull(s));
-    EXPECT_EQ(m.Errors, std::vector<std::string>{"Unable to write RMD data for receiver R2.00-2.00-2"});
+    EXPECT_EQ(m.Errors, std::vector<std::string>{DbMessage("Unable to write RMD data for receiver R2.00-2.00-2", m, "refused,19")});
     EXPECT_EQ(s.rmd_count, 0);
     EXPECT_EQ(Count(m, "rmd_results"), 0);
     EXPECT_EQ(Count(m, "rmd_data"), 0);
@@ -587,6 +602,38 @@ TEST_F(DBManagerTest, RunWritesResultsIntoTheRowsItReadAndRefusesRowsThatChanged
     ASSERT_TRUE(m.WriteReceiver(fresh, false, false));
     ASSERT_TRUE(m.WriteReceiverResults(fresh));
     EXPECT_EQ(Count(m, "fb"), 6);
+}
+
+TEST_F(DBManagerTest, AReceiverThatFailsInsideAGroupIsUndoneAloneAndTheGroupCommits)
+{
+    DBManager m(parms);
+    receiver_struct first = MakeReceiver(10, 5, 1, 2);
+    receiver_struct second = MakeReceiver(10, 6, 1, 2);
+    ASSERT_TRUE(m.WriteReceiverFull(first));
+    ASSERT_TRUE(m.WriteReceiverFull(second));
+    receiver_struct runFirst = first, runSecond = second;
+    runFirst.fbs.clear();
+    runSecond.fbs.clear();
+    ASSERT_TRUE(m.ReadRunObservations(runFirst));
+    ASSERT_TRUE(m.ReadRunObservations(runSecond));
+    m.GetDatabase()->GetConnection()->Execute("delete from fb where id = " + std::to_string(runSecond.fbs[0].id));
+
+    DBManager::ScopedTransaction group(m);
+    runFirst.compute.E = 1.5;
+    runSecond.compute.E = 2.5;
+    EXPECT_TRUE(m.WriteReceiverResults(runFirst));
+    EXPECT_FALSE(m.WriteReceiverResults(runSecond));
+    runFirst.compute.N = 3.5;  // the group goes on after the failure
+    EXPECT_TRUE(m.WriteReceiverResults(runFirst));
+    ASSERT_TRUE(group.Commit());
+
+    receiver_struct back = first;
+    ASSERT_TRUE(m.ReadReceiver(back, false, false));
+    EXPECT_EQ(back.compute.E, 1.5);
+    EXPECT_EQ(back.compute.N, 3.5);
+    back = second;
+    ASSERT_TRUE(m.ReadReceiver(back, false, false));
+    EXPECT_NE(back.compute.E, 2.5);
 }
 
 TEST_F(DBManagerTest, AFileGivesRowsToSeveralReceiversAndTakesOnlyItsOwnBack)

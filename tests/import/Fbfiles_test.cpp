@@ -116,6 +116,24 @@ TEST(ResortTransponders, RecordsOfOneTransponderKeepTheirFileOrder)
     EXPECT_EQ(FindTransponderByKey(first, keys), 1);
 }
 
+TEST(ResortTransponders, FromAPositionOnlyTheRecordsAfterItMove)
+{
+    // The list before a file stays as it is; the file's own records are sorted and keyed.
+    std::vector<receiver_struct> transponders{Receiver(1002, 1, 1), Receiver(1001, 1, 1), Receiver(1001, 9, 1),
+                                              Receiver(1000, 5, 1)};
+    TransponderKeyMap keys;
+    ResortTransponders(transponders, keys, 2);
+    EXPECT_EQ(transponders[0].linenum, 1002);
+    EXPECT_EQ(transponders[1].linenum, 1001);
+    EXPECT_EQ(transponders[2].linenum, 1000);
+    EXPECT_EQ(transponders[3].num, 9);
+    EXPECT_EQ(keys.size(), 2u);
+    EXPECT_EQ(FindTransponderByKey(Receiver(1000, 5, 1), keys), 2);
+    EXPECT_EQ(FindTransponderByKey(Receiver(1002, 1, 1), keys), -1);
+    ResortTransponders(transponders, keys, 9);  // past the end: nothing to sort
+    EXPECT_TRUE(keys.empty());
+}
+
 TEST(ReadContext, StopFlagIsAskedOnlyWhenGiven)
 {
     tessor_parms_struct project;

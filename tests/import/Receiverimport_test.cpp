@@ -123,11 +123,30 @@ TEST_F(ReceiverImportTest, NoFilesAndNoRecords)
     EXPECT_TRUE(ReadReceiverFiles(context, true, false, warnings));
     parms.has_receiver_positions = false;
 
+    // A file that gives no receiver is said at once and fails the file, also beside a good one.
     WriteFile(dir / "rcv" / "empty.r", Sps21Header);
     context.Pages.RDstList = {"empty.r"};
     Compare();
-    EXPECT_FALSE(ReadReceiverFiles(context, true, false, warnings));
-    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"No receiver files selected", "No valid receiver records"}));
+    bool fileFailed = false;
+    EXPECT_FALSE(ReadReceiverFiles(context, true, false, warnings, &fileFailed));
+    EXPECT_TRUE(fileFailed);
+    const std::string noRecords = "No receiver records found in " + (dir / "rcv" / "empty.r").string();
+    EXPECT_EQ(messages.Texts(),
+              (std::vector<std::string>{"No receiver files selected", noRecords, "No valid receiver records"}));
+
+    WriteFile(dir / "rcv" / "a.r", Lines({SpsReceiver21("1002", "7", '1', "")}, Sps21Header));
+    context.Pages.RDstList = {"a.r", "empty.r"};
+    Compare();
+    fileFailed = false;
+    EXPECT_TRUE(ReadReceiverFiles(context, false, true, warnings, &fileFailed));
+    EXPECT_TRUE(fileFailed);
+    EXPECT_EQ(state.Preplot.size(), 1u);
+    EXPECT_EQ(messages.Texts().back(), noRecords);
+    fileFailed = false;
+    context.Pages.RDstList = {"a.r"};
+    Compare();
+    EXPECT_TRUE(ReadReceiverFiles(context, false, true, warnings, &fileFailed));
+    EXPECT_FALSE(fileFailed);
 
     host.closing = true;
     EXPECT_FALSE(ReadReceiverFiles(context, false, true, warnings));

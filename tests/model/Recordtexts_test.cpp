@@ -92,6 +92,9 @@ TEST(RecordTexts, LabelsAndPercentUnderAnyLocale)
     EXPECT_EQ(r.label, "T17");
     receiver_struct fresh;
     EXPECT_EQ(ReceiverLabel(fresh, ""), "R-1.00--1.00-0");
+    // The standard text for messages leaves the label the receiver has.
+    EXPECT_EQ(StandardReceiverLabel(r), "R1001.50-2002.25-1");
+    EXPECT_EQ(r.label, "T17");
 
     std::setlocale(LC_NUMERIC, saved.c_str());
 

@@ -159,9 +159,9 @@ TEST(MultiplotPage, WideYLabelsWidenTheOrdinatePanel)
     TestSupport::TempDir dir;
     WriteSettings(dir, "NumVizPlots=3\r\nListShowing=0\r\n");
     multiplot_parms_struct record = MakePlotSet(dir, 3, 1, 20);
-    // Northings of a UTM zone: labels like 6000000.0.
+    // Labels like 600000000.0, wider than the panel in any usual sans-serif font.
     for (double& y : record.Arrays->YValues[0][0])
-        y = 6000000.0 + 20.0 * y;
+        y = 600000000.0 + 20.0 * y;
     TMultiplot window(nullptr);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     ASSERT_TRUE(window.Build(record));
@@ -170,7 +170,17 @@ TEST(MultiplotPage, WideYLabelsWidenTheOrdinatePanel)
     SettleResize(window);
 
     ASSERT_EQ(ShownPlots(window), (std::vector<std::int32_t>{0, 1, 2}));
-    EXPECT_GT(window.OrdinatePanel->width(), 65);
+    // The panel is as wide as the widest label needs in the font this machine gives
+    // (two pixels of gap and two to spare), never narrower than its own 65.
+    int needed = 0;
+    for (const std::int32_t p : ShownPlots(window)) {
+        const SinglePlot& plot = *window.Plots[static_cast<std::size_t>(p)];
+        ASSERT_NE(plot.OrdinateCanvas(), nullptr);
+        for (const auto& d : PlotLayout::LayoutLineAxes(plot.Model(), false, 96, true).Y)
+            needed = std::max(needed, plot.OrdinateCanvas()->TextWidth(d.Text) + 4);
+    }
+    EXPECT_GT(needed, 65);
+    EXPECT_EQ(window.OrdinatePanel->width(), std::max(65, needed));
     for (const std::int32_t p : ShownPlots(window)) {
         const SinglePlot& plot = *window.Plots[static_cast<std::size_t>(p)];
         EXPECT_EQ(plot.OrdinateImage().width(), window.OrdinatePanel->width());

@@ -20,6 +20,7 @@
 #include "network/NetworkForm.h"
 #include "network/Networkfixture.h"
 #include "support/Recordingmessageservice.h"
+#include "support/Screenshots.h"
 #include "support/Testutils.h"
 
 using namespace NetworkTesting;
@@ -117,6 +118,49 @@ TEST_F(NetworkFormTest, PaperColoursPreviewAndPdf)
     ProcessDeletes();
 }
 
+TEST(NetworkPaper, TitleBandKeepsItsCaptionsApart)
+{
+    struct Case {
+        const char* name;
+        int canvasWidth, right, makerRight, captionWidth, paperWidth;
+        int caption, paper;
+    };
+    const Case cases[] = {
+        {"wide paper: centred and right-aligned", 1000, 990, 60, 50, 100, 475, 880},
+        {"no paper caption", 300, 290, 60, 50, 0, 125, 280},
+        {"narrow: the caption moves left", 300, 290, 60, 50, 120, 106, 160},
+        {"very narrow: the paper caption follows", 200, 190, 60, 50, 120, 64, 118},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Network::TitleBandPlaces places =
+            Network::PlaceTitleBand(c.canvasWidth, c.right, c.makerRight, c.captionWidth, c.paperWidth, 4);
+        EXPECT_EQ(places.caption, c.caption);
+        EXPECT_EQ(places.paperCaption, c.paper);
+        if (c.paperWidth > 0)
+            EXPECT_GE(places.paperCaption - (places.caption + c.captionWidth), 4) << "a space between them";
+        EXPECT_GE(places.caption, c.makerRight);
+    }
+}
+
+TEST_F(NetworkFormTest, ToolbarCountersStayWholeAtTheNarrowestWindow)
+{
+    QPointer<TNetworkPlot> map = Open();
+    map->resize(100, 300);
+    QApplication::processEvents();
+    EXPECT_GE(map->width(), map->minimumWidth());
+    for (QLabel* number : {map->NumVisNodes, map->NumGoodObs, map->NumBadObs}) {
+        number->setText(QStringLiteral("1234567"));
+        SCOPED_TRACE(number->objectName().toStdString());
+        EXPECT_GE(number->width(), number->fontMetrics().horizontalAdvance(number->text()));
+        const QPoint right = number->mapTo(map.data(), QPoint(number->width(), 0));
+        EXPECT_LE(right.x(), map->width());
+    }
+    TestSupport::SaveScreenshot(*map, "network-map-narrowest.png");
+    map->close();
+    ProcessDeletes();
+}
+
 TEST_F(NetworkFormTest, EmptyProjectDrawsEverywhere)
 {
     QPointer<TNetworkPlot> map = Open();
@@ -158,7 +202,7 @@ TEST_F(NetworkFormTest, Placement)
         parms.Network_Wp = win_parms_struct();
         QPointer<TNetworkPlot> map = Open();
         EXPECT_EQ(map->pos(), area.topLeft());
-        EXPECT_EQ(map->size(), QSize(100, 100));
+        EXPECT_EQ(map->size(), QSize(map->minimumWidth(), 100)) << "no narrower than the toolbar";
         map->close();
         ProcessDeletes();
     }

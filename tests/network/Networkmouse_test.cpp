@@ -140,6 +140,43 @@ TEST(NetworkMouse, HoverListsAndText)
     EXPECT_EQ(d.top, 0);
 }
 
+TEST(NetworkMouse, HintsNeverCoverTheCursor)
+{
+    // A hint under the pointer takes the mouse from the map, which then hides it at once.
+    const HintRect screen{0, 0, 1600, 1000};
+    struct Case {
+        const char* name;
+        int sx, sy, width, height;
+    };
+    const Case cases[] = {
+        {"middle", 800, 500, 200, 40},          {"top edge", 800, 3, 200, 40},
+        {"top left corner", 0, 0, 300, 60},     {"right edge near top", 1599, 10, 300, 60},
+        {"bottom edge", 800, 999, 200, 40},     {"taller than either half", 800, 500, 300, 700},
+        {"tall at the right", 1590, 500, 300, 700},
+    };
+    for (const Case& c : cases) {
+        // The rectangles the map asks for: one line above the cursor, and a detailed hint.
+        for (const HintRect& wanted : {HoverHintRect(c.sx, c.sy, c.width, 0, 15, 1600),
+                                       DetailedHintRect(c.sx, c.sy, c.width, c.height / 15, 15, 1600)}) {
+            const HintRect r = HintClearOfCursor(wanted, c.width, c.height, c.sx, c.sy, screen);
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(r.right - r.left, c.width);
+            EXPECT_EQ(r.bottom - r.top, c.height);
+            EXPECT_GE(r.left, 0);
+            EXPECT_GE(r.top, 0);
+            EXPECT_LE(r.right, 1600);
+            EXPECT_LE(r.bottom, 1000);
+            // Clear of the hot spot and of the arrow below and right of it.
+            const bool overlaps = r.left <= c.sx + 16 && r.right > c.sx && r.top <= c.sy + 22 && r.bottom > c.sy;
+            EXPECT_FALSE(overlaps) << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+        }
+    }
+    // Above the cursor where there is room, as the map always placed it.
+    const HintRect above = HintClearOfCursor(HoverHintRect(800, 500, 200, 0, 15, 1600), 205, 19, 800, 500, screen);
+    EXPECT_EQ(above.bottom, 500 - 4);
+    EXPECT_EQ(above.left, 700);
+}
+
 TEST(NetworkMouse, PressesCycleThroughTheHits)
 {
     auto sequence = [](const Hover& hover, int presses) {

@@ -78,6 +78,15 @@ TEST_F(ObsListFormTest, ControlsAndLook)
     form->ShowNotUsed->click();
     form->ListColumnClick(14);
     EXPECT_EQ(form->List->horizontalHeader()->sortIndicatorSection(), 14);
+    // No stored widths: once shown, every column shows its whole header and values.
+    QApplication::processEvents();
+    QHeaderView& header = *form->List->horizontalHeader();
+    for (const auto& [column, caption] : {std::pair{1, "Name"}, {10, "Type"}, {14, "Residual"}}) {
+        SCOPED_TRACE(caption);
+        EXPECT_EQ(form->List->model()->headerData(column, Qt::Horizontal).toString(), QLatin1String(caption));
+        EXPECT_GE(header.sectionSize(column), header.sectionSizeHint(column));
+        EXPECT_GE(header.sectionSize(column), static_cast<QAbstractItemView*>(form->List)->sizeHintForColumn(column));
+    }
     QDir().mkpath(QStringLiteral(TESSOR_SCREENSHOT_DIR));
     EXPECT_TRUE(form->grab().save(QStringLiteral(TESSOR_SCREENSHOT_DIR "/obslist.png")));
     form->close();

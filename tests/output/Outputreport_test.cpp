@@ -452,8 +452,9 @@ TEST(RmdReport, LinesAndFileName)
         "           1 200 01:01:01            11 201 11:01:01             5 200 05:01:01",
         "           1 200 01:01:01            12   0 --:--:--             5 200 05:01:01",
     };
+    r.label = "T7";  // its own label is not the report's to replace
     ExpectLines(ComposeRmdReport(r, rmd), expected);
-    EXPECT_EQ(r.label, "R1001.00-2001.50-2");
+    EXPECT_EQ(r.label, "T7");
 
     TestSupport::TempDir dir;
     const std::filesystem::path path = RmdReportPath((dir / "data").string(), r);

@@ -261,6 +261,58 @@ TEST_F(SpsOutputCommand, AFileThatCannotBeCreatedIsReportedAndTheOtherLinesAreWr
     EXPECT_EQ(*(error - 1), Out("1001").string());
     EXPECT_EQ(*(error + 1), "Receiver line 1002 has no transponders");  // no counts
     EXPECT_EQ(std::count(report.begin(), report.end(), "Number of receivers output: 3"), 1);
+    // The receivers of the lost file are counted as left out.
+    ASSERT_EQ(messages.Texts().size(), 2u);
+    EXPECT_EQ(messages.Messages()[1].kind, App::MessageKind::Warning);
+    EXPECT_EQ(messages.Texts()[1], "3 of 12 receivers written: see the report");
+}
+
+// Water depths of 150 m in centimetres do not fit the four columns of revision 1.0: every
+// receiver is left out, which the report names and a warning counts.
+TEST_F(SpsOutputCommand, ReceiversLeftOutAreCountedInAWarning)
+{
+    struct Case {
+        int mode;
+        std::string warning;
+        std::string file;
+    };
+    for (const Case& c : {Case{SpsOutputSolvedReceivers, "0 of 5 receivers written: see the report", "1001.R01"},
+                          Case{SpsOutputAllReceivers, "0 of 9 receivers written: see the report", "1001.R01"},
+                          Case{SpsOutputTransponders, "0 of 5 transponders written: see the report",
+                               "Transponder.1001.R01"}}) {
+        SCOPED_TRACE(c.warning);
+        TestSupport::ScopedRecordingMessageService boxes;
+        fs::remove_all(dir.Path() / "out");
+        for (receiver_struct& r : receivers)
+            r.compute.Z = 150.0;
+        for (receiver_struct& r : preplot)
+            r.compute.Z0 = 150.0;
+        preplotLines.clear();
+        settings.revision = 1;
+        settings.centimetres = true;
+        settings.outputMode = c.mode;
+        settings.interpolation = SpsInterpolateNone;
+        const SpsOutputResult result = Run();
+        ASSERT_EQ(result.end, SpsOutputEnd::Written);
+        EXPECT_TRUE(Records(Out(c.file)).empty());
+        ASSERT_FALSE(boxes.Texts().empty());
+        EXPECT_EQ(boxes.Messages().back().kind, App::MessageKind::Warning);
+        EXPECT_EQ(boxes.Texts().back(), c.warning);
+        EXPECT_EQ(result.written, 0);
+        const std::vector<std::string> report = Lines(ReadFile(result.reportPath));
+        EXPECT_NE(std::find_if(report.begin(), report.end(),
+                               [](const std::string& line) { return line.find("water depth") != std::string::npos; }),
+                  report.end());
+    }
+    // Everything written: no warning.
+    TestSupport::ScopedRecordingMessageService boxes;
+    fs::remove_all(dir.Path() / "out");
+    settings.revision = 2;
+    settings.outputMode = SpsOutputSolvedReceivers;
+    const SpsOutputResult result = Run();
+    EXPECT_EQ(result.written, result.asked);
+    for (const std::string& text : boxes.Texts())
+        EXPECT_EQ(text.find("written: see the report"), std::string::npos) << text;
 }
 
 TEST_F(SpsOutputCommand, AReportThatCannotBeSavedIsReported)
@@ -465,48 +517,3 @@ TEST(SpsOutputDerivedValues, ModelSizeOrderIndexAndNames)
 }
 
 }  // namespace
-
-TEST(SpsOutputSettingsOf, TheOutputPanelFromTheProjectParameters)
-{
-    tessor_parms_struct p;
-    p.Output_Folder = "/out";
-    p.Suffix = "a";
-    p.Output_Receivers = SpsOutputAllReceivers;
-    p.Interpolation = SpsInterpolateUnsolved;
-    p.Interp_Model = 4;
-    p.Interp_Poly_Order = 2;
-    p.Interpolate_Distance = 50.0;
-    p.Extrapolate_Distance = 25.0;
-    p.Instr_Codes = {"HG", "G1"};
-    p.Override_Index = false;
-    p.Index_Override = "2";
-    p.Use_CM_Precision = true;
-    p.Use_Time_Of_First_Shot = true;
-    p.has_receiver_positions = true;
-    p.Pinger_Depth = 7.5f;
-    p.Rx_Files = {"a.r"};
-    p.Rx_Folder = "/r";
-
-    SpsOutputSettings s = SpsOutputSettingsOf(p, 1);
-    EXPECT_EQ(s.outputFolder, "/out");
-    EXPECT_EQ(s.suffix, "a");
-    EXPECT_EQ(s.revision, 1);
-    EXPECT_EQ(s.outputMode, SpsOutputAllReceivers);
-    EXPECT_EQ(s.interpolation, SpsInterpolateUnsolved);
-    EXPECT_EQ(s.modelSize, 4);
-    EXPECT_EQ(s.polynomialOrder, 2);
-    EXPECT_EQ(s.maxInterpolationDistance, 50.0);
-    EXPECT_EQ(s.maxExtrapolationDistance, 25.0);
-    EXPECT_EQ(s.instrumentCodes, p.Instr_Codes);
-    EXPECT_EQ(s.indexOverride, "");  // not overridden: the stored text is not used
-    EXPECT_TRUE(s.centimetres);
-    EXPECT_TRUE(s.useTimeOfFirstShot);
-    EXPECT_TRUE(s.hasReceiverPositions);
-    EXPECT_EQ(s.pingerDepth, 7.5f);
-    EXPECT_EQ(s.usedReceiverFiles, p.Rx_Files);
-    EXPECT_EQ(s.receiverFolder, "/r");
-    EXPECT_EQ(s.reportDateTime, NullDoubleValue);
-
-    p.Override_Index = true;
-    EXPECT_EQ(SpsOutputSettingsOf(p, 2).indexOverride, "2");
-}

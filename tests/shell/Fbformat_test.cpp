@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -281,6 +283,20 @@ TEST(Fbformat, OkAfterEditsAndCancel)
         dialog->close();  // the window's close control
         EXPECT_EQ(closed.calls, 1);
         EXPECT_EQ(closed.result, TFBFormat::ResultNone);
+    }
+    // Escape is Cancel wherever the focus is: the edited format is never applied.
+    for (const bool inFormatEdit : {false, true}) {
+        Closed closed;
+        auto dialog = Make(format, closed);
+        dialog->show();
+        dialog->Format->setText("Ssx");
+        QWidget* target = inFormatEdit ? static_cast<QWidget*>(dialog->Format) : dialog.get();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(target, &escape);
+        EXPECT_EQ(closed.calls, 1);
+        EXPECT_EQ(closed.result, TFBFormat::ResultCancel);
+        EXPECT_FALSE(closed.modified);
+        EXPECT_FALSE(dialog->isVisible());
     }
 }
 

@@ -25,13 +25,17 @@
 #include <vector>
 
 #include "Surveygen.h"
+#include "Surveyrun.h"
 #include "compute/Startrun.h"
 #include "database/Dbmanager.h"
 #include "framework/gui/Logviewform.h"
 #include "framework/gui/Messageboxes.h"
 #include "model/Tessorprojectmanager.h"
 #include "network/NetworkForm.h"
+#include "framework/utils/Stringutils.h"
+#include "output/Spsoutput.h"
 #include "shell/Fbmainform.h"
+#include "shell/Projectrules.h"
 #include "shell/Filelistitems.h"
 #include "shell/Transponderlistmodel.h"
 #include "Surveypages.h"
@@ -435,3 +439,67 @@ TEST_F(ComputeControls, OutputWithoutInstrumentCodesShowsTheReceiverPage)
 }
 
 }  // namespace
+
+// The Output SPS button and the runner map one parameter set the same way: revision 1.0,
+// the "Index:" text with its flag off, a suffix and centimetres give the same bytes.
+TEST(OutputSpsWindowAndRunner, WriteTheSameFiles)
+{
+    Gui::QtSynchronizer synchronizer;
+    App::SetSynchronizer(&synchronizer);
+    TestSupport::TempDir work;
+    const Survey survey(TestSupport::SmallSurveySpec());
+    WriteSurveyProject(survey, work.Path());
+    tessor_parms_struct parms = SurveyProjectParms(survey, work.Path());
+    parms.SPS_Output_Format = 1;
+    parms.Override_Index = false;
+    parms.Index_Override = "2";
+    parms.Suffix = "w";
+    parms.Instr_Codes = {"HG", "G1"};
+    parms.Output_Receivers = SpsOutputAllReceivers;
+    const fs::path project = work / "Project" / "survey.fbp";
+    fs::create_directories(project.parent_path());
+    fs::remove(fs::path(project).replace_extension(".rmd"));
+    ASSERT_TRUE(SaveProjectFile(project.string(), 6.1, parms));
+
+    SurveyGen::run_options_struct options;
+    options.workFolder = work / "Run";
+    const SurveyGen::run_report_struct run = SurveyGen::RunProject(project, options);
+    ASSERT_TRUE(run.ok) << run.error;
+    ASSERT_FALSE(run.spsFiles.empty());
+
+    {
+        TestSupport::ScopedRecordingMessageService boxes;
+        TFBMain window;
+        window.workingFolder = work.Path().string();
+        window.projectPath = project.string();
+        window.rmdPath = ProjectRules::RmdPathOf(project.string());
+        window.OpenProject();
+        ASSERT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
+        window.StartBtn->click();
+        ASSERT_TRUE(PumpUntil([&window] { return window.computeThread == nullptr; }));
+        window.OutputBtn->click();
+        EXPECT_EQ(window.spsRevision, 1);
+        if (window.outputReportView)
+            window.outputReportView->close();
+        window.CloseNetworkPlot();
+    }
+    App::SetSynchronizer(nullptr);
+
+    for (const std::string& runFile : run.spsFiles) {
+        const fs::path name = fs::path(runFile).filename();
+        SCOPED_TRACE(name.string());
+        const fs::path windowFile = fs::path(parms.Output_Folder) / name;
+        ASSERT_TRUE(fs::exists(windowFile));
+        const std::string bytes = TestSupport::ReadFile(runFile);
+        EXPECT_EQ(TestSupport::ReadFile(windowFile), bytes);
+        // Revision 1.0 records with the index given by its text.
+        EXPECT_TRUE(bytes.starts_with(SpsH00Revision1));
+        int records = 0;
+        for (const std::string& line : Utils::SplitText(bytes, '\n', false))
+            if (line.starts_with("R")) {
+                ++records;
+                EXPECT_EQ(line.substr(25, 1), "2") << line;
+            }
+        EXPECT_GT(records, 0);
+    }
+}

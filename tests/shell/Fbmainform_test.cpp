@@ -282,13 +282,17 @@ TEST(TFBMainHandlers, FileRecordsFoldersAndKeys)
     EXPECT_EQ(window.RRecord1->text().left(16), "R    1001  2002x");
     EXPECT_EQ(window.RRecord1->text().size(), 80);
     window.SFolder->setText(QString::fromStdString(dir.Path().string()));
-    window.SRecord1->setText("kept");
+    // No S record in the first used file, or no such file: never another file's record.
     new QTreeWidgetItem(window.SDstList, QStringList{"none.s01"});
-    window.ShowFirstRecord(0);
-    EXPECT_EQ(window.SRecord1->text(), "kept");  // no S record: as it was
-    window.SDstList->topLevelItem(0)->setText(0, "gone.s01");
-    window.ShowFirstRecord(0);
-    EXPECT_EQ(window.SRecord1->text(), "kept");  // unreadable: as it was
+    for (const char* name : {"none.s01", "gone.s01"}) {
+        window.SDstList->topLevelItem(0)->setText(0, QLatin1String(name));
+        window.SRecord1->setText("S    100.00    101.00 01 of another file");
+        window.SRecord1->setCursorPosition(12);
+        ASSERT_EQ(window.SCol->text(), "Col: 13");
+        window.ShowFirstRecord(0);
+        EXPECT_TRUE(window.SRecord1->text().isEmpty()) << name;
+        EXPECT_EQ(window.SCol->text(), "Col: 1") << name;
+    }
     window.SDstList->clear();
     window.ShowFirstRecord(0);
     EXPECT_TRUE(window.SRecord1->text().isEmpty());

@@ -119,6 +119,13 @@ TEST_F(FbmainNetworkTest, MapOpensOnceOnTheCurrentTransponderWithTheThresholds)
     EXPECT_EQ(map->SMA1->text(), "<7<");
     EXPECT_EQ(map->SMA3->property("Tag").toInt(), 300);
 
+    // A project without the keys (0) or with sizes out of range: the defaults, never "<0<".
+    window->mainParms.Sma_Size = {0, 51, -3};
+    window->ShowNetworkPlot();
+    for (const auto& [label, caption] : labels)
+        EXPECT_EQ(label->text(), caption);
+    EXPECT_EQ(map->SMA2->property("Tag").toInt(), 100);
+
     map->close();
     EXPECT_FALSE(window->networkPlotShown);
     window->ShowNetworkPlot();

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <QValidator>
 #include <gtest/gtest.h>
 
 #include "shell/Fbmainform.h"
@@ -284,4 +285,16 @@ TEST(TFBMainSettings, SmallHandlersOfThePages)
     }
     EXPECT_EQ(window.mainParms.Start_Year, 2024);
     EXPECT_EQ(messages.Texts().size(), 1u);
+
+    // The field says what it wants and takes four digits only.
+    EXPECT_EQ(window.StartYear->toolTip(), "Year of survey start");
+    EXPECT_EQ(window.StartYear->maxLength(), 4);
+    ASSERT_NE(window.StartYear->validator(), nullptr);
+    for (const auto& [typed, taken] : {std::pair{"2024", true}, {"", true}, {"19", true}, {"20a4", false},
+                                       {"12345", false}, {"-202", false}, {"2.02", false}}) {
+        QString text = QLatin1String(typed);
+        int at = static_cast<int>(text.size());
+        EXPECT_EQ(window.StartYear->validator()->validate(text, at) != QValidator::Invalid, taken) << typed;
+    }
+    EXPECT_EQ(window.UseCMPrecision->text(), "Use cm precision");
 }

@@ -61,10 +61,17 @@ TEST_F(TransponderCommandsTest, SplitMergeSetAndDelete)
     EXPECT_EQ(messages.Texts().back(), "Invalid index number: x");
     EXPECT_FALSE(TransponderCommands::SetIndex(receivers, {2}, parms, Answer(false, "")));
 
-    messages.ScriptAnswers({App::IDYES});
-    ASSERT_TRUE(TransponderCommands::DeleteTransponders(receivers, {0, 2}));
+    messages.ScriptAnswers({App::IDNO, App::IDYES});
+    EXPECT_FALSE(TransponderCommands::DeleteTransponders(receivers, {0, 2}, parms));
+    EXPECT_TRUE(Exists(10, 1, 1));
+    ASSERT_TRUE(TransponderCommands::DeleteTransponders(receivers, {0, 2}, parms));
     EXPECT_EQ(Captions(), std::vector<std::string>{"Line 10 ID 2 Index 1"});
-    EXPECT_TRUE(Exists(10, 1, 1));  // the database keeps them until the list is written whole
+    // Confirmed as permanent: the project database loses them too, observations and all.
+    EXPECT_FALSE(Exists(10, 1, 1));
+    EXPECT_FALSE(Exists(10, 3, 4));
+    EXPECT_EQ(Count("receiver"), 1);
+    EXPECT_EQ(Count("fb"), 12);
+    EXPECT_EQ(Observed(10, 2, 1), Range(0, 11));
 }
 
 TEST_F(TransponderCommandsTest, AddIndexNeedsOneRowAndAnOk)

@@ -1,6 +1,6 @@
 // A run whose process is killed between two receivers: the database opens whole, every
-// receiver finished before the kill keeps its results, and the next Start computes the
-// rest.
+// receiver of a committed group keeps its results, the group open at the kill is lost
+// whole, and the next Start computes the rest.
 #include "Surveygen.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +82,10 @@ private:
 // Counts the receivers written; with a limit, the process is killed once that many are.
 class CountingObserver : public RunDatabaseObserver {
 public:
-    CountingObserver(ComputeRunState& state, int killAfter) : RunDatabaseObserver(state), killAfter_(killAfter) {}
+    CountingObserver(ComputeRunState& state, int killAfter, double groupSeconds = 0.0)
+        : RunDatabaseObserver(state, groupSeconds), killAfter_(killAfter)
+    {
+    }
     bool WriteTransponderResults(int row) override
     {
         const bool ok = RunDatabaseObserver::WriteTransponderResults(row);
@@ -96,8 +99,22 @@ private:
     int killAfter_;
 };
 
-TEST(KilledRun, FinishedReceiversKeepTheirResultsAndTheNextStartComputesTheRest)
+struct killed_run_case_struct {
+    const char* name;
+    double groupSeconds;  // 0: each receiver committed alone; long: one group open at the kill
+    int kept;             // receivers whose results survive the kill
+};
+
+class KilledRun : public testing::TestWithParam<killed_run_case_struct> {};
+
+INSTANTIATE_TEST_SUITE_P(Groups, KilledRun,
+                         testing::Values(killed_run_case_struct{"EachReceiverAlone", 0.0, FinishedBeforeKill},
+                                         killed_run_case_struct{"OneOpenGroup", 1e6, 0}),
+                         [](const testing::TestParamInfo<killed_run_case_struct>& info) { return info.param.name; });
+
+TEST_P(KilledRun, CommittedReceiversKeepTheirResultsAndTheNextStartComputesTheRest)
 {
+    const killed_run_case_struct& param = GetParam();
     TestSupport::TempDir dir;
     TestSupport::ScopedRecordingMessageService boxes;
     survey_spec_struct spec;
@@ -126,7 +143,7 @@ TEST(KilledRun, FinishedReceiversKeepTheirResultsAndTheNextStartComputesTheRest)
         ProjectStart start(written.projectFile, spec.name);
         if (!start.Prepare())
             ::_exit(2);
-        CountingObserver observer(start.State(), FinishedBeforeKill);
+        CountingObserver observer(start.State(), FinishedBeforeKill, param.groupSeconds);
         start.Run(observer);
         ::_exit(3);  // not killed
     }
@@ -159,13 +176,13 @@ TEST(KilledRun, FinishedReceiversKeepTheirResultsAndTheNextStartComputesTheRest)
                       0)
                 << r.num;
         }
-        EXPECT_EQ(finished, FinishedBeforeKill);
+        EXPECT_EQ(finished, param.kept);
     }
 
     ASSERT_TRUE(next.Prepare());
     CountingObserver observer(next.State(), -1);
     next.Run(observer);
-    EXPECT_EQ(observer.written, Receivers - FinishedBeforeKill);
+    EXPECT_EQ(observer.written, Receivers - param.kept);
     std::vector<receiver_struct> stored;
     ASSERT_TRUE(DBManager(next.Parms()).ReadReceivers(stored, false, false));
     ASSERT_EQ(stored.size(), survey.Truth().size());

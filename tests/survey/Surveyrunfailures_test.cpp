@@ -11,6 +11,7 @@
 #include <string>
 
 #include "framework/utils/Stringutils.h"
+#include "model/Tessorprojectmanager.h"
 #include "support/Testutils.h"
 
 namespace {
@@ -99,11 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"Intact", [](const auto&) {}, ""},
         FailureCase{"EmptyReceiverFile", [](const auto& w) { Empty(w.receiverFile); },
-                    "The import reported 1 error(s): No receiver records found in "},
+                    "The run did not start: No receiver records found in "},
         FailureCase{"ReceiverFileIsAFolder", [](const auto& w) { Folder(w.receiverFile); },
-                    "The import reported 1 error(s): File: ", "Is a directory"},
+                    "The run did not start", "Is a directory"},
         FailureCase{"MissingReceiverFile", [](const auto& w) { fs::remove(w.receiverFile); },
-                    "The import reported 1 error(s): File: ", "No such file or directory"},
+                    "The run did not start", "No such file or directory"},
         FailureCase{"EmptySourceFile", [](const auto& w) { Empty(w.sourceFile); },
                     "The run did not start: No source records found in "},
         FailureCase{"SourceFileIsAFolder", [](const auto& w) { Folder(w.sourceFile); }, "The run did not start",
@@ -121,5 +122,35 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"RangesWrittenAsR", RangesAsR, "",
                     "records of a type the adjustment does not use, stored as read: type \"R\""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Revision 1.0 in centimetres on a seabed of 150 m: no water depth fits its four columns,
+// so the files hold headers only and the run fails saying how many receivers were left out.
+TEST(SurveyRunOutput, ReceiversLeftOutOfTheSpsFilesFailTheRun)
+{
+    survey_spec_struct spec;
+    spec.receiverLines = 1;
+    spec.receiversPerLine = 3;
+    spec.observationsPerReceiver = 40;
+    spec.kinds = ObservationKinds::Mixed;
+    spec.seabedDepth = 150.0;
+    const Survey survey(spec);
+    TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
+    tessor_parms_struct parms;
+    double version = 0.0;
+    ASSERT_TRUE(LoadProjectFile(written.projectFile.string(), version, parms));
+    parms.SPS_Output_Format = 1;
+    parms.Use_CM_Precision = true;
+    ASSERT_TRUE(SaveProjectFile(written.projectFile.string(), version, parms));
+
+    run_options_struct options;
+    options.workFolder = dir / "run";
+    const run_report_struct report = RunProject(written.projectFile, options);
+    EXPECT_EQ(report.solved, 3);
+    EXPECT_FALSE(report.ok);
+    EXPECT_EQ(report.error, "The SPS output wrote 0 of 3 receivers");
+    EXPECT_NE(std::find(report.messages.begin(), report.messages.end(), "0 of 3 receivers written: see the report"),
+              report.messages.end());
+}
 
 }  // namespace

@@ -402,6 +402,32 @@ bool IniSettings::Save()
             lastError_ = "The file could not be read";
         return false;
     }
+    std::error_code ec;
+    const bool exists = fs::exists(fs::path(filePath_), ec);
+    if (exists && changes_.empty()) {
+        // Nothing of ours to write: what is on disk may be newer than this copy.
+        modifiedSinceSave_ = false;
+        lastError_.clear();
+        return true;
+    }
+    if (exists) {
+        // Another settings object may have written the file since it was read: take
+        // the file as it is now and lay this object's changes over it, so neither
+        // loses a change. A file that cannot be read is written from this copy.
+        auto keptSections = std::move(sections_);
+        auto keptIndex = std::move(sectionIndex_);
+        const IniEncoding keptEncoding = encoding_;
+        sections_.clear();
+        sectionIndex_.clear();
+        if (Load()) {
+            for (const Change& change : changes_)
+                Apply(change);
+        } else {
+            sections_ = std::move(keptSections);
+            sectionIndex_ = std::move(keptIndex);
+            encoding_ = keptEncoding;
+        }
+    }
     const std::string text = ToText();
     std::string bytes;
     switch (encoding_) {
@@ -434,7 +460,23 @@ bool IniSettings::Save()
         return false;
     }
     lastError_.clear();
+    changes_.clear();
     return true;
+}
+
+void IniSettings::Apply(const Change& change)
+{
+    switch (change.kind) {
+    case Change::Set:
+        SetStored(change.section, change.key, change.value);
+        break;
+    case Change::Delete:
+        RemoveKey(change.section, change.key);
+        break;
+    case Change::Erase:
+        RemoveSection(change.section);
+        break;
+    }
 }
 
 // --- default location --------------------------------------------------------------
@@ -527,13 +569,23 @@ std::vector<std::string> IniSettings::ReadSection(std::string_view section) cons
     return keys;
 }
 
-void IniSettings::EraseSection(std::string_view section)
+bool IniSettings::RemoveSection(std::string_view section)
 {
     const auto it = sectionIndex_.find(Fold(section));
     if (it == sectionIndex_.end())
-        return;
+        return false;
     sections_.erase(it->second);
     sectionIndex_.erase(it);
+    return true;
+}
+
+void IniSettings::EraseSection(std::string_view section)
+{
+    if (!RemoveSection(section))
+        return;
+    // Keys written before the erase go with it; only what comes after stays a change.
+    std::erase_if(changes_, [&](const Change& c) { return Fold(c.section) == Fold(section); });
+    changes_.push_back(Change{Change::Erase, std::string(section), {}, {}});
     modifiedSinceSave_ = true;
 }
 
@@ -542,17 +594,41 @@ bool IniSettings::ValueExists(std::string_view section, std::string_view key) co
     return KeyExists(section, key) || KeyExists(section, std::string(key) + "_0");
 }
 
-void IniSettings::DeleteKey(std::string_view section, std::string_view key)
+bool IniSettings::RemoveKey(std::string_view section, std::string_view key)
 {
     Section* s = FindSection(section);
     if (s == nullptr)
-        return;
+        return false;
     const auto it = s->index.find(Fold(key));
     if (it == s->index.end())
-        return;
+        return false;
     s->entries.erase(it->second);
     s->index.erase(it);
+    return true;
+}
+
+void IniSettings::DeleteKey(std::string_view section, std::string_view key)
+{
+    if (!RemoveKey(section, key))
+        return;
+    changes_.push_back(Change{Change::Delete, std::string(section), std::string(key), {}});
     modifiedSinceSave_ = true;
+}
+
+bool IniSettings::SetStored(std::string_view section, std::string_view key, std::string value)
+{
+    Section& s = AddSection(section);
+    const std::string folded = Fold(key);
+    const auto it = s.index.find(folded);
+    if (it != s.index.end()) {
+        if (it->second->value == value)
+            return false;
+        it->second->value = std::move(value);
+    } else {
+        s.entries.push_back(Entry{std::string(key), std::move(value)});
+        s.index[folded] = std::prev(s.entries.end());
+    }
+    return true;
 }
 
 // --- typed values --------------------------------------------------------------------
@@ -567,15 +643,11 @@ void IniSettings::WriteString(std::string_view section, std::string_view key,
     for (char& c : stored)
         if (c == '\r' || c == '\n')
             c = ' ';
-    Section& s = AddSection(section);
-    const std::string folded = Fold(key);
-    const auto it = s.index.find(folded);
-    if (it != s.index.end()) {
-        it->second->value = std::move(stored);
-    } else {
-        s.entries.push_back(Entry{std::string(key), std::move(stored)});
-        s.index[folded] = std::prev(s.entries.end());
-    }
+    // A value written as it already stands is no change: it must not undo what another
+    // settings object on the same file wrote in the meantime.
+    if (!SetStored(section, key, stored))
+        return;
+    changes_.push_back(Change{Change::Set, std::string(section), std::string(key), std::move(stored)});
     modifiedSinceSave_ = true;
 }
 

@@ -3,8 +3,9 @@
 // blanks ("<<" ">>"), lists as a count key plus numbered keys, reals with a fixed number
 // of decimals and "." as separator, ISO 8601 date-times, window placements as six keys.
 //
-// The whole file is held in memory: construction reads it (and, unless read-only, writes
-// it back at once so that a missing file exists), destruction writes it again. Section
+// The whole file is held in memory: construction reads it (and, unless read-only, creates
+// it when it is missing), destruction saves. A save writes only what this object changed,
+// laid over the file as it is then, so two objects on one file never lose a change. Section
 // and key names match without regard to ASCII case and keep their first spelling and
 // order. Text in memory is UTF-8; a file keeps the encoding of its byte-order mark, and a
 // file without one is Windows-1252 (written as UTF-8 with a mark when the text holds
@@ -47,9 +48,11 @@ public:
     // Why the last save or load failed; empty when it did not.
     const std::string& LastError() const { return lastError_; }
 
-    // Writes the whole content to a temporary file beside the file and renames it over
-    // the file, so a failed save leaves the old file intact. False (and not valid) when
-    // the save failed or the object is read-only or holds no data.
+    // Reads the file again, lays the keys this object changed since its last save over it
+    // (a missing file gets the whole copy), writes that to a temporary file beside the file
+    // and renames it over the file, so a failed save leaves the old file intact. True
+    // without writing when nothing changed; false (and not valid) when the save failed or
+    // the object is read-only or holds no data.
     bool Save();
 
     // Default location of the application's own INI file: the per-user folder of the
@@ -138,6 +141,18 @@ private:
     const Section* FindSection(std::string_view section) const;
     Section* FindSection(std::string_view section);
     Section& AddSection(std::string_view section);
+    // One change since the last save, replayed over the file's current content.
+    struct Change {
+        enum Kind { Set, Delete, Erase } kind;
+        std::string section;
+        std::string key;
+        std::string value;  // as stored
+    };
+    // The changes without their record; each answers whether anything changed.
+    bool SetStored(std::string_view section, std::string_view key, std::string value);
+    bool RemoveKey(std::string_view section, std::string_view key);
+    bool RemoveSection(std::string_view section);
+    void Apply(const Change& change);
     const std::string* FindValue(std::string_view section, std::string_view key) const;
     bool KeyExists(std::string_view section, std::string_view key) const;
     // Indexes below bound of the list's element keys the section holds, ascending.
@@ -153,6 +168,7 @@ private:
     std::int32_t defaultListLength_ = 100;
     IniEncoding encoding_ = IniEncoding::Windows1252;
     std::string lastError_;
+    std::vector<Change> changes_;
     std::list<Section> sections_;
     std::unordered_map<std::string, std::list<Section>::iterator> sectionIndex_;
 };

@@ -36,11 +36,15 @@ bool SQLiteDBDao::HasRows(const SQLiteDBFilter& filter)
 
 bool SQLiteDBDao::DeleteWithCondition(const std::string& condition, const SQLiteBindings& values)
 {
-    if (!Connection)
+    ClearLastError();
+    if (!Connection) {
+        SetLastError("DB error: no connection for table " + TableName);
         return false;
+    }
     try {
         Connection->BeginTransaction();
-    } catch (const App::Exception&) {
+    } catch (const App::Exception& e) {
+        SetLastError(e.what());
         return false;
     }
     try {
@@ -51,13 +55,15 @@ bool SQLiteDBDao::DeleteWithCondition(const std::string& condition, const SQLite
         for (const SQLiteValue& value : values)
             query->BindValue(value);
         Connection->Execute(*query);
-    } catch (const App::Exception&) {
+    } catch (const App::Exception& e) {
+        SetLastError(e.what());
         Connection->Rollback();
         return false;
     }
     try {
         Connection->EndTransaction();
-    } catch (const App::Exception&) {
+    } catch (const App::Exception& e) {
+        SetLastError(e.what());
         return false;
     }
     return true;

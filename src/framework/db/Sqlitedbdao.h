@@ -51,11 +51,19 @@ public:
     bool DeleteWhere(const SQLiteDBFilter& filter);
     bool DeleteAll();
 
+    // Why the last operation that answered false failed: the database, the step and
+    // SQLite's own reason; empty when it failed for want of rows or did not fail.
+    const std::string& LastError() const { return lastError_; }
+
 protected:
+    void ClearLastError() { lastError_.clear(); }
+    void SetLastError(const std::string& text) { lastError_ = text; }
+
     std::string TableName;
     SQLite* Connection = nullptr;
 
 private:
+    std::string lastError_;
     bool DeleteWithCondition(const std::string& condition, const SQLiteBindings& values);
 };
 

@@ -263,7 +263,10 @@ SQLite::SQLite(const std::string& path, int mode) : path_(path), mode_(mode)
 
 void SQLite::Open()
 {
-    const int flags = mode_ == ReadOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // A connection is used by one thread at a time (a run's worker reaches it only inside
+    // synchronised calls), so the engine's per-connection locks are not needed.
+    const int flags =
+        (mode_ == ReadOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path_.c_str(), &handle_, flags, nullptr);
     if (rc != SQLITE_OK) {
         SQLiteException error("Unable to open database file " + Quoted(path_), handle_);
@@ -475,6 +478,26 @@ void SQLite::Rollback() noexcept
         return;
     }
     RollbackNow();
+}
+
+void SQLite::Savepoint(const std::string& name)
+{
+    CheckTransactionAlive();
+    Execute("SAVEPOINT " + name + ";");
+}
+
+void SQLite::ReleaseSavepoint(const std::string& name) { Execute("RELEASE " + name + ";"); }
+
+bool SQLite::RollbackToSavepoint(const std::string& name) noexcept
+{
+    if (depth_ < 1 || sqlite3_get_autocommit(handle_) != 0)
+        return false;
+    const std::string sql = "ROLLBACK TO " + name + "; RELEASE " + name + ";";
+    if (sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    rollbackPending_ = false;
+    rollbackCode_ = 0;
+    return true;
 }
 
 void SQLite::RollbackNow() noexcept

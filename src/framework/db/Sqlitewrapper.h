@@ -250,6 +250,13 @@ public:
     // True while an inner failure has marked the open transaction for rollback.
     bool RollbackPending() const { return rollbackPending_; }
 
+    // A savepoint inside the open transaction lets one part of it fail alone. Rolling
+    // back to it undoes what followed and clears the failure that part left pending;
+    // false when the engine had already rolled the whole transaction back.
+    void Savepoint(const std::string& name);
+    void ReleaseSavepoint(const std::string& name);
+    bool RollbackToSavepoint(const std::string& name) noexcept;
+
 private:
     void Open();
     // An open transaction that the engine rolled back by itself (a full disk, an I/O

@@ -46,7 +46,13 @@ QString NameFilterOf(const std::string& name, const std::string& patterns)
         // "*.*" means every file, also one without an extension.
         parts << (pattern == "*.*" ? QStringLiteral("*") : QString::fromStdString(pattern));
     }
-    return QString::fromStdString(name) + QStringLiteral(" (") + parts.join(QLatin1Char(' ')) + QLatin1Char(')');
+    QString caption = QString::fromStdString(name);
+    // A name that already shows its patterns ("FB Project (*.fbp)") shows them once, as
+    // the dialog reads them.
+    const QString own = QStringLiteral("(") + QString::fromStdString(patterns) + QLatin1Char(')');
+    if (caption.trimmed().endsWith(own))
+        caption = caption.trimmed().chopped(own.size()).trimmed();
+    return caption + QStringLiteral(" (") + parts.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
 // Icons made once on the window thread. The dialog's file model asks for icons on its own

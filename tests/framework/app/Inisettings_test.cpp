@@ -576,3 +576,40 @@ TEST(Inisettings, EraseSectionAndDeleteKey)
     ini.EraseSection("Nope");
     EXPECT_EQ(ini.ToText(), "[A]\r\n\r\n");
 }
+
+TEST(Inisettings, TwoObjectsOnOneFileKeepEachOthersChanges)
+{
+    TempDir dir;
+    const auto path = dir / "shared.ini";
+    WriteFile(path, "[S]\r\nA=1\r\nB=1\r\nC=1\r\nGone=1\r\n\r\n[Old]\r\nX=1\r\n\r\n");
+    {
+        IniSettings first(path.string());
+        {
+            IniSettings second(path.string());
+            second.WriteString("S", "B", "2");
+            second.WriteString("S", "New", "2");
+            second.DeleteKey("S", "Gone");
+        }  // saved when destroyed
+        // The first object read the file before: its unchanged keys and the value it
+        // writes as it stands must not undo the second's changes.
+        first.WriteString("S", "A", "3");
+        first.WriteString("S", "B", "1");
+        first.EraseSection("Old");
+        first.WriteString("Old", "Y", "3");
+        EXPECT_TRUE(first.Save());
+        EXPECT_EQ(first.ReadString("S", "New", ""), "2");  // the merged file is its copy now
+        {
+            IniSettings third(path.string());
+            third.WriteString("S", "C", "4");
+        }
+    }
+    EXPECT_EQ(ReadFile(path), "[S]\r\nA=3\r\nB=2\r\nC=4\r\nNew=2\r\n\r\n[Old]\r\nY=3\r\n\r\n");
+
+    // A file removed under the object gets its whole copy back.
+    {
+        IniSettings ini(path.string());
+        fs::remove(path);
+        ini.WriteString("S", "A", "5");
+    }
+    EXPECT_EQ(ReadFile(path), "[S]\r\nA=5\r\nB=2\r\nC=4\r\nNew=2\r\n\r\n[Old]\r\nY=3\r\n\r\n");
+}

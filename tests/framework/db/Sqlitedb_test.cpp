@@ -199,6 +199,11 @@ TEST_F(SQLiteDBDaoTest, RefusedDeleteAnswersFalseAndKeepsDepth)
     EXPECT_FALSE(db.A->DeleteWhere(SQLiteDBFilter("where id = ?", {1})));
     EXPECT_EQ(c.TransactionDepth(), 0);
     EXPECT_TRUE(db.A->HasRows(SQLiteDBFilter("where id = ?", {1})));
+    // Why it failed names the database, the step and SQLite's reason; a success clears it.
+    EXPECT_EQ(db.A->LastError(), "DB error: \"" + std::filesystem::canonical(dir / "p.db").string() +
+                                     "\" - SQL command failed - FOREIGN KEY constraint failed,19");
+    EXPECT_TRUE(db.A->DeleteWhere(SQLiteDBFilter("where id = ?", {2})));
+    EXPECT_EQ(db.A->LastError(), "");
 }
 
 }  // namespace

@@ -91,6 +91,10 @@ TEST(DialogFolders, PrepareDialogs)
     EXPECT_EQ(filtered.nameFilters(),
               QStringList({"Text files (*.txt)", "Rich Text Files (*.rtf)", "All files (*)"}));
     EXPECT_EQ(GetFileDialogFilterIndex(filtered), 2);
+    // A name that already shows its patterns shows them once.
+    SetFileDialogFilter(filtered, "FB Project (*.fbp)|*.fbp|Bitmaps (*.bmp;*.dib)|*.bmp;*.dib|All files (*.*)|*.*");
+    EXPECT_EQ(filtered.nameFilters(),
+              QStringList({"FB Project (*.fbp)", "Bitmaps (*.bmp *.dib)", "All files (*)"}));
 }
 
 TEST(DialogFolders, ExecuteSaveDialogTakesTheChosenPath)

@@ -1,0 +1,79 @@
+#include "framework/gui/Columnfit.h"
+
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QPointer>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
+#include <utility>
+
+namespace Gui {
+
+namespace {
+
+QHeaderView* ColumnHeader(QAbstractItemView& view)
+{
+    if (auto* tree = qobject_cast<QTreeView*>(&view))
+        return tree->header();
+    if (auto* table = qobject_cast<QTableView*>(&view))
+        return table->horizontalHeader();
+    return nullptr;
+}
+
+// Watches one view's model; lives as the view's child.
+class ColumnFitter final : public QObject {
+public:
+    ColumnFitter(QAbstractItemView& view, KeepsWidth keeps) : QObject(&view), view_(&view), keeps_(std::move(keeps))
+    {
+        QAbstractItemModel* model = view.model();
+        if (model == nullptr)
+            return;
+        const auto check = [this] { Check(); };
+        connect(model, &QAbstractItemModel::rowsInserted, this, check);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, check);
+        connect(model, &QAbstractItemModel::modelReset, this, check);
+        connect(model, &QAbstractItemModel::layoutChanged, this, check);
+        Check();
+    }
+
+private:
+    void Check()
+    {
+        const int rows = view_ && view_->model() ? view_->model()->rowCount() : 0;
+        if (empty_ && rows > 0 && !pending_) {
+            pending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                pending_ = false;
+                if (view_)
+                    FitColumnsToContents(*view_, keeps_);
+            });
+        }
+        empty_ = rows == 0;
+    }
+
+    QPointer<QAbstractItemView> view_;
+    KeepsWidth keeps_;
+    bool empty_ = true;
+    bool pending_ = false;
+};
+
+}  // namespace
+
+void FitColumnsToContents(QAbstractItemView& view, const KeepsWidth& keeps)
+{
+    QHeaderView* header = ColumnHeader(view);
+    if (header == nullptr || view.model() == nullptr)
+        return;
+    view.ensurePolished();
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column) || (keeps && keeps(column)))
+            continue;
+        header->resizeSection(column, std::max(header->sectionSizeHint(column), view.sizeHintForColumn(column)));
+    }
+}
+
+void FitColumnsWhenFilled(QAbstractItemView& view, KeepsWidth keeps) { new ColumnFitter(view, std::move(keeps)); }
+
+}  // namespace Gui

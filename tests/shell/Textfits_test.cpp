@@ -1,0 +1,97 @@
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTableView>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "shell/Fbmainform.h"
+#include "shell/Filelistitems.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Screenshots.h"
+
+namespace {
+
+// The column shows its whole header and its whole values.
+void ExpectFits(QAbstractItemView& view, QHeaderView& header, int column, const char* name)
+{
+    SCOPED_TRACE(name);
+    EXPECT_EQ(view.model()->headerData(column, Qt::Horizontal).toString(), QLatin1String(name));
+    EXPECT_GE(header.sectionSize(column), header.sectionSizeHint(column));
+    EXPECT_GE(header.sectionSize(column), view.sizeHintForColumn(column));
+}
+
+}  // namespace
+
+TEST(MainWindowColumns, FileAndTransponderListsFitWhenFirstFilled)
+{
+    TestSupport::ScopedRecordingMessageService messages;
+    TFBMain window;
+    window.resize(980, 635);
+    window.show();
+
+    // A used data file with its format, as a project open fills the list.
+    FileRow row;
+    row.name = "survey_obs_001.txt";
+    row.modified = 46000.75;
+    row.size = 123456;
+    row.extra = "Synthetic transponder format";
+    FileListItems::Append(*window.XDstList, row);
+    QApplication::processEvents();
+    ExpectFits(*window.XDstList, *window.XDstList->header(), 1, "Modified");
+    ExpectFits(*window.XDstList, *window.XDstList->header(), 3, "Format");
+
+    // A project without stored column widths: the transponder list fits its columns.
+    window.mainParms.Transponder_Col_Widths.clear();
+    for (int k = 0; k < 3; ++k) {
+        receiver_struct r;
+        r.linenum = 1001;
+        r.num = 2001 + k;
+        r.sps_index = 1;
+        r.rmd_count = 12345;
+        r.tla_count = 678;
+        window.receivers.push_back(r);
+    }
+    window.RefreshTransponderList();
+    QApplication::processEvents();
+    QHeaderView& header = *window.TransponderList->horizontalHeader();
+    ExpectFits(*window.TransponderList, header, 2, "Failures");
+    ExpectFits(*window.TransponderList, header, 3, "RMD");
+    ExpectFits(*window.TransponderList, header, 4, "TLA");
+    TestSupport::SaveScreenshot(window, "main-window-fitted-columns.png");
+
+    // Widths the project stored stay as the person left them.
+    window.receivers.clear();
+    window.RefreshTransponderList();
+    window.mainParms.Transponder_Col_Widths = {120, 60, 30, 30, 30};
+    for (int column = 0; column < 5; ++column)
+        window.TransponderList->setColumnWidth(column, window.mainParms.Transponder_Col_Widths[column]);
+    receiver_struct r;
+    r.linenum = 1001;
+    r.num = 2001;
+    window.receivers.push_back(r);
+    window.RefreshTransponderList();
+    QApplication::processEvents();
+    EXPECT_EQ(window.TransponderList->columnWidth(2), 30);
+    window.receivers.clear();
+    window.RefreshTransponderList();
+}
+
+TEST(MainWindowTexts, AdjustmentPageShowsTheWholeTestName)
+{
+    TestSupport::ScopedRecordingMessageService messages;
+    TFBMain window;
+    window.resize(980, 635);
+    window.show();
+    auto* used = window.findChild<QLabel*>(QStringLiteral("StatTestUsed"));
+    ASSERT_NE(used, nullptr);
+    for (const char* shown : {"None", "Auto Rej", "Auto Wt"}) {
+        used->setText(QLatin1String(shown));
+        QApplication::processEvents();
+        SCOPED_TRACE(shown);
+        EXPECT_GE(used->width(), used->fontMetrics().horizontalAdvance(used->text()));
+        const QWidget* viewport = window.ParmsScrollBox->viewport();
+        EXPECT_LE(used->mapTo(viewport, QPoint(used->width(), 0)).x(), viewport->width()) << "inside the column";
+    }
+}
