@@ -359,6 +359,61 @@ double PlainReadUpdateSeconds(const std::string& copyPath, const std::string& ru
     return seconds;
 }
 
+// Every observation row of the copy made before the run inserted into a fresh database
+// of the same schema, with plain SQLite and the project database's connection settings:
+// what an import cannot do faster. Reading the rows back from the copy is timed with it.
+double PlainInsertSeconds(const std::string& copyPath, const std::string& freshPath, std::int64_t& rows,
+                          std::string& error)
+{
+    rows = 0;
+    sqlite3* source = nullptr;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* select = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    double seconds = 0.0;
+    const char* settings = "pragma temp_store = memory; pragma busy_timeout = 60000; pragma threads = 4; "
+                           "pragma synchronous = normal; pragma foreign_keys = on; pragma journal_mode = WAL; "
+                           "pragma cache_size = 10000;";
+    if (sqlite3_open_v2(copyPath.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(source, "select * from fb order by id", -1, &select, nullptr) != SQLITE_OK) {
+        error = source ? sqlite3_errmsg(source) : "cannot open the copy of the database";
+    } else if (sqlite3_open(freshPath.c_str(), &db) != SQLITE_OK ||
+               sqlite3_exec(db, settings, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error = db ? sqlite3_errmsg(db) : "cannot open the fresh database";
+    } else {
+        const int columns = sqlite3_column_count(select);
+        std::string sql = "insert into fb values (?";
+        for (int c = 1; c < columns; ++c)
+            sql += ", ?";
+        sql += ")";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK) {
+            error = sqlite3_errmsg(db);
+        } else {
+            const Clock::time_point start = Clock::now();
+            sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+            while (error.empty() && sqlite3_step(select) == SQLITE_ROW) {
+                for (int c = 0; c < columns; ++c)
+                    sqlite3_bind_value(insert, c + 1, sqlite3_column_value(select, c));
+                if (sqlite3_step(insert) != SQLITE_DONE)
+                    error = sqlite3_errmsg(db);
+                sqlite3_reset(insert);
+                if (++rows % 200000 == 0 &&
+                    (sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK ||
+                     sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK))
+                    error = sqlite3_errmsg(db);
+            }
+            if (sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK && error.empty())
+                error = sqlite3_errmsg(db);
+            seconds = SecondsSince(start);
+        }
+    }
+    sqlite3_finalize(insert);
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    sqlite3_close(source);
+    return seconds;
+}
+
 }  // namespace
 
 const run_stage_struct* run_report_struct::Stage(const std::string& name) const
@@ -550,6 +605,20 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
                 PlainReadUpdateSeconds(copyPath, databasePath, written, report.plainRows, error);
         if (!error.empty())
             report.messages.push_back("Plain read and update: " + error);
+        // A fresh database of the project's schema for the plain insert.
+        if (copied) {
+            tessor_parms_struct plain = mainParms;
+            plain.Db_Folder = (work / "Plain").string();
+            fs::remove_all(plain.Db_Folder);
+            fs::create_directories(plain.Db_Folder);
+            const std::string freshPath = DBManager::DatabasePath(plain);
+            { DBManager fresh(plain); }
+            error.clear();
+            report.plainInsertSeconds = PlainInsertSeconds(copyPath, freshPath, report.plainInsertedRows, error);
+            if (!error.empty())
+                report.messages.push_back("Plain insert: " + error);
+            fs::remove_all(plain.Db_Folder);
+        }
         for (const char* suffix : {"", "-wal", "-shm", "-journal"})
             fs::remove(copyPath + suffix);
     }

@@ -60,6 +60,10 @@ struct run_report_struct {
     std::string baselineFirstDifference;
     double plainReadWriteSeconds = 0.0;     // the plain narrow read and update
     std::int64_t plainRows = 0;
+    // Every observation row the import stored, inserted once into a fresh database with
+    // plain SQLite (prepared insert, one transaction per 200,000 rows).
+    double plainInsertSeconds = 0.0;
+    std::int64_t plainInsertedRows = 0;
 
     const run_stage_struct* Stage(const std::string& name) const;
 };

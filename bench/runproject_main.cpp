@@ -63,6 +63,15 @@ int main(int argc, char** argv)
                 std::printf("baseline     movement detection is not in the baseline\n");
             if (const run_stage_struct* a = report.Stage("adjustment"); a && base > 0.0)
                 std::printf("ratio        adjustment stage / baseline = %.2f\n", a->seconds / base);
+            const run_stage_struct* import = report.Stage("import");
+            const run_stage_struct* adjustment = report.Stage("adjustment");
+            const double limit = report.plainInsertSeconds + base;
+            std::printf("limit        plain insert of %lld rows %.3f s + baseline %.3f s = %.3f s\n",
+                        static_cast<long long>(report.plainInsertedRows), report.plainInsertSeconds, base, limit);
+            if (import && adjustment && limit > 0.0)
+                std::printf("ratio        import and adjustment %.3f s / limit = %.2f\n",
+                            import->seconds + adjustment->seconds,
+                            (import->seconds + adjustment->seconds) / limit);
         }
         if (args.Has("truth")) {
             std::vector<truth_receiver_struct> truth;

@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 
+#include "framework/app/Responsiveness.h"
 #include "framework/utils/Pathutils.h"
 #include "model/Observationsources.h"
 #include "model/Recordsearch.h"
@@ -316,6 +317,7 @@ bool DBManager::WriteFBs(receiver_struct& receiver)
 
 bool DBManager::AddFBs(receiver_struct& receiver)
 {
+    App::KeepResponsive();  // an import stores a file receiver by receiver
     return RunWrite([&] {
         for (FB_struct& fb : receiver.fbs)
             fb.receiver_id = receiver.id;
@@ -610,6 +612,7 @@ bool DBManager::WriteReceiverStep(receiver_struct& receiver, bool withObservatio
 
 bool DBManager::WriteReceiver(receiver_struct& receiver, bool withObservations, bool withRmd)
 {
+    App::KeepResponsive();
     return RunWrite([&] { return WriteReceiverStep(receiver, withObservations, withRmd); });
 }
 

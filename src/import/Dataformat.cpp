@@ -26,7 +26,10 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
-enum class Scan { Empty, Bad, Number };
+enum class Scan { Empty, Bad, Number, OutOfRange };
+
+// Smaller magnitudes than this are no measurement but corruption (subnormals among them).
+constexpr double SmallestValue = 1e-30;
 
 // The longest decimal number at the start of the text after leading blanks ("." as the
 // separator, optional sign and exponent); no hexadecimal, infinity or NaN.
@@ -52,11 +55,15 @@ Scan ScanReal(std::string_view text, double& value)
             i = j;
         }
     }
+    // The whole field or nothing: "214.10427.5x" or "10<NUL>2" is no number.
+    if (!Trim(text.substr(i)).empty()) return Scan::Bad;
     std::size_t from = begin;
     if (text[from] == '+') ++from;
     double result = 0.0;
     const auto [end, error] = std::from_chars(text.data() + from, text.data() + i, result);
+    if (error == std::errc::result_out_of_range) return Scan::OutOfRange;
     if (error != std::errc() || end != text.data() + i || !std::isfinite(result)) return Scan::Bad;
+    if (result != 0.0 && std::fabs(result) < SmallestValue) return Scan::OutOfRange;
     value = result;
     return Scan::Number;
 }
@@ -71,7 +78,7 @@ Scan ScanInteger(std::string_view text, int& value)
     if (text[i] == '+' || text[i] == '-') ++i;
     const std::size_t begin = i;
     while (i < text.size() && IsDigit(text[i])) ++i;
-    if (i == begin) return Scan::Bad;
+    if (i == begin || !Trim(text.substr(i)).empty()) return Scan::Bad;
     long long magnitude = 0;
     const auto [end, error] = std::from_chars(text.data() + begin, text.data() + i, magnitude);
     if (error != std::errc() || end != text.data() + i) return Scan::Bad;
@@ -80,6 +87,37 @@ Scan ScanInteger(std::string_view text, int& value)
         return Scan::Bad;
     value = static_cast<int>(signedValue);
     return Scan::Number;
+}
+
+// The largest magnitude a field of the letter can plausibly hold: coordinates within
+// 1e8 m, line and point numbers of at most ten digits, observations within 1e8 (ms, m or
+// degrees). Beyond it a value is corruption and would spread through interpolation.
+double PlausibleLimit(int letter)
+{
+    switch (letter) {
+    case flSourceLine: case flSourcePoint: case flReceiverLine: case flReceiverPoint:
+        return 1e10;
+    default:
+        return 1e8;
+    }
+}
+
+constexpr int LastDayOfYear = 366;
+constexpr double SecondsPerDay = 86400.0;
+
+// Minutes and seconds of a clock text that ParseTimeOfDay took: each within its unit
+// ("99:99:99" is no time of day).
+bool ClockPartsInRange(std::string_view clock)
+{
+    const std::size_t minute = clock.size() == 6 ? 2 : 3;
+    const std::size_t second = clock.size() == 6 ? 4 : 6;
+    auto part = [&](std::size_t at) {
+        int value = 0;
+        for (std::size_t k = at; k < at + 2 && k < clock.size(); ++k)
+            if (IsDigit(clock[k])) value = value * 10 + (clock[k] - '0');
+        return value;
+    };
+    return part(minute) <= 59 && part(second) <= 60;
 }
 
 // Key letters identify the source or the receiver; value letters carry the observations.
@@ -133,10 +171,14 @@ public:
         double read = 0.0;
         switch (ScanReal(text, read)) {
         case Scan::Empty: value = fallback; return true;
-        case Scan::Number: value = read; return true;
-        case Scan::Bad: break;
+        case Scan::Number:
+            if (std::fabs(read) > PlausibleLimit(letter)) break;
+            value = read;
+            return true;
+        case Scan::OutOfRange: break;
+        case Scan::Bad: return Fail(letter, text, "not a number");
         }
-        return Fail(letter, text, "not a number");
+        return Fail(letter, text, "outside the plausible range");
     }
 
     // Integer value: the leading digits in the fixed-width layout, the real value cut
@@ -150,6 +192,7 @@ public:
         if (layout_.Delimited()) {
             double real = 0.0;
             scan = ScanReal(text, real);
+            if (scan == Scan::OutOfRange) scan = Scan::Bad;
             if (scan == Scan::Number) {
                 if (std::trunc(real) < std::numeric_limits<int>::min() || std::trunc(real) > std::numeric_limits<int>::max())
                     scan = Scan::Bad;
@@ -161,7 +204,11 @@ public:
         }
         switch (scan) {
         case Scan::Empty: value = fallback; return true;
-        case Scan::Number: value = read; return true;
+        case Scan::Number:
+            if (letter == flDay && (read < 0 || read > LastDayOfYear)) return Fail(letter, text, "not a day of the year");
+            value = read;
+            return true;
+        case Scan::OutOfRange:
         case Scan::Bad: break;
         }
         return Fail(letter, text, "not a whole number");
@@ -183,7 +230,8 @@ public:
         } catch (const std::exception&) {
             seconds = -1;
         }
-        if (seconds < 0) return Fail(letter, text, "not a time of day (hh:mm:ss or hhmmss)");
+        if (seconds < 0 || seconds > SecondsPerDay || !ClockPartsInRange(clock))
+            return Fail(letter, text, "not a time of day (hh:mm:ss or hhmmss)");
         value = seconds;
         return true;
     }
@@ -387,7 +435,8 @@ bool ParseFormatSpec(fb_field_layout_struct& layout, bool& timeFlag)
 bool GpsTimeToDayTime(std::string_view text, int& day, double& time)
 {
     double seconds = 0.0;  // an empty text counts as 0, as any empty number field does
-    if (ScanReal(text, seconds) == Scan::Bad || seconds < 0.0) return false;
+    const Scan scan = ScanReal(text, seconds);
+    if (scan == Scan::Bad || scan == Scan::OutOfRange || seconds < 0.0) return false;
     while (seconds > 10000000000.0) seconds /= 10.0;
     int year = 0, dayOfYear = 0, hour = 0, minute = 0;
     double second = 0.0;

@@ -235,7 +235,12 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
                 ReleaseObservations(r);
             }
         FileObservationWriter writer(manager, state.Transponders, before);
-        reading.fileRead = [&](std::size_t i) { writer.Flush(files[i]); };
+        const auto fileCount = static_cast<std::int64_t>(files.size());
+        reading.fileRead = [&](std::size_t i) {
+            writer.Flush(files[i]);
+            context.Host.ReportProgress(static_cast<std::int64_t>(i) + 1, fileCount);
+        };
+        context.Host.ReportProgress(0, fileCount);
         if (!ReadFbFiles(reading))
             result = false;
         std::stable_sort(state.Transponders.begin(), state.Transponders.end(),

@@ -1,11 +1,14 @@
 #include "import/Obsreadersupport.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <numeric>
 
 #include "framework/app/Istreamsource.h"
 #include "framework/app/Messageservice.h"
+#include "framework/app/Responsiveness.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Observationsources.h"
@@ -74,6 +77,8 @@ bool ObservationLineReader::Fill()
 
 bool ObservationLineReader::Next(std::string& line)
 {
+    // Reading runs on the window thread: it repaints and answers as the lines go by.
+    if ((++linesSinceYield_ & 1023u) == 0) App::KeepResponsive();
     if (!source_) return false;
     if (!decoded_) Decode();
     for (;;) {
@@ -217,8 +222,27 @@ TransponderKeyMap CountFileObservations(const std::string& path, const fb_field_
     return counts;
 }
 
+namespace {
+// A file's observations are stored and released before the next file is read. Kept by
+// the allocator instead of being handed back to the system, their storage serves the
+// next file without the page faults of fresh memory (the largest part of a read's time
+// on a virtual machine). Storage past the limit still goes back.
+void KeepObservationStorage()
+{
+    static const bool kept = [] {
+#ifdef __GLIBC__
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+        return true;
+    }();
+    (void)kept;
+}
+}  // namespace
+
 void SizeObservationsForFile(receiver_struct& transponder, const TransponderKeyMap& counts)
 {
+    KeepObservationStorage();
     if (!transponder.fbs.empty()) return;
     const auto found = counts.find(MakeTransponderKey(transponder));
     // Two more for the easting and northing a receiver gets when it is first stored, which

@@ -275,10 +275,14 @@ public:
     }
 
     // A record without a point number, easting or northing: never a position at 0, 0.
-    void NoPosition(long line)
+    void NoPosition(long line, bool implausible)
     {
-        if (++noPositionRecords_ <= SampleCount)
+        if (implausible) {
+            if (++implausibleRecords_ <= SampleCount)
+                implausibleLines_.push_back(std::to_string(line));
+        } else if (++noPositionRecords_ <= SampleCount) {
             noPositionLines_.push_back(std::to_string(line));
+        }
     }
 
     void NulRecord(long line)
@@ -295,7 +299,8 @@ public:
 
     void Flush(App::ModuleErrorHandler* errors) const
     {
-        if (!errors || (badRecords_ == 0 && shortRecords_ == 0 && nulRecords_ == 0 && noPositionRecords_ == 0))
+        if (!errors || (badRecords_ == 0 && shortRecords_ == 0 && nulRecords_ == 0 && noPositionRecords_ == 0 &&
+                        implausibleRecords_ == 0))
             return;
         std::string text = "File " + path_ + ":";
         if (badRecords_ > 0) {
@@ -311,6 +316,12 @@ public:
             text += " " + Count(noPositionRecords_) + " without a point number, easting or northing skipped (line" +
                     (noPositionRecords_ > 1 ? "s " : " ") + Join(noPositionLines_, ", ") +
                     (noPositionRecords_ > SampleCount ? ", ...)" : ")") + ".";
+        }
+        if (implausibleRecords_ > 0) {
+            text += " " + Count(implausibleRecords_) +
+                    " with a point number, easting or northing outside the plausible range skipped (line" +
+                    (implausibleRecords_ > 1 ? "s " : " ") + Join(implausibleLines_, ", ") +
+                    (implausibleRecords_ > SampleCount ? ", ...)" : ")") + ".";
         }
         if (nulRecords_ > 0) {
             text += " " + Count(nulRecords_) + " holding a NUL byte skipped (line" + (nulRecords_ > 1 ? "s " : " ") +
@@ -346,6 +357,8 @@ private:
     std::vector<std::string> nulLines_;
     int noPositionRecords_ = 0;
     std::vector<std::string> noPositionLines_;
+    int implausibleRecords_ = 0;
+    std::vector<std::string> implausibleLines_;
 };
 
 // A file that gave no record at all (empty, a folder, another format, another encoding)
@@ -378,11 +391,26 @@ struct position_fields_struct {
     double point = 0.0, easting = 0.0, northing = 0.0;
 };
 
-bool ReadPosition(std::string_view point, std::string_view easting, std::string_view northing,
-                  position_fields_struct& position)
+// A number beyond the ten digits its field can hold (coordinates of files in centimetres
+// use them all) or too small to be measured is corruption: read, it would spread to
+// neighbours by interpolation.
+bool Plausible(double value, double limit)
 {
-    return ReadNumber(point, position.point) && ReadNumber(easting, position.easting) &&
-           ReadNumber(northing, position.northing);
+    constexpr double Smallest = 1e-30;
+    return std::fabs(value) <= limit && (value == 0.0 || std::fabs(value) >= Smallest);
+}
+
+bool ReadPosition(std::string_view point, std::string_view easting, std::string_view northing,
+                  position_fields_struct& position, bool& implausible)
+{
+    implausible = false;
+    if (!ReadNumber(point, position.point) || !ReadNumber(easting, position.easting) ||
+        !ReadNumber(northing, position.northing))
+        return false;
+    constexpr double TenDigits = 1e10;
+    implausible = !Plausible(position.point, TenDigits) || !Plausible(position.easting, TenDigits) ||
+                  !Plausible(position.northing, TenDigits);
+    return !implausible;
 }
 
 // Number conversions of the records: blank gives 0 quietly, text that is not a number
@@ -477,8 +505,10 @@ bool ReadRecordPosition(const RecordCursor& cursor, char letter, int point, int 
         report.ShortRecord(cursor.LineNumber());
         return false;
     }
-    if (!ReadPosition(Field(line, point, pointLength), Field(line, 47, 9), Field(line, 56, 10), position)) {
-        report.NoPosition(cursor.LineNumber());
+    bool implausible = false;
+    if (!ReadPosition(Field(line, point, pointLength), Field(line, 47, 9), Field(line, 56, 10), position,
+                      implausible)) {
+        report.NoPosition(cursor.LineNumber(), implausible);
         return false;
     }
     return true;
@@ -570,8 +600,9 @@ bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_st
             continue;
         }
         position_fields_struct position;
-        if (!ReadPosition(Field(line, 20, 6), Field(line, 47, 9), Field(line, 56, 9), position)) {
-            report.NoPosition(cursor.LineNumber());
+        bool implausible = false;
+        if (!ReadPosition(Field(line, 20, 6), Field(line, 47, 9), Field(line, 56, 9), position, implausible)) {
+            report.NoPosition(cursor.LineNumber(), implausible);
             continue;
         }
         report.BeginRecord(cursor.LineNumber());

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 
@@ -708,7 +709,7 @@ bool TMultiplot::Build(const multiplot_parms_struct& record)
     PolyDOrder = 5;
     SavePath.clear();
     LeftMargin = 15;
-    BottomMargin = 18;
+    BottomMargin = SinglePlot::ScreenBottomMargin();
     RightMargin = 20;
     TopMargin = MainMenuViewPlotNames->isChecked() ? 20 : 9;
     ZoomFactor = 2.0;
@@ -799,6 +800,8 @@ bool TMultiplot::Build(const multiplot_parms_struct& record)
     if (Parms.Window.State != 2) {
         move(Parms.Window.Left, Parms.Window.Top);
         resize(Parms.Window.Width, Parms.Window.Height);
+        // The placement counts the client area: its frame must fit too.
+        Gui::KeepInsideScreen(*this);
     }
 
     PlotAttributesManager attributes(&Data);
@@ -859,10 +862,24 @@ void TMultiplot::ShowListWindow(bool show)
         ListWindow->move(place.Left, place.Top);
         ListWindow->resize(place.Width, place.Height);
     } else {
-        ListWindow->move(x(), y());
+        // At the window's top right, below its tool bar: clear of its menus.
+        const QPoint plotsTop = PlotBox->mapTo(this, QPoint(0, 0));
+        ListWindow->move(x() + std::max(0, width() - ListWindow->width()), y() + plotsTop.y());
     }
+    Gui::KeepInsideScreen(*ListWindow);
     ListWindow->FillList(Data.PlotNames, CurrentPlot);
-    ListWindow->show();
+    // A window manager keeps the list above the plots only when the plots' window is
+    // already mapped when the list maps: while the window is still being shown, the list
+    // shows once the event loop runs.
+    const QWindow* own = windowHandle();
+    if (own && own->isExposed()) {
+        ListWindow->show();
+        return;
+    }
+    QTimer::singleShot(0, ListWindow, [list = ListWindow.data()] {
+        list->show();
+        list->raise();
+    });
 }
 
 void TMultiplot::PlotSelected(std::int32_t index)

@@ -173,6 +173,12 @@ public:
     bool LegendShown = false;
     bool PopupShown = false;
     bool CursorShown = false;
+    // The plot whose value the Value read-out shows.
+    std::int32_t ValuePlot = -1;
+    // Where the XOR cursor cross was drawn, so that it is taken off there exactly once.
+    std::int32_t CrossPlot = -1;
+    int CrossX = 0;
+    int CrossY = 0;
     bool Printing = false;
 
     // Components.
@@ -316,6 +322,12 @@ public:
     virtual void PlotMouseDown(std::int32_t plot, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     virtual void PlotMouseUp(std::int32_t plot, Qt::KeyboardModifiers shift, int x, int y);
     virtual void PlotMouseLeave();
+    // Takes the cursor cross off the picture it is on (unless that was redrawn since).
+    void HideCursorCross();
+    // The Value read-out of a plot's reference series at a sample: empty for a rejected
+    // or absent value or a sample the plot does not have.
+    QString ValueText(std::int32_t plot, std::int32_t index) const;
+    void ShowCursorCross(std::int32_t plot, int x, int y);
     void EditPopupMenuPlotZoomOutClick();
     void SelectScaleClick();
 

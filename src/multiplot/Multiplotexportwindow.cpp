@@ -14,6 +14,7 @@
 
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Canvas.h"
+#include "framework/gui/Columnfit.h"
 #include "framework/gui/Dialogutils.h"
 #include "framework/gui/Graphicsutils.h"
 #include "framework/gui/Listdialog.h"
@@ -105,6 +106,7 @@ void TMultiplot::OverlayBtnClick()
     }
     TListDialog dialog(this);
     dialog.setWindowTitle(QString("Overlay Plots (max %1)").arg(MaxOverlays));
+    dialog.resize(std::max(dialog.width(), Gui::CaptionFitWidth(dialog)), dialog.height());
     dialog.ListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     TWaitCursor wait;
     for (const std::string& name : Data.PlotNames)
@@ -142,7 +144,7 @@ void TMultiplot::ShowTable()
         PolyDeltaBtn->isChecked())));
     const std::vector<std::int32_t>& statuses = Arrays->Statuses[static_cast<std::size_t>(CurrentPlot)];
     const auto cells = MultiplotExport::TableCells(
-        SamplesOf(m, Data.PlotNames[static_cast<std::size_t>(CurrentPlot)], statuses, false), Data.SeriesNames,
+        SamplesOf(m, Data.PlotNames[static_cast<std::size_t>(CurrentPlot)], statuses, true), Data.SeriesNames,
         MultiplotExport::XHeader(XLabel->text().toStdString()), MultiplotExport::XMode{XByShot, RawSeries});
     table->SetSize(static_cast<std::int32_t>(cells.front().size()), static_cast<std::int32_t>(cells.size()));
     for (std::size_t r = 0; r < cells.size(); ++r)
@@ -150,17 +152,11 @@ void TMultiplot::ShowTable()
             table->SetCell(static_cast<std::int32_t>(c), static_cast<std::int32_t>(r), cells[r][c]);
     table->SetDefaultPath(SavePath);
     table->FitColumns();
-    int width = 17 + table->ColWidth(0);
-    for (std::int32_t c = 1; c < table->ColCount(); ++c)
-        width += table->ColWidth(c) + 1;
+    const int width = table->FittingWidth();
     table->resize(width, table->height());
     table->move(x() + this->width() - width, y());
     // The cross at the last read-out goes: the table holds a picture of nothing moving.
-    if (CursorShown && IsShownPlot(m.CursorPlot)) {
-        SinglePlot& last = *Plots[static_cast<std::size_t>(m.CursorPlot)];
-        last.DrawCursor(last.Model().CursorX, last.Model().CursorY);
-        CursorShown = false;
-    }
+    HideCursorCross();
     table->show();
     table->ScrollRowToTop(static_cast<std::int32_t>(MultiplotControls::LeadingNumber(Info5->text().toStdString())) + 1);
 }

@@ -92,6 +92,13 @@ void TMultiplot::UpdateInfoPanel(std::int32_t plot, bool show)
     }
     const SinglePlotModel& m = Plots[static_cast<std::size_t>(plot)]->Model();
     PlotZoomOut1->setEnabled(m.XZoomed || m.YZoomed);
+    if (plot != ValuePlot) {
+        // Another plot: its own value at the point read out last, never the last plot's.
+        bool number = false;
+        const int index = Info5->text().toInt(&number);
+        Ycoord->setText(number ? ValueText(plot, index) : QString());
+        ValuePlot = plot;
+    }
     const std::int32_t r = Data.Plots[static_cast<std::size_t>(plot)].ReferenceSeries;
     const std::string name = r >= 0 && r < SeriesCount ? Data.SeriesNames[static_cast<std::size_t>(r)] : std::string();
     SeriesType->setText(QString::fromStdString(MultiplotControls::SeriesTypeText(m.Flags, name)));

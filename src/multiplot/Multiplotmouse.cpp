@@ -184,25 +184,11 @@ void TMultiplot::PlotMouseMove(std::int32_t plot, int x, int y)
         if (!hint)
             HintMediator->Hide();
         // The cross: the one drawn last goes, a new one comes unless a hint shows.
-        if (CursorShown && IsShownPlot(m.CursorPlot)) {
-            SinglePlot& last = *Plots[static_cast<std::size_t>(m.CursorPlot)];
-            if (!last.Model().Repainted) {
-                last.DrawCursor(m.CursorX, m.CursorY);
-                CursorShown = false;
-            }
-        }
-        if (!hint) {
-            p.DrawCursor(x, y);
-            CursorShown = true;
-        }
-        if (index >= 0) {
-            const std::int32_t r = Data.Plots[static_cast<std::size_t>(plot)].ReferenceSeries;
-            const double value = m.IsSeries(r) ? m.Current.Y[static_cast<std::size_t>(r)][static_cast<std::size_t>(index)]
-                                               : NullDoubleValue;
-            const std::int32_t status = m.Current.Status[static_cast<std::size_t>(index)];
-            Ycoord->setText(status >= 3 && value != NullDoubleValue ? QString::fromStdString(m.FormatValue(value))
-                                                                    : QString());
-        }
+        HideCursorCross();
+        if (!hint)
+            ShowCursorCross(plot, x, y);
+        if (index >= 0)
+            Ycoord->setText(ValueText(plot, index));
     }
     if (m.ZoomBoxActive) {
         c.SetPenMode(Gui::PenMode::Xor);
@@ -232,8 +218,8 @@ void TMultiplot::PlotMouseDown(std::int32_t plot, Qt::MouseButton button, Qt::Ke
     UpdateInfoPanel(plot, true);
     SelectListItem();
     SinglePlotModel& m = p.Model();
-    if (!PopupShown)
-        p.DrawCursor(x, y);
+    // A press takes the cross off; the next move puts it back where the mouse is.
+    HideCursorCross();
     PopupShown = false;
     if (button == Qt::RightButton) {
         QCPopupTitle->setText(QString::fromStdString(Data.PlotNames[static_cast<std::size_t>(plot)]));
@@ -287,14 +273,53 @@ void TMultiplot::PlotMouseUp(std::int32_t plot, Qt::KeyboardModifiers, int x, in
             m.Scale.Ymax = box.Ymax;
             RedrawPlot(plot);
         }
-        p->DrawCursor(x, y);
     }
     m.ZoomBoxActive = false;
-    p->DrawCursor(x, y);
+    HideCursorCross();
+    ShowCursorCross(plot, x, y);
     p->update();
 }
 
 void TMultiplot::PlotMouseLeave() { HintMediator->Hide(); }
+
+QString TMultiplot::ValueText(std::int32_t plot, std::int32_t index) const
+{
+    if (!IsShownPlot(plot) || index < 0)
+        return {};
+    const SinglePlotModel& m = Plots[static_cast<std::size_t>(plot)]->Model();
+    const std::int32_t r = Data.Plots[static_cast<std::size_t>(plot)].ReferenceSeries;
+    if (!m.IsSeries(r) || static_cast<std::size_t>(index) >= m.Current.Status.size() ||
+        static_cast<std::size_t>(index) >= m.Current.Y[static_cast<std::size_t>(r)].size())
+        return {};
+    const double value = m.Current.Y[static_cast<std::size_t>(r)][static_cast<std::size_t>(index)];
+    const std::int32_t status = m.Current.Status[static_cast<std::size_t>(index)];
+    return status >= 3 && value != NullDoubleValue ? QString::fromStdString(m.FormatValue(value)) : QString();
+}
+
+void TMultiplot::HideCursorCross()
+{
+    if (CursorShown && IsShownPlot(CrossPlot)) {
+        SinglePlot& last = *Plots[static_cast<std::size_t>(CrossPlot)];
+        if (!last.Model().Repainted) {
+            last.DrawCursor(CrossX, CrossY);
+            last.update();
+        }
+    }
+    CursorShown = false;
+}
+
+void TMultiplot::ShowCursorCross(std::int32_t plot, int x, int y)
+{
+    if (!IsShownPlot(plot))
+        return;
+    SinglePlot& p = *Plots[static_cast<std::size_t>(plot)];
+    p.DrawCursor(x, y);
+    p.Model().Repainted = false;
+    CrossPlot = plot;
+    CrossX = x;
+    CrossY = y;
+    CursorShown = true;
+}
 
 void TMultiplot::EditPopupMenuPlotZoomOutClick()
 {

@@ -27,6 +27,7 @@
 #include "framework/gui/Dialogform.h"
 #include "framework/gui/Graphicsutils.h"
 #include "framework/gui/Guimediators.h"
+#include "framework/gui/Winplacement.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Recordtexts.h"
@@ -188,6 +189,7 @@ TNetworkPlot::TNetworkPlot(QWidget* owner, const bool& rmdEnable, std::vector<re
                                DesignWidth, DesignHeight);
     move(r.left, r.top);
     resize(r.width, r.height);
+    Gui::KeepInsideScreen(*this);
 }
 
 TNetworkPlot::~TNetworkPlot()
@@ -498,7 +500,16 @@ void TNetworkPlot::RunRefresh(bool final)
 {
     // Inside the run's synchronised call: the records hold still.
     CaptureScene();
-    Draw(false, final);
+    runDrawFinal_ = runDrawFinal_ || final;
+    if (runDrawPending_)
+        return;
+    runDrawPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        runDrawPending_ = false;
+        const bool overlay = runDrawFinal_;
+        runDrawFinal_ = false;
+        Draw(false, overlay);
+    });
 }
 
 void TNetworkPlot::SetSmaSizes(const std::array<std::int32_t, 3>& sizes)

@@ -79,7 +79,8 @@ public:
     // Redraws everything: rebuild prepares the target again, overlay draws over the
     // current picture without clearing it.
     void Draw(bool rebuild, bool overlay);
-    // The run's refresh, inside its synchronised call: copies the records, then draws.
+    // The run's refresh, inside its synchronised call: copies the records; the drawing
+    // follows once the call has returned, so the run does not wait for it.
     void RunRefresh(bool final);
     // The three SMA class limits in whole metres, as the labels show them.
     void SetSmaSizes(const std::array<std::int32_t, 3>& sizes);
@@ -234,6 +235,8 @@ private:
     const bool& rmdEnable_;
 
     Network::Scene scene_;
+    bool runDrawPending_ = false;
+    bool runDrawFinal_ = false;
     Network::Geometry geometry_;
     Network::Content content_;
     Network::Colours colours_;

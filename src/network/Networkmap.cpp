@@ -611,17 +611,20 @@ TickAxis NorthingTicks(const Geometry& g, int pixelsPerInch, int bottomLimit, in
 Rect PlaceWindow(const win_parms_struct& stored, const Rect& work, int designWidth, int designHeight)
 {
     Rect r;
-    if (stored.Left == -99) {
+    // Older projects (Left -99) and files without a placement (no size): the design size at
+    // the work area's top right, clear of the main window's menus.
+    if (stored.Left == -99 || stored.Height < 10 || stored.Width < 10) {
+        r.width = std::min(designWidth, std::max(100, work.width));
+        r.height = std::min(designHeight, std::max(100, work.height));
         r.top = work.top;
-        r.left = work.left + work.width - designWidth;
-        r.width = designWidth;
-        r.height = designHeight;
+        r.left = std::max(work.left, work.left + work.width - r.width);
         return r;
     }
-    r.top = std::clamp(stored.Top, work.top, std::max(work.top, work.top + work.height - 50));
-    r.left = std::clamp(stored.Left, work.left, std::max(work.left, work.left + work.width - 50));
+    // A stored placement is kept whole inside the work area.
     r.height = std::clamp(stored.Height, 100, std::max(100, work.height));
     r.width = std::clamp(stored.Width, 100, std::max(100, work.width));
+    r.top = std::clamp(stored.Top, work.top, std::max(work.top, work.top + work.height - r.height));
+    r.left = std::clamp(stored.Left, work.left, std::max(work.left, work.left + work.width - r.width));
     return r;
 }
 

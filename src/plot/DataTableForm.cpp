@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -237,7 +238,7 @@ TDataTable::TDataTable(QWidget* owner) : QWidget(owner, Qt::Window | Qt::WindowS
     Grid->viewport()->installEventFilter(this);
     Grid->installEventFilter(this);
     connect(Grid->horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int section) {
-        GridMouseDown(section + 1, 0, QApplication::keyboardModifiers(), true);
+        GridMouseDown(ShownColumnOf(section), 0, QApplication::keyboardModifiers(), true);
     });
     connect(Grid->verticalHeader(), &QHeaderView::sectionPressed, this, [this](int section) {
         GridMouseDown(0, section + 1, QApplication::keyboardModifiers(), true);
@@ -247,7 +248,7 @@ TDataTable::TDataTable(QWidget* owner) : QWidget(owner, Qt::Window | Qt::WindowS
                 // Keys move a one-cell selection, as the grid did.
                 if (mouseSelecting_ || !current.isValid())
                     return;
-                selection_.AnchorCol = current.column() + 1;
+                selection_.AnchorCol = ShownColumnOf(current.column());
                 selection_.AnchorRow = current.row() + 1;
                 selection_.ColumnMode = false;
                 selection_.Selection = {selection_.AnchorCol, selection_.AnchorRow, selection_.AnchorCol,
@@ -297,6 +298,41 @@ void TDataTable::FitColumns()
             Grid->horizontalHeader()->resizeSection(section, 60);
 }
 
+int TDataTable::FittingWidth() const
+{
+    const QHeaderView* rows = Grid->verticalHeader();
+    int width = 2 * Grid->frameWidth() + std::max(rows->sizeHint().width(), rows->minimumWidth()) +
+                Grid->verticalScrollBar()->sizeHint().width();
+    for (int section = 0; section < GridModel->columnCount(); ++section)
+        if (!Grid->horizontalHeader()->isSectionHidden(section))
+            width += Grid->horizontalHeader()->sectionSize(section);
+    return width + 2;  // the grid's line at the right
+}
+
+std::int32_t TDataTable::ModelColumnOf(std::int32_t shown) const
+{
+    if (shown < 1)
+        return shown;
+    const int logical = Grid->horizontalHeader()->logicalIndex(shown - 1);
+    return logical < 0 ? shown : logical + 1;
+}
+
+std::int32_t TDataTable::ShownColumnOf(int modelSection) const
+{
+    const int visual = Grid->horizontalHeader()->visualIndex(modelSection);
+    return (visual < 0 ? modelSection : visual) + 1;
+}
+
+DataTable::Cells TDataTable::ShownCells() const
+{
+    DataTable::Cells shown = GridModel->AllCells();
+    const DataTable::Cells& cells = GridModel->AllCells();
+    for (std::size_t r = 0; r < cells.size(); ++r)
+        for (std::int32_t c = 1; c < ColCount(); ++c)
+            shown[r][static_cast<std::size_t>(c)] = cells[r][static_cast<std::size_t>(ModelColumnOf(c))];
+    return shown;
+}
+
 void TDataTable::ScrollRowToTop(std::int32_t r)
 {
     if (GridModel->rowCount() == 0)
@@ -329,8 +365,13 @@ void TDataTable::ShowSelection()
         model->clearSelection();
         return;
     }
-    model->select(QItemSelection(GridModel->index(top, left), GridModel->index(bottom, right)),
-                  QItemSelectionModel::ClearAndSelect);
+    // Shown columns left to right, wherever the model keeps them.
+    QItemSelection block;
+    for (int column = left; column <= right; ++column) {
+        const int logical = ModelColumnOf(column + 1) - 1;
+        block.select(GridModel->index(top, logical), GridModel->index(bottom, logical));
+    }
+    model->select(block, QItemSelectionModel::ClearAndSelect);
 }
 
 bool TDataTable::CellAt(const QPoint& viewportPos, std::int32_t& c, std::int32_t& r) const
@@ -338,7 +379,7 @@ bool TDataTable::CellAt(const QPoint& viewportPos, std::int32_t& c, std::int32_t
     const QModelIndex index = Grid->indexAt(viewportPos);
     if (!index.isValid())
         return false;
-    c = index.column() + 1;
+    c = ShownColumnOf(index.column());
     r = index.row() + 1;
     return true;
 }
@@ -367,7 +408,7 @@ void TDataTable::Copy1Click()
     DataTable::GridRect block = selection_.Selection;
     block.Left = std::max(block.Left, 1);
     block.Top = std::max(block.Top, 1);
-    QApplication::clipboard()->setText(QString::fromStdString(DataTable::CopyText(GridModel->AllCells(), block)));
+    QApplication::clipboard()->setText(QString::fromStdString(DataTable::CopyText(ShownCells(), block)));
 }
 
 void TDataTable::SaveFileClick()
@@ -381,7 +422,7 @@ void TDataTable::SaveFileClick()
     if (path.empty())
         return;
     const char separator = Gui::GetFileDialogFilterIndex(*SaveDialog) == 1 ? ',' : ' ';
-    if (!DataTable::SaveToFile(GridModel->AllCells(), separator, path))
+    if (!DataTable::SaveToFile(ShownCells(), separator, path))
         App::ShowFileAccessError(path);
 }
 
@@ -399,7 +440,7 @@ bool TDataTable::eventFilter(QObject* watched, QEvent* event)
             Grid->setFocus();
             if (CellAt(mouse->position().toPoint(), c, r)) {
                 mouseSelecting_ = true;
-                Grid->selectionModel()->setCurrentIndex(GridModel->index(r - 1, c - 1),
+                Grid->selectionModel()->setCurrentIndex(GridModel->index(r - 1, ModelColumnOf(c) - 1),
                                                         QItemSelectionModel::NoUpdate);
                 mouseSelecting_ = false;
                 GridMouseDown(c, r, mouse->modifiers(), true);

@@ -92,10 +92,17 @@ public:
     int ColWidth(std::int32_t c) const;
     // Widens the columns to their texts, never below the default width.
     void FitColumns();
+    // The window width that shows every column whole beside the row headers and the
+    // vertical scroll bar.
+    int FittingWidth() const;
+    // The cells with their columns in the order the person sees them (columns can be
+    // dragged to new places): what Copy and Save write.
+    DataTable::Cells ShownCells() const;
     // Makes grid row r (1 or more) the top data row shown.
     void ScrollRowToTop(std::int32_t r);
     std::int32_t TopRow() const;
 
+    // The selection in grid columns as they are shown, moved columns in their new places.
     const DataTable::SelectionState& Selection() const { return selection_; }
     void SetSelection(const DataTable::GridRect& block);
 
@@ -122,6 +129,9 @@ protected:
 private:
     void ShowSelection();
     bool CellAt(const QPoint& viewportPos, std::int32_t& c, std::int32_t& r) const;
+    // Grid column (1 on) as shown, and the model's column of it; and back.
+    std::int32_t ModelColumnOf(std::int32_t shown) const;
+    std::int32_t ShownColumnOf(int modelSection) const;
     DataTable::SelectionState selection_;
     std::string defaultPath_;
     bool mouseSelecting_ = false;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "framework/gui/Columnfit.h"
 #include "framework/gui/Graphicsutils.h"
 
 namespace PlotLegend {
@@ -103,7 +104,7 @@ void TPlotLegend::ShowSeries(std::int32_t p, const std::vector<std::int32_t>& ov
         Swatches[i]->setVisible(shown);
         Labels[i]->setVisible(shown);
     }
-    resize(layout.Width, layout.Height);
+    resize(std::max(layout.Width, Gui::CaptionFitWidth(*this)), layout.Height);
 }
 
 void TPlotLegend::closeEvent(QCloseEvent* event)

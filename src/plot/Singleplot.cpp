@@ -112,6 +112,24 @@ void SinglePlot::SetPrintCanvas(Gui::Canvas* canvas, int width, int height, int 
     setMouseTracking(false);
 }
 
+int SinglePlot::ScreenLabelHeight()
+{
+    // The same font as the plot canvas sets up.
+    QImage probe(1, 1, QImage::Format_RGB32);
+    Gui::Canvas canvas(probe);
+    canvas.SetFontName("Arial");
+    canvas.SetFontHeight(ScreenFontHeight);
+    return canvas.TextHeight("X");
+}
+
+int SinglePlot::ScreenBottomMargin()
+{
+    // Labels start two pixels below the axis; the frame takes the last two rows.
+    constexpr int LabelGap = 2;
+    constexpr int FrameRows = 2;
+    return std::max(18, LabelGap + ScreenLabelHeight() + FrameRows);
+}
+
 Gui::Canvas& SinglePlot::DrawingCanvas()
 {
     return model_.Printing && printCanvas_ ? *printCanvas_ : *canvas_;

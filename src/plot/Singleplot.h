@@ -95,6 +95,10 @@ public:
     // Width the widest Y label of the last screen drawing needs on the ordinate image,
     // its gaps to both edges included; 0 before any.
     int OrdinateTextWidth() const { return ordinateTextWidth_; }
+    // Height of a line of the screen plots' axis labels in the font in use.
+    static int ScreenLabelHeight();
+    // Bottom margin that keeps the X labels above the selected plot's double frame.
+    static int ScreenBottomMargin();
 
     // Print copy: draws on the given canvas (a printer's or an image's) as a cell of the
     // given size at the given pixel offsets, with that canvas's density; no mouse events.

@@ -108,12 +108,21 @@ AxisLayout LayoutLineAxes(const SinglePlotModel& plot, bool printing, std::int32
     std::int32_t nx = 1, ny = 1;
     DivisionCounts(plot, printing, pixelsPerInch, nx, ny);
     const bool byShot = xByShot && !plot.ShotList.empty();
-    if (byShot)
-        nx = std::max(1, std::min(nx, static_cast<std::int32_t>(plot.ShotList.size()) - 1));
+    const PlotScale& s = plot.Scale;
+    if (byShot) {
+        // No more divisions than the shots in view (a zoomed axis shows only some of them).
+        std::int32_t shown = 0;
+        for (const shot_summary_struct& shot : plot.ShotList)
+            shown += shot.key >= s.Xmin + plot.XOffset && shot.key <= s.Xmax + plot.XOffset;
+        nx = std::max(1, std::min(nx, shown - 1));
+    }
     layout.XDivisionCount = nx;
     layout.YDivisionCount = ny;
-    const PlotScale& s = plot.Scale;
     const double span = s.Xmax == s.Xmin ? 1.0 : s.Xmax - s.Xmin;
+    // Enough decimals to tell the divisions of a zoomed axis apart.
+    const double step = std::abs(span) / nx;
+    const std::int32_t decimals = step >= 1.0 || step <= 0.0 ? 0 : std::min(6, static_cast<std::int32_t>(std::ceil(-std::log10(step) - 1e-9)));
+    std::string lastText;
     for (std::int32_t k = 0; k <= nx; ++k) {
         AxisDivision d;
         d.Value = s.Xmin + k * span / nx;
@@ -121,7 +130,12 @@ AxisLayout LayoutLineAxes(const SinglePlotModel& plot, bool printing, std::int32
         if (byShot)
             d.Text = FormatShotNumber(plot.ShotList[Index(FindNearestShot(plot.ShotList, d.Value + plot.XOffset))], 0);
         else
-            d.Text = Utils::FormatFixedDot(d.Value, 0);
+            d.Text = Utils::FormatFixedDot(d.Value, decimals);
+        // Two divisions nearest one shot (or one rounded value) keep the tick, not the label.
+        if (d.Text == lastText)
+            d.Text.clear();
+        else
+            lastText = d.Text;
         d.Edge = k == 0 || k == nx;
         layout.X.push_back(d);
     }

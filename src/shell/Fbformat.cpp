@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "framework/gui/Controlutils.h"
+#include "framework/gui/Winplacement.h"
 #include "framework/utils/Stringutils.h"
 #include "shell/Fbformatrules.h"
 
@@ -92,10 +93,15 @@ TFBFormat::TFBFormat(QWidget* owner, bool show, const fbformat_struct& format, c
         LoadDataFile(dataFile);
     FitWidthToData();
 
+    // Centred as it will show: no smaller than its layout needs, frame inside the screen.
+    if (layout() != nullptr)
+        layout()->activate();
+    resize(size().expandedTo(minimumSizeHint()));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
     }
+    Gui::KeepInsideScreen(*this);
 
     if (!InitialFormat.Format.empty()) {
         Format->setText(Qt8(InitialFormat.Format));
@@ -345,6 +351,7 @@ void TFBFormat::DetailsBtnClick()
         DescriptionPanel->show();
         if (sizes.size() == 2)
             Splitter1->setSizes({sizes[0], sizes[1] + DetailsHeight});
+        Gui::KeepInsideScreen(*this);
     } else {
         DescriptionPanel->hide();
         if (sizes.size() == 2)

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "compute/Startrun.h"
 #include "database/Dbmanager.h"
@@ -51,6 +53,11 @@ public:
         window_.ComputeTransponderFinished(row);
     }
     void RefreshPlots(bool final) override { window_.ComputeRefreshPlots(final); }
+    void FlushResults() override
+    {
+        RunDatabaseObserver::FlushResults();
+        window_.ComputeFlushDisplay();
+    }
 
 private:
     TFBMain& window_;
@@ -79,20 +86,27 @@ StartSender SenderKind(const TFBMain& window, const QObject* sender)
     return StartSender::Start;
 }
 
+// Black and regular is the button's normal look: the palette and font it inherits.
 void SetButtonText(QPushButton* button, const QString& caption, const QColor& colour, bool bold)
 {
     button->setText(caption);
+    const bool normal = colour == QColor(Qt::black) && !bold;
+    // The style sheet first: clearing one puts back the palette it found, which would
+    // undo a colour set before it. Styles that ignore the palette still show the colour.
+    button->setStyleSheet(normal ? QString()
+                                 : QStringLiteral("QPushButton { color: %1; font-weight: %2; }")
+                                       .arg(colour.name(), bold ? QStringLiteral("bold") : QStringLiteral("normal")));
+    if (normal) {
+        button->setPalette(QPalette());
+        button->setFont(QFont());
+        return;
+    }
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, colour);
     button->setPalette(palette);
     QFont font = button->font();
     font.setBold(bold);
     button->setFont(font);
-    // Styles that ignore the palette still show the colour.
-    button->setStyleSheet(colour == QColor(Qt::black) && !bold
-                              ? QString()
-                              : QStringLiteral("QPushButton { color: %1; font-weight: %2; }")
-                                    .arg(colour.name(), bold ? QStringLiteral("bold") : QStringLiteral("normal")));
 }
 
 // The panel position of a refused check.
@@ -380,19 +394,7 @@ void TFBMain::RMDBatchClick()
 void TFBMain::RMDEnableClick()
 {
     const bool rmd = RMDEnable->isChecked();
-    if (auto* form = qobject_cast<QFormLayout*>(RMDPanel->layout()))
-        for (const char* name : {"RMDWinLen", "RMDWinInc", "RMDdRThreshold", "RMDdRThresholdLen", "RMDMaxFailures"})
-            if (QWidget* field = Control(name))
-                for (int row = 0; row < form->rowCount(); ++row) {
-                    QLayoutItem* item = form->itemAt(row, QFormLayout::FieldRole);
-                    if (item != nullptr && (item->widget() == field ||
-                                            (item->layout() != nullptr && item->layout()->indexOf(field) >= 0)))
-                        form->setRowVisible(row, rmd);
-                }
-    if (auto* action = ToolBar->findChild<QAction*>(QStringLiteral("RMDControlPanelAction")))
-        action->setVisible(rmd);
-    Control("RMDWinLen")->setEnabled(rmd);
-    Control("RMDWinInc")->setEnabled(rmd);
+    ShowRmdControls(rmd);
     mainParms.Rmd_Parms.RMD_Enable = rmd;
     // A running run keeps its stop button.
     if (computeThread == nullptr || StartBtn->text() != QLatin1String("Stop"))
@@ -408,8 +410,16 @@ void TFBMain::RMDEnableClick()
 // The end of a run
 // ---------------------------------------------------------------------------------------
 
+void TFBMain::ShowOutputPending(bool pending)
+{
+    for (QPushButton* button : {OutputBtn, Output2Btn})
+        SetButtonText(button, button->text(), pending ? QColor(Qt::red) : QColor(Qt::black), pending);
+}
+
 void TFBMain::ComputeThreadTerminated()
 {
+    UpdateRunDisplay(true);
+    runDisplay_ = RunDisplay{};
     EnableParameterPanels(true);
     SetButtonText(StartBtn, QStringLiteral("Start"), Qt::black, false);
     StartBtn->setEnabled(!RMDEnable->isChecked());
@@ -418,6 +428,10 @@ void TFBMain::ComputeThreadTerminated()
     for (const char* name : {"ComputeCableDepth", "CableDepth", "UsePingerDepth", "PingerDepth"})
         if (QWidget* control = Control(name))
             control->setEnabled(true);
+    ShowSettingStates();
+    // A run that stepped movement-detection windows leaves results to plot too.
+    if (std::any_of(receivers.begin(), receivers.end(), [](const receiver_struct& r) { return r.solved; }))
+        TimeSeriesBtn->setEnabled(true);
     computeThread = nullptr;
     idle = true;
     observerDb = nullptr;
@@ -486,37 +500,93 @@ void TFBMain::EndComputeRunNow()
 // The run's observer calls
 // ---------------------------------------------------------------------------------------
 
+// Each call only notes what changed; the display follows at most every
+// RunDisplayInterval, so the worker is not held by the list, the panel or the map.
+void TFBMain::NoteRunRow(int row)
+{
+    if (row != runDisplay_.row) {
+        runDisplay_.select = runDisplay_.finished = runDisplay_.results = false;
+        runDisplay_.row = row;
+    }
+}
+
 void TFBMain::ComputeShowTransponderResults(int row)
 {
     if (tearingDown_)
         return;
+    NoteRunRow(row);
+    runDisplay_.results = true;
     // The row as the adjustment left it, its solve flag cleared when solved.
-    RefreshTransponderRow(row);
-    ShowResultsPanel(row);
+    runDisplay_.firstDirty = runDisplay_.firstDirty < 0 ? row : std::min(runDisplay_.firstDirty, row);
+    runDisplay_.lastDirty = std::max(runDisplay_.lastDirty, row);
+    UpdateRunDisplay(false);
 }
 
 void TFBMain::ComputeSelectTransponder(int row)
 {
     if (tearingDown_)
         return;
-    TransponderList->clearSelection();
-    SelectTransponderRow(row);
+    NoteRunRow(row);
+    runDisplay_.select = true;
+    UpdateRunDisplay(false);
 }
 
 void TFBMain::ComputeTransponderFinished(int row)
 {
-    if (tearingDown_ || transponderModel == nullptr || row < 0 || row >= transponderModel->rowCount())
+    if (tearingDown_)
         return;
-    RefreshTransponderRow(row);
-    const QModelIndex index = transponderModel->index(row, 0);
-    TransponderList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    TransponderList->scrollTo(index, QAbstractItemView::EnsureVisible);
+    NoteRunRow(row);
+    runDisplay_.finished = true;
+    runDisplay_.firstDirty = runDisplay_.firstDirty < 0 ? row : std::min(runDisplay_.firstDirty, row);
+    runDisplay_.lastDirty = std::max(runDisplay_.lastDirty, row);
+    UpdateRunDisplay(false);
 }
 
 void TFBMain::ComputeRefreshPlots(bool final)
 {
+    if (tearingDown_)
+        return;
+    runDisplay_.plots = true;
+    runDisplay_.final = runDisplay_.final || final;
+    UpdateRunDisplay(false);
+}
+
+void TFBMain::ComputeFlushDisplay()
+{
     if (!tearingDown_)
-        RefreshNetworkPlot(final);
+        UpdateRunDisplay(true);
+}
+
+void TFBMain::UpdateRunDisplay(bool force)
+{
+    RunDisplay& d = runDisplay_;
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    if (!force && d.shownAt != 0 && now - d.shownAt < RunDisplayInterval)
+        return;
+    if (d.firstDirty < 0 && !d.select && !d.finished && !d.results && !d.plots)
+        return;
+    d.shownAt = now;
+    const int row = d.row;
+    if (d.select) {
+        TransponderList->clearSelection();
+        SelectTransponderRow(row);
+    }
+    if (d.firstDirty >= 0)
+        for (int r = d.firstDirty; r <= d.lastDirty; ++r)
+            RefreshTransponderRow(r);
+    if (d.finished && transponderModel != nullptr && row >= 0 && row < transponderModel->rowCount()) {
+        const QModelIndex index = transponderModel->index(row, 0);
+        TransponderList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        TransponderList->scrollTo(index, QAbstractItemView::EnsureVisible);
+    }
+    if (d.results)
+        ShowResultsPanel(row);
+    if (d.plots)
+        RefreshNetworkPlot(d.final);
+    const std::int64_t shownAt = d.shownAt;
+    d = RunDisplay{};
+    d.row = row;
+    d.shownAt = shownAt;
 }
 
 // Nothing in this program opens a pick plot; the calls keep the window's flags right.

@@ -45,6 +45,7 @@
 #include "model/Settings.h"
 #include "model/Tessorprojectmanager.h"
 #include "shell/Mainformstartup.h"
+#include "shell/Movementform.h"
 #include "shell/Settingscontrols.h"
 
 namespace fs = std::filesystem;
@@ -944,6 +945,11 @@ bool TFBMain::FormCloseQuery()
     // An import or a run in progress keeps the window open without a word.
     if (!idle)
         return false;
+    // Movement windows still open go with the main window without closing: their
+    // placements are taken now, before the project is saved.
+    for (MovementForm* form : findChildren<MovementForm*>())
+        if (form->isVisible())
+            form->StorePlacement();
     if (modified) {
         const int answer = App::ShowInformationMessage("Current project not saved - save now?", App::MB_YESNOCANCEL);
         if (answer == App::IDCANCEL)

@@ -47,6 +47,7 @@ class TPickPlot;
 class TMultiplot;
 class TObsList;
 struct PlotMarker;
+struct multiplot_parms_struct;
 
 namespace App {
 class Settings;
@@ -244,18 +245,24 @@ public:
     void RemoveCodeBtnClick();
     void AddCodeBtnClick();
     void InterpolationChange();
+    // Controls whose state follows other settings, put right after the settings are shown
+    // (start-up, a project opened, a run ended), not only after a click.
+    void ShowSettingStates();
+    // The five RMD rows and the RMD tool bar shown, the window settings enabled, with RMD on.
+    void ShowRmdControls(bool rmd);
     void TransponderMatchingOptionClick();
     void SourceMatchingOptionClick();
     // The start year applied from its field once it holds a whole year.
     void StartYearChange();
 
     // ---- What the import asks of the window (Fbmainimport.cpp). Imports run on the
-    // window thread, so these repaint at once and never spin an event loop.
+    // window thread and let it repaint and answer as they go (App::KeepResponsive);
+    // meanwhile only the page tabs and scroll bars take input, and Escape asks to stop.
     std::string GetStatusText() override;
     void SetStatusText(const std::string& text) override;
     std::int32_t AskSpsFormatRevision(const std::string& path) override;
     bool ReportProgress(std::int64_t done, std::int64_t total) override;
-    bool IsClosing() override { return closing; }
+    bool IsClosing() override { return closing || stopReadingRequested; }
     void SetImportBusy(bool busy) override;
     void ShowLogWindow(const std::string& caption, const std::vector<std::string>& lines) override;
     void ClearTransponderList() override;
@@ -373,6 +380,9 @@ public:
     TMultiplot* ShowReceiverMovementPlotAt(QWidget* owner, int receiver, const std::vector<FB_struct>& observations,
                                            const RMD_results_struct& rmd, const PlotMarker& marker,
                                            std::shared_ptr<bool> shown);
+    // A plot window owned by `owner` built from the data; nullptr, after Build's message and
+    // with no window left behind, when the data cannot be plotted.
+    static TMultiplot* BuildPlotWindow(QWidget* owner, const multiplot_parms_struct& parms);
     // The receiver's RMD report, editable, in the plot's auxiliary panel.
     void ShowRmdReport(int receiver, const std::vector<FB_struct>& observations, const RMD_results_struct& rmd,
                        TMultiplot& plot);
@@ -453,6 +463,8 @@ public:
     QPushButton* FBFileFormatBtn = nullptr;  // the data page's "Format" button
     // Escape in the transponder list asks to stop reading; the import clears it when it starts.
     bool stopReadingRequested = false;
+    // Holds the window's input back while an import runs; see SetImportBusy.
+    std::unique_ptr<QObject> importInputGuard_;
     // The receiver whose observations are loaded for display.
     int currentRow = -1;
 
@@ -536,6 +548,8 @@ public:
     void RMDEnableClick();
     // Runs on the window thread when the worker has ended.
     void ComputeThreadTerminated();
+    // The output buttons red and bold while a run's results wait to be written.
+    void ShowOutputPending(bool pending);
     void EnableParameterPanels(bool enable);
     void SetStartButtonToStop();
     void UpdatePickPlot();
@@ -547,6 +561,8 @@ public:
     void ComputeSelectTransponder(int row);
     void ComputeTransponderFinished(int row);
     void ComputeRefreshPlots(bool final);
+    // The run waits for the person or ends: what it reported is shown now.
+    void ComputeFlushDisplay();
     // What a pick plot reports.
     void PickPlotClosed();
     void PickPlotSelectTransponder(int row);
@@ -573,6 +589,25 @@ private:
     std::unique_ptr<PickPlotObserver> pickPlotEvents_;
     bool closeAfterRun_ = false;
     bool tearingDown_ = false;
+    // What the run reported since the list, the results panel and the map were last
+    // brought up to date; they are at most every RunDisplayInterval ms, inside the
+    // run's call (the records hold still) and the map's drawing after it returns.
+    struct RunDisplay {
+        int row = -1;           // the last receiver reported
+        int firstDirty = -1;    // list rows to refresh
+        int lastDirty = -1;
+        bool select = false;
+        bool finished = false;
+        bool results = false;
+        bool plots = false;
+        bool final = false;
+        std::int64_t shownAt = 0;  // ms of the monotonic clock; 0: never
+    };
+    static constexpr std::int64_t RunDisplayInterval = 250;
+    RunDisplay runDisplay_;
+    void NoteRunRow(int row);
+    // Brings the display up to date when the interval has passed, or at once with force.
+    void UpdateRunDisplay(bool force);
     // --- End of the compute controls' members ----------------------------------------
 
 protected:

@@ -2,7 +2,9 @@
 // the warnings window; and the import's entry points over the file pages.
 #include <algorithm>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,12 +12,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeWidget>
 
 #include "compute/Transpondermatch.h"
+#include "framework/app/Responsiveness.h"
 #include "framework/gui/Controlutils.h"
 #include "framework/gui/Logviewform.h"
 #include "framework/gui/Spsformatdialog.h"
@@ -59,11 +64,66 @@ bool TFBMain::ReportProgress(std::int64_t done, std::int64_t total)
     progress->setValue(total > 0 ? static_cast<int>(std::min<std::int64_t>(done, total) * 1000 / total) : 0);
     progress->setVisible(done < total);
     StatusBar->repaint();
-    return !closing;
+    App::KeepResponsive();
+    return !IsClosing();
 }
+
+namespace {
+
+// While an import runs, the events it lets through must not start commands on the lists
+// it is filling: the main window takes only page-tab and scroll-bar input, and Escape
+// asks to stop reading. Other windows (a box, the warnings) answer as usual.
+class ImportInputGuard final : public QObject {
+public:
+    explicit ImportInputGuard(TFBMain& window) : window_(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            break;
+        default:
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr || widget->window() != &window_)
+            return false;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            if (!asking_) {
+                asking_ = true;
+                window_.TransponderListKeyDown(Qt::Key_Escape);
+                asking_ = false;
+            }
+            return true;
+        }
+        for (QWidget* w = widget; w != nullptr && w != &window_; w = w->parentWidget())
+            if (qobject_cast<QTabBar*>(w) != nullptr || qobject_cast<QScrollBar*>(w) != nullptr)
+                return false;
+        return true;
+    }
+
+private:
+    TFBMain& window_;
+    bool asking_ = false;
+};
+
+}  // namespace
 
 void TFBMain::SetImportBusy(bool busy)
 {
+    if (busy && !importInputGuard_) {
+        importInputGuard_ = std::make_unique<ImportInputGuard>(*this);
+        qApp->installEventFilter(importInputGuard_.get());
+    } else if (!busy) {
+        importInputGuard_.reset();
+    }
     ToolBar->setEnabled(!busy);
     MainMenuFileMenu->setEnabled(!busy);
     if (networkPlot)

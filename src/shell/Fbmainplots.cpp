@@ -50,15 +50,24 @@ TMultiplot* TFBMain::TimeSeriesBtnClick()
     RestoreWorkingFolder();
 
     // Stays open on its own copies; several may be open at once.
-    auto* plot = new TMultiplot(this);
-    if (!plot->Build(parms)) {
-        delete plot;
+    auto* plot = BuildPlotWindow(this, parms);
+    if (plot == nullptr)
         return nullptr;
-    }
     plot->Shot_TimeBtn->setEnabled(false);
     SetSeriesColour(*plot, 0, TimeSeriesColour);
     plot->XLabel->setText(QStringLiteral("Transponder:"));
     plot->show();
+    return plot;
+}
+
+TMultiplot* TFBMain::BuildPlotWindow(QWidget* owner, const multiplot_parms_struct& parms)
+{
+    auto* plot = new TMultiplot(owner);
+    if (!plot->Build(parms)) {
+        // Build said why; no empty window stays behind.
+        delete plot;
+        return nullptr;
+    }
     return plot;
 }
 
@@ -87,9 +96,13 @@ TMultiplot* TFBMain::ShowReceiverMovementPlot(QWidget* owner, int receiver, cons
     const multiplot_parms_struct parms = PlotBuilders::BuildReceiverMovementPlot(label, observations, rmd, markers);
 
     RestoreWorkingFolder();
-    auto* plot = new TMultiplot(owner);
+    auto* plot = BuildPlotWindow(owner, parms);
+    if (plot == nullptr) {
+        if (shown)
+            *shown = false;
+        return nullptr;
+    }
     plot->ShownFlag = std::move(shown);
-    plot->Build(parms);
     plot->Shot_TimeBtn->setEnabled(false);
     plot->XLabel->setText(QStringLiteral("Pivot obs idx:"));
     ShowRmdReport(receiver, observations, rmd, *plot);

@@ -20,6 +20,7 @@
 #include <map>
 
 #include "compute/Computecontrols.h"
+#include "framework/gui/Winplacement.h"
 #include "framework/utils/Stringutils.h"
 #include "framework/utils/Versioninfo.h"
 #include "model/Tessorprojectmanager.h"
@@ -156,12 +157,16 @@ void TFBMain::ShowProjectParms(tessor_parms_struct parms)
     if (parms.Active_Page >= 0 && parms.Active_Page < PageControl->count())
         PageControl->setCurrentIndex(parms.Active_Page);
 
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QSize screenSize = screen ? screen->geometry().size() : QSize(1920, 1080);
-    const ProjectRules::WindowBounds bounds =
-        ProjectRules::ClampPlacement(parms.Wp, screenSize.width(), screenSize.height());
-    move(bounds.left, bounds.top);
-    resize(bounds.width, bounds.height);
+    // A file without a placement leaves the window as it is; any window stays on the screen.
+    if (Gui::HasPlacement(parms.Wp)) {
+        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        const QSize screenSize = screen ? screen->geometry().size() : QSize(1920, 1080);
+        const ProjectRules::WindowBounds bounds =
+            ProjectRules::ClampPlacement(parms.Wp, screenSize.width(), screenSize.height());
+        move(bounds.left, bounds.top);
+        resize(bounds.width, bounds.height);
+    }
+    Gui::KeepInsideScreen(*this);
 
     SetEditText(OutputFolder, parms.Output_Folder);
     SetEditText(Control("RxInt") ? qobject_cast<QLineEdit*>(Control("RxInt")) : nullptr,
@@ -324,6 +329,10 @@ void TFBMain::LoadProjectIntoForm()
     ShowAdjustmentParms(mainParms);
     RefreshAdjustmentControls(nullptr);
     StoreAdjustmentParms();
+    ShowSettingStates();
+    // Nothing of this project waits for output yet; its receivers enable Time Series.
+    ShowOutputPending(false);
+    TimeSeriesBtn->setEnabled(false);
     modified = false;
     ShowProjectName();
 }
@@ -331,7 +340,9 @@ void TFBMain::LoadProjectIntoForm()
 void TFBMain::ApplyAdjustmentDefaults()
 {
     tessor_parms_struct defaults;
-    LoadProjectFile(projectPath, projectFileVersion, defaults);
+    // The version of the defaults file is not the open project's: the project keeps its own.
+    double defaultsVersion = 0.0;
+    LoadProjectFile(projectPath, defaultsVersion, defaults);
     ShowAdjustmentParms(defaults);
     // Stored before the refresh: the refresh puts the set's polynomial order back into its
     // edit, which would undo the order just shown.
@@ -342,8 +353,14 @@ void TFBMain::ApplyAdjustmentDefaults()
 void TFBMain::ApplyProjectDefaults()
 {
     tessor_parms_struct defaults;
-    LoadProjectFile(projectPath, projectFileVersion, defaults);
+    double defaultsVersion = 0.0;
+    LoadProjectFile(projectPath, defaultsVersion, defaults);
+    // The defaults file's keys are shown as its own version holds them; the open project
+    // keeps its recorded version (the import and the shown controls follow it).
+    const double recordedVersion = projectFileVersion;
+    projectFileVersion = defaultsVersion;
     ShowProjectParms(defaults);
+    projectFileVersion = recordedVersion;
     ShowAdjustmentParms(defaults);
     StoreAdjustmentParms();
     RefreshAdjustmentControls(nullptr);

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include "compute/Tessorutils.h"
@@ -340,6 +343,34 @@ void TFBMain::InterpolationChange()
         ShowField(field, parameters);
     ShowField(InterpPolyOrder, parameters && Gui::GetControlInt(InterpModel, 0) > 2);
     modified = true;
+}
+
+void TFBMain::ShowSettingStates()
+{
+    ShowRmdControls(RMDEnable->isChecked());
+    // Only shows: the project is no more modified than before.
+    const bool wasModified = modified;
+    InterpolationChange();
+    modified = wasModified;
+    auto* usePinger = qobject_cast<QCheckBox*>(Control("UsePingerDepth"));
+    Control("PingerDepth")->setEnabled(usePinger->isChecked());
+}
+
+void TFBMain::ShowRmdControls(bool rmd)
+{
+    if (auto* form = qobject_cast<QFormLayout*>(RMDPanel->layout()))
+        for (const char* name : {"RMDWinLen", "RMDWinInc", "RMDdRThreshold", "RMDdRThresholdLen", "RMDMaxFailures"})
+            if (QWidget* field = Control(name))
+                for (int row = 0; row < form->rowCount(); ++row) {
+                    QLayoutItem* item = form->itemAt(row, QFormLayout::FieldRole);
+                    if (item != nullptr && (item->widget() == field ||
+                                            (item->layout() != nullptr && item->layout()->indexOf(field) >= 0)))
+                        form->setRowVisible(row, rmd);
+                }
+    if (auto* action = ToolBar->findChild<QAction*>(QStringLiteral("RMDControlPanelAction")))
+        action->setVisible(rmd);
+    Control("RMDWinLen")->setEnabled(rmd);
+    Control("RMDWinInc")->setEnabled(rmd);
 }
 
 void TFBMain::TransponderMatchingOptionClick()

@@ -328,9 +328,11 @@ bool MovementForm::eventFilter(QObject* watched, QEvent* event)
 void MovementForm::closeEvent(QCloseEvent* event)
 {
     ClosePlot();
-    Gui::ReadFromForm(host_.MainParms().*placement_, *this);
+    StorePlacement();
     event->accept();
 }
+
+void MovementForm::StorePlacement() { Gui::ReadFromForm(host_.MainParms().*placement_, *this); }
 
 void MovementForm::reject() { close(); }
 

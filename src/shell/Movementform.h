@@ -44,6 +44,8 @@ public:
     void SetRowChecked(int row, bool checked);
     // The movement plot this window shows; nullptr when none.
     QWidget* PlotWindow() const { return plot_.data(); }
+    // Keeps where the window stands in the main parameter set, as closing it does.
+    void StorePlacement();
 
 public slots:
     void SelectAllBtnClick();

@@ -114,6 +114,8 @@ multiplot_parms_struct BuildTimeSeriesPlot(const std::vector<receiver_struct>& r
         points[j].number = static_cast<std::int32_t>(r.num);
         points[j].key = static_cast<double>(j);
         points[j].index = r.sps_index;
+        // Several lines share point numbers: the read-out names the line too.
+        points[j].name = "line " + Utils::FormatDoubleDot(r.linenum);
     }
     p.Points.push_back(std::move(points));
     return p;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -223,8 +225,9 @@ TEST_F(DataFormat, ConsecutiveDelimiters)
     ASSERT_TRUE(e.ok) << e.problem;
     EXPECT_EQ(e.receiver.num, 1);
     EXPECT_EQ(e.obs[0].observed, 179.5);  // the sixth field
-    ASSERT_TRUE(Parse("#rsxxx", Delimited, " ", false));
+    ASSERT_TRUE(Parse("#rhxxx", Delimited, " ", false));
     e = Extract(record);
+    ASSERT_TRUE(e.ok) << e.problem;
     EXPECT_EQ(e.receiver.num, 0);  // the second field is empty
 }
 
@@ -414,6 +417,67 @@ TEST_F(DataFormat, EmptyFieldsTakeZeroOrTheLetterDefault)
     EXPECT_EQ(e.obs[0].observed, 0.0);
 }
 
+// A field is a number only when the whole field is one, and only within the range its
+// kind can hold; anything else refuses the record, and nothing of it is kept.
+TEST_F(DataFormat, CorruptFieldsRefuseTheRecord)
+{
+    struct Case {
+        const char* format;
+        int fieldtype;
+        std::string record;
+        const char* problem;  // null: read
+    };
+    const std::string nul("10\0" "2", 4);
+    const Case cases[] = {
+        {"rhx", Delimited, "12 09:21:33 214.10427.5x", "field \"x\" (field 3) holds \"214.10427.5x\", not a number"},
+        {"rhx", Delimited, "12 09:21:33 " + nul, "not a number"},
+        {"rhx", Delimited, "12 09:21:33 768.5e", "field \"x\" (field 3) holds \"768.5e\", not a number"},
+        {"rhx", Delimited, "12 09:21:33 1e300", "field \"x\" (field 3) holds \"1e300\", outside the plausible range"},
+        {"rhx", Delimited, "12 09:21:33 -1e300", "outside the plausible range"},
+        {"rhx", Delimited, "12 09:21:33 1e20", "outside the plausible range"},
+        {"rhx", Delimited, "12 09:21:33 1e-320", "outside the plausible range"},
+        {"rhx", Delimited, "12 09:21:33 1e-400", "outside the plausible range"},
+        {"rhx", Delimited, "12 09:21:33 1e400", "outside the plausible range"},
+        {"rhx", Delimited, "12 09:21:33 -0.0", nullptr},
+        {"rhx", Delimited, "12 09:21:33 99999999", nullptr},
+        {"rhx", Delimited, "1e300 09:21:33 768.5", "field \"r\" (field 1) holds \"1e300\", outside the plausible range"},
+        {"rhx", Delimited, "9999999999 09:21:33 768.5", nullptr},  // ten digits
+        {"rhx", Delimited, "12 99:99:99 768.5", "field \"h\" (field 2) holds \"99:99:99\", not a time of day"},
+        {"rhx", Delimited, "12 24:00:01 768.5", "not a time of day"},
+        {"rhx", Delimited, "12 23:59:60 768.5", nullptr},  // a leap second
+        {"rdhx", Delimited, "12 -5 09:21:33 768.5", "field \"d\" (field 2) holds \"-5\", not a day of the year"},
+        {"rdhx", Delimited, "12 367 09:21:33 768.5", "not a day of the year"},
+        {"rdhx", Delimited, "12 366 09:21:33 768.5", nullptr},
+        {"rrrr nnnnn hhhhhhhh xxxxx", Fixed, "0012 2001B 09:21:33 768.5",
+         "field \"n\" (columns 6-10) holds \"2001B\", not a whole number"},
+        {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21:33 76 .5", "not a number"},
+        {"rhx", Delimited, "12 09:21:33 0x1p3", "not a number"},
+        {"rhx", Delimited, "12 09:21:33 inf", "not a number"},
+        {"rhx", Delimited, "12 09:21:33 nan", "not a number"},
+        {"rhENx", Delimited, "12 09:21:33 9.999e300 5000 768.5", "outside the plausible range"},
+        {"rhENx", Delimited, "12 09:21:33 100000001 5000 768.5", "outside the plausible range"},
+        {"rhENx", Delimited, "12 09:21:33 684590.2 3837867.6 768.5", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " / " + c.record);
+        ASSERT_TRUE(Parse(c.format, c.fieldtype, " ", true));
+        receiverKey = receiver_struct();
+        receiverKey.num = 99;
+        std::vector<FB_struct> obs;
+        std::string problem;
+        const bool ok = ExtractFormatFields(layout, c.record, sourceKey, receiverKey, obs, &problem);
+        if (!c.problem) {
+            EXPECT_TRUE(ok) << problem;
+            for (const FB_struct& fb : obs) EXPECT_TRUE(std::isfinite(fb.observed));
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        EXPECT_TRUE(obs.empty());
+        EXPECT_EQ(receiverKey.num, 99);
+    }
+}
+
 TEST_F(DataFormat, UnusableRecordsSayWhyAndChangeNothing)
 {
     struct Case {
@@ -423,7 +487,8 @@ TEST_F(DataFormat, UnusableRecordsSayWhyAndChangeNothing)
         const char* problem;
     };
     const Case cases[] = {
-        {"rrrr hhhhhhhh xxxxx", Fixed, "12ab 09:21:33 768.5", nullptr},  // a leading number is read
+        {"rrrr hhhhhhhh xxxxx", Fixed, "12ab 09:21:33 768.5",
+         "field \"r\" (columns 1-4) holds \"12ab\", not a number"},
         {"rrrr hhhhhhhh xxxxx", Fixed, "ab12 09:21:33 768.5",
          "field \"r\" (columns 1-4) holds \"ab12\", not a number"},
         {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21:33 n/a",
@@ -437,7 +502,7 @@ TEST_F(DataFormat, UnusableRecordsSayWhyAndChangeNothing)
         {"rrrr hhhhhhhh xxxxx ggg", Fixed, "0012 09:21:33 768.5", nullptr},  // gyro optional
         {"rrrr hhhhhhhh xxxxx ggg", Fixed, "0012 09:21:33 768.5 N/A",
          "field \"g\" (columns 21-23) holds \"N/A\", not a number"},
-        {"rhnx", Delimited, "12 09:21:33 1.5e 7", nullptr},
+        {"rhnx", Delimited, "12 09:21:33 1.5e 7", "field \"n\" (field 3) holds \"1.5e\", not a whole number"},
         {"rhnx", Delimited, "12 09:21:33 one 7",
          "field \"n\" (field 3) holds \"one\", not a whole number"},
         {"rhnx", Delimited, "12 09:21:33", "the record ends before field \"n\" (field 3)"},

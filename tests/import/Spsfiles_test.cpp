@@ -734,6 +734,7 @@ namespace {
 struct NoPositionCase {
     const char* name;
     std::string line;  // the second of three lines; the others are good records
+    const char* why = "without a point number, easting or northing";
 };
 
 void PrintTo(const NoPositionCase& c, std::ostream* os) { *os << c.name; }
@@ -744,7 +745,7 @@ protected:
     {
         EXPECT_EQ(read, 2u);
         ASSERT_EQ(errors.Warnings.size(), 1u);
-        EXPECT_NE(errors.Warnings[0].find("1 record without a point number, easting or northing skipped (line 2)"),
+        EXPECT_NE(errors.Warnings[0].find(std::string("1 record ") + GetParam().why + " skipped (line 2)"),
                   std::string::npos)
             << errors.Warnings[0];
     }
@@ -783,6 +784,8 @@ TEST_P(NoPosition, SpsReceiverRecordIsSkipped)
     ExpectSkipped(receivers.size());
 }
 
+constexpr const char* Implausible = "with a point number, easting or northing outside the plausible range";
+
 Record Blanked(Record r, int column, int width) { return r.At(column, std::string(static_cast<std::size_t>(width), ' ')); }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -792,7 +795,12 @@ INSTANTIATE_TEST_SUITE_P(
         NoPositionCase{"BareLetter", "R" + std::string(79, ' ')},
         NoPositionCase{"BlankPoint", Blanked(SpsSource2("1001", "2", '1'), 12, 10).Text()},
         NoPositionCase{"BlankEasting", Blanked(SpsSource2("1001", "2", '1'), 47, 9).Text()},
-        NoPositionCase{"NorthingNotANumber", SpsSource2("1001", "2", '1').At(56, "   north  ").Text()}),
+        NoPositionCase{"NorthingNotANumber", SpsSource2("1001", "2", '1').At(56, "   north  ").Text()},
+        // Numbers no survey holds: read, they would spread to neighbours by interpolation.
+        NoPositionCase{"HugeEasting", SpsSource2("1001", "2", '1').At(47, "9.999e300").Text(), Implausible},
+        NoPositionCase{"TinyEasting", SpsSource2("1001", "2", '1').At(47, "1.0e-0300").Text(), Implausible},
+        NoPositionCase{"NorthingBeyondTenDigits", SpsSource2("1001", "2", '1').At(56, "   1.1e10").Text(), Implausible},
+        NoPositionCase{"HugePoint", SpsSource2("1001", "2", '1').At(12, "     1e300").Text(), Implausible}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NoPositionP190, RecordWithoutEastingIsSkipped)

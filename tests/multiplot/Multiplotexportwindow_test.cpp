@@ -8,13 +8,17 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTableView>
 #include <QToolButton>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 #include "Multiplotfixture.h"
+#include "framework/gui/Columnfit.h"
 #include "multiplot/MultiplotForm.h"
 #include "plot/DataTableForm.h"
+#include "plot/PlotLegendForm.h"
 #include "plot/PrintPlotForm.h"
 #include "plot/Singleplot.h"
 #include "support/Recordingmessageservice.h"
@@ -233,8 +237,15 @@ TEST(MultiplotOverlays, DrawnRedToLime)
     multiplot_parms_struct record = MakePlotSet(dir, 5, 1, 40);
     Window w(dir, record);
     TestSupport::ScriptedModalRunner runner;
-    runner.Expect("", {ChooseRows({1, 2}, "OKBtn")});
+    runner.Expect("", {Do([](QDialog& d) {
+                           EXPECT_EQ(d.windowTitle(), "Overlay Plots (max 50)");
+                           EXPECT_GE(d.width(), Gui::CaptionFitWidth(d)) << "the prompt's caption shows whole";
+                       }),
+                       ChooseRows({1, 2}, "OKBtn")});
     w->OverlayBtn->click();
+    ASSERT_TRUE(w->Legend);
+    EXPECT_EQ(w->Legend->windowTitle(), "Overlay Key");
+    EXPECT_GE(w->Legend->width(), Gui::CaptionFitWidth(*w->Legend)) << "the key's caption shows whole";
     const SinglePlot& plot = *w->Plots[0];
     const SinglePlotModel& m = plot.Model();
     const PixelPoint own = m.DataToPixel(m.Current.X[10], m.Current.Y[0][10]);
@@ -255,6 +266,18 @@ TEST(MultiplotOverlays, DrawnRedToLime)
     EXPECT_EQ(table.Cell(2, 0), "R1001 Easting");
     EXPECT_EQ(table.Cell(1, 0), "SP");
     EXPECT_EQ(table.Cell(2, 3), "");  // status 2
+    // Values in the plot's Y label format.
+    int values = 0;
+    for (int i = 0; i < 40; ++i) {
+        const std::string cell = table.Cell(2, i + 1);
+        if (cell.empty())
+            continue;
+        ++values;
+        EXPECT_EQ(cell, m.FormatYLabel(m.Current.Y[0][static_cast<std::size_t>(i)])) << i;
+    }
+    EXPECT_GT(values, 20);
+    QApplication::processEvents();
+    EXPECT_EQ(table.Grid->horizontalScrollBar()->maximum(), 0) << "wide enough for its values";
     EXPECT_EQ(table.TopRow(), 6);
     EXPECT_EQ(table.x() + table.width(), w->x() + w->width());
     table.grab().save(QString(TESSOR_SCREENSHOT_DIR) + "/multiplot-table.png");

@@ -100,6 +100,72 @@ TEST(MultiplotMouse, ReadOutsAndCursor)
     EXPECT_EQ(w->Xcoord->text(), "12.0");
 }
 
+TEST(MultiplotMouse, AClickLeavesNoStaleCursorLine)
+{
+    TestSupport::TempDir dir;
+    Window w(dir, MakePlotSet(dir));
+    SinglePlot& plot = *w->Plots[0];
+    const QPoint a = SamplePixel(plot, 10, 0.0);
+    Move(plot, a);
+    Click(plot, a, Qt::LeftButton);
+    EXPECT_FALSE(w->CursorShown) << "the press takes the cross off";
+    const QImage clean = plot.Picture().copy();
+    for (int i : {12, 20, 30})
+        Move(plot, SamplePixel(plot, i, 0.0));
+    EXPECT_NE(plot.Picture(), clean);
+    w->HideCursorCross();
+    EXPECT_EQ(plot.Picture(), clean) << "no line left where the click was";
+
+    // Across plots: the cross leaves the plot the mouse left.
+    SinglePlot& other = *w->Plots[1];
+    Move(plot, a);
+    const QImage otherClean = other.Picture().copy();
+    Move(other, SamplePixel(other, 10, 0.0));
+    Move(other, SamplePixel(other, 15, 0.0));
+    w->HideCursorCross();
+    EXPECT_EQ(plot.Picture(), clean);
+    EXPECT_EQ(other.Picture(), otherClean);
+}
+
+TEST(MultiplotMouse, ValueReadOutFollowsTheCurrentPlot)
+{
+    TestSupport::TempDir dir;
+    Window w(dir, MakePlotSet(dir));
+    SinglePlot& first = *w->Plots[0];
+    Move(first, SamplePixel(first, 10, 0.0));
+    const QString firstValue = w->Ycoord->text();
+    EXPECT_EQ(firstValue.toStdString(), first.Model().FormatValue(first.Model().Current.Y[0][10]));
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(w->PlotBox, &down);
+    ASSERT_EQ(w->CurrentPlot, 1);
+    const SinglePlotModel& second = w->Plots[1]->Model();
+    EXPECT_EQ(w->PlotLabel->text(), "R1002 Easting");
+    EXPECT_EQ(w->Ycoord->text().toStdString(), second.FormatValue(second.Current.Y[0][10]))
+        << "the current plot's value at the point read out";
+    EXPECT_NE(w->Ycoord->text(), firstValue);
+}
+
+TEST(MultiplotMouse, TheSelectedPlotsFrameClearsItsXLabels)
+{
+    TestSupport::TempDir dir;
+    Window w(dir, MakePlotSet(dir));
+    SinglePlot& plot = *w->Plots[0];
+    Click(plot, SamplePixel(plot, 10, 0.0), Qt::LeftButton);
+    const SinglePlotModel& m = plot.Model();
+    const int axis = m.DataToPixel(m.Scale.Xmin, m.Scale.Ymin).Y;
+    const int labelsEnd = axis + 2 + SinglePlot::ScreenLabelHeight();
+    EXPECT_LE(labelsEnd, plot.Picture().height() - 2) << "the labels end above the frame's two rows";
+    // The frame's rows hold only the frame colours: no glyph runs into them.
+    const QImage& picture = plot.Picture();
+    for (int x = 2; x < picture.width() - 2; ++x)
+        for (int y : {picture.height() - 1, picture.height() - 2}) {
+            const QRgb pixel = picture.pixel(x, y) & 0xFFFFFFu;
+            EXPECT_TRUE(pixel == 0xFFFFFFu || pixel == 0x808080u) << x << "," << y;
+            if (::testing::Test::HasFailure())
+                return;
+        }
+}
+
 TEST(MultiplotMouse, PopupAndTheNextPress)
 {
     TestSupport::TempDir dir;

@@ -185,37 +185,36 @@ TEST_F(NetworkFormTest, EmptyProjectDrawsEverywhere)
 
 TEST_F(NetworkFormTest, Placement)
 {
+    // Older projects and files without a placement: the design size, as far as the screen
+    // allows, at the work area's top right; any placement keeps the window whole on screen.
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    {
-        parms.Network_Wp.Left = -99;
+    const QSize design(std::min(TNetworkPlot::DesignWidth, area.width()),
+                       std::min(TNetworkPlot::DesignHeight, area.height()));
+    win_parms_struct older;
+    older.Left = -99;
+    win_parms_struct far;
+    far.Left = 100000;
+    far.Top = -5000;
+    far.Width = 300;
+    far.Height = 200;
+    const struct Case {
+        win_parms_struct stored;
+        QRect expected;
+    } cases[] = {
+        {older, QRect(QPoint(area.right() + 1 - design.width(), area.top()), design)},
+        {win_parms_struct(), QRect(QPoint(area.right() + 1 - design.width(), area.top()), design)},
+        {far, QRect(area.right() + 1 - 300, area.top(), 300, 200)},
+    };
+    for (const Case& c : cases) {
+        parms.Network_Wp = c.stored;
         QPointer<TNetworkPlot> map = Open();
-        EXPECT_EQ(map->x(), area.left() + area.width() - TNetworkPlot::DesignWidth);
-        EXPECT_EQ(map->y(), area.top());
-        EXPECT_EQ(map->width(), TNetworkPlot::DesignWidth);
+        EXPECT_EQ(map->geometry(), c.expected) << c.stored.Left;
+        EXPECT_TRUE(area.contains(map->frameGeometry())) << c.stored.Left;
         map->close();
         ProcessDeletes();
         // Closing stores where it was.
-        EXPECT_EQ(parms.Network_Wp.Width, TNetworkPlot::DesignWidth);
+        EXPECT_EQ(parms.Network_Wp.Width, c.expected.width());
         EXPECT_TRUE(parms.Network_Wp.Visible);
-    }
-    {
-        parms.Network_Wp = win_parms_struct();
-        QPointer<TNetworkPlot> map = Open();
-        EXPECT_EQ(map->pos(), area.topLeft());
-        EXPECT_EQ(map->size(), QSize(map->minimumWidth(), 100)) << "no narrower than the toolbar";
-        map->close();
-        ProcessDeletes();
-    }
-    {
-        parms.Network_Wp.Left = 100000;
-        parms.Network_Wp.Top = -5000;
-        parms.Network_Wp.Width = 300;
-        parms.Network_Wp.Height = 200;
-        QPointer<TNetworkPlot> map = Open();
-        EXPECT_EQ(map->x(), area.left() + area.width() - 50);
-        EXPECT_EQ(map->y(), area.top());
-        map->close();
-        ProcessDeletes();
     }
 }
 

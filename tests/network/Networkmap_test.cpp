@@ -216,10 +216,16 @@ TEST(NetworkGeometry, PlacementTicksAndThresholds)
     far.Top = -3000;
     far.Width = 9000;
     far.Height = 50;
+    win_parms_struct partly;
+    partly.Left = 1500;
+    partly.Top = 900;
+    partly.Width = 800;
+    partly.Height = 400;
     const Case cases[] = {
         {old, {1920 - 963, 0, 963, 486}},
-        {zeros, {0, 0, 100, 100}},
-        {far, {1870, 0, 1920, 100}},
+        {zeros, {1920 - 963, 0, 963, 486}},
+        {far, {0, 0, 1920, 100}},
+        {partly, {1920 - 800, 1040 - 400, 800, 400}},
     };
     for (const Case& c : cases) {
         const Rect r = PlaceWindow(c.stored, work, 963, 486);

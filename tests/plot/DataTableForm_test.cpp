@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -222,4 +223,71 @@ TEST(DataTableWindow, ScrollsARowToTheTopAndFreesItselfOnClose)
     table->Close->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
+}
+
+TEST(DataTableWindow, MovedColumnsAreSelectedCopiedAndSavedAsShown)
+{
+    TestSupport::TempDir dir;
+    TDataTable table(nullptr);
+    table.setAttribute(Qt::WA_DeleteOnClose, false);
+    Fill(table, {{"Point", "SP", "Depth", "Easting"},
+                 {"0", "1001", "12.5", "500"},
+                 {"1", "1002", "13.5", "501"},
+                 {"2", "1003", "14.5", "502"}});
+    table.show();
+    // The person drags SP to the far right: shown Depth, Easting, SP.
+    table.Grid->horizontalHeader()->moveSection(0, 2);
+    QApplication::processEvents();
+
+    // A drag from Easting to SP as shown: those two columns, nothing between in the model.
+    const QPoint from = CellCentre(table, 3, 1);  // model column 3 (Easting), shown second
+    const QPoint to = CellCentre(table, 1, 2);    // model column 1 (SP), shown third
+    PlotWindowTest::SendMouse(table.Grid->viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+    PlotWindowTest::SendMouse(table.Grid->viewport(), QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton,
+                              Qt::NoModifier);
+    PlotWindowTest::SendMouse(table.Grid->viewport(), QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton,
+                              Qt::NoModifier);
+    EXPECT_EQ(table.Selection().Selection, (GridRect{2, 1, 3, 2}));
+    const QModelIndexList selected = table.Grid->selectionModel()->selectedIndexes();
+    EXPECT_EQ(selected.size(), 4);
+    for (const QModelIndex& index : selected)
+        EXPECT_NE(index.column(), 1) << "Depth is not between them as shown";
+
+    table.Copy1->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "500\t1001\r\n501\t1002\r\n");
+
+    // A header press takes the shown column.
+    table.Grid->horizontalHeader()->sectionPressed(1);  // Depth, shown first
+    EXPECT_EQ(table.Selection().Selection, (GridRect{1, 1, 1, 3}));
+    table.Copy1->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "12.5\r\n13.5\r\n14.5\r\n");
+
+    PlotWindowTest::ScopedModalRunner runner([&](QDialog& dialog) {
+        auto& save = dynamic_cast<QFileDialog&>(dialog);
+        save.selectFile(QString::fromStdString((dir / "shown.csv").string()));
+        QMetaObject::invokeMethod(&save, "accept");
+        return save.result();
+    });
+    table.SaveFile->trigger();
+    EXPECT_EQ(TestSupport::ReadFile(dir / "shown.csv"),
+              "Point,Depth,Easting,SP\r\n0,12.5,500,1001\r\n1,13.5,501,1002\r\n2,14.5,502,1003\r\n");
+}
+
+TEST(DataTableWindow, WideEnoughForItsValues)
+{
+    TDataTable table(nullptr);
+    table.setAttribute(Qt::WA_DeleteOnClose, false);
+    DataTable::Cells cells = {{"Point", "Transponder", "R1001 Easting with a long name"}};
+    for (int i = 0; i < 200; ++i)
+        cells.push_back({std::to_string(i), "1001 2001.00", "6700308.412345"});
+    Fill(table, cells);
+    table.FitColumns();
+    table.resize(table.FittingWidth(), table.height());
+    table.show();
+    QApplication::processEvents();
+    EXPECT_EQ(table.Grid->horizontalScrollBar()->maximum(), 0) << "no column cut off at the right";
+    for (int section = 0; section < 2; ++section)
+        EXPECT_GE(table.Grid->horizontalHeader()->sectionSize(section),
+                  table.Grid->fontMetrics().horizontalAdvance(QString::fromStdString(cells[1][section + 1])));
 }

@@ -101,11 +101,47 @@ TEST(SinglePlotLayout, AxesOfA600By300Plot)
     auto shots = PlotLayout::LayoutLineAxes(m, false, 96, true);
     EXPECT_EQ(shots.XDivisionCount, 3);
     EXPECT_EQ(shots.X[1].Text, "101");
+
+    // Zoomed axes never repeat a label: as many divisions as shots in view, a second
+    // division nearest the same shot keeps its tick only, and numbers get the decimals
+    // their step needs.
+    const auto expectNoRepeats = [](const PlotLayout::AxisLayout& axes) {
+        std::vector<std::string> texts;
+        for (const auto& d : axes.X)
+            if (!d.Text.empty())
+                texts.push_back(d.Text);
+        for (std::size_t i = 1; i < texts.size(); ++i)
+            EXPECT_NE(texts[i], texts[i - 1]);
+        return texts;
+    };
+    struct Zoom {
+        double xmin, xmax;
+        bool byShot;
+        std::vector<std::string> labels;
+    };
+    const Zoom zooms[] = {
+        {0.0, 10.0, true, {"100", "101", "102", "103"}},
+        {2.0, 7.0, true, {"101", "102"}},       // two shots in view: one division
+        {2.9, 3.4, true, {"101"}},              // both edges nearest the same shot
+        {2.0, 3.0, false, {"2.0", "2.1", "2.2", "2.3", "2.4", "2.6", "2.7", "2.8", "2.9", "3.0"}},
+        {2.0, 2.05, false, {"2.000", "2.006", "2.011", "2.017", "2.022", "2.028", "2.033", "2.039", "2.044", "2.050"}},
+    };
+    for (const Zoom& z : zooms) {
+        SCOPED_TRACE(z.xmin);
+        m.Scale.Xmin = z.xmin;
+        m.Scale.Xmax = z.xmax;
+        const auto axes = PlotLayout::LayoutLineAxes(m, false, 96, z.byShot);
+        EXPECT_EQ(expectNoRepeats(axes), z.labels);
+        EXPECT_TRUE(axes.X.front().Edge && axes.X.back().Edge);
+    }
+    m.Scale.Xmin = 0.0;
+    m.Scale.Xmax = 10.0;
+
     m.ShotList.resize(1);
     shots = PlotLayout::LayoutLineAxes(m, false, 96, true);
     EXPECT_EQ(shots.XDivisionCount, 1);
     EXPECT_EQ(shots.X.front().Text, "100");
-    EXPECT_EQ(shots.X.back().Text, "100");
+    EXPECT_EQ(shots.X.back().Text, "") << "one shot is labelled once";
 }
 
 TEST(SinglePlotLayout, LineSeriesBreaksAtOtherStatusesAndAbsentValues)

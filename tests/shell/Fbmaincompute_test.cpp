@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "Pumpuntil.h"
 #include "Surveygen.h"
 #include "Surveyrun.h"
 #include "compute/Startrun.h"
@@ -50,14 +51,7 @@ namespace {
 
 bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 20000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return TestSupport::PumpUntil(condition, milliseconds);
 }
 
 bool IsRedBold(const QPushButton* button)

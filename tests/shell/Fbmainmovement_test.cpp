@@ -151,6 +151,22 @@ TEST_F(FbmainMovementTest, MovementPlotIsTheMainWindowsAndGoesWithItsWindow)
     EXPECT_TRUE(plot.isNull());
 }
 
+TEST_F(FbmainMovementTest, WindowsOpenAtTheEndKeepTheirPlacement)
+{
+    TransponderList::SelectExactly(*window->TransponderList, {1});
+    Action("RunTLA")->trigger();
+    ASSERT_EQ(Windows<TTLA>().size(), 1u);
+    TTLA* tla = Windows<TTLA>().front();
+    tla->setGeometry(140, 120, 610, 330);
+    window->modified = false;
+    window->mainParms.Tla_Wp = win_parms_struct();
+    ASSERT_TRUE(window->FormCloseQuery());
+    EXPECT_EQ(window->mainParms.Tla_Wp.Left, tla->x());
+    EXPECT_EQ(window->mainParms.Tla_Wp.Top, tla->y());
+    EXPECT_EQ(window->mainParms.Tla_Wp.Width, tla->width());
+    EXPECT_EQ(window->mainParms.Tla_Wp.Height, tla->height());
+}
+
 TEST_F(FbmainMovementTest, NothingOpensWhileARunExists)
 {
     TransponderList::SelectExactly(*window->TransponderList, {1});

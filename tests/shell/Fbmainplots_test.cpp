@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QScrollArea>
 #include <QTimer>
@@ -141,6 +143,15 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
     const PixelPoint sample = model.DataToPixel(model.Current.X[1], model.Current.Y[0][1]);
     EXPECT_EQ(first.Picture().pixel(sample.X, sample.Y), qRgb(0, 255, 0));
     SaveScreenshot(*plot, "main-time-series.png");
+    // The read-out names the receiver's line as well as its point.
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(sample.X, sample.Y), QPointF(plot->Plots[0]->mapToGlobal(QPoint(sample.X, sample.Y))),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(plot->Plots[0], &move);
+        EXPECT_TRUE(plot->Xcoord->text().endsWith(" line 1001")) << plot->Xcoord->text().toStdString();
+        EXPECT_TRUE(plot->Xcoord->text().startsWith(QString::number(window.receivers[2].num, 'f', 2)))
+            << plot->Xcoord->text().toStdString();
+    }
 
     // Several may be open at once.
     {
@@ -152,4 +163,17 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
     }
     EXPECT_EQ(window.findChildren<TMultiplot*>().size(), 2);
     EXPECT_TRUE(messages.Texts().empty());
+}
+
+TEST(FbmainPlotsTest, APlotThatCannotBeBuiltLeavesNoWindow)
+{
+    ScopedRecordingMessageService messages;
+    QWidget owner;
+    multiplot_parms_struct broken;  // no plots, no arrays
+    EXPECT_EQ(TFBMain::BuildPlotWindow(&owner, broken), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(owner.findChildren<TMultiplot*>().empty());
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TMultiplot*>(top), nullptr) << "no empty plot window";
+    ASSERT_EQ(messages.Texts().size(), 1u) << "Build says why";
 }

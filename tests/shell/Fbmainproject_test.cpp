@@ -4,11 +4,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -21,6 +23,7 @@
 #include "Surveygen.h"
 #include "Surveypages.h"
 #include "framework/gui/Guimediators.h"
+#include "framework/gui/Winplacement.h"
 #include "model/Tessorprojectmanager.h"
 #include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
@@ -358,6 +361,36 @@ TEST(TFBMainProject, PlacementPanelWidthAndOlderVersions)
     EXPECT_DOUBLE_EQ(window.projectFileVersion, 4.3);
 }
 
+TEST(TFBMainProject, OpeningKeepsTheWindowUsable)
+{
+    // A file without placement keys keeps the window's size; a stored placement off the
+    // screen comes back whole onto it.
+    ScopedRecordingMessageService messages;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        win_parms_struct stored;
+    } cases[] = {{"none", win_parms_struct()}, {"off screen", win_parms_struct()}};
+    cases[1].stored.Top = area.bottom() - 30;
+    cases[1].stored.Left = area.right() - 30;
+    cases[1].stored.Height = 700;
+    cases[1].stored.Width = 1000;
+    for (const Case& c : cases) {
+        ProjectFixture f;
+        f.parms.Wp = c.stored;
+        f.Save();
+        RecordingWindow window;
+        window.show();
+        const QSize before = window.size();
+        f.Open(window);
+        if (!Gui::HasPlacement(c.stored))
+            EXPECT_EQ(window.size(), before) << c.name;
+        else
+            EXPECT_EQ(window.size(), QSize(1000, 700)) << c.name;
+        EXPECT_TRUE(area.contains(window.frameGeometry())) << c.name;
+    }
+}
+
 TEST(TFBMainProject, StoringTheAdjustmentSettingsKeepsTheSetLists)
 {
     ScopedRecordingMessageService messages;
@@ -686,6 +719,39 @@ TEST(TFBMainProjectCommands, DefaultsFilesReachTheControls)
     EXPECT_EQ(window.mainParms.Suffix, "dflt");
     EXPECT_TRUE(window.modified);
     EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Project: north"));
+}
+
+// Loading defaults, found or missing, never changes the open project's recorded version,
+// which decides what the import does with the project's files.
+TEST(TFBMainProjectCommands, DefaultsKeepTheProjectVersion)
+{
+    ScopedRecordingMessageService messages;
+    ProjectFixture f;
+    f.Save();
+    RecordingWindow window;
+    f.Open(window);
+    const double version = window.projectFileVersion;
+    ASSERT_GT(version, ProjectRules::SpsFormatVersion);
+    const std::string index = Shown(window, "IndexOverride");
+    for (const char* action : {"MainMenuToolsLoadProjectDefaults", "MainMenuToolsLoadAdjustmentDefaults"}) {
+        SCOPED_TRACE(action);
+        window.modified = false;
+        window.findChild<QAction*>(QString::fromLatin1(action))->trigger();  // no defaults files
+        EXPECT_EQ(window.projectFileVersion, version);
+    }
+    tessor_parms_struct defaults;
+    ResetProjectParms(defaults);
+    defaults.Index_Override = "7";
+    ASSERT_TRUE(SaveProjectFile((f.work / "Project" / ProjectDefaultsFileName()).string(), 1.0, defaults));
+    window.modified = false;
+    window.findChild<QAction*>(QStringLiteral("MainMenuToolsLoadProjectDefaults"))->trigger();
+    EXPECT_EQ(window.projectFileVersion, version);
+    EXPECT_EQ(Shown(window, "IndexOverride"), index);  // a version 1.0 file holds no index
+    ASSERT_TRUE(SaveProjectFile((f.work / "Project" / ProjectDefaultsFileName()).string(), 6.1, defaults));
+    window.modified = false;
+    window.findChild<QAction*>(QStringLiteral("MainMenuToolsLoadProjectDefaults"))->trigger();
+    EXPECT_EQ(window.projectFileVersion, version);
+    EXPECT_EQ(Shown(window, "IndexOverride"), "7");
 }
 
 TEST(TFBMainProjectCommands, OpenReadsTheInputFilesWhenTheDatabaseIsMissingThenTheDatabase)

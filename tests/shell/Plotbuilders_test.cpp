@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/Recordtexts.h"
+#include "model/Shotsummary.h"
 #include "shell/Plotbuilders.h"
 
 namespace {
@@ -86,6 +87,8 @@ TEST(PlotBuildersTest, TimeSeriesTakesTheChosenLinesInVectorOrder)
     EXPECT_EQ(p.Points[0][0].number, 2001);
     EXPECT_EQ(p.Points[0][1].number, 2003);
     EXPECT_EQ(p.Points[0][1].key, 1.0);
+    EXPECT_EQ(FormatShotLabel(p.Points[0][1]), "2003.00 " + std::to_string(p.Points[0][1].index) + " line 1001")
+        << "the read-out names the line and the point";
 }
 
 TEST(PlotBuildersTest, TimeSeriesCoefficientPlotsFillMissingWithZero)

@@ -2,7 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "framework/app/Responsiveness.h"
 
 namespace DB {
 namespace {
@@ -254,6 +259,93 @@ int SQLiteResult::ColumnCount() const { return sqlite3_column_count(statement_);
 // ---------------------------------------------------------------------------------
 // Connection
 
+// The log size, in pages, past which a commit asks for a checkpoint (the engine's own
+// default for its automatic one).
+constexpr int CheckpointPages = 1000;
+// Statements run this many engine steps between two chances for the window to answer.
+constexpr int ResponsiveSteps = 20000;
+
+class SQLiteCheckpointer {
+public:
+    explicit SQLiteCheckpointer(const std::string& path) : path_(path), thread_([this] { Run(); }) {}
+    ~SQLiteCheckpointer()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    SQLiteCheckpointer(const SQLiteCheckpointer&) = delete;
+    SQLiteCheckpointer& operator=(const SQLiteCheckpointer&) = delete;
+
+    void Request()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            requested_ = true;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void Run()
+    {
+        sqlite3* handle = nullptr;
+        if (sqlite3_open_v2(path_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            sqlite3_close(handle);
+            handle = nullptr;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return requested_ || stop_; });
+            if (stop_)
+                break;
+            requested_ = false;
+            lock.unlock();
+            // Passive: it copies what no reader still needs and never holds a writer up;
+            // what it cannot copy now, the next request or the last close does.
+            if (handle != nullptr)
+                sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+        lock.unlock();
+        sqlite3_close(handle);
+    }
+
+    std::string path_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool requested_ = false;
+    bool stop_ = false;
+    std::thread thread_;  // last: it starts once the rest is made
+};
+
+int SQLiteWalCommitted(void* connection, sqlite3* /*handle*/, const char* /*name*/, int pages)
+{
+    if (pages < CheckpointPages)
+        return SQLITE_OK;
+    auto* self = static_cast<SQLite*>(connection);
+    try {
+        if (!self->checkpointer_)
+            self->checkpointer_ = std::make_unique<SQLiteCheckpointer>(self->path_);
+        self->checkpointer_->Request();
+    } catch (...) {
+        // Without a thread the commit checkpoints itself, as the engine would.
+        sqlite3_wal_checkpoint_v2(self->handle_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    return SQLITE_OK;
+}
+
+namespace {
+int LetWindowAnswer(void*)
+{
+    App::KeepResponsive();
+    return 0;
+}
+}  // namespace
+
 SQLite::SQLite(const std::string& path, int mode) : path_(path), mode_(mode)
 {
     if (mode != ReadWrite && mode != ReadOnly)
@@ -275,10 +367,18 @@ void SQLite::Open()
         handle_ = nullptr;
         throw error;
     }
+    if (mode_ == ReadWrite)
+        sqlite3_wal_hook(handle_, &SQLiteWalCommitted, this);
+    // A long statement on the window thread (an import deleting a file's rows) lets the
+    // window repaint and answer; elsewhere the call does nothing.
+    sqlite3_progress_handler(handle_, ResponsiveSteps, &LetWindowAnswer, nullptr);
 }
 
 SQLite::~SQLite()
 {
+    // Its own connection closes first, so this close remains the last and checkpoints
+    // what is left of the log.
+    checkpointer_.reset();
     cache_.clear();
     textCache_.clear();
     if (depth_ > 0 && sqlite3_get_autocommit(handle_) == 0)

@@ -272,6 +272,10 @@ private:
     int rollbackCode_ = 0;
     std::map<int, std::unique_ptr<SQLiteQuery>> cache_;
     std::map<std::string, std::unique_ptr<SQLiteQuery>, std::less<>> textCache_;
+    // Copies the write-ahead log into the database file on a thread of its own once the
+    // log has grown, so a commit never waits for it; made at the first such commit.
+    std::unique_ptr<class SQLiteCheckpointer> checkpointer_;
+    friend int SQLiteWalCommitted(void* connection, sqlite3* handle, const char* name, int pages);
 };
 
 // Begins a transaction on construction; ends it with Commit, or rolls it back when it

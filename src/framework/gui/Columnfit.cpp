@@ -1,6 +1,8 @@
 #include "framework/gui/Columnfit.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTableView>
@@ -72,6 +74,15 @@ void FitColumnsToContents(QAbstractItemView& view, const KeepsWidth& keeps)
             continue;
         header->resizeSection(column, std::max(header->sectionSizeHint(column), view.sizeHintForColumn(column)));
     }
+}
+
+int CaptionFitWidth(const QWidget& window)
+{
+    // Title bars mostly use a bold face of the desktop font; icon and three buttons beside.
+    constexpr int TitleBarFurniture = 120;
+    QFont font = QApplication::font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(window.windowTitle()) + TitleBarFurniture;
 }
 
 void FitColumnsWhenFilled(QAbstractItemView& view, KeepsWidth keeps) { new ColumnFitter(view, std::move(keeps)); }

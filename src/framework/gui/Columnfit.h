@@ -1,9 +1,11 @@
 #pragma once
 // List columns that fit what they show: a list whose default or stored widths cut off its
-// headers or values is widened to them when it is filled.
+// headers or values is sized to them when it is filled. Small windows wide enough for
+// their captions.
 #include <functional>
 
 class QAbstractItemView;
+class QWidget;
 
 namespace Gui {
 
@@ -17,5 +19,9 @@ void FitColumnsToContents(QAbstractItemView& view, const KeepsWidth& keeps = {})
 // holds rows already). The fit waits for the event loop, so a list filled row by row is
 // measured once, whole, and after any stored widths were applied.
 void FitColumnsWhenFilled(QAbstractItemView& view, KeepsWidth keeps = {});
+
+// The width a top-level window needs so that its title bar shows the whole caption beside
+// the window manager's icon and buttons.
+int CaptionFitWidth(const QWidget& window);
 
 }  // namespace Gui

@@ -14,6 +14,7 @@
 
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Controlutils.h"
+#include "framework/gui/Launcherentry.h"
 #include "framework/utils/Versioninfo.h"
 
 namespace Gui {
@@ -123,7 +124,9 @@ ProgressBarMediator::ProgressBarMediator(QProgressBar* bar, TaskbarProgress* tas
     : bar_(bar), taskbar_(taskbar), resetTimer_(new QTimer(this))
 {
     if (!taskbar_) {
-        ownTaskbar_ = std::make_unique<SilentTaskbar>();
+        ownTaskbar_ = MakeSessionTaskbar();
+        if (!ownTaskbar_)
+            ownTaskbar_ = std::make_unique<SilentTaskbar>();
         taskbar_ = ownTaskbar_.get();
     }
     bar_->setRange(0, 100);

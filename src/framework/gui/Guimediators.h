@@ -54,8 +54,9 @@ private:
     std::vector<std::string> lines_;
 };
 
-// Progress of the program's task-bar button. Qt 6 has no such interface on Linux, so
-// the default does nothing; tests record.
+// Progress of the program's task-bar button. Qt 6 has no such interface on Linux: the
+// default sends the desktop's launcher-entry signal when a session bus exists and does
+// nothing otherwise; tests record.
 class TaskbarProgress {
 public:
     virtual ~TaskbarProgress() = default;

@@ -195,6 +195,7 @@ void LogTextBase::ApplyFilter(const QString& phrase, bool caseSensitive)
     if (!Filtered) {
         backupIsHtml_ = !plainText_;
         backup_ = backupIsHtml_ ? editor_->toHtml() : editor_->toPlainText();
+        backupModified_ = IsModified();
     }
     Filtered = true;
     SetTextHidden(true);
@@ -235,7 +236,10 @@ void LogTextBase::FinishFilter()
 {
     filterTimer_->stop();
     qApp->removeEventFilter(this);
+    // Replacing the shown text clears the document's modified flag: unsaved edits stay marked.
+    const bool modified = IsModified() || backupModified_;
     editor_->setPlainText(filterKept_.join(QLatin1Char('\n')));
+    SetModified(modified);
     filterLines_.clear();
     filterKept_.clear();
     editor_->moveCursor(QTextCursor::Start);
@@ -256,6 +260,7 @@ void LogTextBase::RemoveFilter()
             editor_->setHtml(backup_);
         else
             editor_->setPlainText(backup_);
+        SetModified(backupModified_);
         backup_.clear();
         editor_->moveCursor(QTextCursor::Start);
     }

@@ -115,6 +115,7 @@ private:
     bool plainText_ = true;
     QString backup_;
     bool backupIsHtml_ = false;
+    bool backupModified_ = false;  // the text's modified state when the filter began
     QStringList filterLines_;
     QStringList filterKept_;
     QString filterPhrase_;

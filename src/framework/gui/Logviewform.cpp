@@ -336,6 +336,11 @@ void TLogView::showEvent(QShowEvent* event)
 void TLogView::closeEvent(QCloseEvent* event)
 {
     if (SaveOnClose && IsModified()) {
+        // What is saved is the whole text, not the lines a filter left shown.
+        if (Filtered || FilterRunning()) {
+            StopFilter = true;
+            RemoveFilter();
+        }
         raise();
         activateWindow();
         const int answer = App::ShowWarningMessage("Save changes?", App::MB_YESNOCANCEL);

@@ -1,6 +1,9 @@
 #include "framework/gui/Tessorapplication.h"
 
+#include <QScreen>
+
 #include "framework/app/Messageservice.h"
+#include "model/Tessorprojectmanager.h"
 
 namespace Gui {
 
@@ -9,7 +12,28 @@ void ShowException(const App::Exception& e)
     App::ShowErrorMessage(e.Message(), App::MB_OK);
 }
 
-TessorApplication::TessorApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+screen_geometry_struct PrimaryScreenGeometry()
+{
+    screen_geometry_struct geometry;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return geometry;
+    const QRect whole = screen->geometry();
+    const QRect work = screen->availableGeometry();
+    geometry.Width = whole.width();
+    geometry.Height = whole.height();
+    geometry.WorkAreaLeft = work.left() - whole.left();
+    geometry.WorkAreaTop = work.top() - whole.top();
+    return geometry;
+}
+
+// New projects size their default windows from the screen in use.
+TessorApplication::TessorApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    SetScreenGeometryProvider(&PrimaryScreenGeometry);
+}
+
+TessorApplication::~TessorApplication() { SetScreenGeometryProvider(nullptr); }
 
 bool TessorApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -14,6 +14,8 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "framework/gui/Finddialogs.h"
 #include "framework/gui/Logviewform.h"
 #include "framework/gui/Logviewframe.h"
@@ -223,6 +225,57 @@ TEST(TLogViewTest, EscapeStopsALongFilterAndCancelRestoresTheText)
     EXPECT_EQ(view.MainLog->document()->blockCount(), 556);  // 1, 11..19 odd, 101..199 odd, 1001..1999 odd
     view.RemoveFilter();
     EXPECT_EQ(view.MainLog->document()->blockCount(), 5000);
+}
+
+// Edits survive a filter and its removal: closing still asks, and Yes saves the whole text.
+TEST(TLogViewTest, FilteringKeepsTheModifiedStateAndClosingAsks)
+{
+    ScopedRecordingMessageService messages;
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "shot " + std::to_string(i) + (i % 2 ? " odd" : " even") + "\r\n";
+    WriteFile(dir / "a.txt", text);
+    for (const bool removeFilter : {true, false}) {
+        SCOPED_TRACE(removeFilter ? "filter removed" : "closed filtered");
+        QPointer<TLogView> view = new TLogView(nullptr, (dir / "a.txt").string(), true, true, true);
+        view->show();
+        ASSERT_FALSE(view->IsModified());
+        view->MainLog->moveCursor(QTextCursor::Start);
+        EXPECT_EQ(view->ReplaceAllText("shot", "SHOT", {true, true}), 40);
+        ASSERT_TRUE(view->IsModified());
+        view->ApplyFilter("odd", true);
+        WaitUntil([&] { return !view->FilterRunning(); });
+        EXPECT_EQ(view->MainLog->document()->blockCount(), 20);
+        EXPECT_TRUE(view->IsModified());
+        if (removeFilter) {
+            view->RemoveFilter();
+            EXPECT_EQ(view->MainLog->document()->blockCount(), 40);
+            EXPECT_TRUE(view->IsModified());
+        }
+        messages.ScriptAnswers({App::IDYES});
+        EXPECT_TRUE(view->close());
+        ASSERT_FALSE(messages.Texts().empty());
+        EXPECT_EQ(messages.Texts().back(), "Save changes?");
+        WaitUntil([&] { return view.isNull(); });
+        const std::string saved = ReadFile(dir / "a.txt");
+        EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 40) << saved;
+        EXPECT_EQ(saved.find("shot "), std::string::npos);
+        EXPECT_NE(saved.find("SHOT 0 even"), std::string::npos);
+        WriteFile(dir / "a.txt", text);
+    }
+    // An unmodified text filtered and unfiltered stays unmodified: no question.
+    QPointer<TLogView> view = new TLogView(nullptr, (dir / "a.txt").string(), true, true, true);
+    view->show();
+    view->ApplyFilter("odd", true);
+    WaitUntil([&] { return !view->FilterRunning(); });
+    EXPECT_FALSE(view->IsModified());
+    view->RemoveFilter();
+    EXPECT_FALSE(view->IsModified());
+    const std::size_t asked = messages.Texts().size();
+    EXPECT_TRUE(view->close());
+    EXPECT_EQ(messages.Texts().size(), asked);
+    WaitUntil([&] { return view.isNull(); });
 }
 
 TEST(TextFiles, RtfRoundTripKeepsStylesAndCharacters)

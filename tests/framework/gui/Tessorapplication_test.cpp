@@ -1,9 +1,12 @@
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
 #include "framework/utils/Exception.h"
+#include "model/Tessorprojectmanager.h"
 #include "support/Recordingmessageservice.h"
 
 namespace {
@@ -39,4 +42,18 @@ TEST(TessorApplication, ExceptionsInHandlersAreShownNotPropagated)
     EXPECT_EQ(messages[0].kind, App::MessageKind::Error);
     EXPECT_EQ(messages[0].text, "Unable to open project");
     EXPECT_EQ(messages[1].text, "");  // a foreign exception carries an empty message
+}
+
+TEST(TessorApplication, NewProjectsAreSizedForTheScreenInUse)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const screen_geometry_struct geometry = CurrentScreenGeometry();
+    EXPECT_EQ(geometry.Width, screen.width());
+    EXPECT_EQ(geometry.Height, screen.height());
+
+    tessor_parms_struct parms;
+    ResetProjectParms(parms);
+    EXPECT_EQ(parms.Wp.Width, static_cast<int>(screen.width() * 0.6));
+    EXPECT_EQ(parms.Wp.Height, static_cast<int>(screen.height() * 0.6));
+    EXPECT_EQ(parms.Network_Wp.Left + parms.Network_Wp.Width, screen.width());
 }

@@ -68,3 +68,49 @@ TEST(Winplacement, ReadFromFormKeepsStateAndVisible)
     Gui::ApplyToForm(p, other, QSize(1280, 1024));
     EXPECT_EQ(other.geometry(), form.geometry());
 }
+
+TEST(Winplacement, FitInsideTable)
+{
+    const QRect area(0, 30, 1600, 970);  // below a 30-pixel panel
+    const QMargins frame(4, 28, 4, 4);
+    const QSize minimum(300, 200);
+    struct Case {
+        QRect client;
+        QRect expected;
+    } cases[] = {
+        {QRect(100, 200, 800, 500), QRect(100, 200, 800, 500)},  // inside: untouched
+        {QRect(0, 0, 800, 500), QRect(4, 58, 800, 500)},         // frame pulled below the panel
+        {QRect(1200, 700, 800, 500), QRect(1600 - 4 - 800, 1000 - 4 - 500, 800, 500)},  // moved in
+        {QRect(50, 100, 1700, 1200), QRect(4, 58, 1592, 938)},   // larger than the screen: cut
+        {QRect(50, 100, 200, 100), QRect(50, 100, 200, 100)},    // below the minimum: never grown
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Gui::FitInside(c.client, frame, area, minimum), c.expected) << c.client.x() << "," << c.client.y();
+    // A minimum larger than the room wins: the frame's top-left stays on screen.
+    EXPECT_EQ(Gui::FitInside(QRect(10, 10, 900, 900), frame, QRect(0, 0, 600, 500), QSize(700, 600)),
+              QRect(4, 28, 700, 600));
+}
+
+TEST(Winplacement, KeepInsideScreenAndStoredPlacements)
+{
+    EXPECT_FALSE(Gui::HasPlacement(win_parms_struct()));
+    EXPECT_FALSE(Gui::HasPlacement(Placement(0, 0, 9, 500)));
+    EXPECT_TRUE(Gui::HasPlacement(Placement(-50, 9000, 10, 10)));
+
+    QWidget form;
+    const QRect area = Gui::AvailableArea(form);
+    ASSERT_FALSE(area.isEmpty());
+    form.setGeometry(area.right() - 100, area.bottom() - 50, 400, 300);
+    Gui::KeepInsideScreen(form);
+    EXPECT_TRUE(area.contains(form.frameGeometry()));
+    EXPECT_EQ(form.size(), QSize(400, 300));
+    form.setGeometry(-30, -40, area.width() + 200, area.height() + 100);
+    Gui::KeepInsideScreen(form);
+    EXPECT_TRUE(area.contains(form.frameGeometry()));
+
+    // A stored placement whose corner is on the screen but whose body is not comes in whole.
+    QWidget stored;
+    Gui::ApplyToForm(Placement(area.bottom() - 20, area.right() - 20, 300, 400), stored);
+    EXPECT_EQ(stored.size(), QSize(400, 300));
+    EXPECT_TRUE(area.contains(stored.frameGeometry()));
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Long passes of the core that run on the window thread (an import) call KeepResponsive
+// now and then. The window layer installs a hook that lets the window repaint and answer
+// when enough time has passed since it last did; without a hook the call does nothing.
+// Calls from other threads are the hook's to ignore.
+#include <functional>
+
+namespace App {
+
+using ResponsivenessHook = std::function<void()>;
+
+// Installs a hook (an empty one removes it); answers nothing.
+void SetResponsivenessHook(ResponsivenessHook hook);
+void KeepResponsive();
+
+}  // namespace App

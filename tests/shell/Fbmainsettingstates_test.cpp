@@ -1,0 +1,149 @@
+// Controls whose state follows the settings: right at start-up, after a project opens and
+// after a run, not only after a click on the setting.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "Pumpuntil.h"
+#include "Surveygen.h"
+#include "framework/gui/Logviewform.h"
+#include "framework/gui/Messageboxes.h"
+#include "shell/Fbmainform.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Testutils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TestSupport::PumpUntil;
+
+// Sets one key of a project file, wherever its section is.
+void SetKey(const fs::path& project, const std::string& key, const std::string& value)
+{
+    std::ifstream in(project, std::ios::binary);
+    std::stringstream out;
+    std::string line;
+    while (std::getline(in, line))
+        out << (line.rfind(key + "=", 0) == 0 ? key + "=" + value + "\r" : line) << '\n';
+    in.close();
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << out.str();
+}
+
+bool InNormalColours(const QPushButton* button)
+{
+    return button->styleSheet().isEmpty() && !button->font().bold() &&
+           button->palette().color(QPalette::Active, QPalette::ButtonText) ==
+               QApplication::palette(button).color(QPalette::Active, QPalette::ButtonText);
+}
+
+struct State {
+    const char* name;
+    std::function<void()> reach;
+    bool outputPending;  // Output SPS red: results of a run not yet written
+};
+
+}  // namespace
+
+TEST(TFBMainSettingStates, FollowTheSettingsAtStartUpAfterOpeningAndAfterRuns)
+{
+    Gui::QtSynchronizer synchronizer;
+    App::SetSynchronizer(&synchronizer);
+    TestSupport::ScopedRecordingMessageService boxes;
+    TestSupport::TempDir dir;
+    SurveyGen::survey_spec_struct spec;
+    spec.name = "States";
+    spec.receiverLines = 1;
+    spec.receiversPerLine = 3;
+    spec.observationsPerReceiver = 12;
+    const SurveyGen::Survey survey(spec);
+    const SurveyGen::written_survey_struct written = SurveyGen::WriteSurveyProject(survey, dir.Path());
+    SetKey(written.projectFile, "Interpolation", "0");
+    SetKey(written.projectFile, "Use_Pinger_Depth", "0");
+
+    TFBMain window;
+    auto open = [&] {
+        window.projectPath = written.projectFile.string();
+        window.rmdPath = fs::path(written.projectFile).replace_extension(".rmd").string();
+        window.OpenProject();
+    };
+    auto closeTextWindows = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<TLogView*>(top))
+                top->close();
+    };
+    const State states[] = {
+        {"no project", [&] { window.StartUp({}, (dir / "empty").string(), (dir / "settings.ini").string()); },
+         false},
+        {"project opened", open, false},
+        {"after a run",
+         [&] {
+             window.StartBtn->click();
+             ASSERT_TRUE(PumpUntil([&] { return window.computeThread == nullptr; }));
+             closeTextWindows();
+         },
+         true},
+        {"after a movement-detection run",
+         [&] {
+             window.RMDEnable->click();
+             window.RMDForeBtn->click();
+             ASSERT_TRUE(PumpUntil([&] { return window.computeThread == nullptr || window.computeThread->Parked(); }));
+             window.RMDResumeBtn->click();
+             ASSERT_TRUE(PumpUntil([&] { return window.computeThread == nullptr; }));
+             closeTextWindows();
+         },
+         true},
+        {"project opened again", open, false},
+    };
+    fs::create_directories(dir / "empty");
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        state.reach();
+        ASSERT_TRUE(window.idle) << state.name;
+
+        // Movement detection: its five rows only while it is on, its window settings enabled.
+        const bool rmd = window.RMDEnable->isChecked();
+        for (const char* name : {"RMDWinLen", "RMDWinInc", "RMDdRThreshold", "RMDdRThresholdLen", "RMDMaxFailures"})
+            EXPECT_EQ(window.Control(name)->isVisibleTo(&window), rmd) << state.name << " " << name;
+        EXPECT_EQ(window.Control("RMDWinLen")->isEnabled(), rmd) << state.name;
+        EXPECT_EQ(window.Control("RMDWinInc")->isEnabled(), rmd) << state.name;
+
+        // Interpolation parameters only with an interpolation chosen.
+        const bool interpolating =
+            window.Interpolation->currentIndex() > 0 && window.OutputReceivers->currentIndex() < 2;
+        EXPECT_EQ(window.InterpModel->isVisibleTo(&window), interpolating) << state.name;
+        EXPECT_EQ(window.Control("InterpolateDistance")->isVisibleTo(&window), interpolating) << state.name;
+        if (std::string(state.name).find("project") != std::string::npos)
+            EXPECT_FALSE(interpolating) << state.name;
+
+        // Pinger depth editable only with a fixed pinger depth.
+        const auto* usePinger = qobject_cast<QCheckBox*>(window.Control("UsePingerDepth"));
+        EXPECT_FALSE(usePinger->isChecked()) << state.name;
+        EXPECT_EQ(window.Control("PingerDepth")->isEnabled(), usePinger->isChecked()) << state.name;
+
+        // Start as it was before any run; Output SPS red only while a run's results wait.
+        EXPECT_EQ(window.StartBtn->text(), QStringLiteral("Start")) << state.name;
+        EXPECT_TRUE(InNormalColours(window.StartBtn)) << state.name;
+        EXPECT_EQ(!InNormalColours(window.OutputBtn), state.outputPending) << state.name;
+        EXPECT_EQ(!InNormalColours(window.Output2Btn), state.outputPending) << state.name;
+
+        // Time Series whenever there are results to plot.
+        const bool results = std::any_of(window.receivers.begin(), window.receivers.end(),
+                                         [](const receiver_struct& r) { return r.solved; });
+        EXPECT_EQ(window.TimeSeriesBtn->isEnabled(), results) << state.name;
+    }
+    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+    App::SetSynchronizer(nullptr);
+}
