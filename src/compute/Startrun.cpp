@@ -2,6 +2,7 @@
 
 #include "compute/Tessorutils.h"
 #include "compute/Transpondermatch.h"
+#include "database/Databaseinuse.h"
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
@@ -39,7 +40,11 @@ StartPreparation PrepareComputeRun(const StartRequest& request, ComputeRunState&
     {
         DBManager database(state.mainParms);
         if (!database.WriteReceiverComputes(state.receivers)) {
-            App::ShowErrorMessage("The receivers could not be written to the project database " +
+            const database_lock_holder_struct holder = FindDatabaseLockHolder(database.GetPath());
+            if (holder.pid != 0)
+                App::ShowErrorMessage(DatabaseInUseMessage(database.GetPath(), holder), App::MB_OK);
+            else
+                App::ShowErrorMessage("The receivers could not be written to the project database " +
                                       database.GetPath() + ":\n" + Utils::JoinLines(database.Errors),
                                   App::MB_OK);
             result.outcome = StartOutcome::DatabaseNotWritten;

@@ -57,7 +57,7 @@ void SQLiteDB::SetPragmas()
 {
     ExecuteScalar("pragma locking_mode = normal;");
     Execute("pragma temp_store = memory;");
-    ExecuteScalar("pragma busy_timeout = 60000;");
+    ExecuteScalar("pragma busy_timeout = " + std::to_string(BusyTimeoutMilliseconds) + ";");
     ExecuteScalar("pragma threads = 4;");
     if (IsReadOnly())
         return;

@@ -13,6 +13,9 @@
 
 namespace DB {
 
+// How long a connection waits for another program's lock before it gives up. Tests shorten it.
+inline int BusyTimeoutMilliseconds = 60000;
+
 class SQLiteDB : public App::ModuleErrorHandler {
 public:
     // mode: SQLite::ReadWrite (the file is created when missing) or SQLite::ReadOnly.

@@ -523,7 +523,10 @@ void SQLite::BeginTransaction()
 {
     if (depth_ == 0) {
         try {
-            ExecuteCached("BEGIN TRANSACTION;");
+            // A writable connection takes the write lock at once: the busy timeout then
+            // waits for another program's write, where a read turned write mid-way would
+            // be refused at once.
+            ExecuteCached(IsReadOnly() ? "BEGIN TRANSACTION;" : "BEGIN IMMEDIATE TRANSACTION;");
         } catch (const App::Exception&) {
             throw SQLiteException("begin transaction failed", handle_);
         }

@@ -314,7 +314,8 @@ TEST_F(SQLiteTransactions, OnlyOutermostBeginAndEndReachTheEngine)
     db.EndTransaction();
     EXPECT_EQ(db.TransactionDepth(), 0);
     db.EndTransaction();  // at depth 0: nothing
-    EXPECT_EQ(log.Count("BEGIN TRANSACTION;"), 1);
+    // A writable connection takes the write lock as it begins.
+    EXPECT_EQ(log.Count("BEGIN IMMEDIATE TRANSACTION;"), 1);
     EXPECT_EQ(log.Count("END TRANSACTION;"), 1);
     EXPECT_EQ(Rows(), 1);
 }

@@ -1,0 +1,56 @@
+#include "database/Databaseinuse.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "framework/db/Sqlitedb.h"
+
+namespace {
+
+// The owner of a lock that would keep a write lock on the bytes from taking them.
+int LockOwner(const std::string& file, off_t start, off_t length)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    int pid = 0;
+    if (::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK)
+        pid = lock.l_pid;
+    ::close(fd);
+    return pid;
+}
+
+}  // namespace
+
+database_lock_holder_struct FindDatabaseLockHolder(const std::string& path)
+{
+    database_lock_holder_struct holder;
+    // The engine's write lock: in write-ahead-log mode the first lock byte of the shared
+    // index, otherwise the reserved and pending bytes of the database file.
+    holder.pid = LockOwner(path + "-shm", 120, 1);
+    if (holder.pid == 0)
+        holder.pid = LockOwner(path, 0x40000000, 2);
+    if (holder.pid != 0) {
+        std::ifstream comm("/proc/" + std::to_string(holder.pid) + "/comm");
+        std::getline(comm, holder.program);
+    }
+    return holder;
+}
+
+std::string DatabaseInUseMessage(const std::string& path, const database_lock_holder_struct& holder)
+{
+    std::string who = "another program";
+    if (holder.pid != 0)
+        who += " (" + (holder.program.empty() ? std::string() : holder.program + ", ") + "process " +
+               std::to_string(holder.pid) + ")";
+    const int seconds = (DB::BusyTimeoutMilliseconds + 999) / 1000;
+    return "The project database is in use by " + who + ":\n\n" + path + "\n\nIt was waited for " +
+           std::to_string(seconds) + " s; nothing was changed. Close the other program and try again.";
+}

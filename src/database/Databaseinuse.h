@@ -1,0 +1,16 @@
+#pragma once
+// Another program that holds a project database's write lock: found from the file locks
+// the database engine takes, so that a write that waited in vain can say who holds it.
+#include <string>
+
+struct database_lock_holder_struct {
+    int pid = 0;          // 0 when no other process holds a lock
+    std::string program;  // its name, when the system tells it
+};
+
+// The process other than this one that holds a write lock on the database, if any.
+database_lock_holder_struct FindDatabaseLockHolder(const std::string& path);
+
+// "The project database <path> is in use by another program (<program>, process <pid>)"
+// with how long it was waited for and that nothing was changed.
+std::string DatabaseInUseMessage(const std::string& path, const database_lock_holder_struct& holder);
