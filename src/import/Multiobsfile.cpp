@@ -84,7 +84,10 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
             std::int32_t k = -1;
             if (!parms.has_pinger_positions) {
                 k = FindRecordSource(context, sourceKey);
-                if (k < 0) continue;
+                if (k < 0) {
+                    skipped.AddUnmatched(reader.LineNumber());
+                    continue;
+                }
                 source_struct& source = context.sources[static_cast<std::size_t>(k)];
                 source.has_obs = true;
                 source.use = true;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <set>
 #include <system_error>
 #include <unordered_set>
@@ -35,7 +36,43 @@ void DeleteOldReceiverFile(const ImportContext& context, std::vector<std::string
         warnings.push_back("Deleted the out-of-date receiver file " + rsf.string());
 }
 
+std::string RecordPlace(const receiver_struct& r, const std::map<std::int32_t, std::string>& names)
+{
+    const auto name = names.find(r.file_id);
+    std::string place = name == names.end() ? "file id " + std::to_string(r.file_id) : name->second;
+    if (r.file_line > 0)
+        place += " line " + std::to_string(r.file_line);
+    return place;
+}
+
 }  // namespace
+
+void ReportConflictingRepeats(const std::vector<receiver_struct>& receivers,
+                              const std::vector<file_attributes_struct>& files, std::vector<std::string>& warnings)
+{
+    std::map<std::int32_t, std::string> names;
+    for (const file_attributes_struct& file : files)
+        names.emplace(file.id, file.path);
+    for (std::size_t first = 0; first < receivers.size();) {
+        const receiver_struct& kept = receivers[first];
+        std::size_t end = first + 1;
+        for (; end < receivers.size(); ++end) {
+            const receiver_struct& r = receivers[end];
+            if (r.linename != kept.linename || r.num != kept.num || r.sps_index != kept.sps_index)
+                break;
+            if (r.compute.E0 == kept.compute.E0 && r.compute.N0 == kept.compute.N0)
+                continue;
+            warnings.push_back("Receiver line " + Utils::TrimText(kept.linename) + " point " +
+                               Utils::FormatText("%.15g", kept.num) + " index " + std::to_string(kept.sps_index) +
+                               " is listed twice with different positions: E " + Utils::FormatText("%.2f", kept.compute.E0) +
+                               " N " + Utils::FormatText("%.2f", kept.compute.N0) + " (" + RecordPlace(kept, names) +
+                               ") and E " + Utils::FormatText("%.2f", r.compute.E0) + " N " +
+                               Utils::FormatText("%.2f", r.compute.N0) + " (" + RecordPlace(r, names) +
+                               "); the first is kept");
+        }
+        first = end;
+    }
+}
 
 std::size_t RemoveRepeatedReceivers(std::vector<receiver_struct>& receivers, std::vector<receiver_struct>* removed)
 {
@@ -155,6 +192,7 @@ bool ReadReceiverFiles(ImportContext& context, bool report, bool force, std::vec
             state.InputComponents.push_back(code);
     }
 
+    ReportConflictingRepeats(preplot, state.UsedFileList, warnings);
     if (RemoveRepeatedReceivers(preplot, &state.PreplotRepeats) > 0)
         DeleteOldReceiverFile(context, warnings);
     BuildLineIndex(preplot, state.PreplotLines);

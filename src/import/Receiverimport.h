@@ -19,3 +19,9 @@ bool ReadReceiverFiles(ImportContext& context, bool report, bool force, std::vec
 // appended to removed when given. Answers how many went.
 std::size_t RemoveRepeatedReceivers(std::vector<receiver_struct>& receivers,
                                     std::vector<receiver_struct>* removed = nullptr);
+
+// A receiver listed more than once with different positions: one warning line for each
+// later record, naming both records' positions, files and lines and saying that the
+// first is kept (the list is sorted, records of one receiver in reading order).
+void ReportConflictingRepeats(const std::vector<receiver_struct>& receivers,
+                              const std::vector<file_attributes_struct>& files, std::vector<std::string>& warnings);

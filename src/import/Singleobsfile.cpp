@@ -165,8 +165,9 @@ std::int32_t FindOrAddTransponder(fb_read_context_struct& context, const receive
 bool ReadSingleObservationLine(fb_read_context_struct& context, const fb_field_layout_struct& layout,
                                std::string_view line, receiver_struct& current, TransponderKeyMap& keys,
                                bool& recordMatched, std::int32_t formatIndex, std::string* problem,
-                               char* storedType, const TransponderKeyMap* sizes)
+                               char* storedType, const TransponderKeyMap* sizes, bool* noShot)
 {
+    if (noShot) *noShot = false;
     fb_files_parms_struct& parms = context.parms;
     source_struct sourceKey;  // the defaults: index 1, as matching by time and point expects
     std::vector<FB_struct>& observations = RecordObservations();
@@ -177,7 +178,11 @@ bool ReadSingleObservationLine(fb_read_context_struct& context, const fb_field_l
     std::int32_t k = -1;
     if (!parms.has_pinger_positions) {
         k = MatchObservationSource(context, sourceKey, observations);
-        if (k < 0) return true;  // no shot for this record: dropped without a message
+        if (k < 0) {
+            // No shot for this record: dropped, and counted by the caller.
+            if (noShot) *noShot = true;
+            return true;
+        }
     }
     recordMatched = true;
 
@@ -338,9 +343,12 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
                 continue;
             }
             char type = '\0';
+            bool noShot = false;
             if (!ReadSingleObservationLine(context, layout, line, current, keys, recordMatched, file.fb_format_idx,
-                                           &problem, &type, &sizes))
+                                           &problem, &type, &sizes, &noShot))
                 skipped.Add(reader.LineNumber(), problem);
+            else if (noShot)
+                skipped.AddUnmatched(reader.LineNumber());
             else if (type != '\0' && !IsAdjustedObservationType(type))
                 unusedTypes.Add(type, reader.LineNumber());
         }

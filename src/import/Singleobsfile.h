@@ -24,10 +24,12 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
 // changed then. formatIndex is the position of the file's format, kept by each observation.
 // storedType, when given, gets the type letter of a record whose observations were stored.
 // sizes, when given, sizes a transponder's storage for the file (CountFileObservations).
+// noShot, when given, is set for a record dropped because it matches no shot.
 bool ReadSingleObservationLine(fb_read_context_struct& context, const fb_field_layout_struct& layout,
                                std::string_view line, receiver_struct& current, TransponderKeyMap& keys,
                                bool& recordMatched, std::int32_t formatIndex = 0, std::string* problem = nullptr,
-                               char* storedType = nullptr, const TransponderKeyMap* sizes = nullptr);
+                               char* storedType = nullptr, const TransponderKeyMap* sizes = nullptr,
+                               bool* noShot = nullptr);
 
 // The source of the record's key by the matching mode in force; when found, each
 // observation gets its position, position, day and time. -1 when there is none.

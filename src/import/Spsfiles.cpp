@@ -7,8 +7,10 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/app/Messageservice.h"
 #include "framework/app/Moduleerrorhandler.h"
@@ -455,14 +457,51 @@ bool Cancelled(const ReadProgress& progress, long line, const RecordCursor& curs
     return progress && line % ProgressEvery == 0 && !progress(cursor.Position(), size);
 }
 
-// Room for one record per line of a file of the given size, so that a large file is
-// not copied over and over while the vector grows.
-template <typename T>
-void ReserveFor(std::vector<T>& items, std::int64_t fileSize)
+// The lines of a file that may be records of the letter (they start with it or with a
+// NUL), counted in one pass of fixed memory: storage follows the records a file holds,
+// not its bytes, so that one huge line costs one record.
+std::size_t CountCandidateLines(const std::string& path, char letter)
 {
-    const std::size_t wanted = items.size() + static_cast<std::size_t>(fileSize / (RecordLength + 1)) + 1;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
+        return 0;
+    std::vector<char> buffer(1 << 16);
+    std::size_t count = 0;
+    bool lineStart = true;
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0;) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const char c = buffer[i];
+            if (lineStart && (c == letter || c == '\0'))
+                ++count;
+            lineStart = c == '\n' || c == '\r';
+        }
+    }
+    return count;
+}
+
+// Room for the records a file holds, so that a large file is not copied over and over
+// while the vector grows.
+template <typename T>
+void ReserveFor(std::vector<T>& items, const std::string& path, char letter)
+{
+    const std::size_t wanted = items.size() + CountCandidateLines(path, letter);
     if (wanted > items.capacity())
         items.reserve(std::max(wanted, items.capacity() + items.capacity() / 2));
+}
+
+// Out of memory while a file was read: its own records go (they would be a part of the
+// file), what was read before stays, and the message names the file.
+template <typename T>
+void DropOnOutOfMemory(std::vector<T>& items, std::size_t before, const std::string& path, long line,
+                       App::ModuleErrorHandler* errors)
+{
+    items.resize(std::min(items.size(), before));
+    items.shrink_to_fit();
+    const std::string text = "Not enough memory to read " + path + " (at line " + std::to_string(line) +
+                             "); the file was not read";
+    if (errors)
+        errors->Errors.push_back(text);
+    App::ShowErrorMessage(text);
 }
 
 // The fresh source every SPS and P1/90 record starts from.
@@ -526,30 +565,35 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
     }
     const SourceColumns& cols = file.file_format == 1 ? SourceColumnsRev1 : SourceColumnsRev2;
     const std::int64_t size = GetFileSize(file.path);
-    ReserveFor(sources, size);
     const std::size_t before = sources.size();
     FileReport report(file.path);
     RecordCursor cursor(stream, false);
     long pieces = 0;
-    while (cursor.Next()) {
-        if (Cancelled(progress, ++pieces, cursor, size))
-            return false;
-        const std::string_view line = cursor.Text();
-        position_fields_struct position;
-        if (!ReadRecordPosition(cursor, 'S', cols.point, cols.pointLength, report, position))
-            continue;
-        report.BeginRecord(cursor.LineNumber());
-        source_struct s = NewSource(file.id);
-        s.linenum = RealField(Field(line, lineCol, lineLen), "Source line", report);
-        s.num = position.point;
-        s.sps_index = IntField(Field(line, cols.index, 1), "Point index", report);
-        s.water_depth = RealField(Field(line, cols.depth, cols.depthLength), "Water depth", report);
-        s.E = position.easting;
-        s.N = position.northing;
-        s.day = IntField(Field(line, 72, 3), "Day of year", report);
-        s.time = TimeOfDay(line, 75, report);
-        report.EndRecord();
-        sources.push_back(s);
+    try {
+        ReserveFor(sources, file.path, 'S');
+        while (cursor.Next()) {
+            if (Cancelled(progress, ++pieces, cursor, size))
+                return false;
+            const std::string_view line = cursor.Text();
+            position_fields_struct position;
+            if (!ReadRecordPosition(cursor, 'S', cols.point, cols.pointLength, report, position))
+                continue;
+            report.BeginRecord(cursor.LineNumber());
+            source_struct s = NewSource(file.id);
+            s.linenum = RealField(Field(line, lineCol, lineLen), "Source line", report);
+            s.num = position.point;
+            s.sps_index = IntField(Field(line, cols.index, 1), "Point index", report);
+            s.water_depth = RealField(Field(line, cols.depth, cols.depthLength), "Water depth", report);
+            s.E = position.easting;
+            s.N = position.northing;
+            s.day = IntField(Field(line, 72, 3), "Day of year", report);
+            s.time = TimeOfDay(line, 75, report);
+            report.EndRecord();
+            sources.push_back(s);
+        }
+    } catch (const std::bad_alloc&) {
+        DropOnOutOfMemory(sources, before, file.path, cursor.LineNumber(), errors);
+        return false;
     }
     report.Flush(errors);
     NoRecordsFound(sources.size() == before, "source", file.path, errors);
@@ -704,12 +748,12 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
     }
     const ReceiverColumns& cols = spsRevision == 1 ? ReceiverColumnsRev1 : ReceiverColumnsRev2;
     const std::int64_t size = GetFileSize(path.string());
-    ReserveFor(receivers, size);
     const std::size_t before = receivers.size();
     FileReport report(path.string());
     RecordCursor cursor(stream, true);
     long pieces = 0;
     try {
+        ReserveFor(receivers, path.string(), 'R');
         while (cursor.Next()) {
             if (Cancelled(progress, ++pieces, cursor, size))
                 return false;
@@ -755,6 +799,7 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
             }
             r.compute.E0 = r.compute.E = position.easting;
             r.compute.N0 = r.compute.N = position.northing;
+            r.file_line = cursor.LineNumber();
             sps.surface_elevation = RealField(Field(line, 66, 6), "Surface elevation", report);
             sps.day_str = ToUtf8Text((Field(line, 72, 3)));
             sps.time_str = ToUtf8Text((Field(line, 75, 6)));
@@ -766,6 +811,10 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
                 ++receivers[n - static_cast<std::size_t>(j)].last_ndx;
             receivers.push_back(std::move(r));
         }
+    } catch (const std::bad_alloc&) {
+        DropOnOutOfMemory(receivers, before, path.string(), cursor.LineNumber(), errors);
+        report.Flush(errors);
+        return false;
     } catch (const std::exception&) {
         App::ShowInformationMessage("Error reading receiver " + std::to_string(receivers.size()));
         report.Flush(errors);

@@ -445,6 +445,7 @@ struct receiver_struct {
     RMD_results_struct rmd;
     bool shown = false;  // not stored: its observations stay loaded for display
     bool saved = false;  // not stored: written to the database since last changed
+    std::int64_t file_line = 0;  // not stored: the line of its SPS file it was read from
 };
 
 // One source (shot or pinger).

@@ -102,7 +102,10 @@ TEST_F(MultiObservationFile, UserDefinedFixedWidthMatchedByTimeAndPointWithIndex
     EXPECT_EQ(t.fbs[0].depth, -30.5);
     EXPECT_EQ(t.fbs[1].type, 'Z');
     EXPECT_EQ(t.fbs[1].observed, -30.5);
-    EXPECT_TRUE(f.context.parms.messages.empty());
+    // The record of the index-2 shot is counted, with its line.
+    ASSERT_EQ(f.context.parms.messages.size(), 2u);
+    EXPECT_EQ(f.context.parms.messages[1].rfind("usbl.txt line 3: no shot matches the record; 1 record", 0), 0u)
+        << f.context.parms.messages[1];
 }
 
 TEST_F(MultiObservationFile, ObrlPresetIsRefused)
@@ -131,8 +134,10 @@ TEST_F(MultiObservationFile, TransponderRecordsPerFileAndSkippedLines)
     EXPECT_EQ(f.transponders[0].fbs.size(), 2u);
     EXPECT_EQ(f.transponders[0].compute.num_obs, 2);
     EXPECT_EQ(f.transponders[0].fbs[1].s_idx, 1);
-    ASSERT_EQ(f.context.parms.messages.size(), 2u);
+    ASSERT_EQ(f.context.parms.messages.size(), 3u);
     EXPECT_EQ(f.context.parms.messages[1].rfind("usbl.txt line 5: ", 0), 0u) << f.context.parms.messages[1];
+    EXPECT_EQ(f.context.parms.messages[2], "usbl.txt line 6: no shot matches the record; 1 record of the file "
+                                           "matched no shot and was skipped");
 
     // The same transponder in the next file is a record of its own.
     ASSERT_TRUE(Read("12 09:21:33 x y 150.25\n", format, "next.txt"));

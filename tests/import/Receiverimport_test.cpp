@@ -152,6 +152,28 @@ TEST_F(ReceiverImportTest, NoFilesAndNoRecords)
     EXPECT_FALSE(ReadReceiverFiles(context, false, true, warnings));
 }
 
+TEST_F(ReceiverImportTest, ARepeatWithAnotherPositionIsReportedWithBothLines)
+{
+    // Point 8 twice in b.r (the second elsewhere) and once more in c.r where b.r has it.
+    WriteFile(dir / "rcv" / "b.r",
+              Lines({SpsReceiver21("1002", "7", '1', ""), SpsReceiver21("1002", "8", '1', "G2"),
+                     SpsReceiver21("1002", "8", '1', "G1").Right(47, 9, "684600.2")},
+                    Sps21Header));
+    WriteFile(dir / "rcv" / "c.r", Lines({SpsReceiver21("1002", "8", '1', "G1")}, Sps21Header));
+    context.Pages.RDstList = {"b.r", "c.r"};
+    ASSERT_TRUE(Import());
+    const std::string b = (dir / "rcv" / "b.r").string();
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0], "Receiver line 1002 point 8 index 1 is listed twice with different positions: "
+                           "E 684590.20 N 3837867.60 (" + b + " line 3) and E 684600.20 N 3837867.60 (" + b +
+                           " line 4); the first is kept");
+    EXPECT_NE(warnings[1].find("Deleted the out-of-date receiver file"), std::string::npos) << warnings[1];
+    // The copy in c.r holds the same position: no word about it. The first record stays.
+    ASSERT_EQ(state.Preplot.size(), 2u);
+    EXPECT_EQ(state.Preplot[1].compute.E0, 684590.2);
+    EXPECT_EQ(state.Preplot[1].code, "G2");
+}
+
 TEST(RepeatedReceivers, FirstOfEachRunStays)
 {
     auto make = [](const std::string& name, double point, int index, int fileId) {

@@ -52,11 +52,13 @@ TEST_F(SingleObservationFile, SpsV21PresetMatchedByTimeAfterTheHeader)
     ASSERT_TRUE(Read(text, Format(6, SpsV21Format, 0, "", false, 2)));
 
     EXPECT_TRUE(f.BoxTexts().empty());
-    EXPECT_TRUE(f.context.parms.messages.empty());
+    // The record of 09:30:00 has no shot: dropped, counted and named by its line.
+    EXPECT_EQ(f.context.parms.messages,
+              (std::vector<std::string>{"", "obs.txt line 6: no shot matches the record; 1 record of the file "
+                                            "matched no shot and was skipped"}));
     EXPECT_EQ(f.context.parms.source_matching, 0);
     EXPECT_TRUE(f.context.parms.picks_read);
     EXPECT_FALSE(f.context.parms.ranges_read);
-    // The record of 09:30:00 has no shot and is dropped without a message.
     ASSERT_EQ(f.transponders.size(), 2u);
     const receiver_struct& t = f.transponders[0];
     EXPECT_EQ(t.num, 101);
@@ -264,15 +266,19 @@ TEST_F(SingleObservationFile, TypeLettersTheAdjustmentDoesNotUseAreNamedWithCoun
                      "100,09:21:43,1234,101,768.5,R\n"
                      "100,09:21:53,1234,101,768.5,Q\n"
                      "100,09:22:03,1234,101,768.5,R\n"
-                     "100,09:30:00,1234,101,768.5,W\n",  // no shot: not stored, not counted
+                     "100,09:30:00,1234,101,768.5,W\n"  // no shot: not stored, counted
+                     "100,09:40:00,1234,101,768.5,W\n",
                      Format(0, "dhRrxT", 1, ",")));
     ASSERT_EQ(f.transponders.size(), 1u);
     ASSERT_EQ(f.transponders[0].fbs.size(), 4u);
     EXPECT_EQ(f.transponders[0].fbs[1].type, 'R');
     EXPECT_EQ(f.context.parms.messages,
-              std::vector<std::string>{"File obs.txt: records of a type the adjustment does not use, stored as "
-                                       "read: type \"R\" 2 records (first at line 2); type \"Q\" 1 record (first at "
-                                       "line 3)."});
+              (std::vector<std::string>{"",
+                                        "obs.txt line 5: no shot matches the record; 2 records of the file matched "
+                                        "no shot and were skipped",
+                                        "File obs.txt: records of a type the adjustment does not use, stored as "
+                                        "read: type \"R\" 2 records (first at line 2); type \"Q\" 1 record (first "
+                                        "at line 3)."}));
 }
 
 TEST_F(SingleObservationFile, SkippedRecordsAreCappedPerFile)

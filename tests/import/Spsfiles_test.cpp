@@ -803,6 +803,30 @@ INSTANTIATE_TEST_SUITE_P(
         NoPositionCase{"HugePoint", SpsSource2("1001", "2", '1').At(12, "     1e300").Text(), Implausible}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Storage follows the records a file holds, not its bytes: a huge line is one record at most.
+TEST(SpsStorage, SizedFromTheRecordsNotTheBytes)
+{
+    TempDir dir;
+    App::ModuleErrorHandler errors;
+    TestSupport::ScopedRecordingMessageService messages;
+    const std::string huge(2'000'000, 'x');
+    WriteFile(dir / "s.sps", SpsSource2("1001", "1", '1').Text() + "\r\n" + "S" + huge + "\r\n" +
+                                 SpsSource2("1001", "3", '1').Text() + "\n");
+    file_attributes_struct file;
+    file.path = (dir / "s.sps").string();
+    file.file_format = 2;
+    std::vector<source_struct> sources;
+    ASSERT_TRUE(ReadSpsSourceFile(file, sources, 2, 10, &errors));
+    EXPECT_EQ(sources.size(), 2u);
+    EXPECT_LE(sources.capacity(), 3u);
+
+    WriteFile(dir / "r.rps", SpsReceiver2("1", '1').Text() + "\r\n" + "R" + huge + "\r\n");
+    std::vector<receiver_struct> receivers;
+    ASSERT_TRUE(ReadSpsReceiverFile(dir / "r.rps", receivers, 2, 3, 3, 7, &errors));
+    EXPECT_EQ(receivers.size(), 1u);
+    EXPECT_LE(receivers.capacity(), 2u);
+}
+
 TEST(NoPositionP190, RecordWithoutEastingIsSkipped)
 {
     TempDir dir;
