@@ -100,9 +100,26 @@ TEST_F(NetworkFormTest, PaperColoursPreviewAndPdf)
     map->Printer().setOutputFormat(QPrinter::PdfFormat);
     map->Printer().setOutputFileName(QString::fromStdString(pdf));
     prompts.Answer("North block");
+    prompts.Print();
     map->PrintClick();
     EXPECT_EQ(map->LastJobTitle(), std::string(MakerShortName) + "_North block");
     EXPECT_GT(std::filesystem::file_size(pdf), 500u);
+    // A job that cannot begin says so; a cancelled print dialog prints nothing.
+    {
+        TestSupport::ScopedRecordingMessageService messages;
+        map->Printer().setOutputFileName(QString::fromStdString((dir / "missing" / "map.pdf").string()));
+        prompts.Answer("Again");
+        prompts.Print();
+        map->PrintClick();
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        EXPECT_EQ(messages.Texts()[0], "The print job could not begin.\n\nCheck the printer and try again.");
+        map->Printer().setOutputFileName(QString::fromStdString((dir / "cancelled.pdf").string()));
+        prompts.Answer("Cancelled");
+        prompts.runner.Expect("PrintDialog", {TestSupport::Do([](QDialog& dialog) { dialog.reject(); })});
+        map->PrintClick();
+        EXPECT_FALSE(std::filesystem::exists(dir / "cancelled.pdf"));
+        EXPECT_EQ(messages.Texts().size(), 1u);
+    }
     EXPECT_EQ(PixelAt(map->Picture(), 5, 5), Network::Black);
 
     // The paper layout on screen: white, and back to black when left.
@@ -176,6 +193,7 @@ TEST_F(NetworkFormTest, EmptyProjectDrawsEverywhere)
     map->Printer().setOutputFormat(QPrinter::PdfFormat);
     map->Printer().setOutputFileName(QString::fromStdString((dir / "empty.pdf").string()));
     prompts.Answer("");
+    prompts.Print();
     map->PrintClick();
     EXPECT_TRUE(std::filesystem::exists(dir / "empty.pdf"));
     EXPECT_EQ(map->LastJobTitle(), std::string(MakerShortName) + "_");
