@@ -193,13 +193,25 @@ bool InterpolateReceiversPolynomial(const std::vector<receiver_struct>& sources,
         const double xf = x(first);
         const double xl = x(last);
         const bool withDepth = f.depth_computed && l.depth_computed;
+        const auto at = [&](int d, double lv, double fv) {
+            const double xd = AbscissaOf(targets[static_cast<std::size_t>(d)], abscissa);
+            return ((xd - xf) * lv + (xl - xd) * fv) / (xl - xf);
+        };
+        // A value that is not a number (an overflow, a source gone wrong) fails the
+        // interpolation and leaves every target as it was.
+        for (int d = targetFirst; d <= targetLast; ++d)
+            if (!std::isfinite(at(d, l.compute.E, f.compute.E)) || !std::isfinite(at(d, l.compute.N, f.compute.N)) ||
+                (withDepth && !std::isfinite(at(d, l.compute.Z, f.compute.Z)))) {
+                positionOk = false;
+                depthOk = false;
+                return false;
+            }
         for (int d = targetFirst; d <= targetLast; ++d) {
             receiver_struct& t = targets[static_cast<std::size_t>(d)];
-            const double xd = AbscissaOf(t, abscissa);
-            t.compute.E = ((xd - xf) * l.compute.E + (xl - xd) * f.compute.E) / (xl - xf);
-            t.compute.N = ((xd - xf) * l.compute.N + (xl - xd) * f.compute.N) / (xl - xf);
+            t.compute.E = at(d, l.compute.E, f.compute.E);
+            t.compute.N = at(d, l.compute.N, f.compute.N);
             if (withDepth)
-                t.compute.Z = ((xd - xf) * l.compute.Z + (xl - xd) * f.compute.Z) / (xl - xf);
+                t.compute.Z = at(d, l.compute.Z, f.compute.Z);
         }
         positionOk = true;
         // A depth left as it was is not an interpolated depth.
@@ -234,6 +246,14 @@ bool InterpolateReceiversPolynomial(const std::vector<receiver_struct>& sources,
     positionOk = FitPolynomial(xs, es, sigmaPosition, coefficients, ce) &&
                  FitPolynomial(xs, ns, sigmaPosition, coefficients, cn);
     depthOk = anyDepth && FitPolynomial(xs, zs, sigmaDepth, coefficients, cz);
+    // A fit whose value at a target is not a number is a failed fit.
+    for (int d = targetFirst; d <= targetLast; ++d) {
+        const float xd = static_cast<float>(AbscissaOf(targets[static_cast<std::size_t>(d)], abscissa));
+        if (positionOk && (!std::isfinite(EvalPolynomial(xd, ce)) || !std::isfinite(EvalPolynomial(xd, cn))))
+            positionOk = false;
+        if (depthOk && !std::isfinite(EvalPolynomial(xd, cz)))
+            depthOk = false;
+    }
     for (int d = targetFirst; d <= targetLast; ++d) {
         receiver_struct& t = targets[static_cast<std::size_t>(d)];
         const float xd = static_cast<float>(AbscissaOf(t, abscissa));

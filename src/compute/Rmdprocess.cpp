@@ -59,13 +59,16 @@ bool RMDProcess::Run()
             SetWindowLabel(2);
             SolveWindow(2);
             WaitAtWindow();
-            if (WindowSolved()) {
+            if (WindowSolved())
+                window2_ = StateOfReceiver();
+            // A window whose position is not a number counts as a window not solved.
+            // hypot: no overflow where the squares alone would overflow.
+            if (WindowSolved() && std::isfinite(std::hypot(window2_.E - window1_.E, window2_.N - window1_.N))) {
                 failureRun_ = 0;
                 ++pairsSolved_;
-                window2_ = StateOfReceiver();
                 dE_ = window2_.E - window1_.E;
                 dN_ = window2_.N - window1_.N;
-                dR_ = std::sqrt(dE_ * dE_ + dN_ * dN_);
+                dR_ = std::hypot(dE_, dN_);
                 RecordWindowPair();
             } else {
                 ++failureRun_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include <string>
 #include <vector>
@@ -480,4 +481,41 @@ TEST(SpsFieldFormatting, AValueThatCannotFitIsRefused)
     EXPECT_EQ(FormatSpsPointDepth(r, false), "-100");
     r.sps_attributes.point_depth = -1000.0;
     EXPECT_THROW(FormatSpsPointDepth(r, false), SpsFieldOverflow);
+}
+
+TEST(InterpolateReceiversPolynomial, ValuesThatAreNotNumbersFailAndLeaveTheTargets)
+{
+    struct Case {
+        const char* name;
+        int model;  // 2 linear, 3 polynomial
+        std::size_t source;
+        double e;
+        double n;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"linear, a source easting not a number", 2, 0, nan, 5000.0},
+        {"linear, a source northing infinite", 2, 1, 1200.0, inf},
+        {"linear, the interpolation overflows", 2, 0, -1.7e308, 5000.0},
+        {"polynomial, a source easting not a number", 3, 1, nan, 5000.0},
+        {"polynomial, a source northing infinite", 3, 2, 1400.0, -inf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sources = LineOf({0, 100, 200});
+        if (c.e == -1.7e308)
+            sources[1].compute.E = 1.7e308;
+        sources[c.source].compute.E = c.e;
+        sources[c.source].compute.N = c.n;
+        std::vector<receiver_struct> targets{Target(50)};
+        bool positionOk = true;
+        bool depthOk = true;
+        const int last = c.model == 2 ? 1 : 2;
+        EXPECT_FALSE(InterpolateReceiversPolynomial(sources, 0, last, c.model, 0, last, targets, 0, 0, 2,
+                                                    positionOk, depthOk));
+        EXPECT_FALSE(positionOk);
+        EXPECT_DOUBLE_EQ(targets[0].compute.E, 0.0);
+        EXPECT_DOUBLE_EQ(targets[0].compute.N, 0.0);
+    }
 }
