@@ -10,6 +10,7 @@
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Leastsquares.h"
 #include "framework/utils/Mathutils.h"
+#include "model/Computedvalues.h"
 #include "model/Recordtexts.h"
 
 namespace {
@@ -783,21 +784,6 @@ void ComputeEngine::KeepPass(int iteration)
 }
 
 namespace {
-
-// Every computed real of a receiver, by name, so a value that went wrong is named.
-template <typename Visit>
-void ForEachComputedValue(receiver_compute_struct& cp, Visit visit)
-{
-    visit("E0", cp.E0); visit("N0", cp.N0); visit("Z0", cp.Z0);
-    visit("E", cp.E); visit("N", cp.N); visit("Z", cp.Z);
-    visit("scale", cp.scale); visit("co", cp.co); visit("co_sc", cp.co_sc);
-    visit("Ef", cp.Ef); visit("Nf", cp.Nf); visit("Zf", cp.Zf);
-    visit("alpha", cp.alpha); visit("sma", cp.sma); visit("smb", cp.smb);
-    visit("sd_depth", cp.sd_depth); visit("extrel", cp.extrel); visit("psi", cp.psi);
-    visit("unit_variance", cp.unit_variance); visit("ellipse_f", cp.ellipse_f); visit("z_val", cp.z_val);
-    for (double& value : cp.coefficients)
-        visit("coefficient", value);
-}
 
 // Raises X_EMathError naming the first computed value that is not a finite number.
 void CheckFiniteResults(receiver_compute_struct& cp)

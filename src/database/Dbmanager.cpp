@@ -8,6 +8,7 @@
 
 #include "framework/app/Responsiveness.h"
 #include "framework/utils/Pathutils.h"
+#include "model/Computedvalues.h"
 #include "model/Observationsources.h"
 #include "model/Recordsearch.h"
 #include "model/Recordtexts.h"
@@ -547,8 +548,21 @@ bool DBManager::ReadRMD(receiver_struct& receiver)
 // ---------------------------------------------------------------------------------
 // Receivers
 
+// A value that is not a number is never stored: the receiver's write is refused and says so.
+bool DBManager::RefuseNonFiniteResults(const receiver_struct& receiver)
+{
+    const std::string name = FirstNonFiniteComputedValue(receiver.compute);
+    if (name.empty())
+        return false;
+    Errors.push_back("The results of receiver " + Label(receiver) + " were not written: its computed " + name +
+                     " is not a number");
+    return true;
+}
+
 bool DBManager::WriteReceiverStep(receiver_struct& receiver, bool withObservations, bool withRmd)
 {
+    if (RefuseNonFiniteResults(receiver))
+        return false;
     DB::TessorDB& db = *database_;
     const DB::ReceiverFilter key(receiver);
     bool written;
@@ -644,6 +658,8 @@ bool DBManager::WriteReceivers(std::vector<receiver_struct>& receivers, bool wit
 
 bool DBManager::WriteReceiverComputeStep(receiver_struct& receiver)
 {
+    if (RefuseNonFiniteResults(receiver))
+        return false;
     DB::TessorDB& db = *database_;
     const DB::ReceiverFilter key(receiver);
     if (!db.Receiver->HasRows(key))

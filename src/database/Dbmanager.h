@@ -114,6 +114,7 @@ private:
     bool WriteRMDStep(receiver_struct& receiver);
     bool ReadRMDStep(receiver_struct& receiver);
     bool WriteReceiverStep(receiver_struct& receiver, bool withObservations, bool withRmd);
+    bool RefuseNonFiniteResults(const receiver_struct& receiver);
     bool WriteReceiverComputeStep(receiver_struct& receiver);
     bool ReadReceiverStep(receiver_struct& receiver, bool withObservations, bool withRmd);
 

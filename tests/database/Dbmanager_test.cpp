@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -659,4 +660,50 @@ TEST_F(DBManagerTest, AFileGivesRowsToSeveralReceiversAndTakesOnlyItsOwnBack)
     ASSERT_TRUE(m.DeleteFileObservations(second));
     EXPECT_EQ(Count(m, "fb"), 3);
     EXPECT_TRUE(m.HasObservationsOfType('E', r.id));
+}
+
+TEST_F(DBManagerTest, ComputedValuesThatAreNotNumbersAreNeverStored)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        void (*spoil)(receiver_struct&, double);
+        double value;
+        const char* field;
+        bool (*write)(DBManager&, receiver_struct&);
+    };
+    const auto results = [](DBManager& m, receiver_struct& r) { return m.WriteReceiverResults(r); };
+    const auto compute = [](DBManager& m, receiver_struct& r) { return m.WriteReceiverCompute(r); };
+    const auto full = [](DBManager& m, receiver_struct& r) { return m.WriteReceiverFull(r); };
+    const Case cases[] = {
+        {"easting not a number, results", [](receiver_struct& r, double v) { r.compute.E = v; }, nan, "E", results},
+        {"northing infinite, computed record", [](receiver_struct& r, double v) { r.compute.N = v; }, inf, "N", compute},
+        {"variance infinite, whole receiver", [](receiver_struct& r, double v) { r.compute.unit_variance = v; }, -inf,
+         "unit_variance", full},
+        {"coefficient not a number, results", [](receiver_struct& r, double v) { r.compute.coefficients[1] = v; }, nan,
+         "coefficient", results},
+    };
+    DBManager m(parms);
+    receiver_struct stored = MakeReceiver(1, 1, 1);
+    ASSERT_TRUE(m.WriteReceiverFull(stored));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.Errors.clear();
+        receiver_struct r = MakeReceiver(1, 1, 1);
+        c.spoil(r, c.value);
+        EXPECT_FALSE(c.write(m, r));
+        ASSERT_FALSE(m.Errors.empty());
+        EXPECT_EQ(m.Errors[0].rfind("The results of receiver ", 0), 0u) << m.Errors[0];
+        EXPECT_NE(m.Errors[0].find(std::string(" were not written: its computed ") + c.field + " is not a number"),
+                  std::string::npos)
+            << m.Errors[0];
+        receiver_struct check = MakeReceiver(1, 1, 1);
+        check.compute = receiver_compute_struct();
+        ASSERT_TRUE(m.ReadReceiver(check, true, false));
+        EXPECT_EQ(check.compute.E, 500100.25);
+        EXPECT_EQ(check.compute.N, 6200100.75);
+        EXPECT_EQ(check.compute.unit_variance, 1.3);
+        EXPECT_EQ(check.compute.coefficients, (std::vector<double>{0.5, -1.25, 2e-6}));
+    }
 }
