@@ -1,5 +1,7 @@
 // Program entry: the application, the one main window and the message loop.
+#include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <clocale>
 #include <filesystem>
 #include <string>
@@ -37,6 +39,26 @@ void InstallTerminateHandler()
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
+// The program ends with its main window: the plots, the map and the text windows it
+// opened close with it (each storing its placement) instead of keeping the process alive.
+class CloseWithMainWindow : public QObject {
+public:
+    explicit CloseWithMainWindow(QWidget& mainWindow) : mainWindow_(mainWindow) { mainWindow.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &mainWindow_ && event->type() == QEvent::Close)
+            QTimer::singleShot(0, this, [this] {
+                if (!mainWindow_.isVisible()) QApplication::closeAllWindows();  // a refused close keeps all
+            });
+        return false;
+    }
+
+private:
+    QWidget& mainWindow_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -56,6 +78,7 @@ int main(int argc, char** argv)
 
         try {
             TFBMain mainWindow;
+            CloseWithMainWindow closeWithMainWindow(mainWindow);
             QSocketNotifier terminateNotifier(termPipe[1], QSocketNotifier::Read);
             QObject::connect(&terminateNotifier, &QSocketNotifier::activated, &mainWindow, [&] {
                 char byte;
