@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -15,9 +16,14 @@ namespace App {
 
 namespace {
 
-std::string ProgramName(int pid)
+// This program's file name: the process name the system keeps is cut at 15 characters.
+std::string ProgramName()
 {
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error && !exe.filename().empty())
+        return exe.filename().string();
+    std::ifstream comm("/proc/self/comm");
     std::string name;
     std::getline(comm, name);
     return name;
@@ -91,7 +97,7 @@ bool ProjectLock::Acquire(const std::string& path)
             ::close(fd);
             continue;
         }
-        const std::string me = std::to_string(::getpid()) + " " + ProgramName(::getpid()) + "\n";
+        const std::string me = std::to_string(::getpid()) + " " + ProgramName() + "\n";
         if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, me.data(), me.size(), 0) != static_cast<ssize_t>(me.size())) {
             // The lock holds without the name: a refusal then says "another instance".
         }

@@ -19,10 +19,7 @@ namespace fs = std::filesystem;
 
 std::string ThisProgram()
 {
-    std::ifstream comm("/proc/self/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name;
+    return fs::read_symlink("/proc/self/exe").filename().string();
 }
 
 TEST(ProjectLock, SecondLockIsRefusedNamingTheHolderUntilReleased)
