@@ -355,6 +355,9 @@ public:
     void MainMenuFilePrintClick(QObject* sender);
     void MainMenuFilePrinterSetupClick();
     void MainMenuFileSaveBitmapClick(QObject* sender);
+    // Where the CSV, palette and bitmap dialogs start: the project's folder, else the
+    // per-user settings folder.
+    std::string DialogStartFolder() const;
     void MainMenuFileSavePlotstoCSVClick();
     // The window's printer, kept for its life (Printer Setup changes it).
     QPrinter& Printer();

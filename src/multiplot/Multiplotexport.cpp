@@ -1,6 +1,8 @@
 #include "multiplot/Multiplotexport.h"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
@@ -114,6 +116,14 @@ std::vector<std::string> CsvLines(const PlotSamples& plot, bool timeColumn, std:
 std::string ProposedCsvPath(const std::string& csvFolder, const std::string& caption)
 {
     return Utils::JoinPath(csvFolder, Utils::MakeSafeFileName(caption, " ") + ".csv");
+}
+
+std::string DialogStartFolder(const std::string& projectFolder, const std::string& settingsFolder)
+{
+    std::error_code ec;
+    if (!projectFolder.empty() && std::filesystem::is_directory(projectFolder, ec))
+        return projectFolder;
+    return settingsFolder;
 }
 
 PageMetrics ComputePageMetrics(std::int32_t width, std::int32_t height, std::int32_t headerFontHeight)

@@ -54,6 +54,9 @@ std::string CsvHeader(const std::string& xHeader, bool timeColumn, const std::ve
 std::vector<std::string> CsvLines(const PlotSamples& plot, bool timeColumn, std::int32_t seriesCount,
                                   const XMode& mode);
 std::string ProposedCsvPath(const std::string& csvFolder, const std::string& caption);
+// Where the window's file dialogs (CSV, palette, bitmap) start: the project's folder when it
+// exists, else the per-user settings folder; never the program's folder.
+std::string DialogStartFolder(const std::string& projectFolder, const std::string& settingsFolder);
 
 // A printed page, in printer pixels.
 struct PageMetrics {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "framework/app/Inisettings.h"
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Canvas.h"
 #include "framework/gui/Columnfit.h"
@@ -150,7 +151,7 @@ void TMultiplot::ShowTable()
     for (std::size_t r = 0; r < cells.size(); ++r)
         for (std::size_t c = 0; c < cells[r].size(); ++c)
             table->SetCell(static_cast<std::int32_t>(c), static_cast<std::int32_t>(r), cells[r][c]);
-    table->SetDefaultPath(SavePath);
+    table->SetDefaultPath(SavePath.empty() ? DialogStartFolder() : SavePath);
     table->FitColumns();
     const int width = table->FittingWidth();
     table->resize(width, table->height());
@@ -312,10 +313,15 @@ void TMultiplot::PrintPlots(const std::vector<std::int32_t>& plots, std::int32_t
     painter.end();
 }
 
+std::string TMultiplot::DialogStartFolder() const
+{
+    return MultiplotExport::DialogStartFolder(Data.CsvFolder, App::IniSettings::GetDefaultFolder());
+}
+
 void TMultiplot::MainMenuFileSaveBitmapClick(QObject* sender)
 {
     CreateDialogs();
-    Gui::PrepareSaveDialog(*SaveBitmapDialog, "", "");
+    Gui::PrepareSaveDialog(*SaveBitmapDialog, DialogStartFolder(), "");
     if (Gui::ExecModal(*SaveBitmapDialog) != QDialog::Accepted)
         return;
     const std::string path = Gui::GetDialogFileName(*SaveBitmapDialog);
@@ -352,10 +358,11 @@ void TMultiplot::MainMenuFileSavePlotstoCSVClick()
     if (Gui::ExecModal(picker) != QDialog::Accepted)
         return;
     const std::vector<std::int32_t> chosen = picker.GetSelectedIndices();
-    std::string path = MultiplotExport::ProposedCsvPath(Data.CsvFolder, windowTitle().toStdString());
+    const std::string folder = DialogStartFolder();
+    std::string path = MultiplotExport::ProposedCsvPath(folder, windowTitle().toStdString());
     Gui::FileDialogParms parms;
     parms.Title = "Select CSV File Path";
-    parms.DefaultFolder = Data.CsvFolder;
+    parms.DefaultFolder = folder;
     parms.ProposeFileName = true;
     if (!Gui::ExecuteSaveDialog(parms, path))
         return;

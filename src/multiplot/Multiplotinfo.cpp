@@ -308,7 +308,7 @@ void TMultiplot::RemakeShownPlots()
 void TMultiplot::MainMenuOptionsLoadPaletteClick()
 {
     CreateDialogs();
-    Gui::PrepareOpenDialog(*OpenDialog, Utils::GetExeFolder(), "");
+    Gui::PrepareOpenDialog(*OpenDialog, DialogStartFolder(), "");
     if (Gui::ExecModal(*OpenDialog) != QDialog::Accepted)
         return;
     const std::string path = Gui::GetDialogFileName(*OpenDialog);
@@ -320,7 +320,7 @@ void TMultiplot::MainMenuOptionsLoadPaletteClick()
 void TMultiplot::MainMenuOptionsSavePaletteClick()
 {
     CreateDialogs();
-    Gui::PrepareSaveDialog(*SaveDialog, Utils::GetExeFolder(), "");
+    Gui::PrepareSaveDialog(*SaveDialog, DialogStartFolder(), "");
     if (Gui::ExecModal(*SaveDialog) != QDialog::Accepted)
         return;
     const std::string path = Gui::GetDialogFileName(*SaveDialog);

@@ -832,11 +832,10 @@ void TFBMain::BuildAdjustmentPage()
     connect(TransponderList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { RxListPopupMenu->popup(TransponderList->viewport()->mapToGlobal(pos)); });
 
-    // The settings scroll up and down only: wide enough for the widest row beside the bar.
     ParmsScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ParmsScrollBox->setMinimumWidth(std::max(330, parms->minimumSizeHint().width() +
-                                                      ParmsScrollBox->verticalScrollBar()->sizeHint().width() +
-                                                      2 * ParmsScrollBox->frameWidth()));
+    FitSettingsWidth();
+    // Rows shown, hidden or restyled later may need more room.
+    parms->installEventFilter(this);
     pageLayout->addWidget(ParmsScrollBox);
     pageLayout->addWidget(ResultsPanel);
     pageLayout->addWidget(TransponderList, 1);
@@ -1101,8 +1100,18 @@ void TFBMain::resizeEvent(QResizeEvent* event)
     FormResize();
 }
 
+void TFBMain::FitSettingsWidth()
+{
+    // The settings scroll up and down only: wide enough for the widest row beside the bar.
+    ParmsScrollBox->setMinimumWidth(std::max(330, ParmsScrollBox->widget()->minimumSizeHint().width() +
+                                                      ParmsScrollBox->verticalScrollBar()->sizeHint().width() +
+                                                      2 * ParmsScrollBox->frameWidth()));
+}
+
 bool TFBMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::LayoutRequest && ParmsScrollBox && watched == ParmsScrollBox->widget())
+        FitSettingsWidth();
     if (event->type() == QEvent::KeyRelease && qobject_cast<QTreeWidget*>(watched)) {
         auto* key = static_cast<QKeyEvent*>(event);
         FileListKeyUp(watched, key->key(), key->modifiers());

@@ -620,6 +620,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void FitSettingsWidth();
 
 private:
     void ConnectToolsCommands();

@@ -1,11 +1,13 @@
 // The main window's plot windows: the time series of chosen lines and the
 // receiver-movement plot with its RMD report.
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QToolButton>
 #include <filesystem>
 
 #include "framework/app/Messageservice.h"
+#include "framework/gui/Controlutils.h"
 #include "framework/gui/Logviewframe.h"
 #include "framework/gui/Modalseam.h"
 #include "multiplot/Multiplotseries.h"
@@ -46,7 +48,8 @@ TMultiplot* TFBMain::TimeSeriesBtnClick()
         for (const std::string& text : dialog.SelectedItems())
             lines.push_back(PlotBuilders::LineTextValue(text));
     }
-    const multiplot_parms_struct parms = PlotBuilders::BuildTimeSeriesPlot(receivers, lines, mainParms);
+    multiplot_parms_struct parms = PlotBuilders::BuildTimeSeriesPlot(receivers, lines, mainParms);
+    parms.CsvFolder = PlotBuilders::PlotSaveFolder(Gui::GetControlText(OutputFolder), projectPath);
     RestoreWorkingFolder();
 
     // Stays open on its own copies; several may be open at once.
@@ -93,7 +96,8 @@ TMultiplot* TFBMain::ShowReceiverMovementPlot(QWidget* owner, int receiver, cons
     }
     receiver_struct& r = receivers[static_cast<std::size_t>(receiver)];
     const std::string label = ReceiverLabel(r, r.label);
-    const multiplot_parms_struct parms = PlotBuilders::BuildReceiverMovementPlot(label, observations, rmd, markers);
+    multiplot_parms_struct parms = PlotBuilders::BuildReceiverMovementPlot(label, observations, rmd, markers);
+    parms.CsvFolder = PlotBuilders::PlotSaveFolder(Gui::GetControlText(OutputFolder), projectPath);
 
     RestoreWorkingFolder();
     auto* plot = BuildPlotWindow(owner, parms);

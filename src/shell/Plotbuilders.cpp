@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <filesystem>
+#include <system_error>
 
 #include "framework/utils/Stringutils.h"
 #include "model/Recordtexts.h"
@@ -53,6 +55,18 @@ std::vector<std::string> ReceiverLineTexts(const std::vector<receiver_struct>& r
 double LineTextValue(const std::string& text)
 {
     return Utils::StrToFloatDotTrimmed(text, 0.0);
+}
+
+std::string PlotSaveFolder(const std::string& outputFolder, const std::string& projectPath)
+{
+    std::error_code ec;
+    if (!outputFolder.empty() && std::filesystem::is_directory(outputFolder, ec))
+        return outputFolder;
+    const std::string projectFolder =
+        projectPath.empty() ? std::string() : std::filesystem::path(projectPath).parent_path().string();
+    if (!projectFolder.empty() && std::filesystem::is_directory(projectFolder, ec))
+        return projectFolder;
+    return {};
 }
 
 multiplot_parms_struct BuildTimeSeriesPlot(const std::vector<receiver_struct>& receivers,

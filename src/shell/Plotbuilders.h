@@ -21,6 +21,10 @@ double LineTextValue(const std::string& text);
 
 // One stacked plot per adjustment quantity (plus the coefficients when the project has
 // picks), one point per receiver of the given lines, in vector order.
+// The folder a plot window's save dialogs start in: the project's output folder when it exists,
+// else the folder of the project file, else none.
+std::string PlotSaveFolder(const std::string& outputFolder, const std::string& projectPath);
+
 multiplot_parms_struct BuildTimeSeriesPlot(const std::vector<receiver_struct>& receivers,
                                            const std::vector<double>& lines, const tessor_parms_struct& parms);
 

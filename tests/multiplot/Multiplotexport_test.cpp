@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/utils/Stringutils.h"
+#include "support/Testutils.h"
 
 using namespace MultiplotExport;
 
@@ -136,4 +137,24 @@ TEST(MultiplotExportPrint, PagesCellsAndTitles)
     EXPECT_EQ(PageText(1, 1, 1, 1), "Page 1 of 1");
 
     EXPECT_EQ(JobTitle("R1200.00-300.00-1 Depth"), "R1200 00-300 00-1 Depth");
+}
+
+// The window's file dialogs start in the project's folder, else the per-user settings folder;
+// never in the program's folder, and never in a project folder that has gone.
+TEST(MultiplotExportCsv, DialogStartFolder)
+{
+    TestSupport::TempDir dir;
+    const std::string project = dir.Path().string();
+    const std::string settings = (dir / "settings").string();
+    const std::string gone = (dir / "gone").string();
+    struct Case {
+        std::string projectFolder;
+        std::string expected;
+    } const cases[] = {
+        {project, project},
+        {"", settings},
+        {gone, settings},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MultiplotExport::DialogStartFolder(c.projectFolder, settings), c.expected) << c.projectFolder;
 }

@@ -167,6 +167,37 @@ TEST(MultiplotBitmaps, PlotPictureAndErrors)
     EXPECT_NE(messages.Texts()[0].find(missing), std::string::npos);
 }
 
+// The palette and bitmap dialogs start in the project's folder, not the program's.
+TEST(MultiplotBitmaps, DialogsStartInProjectFolder)
+{
+    TestSupport::TempDir dir;
+    const std::filesystem::path project = dir / "project";
+    std::filesystem::create_directory(project);
+    multiplot_parms_struct record = MakePlotSet(dir);
+    record.CsvFolder = project.string();
+    Window w(dir, record);
+    TestSupport::ScriptedModalRunner runner;
+    const struct {
+        QAction* action;
+        const char* dialog;
+    } cases[] = {
+        {w->MainMenuOptionsLoadPalette, "OpenDialog"},
+        {w->MainMenuOptionsSavePalette, "SaveDialog"},
+        {w->MainMenuFileSavePlotBitmap, "SaveBitmapDialog"},
+        {w->MainMenuFileSaveFormBitmap, "SaveBitmapDialog"},
+    };
+    for (const auto& c : cases) {
+        std::string start;
+        runner.Expect(c.dialog, {Do([&](QDialog& d) {
+                          start = dynamic_cast<QFileDialog&>(d).directory().absolutePath().toStdString();
+                          d.reject();
+                      })});
+        c.action->trigger();
+        EXPECT_EQ(start, project.string()) << c.dialog;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(project));
+}
+
 TEST(MultiplotCsv, ChosenPlotsAndWriteErrors)
 {
     TestSupport::TempDir dir;

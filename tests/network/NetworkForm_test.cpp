@@ -154,8 +154,9 @@ TEST(NetworkPaper, TitleBandKeepsItsCaptionsApart)
             Network::PlaceTitleBand(c.canvasWidth, c.right, c.makerRight, c.captionWidth, c.paperWidth, 4);
         EXPECT_EQ(places.caption, c.caption);
         EXPECT_EQ(places.paperCaption, c.paper);
-        if (c.paperWidth > 0)
+        if (c.paperWidth > 0) {
             EXPECT_GE(places.paperCaption - (places.caption + c.captionWidth), 4) << "a space between them";
+        }
         EXPECT_GE(places.caption, c.makerRight);
     }
 }

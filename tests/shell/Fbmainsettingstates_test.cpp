@@ -125,8 +125,9 @@ TEST(TFBMainSettingStates, FollowTheSettingsAtStartUpAfterOpeningAndAfterRuns)
             window.Interpolation->currentIndex() > 0 && window.OutputReceivers->currentIndex() < 2;
         EXPECT_EQ(window.InterpModel->isVisibleTo(&window), interpolating) << state.name;
         EXPECT_EQ(window.Control("InterpolateDistance")->isVisibleTo(&window), interpolating) << state.name;
-        if (std::string(state.name).find("project") != std::string::npos)
+        if (std::string(state.name).find("project") != std::string::npos) {
             EXPECT_FALSE(interpolating) << state.name;
+        }
 
         // Pinger depth editable only with a fixed pinger depth.
         const auto* usePinger = qobject_cast<QCheckBox*>(window.Control("UsePingerDepth"));

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "model/Recordtexts.h"
 #include "model/Shotsummary.h"
 #include "shell/Plotbuilders.h"
+#include "support/Testutils.h"
 
 namespace {
 
@@ -147,4 +149,31 @@ TEST(PlotBuildersTest, MovementPlotRowsMarkersAndThreshold)
     EXPECT_FALSE(points[0].text2.empty());
     EXPECT_EQ(points[2].text2, "") << "pivot 12 lies outside the 12 observations";
     EXPECT_EQ(points[1].index, -1);
+}
+
+// A plot window's save dialogs start in the project's output folder, else beside the project
+// file; a folder that does not exist is passed over.
+TEST(PlotBuilders, PlotSaveFolder)
+{
+    TestSupport::TempDir dir;
+    const std::string output = (dir / "out").string();
+    std::filesystem::create_directory(output);
+    const std::string data = (dir / "data").string();
+    std::filesystem::create_directory(data);
+    const std::string project = (dir / "data" / "job.tpr").string();
+    const std::string gone = (dir / "gone").string();
+    struct Case {
+        std::string outputFolder;
+        std::string projectPath;
+        std::string expected;
+    } const cases[] = {
+        {output, project, output},
+        {"", project, data},
+        {gone, project, data},
+        {gone, (dir / "gone" / "job.tpr").string(), ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlotBuilders::PlotSaveFolder(c.outputFolder, c.projectPath), c.expected)
+            << c.outputFolder << " | " << c.projectPath;
 }

@@ -487,12 +487,10 @@ std::string IniSettings::ChooseDefaultFolder(const std::string& userFolder,
                                              const std::string& programFolder,
                                              const std::string& fileName)
 {
-    std::error_code ec;
-    if (!userFolder.empty() && fs::is_regular_file(fs::path(Utils::JoinPath(userFolder, fileName)), ec))
-        return userFolder;
-    if (!programFolder.empty() && fs::is_directory(fs::path(programFolder), ec) &&
-        ::access(programFolder.c_str(), W_OK) == 0)
-        return programFolder;
+    (void)fileName;
+    // Settings live in the per-user folder, created when missing; a program folder that
+    // happens to be writable is never written. Only without any user folder (no home)
+    // does the program's folder serve.
     if (userFolder.empty())
         return programFolder;
     Utils::EnsureFolderExists(userFolder);

@@ -56,8 +56,8 @@ public:
     bool Save();
 
     // Default location of the application's own INI file: the per-user folder of the
-    // application when the file exists there, else the program's folder when it can be
-    // written, else the per-user folder (created).
+    // application (created when missing); the program's folder only when there is no
+    // per-user folder at all.
     static std::string GetDefaultFolder();
     static std::string GetDefaultFileName();
     static std::string GetDefaultPath();

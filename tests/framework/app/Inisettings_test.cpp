@@ -530,9 +530,10 @@ TEST(Inisettings, DefaultLocation)
     const std::string program = (dir / "program").string();
     fs::create_directory(program);
 
-    // The program's folder when it can be written and the user's file does not exist.
-    EXPECT_EQ(IniSettings::ChooseDefaultFolder(user, program, "app.ini"), program);
-    EXPECT_FALSE(fs::exists(user));
+    // Never the program's folder, even when it can be written: the per-user folder, created.
+    EXPECT_EQ(IniSettings::ChooseDefaultFolder(user, program, "app.ini"), user);
+    EXPECT_TRUE(fs::is_directory(user));
+    EXPECT_TRUE(fs::is_empty(program));
     // The per-user folder when the file exists there.
     fs::create_directories(user);
     WriteFile(fs::path(user) / "app.ini", "");
