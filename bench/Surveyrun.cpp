@@ -15,6 +15,7 @@
 #include "database/Dbmanager.h"
 #include "database/Tessordbdao.h"
 #include "framework/app/Messageservice.h"
+#include "framework/app/Projectlock.h"
 #include "import/Fbfiles.h"
 #include "import/Importcontext.h"
 #include "import/Importdriver.h"
@@ -479,6 +480,12 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     mainParms.Output_Folder = (work / "Output").string();
     fs::create_directories(mainParms.Db_Folder);
     const std::string databasePath = DBManager::DatabasePath(mainParms);
+    // A second run on the same database waits for nothing and changes nothing.
+    App::ProjectLock lock;
+    if (!lock.Acquire(databasePath)) {
+        report.error = lock.RefusalMessage();
+        return report;
+    }
     if (!options.resume)
         for (const char* suffix : {"", "-wal", "-shm", "-journal"})
             fs::remove(databasePath + suffix);

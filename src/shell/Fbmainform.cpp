@@ -910,6 +910,11 @@ void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::stri
         App::ShowWarningMessage(choice.warning, App::MB_OK);
     projectPath = choice.projectPath;
     rmdPath = choice.rmdPath;
+    // A project open in another instance: the empty form, the other one keeps it.
+    if (!LockProject(projectPath)) {
+        projectPath.clear();
+        rmdPath.clear();
+    }
     debugLogPath.clear();
 
     show();

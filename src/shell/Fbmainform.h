@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compute/Startrun.h"
+#include "framework/app/Projectlock.h"
 #include "framework/gui/Guimediators.h"
 #include "import/Importcontext.h"
 #include "model/Tessordefinitions.h"
@@ -87,6 +88,8 @@ public:
     bool idle = true;
     bool closing = false;
     std::string projectPath;
+    // Keeps a second instance off the project this window has open.
+    App::ProjectLock projectLock;
     std::string rmdPath;
     std::string workingFolder;
     double projectFileVersion = 0.0;
@@ -309,6 +312,8 @@ public:
 
     // Built by other parts of the window; empty here.
     virtual void OpenProject();
+    // Takes the project's lock; when another instance holds it, says which and gives false.
+    bool LockProject(const std::string& path);
     bool OpenRecentProject(const std::string& name);
     virtual bool MainMenuFileSaveProjectClick();
     virtual void ScanFolderFiles(int page, bool keepUsed);

@@ -115,6 +115,8 @@ void TFBMain::MainMenuFileNewProjectClick()
     if (std::filesystem::exists(chosen, error) &&
         App::ShowWarningMessage(ProjectRules::ReplaceProjectQuestion(chosen), App::MB_YESNO) != App::IDYES)
         return;
+    if (!LockProject(chosen))
+        return;
 
     projectPath = chosen;
     rmdPath = ProjectRules::RmdPathOf(projectPath);
@@ -145,7 +147,7 @@ void TFBMain::MainMenuFileOpenProjectClick()
     Gui::SetFileDialogFilter(*OpenDialog, "FB Project (*.fbp)|*.fbp");
     Gui::PrepareOpenDialog(*OpenDialog, std::string(), Utils::JoinPath(workingFolder, "Project"));
     const std::string chosen = RunFileDialog(*OpenDialog);
-    if (chosen.empty())
+    if (chosen.empty() || !LockProject(chosen))
         return;
     projectPath = chosen;
     rmdPath = ProjectRules::RmdPathOf(projectPath);
@@ -157,10 +159,24 @@ bool TFBMain::OpenRecentProject(const std::string& name)
     if (!AskSaveProject())
         return false;
     const ProjectRules::ProjectPaths paths = ProjectRules::RecentProjectPaths(workingFolder, name);
+    if (!LockProject(paths.projectPath))
+        return false;
     projectPath = paths.projectPath;
     rmdPath = paths.rmdPath;
     OpenProject();
     return true;
+}
+
+bool TFBMain::LockProject(const std::string& path)
+{
+    if (path.empty()) {
+        projectLock.Release();
+        return true;
+    }
+    if (projectLock.Acquire(path))
+        return true;
+    App::ShowErrorMessage(projectLock.RefusalMessage(), App::MB_OK);
+    return false;
 }
 
 void TFBMain::OpenProject()
@@ -236,6 +252,8 @@ bool TFBMain::MainMenuFileSaveProjectAsClick()
     const std::string previousRmd = rmdPath;
     const tessor_parms_struct previous = mainParms;
     const ProjectRules::ProjectPaths paths = ProjectRules::SaveAsPaths(chosen);
+    if (!LockProject(paths.projectPath))
+        return false;
     projectPath = paths.projectPath;
     rmdPath = paths.rmdPath;
     const std::string name = ProjectRules::ProjectNameOf(projectPath);
@@ -244,6 +262,7 @@ bool TFBMain::MainMenuFileSaveProjectAsClick()
         // Nothing was written under the new name: stay with the old files and database.
         projectPath = previousProject;
         rmdPath = previousRmd;
+        LockProject(previousProject);
         mainParms.Project_Name = previous.Project_Name;
         return false;
     }

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <unistd.h>
 
 #include "Surveygen.h"
 #include "Surveypages.h"
@@ -701,6 +702,46 @@ TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
         EXPECT_EQ(window.rmdPath, (f.work / "elsewhere" / "north.rmd").string());
         EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{other, north, b}));
     }
+}
+
+TEST(TFBMainProjectCommands, ProjectOpenInAnotherInstanceIsRefusedNamingIt)
+{
+    ProjectFixture f;
+    f.Save();
+    Touch(f.work / "Project" / "b.fbp");
+    const std::string north = f.project.string();
+    const std::string b = (f.work / "Project" / "b.fbp").string();
+    ScopedRecordingMessageService messages;
+    ScriptedModalRunner runner;
+    auto first = std::make_unique<RecordingWindow>();
+    first->workingFolder = f.work.Path().string();
+    ASSERT_TRUE(first->OpenRecentProject(north));
+    RecordingWindow second;
+    second.workingFolder = f.work.Path().string();
+    ASSERT_TRUE(second.OpenRecentProject(b));
+    second.calls.clear();
+
+    // Recent list, Open and Save As onto the project the first window holds: refused with
+    // the holder named, the second window keeps its own project and reads nothing.
+    EXPECT_FALSE(second.OpenRecentProject(north));
+    runner.Expect("OpenDialog", {ChooseFile(north)});
+    second.MainMenuFileOpenProjectClick();
+    runner.Expect("SaveDialog", {ChooseFile(north)});
+    EXPECT_FALSE(second.MainMenuFileSaveProjectAsClick());
+    ASSERT_EQ(messages.Messages().size(), 3u);
+    for (const auto& m : messages.Messages()) {
+        EXPECT_EQ(m.kind, App::MessageKind::Error);
+        EXPECT_NE(m.text.find("The project is open in another instance ("), std::string::npos) << m.text;
+        EXPECT_NE(m.text.find("process " + std::to_string(::getpid()) + ")"), std::string::npos) << m.text;
+        EXPECT_NE(m.text.find(north), std::string::npos) << m.text;
+    }
+    EXPECT_EQ(second.projectPath, b);
+    EXPECT_TRUE(second.calls.empty());
+
+    // Once the first window is gone the project is free.
+    first.reset();
+    EXPECT_TRUE(second.OpenRecentProject(north));
+    EXPECT_EQ(second.projectPath, north);
 }
 
 TEST(TFBMainProjectCommands, DefaultsFilesReachTheControls)

@@ -1,0 +1,89 @@
+// Two runs on one project database: the second refuses, naming the process that holds
+// it, and changes nothing; after the first is killed the next run goes on and stores
+// every row once.
+#include "Surveygen.h"
+#include "Surveyrun.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "database/Dbmanager.h"
+#include "support/Testutils.h"
+
+namespace {
+
+using namespace SurveyGen;
+namespace fs = std::filesystem;
+
+TEST(SecondInstance, RunnerRefusesWhileAnotherRunHoldsTheProjectAndGoesOnAfterItIsKilled)
+{
+    survey_spec_struct spec;
+    spec.receiverLines = 2;
+    spec.receiversPerLine = 3;
+    spec.observationsPerReceiver = 30;
+    spec.kinds = ObservationKinds::Mixed;
+    TestSupport::TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
+    run_options_struct options;
+    options.workFolder = dir.Path() / "work";
+    options.resume = true;
+
+    // The first run stops within its import, holding the project.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int events = 0;
+        run_options_struct first = options;
+        first.importEvent = [&] {
+            if (++events == 2) {
+                const char byte = 1;
+                (void)!::write(ready[1], &byte, 1);
+                for (;;)
+                    ::pause();
+            }
+        };
+        RunProject(written.projectFile, first);
+        ::_exit(3);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    const fs::path databaseFolder = options.workFolder / "Database";
+    std::string before;
+    for (const fs::directory_entry& e : fs::directory_iterator(databaseFolder))
+        if (e.path().extension() == ".db")
+            before = TestSupport::ReadFile(e.path().string());
+    const run_report_struct refused = RunProject(written.projectFile, options);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("The project is open in another instance ("), std::string::npos) << refused.error;
+    EXPECT_NE(refused.error.find("process " + std::to_string(child) + ")"), std::string::npos) << refused.error;
+    EXPECT_TRUE(refused.stages.empty());
+    for (const fs::directory_entry& e : fs::directory_iterator(databaseFolder))
+        if (e.path().extension() == ".db")
+            EXPECT_EQ(TestSupport::ReadFile(e.path().string()), before);
+
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+    const run_report_struct resumed = RunProject(written.projectFile, options);
+    ASSERT_TRUE(resumed.ok) << resumed.error;
+    run_options_struct fresh;
+    fresh.workFolder = dir.Path() / "fresh";
+    const run_report_struct uninterrupted = RunProject(written.projectFile, fresh);
+    ASSERT_TRUE(uninterrupted.ok) << uninterrupted.error;
+    EXPECT_EQ(resumed.observations, uninterrupted.observations);
+    EXPECT_EQ(resumed.receivers, uninterrupted.receivers);
+    EXPECT_EQ(resumed.spsFiles.size(), uninterrupted.spsFiles.size());
+}
+
+}  // namespace
