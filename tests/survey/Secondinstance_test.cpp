@@ -67,9 +67,11 @@ TEST(SecondInstance, RunnerRefusesWhileAnotherRunHoldsTheProjectAndGoesOnAfterIt
     EXPECT_NE(refused.error.find("The project is open in another instance ("), std::string::npos) << refused.error;
     EXPECT_NE(refused.error.find("process " + std::to_string(child) + ")"), std::string::npos) << refused.error;
     EXPECT_TRUE(refused.stages.empty());
-    for (const fs::directory_entry& e : fs::directory_iterator(databaseFolder))
-        if (e.path().extension() == ".db")
+    for (const fs::directory_entry& e : fs::directory_iterator(databaseFolder)) {
+        if (e.path().extension() == ".db") {
             EXPECT_EQ(TestSupport::ReadFile(e.path().string()), before);
+        }
+    }
 
     ::kill(child, SIGKILL);
     int status = 0;
