@@ -768,14 +768,14 @@ std::unique_ptr<SQLiteResult> SQLite::Query(const std::string& sql, const SQLite
 
 std::unique_ptr<SQLiteResult> SQLite::Query(const std::string& sql) { return Query(sql, SQLiteFilter::None()); }
 
-void SQLite::BeginTransaction()
+void SQLite::BeginTransaction(bool write)
 {
     if (depth_ == 0) {
         try {
             // A writable connection takes the write lock at once: the busy timeout then
             // waits for another program's write, where a read turned write mid-way would
             // be refused at once.
-            ExecuteCached(IsReadOnly() ? "BEGIN TRANSACTION;" : "BEGIN IMMEDIATE TRANSACTION;");
+            ExecuteCached(IsReadOnly() || !write ? "BEGIN TRANSACTION;" : "BEGIN IMMEDIATE TRANSACTION;");
         } catch (const App::Exception&) {
             throw SQLiteException("begin transaction failed", handle_);
         }

@@ -237,8 +237,9 @@ public:
     std::unique_ptr<SQLiteResult> Query(const std::string& sql, const SQLiteFilter& filter);
     std::unique_ptr<SQLiteResult> Query(const std::string& sql);
 
-    // Transactions nest: only the outermost begin and end reach the engine.
-    void BeginTransaction();
+    // Transactions nest: only the outermost begin and end reach the engine. A writable
+    // connection takes the write lock at the outermost begin unless write is false.
+    void BeginTransaction(bool write = true);
     // Ends one level. The outermost end commits, or, when an inner level was rolled
     // back, rolls the whole transaction back and raises.
     void EndTransaction();
