@@ -84,7 +84,7 @@ void RaiseMathError(MathErrorKind kind, const char* function, double arg1, doubl
 
 namespace {
 
-// A finite argument whose result left the range of doubles.
+// A result of finite arguments that left the range of doubles.
 void CheckRange(const char* function, double x, double y, double result)
 {
     if (std::isinf(result))
@@ -97,14 +97,14 @@ void CheckRange(const char* function, double x, double y, double result)
 
 double CheckedSqrt(double x)
 {
-    if (x < 0.0)
+    if (!std::isfinite(x) || x < 0.0)
         RaiseMathError(MathErrorKind::Domain, "sqrt", x, 0.0);
     return std::sqrt(x);
 }
 
 double CheckedLog(double x)
 {
-    if (x < 0.0)
+    if (!std::isfinite(x) || x < 0.0)
         RaiseMathError(MathErrorKind::Domain, "log", x, 0.0);
     if (x == 0.0)
         RaiseMathError(MathErrorKind::Sing, "log", x, 0.0);
@@ -113,7 +113,7 @@ double CheckedLog(double x)
 
 double CheckedLog10(double x)
 {
-    if (x < 0.0)
+    if (!std::isfinite(x) || x < 0.0)
         RaiseMathError(MathErrorKind::Domain, "log10", x, 0.0);
     if (x == 0.0)
         RaiseMathError(MathErrorKind::Sing, "log10", x, 0.0);
@@ -122,64 +122,63 @@ double CheckedLog10(double x)
 
 double CheckedExp(double x)
 {
+    if (!std::isfinite(x))
+        RaiseMathError(MathErrorKind::Domain, "exp", x, 0.0);
     const double r = std::exp(x);
-    if (std::isfinite(x))
-        CheckRange("exp", x, 0.0, r);
+    CheckRange("exp", x, 0.0, r);
     return r;
 }
 
 double CheckedPow(double x, double y)
 {
-    if (std::isfinite(x) && std::isfinite(y)) {
-        if (x < 0.0 && std::trunc(y) != y)
-            RaiseMathError(MathErrorKind::Domain, "pow", x, y);
-        if (x == 0.0 && y < 0.0)
-            RaiseMathError(MathErrorKind::Sing, "pow", x, y);
-    }
+    if (!std::isfinite(x) || !std::isfinite(y) || (x < 0.0 && std::trunc(y) != y))
+        RaiseMathError(MathErrorKind::Domain, "pow", x, y);
+    if (x == 0.0 && y < 0.0)
+        RaiseMathError(MathErrorKind::Sing, "pow", x, y);
     const double r = std::pow(x, y);
-    if (std::isfinite(x) && std::isfinite(y) && x != 0.0)
+    if (x != 0.0)
         CheckRange("pow", x, y, r);
     return r;
 }
 
 double CheckedAsin(double x)
 {
-    if (std::fabs(x) > 1.0)
+    if (!(std::fabs(x) <= 1.0))
         RaiseMathError(MathErrorKind::Domain, "asin", x, 0.0);
     return std::asin(x);
 }
 
 double CheckedAcos(double x)
 {
-    if (std::fabs(x) > 1.0)
+    if (!(std::fabs(x) <= 1.0))
         RaiseMathError(MathErrorKind::Domain, "acos", x, 0.0);
     return std::acos(x);
 }
 
 double CheckedAtan2(double y, double x)
 {
-    if (x == 0.0 && y == 0.0)
+    if (!std::isfinite(y) || !std::isfinite(x) || (x == 0.0 && y == 0.0))
         RaiseMathError(MathErrorKind::Domain, "atan2", y, x);
     return std::atan2(y, x);
 }
 
 double CheckedSin(double x)
 {
-    if (std::isinf(x))
+    if (!std::isfinite(x))
         RaiseMathError(MathErrorKind::Domain, "sin", x, 0.0);
     return std::sin(x);
 }
 
 double CheckedCos(double x)
 {
-    if (std::isinf(x))
+    if (!std::isfinite(x))
         RaiseMathError(MathErrorKind::Domain, "cos", x, 0.0);
     return std::cos(x);
 }
 
 double CheckedTan(double x)
 {
-    if (std::isinf(x))
+    if (!std::isfinite(x))
         RaiseMathError(MathErrorKind::Domain, "tan", x, 0.0);
     return std::tan(x);
 }

@@ -38,6 +38,8 @@ void RaiseMathError(MathErrorKind kind, const char* function, double arg1, doubl
 
 // Checked forms of the run-time functions the numerical code calls: each raises
 // X_EMathError where the C library would signal the error, with the run-time's name.
+// An argument that is not a finite number is a domain error: it would only pass a NaN or
+// an infinity on to the caller's result.
 double CheckedSqrt(double x);
 double CheckedLog(double x);
 double CheckedLog10(double x);
