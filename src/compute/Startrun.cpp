@@ -141,7 +141,22 @@ bool RunDatabaseObserver::CommitGroup(const receiver_struct* current)
     return ok;
 }
 
-void RunDatabaseObserver::FlushResults() { CommitGroup(nullptr); }
+void RunDatabaseObserver::FlushResults()
+{
+    CommitGroup(nullptr);
+    CompleteLastRead();
+}
+
+void RunDatabaseObserver::CompleteLastRead()
+{
+    const int row = lastReadRow_;
+    lastReadRow_ = -1;
+    if (row < 0 || row >= static_cast<int>(state_.receivers.size()))
+        return;
+    receiver_struct& receiver = state_.receivers[static_cast<std::size_t>(row)];
+    if (!receiver.fbs.empty() && !database_->CompleteRunObservations(receiver))
+        ClearReceiverObservations(receiver);
+}
 
 receiver_struct* RunDatabaseObserver::CurrentReceiver()
 {
@@ -166,6 +181,7 @@ bool RunDatabaseObserver::ReadTransponderObservations(int /*row*/)
     receiver_struct* receiver = CurrentReceiver();
     if (!receiver)
         return false;
+    lastReadRow_ = state_.currentRow;
     return database_->ReadRunObservations(*receiver);
 }
 
