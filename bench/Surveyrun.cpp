@@ -234,6 +234,9 @@ bool CopyDatabase(const std::string& from, const std::string& to, std::string& e
     sqlite3* target = nullptr;
     bool ok = sqlite3_open(from.c_str(), &source) == SQLITE_OK && sqlite3_open(to.c_str(), &target) == SQLITE_OK;
     if (ok) {
+        // The import's log may still be being copied into the file by its last close.
+        sqlite3_busy_timeout(source, 60000);
+        sqlite3_busy_timeout(target, 60000);
         sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
         ok = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
         sqlite3_backup_finish(backup);

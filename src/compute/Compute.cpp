@@ -156,22 +156,6 @@ void TCompute::Sync(const std::function<void()>& call)
         std::rethrow_exception(error);
 }
 
-void TCompute::SyncReadObservations()
-{
-    Sync([this] {
-        windowRow_ = currentRow_;
-        readOk_ = observer_.ReadTransponderObservations(currentRow_);
-    });
-}
-
-void TCompute::SyncSelectTransponder()
-{
-    Sync([this] {
-        windowRow_ = currentRow_;
-        observer_.SelectTransponder(currentRow_);
-    });
-}
-
 void TCompute::SyncTransponderFinished()
 {
     Sync([this] {
@@ -305,7 +289,6 @@ void TCompute::Execute()
         if (!NextReceiver())
             break;
         receiver_struct& rx = *receiver_;
-        Sync([this] { mainSnapshot_ = mainParms_; });
         const bool rmd = mainSnapshot_.Rmd_Parms.RMD_Enable;
 
         if (!readOk_) {
@@ -347,7 +330,9 @@ void TCompute::Execute()
 bool TCompute::NextReceiver()
 {
     bool found = false;
-    // The solve flags are toggled by the window's list during a run: read them there.
+    // The solve flags are toggled by the window's list during a run: read them there. The
+    // receiver is read, shown and its settings taken in the same call, so the worker hands
+    // over to the window once for all of it.
     Sync([this, &found] {
         const int count = static_cast<int>(receivers_.size());
         while (currentRow_ < count) {
@@ -365,19 +350,13 @@ bool TCompute::NextReceiver()
             previous.compute.active = false;
         }
         previousRow_ = currentRow_;
+        receiver_ = &receivers_[static_cast<std::size_t>(currentRow_)];
+        readOk_ = observer_.ReadTransponderObservations(currentRow_);
+        if (readOk_ && receiver_->compute.solve)
+            observer_.SelectTransponder(currentRow_);
+        mainSnapshot_ = mainParms_;
     });
-    if (!found)
-        return false;
-    receiver_struct& rx = receivers_[static_cast<std::size_t>(currentRow_)];
-    receiver_ = &rx;
-    SyncReadObservations();
-    if (readOk_) {
-        bool solve = false;
-        Sync([&rx, &solve] { solve = rx.compute.solve; });
-        if (solve)
-            SyncSelectTransponder();
-    }
-    return true;
+    return found;
 }
 
 bool TCompute::AnotherReceiverToSolve()

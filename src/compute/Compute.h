@@ -128,8 +128,6 @@ private:
 
     // Runs the call on the window thread; an exception thrown there is rethrown here.
     void Sync(const std::function<void()>& call);
-    void SyncReadObservations();
-    void SyncSelectTransponder();
     void SyncTransponderFinished();
     void SyncShowResults();
     void SyncCheckRmdStatus();
