@@ -1,7 +1,10 @@
 #pragma once
-// Peak resident memory of the benchmark process, from /proc (Linux).
+// Peak resident memory of the benchmark process, from /proc (Linux), and its processor
+// time.
 #include <fstream>
 #include <string>
+
+#include <sys/resource.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -37,3 +40,13 @@ inline double StatusMemoryMiB(const std::string& field)
 // Peak resident memory (VmHWM) and resident memory now (VmRSS).
 inline double PeakMemoryMiB() { return StatusMemoryMiB("VmHWM:"); }
 inline double CurrentMemoryMiB() { return StatusMemoryMiB("VmRSS:"); }
+
+// Processor time of the whole process so far (every thread, user and system), in
+// seconds: unlike the time taken, it does not grow when other programs hold the machine.
+inline double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}

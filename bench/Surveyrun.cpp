@@ -1,4 +1,5 @@
 #include "Surveyrun.h"
+#include "Benchmemory.h"
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -551,6 +552,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     // Opening and Start wait for another program's lock from one allowance, as one run.
     std::optional<DB::BusyWaitScope> busyWait(std::in_place);
     Clock::time_point start = Clock::now();
+    double cpuStart = ProcessCpuSeconds();
     if (options.resume) {
         // Opening the project: the database, else every input file (with receivers read
         // from a database that then failed, the default answer reverts to the files).
@@ -560,11 +562,12 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
             SyncInputFiles(context);
             LoadInputFiles(context, true, true, MatchTranspondersToPreplot);
         }
-        report.stages.push_back({"open", SecondsSince(start), PeakResidentKb()});
+        report.stages.push_back({"open", SecondsSince(start), PeakResidentKb(), ProcessCpuSeconds() - cpuStart});
     }
 
     // Import: everything the Start button does before the run.
     start = Clock::now();
+    cpuStart = ProcessCpuSeconds();
     StartRequest request;
     request.rmdEnabled = options.rmd;
     request.rmdBatch = true;
@@ -574,7 +577,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     request.import = &context;
     const StartPreparation prepared = PrepareComputeRun(request, state);
     busyWait.reset();
-    report.stages.push_back({"import", SecondsSince(start), PeakResidentKb()});
+    report.stages.push_back({"import", SecondsSince(start), PeakResidentKb(), ProcessCpuSeconds() - cpuStart});
     {
         // The import keeps no observations: the stored rows are counted.
         DBManager stored(mainParms);
@@ -625,6 +628,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
 
     // Adjustment of every receiver with its database reads and writes.
     start = Clock::now();
+    cpuStart = ProcessCpuSeconds();
     int failedWrites = 0;
     {
         TimedRunObserver observer(state, report);
@@ -632,7 +636,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
         run->Execute();
         failedWrites = observer.failedWrites;
     }
-    report.stages.push_back({"adjustment", SecondsSince(start), PeakResidentKb()});
+    report.stages.push_back({"adjustment", SecondsSince(start), PeakResidentKb(), ProcessCpuSeconds() - cpuStart});
     for (const std::string& line : runMessages)
         report.messages.push_back(line);
     for (const receiver_struct& r : receivers) {
@@ -644,6 +648,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
 
     // SPS output from the settings of the project.
     start = Clock::now();
+    cpuStart = ProcessCpuSeconds();
     const int errorsBeforeOutput = boxes.Errors();
     SpsOutputSettings settings = SpsOutputSettingsOf(mainParms);
     settings.centimetres = settings.centimetres || options.centimetres;
@@ -651,7 +656,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     const SpsOutputResult output =
         OutputSpsReceiverFiles(settings, receivers, lists.Preplot, preplotLines, receiverLines);
     report.spsFiles = output.files;
-    report.stages.push_back({"sps output", SecondsSince(start), PeakResidentKb()});
+    report.stages.push_back({"sps output", SecondsSince(start), PeakResidentKb(), ProcessCpuSeconds() - cpuStart});
     if (output.end != SpsOutputEnd::Written)
         report.messages.push_back("The SPS output wrote nothing");
 

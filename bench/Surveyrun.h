@@ -38,6 +38,7 @@ struct run_stage_struct {
     std::string name;
     double seconds = 0.0;
     std::int64_t peakKb = 0;  // peak resident size of the process after the stage
+    double cpuSeconds = 0.0;  // processor time of the process during the stage
 };
 
 struct run_report_struct {

@@ -32,7 +32,8 @@ int main(int argc, char** argv)
         options.resume = args.Has("resume");
         const run_report_struct report = RunProject(args.Positional()[0], options);
         for (const run_stage_struct& s : report.stages)
-            std::printf("%-12s %10.3f s   peak %8.1f MB\n", s.name.c_str(), s.seconds, s.peakKb / 1024.0);
+            std::printf("%-12s %10.3f s   peak %8.1f MB   cpu %8.3f s\n", s.name.c_str(), s.seconds, s.peakKb / 1024.0,
+                        s.cpuSeconds);
         if (const run_stage_struct* a = report.Stage("adjustment"))
             std::printf("adjustment   of which reading observations %.3f s, writing results %.3f s, the rest %.3f s\n",
                         report.runReadSeconds, report.runWriteSeconds,

@@ -33,6 +33,7 @@
 #include <memory>
 #include <string>
 
+#include "Benchmemory.h"
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Eventloopprobe.h"
@@ -183,10 +184,11 @@ private:
     std::thread thread_;
 };
 
-void Report(const char* step, double seconds, const Gui::EventLoopProbe& probe)
+void Report(const char* step, double seconds, double cpuSince, const Gui::EventLoopProbe& probe)
 {
-    std::printf("%-6s %9.3f s   longest gap %8.1f ms   gaps over 250 ms %d, over 100 ms %d\n", step, seconds,
-                probe.LongestGapMs(), probe.GapsOver(250.0), probe.GapsOver(100.0));
+    std::printf("%-6s %9.3f s   cpu %8.3f s   longest gap %8.1f ms   gaps over 250 ms %d, over 100 ms %d\n", step,
+                seconds, ProcessCpuSeconds() - cpuSince, probe.LongestGapMs(), probe.GapsOver(250.0),
+                probe.GapsOver(100.0));
     std::fflush(stdout);
 }
 
@@ -244,9 +246,10 @@ int main(int argc, char** argv)
         probe.Reset();
         QElapsedTimer clock;
         clock.start();
+        double cpu = ProcessCpuSeconds();
         window.OpenProject();
         QCoreApplication::processEvents();
-        Report("open", clock.nsecsElapsed() / 1e9, probe);
+        Report("open", clock.nsecsElapsed() / 1e9, cpu, probe);
 
         // Every data file changed: Plot reads them all again.
         const auto later = fs::file_time_type::clock::now() + std::chrono::seconds(2);
@@ -256,14 +259,17 @@ int main(int argc, char** argv)
         }
         probe.Reset();
         clock.start();
+        cpu = ProcessCpuSeconds();
         window.PlotBtn->click();
         QCoreApplication::processEvents();
-        Report("plot", clock.nsecsElapsed() / 1e9, probe);
+        Report("plot", clock.nsecsElapsed() / 1e9, cpu, probe);
 
         probe.Reset();
         clock.start();
+        cpu = ProcessCpuSeconds();
         window.StartBtn->click();
         const double startSeconds = clock.nsecsElapsed() / 1e9;
+        const double runCpu = ProcessCpuSeconds();
         if (window.computeThread == nullptr) {
             std::fprintf(stderr, "the run did not start\n");
             result = 1;
@@ -273,8 +279,9 @@ int main(int argc, char** argv)
             while (window.computeThread != nullptr)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
             const double runSeconds = run.nsecsElapsed() / 1e9;
-            Report("start", clock.nsecsElapsed() / 1e9, probe);
-            std::printf("start  of which the import %.3f s, the run %.3f s\n", startSeconds, runSeconds);
+            Report("start", clock.nsecsElapsed() / 1e9, cpu, probe);
+            std::printf("start  of which the import %.3f s, the run %.3f s (cpu %.3f s)\n", startSeconds, runSeconds,
+                        ProcessCpuSeconds() - runCpu);
         }
         window.modified = false;
         window.close();
