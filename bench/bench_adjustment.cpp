@@ -69,7 +69,7 @@ Scene BuildScene(int count, bool mixed)
         s.sources.push_back(so);
         FB_struct fb;
         fb.s_idx = k;
-        fb.status = ObsGood;
+        fb.status = ObservationStatus::Good;
         fb.day = 100;
         fb.time = k;
         if (mixed && k % 2 == 1) {

@@ -34,7 +34,7 @@ public:
     // When a receiver is taken, after its observations were read.
     virtual void SelectTransponder(int row) = 0;
     // After each adjustment, and when a receiver could not be adjusted at all.
-    virtual void TransponderFinished(int row, bool solved, int status,
+    virtual void TransponderFinished(int row, bool solved, ReceiverStatus status,
                                      const std::string& message) = 0;
     // After movement detection outside batch mode.
     virtual void CheckRmdStatus(int row) = 0;

@@ -121,7 +121,7 @@ public:
     bool BuildWeights();
 
     // Adjustment steps.
-    void SetFailure(std::int32_t status, int reason);
+    void SetFailure(ReceiverStatus status, int reason);
     bool ResetObservationTests();
     void BuildNormalMatrix();
     void BuildRightHandSide();

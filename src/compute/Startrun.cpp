@@ -153,7 +153,7 @@ void RunDatabaseObserver::CheckRmdStatus(int row)
 {
     if (row < 0 || row >= static_cast<int>(state_.receivers.size()))
         return;
-    if (state_.receivers[static_cast<std::size_t>(row)].rmd.status == RmdFail)
+    if (state_.receivers[static_cast<std::size_t>(row)].rmd.status == RmdStatus::Fail)
         App::ShowInformationMessage(RmdFailedMessage, App::MB_OK);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "framework/db/Sqlitedbdao.h"
@@ -48,6 +49,21 @@ inline void BindField(SQLiteQuery& query, const FailReasonSet& value)
 inline void ReadField(const SQLiteResult& result, int column, FailReasonSet& value)
 {
     value = FailReasonSet::FromBits(static_cast<std::uint16_t>(result.GetInt64(column) & 0xFFFF));
+}
+
+// The statuses as their stored integers; an integer no status names is kept as read.
+template <typename V>
+concept StoredStatus =
+    std::is_same_v<V, ReceiverStatus> || std::is_same_v<V, ObservationStatus> || std::is_same_v<V, RmdStatus>;
+template <StoredStatus V>
+inline void BindField(SQLiteQuery& query, const V& value)
+{
+    query.BindInt(static_cast<std::int32_t>(value));
+}
+template <StoredStatus V>
+inline void ReadField(const SQLiteResult& result, int column, V& value)
+{
+    value = static_cast<V>(result.GetInt(column));
 }
 
 // The observation texts: their printed form is stored; a read keeps numbers where it can.

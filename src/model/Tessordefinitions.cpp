@@ -107,7 +107,7 @@ void ClearReceiverObservations(receiver_struct& receiver)
 
 void ClearRmdResults(RMD_results_struct& rmd)
 {
-    rmd.status = RmdOk;
+    rmd.status = RmdStatus::Ok;
     rmd.data.clear();
     rmd.fb_idx.clear();
 }
@@ -164,10 +164,12 @@ bool IsAdjustedObservationType(char type)
     return type != '\0' && std::string_view("TLHBXYZEN").find(type) != std::string_view::npos;
 }
 
-bool IsObservationInUse(const FB_struct& fb)
+bool IsObservationInUse(ObservationStatus status)
 {
-    return fb.status == ObsGood || fb.status == ObsAutoWt || fb.status == ObsDefault;
+    return status == ObservationStatus::Good || status == ObservationStatus::AutoWt ||
+           status == ObservationStatus::Default;
 }
+bool IsObservationInUse(const FB_struct& fb) { return IsObservationInUse(fb.status); }
 
 void SetSlopeRangeFlag(FB_struct& fb, bool isSlopeRange)
 {

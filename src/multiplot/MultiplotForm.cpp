@@ -670,7 +670,7 @@ bool TMultiplot::Build(const multiplot_parms_struct& record)
         if (needStatuses) {
             Arrays->Statuses.resize(static_cast<std::size_t>(PlotCount));
             for (std::int32_t p = 0; p < PlotCount; ++p)
-                Arrays->Statuses[static_cast<std::size_t>(p)].assign(counts(p), 3);
+                Arrays->Statuses[static_cast<std::size_t>(p)].assign(counts(p), ObservationStatus::Good);
         }
     }
     if (XEnd == 0.0)

@@ -37,7 +37,7 @@ namespace {
 constexpr std::size_t MaxOverlays = 50;
 
 MultiplotExport::PlotSamples SamplesOf(const SinglePlotModel& m, const std::string& name,
-                                       std::span<const std::int32_t> statuses, bool labelFormat)
+                                       std::span<const ObservationStatus> statuses, bool labelFormat)
 {
     MultiplotExport::PlotSamples samples;
     samples.Name = name;
@@ -143,7 +143,7 @@ void TMultiplot::ShowTable()
     table->setWindowTitle(QString::fromStdString(MultiplotExport::TableTitle(
         PlotLabel->text().toStdString(), Info0->text().toStdString(), ROCBtn->isChecked(), DeltaBtn->isChecked(),
         PolyDeltaBtn->isChecked())));
-    const std::vector<std::int32_t>& statuses = Arrays->Statuses[static_cast<std::size_t>(CurrentPlot)];
+    const std::vector<ObservationStatus>& statuses = Arrays->Statuses[static_cast<std::size_t>(CurrentPlot)];
     const auto cells = MultiplotExport::TableCells(
         SamplesOf(m, Data.PlotNames[static_cast<std::size_t>(CurrentPlot)], statuses, true), Data.SeriesNames,
         MultiplotExport::XHeader(XLabel->text().toStdString()), MultiplotExport::XMode{XByShot, RawSeries});

@@ -292,8 +292,9 @@ QString TMultiplot::ValueText(std::int32_t plot, std::int32_t index) const
         static_cast<std::size_t>(index) >= m.Current.Y[static_cast<std::size_t>(r)].size())
         return {};
     const double value = m.Current.Y[static_cast<std::size_t>(r)][static_cast<std::size_t>(index)];
-    const std::int32_t status = m.Current.Status[static_cast<std::size_t>(index)];
-    return status >= 3 && value != NullDoubleValue ? QString::fromStdString(m.FormatValue(value)) : QString();
+    const ObservationStatus status = m.Current.Status[static_cast<std::size_t>(index)];
+    return status >= ObservationStatus::Good && value != NullDoubleValue ? QString::fromStdString(m.FormatValue(value))
+                                                                          : QString();
 }
 
 void TMultiplot::HideCursorCross()

@@ -83,7 +83,7 @@ public:
     // The observation of a row, or nullptr when it is gone.
     FB_struct* Find(const Row& row) const;
     // Sets a row's status and its Status cell; false when the row's observation is gone.
-    bool SetStatus(std::size_t row, std::int32_t status);
+    bool SetStatus(std::size_t row, ObservationStatus status);
     // Sorts by a column with its current direction, then reverses that direction. Answers
     // the direction used.
     int Sort(int column, const TextCompare& textCompare);

@@ -146,7 +146,7 @@ void AppendReceiverTable(std::string& out, const std::vector<receiver_struct>& r
             c.E - c.E0, c.N - c.N0, c.unit_variance, c.deg_freedom, r.obs_input,
             ReceiverRejectionPercent(r), c.sma, c.ellipse_f, c.sd_depth, c.extrel, c.scale,
             c.co_sc);
-        if (r.status == ReceiverFailed)
+        if (r.status == ReceiverStatus::Failed)
             row += " " + FailReasonsText(r, false);
         out += row + "\n";
     }
@@ -157,7 +157,7 @@ std::string PointNoticeText(const receiver_struct& r)
     return FormatText("%.2f-%.2f-%c", r.linenum, r.num, ReceiverIndexChar(r.sps_index));
 }
 
-bool IsSolved(const receiver_struct& r) { return r.status == ReceiverSolved; }
+bool IsSolved(const receiver_struct& r) { return r.status == ReceiverStatus::Solved; }
 
 double HorizontalDistance(const receiver_struct& a, const receiver_struct& b)
 {
@@ -466,7 +466,7 @@ void AppendIndexReportSection(std::int32_t position, std::vector<receiver_struct
 
         const FB_struct* last = nullptr;
         for (const FB_struct& fb : work) {
-            if (fb.status != ObsIndexGated) {
+            if (fb.status != ObservationStatus::IndexGated) {
                 if (last == nullptr)
                     lines.push_back(IndexReportLine(receiver, fb));
                 last = &fb;

@@ -48,7 +48,8 @@ public:
 
     void ShowTransponderResults(int row) override { window_.ComputeShowTransponderResults(row); }
     void SelectTransponder(int row) override { window_.ComputeSelectTransponder(row); }
-    void TransponderFinished(int row, bool /*solved*/, int /*status*/, const std::string& /*message*/) override
+    void TransponderFinished(int row, bool /*solved*/, ReceiverStatus /*status*/,
+                             const std::string& /*message*/) override
     {
         window_.ComputeTransponderFinished(row);
     }

@@ -174,7 +174,7 @@ void TFBMain::ShowSelectedTransponder()
     focused.shown = true;
     currentRow = row;
     TransponderCommands::ReadObservations(focused, mainParms, sources);
-    if (focused.status > 0)
+    if (focused.status > ReceiverStatus::NotComputed)
         ShowResultsPanel(row);
     ShowTransponderOnMap(row);
 }

@@ -152,7 +152,7 @@ TEST_F(StartRun, RunsBySenderAndTheObserversDatabaseCalls)
     EXPECT_FALSE(observer.ReadTransponderObservations(0));
     EXPECT_FALSE(observer.WriteTransponderResults(0));
 
-    receivers[0].rmd.status = RmdFail;
+    receivers[0].rmd.status = RmdStatus::Fail;
     observer.CheckRmdStatus(0);
     observer.CheckRmdStatus(1);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{RmdFailedMessage});

@@ -77,7 +77,7 @@ TEST(MultiplotBuild, DefaultsForMissingParts)
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     ASSERT_TRUE(window.Build(record));
 
-    // One numbered list for all plots; X = 0, 1, 2, ...; offsets the first X; statuses 3.
+    // One numbered list for all plots; X = 0, 1, 2, ...; offsets the first X; statuses Good.
     EXPECT_TRUE(window.CommonX);
     ASSERT_EQ(window.Points.size(), 1u);
     ASSERT_EQ(window.Points[0].size(), 6u);
@@ -86,7 +86,7 @@ TEST(MultiplotBuild, DefaultsForMissingParts)
     EXPECT_EQ(window.Points[0][5].key, 5.0);
     EXPECT_EQ(window.Arrays->XValues[2], (std::vector<double>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(window.Arrays->XStarts, (std::vector<double>{0, 0, 0}));
-    EXPECT_EQ(window.Arrays->Statuses[1], std::vector<std::int32_t>(6, 3));
+    EXPECT_EQ(window.Arrays->Statuses[1], std::vector<ObservationStatus>(6, ObservationStatus::Good));
     EXPECT_EQ(window.XEnd, 6.0);
     // The builder's arrays are not changed behind its back.
     EXPECT_TRUE(record.Arrays->XValues.empty());

@@ -216,7 +216,7 @@ TEST(MultiplotCsv, ChosenPlotsAndWriteErrors)
     const std::string text = TestSupport::ReadFile(dir / "export.csv");
     EXPECT_EQ(text.substr(0, text.find("\r\n")), "Plot Name,SP,Time,Series 1,Series 2");
     EXPECT_NE(text.find("\r\nR1002 Easting,1,0.0,"), std::string::npos) << text;
-    EXPECT_NE(text.find("\r\nR1005 Easting,3,2.0\r\n"), std::string::npos) << "status 2: name and X only";
+    EXPECT_NE(text.find("\r\nR1005 Easting,3,2.0\r\n"), std::string::npos) << "rejected: name and X only";
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 8);
     EXPECT_TRUE(w->Plots[4] == nullptr) << "the off-page plot was made for the export only";
 
@@ -240,7 +240,7 @@ TEST(MultiplotComparison, WithItselfAndReset)
     EXPECT_EQ(w->ComparisonPartners[0], 0);
     const SinglePlotModel& m = w->Plots[0]->Model();
     for (int i = 0; i < m.SampleCount; ++i)
-        if (m.Current.Status[static_cast<std::size_t>(i)] > 2) {
+        if (m.Current.Status[static_cast<std::size_t>(i)] > ObservationStatus::Reject) {
             EXPECT_NEAR(m.Current.Y[0][static_cast<std::size_t>(i)], 0.0, 1e-9) << i;
         }
     EXPECT_EQ(w->Info0->text(), "R1001 Easting");
@@ -318,7 +318,7 @@ TEST(MultiplotOverlays, DrawnRedToLime)
     EXPECT_EQ(table.windowTitle(), "R1001 Easting");
     EXPECT_EQ(table.Cell(2, 0), "R1001 Easting");
     EXPECT_EQ(table.Cell(1, 0), "SP");
-    EXPECT_EQ(table.Cell(2, 3), "");  // status 2
+    EXPECT_EQ(table.Cell(2, 3), "");  // rejected
     // Values in the plot's Y label format.
     int values = 0;
     for (int i = 0; i < 40; ++i) {

@@ -62,7 +62,7 @@ protected:
         for (int s = 0; s < 3; ++s) {
             FB_struct fb;
             fb.type = 'T';
-            fb.status = 3;
+            fb.status = ObservationStatus::Good;
             fb.s_idx = s;
             fb.active = true;
             fb.wasused = true;

@@ -123,7 +123,7 @@ protected:
     {
         int solved = 0;
         for (const receiver_struct& r : window.receivers)
-            solved += r.status == ReceiverSolved ? 1 : 0;
+            solved += r.status == ReceiverStatus::Solved ? 1 : 0;
         return solved;
     }
     // Counts the end notifications of the run that exists; set while the worker waits.
@@ -203,7 +203,7 @@ TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
     ASSERT_EQ(stored.size(), 6u);
     for (std::size_t i = 0; i < stored.size(); ++i) {
         const truth_receiver_struct& truth = survey->Truth()[i];
-        EXPECT_EQ(stored[i].status, ReceiverSolved);
+        EXPECT_EQ(stored[i].status, ReceiverStatus::Solved);
         EXPECT_NEAR(stored[i].compute.E, truth.E, 0.01);
         EXPECT_NEAR(stored[i].compute.N, truth.N, 0.01);
     }
@@ -263,7 +263,7 @@ TEST_F(ComputeControls, StepParksAfterEachReceiverAndStopEndsTheRunOnce)
         PumpUntil([] { return false; }, 50);
         EXPECT_EQ(ends, 1);
     }
-    EXPECT_FALSE(window.receivers[3].status == ReceiverSolved);
+    EXPECT_FALSE(window.receivers[3].status == ReceiverStatus::Solved);
     EXPECT_EQ(window.StartBtn->text(), QStringLiteral("Start"));
     EXPECT_TRUE(window.idle);
 }

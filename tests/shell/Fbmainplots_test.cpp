@@ -92,7 +92,7 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
         receiver_struct r;
         r.linenum = line;
         r.num = 2000 + window.receivers.size();
-        r.status = ReceiverSolved;
+        r.status = ReceiverStatus::Solved;
         r.compute.E = 500000 + 10.0 * window.receivers.size() + (window.receivers.size() % 2);
         r.compute.N = 6000000 - 5.0 * window.receivers.size();
         window.receivers.push_back(r);

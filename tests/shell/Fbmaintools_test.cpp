@@ -240,7 +240,7 @@ TEST(TFBMainTools, ReportWritesTheFileAndShowsItCaptionedWithItsPath)
         receiver_struct r;
         r.linenum = 7;
         r.num = point;
-        r.status = 3;
+        r.status = ReceiverStatus::Solved;
         r.solved = true;
         r.compute.E = 500000 + point * 25;
         r.compute.N = 6000000;

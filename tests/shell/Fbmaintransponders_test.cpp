@@ -61,11 +61,11 @@ TEST_F(FbmainTranspondersTest, PopupSelectionAndFlagCommands)
 {
     std::vector<receiver_struct> rs{Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(4)),
                                     Receiver(10, 3, 1, Minutes(2))};
-    rs[1].status = 1;
+    rs[1].status = ReceiverStatus::Failed;
     rs[1].failflags.Include(2);
-    rs[2].status = 0;
+    rs[2].status = ReceiverStatus::NotComputed;
     rs[2].rmd_count = 1;
-    rs[2].rmd_status = 2;
+    rs[2].rmd_status = RmdStatus::Fail;
     Load(rs);
     ASSERT_EQ(window->TransponderList->model()->rowCount(), 3);
     EXPECT_EQ(Cell(1, 2), "Convergence");
@@ -85,7 +85,7 @@ TEST_F(FbmainTranspondersTest, PopupSelectionAndFlagCommands)
     EXPECT_EQ(window->TransponderList->model()->data(window->TransponderList->model()->index(2, 0), Qt::CheckStateRole),
               Qt::Unchecked);
     Action("MarkasSolved1")->trigger();
-    EXPECT_EQ(window->receivers[2].status, 3);
+    EXPECT_EQ(window->receivers[2].status, ReceiverStatus::Solved);
     window->modified = false;
     Action("Constrain1")->trigger();
     EXPECT_TRUE(window->receivers[2].compute.constrained);
@@ -211,12 +211,14 @@ TEST_F(FbmainTranspondersTest, AdjustmentPageScreenshot)
     std::vector<receiver_struct> rs;
     for (int i = 0; i < 9; ++i) {
         receiver_struct r = Receiver(1001, 2001 + i, 1, Minutes(2));
-        r.status = i % 4 == 1 ? 1 : i % 4 == 3 ? 0 : 3;
-        if (r.status == 1)
+        r.status = i % 4 == 1   ? ReceiverStatus::Failed
+                   : i % 4 == 3 ? ReceiverStatus::NotComputed
+                                : ReceiverStatus::Solved;
+        if (r.status == ReceiverStatus::Failed)
             r.failflags.Include(4).Include(6);
         r.compute.constrained = i == 2;
         r.rmd_count = i == 5 ? 2 : 0;
-        r.rmd_status = i == 5 ? 0 : i == 6 ? 1 : -1;
+        r.rmd_status = i == 5 ? RmdStatus::Ok : i == 6 ? RmdStatus::Incomplete : RmdStatus::None;
         r.tla_count = i == 5 ? 1 : 0;
         r.compute.solve = i != 7;
         r.compute.E0 = 500000.0 + 25 * i;

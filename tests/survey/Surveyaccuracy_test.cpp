@@ -177,7 +177,7 @@ TEST_P(OutlierSurvey, OutliersAreRejected)
         ASSERT_TRUE(rx.solved) << i;
         const std::vector<survey_observation_struct> obs = survey.Observations(i);
         for (std::size_t k = 0; k < obs.size(); ++k) {
-            const bool rejected = rx.fbs[k].status == ObsAutoRej;
+            const bool rejected = rx.fbs[k].status == ObservationStatus::AutoRej;
             if (obs[k].outlier) {
                 ++outliers;
                 caught += rejected ? 1 : 0;
