@@ -36,32 +36,11 @@
 #include "plot/Multiplotparms.h"
 #include "plot/Palettefile.h"
 #include "plot/PlotLegendForm.h"
-#include "plot/Plotattributesmanager.h"
 #include "plot/PrintPlotForm.h"
 
 namespace {
 
-constexpr std::uint32_t clBlack = 0x000000;
-constexpr std::uint32_t clMaroon = 0x000080;
-constexpr std::uint32_t clGreen = 0x008000;
-constexpr std::uint32_t clTeal = 0x808000;
-constexpr std::uint32_t clGray = 0x808080;
-constexpr std::uint32_t clRed = 0x0000FF;
-constexpr std::uint32_t clLime = 0x00FF00;
-constexpr std::uint32_t clYellow = 0x00FFFF;
-constexpr std::uint32_t clBlue = 0xFF0000;
-constexpr std::uint32_t clFuchsia = 0xFF00FF;
-constexpr std::uint32_t clAqua = 0xFFFF00;
-constexpr std::uint32_t clWhite = 0xFFFFFF;
-
-constexpr std::array<std::uint32_t, 8> BrightSeriesColours = {clLime, clAqua,  clYellow, clFuchsia,
-                                                               clRed,  clBlue, clGreen,  clGray};
-constexpr std::array<std::uint32_t, 8> PlainSeriesColours = {clTeal, clYellow, clFuchsia, clLime,
-                                                              clRed,  clMaroon, clGreen,   clBlue};
-
 const char* const ColourMenuNames[6] = {"Background", "Grid", "Cursor", "Nominal", "Interpolation", "Edit"};
-const int ColourMenuEntries[6] = {BackgroundColour, GridColour, CursorColour, NominalColour, InterpolationColour,
-                                  EditColour};
 
 QFrame* MakePanel(QWidget* parent, const char* name, QFrame::Shadow shadow = QFrame::Raised)
 {
@@ -553,29 +532,29 @@ TMultiplot::~TMultiplot()
 {
     if (built_) {
         // 1: the placement; a minimised or maximised window keeps the bounds of its last resize.
-        Parms.Window.State = WindowStateValue();
-        if (Parms.Window.State == 0)
+        Model.Parms.Window.State = WindowStateValue();
+        if (Model.Parms.Window.State == 0)
             StorePlacement();
         // 2-3: the list window and the view settings.
         const bool listShowing = !ListWindow.isNull();
         if (listShowing) {
-            Gui::ReadFromForm(Parms.PlotListWindow, *ListWindow);
-            Parms.PlotListWindow.State = 0;
-            Parms.PlotListWindow.Visible = ListWindow->isVisible();
+            Gui::ReadFromForm(Model.Parms.PlotListWindow, *ListWindow);
+            Model.Parms.PlotListWindow.State = 0;
+            Model.Parms.PlotListWindow.Visible = ListWindow->isVisible();
             ListWindow->close();
         }
-        Parms.NumVizPlots = PlotsPerScreen;
-        Parms.DPolyOrder = DPolyOrderUpDown->value();
-        Parms.ListShowing = listShowing;
+        Model.Parms.NumVizPlots = Model.PlotsPerScreen;
+        Model.Parms.DPolyOrder = DPolyOrderUpDown->value();
+        Model.Parms.ListShowing = listShowing;
         // 4: the settings file.
-        MultiplotParmsFile::Write(Parms);
+        MultiplotParmsFile::Write(Model.Parms);
     }
     // 5-6: the plot records; the sample arrays free themselves with their last holder.
-    Data.Plots.clear();
-    Arrays.reset();
+    Model.Data.Plots.clear();
+    Model.Arrays.reset();
     // 7-8: the creator's counter and flag.
-    if (OpenCount)
-        --*OpenCount;
+    if (Model.OpenCount)
+        --*Model.OpenCount;
     if (ShownFlag)
         *ShownFlag = false;
 }
@@ -591,122 +570,34 @@ std::int32_t TMultiplot::WindowStateValue() const
 
 void TMultiplot::StorePlacement()
 {
-    Parms.Window.Top = y();
-    Parms.Window.Left = x();
-    Parms.Window.Height = height();
-    Parms.Window.Width = width();
-}
-
-MultiplotLayout::Page TMultiplot::CurrentPage() const
-{
-    return {PlotCount, PlotsPerScreen, FirstShownPlot, CurrentPlot};
+    Model.Parms.Window.Top = y();
+    Model.Parms.Window.Left = x();
+    Model.Parms.Window.Height = height();
+    Model.Parms.Window.Width = width();
 }
 
 bool TMultiplot::Build(const multiplot_parms_struct& record)
 {
-    const std::string problem = CheckMultiplotParms(record);
+    const std::string problem = Model.Load(record);
     if (!problem.empty()) {
         App::ShowErrorMessage(problem);
         return false;
     }
     TWaitCursor wait;
     Building = true;
-    Parms = record;
-    setWindowTitle(QString::fromStdString(Parms.Title));
-    PlotCount = Parms.PlotCount;
-    SeriesCount = Parms.SeriesCount;
-    MaxPointCount = Parms.MaxPointCount;
-    Arrays = Parms.Arrays;
+    const multiplot_parms_struct& parms = Model.Parms;
+    setWindowTitle(QString::fromStdString(parms.Title));
+    XLabel->setText(QString::fromStdString(parms.XLabelText));
+    TimeLabel->setVisible(parms.ShowTime);
+    TimeValue->setVisible(parms.ShowTime);
+    Plots.assign(static_cast<std::size_t>(Model.PlotCount), nullptr);
 
-    // Names of the plots there are, trimmed.
-    Data.PlotNames.assign(Parms.PlotNames.begin(), Parms.PlotNames.begin() + PlotCount);
-    for (std::string& name : Data.PlotNames)
-        name = Utils::TrimText(name);
-    Data.SeriesNames = Parms.SeriesNames;
-    PlotSpecs = Parms.PlotSpecs;
-    Points = Parms.Points;
-    CommonX = Parms.CommonX;
-    XEnd = Parms.XEnd;
-    ShotLabels = Parms.ShotLabels;
-    TextLabels = Parms.TextLabels;
-    XLabel->setText(QString::fromStdString(Parms.XLabelText));
-    TimeLabel->setVisible(Parms.ShowTime);
-    TimeValue->setVisible(Parms.ShowTime);
-
-    const auto counts = [this](std::int32_t plot) {
-        return static_cast<std::size_t>(Arrays->PointCounts[static_cast<std::size_t>(plot)]);
-    };
-    if (Points.empty()) {
-        CommonX = true;
-        std::vector<shot_summary_struct> list(counts(0));
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            list[i].number = static_cast<std::int32_t>(i + 1);
-            list[i].key = static_cast<double>(i);
-        }
-        Points.push_back(std::move(list));
-    }
-    // Missing arrays are made in a copy: the builder's record stays as it was handed over.
-    const bool needX = Arrays->XValues.empty();
-    const bool needStarts = Arrays->XStarts.empty();
-    const bool needStatuses = Arrays->Statuses.empty();
-    if (needX || needStarts || needStatuses) {
-        Arrays = std::make_shared<MultiplotArrays>(*Arrays);
-        if (needX) {
-            Arrays->XValues.resize(static_cast<std::size_t>(PlotCount));
-            for (std::int32_t p = 0; p < PlotCount; ++p) {
-                auto& x = Arrays->XValues[static_cast<std::size_t>(p)];
-                x.resize(counts(p));
-                for (std::size_t j = 0; j < x.size(); ++j)
-                    x[j] = static_cast<double>(j);
-            }
-        }
-        if (needStarts) {
-            Arrays->XStarts.resize(static_cast<std::size_t>(PlotCount));
-            for (std::int32_t p = 0; p < PlotCount; ++p) {
-                const auto& x = Arrays->XValues[static_cast<std::size_t>(p)];
-                Arrays->XStarts[static_cast<std::size_t>(p)] = x.empty() ? 0.0 : x.front();
-            }
-        }
-        if (needStatuses) {
-            Arrays->Statuses.resize(static_cast<std::size_t>(PlotCount));
-            for (std::int32_t p = 0; p < PlotCount; ++p)
-                Arrays->Statuses[static_cast<std::size_t>(p)].assign(counts(p), 3);
-        }
-    }
-    if (XEnd == 0.0)
-        XEnd = Arrays->PointCounts[0];
-
-    Data.Plots.assign(static_cast<std::size_t>(PlotCount), single_plot_parms_struct());
-    for (std::int32_t p = 0; p < PlotCount; ++p) {
-        single_plot_parms_struct& plot = Data.Plots[static_cast<std::size_t>(p)];
-        plot.Attributes.ScaleBy = SeriesCount;
-        plot.Attributes.ScaleMin = -1000.0f;
-        plot.Attributes.ScaleMax = 1000.0f;
-        plot.Attributes.MeanRange = 100.0f;
-        plot.Attributes.NominalRange = 100.0f;
-        plot.Attributes.SelectedSeries = {0};
-        UpdateAttributeCounts(plot.Attributes);
-        plot.ReferenceSeries = 0;
-        plot.ReferenceHistory.assign(static_cast<std::size_t>(SeriesCount), 0);
-        if (static_cast<std::size_t>(p) < Parms.Markers.size())
-            plot.Markers = Parms.Markers[static_cast<std::size_t>(p)];
-    }
-    Data.Overlays.assign(static_cast<std::size_t>(PlotCount), {});
-    ComparisonPartners.assign(static_cast<std::size_t>(PlotCount), -1);
-    Plots.assign(static_cast<std::size_t>(PlotCount), nullptr);
-    if (Parms.SixDecimalPlot >= 0 && Parms.SixDecimalPlot < PlotCount)
-        Data.Plots[static_cast<std::size_t>(Parms.SixDecimalPlot)].SixDecimals = true;
-    RangeMode = Parms.RangeMode;
-    Data.OwnsData = Parms.OwnsData;
-    OpenCount = Parms.OpenCount;
-
-    MultiplotParmsFile::Read(Parms, PrimaryWorkArea());
-    if (Parms.Window.State == 2)
+    Model.ReadSettings(PrimaryWorkArea());
+    if (parms.Window.State == 2)
         setWindowState(Qt::WindowMaximized);
-    DPolyOrderUpDown->setValue(Parms.DPolyOrder);
+    DPolyOrderUpDown->setValue(parms.DPolyOrder);
     PrintWindow = new TPrintPlot(this);
     LegendShown = false;
-    PolyDOrder = 5;
     SavePath.clear();
     LeftMargin = 15;
     BottomMargin = SinglePlot::ScreenBottomMargin();
@@ -714,81 +605,39 @@ bool TMultiplot::Build(const multiplot_parms_struct& record)
     TopMargin = MainMenuViewPlotNames->isChecked() ? 20 : 9;
     ZoomFactor = 2.0;
     Zoomed = false;
-    FirstShownPlot = 0;
-    XFormat = "%.1f";
-    XByShot = true;
-    SetMaxPlotWidth();
+    MaxPlotWidth = Model.MaxPlotWidth();
     if (centralWidget()->layout() != nullptr)
         centralWidget()->layout()->activate();
     MainPanel->layout()->activate();
     FullPlotWidth = PlotWidth = PlotBox->width() - 5;
-    PlotsPerScreen = MultiplotLayout::ClampPlotsPerScreen(Parms.NumVizPlots, PlotCount);
-    PlotsPerScreenItems[static_cast<std::size_t>(PlotsPerScreen - 1)]->setChecked(true);
-    PlotHeight = MultiplotLayout::PlotHeight(PlotBox->height(), PlotsPerScreen, false);
-    CurrentPlot = 0;
+    Model.StartPage();
+    PlotsPerScreenItems[static_cast<std::size_t>(Model.PlotsPerScreen - 1)]->setChecked(true);
+    PlotHeight = MultiplotLayout::PlotHeight(PlotBox->height(), Model.PlotsPerScreen, false);
     MousePlot = 0;
-    ProcessedSeries = 0;
-    RawSeries = 10;
-
-    Colours.fill(clBlack);
-    const auto& seriesColours = Parms.BrightColours ? BrightSeriesColours : PlainSeriesColours;
-    std::copy(seriesColours.begin(), seriesColours.end(), Colours.begin());
-    Colours[InterpolationColour] = clRed;
-    Colours[EditColour] = clWhite;
-    Colours[NominalColour] = clRed;
-    Colours[CursorColour] = clGray;
-    Colours[GridColour] = clGray;
-    Colours[BackgroundColour] = clBlack;
-    for (int k = 0; k < 6; ++k)
-        Colours[static_cast<std::size_t>(SeriesCount + k)] = Colours[static_cast<std::size_t>(ColourMenuEntries[k])];
 
     for (QWidget* box : {static_cast<QWidget*>(PlotBox), PlotCanvas}) {
         QPalette palette = box->palette();
         palette.setColor(QPalette::Window, QColor(Qt::black));
         box->setPalette(palette);
     }
-    SeriesBox->setVisible(SeriesCount != 1);
-    for (std::int32_t s = 0; s < SeriesCount; ++s) {
-        auto* box = new MultiplotSeriesCheckBox(this, Colours[static_cast<std::size_t>(s)],
-                                                Data.SeriesNames[static_cast<std::size_t>(s)], s, SeriesBox);
-        box->Editable = false;
-        box->Selected = Parms.SeriesTicked;
-        box->setChecked(Parms.SeriesTicked);
-        box->ShowAllValues = false;
-        SeriesCheckBoxes.push_back(box);
-    }
-    for (std::int32_t k = 0; k < SeriesCount + 6; ++k) {
-        const QString caption = k < SeriesCount ? QString::fromStdString(Data.SeriesNames[static_cast<std::size_t>(k)])
-                                                : QString(ColourMenuNames[k - SeriesCount]);
-        QAction* action = MainMenuViewColour->addAction(caption);
-        action->setObjectName(QString("ColourMenuItem%1").arg(k));
-        action->setData(k);
-        ColourMenuItems[static_cast<std::size_t>(k)] = action;
-    }
-    bool anySelected = false;
-    for (std::size_t i = 0; i < Parms.SeriesSelected.size() && i < SeriesCheckBoxes.size(); ++i) {
-        SeriesCheckBoxes[i]->Selected = Parms.SeriesSelected[i];
-        anySelected = anySelected || Parms.SeriesSelected[i];
-    }
-    if (!anySelected)
-        SeriesCheckBoxes[0]->Selected = true;
+    CreateSeriesControls();
 
-    if (!Parms.PaletteFile.empty()) {
-        if (std::filesystem::exists(Parms.PaletteFile))
-            ReadPalette(Parms.PaletteFile);
+    if (!parms.PaletteFile.empty()) {
+        if (std::filesystem::exists(parms.PaletteFile))
+            ReadPalette(parms.PaletteFile);
         else
-            WritePalette(Parms.PaletteFile);
+            WritePalette(parms.PaletteFile);
     }
 
-    for (const std::string& name : Data.SeriesNames)
+    for (const std::string& name : Model.Data.SeriesNames)
         ScaleBy->addItem(QString::fromStdString(name));
     ScaleBy->setCurrentIndex(0);
     ScaleBy->addItems({"Fit", "Min/max value", "Mean \u00B1 value"});
-    ScaleBy->setCurrentIndex(SeriesCount);
-    if (!Arrays->NominalValues.empty()) {
+    ScaleBy->setCurrentIndex(Model.SeriesCount);
+    if (!Model.Arrays->NominalValues.empty()) {
         ScaleBy->addItem("Nominal \u00B1 value");
         NominalBtn->setEnabled(true);
-    } else if (!PlotSpecs.empty()) {
+    } else if (!Model.PlotSpecs.empty()) {
         NominalBtn->setChecked(true);
         NominalBtn->setEnabled(true);
         NominalBtn->setToolTip("Plot Spec");
@@ -797,48 +646,66 @@ bool TMultiplot::Build(const multiplot_parms_struct& record)
         NominalBtn->setEnabled(false);
     }
 
-    if (Parms.Window.State != 2) {
-        move(Parms.Window.Left, Parms.Window.Top);
-        resize(Parms.Window.Width, Parms.Window.Height);
+    if (Model.Parms.Window.State != 2) {
+        move(Model.Parms.Window.Left, Model.Parms.Window.Top);
+        resize(Model.Parms.Window.Width, Model.Parms.Window.Height);
         // The placement counts the client area: its frame must fit too.
         Gui::KeepInsideScreen(*this);
     }
 
-    PlotAttributesManager attributes(&Data);
-    AttributesLoaded = attributes.Load(Parms.AttributePath, PlotCount, SeriesCount);
-    for (const auto& overlays : Data.Overlays) {
-        if (static_cast<std::int32_t>(overlays.size()) >= PlotCount) {
-            for (auto& list : Data.Overlays)
-                list.clear();
-            break;
-        }
-    }
-    Data.CsvFolder = Parms.CsvFolder;
+    Model.LoadAttributes();
     built_ = true;
     return true;
 }
 
-void TMultiplot::SetMaxPlotWidth() { MaxPlotWidth = MultiplotLayout::MaxPlotWidth(MaxPointCount); }
+void TMultiplot::CreateSeriesControls()
+{
+    SeriesBox->setVisible(Model.SeriesCount != 1);
+    for (std::int32_t s = 0; s < Model.SeriesCount; ++s) {
+        auto* box = new MultiplotSeriesCheckBox(this, Model.Colours[static_cast<std::size_t>(s)],
+                                                Model.Data.SeriesNames[static_cast<std::size_t>(s)], s, SeriesBox);
+        box->Editable = false;
+        box->Selected = Model.Parms.SeriesTicked;
+        box->setChecked(Model.Parms.SeriesTicked);
+        box->ShowAllValues = false;
+        SeriesCheckBoxes.push_back(box);
+    }
+    for (std::int32_t k = 0; k < Model.SeriesCount + 6; ++k) {
+        const QString caption = k < Model.SeriesCount ? QString::fromStdString(Model.Data.SeriesNames[static_cast<std::size_t>(k)])
+                                                : QString(ColourMenuNames[k - Model.SeriesCount]);
+        QAction* action = MainMenuViewColour->addAction(caption);
+        action->setObjectName(QString("ColourMenuItem%1").arg(k));
+        action->setData(k);
+        ColourMenuItems[static_cast<std::size_t>(k)] = action;
+    }
+    bool anySelected = false;
+    for (std::size_t i = 0; i < Model.Parms.SeriesSelected.size() && i < SeriesCheckBoxes.size(); ++i) {
+        SeriesCheckBoxes[i]->Selected = Model.Parms.SeriesSelected[i];
+        anySelected = anySelected || Model.Parms.SeriesSelected[i];
+    }
+    if (!anySelected)
+        SeriesCheckBoxes[0]->Selected = true;
+}
 
 bool TMultiplot::ReadPalette(const std::string& path)
 {
-    if (!ReadPaletteFile(path, Colours))
+    if (!ReadPaletteFile(path, Model.Colours))
         return false;
     for (std::size_t i = 0; i < SeriesCheckBoxes.size(); ++i)
-        SeriesCheckBoxes[i]->SetColour(Colours[i]);
-    Parms.PaletteFile = path;
+        SeriesCheckBoxes[i]->SetColour(Model.Colours[i]);
+    Model.Parms.PaletteFile = path;
     return true;
 }
 
 void TMultiplot::WritePalette(const std::string& path)
 {
-    MultiplotColourTable colours = Colours;
+    MultiplotColourTable colours = Model.Colours;
     for (std::size_t i = 0; i < SeriesCheckBoxes.size(); ++i)
         colours[i] = SeriesCheckBoxes[i]->Colour();
     if (!WritePaletteFile(path, colours))
         return;
-    Colours = colours;
-    Parms.PaletteFile = path;
+    Model.Colours = colours;
+    Model.Parms.PaletteFile = path;
 }
 
 void TMultiplot::ShowListWindow(bool show)
@@ -855,7 +722,7 @@ void TMultiplot::ShowListWindow(bool show)
         return;
     }
     ListWindow = new TPlotListWindow(this, this, windowTitle().toStdString());
-    const win_parms_struct& place = Parms.PlotListWindow;
+    const win_parms_struct& place = Model.Parms.PlotListWindow;
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize size = screen ? screen->geometry().size() : QSize();
     if (place.FitsScreen(size.width(), size.height(), true)) {
@@ -867,7 +734,7 @@ void TMultiplot::ShowListWindow(bool show)
         ListWindow->move(x() + std::max(0, width() - ListWindow->width()), y() + plotsTop.y());
     }
     Gui::KeepInsideScreen(*ListWindow);
-    ListWindow->FillList(Data.PlotNames, CurrentPlot);
+    ListWindow->FillList(Model.Data.PlotNames, Model.CurrentPlot);
     // A window manager keeps the list above the plots only when the plots' window is
     // already mapped when the list maps: while the window is still being shown, the list
     // shows once the event loop runs.
@@ -913,13 +780,12 @@ void TMultiplot::FormClose()
 {
     if (!built_)
         return;
-    PlotAttributesManager attributes(&Data);
-    attributes.Save(Parms.AttributePath, PlotCount);
+    Model.SaveAttributes();
 }
 
 QWidget* TMultiplot::ShowAuxPanel()
 {
-    if (Parms.AuxPanelAlign == 3)
+    if (Model.Parms.AuxPanelAlign == 3)
         MainMenuViewLayoutHorizontal->setChecked(true);
     Splitter->handle(1)->setVisible(true);
     AuxPanel->setVisible(true);
@@ -931,14 +797,14 @@ QWidget* TMultiplot::ShowAuxPanel()
 
 void TMultiplot::ApplyAuxPanelLayout()
 {
-    const bool left = Parms.AuxPanelAlign == 3;
+    const bool left = Model.Parms.AuxPanelAlign == 3;
     Splitter->setOrientation(left ? Qt::Horizontal : Qt::Vertical);
     // The panel sits first at the left, last at the bottom.
     Splitter->insertWidget(left ? 0 : 1, AuxPanel);
     Splitter->setStretchFactor(Splitter->indexOf(MainPanel), 1);
     Splitter->setStretchFactor(Splitter->indexOf(AuxPanel), 0);
     const int total = left ? Splitter->width() : Splitter->height();
-    const int size = left ? Parms.AuxPanelWidth : Parms.AuxPanelHeight;
+    const int size = left ? Model.Parms.AuxPanelWidth : Model.Parms.AuxPanelHeight;
     QList<int> sizes = left ? QList<int>{size, std::max(total - size - 3, 0)}
                             : QList<int>{std::max(total - size - 3, 0), size};
     Splitter->setSizes(sizes);

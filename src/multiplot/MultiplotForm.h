@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "multiplot/Multiplotlayout.h"
+#include "multiplot/Multiplotmodel.h"
 #include "plot/Multiplotdefinitions.h"
 #include "plot/PlotListForm.h"
 
@@ -47,7 +48,6 @@ public:
     // Fills the window from a plot set; false (after one error box) when the record is
     // unsound, and the window must then not be shown.
     bool Build(const multiplot_parms_struct& record);
-    void SetMaxPlotWidth();
 
     // Palettes: the series boxes' colours and the named colours.
     bool ReadPalette(const std::string& path);
@@ -124,9 +124,8 @@ public:
     // Shared with the creator, so a window that outlives it never writes into freed memory.
     std::shared_ptr<bool> ShownFlag;
 
-    multiplot_parms_struct Parms;
-    MultiplotData Data;
-    std::shared_ptr<MultiplotArrays> Arrays;  // the sample arrays of the plot set
+    // The plot set and its pages.
+    MultiplotModel Model;
     std::vector<SinglePlot*> Plots;
     std::array<SinglePlot*, MaxStoredOverlayPlots + 1> OverlayPlots{};
     std::vector<MultiplotSeriesCheckBox*> SeriesCheckBoxes;
@@ -135,21 +134,6 @@ public:
     TPrintPlot* PrintWindow = nullptr;
     QPointer<TPlotLegend> Legend;
 
-    std::int32_t PlotCount = 0;
-    std::int32_t SeriesCount = 0;
-    double XEnd = 0.0;
-    std::vector<std::vector<PlotSpec>> PlotSpecs;
-    std::vector<std::vector<shot_summary_struct>> Points;
-    bool CommonX = false;
-    bool ShotLabels = false;
-    bool TextLabels = false;
-    bool RangeMode = false;
-    std::int32_t MaxPointCount = 0;
-    std::shared_ptr<std::int32_t> OpenCount;
-    std::vector<std::int32_t> ComparisonPartners;
-    std::int32_t PlotsPerScreen = 1;
-    std::int32_t FirstShownPlot = 0;
-    std::int32_t CurrentPlot = 0;
     std::int32_t MousePlot = 0;
     std::int32_t PlotWidth = 0;
     std::int32_t PlotHeight = 0;
@@ -161,15 +145,8 @@ public:
     std::int32_t BottomMargin = 0;
     double ZoomFactor = 2.0;
     bool Zoomed = false;
-    std::int32_t RawSeries = 10;
-    std::int32_t ProcessedSeries = 0;
-    std::int32_t PolyDOrder = 5;
-    bool XByShot = true;
-    std::string XFormat = "%.1f";
-    MultiplotColourTable Colours{};
     std::string SavePath;
     bool Building = false;
-    bool AttributesLoaded = false;
     bool LegendShown = false;
     bool PopupShown = false;
     bool CursorShown = false;
@@ -309,9 +286,6 @@ public:
     QAction* PlotZoomOut1 = nullptr;
     QAction* Reset1 = nullptr;
 
-    // The page as plain values, and back.
-    MultiplotLayout::Page CurrentPage() const;
-
     // What the plots read of the window and call on it.
     class PlotHost;
     std::unique_ptr<PlotHost> Host;
@@ -379,6 +353,8 @@ private:
     void CreateComponents();
     void CreateDialogs();
     void CreateMenus();
+    // The series check boxes and colour menu entries of the plot set.
+    void CreateSeriesControls();
     // The plot widgets of the page: made, activated, freed.
     void CreateShownPlots();
     void ActivateShownPlot(std::int32_t plot);

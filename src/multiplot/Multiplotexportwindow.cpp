@@ -74,30 +74,30 @@ void TMultiplot::ConnectExport()
 
 void TMultiplot::DeltaABBtnClick()
 {
-    if (!IsShownPlot(CurrentPlot))
+    if (!IsShownPlot(Model.CurrentPlot))
         return;
     TListDialog dialog(this);
     dialog.setWindowTitle("Comparison Plot");
-    for (const std::string& name : Data.PlotNames)
+    for (const std::string& name : Model.Data.PlotNames)
         dialog.ListBox->addItem(QString::fromStdString(name));
-    dialog.ListBox->setCurrentRow(CurrentPlot);
+    dialog.ListBox->setCurrentRow(Model.CurrentPlot);
     Gui::ExecModal(dialog);
     const int partner = dialog.ChosenIndex;
-    if (partner < 0 || partner >= PlotCount)
+    if (partner < 0 || partner >= Model.PlotCount)
         return;
-    ComparisonPartners[static_cast<std::size_t>(CurrentPlot)] = partner;
-    SinglePlot& p = *Plots[static_cast<std::size_t>(CurrentPlot)];
+    Model.ComparisonPartners[static_cast<std::size_t>(Model.CurrentPlot)] = partner;
+    SinglePlot& p = *Plots[static_cast<std::size_t>(Model.CurrentPlot)];
     p.Model().ComparisonPartner = partner;
     p.ComputeComparison();
     p.ComputeAllSeriesStats();
-    RedrawPlot(CurrentPlot);
+    RedrawPlot(Model.CurrentPlot);
 }
 
 void TMultiplot::OverlayBtnClick()
 {
-    if (!IsShownPlot(CurrentPlot))
+    if (!IsShownPlot(Model.CurrentPlot))
         return;
-    std::vector<std::int32_t>& overlays = Data.Overlays[static_cast<std::size_t>(CurrentPlot)];
+    std::vector<std::int32_t>& overlays = Model.Data.Overlays[static_cast<std::size_t>(Model.CurrentPlot)];
     if (overlays.size() >= MaxOverlays) {
         const int answer = App::ShowInformationMessage(
             "Maximum " + std::to_string(MaxOverlays) + " overlays allowed\n\nDelete current overlays?", App::MB_YESNO);
@@ -110,9 +110,9 @@ void TMultiplot::OverlayBtnClick()
     dialog.resize(std::max(dialog.width(), Gui::CaptionFitWidth(dialog)), dialog.height());
     dialog.ListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     TWaitCursor wait;
-    for (const std::string& name : Data.PlotNames)
+    for (const std::string& name : Model.Data.PlotNames)
         dialog.ListBox->addItem(QString::fromStdString(name));
-    dialog.ListBox->setCurrentRow(CurrentPlot);
+    dialog.ListBox->setCurrentRow(Model.CurrentPlot);
     // Cancel adds nothing.
     if (Gui::ExecModal(dialog) == QDialog::Accepted) {
         for (int row = 0; row < dialog.ListBox->count() && overlays.size() < MaxOverlays; ++row)
@@ -120,33 +120,33 @@ void TMultiplot::OverlayBtnClick()
                 std::find(overlays.begin(), overlays.end(), row) == overlays.end())
                 overlays.push_back(row);
     }
-    Plots[static_cast<std::size_t>(CurrentPlot)]->Model().OverlayList = overlays;
-    RedrawPlot(CurrentPlot);
+    Plots[static_cast<std::size_t>(Model.CurrentPlot)]->Model().OverlayList = overlays;
+    RedrawPlot(Model.CurrentPlot);
     ShowLegend();
 }
 
 void TMultiplot::EditPopupMenuResetClick()
 {
-    if (!IsShownPlot(CurrentPlot))
+    if (!IsShownPlot(Model.CurrentPlot))
         return;
-    Plots[static_cast<std::size_t>(CurrentPlot)]->ResetEdits();
-    RedrawPlot(CurrentPlot);
+    Plots[static_cast<std::size_t>(Model.CurrentPlot)]->ResetEdits();
+    RedrawPlot(Model.CurrentPlot);
 }
 
 void TMultiplot::ShowTable()
 {
-    if (!IsShownPlot(CurrentPlot))
+    if (!IsShownPlot(Model.CurrentPlot))
         return;
     TWaitCursor wait;
-    const SinglePlotModel& m = Plots[static_cast<std::size_t>(CurrentPlot)]->Model();
+    const SinglePlotModel& m = Plots[static_cast<std::size_t>(Model.CurrentPlot)]->Model();
     auto* table = new TDataTable(this);
     table->setWindowTitle(QString::fromStdString(MultiplotExport::TableTitle(
         PlotLabel->text().toStdString(), Info0->text().toStdString(), ROCBtn->isChecked(), DeltaBtn->isChecked(),
         PolyDeltaBtn->isChecked())));
-    const std::vector<std::int32_t>& statuses = Arrays->Statuses[static_cast<std::size_t>(CurrentPlot)];
+    const std::vector<std::int32_t>& statuses = Model.Arrays->Statuses[static_cast<std::size_t>(Model.CurrentPlot)];
     const auto cells = MultiplotExport::TableCells(
-        SamplesOf(m, Data.PlotNames[static_cast<std::size_t>(CurrentPlot)], statuses, true), Data.SeriesNames,
-        MultiplotExport::XHeader(XLabel->text().toStdString()), MultiplotExport::XMode{XByShot, RawSeries});
+        SamplesOf(m, Model.Data.PlotNames[static_cast<std::size_t>(Model.CurrentPlot)], statuses, true), Model.Data.SeriesNames,
+        MultiplotExport::XHeader(XLabel->text().toStdString()), MultiplotExport::XMode{Model.XByShot, Model.RawSeries});
     table->SetSize(static_cast<std::int32_t>(cells.front().size()), static_cast<std::int32_t>(cells.size()));
     for (std::size_t r = 0; r < cells.size(); ++r)
         for (std::size_t c = 0; c < cells[r].size(); ++c)
@@ -188,7 +188,7 @@ void TMultiplot::MainMenuFilePrintClick(QObject* sender)
         if (PrintWindow->PlotTitle->text().isEmpty())
             PrintWindow->PlotTitle->setText(windowTitle());
         PrintWindow->ListBox->clear();
-        for (const std::string& name : Data.PlotNames)
+        for (const std::string& name : Model.Data.PlotNames)
             PrintWindow->ListBox->addItem(QString::fromStdString(name));
         PrintWindow->ListBox->selectAll();
         Gui::ExecModal(*PrintWindow);
@@ -201,8 +201,8 @@ void TMultiplot::MainMenuFilePrintClick(QObject* sender)
         orientation = PrintWindow->Orientation();
         Printing = PrintWindow->Accepted();
     } else {
-        title += Data.PlotNames[static_cast<std::size_t>(CurrentPlot)];
-        plots = {CurrentPlot};
+        title += Model.Data.PlotNames[static_cast<std::size_t>(Model.CurrentPlot)];
+        plots = {Model.CurrentPlot};
         Printing = true;
     }
     // Nothing chosen: no job, no empty page. The print dialog picks the printer or a PDF file.
@@ -276,7 +276,7 @@ void TMultiplot::PrintPlots(const std::vector<std::int32_t>& plots, std::int32_t
         }
         std::vector<std::unique_ptr<SinglePlot>> overlays;
         for (const std::int32_t other : m.OverlayList) {
-            if (other < 0 || other >= PlotCount)
+            if (other < 0 || other >= Model.PlotCount)
                 continue;
             overlays.emplace_back(RepaintPlots(other, PlotHeight * cell.Plot, true, true));
             for (std::size_t i = 0; i < m.Stats.size() && i < overlays.back()->Model().Stats.size(); ++i)
@@ -294,7 +294,7 @@ void TMultiplot::PrintPlots(const std::vector<std::int32_t>& plots, std::int32_t
                                cell.Top + cell.Height - BottomMargin + 1);
         };
         clipToArea();
-        const single_plot_parms_struct& record = Data.Plots[static_cast<std::size_t>(cell.Plot)];
+        const single_plot_parms_struct& record = Model.Data.Plots[static_cast<std::size_t>(cell.Plot)];
         for (const std::int32_t series : record.Attributes.SelectedSeries)
             if (series != record.ReferenceSeries && m.IsSeries(series))
                 copy->DrawSeries(series);
@@ -315,7 +315,7 @@ void TMultiplot::PrintPlots(const std::vector<std::int32_t>& plots, std::int32_t
 
 std::string TMultiplot::DialogStartFolder() const
 {
-    return MultiplotExport::DialogStartFolder(Data.CsvFolder, App::IniSettings::GetDefaultFolder());
+    return MultiplotExport::DialogStartFolder(Model.Data.CsvFolder, App::IniSettings::GetDefaultFolder());
 }
 
 void TMultiplot::MainMenuFileSaveBitmapClick(QObject* sender)
@@ -331,8 +331,8 @@ void TMultiplot::MainMenuFileSaveBitmapClick(QObject* sender)
     QImage image;
     if (sender == MainMenuFileSaveFormBitmap)
         image = grab().toImage();
-    else if (IsShownPlot(CurrentPlot))
-        image = Plots[static_cast<std::size_t>(CurrentPlot)]->Picture();
+    else if (IsShownPlot(Model.CurrentPlot))
+        image = Plots[static_cast<std::size_t>(Model.CurrentPlot)]->Picture();
     else
         return;
     errno = 0;
@@ -346,14 +346,14 @@ void TMultiplot::MainMenuFileSavePlotstoCSVClick()
     TPlotListWindow picker(this, nullptr, "Select Plots to Save");
     const QScreen* screen = this->screen();
     const QSize size = screen ? screen->geometry().size() : QSize();
-    const win_parms_struct& place = Parms.PlotListWindow;
+    const win_parms_struct& place = Model.Parms.PlotListWindow;
     if (place.FitsScreen(size.width(), size.height(), true)) {
         picker.move(place.Left, place.Top);
         picker.resize(place.Width, place.Height);
     } else {
         picker.move(x(), y());
     }
-    picker.FillList(Data.PlotNames, CurrentPlot);
+    picker.FillList(Model.Data.PlotNames, Model.CurrentPlot);
     picker.SetMultiSelectMode();
     if (Gui::ExecModal(picker) != QDialog::Accepted)
         return;
@@ -368,13 +368,13 @@ void TMultiplot::MainMenuFileSavePlotstoCSVClick()
         return;
     path = Utils::AddExtensionIfMissing(path, "csv");
 
-    const bool timeColumn = XByShot && Shot_TimeBtn->isEnabled();
-    const MultiplotExport::XMode mode{XByShot, RawSeries};
+    const bool timeColumn = Model.XByShot && Shot_TimeBtn->isEnabled();
+    const MultiplotExport::XMode mode{Model.XByShot, Model.RawSeries};
     std::string text =
-        MultiplotExport::CsvHeader(MultiplotExport::XHeader(XLabel->text().toStdString()), timeColumn, Data.SeriesNames) +
+        MultiplotExport::CsvHeader(MultiplotExport::XHeader(XLabel->text().toStdString()), timeColumn, Model.Data.SeriesNames) +
         "\r\n";
     for (const std::int32_t plot : chosen) {
-        if (plot < 0 || plot >= PlotCount)
+        if (plot < 0 || plot >= Model.PlotCount)
             continue;
         std::unique_ptr<SinglePlot> temporary;
         const SinglePlot* p = IsShownPlot(plot) ? Plots[static_cast<std::size_t>(plot)] : nullptr;
@@ -384,16 +384,16 @@ void TMultiplot::MainMenuFileSavePlotstoCSVClick()
             SinglePlotModel& m = temporary->Model();
             m.ImageWidth = PlotWidth;
             m.ImageHeight = PlotHeight;
-            for (const std::int32_t series : Data.Plots[static_cast<std::size_t>(plot)].Attributes.SelectedSeries)
+            for (const std::int32_t series : Model.Data.Plots[static_cast<std::size_t>(plot)].Attributes.SelectedSeries)
                 m.ComputeShownSeriesStats(series);
             m.ComputeScales();
             m.SetLabelFormats();
             p = temporary.get();
         }
         const auto lines = MultiplotExport::CsvLines(
-            SamplesOf(p->Model(), Data.PlotNames[static_cast<std::size_t>(plot)],
-                      Arrays->Statuses[static_cast<std::size_t>(plot)], true),
-            timeColumn, SeriesCount, mode);
+            SamplesOf(p->Model(), Model.Data.PlotNames[static_cast<std::size_t>(plot)],
+                      Model.Arrays->Statuses[static_cast<std::size_t>(plot)], true),
+            timeColumn, Model.SeriesCount, mode);
         for (const std::string& line : lines)
             text += line + "\r\n";
     }

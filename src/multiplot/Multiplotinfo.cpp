@@ -80,9 +80,9 @@ void TMultiplot::ConnectControls()
 
 void TMultiplot::UpdateInfoPanel(std::int32_t plot, bool show)
 {
-    if (plot < 0 || plot >= PlotCount)
+    if (plot < 0 || plot >= Model.PlotCount)
         return;
-    PlotLabel->setText(QString::fromStdString(Data.PlotNames[static_cast<std::size_t>(plot)]));
+    PlotLabel->setText(QString::fromStdString(Model.Data.PlotNames[static_cast<std::size_t>(plot)]));
     if (!show || !IsShownPlot(plot)) {
         Mean->clear();
         Stdev->clear();
@@ -99,10 +99,10 @@ void TMultiplot::UpdateInfoPanel(std::int32_t plot, bool show)
         Ycoord->setText(number ? ValueText(plot, index) : QString());
         ValuePlot = plot;
     }
-    const std::int32_t r = Data.Plots[static_cast<std::size_t>(plot)].ReferenceSeries;
-    const std::string name = r >= 0 && r < SeriesCount ? Data.SeriesNames[static_cast<std::size_t>(r)] : std::string();
+    const std::int32_t r = Model.Data.Plots[static_cast<std::size_t>(plot)].ReferenceSeries;
+    const std::string name = r >= 0 && r < Model.SeriesCount ? Model.Data.SeriesNames[static_cast<std::size_t>(r)] : std::string();
     SeriesType->setText(QString::fromStdString(MultiplotControls::SeriesTypeText(m.Flags, name)));
-    SetBackground(ActiveColour, r >= 0 && r < SeriesCount ? Colours[static_cast<std::size_t>(r)] : 0);
+    SetBackground(ActiveColour, r >= 0 && r < Model.SeriesCount ? Model.Colours[static_cast<std::size_t>(r)] : 0);
     ActiveColour->update();
     if (r >= 0 && static_cast<std::size_t>(r) < m.Stats.size()) {
         const SeriesStatValues& stats = m.Stats[static_cast<std::size_t>(r)];
@@ -114,10 +114,10 @@ void TMultiplot::UpdateInfoPanel(std::int32_t plot, bool show)
         Stdev->clear();
     }
     InfoNumObs->setText(QString::number(m.SampleCount));
-    const std::int32_t partner = ComparisonPartners[static_cast<std::size_t>(plot)];
-    if (partner >= 0 && partner < PlotCount) {
+    const std::int32_t partner = Model.ComparisonPartners[static_cast<std::size_t>(plot)];
+    if (partner >= 0 && partner < Model.PlotCount) {
         Label0->setText("Vs");
-        Info0->setText(QString::fromStdString(Data.PlotNames[static_cast<std::size_t>(partner)]));
+        Info0->setText(QString::fromStdString(Model.Data.PlotNames[static_cast<std::size_t>(partner)]));
     } else {
         Label0->clear();
         Info0->clear();
@@ -126,21 +126,21 @@ void TMultiplot::UpdateInfoPanel(std::int32_t plot, bool show)
 
 void TMultiplot::SelectScaleClick()
 {
-    if (Building || CurrentPlot < 0 || CurrentPlot >= PlotCount)
+    if (Building || Model.CurrentPlot < 0 || Model.CurrentPlot >= Model.PlotCount)
         return;
     TWaitCursor wait;
     const std::int32_t mode = ScaleBy->currentIndex();
-    const single_plot_attribute_struct& a = Data.Plots[static_cast<std::size_t>(CurrentPlot)].Attributes;
+    const single_plot_attribute_struct& a = Model.Data.Plots[static_cast<std::size_t>(Model.CurrentPlot)].Attributes;
     const auto text = [](float v) { return QString::fromStdString(MultiplotControls::ScaleEditText(v)); };
-    if (mode == SeriesCount + 1) {
+    if (mode == Model.SeriesCount + 1) {
         ScaleMin->setText(text(a.ScaleMin));
         ScaleMax->setText(text(a.ScaleMax));
         ScaleByValueLabel->clear();
         ScaleByValue->hide();
         ScaleMaxMinPanel->show();
         ScaleValuePanel->show();
-    } else if (mode == SeriesCount + 2 || mode == SeriesCount + 3) {
-        const bool mean = mode == SeriesCount + 2;
+    } else if (mode == Model.SeriesCount + 2 || mode == Model.SeriesCount + 3) {
+        const bool mean = mode == Model.SeriesCount + 2;
         ScaleByValueLabel->setText(mean ? "Mean \u00B1" : "Nominal \u00B1");
         ScaleByValue->setText(text(mean ? a.MeanRange : a.NominalRange));
         ScaleByValue->show();
@@ -153,14 +153,14 @@ void TMultiplot::SelectScaleClick()
 
 void TMultiplot::ApplyScaleBtnClick(QObject* sender)
 {
-    if (CurrentPlot < 0 || CurrentPlot >= PlotCount)
+    if (Model.CurrentPlot < 0 || Model.CurrentPlot >= Model.PlotCount)
         return;
-    single_plot_attribute_struct scale = Data.Plots[static_cast<std::size_t>(CurrentPlot)].Attributes;
+    single_plot_attribute_struct scale = Model.Data.Plots[static_cast<std::size_t>(Model.CurrentPlot)].Attributes;
     scale.ScaleBy = ScaleBy->currentIndex();
     const auto number = [](const QLineEdit* edit) {
         return static_cast<float>(MultiplotControls::LeadingNumber(edit->text().toStdString()));
     };
-    if (scale.ScaleBy == SeriesCount + 1) {
+    if (scale.ScaleBy == Model.SeriesCount + 1) {
         const MultiplotControls::MinMax limits = MultiplotControls::OrderedMinMax(number(ScaleMin), number(ScaleMax));
         scale.ScaleMin = limits.Min;
         scale.ScaleMax = limits.Max;
@@ -168,9 +168,9 @@ void TMultiplot::ApplyScaleBtnClick(QObject* sender)
             ScaleMin->setText(QString::fromStdString(MultiplotControls::ScaleEditText(limits.Min)));
             ScaleMax->setText(QString::fromStdString(MultiplotControls::ScaleEditText(limits.Max)));
         }
-    } else if (scale.ScaleBy == SeriesCount + 2) {
+    } else if (scale.ScaleBy == Model.SeriesCount + 2) {
         scale.MeanRange = number(ScaleByValue);
-    } else if (scale.ScaleBy == SeriesCount + 3) {
+    } else if (scale.ScaleBy == Model.SeriesCount + 3) {
         scale.NominalRange = number(ScaleByValue);
     }
     const auto copyScale = [&scale](single_plot_attribute_struct& target) {
@@ -182,13 +182,13 @@ void TMultiplot::ApplyScaleBtnClick(QObject* sender)
         target.Reserved1 = scale.Reserved1;
     };
     if (sender == ApplyScaleAllBtn) {
-        for (single_plot_parms_struct& plot : Data.Plots)
+        for (single_plot_parms_struct& plot : Model.Data.Plots)
             copyScale(plot.Attributes);
         RedrawShownPlots();
     } else {
-        copyScale(Data.Plots[static_cast<std::size_t>(CurrentPlot)].Attributes);
+        copyScale(Model.Data.Plots[static_cast<std::size_t>(Model.CurrentPlot)].Attributes);
         TWaitCursor wait;
-        RedrawPlot(CurrentPlot);
+        RedrawPlot(Model.CurrentPlot);
     }
 }
 
@@ -196,13 +196,13 @@ void TMultiplot::ScaleByValueKeyPress() { ApplyScaleBtnClick(nullptr); }
 
 void TMultiplot::ApplySeriesSelectedBtnClick(QObject* sender)
 {
-    if (CurrentPlot < 0 || CurrentPlot >= PlotCount)
+    if (Model.CurrentPlot < 0 || Model.CurrentPlot >= Model.PlotCount)
         return;
     std::vector<std::int32_t> selected;
     for (const MultiplotSeriesCheckBox* box : SeriesCheckBoxes)
         if (box->Selected)
             selected.push_back(box->SeriesIndex);
-    const std::int32_t reference = Data.Plots[static_cast<std::size_t>(CurrentPlot)].ReferenceSeries;
+    const std::int32_t reference = Model.Data.Plots[static_cast<std::size_t>(Model.CurrentPlot)].ReferenceSeries;
     const auto apply = [&](single_plot_parms_struct& plot, bool all) {
         plot.Attributes.SelectedSeries = selected;
         UpdateAttributeCounts(plot.Attributes);
@@ -210,22 +210,22 @@ void TMultiplot::ApplySeriesSelectedBtnClick(QObject* sender)
             plot.ReferenceSeries = reference;
     };
     if (sender == ApplySeriesAllBtn)
-        for (single_plot_parms_struct& plot : Data.Plots)
+        for (single_plot_parms_struct& plot : Model.Data.Plots)
             apply(plot, true);
     else
-        apply(Data.Plots[static_cast<std::size_t>(CurrentPlot)], false);
+        apply(Model.Data.Plots[static_cast<std::size_t>(Model.CurrentPlot)], false);
     RedrawShownPlots();
-    SelectSeries(CurrentPlot);
+    SelectSeries(Model.CurrentPlot);
 }
 
 void TMultiplot::SeriesBoxClicked(MultiplotSeriesCheckBox* box)
 {
-    if (CurrentPlot < 0 || CurrentPlot >= PlotCount)
+    if (Model.CurrentPlot < 0 || Model.CurrentPlot >= Model.PlotCount)
         return;
     TWaitCursor wait;
     for (MultiplotSeriesCheckBox* each : SeriesCheckBoxes)
         each->Selected = each->isChecked();
-    single_plot_parms_struct& plot = Data.Plots[static_cast<std::size_t>(CurrentPlot)];
+    single_plot_parms_struct& plot = Model.Data.Plots[static_cast<std::size_t>(Model.CurrentPlot)];
     MultiplotControls::ApplySeriesClick(plot.ReferenceHistory, plot.ReferenceSeries, box->SeriesIndex,
                                         box->isChecked());
     ApplySeriesSelectedBtnClick(nullptr);
@@ -236,12 +236,12 @@ void TMultiplot::SeriesBoxClicked(MultiplotSeriesCheckBox* box)
 
 void TMultiplot::SelectSeries(std::int32_t plot)
 {
-    if (plot < 0 || plot >= PlotCount)
+    if (plot < 0 || plot >= Model.PlotCount)
         return;
     // Checked states set here are no clicks: SeriesBoxClicked does not run.
     for (MultiplotSeriesCheckBox* box : SeriesCheckBoxes)
         box->setChecked(false);
-    for (const std::int32_t series : Data.Plots[static_cast<std::size_t>(plot)].Attributes.SelectedSeries)
+    for (const std::int32_t series : Model.Data.Plots[static_cast<std::size_t>(plot)].Attributes.SelectedSeries)
         if (series >= 0 && static_cast<std::size_t>(series) < SeriesCheckBoxes.size())
             SeriesCheckBoxes[static_cast<std::size_t>(series)]->setChecked(true);
 }
@@ -250,16 +250,16 @@ void TMultiplot::EnableEditItems(bool) {}
 
 void TMultiplot::ShowLegend()
 {
-    if (CurrentPlot < 0 || CurrentPlot >= PlotCount)
+    if (Model.CurrentPlot < 0 || Model.CurrentPlot >= Model.PlotCount)
         return;
     if (!LegendShown || !Legend) {
         Legend = new TPlotLegend(this);
         connect(Legend, &TPlotLegend::Closed, this, [this] { LegendShown = false; });
     }
     LegendShown = true;
-    const std::int32_t reference = Data.Plots[static_cast<std::size_t>(CurrentPlot)].ReferenceSeries;
-    Legend->ShowSeries(CurrentPlot, Data.Overlays[static_cast<std::size_t>(CurrentPlot)], Data.PlotNames,
-                       reference >= 0 && reference < SeriesCount ? Colours[static_cast<std::size_t>(reference)] : 0);
+    const std::int32_t reference = Model.Data.Plots[static_cast<std::size_t>(Model.CurrentPlot)].ReferenceSeries;
+    Legend->ShowSeries(Model.CurrentPlot, Model.Data.Overlays[static_cast<std::size_t>(Model.CurrentPlot)], Model.Data.PlotNames,
+                       reference >= 0 && reference < Model.SeriesCount ? Model.Colours[static_cast<std::size_t>(reference)] : 0);
     Legend->show();
     activateWindow();
 }
@@ -268,36 +268,36 @@ void TMultiplot::ViewColourClick(QAction* item)
 {
     const std::int32_t tag = item->data().toInt();
     CreateDialogs();
-    ColorDialog->setCurrentColor(Gui::FromColourValue(tag < SeriesCount ? Colours[static_cast<std::size_t>(tag)] : 0));
+    ColorDialog->setCurrentColor(Gui::FromColourValue(tag < Model.SeriesCount ? Model.Colours[static_cast<std::size_t>(tag)] : 0));
     if (Gui::ExecModal(*ColorDialog) != QDialog::Accepted)
         return;
     TWaitCursor wait;
     const std::uint32_t colour = Gui::ToColourValue(ColorDialog->selectedColor());
     static constexpr int Named[6] = {BackgroundColour, GridColour, CursorColour, NominalColour, InterpolationColour,
                                      EditColour};
-    if (tag < SeriesCount) {
-        Colours[static_cast<std::size_t>(tag)] = colour;
+    if (tag < Model.SeriesCount) {
+        Model.Colours[static_cast<std::size_t>(tag)] = colour;
         SeriesCheckBoxes[static_cast<std::size_t>(tag)]->SetColour(colour);
-    } else if (tag - SeriesCount < 6) {
-        Colours[static_cast<std::size_t>(Named[tag - SeriesCount])] = colour;
+    } else if (tag - Model.SeriesCount < 6) {
+        Model.Colours[static_cast<std::size_t>(Named[tag - Model.SeriesCount])] = colour;
     }
-    SetBackground(PlotCanvas, Colours[BackgroundColour]);
-    SetBackground(PlotBox, Colours[BackgroundColour]);
+    SetBackground(PlotCanvas, Model.Colours[BackgroundColour]);
+    SetBackground(PlotBox, Model.Colours[BackgroundColour]);
     RedrawShownPlots();
 }
 
 void TMultiplot::RedrawShownPlots()
 {
     TWaitCursor wait;
-    for (std::int32_t i = 0; i < PlotsPerScreen; ++i)
-        RedrawPlot(FirstShownPlot + i);
+    for (std::int32_t i = 0; i < Model.PlotsPerScreen; ++i)
+        RedrawPlot(Model.FirstShownPlot + i);
 }
 
 void TMultiplot::RemakeShownPlots()
 {
-    for (std::int32_t i = 0; i < PlotsPerScreen; ++i) {
-        const std::int32_t plot = FirstShownPlot + i;
-        if (plot >= PlotCount)
+    for (std::int32_t i = 0; i < Model.PlotsPerScreen; ++i) {
+        const std::int32_t plot = Model.FirstShownPlot + i;
+        if (plot >= Model.PlotCount)
             break;
         FreePlot(plot);
         Plots[static_cast<std::size_t>(plot)] = RepaintPlots(plot, i * PlotHeight, false, false);
@@ -333,11 +333,11 @@ void TMultiplot::MainMenuOptionsHotkeysClick(QAction* item)
     const int tag = item->data().toInt();
     if (tag < 0 || tag > 3)
         return;
-    const char current = Parms.HotKeys[tag];
+    const char current = Model.Parms.HotKeys[tag];
     const DialogResult answer =
         PromptForText(this, HotkeyNames[tag], "Key:", Utils::Cp1252ToUtf8(std::string(1, current)));
     if (answer.Ok)
-        Parms.HotKeys[tag] = MultiplotControls::HotKeyAnswer(current, answer.Text1);
+        Model.Parms.HotKeys[tag] = MultiplotControls::HotKeyAnswer(current, answer.Text1);
 }
 
 void TMultiplot::MainMenuOptionsMouseWheelPlotUpDownClick(QAction* item) { item->setChecked(true); }
@@ -367,7 +367,7 @@ void TMultiplot::MainMenuViewMarkersClick() { RemakeShownPlots(); }
 
 void TMultiplot::MainMenuViewLayoutHorizontalClick()
 {
-    Parms.AuxPanelAlign = MainMenuViewLayoutHorizontal->isChecked() ? 3 : 2;
+    Model.Parms.AuxPanelAlign = MainMenuViewLayoutHorizontal->isChecked() ? 3 : 2;
     ApplyAuxPanelLayout();
     FormResize();
 }
@@ -375,16 +375,16 @@ void TMultiplot::MainMenuViewLayoutHorizontalClick()
 void TMultiplot::SplitterMoved()
 {
     FormResize();
-    if (Parms.AuxPanelAlign == 3)
-        Parms.AuxPanelWidth = AuxPanel->width();
+    if (Model.Parms.AuxPanelAlign == 3)
+        Model.Parms.AuxPanelWidth = AuxPanel->width();
     else
-        Parms.AuxPanelHeight = AuxPanel->height();
+        Model.Parms.AuxPanelHeight = AuxPanel->height();
 }
 
 void TMultiplot::Shot_TimeBtnClick()
 {
-    XByShot = !Shot_TimeBtn->isChecked();
-    XLabel->setText(XByShot ? "SP:" : "Secs:");
+    Model.XByShot = !Shot_TimeBtn->isChecked();
+    XLabel->setText(Model.XByShot ? "SP:" : "Secs:");
     RedrawShownPlots();
 }
 
@@ -400,17 +400,17 @@ void TMultiplot::ROCDeltaBtnClick(QToolButton* sender)
             if (other != sender)
                 other->setChecked(false);
     if (sender == PolyDeltaBtn && PolyDeltaBtn->isChecked())
-        PolyDOrder = DPolyOrderUpDown->value();
+        Model.PolyDOrder = DPolyOrderUpDown->value();
     TWaitCursor wait;
     std::vector<std::pair<std::int32_t, bool>> kept;
-    for (std::int32_t i = 0; i < PlotsPerScreen; ++i) {
-        const std::int32_t plot = FirstShownPlot + i;
+    for (std::int32_t i = 0; i < Model.PlotsPerScreen; ++i) {
+        const std::int32_t plot = Model.FirstShownPlot + i;
         if (!IsShownPlot(plot))
             continue;
         SinglePlot& p = *Plots[static_cast<std::size_t>(plot)];
         kept.emplace_back(plot, p.Model().YZoomed);
         p.Model().Flags = GetDerivedSeriesFlags();
-        p.Model().DPolyOrder = PolyDOrder;
+        p.Model().DPolyOrder = Model.PolyDOrder;
         p.ApplyDerivedSeries(true);
         p.Model().YZoomed = false;
         p.ComputeAllSeriesStats();

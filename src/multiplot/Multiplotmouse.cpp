@@ -85,7 +85,7 @@ MultiplotZoom::WidthState WidthOf(const TMultiplot& w)
     s.ZoomFactor = w.ZoomFactor;
     s.BoxWidth = w.PlotBox->width();
     s.BoxHeight = w.PlotBox->height();
-    s.PlotsPerScreen = w.PlotsPerScreen;
+    s.PlotsPerScreen = w.Model.PlotsPerScreen;
     s.LeftMargin = w.LeftMargin;
     s.Scroll = w.PlotBox->horizontalScrollBar()->value();
     return s;
@@ -125,19 +125,19 @@ void TMultiplot::PlotMouseMove(std::int32_t plot, int x, int y)
     const double dataX = MultiplotZoom::PixelToDataX(m.Scale, x);
 
     // X read-out.
-    if (XByShot && !m.ShotList.empty()) {
+    if (Model.XByShot && !m.ShotList.empty()) {
         const std::int32_t k = FindNearestShot(m.ShotList, dataX + m.XOffset);
         const shot_summary_struct& shot = m.ShotList[static_cast<std::size_t>(k)];
-        std::string text = ShotLabels  ? FormatShotLabel(shot)
-                           : TextLabels ? shot.text1
+        std::string text = Model.ShotLabels  ? FormatShotLabel(shot)
+                           : Model.TextLabels ? shot.text1
                                         : std::to_string(shot.number);
         if (text.size() > 255)
             text.resize(255);
         Xcoord->setText(QString::fromStdString(text));
-        if (Data.DateTimeTexts && static_cast<std::size_t>(k) < Data.DateTexts.size() &&
-            static_cast<std::size_t>(k) < Data.TimeTexts.size())
-            TimeValue->setText(QString::fromStdString(Data.DateTexts[static_cast<std::size_t>(k)] + " " +
-                                                      Data.TimeTexts[static_cast<std::size_t>(k)]));
+        if (Model.Data.DateTimeTexts && static_cast<std::size_t>(k) < Model.Data.DateTexts.size() &&
+            static_cast<std::size_t>(k) < Model.Data.TimeTexts.size())
+            TimeValue->setText(QString::fromStdString(Model.Data.DateTexts[static_cast<std::size_t>(k)] + " " +
+                                                      Model.Data.TimeTexts[static_cast<std::size_t>(k)]));
         else
             TimeValue->setText(QString::fromStdString(shot.text2));
     } else {
@@ -172,9 +172,9 @@ void TMultiplot::PlotMouseMove(std::int32_t plot, int x, int y)
                         if (pixel != CanvasRgb(colour))
                             continue;
                         const std::int32_t named = i == 0 ? plot : m.OverlayList[i - 1];
-                        if (named >= 0 && named < PlotCount)
+                        if (named >= 0 && named < Model.PlotCount)
                             HintMediator->ShowText(p.mapToGlobal(QPoint(x, y)),
-                                                   Data.PlotNames[static_cast<std::size_t>(named)]);
+                                                   Model.Data.PlotNames[static_cast<std::size_t>(named)]);
                         hint = true;
                         break;
                     }
@@ -194,7 +194,7 @@ void TMultiplot::PlotMouseMove(std::int32_t plot, int x, int y)
         c.SetPenMode(Gui::PenMode::Xor);
         c.SetBrushStyle(Gui::BrushStyle::Clear);
         c.SetPenStyle(Gui::PenStyle::Dash);
-        c.SetPenColour(Colours[GridColour]);
+        c.SetPenColour(Model.Colours[GridColour]);
         c.Rectangle(m.ZoomX1, m.ZoomY1, m.ZoomX2, m.ZoomY2);
         m.ZoomX2 = x;
         m.ZoomY2 = y;
@@ -222,7 +222,7 @@ void TMultiplot::PlotMouseDown(std::int32_t plot, Qt::MouseButton button, Qt::Ke
     HideCursorCross();
     PopupShown = false;
     if (button == Qt::RightButton) {
-        QCPopupTitle->setText(QString::fromStdString(Data.PlotNames[static_cast<std::size_t>(plot)]));
+        QCPopupTitle->setText(QString::fromStdString(Model.Data.PlotNames[static_cast<std::size_t>(plot)]));
         QCPopupMenu->popup(p.mapToGlobal(QPoint(x, y)));
         PopupShown = true;
         p.update();
@@ -258,7 +258,7 @@ void TMultiplot::PlotMouseUp(std::int32_t plot, Qt::KeyboardModifiers, int x, in
     c.SetBrushStyle(Gui::BrushStyle::Clear);
     c.SetPenMode(Gui::PenMode::Xor);
     c.SetPenStyle(Gui::PenStyle::Dash);
-    c.SetPenColour(Colours[GridColour]);
+    c.SetPenColour(Model.Colours[GridColour]);
     c.Rectangle(m.ZoomX1, m.ZoomY1, m.ZoomX2, m.ZoomY2);
     c.SetPenMode(Gui::PenMode::Copy);
     c.SetPenStyle(Gui::PenStyle::Solid);
@@ -287,7 +287,7 @@ QString TMultiplot::ValueText(std::int32_t plot, std::int32_t index) const
     if (!IsShownPlot(plot) || index < 0)
         return {};
     const SinglePlotModel& m = Plots[static_cast<std::size_t>(plot)]->Model();
-    const std::int32_t r = Data.Plots[static_cast<std::size_t>(plot)].ReferenceSeries;
+    const std::int32_t r = Model.Data.Plots[static_cast<std::size_t>(plot)].ReferenceSeries;
     if (!m.IsSeries(r) || static_cast<std::size_t>(index) >= m.Current.Status.size() ||
         static_cast<std::size_t>(index) >= m.Current.Y[static_cast<std::size_t>(r)].size())
         return {};
@@ -323,14 +323,14 @@ void TMultiplot::ShowCursorCross(std::int32_t plot, int x, int y)
 
 void TMultiplot::EditPopupMenuPlotZoomOutClick()
 {
-    if (!IsShownPlot(CurrentPlot))
+    if (!IsShownPlot(Model.CurrentPlot))
         return;
     TWaitCursor wait;
-    SinglePlot& p = *Plots[static_cast<std::size_t>(CurrentPlot)];
+    SinglePlot& p = *Plots[static_cast<std::size_t>(Model.CurrentPlot)];
     p.Model().XZoomed = false;
     p.Model().YZoomed = false;
     p.ComputeAllSeriesStats();
-    RedrawPlot(CurrentPlot);
+    RedrawPlot(Model.CurrentPlot);
 }
 
 void TMultiplot::EditPopupMenuOverlayKeyClick() { ShowLegend(); }
@@ -345,9 +345,9 @@ void TMultiplot::ZoomBtnMouseDown(QToolButton* sender)
 
 void TMultiplot::ZoomBtnMouseUp() { ZoomTimer->stop(); }
 
-void TMultiplot::ZoomMoveBtnClick(QToolButton* sender) { StepZoomPan(CurrentPlot, sender->property("Tag").toInt()); }
+void TMultiplot::ZoomMoveBtnClick(QToolButton* sender) { StepZoomPan(Model.CurrentPlot, sender->property("Tag").toInt()); }
 
-void TMultiplot::ZoomTimerTimer() { StepZoomPan(CurrentPlot, zoomStep_); }
+void TMultiplot::ZoomTimerTimer() { StepZoomPan(Model.CurrentPlot, zoomStep_); }
 
 void TMultiplot::StepZoomPan(std::int32_t plot, std::int32_t step)
 {
@@ -439,10 +439,10 @@ void TMultiplot::HandleKey(int key)
                                                   PageDownBtn->isEnabled()};
     switch (MultiplotZoom::KeyMove(key, buttons)) {
     case MultiplotZoom::Move::PlotUp:
-        GoToPlot(CurrentPlot - 1);
+        GoToPlot(Model.CurrentPlot - 1);
         break;
     case MultiplotZoom::Move::PlotDown:
-        GoToPlot(CurrentPlot + 1);
+        GoToPlot(Model.CurrentPlot + 1);
         break;
     case MultiplotZoom::Move::PageUp:
         PageUpBtnClick();
@@ -454,7 +454,7 @@ void TMultiplot::HandleKey(int key)
         GoToPlot(0);
         break;
     case MultiplotZoom::Move::Last:
-        GoToPlot(PlotCount - 1);
+        GoToPlot(Model.PlotCount - 1);
         break;
     default:
         break;

@@ -20,16 +20,16 @@
 void TMultiplot::UpdatePlotSizes()
 {
     FullPlotWidth = PlotBox->width() - 5;
-    if (PlotCount > 0 && PlotsPerScreen > 0) {
+    if (Model.PlotCount > 0 && Model.PlotsPerScreen > 0) {
         if (!Zoomed)
             PlotWidth = FullPlotWidth;
-        PlotHeight = MultiplotLayout::PlotHeight(PlotBox->height(), PlotsPerScreen, Zoomed);
+        PlotHeight = MultiplotLayout::PlotHeight(PlotBox->height(), Model.PlotsPerScreen, Zoomed);
     }
 }
 
 void TMultiplot::SizePlotCanvas()
 {
-    PlotCanvas->resize(std::max(PlotWidth, 1), std::max(PlotHeight * PlotsPerScreen, 1));
+    PlotCanvas->resize(std::max(PlotWidth, 1), std::max(PlotHeight * Model.PlotsPerScreen, 1));
 }
 
 void TMultiplot::CreateShownPlots()
@@ -37,8 +37,8 @@ void TMultiplot::CreateShownPlots()
     makingPage_ = true;
     const auto makePage = [this] {
         SizePlotCanvas();
-        for (std::int32_t i = 0; i < PlotsPerScreen; ++i) {
-            const std::int32_t plot = FirstShownPlot + i;
+        for (std::int32_t i = 0; i < Model.PlotsPerScreen; ++i) {
+            const std::int32_t plot = Model.FirstShownPlot + i;
             Plots[static_cast<std::size_t>(plot)] = RepaintPlots(plot, i * PlotHeight, false, false);
             RedrawPlot(plot);
         }
@@ -57,7 +57,7 @@ void TMultiplot::CreateShownPlots()
 bool TMultiplot::FitOrdinatePanel()
 {
     int needed = 0;
-    for (std::int32_t plot = 0; plot < PlotCount; ++plot)
+    for (std::int32_t plot = 0; plot < Model.PlotCount; ++plot)
         if (const SinglePlot* p = Plots[static_cast<std::size_t>(plot)])
             needed = std::max(needed, p->OrdinateTextWidth());
     if (needed <= OrdinatePanel->width())
@@ -72,7 +72,7 @@ bool TMultiplot::FitOrdinatePanel()
 
 void TMultiplot::FreeShownPlots()
 {
-    for (std::int32_t plot = 0; plot < PlotCount; ++plot)
+    for (std::int32_t plot = 0; plot < Model.PlotCount; ++plot)
         if (Plots[static_cast<std::size_t>(plot)] != nullptr)
             FreePlot(plot);
 }
@@ -80,12 +80,12 @@ void TMultiplot::FreeShownPlots()
 void TMultiplot::SelectListItem()
 {
     if (ListWindow)
-        ListWindow->SelectItem(CurrentPlot);
+        ListWindow->SelectItem(Model.CurrentPlot);
 }
 
 void TMultiplot::GoToPlot(std::int32_t plot)
 {
-    const MultiplotLayout::Page page = CurrentPage();
+    const MultiplotLayout::Page page = Model.Page();
     if (!MultiplotLayout::IsPlotIndex(page, plot))
         return;
     TWaitCursor wait;
@@ -95,22 +95,22 @@ void TMultiplot::GoToPlot(std::int32_t plot)
         ActivateShownPlot(plot);
     } else {
         FreeShownPlots();
-        FirstShownPlot = move.Next.FirstShownPlot;
-        CurrentPlot = MousePlot = plot;
+        Model.FirstShownPlot = move.Next.FirstShownPlot;
+        Model.CurrentPlot = MousePlot = plot;
         PlotBox->horizontalScrollBar()->setValue(0);
         CreateShownPlots();
         PlotBox->horizontalScrollBar()->setValue(scroll);
     }
-    UpdateInfoPanel(CurrentPlot, true);
+    UpdateInfoPanel(Model.CurrentPlot, true);
     SelectListItem();
     UpdateNavigationButtons();
     EnableEditItems(false);
     // The plot under the pointer, when one is.
     const QPoint pointer = PlotCanvas->mapFromGlobal(QCursor::pos());
-    for (std::int32_t i = 0; i < PlotsPerScreen; ++i) {
+    for (std::int32_t i = 0; i < Model.PlotsPerScreen; ++i) {
         const int top = i * PlotHeight;
         if (pointer.y() > top && pointer.y() < top + PlotHeight && pointer.x() >= 0 && pointer.x() < PlotWidth) {
-            MousePlot = FirstShownPlot + i;
+            MousePlot = Model.FirstShownPlot + i;
             break;
         }
     }
@@ -118,7 +118,7 @@ void TMultiplot::GoToPlot(std::int32_t plot)
 
 void TMultiplot::UpdateNavigationButtons()
 {
-    const MultiplotLayout::NavigationButtons states = MultiplotLayout::NavigationStates(CurrentPage());
+    const MultiplotLayout::NavigationButtons states = MultiplotLayout::NavigationStates(Model.Page());
     UpBtn->setEnabled(states.Up);
     DownBtn->setEnabled(states.Down);
     PageUpBtn->setEnabled(states.PageUp);
@@ -129,19 +129,19 @@ void TMultiplot::UpdateNavigationButtons()
 
 void TMultiplot::SetPlotsPerScreen(std::int32_t n)
 {
-    if (n == PlotsPerScreen)
+    if (n == Model.PlotsPerScreen)
         return;
     TWaitCursor wait;
-    const MultiplotLayout::Page next = MultiplotLayout::SetPlotsPerScreen(CurrentPage(), n);
+    const MultiplotLayout::Page next = MultiplotLayout::SetPlotsPerScreen(Model.Page(), n);
     const int scroll = PlotBox->horizontalScrollBar()->value();
     FreeShownPlots();
-    PlotsPerScreen = next.PlotsPerScreen;
-    FirstShownPlot = next.FirstShownPlot;
-    CurrentPlot = next.CurrentPlot;
-    PlotHeight = MultiplotLayout::PlotHeight(PlotBox->height(), PlotsPerScreen, Zoomed);
+    Model.PlotsPerScreen = next.PlotsPerScreen;
+    Model.FirstShownPlot = next.FirstShownPlot;
+    Model.CurrentPlot = next.CurrentPlot;
+    PlotHeight = MultiplotLayout::PlotHeight(PlotBox->height(), Model.PlotsPerScreen, Zoomed);
     CreateShownPlots();
-    MousePlot = CurrentPlot;
-    UpdateInfoPanel(CurrentPlot, true);
+    MousePlot = Model.CurrentPlot;
+    UpdateInfoPanel(Model.CurrentPlot, true);
     UpdateNavigationButtons();
     PlotBox->horizontalScrollBar()->setValue(scroll);
     SelectListItem();
@@ -151,8 +151,8 @@ void TMultiplot::MainMenuViewPlotsPerScreenClick(QAction* item)
 {
     const int tag = item->data().toInt();
     SetPlotsPerScreen(tag);
-    if (PlotsPerScreen != tag)
-        PlotsPerScreenItems[static_cast<std::size_t>(PlotsPerScreen - 1)]->setChecked(true);
+    if (Model.PlotsPerScreen != tag)
+        PlotsPerScreenItems[static_cast<std::size_t>(Model.PlotsPerScreen - 1)]->setChecked(true);
 }
 
 void TMultiplot::RebuildShownPlots()
@@ -172,13 +172,13 @@ void TMultiplot::ClockTimer()
     RebuildShownPlots();
 }
 
-void TMultiplot::UpBtnClick() { GoToPlot(MultiplotLayout::PlotUpTarget(CurrentPage())); }
+void TMultiplot::UpBtnClick() { GoToPlot(MultiplotLayout::PlotUpTarget(Model.Page())); }
 
-void TMultiplot::DownBtnClick() { GoToPlot(MultiplotLayout::PlotDownTarget(CurrentPage())); }
+void TMultiplot::DownBtnClick() { GoToPlot(MultiplotLayout::PlotDownTarget(Model.Page())); }
 
-void TMultiplot::PageUpBtnClick() { GoToPlot(MultiplotLayout::PageUpTarget(CurrentPage())); }
+void TMultiplot::PageUpBtnClick() { GoToPlot(MultiplotLayout::PageUpTarget(Model.Page())); }
 
-void TMultiplot::PageDownBtnClick() { GoToPlot(MultiplotLayout::PageDownTarget(CurrentPage())); }
+void TMultiplot::PageDownBtnClick() { GoToPlot(MultiplotLayout::PageDownTarget(Model.Page())); }
 
 void TMultiplot::FormShow()
 {
@@ -189,9 +189,9 @@ void TMultiplot::FormShow()
     GoToPlot(0);
     PlotBox->setFocus();
     resizeHandlerOn_ = true;
-    ShowListWindow(Parms.ListShowing);
+    ShowListWindow(Model.Parms.ListShowing);
     FormResize();
-    if (!AttributesLoaded)
+    if (!Model.AttributesLoaded)
         ApplySeriesAllBtn->click();
     if (ShownFlag)
         *ShownFlag = true;

@@ -12,7 +12,7 @@ class TMultiplot::PlotHost : public SinglePlotHost {
 public:
     explicit PlotHost(TMultiplot& window) : w_(window) {}
 
-    const MultiplotColourTable& Colours() const override { return w_.Colours; }
+    const MultiplotColourTable& Colours() const override { return w_.Model.Colours; }
     ViewSwitches Switches() const override
     {
         ViewSwitches v;
@@ -21,28 +21,28 @@ public:
         v.Markers = w_.MainMenuViewMarkers->isChecked();
         v.PlotPoints = w_.PlotPointsBtn->isChecked();
         v.PlotNominal = w_.NominalBtn->isChecked();
-        v.XByShot = w_.XByShot;
-        v.RangeMode = w_.RangeMode;
-        v.MirrorNominal = w_.Parms.MirrorNominal;
+        v.XByShot = w_.Model.XByShot;
+        v.RangeMode = w_.Model.RangeMode;
+        v.MirrorNominal = w_.Model.Parms.MirrorNominal;
         v.CursorVertical = w_.MainMenuViewCursorVertical->isChecked();
         v.CursorHorizontal = w_.MainMenuViewCursorHorizontal->isChecked();
         return v;
     }
-    std::int32_t CurrentPlot() const override { return w_.CurrentPlot; }
-    const std::vector<std::string>& PlotNames() const override { return w_.Data.PlotNames; }
-    const std::vector<std::string>& SeriesNames() const override { return w_.Data.SeriesNames; }
+    std::int32_t CurrentPlot() const override { return w_.Model.CurrentPlot; }
+    const std::vector<std::string>& PlotNames() const override { return w_.Model.Data.PlotNames; }
+    const std::vector<std::string>& SeriesNames() const override { return w_.Model.Data.SeriesNames; }
 
     void ActivatePlot(std::int32_t plot) override
     {
-        if (w_.CurrentPlot != plot && w_.IsShownPlot(w_.CurrentPlot))
-            w_.Plots[static_cast<std::size_t>(w_.CurrentPlot)]->SetActive(false);
-        w_.CurrentPlot = plot;
+        if (w_.Model.CurrentPlot != plot && w_.IsShownPlot(w_.Model.CurrentPlot))
+            w_.Plots[static_cast<std::size_t>(w_.Model.CurrentPlot)]->SetActive(false);
+        w_.Model.CurrentPlot = plot;
         if (w_.LegendShown)
             w_.ShowLegend();
     }
     void PlotActivated(std::int32_t plot) override
     {
-        const std::int32_t mode = w_.Data.Plots[static_cast<std::size_t>(plot)].Attributes.ScaleBy;
+        const std::int32_t mode = w_.Model.Data.Plots[static_cast<std::size_t>(plot)].Attributes.ScaleBy;
         {
             const QSignalBlocker quiet(w_.ScaleBy);
             w_.ScaleBy->setCurrentIndex(mode);
@@ -65,8 +65,8 @@ public:
     void EditPopupMenuPlotZoomOutClick() override { w_.EditPopupMenuPlotZoomOutClick(); }
     void ClearPlotEdits(std::int32_t plot) override
     {
-        w_.Data.Overlays[static_cast<std::size_t>(plot)].clear();
-        w_.ComparisonPartners[static_cast<std::size_t>(plot)] = -1;
+        w_.Model.Data.Overlays[static_cast<std::size_t>(plot)].clear();
+        w_.Model.ComparisonPartners[static_cast<std::size_t>(plot)] = -1;
     }
 
 private:

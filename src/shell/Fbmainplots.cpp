@@ -76,9 +76,9 @@ TMultiplot* TFBMain::BuildPlotWindow(QWidget* owner, const multiplot_parms_struc
 
 void TFBMain::SetSeriesColour(TMultiplot& plot, int series, std::uint32_t colour)
 {
-    if (series < 0 || series >= plot.SeriesCount)
+    if (series < 0 || series >= plot.Model.SeriesCount)
         return;
-    plot.Colours[static_cast<std::size_t>(series)] = colour;
+    plot.Model.Colours[static_cast<std::size_t>(series)] = colour;
     if (static_cast<std::size_t>(series) < plot.SeriesCheckBoxes.size())
         plot.SeriesCheckBoxes[static_cast<std::size_t>(series)]->SetColour(colour);
     plot.RedrawShownPlots();

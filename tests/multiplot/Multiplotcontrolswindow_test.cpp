@@ -54,7 +54,7 @@ TEST(MultiplotScaleControls, EnterAppliesToTheCurrentPlotOnlyAfterAll)
 {
     TestSupport::TempDir dir;
     Window w(dir);
-    const int minMax = w->SeriesCount + 1;
+    const int minMax = w->Model.SeriesCount + 1;
     w->ScaleBy->setCurrentIndex(minMax);
     w->SelectScaleClick();
     EXPECT_TRUE(w->ScaleValuePanel->isVisible());
@@ -63,7 +63,7 @@ TEST(MultiplotScaleControls, EnterAppliesToTheCurrentPlotOnlyAfterAll)
     w->ScaleMin->setText("-1");
     w->ScaleMax->setText("4");
     w->ApplyScaleAllBtn->click();
-    for (const auto& plot : w->Data.Plots)
+    for (const auto& plot : w->Model.Data.Plots)
         EXPECT_EQ(plot.Attributes.ScaleMax, 4.0f);
     EXPECT_DOUBLE_EQ(PlotOf(w.w, 1).Model().Scale.Ymax, 4.0);
 
@@ -74,19 +74,19 @@ TEST(MultiplotScaleControls, EnterAppliesToTheCurrentPlotOnlyAfterAll)
     QApplication::sendEvent(w->ScaleMin, &enter);
     EXPECT_EQ(w->ScaleMin->text(), "2");
     EXPECT_EQ(w->ScaleMax->text(), "5");
-    EXPECT_EQ(w->Data.Plots[0].Attributes.ScaleMin, 2.0f);
-    EXPECT_EQ(w->Data.Plots[0].Attributes.ScaleMax, 5.0f);
-    EXPECT_EQ(w->Data.Plots[1].Attributes.ScaleMax, 4.0f);
+    EXPECT_EQ(w->Model.Data.Plots[0].Attributes.ScaleMin, 2.0f);
+    EXPECT_EQ(w->Model.Data.Plots[0].Attributes.ScaleMax, 5.0f);
+    EXPECT_EQ(w->Model.Data.Plots[1].Attributes.ScaleMax, 4.0f);
     EXPECT_DOUBLE_EQ(PlotOf(w.w, 0).Model().Scale.Ymax, 5.0);
 
     // Choosing "Fit" hides the value panel and changes no plot.
-    w->ScaleBy->setCurrentIndex(w->SeriesCount);
-    emit w->ScaleBy->activated(w->SeriesCount);
+    w->ScaleBy->setCurrentIndex(w->Model.SeriesCount);
+    emit w->ScaleBy->activated(w->Model.SeriesCount);
     EXPECT_FALSE(w->ScaleValuePanel->isVisible());
-    EXPECT_EQ(w->Data.Plots[0].Attributes.ScaleBy, minMax);
+    EXPECT_EQ(w->Model.Data.Plots[0].Attributes.ScaleBy, minMax);
     // "Mean ± value" shows its offset.
-    w->ScaleBy->setCurrentIndex(w->SeriesCount + 2);
-    emit w->ScaleBy->activated(w->SeriesCount + 2);
+    w->ScaleBy->setCurrentIndex(w->Model.SeriesCount + 2);
+    emit w->ScaleBy->activated(w->Model.SeriesCount + 2);
     EXPECT_EQ(w->ScaleByValueLabel->text(), "Mean \u00B1");
     EXPECT_EQ(w->ScaleByValue->text(), "10");
 }
@@ -96,29 +96,29 @@ TEST(MultiplotSeriesControls, ReferenceFollowsTheBoxesAndTheInfoPanel)
     TestSupport::TempDir dir;
     Window w(dir, 4, 3);
     // Both... all series ticked at build: every plot draws all three.
-    EXPECT_EQ(w->Data.Plots[2].Attributes.SelectedSeries, (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(w->Model.Data.Plots[2].Attributes.SelectedSeries, (std::vector<std::int32_t>{0, 1, 2}));
     EXPECT_EQ(w->PlotLabel->text(), "R1001 Easting");
     EXPECT_EQ(w->SeriesType->text(), "Series 1");
     EXPECT_EQ(w->InfoNumObs->text(), "40");
     EXPECT_FALSE(w->Mean->text().isEmpty());
 
     w->SeriesCheckBoxes[2]->click();  // unticked: not the reference, so it stays
-    EXPECT_EQ(w->Data.Plots[0].Attributes.SelectedSeries, (std::vector<std::int32_t>{0, 1}));
-    EXPECT_EQ(w->Data.Plots[1].Attributes.SelectedSeries, (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(w->Model.Data.Plots[0].Attributes.SelectedSeries, (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(w->Model.Data.Plots[1].Attributes.SelectedSeries, (std::vector<std::int32_t>{0, 1, 2}));
     w->SeriesCheckBoxes[2]->click();  // ticked again: the reference
-    EXPECT_EQ(w->Data.Plots[0].ReferenceSeries, 2);
+    EXPECT_EQ(w->Model.Data.Plots[0].ReferenceSeries, 2);
     EXPECT_EQ(w->SeriesType->text(), "Series 3");
     w->SeriesCheckBoxes[0]->click();  // 0 off
     w->SeriesCheckBoxes[2]->click();  // the reference off: back to 0, though unticked
-    EXPECT_EQ(w->Data.Plots[0].ReferenceSeries, 0);
+    EXPECT_EQ(w->Model.Data.Plots[0].ReferenceSeries, 0);
 
     // The name label of a ticked series makes it the reference; of an unticked one nothing.
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(w->SeriesCheckBoxes[2]->NameLabel, &press);
-    EXPECT_EQ(w->Data.Plots[0].ReferenceSeries, 0);
+    EXPECT_EQ(w->Model.Data.Plots[0].ReferenceSeries, 0);
     QApplication::sendEvent(w->SeriesCheckBoxes[1]->NameLabel, &press);
-    EXPECT_EQ(w->Data.Plots[0].ReferenceSeries, 1);
+    EXPECT_EQ(w->Model.Data.Plots[0].ReferenceSeries, 1);
 
     // Showing another plot's selection clicks nothing.
     w->DownBtn->click();
@@ -130,7 +130,7 @@ TEST(MultiplotColours, BackgroundAndPalette)
 {
     TestSupport::TempDir dir;
     Window w(dir);
-    const int background = w->SeriesCount;  // the first named item
+    const int background = w->Model.SeriesCount;  // the first named item
     TestSupport::ScriptedModalRunner runner;
     runner.Expect("ColorDialog", {TestSupport::Do([](QDialog& d) {
                       auto& colours = dynamic_cast<QColorDialog&>(d);
@@ -138,13 +138,13 @@ TEST(MultiplotColours, BackgroundAndPalette)
                       colours.accept();
                   })});
     w->ColourMenuItems[static_cast<std::size_t>(background)]->trigger();
-    EXPECT_EQ(w->Colours[BackgroundColour], 0xFFFFFFu);
+    EXPECT_EQ(w->Model.Colours[BackgroundColour], 0xFFFFFFu);
     const QImage& image = PlotOf(w.w, 1).Picture();
     EXPECT_EQ(image.pixel(w->LeftMargin + 2, w->TopMargin + 2), qRgb(255, 255, 255));
     EXPECT_EQ(w->PlotCanvas->palette().color(QPalette::Window), QColor(255, 255, 255));
 
     // A palette written here and loaded: boxes and plots take its colours.
-    MultiplotColourTable colours = w->Colours;
+    MultiplotColourTable colours = w->Model.Colours;
     colours[0] = 0x0000FF;
     colours[1] = 0x00FF00;
     colours[BackgroundColour] = 0x000000;
@@ -154,7 +154,7 @@ TEST(MultiplotColours, BackgroundAndPalette)
     w->MainMenuOptionsLoadPalette->trigger();
     EXPECT_EQ(w->SeriesCheckBoxes[0]->Colour(), 0x0000FFu);
     EXPECT_EQ(w->SeriesCheckBoxes[1]->Swatch->Colour(), 0x00FF00u);
-    EXPECT_EQ(w->Parms.PaletteFile, path);
+    EXPECT_EQ(w->Model.Parms.PaletteFile, path);
     const SinglePlotModel& m = PlotOf(w.w, 0).Model();
     const PixelPoint sample = m.DataToPixel(m.Current.X[10], m.Current.Y[0][10]);
     EXPECT_EQ(PlotOf(w.w, 0).Picture().pixel(sample.X, sample.Y), qRgb(255, 0, 0));
@@ -186,16 +186,16 @@ TEST(MultiplotDerivedSeries, OneButtonAtATimeAndTheYZoomKept)
     // The order's caption follows the up-down; the order itself only with the button.
     w->DPolyOrderUpDown->setValue(7);
     EXPECT_EQ(w->PolyDeltaBtn->text(), "7");
-    EXPECT_EQ(w->PolyDOrder, 5);
+    EXPECT_EQ(w->Model.PolyDOrder, 5);
     w->PolyDeltaBtn->click();
-    EXPECT_EQ(w->PolyDOrder, 7);
+    EXPECT_EQ(w->Model.PolyDOrder, 7);
     EXPECT_TRUE(plot.Model().Flags.PolyD);
     w->DPolyOrderUpDown->setValue(30);
     EXPECT_EQ(w->DPolyOrderUpDown->value(), 25);
 
     w->Shot_TimeBtn->click();
     EXPECT_EQ(w->XLabel->text(), "Secs:");
-    EXPECT_FALSE(w->XByShot);
+    EXPECT_FALSE(w->Model.XByShot);
     w->Shot_TimeBtn->click();
     EXPECT_EQ(w->XLabel->text(), "SP:");
     w->ZoomWindowBtn->click();
@@ -223,7 +223,7 @@ TEST(MultiplotViewOptions, SettingsReachTheFile)
         EXPECT_EQ(w->ZoomFactor, 2.5);
         w->HotkeyItems[1]->trigger();
         w->HotkeyItems[2]->trigger();  // empty answer keeps the key
-        EXPECT_EQ(std::string(w->Parms.HotKeys), "qxzu");
+        EXPECT_EQ(std::string(w->Model.Parms.HotKeys), "qxzu");
 
         w->MainMenuViewPlotNames->trigger();
         EXPECT_EQ(w->TopMargin, 9);
@@ -235,7 +235,7 @@ TEST(MultiplotViewOptions, SettingsReachTheFile)
         const int total = w->Splitter->height();
         w->Splitter->setSizes({total - 150 - 3, 150});
         w->SplitterMoved();
-        EXPECT_EQ(w->Parms.AuxPanelHeight, 150);
+        EXPECT_EQ(w->Model.Parms.AuxPanelHeight, 150);
         w->MainMenuViewLayoutHorizontal->trigger();
         EXPECT_EQ(w->Splitter->orientation(), Qt::Horizontal);
         EXPECT_EQ(w->Splitter->widget(0), w->AuxPanel);

@@ -156,7 +156,7 @@ TEST(MultiplotBitmaps, PlotPictureAndErrors)
     EXPECT_EQ(saved.size(), plot.Picture().size());
     const SinglePlotModel& m = plot.Model();
     const PixelPoint p = m.DataToPixel(m.Current.X[10], m.Current.Y[0][10]);
-    EXPECT_EQ(saved.pixel(p.X, p.Y), Rgb(w->Colours[0]));
+    EXPECT_EQ(saved.pixel(p.X, p.Y), Rgb(w->Model.Colours[0]));
 
     TestSupport::ScopedRecordingMessageService messages;
     // A folder the dialog shows but no file can be written in.
@@ -237,7 +237,7 @@ TEST(MultiplotComparison, WithItselfAndReset)
     TestSupport::ScriptedModalRunner runner;
     runner.Expect("", {ChooseRows({0}, "OKBtn")});
     w->DeltaABBtn->click();
-    EXPECT_EQ(w->ComparisonPartners[0], 0);
+    EXPECT_EQ(w->Model.ComparisonPartners[0], 0);
     const SinglePlotModel& m = w->Plots[0]->Model();
     for (int i = 0; i < m.SampleCount; ++i)
         if (m.Current.Status[static_cast<std::size_t>(i)] > 2) {
@@ -248,12 +248,12 @@ TEST(MultiplotComparison, WithItselfAndReset)
 
     runner.Expect("", {Do([](QDialog& d) { d.reject(); })});
     w->DeltaABBtn->click();  // Cancel: nothing changes
-    EXPECT_EQ(w->ComparisonPartners[0], 0);
+    EXPECT_EQ(w->Model.ComparisonPartners[0], 0);
 
-    w->Data.Overlays[0] = {2};
+    w->Model.Data.Overlays[0] = {2};
     w->Reset1->trigger();
-    EXPECT_EQ(w->ComparisonPartners[0], -1);
-    EXPECT_TRUE(w->Data.Overlays[0].empty());
+    EXPECT_EQ(w->Model.ComparisonPartners[0], -1);
+    EXPECT_TRUE(w->Model.Data.Overlays[0].empty());
     EXPECT_EQ(w->Plots[0]->Model().ComparisonPartner, -1);
     EXPECT_EQ(w->Info0->text(), "");
 }
@@ -269,19 +269,19 @@ TEST(MultiplotOverlays, FiftyAtMostAndTheQuestion)
         sixty[static_cast<std::size_t>(i)] = i;
     runner.Expect("", {ChooseRows(sixty, "OKBtn")});
     w->OverlayBtn->click();
-    ASSERT_EQ(w->Data.Overlays[0].size(), 50u);
-    EXPECT_EQ(w->Data.Overlays[0].front(), 0);
-    EXPECT_EQ(w->Data.Overlays[0].back(), 49);
+    ASSERT_EQ(w->Model.Data.Overlays[0].size(), 50u);
+    EXPECT_EQ(w->Model.Data.Overlays[0].front(), 0);
+    EXPECT_EQ(w->Model.Data.Overlays[0].back(), 49);
     EXPECT_TRUE(w->LegendShown);
 
     messages.ScriptAnswers({App::IDNO, App::IDYES});
     w->OverlayBtn->click();  // No: nothing changes
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Texts()[0], "Maximum 50 overlays allowed\n\nDelete current overlays?");
-    EXPECT_EQ(w->Data.Overlays[0].size(), 50u);
+    EXPECT_EQ(w->Model.Data.Overlays[0].size(), 50u);
     runner.Expect("", {Do([](QDialog& d) { d.reject(); })});
     w->OverlayBtn->click();  // Yes, then Cancel: the list is emptied, nothing added
-    EXPECT_TRUE(w->Data.Overlays[0].empty());
+    EXPECT_TRUE(w->Model.Data.Overlays[0].empty());
 }
 
 TEST(MultiplotOverlays, DrawnRedToLime)
@@ -303,7 +303,7 @@ TEST(MultiplotOverlays, DrawnRedToLime)
     const SinglePlotModel& m = plot.Model();
     const PixelPoint own = m.DataToPixel(m.Current.X[10], m.Current.Y[0][10]);
     EXPECT_EQ(plot.Picture().pixel(own.X, own.Y), qRgb(255, 0, 0));
-    const double second = w->Arrays->YValues[2][0][10];
+    const double second = w->Model.Arrays->YValues[2][0][10];
     const PixelPoint other = m.DataToPixel(m.Current.X[10], second);
     EXPECT_EQ(plot.Picture().pixel(other.X, other.Y), qRgb(0, 255, 0));
     std::filesystem::create_directories(TESSOR_SCREENSHOT_DIR);

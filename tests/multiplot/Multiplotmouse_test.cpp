@@ -137,7 +137,7 @@ TEST(MultiplotMouse, ValueReadOutFollowsTheCurrentPlot)
     EXPECT_EQ(firstValue.toStdString(), first.Model().FormatValue(first.Model().Current.Y[0][10]));
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(w->PlotBox, &down);
-    ASSERT_EQ(w->CurrentPlot, 1);
+    ASSERT_EQ(w->Model.CurrentPlot, 1);
     const SinglePlotModel& second = w->Plots[1]->Model();
     EXPECT_EQ(w->PlotLabel->text(), "R1002 Easting");
     EXPECT_EQ(w->Ycoord->text().toStdString(), second.FormatValue(second.Current.Y[0][10]))
@@ -177,7 +177,7 @@ TEST(MultiplotMouse, PopupAndTheNextPress)
     EXPECT_TRUE(w->PopupShown);
     EXPECT_TRUE(w->QCPopupMenu->isVisible());
     EXPECT_EQ(w->QCPopupTitle->text(), "R1002 Easting");
-    EXPECT_EQ(w->CurrentPlot, 1);
+    EXPECT_EQ(w->Model.CurrentPlot, 1);
     w->QCPopupMenu->hide();
     const QImage afterPopup = plot.Picture().copy();
     Send(&plot, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
@@ -218,7 +218,7 @@ TEST(MultiplotMouse, OverlayHintAndImageCorners)
 {
     TestSupport::TempDir dir;
     Window w(dir, MakePlotSet(dir));
-    w->Data.Overlays[0] = {3};
+    w->Model.Data.Overlays[0] = {3};
     w->GoToPlot(0);
     w->RebuildShownPlots();
     SinglePlot& plot = *w->Plots[0];
@@ -264,18 +264,18 @@ TEST(MultiplotMouse, StepButtonsTimerWheelAndKeys)
     QWheelEvent down(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(w->PlotBox->viewport(), &down);
-    EXPECT_EQ(w->CurrentPlot, 4);
+    EXPECT_EQ(w->Model.CurrentPlot, 4);
     EXPECT_EQ(w->PlotBox->horizontalScrollBar()->value(), 0);
     QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
     QApplication::sendEvent(w->PlotBox, &home);
-    EXPECT_EQ(w->CurrentPlot, 0);
+    EXPECT_EQ(w->Model.CurrentPlot, 0);
     QApplication::sendEvent(w->PlotBox, &home);  // on the first plot: nothing
-    EXPECT_EQ(w->CurrentPlot, 0);
+    EXPECT_EQ(w->Model.CurrentPlot, 0);
     QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
     QApplication::sendEvent(w->PlotBox, &end);
-    EXPECT_EQ(w->CurrentPlot, 4);
+    EXPECT_EQ(w->Model.CurrentPlot, 4);
     QApplication::sendEvent(w->PlotBox->viewport(), &down);  // last plot: nothing
-    EXPECT_EQ(w->CurrentPlot, 4);
+    EXPECT_EQ(w->Model.CurrentPlot, 4);
 
     w->MousePlot = 4;
     SinglePlotModel& m = w->Plots[4]->Model();

@@ -38,7 +38,7 @@ bool HasActiveFrame(const SinglePlot& plot)
 std::vector<std::int32_t> ShownPlots(const TMultiplot& window)
 {
     std::vector<std::int32_t> shown;
-    for (std::int32_t p = 0; p < window.PlotCount; ++p)
+    for (std::int32_t p = 0; p < window.Model.PlotCount; ++p)
         if (window.Plots[static_cast<std::size_t>(p)] != nullptr)
             shown.push_back(p);
     return shown;
@@ -96,13 +96,13 @@ TEST(MultiplotPage, ThreePerScreenOfFivePlots)
     const SinglePlotModel& model = first.Model();
     const PixelPoint sample = model.DataToPixel(model.Current.X[10], model.Current.Y[0][10]);
     const QImage& image = first.Picture();
-    EXPECT_EQ(image.pixel(sample.X, sample.Y), Rgb(window.Colours[0]));
-    EXPECT_EQ(image.pixel(window.LeftMargin + 2, window.TopMargin + 2), Rgb(window.Colours[BackgroundColour]));
+    EXPECT_EQ(image.pixel(sample.X, sample.Y), Rgb(window.Model.Colours[0]));
+    EXPECT_EQ(image.pixel(window.LeftMargin + 2, window.TopMargin + 2), Rgb(window.Model.Colours[BackgroundColour]));
     SaveScreenshot(window, "multiplot-page.png");
 
     window.PageDownBtn->click();
     EXPECT_EQ(ShownPlots(window), (std::vector<std::int32_t>{2, 3, 4}));
-    EXPECT_EQ(window.CurrentPlot, 4);
+    EXPECT_EQ(window.Model.CurrentPlot, 4);
     EXPECT_TRUE(HasActiveFrame(*window.Plots[4]));
     EXPECT_FALSE(HasActiveFrame(*window.Plots[2]));
     EXPECT_FALSE(window.PageDownBtn->isEnabled());
@@ -115,7 +115,7 @@ TEST(MultiplotPage, ThreePerScreenOfFivePlots)
     // A target outside the plots changes nothing.
     window.GoToPlot(7);
     window.GoToPlot(-1);
-    EXPECT_EQ(window.CurrentPlot, 3);
+    EXPECT_EQ(window.Model.CurrentPlot, 3);
 }
 
 TEST(MultiplotPage, PlotsWithoutSamplesBuildShowAndPage)
@@ -131,7 +131,7 @@ TEST(MultiplotPage, PlotsWithoutSamplesBuildShowAndPage)
     EXPECT_EQ(ShownPlots(window), (std::vector<std::int32_t>{0, 1}));
     window.PageDownBtn->click();
     EXPECT_EQ(ShownPlots(window), (std::vector<std::int32_t>{1, 2}));
-    EXPECT_EQ(window.Arrays->XStarts, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(window.Model.Arrays->XStarts, (std::vector<double>{0, 0, 0}));
 }
 
 TEST(MultiplotPage, PageChangesFreeTheOldPlots)
@@ -149,7 +149,7 @@ TEST(MultiplotPage, PageChangesFreeTheOldPlots)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(old.isNull());
     window.PlotsPerScreenItems[9]->trigger();
-    EXPECT_EQ(window.PlotsPerScreen, 5);
+    EXPECT_EQ(window.Model.PlotsPerScreen, 5);
     EXPECT_TRUE(window.PlotsPerScreenItems[4]->isChecked());
     EXPECT_EQ(ShownPlots(window).size(), 5u);
 }

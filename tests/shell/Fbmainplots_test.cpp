@@ -122,11 +122,11 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
     EXPECT_EQ(plot->parent(), &window);
     EXPECT_TRUE(plot->isVisible());
     EXPECT_EQ(plot->windowTitle(), "Tessor");
-    EXPECT_EQ(plot->PlotCount, 16);
-    EXPECT_EQ(plot->MaxPointCount, 4);
+    EXPECT_EQ(plot->Model.PlotCount, 16);
+    EXPECT_EQ(plot->Model.MaxPointCount, 4);
     EXPECT_FALSE(plot->Shot_TimeBtn->isEnabled());
     EXPECT_EQ(plot->XLabel->text(), "Transponder:");
-    EXPECT_EQ(plot->Colours[0], TFBMain::TimeSeriesColour);
+    EXPECT_EQ(plot->Model.Colours[0], TFBMain::TimeSeriesColour);
 
     // The first plot's line is drawn green.
     plot->resize(1100, 700);
@@ -159,7 +159,7 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
         runner.Expect("TLineList", {SelectIndex("ListBox1", 1), Click("OkBtn")});
         QPointer<TMultiplot> second = window.TimeSeriesBtnClick();
         ASSERT_TRUE(second);
-        EXPECT_EQ(second->MaxPointCount, 1);
+        EXPECT_EQ(second->Model.MaxPointCount, 1);
     }
     EXPECT_EQ(window.findChildren<TMultiplot*>().size(), 2);
     EXPECT_TRUE(messages.Texts().empty());
