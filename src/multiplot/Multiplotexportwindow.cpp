@@ -58,18 +58,19 @@ MultiplotExport::PlotSamples SamplesOf(const SinglePlotModel& m, const std::stri
 
 void TMultiplot::ConnectExport()
 {
-    connect(DeltaABBtn, &QToolButton::clicked, this, [this] { DeltaABBtnClick(); });
-    connect(OverlayBtn, &QToolButton::clicked, this, [this] { OverlayBtnClick(); });
-    connect(MainMenuFilePrint, &QAction::triggered, this, [this] { MainMenuFilePrintClick(MainMenuFilePrint); });
-    connect(MainMenuFilePrintCurrent, &QAction::triggered, this,
-            [this] { MainMenuFilePrintClick(MainMenuFilePrintCurrent); });
-    connect(PrintBtn, &QToolButton::clicked, this, [this] { MainMenuFilePrintClick(PrintBtn); });
-    connect(MainMenuFilePrinterSetup, &QAction::triggered, this, [this] { MainMenuFilePrinterSetupClick(); });
-    connect(MainMenuFileSavePlotBitmap, &QAction::triggered, this,
-            [this] { MainMenuFileSaveBitmapClick(MainMenuFileSavePlotBitmap); });
-    connect(MainMenuFileSaveFormBitmap, &QAction::triggered, this,
-            [this] { MainMenuFileSaveBitmapClick(MainMenuFileSaveFormBitmap); });
-    connect(MainMenuFileSavePlotstoCSV, &QAction::triggered, this, [this] { MainMenuFileSavePlotstoCSVClick(); });
+    connect(Tools.DeltaABBtn, &QToolButton::clicked, this, [this] { DeltaABBtnClick(); });
+    connect(Tools.OverlayBtn, &QToolButton::clicked, this, [this] { OverlayBtnClick(); });
+    connect(Menus.MainMenuFilePrint, &QAction::triggered, this,
+            [this] { MainMenuFilePrintClick(Menus.MainMenuFilePrint); });
+    connect(Menus.MainMenuFilePrintCurrent, &QAction::triggered, this,
+            [this] { MainMenuFilePrintClick(Menus.MainMenuFilePrintCurrent); });
+    connect(Tools.PrintBtn, &QToolButton::clicked, this, [this] { MainMenuFilePrintClick(Tools.PrintBtn); });
+    connect(Menus.MainMenuFilePrinterSetup, &QAction::triggered, this, [this] { MainMenuFilePrinterSetupClick(); });
+    connect(Menus.MainMenuFileSavePlotBitmap, &QAction::triggered, this,
+            [this] { MainMenuFileSaveBitmapClick(Menus.MainMenuFileSavePlotBitmap); });
+    connect(Menus.MainMenuFileSaveFormBitmap, &QAction::triggered, this,
+            [this] { MainMenuFileSaveBitmapClick(Menus.MainMenuFileSaveFormBitmap); });
+    connect(Menus.MainMenuFileSavePlotstoCSV, &QAction::triggered, this, [this] { MainMenuFileSavePlotstoCSVClick(); });
 }
 
 void TMultiplot::DeltaABBtnClick()
@@ -141,12 +142,13 @@ void TMultiplot::ShowTable()
     const SinglePlotModel& m = Plots[static_cast<std::size_t>(Model.CurrentPlot)]->Model();
     auto* table = new TDataTable(this);
     table->setWindowTitle(QString::fromStdString(MultiplotExport::TableTitle(
-        PlotLabel->text().toStdString(), Info0->text().toStdString(), ROCBtn->isChecked(), DeltaBtn->isChecked(),
-        PolyDeltaBtn->isChecked())));
+        InfoPanel.PlotLabel->text().toStdString(), InfoPanel.Info0->text().toStdString(), Tools.ROCBtn->isChecked(),
+        Tools.DeltaBtn->isChecked(), Tools.PolyDeltaBtn->isChecked())));
     const std::vector<std::int32_t>& statuses = Model.Arrays->Statuses[static_cast<std::size_t>(Model.CurrentPlot)];
     const auto cells = MultiplotExport::TableCells(
-        SamplesOf(m, Model.Data.PlotNames[static_cast<std::size_t>(Model.CurrentPlot)], statuses, true), Model.Data.SeriesNames,
-        MultiplotExport::XHeader(XLabel->text().toStdString()), MultiplotExport::XMode{Model.XByShot, Model.RawSeries});
+        SamplesOf(m, Model.Data.PlotNames[static_cast<std::size_t>(Model.CurrentPlot)], statuses, true),
+        Model.Data.SeriesNames, MultiplotExport::XHeader(InfoPanel.XLabel->text().toStdString()),
+        MultiplotExport::XMode{Model.XByShot, Model.RawSeries});
     table->SetSize(static_cast<std::int32_t>(cells.front().size()), static_cast<std::int32_t>(cells.size()));
     for (std::size_t r = 0; r < cells.size(); ++r)
         for (std::size_t c = 0; c < cells[r].size(); ++c)
@@ -159,7 +161,8 @@ void TMultiplot::ShowTable()
     // The cross at the last read-out goes: the table holds a picture of nothing moving.
     HideCursorCross();
     table->show();
-    table->ScrollRowToTop(static_cast<std::int32_t>(MultiplotControls::LeadingNumber(Info5->text().toStdString())) + 1);
+    table->ScrollRowToTop(
+        static_cast<std::int32_t>(MultiplotControls::LeadingNumber(InfoPanel.Info5->text().toStdString())) + 1);
 }
 
 QPrinter& TMultiplot::Printer()
@@ -184,7 +187,7 @@ void TMultiplot::MainMenuFilePrintClick(QObject* sender)
     std::int32_t rows = 1;
     std::int32_t columns = 1;
     std::int32_t orientation = 1;
-    if (sender == MainMenuFilePrint) {
+    if (sender == Menus.MainMenuFilePrint) {
         if (PrintWindow->PlotTitle->text().isEmpty())
             PrintWindow->PlotTitle->setText(windowTitle());
         PrintWindow->ListBox->clear();
@@ -329,7 +332,7 @@ void TMultiplot::MainMenuFileSaveBitmapClick(QObject* sender)
         return;
     TWaitCursor wait;
     QImage image;
-    if (sender == MainMenuFileSaveFormBitmap)
+    if (sender == Menus.MainMenuFileSaveFormBitmap)
         image = grab().toImage();
     else if (IsShownPlot(Model.CurrentPlot))
         image = Plots[static_cast<std::size_t>(Model.CurrentPlot)]->Picture();
@@ -368,10 +371,10 @@ void TMultiplot::MainMenuFileSavePlotstoCSVClick()
         return;
     path = Utils::AddExtensionIfMissing(path, "csv");
 
-    const bool timeColumn = Model.XByShot && Shot_TimeBtn->isEnabled();
+    const bool timeColumn = Model.XByShot && Tools.Shot_TimeBtn->isEnabled();
     const MultiplotExport::XMode mode{Model.XByShot, Model.RawSeries};
-    std::string text =
-        MultiplotExport::CsvHeader(MultiplotExport::XHeader(XLabel->text().toStdString()), timeColumn, Model.Data.SeriesNames) +
+    std::string text = MultiplotExport::CsvHeader(MultiplotExport::XHeader(InfoPanel.XLabel->text().toStdString()),
+                                                  timeColumn, Model.Data.SeriesNames) +
         "\r\n";
     for (const std::int32_t plot : chosen) {
         if (plot < 0 || plot >= Model.PlotCount)
@@ -390,10 +393,10 @@ void TMultiplot::MainMenuFileSavePlotstoCSVClick()
             m.SetLabelFormats();
             p = temporary.get();
         }
-        const auto lines = MultiplotExport::CsvLines(
-            SamplesOf(p->Model(), Model.Data.PlotNames[static_cast<std::size_t>(plot)],
-                      Model.Arrays->Statuses[static_cast<std::size_t>(plot)], true),
-            timeColumn, Model.SeriesCount, mode);
+        const auto lines =
+            MultiplotExport::CsvLines(SamplesOf(p->Model(), Model.Data.PlotNames[static_cast<std::size_t>(plot)],
+                                                Model.Arrays->Statuses[static_cast<std::size_t>(plot)], true),
+                                      timeColumn, Model.SeriesCount, mode);
         for (const std::string& line : lines)
             text += line + "\r\n";
     }

@@ -21,10 +21,10 @@ constexpr std::uint32_t clFuchsia = 0xFF00FF;
 constexpr std::uint32_t clAqua = 0xFFFF00;
 constexpr std::uint32_t clWhite = 0xFFFFFF;
 
-constexpr std::array<std::uint32_t, 8> BrightSeriesColours = {clLime, clAqua,  clYellow, clFuchsia,
-                                                               clRed,  clBlue, clGreen,  clGray};
+constexpr std::array<std::uint32_t, 8> BrightSeriesColours = {clLime, clAqua, clYellow, clFuchsia,
+                                                              clRed,  clBlue, clGreen,  clGray};
 constexpr std::array<std::uint32_t, 8> PlainSeriesColours = {clTeal, clYellow, clFuchsia, clLime,
-                                                              clRed,  clMaroon, clGreen,   clBlue};
+                                                             clRed,  clMaroon, clGreen,   clBlue};
 
 // The colour menu's entries after the series, in menu order.
 constexpr int ColourMenuEntries[6] = {BackgroundColour, GridColour,          CursorColour,
@@ -194,6 +194,9 @@ void MultiplotModel::SetPage(const MultiplotLayout::Page& page)
     CurrentPlot = page.CurrentPlot;
 }
 
-MultiplotLayout::NavigationButtons MultiplotModel::Navigation() const { return MultiplotLayout::NavigationStates(Page()); }
+MultiplotLayout::NavigationButtons MultiplotModel::Navigation() const
+{
+    return MultiplotLayout::NavigationStates(Page());
+}
 
 std::int32_t MultiplotModel::MaxPlotWidth() const { return MultiplotLayout::MaxPlotWidth(MaxPointCount); }

@@ -68,4 +68,3 @@ private:
     void ResetPlotRecords();
     void ResetColours();
 };
-

@@ -29,20 +29,20 @@ QRgb CanvasRgb(std::uint32_t bgr) { return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (
 
 void TMultiplot::ConnectMouse()
 {
-    connect(ZoomInBtn, &QToolButton::clicked, this, [this] { ZoomInBtnClick(); });
-    connect(ZoomOutBtn, &QToolButton::clicked, this, [this] { ZoomOutBtnClick(); });
-    connect(ZoomOriginalBtn, &QToolButton::clicked, this, [this] { ZoomOriginalBtnClick(); });
-    for (QToolButton* button :
-         {ZoomInYBtn, ZoomOutYBtn, ZoomInXBtn, ZoomOutXBtn, BitBtn1, BitBtn2, LeftBtn, RightBtn}) {
+    connect(Tools.ZoomInBtn, &QToolButton::clicked, this, [this] { ZoomInBtnClick(); });
+    connect(Tools.ZoomOutBtn, &QToolButton::clicked, this, [this] { ZoomOutBtnClick(); });
+    connect(Tools.ZoomOriginalBtn, &QToolButton::clicked, this, [this] { ZoomOriginalBtnClick(); });
+    for (QToolButton* button : {Tools.ZoomInYBtn, Tools.ZoomOutYBtn, Tools.ZoomInXBtn, Tools.ZoomOutXBtn, Tools.BitBtn1,
+                                Tools.BitBtn2, Tools.LeftBtn, Tools.RightBtn}) {
         connect(button, &QToolButton::pressed, this, [this, button] { ZoomBtnMouseDown(button); });
         connect(button, &QToolButton::released, this, [this] { ZoomBtnMouseUp(); });
         connect(button, &QToolButton::clicked, this, [this, button] { ZoomMoveBtnClick(button); });
     }
     connect(ZoomTimer, &QTimer::timeout, this, [this] { ZoomTimerTimer(); });
-    connect(Table1, &QAction::triggered, this, [this] { EditPopupMenuTableClick(); });
-    connect(OverlayKey1, &QAction::triggered, this, [this] { EditPopupMenuOverlayKeyClick(); });
-    connect(PlotZoomOut1, &QAction::triggered, this, [this] { EditPopupMenuPlotZoomOutClick(); });
-    connect(Reset1, &QAction::triggered, this, [this] { EditPopupMenuResetClick(); });
+    connect(Menus.Table1, &QAction::triggered, this, [this] { EditPopupMenuTableClick(); });
+    connect(Menus.OverlayKey1, &QAction::triggered, this, [this] { EditPopupMenuOverlayKeyClick(); });
+    connect(Menus.PlotZoomOut1, &QAction::triggered, this, [this] { EditPopupMenuPlotZoomOutClick(); });
+    connect(Menus.Reset1, &QAction::triggered, this, [this] { EditPopupMenuResetClick(); });
     // The wheel and the keys reach the window before the plot box scrolls.
     PlotBox->viewport()->installEventFilter(this);
     PlotBox->installEventFilter(this);
@@ -51,9 +51,9 @@ void TMultiplot::ConnectMouse()
 void TMultiplot::ApplyWidthZoom(bool changed, std::int32_t width, std::int32_t height, bool zoomed, bool zoomIn,
                                 bool zoomOut, bool zoomOriginal, bool scrollChanged, double scroll)
 {
-    ZoomInBtn->setEnabled(zoomIn);
-    ZoomOutBtn->setEnabled(zoomOut);
-    ZoomOriginalBtn->setEnabled(zoomOriginal);
+    Tools.ZoomInBtn->setEnabled(zoomIn);
+    Tools.ZoomOutBtn->setEnabled(zoomOut);
+    Tools.ZoomOriginalBtn->setEnabled(zoomOriginal);
     if (!changed)
         return;
     TWaitCursor wait;
@@ -128,25 +128,26 @@ void TMultiplot::PlotMouseMove(std::int32_t plot, int x, int y)
     if (Model.XByShot && !m.ShotList.empty()) {
         const std::int32_t k = FindNearestShot(m.ShotList, dataX + m.XOffset);
         const shot_summary_struct& shot = m.ShotList[static_cast<std::size_t>(k)];
-        std::string text = Model.ShotLabels  ? FormatShotLabel(shot)
-                           : Model.TextLabels ? shot.text1
-                                        : std::to_string(shot.number);
+        std::string text = Model.ShotLabels ? FormatShotLabel(shot)
+            : Model.TextLabels              ? shot.text1
+                                            : std::to_string(shot.number);
         if (text.size() > 255)
             text.resize(255);
-        Xcoord->setText(QString::fromStdString(text));
+        InfoPanel.Xcoord->setText(QString::fromStdString(text));
         if (Model.Data.DateTimeTexts && static_cast<std::size_t>(k) < Model.Data.DateTexts.size() &&
             static_cast<std::size_t>(k) < Model.Data.TimeTexts.size())
-            TimeValue->setText(QString::fromStdString(Model.Data.DateTexts[static_cast<std::size_t>(k)] + " " +
-                                                      Model.Data.TimeTexts[static_cast<std::size_t>(k)]));
+            InfoPanel.TimeValue->setText(QString::fromStdString(Model.Data.DateTexts[static_cast<std::size_t>(k)] +
+                                                                " " +
+                                                                Model.Data.TimeTexts[static_cast<std::size_t>(k)]));
         else
-            TimeValue->setText(QString::fromStdString(shot.text2));
+            InfoPanel.TimeValue->setText(QString::fromStdString(shot.text2));
     } else {
-        Xcoord->setText(QString::fromStdString(Utils::FormatFixedDot(dataX, 1)));
+        InfoPanel.Xcoord->setText(QString::fromStdString(Utils::FormatFixedDot(dataX, 1)));
     }
     std::int32_t index = -1;
     if (m.SampleCount > 0) {
         index = p.FindNearestIndex(dataX);
-        Info5->setText(QString::number(index));
+        InfoPanel.Info5->setText(QString::number(index));
     }
 
     Gui::Canvas& c = p.Canvas();
@@ -154,7 +155,7 @@ void TMultiplot::PlotMouseMove(std::int32_t plot, int x, int y)
         const double dataY = MultiplotZoom::PixelToDataY(m.Scale, y);
         m.CursorDataX = dataX;
         m.CursorDataY = dataY;
-        Ycoord->setText(QString::fromStdString(m.FormatValue(dataY)));
+        InfoPanel.Ycoord->setText(QString::fromStdString(m.FormatValue(dataY)));
     } else {
         // Over an overlay's line: its name.
         bool hint = false;
@@ -188,7 +189,7 @@ void TMultiplot::PlotMouseMove(std::int32_t plot, int x, int y)
         if (!hint)
             ShowCursorCross(plot, x, y);
         if (index >= 0)
-            Ycoord->setText(ValueText(plot, index));
+            InfoPanel.Ycoord->setText(ValueText(plot, index));
     }
     if (m.ZoomBoxActive) {
         c.SetPenMode(Gui::PenMode::Xor);
@@ -222,8 +223,8 @@ void TMultiplot::PlotMouseDown(std::int32_t plot, Qt::MouseButton button, Qt::Ke
     HideCursorCross();
     PopupShown = false;
     if (button == Qt::RightButton) {
-        QCPopupTitle->setText(QString::fromStdString(Model.Data.PlotNames[static_cast<std::size_t>(plot)]));
-        QCPopupMenu->popup(p.mapToGlobal(QPoint(x, y)));
+        Menus.QCPopupTitle->setText(QString::fromStdString(Model.Data.PlotNames[static_cast<std::size_t>(plot)]));
+        Menus.QCPopupMenu->popup(p.mapToGlobal(QPoint(x, y)));
         PopupShown = true;
         p.update();
         return;
@@ -231,7 +232,7 @@ void TMultiplot::PlotMouseDown(std::int32_t plot, Qt::MouseButton button, Qt::Ke
     const double dataX = MultiplotZoom::PixelToDataX(m.Scale, x);
     const double dataY = MultiplotZoom::PixelToDataY(m.Scale, y);
     if (button == Qt::LeftButton)
-        Ycoord->setText(QString::fromStdString(m.FormatValue(dataY)));
+        InfoPanel.Ycoord->setText(QString::fromStdString(m.FormatValue(dataY)));
     EnableEditItems(false);
     m.ZoomDataX1 = dataX;
     m.ZoomDataY1 = dataY;
@@ -239,7 +240,7 @@ void TMultiplot::PlotMouseDown(std::int32_t plot, Qt::MouseButton button, Qt::Ke
     m.ZoomY1 = m.ZoomY2 = y;
     m.CursorDataX = dataX;
     m.CursorDataY = dataY;
-    if (ZoomWindowBtn->isChecked())
+    if (Tools.ZoomWindowBtn->isChecked())
         m.ZoomBoxActive = true;
     UpdateNavigationButtons();
     SelectSeries(plot);
@@ -345,7 +346,10 @@ void TMultiplot::ZoomBtnMouseDown(QToolButton* sender)
 
 void TMultiplot::ZoomBtnMouseUp() { ZoomTimer->stop(); }
 
-void TMultiplot::ZoomMoveBtnClick(QToolButton* sender) { StepZoomPan(Model.CurrentPlot, sender->property("Tag").toInt()); }
+void TMultiplot::ZoomMoveBtnClick(QToolButton* sender)
+{
+    StepZoomPan(Model.CurrentPlot, sender->property("Tag").toInt());
+}
 
 void TMultiplot::ZoomTimerTimer() { StepZoomPan(Model.CurrentPlot, zoomStep_); }
 
@@ -396,19 +400,19 @@ void TMultiplot::FormMouseWheel(bool down, Qt::KeyboardModifiers modifiers, Qt::
     in.LeftButton = buttons & Qt::LeftButton;
     in.RightButton = buttons & Qt::RightButton;
     in.MiddleButton = buttons & Qt::MiddleButton;
-    in.UpEnabled = UpBtn->isEnabled();
-    in.DownEnabled = DownBtn->isEnabled();
-    in.PlotMode = MainMenuOptionsMouseWheelPlotUpDown->isChecked();
+    in.UpEnabled = Tools.UpBtn->isEnabled();
+    in.DownEnabled = Tools.DownBtn->isEnabled();
+    in.PlotMode = Menus.MainMenuOptionsMouseWheelPlotUpDown->isChecked();
     const MultiplotZoom::WheelAction action = MultiplotZoom::DispatchWheel(in);
     switch (action.Action) {
     case MultiplotZoom::Move::Zoom:
         WheelZoom(action.ZoomKind);
         break;
     case MultiplotZoom::Move::PlotDown:
-        DownBtn->click();
+        Tools.DownBtn->click();
         break;
     case MultiplotZoom::Move::PlotUp:
-        UpBtn->click();
+        Tools.UpBtn->click();
         break;
     case MultiplotZoom::Move::PageDown:
         PageDownBtnClick();
@@ -435,8 +439,8 @@ void TMultiplot::FormKeyDown(int key) { HandleKey(key); }
 
 void TMultiplot::HandleKey(int key)
 {
-    const MultiplotZoom::NavigationEnabled buttons{UpBtn->isEnabled(), DownBtn->isEnabled(), PageUpBtn->isEnabled(),
-                                                  PageDownBtn->isEnabled()};
+    const MultiplotZoom::NavigationEnabled buttons{Tools.UpBtn->isEnabled(), Tools.DownBtn->isEnabled(),
+                                                   Tools.PageUpBtn->isEnabled(), Tools.PageDownBtn->isEnabled()};
     switch (MultiplotZoom::KeyMove(key, buttons)) {
     case MultiplotZoom::Move::PlotUp:
         GoToPlot(Model.CurrentPlot - 1);

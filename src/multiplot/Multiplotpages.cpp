@@ -119,10 +119,10 @@ void TMultiplot::GoToPlot(std::int32_t plot)
 void TMultiplot::UpdateNavigationButtons()
 {
     const MultiplotLayout::NavigationButtons states = MultiplotLayout::NavigationStates(Model.Page());
-    UpBtn->setEnabled(states.Up);
-    DownBtn->setEnabled(states.Down);
-    PageUpBtn->setEnabled(states.PageUp);
-    PageDownBtn->setEnabled(states.PageDown);
+    Tools.UpBtn->setEnabled(states.Up);
+    Tools.DownBtn->setEnabled(states.Down);
+    Tools.PageUpBtn->setEnabled(states.PageUp);
+    Tools.PageDownBtn->setEnabled(states.PageDown);
     if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && isAncestorOf(focus))
         focus->clearFocus();
 }
@@ -152,7 +152,7 @@ void TMultiplot::MainMenuViewPlotsPerScreenClick(QAction* item)
     const int tag = item->data().toInt();
     SetPlotsPerScreen(tag);
     if (Model.PlotsPerScreen != tag)
-        PlotsPerScreenItems[static_cast<std::size_t>(Model.PlotsPerScreen - 1)]->setChecked(true);
+        Menus.PlotsPerScreenItems[static_cast<std::size_t>(Model.PlotsPerScreen - 1)]->setChecked(true);
 }
 
 void TMultiplot::RebuildShownPlots()
@@ -160,7 +160,7 @@ void TMultiplot::RebuildShownPlots()
     TWaitCursor wait;
     const int scroll = PlotBox->horizontalScrollBar()->value();
     PlotBox->horizontalScrollBar()->setValue(0);
-    Info->horizontalScrollBar()->setValue(10);
+    InfoPanel.Info->horizontalScrollBar()->setValue(10);
     FreeShownPlots();
     CreateShownPlots();
     PlotBox->horizontalScrollBar()->setValue(scroll);
@@ -192,7 +192,7 @@ void TMultiplot::FormShow()
     ShowListWindow(Model.Parms.ListShowing);
     FormResize();
     if (!Model.AttributesLoaded)
-        ApplySeriesAllBtn->click();
+        InfoPanel.ApplySeriesAllBtn->click();
     if (ShownFlag)
         *ShownFlag = true;
 }

@@ -16,16 +16,16 @@ public:
     ViewSwitches Switches() const override
     {
         ViewSwitches v;
-        v.GridLines = w_.MainMenuViewGridLines->isChecked();
-        v.PlotNames = w_.MainMenuViewPlotNames->isChecked();
-        v.Markers = w_.MainMenuViewMarkers->isChecked();
-        v.PlotPoints = w_.PlotPointsBtn->isChecked();
-        v.PlotNominal = w_.NominalBtn->isChecked();
+        v.GridLines = w_.Menus.MainMenuViewGridLines->isChecked();
+        v.PlotNames = w_.Menus.MainMenuViewPlotNames->isChecked();
+        v.Markers = w_.Menus.MainMenuViewMarkers->isChecked();
+        v.PlotPoints = w_.Tools.PlotPointsBtn->isChecked();
+        v.PlotNominal = w_.Tools.NominalBtn->isChecked();
         v.XByShot = w_.Model.XByShot;
         v.RangeMode = w_.Model.RangeMode;
         v.MirrorNominal = w_.Model.Parms.MirrorNominal;
-        v.CursorVertical = w_.MainMenuViewCursorVertical->isChecked();
-        v.CursorHorizontal = w_.MainMenuViewCursorHorizontal->isChecked();
+        v.CursorVertical = w_.Menus.MainMenuViewCursorVertical->isChecked();
+        v.CursorHorizontal = w_.Menus.MainMenuViewCursorHorizontal->isChecked();
         return v;
     }
     std::int32_t CurrentPlot() const override { return w_.Model.CurrentPlot; }
@@ -44,8 +44,8 @@ public:
     {
         const std::int32_t mode = w_.Model.Data.Plots[static_cast<std::size_t>(plot)].Attributes.ScaleBy;
         {
-            const QSignalBlocker quiet(w_.ScaleBy);
-            w_.ScaleBy->setCurrentIndex(mode);
+            const QSignalBlocker quiet(w_.InfoPanel.ScaleBy);
+            w_.InfoPanel.ScaleBy->setCurrentIndex(mode);
         }
         w_.SelectScaleClick();
         w_.SelectSeries(plot);

@@ -26,17 +26,18 @@ bool TMultiplot::IsShownPlot(std::int32_t plot) const
 DerivedSeriesFlags TMultiplot::GetDerivedSeriesFlags() const
 {
     DerivedSeriesFlags flags;
-    flags.ROC = ROCBtn->isChecked();
-    flags.Acc = AccBtn->isChecked();
-    flags.Delta = DeltaBtn->isChecked();
-    flags.PolyD = PolyDeltaBtn->isChecked();
+    flags.ROC = Tools.ROCBtn->isChecked();
+    flags.Acc = Tools.AccBtn->isChecked();
+    flags.Delta = Tools.DeltaBtn->isChecked();
+    flags.PolyD = Tools.PolyDeltaBtn->isChecked();
     flags.RawMinusProcessed = false;
     return flags;
 }
 
 SinglePlot* TMultiplot::RepaintPlots(std::int32_t plot, std::int32_t top, bool offscreen, bool overlay)
 {
-    auto* p = new SinglePlot(Host.get(), &Model.Data.Plots[static_cast<std::size_t>(plot)], offscreen ? nullptr : PlotCanvas);
+    auto* p =
+        new SinglePlot(Host.get(), &Model.Data.Plots[static_cast<std::size_t>(plot)], offscreen ? nullptr : PlotCanvas);
     SinglePlotModel& m = p->Model();
     m.BindArrays(Model.Arrays, plot, Model.SeriesCount);
     if (Model.CommonX) {
@@ -45,7 +46,7 @@ SinglePlot* TMultiplot::RepaintPlots(std::int32_t plot, std::int32_t top, bool o
         m.Scale.DataXmax = Model.XEnd;
     } else {
         m.ShotList = static_cast<std::size_t>(plot) < Model.Points.size() ? Model.Points[static_cast<std::size_t>(plot)]
-                                                                   : std::vector<shot_summary_struct>();
+                                                                          : std::vector<shot_summary_struct>();
     }
     m.Scale.Xmax = m.Scale.DataXmax;
     if (static_cast<std::size_t>(plot) < Model.PlotSpecs.size())
@@ -141,7 +142,7 @@ void TMultiplot::RedrawPlot(std::int32_t plot)
         m.OverlayNumber = 0;
     }
     copies.clear();
-    if (NominalBtn->isChecked())
+    if (Tools.NominalBtn->isChecked())
         p.DrawPlotSpecs();
     c.ClearClip();
     if (plot == Model.CurrentPlot)

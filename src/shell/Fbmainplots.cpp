@@ -56,9 +56,9 @@ TMultiplot* TFBMain::TimeSeriesBtnClick()
     auto* plot = BuildPlotWindow(this, parms);
     if (plot == nullptr)
         return nullptr;
-    plot->Shot_TimeBtn->setEnabled(false);
+    plot->Tools.Shot_TimeBtn->setEnabled(false);
     SetSeriesColour(*plot, 0, TimeSeriesColour);
-    plot->XLabel->setText(QStringLiteral("Transponder:"));
+    plot->InfoPanel.XLabel->setText(QStringLiteral("Transponder:"));
     plot->show();
     return plot;
 }
@@ -107,8 +107,8 @@ TMultiplot* TFBMain::ShowReceiverMovementPlot(QWidget* owner, int receiver, cons
         return nullptr;
     }
     plot->ShownFlag = std::move(shown);
-    plot->Shot_TimeBtn->setEnabled(false);
-    plot->XLabel->setText(QStringLiteral("Pivot obs idx:"));
+    plot->Tools.Shot_TimeBtn->setEnabled(false);
+    plot->InfoPanel.XLabel->setText(QStringLiteral("Pivot obs idx:"));
     ShowRmdReport(receiver, observations, rmd, *plot);
     plot->show();
     return plot;

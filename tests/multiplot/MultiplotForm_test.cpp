@@ -92,16 +92,17 @@ TEST(MultiplotBuild, DefaultsForMissingParts)
     EXPECT_TRUE(record.Arrays->XValues.empty());
 
     // Names: the plots there are, trimmed.
-    EXPECT_EQ(window.Model.Data.PlotNames, (std::vector<std::string>{"R1001 Easting", "R1002 Easting", "R1003 Easting"}));
+    EXPECT_EQ(window.Model.Data.PlotNames,
+              (std::vector<std::string>{"R1001 Easting", "R1002 Easting", "R1003 Easting"}));
     EXPECT_EQ(window.windowTitle(), "Fixture plots");
 
     // Plain colours of three series, then the named colours in menu order.
     const std::vector<std::uint32_t> colours(window.Model.Colours.begin(), window.Model.Colours.begin() + 9);
     EXPECT_EQ(colours, (std::vector<std::uint32_t>{0x808000, 0x00FFFF, 0xFF00FF, 0x000000, 0x808080, 0x808080,
                                                    0x0000FF, 0x0000FF, 0xFFFFFF}));
-    EXPECT_EQ(window.MainMenuViewColour->actions().size(), 9);
-    EXPECT_EQ(window.MainMenuViewColour->actions()[3]->text(), "Background");
-    EXPECT_EQ(window.MainMenuViewColour->actions()[8]->text(), "Edit");
+    EXPECT_EQ(window.findChild<QMenu*>("MainMenuViewColour")->actions().size(), 9);
+    EXPECT_EQ(window.findChild<QMenu*>("MainMenuViewColour")->actions()[3]->text(), "Background");
+    EXPECT_EQ(window.findChild<QMenu*>("MainMenuViewColour")->actions()[8]->text(), "Edit");
 
     // Nothing selected or ticked: no box checked, series 0 counts as selected; entries past
     // the series are ignored.
@@ -110,10 +111,10 @@ TEST(MultiplotBuild, DefaultsForMissingParts)
     EXPECT_TRUE(window.SeriesCheckBoxes[0]->Selected);
     EXPECT_FALSE(window.SeriesCheckBoxes[2]->Selected);
 
-    EXPECT_EQ(ComboItems(window.ScaleBy),
+    EXPECT_EQ(ComboItems(window.findChild<QComboBox*>("ScaleBy")),
               (QStringList{"Series 1", "Series 2", "Series 3", "Fit", "Min/max value", "Mean \u00B1 value"}));
-    EXPECT_EQ(window.ScaleBy->currentIndex(), 3);
-    EXPECT_FALSE(window.NominalBtn->isEnabled());
+    EXPECT_EQ(window.findChild<QComboBox*>("ScaleBy")->currentIndex(), 3);
+    EXPECT_FALSE(window.findChild<QToolButton*>("NominalBtn")->isEnabled());
     for (const auto& plot : window.Model.Data.Plots)
         EXPECT_FALSE(plot.SixDecimals);
     EXPECT_EQ(window.Model.Data.Plots[1].Attributes.ScaleBy, 3);
@@ -138,8 +139,9 @@ TEST(MultiplotBuild, PlotsPerScreenFromTheSettings)
         window.setAttribute(Qt::WA_DeleteOnClose, false);
         ASSERT_TRUE(window.Build(MakePlotSet(dir, c.plots, 1, 4)));
         EXPECT_EQ(window.Model.PlotsPerScreen, c.perScreen) << c.stored;
-        EXPECT_TRUE(window.PlotsPerScreenItems[static_cast<std::size_t>(c.perScreen - 1)]->isChecked());
-        EXPECT_FALSE(window.SeriesBox->isVisible() || !window.SeriesBox->isHidden()) << "one series: no series box";
+        EXPECT_TRUE(window.findChild<QAction*>(QString("N%1").arg(c.perScreen) + "1")->isChecked());
+        const auto* seriesBox = window.findChild<QGroupBox*>("SeriesBox");
+        EXPECT_FALSE(seriesBox->isVisible() || !seriesBox->isHidden()) << "one series: no series box";
     }
 }
 
@@ -154,10 +156,10 @@ TEST(MultiplotBuild, NominalPlotSpecsPaletteAndBrightColours)
         TMultiplot window(nullptr);
         window.setAttribute(Qt::WA_DeleteOnClose, false);
         ASSERT_TRUE(window.Build(record));
-        EXPECT_EQ(ComboItems(window.ScaleBy).size(), 5);
-        EXPECT_EQ(window.ScaleBy->itemText(4), "Nominal \u00B1 value");
-        EXPECT_TRUE(window.NominalBtn->isEnabled());
-        EXPECT_FALSE(window.NominalBtn->isChecked());
+        EXPECT_EQ(ComboItems(window.findChild<QComboBox*>("ScaleBy")).size(), 5);
+        EXPECT_EQ(window.findChild<QComboBox*>("ScaleBy")->itemText(4), "Nominal \u00B1 value");
+        EXPECT_TRUE(window.findChild<QToolButton*>("NominalBtn")->isEnabled());
+        EXPECT_FALSE(window.findChild<QToolButton*>("NominalBtn")->isChecked());
         EXPECT_TRUE(window.Model.Data.Plots[1].SixDecimals);
         EXPECT_EQ(window.Model.Colours[0], 0x00FF00u);
     }
@@ -170,9 +172,9 @@ TEST(MultiplotBuild, NominalPlotSpecsPaletteAndBrightColours)
         TMultiplot window(nullptr);
         window.setAttribute(Qt::WA_DeleteOnClose, false);
         ASSERT_TRUE(window.Build(record));
-        EXPECT_TRUE(window.NominalBtn->isChecked());
-        EXPECT_TRUE(window.NominalBtn->isEnabled());
-        EXPECT_EQ(window.NominalBtn->toolTip(), "Plot Spec");
+        EXPECT_TRUE(window.findChild<QToolButton*>("NominalBtn")->isChecked());
+        EXPECT_TRUE(window.findChild<QToolButton*>("NominalBtn")->isEnabled());
+        EXPECT_EQ(window.findChild<QToolButton*>("NominalBtn")->toolTip(), "Plot Spec");
         // A palette named in the settings but missing is made from the default colours.
         EXPECT_EQ(std::filesystem::file_size(palette), 64u);
     }
@@ -227,7 +229,7 @@ TEST(MultiplotLifecycle, ClosingWithTheListOpenReopensItNextTime)
         window->show();
         EXPECT_TRUE(*shown);
         EXPECT_FALSE(window->ListWindow);
-        window->ViewListBtn->click();
+        window->findChild<QToolButton*>("ViewListBtn")->click();
         ASSERT_TRUE(window->ListWindow);
         EXPECT_EQ(window->ListWindow->windowTitle(), "Fixture plots");
         window->ListWindow->move(40, 50);
@@ -247,13 +249,13 @@ TEST(MultiplotLifecycle, ClosingWithTheListOpenReopensItNextTime)
     ASSERT_TRUE(next->Build(MakePlotSet(dir)));
     next->show();
     ASSERT_TRUE(next->ListWindow);
-    EXPECT_TRUE(next->ViewListBtn->isChecked());
+    EXPECT_TRUE(next->findChild<QToolButton*>("ViewListBtn")->isChecked());
     EXPECT_EQ(next->ListWindow->List->count(), 5);
     // Closing the list by itself releases the button.
     next->ListWindow->close();
     Flush();
     EXPECT_FALSE(next->ListWindow);
-    EXPECT_FALSE(next->ViewListBtn->isChecked());
+    EXPECT_FALSE(next->findChild<QToolButton*>("ViewListBtn")->isChecked());
     next->close();
     Flush();
     EXPECT_NE(Settings(dir).find("ListShowing=0"), std::string::npos);
@@ -285,7 +287,7 @@ TEST(MultiplotLifecycle, OwnerDestroyedWithTheWindowOpenWritesTheSettings)
     auto* window = new TMultiplot(owner.get());
     ASSERT_TRUE(window->Build(MakePlotSet(dir)));
     window->show();
-    window->PlotsPerScreenItems[2]->trigger();
+    window->findChild<QAction*>("N31")->trigger();
     EXPECT_EQ(window->Model.PlotsPerScreen, 3);
     owner.reset();
     EXPECT_NE(Settings(dir).find("NumVizPlots=3"), std::string::npos);

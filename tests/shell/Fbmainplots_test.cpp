@@ -67,8 +67,8 @@ TEST(FbmainPlotsTest, MovementPlotNeedsThreeRowsAndShowsTheReport)
     ASSERT_TRUE(plot);
     EXPECT_EQ(plot->parent(), &owner);
     EXPECT_TRUE(*shown);
-    EXPECT_FALSE(plot->Shot_TimeBtn->isEnabled());
-    EXPECT_EQ(plot->XLabel->text(), "Pivot obs idx:");
+    EXPECT_FALSE(plot->findChild<QToolButton*>("Shot_TimeBtn")->isEnabled());
+    EXPECT_EQ(plot->findChild<QLabel*>("XLabel")->text(), "Pivot obs idx:");
     EXPECT_EQ(plot->windowTitle().toStdString(), "Receiver Movement Detection - R1001.00-2001.50-2");
     auto* frame = plot->findChild<TLogViewFrame*>();
     ASSERT_NE(frame, nullptr);
@@ -124,8 +124,8 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
     EXPECT_EQ(plot->windowTitle(), "Tessor");
     EXPECT_EQ(plot->Model.PlotCount, 16);
     EXPECT_EQ(plot->Model.MaxPointCount, 4);
-    EXPECT_FALSE(plot->Shot_TimeBtn->isEnabled());
-    EXPECT_EQ(plot->XLabel->text(), "Transponder:");
+    EXPECT_FALSE(plot->findChild<QToolButton*>("Shot_TimeBtn")->isEnabled());
+    EXPECT_EQ(plot->findChild<QLabel*>("XLabel")->text(), "Transponder:");
     EXPECT_EQ(plot->Model.Colours[0], TFBMain::TimeSeriesColour);
 
     // The first plot's line is drawn green.
@@ -148,9 +148,10 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
         QMouseEvent move(QEvent::MouseMove, QPointF(sample.X, sample.Y), QPointF(plot->Plots[0]->mapToGlobal(QPoint(sample.X, sample.Y))),
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(plot->Plots[0], &move);
-        EXPECT_TRUE(plot->Xcoord->text().endsWith(" line 1001")) << plot->Xcoord->text().toStdString();
-        EXPECT_TRUE(plot->Xcoord->text().startsWith(QString::number(window.receivers[2].num, 'f', 2)))
-            << plot->Xcoord->text().toStdString();
+        const QLabel* xcoord = plot->findChild<QLabel*>("Xcoord");
+        EXPECT_TRUE(xcoord->text().endsWith(" line 1001")) << xcoord->text().toStdString();
+        EXPECT_TRUE(xcoord->text().startsWith(QString::number(window.receivers[2].num, 'f', 2)))
+            << xcoord->text().toStdString();
     }
 
     // Several may be open at once.

@@ -22,8 +22,9 @@ multiplot_parms_struct SmallPlotSet(const TestSupport::TempDir& dir)
     MultiplotArrays& a = *r.Arrays;
     a.PointCounts = {4, 3, 5};
     for (int p = 0; p < 3; ++p)
-        a.YValues.push_back({std::vector<double>(static_cast<std::size_t>(a.PointCounts[static_cast<std::size_t>(p)]), p),
-                             std::vector<double>(static_cast<std::size_t>(a.PointCounts[static_cast<std::size_t>(p)]), -p)});
+        a.YValues.push_back(
+            {std::vector<double>(static_cast<std::size_t>(a.PointCounts[static_cast<std::size_t>(p)]), p),
+             std::vector<double>(static_cast<std::size_t>(a.PointCounts[static_cast<std::size_t>(p)]), -p)});
     r.Markers = {{}, {PlotMarker{}}};
     r.SixDecimalPlot = 2;
     r.NumVizPlots = 2;
