@@ -68,7 +68,7 @@ TMultiplot::TMultiplot(QWidget* owner) : QMainWindow(owner, Qt::Window)
     CreatePlotHost();
     ConnectControls();
     ConnectMouse();
-    ConnectExport();
+    Exporter.ConnectExport();
     resize(1065, 490 + menuBar()->sizeHint().height());
     // The hidden Group buttons keep no room.
     InfoPanel.SeriesApplyPanel->setFixedWidth(49);
@@ -172,9 +172,9 @@ void TMultiplot::CreateDialogs()
     SaveDialog->setDefaultSuffix("pal");
     OpenDialog = fileDialog("OpenDialog", "Load Palette", "Palette files (*.pal)", QFileDialog::AcceptOpen);
     OpenDialog->setDefaultSuffix("pal");
-    SaveBitmapDialog =
+    Exporter.SaveBitmapDialog =
         fileDialog("SaveBitmapDialog", "Save Active Plot", "Windows Bitmap (*.bmp)", QFileDialog::AcceptSave);
-    SaveBitmapDialog->setDefaultSuffix("bmp");
+    Exporter.SaveBitmapDialog->setDefaultSuffix("bmp");
 }
 
 TMultiplot::~TMultiplot()
@@ -245,9 +245,9 @@ bool TMultiplot::Build(const multiplot_parms_struct& record)
     if (parms.Window.State == 2)
         setWindowState(Qt::WindowMaximized);
     Tools.DPolyOrderUpDown->setValue(parms.DPolyOrder);
-    PrintWindow = new TPrintPlot(this);
+    Exporter.PrintWindow = new TPrintPlot(this);
     LegendShown = false;
-    SavePath.clear();
+    Exporter.SavePath.clear();
     LeftMargin = 15;
     BottomMargin = SinglePlot::ScreenBottomMargin();
     RightMargin = 20;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "multiplot/Multiplotexportwindow.h"
 #include "multiplot/Multiplotlayout.h"
 #include "multiplot/Multiplotmodel.h"
 #include "multiplot/Multiplotpanels.h"
@@ -60,7 +61,6 @@ public:
     virtual void SetPlotsPerScreen(std::int32_t n);
     virtual void SeriesBoxClicked(MultiplotSeriesCheckBox* box);
     virtual SinglePlot* RepaintPlots(std::int32_t plot, std::int32_t top, bool offscreen, bool overlay);
-    virtual void ShowTable();
     virtual void HandleKey(int key);
     virtual void RebuildShownPlots();
     void RedrawPlot(std::int32_t plot);
@@ -131,7 +131,6 @@ public:
     std::array<SinglePlot*, MaxStoredOverlayPlots + 1> OverlayPlots{};
     std::vector<MultiplotSeriesCheckBox*> SeriesCheckBoxes;
     QPointer<TPlotListWindow> ListWindow;
-    TPrintPlot* PrintWindow = nullptr;
     QPointer<TPlotLegend> Legend;
 
     std::int32_t MousePlot = 0;
@@ -145,7 +144,6 @@ public:
     std::int32_t BottomMargin = 0;
     double ZoomFactor = 2.0;
     bool Zoomed = false;
-    std::string SavePath;
     bool Building = false;
     bool LegendShown = false;
     bool PopupShown = false;
@@ -157,6 +155,9 @@ public:
     int CrossX = 0;
     int CrossY = 0;
     bool Printing = false;
+
+    // Tables, printouts, bitmaps and the CSV export.
+    MultiplotExporter Exporter{*this};
 
     // Components: the tool bar, the info panel and the menus, then the plots' area.
     MultiplotToolBar Tools;
@@ -173,7 +174,6 @@ public:
     QColorDialog* ColorDialog = nullptr;
     QFileDialog* SaveDialog = nullptr;
     QFileDialog* OpenDialog = nullptr;
-    QFileDialog* SaveBitmapDialog = nullptr;
 
     // What the plots read of the window and call on it.
     class PlotHost;
@@ -215,18 +215,8 @@ public:
     // Comparison and overlays, printing, bitmaps and the plot data export.
     void DeltaABBtnClick();
     void OverlayBtnClick();
-    void MainMenuFilePrintClick(QObject* sender);
-    void MainMenuFilePrinterSetupClick();
-    void MainMenuFileSaveBitmapClick(QObject* sender);
-    // Where the CSV, palette and bitmap dialogs start: the project's folder, else the
-    // per-user settings folder.
-    std::string DialogStartFolder() const;
-    void MainMenuFileSavePlotstoCSVClick();
-    // The window's printer, kept for its life (Printer Setup changes it).
-    QPrinter& Printer();
 
     // Popup commands of a plot.
-    void EditPopupMenuTableClick();
     void EditPopupMenuOverlayKeyClick();
     void EditPopupMenuResetClick();
 
@@ -239,6 +229,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    friend class MultiplotExporter;
     void CreateComponents();
     void CreateDialogs();
     void CreateMenus();
@@ -260,10 +251,6 @@ private:
     bool FitOrdinatePanel();
     void SelectListItem();
     void ConnectMouse();
-    void ConnectExport();
-    void PrintPlots(const std::vector<std::int32_t>& plots, std::int32_t rows, std::int32_t columns,
-                    std::int32_t orientation, const std::string& title);
-    std::unique_ptr<QPrinter> printer_;
     void ApplyWidthZoom(bool changed, std::int32_t width, std::int32_t height, bool zoomed, bool zoomIn, bool zoomOut,
                         bool zoomOriginal, bool scrollChanged, double scroll);
     int zoomStep_ = 0;

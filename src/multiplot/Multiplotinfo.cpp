@@ -320,7 +320,7 @@ void TMultiplot::RemakeShownPlots()
 void TMultiplot::MainMenuOptionsLoadPaletteClick()
 {
     CreateDialogs();
-    Gui::PrepareOpenDialog(*OpenDialog, DialogStartFolder(), "");
+    Gui::PrepareOpenDialog(*OpenDialog, Exporter.DialogStartFolder(), "");
     if (Gui::ExecModal(*OpenDialog) != QDialog::Accepted)
         return;
     const std::string path = Gui::GetDialogFileName(*OpenDialog);
@@ -332,7 +332,7 @@ void TMultiplot::MainMenuOptionsLoadPaletteClick()
 void TMultiplot::MainMenuOptionsSavePaletteClick()
 {
     CreateDialogs();
-    Gui::PrepareSaveDialog(*SaveDialog, DialogStartFolder(), "");
+    Gui::PrepareSaveDialog(*SaveDialog, Exporter.DialogStartFolder(), "");
     if (Gui::ExecModal(*SaveDialog) != QDialog::Accepted)
         return;
     const std::string path = Gui::GetDialogFileName(*SaveDialog);

@@ -39,7 +39,7 @@ void TMultiplot::ConnectMouse()
         connect(button, &QToolButton::clicked, this, [this, button] { ZoomMoveBtnClick(button); });
     }
     connect(ZoomTimer, &QTimer::timeout, this, [this] { ZoomTimerTimer(); });
-    connect(Menus.Table1, &QAction::triggered, this, [this] { EditPopupMenuTableClick(); });
+    connect(Menus.Table1, &QAction::triggered, this, [this] { Exporter.EditPopupMenuTableClick(); });
     connect(Menus.OverlayKey1, &QAction::triggered, this, [this] { EditPopupMenuOverlayKeyClick(); });
     connect(Menus.PlotZoomOut1, &QAction::triggered, this, [this] { EditPopupMenuPlotZoomOutClick(); });
     connect(Menus.Reset1, &QAction::triggered, this, [this] { EditPopupMenuResetClick(); });
@@ -336,7 +336,7 @@ void TMultiplot::EditPopupMenuPlotZoomOutClick()
 
 void TMultiplot::EditPopupMenuOverlayKeyClick() { ShowLegend(); }
 
-void TMultiplot::EditPopupMenuTableClick() { ShowTable(); }
+void MultiplotExporter::EditPopupMenuTableClick() { ShowTable(); }
 
 void TMultiplot::ZoomBtnMouseDown(QToolButton* sender)
 {

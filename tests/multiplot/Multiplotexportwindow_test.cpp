@@ -59,8 +59,8 @@ int PdfPages(const std::filesystem::path& path)
 
 void PrintTo(TMultiplot* w, const std::filesystem::path& pdf)
 {
-    w->Printer().setOutputFormat(QPrinter::PdfFormat);
-    w->Printer().setOutputFileName(QString::fromStdString(pdf.string()));
+    w->Exporter.Printer().setOutputFormat(QPrinter::PdfFormat);
+    w->Exporter.Printer().setOutputFileName(QString::fromStdString(pdf.string()));
 }
 
 QRgb Rgb(std::uint32_t bgr) { return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
@@ -90,18 +90,18 @@ TEST(MultiplotPrint, PagesThroughTheWindowsPrinter)
     {
         TestSupport::ScriptedModalRunner runner;
         runner.Expect("TPrintPlot", {Do([&](QDialog&) {
-                          EXPECT_EQ(w->PrintWindow->PlotTitle->text(), "Fixture plots");
-                          EXPECT_EQ(w->PrintWindow->ListBox->selectedItems().size(), 7);
-                          w->PrintWindow->RowsUpDown->setValue(2);
-                          w->PrintWindow->ColsUpDown->setValue(3);
-                          w->PrintWindow->OKBtn->click();
+                          EXPECT_EQ(w->findChild<TPrintPlot*>("TPrintPlot")->PlotTitle->text(), "Fixture plots");
+                          EXPECT_EQ(w->findChild<TPrintPlot*>("TPrintPlot")->ListBox->selectedItems().size(), 7);
+                          w->findChild<TPrintPlot*>("TPrintPlot")->RowsUpDown->setValue(2);
+                          w->findChild<TPrintPlot*>("TPrintPlot")->ColsUpDown->setValue(3);
+                          w->findChild<TPrintPlot*>("TPrintPlot")->OKBtn->click();
                       })});
         runner.Expect("PrintDialog", {Do([](QDialog& d) { d.accept(); })});
         PrintTo(w.w, dir / "all.pdf");
         w->findChild<QAction*>("MainMenuFilePrint")->trigger();
     }
     EXPECT_EQ(PdfPages(dir / "all.pdf"), 2);
-    EXPECT_EQ(w->Printer().docName(), "Fixture plots");
+    EXPECT_EQ(w->Exporter.Printer().docName(), "Fixture plots");
     EXPECT_FALSE(w->Printing);
 
     {
@@ -111,7 +111,7 @@ TEST(MultiplotPrint, PagesThroughTheWindowsPrinter)
         w->findChild<QToolButton*>("PrintBtn")->click();
     }
     EXPECT_EQ(PdfPages(dir / "current.pdf"), 1);
-    EXPECT_EQ(w->Printer().pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(w->Exporter.Printer().pageLayout().orientation(), QPageLayout::Landscape);
 
     // A job that cannot begin (no printer, or here a file that cannot be made) says so.
     {
@@ -133,8 +133,8 @@ TEST(MultiplotPrint, PagesThroughTheWindowsPrinter)
     {
         TestSupport::ScriptedModalRunner runner;
         runner.Expect("TPrintPlot", {Do([&](QDialog&) {
-                          w->PrintWindow->ListBox->clearSelection();
-                          w->PrintWindow->OKBtn->click();
+                          w->findChild<TPrintPlot*>("TPrintPlot")->ListBox->clearSelection();
+                          w->findChild<TPrintPlot*>("TPrintPlot")->OKBtn->click();
                       })});
         PrintTo(w.w, dir / "none.pdf");
         w->findChild<QAction*>("MainMenuFilePrint")->trigger();
