@@ -129,9 +129,9 @@ void TMultiplot::CreateComponents()
     Clock->setObjectName("Clock");
     Clock->setInterval(1);
     Clock->setSingleShot(true);
-    ZoomTimer = new QTimer(this);
-    ZoomTimer->setObjectName("ZoomTimer");
-    ZoomTimer->setInterval(10);
+    Zoomer.ZoomTimer = new QTimer(this);
+    Zoomer.ZoomTimer->setObjectName("ZoomTimer");
+    Zoomer.ZoomTimer->setInterval(10);
 
     connect(Tools.CloseBtn, &QToolButton::clicked, this, [this] { MainMenuFileExitClick(); });
     connect(Tools.UpBtn, &QToolButton::clicked, this, [this] { UpBtnClick(); });
@@ -252,13 +252,13 @@ bool TMultiplot::Build(const multiplot_parms_struct& record)
     BottomMargin = SinglePlot::ScreenBottomMargin();
     RightMargin = 20;
     TopMargin = Menus.MainMenuViewPlotNames->isChecked() ? 20 : 9;
-    ZoomFactor = 2.0;
-    Zoomed = false;
-    MaxPlotWidth = Model.MaxPlotWidth();
+    Zoomer.ZoomFactor = 2.0;
+    Zoomer.Zoomed = false;
+    Zoomer.MaxPlotWidth = Model.MaxPlotWidth();
     if (centralWidget()->layout() != nullptr)
         centralWidget()->layout()->activate();
     MainPanel->layout()->activate();
-    FullPlotWidth = PlotWidth = PlotBox->width() - 5;
+    Zoomer.FullPlotWidth = PlotWidth = PlotBox->width() - 5;
     Model.StartPage();
     Menus.PlotsPerScreenItems[static_cast<std::size_t>(Model.PlotsPerScreen - 1)]->setChecked(true);
     PlotHeight = MultiplotLayout::PlotHeight(PlotBox->height(), Model.PlotsPerScreen, false);

@@ -13,6 +13,7 @@
 #include "multiplot/Multiplotexportwindow.h"
 #include "multiplot/Multiplotlayout.h"
 #include "multiplot/Multiplotmodel.h"
+#include "multiplot/Multiplotmouse.h"
 #include "multiplot/Multiplotpanels.h"
 #include "plot/Multiplotdefinitions.h"
 #include "plot/PlotListForm.h"
@@ -81,7 +82,6 @@ public:
     void MainMenuOptionsSavePaletteClick();
     void MainMenuOptionsHotkeysClick(QAction* item);
     void MainMenuOptionsMouseWheelPlotUpDownClick(QAction* item);
-    void MainMenuViewZoomFactorClick();
     void MainMenuViewGridLinesClick();
     void MainMenuViewCursorClick(QAction* item);
     void MainMenuViewPlotNamesClick();
@@ -96,7 +96,6 @@ public:
     void ROCDeltaBtnClick(QToolButton* sender);
     void DPolyOrderUpDownChangingEx(int newValue);
     void DPolyOrderUpDownMouseUp();
-    void ZoomWindowBtnClick();
     // Redraws every plot of the page.
     void RedrawShownPlots();
 
@@ -136,26 +135,17 @@ public:
     std::int32_t MousePlot = 0;
     std::int32_t PlotWidth = 0;
     std::int32_t PlotHeight = 0;
-    std::int32_t FullPlotWidth = 0;
-    std::int32_t MaxPlotWidth = 0;
     std::int32_t LeftMargin = 0;
     std::int32_t RightMargin = 0;
     std::int32_t TopMargin = 0;
     std::int32_t BottomMargin = 0;
-    double ZoomFactor = 2.0;
-    bool Zoomed = false;
     bool Building = false;
     bool LegendShown = false;
-    bool PopupShown = false;
-    bool CursorShown = false;
-    // The plot whose value the Value read-out shows.
-    std::int32_t ValuePlot = -1;
-    // Where the XOR cursor cross was drawn, so that it is taken off there exactly once.
-    std::int32_t CrossPlot = -1;
-    int CrossX = 0;
-    int CrossY = 0;
     bool Printing = false;
 
+    // The width, box and step zoom of the plots; the pointer on them.
+    MultiplotZoomer Zoomer{*this};
+    MultiplotCursor Cursor{*this};
     // Tables, printouts, bitmaps and the CSV export.
     MultiplotExporter Exporter{*this};
 
@@ -170,7 +160,6 @@ public:
     QSplitter* Splitter = nullptr;
     QFrame* AuxPanel = nullptr;
     QTimer* Clock = nullptr;
-    QTimer* ZoomTimer = nullptr;
     QColorDialog* ColorDialog = nullptr;
     QFileDialog* SaveDialog = nullptr;
     QFileDialog* OpenDialog = nullptr;
@@ -180,33 +169,11 @@ public:
     std::unique_ptr<PlotHost> Host;
     std::unique_ptr<Gui::HintWindowMediator> HintMediator;
 
-    // Mouse on the plots (their events come here).
-    virtual void PlotMouseMove(std::int32_t plot, int x, int y);
-    virtual void PlotMouseDown(std::int32_t plot, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    virtual void PlotMouseUp(std::int32_t plot, Qt::KeyboardModifiers shift, int x, int y);
-    virtual void PlotMouseLeave();
-    // Takes the cursor cross off the picture it is on (unless that was redrawn since).
-    void HideCursorCross();
-    // The Value read-out of a plot's reference series at a sample: empty for a rejected
-    // or absent value or a sample the plot does not have.
-    QString ValueText(std::int32_t plot, std::int32_t index) const;
-    void ShowCursorCross(std::int32_t plot, int x, int y);
     void EditPopupMenuPlotZoomOutClick();
     void SelectScaleClick();
 
-    // Width zoom, step zoom and pan, wheel and keys.
-    void ZoomInBtnClick();
-    void ZoomOutBtnClick();
-    void ZoomOriginalBtnClick();
-    void ZoomBtnMouseDown(QToolButton* sender);
-    void ZoomBtnMouseUp();
-    void ZoomMoveBtnClick(QToolButton* sender);
-    void ZoomTimerTimer();
-    void StepZoomPan(std::int32_t plot, std::int32_t step);
-    void WheelZoom(std::int32_t kind);
-    // The wheel zoom around a point of the mouse plot's picture.
-    void WheelZoomAt(std::int32_t kind, QPoint client);
     // Wheel turned over the window; always handled.
+    // Wheel and keys.
     void FormMouseWheel(bool down, Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
     void FormMouseWheelDown(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
     void FormMouseWheelUp(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
@@ -229,7 +196,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    friend class MultiplotCursor;
     friend class MultiplotExporter;
+    friend class MultiplotZoomer;
     void CreateComponents();
     void CreateDialogs();
     void CreateMenus();
@@ -251,9 +220,6 @@ private:
     bool FitOrdinatePanel();
     void SelectListItem();
     void ConnectMouse();
-    void ApplyWidthZoom(bool changed, std::int32_t width, std::int32_t height, bool zoomed, bool zoomIn, bool zoomOut,
-                        bool zoomOriginal, bool scrollChanged, double scroll);
-    int zoomStep_ = 0;
     void ConnectControls();
     // Frees and makes again every plot of the page (view options that change margins).
     void RemakeShownPlots();

@@ -165,7 +165,7 @@ void MultiplotExporter::ShowTable()
     table->resize(width, table->height());
     table->move(w_.x() + w_.width() - width, w_.y());
     // The cross at the last read-out goes: the table holds a picture of nothing moving.
-    w_.HideCursorCross();
+    w_.Cursor.HideCursorCross();
     table->show();
     table->ScrollRowToTop(
         static_cast<std::int32_t>(MultiplotControls::LeadingNumber(w_.InfoPanel.Info5->text().toStdString())) + 1);

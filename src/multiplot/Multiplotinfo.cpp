@@ -61,7 +61,7 @@ void TMultiplot::ConnectControls()
             [this](QAction* item) { MainMenuOptionsHotkeysClick(item); });
     connect(Menus.MainMenuOptionsMouseWheel, &QMenu::triggered, this,
             [this](QAction* item) { MainMenuOptionsMouseWheelPlotUpDownClick(item); });
-    connect(Menus.MainMenuViewZoomFactor, &QAction::triggered, this, [this] { MainMenuViewZoomFactorClick(); });
+    connect(Menus.MainMenuViewZoomFactor, &QAction::triggered, this, [this] { Zoomer.MainMenuViewZoomFactorClick(); });
     connect(Menus.MainMenuViewGridLines, &QAction::triggered, this, [this] { MainMenuViewGridLinesClick(); });
     connect(Menus.MainMenuViewCursor, &QMenu::triggered, this,
             [this](QAction* item) { MainMenuViewCursorClick(item); });
@@ -81,7 +81,7 @@ void TMultiplot::ConnectControls()
     for (QObject* child : Tools.DPolyOrderUpDown->children())
         if (child->isWidgetType())
             child->installEventFilter(this);
-    connect(Tools.ZoomWindowBtn, &QToolButton::clicked, this, [this] { ZoomWindowBtnClick(); });
+    connect(Tools.ZoomWindowBtn, &QToolButton::clicked, this, [this] { Zoomer.ZoomWindowBtnClick(); });
 }
 
 void TMultiplot::UpdateInfoPanel(std::int32_t plot, bool show)
@@ -98,12 +98,12 @@ void TMultiplot::UpdateInfoPanel(std::int32_t plot, bool show)
     }
     const SinglePlotModel& m = Plots[static_cast<std::size_t>(plot)]->Model();
     Menus.PlotZoomOut1->setEnabled(m.XZoomed || m.YZoomed);
-    if (plot != ValuePlot) {
+    if (plot != Cursor.ValuePlot) {
         // Another plot: its own value at the point read out last, never the last plot's.
         bool number = false;
         const int index = InfoPanel.Info5->text().toInt(&number);
-        InfoPanel.Ycoord->setText(number ? ValueText(plot, index) : QString());
-        ValuePlot = plot;
+        InfoPanel.Ycoord->setText(number ? Cursor.ValueText(plot, index) : QString());
+        Cursor.ValuePlot = plot;
     }
     const std::int32_t r = Model.Data.Plots[static_cast<std::size_t>(plot)].ReferenceSeries;
     const std::string name =
@@ -354,10 +354,10 @@ void TMultiplot::MainMenuOptionsHotkeysClick(QAction* item)
 
 void TMultiplot::MainMenuOptionsMouseWheelPlotUpDownClick(QAction* item) { item->setChecked(true); }
 
-void TMultiplot::MainMenuViewZoomFactorClick()
+void MultiplotZoomer::MainMenuViewZoomFactorClick()
 {
     const DialogResult answer =
-        PromptForText(this, "Zoom Factor", "Zoom Factor:", Utils::FormatDoubleDot(ZoomFactor));
+        PromptForText(&w_, "Zoom Factor", "Zoom Factor:", Utils::FormatDoubleDot(ZoomFactor));
     if (!answer.Ok)
         return;
     if (const auto factor = MultiplotControls::ZoomFactorAnswer(answer.Text1))
@@ -447,9 +447,9 @@ void TMultiplot::DPolyOrderUpDownMouseUp()
         ROCDeltaBtnClick(Tools.PolyDeltaBtn);
 }
 
-void TMultiplot::ZoomWindowBtnClick()
+void MultiplotZoomer::ZoomWindowBtnClick()
 {
-    Tools.ZoomWindowBtn->setToolTip(Tools.ZoomWindowBtn->isChecked() ? "Disable Zoom Window" : "Enable Zoom Window");
+    w_.Tools.ZoomWindowBtn->setToolTip(w_.Tools.ZoomWindowBtn->isChecked() ? "Disable Zoom Window" : "Enable Zoom Window");
 }
 
 bool TMultiplot::eventFilter(QObject* watched, QEvent* event)

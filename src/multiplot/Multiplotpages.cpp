@@ -19,11 +19,11 @@
 
 void TMultiplot::UpdatePlotSizes()
 {
-    FullPlotWidth = PlotBox->width() - 5;
+    Zoomer.FullPlotWidth = PlotBox->width() - 5;
     if (Model.PlotCount > 0 && Model.PlotsPerScreen > 0) {
-        if (!Zoomed)
-            PlotWidth = FullPlotWidth;
-        PlotHeight = MultiplotLayout::PlotHeight(PlotBox->height(), Model.PlotsPerScreen, Zoomed);
+        if (!Zoomer.Zoomed)
+            PlotWidth = Zoomer.FullPlotWidth;
+        PlotHeight = MultiplotLayout::PlotHeight(PlotBox->height(), Model.PlotsPerScreen, Zoomer.Zoomed);
     }
 }
 
@@ -138,7 +138,7 @@ void TMultiplot::SetPlotsPerScreen(std::int32_t n)
     Model.PlotsPerScreen = next.PlotsPerScreen;
     Model.FirstShownPlot = next.FirstShownPlot;
     Model.CurrentPlot = next.CurrentPlot;
-    PlotHeight = MultiplotLayout::PlotHeight(PlotBox->height(), Model.PlotsPerScreen, Zoomed);
+    PlotHeight = MultiplotLayout::PlotHeight(PlotBox->height(), Model.PlotsPerScreen, Zoomer.Zoomed);
     CreateShownPlots();
     MousePlot = Model.CurrentPlot;
     UpdateInfoPanel(Model.CurrentPlot, true);
@@ -183,7 +183,7 @@ void TMultiplot::PageDownBtnClick() { GoToPlot(MultiplotLayout::PageDownTarget(M
 void TMultiplot::FormShow()
 {
     // The stored placement is in force now: the first page fits the window as shown.
-    if (!Zoomed)
+    if (!Zoomer.Zoomed)
         UpdatePlotSizes();
     // Plot 0 is current, so this always builds the page.
     GoToPlot(0);

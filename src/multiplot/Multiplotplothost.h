@@ -52,16 +52,16 @@ public:
     }
     void SetMousePlot(std::int32_t plot) override { w_.MousePlot = plot; }
 
-    void PlotMouseMove(std::int32_t plot, int x, int y) override { w_.PlotMouseMove(plot, x, y); }
+    void PlotMouseMove(std::int32_t plot, int x, int y) override { w_.Cursor.PlotMouseMove(plot, x, y); }
     void PlotMouseDown(std::int32_t plot, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override
     {
-        w_.PlotMouseDown(plot, button, shift, x, y);
+        w_.Cursor.PlotMouseDown(plot, button, shift, x, y);
     }
     void PlotMouseUp(std::int32_t plot, Qt::KeyboardModifiers shift, int x, int y) override
     {
-        w_.PlotMouseUp(plot, shift, x, y);
+        w_.Cursor.PlotMouseUp(plot, shift, x, y);
     }
-    void PlotMouseLeave() override { w_.PlotMouseLeave(); }
+    void PlotMouseLeave() override { w_.Cursor.PlotMouseLeave(); }
     void EditPopupMenuPlotZoomOutClick() override { w_.EditPopupMenuPlotZoomOutClick(); }
     void ClearPlotEdits(std::int32_t plot) override
     {

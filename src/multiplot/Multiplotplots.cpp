@@ -150,7 +150,7 @@ void TMultiplot::RedrawPlot(std::int32_t plot)
     HintMediator->Hide();
     m.EditLine = false;
     m.Repainted = true;
-    PopupShown = false;
+    Cursor.PopupShown = false;
     p.update();
     if (QWidget* ordinate = p.OrdinateView())
         ordinate->update();

@@ -120,7 +120,7 @@ TEST(MultiplotBuild, DefaultsForMissingParts)
     EXPECT_EQ(window.Model.Data.Plots[1].Attributes.ScaleBy, 3);
     EXPECT_EQ(window.Model.Data.Plots[1].ReferenceHistory.size(), 3u);
     EXPECT_EQ(window.Model.ComparisonPartners, (std::vector<std::int32_t>{-1, -1, -1}));
-    EXPECT_EQ(window.MaxPlotWidth, 30);
+    EXPECT_EQ(window.Zoomer.MaxPlotWidth, 30);
     EXPECT_EQ(window.TopMargin, 20);
     EXPECT_TRUE(window.Building);
 }
@@ -318,5 +318,5 @@ TEST(MultiplotLifecycle, ResizeGateIsPerWindow)
     EXPECT_TRUE(window.Clock->isActive()) << "maximise: rebuild";
     window.ClockTimer();
     EXPECT_FALSE(window.Clock->isActive());
-    EXPECT_EQ(window.FullPlotWidth, window.PlotBox->width() - 5);
+    EXPECT_EQ(window.Zoomer.FullPlotWidth, window.PlotBox->width() - 5);
 }

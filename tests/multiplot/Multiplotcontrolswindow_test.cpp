@@ -218,9 +218,9 @@ TEST(MultiplotViewOptions, SettingsReachTheFile)
         };
         runner.Expect("", {answer("2.57")}).Expect("", {answer("0")}).Expect("", {answer("x")}).Expect("", {answer("")});
         w->findChild<QAction*>("MainMenuViewZoomFactor")->trigger();
-        EXPECT_EQ(w->ZoomFactor, 2.5);
+        EXPECT_EQ(w->Zoomer.ZoomFactor, 2.5);
         w->findChild<QAction*>("MainMenuViewZoomFactor")->trigger();
-        EXPECT_EQ(w->ZoomFactor, 2.5);
+        EXPECT_EQ(w->Zoomer.ZoomFactor, 2.5);
         w->findChild<QAction*>("MainMenuOptionsHotkeysDeleteBetween")->trigger();
         w->findChild<QAction*>("MainMenuOptionsHotkeysDeleteBelow")->trigger();  // empty answer keeps the key
         EXPECT_EQ(std::string(w->Model.Parms.HotKeys), "qxzu");

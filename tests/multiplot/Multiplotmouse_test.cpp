@@ -83,7 +83,7 @@ TEST(MultiplotMouse, ReadOutsAndCursor)
     EXPECT_EQ(w->findChild<QLabel*>("Xcoord")->text(), "11");  // the numbered point list counts from 1
     EXPECT_EQ(w->findChild<QLabel*>("Ycoord")->text().toStdString(),
               plot.Model().FormatValue(plot.Model().Current.Y[0][10]));
-    EXPECT_TRUE(w->CursorShown);
+    EXPECT_TRUE(w->Cursor.CursorShown);
     const QImage atA = plot.Picture().copy();
     EXPECT_NE(atA, before);
 
@@ -109,12 +109,12 @@ TEST(MultiplotMouse, AClickLeavesNoStaleCursorLine)
     const QPoint a = SamplePixel(plot, 10, 0.0);
     Move(plot, a);
     Click(plot, a, Qt::LeftButton);
-    EXPECT_FALSE(w->CursorShown) << "the press takes the cross off";
+    EXPECT_FALSE(w->Cursor.CursorShown) << "the press takes the cross off";
     const QImage clean = plot.Picture().copy();
     for (int i : {12, 20, 30})
         Move(plot, SamplePixel(plot, i, 0.0));
     EXPECT_NE(plot.Picture(), clean);
-    w->HideCursorCross();
+    w->Cursor.HideCursorCross();
     EXPECT_EQ(plot.Picture(), clean) << "no line left where the click was";
 
     // Across plots: the cross leaves the plot the mouse left.
@@ -123,7 +123,7 @@ TEST(MultiplotMouse, AClickLeavesNoStaleCursorLine)
     const QImage otherClean = other.Picture().copy();
     Move(other, SamplePixel(other, 10, 0.0));
     Move(other, SamplePixel(other, 15, 0.0));
-    w->HideCursorCross();
+    w->Cursor.HideCursorCross();
     EXPECT_EQ(plot.Picture(), clean);
     EXPECT_EQ(other.Picture(), otherClean);
 }
@@ -175,7 +175,7 @@ TEST(MultiplotMouse, PopupAndTheNextPress)
     const QPoint a = SamplePixel(plot, 20, 1.0);
     Move(plot, a);
     Click(plot, a, Qt::RightButton);
-    EXPECT_TRUE(w->PopupShown);
+    EXPECT_TRUE(w->Cursor.PopupShown);
     EXPECT_TRUE(w->findChild<QMenu*>("QCPopupMenu")->isVisible());
     EXPECT_EQ(w->findChild<QAction*>("QCPopupTitle")->text(), "R1002 Easting");
     EXPECT_EQ(w->Model.CurrentPlot, 1);
@@ -183,7 +183,7 @@ TEST(MultiplotMouse, PopupAndTheNextPress)
     const QImage afterPopup = plot.Picture().copy();
     Send(&plot, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(plot.Picture(), afterPopup) << "the press after the popup XORs nothing";
-    EXPECT_FALSE(w->PopupShown);
+    EXPECT_FALSE(w->Cursor.PopupShown);
     Send(&plot, QEvent::MouseButtonRelease, a, Qt::LeftButton, Qt::NoButton);
 }
 
@@ -236,7 +236,7 @@ TEST(MultiplotMouse, OverlayHintAndImageCorners)
     EXPECT_TRUE(w->HintMediator->IsShown());
     ASSERT_FALSE(w->HintMediator->Lines().empty());
     EXPECT_EQ(w->HintMediator->Lines().front(), "R1004 Easting");
-    w->PlotMouseLeave();
+    w->Cursor.PlotMouseLeave();
     EXPECT_FALSE(w->HintMediator->IsShown());
 
     outOfRangeWarnings = 0;
@@ -254,12 +254,12 @@ TEST(MultiplotMouse, StepButtonsTimerWheelAndKeys)
     Window w(dir, MakePlotSet(dir));
     const double range = w->Plots[0]->Model().Scale.Ymax - w->Plots[0]->Model().Scale.Ymin;
     w->findChild<QToolButton*>("ZoomInYBtn")->pressed();
-    EXPECT_TRUE(w->ZoomTimer->isActive());
-    w->ZoomTimerTimer();
+    EXPECT_TRUE(w->findChild<QTimer*>("ZoomTimer")->isActive());
+    w->Zoomer.ZoomTimerTimer();
     EXPECT_DOUBLE_EQ(w->Plots[0]->Model().Scale.Ymax - w->Plots[0]->Model().Scale.Ymin, range * 0.75);
     EXPECT_TRUE(w->Plots[0]->Model().YZoomed);
     w->findChild<QToolButton*>("ZoomInYBtn")->released();
-    EXPECT_FALSE(w->ZoomTimer->isActive());
+    EXPECT_FALSE(w->findChild<QTimer*>("ZoomTimer")->isActive());
 
     // The wheel over the plots pages; Shift zooms the plot under the mouse.
     QWheelEvent down(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
@@ -281,7 +281,7 @@ TEST(MultiplotMouse, StepButtonsTimerWheelAndKeys)
     w->MousePlot = 4;
     SinglePlotModel& m = w->Plots[4]->Model();
     const double ymax = m.Scale.Ymax;
-    w->WheelZoomAt(0, QPoint(300, m.Scale.TopMargin));
+    w->Zoomer.WheelZoomAt(0, QPoint(300, m.Scale.TopMargin));
     EXPECT_DOUBLE_EQ(w->Plots[4]->Model().Scale.Ymax, ymax);
     EXPECT_TRUE(w->Plots[4]->Model().YZoomed);
 }
@@ -293,7 +293,7 @@ TEST(MultiplotMouse, WidthZoomRemakesThePlots)
     const int full = w->PlotWidth;
     QPointer<SinglePlot> old(w->Plots[0]);
     w->findChild<QToolButton*>("ZoomInBtn")->click();
-    EXPECT_TRUE(w->Zoomed);
+    EXPECT_TRUE(w->Zoomer.Zoomed);
     EXPECT_EQ(w->PlotWidth, std::min(full * 2, 2000));
     EXPECT_EQ(w->Plots[0]->width(), w->PlotWidth);
     EXPECT_TRUE(old.isNull() || old->isHidden());
@@ -301,7 +301,7 @@ TEST(MultiplotMouse, WidthZoomRemakesThePlots)
     EXPECT_TRUE(w->findChild<QToolButton*>("ZoomOriginalBtn")->isEnabled());
     EXPECT_EQ(w->PlotHeight, (w->PlotBox->height() - 20) / 3);
     w->findChild<QToolButton*>("ZoomOriginalBtn")->click();
-    EXPECT_FALSE(w->Zoomed);
+    EXPECT_FALSE(w->Zoomer.Zoomed);
     EXPECT_EQ(w->PlotWidth, full);
     EXPECT_FALSE(w->findChild<QToolButton*>("ZoomOutBtn")->isEnabled());
 }
