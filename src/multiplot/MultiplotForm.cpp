@@ -134,10 +134,10 @@ void TMultiplot::CreateComponents()
     Zoomer.ZoomTimer->setInterval(10);
 
     connect(Tools.CloseBtn, &QToolButton::clicked, this, [this] { MainMenuFileExitClick(); });
-    connect(Tools.UpBtn, &QToolButton::clicked, this, [this] { UpBtnClick(); });
-    connect(Tools.DownBtn, &QToolButton::clicked, this, [this] { DownBtnClick(); });
-    connect(Tools.PageUpBtn, &QToolButton::clicked, this, [this] { PageUpBtnClick(); });
-    connect(Tools.PageDownBtn, &QToolButton::clicked, this, [this] { PageDownBtnClick(); });
+    connect(Tools.UpBtn, &QToolButton::clicked, this, [this] { Pages.UpBtnClick(); });
+    connect(Tools.DownBtn, &QToolButton::clicked, this, [this] { Pages.DownBtnClick(); });
+    connect(Tools.PageUpBtn, &QToolButton::clicked, this, [this] { Pages.PageUpBtnClick(); });
+    connect(Tools.PageDownBtn, &QToolButton::clicked, this, [this] { Pages.PageDownBtnClick(); });
     connect(Tools.ViewListBtn, &QToolButton::clicked, this, [this] { ViewListBtnClick(); });
     connect(Clock, &QTimer::timeout, this, [this] { ClockTimer(); });
 }
@@ -146,7 +146,7 @@ void TMultiplot::CreateMenus()
 {
     Menus.Create(*this);
     for (QAction* action : Menus.PlotsPerScreenItems)
-        connect(action, &QAction::triggered, this, [this, action] { MainMenuViewPlotsPerScreenClick(action); });
+        connect(action, &QAction::triggered, this, [this, action] { Pages.MainMenuViewPlotsPerScreenClick(action); });
     connect(Menus.MainMenuFileExit, &QAction::triggered, this, [this] { MainMenuFileExitClick(); });
     connect(Menus.MainMenuViewList, &QAction::triggered, this, [this] { MainMenuViewListClick(); });
 }
@@ -154,11 +154,11 @@ void TMultiplot::CreateMenus()
 void TMultiplot::CreateDialogs()
 {
     // Made on first use: Qt's own dialogs are costly to build and most windows never open them.
-    if (ColorDialog != nullptr)
+    if (Palette.ColorDialog != nullptr)
         return;
-    ColorDialog = new QColorDialog(this);
-    ColorDialog->setObjectName("ColorDialog");
-    ColorDialog->setOption(QColorDialog::DontUseNativeDialog);
+    Palette.ColorDialog = new QColorDialog(this);
+    Palette.ColorDialog->setObjectName("ColorDialog");
+    Palette.ColorDialog->setOption(QColorDialog::DontUseNativeDialog);
     auto fileDialog = [this](const char* name, const char* title, const char* filter, QFileDialog::AcceptMode mode) {
         auto* dialog = new QFileDialog(this, title);
         dialog->setObjectName(name);
@@ -168,10 +168,10 @@ void TMultiplot::CreateDialogs()
         dialog->setNameFilter(filter);
         return dialog;
     };
-    SaveDialog = fileDialog("SaveDialog", "Save Palette", "Palette files (*.pal)", QFileDialog::AcceptSave);
-    SaveDialog->setDefaultSuffix("pal");
-    OpenDialog = fileDialog("OpenDialog", "Load Palette", "Palette files (*.pal)", QFileDialog::AcceptOpen);
-    OpenDialog->setDefaultSuffix("pal");
+    Palette.SaveDialog = fileDialog("SaveDialog", "Save Palette", "Palette files (*.pal)", QFileDialog::AcceptSave);
+    Palette.SaveDialog->setDefaultSuffix("pal");
+    Palette.OpenDialog = fileDialog("OpenDialog", "Load Palette", "Palette files (*.pal)", QFileDialog::AcceptOpen);
+    Palette.OpenDialog->setDefaultSuffix("pal");
     Exporter.SaveBitmapDialog =
         fileDialog("SaveBitmapDialog", "Save Active Plot", "Windows Bitmap (*.bmp)", QFileDialog::AcceptSave);
     Exporter.SaveBitmapDialog->setDefaultSuffix("bmp");
@@ -273,9 +273,9 @@ bool TMultiplot::Build(const multiplot_parms_struct& record)
 
     if (!parms.PaletteFile.empty()) {
         if (std::filesystem::exists(parms.PaletteFile))
-            ReadPalette(parms.PaletteFile);
+            Palette.ReadPalette(parms.PaletteFile);
         else
-            WritePalette(parms.PaletteFile);
+            Palette.WritePalette(parms.PaletteFile);
     }
 
     for (const std::string& name : Model.Data.SeriesNames)
@@ -338,25 +338,25 @@ void TMultiplot::CreateSeriesControls()
         SeriesCheckBoxes[0]->Selected = true;
 }
 
-bool TMultiplot::ReadPalette(const std::string& path)
+bool MultiplotPalette::ReadPalette(const std::string& path)
 {
-    if (!ReadPaletteFile(path, Model.Colours))
+    if (!ReadPaletteFile(path, w_.Model.Colours))
         return false;
-    for (std::size_t i = 0; i < SeriesCheckBoxes.size(); ++i)
-        SeriesCheckBoxes[i]->SetColour(Model.Colours[i]);
-    Model.Parms.PaletteFile = path;
+    for (std::size_t i = 0; i < w_.SeriesCheckBoxes.size(); ++i)
+        w_.SeriesCheckBoxes[i]->SetColour(w_.Model.Colours[i]);
+    w_.Model.Parms.PaletteFile = path;
     return true;
 }
 
-void TMultiplot::WritePalette(const std::string& path)
+void MultiplotPalette::WritePalette(const std::string& path)
 {
-    MultiplotColourTable colours = Model.Colours;
-    for (std::size_t i = 0; i < SeriesCheckBoxes.size(); ++i)
-        colours[i] = SeriesCheckBoxes[i]->Colour();
+    MultiplotColourTable colours = w_.Model.Colours;
+    for (std::size_t i = 0; i < w_.SeriesCheckBoxes.size(); ++i)
+        colours[i] = w_.SeriesCheckBoxes[i]->Colour();
     if (!WritePaletteFile(path, colours))
         return;
-    Model.Colours = colours;
-    Model.Parms.PaletteFile = path;
+    w_.Model.Colours = colours;
+    w_.Model.Parms.PaletteFile = path;
 }
 
 void TMultiplot::ShowListWindow(bool show)
@@ -403,7 +403,7 @@ void TMultiplot::ShowListWindow(bool show)
 void TMultiplot::PlotSelected(std::int32_t index)
 {
     TWaitCursor wait;
-    GoToPlot(index);
+    Pages.GoToPlot(index);
 }
 
 void TMultiplot::ListClosed()

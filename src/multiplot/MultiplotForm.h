@@ -14,6 +14,7 @@
 #include "multiplot/Multiplotlayout.h"
 #include "multiplot/Multiplotmodel.h"
 #include "multiplot/Multiplotmouse.h"
+#include "multiplot/Multiplotpages.h"
 #include "multiplot/Multiplotpanels.h"
 #include "plot/Multiplotdefinitions.h"
 #include "plot/PlotListForm.h"
@@ -52,20 +53,13 @@ public:
     // unsound, and the window must then not be shown.
     bool Build(const multiplot_parms_struct& record);
 
-    // Palettes: the series boxes' colours and the named colours.
-    bool ReadPalette(const std::string& path);
-    void WritePalette(const std::string& path);
-
     // Pages and plots.
     virtual void UpdateInfoPanel(std::int32_t plot, bool flag);
-    virtual void GoToPlot(std::int32_t plot);
-    virtual void SetPlotsPerScreen(std::int32_t n);
     virtual void SeriesBoxClicked(MultiplotSeriesCheckBox* box);
     virtual SinglePlot* RepaintPlots(std::int32_t plot, std::int32_t top, bool offscreen, bool overlay);
     virtual void HandleKey(int key);
     virtual void RebuildShownPlots();
     void RedrawPlot(std::int32_t plot);
-    void UpdateNavigationButtons();
     DerivedSeriesFlags GetDerivedSeriesFlags() const;
 
     // Info panel, scale and series.
@@ -75,11 +69,8 @@ public:
     void ApplyScaleBtnClick(QObject* sender);
     void ScaleByValueKeyPress();
     void ApplySeriesSelectedBtnClick(QObject* sender);
-    void ViewColourClick(QAction* item);
 
     // Options and view.
-    void MainMenuOptionsLoadPaletteClick();
-    void MainMenuOptionsSavePaletteClick();
     void MainMenuOptionsHotkeysClick(QAction* item);
     void MainMenuOptionsMouseWheelPlotUpDownClick(QAction* item);
     void MainMenuViewGridLinesClick();
@@ -111,11 +102,6 @@ public:
     void FormShow();
     void FormResize();
     void ClockTimer();
-    void UpBtnClick();
-    void DownBtnClick();
-    void PageUpBtnClick();
-    void PageDownBtnClick();
-    void MainMenuViewPlotsPerScreenClick(QAction* item);
     void MainMenuFileExitClick();
     void MainMenuViewListClick();
     void ViewListBtnClick();
@@ -143,6 +129,9 @@ public:
     bool LegendShown = false;
     bool Printing = false;
 
+    // Which plots the page shows and the commands that page; the colours and palettes.
+    MultiplotPager Pages{*this};
+    MultiplotPalette Palette{*this};
     // The width, box and step zoom of the plots; the pointer on them.
     MultiplotZoomer Zoomer{*this};
     MultiplotCursor Cursor{*this};
@@ -160,9 +149,6 @@ public:
     QSplitter* Splitter = nullptr;
     QFrame* AuxPanel = nullptr;
     QTimer* Clock = nullptr;
-    QColorDialog* ColorDialog = nullptr;
-    QFileDialog* SaveDialog = nullptr;
-    QFileDialog* OpenDialog = nullptr;
 
     // What the plots read of the window and call on it.
     class PlotHost;
@@ -198,6 +184,8 @@ protected:
 private:
     friend class MultiplotCursor;
     friend class MultiplotExporter;
+    friend class MultiplotPager;
+    friend class MultiplotPalette;
     friend class MultiplotZoomer;
     void CreateComponents();
     void CreateDialogs();
@@ -218,7 +206,6 @@ private:
     // Widens the ordinate panel (never narrows it) to the widest Y label of the shown
     // plots; true when it grew, and the plot sizes follow.
     bool FitOrdinatePanel();
-    void SelectListItem();
     void ConnectMouse();
     void ConnectControls();
     // Frees and makes again every plot of the page (view options that change margins).

@@ -58,7 +58,7 @@ MultiplotExport::PlotSamples SamplesOf(const SinglePlotModel& m, const std::stri
 
 }  // namespace
 
-MultiplotExporter::MultiplotExporter(TMultiplot& window) : w_(window) {}
+MultiplotExporter::MultiplotExporter(TMultiplot& window) : w_(window) { }
 
 MultiplotExporter::~MultiplotExporter() = default;
 
@@ -67,16 +67,19 @@ void MultiplotExporter::ConnectExport()
     QObject::connect(w_.Tools.DeltaABBtn, &QToolButton::clicked, &w_, [this] { w_.DeltaABBtnClick(); });
     QObject::connect(w_.Tools.OverlayBtn, &QToolButton::clicked, &w_, [this] { w_.OverlayBtnClick(); });
     QObject::connect(w_.Menus.MainMenuFilePrint, &QAction::triggered, &w_,
-            [this] { MainMenuFilePrintClick(w_.Menus.MainMenuFilePrint); });
+                     [this] { MainMenuFilePrintClick(w_.Menus.MainMenuFilePrint); });
     QObject::connect(w_.Menus.MainMenuFilePrintCurrent, &QAction::triggered, &w_,
-            [this] { MainMenuFilePrintClick(w_.Menus.MainMenuFilePrintCurrent); });
-    QObject::connect(w_.Tools.PrintBtn, &QToolButton::clicked, &w_, [this] { MainMenuFilePrintClick(w_.Tools.PrintBtn); });
-    QObject::connect(w_.Menus.MainMenuFilePrinterSetup, &QAction::triggered, &w_, [this] { MainMenuFilePrinterSetupClick(); });
+                     [this] { MainMenuFilePrintClick(w_.Menus.MainMenuFilePrintCurrent); });
+    QObject::connect(w_.Tools.PrintBtn, &QToolButton::clicked, &w_,
+                     [this] { MainMenuFilePrintClick(w_.Tools.PrintBtn); });
+    QObject::connect(w_.Menus.MainMenuFilePrinterSetup, &QAction::triggered, &w_,
+                     [this] { MainMenuFilePrinterSetupClick(); });
     QObject::connect(w_.Menus.MainMenuFileSavePlotBitmap, &QAction::triggered, &w_,
-            [this] { MainMenuFileSaveBitmapClick(w_.Menus.MainMenuFileSavePlotBitmap); });
+                     [this] { MainMenuFileSaveBitmapClick(w_.Menus.MainMenuFileSavePlotBitmap); });
     QObject::connect(w_.Menus.MainMenuFileSaveFormBitmap, &QAction::triggered, &w_,
-            [this] { MainMenuFileSaveBitmapClick(w_.Menus.MainMenuFileSaveFormBitmap); });
-    QObject::connect(w_.Menus.MainMenuFileSavePlotstoCSV, &QAction::triggered, &w_, [this] { MainMenuFileSavePlotstoCSVClick(); });
+                     [this] { MainMenuFileSaveBitmapClick(w_.Menus.MainMenuFileSaveFormBitmap); });
+    QObject::connect(w_.Menus.MainMenuFileSavePlotstoCSV, &QAction::triggered, &w_,
+                     [this] { MainMenuFileSavePlotstoCSVClick(); });
 }
 
 void TMultiplot::DeltaABBtnClick()
@@ -148,9 +151,10 @@ void MultiplotExporter::ShowTable()
     const SinglePlotModel& m = w_.Plots[static_cast<std::size_t>(w_.Model.CurrentPlot)]->Model();
     auto* table = new TDataTable(&w_);
     table->setWindowTitle(QString::fromStdString(MultiplotExport::TableTitle(
-        w_.InfoPanel.PlotLabel->text().toStdString(), w_.InfoPanel.Info0->text().toStdString(), w_.Tools.ROCBtn->isChecked(),
-        w_.Tools.DeltaBtn->isChecked(), w_.Tools.PolyDeltaBtn->isChecked())));
-    const std::vector<std::int32_t>& statuses = w_.Model.Arrays->Statuses[static_cast<std::size_t>(w_.Model.CurrentPlot)];
+        w_.InfoPanel.PlotLabel->text().toStdString(), w_.InfoPanel.Info0->text().toStdString(),
+        w_.Tools.ROCBtn->isChecked(), w_.Tools.DeltaBtn->isChecked(), w_.Tools.PolyDeltaBtn->isChecked())));
+    const std::vector<std::int32_t>& statuses =
+        w_.Model.Arrays->Statuses[static_cast<std::size_t>(w_.Model.CurrentPlot)];
     const auto cells = MultiplotExport::TableCells(
         SamplesOf(m, w_.Model.Data.PlotNames[static_cast<std::size_t>(w_.Model.CurrentPlot)], statuses, true),
         w_.Model.Data.SeriesNames, MultiplotExport::XHeader(w_.InfoPanel.XLabel->text().toStdString()),
@@ -225,7 +229,7 @@ void MultiplotExporter::MainMenuFilePrintClick(QObject* sender)
 }
 
 void MultiplotExporter::PrintPlots(const std::vector<std::int32_t>& plots, std::int32_t rows, std::int32_t columns,
-                            std::int32_t orientation, const std::string& title)
+                                   std::int32_t orientation, const std::string& title)
 {
     TWaitCursor wait;
     QPrinter& printer = Printer();
@@ -299,8 +303,8 @@ void MultiplotExporter::PrintPlots(const std::vector<std::int32_t>& plots, std::
         else
             copy->DrawSeriesCaptions();
         const auto clipToArea = [&] {
-            canvas.SetClipRect(cell.Left + w_.LeftMargin, cell.Top + w_.TopMargin, cell.Left + cell.Width - w_.RightMargin,
-                               cell.Top + cell.Height - w_.BottomMargin + 1);
+            canvas.SetClipRect(cell.Left + w_.LeftMargin, cell.Top + w_.TopMargin,
+                               cell.Left + cell.Width - w_.RightMargin, cell.Top + cell.Height - w_.BottomMargin + 1);
         };
         clipToArea();
         const single_plot_parms_struct& record = w_.Model.Data.Plots[static_cast<std::size_t>(cell.Plot)];
@@ -393,7 +397,8 @@ void MultiplotExporter::MainMenuFileSavePlotstoCSVClick()
             SinglePlotModel& m = temporary->Model();
             m.ImageWidth = w_.PlotWidth;
             m.ImageHeight = w_.PlotHeight;
-            for (const std::int32_t series : w_.Model.Data.Plots[static_cast<std::size_t>(plot)].Attributes.SelectedSeries)
+            for (const std::int32_t series :
+                 w_.Model.Data.Plots[static_cast<std::size_t>(plot)].Attributes.SelectedSeries)
                 m.ComputeShownSeriesStats(series);
             m.ComputeScales();
             m.SetLabelFormats();

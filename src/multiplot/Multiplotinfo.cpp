@@ -54,9 +54,12 @@ void TMultiplot::ConnectControls()
         connect(edit, &QLineEdit::returnPressed, this, [this] { ScaleByValueKeyPress(); });
     connect(InfoPanel.ApplySeriesAllBtn, &QPushButton::clicked, this,
             [this] { ApplySeriesSelectedBtnClick(InfoPanel.ApplySeriesAllBtn); });
-    connect(Menus.MainMenuViewColour, &QMenu::triggered, this, [this](QAction* item) { ViewColourClick(item); });
-    connect(Menus.MainMenuOptionsLoadPalette, &QAction::triggered, this, [this] { MainMenuOptionsLoadPaletteClick(); });
-    connect(Menus.MainMenuOptionsSavePalette, &QAction::triggered, this, [this] { MainMenuOptionsSavePaletteClick(); });
+    connect(Menus.MainMenuViewColour, &QMenu::triggered, this,
+            [this](QAction* item) { Palette.ViewColourClick(item); });
+    connect(Menus.MainMenuOptionsLoadPalette, &QAction::triggered, this,
+            [this] { Palette.MainMenuOptionsLoadPaletteClick(); });
+    connect(Menus.MainMenuOptionsSavePalette, &QAction::triggered, this,
+            [this] { Palette.MainMenuOptionsSavePaletteClick(); });
     connect(Menus.MainMenuOptionsHotkeys, &QMenu::triggered, this,
             [this](QAction* item) { MainMenuOptionsHotkeysClick(item); });
     connect(Menus.MainMenuOptionsMouseWheel, &QMenu::triggered, this,
@@ -275,27 +278,27 @@ void TMultiplot::ShowLegend()
     activateWindow();
 }
 
-void TMultiplot::ViewColourClick(QAction* item)
+void MultiplotPalette::ViewColourClick(QAction* item)
 {
     const std::int32_t tag = item->data().toInt();
-    CreateDialogs();
+    w_.CreateDialogs();
     ColorDialog->setCurrentColor(
-        Gui::FromColourValue(tag < Model.SeriesCount ? Model.Colours[static_cast<std::size_t>(tag)] : 0));
+        Gui::FromColourValue(tag < w_.Model.SeriesCount ? w_.Model.Colours[static_cast<std::size_t>(tag)] : 0));
     if (Gui::ExecModal(*ColorDialog) != QDialog::Accepted)
         return;
     TWaitCursor wait;
     const std::uint32_t colour = Gui::ToColourValue(ColorDialog->selectedColor());
     static constexpr int Named[6] = {BackgroundColour, GridColour, CursorColour, NominalColour, InterpolationColour,
                                      EditColour};
-    if (tag < Model.SeriesCount) {
-        Model.Colours[static_cast<std::size_t>(tag)] = colour;
-        SeriesCheckBoxes[static_cast<std::size_t>(tag)]->SetColour(colour);
-    } else if (tag - Model.SeriesCount < 6) {
-        Model.Colours[static_cast<std::size_t>(Named[tag - Model.SeriesCount])] = colour;
+    if (tag < w_.Model.SeriesCount) {
+        w_.Model.Colours[static_cast<std::size_t>(tag)] = colour;
+        w_.SeriesCheckBoxes[static_cast<std::size_t>(tag)]->SetColour(colour);
+    } else if (tag - w_.Model.SeriesCount < 6) {
+        w_.Model.Colours[static_cast<std::size_t>(Named[tag - w_.Model.SeriesCount])] = colour;
     }
-    SetBackground(PlotCanvas, Model.Colours[BackgroundColour]);
-    SetBackground(PlotBox, Model.Colours[BackgroundColour]);
-    RedrawShownPlots();
+    SetBackground(w_.PlotCanvas, w_.Model.Colours[BackgroundColour]);
+    SetBackground(w_.PlotBox, w_.Model.Colours[BackgroundColour]);
+    w_.RedrawShownPlots();
 }
 
 void TMultiplot::RedrawShownPlots()
@@ -317,22 +320,22 @@ void TMultiplot::RemakeShownPlots()
     }
 }
 
-void TMultiplot::MainMenuOptionsLoadPaletteClick()
+void MultiplotPalette::MainMenuOptionsLoadPaletteClick()
 {
-    CreateDialogs();
-    Gui::PrepareOpenDialog(*OpenDialog, Exporter.DialogStartFolder(), "");
+    w_.CreateDialogs();
+    Gui::PrepareOpenDialog(*OpenDialog, w_.Exporter.DialogStartFolder(), "");
     if (Gui::ExecModal(*OpenDialog) != QDialog::Accepted)
         return;
     const std::string path = Gui::GetDialogFileName(*OpenDialog);
     if (path.empty() || !ReadPalette(path))
         return;
-    RedrawShownPlots();
+    w_.RedrawShownPlots();
 }
 
-void TMultiplot::MainMenuOptionsSavePaletteClick()
+void MultiplotPalette::MainMenuOptionsSavePaletteClick()
 {
-    CreateDialogs();
-    Gui::PrepareSaveDialog(*SaveDialog, Exporter.DialogStartFolder(), "");
+    w_.CreateDialogs();
+    Gui::PrepareSaveDialog(*SaveDialog, w_.Exporter.DialogStartFolder(), "");
     if (Gui::ExecModal(*SaveDialog) != QDialog::Accepted)
         return;
     const std::string path = Gui::GetDialogFileName(*SaveDialog);
@@ -356,8 +359,7 @@ void TMultiplot::MainMenuOptionsMouseWheelPlotUpDownClick(QAction* item) { item-
 
 void MultiplotZoomer::MainMenuViewZoomFactorClick()
 {
-    const DialogResult answer =
-        PromptForText(&w_, "Zoom Factor", "Zoom Factor:", Utils::FormatDoubleDot(ZoomFactor));
+    const DialogResult answer = PromptForText(&w_, "Zoom Factor", "Zoom Factor:", Utils::FormatDoubleDot(ZoomFactor));
     if (!answer.Ok)
         return;
     if (const auto factor = MultiplotControls::ZoomFactorAnswer(answer.Text1))
@@ -449,7 +451,8 @@ void TMultiplot::DPolyOrderUpDownMouseUp()
 
 void MultiplotZoomer::ZoomWindowBtnClick()
 {
-    w_.Tools.ZoomWindowBtn->setToolTip(w_.Tools.ZoomWindowBtn->isChecked() ? "Disable Zoom Window" : "Enable Zoom Window");
+    w_.Tools.ZoomWindowBtn->setToolTip(w_.Tools.ZoomWindowBtn->isChecked() ? "Disable Zoom Window"
+                                                                           : "Enable Zoom Window");
 }
 
 bool TMultiplot::eventFilter(QObject* watched, QEvent* event)

@@ -49,7 +49,7 @@ void TMultiplot::ConnectMouse()
 }
 
 void MultiplotZoomer::ApplyWidthZoom(bool changed, std::int32_t width, std::int32_t height, bool zoomed, bool zoomIn,
-                                bool zoomOut, bool zoomOriginal, bool scrollChanged, double scroll)
+                                     bool zoomOut, bool zoomOriginal, bool scrollChanged, double scroll)
 {
     w_.Tools.ZoomInBtn->setEnabled(zoomIn);
     w_.Tools.ZoomOutBtn->setEnabled(zoomOut);
@@ -130,15 +130,15 @@ void MultiplotCursor::PlotMouseMove(std::int32_t plot, int x, int y)
         const shot_summary_struct& shot = m.ShotList[static_cast<std::size_t>(k)];
         std::string text = w_.Model.ShotLabels ? FormatShotLabel(shot)
             : w_.Model.TextLabels              ? shot.text1
-                                            : std::to_string(shot.number);
+                                               : std::to_string(shot.number);
         if (text.size() > 255)
             text.resize(255);
         w_.InfoPanel.Xcoord->setText(QString::fromStdString(text));
         if (w_.Model.Data.DateTimeTexts && static_cast<std::size_t>(k) < w_.Model.Data.DateTexts.size() &&
             static_cast<std::size_t>(k) < w_.Model.Data.TimeTexts.size())
-            w_.InfoPanel.TimeValue->setText(QString::fromStdString(w_.Model.Data.DateTexts[static_cast<std::size_t>(k)] +
-                                                                " " +
-                                                                w_.Model.Data.TimeTexts[static_cast<std::size_t>(k)]));
+            w_.InfoPanel.TimeValue->setText(
+                QString::fromStdString(w_.Model.Data.DateTexts[static_cast<std::size_t>(k)] + " " +
+                                       w_.Model.Data.TimeTexts[static_cast<std::size_t>(k)]));
         else
             w_.InfoPanel.TimeValue->setText(QString::fromStdString(shot.text2));
     } else {
@@ -175,7 +175,7 @@ void MultiplotCursor::PlotMouseMove(std::int32_t plot, int x, int y)
                         const std::int32_t named = i == 0 ? plot : m.OverlayList[i - 1];
                         if (named >= 0 && named < w_.Model.PlotCount)
                             w_.HintMediator->ShowText(p.mapToGlobal(QPoint(x, y)),
-                                                   w_.Model.Data.PlotNames[static_cast<std::size_t>(named)]);
+                                                      w_.Model.Data.PlotNames[static_cast<std::size_t>(named)]);
                         hint = true;
                         break;
                     }
@@ -217,7 +217,7 @@ void MultiplotCursor::PlotMouseDown(std::int32_t plot, Qt::MouseButton button, Q
     SinglePlot& p = *w_.Plots[static_cast<std::size_t>(plot)];
     p.SetActive(true);
     w_.UpdateInfoPanel(plot, true);
-    w_.SelectListItem();
+    w_.Pages.SelectListItem();
     SinglePlotModel& m = p.Model();
     // A press takes the cross off; the next move puts it back where the mouse is.
     HideCursorCross();
@@ -242,7 +242,7 @@ void MultiplotCursor::PlotMouseDown(std::int32_t plot, Qt::MouseButton button, Q
     m.CursorDataY = dataY;
     if (w_.Tools.ZoomWindowBtn->isChecked())
         m.ZoomBoxActive = true;
-    w_.UpdateNavigationButtons();
+    w_.Pages.UpdateNavigationButtons();
     w_.SelectSeries(plot);
     p.update();
 }
@@ -415,10 +415,10 @@ void TMultiplot::FormMouseWheel(bool down, Qt::KeyboardModifiers modifiers, Qt::
         Tools.UpBtn->click();
         break;
     case MultiplotZoom::Move::PageDown:
-        PageDownBtnClick();
+        Pages.PageDownBtnClick();
         break;
     case MultiplotZoom::Move::PageUp:
-        PageUpBtnClick();
+        Pages.PageUpBtnClick();
         break;
     default:
         break;
@@ -443,22 +443,22 @@ void TMultiplot::HandleKey(int key)
                                                    Tools.PageUpBtn->isEnabled(), Tools.PageDownBtn->isEnabled()};
     switch (MultiplotZoom::KeyMove(key, buttons)) {
     case MultiplotZoom::Move::PlotUp:
-        GoToPlot(Model.CurrentPlot - 1);
+        Pages.GoToPlot(Model.CurrentPlot - 1);
         break;
     case MultiplotZoom::Move::PlotDown:
-        GoToPlot(Model.CurrentPlot + 1);
+        Pages.GoToPlot(Model.CurrentPlot + 1);
         break;
     case MultiplotZoom::Move::PageUp:
-        PageUpBtnClick();
+        Pages.PageUpBtnClick();
         break;
     case MultiplotZoom::Move::PageDown:
-        PageDownBtnClick();
+        Pages.PageDownBtnClick();
         break;
     case MultiplotZoom::Move::First:
-        GoToPlot(0);
+        Pages.GoToPlot(0);
         break;
     case MultiplotZoom::Move::Last:
-        GoToPlot(Model.PlotCount - 1);
+        Pages.GoToPlot(Model.PlotCount - 1);
         break;
     default:
         break;

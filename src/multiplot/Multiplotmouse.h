@@ -12,7 +12,7 @@ class TMultiplot;
 
 class MultiplotZoomer {
 public:
-    explicit MultiplotZoomer(TMultiplot& window) : w_(window) {}
+    explicit MultiplotZoomer(TMultiplot& window) : w_(window) { }
 
     void ZoomInBtnClick();
     void ZoomOutBtnClick();
@@ -45,7 +45,7 @@ private:
 
 class MultiplotCursor {
 public:
-    explicit MultiplotCursor(TMultiplot& window) : w_(window) {}
+    explicit MultiplotCursor(TMultiplot& window) : w_(window) { }
 
     // Mouse on the plots (their events come here).
     void PlotMouseMove(std::int32_t plot, int x, int y);

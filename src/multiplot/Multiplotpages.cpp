@@ -77,82 +77,82 @@ void TMultiplot::FreeShownPlots()
             FreePlot(plot);
 }
 
-void TMultiplot::SelectListItem()
+void MultiplotPager::SelectListItem()
 {
-    if (ListWindow)
-        ListWindow->SelectItem(Model.CurrentPlot);
+    if (w_.ListWindow)
+        w_.ListWindow->SelectItem(w_.Model.CurrentPlot);
 }
 
-void TMultiplot::GoToPlot(std::int32_t plot)
+void MultiplotPager::GoToPlot(std::int32_t plot)
 {
-    const MultiplotLayout::Page page = Model.Page();
+    const MultiplotLayout::Page page = w_.Model.Page();
     if (!MultiplotLayout::IsPlotIndex(page, plot))
         return;
     TWaitCursor wait;
-    const int scroll = PlotBox->horizontalScrollBar()->value();
+    const int scroll = w_.PlotBox->horizontalScrollBar()->value();
     const MultiplotLayout::PageMove move = MultiplotLayout::GoToPlot(page, plot);
     if (!move.Rebuild) {
-        ActivateShownPlot(plot);
+        w_.ActivateShownPlot(plot);
     } else {
-        FreeShownPlots();
-        Model.FirstShownPlot = move.Next.FirstShownPlot;
-        Model.CurrentPlot = MousePlot = plot;
-        PlotBox->horizontalScrollBar()->setValue(0);
-        CreateShownPlots();
-        PlotBox->horizontalScrollBar()->setValue(scroll);
+        w_.FreeShownPlots();
+        w_.Model.FirstShownPlot = move.Next.FirstShownPlot;
+        w_.Model.CurrentPlot = w_.MousePlot = plot;
+        w_.PlotBox->horizontalScrollBar()->setValue(0);
+        w_.CreateShownPlots();
+        w_.PlotBox->horizontalScrollBar()->setValue(scroll);
     }
-    UpdateInfoPanel(Model.CurrentPlot, true);
+    w_.UpdateInfoPanel(w_.Model.CurrentPlot, true);
     SelectListItem();
     UpdateNavigationButtons();
-    EnableEditItems(false);
+    w_.EnableEditItems(false);
     // The plot under the pointer, when one is.
-    const QPoint pointer = PlotCanvas->mapFromGlobal(QCursor::pos());
-    for (std::int32_t i = 0; i < Model.PlotsPerScreen; ++i) {
-        const int top = i * PlotHeight;
-        if (pointer.y() > top && pointer.y() < top + PlotHeight && pointer.x() >= 0 && pointer.x() < PlotWidth) {
-            MousePlot = Model.FirstShownPlot + i;
+    const QPoint pointer = w_.PlotCanvas->mapFromGlobal(QCursor::pos());
+    for (std::int32_t i = 0; i < w_.Model.PlotsPerScreen; ++i) {
+        const int top = i * w_.PlotHeight;
+        if (pointer.y() > top && pointer.y() < top + w_.PlotHeight && pointer.x() >= 0 && pointer.x() < w_.PlotWidth) {
+            w_.MousePlot = w_.Model.FirstShownPlot + i;
             break;
         }
     }
 }
 
-void TMultiplot::UpdateNavigationButtons()
+void MultiplotPager::UpdateNavigationButtons()
 {
-    const MultiplotLayout::NavigationButtons states = MultiplotLayout::NavigationStates(Model.Page());
-    Tools.UpBtn->setEnabled(states.Up);
-    Tools.DownBtn->setEnabled(states.Down);
-    Tools.PageUpBtn->setEnabled(states.PageUp);
-    Tools.PageDownBtn->setEnabled(states.PageDown);
-    if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && isAncestorOf(focus))
+    const MultiplotLayout::NavigationButtons states = MultiplotLayout::NavigationStates(w_.Model.Page());
+    w_.Tools.UpBtn->setEnabled(states.Up);
+    w_.Tools.DownBtn->setEnabled(states.Down);
+    w_.Tools.PageUpBtn->setEnabled(states.PageUp);
+    w_.Tools.PageDownBtn->setEnabled(states.PageDown);
+    if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && w_.isAncestorOf(focus))
         focus->clearFocus();
 }
 
-void TMultiplot::SetPlotsPerScreen(std::int32_t n)
+void MultiplotPager::SetPlotsPerScreen(std::int32_t n)
 {
-    if (n == Model.PlotsPerScreen)
+    if (n == w_.Model.PlotsPerScreen)
         return;
     TWaitCursor wait;
-    const MultiplotLayout::Page next = MultiplotLayout::SetPlotsPerScreen(Model.Page(), n);
-    const int scroll = PlotBox->horizontalScrollBar()->value();
-    FreeShownPlots();
-    Model.PlotsPerScreen = next.PlotsPerScreen;
-    Model.FirstShownPlot = next.FirstShownPlot;
-    Model.CurrentPlot = next.CurrentPlot;
-    PlotHeight = MultiplotLayout::PlotHeight(PlotBox->height(), Model.PlotsPerScreen, Zoomer.Zoomed);
-    CreateShownPlots();
-    MousePlot = Model.CurrentPlot;
-    UpdateInfoPanel(Model.CurrentPlot, true);
+    const MultiplotLayout::Page next = MultiplotLayout::SetPlotsPerScreen(w_.Model.Page(), n);
+    const int scroll = w_.PlotBox->horizontalScrollBar()->value();
+    w_.FreeShownPlots();
+    w_.Model.PlotsPerScreen = next.PlotsPerScreen;
+    w_.Model.FirstShownPlot = next.FirstShownPlot;
+    w_.Model.CurrentPlot = next.CurrentPlot;
+    w_.PlotHeight = MultiplotLayout::PlotHeight(w_.PlotBox->height(), w_.Model.PlotsPerScreen, w_.Zoomer.Zoomed);
+    w_.CreateShownPlots();
+    w_.MousePlot = w_.Model.CurrentPlot;
+    w_.UpdateInfoPanel(w_.Model.CurrentPlot, true);
     UpdateNavigationButtons();
-    PlotBox->horizontalScrollBar()->setValue(scroll);
+    w_.PlotBox->horizontalScrollBar()->setValue(scroll);
     SelectListItem();
 }
 
-void TMultiplot::MainMenuViewPlotsPerScreenClick(QAction* item)
+void MultiplotPager::MainMenuViewPlotsPerScreenClick(QAction* item)
 {
     const int tag = item->data().toInt();
     SetPlotsPerScreen(tag);
-    if (Model.PlotsPerScreen != tag)
-        Menus.PlotsPerScreenItems[static_cast<std::size_t>(Model.PlotsPerScreen - 1)]->setChecked(true);
+    if (w_.Model.PlotsPerScreen != tag)
+        w_.Menus.PlotsPerScreenItems[static_cast<std::size_t>(w_.Model.PlotsPerScreen - 1)]->setChecked(true);
 }
 
 void TMultiplot::RebuildShownPlots()
@@ -172,13 +172,13 @@ void TMultiplot::ClockTimer()
     RebuildShownPlots();
 }
 
-void TMultiplot::UpBtnClick() { GoToPlot(MultiplotLayout::PlotUpTarget(Model.Page())); }
+void MultiplotPager::UpBtnClick() { GoToPlot(MultiplotLayout::PlotUpTarget(w_.Model.Page())); }
 
-void TMultiplot::DownBtnClick() { GoToPlot(MultiplotLayout::PlotDownTarget(Model.Page())); }
+void MultiplotPager::DownBtnClick() { GoToPlot(MultiplotLayout::PlotDownTarget(w_.Model.Page())); }
 
-void TMultiplot::PageUpBtnClick() { GoToPlot(MultiplotLayout::PageUpTarget(Model.Page())); }
+void MultiplotPager::PageUpBtnClick() { GoToPlot(MultiplotLayout::PageUpTarget(w_.Model.Page())); }
 
-void TMultiplot::PageDownBtnClick() { GoToPlot(MultiplotLayout::PageDownTarget(Model.Page())); }
+void MultiplotPager::PageDownBtnClick() { GoToPlot(MultiplotLayout::PageDownTarget(w_.Model.Page())); }
 
 void TMultiplot::FormShow()
 {
@@ -186,7 +186,7 @@ void TMultiplot::FormShow()
     if (!Zoomer.Zoomed)
         UpdatePlotSizes();
     // Plot 0 is current, so this always builds the page.
-    GoToPlot(0);
+    Pages.GoToPlot(0);
     PlotBox->setFocus();
     resizeHandlerOn_ = true;
     ShowListWindow(Model.Parms.ListShowing);

@@ -199,16 +199,16 @@ TEST(MultiplotBuild, SeriesBoxesAndPalettes)
     MultiplotColourTable colours = window.Model.Colours;
     window.SeriesCheckBoxes[1]->SetColour(0x123456);
     const std::string path = (dir / "saved.pal").string();
-    window.WritePalette(path);
+    window.Palette.WritePalette(path);
     EXPECT_EQ(window.Model.Parms.PaletteFile, path);
     window.SeriesCheckBoxes[1]->SetColour(0x000001);
     window.Model.Colours[CursorColour] = 0x000002;
-    ASSERT_TRUE(window.ReadPalette(path));
+    ASSERT_TRUE(window.Palette.ReadPalette(path));
     EXPECT_EQ(window.SeriesCheckBoxes[1]->Colour(), 0x123456u);
     EXPECT_EQ(window.Model.Colours[CursorColour], colours[CursorColour]);
 
     TestSupport::ScopedRecordingMessageService messages;
-    EXPECT_FALSE(window.ReadPalette((dir / "missing.pal").string()));
+    EXPECT_FALSE(window.Palette.ReadPalette((dir / "missing.pal").string()));
     EXPECT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(window.Model.Parms.PaletteFile, path);
 }

@@ -220,7 +220,7 @@ TEST(MultiplotMouse, OverlayHintAndImageCorners)
     TestSupport::TempDir dir;
     Window w(dir, MakePlotSet(dir));
     w->Model.Data.Overlays[0] = {3};
-    w->GoToPlot(0);
+    w->Pages.GoToPlot(0);
     w->RebuildShownPlots();
     SinglePlot& plot = *w->Plots[0];
     // The overlay (plot 3, one more than plot 0... scaled together) is drawn in lime.

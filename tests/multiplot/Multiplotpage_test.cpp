@@ -113,8 +113,8 @@ TEST(MultiplotPage, ThreePerScreenOfFivePlots)
     SaveScreenshot(window, "multiplot-page-down.png");
 
     // A target outside the plots changes nothing.
-    window.GoToPlot(7);
-    window.GoToPlot(-1);
+    window.Pages.GoToPlot(7);
+    window.Pages.GoToPlot(-1);
     EXPECT_EQ(window.Model.CurrentPlot, 3);
 }
 
