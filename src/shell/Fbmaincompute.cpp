@@ -326,7 +326,11 @@ StartPreparation TFBMain::PrepareStart(StartRequest& request, ComputeRunState& s
     stopReadingRequested = false;
     ImportContext import = MakeImportContext();
     request.import = &import;
+    // A wait for another program's lock lets the window answer: its input is held back
+    // as during an import, from the first write on.
+    SetImportBusy(true);
     StartPreparation start = PrepareComputeRun(request, state);
+    SetImportBusy(false);
     request.import = nullptr;
     if (start.outcome != StartOutcome::NoDataFormat) {
         InputComponentList->clear();
