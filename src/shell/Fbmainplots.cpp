@@ -56,9 +56,9 @@ TMultiplot* TFBMain::TimeSeriesBtnClick()
     auto* plot = BuildPlotWindow(this, parms);
     if (plot == nullptr)
         return nullptr;
-    plot->Shot_TimeBtn->setEnabled(false);
+    plot->Tools.Shot_TimeBtn->setEnabled(false);
     SetSeriesColour(*plot, 0, TimeSeriesColour);
-    plot->XLabel->setText(QStringLiteral("Transponder:"));
+    plot->InfoPanel.XLabel->setText(QStringLiteral("Transponder:"));
     plot->show();
     return plot;
 }
@@ -76,9 +76,9 @@ TMultiplot* TFBMain::BuildPlotWindow(QWidget* owner, const multiplot_parms_struc
 
 void TFBMain::SetSeriesColour(TMultiplot& plot, int series, std::uint32_t colour)
 {
-    if (series < 0 || series >= plot.SeriesCount)
+    if (series < 0 || series >= plot.Model.SeriesCount)
         return;
-    plot.Colours[static_cast<std::size_t>(series)] = colour;
+    plot.Model.Colours[static_cast<std::size_t>(series)] = colour;
     if (static_cast<std::size_t>(series) < plot.SeriesCheckBoxes.size())
         plot.SeriesCheckBoxes[static_cast<std::size_t>(series)]->SetColour(colour);
     plot.RedrawShownPlots();
@@ -107,8 +107,8 @@ TMultiplot* TFBMain::ShowReceiverMovementPlot(QWidget* owner, int receiver, cons
         return nullptr;
     }
     plot->ShownFlag = std::move(shown);
-    plot->Shot_TimeBtn->setEnabled(false);
-    plot->XLabel->setText(QStringLiteral("Pivot obs idx:"));
+    plot->Tools.Shot_TimeBtn->setEnabled(false);
+    plot->InfoPanel.XLabel->setText(QStringLiteral("Pivot obs idx:"));
     ShowRmdReport(receiver, observations, rmd, *plot);
     plot->show();
     return plot;

@@ -141,7 +141,7 @@ TEST_F(FbmainMovementTest, MovementPlotIsTheMainWindowsAndGoesWithItsWindow)
     ASSERT_EQ(plots.size(), 1) << "the first row's plot opens with the window";
     QPointer<TMultiplot> plot = plots.front();
     EXPECT_TRUE(plot->isVisible());
-    EXPECT_EQ(plot->XLabel->text(), "Pivot obs idx:");
+    EXPECT_EQ(plot->findChild<QLabel*>("XLabel")->text(), "Pivot obs idx:");
     // The plot read the window's copies: the main window's receiver keeps no observations.
     EXPECT_TRUE(window->receivers[0].fbs.empty());
 

@@ -67,8 +67,8 @@ TEST(FbmainPlotsTest, MovementPlotNeedsThreeRowsAndShowsTheReport)
     ASSERT_TRUE(plot);
     EXPECT_EQ(plot->parent(), &owner);
     EXPECT_TRUE(*shown);
-    EXPECT_FALSE(plot->Shot_TimeBtn->isEnabled());
-    EXPECT_EQ(plot->XLabel->text(), "Pivot obs idx:");
+    EXPECT_FALSE(plot->findChild<QToolButton*>("Shot_TimeBtn")->isEnabled());
+    EXPECT_EQ(plot->findChild<QLabel*>("XLabel")->text(), "Pivot obs idx:");
     EXPECT_EQ(plot->windowTitle().toStdString(), "Receiver Movement Detection - R1001.00-2001.50-2");
     auto* frame = plot->findChild<TLogViewFrame*>();
     ASSERT_NE(frame, nullptr);
@@ -122,11 +122,11 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
     EXPECT_EQ(plot->parent(), &window);
     EXPECT_TRUE(plot->isVisible());
     EXPECT_EQ(plot->windowTitle(), "Tessor");
-    EXPECT_EQ(plot->PlotCount, 16);
-    EXPECT_EQ(plot->MaxPointCount, 4);
-    EXPECT_FALSE(plot->Shot_TimeBtn->isEnabled());
-    EXPECT_EQ(plot->XLabel->text(), "Transponder:");
-    EXPECT_EQ(plot->Colours[0], TFBMain::TimeSeriesColour);
+    EXPECT_EQ(plot->Model.PlotCount, 16);
+    EXPECT_EQ(plot->Model.MaxPointCount, 4);
+    EXPECT_FALSE(plot->findChild<QToolButton*>("Shot_TimeBtn")->isEnabled());
+    EXPECT_EQ(plot->findChild<QLabel*>("XLabel")->text(), "Transponder:");
+    EXPECT_EQ(plot->Model.Colours[0], TFBMain::TimeSeriesColour);
 
     // The first plot's line is drawn green.
     plot->resize(1100, 700);
@@ -148,9 +148,10 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
         QMouseEvent move(QEvent::MouseMove, QPointF(sample.X, sample.Y), QPointF(plot->Plots[0]->mapToGlobal(QPoint(sample.X, sample.Y))),
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(plot->Plots[0], &move);
-        EXPECT_TRUE(plot->Xcoord->text().endsWith(" line 1001")) << plot->Xcoord->text().toStdString();
-        EXPECT_TRUE(plot->Xcoord->text().startsWith(QString::number(window.receivers[2].num, 'f', 2)))
-            << plot->Xcoord->text().toStdString();
+        const QLabel* xcoord = plot->findChild<QLabel*>("Xcoord");
+        EXPECT_TRUE(xcoord->text().endsWith(" line 1001")) << xcoord->text().toStdString();
+        EXPECT_TRUE(xcoord->text().startsWith(QString::number(window.receivers[2].num, 'f', 2)))
+            << xcoord->text().toStdString();
     }
 
     // Several may be open at once.
@@ -159,7 +160,7 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
         runner.Expect("TLineList", {SelectIndex("ListBox1", 1), Click("OkBtn")});
         QPointer<TMultiplot> second = window.TimeSeriesBtnClick();
         ASSERT_TRUE(second);
-        EXPECT_EQ(second->MaxPointCount, 1);
+        EXPECT_EQ(second->Model.MaxPointCount, 1);
     }
     EXPECT_EQ(window.findChildren<TMultiplot*>().size(), 2);
     EXPECT_TRUE(messages.Texts().empty());
