@@ -54,14 +54,6 @@ public:
     virtual int AskPerson(const std::string& text, std::int32_t buttons) { return App::ShowErrorMessage(text, buttons); }
 };
 
-// What the pick plot window reports to the main window.
-class PickPlotObserver {
-public:
-    virtual ~PickPlotObserver() = default;
-    virtual void PickPlotClosed() = 0;
-    virtual void SelectTransponder(int row) = 0;
-};
-
 class TCompute : public ComputeEngine, private RmdRunControl {
 public:
     // The references must outlive the object. currentRow and messages are written only

@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "compute/Tessorutils.h"
+#include "model/Testlevels.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Leastsquares.h"
 #include "framework/utils/Mathutils.h"
@@ -42,20 +42,9 @@ void ComputeEngine::Attach(receiver_struct& receiver, std::vector<source_struct>
     mainSlopeRange = parms.Slope_Range;
 }
 
-// A set whose test values were never filled (they are not kept in the project file)
-// would test against 0 and reject everything: such a set takes them from its levels.
-double ComputeEngine::CriticalValue() const
-{
-    const double value = parms_->Critical_Value;
-    return value > 0.0 ? value : CriticalValueOfConfidence(parms_->Confidence);
-}
+double ComputeEngine::CriticalValue() const { return CriticalValueOf(parms_->Confidence); }
 
-double ComputeEngine::NonCentrality() const
-{
-    const double value = parms_->Non_Centrality;
-    return value > 0.0 ? value
-                       : CriticalValueOfConfidence(parms_->Confidence) + QuantileOfPower(parms_->Power);
-}
+double ComputeEngine::NonCentrality() const { return NonCentralityOf(parms_->Confidence, parms_->Power); }
 
 std::vector<ComputeEngine::question_struct> ComputeEngine::TakeQuestions()
 {

@@ -1,6 +1,5 @@
 #include "compute/Startrun.h"
 
-#include "compute/Tessorutils.h"
 #include "compute/Transpondermatch.h"
 #include "database/Databaseinuse.h"
 #include "database/Dbmanager.h"
@@ -31,8 +30,6 @@ StartPreparation PrepareComputeRun(const StartRequest& request, ComputeRunState&
     StartPreparation result;
     // The window has read its adjustment controls into the set in use.
     StoreAdjustmentParms(request.rmdEnabled, state.mainParms, state.rmdParms, state.parameterSets);
-    ComputeCriticalValues(state.mainParms);
-    ComputeCriticalValues(state.rmdParms);
 
     if (!AllDataFilesHaveFormats(request.dataFormatColumn)) {
         App::ShowWarningMessage(DataFileWithoutFormatMessage, App::MB_OK);

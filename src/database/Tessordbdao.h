@@ -277,7 +277,6 @@ public:
             column.read(result, position++, record);
         Columns::AfterRowRead(record);
     }
-    const std::vector<ColumnDef<T>>& GetColumns() const { return columns_; }
 
     static std::string BuildInsertSql(const std::string& table, const std::vector<ColumnDef<T>>& columns)
     {

@@ -90,8 +90,6 @@ struct tessor_parms_struct {
     float Convergence = 0.0f;
     std::int32_t Confidence = 0;
     std::int32_t Power = 0;
-    float Non_Centrality = 0.0f;  // never stored: filled from Confidence and Power
-    float Critical_Value = 0.0f;  // never stored
     std::int32_t Test_Type = 0;
     float Min_Pick_Time = 0.0f;
     float Max_Pick_Time = 0.0f;

@@ -99,7 +99,6 @@ public:
     const std::vector<std::string>& Captions() const { return captions_; }
     const std::string& ListName() const { return listName_; }
     std::int32_t FormatIndex() const { return formatIndex_; }
-    const std::vector<std::size_t>& Listed() const { return listed_; }
     bool Modified() const { return modified_; }
     void SetModified() { modified_ = true; }
     int SortColumn() const { return sortColumn_; }

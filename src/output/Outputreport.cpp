@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "compute/Computeengine.h"
-#include "compute/Tessorutils.h"
+#include "model/Testlevels.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Mathutils.h"

@@ -44,6 +44,7 @@
 #include "framework/utils/Versioninfo.h"
 #include "model/Settings.h"
 #include "model/Tessorprojectmanager.h"
+#include "network/PickPlotForm.h"
 #include "shell/Mainformstartup.h"
 #include "shell/Movementform.h"
 #include "shell/Settingscontrols.h"

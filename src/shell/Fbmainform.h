@@ -45,6 +45,7 @@ class TransponderListModel;
 class QAbstractItemView;
 class TNetworkPlot;
 class TPickPlot;
+class PickPlotObserver;
 class TMultiplot;
 class TObsList;
 struct PlotMarker;
@@ -234,7 +235,6 @@ public:
     // The set the adjustment controls edit: the RMD set while RMDEnable is checked.
     tessor_parms_struct& AdjustmentTarget();
     void ReadAdjustmentControls(tessor_parms_struct& parms);
-    static void ComputeCriticalValues(tessor_parms_struct& parms);
     void RefreshAdjustmentControls(QObject* sender);
     void ParmsBtnClick(QAbstractButton* button);
     void StatTestOptionClick(QObject* sender);

@@ -24,6 +24,7 @@
 #include "framework/utils/Stringutils.h"
 #include "framework/utils/Versioninfo.h"
 #include "model/Tessorprojectmanager.h"
+#include "model/Testlevels.h"
 #include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
 #include "shell/Filelistitems.h"
@@ -129,8 +130,7 @@ void TFBMain::ShowAdjustmentParms(tessor_parms_struct parms)
     if (auto* suppress = qobject_cast<QCheckBox*>(Control("SuppressErrorMessages")))
         suppress->setChecked(parms.Suppress_Error_Messages);
     SetStatTestOption(parms.Test_Type);
-    ComputeCriticalValues(parms);
-    CriticalVal->setText(QString::fromStdString(Utils::FormatFixedDot(parms.Critical_Value, 3)));
+    CriticalVal->setText(QString::fromStdString(Utils::FormatFixedDot(CriticalValueOf(parms.Confidence), 3)));
 }
 
 void TFBMain::ShowProjectParms(tessor_parms_struct parms)

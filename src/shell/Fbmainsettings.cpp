@@ -19,7 +19,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
-#include "compute/Tessorutils.h"
+#include "model/Testlevels.h"
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Controlutils.h"
 #include "framework/gui/Dialogform.h"
@@ -133,7 +133,6 @@ void TFBMain::OptionChange(QObject* sender)
         return;
     StoreInputSettings();
     tessor_parms_struct& target = AdjustmentTarget();
-    ComputeCriticalValues(target);
     ReadAdjustmentControls(target);
     RefreshAdjustmentControls(sender);
     modified = true;
@@ -144,12 +143,6 @@ void TFBMain::ReadAdjustmentControls(tessor_parms_struct& parms)
     for (const ControlRows::ControlRow& row : ControlRows::AdjustmentRows())
         ControlRows::ApplyRow(row, ValueOf(Control(row.control)), parms);
     parms.Test_Type = GetStatTestOption();
-    ComputeCriticalValues(parms);
-}
-
-void TFBMain::ComputeCriticalValues(tessor_parms_struct& parms)
-{
-    ::ComputeCriticalValues(parms);
 }
 
 void TFBMain::RefreshAdjustmentControls(QObject* /*sender*/)
@@ -161,7 +154,7 @@ void TFBMain::RefreshAdjustmentControls(QObject* /*sender*/)
     const QString order = QString::number(parms.Poly_Order);
     if (polyOrder->text() != order)
         polyOrder->setText(order);
-    CriticalVal->setText(QString::fromStdString(Utils::FormatFixedDot(parms.Critical_Value, 3)));
+    CriticalVal->setText(QString::fromStdString(Utils::FormatFixedDot(CriticalValueOf(parms.Confidence), 3)));
     // Without a test the levels mean nothing.
     const bool testing = !STNone->isChecked();
     ConfidenceList->setEnabled(testing);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "compute/Tessorutils.h"
+#include "model/Testlevels.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Recordtexts.h"
 

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "compute/Rmdprocess.h"
-#include "compute/Tessorutils.h"
 #include "framework/utils/Exception.h"
 #include "model/Recordtexts.h"
 #include "model/Tessorprojectmanager.h"
@@ -201,7 +200,6 @@ struct Project {
         mainParms.Max_Ellipse_Flat = 1.0f;
         mainParms.Default_Acoustic_Sd = 0.5f;
         mainParms.Suppress_Error_Messages = false;
-        ComputeCriticalValues(mainParms);
         rmdParms = mainParms;
         rmdParms.Rmd_Parms.RMD_Enable = true;
         rmdParms.Rmd_Parms.RMD_Win_Len = 10;

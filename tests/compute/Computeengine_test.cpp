@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "compute/Tessorutils.h"
+#include "model/Testlevels.h"
 #include "model/Tessorprojectmanager.h"
 #include "support/Recordingmessageservice.h"
 
@@ -51,7 +51,6 @@ struct Scene {
         parms.Max_Extrel = 1000.0f;
         parms.Max_Uv = 1000.0f;
         parms.Max_Ellipse_Flat = 1.0f;
-        ComputeCriticalValues(parms);
         rx.linenum = 1001;
         rx.num = 2002.25;
         rx.sps_index = 1;
@@ -311,7 +310,6 @@ TEST(ComputeEngine, FourRangesFromTheCardinalPointsGiveTheTextbookMeasures)
     s.parms.Default_Acoustic_Sd = 1.0f;
     s.parms.Confidence = 2;  // 95 %
     s.parms.Power = 4;       // 20 %
-    ComputeCriticalValues(s.parms);
     for (double bearing : {0.0, 90.0, 180.0, 270.0}) {
         const int src = s.AddSource(bearing, 250.0);
         s.AddObs('H', s.HorizontalTo(src), src);
@@ -402,8 +400,6 @@ TEST(ComputeEngine, AutoRejectRemovesTheOutlierAndOnlyIt)
 TEST(ComputeEngine, UnfilledTestValuesComeFromTheLevels)
 {
     Scene s;
-    s.parms.Critical_Value = 0.0f;
-    s.parms.Non_Centrality = 0.0f;
     s.parms.Default_Acoustic_Sd = 1.0f;
     BuildOutlierScene(s, 3);
     ASSERT_TRUE(s.Run());
@@ -411,7 +407,7 @@ TEST(ComputeEngine, UnfilledTestValuesComeFromTheLevels)
     EXPECT_EQ(s.rx.obs_rejected, 1);
     EXPECT_EQ(s.rx.fbs[3].status, ObservationStatus::AutoRej);
     // 99.9 % and 20 %, the levels of a new project.
-    const double expectedMde = (3.291 + 0.842) / s.engine.Weights()[0] / s.engine.ResidualSDs()[0];
+    const double expectedMde = NonCentralityOf(6, 4) / s.engine.Weights()[0] / s.engine.ResidualSDs()[0];
     EXPECT_NEAR(s.rx.fbs[0].MDE, expectedMde, 1e-9);
 }
 
@@ -444,7 +440,7 @@ TEST(ComputeEngine, AutoWeightInflatesTheOutliersSd)
         }
     // Weighting stops once the test passes, so the outlier keeps a little influence.
     for (const FB_struct& fb : s.rx.fbs)
-        EXPECT_LE(std::fabs(fb.Wstat), s.parms.Critical_Value) << ObservationName(fb);
+        EXPECT_LE(std::fabs(fb.Wstat), CriticalValueOf(s.parms.Confidence)) << ObservationName(fb);
     EXPECT_LT(std::hypot(s.rx.compute.E - TruthE, s.rx.compute.N - TruthN), 1.0);
 }
 

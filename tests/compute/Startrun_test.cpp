@@ -64,7 +64,7 @@ TEST_F(StartRun, ReadyRunStoresPreparesAndClears)
     EXPECT_FALSE(sets.compSets[0].used);
     EXPECT_EQ(sets.compSets.size(), 2u);  // the main set's settings registered
     EXPECT_EQ(mainParms.Comp_Parm_Set, 1);
-    EXPECT_GT(mainParms.Critical_Value, 0.0f);
+    EXPECT_GT(sets.compSets[1].Critical_Value, 0.0f);
     EXPECT_TRUE(fs::is_directory(dir / "out"));
     EXPECT_TRUE(fs::exists(DBManager::DatabasePath(mainParms)));
 }

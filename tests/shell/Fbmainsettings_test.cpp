@@ -16,6 +16,7 @@
 #include <QValidator>
 #include <gtest/gtest.h>
 
+#include "model/Testlevels.h"
 #include "shell/Fbmainform.h"
 #include "shell/Settingscontrols.h"
 #include "support/Recordingmessageservice.h"
@@ -158,7 +159,7 @@ TEST(TFBMainSettings, CriticalValuesAndTestChoice)
     window.PowerList->setCurrentIndex(4);       // 20 %
     window.OptionChange(window.ConfidenceList);
     EXPECT_EQ(window.CriticalVal->text(), QStringLiteral("1.960"));
-    EXPECT_NEAR(window.mainParms.Non_Centrality, 2.802, 1e-5);
+    EXPECT_NEAR(NonCentralityOf(window.mainParms.Confidence, window.mainParms.Power), 2.802, 1e-5);
     EXPECT_EQ(window.mainParms.Test_Type, 1);
     EXPECT_TRUE(window.ConfidenceList->isEnabled());
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "compute/Computeengine.h"
-#include "compute/Tessorutils.h"
 #include "model/Tessorprojectmanager.h"
 #include "support/Recordingmessageservice.h"
 
@@ -33,7 +32,6 @@ tessor_parms_struct AdjustmentParms(const Survey& survey)
     tessor_parms_struct p = SurveyProjectParms(survey, "unused");
     p.Convergence = 1e-4f;
     p.Max_Iterations = 50;
-    ComputeCriticalValues(p);
     return p;
 }
 

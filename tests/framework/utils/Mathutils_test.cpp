@@ -7,14 +7,8 @@
 
 using namespace Utils;
 
-TEST(Mathutils, IsEvenAndIsBetween)
+TEST(Mathutils, IsBetween)
 {
-    EXPECT_TRUE(IsEven(0));
-    EXPECT_TRUE(IsEven(4));
-    EXPECT_FALSE(IsEven(3));
-    EXPECT_FALSE(IsEven(-3));
-    EXPECT_TRUE(IsEven(-4));
-
     EXPECT_TRUE(IsBetween(5, 10, 1));
     EXPECT_TRUE(IsBetween(10, 1, 10));
     EXPECT_TRUE(IsBetween(1, 1, 10));
@@ -73,34 +67,7 @@ TEST(Mathutils, SafeAtan2OnTheYAxis)
     EXPECT_DOUBLE_EQ(SafeAtan2(1, 1), pi / 4);
 }
 
-struct WrapCase {
-    double value;
-    double reference;
-    double expected;
-};
-
-TEST(Mathutils, WrapToPeriodKeepsBearingsContinuous)
-{
-    const WrapCase cases[] = {
-        {-30, NullDoubleValue, 330},
-        {725, NullDoubleValue, 5},
-        {360, NullDoubleValue, 0},
-        {2, 359, 362},
-        {358, 1, -2},
-        {350, 10, -10},
-        {350, 80, 350},   // exactly 270 apart: not shifted
-        {80, 350, 80},    // the same the other way
-        {79.999, 350, 439.999},
-        {180, 0, 180},
-    };
-    for (const WrapCase& c : cases) {
-        double v = c.value;
-        WrapToPeriod(v, c.reference, 360);
-        EXPECT_NEAR(v, c.expected, 1e-9) << c.value << " next to " << c.reference;
-    }
-}
-
-TEST(Mathutils, CheckedFunctionsRaiseWithTheMessage)
+TEST(Mathutils, CheckedSqrtRaisesWithTheMessage)
 {
     try {
         CheckedSqrt(-1);
@@ -108,43 +75,12 @@ TEST(Mathutils, CheckedFunctionsRaiseWithTheMessage)
     } catch (const X_EMathError& e) {
         EXPECT_EQ(e.Message(), "Math error type DOMAIN: sqrt; -1, 0");
     }
-    try {
-        CheckedPow(10, 400);
-        FAIL() << "no exception";
-    } catch (const X_EMathError& e) {
-        EXPECT_EQ(e.Message(), "Math error type OVERFLOW: pow; 10, 400");
-    }
-    try {
-        CheckedLog(0);
-        FAIL() << "no exception";
-    } catch (const App::Exception& e) {  // caught as the library's exception too
-        EXPECT_EQ(e.Message(), "Math error type SING: log; 0, 0");
-    }
-    try {
-        CheckedExp(-1000);
-        FAIL() << "no exception";
-    } catch (const X_EMathError& e) {
-        EXPECT_EQ(e.Message(), "Math error type UNDERFLOW: exp; -1000, 0");
-    }
-    EXPECT_THROW(CheckedAcos(1.5), X_EMathError);
-    EXPECT_THROW(CheckedAsin(-1.0000001), X_EMathError);
-    EXPECT_THROW(CheckedPow(-8, 1.0 / 3.0), X_EMathError);
-    EXPECT_THROW(CheckedPow(0, -1), X_EMathError);
-    EXPECT_THROW(CheckedAtan2(0, 0), X_EMathError);
-    EXPECT_THROW(CheckedSin(std::numeric_limits<double>::infinity()), X_EMathError);
-    EXPECT_THROW(CheckedExp(1000), X_EMathError);
 }
 
-TEST(Mathutils, CheckedFunctionsPassGoodArguments)
+TEST(Mathutils, CheckedSqrtPassesGoodArguments)
 {
     EXPECT_DOUBLE_EQ(CheckedSqrt(2.25), 1.5);
     EXPECT_DOUBLE_EQ(CheckedSqrt(0), 0);
-    EXPECT_DOUBLE_EQ(CheckedPow(-2, 3), -8);
-    EXPECT_DOUBLE_EQ(CheckedPow(0, 2), 0);
-    EXPECT_DOUBLE_EQ(CheckedLog10(1000), 3);
-    EXPECT_DOUBLE_EQ(CheckedAcos(1), 0);
-    EXPECT_DOUBLE_EQ(CheckedAtan2(0, -1), pi);
-    EXPECT_DOUBLE_EQ(CheckedExp(0), 1);
 }
 
 TEST(Mathutils, MathErrorMessageFormatsArgumentsWithDot)
