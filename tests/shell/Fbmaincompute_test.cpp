@@ -36,6 +36,8 @@
 #include "network/NetworkForm.h"
 #include "framework/utils/Stringutils.h"
 #include "output/Spsoutput.h"
+#include "shell/Computepanel.h"
+#include "shell/Toolspanel.h"
 #include "shell/Fbmainform.h"
 #include "shell/Projectrules.h"
 #include "shell/Filelistitems.h"
@@ -91,7 +93,7 @@ protected:
         Child<QListWidget>(window, "OutputComponentList")->addItem(QStringLiteral("HG"));
         window.RefreshTransponderList();
         Child<QComboBox>(window, "Interpolation")->setCurrentIndex(1);
-        window.RMDEnableClick();  // the adjustment controls show the main set
+        window.Compute().RMDEnableClick();  // the adjustment controls show the main set
         window.modified = false;
         window.resize(1180, 780);
         window.show();
@@ -325,8 +327,8 @@ TEST_F(ComputeControls, CommandsThatChangeTheListsAreRefusedWhileARunExists)
         {"Output SPS", [this] { Child<QPushButton>(window, "OutputBtn")->click(); }},
         {"Data Format", [this] { window.FBFileFormatBtnClick(); }},
         {"Report", [this] { Child<QPushButton>(window, "ReportBtn")->click(); }},
-        {"Load Adjustment Defaults", [this] { window.MainMenuToolsLoadAdjustmentDefaultsClick(); }},
-        {"Load Project Defaults", [this] { window.MainMenuToolsLoadProjectDefaultsClick(); }},
+        {"Load Adjustment Defaults", [this] { window.Tools().MainMenuToolsLoadAdjustmentDefaultsClick(); }},
+        {"Load Project Defaults", [this] { window.Tools().MainMenuToolsLoadProjectDefaultsClick(); }},
         {"Reading input files", [this] { EXPECT_FALSE(window.LoadInputFiles(true, true)); }},
         {"Reading the database", [this] { EXPECT_FALSE(window.ReadDatabase()); }},
         {"Writing the database", [this] { EXPECT_FALSE(window.WriteDatabase()); }},

@@ -17,6 +17,7 @@
 #include "framework/gui/Logviewform.h"
 #include "output/Outputreport.h"
 #include "shell/Fbmainform.h"
+#include "shell/Transponderpanel.h"
 #include "shell/Idlerun.h"
 #include "shell/Transponderlist.h"
 #include "shell/Transponderlistmodel.h"
@@ -114,7 +115,7 @@ TEST_F(FbmainTranspondersTest, DuringARunThePopupIsRefusedButTheCheckBoxWorks)
 {
     Load({Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(4))});
     IdleRun run(*window);
-    window->TransponderListMouseDown(Qt::RightButton, QPoint(5, 5));
+    window->Transponders().TransponderListMouseDown(Qt::RightButton, QPoint(5, 5));
     EXPECT_EQ(messages.Texts().back(), "Popup menu disabled when transponder computation is running");
     Key(Qt::Key_C, Qt::ControlModifier);
     window->receivers[0].compute.solve = false;
