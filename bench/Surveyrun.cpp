@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "compute/Computeengine.h"
 #include "compute/Startrun.h"
@@ -16,6 +17,7 @@
 #include "database/Tessordbdao.h"
 #include "framework/app/Messageservice.h"
 #include "framework/app/Projectlock.h"
+#include "framework/db/Busywait.h"
 #include "import/Fbfiles.h"
 #include "import/Importcontext.h"
 #include "import/Importdriver.h"
@@ -510,6 +512,8 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     context.ProjectPath = projectFile.string();
     context.ProjectVersion = version;
 
+    // Opening and Start wait for another program's lock from one allowance, as one run.
+    std::optional<DB::BusyWaitScope> busyWait(std::in_place);
     Clock::time_point start = Clock::now();
     if (options.resume) {
         // Opening the project: the database, else every input file (with receivers read
@@ -533,6 +537,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     request.outputFolder = mainParms.Output_Folder;
     request.import = &context;
     const StartPreparation prepared = PrepareComputeRun(request, state);
+    busyWait.reset();
     report.stages.push_back({"import", SecondsSince(start), PeakResidentKb()});
     {
         // The import keeps no observations: the stored rows are counted.

@@ -1,17 +1,25 @@
 // Import of a generated survey of 2,000 receivers with 2,000 picks each (4,000,000
-// observations, one data file of the SPS V2.1 preset, 2,000 shots) into a fresh project
-// database through the whole import, beside its two parts measured in the same run:
-// reading the data file into memory, and a plain insert of the same rows (prepared inserts
-// of the receiver and observation rows in one transaction, no lookups). Reports seconds of each, their
-// ratio and the peak memory of each phase.
+// observations in 20 data files of the SPS V2.1 preset, 100 of the 2,000 shots each) into a
+// fresh project database through the whole import, beside its two parts measured in the
+// same run: reading the data files, and a plain insert of the same rows (prepared inserts
+// of the receiver and observation rows, one transaction per file, no lookups). Both parts
+// go file by file and release each file's observations before the next, as the import
+// does, so none of them holds more than one file's observations. Reports seconds of each,
+// their ratio, and each phase's own peak memory: the process's high-water mark during the
+// phase, started from its resident size once freed storage went back to the system
+// (reported as *_start_MiB).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Benchmemory.h"
@@ -28,11 +36,14 @@ namespace {
 
 constexpr int ShotCount = 2000;
 constexpr int ReceiverCount = 2000;
+constexpr int DataFileCount = 20;
+constexpr int ShotsPerFile = ShotCount / DataFileCount;
 constexpr int ReceiversPerLine = 1000;
 const char* const ObservationFormat = "SSSSSSSSSS ssssssssss ddd hhhhhhhh RRRRRRRRRR rrrrrrrrrr n T xxxxxxx";
 
 double ReceiverLine(int r) { return 2001.0 + r / ReceiversPerLine; }
 double ReceiverPoint(int r) { return 101.0 + r % ReceiversPerLine; }
+std::string DataFileName(int f) { return "picks" + std::to_string(f + 1) + ".txt"; }
 
 class Survey {
 public:
@@ -64,9 +75,9 @@ public:
                 out << record;
             }
         }
-        {
-            std::ofstream out(root_ / "data" / "picks.txt", std::ios::binary);
-            for (int s = 0; s < ShotCount; ++s) {
+        for (int f = 0; f < DataFileCount; ++f) {
+            std::ofstream out(root_ / "data" / DataFileName(f), std::ios::binary);
+            for (int s = f * ShotsPerFile; s < (f + 1) * ShotsPerFile; ++s) {
                 const int t = s * 10;
                 char clock[16];
                 std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
@@ -134,76 +145,137 @@ std::size_t CountObservations(const std::vector<receiver_struct>& receivers)
     return n;
 }
 
+// What the readers are handed: the data files, the shots, no preplot.
+struct ReadingInput {
+    explicit ReadingInput(const Survey& survey) : parms(survey.Parms("plain"))
+    {
+        for (int f = 0; f < DataFileCount; ++f) {
+            file_attributes_struct file((survey.Root() / "data" / DataFileName(f)).string());
+            file.id = f + 1;
+            file.type = DataFileType;
+            files.push_back(file);
+        }
+        sources.resize(ShotCount);
+        for (int s = 0; s < ShotCount; ++s) {
+            source_struct& source = sources[static_cast<std::size_t>(s)];
+            source.linenum = 1001.0;
+            source.num = 1001.0 + s;
+            source.day = 100;
+            source.time = s * 10;
+        }
+    }
+    tessor_parms_struct parms;
+    std::vector<file_attributes_struct> files;
+    std::vector<source_struct> sources;
+    std::vector<receiver_struct> preplot, transponders;
+};
+
+// Reads the data files one after the other, handing each file's observations to
+// perFile before they are released. False when a reader failed.
+bool ReadFileByFile(ReadingInput& input, const std::function<void(std::size_t)>& perFile)
+{
+    fb_read_context_struct context(input.parms, input.files, input.sources, input.preplot, input.transponders);
+    context.fileRead = [&](std::size_t i) {
+        perFile(i);
+        std::vector<receiver_struct>().swap(input.transponders);
+    };
+    return ReadFbFiles(context);
+}
+
+// Starts a phase's peak from the memory that is in use, not from storage kept by the
+// allocator for an earlier phase. Answers the resident size it starts from.
+double StartPhasePeak()
+{
+    ReleaseFreedMemory();
+    ResetPeakMemory();
+    return CurrentMemoryMiB();
+}
+
 void BM_ImportSurvey(benchmark::State& state)
 {
     static const Survey survey;
+    const std::size_t allObservations = static_cast<std::size_t>(ShotCount) * ReceiverCount;
     for (auto _ : state) {
-        // Reading: the data file into memory against the sources and preplot receivers.
-        double readSeconds = 0.0;
-        double insertSeconds = 0.0;
+        // Reading: the data files against the shots, one file's observations held at a time.
+        double readStart = 0.0;
         double readPeak = 0.0;
+        double readSeconds = 0.0;
+        {
+            ReadingInput input(survey);
+            std::size_t read = 0;
+            std::size_t mostHeld = 0;
+            readStart = StartPhasePeak();
+            const auto start = std::chrono::steady_clock::now();
+            if (!ReadFileByFile(input, [&](std::size_t) {
+                    const std::size_t held = CountObservations(input.transponders);
+                    read += held;
+                    mostHeld = std::max(mostHeld, held);
+                }))
+                state.SkipWithError("reading failed");
+            readSeconds = Seconds(start);
+            readPeak = PeakMemoryMiB();
+            if (read != allObservations || mostHeld * DataFileCount != allObservations)
+                state.SkipWithError("not every observation was read, or more than one file's were held");
+        }
+
+        // Plain insert of the same rows into a fresh database, each file's rows as soon as
+        // the file is read; only the inserts are timed, and the phase's peak is the highest
+        // of the inserts' own (each with its file's observations in memory).
+        double insertSeconds = 0.0;
         double insertPeak = 0.0;
         {
-            tessor_parms_struct parms = survey.Parms("plain");
-            file_attributes_struct file((survey.Root() / "data" / "picks.txt").string());
-            file.id = 1;
-            file.type = DataFileType;
-            std::vector<file_attributes_struct> files{file};
-            std::vector<source_struct> sources(ShotCount);
-            for (int s = 0; s < ShotCount; ++s) {
-                sources[static_cast<std::size_t>(s)].linenum = 1001.0;
-                sources[static_cast<std::size_t>(s)].num = 1001.0 + s;
-                sources[static_cast<std::size_t>(s)].day = 100;
-                sources[static_cast<std::size_t>(s)].time = s * 10;
-            }
-            std::vector<receiver_struct> preplot, transponders;
-            ResetPeakMemory();
-            const auto readStart = std::chrono::steady_clock::now();
-            {
-                fb_read_context_struct context(parms, files, sources, preplot, transponders);
-                if (!ReadFbFiles(context))
-                    state.SkipWithError("reading failed");
-            }
-            readSeconds = Seconds(readStart);
-            readPeak = PeakMemoryMiB();
-            if (CountObservations(transponders) != static_cast<std::size_t>(ShotCount) * ReceiverCount)
-                state.SkipWithError("not every observation was read");
-
-            // Plain insert of the same rows into a fresh database.
-            DBManager manager(parms);
-            manager.WriteFileAttribute(file);
-            ResetPeakMemory();
-            const auto insertStart = std::chrono::steady_clock::now();
-            {
-                sqlite3* db = manager.GetDatabase()->GetConnection()->Handle();
-                sqlite3_stmt* insertReceiver = nullptr;
-                sqlite3_stmt* insertFB = nullptr;
-                sqlite3_prepare_v2(db, "insert into receiver (file_id, linenum, num, sps_index) values (?, ?, ?, ?)",
-                                   -1, &insertReceiver, nullptr);
-                sqlite3_prepare_v2(db, manager.GetDatabase()->FB->InsertSql().c_str(), -1, &insertFB, nullptr);
-                sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-                for (const receiver_struct& r : transponders) {
-                    sqlite3_bind_int(insertReceiver, 1, file.id);
-                    sqlite3_bind_double(insertReceiver, 2, r.linenum);
-                    sqlite3_bind_double(insertReceiver, 3, r.num);
-                    sqlite3_bind_int(insertReceiver, 4, r.sps_index);
-                    if (sqlite3_step(insertReceiver) != SQLITE_DONE)
-                        state.SkipWithError("receiver insert failed");
-                    sqlite3_reset(insertReceiver);
-                    const auto id = static_cast<std::int32_t>(sqlite3_last_insert_rowid(db));
-                    for (const FB_struct& fb : r.fbs) {
-                        BindFB(insertFB, fb, id);
-                        if (sqlite3_step(insertFB) != SQLITE_DONE)
-                            state.SkipWithError("observation insert failed");
-                        sqlite3_reset(insertFB);
+            ReadingInput input(survey);
+            DBManager manager(input.parms);
+            for (file_attributes_struct& file : input.files)
+                manager.WriteFileAttribute(file);
+            sqlite3* db = manager.GetDatabase()->GetConnection()->Handle();
+            sqlite3_stmt* insertReceiver = nullptr;
+            sqlite3_stmt* insertFB = nullptr;
+            sqlite3_prepare_v2(db, "insert into receiver (file_id, linenum, num, sps_index) values (?, ?, ?, ?)", -1,
+                               &insertReceiver, nullptr);
+            sqlite3_prepare_v2(db, manager.GetDatabase()->FB->InsertSql().c_str(), -1, &insertFB, nullptr);
+            std::map<std::tuple<double, double, std::int32_t>, std::int32_t> receiverIds;
+            std::size_t inserted = 0;
+            StartPhasePeak();
+            if (!ReadFileByFile(input, [&](std::size_t i) {
+                    ReleaseFreedMemory();
+                    ResetPeakMemory();
+                    const auto start = std::chrono::steady_clock::now();
+                    const std::int32_t fileId = input.files[i].id;
+                    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+                    for (const receiver_struct& r : input.transponders) {
+                        if (r.fbs.empty())
+                            continue;
+                        const auto key = std::make_tuple(r.linenum, r.num, r.sps_index);
+                        auto found = receiverIds.find(key);
+                        if (found == receiverIds.end()) {
+                            sqlite3_bind_int(insertReceiver, 1, fileId);
+                            sqlite3_bind_double(insertReceiver, 2, r.linenum);
+                            sqlite3_bind_double(insertReceiver, 3, r.num);
+                            sqlite3_bind_int(insertReceiver, 4, r.sps_index);
+                            if (sqlite3_step(insertReceiver) != SQLITE_DONE)
+                                state.SkipWithError("receiver insert failed");
+                            sqlite3_reset(insertReceiver);
+                            found = receiverIds.emplace(key, static_cast<std::int32_t>(sqlite3_last_insert_rowid(db)))
+                                        .first;
+                        }
+                        for (const FB_struct& fb : r.fbs) {
+                            BindFB(insertFB, fb, found->second);
+                            if (sqlite3_step(insertFB) != SQLITE_DONE)
+                                state.SkipWithError("observation insert failed");
+                            sqlite3_reset(insertFB);
+                            ++inserted;
+                        }
                     }
-                }
-                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-                sqlite3_finalize(insertReceiver);
-                sqlite3_finalize(insertFB);
-            }
-            insertSeconds = Seconds(insertStart);
-            insertPeak = PeakMemoryMiB();
+                    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+                    insertSeconds += Seconds(start);
+                    insertPeak = std::max(insertPeak, PeakMemoryMiB());
+                }))
+                state.SkipWithError("reading failed");
+            sqlite3_finalize(insertReceiver);
+            sqlite3_finalize(insertFB);
+            if (inserted != allObservations)
+                state.SkipWithError("not every observation was inserted");
         }
 
         // The whole import into a fresh project database.
@@ -216,14 +288,15 @@ void BM_ImportSurvey(benchmark::State& state)
         context.Pages.XFolder = (survey.Root() / "data").string();
         context.Pages.SDstList = {"shots.s"};
         context.Pages.RDstList = {"preplot.r"};
-        context.Pages.XDstList = {{"picks.txt", 1}};
-        ResetPeakMemory();
-        const auto importStart = std::chrono::steady_clock::now();
+        for (int f = 0; f < DataFileCount; ++f)
+            context.Pages.XDstList.push_back({DataFileName(f), 1});
+        const double importStart = StartPhasePeak();
+        const auto start = std::chrono::steady_clock::now();
         InputFilesChanged(context);
         SyncInputFiles(context);
         if (!LoadInputFiles(context, true, false, MatchTranspondersToPreplot))
             state.SkipWithError("the import failed");
-        const double importSeconds = Seconds(importStart);
+        const double importSeconds = Seconds(start);
         const double importPeak = PeakMemoryMiB();
         if (lists.Transponders.size() != ReceiverCount)
             state.SkipWithError("not every receiver was imported");
@@ -233,8 +306,10 @@ void BM_ImportSurvey(benchmark::State& state)
         state.counters["plain_insert_s"] = insertSeconds;
         state.counters["import_s"] = importSeconds;
         state.counters["import_over_read_plus_insert"] = importSeconds / (readSeconds + insertSeconds);
+        state.counters["read_start_MiB"] = readStart;
         state.counters["read_peak_MiB"] = readPeak;
         state.counters["insert_peak_MiB"] = insertPeak;
+        state.counters["import_start_MiB"] = importStart;
         state.counters["import_peak_MiB"] = importPeak;
         std::filesystem::remove_all(parms.Db_Folder);
         std::filesystem::remove_all(survey.Parms("plain").Db_Folder);

@@ -2,18 +2,28 @@
 // project opened, Plot after its data files changed, then Start. For each step it prints
 // the time taken and the longest time the window went without running its event loop
 // (what a person sees as a freeze):
-//   tessor_windowgaps PROJECT.fbp   (TESSOR_GAPS_VERBOSE=1 prints each gap over 100 ms)
+//   tessor_windowgaps PROJECT.fbp   (TESSOR_GAPS_VERBOSE=1 prints each gap over 100 ms;
+//   TESSOR_GAPS_STACKS=1 also samples the window thread's stack every 50 ms while it has
+//   not run its event loop for 100 ms, as "stack MS module+0xOFFSET ..." lines on stderr)
 // The project's database is removed first, so opening it reads every input file.
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <pthread.h>
+#include <thread>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "database/Dbmanager.h"
@@ -39,6 +49,84 @@ public:
     }
     void PushCursor(App::CursorKind) override {}
     void PopCursor() override {}
+};
+
+// Samples the window thread's stack while it goes without its event loop: the samples
+// say where a freeze spends its time, also when it waits (on a file, a lock).
+class StallSampler {
+public:
+    StallSampler() : window_(pthread_self())
+    {
+        struct sigaction action {};
+        action.sa_handler = &StallSampler::Capture;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SignalNumber(), &action, nullptr);
+        void* warm[4];
+        backtrace(warm, 4);  // loads the unwinder outside the handler
+        beat_.callOnTimeout([this] { lastBeat_ = Now(); });
+        beat_.start(5);
+        lastBeat_ = Now();
+        thread_ = std::thread([this] { Watch(); });
+    }
+    ~StallSampler()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    static int SignalNumber() { return SIGRTMIN + 3; }
+    static std::int64_t Now()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    static void Capture(int)
+    {
+        depth_ = backtrace(frames_, MaxFrames);
+        captured_ = true;
+    }
+    void Watch()
+    {
+        std::int64_t lastSample = 0;
+        while (!stop_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const std::int64_t now = Now();
+            const std::int64_t stalled = now - lastBeat_;
+            if (stalled < 100 || now - lastSample < 50)
+                continue;
+            lastSample = now;
+            captured_ = false;
+            pthread_kill(window_, SignalNumber());
+            for (int k = 0; k < 200 && !captured_; ++k)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            if (!captured_)
+                continue;
+            std::string line = "stack " + std::to_string(stalled);
+            for (int k = 2; k < depth_; ++k) {
+                Dl_info info{};
+                if (dladdr(frames_[k], &info) != 0 && info.dli_fname != nullptr) {
+                    char text[64];
+                    std::snprintf(text, sizeof text, "+0x%zx",
+                                  static_cast<std::size_t>(static_cast<char*>(frames_[k]) -
+                                                           static_cast<char*>(info.dli_fbase)));
+                    line += std::string(" ") + info.dli_fname + text;
+                }
+            }
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    }
+
+    static constexpr int MaxFrames = 64;
+    static inline void* frames_[MaxFrames];
+    static inline volatile int depth_ = 0;
+    static inline std::atomic<bool> captured_{false};
+    pthread_t window_;
+    QTimer beat_;
+    std::atomic<std::int64_t> lastBeat_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 void Report(const char* step, double seconds, const Gui::EventLoopProbe& probe)
@@ -86,6 +174,9 @@ int main(int argc, char** argv)
         TFBMain window;
         window.show();
         Gui::EventLoopProbe probe;
+        std::unique_ptr<StallSampler> sampler;
+        if (std::getenv("TESSOR_GAPS_STACKS"))
+            sampler = std::make_unique<StallSampler>();
         // Each gap over 100 ms is printed with the status text after it.
         if (std::getenv("TESSOR_GAPS_VERBOSE"))
             probe.OnLongGap(100.0, [&window](double ms) {

@@ -4,6 +4,7 @@
 #include "compute/Transpondermatch.h"
 #include "database/Databaseinuse.h"
 #include "database/Dbmanager.h"
+#include "framework/db/Busywait.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
@@ -25,6 +26,8 @@ bool ImportChangedInputs(ImportContext& import)
 
 StartPreparation PrepareComputeRun(const StartRequest& request, ComputeRunState& state)
 {
+    // Every step below that meets another program's lock waits from one allowance.
+    DB::BusyWaitScope busyWait;
     StartPreparation result;
     // The window has read its adjustment controls into the set in use.
     StoreAdjustmentParms(request.rmdEnabled, state.mainParms, state.rmdParms, state.parameterSets);
@@ -40,9 +43,9 @@ StartPreparation PrepareComputeRun(const StartRequest& request, ComputeRunState&
     {
         DBManager database(state.mainParms);
         if (!database.WriteReceiverComputes(state.receivers)) {
-            const database_lock_holder_struct holder = FindDatabaseLockHolder(database.GetPath());
-            if (holder.pid != 0)
-                App::ShowErrorMessage(DatabaseInUseMessage(database.GetPath(), holder), App::MB_OK);
+            if (DB::BusyWaitGaveUp())
+                App::ShowErrorMessage(
+                    DatabaseInUseMessage(database.GetPath(), FindDatabaseLockHolder(database.GetPath())), App::MB_OK);
             else
                 App::ShowErrorMessage("The receivers could not be written to the project database " +
                                       database.GetPath() + ":\n" + Utils::JoinLines(database.Errors),
@@ -139,7 +142,22 @@ bool RunDatabaseObserver::CommitGroup(const receiver_struct* current)
     return ok;
 }
 
-void RunDatabaseObserver::FlushResults() { CommitGroup(nullptr); }
+void RunDatabaseObserver::FlushResults()
+{
+    CommitGroup(nullptr);
+    CompleteLastRead();
+}
+
+void RunDatabaseObserver::CompleteLastRead()
+{
+    const int row = lastReadRow_;
+    lastReadRow_ = -1;
+    if (row < 0 || row >= static_cast<int>(state_.receivers.size()))
+        return;
+    receiver_struct& receiver = state_.receivers[static_cast<std::size_t>(row)];
+    if (!receiver.fbs.empty() && !database_->CompleteRunObservations(receiver))
+        ClearReceiverObservations(receiver);
+}
 
 receiver_struct* RunDatabaseObserver::CurrentReceiver()
 {
@@ -164,6 +182,7 @@ bool RunDatabaseObserver::ReadTransponderObservations(int /*row*/)
     receiver_struct* receiver = CurrentReceiver();
     if (!receiver)
         return false;
+    lastReadRow_ = state_.currentRow;
     return database_->ReadRunObservations(*receiver);
 }
 

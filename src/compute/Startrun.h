@@ -113,6 +113,10 @@ public:
 
 private:
     receiver_struct* CurrentReceiver();
+    // The run read only what it uses; the last receiver it read stays in memory, shown and
+    // written back by the window, so it gets the rest of its columns. When that fails its
+    // observations are let go, to be read whole when next needed.
+    void CompleteLastRead();
     // Commits the open group; when that fails, every receiver of it but the one being
     // written (which the run reports itself) gets its message.
     bool CommitGroup(const receiver_struct* current);
@@ -123,4 +127,5 @@ private:
     std::unique_ptr<DBManager::ScopedTransaction> group_;
     std::chrono::steady_clock::time_point groupStart_;
     std::vector<receiver_struct*> grouped_;
+    int lastReadRow_ = -1;
 };

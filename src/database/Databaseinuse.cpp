@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "framework/db/Sqlitedb.h"
+#include "framework/db/Busywait.h"
 
 namespace {
 
@@ -50,7 +50,6 @@ std::string DatabaseInUseMessage(const std::string& path, const database_lock_ho
     if (holder.pid != 0)
         who += " (" + (holder.program.empty() ? std::string() : holder.program + ", ") + "process " +
                std::to_string(holder.pid) + ")";
-    const int seconds = (DB::BusyTimeoutMilliseconds + 999) / 1000;
     return "The project database is in use by " + who + ":\n\n" + path + "\n\nIt was waited for " +
-           std::to_string(seconds) + " s; nothing was changed. Close the other program and try again.";
+           DB::BusyWaitedText() + "; nothing was changed. Close the other program and try again.";
 }

@@ -12,5 +12,6 @@ struct database_lock_holder_struct {
 database_lock_holder_struct FindDatabaseLockHolder(const std::string& path);
 
 // "The project database <path> is in use by another program (<program>, process <pid>)"
-// with how long it was waited for and that nothing was changed.
+// with how long it was waited for (the last wait, or the open operation's waits) and
+// that nothing was changed.
 std::string DatabaseInUseMessage(const std::string& path, const database_lock_holder_struct& holder);

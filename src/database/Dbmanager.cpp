@@ -36,6 +36,7 @@ ReceiverKey KeyOf(const receiver_struct& receiver)
 constexpr int RunCountQuery = 1001;
 constexpr int RunSelectQuery = 1002;
 constexpr int RunUpdateQuery = 1003;
+constexpr int RunRestSelectQuery = 1004;
 
 // Resets a cached statement when it goes out of scope, so that a read left half done
 // does not keep its snapshot of the database.
@@ -402,6 +403,44 @@ bool DBManager::ReadRunObservationsStep(receiver_struct& receiver)
 bool DBManager::ReadRunObservations(receiver_struct& receiver)
 {
     return RunRead([&] { return ReadRunObservationsStep(receiver); });
+}
+
+bool DBManager::CompleteRunObservationsStep(receiver_struct& receiver)
+{
+    DB::SQLite& connection = *database_->GetConnection();
+    const std::vector<DB::ColumnDef<FB_struct>>& columns = DB::FBAdjustmentRestColumns();
+    // The read sorted the observations by time: find them by id.
+    std::vector<std::pair<std::int32_t, std::size_t>> byId;
+    byId.reserve(receiver.fbs.size());
+    for (std::size_t i = 0; i < receiver.fbs.size(); ++i)
+        byId.emplace_back(receiver.fbs[i].id, i);
+    std::sort(byId.begin(), byId.end());
+    auto query = connection.GetQuery(DB::FBAdjustmentRestSelectSql(), RunRestSelectQuery);
+    query->BindInt(receiver.id);
+    sqlite3_stmt* statement = query->GetStatement();
+    const StatementReset reset(statement);
+    const DB::SQLiteResult row(connection.Handle(), statement, false);
+    std::size_t found = 0;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const std::int32_t id = row.GetInt(0);
+        const auto at = std::lower_bound(byId.begin(), byId.end(), std::make_pair(id, std::size_t{0}));
+        if (at == byId.end() || at->first != id)
+            continue;
+        FB_struct& fb = receiver.fbs[at->second];
+        int position = 1;
+        for (const DB::ColumnDef<FB_struct>& column : columns)
+            column.read(row, position++, fb);
+        ++found;
+    }
+    if (rc != SQLITE_DONE)
+        throw DB::SQLiteException("Unable to read the observations of receiver " + Label(receiver), connection.Handle());
+    return found == receiver.fbs.size();
+}
+
+bool DBManager::CompleteRunObservations(receiver_struct& receiver)
+{
+    return RunRead([&] { return CompleteRunObservationsStep(receiver); });
 }
 
 bool DBManager::UpdateObservationResultsStep(receiver_struct& receiver)

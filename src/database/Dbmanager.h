@@ -75,6 +75,10 @@ public:
     // A computation run's read: the columns the adjustment uses, not the receiver texts.
     // Sorted, numbered and matched to the source list as ReadFBs does.
     bool ReadRunObservations(receiver_struct& receiver);
+    // Fills the columns the run's read left out into the observations it read, by row id,
+    // so that they are whole again (the run's results in them kept). False when a row
+    // held is no longer stored or the read failed.
+    bool CompleteRunObservations(receiver_struct& receiver);
     // A computation run's write, one transaction: the receiver row with its computed
     // values and movement-detection rows, and the result columns of its observation rows,
     // updated by row id. Observations held without rows (made in memory) are written
@@ -110,6 +114,7 @@ private:
     bool ReadFBsStep(receiver_struct& receiver);
     void PrepareObservationsRead(receiver_struct& receiver);
     bool ReadRunObservationsStep(receiver_struct& receiver);
+    bool CompleteRunObservationsStep(receiver_struct& receiver);
     bool UpdateObservationResultsStep(receiver_struct& receiver);
     bool WriteRMDStep(receiver_struct& receiver);
     bool ReadRMDStep(receiver_struct& receiver);

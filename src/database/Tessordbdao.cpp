@@ -275,11 +275,37 @@ std::vector<ColumnDef<FB_struct>> FBColumnsWhere(bool (*keep)(std::string_view n
 
 }  // namespace
 
+namespace {
+
+bool IsAdjustmentRestColumn(std::string_view name)
+{
+    for (std::string_view rest : {"file_id", "r_line_name", "r_id_name", "r_index_name", "Tline", "Tnum", "I", "J",
+                                  "selected", "aux1", "aux2", "format_idx"})
+        if (name == rest)
+            return true;
+    return false;
+}
+
+std::string SelectByReceiverSql(const std::vector<ColumnDef<FB_struct>>& columns)
+{
+    std::string sql = "select id";
+    for (const ColumnDef<FB_struct>& column : columns)
+        sql += ", " + std::string(column.name);
+    return sql + " from " + FBDao::Name + " where receiver_id = ?";
+}
+
+}  // namespace
+
 const std::vector<ColumnDef<FB_struct>>& FBAdjustmentColumns()
 {
-    static const std::vector<ColumnDef<FB_struct>> columns = FBColumnsWhere([](std::string_view name) {
-        return name != "receiver_id" && name != "r_line_name" && name != "r_id_name" && name != "r_index_name";
-    });
+    static const std::vector<ColumnDef<FB_struct>> columns = FBColumnsWhere(
+        [](std::string_view name) { return name != "receiver_id" && !IsAdjustmentRestColumn(name); });
+    return columns;
+}
+
+const std::vector<ColumnDef<FB_struct>>& FBAdjustmentRestColumns()
+{
+    static const std::vector<ColumnDef<FB_struct>> columns = FBColumnsWhere(IsAdjustmentRestColumn);
     return columns;
 }
 
@@ -297,13 +323,9 @@ const std::vector<ColumnDef<FB_struct>>& FBResultColumns()
     return columns;
 }
 
-std::string FBAdjustmentSelectSql()
-{
-    std::string sql = "select id";
-    for (const ColumnDef<FB_struct>& column : FBAdjustmentColumns())
-        sql += ", " + std::string(column.name);
-    return sql + " from " + FBDao::Name + " where receiver_id = ?";
-}
+std::string FBAdjustmentSelectSql() { return SelectByReceiverSql(FBAdjustmentColumns()); }
+
+std::string FBAdjustmentRestSelectSql() { return SelectByReceiverSql(FBAdjustmentRestColumns()); }
 
 std::string FBResultUpdateSql()
 {

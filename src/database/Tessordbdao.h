@@ -337,14 +337,17 @@ TESSOR_DECLARE_DAO(RMDFbIdxDao, RMD_fb_idx_struct, "rmd_fb_idx")
 
 #undef TESSOR_DECLARE_DAO
 
-// The observation columns of a computation run. It reads what the adjustment uses (all
-// but the receiver's id and its line, point and index texts) and writes back, by row id,
-// only what its read and the adjustment change; the other columns keep what the import
-// stored.
+// The observation columns of a computation run. It reads what the adjustment and the
+// movement detection use and writes back, by row id, only what its read and the
+// adjustment change; the other columns keep what the import stored. The rest (the
+// receiver's texts, the file, the position and display fields) are read for the one
+// receiver a run leaves in memory.
 const std::vector<ColumnDef<FB_struct>>& FBAdjustmentColumns();
+const std::vector<ColumnDef<FB_struct>>& FBAdjustmentRestColumns();
 const std::vector<ColumnDef<FB_struct>>& FBResultColumns();
-// "select id, <adjustment columns> from fb where receiver_id = ?".
+// "select id, <adjustment columns> from fb where receiver_id = ?", and the same of the rest.
 std::string FBAdjustmentSelectSql();
+std::string FBAdjustmentRestSelectSql();
 // "update fb set <result columns> where id = ? and receiver_id = ?".
 std::string FBResultUpdateSql();
 

@@ -3,7 +3,10 @@
 #include <set>
 #include <string>
 
+#include "database/Databaseinuse.h"
 #include "database/Dbmanager.h"
+#include "framework/app/Messageservice.h"
+#include "framework/db/Busywait.h"
 #include "import/Fbfiles.h"
 #include "import/Inputfiles.h"
 #include "import/Observationimport.h"
@@ -85,6 +88,9 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
 {
     ImportState& state = context.State;
     BusyScope busy(context.Host);
+    // The import's writes wait for another program's lock from one allowance; once a
+    // wait gave up, the rest fail at once and nothing more is stored.
+    DB::BusyWaitScope busyWait;
     state.FileErrors.clear();
     bool result = true;
     std::vector<std::string> warnings;
@@ -151,5 +157,10 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
 
     if (!warnings.empty())
         context.Host.ShowLogWindow("Warnings", warnings);
+    if (DB::BusyWaitGaveUp()) {
+        const std::string path = DBManager::DatabasePath(context.Parms);
+        App::ShowErrorMessage(DatabaseInUseMessage(path, FindDatabaseLockHolder(path)), App::MB_OK);
+        result = false;
+    }
     return result;
 }

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "database/Dbmanager.h"
+#include "framework/db/Busywait.h"
 #include "framework/app/Messageservice.h"
 #include "import/Inputfiles.h"
 #include "import/Obsreadersupport.h"
@@ -216,7 +217,8 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
     reading.parms.transponder_matching = context.Pages.TransponderMatchingOption;
     reading.force = force;
     ImportHost* host = &context.Host;
-    reading.stop = [host] { return host->IsClosing(); };
+    // A database that stayed busy stores nothing more: the files left are not read.
+    reading.stop = [host] { return host->IsClosing() || DB::BusyWaitGaveUp(); };
 
     std::set<Key> before;
     for (const receiver_struct& r : state.Transponders)

@@ -9,6 +9,7 @@
 #include "framework/app/Istreamsource.h"
 #include "framework/app/Messageservice.h"
 #include "framework/app/Responsiveness.h"
+#include "framework/utils/Hugepages.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Observationsources.h"
@@ -246,6 +247,7 @@ void KeepObservationStorage()
         mallopt(M_MMAP_THRESHOLD, 32 << 20);
         mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
+        Utils::PrepareHeapForHugePages();
         return true;
     }();
     (void)kept;
@@ -259,6 +261,8 @@ void SizeObservationsForFile(receiver_struct& transponder, const TransponderKeyM
     const auto found = counts.find(MakeTransponderKey(transponder));
     // Two more for the easting and northing a receiver gets when it is first stored, which
     // would otherwise reallocate the whole file's observations of the receiver.
-    if (found != counts.end())
+    if (found != counts.end()) {
         transponder.fbs.reserve(static_cast<std::size_t>(found->second) + 2);
+        Utils::AdviseHugePages(transponder.fbs.data(), transponder.fbs.capacity() * sizeof(FB_struct));
+    }
 }

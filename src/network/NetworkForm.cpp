@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegion>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -567,7 +568,7 @@ void TNetworkPlot::ComputeScales(Gui::Canvas& canvas, bool paper)
                                           canvas.FontPixelsPerInch()));
 }
 
-void TNetworkPlot::DrawContent(Gui::Canvas& canvas, bool paper)
+ContentOptions TNetworkPlot::ContentOptionsFor(Gui::Canvas& canvas)
 {
     ContentOptions o;
     o.singleReceiver = SingleRxBtn->isChecked();
@@ -581,19 +582,82 @@ void TNetworkPlot::DrawContent(Gui::Canvas& canvas, bool paper)
                        static_cast<double>(TagOf(SMA3) / 10)};
     o.placement = labelPlacements_[0];
     o.colours = colours_;
-    const int labelSize = rmdEnable_ ? rmdLabelFontSize_ : labelFontSize_;
     const int contentFontHeight = canvas.FontHeight();
-    SetCanvasFontSize(canvas, labelSize);
+    SetCanvasFontSize(canvas, LabelSize());
     o.textWidth = [&canvas](const std::string& text) { return canvas.TextWidth(text); };
     o.textHeight = canvas.TextHeight("A");
     canvas.SetFontHeight(contentFontHeight);
+    return o;
+}
 
+void TNetworkPlot::DrawContent(Gui::Canvas& canvas, bool paper)
+{
+    // Drawn over or elsewhere: the screen picture no longer shows a known content.
+    drawn_.valid = false;
+    const ContentOptions o = ContentOptionsFor(canvas);
     content_ = BuildContent(scene_, geometry_, paper ? View{true} : CurrentView(), o);
+    PaintItems(canvas, o, content_, nullptr);
+}
 
+// The screen picture's content. Drawn with the same geometry, view and options as the
+// picture shows, only the tiles whose items changed are cleared and painted again, with
+// every item that reaches into them; otherwise the whole picture.
+void TNetworkPlot::DrawScreenContent(Gui::Canvas& canvas, bool maySkip)
+{
+    const ContentOptions o = ContentOptionsFor(canvas);
+    const View view = CurrentView();
+    Network::Content next = BuildContent(scene_, geometry_, view, o);
+    std::vector<char> only;
+    bool partial = false;
+    if (maySkip && drawn_.valid && drawn_.geometry == geometry_ && drawn_.view == view &&
+        SameContentOptions(drawn_.options, o)) {
+        const int contentFontHeight = canvas.FontHeight();
+        SetCanvasFontSize(canvas, LabelSize());
+        const auto arm = [&o](int kind) { return CrossArm(o.pixelsPerInch, kind); };
+        const auto width = [&canvas](const std::string& text) { return canvas.TextWidth(text); };
+        DamageTiles damage(picture_.width(), picture_.height());
+        MarkChangedItems(drawn_.content, next, damage, arm, width, o.textHeight);
+        if (damage.Marked() * 2 <= damage.Count()) {
+            partial = true;
+            only.resize(next.items.size());
+            for (std::size_t i = 0; i < next.items.size(); ++i) {
+                const Item& item = next.items[i];
+                only[i] = damage.Touches(item, item.kind == Item::Cross ? arm(item.x2) : 0,
+                                         item.kind == Item::Label ? width(item.text) : 0, o.textHeight);
+            }
+            QRegion region;
+            for (const auto& r : damage.Rects())
+                region += QRect(r[0], r[1], r[2], r[3]);
+            canvas.Painter().setClipRegion(region);
+        }
+        canvas.SetFontHeight(contentFontHeight);
+    }
+    canvas.FillRect(0, 0, picture_.width(), picture_.height());
+    drawn_.paintedItems = PaintItems(canvas, o, next, partial ? &only : nullptr);
+    if (partial)
+        canvas.ClearClip();
+    drawn_.partial = partial;
+    drawn_.valid = true;
+    drawn_.geometry = geometry_;
+    drawn_.view = view;
+    drawn_.options = o;
+    drawn_.options.textWidth = nullptr;
+    drawn_.content = next;
+    content_ = std::move(next);
+}
+
+int TNetworkPlot::PaintItems(Gui::Canvas& canvas, const ContentOptions& o, const Network::Content& content,
+                             const std::vector<char>* only)
+{
     canvas.SetPenMode(Gui::PenMode::Copy);
     canvas.SetPenStyle(Gui::PenStyle::Solid);
     bool labelFont = false;
-    for (const Item& item : content_.items) {
+    int painted = 0;
+    for (std::size_t i = 0; i < content.items.size(); ++i) {
+        if (only != nullptr && !(*only)[i])
+            continue;
+        ++painted;
+        const Item& item = content.items[i];
         switch (item.kind) {
         case Item::Line:
             canvas.SetPenColour(item.colour);
@@ -621,7 +685,7 @@ void TNetworkPlot::DrawContent(Gui::Canvas& canvas, bool paper)
         }
         case Item::Label:
             if (!labelFont) {
-                SetCanvasFontSize(canvas, labelSize);
+                SetCanvasFontSize(canvas, LabelSize());
                 canvas.SetBrushStyle(Gui::BrushStyle::Clear);
                 labelFont = true;
             }
@@ -635,6 +699,7 @@ void TNetworkPlot::DrawContent(Gui::Canvas& canvas, bool paper)
         canvas.SetBrushColour(colours_.background);
         canvas.SetFontColour(colours_.font);
     }
+    return painted;
 }
 
 void TNetworkPlot::DrawPageFurniture(Gui::Canvas& canvas)
@@ -703,7 +768,8 @@ void TNetworkPlot::DrawOnImage(QImage& image, bool overlay, bool paper)
     canvas.SetFontColour(colours_.font);
     canvas.SetFontName("Arial");
     SetCanvasFontSize(canvas, -10);
-    if (!overlay)
+    const bool screen = !paper && !overlay && &image == &picture_;
+    if (!overlay && !screen)
         canvas.FillRect(0, 0, image.width(), image.height());
     if (paper) {
         SetCanvasFontSize(canvas, -12);
@@ -721,7 +787,10 @@ void TNetworkPlot::DrawOnImage(QImage& image, bool overlay, bool paper)
         geometry_.TitleHeight = 0;
         ComputeScales(canvas, false);
     }
-    DrawContent(canvas, paper);
+    if (screen)
+        DrawScreenContent(canvas, !MonochromeItem->isChecked());
+    else
+        DrawContent(canvas, paper);
     if (paper) {
         canvas.ClearClip();
         DrawFrameTicks(canvas);
@@ -811,6 +880,7 @@ void TNetworkPlot::Draw(bool rebuild, bool overlay)
         picture_ = QImage(size, QImage::Format_RGB32);
         Image->setGeometry(-ImageBase->width(), -ImageBase->height(), size.width(), size.height());
         overlay = false;
+        drawn_.valid = false;  // a new picture holds nothing yet
     }
     geometry_.CanvasWidth = geometry_.PictureWidth = picture_.width();
     geometry_.CanvasHeight = geometry_.PictureHeight = picture_.height();

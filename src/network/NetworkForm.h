@@ -167,6 +167,8 @@ public:
     const std::vector<coord_struct>& SelectionPolygon() const { return selectionPolygon_; }
     TObsList* LastObservationList() const { return lastObservationList_; }
     float ZoomDivisor() const { return zoomDivisor_; }
+    // What the last screen drawing painted: its item count and whether only what changed.
+    const Network::DrawnPicture& Drawn() const { return drawn_; }
 
 public slots:
     void ZoomExtentsBtnClick();
@@ -221,6 +223,11 @@ private:
     void CaptureScene();
     void ComputeScales(Gui::Canvas& canvas, bool paper);
     void DrawContent(Gui::Canvas& canvas, bool paper);
+    void DrawScreenContent(Gui::Canvas& canvas, bool maySkip);
+    Network::ContentOptions ContentOptionsFor(Gui::Canvas& canvas);
+    int PaintItems(Gui::Canvas& canvas, const Network::ContentOptions& o, const Network::Content& content,
+                   const std::vector<char>* only);
+    int LabelSize() const { return rmdEnable_ ? rmdLabelFontSize_ : labelFontSize_; }
     void DrawPageFurniture(Gui::Canvas& canvas);
     void DrawFrameTicks(Gui::Canvas& canvas);
     void SetCanvasFontSize(Gui::Canvas& canvas, int size);
@@ -239,6 +246,7 @@ private:
     bool runDrawFinal_ = false;
     Network::Geometry geometry_;
     Network::Content content_;
+    Network::DrawnPicture drawn_;
     Network::Colours colours_;
     Network::LabelPlacements labelPlacements_ = Network::DefaultLabelPlacements();
     int labelFontSize_ = -9;

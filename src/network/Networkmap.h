@@ -4,6 +4,7 @@
 // content as a list of drawing items with the pixel of every symbol, the counters, the
 // paper layout's ticks and the placement of the window. Text sizes are passed in.
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -125,6 +126,8 @@ struct Geometry {
     double ScaleE = 1.0;
     double ScaleN = 1.0;
 
+    bool operator==(const Geometry&) const = default;
+
     // Half up, clamped into the int range.
     int ToX(double e) const;
     int ToY(double n) const;
@@ -170,6 +173,7 @@ struct View {
     int width = 0;
     int height = 0;
     bool Contains(int x, int y) const;
+    bool operator==(const View&) const = default;
 };
 
 // Size of the paper drawing area of a page for a picture of the given aspect
@@ -189,6 +193,7 @@ struct Colours {
     std::uint32_t good = Green;
     std::uint32_t bad = Red;
     std::array<std::uint32_t, 4> ellipse{Lime, Yellow, Orange, Red};
+    bool operator==(const Colours&) const = default;
 };
 
 // The program's memory of the screen colours while a paper layout draws black on white.
@@ -206,6 +211,7 @@ struct LabelPlacement {
     int dy = 0;
     int kx = 0;
     int ky = 0;
+    bool operator==(const LabelPlacement&) const = default;
 };
 using LabelPlacements = std::array<LabelPlacement, 4>;
 LabelPlacements DefaultLabelPlacements();
@@ -244,6 +250,8 @@ struct Item {
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // line ends; cross centre and kind in x2
     std::vector<std::pair<int, int>> points;
     std::string text;
+    auto operator<=>(const Item&) const = default;
+    bool operator==(const Item&) const = default;
 };
 
 struct Content {
@@ -265,6 +273,53 @@ int CrossArm(int pixelsPerInch, int kind);
 std::vector<std::pair<int, int>> ErrorEllipse(int cx, int cy, float a, float b, float theta);
 
 Content BuildContent(const Scene& scene, const Geometry& g, const View& view, const ContentOptions& options);
+
+// ---------------------------------------------------------------------------------------
+// Redrawing what changed: the picture in square tiles, the tiles that two contents drawn
+// with the same geometry differ in, and the items that reach into them.
+
+class DamageTiles {
+public:
+    static constexpr int Size = 32;
+    DamageTiles(int width, int height);
+
+    // Marks the tiles an item's pixels can fall in; labelWidth gives a label's extent.
+    void Mark(const Item& item, int crossArm, int labelWidth, int labelHeight);
+    // Whether an item's pixels can fall in a marked tile.
+    bool Touches(const Item& item, int crossArm, int labelWidth, int labelHeight) const;
+    int Marked() const { return marked_; }
+    int Count() const { return static_cast<int>(tiles_.size()); }
+    // The marked tiles as rectangles (x, y, width, height), runs along each row merged.
+    std::vector<std::array<int, 4>> Rects() const;
+
+private:
+    template <typename Visit>
+    bool Walk(const Item& item, int crossArm, int labelWidth, int labelHeight, Visit visit) const;
+    int columns_ = 0;
+    int rows_ = 0;
+    int marked_ = 0;
+    std::vector<char> tiles_;
+};
+
+// Marks the tiles of every item that is in one content and not the other (the same item
+// at the same place counts as unchanged, in whatever order). The callables give a cross
+// kind's arm and a label's width; labels are textHeight high.
+// What the screen picture shows and was drawn with. A redraw with the same geometry, view
+// and options paints only the tiles whose items changed.
+struct DrawnPicture {
+    bool valid = false;
+    Geometry geometry;
+    View view;
+    ContentOptions options;  // its text measure aside
+    Content content;
+    int paintedItems = 0;  // by the last drawing
+    bool partial = false;  // the last drawing painted only the tiles that changed
+};
+bool SameContentOptions(const ContentOptions& a, const ContentOptions& b);
+
+void MarkChangedItems(const Content& before, const Content& after, DamageTiles& damage,
+                      const std::function<int(int)>& crossArm, const std::function<int(const std::string&)>& labelWidth,
+                      int textHeight);
 
 // ---------------------------------------------------------------------------------------
 // Paper ticks.

@@ -368,7 +368,11 @@ StartPreparation ComputePanel::PrepareStart(StartRequest& request, ComputeRunSta
     state_.stopReadingRequested = false;
     ImportContext import = frame_.MakeImportContext();
     request.import = &import;
+    // A wait for another program's lock lets the window answer: its input is held back
+    // as during an import, from the first write on.
+    SetImportBusy(true);
     StartPreparation start = PrepareComputeRun(request, state);
+    SetImportBusy(false);
     request.import = nullptr;
     if (start.outcome != StartOutcome::NoDataFormat) {
         frame_.Find<QListWidget>("InputComponentList")->clear();

@@ -1,17 +1,21 @@
 // The import of a small synthetic survey into a fresh database, with the transponder matching.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "compute/Startrun.h"
 #include "compute/Transpondermatch.h"
 #include "database/Dbmanager.h"
+#include "framework/db/Busywait.h"
 #include "framework/utils/Stringutils.h"
 #include "import/Importdriver.h"
 #include "import/Importtestsupport.h"
 #include "import/Observationimport.h"
 #include "model/Recordsearch.h"
+#include "support/Writingprocess.h"
 
 namespace {
 
@@ -380,3 +384,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// Another program writing the project database: the import waits for it once, up to the
+// busy timeout, then says who holds it and stores nothing; the next import reads the file.
+TEST_F(ImportMatching, ADatabaseBusyWithAnotherProgramIsWaitedForOnceAndNothingIsStored)
+{
+    ASSERT_TRUE(Import());
+    const std::vector<double> picks = StoredPicks(101);
+    Touch("b.txt", Obs(3, 101, "102.5") + Obs(4, 101, "109.5"));
+    Compare();
+    DB::BusyTimeoutMilliseconds = 1000;
+    {
+        TestSupport::WritingProcess other(DBManager::DatabasePath(parms), 30000);
+        ASSERT_TRUE(other.Locked());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(LoadInputFiles(context, true, false, MatchTranspondersToPreplot));
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(elapsed, 1.0);
+        EXPECT_LT(elapsed, 1.8);  // once in all, not once per write
+        const std::vector<std::string> texts = messages.Texts();
+        ASSERT_FALSE(texts.empty());
+        const std::string& text = texts.back();
+        EXPECT_EQ(text.rfind("The project database is in use by another program (", 0), 0u) << text;
+        EXPECT_NE(text.find("process " + std::to_string(other.Pid()) + ")"), std::string::npos) << text;
+        EXPECT_NE(text.find("It was waited for 1.0 s; nothing was changed."), std::string::npos) << text;
+    }
+    DB::BusyTimeoutMilliseconds = 60000;
+    EXPECT_EQ(StoredPicks(101), picks);
+
+    Compare();
+    ASSERT_TRUE(Import());
+    const std::vector<double> after = StoredPicks(101);
+    EXPECT_NE(std::find(after.begin(), after.end(), 109.5), after.end());
+}

@@ -158,4 +158,47 @@ TEST_F(StartRun, RunsBySenderAndTheObserversDatabaseCalls)
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{RmdFailedMessage});
 }
 
+// The run leaves the last receiver it read in memory with every column, its results kept.
+TEST_F(StartRun, TheLastReceiverReadIsWholeWhenTheRunFlushes)
+{
+    {
+        DBManager db(mainParms);
+        std::vector<file_attributes_struct> files(1);
+        files[0].path = "/in/obs.txt";
+        files[0].type = DataFileType;
+        ASSERT_TRUE(db.WriteFileAttributes(files));
+        receiver_struct& r = receivers[1];
+        r.file_id = files[0].id;
+        r.linenum = 10;
+        r.num = 5;
+        for (int i = 0; i < 2; ++i) {
+            FB_struct& fb = r.fbs.emplace_back();
+            fb.file_id = files[0].id;
+            fb.day = 200 + i;
+            fb.type = 'T';
+            fb.aux1 = 7.5;
+            fb.format_idx = 2;
+            SetReceiverLineText(fb, 10);
+        }
+        ASSERT_TRUE(db.WriteReceiverFull(r)) << (db.Errors.empty() ? "" : db.Errors.front());
+        r.fbs.clear();
+    }
+    RunDatabaseObserver observer(state);
+    currentRow = 1;
+    ASSERT_TRUE(observer.ReadTransponderObservations(1));
+    ASSERT_EQ(receivers[1].fbs.size(), 2u);
+    EXPECT_EQ(receivers[1].fbs[0].aux1, 0.0);
+    receivers[1].fbs[0].resid = 0.25;
+    currentRow = 3;  // the run went past its last receiver
+    observer.FlushResults();
+    ASSERT_EQ(receivers[1].fbs.size(), 2u);
+    for (const FB_struct& fb : receivers[1].fbs) {
+        EXPECT_EQ(fb.aux1, 7.5);
+        EXPECT_EQ(fb.format_idx, 2);
+        EXPECT_FALSE(fb.r_line_name.str().empty());
+        EXPECT_GT(fb.file_id, 0);
+    }
+    EXPECT_EQ(receivers[1].fbs[0].resid, 0.25);
+}
+
 }  // namespace

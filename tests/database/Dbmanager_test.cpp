@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/Dbmanager.h"
+#include "database/Tessordbdao.h"
 #include "support/Testutils.h"
 
 namespace {
@@ -635,6 +636,68 @@ TEST_F(DBManagerTest, AReceiverThatFailsInsideAGroupIsUndoneAloneAndTheGroupComm
     back = second;
     ASSERT_TRUE(m.ReadReceiver(back, false, false));
     EXPECT_NE(back.compute.E, 2.5);
+}
+
+// The run reads what the adjustment uses; the receiver it leaves in memory gets the rest
+// back without losing its results, and a row gone since the read is told.
+TEST_F(DBManagerTest, RunReadLeavesOutWhatTheAdjustmentDoesNotUseAndCompletionRestoresIt)
+{
+    DBManager m(parms);
+    receiver_struct stored = MakeReceiver(10, 5, 1, 3);
+    for (std::size_t i = 0; i < stored.fbs.size(); ++i) {
+        FB_struct& fb = stored.fbs[i];
+        SetReceiverLineText(fb, 10);
+        SetReceiverPointText(fb, 5);
+        fb.r_index_name.SetNumber(1);
+        fb.Tline = 10.0;
+        fb.Tnum = 5.0 + static_cast<double>(i);
+        fb.I = 500000.5;
+        fb.J = 6200000.5;
+        fb.selected = i == 1;
+        fb.aux1 = 1.5 + static_cast<double>(i);
+        fb.aux2 = -2.5;
+        fb.format_idx = 3;
+    }
+    ASSERT_TRUE(m.WriteReceiverFull(stored));
+    EXPECT_EQ(DB::FBAdjustmentSelectSql().find("aux1"), std::string::npos);
+    EXPECT_EQ(DB::FBAdjustmentSelectSql().find("r_line_name"), std::string::npos);
+
+    receiver_struct run = stored;
+    run.fbs.clear();
+    ASSERT_TRUE(m.ReadRunObservations(run));
+    ASSERT_EQ(run.fbs.size(), 3u);
+    for (FB_struct& fb : run.fbs) {
+        EXPECT_EQ(fb.aux1, 0.0);
+        EXPECT_EQ(fb.file_id, 0);
+        fb.resid = 0.5 * fb.day;
+    }
+    ASSERT_TRUE(m.CompleteRunObservations(run));
+    receiver_struct whole = stored;
+    whole.fbs.clear();
+    ASSERT_TRUE(m.ReadFBs(whole));
+    ASSERT_EQ(whole.fbs.size(), run.fbs.size());
+    for (std::size_t i = 0; i < run.fbs.size(); ++i) {
+        const FB_struct& a = run.fbs[i];
+        const FB_struct& b = whole.fbs[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a.id, b.id);
+        EXPECT_EQ(a.file_id, obsFile.id);
+        EXPECT_EQ(a.r_line_name.str(), b.r_line_name.str());
+        EXPECT_EQ(a.r_id_name.str(), b.r_id_name.str());
+        EXPECT_FALSE(a.r_id_name.str().empty());
+        EXPECT_EQ(a.r_index_name.str(), b.r_index_name.str());
+        EXPECT_EQ(a.Tnum, b.Tnum);
+        EXPECT_EQ(a.I, 500000.5);
+        EXPECT_EQ(a.J, 6200000.5);
+        EXPECT_EQ(a.selected, b.selected);
+        EXPECT_EQ(a.aux1, b.aux1);
+        EXPECT_EQ(a.aux2, -2.5);
+        EXPECT_EQ(a.format_idx, 3);
+        EXPECT_EQ(a.resid, 0.5 * a.day);  // what the run changed stays
+    }
+
+    m.GetDatabase()->GetConnection()->Execute("delete from fb where id = " + std::to_string(run.fbs[0].id));
+    EXPECT_FALSE(m.CompleteRunObservations(run));
 }
 
 TEST_F(DBManagerTest, AFileGivesRowsToSeveralReceiversAndTakesOnlyItsOwnBack)

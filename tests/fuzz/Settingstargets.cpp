@@ -1,10 +1,16 @@
-// Targets of the settings and project files and of zip members.
+// Targets of the settings and project files, the project lock file and zip members.
 #include "Fuzztargets.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <memory>
+#include <string>
 
 #include "framework/app/Inisettings.h"
 #include "framework/app/Istreamsource.h"
+#include "framework/app/Projectlock.h"
 #include "framework/utils/Exception.h"
 #include "model/Tessorprojectmanager.h"
 
@@ -45,4 +51,23 @@ TESSOR_FUZZ_TARGET(zip_member)
             // A corrupt or truncated member is reported by raising: what the readers expect.
         }
     }
+}
+
+// The lock file beside a project, as another instance (or anything else) left it: a
+// second instance that is refused reads the holder's name from it.
+TESSOR_FUZZ_TARGET(project_lock)
+{
+    const std::filesystem::path lockFile = FuzzTargets::WriteInput(data, "project.fbp.lock");
+    const int held = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (held < 0)
+        return;
+    // Held through a descriptor of its own, as the other instance holds it.
+    if (::flock(held, LOCK_EX | LOCK_NB) == 0) {
+        std::string project = lockFile.string();
+        project.resize(project.size() - std::string(".lock").size());
+        App::ProjectLock lock;
+        if (!lock.Acquire(project))
+            (void)lock.RefusalMessage();
+    }
+    ::close(held);
 }

@@ -467,3 +467,53 @@ TEST_F(NetworkFormTest, SavesTheBitmap)
     map->close();
     ProcessDeletes();
 }
+
+// A refresh after one receiver moved paints only the tiles about its old and new place,
+// and the picture is the one a whole drawing gives.
+TEST_F(NetworkFormTest, RefreshPaintsOnlyWhatChanged)
+{
+    for (int k = 0; k < 200; ++k) {
+        receiver_struct r;
+        r.label = "T" + std::to_string(k);
+        r.compute.E = 1000.0 + 50.0 * (k % 20);
+        r.compute.N = 2000.0 + 50.0 * (k / 20);
+        r.compute.sma = 2.0;
+        r.compute.smb = 1.0;
+        r.compute.active = true;
+        r.compute.solve = true;
+        r.marked = true;
+        receivers.push_back(r);
+    }
+    QPointer<TNetworkPlot> map = Open();
+    map->Draw(false, false);
+    const std::size_t items = map->Content().items.size();
+    ASSERT_GE(items, 400u);
+
+    // Nothing changed: nothing painted.
+    map->Draw(false, false);
+    EXPECT_TRUE(map->Drawn().partial);
+    EXPECT_EQ(map->Drawn().paintedItems, 0);
+
+    // One receiver solved a little away, with a larger ellipse: its cross and ellipse,
+    // old and new, and the few neighbours reaching into the same tiles.
+    receivers[110].compute.E += 7.0;
+    receivers[110].compute.sma = 7.0;
+    map->Draw(false, false);
+    EXPECT_TRUE(map->Drawn().partial);
+    EXPECT_GE(map->Drawn().paintedItems, 2);
+    EXPECT_LE(map->Drawn().paintedItems, 40);
+    const QImage partial = map->Picture().copy();
+
+    // The same picture as a drawing of everything.
+    map->Draw(true, false);
+    EXPECT_FALSE(map->Drawn().partial);
+    EXPECT_EQ(map->Drawn().paintedItems, static_cast<int>(items));
+    EXPECT_EQ(partial, map->Picture());
+
+    // Another view of the map is drawn whole.
+    map->EllipseBtn->click();
+    map->Draw(false, false);
+    EXPECT_FALSE(map->Drawn().partial);
+    map->close();
+    ProcessDeletes();
+}

@@ -4,63 +4,22 @@
 #include "Surveyrun.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <string>
 
 #include "database/Dbmanager.h"
 #include "framework/db/Sqlitedb.h"
 #include "support/Testutils.h"
+#include "support/Writingprocess.h"
 
 namespace {
 
 using namespace SurveyGen;
 namespace fs = std::filesystem;
 
-// Another process that holds the database's write lock for a while.
-class WritingProcess {
-public:
-    WritingProcess(const std::string& path, int holdMilliseconds)
-    {
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            sqlite3* db = nullptr;
-            sqlite3_open(path.c_str(), &db);
-            const int rc = sqlite3_exec(db, "begin immediate; update receiver set num = num;", nullptr, nullptr, nullptr);
-            const char byte = rc == SQLITE_OK ? 1 : 0;
-            (void)!::write(ready[1], &byte, 1);
-            ::usleep(static_cast<useconds_t>(holdMilliseconds) * 1000);
-            sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr);
-            sqlite3_close(db);
-            ::_exit(0);
-        }
-        char byte = 0;
-        locked_ = ::read(ready[0], &byte, 1) == 1 && byte == 1;
-        ::close(ready[0]);
-        ::close(ready[1]);
-    }
-    ~WritingProcess()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool Locked() const { return locked_; }
-    pid_t Pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-    bool locked_ = false;
-};
+using TestSupport::WritingProcess;
 
 class BusyDatabase : public ::testing::Test {
 protected:
@@ -108,12 +67,21 @@ TEST_F(BusyDatabase, StaysBusyNamesTheProgramAndChangesNothing)
     const run_report_struct report = RunProject(written.projectFile, options);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(report.ok);
+    // Opening, the import and Start's writes wait once in all, not each the whole timeout.
     EXPECT_GE(waited, 2.0);
+    EXPECT_LT(waited, 3.0);
     const std::string expected = "The project database is in use by another program (";
     EXPECT_NE(report.error.find(expected), std::string::npos) << report.error;
     EXPECT_NE(report.error.find("process " + std::to_string(other.Pid()) + ")"), std::string::npos) << report.error;
     EXPECT_NE(report.error.find(database), std::string::npos) << report.error;
-    EXPECT_NE(report.error.find("It was waited for 2 s; nothing was changed."), std::string::npos) << report.error;
+    // The time said is the time waited.
+    const std::string said = "It was waited for ";
+    const std::size_t at = report.error.find(said);
+    ASSERT_NE(at, std::string::npos) << report.error;
+    const double seconds = std::stod(report.error.substr(at + said.size()));
+    EXPECT_GE(seconds, 2.0);
+    EXPECT_LE(seconds, waited + 0.05);
+    EXPECT_NE(report.error.find(" s; nothing was changed."), std::string::npos) << report.error;
     EXPECT_EQ(TestSupport::ReadFile(database), before);
 }
 

@@ -12,5 +12,8 @@ using ResponsivenessHook = std::function<void()>;
 // Installs a hook (an empty one removes it); answers nothing.
 void SetResponsivenessHook(ResponsivenessHook hook);
 void KeepResponsive();
+// Runs a call that may block for long (a file sync). With a hook installed it runs on a
+// helper thread while the calling thread keeps calling the hook until it is done.
+void RunResponsively(const std::function<void()>& blocking);
 
 }  // namespace App

@@ -57,7 +57,10 @@ void SQLiteDB::SetPragmas()
 {
     ExecuteScalar("pragma locking_mode = normal;");
     Execute("pragma temp_store = memory;");
-    ExecuteScalar("pragma busy_timeout = " + std::to_string(BusyTimeoutMilliseconds) + ";");
+    // In place of the engine's busy timeout: the same wait, in short steps that let the
+    // window answer, and within one allowance for an operation of many steps.
+    if (Connection)
+        InstallBusyWait(Connection->Handle());
     ExecuteScalar("pragma threads = 4;");
     if (IsReadOnly())
         return;
@@ -72,33 +75,50 @@ void SQLiteDB::SetPragmas()
 void SQLiteDB::CreateSchema(std::int32_t version)
 {
     if (!IsReadOnly()) {
-        bool began = false;
-        try {
-            Connection->BeginTransaction();
-            began = true;
-            bool ok = true;
-            for (size_t i = 0; i < SchemaScripts.size(); ++i) {
-                if (!ExecuteScript(SchemaScripts[i])) {
-                    Errors.push_back("Unable to create schema part (1), " + std::to_string(i));
-                    ok = false;
-                }
-            }
-            // The version is stamped in the same transaction as the tables it describes.
-            if (ok && !Execute("pragma user_version = " + std::to_string(version) + ";"))
-                ok = false;
-            began = false;
-            if (ok)
-                Connection->EndTransaction();
-            else
-                Connection->Rollback();
-        } catch (const App::Exception&) {
-            if (began)
-                Connection->Rollback();
-            Errors.push_back("Unable to create schema (2)");
+        // A database stamped with this version normally has every table, and checking
+        // that takes no write lock: opening it then never waits for another program's
+        // write. Should something be missing, the pass is made again holding the lock.
+        const bool stamped = version != 0 && GetUserVersion() == version;
+        std::vector<std::string> errors;
+        if (!stamped || !CreateSchemaPass(version, false, errors)) {
+            errors.clear();
+            CreateSchemaPass(version, true, errors);
         }
+        Errors.insert(Errors.end(), errors.begin(), errors.end());
     }
     if (Connection)
         SetPragmas();
+}
+
+bool SQLiteDB::CreateSchemaPass(std::int32_t version, bool write, std::vector<std::string>& errors)
+{
+    bool began = false;
+    try {
+        Connection->BeginTransaction(write);
+        began = true;
+        bool ok = true;
+        for (size_t i = 0; i < SchemaScripts.size(); ++i) {
+            if (!ExecuteScript(SchemaScripts[i])) {
+                errors.push_back("Unable to create schema part (1), " + std::to_string(i));
+                ok = false;
+            }
+        }
+        // The version is stamped in the same transaction as the tables it describes.
+        if (ok && write && !Execute("pragma user_version = " + std::to_string(version) + ";"))
+            ok = false;
+        began = false;
+        if (!ok) {
+            Connection->Rollback();
+            return false;
+        }
+        Connection->EndTransaction();
+        return true;
+    } catch (const App::Exception&) {
+        if (began)
+            Connection->Rollback();
+        errors.push_back("Unable to create schema (2)");
+        return false;
+    }
 }
 
 std::int32_t SQLiteDB::GetUserVersion() { return ExecuteScalar("PRAGMA user_version"); }

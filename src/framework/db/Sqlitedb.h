@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "framework/app/Moduleerrorhandler.h"
+#include "framework/db/Busywait.h"
 #include "framework/db/Sqlitedbdao.h"
 #include "framework/db/Sqlitewrapper.h"
 
 namespace DB {
-
-// How long a connection waits for another program's lock before it gives up. Tests shorten it.
-inline int BusyTimeoutMilliseconds = 60000;
 
 class SQLiteDB : public App::ModuleErrorHandler {
 public:
@@ -47,6 +45,11 @@ public:
     void BeginTransaction();
     void EndTransaction();
     void Rollback() noexcept;
+
+private:
+    // One pass of the schema scripts in one transaction, taking the write lock at its
+    // start or only when a script writes; false, rolled back, when a script failed.
+    bool CreateSchemaPass(std::int32_t version, bool write, std::vector<std::string>& errors);
 
 protected:
     // Gives the object this database's connection and takes ownership of it.

@@ -237,8 +237,9 @@ public:
     std::unique_ptr<SQLiteResult> Query(const std::string& sql, const SQLiteFilter& filter);
     std::unique_ptr<SQLiteResult> Query(const std::string& sql);
 
-    // Transactions nest: only the outermost begin and end reach the engine.
-    void BeginTransaction();
+    // Transactions nest: only the outermost begin and end reach the engine. A writable
+    // connection takes the write lock at the outermost begin unless write is false.
+    void BeginTransaction(bool write = true);
     // Ends one level. The outermost end commits, or, when an inner level was rolled
     // back, rolls the whole transaction back and raises.
     void EndTransaction();
@@ -273,8 +274,9 @@ private:
     std::map<int, std::unique_ptr<SQLiteQuery>> cache_;
     std::map<std::string, std::unique_ptr<SQLiteQuery>, std::less<>> textCache_;
     // Copies the write-ahead log into the database file on a thread of its own once the
-    // log has grown, so a commit never waits for it; made at the first such commit.
-    std::unique_ptr<class SQLiteCheckpointer> checkpointer_;
+    // log has grown, so neither a commit nor the close waits for it; taken at the first
+    // such commit, shared by the connections that write the file.
+    std::shared_ptr<class SQLiteCheckpointer> checkpointer_;
     friend int SQLiteWalCommitted(void* connection, sqlite3* handle, const char* name, int pages);
 };
 

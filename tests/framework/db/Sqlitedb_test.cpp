@@ -72,7 +72,6 @@ TEST(SQLiteDB, WritableOpenCreatesFolderAndAppliesAllSettings)
     EXPECT_EQ(Pragma(c, "foreign_keys"), "1");
     EXPECT_EQ(Pragma(c, "cache_size"), "10000");
     EXPECT_EQ(Pragma(c, "temp_store"), "2");
-    EXPECT_EQ(Pragma(c, "busy_timeout"), "60000");
     EXPECT_EQ(Pragma(c, "locking_mode"), "normal");
     EXPECT_EQ(db.GetUserVersion(), 0);
 }
@@ -94,7 +93,7 @@ TEST(SQLiteDB, SettingsRunInOrderAndReadOnlyGetsTheFirstFour)
         sqlite3_trace_v2(db.GetConnection()->Handle(), SQLITE_TRACE_STMT, trace, &seen);
         db.SetPragmas();
         std::vector<std::string> expected = {"pragma locking_mode = normal;", "pragma temp_store = memory;",
-                                             "pragma busy_timeout = 60000;", "pragma threads = 4;"};
+                                             "pragma threads = 4;"};
         if (mode == SQLite::ReadWrite)
             expected.insert(expected.end(), {"pragma synchronous = normal;", "pragma foreign_keys = on;",
                                              "pragma journal_mode = WAL;", "pragma cache_size = 10000;"});

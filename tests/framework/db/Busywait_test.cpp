@@ -1,0 +1,142 @@
+// Waiting for another program's write lock: the wait lasts the busy timeout, lets the
+// window answer in short steps, and an operation of many steps waits the timeout once.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "framework/app/Responsiveness.h"
+#include "framework/db/Busywait.h"
+#include "framework/db/Sqlitedb.h"
+#include "support/Testutils.h"
+#include "support/Writingprocess.h"
+
+namespace {
+
+using namespace DB;
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+class BusyWait : public ::testing::Test {
+protected:
+    BusyWait()
+    {
+        { SQLiteDB create(path, SQLite::ReadWrite); }
+        BusyTimeoutMilliseconds = 400;
+    }
+    ~BusyWait() override
+    {
+        BusyTimeoutMilliseconds = 60000;
+        App::SetResponsivenessHook(nullptr);
+    }
+
+    // Tries to begin a write on a connection of its own; true when it began.
+    static bool TryWrite(const std::string& path, int* code = nullptr)
+    {
+        SQLiteDB db(path, SQLite::ReadWrite);
+        try {
+            db.GetConnection()->BeginTransaction();
+            db.GetConnection()->EndTransaction();
+            return true;
+        } catch (const SQLiteException& e) {
+            if (code)
+                *code = e.Code;
+            return false;
+        }
+    }
+
+    TestSupport::TempDir dir;
+    std::string path = (dir / "p.db").string();
+};
+
+TEST_F(BusyWait, AWriteWaitsTheTimeoutInShortStepsAndThenGivesUp)
+{
+    std::vector<double> calls;
+    const Clock::time_point start = Clock::now();
+    App::SetResponsivenessHook([&] { calls.push_back(MillisecondsSince(start)); });
+    TestSupport::WritingProcess other(path, 30000);
+    ASSERT_TRUE(other.Locked());
+
+    int code = 0;
+    EXPECT_FALSE(TryWrite(path, &code));
+    const double elapsed = MillisecondsSince(start);
+    EXPECT_EQ(code & 0xff, SQLITE_BUSY);
+    EXPECT_TRUE(BusyWaitGaveUp());
+    EXPECT_GE(BusyWaitedMilliseconds(), 400);
+    EXPECT_LE(BusyWaitedMilliseconds(), elapsed + 1);
+    // The window was let answer all along the wait, never more than a step or so apart.
+    ASSERT_GE(calls.size(), 10u);
+    double gap = 0.0;
+    for (std::size_t i = 1; i < calls.size(); ++i)
+        gap = std::max(gap, calls[i] - calls[i - 1]);
+    EXPECT_LT(gap, 100.0);
+}
+
+TEST_F(BusyWait, AWriteThatEndsWithinTheTimeoutIsWaitedFor)
+{
+    TestSupport::WritingProcess other(path, 150);
+    ASSERT_TRUE(other.Locked());
+    EXPECT_TRUE(TryWrite(path));
+    EXPECT_FALSE(BusyWaitGaveUp());
+    EXPECT_GT(BusyWaitedMilliseconds(), 50);
+}
+
+TEST_F(BusyWait, AnOperationOfManyStepsWaitsTheTimeoutOnceInAll)
+{
+    TestSupport::WritingProcess other(path, 30000);
+    ASSERT_TRUE(other.Locked());
+    const Clock::time_point start = Clock::now();
+    {
+        BusyWaitScope operation;
+        for (int step = 0; step < 4; ++step)
+            EXPECT_FALSE(TryWrite(path)) << step;
+        {
+            BusyWaitScope inner;  // an inner step shares the allowance
+            EXPECT_FALSE(TryWrite(path));
+        }
+        EXPECT_TRUE(BusyWaitGaveUp());
+    }
+    const double elapsed = MillisecondsSince(start);
+    EXPECT_LT(elapsed, 400 + 300);
+    EXPECT_GE(BusyWaitedMilliseconds(), 400);
+    EXPECT_LE(BusyWaitedMilliseconds(), elapsed + 1);
+    EXPECT_TRUE(BusyWaitGaveUp());
+
+    // A new operation has the whole allowance again.
+    BusyWaitScope next;
+    EXPECT_FALSE(BusyWaitGaveUp());
+    EXPECT_EQ(BusyWaitedMilliseconds(), 0);
+}
+
+TEST_F(BusyWait, OpeningAStampedDatabaseTakesNoWriteLock)
+{
+    // Its schema is already there: reading it must not wait for another program's write.
+    SQLiteDB stamped(path, SQLite::ReadWrite);
+    stamped.AddSchemaStatement("create table if not exists t(x);");
+    stamped.CreateSchema(3);
+    ASSERT_FALSE(stamped.HasErrors());
+    TestSupport::WritingProcess other(path, 30000);
+    ASSERT_TRUE(other.Locked());
+    const Clock::time_point start = Clock::now();
+    SQLiteDB again(path, SQLite::ReadWrite);
+    again.AddSchemaStatement("create table if not exists t(x);");
+    again.CreateSchema(3);
+    EXPECT_FALSE(again.HasErrors());
+    EXPECT_LT(MillisecondsSince(start), 300.0);
+    EXPECT_EQ(again.GetUserVersion(), 3);
+
+    // A table missing takes the lock, and waits for it.
+    SQLiteDB grown(path, SQLite::ReadWrite);
+    grown.AddSchemaStatement("create table if not exists u(x);");
+    grown.CreateSchema(3);
+    EXPECT_TRUE(grown.HasErrors());
+    EXPECT_TRUE(BusyWaitGaveUp());
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// Start on a project database another program is writing: the window keeps answering
+// while it waits, takes no input meant for the lists, and then says who holds the
+// database; no run starts and nothing is stored.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "Surveygen.h"
+#include "Surveypages.h"
+#include "database/Dbmanager.h"
+#include "framework/db/Busywait.h"
+#include "framework/gui/Messageboxes.h"
+#include "framework/gui/Responsivewindow.h"
+#include "framework/app/Responsiveness.h"
+#include "model/Tessorprojectmanager.h"
+#include "shell/Fbmainform.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Testutils.h"
+#include "support/Writingprocess.h"
+
+namespace {
+
+using namespace SurveyGen;
+using Clock = std::chrono::steady_clock;
+
+TEST(BusyDatabaseWindow, StartWaitsWithTheWindowAnsweringThenNamesTheProgram)
+{
+    Gui::QtSynchronizer synchronizer;
+    App::SetSynchronizer(&synchronizer);
+    Gui::InstallResponsivenessHook();
+    TestSupport::TempDir dir;
+    TestSupport::ScopedRecordingMessageService boxes;
+    survey_spec_struct spec = TestSupport::SmallSurveySpec();
+    spec.name = "Busy";
+    spec.kinds = ObservationKinds::Picks;
+    const written_survey_struct written = WriteSurveyProject(Survey(spec), dir.Path());
+    tessor_parms_struct parms;
+    double version = 0.0;
+    ASSERT_TRUE(LoadProjectFile(written.projectFile.string(), version, parms));
+    parms.Project_Name = spec.name;
+
+    {
+        TFBMain window;
+        window.rmdParms = parms;
+        TestSupport::PutIntoPages(window, parms);
+        window.InputFilesChanged();
+        ASSERT_TRUE(window.SyncInputFiles());
+        ASSERT_TRUE(window.LoadInputFiles(true, false));
+        window.OutputFolder->setText(QString::fromStdString(parms.Output_Folder));
+        window.RefreshTransponderList();
+        window.show();
+        // Shown and painted first: what is measured is the wait, not the first paint.
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const std::string database = DBManager::DatabasePath(parms);
+        const std::size_t boxesBefore = boxes.Texts().size();
+
+        DB::BusyTimeoutMilliseconds = 1500;
+        TestSupport::WritingProcess other(database, 30000);
+        ASSERT_TRUE(other.Locked());
+        // A timer that should keep firing while Start waits, and a click on Start in
+        // the middle that must not start a second Start.
+        std::vector<double> ticks;
+        const Clock::time_point start = Clock::now();
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ticks.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        });
+        timer.start(10);
+        int clicksDuringWait = 0;
+        QTimer::singleShot(500, [&] {
+            ++clicksDuringWait;
+            const QPoint centre = window.StartBtn->rect().center();
+            QMouseEvent press(QEvent::MouseButtonPress, centre, window.StartBtn->mapToGlobal(centre), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, centre, window.StartBtn->mapToGlobal(centre),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(window.StartBtn, &press);
+            QApplication::sendEvent(window.StartBtn, &release);
+        });
+        window.StartBtn->click();
+        const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        timer.stop();
+        DB::BusyTimeoutMilliseconds = 60000;
+
+        EXPECT_EQ(window.computeThread, nullptr);
+        EXPECT_EQ(clicksDuringWait, 1);
+        EXPECT_GE(elapsed, 1500.0);
+        EXPECT_LT(elapsed, 1500.0 + 1000.0);
+        // The window's events ran all along the wait: never more than ~100 ms without
+        // them (Start's own work before its first write is not the wait's).
+        ASSERT_GE(ticks.size(), 10u);
+        double gap = 0.0;
+        for (std::size_t i = 1; i < ticks.size(); ++i)
+            gap = std::max(gap, ticks[i] - ticks[i - 1]);
+        EXPECT_LT(gap, 150.0);
+
+        const std::vector<std::string> texts = boxes.Texts();
+        ASSERT_EQ(texts.size(), boxesBefore + 1);  // one message, from one Start
+        const std::string& text = texts.back();
+        EXPECT_EQ(text.rfind("The project database is in use by another program (", 0), 0u) << text;
+        EXPECT_NE(text.find("process " + std::to_string(other.Pid()) + ")"), std::string::npos) << text;
+        EXPECT_NE(text.find(database), std::string::npos) << text;
+        EXPECT_NE(text.find("; nothing was changed."), std::string::npos) << text;
+        EXPECT_TRUE(window.ToolBar->isEnabled());
+        window.modified = false;
+        window.close();
+    }
+    App::SetResponsivenessHook(nullptr);
+    App::SetSynchronizer(nullptr);
+}
+
+}  // namespace

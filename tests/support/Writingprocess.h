@@ -1,0 +1,55 @@
+#pragma once
+// Another process that holds a database's write lock (an open write transaction) for a
+// while, as a second program writing the project database would.
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+namespace TestSupport {
+
+class WritingProcess {
+public:
+    WritingProcess(const std::string& path, int holdMilliseconds)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            sqlite3* db = nullptr;
+            sqlite3_open(path.c_str(), &db);
+            const int rc = sqlite3_exec(db, "begin immediate;", nullptr, nullptr, nullptr);
+            const char byte = rc == SQLITE_OK ? 1 : 0;
+            (void)!::write(ready[1], &byte, 1);
+            ::usleep(static_cast<useconds_t>(holdMilliseconds) * 1000);
+            sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            ::_exit(0);
+        }
+        char byte = 0;
+        locked_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 1;
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~WritingProcess()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    WritingProcess(const WritingProcess&) = delete;
+    WritingProcess& operator=(const WritingProcess&) = delete;
+
+    bool Locked() const { return locked_; }
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    bool locked_ = false;
+};
+
+}  // namespace TestSupport
