@@ -370,9 +370,9 @@ StartPreparation ComputePanel::PrepareStart(StartRequest& request, ComputeRunSta
     request.import = &import;
     // A wait for another program's lock lets the window answer: its input is held back
     // as during an import, from the first write on.
-    SetImportBusy(true);
+    frame_.SetImportBusy(true);
     StartPreparation start = PrepareComputeRun(request, state);
-    SetImportBusy(false);
+    frame_.SetImportBusy(false);
     request.import = nullptr;
     if (start.outcome != StartOutcome::NoDataFormat) {
         frame_.Find<QListWidget>("InputComponentList")->clear();

@@ -49,6 +49,8 @@ public:
     virtual ImportContext MakeImportContext() = 0;
     virtual std::string GetStatusText() = 0;
     virtual void SetStatusText(const std::string& text) = 0;
+    // Holds the window's input back while a long read or write lets it answer.
+    virtual void SetImportBusy(bool busy) = 0;
 
     // The transponder list and the map.
     virtual void RefreshTransponderList() = 0;
