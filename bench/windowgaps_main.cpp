@@ -180,7 +180,7 @@ int main(int argc, char** argv)
         // Each gap over 100 ms is printed with the status text after it.
         if (std::getenv("TESSOR_GAPS_VERBOSE"))
             probe.OnLongGap(100.0, [&window](double ms) {
-                std::fprintf(stderr, "gap %7.1f ms before \"%s\"\n", ms, window.StatusBar->currentMessage().toStdString().c_str());
+                std::fprintf(stderr, "gap %7.1f ms before \"%s\"\n", ms, window.findChild<QStatusBar*>(QStringLiteral("StatusBar"))->currentMessage().toStdString().c_str());
             });
         QCoreApplication::processEvents();
 
@@ -202,13 +202,13 @@ int main(int argc, char** argv)
         }
         probe.Reset();
         clock.start();
-        window.PlotBtn->click();
+        window.findChild<QPushButton*>(QStringLiteral("PlotBtn"))->click();
         QCoreApplication::processEvents();
         Report("plot", clock.nsecsElapsed() / 1e9, probe);
 
         probe.Reset();
         clock.start();
-        window.StartBtn->click();
+        window.findChild<QPushButton*>(QStringLiteral("StartBtn"))->click();
         const double startSeconds = clock.nsecsElapsed() / 1e9;
         if (window.computeThread == nullptr) {
             std::fprintf(stderr, "the run did not start\n");

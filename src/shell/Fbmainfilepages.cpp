@@ -267,26 +267,6 @@ void TFBMain::ListColumnClick(QAbstractItemView* list, int column)
         FilePages::ListColumnClick(*list, column);
 }
 
-int TFBMain::ListNameCompare(const QAbstractItemView* list, const FileRow& a, const FileRow& b) const
-{
-    return CompareFileRows(NameColumn, list != nullptr ? FilePages::SortDirection(*list, NameColumn) : 1, a, b);
-}
-
-int TFBMain::ListTimeCompare(const QAbstractItemView* list, const FileRow& a, const FileRow& b) const
-{
-    return CompareFileRows(ModifiedColumn, list != nullptr ? FilePages::SortDirection(*list, ModifiedColumn) : 1, a, b);
-}
-
-int TFBMain::ListSizeCompare(const QAbstractItemView* list, const FileRow& a, const FileRow& b) const
-{
-    return CompareFileRows(SizeColumn, list != nullptr ? FilePages::SortDirection(*list, SizeColumn) : 1, a, b);
-}
-
-int TFBMain::ListIndexCompare(const QAbstractItemView* list, const FileRow& a, const FileRow& b) const
-{
-    return CompareFileRows(ExtraColumn, list != nullptr ? FilePages::SortDirection(*list, ExtraColumn) : 1, a, b);
-}
-
 void TFBMain::PopupMenuEditFileClick()
 {
     QAbstractItemView* list = FocusedFileList();

@@ -44,10 +44,12 @@
 #include "framework/utils/Versioninfo.h"
 #include "model/Settings.h"
 #include "model/Tessorprojectmanager.h"
-#include "network/PickPlotForm.h"
+#include "shell/Computepanel.h"
 #include "shell/Mainformstartup.h"
 #include "shell/Movementform.h"
 #include "shell/Settingscontrols.h"
+#include "shell/Toolspanel.h"
+#include "shell/Transponderpanel.h"
 
 namespace fs = std::filesystem;
 
@@ -112,7 +114,9 @@ void SetTag(QObject* object, int tag)
 
 }  // namespace
 
-TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent)
+TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent), transponders_(std::make_unique<TransponderPanel>(*this)),
+      compute_(std::make_unique<ComputePanel>(*this)),
+      tools_(std::make_unique<ToolsPanel>(*this))
 {
     setObjectName(QStringLiteral("TFBMain"));
     setWindowTitle(QString::fromStdString(Utils::GetApplicationCaption("")));
@@ -159,22 +163,22 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent)
         panelHeights[static_cast<std::size_t>(i)] = PanelDesignHeights[i];
     PageControl->setCurrentIndex(0);
     resize(1180, 780);
-    ConnectToolsCommands();
+    tools_->ConnectToolsCommands();
     ConnectProjectCommands();
     Gui::SetMainForm(this);
 
     // The input file pages and the transponder list.
     ConnectFilePages();
-    ConnectTransponderList();
+    transponders_->ConnectTransponderList();
     // Time Series, Plot and List Observations.
     ConnectPlotCommands();
-    ConnectComputeControls();
+    compute_->ConnectComputeControls();
 }
 
 TFBMain::~TFBMain()
 {
     CloseNetworkPlot();
-    EndComputeRunNow();
+    compute_->EndComputeRunNow();
     if (Gui::GetMainForm() == this)
         Gui::SetMainForm(nullptr);
 }
@@ -206,19 +210,7 @@ void TFBMain::BuildMenus()
                            [this] { MainMenuFileExitClick(); });
     exit->setShortcut(QKeySequence::Quit);
 
-    MainMenuToolsMenu = MainMenu->addMenu(QStringLiteral("&Tools"));
-    MainMenuToolsMenu->setObjectName(QStringLiteral("MainMenuToolsMenu"));
-    action(MainMenuToolsMenu, "MainMenuToolsOptions", QStringLiteral("Options"), [] {});
-    MainMenuToolsMenu->addSeparator();
-    action(MainMenuToolsMenu, "MainMenuToolsSaveProjectDefaults", QStringLiteral("Save Project Defaults"), [] {});
-    action(MainMenuToolsMenu, "MainMenuToolsLoadProjectDefaults", QStringLiteral("Load Project Defaults"), [] {});
-    MainMenuToolsMenu->addSeparator();
-    action(MainMenuToolsMenu, "MainMenuToolsSaveAdjustmentDefaults", QStringLiteral("Save Adjustment Defaults"),
-           [] {});
-    action(MainMenuToolsMenu, "MainMenuToolsLoadAdjustmentDefaults", QStringLiteral("Load Adjustment Defaults"),
-           [] {});
-    MainMenuToolsMenu->addSeparator();
-    action(MainMenuToolsMenu, "MainMenuToolsDebugLogging", QStringLiteral("Debug Logging"), [] {});
+    tools_->BuildMenu(*MainMenu);
 
     MainMenuHelpMenu = MainMenu->addMenu(QStringLiteral("&Help"));
     MainMenuHelpMenu->setObjectName(QStringLiteral("MainMenuHelpMenu"));
@@ -230,37 +222,7 @@ void TFBMain::BuildMenus()
     action(FileListPopupMenu, "PopupMenuSetReceiverIndex", QStringLiteral("Set Receiver Index"), [] {});
     connect(FileListPopupMenu, &QMenu::aboutToShow, this, &TFBMain::FileListPopupMenuPopup);
 
-    RxListPopupMenu = Named<QMenu>(this, "RxListPopupMenu");
-    QMenu* select = RxListPopupMenu->addMenu(QStringLiteral("Select"));
-    select->setObjectName(QStringLiteral("Select"));
-    const std::pair<const char*, const char*> selectItems[] = {
-        {"SelectAll1", "All\tCtrl+A"},           {"SelectSolved1", "Solved"},
-        {"SelectFailures1", "Failures"},          {"SelectByIndex", "By Index"},
-        {"SelectRMDNotDone", "RMD Incomplete"},   {"SelectRMDFound", "RMD Found"},
-        {"TLANotDone", "Select TLA Not Done"},    {"SelectTLAFound", "TLA Found"}};
-    for (const auto& [name, caption] : selectItems)
-        action(select, name, QString::fromLatin1(caption), [] {});
-    const std::pair<const char*, const char*> items[] = {
-        {"InvertSelection1", "Invert Selection"}, {"-", ""},
-        {"Compute1", "Solve\tCtrl+S"},            {"DoNotCompute1", "Do Not Solve"},
-        {"SetAllSolve", "Set All to Solve\tCtrl+C"}, {"-", ""},
-        {"MarkasSolved1", "Mark as Solved"},      {"MarkasFailed1", "Mark as Failed"},
-        {"-", ""},
-        {"Constrain1", "Constrain"},              {"Unconstrain1", "Unconstrain"},
-        {"-", ""},
-        {"ListObservations1", "List Observations"}, {"-", ""},
-        {"AddIndex", "Add Index"},                {"DeleteIndexes", "Delete Index"},
-        {"SetIndex", "Set Index"},                {"IndexReport", "Index Report"},
-        {"-", ""},
-        {"DeleteTransponder1", "Delete Transponder"}, {"-", ""},
-        {"RMDResults", "RMD Results\tCtrl+R"},    {"RunTLA", "Run TLA\tCtrl+T"},
-        {"RMDTLACorrelation", "RMD-TLA Correlation"}};
-    for (const auto& [name, caption] : items) {
-        if (std::string(name) == "-")
-            RxListPopupMenu->addSeparator();
-        else
-            action(RxListPopupMenu, name, QString::fromLatin1(caption), [] {});
-    }
+    transponders_->BuildPopupMenu(*this);
 }
 
 void TFBMain::BuildToolBar()
@@ -269,42 +231,18 @@ void TFBMain::BuildToolBar()
     ToolBar->setMovable(false);
     ToolBar->setFloatable(false);
     addToolBar(Qt::TopToolBarArea, ToolBar);
-    StartBtn = Button(ToolBar, "StartBtn", QStringLiteral("Start"));
-    StartBtn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    PauseBtn = Button(ToolBar, "PauseBtn", QStringLiteral("Pause"));
-    PauseBtn->setEnabled(false);
-    StepBtn = Button(ToolBar, "StepBtn", QStringLiteral("Step"));
+    compute_->AddRunButtons(*ToolBar);
     PlotBtn = Button(ToolBar, "PlotBtn", QStringLiteral("Plot"));
     TimeSeriesBtn = Button(ToolBar, "TimeSeriesBtn", QStringLiteral("Time Series"));
     TimeSeriesBtn->setEnabled(false);
-    ReportBtn = Button(ToolBar, "ReportBtn", QStringLiteral("Report"));
-    OutputBtn = Button(ToolBar, "OutputBtn", QStringLiteral("Output SPS"));
-    OutputBtn->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    for (QPushButton* button : {StartBtn, PauseBtn, StepBtn, PlotBtn, TimeSeriesBtn, ReportBtn, OutputBtn}) {
+    for (QPushButton* button : {PlotBtn, TimeSeriesBtn}) {
         button->setMinimumWidth(84);
         ToolBar->addWidget(button);
     }
+    tools_->AddReportButton(*ToolBar);
+    compute_->AddOutputButton(*ToolBar);
     ToolBar->addSeparator();
-    RMDControlPanel = Named<QWidget>(ToolBar, "RMDControlPanel");
-    Paint(RMDControlPanel, RmdYellow);
-    auto* rmdLayout = new QHBoxLayout(RMDControlPanel);
-    rmdLayout->setContentsMargins(6, 2, 6, 2);
-    rmdLayout->addWidget(new QLabel(QStringLiteral("   RMD"), RMDControlPanel));
-    RMDBackBtn = Button(RMDControlPanel, "RMDBackBtn", QString());
-    RMDBackBtn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
-    RMDBackBtn->setToolTip(QStringLiteral("Previous window"));
-    RMDForeBtn = Button(RMDControlPanel, "RMDForeBtn", QString());
-    RMDForeBtn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
-    RMDForeBtn->setToolTip(QStringLiteral("Next window"));
-    RMDResumeBtn = Button(RMDControlPanel, "RMDResumeBtn", QString());
-    RMDResumeBtn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    RMDResumeBtn->setToolTip(QStringLiteral("Resume"));
-    RMDBatch = CheckBox(RMDControlPanel, "RMDBatch", QStringLiteral("Batch"));
-    for (QWidget* w : std::initializer_list<QWidget*>{RMDBackBtn, RMDForeBtn, RMDResumeBtn, RMDBatch})
-        rmdLayout->addWidget(w);
-    QAction* rmdAction = ToolBar->addWidget(RMDControlPanel);
-    rmdAction->setObjectName(QStringLiteral("RMDControlPanelAction"));
-    rmdAction->setVisible(false);  // shown while RMD is on
+    compute_->AddRmdButtons(*ToolBar);
 }
 
 QTreeWidget* TFBMain::FileList(const char* name, int page, const QStringList& columns)
@@ -796,50 +734,12 @@ void TFBMain::BuildAdjustmentPage()
     for (const char* level : {"1", "5", "10", "15", "20"})
         PowerList->addItem(QLatin1String(level));
 
-    // The results of the shown receiver.
-    ResultsPanel = Named<QGroupBox>(OptionsPage, "ResultsPanel");
-    static_cast<QGroupBox*>(ResultsPanel)->setTitle(QStringLiteral("Results"));
-    auto* results = new QFormLayout(ResultsPanel);
-    const std::pair<const char*, const char*> labels[] = {
-        {"Line:", "Line"},           {"Station:", "Station"},
-        {"Index:", "IndexNum"},      {"E:", "Easting"},
-        {"N:", "Northing"},          {"Depth:", "Depth"},
-        {"Scale:", "Scale"},         {"C-O", "CO"},
-        {"dR:", "DeltaR"},           {"dE:", "DeltaE"},
-        {"dN:", "DeltaN"},           {"Unit Variance:", "UnitVariance"},
-        {"Deg. Freedom:", "DegreesFreedom"}, {"Percent Rejections:", "PercentRej"},
-        {"No. Iterations:", "NumIterations"}, {"SMA:", "SMA"},
-        {"Flattening:", "EllipseFlat"}, {"Ext. Reliability:", "Extrel"},
-        {"Obs:", "ExtrelOb"}};
-    for (const auto& [caption, name] : labels) {
-        QLabel* value = Named<QLabel>(ResultsPanel, name);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        results->addRow(QLatin1String(caption), value);
-    }
-    results->addRow(new QLabel(QStringLiteral("Polynomial Coefficients:"), ResultsPanel));
-    CoeffList = Named<QPlainTextEdit>(ResultsPanel, "CoeffList");
-    CoeffList->setReadOnly(true);
-    CoeffList->setFrameShape(QFrame::NoFrame);
-    CoeffList->setMaximumHeight(90);
-    results->addRow(CoeffList);
-    ResultsPanel->setMinimumWidth(220);
-    ResultsPanel->setMaximumWidth(280);
-
-    TransponderList = Named<QTableView>(OptionsPage, "TransponderList");
-    TransponderList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    TransponderList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    TransponderList->setContextMenuPolicy(Qt::CustomContextMenu);
-    TransponderList->verticalHeader()->setVisible(false);
-    connect(TransponderList, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { RxListPopupMenu->popup(TransponderList->viewport()->mapToGlobal(pos)); });
-
     ParmsScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FitSettingsWidth();
     // Rows shown, hidden or restyled later may need more room.
     parms->installEventFilter(this);
     pageLayout->addWidget(ParmsScrollBox);
-    pageLayout->addWidget(ResultsPanel);
-    pageLayout->addWidget(TransponderList, 1);
+    transponders_->BuildResultsAndList(*OptionsPage, *pageLayout);
 }
 
 QWidget* TFBMain::Control(const std::string& name) const
@@ -945,7 +845,7 @@ bool TFBMain::FormCloseQuery()
 {
     // A run is stopped first; its end closes the window again.
     if (ComputeRunExists()) {
-        StopRunForClose();
+        compute_->StopRunForClose();
         return false;
     }
     // An import or a run in progress keeps the window open without a word.
@@ -1118,4 +1018,46 @@ bool TFBMain::eventFilter(QObject* watched, QEvent* event)
         FileListKeyUp(watched, key->key(), key->modifiers());
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TFBMain::RefusedWhileComputing(const std::string& command)
+{
+    return compute_->RefusedWhileComputing(command);
+}
+
+void TFBMain::OpenParameterPanel(int panel)
+{
+    if (panel < 0 || panel >= static_cast<int>(ParmsButtons.size()))
+        return;
+    PageControl->setCurrentWidget(OptionsPage);
+    QPushButton* button = ParmsButtons[static_cast<std::size_t>(panel)];
+    button->setChecked(true);
+    ParmsBtnClick(button);
+    ParmsScrollBox->ensureWidgetVisible(button);
+    ParmsScrollBox->ensureWidgetVisible(ParmsPanels[static_cast<std::size_t>(panel)]);
+}
+
+void TFBMain::RefreshTransponderList()
+{
+    transponders_->RefreshTransponderList();
+}
+
+void TFBMain::RefreshTransponderRow(int row)
+{
+    transponders_->RefreshTransponderRow(row);
+}
+
+void TFBMain::SelectTransponderRow(int row)
+{
+    transponders_->SelectTransponderRow(row);
+}
+
+void TFBMain::ShowResultsPanel(int row)
+{
+    transponders_->ShowResultsPanel(row);
+}
+
+void TFBMain::ShowSelectedTransponder()
+{
+    transponders_->ShowSelectedTransponder();
 }

@@ -29,6 +29,7 @@
 #include "import/Projectdatabase.h"
 #include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
+#include "shell/Transponderpanel.h"
 #include "shell/Filelistitems.h"
 #include "shell/Settingscontrols.h"
 #include "shell/Transponderlistmodel.h"
@@ -98,7 +99,7 @@ public:
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             if (!asking_) {
                 asking_ = true;
-                window_.TransponderListKeyDown(Qt::Key_Escape);
+                window_.Transponders().TransponderListKeyDown(Qt::Key_Escape);
                 asking_ = false;
             }
             return true;
@@ -147,8 +148,7 @@ void TFBMain::ShowLogWindow(const std::string& caption, const std::vector<std::s
 
 void TFBMain::ClearTransponderList()
 {
-    if (transponderModel)
-        transponderModel->Clear();
+    transponders_->ClearList();
 }
 
 void TFBMain::TranspondersLoaded()

@@ -5,6 +5,7 @@
 #include "framework/app/Messageservice.h"
 #include "multiplot/MultiplotForm.h"
 #include "shell/Fbmainform.h"
+#include "shell/Transponderpanel.h"
 #include "shell/Movementhost.h"
 #include "shell/Rmdform.h"
 #include "shell/Rmdtlaform.h"
@@ -27,7 +28,7 @@ public:
     bool RunExists() const override { return main_.ComputeRunExists(); }
     void RefreshTransponderList() override { main_.RefreshTransponderList(); }
     void RefreshTransponderRow(std::int32_t row) override { main_.RefreshTransponderRow(row); }
-    void ClearTransponderSelection() override { main_.TransponderList->clearSelection(); }
+    void ClearTransponderSelection() override { main_.Transponders().ClearSelection(); }
     std::string WorkingFolder() const override { return main_.workingFolder; }
 
     QWidget* ShowReceiverMovementPlot(QWidget* owner, std::int32_t receiver, const std::vector<FB_struct>& observations,
@@ -53,7 +54,7 @@ bool TFBMain::PrepareMovementWindow()
     if (RefusedDuringRun(MovementForms::RunRefusedText))
         return false;
     // The windows work on the receivers selected in the list.
-    const std::vector<std::int32_t> rows = TransponderList::SelectedRows(*TransponderList);
+    const std::vector<std::int32_t> rows = transponders_->SelectedTransponderRows();
     for (receiver_struct& receiver : receivers)
         receiver.selected = false;
     for (std::int32_t row : rows) {

@@ -14,6 +14,7 @@
 #include "network/NetworkForm.h"
 #include "network/ObsListForm.h"
 #include "shell/Fbmainform.h"
+#include "shell/Transponderpanel.h"
 #include "shell/Networkcommands.h"
 #include "shell/Projectrules.h"
 #include "shell/Transponderlist.h"
@@ -22,7 +23,7 @@ void TFBMain::ConnectPlotCommands()
 {
     connect(PlotBtn, &QPushButton::clicked, this, [this] { PlotBtnClick(); });
     connect(TimeSeriesBtn, &QPushButton::clicked, this, [this] { TimeSeriesBtnClick(); });
-    if (auto* item = RxListPopupMenu->findChild<QAction*>(QStringLiteral("ListObservations1")))
+    if (auto* item = findChild<QAction*>(QStringLiteral("ListObservations1")))
         connect(item, &QAction::triggered, this, [this] { ListObservations1Click(); });
 }
 
@@ -33,7 +34,7 @@ TNetworkPlot& TFBMain::NetworkPlotWindow()
         networkPlotShown = true;
         networkPlot->MapExists = &networkPlotShown;
         networkPlot->CurrentReceiver = [this] { return currentRow; };
-        networkPlot->RunExists = [this] { return RunExists(); };
+        networkPlot->RunExists = [this] { return ComputeRunExists(); };
         networkPlot->ShowTransponderAt = [this](int row) { ShowTransponderAt(row); };
     }
     return *networkPlot;
@@ -49,10 +50,9 @@ void TFBMain::CloseNetworkPlot()
 void TFBMain::ShowNetworkPlot()
 {
     TWaitCursor wait;
-    const QAbstractItemModel* model = TransponderList ? TransponderList->model() : nullptr;
-    if (receivers.empty() || !model || model->rowCount() == 0)
+    if (receivers.empty() || transponders_->RowCount() == 0)
         return;
-    std::int32_t row = TransponderList::FocusedRow(*TransponderList);
+    std::int32_t row = transponders_->FocusedRow();
     if (row < 0) {
         row = 0;
         SelectTransponderRow(row);
@@ -128,7 +128,7 @@ void TFBMain::ShowTransponderOnMap(int row)
 void TFBMain::ShowTransponderAt(int row)
 {
     // The run owns the current row and the observations while it exists.
-    if (RunExists() || row < 0 || row >= static_cast<int>(receivers.size()))
+    if (ComputeRunExists() || row < 0 || row >= static_cast<int>(receivers.size()))
         return;
     SelectTransponderRow(row);
     ShowSelectedTransponder();
@@ -143,7 +143,7 @@ TObsList* TFBMain::ListObservations1Click()
         DBManager database(mainParms);
         database.SetSourceList(&sources);
         request = NetworkCommands::PrepareObservationList(
-            receivers, SelectedTransponderRows(),
+            receivers, transponders_->SelectedTransponderRows(),
             [&database](receiver_struct& r) { return ReadReceiverObservations(r, database); });
     }
     if (request.total == 0) {
@@ -154,7 +154,7 @@ TObsList* TFBMain::ListObservations1Click()
         App::ShowWarningMessage(NetworkCommands::ObservationListQuestion(request.total), App::MB_YESNO) !=
             App::IDYES)
         return nullptr;
-    auto* list = new TObsList(this, request.title, sources, receivers, mainParms, [this] { return RunExists(); });
+    auto* list = new TObsList(this, request.title, sources, receivers, mainParms, [this] { return ComputeRunExists(); });
     list->show();
     return list;
 }

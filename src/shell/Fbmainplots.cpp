@@ -29,7 +29,7 @@ void TFBMain::RestoreWorkingFolder() const
 
 bool TFBMain::RefusedDuringRun(const char* text)
 {
-    if (!RunExists())
+    if (!ComputeRunExists())
         return false;
     App::ShowInformationMessage(text);
     return true;

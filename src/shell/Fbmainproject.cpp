@@ -26,7 +26,9 @@
 #include "model/Tessorprojectmanager.h"
 #include "model/Testlevels.h"
 #include "network/NetworkForm.h"
+#include "shell/Computepanel.h"
 #include "shell/Fbmainform.h"
+#include "shell/Transponderpanel.h"
 #include "shell/Filelistitems.h"
 #include "shell/Projectrules.h"
 #include "shell/Settingscontrols.h"
@@ -201,12 +203,7 @@ void TFBMain::ShowProjectParms(tessor_parms_struct parms)
             panel->setFixedHeight(std::max(panelHeights[i], panel->sizeHint().height()));
     }
 
-    if (TransponderList->model()) {
-        const int columns = std::min<int>(TransponderList->model()->columnCount(),
-                                          static_cast<int>(parms.Transponder_Col_Widths.size()));
-        for (int column = 0; column < columns; ++column)
-            TransponderList->setColumnWidth(column, parms.Transponder_Col_Widths[static_cast<std::size_t>(column)]);
-    }
+    transponders_->SetColumnWidths(parms.Transponder_Col_Widths);
     OutputComponentList->clear();
     for (const std::string& code : parms.Instr_Codes)
         OutputComponentList->addItem(QString::fromStdString(code));
@@ -331,7 +328,7 @@ void TFBMain::LoadProjectIntoForm()
     StoreAdjustmentParms();
     ShowSettingStates();
     // Nothing of this project waits for output yet; its receivers enable Time Series.
-    ShowOutputPending(false);
+    compute_->ShowOutputPending(false);
     TimeSeriesBtn->setEnabled(false);
     modified = false;
     ShowProjectName();

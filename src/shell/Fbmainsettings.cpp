@@ -26,6 +26,7 @@
 #include "framework/utils/Stringutils.h"
 #include "import/Inputfiles.h"
 #include "shell/Fbmainform.h"
+#include "shell/Transponderpanel.h"
 #include "shell/Filepagerules.h"
 #include "shell/Settingscontrols.h"
 
@@ -236,10 +237,7 @@ void TFBMain::StoreInputSettings()
     static constexpr int stored[7] = {0, 1, 2, 3, 4, 5, 7};
     for (std::size_t i = 0; i < 7; ++i)
         parms.Speedbutton_Down[i] = ParmsButtons[static_cast<std::size_t>(stored[i])]->isChecked();
-    parms.Transponder_Col_Widths.clear();
-    if (TransponderList->model())
-        for (int column = 0; column < TransponderList->model()->columnCount(); ++column)
-            parms.Transponder_Col_Widths.push_back(TransponderList->columnWidth(column));
+    parms.Transponder_Col_Widths = transponders_->ColumnWidths();
     parms.Instr_Codes.clear();
     for (int row = 0; row < OutputComponentList->count(); ++row)
         parms.Instr_Codes.push_back(OutputComponentList->item(row)->text().toStdString());

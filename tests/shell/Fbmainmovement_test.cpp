@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "Windowcontrols.h"
 #include "compute/Indexfixture.h"
 #include "multiplot/MultiplotForm.h"
 #include "shell/Fbmainform.h"
@@ -65,8 +66,8 @@ protected:
     {
         QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier);
-        QApplication::sendEvent(window->TransponderList, &press);
-        QApplication::sendEvent(window->TransponderList, &release);
+        QApplication::sendEvent(Child<QTableView>(*window, "TransponderList"), &press);
+        QApplication::sendEvent(Child<QTableView>(*window, "TransponderList"), &release);
     }
 
     std::vector<bool> SelectedFlags()
@@ -87,7 +88,7 @@ protected:
 
 TEST_F(FbmainMovementTest, PopupItemsAndKeysOpenTheWindowsOnTheListsSelection)
 {
-    TransponderList::SelectExactly(*window->TransponderList, {1});
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {1});
 
     Action("RunTLA")->trigger();
     EXPECT_EQ(SelectedFlags(), (std::vector<bool>{false, true, false}));
@@ -105,7 +106,7 @@ TEST_F(FbmainMovementTest, PopupItemsAndKeysOpenTheWindowsOnTheListsSelection)
     ASSERT_EQ(Windows<TRMD_TLA>().size(), 1u);
     EXPECT_TRUE(Windows<TRMD_TLA>().front()->isVisible());
 
-    TransponderList::SelectExactly(*window->TransponderList, {0, 2});
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0, 2});
     ControlKey(Qt::Key_R);
     ControlKey(Qt::Key_T);
     ControlKey(Qt::Key_X);
@@ -126,13 +127,13 @@ TEST_F(FbmainMovementTest, PopupItemsAndKeysOpenTheWindowsOnTheListsSelection)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(Windows<TTLA>().size(), 1u);
     ASSERT_EQ(window->receivers.size(), 4u);
-    EXPECT_EQ(window->TransponderList->model()->rowCount(), 4);
-    EXPECT_TRUE(TransponderList::SelectedRows(*window->TransponderList).empty());
+    EXPECT_EQ(Child<QTableView>(*window, "TransponderList")->model()->rowCount(), 4);
+    EXPECT_TRUE(TransponderList::SelectedRows(*Child<QTableView>(*window, "TransponderList")).empty());
 }
 
 TEST_F(FbmainMovementTest, MovementPlotIsTheMainWindowsAndGoesWithItsWindow)
 {
-    TransponderList::SelectExactly(*window->TransponderList, {0});
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0});
     Action("RMDResults")->trigger();
     ASSERT_EQ(Windows<TRMD>().size(), 1u);
     QPointer<TRMD> rmd = Windows<TRMD>().front();
@@ -153,7 +154,7 @@ TEST_F(FbmainMovementTest, MovementPlotIsTheMainWindowsAndGoesWithItsWindow)
 
 TEST_F(FbmainMovementTest, WindowsOpenAtTheEndKeepTheirPlacement)
 {
-    TransponderList::SelectExactly(*window->TransponderList, {1});
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {1});
     Action("RunTLA")->trigger();
     ASSERT_EQ(Windows<TTLA>().size(), 1u);
     TTLA* tla = Windows<TTLA>().front();
@@ -169,7 +170,7 @@ TEST_F(FbmainMovementTest, WindowsOpenAtTheEndKeepTheirPlacement)
 
 TEST_F(FbmainMovementTest, NothingOpensWhileARunExists)
 {
-    TransponderList::SelectExactly(*window->TransponderList, {1});
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {1});
     IdleRun run(*window);
     window->RMDResultsClick();
     window->RunTLAClick();

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "Windowcontrols.h"
 #include "compute/Indexfixture.h"
 #include "multiplot/MultiplotForm.h"
 #include "network/NetworkForm.h"
@@ -92,14 +93,14 @@ TEST_F(FbmainNetworkTest, MapOpensOnceOnTheCurrentTransponderWithTheThresholds)
     ASSERT_FALSE(window->networkPlot) << "receivers, but an empty list";
 
     window->RefreshTransponderList();
-    ASSERT_EQ(TransponderList::FocusedRow(*window->TransponderList), -1);
+    ASSERT_EQ(TransponderList::FocusedRow(*Child<QTableView>(*window, "TransponderList")), -1);
     window->ShowNetworkPlot();
     QPointer<TNetworkPlot> map = window->networkPlot;
     ASSERT_TRUE(map);
     EXPECT_TRUE(window->networkPlotShown);
     EXPECT_TRUE(map->isVisible());
     EXPECT_EQ(window->currentRow, 0);
-    EXPECT_EQ(TransponderList::FocusedRow(*window->TransponderList), 0);
+    EXPECT_EQ(TransponderList::FocusedRow(*Child<QTableView>(*window, "TransponderList")), 0);
     EXPECT_TRUE(window->receivers[0].compute.active);
     EXPECT_FALSE(map->SingleRxBtn->isChecked());
     EXPECT_EQ(map->Scene().current, 0);
@@ -182,7 +183,7 @@ TEST_F(FbmainNetworkTest, PointingAtAReceiverOnTheMapSelectsItUnlessARunExists)
     }
 
     window->networkPlot->ShowTransponderAt(1);
-    EXPECT_EQ(TransponderList::SelectedRows(*window->TransponderList), std::vector<std::int32_t>{1});
+    EXPECT_EQ(TransponderList::SelectedRows(*Child<QTableView>(*window, "TransponderList")), std::vector<std::int32_t>{1});
     EXPECT_EQ(window->currentRow, 1);
     EXPECT_EQ(window->receivers[1].fbs.size(), 3u) << "its observations read";
 }
@@ -190,11 +191,11 @@ TEST_F(FbmainNetworkTest, PointingAtAReceiverOnTheMapSelectsItUnlessARunExists)
 TEST_F(FbmainNetworkTest, CommandsAreRefusedWhileARunExists)
 {
     Survey(2);
-    TransponderList::SelectRow(*window->TransponderList, 0);
+    TransponderList::SelectRow(*Child<QTableView>(*window, "TransponderList"), 0);
     IdleRun run(*window);
     TestSupport::ScriptedModalRunner runner;  // no dialog may open
     EXPECT_EQ(window->TimeSeriesBtnClick(), nullptr);
-    window->PlotBtn->click();
+    Child<QPushButton>(*window, "PlotBtn")->click();
     EXPECT_EQ(window->ListObservations1Click(), nullptr);
     EXPECT_EQ(MessageTexts(), QStringList({NetworkCommands::TimeSeriesRefusedText, NetworkCommands::PlotRefusedText,
                                            NetworkCommands::ObservationListRefusedText}));
@@ -209,12 +210,12 @@ TEST_F(FbmainNetworkTest, ListObservationsOfTheSelectedRows)
     window->receivers = stored;
     window->RefreshTransponderList();
 
-    TransponderList::SelectExactly(*window->TransponderList, {2});
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {2});
     EXPECT_EQ(window->ListObservations1Click(), nullptr);
     EXPECT_EQ(MessageTexts(), QStringList{"No observations"});
 
-    TransponderList::SelectExactly(*window->TransponderList, {0, 1});
-    window->RxListPopupMenu->findChild<QAction*>("ListObservations1")->trigger();
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0, 1});
+    Child<QMenu>(*window, "RxListPopupMenu")->findChild<QAction*>("ListObservations1")->trigger();
     auto* list = window->findChild<TObsList*>();
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->isVisible());
@@ -232,13 +233,13 @@ TEST_F(FbmainNetworkTest, ListObservationsAsksAboveTenThousand)
                          Receiver(10, 2, 1, {Obs(200, 0.0)})};
     window->RefreshTransponderList();
 
-    TransponderList::SelectExactly(*window->TransponderList, {0});
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0});
     TObsList* list = window->ListObservations1Click();
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(messages.Texts().empty()) << "exactly 10000 opens without asking";
     delete list;
 
-    TransponderList::SelectExactly(*window->TransponderList, {0, 1});
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0, 1});
     messages.ScriptAnswers({App::IDNO});
     EXPECT_EQ(window->ListObservations1Click(), nullptr);
     ASSERT_EQ(messages.Messages().size(), 1u);

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "Windowcontrols.h"
 #include "Surveygen.h"
 #include "Surveypages.h"
 #include "framework/gui/Guimediators.h"
@@ -245,10 +246,10 @@ TEST(TFBMainProject, OpensIntoEveryControlOfBothTables)
     f.Save();
 
     RecordingWindow window;
-    window.RMDEnable->setChecked(true);
+    Child<QCheckBox>(window, "RMDEnable")->setChecked(true);
     // A stored state presses its button; a clear one leaves the button as it was.
-    window.ParmsButtons[0]->setChecked(false);
-    window.ParmsButtons[1]->setChecked(false);
+    ParmsButtons(window)[0]->setChecked(false);
+    ParmsButtons(window)[1]->setChecked(false);
     f.Open(window);
 
     const Expected expected[] = {
@@ -281,24 +282,24 @@ TEST(TFBMainProject, OpensIntoEveryControlOfBothTables)
         {"ComputeParmsBtn", "1"},     {"FBParmsBtn", "0"},         {"GeneralBtn", "1"}};
     for (const Expected& e : expected)
         EXPECT_EQ(Shown(window, e.control), e.text) << e.control;
-    EXPECT_EQ(window.PageControl->currentIndex(), 2);
-    EXPECT_FALSE(window.DBFolderPanel->isHidden());
-    EXPECT_FALSE(window.ComputeParmsPanel->isHidden());
-    EXPECT_TRUE(window.FBParmsPanel->isHidden());
-    ASSERT_EQ(window.OutputComponentList->count(), 2);
-    EXPECT_EQ(window.OutputComponentList->item(1)->text(), QStringLiteral("H1"));
+    EXPECT_EQ(Child<QTabWidget>(window, "PageControl")->currentIndex(), 2);
+    EXPECT_FALSE(Child<QWidget>(window, "DBFolderPanel")->isHidden());
+    EXPECT_FALSE(Child<QWidget>(window, "ComputeParmsPanel")->isHidden());
+    EXPECT_TRUE(Child<QWidget>(window, "FBParmsPanel")->isHidden());
+    ASSERT_EQ(Child<QListWidget>(window, "OutputComponentList")->count(), 2);
+    EXPECT_EQ(Child<QListWidget>(window, "OutputComponentList")->item(1)->text(), QStringLiteral("H1"));
 
     // Files that still exist, taken out of "Files in Folder"; indexes and formats go with
     // their own files, whatever was dropped before them.
-    EXPECT_EQ(Captions(window.SDstList), (std::vector<std::string>{"s1.S"}));
-    EXPECT_EQ(Captions(window.RDstList), (std::vector<std::string>{"a.R", "b.R"}));
-    EXPECT_EQ(Captions(window.RDstList, 3), (std::vector<std::string>{"5", "9"}));
-    EXPECT_EQ(Captions(window.XDstList), (std::vector<std::string>{"d1.txt", "d2.txt"}));
-    EXPECT_EQ(Captions(window.XDstList, 3), (std::vector<std::string>{"3", "1"}));
-    EXPECT_EQ(window.RDstList->topLevelItem(0)->text(2), QStringLiteral("6"));
-    for (const std::string& name : Captions(window.RSrcList))
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "SDstList")), (std::vector<std::string>{"s1.S"}));
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "RDstList")), (std::vector<std::string>{"a.R", "b.R"}));
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "RDstList"), 3), (std::vector<std::string>{"5", "9"}));
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "XDstList")), (std::vector<std::string>{"d1.txt", "d2.txt"}));
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "XDstList"), 3), (std::vector<std::string>{"3", "1"}));
+    EXPECT_EQ(Child<QTreeWidget>(window, "RDstList")->topLevelItem(0)->text(2), QStringLiteral("6"));
+    for (const std::string& name : Captions(Child<QTreeWidget>(window, "RSrcList")))
         EXPECT_TRUE(name != "a.R" && name != "b.R") << name;
-    EXPECT_EQ(window.RRecord1->text(), QStringLiteral("R   1"));
+    EXPECT_EQ(Child<QLineEdit>(window, "RRecord1")->text(), QStringLiteral("R   1"));
 
     // No ".rmd": the RMD set is the main set as read, movement detection off in both.
     EXPECT_FALSE(window.mainParms.Rmd_Parms.RMD_Enable);
@@ -307,7 +308,7 @@ TEST(TFBMainProject, OpensIntoEveryControlOfBothTables)
     EXPECT_EQ(window.rmdParms.Rx_Files, window.mainParms.Rx_Files);
     EXPECT_EQ(window.mainParms.Project_Name, "north");
     EXPECT_FALSE(window.modified);
-    EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Project: north"));
+    EXPECT_EQ(Child<QStatusBar>(window, "StatusBar")->currentMessage(), QStringLiteral("Project: north"));
     EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral(" - north")));
     // Nothing was read from the database, so the input files were read, unasked.
     EXPECT_EQ(window.calls, (std::vector<std::string>{"ReadDatabase", "InputFilesChanged", "SyncInputFiles",
@@ -315,9 +316,9 @@ TEST(TFBMainProject, OpensIntoEveryControlOfBothTables)
     EXPECT_TRUE(messages.Texts().empty());
     SaveScreenshot(window, "fbmain_project_opened.png");
     window.resize(1180, 780);
-    window.PageControl->setCurrentWidget(window.OptionsPage);
+    Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "OptionsPage"));
     SaveScreenshot(window, "fbmain_project_adjustment.png");
-    window.PageControl->setCurrentWidget(window.ReceiverPage);
+    Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "ReceiverPage"));
     SaveScreenshot(window, "fbmain_project_receivers.png");
 
     // The next save forgets the deleted files and writes the ".rmd" file.
@@ -345,20 +346,20 @@ TEST(TFBMainProject, PlacementPanelWidthAndOlderVersions)
     f.Save(4.3);
 
     RecordingWindow window;
-    window.IndexOverride->setText(QStringLiteral("q"));
-    window.SPSFormat->setCurrentIndex(0);
-    const int panelWidth = window.SPanel->width();
+    Child<QLineEdit>(window, "IndexOverride")->setText(QStringLiteral("q"));
+    Child<QComboBox>(window, "SPSFormat")->setCurrentIndex(0);
+    const int panelWidth = Child<QWidget>(window, "SPanel")->width();
     f.Open(window);
     EXPECT_EQ(window.y(), 0);
     EXPECT_EQ(window.height(), 100);
     EXPECT_EQ(window.width(), 700);
-    EXPECT_EQ(window.SPanel->width(), panelWidth);
-    EXPECT_EQ(window.RPanel->width(), 60);
+    EXPECT_EQ(Child<QWidget>(window, "SPanel")->width(), panelWidth);
+    EXPECT_EQ(Child<QWidget>(window, "RPanel")->width(), 60);
     // A 4.3 file holds no indexes, index override or SPS revision; formats it does hold.
-    EXPECT_EQ(Captions(window.RDstList, 3), (std::vector<std::string>{"1", "1"}));
-    EXPECT_EQ(window.IndexOverride->text(), QStringLiteral("q"));
-    EXPECT_EQ(window.SPSFormat->currentIndex(), 0);
-    EXPECT_EQ(Captions(window.XDstList, 3), (std::vector<std::string>{"3", "1"}));
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "RDstList"), 3), (std::vector<std::string>{"1", "1"}));
+    EXPECT_EQ(Child<QLineEdit>(window, "IndexOverride")->text(), QStringLiteral("q"));
+    EXPECT_EQ(Child<QComboBox>(window, "SPSFormat")->currentIndex(), 0);
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "XDstList"), 3), (std::vector<std::string>{"3", "1"}));
     EXPECT_DOUBLE_EQ(window.projectFileVersion, 4.3);
 }
 
@@ -422,7 +423,7 @@ TEST(TFBMainProject, StoringTheAdjustmentSettingsKeepsTheSetLists)
     EXPECT_EQ(window.currentCompSet, first);
 
     // With movement detection on only the RMD set changes.
-    window.RMDEnable->setChecked(true);
+    Child<QCheckBox>(window, "RMDEnable")->setChecked(true);
     polyOrder->setText(QStringLiteral("5"));
     const tessor_parms_struct mainBefore = window.mainParms;
     window.StoreAdjustmentParms();
@@ -519,7 +520,7 @@ TEST(TFBMainProjectCommands, NewProject)
         runner.Expect("OpenDialog", {Do([](QDialog& d) { d.reject(); })});
         window.MainMenuFileNewProjectClick();
         EXPECT_EQ(window.projectPath, f.project.string());
-        EXPECT_EQ(window.OpenDialog->fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(Child<QFileDialog>(window, "OpenDialog")->fileMode(), QFileDialog::ExistingFile);
         ASSERT_FALSE(runner.Seen().empty());
         EXPECT_EQ(runner.Seen().back().title, "New Project");
     }
@@ -537,7 +538,7 @@ TEST(TFBMainProjectCommands, NewProject)
         EXPECT_EQ(messages.Messages()[0].text,
                   "Project file already exists:\n\n    " + f.project.string() + "\n\nReplace it?");
         EXPECT_EQ(Contents(f.project), before);
-        EXPECT_EQ(window.SFolder->text().toStdString(), f.sources.string());
+        EXPECT_EQ(Child<QLineEdit>(window, "SFolder")->text().toStdString(), f.sources.string());
     }
     {
         // The name x typed in the Project folder: x.fbp and x.rmd, the form emptied.
@@ -554,9 +555,9 @@ TEST(TFBMainProjectCommands, NewProject)
         EXPECT_TRUE(fs::exists(x));
         EXPECT_TRUE(fs::exists(f.work / "Project" / "x.rmd"));
         EXPECT_EQ(window.projectPath, x.string());
-        EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Project: x"));
-        EXPECT_TRUE(window.SFolder->text().isEmpty());
-        EXPECT_TRUE(window.RDstList->topLevelItemCount() == 0);
+        EXPECT_EQ(Child<QStatusBar>(window, "StatusBar")->currentMessage(), QStringLiteral("Project: x"));
+        EXPECT_TRUE(Child<QLineEdit>(window, "SFolder")->text().isEmpty());
+        EXPECT_TRUE(Child<QTreeWidget>(window, "RDstList")->topLevelItemCount() == 0);
         EXPECT_TRUE(window.receivers.empty());
         EXPECT_TRUE(window.sources.empty());
         EXPECT_FALSE(window.modified);
@@ -594,7 +595,7 @@ TEST(TFBMainProjectCommands, OpenSaveAndSaveAs)
         ScriptedModalRunner runner;
         RecordingWindow window;
         window.workingFolder = f.work.Path().string();
-        window.recentMenu = new Gui::RecentMenuMediator(window.MainMenuFileRecentProjects, &window, 10);
+        window.recentMenu = new Gui::RecentMenuMediator(Child<QMenu>(window, "MainMenuFileRecentProjects"), &window, 10);
         runner.Expect("OpenDialog", {ChooseFile(f.project.string())});
         window.MainMenuFileOpenProjectClick();
         EXPECT_EQ(window.projectPath, f.project.string());
@@ -603,7 +604,7 @@ TEST(TFBMainProjectCommands, OpenSaveAndSaveAs)
         const std::string project = Contents(f.project);
         const std::string rmd = Contents(f.rmd);
 
-        window.Suffix->setText(QStringLiteral("changed"));
+        Child<QLineEdit>(window, "Suffix")->setText(QStringLiteral("changed"));
         window.modified = true;
         messages.ScriptAnswers({App::IDNO, App::IDYES});
         runner.Expect("SaveDialog", {ChooseFile((f.work / "Project" / "copy.fbp").string())});
@@ -621,7 +622,7 @@ TEST(TFBMainProjectCommands, OpenSaveAndSaveAs)
         EXPECT_EQ(window.calls, (std::vector<std::string>{"WriteDatabase north", "InputFilesChanged",
                                                          "SyncInputFiles", "LoadInputFiles 10"}));
         EXPECT_EQ(window.recentMenu->GetList().front(), (f.work / "Project" / "copy.fbp").string());
-        EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Project: copy"));
+        EXPECT_EQ(Child<QStatusBar>(window, "StatusBar")->currentMessage(), QStringLiteral("Project: copy"));
     }
 }
 
@@ -672,7 +673,7 @@ TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
         ScopedRecordingMessageService messages;
         RecordingWindow window;
         window.workingFolder = f.work.Path().string();
-        window.recentMenu = new Gui::RecentMenuMediator(window.MainMenuFileRecentProjects, &window, 10);
+        window.recentMenu = new Gui::RecentMenuMediator(Child<QMenu>(window, "MainMenuFileRecentProjects"), &window, 10);
         const std::string b = (f.work / "Project" / "b.fbp").string();
         const std::string north = (f.work / "Project" / "north.fbp").string();
         // Bare names of older settings still open the project of the Project folder.
@@ -776,7 +777,7 @@ TEST(TFBMainProjectCommands, DefaultsFilesReachTheControls)
     EXPECT_EQ(Shown(window, "Suffix"), "dflt");
     EXPECT_EQ(window.mainParms.Suffix, "dflt");
     EXPECT_TRUE(window.modified);
-    EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Project: north"));
+    EXPECT_EQ(Child<QStatusBar>(window, "StatusBar")->currentMessage(), QStringLiteral("Project: north"));
 }
 
 // Loading defaults, found or missing, never changes the open project's recorded version,
@@ -833,7 +834,7 @@ TEST(TFBMainProjectCommands, OpenReadsTheInputFilesWhenTheDatabaseIsMissingThenT
         for (const std::string& text : messages.Texts())
             EXPECT_EQ(text.find("revert"), std::string::npos) << text;
         EXPECT_EQ(static_cast<int>(window.receivers.size()), count);
-        EXPECT_EQ(window.TransponderList->model()->rowCount(), count);
+        EXPECT_EQ(Child<QTableView>(window, "TransponderList")->model()->rowCount(), count);
         ASSERT_TRUE(window.networkPlot);
         EXPECT_FALSE(window.modified);
         // With the map open its thresholds follow the project; sizes out of 1 to 50 give
@@ -856,7 +857,7 @@ TEST(TFBMainProjectCommands, OpenReadsTheInputFilesWhenTheDatabaseIsMissingThenT
         window.OpenProject();
         EXPECT_TRUE(messages.Texts().empty());
         EXPECT_EQ(static_cast<int>(window.receivers.size()), count);
-        EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Project: survey"));
+        EXPECT_EQ(Child<QStatusBar>(window, "StatusBar")->currentMessage(), QStringLiteral("Project: survey"));
         window.CloseNetworkPlot();
     }
 }
