@@ -264,8 +264,9 @@ plain_value_struct ColumnValue(sqlite3_stmt* statement, int column)
 
 // The database side of the run with plain SQLite, on the copy made before the run: for
 // each receiver the run wrote, its observation rows read with the columns the run reads,
-// and the result columns set by id to what the run stored, one transaction per receiver,
-// with the project database's connection settings. The run's values are fetched untimed.
+// and the result columns set by id to what the run stored, committed in groups of
+// receivers as the run commits them, with the project database's connection settings.
+// The run's values are fetched untimed.
 double PlainReadUpdateSeconds(const std::string& copyPath, const std::string& runPath,
                               const std::vector<receiver_struct>& receivers, std::int64_t& rows, std::string& error)
 {
@@ -299,6 +300,15 @@ double PlainReadUpdateSeconds(const std::string& copyPath, const std::string& ru
     } else {
         const int columns = sqlite3_column_count(select);
         const std::size_t width = resultColumns.size();
+        // Receivers committed in groups of about the run's length.
+        bool inGroup = false;
+        double groupSeconds = 0.0;
+        const auto commit = [&] {
+            if (inGroup && sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+                error = sqlite3_errmsg(db);
+            inGroup = false;
+            groupSeconds = 0.0;
+        };
         for (const receiver_struct& r : receivers) {
             if (r.id <= 0 || error.size())
                 continue;
@@ -314,7 +324,9 @@ double PlainReadUpdateSeconds(const std::string& copyPath, const std::string& ru
 
             const Clock::time_point start = Clock::now();
             ids.clear();
-            sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+            if (!inGroup)
+                sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+            inGroup = true;
             sqlite3_bind_int(select, 1, r.id);
             while (sqlite3_step(select) == SQLITE_ROW) {
                 ids.push_back(sqlite3_column_int64(select, 0));
@@ -349,10 +361,14 @@ double PlainReadUpdateSeconds(const std::string& copyPath, const std::string& ru
                 sqlite3_reset(update);
                 ++rows;
             }
-            if (sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
-                error = sqlite3_errmsg(db);
+            groupSeconds += SecondsSince(start);
+            if (groupSeconds >= RunDatabaseObserver::DefaultGroupSeconds)
+                commit();
             seconds += SecondsSince(start);
         }
+        const Clock::time_point start = Clock::now();
+        commit();
+        seconds += SecondsSince(start);
     }
     sqlite3_finalize(update);
     sqlite3_finalize(select);
@@ -380,10 +396,12 @@ bool CopyParentRows(sqlite3* db, const std::string& copyPath, std::string& error
 
 // Every observation row of the copy made before the run inserted into a fresh database
 // of the same schema, with plain SQLite and the project database's connection settings:
-// what an import cannot do faster. Reading the rows back from the copy is timed with it.
+// what an import cannot do faster. The rows are fetched from the copy untimed, a
+// transaction's worth at a time, so that only the inserts are timed.
 double PlainInsertSeconds(const std::string& copyPath, const std::string& freshPath, std::int64_t& rows,
                           std::string& error)
 {
+    constexpr std::int64_t RowsPerTransaction = 200000;
     rows = 0;
     sqlite3* source = nullptr;
     sqlite3* db = nullptr;
@@ -406,26 +424,41 @@ double PlainInsertSeconds(const std::string& copyPath, const std::string& freshP
         for (int c = 1; c < columns; ++c)
             sql += ", ?";
         sql += ")";
+        std::vector<sqlite3_value*> batch;
+        batch.reserve(static_cast<std::size_t>(RowsPerTransaction * columns));
+        const auto release = [&batch] {
+            for (sqlite3_value* v : batch)
+                sqlite3_value_free(v);
+            batch.clear();
+        };
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK) {
             error = sqlite3_errmsg(db);
         } else {
-            const Clock::time_point start = Clock::now();
-            sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-            while (error.empty() && sqlite3_step(select) == SQLITE_ROW) {
-                for (int c = 0; c < columns; ++c)
-                    sqlite3_bind_value(insert, c + 1, sqlite3_column_value(select, c));
-                if (sqlite3_step(insert) != SQLITE_DONE)
+            bool more = true;
+            while (more && error.empty()) {
+                while (static_cast<std::int64_t>(batch.size()) < RowsPerTransaction * columns &&
+                       (more = sqlite3_step(select) == SQLITE_ROW))
+                    for (int c = 0; c < columns; ++c)
+                        batch.push_back(sqlite3_value_dup(sqlite3_column_value(select, c)));
+                if (batch.empty())
+                    break;
+                const Clock::time_point start = Clock::now();
+                sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+                for (std::size_t at = 0; at < batch.size() && error.empty(); at += static_cast<std::size_t>(columns)) {
+                    for (int c = 0; c < columns; ++c)
+                        sqlite3_bind_value(insert, c + 1, batch[at + static_cast<std::size_t>(c)]);
+                    if (sqlite3_step(insert) != SQLITE_DONE)
+                        error = sqlite3_errmsg(db);
+                    sqlite3_reset(insert);
+                    ++rows;
+                }
+                if (sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK && error.empty())
                     error = sqlite3_errmsg(db);
-                sqlite3_reset(insert);
-                if (++rows % 200000 == 0 &&
-                    (sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK ||
-                     sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK))
-                    error = sqlite3_errmsg(db);
+                seconds += SecondsSince(start);
+                release();
             }
-            if (sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK && error.empty())
-                error = sqlite3_errmsg(db);
-            seconds = SecondsSince(start);
         }
+        release();
     }
     sqlite3_finalize(insert);
     sqlite3_finalize(select);

@@ -17,7 +17,8 @@ bool ImportChangedInputs(ImportContext& import)
     InputFilesChanged(import);
     std::vector<std::string> problems;
     if (!SyncInputFiles(import, &problems)) {
-        App::ShowErrorMessage(Utils::JoinLines(problems), App::MB_OK);
+        App::ShowErrorMessage(
+            DatabaseFailureMessage(DBManager::DatabasePath(import.Parms), Utils::JoinLines(problems)), App::MB_OK);
         return false;
     }
     return LoadInputFiles(import, true, false, MatchTranspondersToPreplot);
@@ -40,13 +41,11 @@ StartPreparation PrepareComputeRun(const StartRequest& request, ComputeRunState&
     {
         DBManager database(state.mainParms);
         if (!database.WriteReceiverComputes(state.receivers)) {
-            if (DB::BusyWaitGaveUp())
-                App::ShowErrorMessage(
-                    DatabaseInUseMessage(database.GetPath(), FindDatabaseLockHolder(database.GetPath())), App::MB_OK);
-            else
-                App::ShowErrorMessage("The receivers could not be written to the project database " +
-                                      database.GetPath() + ":\n" + Utils::JoinLines(database.Errors),
-                                  App::MB_OK);
+            App::ShowErrorMessage(
+                DatabaseFailureMessage(database.GetPath(), "The receivers could not be written to the project database " +
+                                                               database.GetPath() + ":\n" +
+                                                               Utils::JoinLines(database.Errors)),
+                App::MB_OK);
             result.outcome = StartOutcome::DatabaseNotWritten;
             return result;
         }

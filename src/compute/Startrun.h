@@ -13,6 +13,7 @@
 #include "compute/Compute.h"
 #include "compute/Computecontrols.h"
 #include "database/Dbmanager.h"
+#include "framework/db/Busywait.h"
 #include "import/Importcontext.h"
 #include "model/Tessordefinitions.h"
 
@@ -121,6 +122,8 @@ private:
     // written (which the run reports itself) gets its message.
     bool CommitGroup(const receiver_struct* current);
 
+    // The run's writes wait for another program's lock once in all, not once each.
+    DB::BusyWaitScope busyWait_;
     ComputeRunState& state_;
     std::unique_ptr<DBManager> database_;
     double groupSeconds_;

@@ -53,3 +53,8 @@ std::string DatabaseInUseMessage(const std::string& path, const database_lock_ho
     return "The project database is in use by " + who + ":\n\n" + path + "\n\nIt was waited for " +
            DB::BusyWaitedText() + "; nothing was changed. Close the other program and try again.";
 }
+
+std::string DatabaseFailureMessage(const std::string& path, const std::string& otherwise)
+{
+    return DB::BusyWaitGaveUp() ? DatabaseInUseMessage(path, FindDatabaseLockHolder(path)) : otherwise;
+}

@@ -15,3 +15,7 @@ database_lock_holder_struct FindDatabaseLockHolder(const std::string& path);
 // with how long it was waited for (the last wait, or the open operation's waits) and
 // that nothing was changed.
 std::string DatabaseInUseMessage(const std::string& path, const database_lock_holder_struct& holder);
+
+// The message for a database operation that failed: the one above, naming whoever holds
+// the database, when a wait for another program's lock gave up; otherwise the given text.
+std::string DatabaseFailureMessage(const std::string& path, const std::string& otherwise);

@@ -302,6 +302,8 @@ bool DBManager::ReadSources(std::vector<source_struct>& sources)
 
 bool DBManager::WriteFBsStep(receiver_struct& receiver)
 {
+    if (RefuseNonFiniteObservations(receiver, DB::FBDao::Columns(), "observations"))
+        return false;
     DB::TessorDB& db = *database_;
     for (FB_struct& fb : receiver.fbs)
         fb.receiver_id = receiver.id;
@@ -321,6 +323,8 @@ bool DBManager::AddFBs(receiver_struct& receiver)
 {
     App::KeepResponsive();  // an import stores a file receiver by receiver
     return RunWrite([&] {
+        if (RefuseNonFiniteObservations(receiver, DB::FBDao::Columns(), "observations"))
+            return false;
         for (FB_struct& fb : receiver.fbs)
             fb.receiver_id = receiver.id;
         if (database_->FB->InsertAll(receiver.fbs))
@@ -448,6 +452,8 @@ bool DBManager::UpdateObservationResultsStep(receiver_struct& receiver)
     // Observations never stored (made in memory) have no rows to update.
     if (std::any_of(receiver.fbs.begin(), receiver.fbs.end(), [](const FB_struct& fb) { return fb.id <= 0; }))
         return WriteFBsStep(receiver);
+    if (RefuseNonFiniteObservations(receiver, DB::FBResultColumns(), "results"))
+        return false;
     DB::SQLite& connection = *database_->GetConnection();
     // Rows added or removed since the read: what is held cannot replace them.
     bool same = CountObservationRows(connection, receiver.id) == static_cast<std::int64_t>(receiver.fbs.size());
@@ -515,6 +521,8 @@ bool DBManager::ReadFBs(receiver_struct& receiver)
 
 bool DBManager::WriteRMDStep(receiver_struct& receiver)
 {
+    if (RefuseNonFiniteRmd(receiver))
+        return false;
     DB::TessorDB& db = *database_;
     const DB::ReceiverIdFilter mine(receiver.id);
     // A count with no rows held: they were released from memory (a run lets each receiver's
@@ -598,9 +606,52 @@ bool DBManager::RefuseNonFiniteResults(const receiver_struct& receiver)
     return true;
 }
 
+// The same for the observation rows a write stores (the columns given); what names the
+// rows in the message ("results", "observations").
+bool DBManager::RefuseNonFiniteObservations(const receiver_struct& receiver,
+                                            const std::vector<DB::ColumnDef<FB_struct>>& columns, const char* what)
+{
+    for (std::size_t i = 0; i < receiver.fbs.size(); ++i) {
+        const FB_struct& fb = receiver.fbs[i];
+        const std::string_view name = DB::FirstNonFiniteColumn(fb, columns);
+        if (name.empty())
+            continue;
+        const std::string observation = ObservationName(fb);
+        Errors.push_back(std::string("The ") + what + " of receiver " + Label(receiver) + " were not written: the " +
+                         std::string(name) + " of its observation " +
+                         (observation.empty() ? "number " + std::to_string(i + 1) : observation) +
+                         " is not a number");
+        return true;
+    }
+    return false;
+}
+
+// And for its movement-detection rows, when it has rows to store.
+bool DBManager::RefuseNonFiniteRmd(const receiver_struct& receiver)
+{
+    if (receiver.rmd_count <= 0)
+        return false;
+    std::string what;
+    std::string_view name = DB::FirstNonFiniteColumn(receiver.rmd, DB::RMDResultsDao::Columns());
+    if (!name.empty())
+        what = "movement-detection";
+    for (std::size_t i = 0; name.empty() && i < receiver.rmd.data.size(); ++i) {
+        const RMD_data_struct& row = receiver.rmd.data[i];
+        name = DB::FirstNonFiniteColumn(row, DB::RMDDataDao::Columns());
+        what = "movement-detection windows " + std::to_string(row.lo_min) + "-" + std::to_string(row.hi_max);
+    }
+    if (name.empty())
+        return false;
+    Errors.push_back("The results of receiver " + Label(receiver) + " were not written: the " + std::string(name) +
+                     " of its " + what + " is not a number");
+    return true;
+}
+
 bool DBManager::WriteReceiverStep(receiver_struct& receiver, bool withObservations, bool withRmd)
 {
-    if (RefuseNonFiniteResults(receiver))
+    // Refused before anything is written: a movement-detection write that fails later
+    // would otherwise leave the receiver stored without its rows.
+    if (RefuseNonFiniteResults(receiver) || (withRmd && RefuseNonFiniteRmd(receiver)))
         return false;
     DB::TessorDB& db = *database_;
     const DB::ReceiverFilter key(receiver);

@@ -120,6 +120,9 @@ private:
     bool ReadRMDStep(receiver_struct& receiver);
     bool WriteReceiverStep(receiver_struct& receiver, bool withObservations, bool withRmd);
     bool RefuseNonFiniteResults(const receiver_struct& receiver);
+    bool RefuseNonFiniteObservations(const receiver_struct& receiver,
+                                     const std::vector<DB::ColumnDef<FB_struct>>& columns, const char* what);
+    bool RefuseNonFiniteRmd(const receiver_struct& receiver);
     bool WriteReceiverComputeStep(receiver_struct& receiver);
     bool ReadReceiverStep(receiver_struct& receiver, bool withObservations, bool withRmd);
 

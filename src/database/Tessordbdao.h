@@ -3,6 +3,7 @@
 // column table (name, declared type, reference, record field); the create statement,
 // the insert and update texts, the binding and the reading are all generated from it,
 // so the schema and the access code cannot drift apart.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,8 @@ struct ColumnDef {
     ColumnReference reference;
     void (*bind)(SQLiteQuery& query, const T& record);
     void (*read)(const SQLiteResult& result, int column, T& record);
+    // The field's value when it is a real number; nullptr for every other column.
+    double (*real)(const T& record) = nullptr;
 };
 
 namespace Columns {
@@ -106,15 +109,35 @@ void ReadMember(const SQLiteResult& result, int column, typename MemberOf<declty
     ReadField(result, column, record.*Member);
 }
 
+template <auto Member>
+double RealMember(const typename MemberOf<decltype(Member)>::Record& record)
+{
+    return static_cast<double>(record.*Member);
+}
+
 // One column holding the record field Member.
 template <auto Member>
 constexpr ColumnDef<typename MemberOf<decltype(Member)>::Record> Col(std::string_view name, std::string_view type,
                                                                      ColumnReference reference = ColumnReference::None)
 {
-    return {name, type, reference, &BindMember<Member>, &ReadMember<Member>};
+    if constexpr (std::is_floating_point_v<typename MemberOf<decltype(Member)>::Value>)
+        return {name, type, reference, &BindMember<Member>, &ReadMember<Member>, &RealMember<Member>};
+    else
+        return {name, type, reference, &BindMember<Member>, &ReadMember<Member>};
 }
 
 }  // namespace Columns
+
+// The name of the first real column whose value in the record is not a finite number;
+// empty when there is none. A write refuses such a record rather than store it.
+template <typename T>
+std::string_view FirstNonFiniteColumn(const T& record, const std::vector<ColumnDef<T>>& columns)
+{
+    for (const ColumnDef<T>& column : columns)
+        if (column.real && !std::isfinite(column.real(record)))
+            return column.name;
+    return {};
+}
 
 // Rows of table T: the four table-specific operations and the generic ones on them.
 template <typename T>

@@ -64,15 +64,11 @@ std::uint64_t KeepText(std::string_view text)
 template <int Decimals>
 void NumberText<Decimals>::SetNumber(double value)
 {
-    if (std::isnan(value)) {
-        // NaNs are the tags: such a number is kept as its text.
-        ObservationTextBuffer buffer;
-        const std::uint64_t bits = ObservationTextBits::KeepText(Print<Decimals>(value, buffer));
-        Reset();
-        bits_ = bits;
-        return;
-    }
     Reset();
+    // A value that is not a number prints as nothing, so it is no text (and NaNs are the
+    // tags, never a number held).
+    if (!std::isfinite(value))
+        return;
     bits_ = std::bit_cast<std::uint64_t>(value);
 }
 

@@ -148,10 +148,12 @@ std::vector<std::string> RowCells(const FB_struct& fb, const std::vector<source_
     cells.push_back(Utils::FormatFixedDot(fb.Wstat, 1));
     cells.push_back(Utils::FormatFixedDot(fb.SD, 1));
     cells.push_back(StatusCell(fb));
+    // As every number cell: empty, never "NAN", for a value that is not a number.
+    const auto aux = [](double value) { return std::isfinite(value) ? Utils::FormatGeneralDot(value) : std::string(); };
     if (format && format->Has_Aux1)
-        cells.push_back(Utils::FormatGeneralDot(fb.aux1));
+        cells.push_back(aux(fb.aux1));
     if (format && format->Has_Aux2)
-        cells.push_back(Utils::FormatGeneralDot(fb.aux2));
+        cells.push_back(aux(fb.aux2));
     return cells;
 }
 

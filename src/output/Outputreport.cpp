@@ -26,6 +26,13 @@ constexpr double SeparationTolerance = 0.05;
 
 const char* OnOff(bool flag) { return flag ? "On" : "Off"; }
 
+// A computed real in its column; a value that is not a number leaves the column blank
+// instead of writing "nan" into the report.
+std::string Field(double value, int width, int decimals)
+{
+    return Utils::FormatFixedDotField(value, width, decimals);
+}
+
 // A whole number as a "0" number picture writes it: halves away from zero, never "-0".
 std::string WholeNumberText(double value)
 {
@@ -138,14 +145,17 @@ void AppendReceiverTable(std::string& out, const std::vector<receiver_struct>& r
         "Failure Reasons");
     for (const receiver_struct& r : receivers) {
         const receiver_compute_struct& c = r.compute;
-        std::string row = FormatText(
-            "%10.2f %10.2f %4c %-12s %4d %4d %10.1f %10.1f %10.1f %5d %8d %8.1f %9.1f %9.1f "
-            "%9.1f %9.1f %9.3f %9.3f",
-            r.linenum, r.num, ReceiverIndexChar(r.sps_index),
-            ReceiverStatusText(r.status).c_str(), r.comp_parm_set + 1, r.rej_parm_set + 1,
-            c.E - c.E0, c.N - c.N0, c.unit_variance, c.deg_freedom, r.obs_input,
-            ReceiverRejectionPercent(r), c.sma, c.ellipse_f, c.sd_depth, c.extrel, c.scale,
-            c.co_sc);
+        std::string row = Field(r.linenum, 10, 2) + " " + Field(r.num, 10, 2) +
+                          FormatText(" %4c %-12s %4d %4d ", ReceiverIndexChar(r.sps_index),
+                                     ReceiverStatusText(r.status).c_str(), r.comp_parm_set + 1,
+                                     r.rej_parm_set + 1) +
+                          Field(c.E - c.E0, 10, 1) + " " + Field(c.N - c.N0, 10, 1) + " " +
+                          Field(c.unit_variance, 10, 1) +
+                          FormatText(" %5d %8d ", c.deg_freedom, r.obs_input) +
+                          Field(ReceiverRejectionPercent(r), 8, 1) + " " + Field(c.sma, 9, 1) + " " +
+                          Field(c.ellipse_f, 9, 1) + " " + Field(c.sd_depth, 9, 1) + " " +
+                          Field(c.extrel, 9, 1) + " " + Field(c.scale, 9, 3) + " " +
+                          Field(c.co_sc, 9, 3);
         if (r.status == ReceiverStatus::Failed)
             row += " " + FailReasonsText(r, false);
         out += row + "\n";
@@ -154,7 +164,8 @@ void AppendReceiverTable(std::string& out, const std::vector<receiver_struct>& r
 
 std::string PointNoticeText(const receiver_struct& r)
 {
-    return FormatText("%.2f-%.2f-%c", r.linenum, r.num, ReceiverIndexChar(r.sps_index));
+    return Utils::FormatFixedDot(r.linenum, 2) + "-" + Utils::FormatFixedDot(r.num, 2) + "-" +
+           ReceiverIndexChar(r.sps_index);
 }
 
 bool IsSolved(const receiver_struct& r) { return r.status == ReceiverStatus::Solved; }
@@ -265,17 +276,15 @@ std::vector<std::string> ApplyReceiverSeparationConstraint(std::vector<receiver_
         const double dPrev = HorizontalDistance(ri, rj);
         const double dNext = HorizontalDistance(ri, rk);
         if (dPrev + dNext > 2.0 * maxInterval) {
-            notices.push_back(FormatText("%s to %s range %.1f EXCEEDS TWICE RX INTERVAL",
-                                         PointNoticeText(rj).c_str(),
-                                         PointNoticeText(rk).c_str(), dPrev + dNext));
+            notices.push_back(PointNoticeText(rj) + " to " + PointNoticeText(rk) + " range " +
+                              Field(dPrev + dNext, 0, 1) + " EXCEEDS TWICE RX INTERVAL");
         } else if (dPrev - maxInterval > SeparationTolerance ||
                    dNext - maxInterval > SeparationTolerance) {
             const bool towardsPrev = dPrev - maxInterval > SeparationTolerance;
             const double distance = (towardsPrev ? dPrev : dNext) - maxInterval;
             const double azimuth = MoveTowards(ri, towardsPrev ? rj : rk, distance);
-            notices.push_back(FormatText("%s moved dist: %.1f azimuth: %.1f",
-                                         PointNoticeText(ri).c_str(), distance,
-                                         azimuth * 180.0 / Pi));
+            notices.push_back(PointNoticeText(ri) + " moved dist: " + Field(distance, 0, 1) +
+                              " azimuth: " + Field(azimuth * 180.0 / Pi, 0, 1));
         }
     }
     return notices;
@@ -341,13 +350,13 @@ std::string ComposeComputeReport(const tessor_parms_struct& mainParms,
     for (double line : lines) {
         const std::string text = LineFailuresText(receivers, line);
         if (!text.empty())
-            out += FormatText("Line %.2f\n", line) + text + "\n\n";
+            out += "Line " + Field(line, 0, 2) + "\n" + text + "\n\n";
     }
     out += "\nDelta Position Failure:\n";
     for (double line : lines) {
         const std::string text = LineDeltaPositionFailuresText(receivers, line);
         if (!text.empty())
-            out += FormatText("Line %.2f\n", line) + text + "\n\n";
+            out += "Line " + Field(line, 0, 2) + "\n" + text + "\n\n";
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "output/Spsoutput.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "compute/Computeengine.h"
@@ -84,6 +85,8 @@ SpsRecordFields FieldsFor(const receiver_struct& r, const std::string& line, boo
 
 std::string ReceiverFileLineText(const receiver_struct& r, int revision)
 {
+    if ((revision != 1 || r.linename.empty()) && !std::isfinite(r.linenum))
+        throw SpsFieldOverflow("line is not a number");
     if (revision != 1)
         return FormatFixedWidth10(r.linenum);
     // A station that did not come from an SPS file has no line name of its own.

@@ -1,5 +1,6 @@
 #pragma once
-// Running statistics over one stream of values; the absent value never enters.
+// Running statistics over one stream of values; the absent value and values that are not
+// finite numbers never enter.
 #include <cstdint>
 
 #include "framework/utils/Definitions.h"

@@ -18,9 +18,10 @@ std::size_t Index(std::int32_t i)
     return static_cast<std::size_t>(i);
 }
 
+// A value that is not a number is drawn and counted as absent: the line breaks there.
 bool Absent(double v)
 {
-    return v == NullDoubleValue;
+    return v == NullDoubleValue || !std::isfinite(v);
 }
 
 std::vector<AxisDivision> YDivisions(const SinglePlotModel& plot, std::int32_t ny)

@@ -12,14 +12,21 @@
 
 namespace {
 
+// A value that is not a number is drawn and counted as absent: the line breaks there.
 bool Absent(double v)
 {
-    return v == NullDoubleValue;
+    return v == NullDoubleValue || !std::isfinite(v);
 }
 
 std::size_t Index(std::int32_t i)
 {
     return static_cast<std::size_t>(i);
+}
+
+// A derived value that overflowed (a rate over a tiny step, a runaway fit) is absent.
+double FiniteOrAbsent(double v)
+{
+    return std::isfinite(v) ? v : NullDoubleValue;
 }
 
 }  // namespace
@@ -412,7 +419,7 @@ void SinglePlotModel::DeriveROC()
             if (Absent(y[k]) || Absent(y[k - 1]))
                 d = NullDoubleValue;
             else
-                d = dx == 0.0 ? 0.0 : (y[k] - y[k - 1]) / dx;
+                d = dx == 0.0 ? 0.0 : FiniteOrAbsent((y[k] - y[k - 1]) / dx);
         }
     }
     FinishDerivation();
@@ -443,7 +450,7 @@ void SinglePlotModel::DeriveAcc()
                 continue;
             }
             const double r1 = dx1 == 0.0 ? 0.0 : (y[k - 1] - y[k - 2]) / dx1;
-            d = dx == 0.0 ? 0.0 : ((y[k] - y[k - 1]) / dx - r1) / dx;
+            d = dx == 0.0 ? 0.0 : FiniteOrAbsent(((y[k] - y[k - 1]) / dx - r1) / dx);
         }
     }
     FinishDerivation();
@@ -509,7 +516,7 @@ void SinglePlotModel::DerivePolyD()
             DerivedStatus[k] = src.Status[k];
             DerivedY[Index(j)][k] =
                 Absent(y[k]) ? NullDoubleValue
-                             : y[k] - EvalPolynomial(static_cast<float>(x[k]), coefficients.data(), m);
+                             : FiniteOrAbsent(y[k] - EvalPolynomial(static_cast<float>(x[k]), coefficients.data(), m));
         }
     }
     FinishDerivation();
@@ -575,7 +582,7 @@ void SinglePlotModel::ComputeComparison()
             }
             double slope = 0.0, intercept = 0.0;
             LineThroughPoints(PX[Index(i0)], a, PX[Index(i1)], b, slope, intercept);
-            out = y - (slope * X[Index(k)] + intercept);
+            out = FiniteOrAbsent(y - (slope * X[Index(k)] + intercept));
         }
     };
     auto atSample = [&](std::int32_t k, std::int32_t i) {

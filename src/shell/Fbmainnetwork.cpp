@@ -8,7 +8,9 @@
 #include <QToolButton>
 
 #include "compute/Indexmanager.h"
+#include "database/Databaseinuse.h"
 #include "database/Dbmanager.h"
+#include "framework/db/Busywait.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Stringutils.h"
 #include "network/NetworkForm.h"
@@ -86,12 +88,19 @@ void TFBMain::PlotBtnClick()
 
 bool TFBMain::LoadChangedInputFiles()
 {
+    // Comparing and reading wait for another program's lock once in all, with the input
+    // held back as during the import.
+    DB::BusyWaitScope busyWait;
+    SetImportBusy(true);
     // Whether anything changed decides nothing here: the import reads only what did.
     InputFilesChanged();
     // A database the files cannot be compared with is not read into either.
     std::vector<std::string> problems;
-    if (!SyncInputFiles(&problems)) {
-        App::ShowErrorMessage(Utils::JoinLines(problems), App::MB_OK);
+    const bool synced = SyncInputFiles(&problems);
+    SetImportBusy(false);
+    if (!synced) {
+        App::ShowErrorMessage(DatabaseFailureMessage(DBManager::DatabasePath(mainParms), Utils::JoinLines(problems)),
+                              App::MB_OK);
         return false;
     }
     return LoadInputFiles(true, false);

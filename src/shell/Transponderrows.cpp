@@ -177,7 +177,7 @@ std::string PictureText(double value, int decimals)
 {
     std::string text = Utils::FormatFixedDot(value, decimals);
     // A value that rounds to zero shows without its sign.
-    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos)
+    if (!text.empty() && text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos)
         text.erase(0, 1);
     return text;
 }

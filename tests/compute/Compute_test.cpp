@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -866,6 +867,53 @@ TEST_F(DepthWindows, AFailedWindowLeavesNoFailureReasonToTheNext)
     EXPECT_EQ(rx.rmd_count, 0);
     EXPECT_EQ(rx.status, ReceiverStatus::Solved);
     EXPECT_TRUE(rx.failflags.Empty());
+}
+
+// Movement detection adjusts every window from the receiver's start values: a start value
+// that is not a number makes the first window meet a math error, and that window counts as
+// not solved: its report carries the error reason, the message names the receiver (never
+// the window), its pair is not recorded, and no recorded row holds such a value.
+TEST(RMDProcess, AWindowWhoseValuesAreNotNumbersCountsAsUnsolved)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double receiver_compute_struct::*value;
+        double spoilt;
+    };
+    const Case cases[] = {
+        {"EastingNotANumber", &receiver_compute_struct::E0, nan},
+        {"NorthingInfinite", &receiver_compute_struct::N0, -inf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::ScopedRecordingMessageService boxes;
+        Project p;
+        p.AddReceiver(40);
+        p.EnableRmd(true);
+        p.rmdParms.Rmd_Parms.RMD_Win_Len = 8;
+        p.rmdParms.Rmd_Parms.RMD_Win_Inc = 8;
+        p.receivers[0].compute.*c.value = c.spoilt;
+        p.Make()->Execute();
+
+        ASSERT_FALSE(p.observer.finishedLabels.empty());
+        EXPECT_EQ(p.observer.finishedLabels[0], "Win 0-7");
+        EXPECT_TRUE(p.observer.finishedFailures[0].Contains(FailError));
+        ASSERT_FALSE(p.messages.empty());
+        EXPECT_EQ(p.messages[0].rfind("Transponder R1001.00-2000.00-1 failed: Math error type ", 0), 0u)
+            << p.messages[0];
+        for (const std::string& message : p.messages)
+            EXPECT_EQ(message.find("Win "), std::string::npos) << message;
+        const receiver_struct& rx = p.receivers[0];
+        for (const RMD_data_struct& row : rx.rmd.data) {
+            EXPECT_NE(row.lo_min, 0);
+            for (double value : {row.dE, row.dN, row.dR, row.uv1, row.uv2, row.sma1, row.sma2, row.flat1,
+                                 row.flat2, row.prej1, row.prej2})
+                EXPECT_TRUE(std::isfinite(value)) << row.lo_min;
+        }
+        EXPECT_GE(rx.rmd.max_consecutive_failures, 1);
+    }
 }
 
 struct SettingsCase {

@@ -860,24 +860,35 @@ TEST(ComputeEngine, NoToContinueAdjustmentAsksTheRunToStop)
 
 // A-priori values that make the adjustment meet a math error: the receiver fails with
 // the error reason and a message that names it, and keeps no value that is not a number.
+// An observation whose geometry meets one takes no part; values so large that every
+// observation's geometry overflows leave a singular system, and the questions name the
+// transponder.
 TEST(ComputeEngine, MathErrorsFailTheReceiverWithAMessageNamingIt)
 {
     struct MathCase {
         const char* name;
         double E0, N0, Z0;
-        const char* message;  // the start of the run message
+        const char* message;  // the start of the run message; empty: none
+        std::vector<std::string> questions;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::string> singular = {"Singular matrix",
+                                               "Cannot solve transponder 2002 index 1 line 1001\n\nContinue adjustment?"};
     const std::vector<MathCase> cases = {
-        {"NotANumber", nan, TruthN, 70.0, "Transponder R1001.00-2002.25-1 failed: Math error type DOMAIN: "},
-        {"Infinite", TruthE, inf, 70.0, "Transponder R1001.00-2002.25-1 failed: Math error type "},
-        {"InfiniteDepth", TruthE, TruthN, -inf, "Transponder R1001.00-2002.25-1 failed: Math error type "},
+        // A position that is not a number takes every observation out (their rows are
+        // zeroed), so the system is singular too.
+        {"NotANumber", nan, TruthN, 70.0, "Transponder R1001.00-2002.25-1 failed: Math error type DOMAIN: ", singular},
+        {"Infinite", TruthE, inf, 70.0, "Transponder R1001.00-2002.25-1 failed: Math error type ", singular},
+        {"InfiniteDepth", TruthE, TruthN, -inf, "Transponder R1001.00-2002.25-1 failed: Math error type ", {}},
+        {"OverflowLeavesASingularSystem", 1e300, TruthN, 70.0, "", singular},
+        {"NorthingOverflowLeavesASingularSystem", TruthE, -1e300, 70.0, "", singular},
     };
     for (const MathCase& c : cases) {
         SCOPED_TRACE(c.name);
         TestSupport::ScopedRecordingMessageService boxes;
         Scene s;
+        s.parms.Suppress_Error_Messages = false;
         AddHorizontalRanges(s, 6);
         s.rx.compute.E0 = c.E0;
         s.rx.compute.N0 = c.N0;
@@ -888,8 +899,16 @@ TEST(ComputeEngine, MathErrorsFailTheReceiverWithAMessageNamingIt)
         EXPECT_FALSE(s.rx.solved);
         EXPECT_TRUE(s.rx.failflags.Contains(FailError));
         const std::vector<std::string> messages = s.engine.TakeMessages();
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
+        if (*c.message) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
+        } else {
+            EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+        }
+        std::vector<std::string> asked;
+        for (const auto& question : s.engine.Questions())
+            asked.push_back(question.text);
+        EXPECT_EQ(asked, c.questions);
         const receiver_compute_struct& cp = s.rx.compute;
         for (double value : {cp.E0, cp.N0, cp.Z0, cp.E, cp.N, cp.Z, cp.scale, cp.co, cp.Ef, cp.Nf, cp.Zf, cp.alpha,
                              cp.sma, cp.smb, cp.sd_depth, cp.extrel, cp.psi, cp.unit_variance, cp.ellipse_f})

@@ -770,3 +770,103 @@ TEST_F(DBManagerTest, ComputedValuesThatAreNotNumbersAreNeverStored)
         EXPECT_EQ(check.compute.coefficients, (std::vector<double>{0.5, -1.25, 2e-6}));
     }
 }
+
+// Observation and movement-detection rows refuse such values the same way: the write
+// fails naming the receiver and the row, and what is stored stays as it was.
+TEST_F(DBManagerTest, ObservationAndMovementRowsThatAreNotNumbersAreNeverStored)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    using Write = bool (*)(DBManager&, receiver_struct&);
+    struct Case {
+        const char* name;
+        void (*spoil)(receiver_struct&, double);
+        double value;
+        const char* message;
+        Write write;
+        bool run;  // the receiver as a run holds it: observations read back with their rows
+    };
+    const Write results = [](DBManager& m, receiver_struct& r) { return m.WriteReceiverResults(r); };
+    const Write full = [](DBManager& m, receiver_struct& r) { return m.WriteReceiverFull(r); };
+    const Write fbs = [](DBManager& m, receiver_struct& r) { return m.WriteFBs(r); };
+    const Write add = [](DBManager& m, receiver_struct& r) { return m.AddFBs(r); };
+    const Write rmd = [](DBManager& m, receiver_struct& r) { return m.WriteRMD(r); };
+    const Case cases[] = {
+        {"residual not a number, results", [](receiver_struct& r, double v) { r.fbs[1].resid = v; }, nan,
+         "The results of receiver R1.00-1.00-1 were not written: the resid of its observation S201 is not a number",
+         results, true},
+        {"w-statistic infinite, results", [](receiver_struct& r, double v) { r.fbs[2].Wstat = v; }, inf,
+         "The results of receiver R1.00-1.00-1 were not written: the Wstat of its observation S202 is not a number",
+         results, true},
+        {"observed not a number, whole receiver", [](receiver_struct& r, double v) { r.fbs[0].observed = v; }, nan,
+         "The observations of receiver R1.00-1.00-1 were not written: the observed of its observation S200 is not "
+         "a number",
+         full, false},
+        {"source easting infinite, observations", [](receiver_struct& r, double v) { r.fbs[1].E = v; }, -inf,
+         "The observations of receiver R1.00-1.00-1 were not written: the E of its observation S201 is not a number",
+         fbs, false},
+        {"time not a number, added observations",
+         [](receiver_struct& r, double v) {
+             r.fbs[2].time = v;
+             r.fbs[2].name = "";
+         },
+         nan,
+         "The observations of receiver R1.00-1.00-1 were not written: the time of its observation number 3 is not "
+         "a number",
+         add, false},
+        {"radial difference not a number, results", [](receiver_struct& r, double v) { r.rmd.data[1].dR = v; }, nan,
+         "The results of receiver R1.00-1.00-1 were not written: the dR of its movement-detection windows 0-0 is "
+         "not a number",
+         results, true},
+        {"window variance infinite, whole receiver", [](receiver_struct& r, double v) { r.rmd.data[0].uv2 = v; },
+         inf,
+         "The results of receiver R1.00-1.00-1 were not written: the uv2 of its movement-detection windows 0-0 is "
+         "not a number",
+         full, false},
+        {"threshold not a number, movement rows", [](receiver_struct& r, double v) { r.rmd.threshold = v; }, nan,
+         "The results of receiver R1.00-1.00-1 were not written: the threshold of its movement-detection is not a "
+         "number",
+         rmd, false},
+    };
+    DBManager m(parms);
+    receiver_struct stored = MakeReceiver(1, 1, 1);
+    ASSERT_TRUE(m.WriteReceiverFull(stored));
+    const auto rows = [&m] {
+        return std::vector<int>{Count(m, "fb"), Count(m, "rmd_results"), Count(m, "rmd_data"), Count(m, "rmd_fb_idx")};
+    };
+    const std::vector<int> before = rows();
+    ASSERT_EQ(before, (std::vector<int>{3, 1, 2, 1}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.Errors.clear();
+        receiver_struct r = MakeReceiver(1, 1, 1);
+        if (c.run) {
+            r.id = stored.id;
+            ASSERT_TRUE(m.ReadRunObservations(r));
+            for (FB_struct& fb : r.fbs)
+                fb.resid = 9.5;  // results the run would write
+        }
+        r.compute.E = 1.5;
+        c.spoil(r, c.value);
+        EXPECT_FALSE(c.write(m, r));
+        ASSERT_FALSE(m.Errors.empty());
+        EXPECT_EQ(m.Errors[0], c.message);
+        EXPECT_EQ(rows(), before);
+        receiver_struct check = MakeReceiver(1, 1, 1);
+        check.fbs.clear();
+        check.rmd = RMD_results_struct();
+        ASSERT_TRUE(m.ReadReceiver(check, true, true));
+        EXPECT_EQ(check.compute.E, 500100.25);
+        ASSERT_EQ(check.fbs.size(), 3u);
+        for (std::size_t i = 0; i < check.fbs.size(); ++i) {
+            EXPECT_EQ(check.fbs[i].observed, 1000.0 + static_cast<double>(i));
+            EXPECT_EQ(check.fbs[i].resid, 0.0);
+            EXPECT_EQ(check.fbs[i].time, 0.25);
+        }
+        EXPECT_EQ(check.rmd.threshold, 3.5);
+        ASSERT_EQ(check.rmd.data.size(), 2u);
+        EXPECT_EQ(check.rmd.data[0].dE, 0.4);
+        EXPECT_EQ(check.rmd.data[0].uv2, 0.0);
+        EXPECT_EQ(check.rmd.data[1].dR, 0.0);
+    }
+}

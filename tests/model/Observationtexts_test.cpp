@@ -1,3 +1,4 @@
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -61,7 +62,7 @@ TEST(ObservationTexts, NumbersPrintAsTheTextsAlwaysDid)
                                std::numeric_limits<double>::infinity()}) {
         line.SetNumber(value);
         EXPECT_EQ(line.str(), Utils::FormatFixedDot(value, 2)) << value;
-        EXPECT_FALSE(line.empty());
+        EXPECT_EQ(line.empty(), !std::isfinite(value)) << value;  // printed as nothing
         const LinePointText copy = line;  // a kept text is copied, not shared
         line.clear();
         EXPECT_EQ(copy.str(), Utils::FormatFixedDot(value, 2)) << value;

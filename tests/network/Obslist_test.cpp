@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <algorithm>
 
@@ -216,6 +217,37 @@ TEST_F(ObsListFixture, LostRowsAreDroppedNotEdited)
     ClearReceiverObservations(receivers[0]);
     list.DropLostRows();
     EXPECT_TRUE(list.Rows().empty());
+}
+
+// The list and its CSV export show a value that is not a number as an empty cell.
+TEST(ObsListCsv, ValuesThatAreNotNumbersAreEmptyCells)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    FB_struct fb;
+    fb.idx = 4;
+    fb.type = 'H';
+    fb.has_position = true;
+    fb.E = nan;
+    fb.N = 6200000.0;
+    fb.observed = inf;
+    fb.comp = 1010.25;
+    fb.resid = -inf;
+    fb.Wstat = nan;
+    fb.aux1 = nan;
+    fb.aux2 = inf;
+    fbformat_struct format;
+    format.Has_Aux1 = true;
+    format.Has_Aux2 = true;
+    const std::vector<std::string> cells = RowCells(fb, {}, &format);
+    ASSERT_EQ(cells.size(), 20u);
+    for (const std::size_t empty : {4u, 11u, 14u, 15u, 18u, 19u})
+        EXPECT_EQ(cells[empty], "") << empty;
+    EXPECT_EQ(cells[5], "6200000.0");
+    EXPECT_EQ(cells[13], "1010.25");
+    const std::string line = CsvLine(cells);
+    for (const char* word : {"nan", "NAN", "inf", "INF"})
+        EXPECT_EQ(line.find(word), std::string::npos) << line;
 }
 
 TEST(ObsListCsv, LinesPathsAndEncoding)

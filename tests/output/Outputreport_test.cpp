@@ -1,6 +1,7 @@
 #include "output/Outputreport.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <cmath>
 #include <filesystem>
@@ -265,6 +266,25 @@ TEST_F(ComputeReportFixture, NoSolvedReceiverGivesLabelsWithoutValues)
     EXPECT_NE(text.find("constraint:\nNone\n\nFailures:\n\nDelta Position Failure:\n"),
               std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 25), "\nDelta Position Failure:\n");
+}
+
+// A computed value that is not a number leaves its column blank; the columns after it
+// stay where they are.
+TEST_F(ComputeReportFixture, ValuesThatAreNotNumbersLeaveTheirColumnsBlank)
+{
+    receiver_compute_struct& c = receivers[3].compute;
+    c.E = std::numeric_limits<double>::quiet_NaN();
+    c.unit_variance = std::numeric_limits<double>::infinity();
+    c.sma = std::numeric_limits<double>::quiet_NaN();
+    c.scale = -std::numeric_limits<double>::infinity();
+    const std::string text = ComposeComputeReport(parms, compSets, rejSets, receivers, FixedClock());
+    for (const char* word : {"nan", "NAN", "inf", "INF"})
+        EXPECT_EQ(text.find(word), std::string::npos) << word;
+    const std::string row = "   1002.00     200.00    1 Failed          3    1" + std::string(11, ' ') +
+                            "        0.0" + std::string(11, ' ') + "    20       40      5.0" +
+                            std::string(10, ' ') + "       0.3       1.1       2.4" + std::string(10, ' ') +
+                            "     0.123 Convergence, SMA\n";
+    EXPECT_NE(text.find("\n" + row), std::string::npos) << text;
 }
 
 TEST_F(ComputeReportFixture, FileThatCannotBeWrittenIsReportedAndMovesNothing)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -412,6 +413,68 @@ TEST(SpsReceiverFile, AReceiverThatDoesNotFitIsReportedAndLeftOut)
         EXPECT_EQ(line.size(), 80u);
     ASSERT_EQ(report.size(), 1u);
     EXPECT_EQ(report[0].rfind("ERROR: Line 1001Receiver 2036Index 2", 0), 0u) << report[0];
+}
+
+// A value that is not a number is never written: the receiver is left out and the
+// report names it and the field, as for a value that does not fit.
+TEST(SpsFiles, AValueThatIsNotANumberLeavesTheReceiverOut)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        bool transponder;
+        void (*spoil)(receiver_struct&, double);
+        double value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"output easting", false, [](receiver_struct& r, double v) { r.compute.Ef = v; }, nan,
+         "easting is not a number"},
+        {"output northing", false, [](receiver_struct& r, double v) { r.compute.Nf = v; }, inf,
+         "northing is not a number"},
+        {"water depth", false, [](receiver_struct& r, double v) { r.sps_attributes.water_depth = v; }, nan,
+         "water depth is not a number"},
+        {"point depth", false, [](receiver_struct& r, double v) { r.sps_attributes.point_depth = v; }, -inf,
+         "point depth is not a number"},
+        {"surface elevation", false,
+         [](receiver_struct& r, double v) { r.sps_attributes.surface_elevation = v; }, nan,
+         "surface elevation is not a number"},
+        {"computed easting", true, [](receiver_struct& r, double v) { r.compute.E = v; }, inf,
+         "easting is not a number"},
+        {"computed depth", true, [](receiver_struct& r, double v) { r.compute.Z = v; }, nan,
+         "water depth is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpsRecordOptions o;
+        o.revision = 2;
+        o.instrumentCodes = {"HG"};
+        std::vector<std::string> report;
+        std::ostringstream out;
+        int written = 0;
+        if (c.transponder) {
+            std::vector<receiver_struct> transponders{Transponder(1001, 2035, 0), Transponder(1001, 2036, 100),
+                                                      Transponder(1001, 2037, 200)};
+            c.spoil(transponders[1], c.value);
+            written = WriteSpsTransponderFile(out, {SpsH00Revision2}, transponders, 0, 2, o, 2.5f, report);
+        } else {
+            std::vector<receiver_struct> stations{OutputStation(2035, true), OutputStation(2036, true),
+                                                  OutputStation(2037, true)};
+            c.spoil(stations[1], c.value);
+            written = WriteSpsReceiverFile(out, {SpsH00Revision2}, stations, 0, 2, SpsOutputAllReceivers, o, report);
+        }
+        EXPECT_EQ(written, 2);
+        const auto lines = SplitCrLf(out.str());
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[1].substr(11, 10), "   2035.00");
+        EXPECT_EQ(lines[2].substr(11, 10), "   2037.00");
+        for (const std::string& line : lines)
+            for (const char* text : {"nan", "NAN", "inf", "INF"})
+                EXPECT_EQ(line.find(text), std::string::npos) << line;
+        ASSERT_EQ(report.size(), 1u);
+        EXPECT_EQ(report[0], std::string("ERROR: Line 1001Receiver 2036Index 1 - ") + c.reason);
+    }
 }
 
 TEST(SpsReceiverFile, EmptyLineNameInRevision10GetsTheLineNumber)

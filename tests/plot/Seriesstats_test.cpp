@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -15,6 +16,8 @@ struct StatsCase {
 
 TEST(SeriesStats, EdgeCases)
 {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     const std::vector<StatsCase> cases = {
         {"empty", {}, 0, 0, 0, 0, 0},
         {"only absent", {NullDoubleValue, NullDoubleValue}, 0, 0, 0, 0, 0},
@@ -23,6 +26,9 @@ TEST(SeriesStats, EdgeCases)
         {"absent in between", {2.0, NullDoubleValue, 4.0}, 2, 3, 2, 4, 1},
         {"first sets both", {-3.0, 7.0}, 2, 2, -3, 7, 5},
         {"positive first", {7.0, 8.0}, 2, 7.5, 7, 8, 0.5},
+        // Values that are not numbers stay out as the absent value does.
+        {"not numbers", {nan, 2.0, inf, 4.0, -inf}, 2, 3, 2, 4, 1},
+        {"only not numbers", {nan, -inf}, 0, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SeriesStats s;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "Plottestdata.h"
 #include "plot/Plotlineaggregrator.h"
@@ -169,11 +170,17 @@ TEST(SinglePlotLayout, LineSeriesBreaksAtOtherStatusesAndAbsentValues)
         EXPECT_EQ(crosses, 4);
         EXPECT_TRUE(layout.Message.empty());
     }
-    // An absent value of a good sample breaks the line too.
-    SinglePlotModel gap;
-    Bind(gap, record, MakeArrays({{{0, 1, 2, 3, 4}, {{1, 2, NullDoubleValue, 4, 5}}, {}}}), 0, 1);
-    PlotTest::Redraw(gap);
-    EXPECT_EQ(PlotLayout::LayoutLineSeries(gap, 0, options).Lines.size(), 2u);
+    // An absent value of a good sample breaks the line too, and so does a value that is
+    // not a number, which never reaches a pixel.
+    for (const double missing : {NullDoubleValue, std::numeric_limits<double>::quiet_NaN(),
+                                  -std::numeric_limits<double>::infinity()}) {
+        SinglePlotModel gap;
+        Bind(gap, record, MakeArrays({{{0, 1, 2, 3, 4}, {{1, 2, missing, 4, 5}}, {}}}), 0, 1);
+        PlotTest::Redraw(gap);
+        const auto layout = PlotLayout::LayoutLineSeries(gap, 0, options);
+        ASSERT_EQ(layout.Lines.size(), 2u) << missing;
+        EXPECT_EQ(layout.Lines[1].Start, gap.DataToPixel(3, 4)) << missing;
+    }
 
     SinglePlotModel two;
     Bind(two, record, MakeArrays({{{0, 1}, {{1, 2}}, {}}}), 0, 1);

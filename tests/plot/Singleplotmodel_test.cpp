@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "Plottestdata.h"
 #include "support/Recordingmessageservice.h"
@@ -253,6 +254,43 @@ TEST(SinglePlotModel, DerivedSeriesEdgeCases)
     raw.ApplyDerivedSeries(true);
     EXPECT_EQ(CurrentY(raw, 0), (std::vector<double>{1, 2, 3}));
     EXPECT_FALSE(raw.DerivedAllocated);
+}
+
+// Values that are not numbers count as absent: the statistics and the scales come from
+// the numbers alone, derived series give absent values there, and a rate that overflows
+// is absent too.
+TEST(SinglePlotModel, ValuesThatAreNotNumbersAreAbsent)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    single_plot_parms_struct record;
+    record.Attributes.ScaleBy = 0;
+    SinglePlotModel m;
+    Bind(m, record, MakeArrays({{{0, 1, 2, 3}, {{1, nan, inf, 5}}, {}}}), 0, 1);
+    EXPECT_DOUBLE_EQ(m.Stats[0].minimum, 1.0);
+    EXPECT_DOUBLE_EQ(m.Stats[0].maximum, 5.0);
+    m.ComputeShownSeriesStats(0);
+    EXPECT_DOUBLE_EQ(m.Stats[0].mean, 3.0);
+    EXPECT_DOUBLE_EQ(m.Stats[0].standardDeviation, 2.0);
+    m.ComputeScales();
+    EXPECT_TRUE(m.Scale.YValid);
+    EXPECT_DOUBLE_EQ(m.Scale.Ymin, 1.0);
+    EXPECT_DOUBLE_EQ(m.Scale.Ymax, 5.0);
+    EXPECT_TRUE(std::isfinite(m.Scale.yscale));
+    for (const DerivedSeriesFlags flags : {DerivedSeriesFlags{true, false, false, false, false},
+                                           DerivedSeriesFlags{false, false, true, false, false}}) {
+        m.Flags = flags;
+        m.ApplyDerivedSeries(true);
+        EXPECT_EQ(CurrentY(m, 0), (std::vector<double>{0, Null, Null, Null}));
+    }
+
+    SinglePlotModel steep;
+    Bind(steep, record, MakeArrays({{{0, 1e-300, 1}, {{0, 1e10, 1e10}}, {}}}), 0, 1);
+    steep.Flags.ROC = true;
+    steep.ApplyDerivedSeries(true);
+    EXPECT_EQ(CurrentY(steep, 0), (std::vector<double>{0, Null, 0}));
+    steep.ComputeShownSeriesStats(0);
+    EXPECT_DOUBLE_EQ(steep.Stats[0].mean, 0.0);
 }
 
 TEST(SinglePlotModel, PolyD)

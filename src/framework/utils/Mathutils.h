@@ -15,6 +15,7 @@ public:
 
 namespace Utils {
 
+bool IsEven(std::int32_t value);
 // Bounds included, in either order; false when any value is NaN.
 bool IsBetween(double value, double a, double b);
 // Half up (towards +infinity): 2.5 -> 3, -2.5 -> -2; never answers -0.
@@ -23,6 +24,9 @@ double RoundToDecimals(double value, std::int32_t decimals);
 double FloorToMultiple(double value, double step);
 // atan2, but 0 (and no error) for (0, 0) and +-pi/2 on the y axis.
 double SafeAtan2(double y, double x);
+// Brings value into [0, period), then within 0.75 period of the reference (unless the
+// reference is NullDoubleValue), so a series of bearings stays continuous.
+void WrapToPeriod(double& value, double reference, double period);
 
 // The kinds of math error; PLoss (partial loss) is never raised.
 enum class MathErrorKind { Domain, Sing, Overflow, Underflow, TLoss, PLoss };
@@ -34,6 +38,18 @@ void RaiseMathError(MathErrorKind kind, const char* function, double arg1, doubl
 
 // Checked forms of the run-time functions the numerical code calls: each raises
 // X_EMathError where the C library would signal the error, with the run-time's name.
+// An argument that is not a finite number is a domain error: it would only pass a NaN or
+// an infinity on to the caller's result.
 double CheckedSqrt(double x);
+double CheckedLog(double x);
+double CheckedLog10(double x);
+double CheckedExp(double x);
+double CheckedPow(double x, double y);
+double CheckedAsin(double x);
+double CheckedAcos(double x);
+double CheckedAtan2(double y, double x);
+double CheckedSin(double x);
+double CheckedCos(double x);
+double CheckedTan(double x);
 
 }  // namespace Utils

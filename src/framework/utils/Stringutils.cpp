@@ -179,6 +179,8 @@ std::int32_t StrToIntTrimmed(std::string_view text, std::int32_t defaultValue)
 
 std::size_t FormatFixedDotTo(char (&buffer)[FixedDotBufferSize], double value, int decimals)
 {
+    if (!std::isfinite(value))
+        return 0;
     if (decimals < 0)
         decimals = 0;
     // Whole numbers (most line and point numbers) without the general fixed-point
@@ -201,6 +203,14 @@ std::string FormatFixedDot(double value, int decimals)
 {
     char buffer[FixedDotBufferSize];
     return std::string(buffer, FormatFixedDotTo(buffer, value, decimals));
+}
+
+std::string FormatFixedDotField(double value, int width, int decimals)
+{
+    std::string text = FormatFixedDot(value, decimals);
+    if (static_cast<int>(text.size()) < width)
+        text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+    return text;
 }
 
 std::string FormatDoubleDot(double value)

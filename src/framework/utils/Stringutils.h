@@ -24,11 +24,16 @@ std::int32_t StrToIntDefault(std::string_view text, std::int32_t defaultValue);
 std::int32_t StrToIntTrimmed(std::string_view text, std::int32_t defaultValue);
 
 // Writes a double with "." as separator: exactly `decimals` decimals (no rounding rule of
-// its own: the value is printed as the C library prints "%.*f").
+// its own: the value is printed as the C library prints "%.*f"). A value that is not a
+// finite number writes nothing: a file, a table or a report shows an empty field, never
+// "nan" or "inf".
 std::string FormatFixedDot(double value, int decimals);
 // The same text written into buffer, for callers that print millions; answers its length.
 inline constexpr std::size_t FixedDotBufferSize = 400;
 std::size_t FormatFixedDotTo(char (&buffer)[FixedDotBufferSize], double value, int decimals);
+// FormatFixedDot right-aligned in at least `width` characters, as "%*.*f" writes it; all
+// blanks for a value that is not a finite number.
+std::string FormatFixedDotField(double value, int width, int decimals);
 // Shortest text that reads back as the same double ("." as separator).
 std::string FormatDoubleDot(double value);
 // Up to 15 significant digits, like "%.15g" with "." (INF and NAN as such).

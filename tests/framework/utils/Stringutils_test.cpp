@@ -1,6 +1,7 @@
 #include <clocale>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <algorithm>
 #include <cstdio>
@@ -76,6 +77,25 @@ TEST(Stringutils, StrToFloatDotTableUnderGermanLocale)
         }
     EXPECT_EQ(FormatGeneralDot(-0.125), "-0.125");
     EXPECT_EQ(FormatDoubleDot(0.1), "0.1");
+}
+
+TEST(Stringutils, FixedFieldsAsPrintfWritesThemAndEmptyForValuesThatAreNotNumbers)
+{
+    for (double v : {0.0, -0.04, 12.25, -1234.5678, 1e9 + 0.05, 42.0})
+        for (int width : {0, 6, 10}) {
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%*.*f", width, 1, v);
+            std::replace(expected, expected + sizeof expected, ',', '.');
+            EXPECT_EQ(FormatFixedDotField(v, width, 1), expected) << v << " " << width;
+        }
+    // A file, a table or a report never shows "nan" or "inf": the field stays empty.
+    for (double v : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity()}) {
+        EXPECT_EQ(FormatFixedDot(v, 2), "") << v;
+        char buffer[FixedDotBufferSize];
+        EXPECT_EQ(FormatFixedDotTo(buffer, v, 0), 0u) << v;
+        EXPECT_EQ(FormatFixedDotField(v, 7, 3), "       ") << v;
+    }
 }
 
 struct IntCase {
