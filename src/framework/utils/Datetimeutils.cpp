@@ -184,6 +184,13 @@ void DecodeDate(double dateTime, int& year, int& month, int& day)
     DecodeDateTime(dateTime, year, month, day, h, n, s, ms);
 }
 
+int DayOfTheYear(double dateTime)
+{
+    int y, m, d;
+    DecodeDate(dateTime, y, m, d);
+    return static_cast<int>(EncodeDate(y, m, d) - EncodeDate(y, 1, 1)) + 1;
+}
+
 int DayOfTheWeek(double dateTime)
 {
     int y, m, d;
@@ -275,6 +282,17 @@ std::int32_t ParseTimeOfDay(std::string_view text)
 std::int32_t ParseTimeOfDay(const char* text)
 {
     return ParseTimeOfDay(text == nullptr ? std::string_view() : std::string_view(text));
+}
+
+int GetGpsLeapSeconds(double dateTime)
+{
+    if (!std::isfinite(dateTime))
+        return 0;
+    int count = 0;
+    for (const LeapDate& d : kLeapDates)
+        if (dateTime > EncodeDate(d.year, d.month, d.day))
+            ++count;
+    return count;
 }
 
 void GpsSecondsToDateParts(double gpsSeconds, int& year, int& dayOfYear, int& hour, int& minute,

@@ -22,6 +22,7 @@ double EncodeDateTime(int year, int month, int day, int hour, int minute, int se
 void DecodeDateTime(double dateTime, int& year, int& month, int& day, int& hour, int& minute,
                     int& second, int& millisecond);
 void DecodeDate(double dateTime, int& year, int& month, int& day);
+int DayOfTheYear(double dateTime);  // 1 January = 1
 int DayOfTheWeek(double dateTime);  // 0 = Sunday .. 6 = Saturday
 // The current local date-time.
 double NowDateTime();
@@ -45,6 +46,9 @@ std::int32_t ParseTimeOfDay(const char* text);
 
 // GPS.
 
+// GPS minus UTC in force at the date-time (a date-time exactly at the midnight of a
+// change still takes the previous count).
+int GetGpsLeapSeconds(double dateTime);
 // GPS seconds since 1980-01-06 00:00:00 as UTC year, day of year and time of day.
 void GpsSecondsToDateParts(double gpsSeconds, int& year, int& dayOfYear, int& hour, int& minute,
                            double& second);

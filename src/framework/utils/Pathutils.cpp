@@ -164,6 +164,35 @@ std::string AddExtensionIfMissing(std::string_view path, std::string_view ext)
     return out;
 }
 
+void GetBaseNameInPlace(char* path)
+{
+    if (path == nullptr)
+        return;
+    const std::string name = GetFileNameWithoutExtension(path);
+    std::memcpy(path, name.c_str(), name.size() + 1);
+}
+
+void GetExtensionInPlace(char* path)
+{
+    if (path == nullptr)
+        return;
+    const std::string name = GetFileNameOrEmpty(path);
+    const std::size_t dot = name.rfind('.');
+    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::memcpy(path, ext.c_str(), ext.size() + 1);
+}
+
+void RemoveExtensionInPlace(char* path)
+{
+    if (path == nullptr)
+        return;
+    const std::string_view view(path);
+    const std::size_t start = NameStart(view);
+    const std::size_t dot = view.rfind('.');
+    if (dot != std::string_view::npos && dot >= start)
+        path[dot] = '\0';
+}
+
 std::string GetExePath()
 {
     std::vector<char> buffer(4096);
@@ -250,6 +279,27 @@ std::string GetNumberedFileName(std::string_view base, std::string_view ext, boo
     return candidate;
 }
 
+std::string StepFileNumber(std::string_view path, int step)
+{
+    if (path.empty())
+        return {};
+    if (GetFileNameOrEmpty(path).find('.') == std::string::npos)
+        return std::string(path);
+    const std::string ext = GetExtensionWithoutDot(path);
+    const std::string stem = GetPathWithoutExtension(path);
+    const std::string numberText = GetExtensionWithoutDot(stem);
+    const std::int64_t value = static_cast<std::int64_t>(GetTrailingNumber(numberText)) + step;
+    if (value < 0 || value > INT32_MAX)
+        return std::string(path);
+    const int width = numberText.size() == 1 ? 1 : numberText.size() == 2 ? 2 : 3;
+    return GetPathWithoutExtension(stem) + FormatText(".%0*lld.", width, static_cast<long long>(value)) +
+           ext;
+}
+
+std::string NextNumberedFileName(std::string_view path) { return StepFileNumber(path, +1); }
+
+std::string PreviousNumberedFileName(std::string_view path) { return StepFileNumber(path, -1); }
+
 std::int64_t GetFileSize(std::FILE* file)
 {
     if (file == nullptr)
@@ -277,6 +327,15 @@ double GetFileDateTime(const std::string& path)
         return 0.0;
     return UnixTimeToLocalDateTime(st.st_mtim.tv_sec) +
            static_cast<double>(st.st_mtim.tv_nsec / 1000000) / 86400000.0;
+}
+
+int CloseFileHandle(std::FILE** file)
+{
+    if (file == nullptr || *file == nullptr)
+        return 0;
+    const int result = std::fclose(*file);
+    *file = nullptr;
+    return result;
 }
 
 std::string FileAccessErrorText(const std::string& path)

@@ -30,6 +30,11 @@ std::string ChangeExtension(std::string_view path, std::string_view ext);
 // Appends "." + ext unless ext is empty or already the extension (case-sensitive).
 std::string AddExtensionIfMissing(std::string_view path, std::string_view ext);
 
+// C-string forms, rewriting a NUL-terminated buffer in place.
+void GetBaseNameInPlace(char* path);       // the name without extension
+void GetExtensionInPlace(char* path);      // the extension with its dot, e.g. ".zip"
+void RemoveExtensionInPlace(char* path);   // folder and name
+
 // Program folders.
 std::string GetExePath();          // the running program's file
 std::string GetApplicationName();  // its name without extension
@@ -48,12 +53,18 @@ std::string MakeSafeFileName(std::string_view name, std::string_view replacement
 // The first free name base.NN.ext (two digits at least); with lastUsed the one before it
 // (the highest of the run that starts at 00) when there is one.
 std::string GetNumberedFileName(std::string_view base, std::string_view ext, bool lastUsed);
+// name.NN.ext with its number moved by step; unchanged when that would go below 0.
+std::string StepFileNumber(std::string_view path, int step);
+std::string NextNumberedFileName(std::string_view path);
+std::string PreviousNumberedFileName(std::string_view path);
 
 // Files.
 std::int64_t GetFileSize(std::FILE* file);         // size of an open file; 0 for null
 std::int64_t GetFileSize(const std::string& path);  // 0 when it cannot be opened
 // Last-write time as a local date-time; 0 when the file does not exist.
 double GetFileDateTime(const std::string& path);
+// Closes and nulls the handle; the close result, 0 for a null handle.
+int CloseFileHandle(std::FILE** file);
 // "Unable to access file - %s" (no error number) or "File: %s - %s" with the C library's
 // error text for errno; App::ShowFileAccessError shows it.
 std::string FileAccessErrorText(const std::string& path);

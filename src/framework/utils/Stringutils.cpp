@@ -15,6 +15,11 @@ bool IsTrimmable(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+bool IsCWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 // Windows-1252 0x80..0x9F; 0 marks the five undefined bytes (kept as C1 controls).
 constexpr char16_t kCp1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -322,6 +327,53 @@ void SplitAtFirst(std::string_view text, std::string& left, std::string& right, 
     }
 }
 
+bool CopySubstringC(const char* source, int start, int count, char* destination,
+                    std::size_t destinationSize)
+{
+    if (source == nullptr || destination == nullptr || destinationSize == 0)
+        return false;
+    destination[0] = '\0';
+    if (start < 1)
+        return false;
+    const auto length = static_cast<std::int64_t>(std::strlen(source));
+    const std::int64_t n = std::min<std::int64_t>(count, length - start + 1);
+    if (n < 0)
+        return false;
+    const auto copied = static_cast<std::size_t>(
+        std::min<std::int64_t>(n, static_cast<std::int64_t>(destinationSize) - 1));
+    std::memcpy(destination, source + (start - 1), copied);
+    destination[copied] = '\0';
+    return true;
+}
+
+bool CopySubstring(std::string_view text, int start, int count, std::string& result)
+{
+    result.clear();
+    if (start < 1)
+        return false;
+    const auto length = static_cast<std::int64_t>(text.size());
+    const std::int64_t n = std::min<std::int64_t>(count, length - start + 1);
+    if (n < 0)
+        return false;
+    result = ToUtf8Text(text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n)));
+    return true;
+}
+
+char* TrimInPlaceC(char* buffer)
+{
+    if (buffer == nullptr || buffer[0] == '\0')
+        return nullptr;
+    std::size_t n = std::strlen(buffer);
+    while (n > 0 && IsCWhiteSpace(buffer[n - 1]))
+        buffer[--n] = '\0';
+    std::size_t first = 0;
+    while (first < n && IsCWhiteSpace(buffer[first]))
+        ++first;
+    if (first > 0)
+        std::memmove(buffer, buffer + first, n - first + 1);
+    return buffer;
+}
+
 std::int32_t GetTrailingNumber(std::string_view text)
 {
     std::size_t first = text.size();
@@ -351,6 +403,21 @@ std::string JoinLines(const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         text += (text.empty() ? "" : "\n") + line;
     return text;
+}
+
+std::string FormatCount(std::int32_t number, std::string_view singular, std::string_view plural)
+{
+    std::string out = std::to_string(number);
+    if (singular.empty())
+        return out;
+    out += ' ';
+    if (number == 1)
+        out += singular;
+    else if (plural.empty())
+        (out += singular) += 's';
+    else
+        out += plural;
+    return out;
 }
 
 std::string FormatText(const char* format, ...)

@@ -56,6 +56,17 @@ std::vector<std::string> SplitText(std::string_view text, char separator, bool t
 // rest; with trim both are trimmed at the end.
 void SplitAtFirst(std::string_view text, std::string& left, std::string& right, char separator,
                   bool trim);
+// Copies `count` bytes from the one-based `start` into destination (at most
+// destinationSize - 1 bytes, always terminated). False, destination empty, when a pointer
+// is missing, start is below 1 or start lies more than one past the end; a count that
+// runs past the end is cut there. Never reads outside source.
+bool CopySubstringC(const char* source, int start, int count, char* destination,
+                    std::size_t destinationSize);
+// The same on a text, cut on bytes; a field that is not valid UTF-8 is taken as
+// Windows-1252 and converted.
+bool CopySubstring(std::string_view text, int start, int count, std::string& result);
+// Removes trailing, then leading white space in place; nullptr for a null or empty buffer.
+char* TrimInPlaceC(char* buffer);
 
 // Inspection and wording.
 
@@ -63,6 +74,8 @@ void SplitAtFirst(std::string_view text, std::string& left, std::string& right, 
 std::int32_t GetTrailingNumber(std::string_view text);
 // Digits and "." only (a leading "-" allowed); false for an empty text.
 bool IsNumericText(std::string_view text);
+// "3 files", "1 file", "2 boxes", or the number alone when singular is empty.
+std::string FormatCount(std::int32_t number, std::string_view singular, std::string_view plural);
 // The lines one after the other, each but the last followed by a line feed.
 std::string JoinLines(const std::vector<std::string>& lines);
 // printf-style formatting into a std::string.

@@ -17,6 +17,8 @@ TEST(Datetimeutils, CalendarEncodeAndDecode)
     EXPECT_EQ(DaysInMonth(1900, 2), 28);
     EXPECT_EQ(DaysInMonth(2000, 2), 29);
     EXPECT_EQ(DaysInMonth(2023, 13), 0);
+    EXPECT_EQ(DayOfTheYear(EncodeDate(2016, 12, 31)), 366);
+    EXPECT_EQ(DayOfTheYear(EncodeDate(2017, 1, 1)), 1);
 
     int y, m, d, h, n, s, ms;
     DecodeDateTime(EncodeDateTime(2023, 7, 14, 13, 45, 30, 250), y, m, d, h, n, s, ms);
@@ -90,6 +92,19 @@ TEST(Datetimeutils, ParseTimeOfDay)
     EXPECT_THROW(ParseTimeOfDay("12a456"), App::Exception);
     EXPECT_THROW(ParseTimeOfDay("12:34:"), App::Exception);
     EXPECT_THROW(ParseTimeOfDay("12:3x:56"), App::Exception);
+}
+
+TEST(Datetimeutils, LeapSecondsChangeAfterMidnight)
+{
+    const double second = 1.0 / 86400.0;
+    EXPECT_EQ(GetGpsLeapSeconds(EncodeDate(1980, 1, 6)), 0);
+    EXPECT_EQ(GetGpsLeapSeconds(EncodeDate(1981, 7, 1)), 0);
+    EXPECT_EQ(GetGpsLeapSeconds(EncodeDate(1981, 7, 1) + second), 1);
+    EXPECT_EQ(GetGpsLeapSeconds(EncodeDate(2017, 1, 1)), 17);
+    EXPECT_EQ(GetGpsLeapSeconds(EncodeDateTime(2017, 1, 1, 0, 0, 1, 0)), 18);
+    EXPECT_EQ(GetGpsLeapSeconds(EncodeDate(2015, 7, 1) + second), 17);
+    EXPECT_EQ(GetGpsLeapSeconds(EncodeDate(2009, 1, 1) + 0.5), 15);
+    EXPECT_EQ(GetGpsLeapSeconds(EncodeDate(2030, 1, 1)), 18);
 }
 
 TEST(Datetimeutils, GpsSecondsToDateParts)

@@ -74,6 +74,25 @@ TEST(Pathutils, FullPathIsAbsoluteAndNormal)
     EXPECT_EQ(GetFullPathWithoutExtension("y.txt"), cwd + "/y");
 }
 
+TEST(Pathutils, InPlaceForms)
+{
+    char a[] = "/data/archive.ZIP";
+    GetExtensionInPlace(a);
+    EXPECT_STREQ(a, ".ZIP");
+    char b[] = "/data/archive.tar.gz";
+    GetBaseNameInPlace(b);
+    EXPECT_STREQ(b, "archive.tar");
+    char c[] = "/data.d/archive.zip";
+    RemoveExtensionInPlace(c);
+    EXPECT_STREQ(c, "/data.d/archive");
+    char d[] = "/data.d/noext";
+    RemoveExtensionInPlace(d);
+    EXPECT_STREQ(d, "/data.d/noext");
+    char e[] = "noext";
+    GetExtensionInPlace(e);
+    EXPECT_STREQ(e, "");
+}
+
 struct SafeCase {
     const char* name;
     const char* replacement;
@@ -108,6 +127,27 @@ TEST(Pathutils, GetNumberedFileNameTakesTheFirstGap)
         TestSupport::WriteFile(base + (n < 10 ? ".0" : ".") + std::to_string(n) + ".txt", "");
     EXPECT_EQ(GetNumberedFileName(base, "txt", false), base + ".11.txt");
     EXPECT_EQ(GetNumberedFileName(base, "txt", true), base + ".10.txt");
+}
+
+struct StepCase {
+    const char* path;
+    int step;
+    const char* expected;
+};
+
+TEST(Pathutils, StepFileNumber)
+{
+    const StepCase cases[] = {
+        {"/d/log.09.txt", 1, "/d/log.10.txt"},   {"/d/log.10.txt", -1, "/d/log.09.txt"},
+        {"/d/log.txt", 1, "/d/log.000.txt"},     {"/d/log.txt", -1, "/d/log.txt"},
+        {"r.5.txt", -1, "r.4.txt"},              {"r.0.txt", -1, "r.0.txt"},
+        {"r.9.txt", 1, "r.10.txt"},              {"r.099.txt", 1, "r.100.txt"},
+        {"", 1, ""},                             {"/d.x/log", 1, "/d.x/log"},
+    };
+    for (const StepCase& c : cases)
+        EXPECT_EQ(StepFileNumber(c.path, c.step), c.expected) << c.path << " by " << c.step;
+    EXPECT_EQ(NextNumberedFileName("a.01.log"), "a.02.log");
+    EXPECT_EQ(PreviousNumberedFileName("a.01.log"), "a.00.log");
 }
 
 TEST(Pathutils, FoldersOfTheProgramAndTheUser)
@@ -162,7 +202,9 @@ TEST(Pathutils, FileSizeDateAndClose)
     std::fgetc(file);
     EXPECT_EQ(GetFileSize(file), 5);
     EXPECT_EQ(std::ftell(file), 1);  // the position is kept
-    std::fclose(file);
+    EXPECT_EQ(CloseFileHandle(&file), 0);
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(CloseFileHandle(&file), 0);
     EXPECT_EQ(GetFileSize(static_cast<std::FILE*>(nullptr)), 0);
 
     EXPECT_EQ(GetFileDateTime((dir / "missing").string()), 0.0);

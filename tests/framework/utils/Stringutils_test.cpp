@@ -165,6 +165,58 @@ TEST(Stringutils, SplitAtFirst)
     EXPECT_EQ(right, "");
 }
 
+struct CopyCase {
+    int start;
+    int count;
+    bool ok;
+    const char* expected;
+};
+
+TEST(Stringutils, CopySubstringIsOneBasedAndNeverReadsOutside)
+{
+    const std::string text = "0123456789";
+    const CopyCase cases[] = {
+        {8, 5, true, "789"},  {12, 1, false, ""},  {11, 3, true, ""},    {1, 3, true, "012"},
+        {1, 0, true, ""},     {1, -1, false, ""},  {0, 3, false, ""},    {-5, 3, false, ""},
+        {1, 1000, true, "0123456789"}, {INT32_MAX, INT32_MAX, false, ""}, {5, INT32_MAX, true, "456789"},
+    };
+    for (const CopyCase& c : cases) {
+        std::string result = "junk";
+        EXPECT_EQ(CopySubstring(text, c.start, c.count, result), c.ok) << c.start << "," << c.count;
+        EXPECT_EQ(result, c.expected) << c.start << "," << c.count;
+
+        char buffer[8];
+        std::memset(buffer, 'x', sizeof buffer);
+        const bool ok = CopySubstringC(text.c_str(), c.start, c.count, buffer, sizeof buffer);
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(std::string(buffer), std::string(c.expected).substr(0, sizeof buffer - 1));
+    }
+    char buffer[4] = "abc";
+    EXPECT_FALSE(CopySubstringC(nullptr, 1, 1, buffer, sizeof buffer));
+    EXPECT_FALSE(CopySubstringC("abc", 1, 1, nullptr, 4));
+}
+
+TEST(Stringutils, CopySubstringTakesNonUtf8FieldsAsWindows1252)
+{
+    std::string result;
+    ASSERT_TRUE(CopySubstring("X  Caf\xE9  Y", 4, 4, result));
+    EXPECT_EQ(result, "Caf\xC3\xA9");
+    ASSERT_TRUE(CopySubstring("X  Caf\xC3\xA9 Y", 4, 5, result));
+    EXPECT_EQ(result, "Caf\xC3\xA9");
+}
+
+TEST(Stringutils, TrimInPlaceC)
+{
+    char buffer[] = " \t ab c \r\n";
+    EXPECT_EQ(TrimInPlaceC(buffer), buffer);
+    EXPECT_STREQ(buffer, "ab c");
+    char empty[] = "";
+    EXPECT_EQ(TrimInPlaceC(empty), nullptr);
+    EXPECT_EQ(TrimInPlaceC(nullptr), nullptr);
+    char blanks[] = "   ";
+    EXPECT_STREQ(TrimInPlaceC(blanks), "");
+}
+
 TEST(Stringutils, InspectionAndWording)
 {
     EXPECT_EQ(GetTrailingNumber("line12"), 12);
@@ -179,6 +231,12 @@ TEST(Stringutils, InspectionAndWording)
     EXPECT_FALSE(IsNumericText("1e5"));
     EXPECT_FALSE(IsNumericText(""));
     EXPECT_FALSE(IsNumericText("1-2"));
+
+    EXPECT_EQ(FormatCount(1, "file", ""), "1 file");
+    EXPECT_EQ(FormatCount(3, "file", ""), "3 files");
+    EXPECT_EQ(FormatCount(2, "box", "boxes"), "2 boxes");
+    EXPECT_EQ(FormatCount(5, "", ""), "5");
+    EXPECT_EQ(FormatCount(0, "file", ""), "0 files");
 }
 
 TEST(Stringutils, Windows1252RoundTrip)
