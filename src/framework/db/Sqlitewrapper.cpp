@@ -346,7 +346,16 @@ std::shared_ptr<SQLiteCheckpointer> SQLiteCheckpointer::Existing(const std::stri
         std::shared_ptr<SQLiteCheckpointer> copier = found->second;
         if (copier->closing_) {
             // Its last close may remove the log by name: nothing opens the file before.
-            registry.changed.wait(lock);
+            // That close copies the rest of the log, so the window answers meanwhile.
+            lock.unlock();
+            App::RunResponsively([&registry, &path, &copier] {
+                std::unique_lock<std::mutex> waiting(registry.mutex);
+                registry.changed.wait(waiting, [&] {
+                    const auto live = registry.live.find(path);
+                    return live == registry.live.end() || live->second != copier;
+                });
+            });
+            lock.lock();
             continue;
         }
         if (copier->file_ != FileIdentity(path))

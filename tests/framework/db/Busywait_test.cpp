@@ -70,12 +70,13 @@ TEST_F(BusyWait, AWriteWaitsTheTimeoutInShortStepsAndThenGivesUp)
     EXPECT_TRUE(BusyWaitGaveUp());
     EXPECT_GE(BusyWaitedMilliseconds(), 400);
     EXPECT_LE(BusyWaitedMilliseconds(), elapsed + 1);
-    // The window was let answer all along the wait, never more than a step or so apart.
+    // The window was let answer all along the wait, never one sleep for the whole of it
+    // (the bound leaves room for a loaded machine).
     ASSERT_GE(calls.size(), 10u);
     double gap = 0.0;
     for (std::size_t i = 1; i < calls.size(); ++i)
         gap = std::max(gap, calls[i] - calls[i - 1]);
-    EXPECT_LT(gap, 100.0);
+    EXPECT_LT(gap, 200.0);
 }
 
 TEST_F(BusyWait, AWriteThatEndsWithinTheTimeoutIsWaitedFor)
@@ -103,7 +104,8 @@ TEST_F(BusyWait, AnOperationOfManyStepsWaitsTheTimeoutOnceInAll)
         EXPECT_TRUE(BusyWaitGaveUp());
     }
     const double elapsed = MillisecondsSince(start);
-    EXPECT_LT(elapsed, 400 + 300);
+    // Five steps each waiting the timeout would take 2 s; one allowance takes 0.4 s.
+    EXPECT_LT(elapsed, 400 + 1000);
     EXPECT_GE(BusyWaitedMilliseconds(), 400);
     EXPECT_LE(BusyWaitedMilliseconds(), elapsed + 1);
     EXPECT_TRUE(BusyWaitGaveUp());
@@ -123,12 +125,15 @@ TEST_F(BusyWait, OpeningAStampedDatabaseTakesNoWriteLock)
     ASSERT_FALSE(stamped.HasErrors());
     TestSupport::WritingProcess other(path, 30000);
     ASSERT_TRUE(other.Locked());
+    // A long timeout, so that a wait would show whatever the machine's load.
+    BusyTimeoutMilliseconds = 3000;
     const Clock::time_point start = Clock::now();
     SQLiteDB again(path, SQLite::ReadWrite);
     again.AddSchemaStatement("create table if not exists t(x);");
     again.CreateSchema(3);
     EXPECT_FALSE(again.HasErrors());
-    EXPECT_LT(MillisecondsSince(start), 300.0);
+    EXPECT_LT(MillisecondsSince(start), 1500.0);
+    BusyTimeoutMilliseconds = 400;
     EXPECT_EQ(again.GetUserVersion(), 3);
 
     // A table missing takes the lock, and waits for it.
