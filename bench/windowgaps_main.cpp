@@ -34,6 +34,7 @@
 #include "framework/gui/Responsivewindow.h"
 #include "model/Tessorprojectmanager.h"
 #include "shell/Fbmainform.h"
+#include "shell/Projectpanel.h"
 
 namespace fs = std::filesystem;
 
@@ -190,7 +191,7 @@ int main(int argc, char** argv)
         probe.Reset();
         QElapsedTimer clock;
         clock.start();
-        window.OpenProject();
+        window.Project().OpenProject();
         QCoreApplication::processEvents();
         Report("open", clock.nsecsElapsed() / 1e9, probe);
 

@@ -47,6 +47,8 @@
 #include "shell/Computepanel.h"
 #include "shell/Mainformstartup.h"
 #include "shell/Movementform.h"
+#include "shell/Plotspanel.h"
+#include "shell/Projectpanel.h"
 #include "shell/Settingscontrols.h"
 #include "shell/Toolspanel.h"
 #include "shell/Transponderpanel.h"
@@ -114,7 +116,9 @@ void SetTag(QObject* object, int tag)
 
 }  // namespace
 
-TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent), transponders_(std::make_unique<TransponderPanel>(*this)),
+TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent), project_(std::make_unique<ProjectPanel>(*this)),
+      transponders_(std::make_unique<TransponderPanel>(*this)),
+      plots_(std::make_unique<PlotsPanel>(*this)),
       compute_(std::make_unique<ComputePanel>(*this)),
       tools_(std::make_unique<ToolsPanel>(*this))
 {
@@ -141,16 +145,7 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent), transponders_(std::make
     Gui::GuardWheelInScrollAreas(this);
     ConnectSettingsControls();
 
-    OpenDialog = Named<QFileDialog>(this, "OpenDialog");
-    Gui::SetUpFileDialog(*OpenDialog, QFileDialog::AcceptOpen);
-    OpenDialog->setWindowTitle(QStringLiteral("Open Project"));
-    SaveDialog = Named<QFileDialog>(this, "SaveDialog");
-    Gui::SetUpFileDialog(*SaveDialog, QFileDialog::AcceptSave);
-    SaveDialog->setWindowTitle(QStringLiteral("Save Project"));
-    for (QFileDialog* dialog : {OpenDialog, SaveDialog}) {
-        Gui::SetFileDialogFilter(*dialog, "FB Project (*.fbp)|*.fbp");
-        dialog->setDefaultSuffix(QStringLiteral("fbp"));
-    }
+    project_->BuildDialogs();
     SelectFolderDialog = Named<QFileDialog>(this, "SelectFolderDialog");
     Gui::PrepareFolderDialog(*SelectFolderDialog, "Select Folder", std::string());
 
@@ -164,24 +159,35 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent), transponders_(std::make
     PageControl->setCurrentIndex(0);
     resize(1180, 780);
     tools_->ConnectToolsCommands();
-    ConnectProjectCommands();
     Gui::SetMainForm(this);
 
     // The input file pages and the transponder list.
     ConnectFilePages();
     transponders_->ConnectTransponderList();
     // Time Series, Plot and List Observations.
-    ConnectPlotCommands();
+    plots_->ConnectPlotCommands();
     compute_->ConnectComputeControls();
 }
 
 TFBMain::~TFBMain()
 {
-    CloseNetworkPlot();
+    plots_->CloseNetworkPlot();
     compute_->EndComputeRunNow();
     if (Gui::GetMainForm() == this)
         Gui::SetMainForm(nullptr);
 }
+
+bool TFBMain::MainMenuFileSaveProjectClick() { return project_->MainMenuFileSaveProjectClick(); }
+bool TFBMain::OpenRecentFile(const std::string& name) { return project_->OpenRecentProject(name); }
+void TFBMain::PlotBtnClick() { plots_->PlotBtnClick(); }
+void TFBMain::ShowNetworkPlot() { plots_->ShowNetworkPlot(); }
+void TFBMain::ShowRunNetworkPlot() { plots_->ShowRunNetworkPlot(); }
+void TFBMain::RefreshNetworkPlot(bool final) { plots_->RefreshNetworkPlot(final); }
+void TFBMain::ShowTransponderOnMap(int row) { plots_->ShowTransponderOnMap(row); }
+void TFBMain::CloseNetworkPlot() { plots_->CloseNetworkPlot(); }
+void TFBMain::RMDResultsClick() { plots_->RMDResultsClick(); }
+void TFBMain::RunTLAClick() { plots_->RunTLAClick(); }
+void TFBMain::RMDTLACorrelationClick() { plots_->RMDTLACorrelationClick(); }
 
 void TFBMain::BuildMenus()
 {
@@ -193,23 +199,7 @@ void TFBMain::BuildMenus()
         connect(item, &QAction::triggered, this, handler);
         return item;
     };
-    MainMenuFileMenu = MainMenu->addMenu(QStringLiteral("&File"));
-    MainMenuFileMenu->setObjectName(QStringLiteral("MainMenuFileMenu"));
-    action(MainMenuFileMenu, "MainMenuFileNewProject", QStringLiteral("New Project"), [] {});
-    action(MainMenuFileMenu, "MainMenuFileOpenProject", QStringLiteral("Open Project"), [] {});
-    action(MainMenuFileMenu, "MainMenuFileSaveProject", QStringLiteral("Save Project"),
-           [this] { MainMenuFileSaveProjectClick(); });
-    action(MainMenuFileMenu, "MainMenuFileSaveProjectAs", QStringLiteral("Save Project As"), [] {});
-    MainMenuFileRecentProjects = MainMenuFileMenu->addMenu(QStringLiteral("Recent Projects"));
-    MainMenuFileRecentProjects->setObjectName(QStringLiteral("MainMenuFileRecentProjects"));
-    MainMenuFileRecentProjects->setEnabled(false);
-    MainMenuFileMenu->addSeparator();
-    action(MainMenuFileMenu, "MainMenuFileDeleteProject", QStringLiteral("Delete Project"), [] {});
-    MainMenuFileMenu->addSeparator();
-    QAction* exit = action(MainMenuFileMenu, "MainMenuFileExit", QStringLiteral("Exit"),
-                           [this] { MainMenuFileExitClick(); });
-    exit->setShortcut(QKeySequence::Quit);
-
+    project_->BuildFileMenu(*MainMenu);
     tools_->BuildMenu(*MainMenu);
 
     MainMenuHelpMenu = MainMenu->addMenu(QStringLiteral("&Help"));
@@ -232,13 +222,7 @@ void TFBMain::BuildToolBar()
     ToolBar->setFloatable(false);
     addToolBar(Qt::TopToolBarArea, ToolBar);
     compute_->AddRunButtons(*ToolBar);
-    PlotBtn = Button(ToolBar, "PlotBtn", QStringLiteral("Plot"));
-    TimeSeriesBtn = Button(ToolBar, "TimeSeriesBtn", QStringLiteral("Time Series"));
-    TimeSeriesBtn->setEnabled(false);
-    for (QPushButton* button : {PlotBtn, TimeSeriesBtn}) {
-        button->setMinimumWidth(84);
-        ToolBar->addWidget(button);
-    }
+    plots_->AddButtons(*ToolBar);
     tools_->AddReportButton(*ToolBar);
     compute_->AddOutputButton(*ToolBar);
     ToolBar->addSeparator();
@@ -794,7 +778,7 @@ void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::stri
     flags.MultiplotManual = true;
     helpMenu = new Gui::HelpMenuMediator(Utils::GetProductName(), MainMenuHelpMenu, this, flags);
     const std::vector<std::string> recent = MainForm::RecentProjectNames(settings->GetRecentProjects());
-    recentMenu = new Gui::RecentMenuMediator(MainMenuFileRecentProjects, this, 10);
+    recentMenu = new Gui::RecentMenuMediator(Find<QMenu>("MainMenuFileRecentProjects"), this, 10);
     recentMenu->SetList(recent);
 
     std::vector<std::string> projectArguments = arguments;
@@ -812,14 +796,14 @@ void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::stri
     projectPath = choice.projectPath;
     rmdPath = choice.rmdPath;
     // A project open in another instance: the empty form, the other one keeps it.
-    if (!LockProject(projectPath)) {
+    if (!project_->LockProject(projectPath)) {
         projectPath.clear();
         rmdPath.clear();
     }
     debugLogPath.clear();
 
     show();
-    OpenProject();
+    project_->OpenProject();
     if (mainParms.Fb_Formats.empty())
         AddDefaultFbFormat(mainParms);
     StartupTimer->start();
@@ -834,11 +818,6 @@ void TFBMain::showEvent(QShowEvent* event)
 void TFBMain::FormShow()
 {
     repaint();
-}
-
-void TFBMain::MainMenuFileExitClick()
-{
-    close();
 }
 
 bool TFBMain::FormCloseQuery()

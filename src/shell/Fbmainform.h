@@ -40,21 +40,17 @@ class QToolBar;
 class QTreeWidget;
 class QWidget;
 class ComputePanel;
+class PlotsPanel;
+class ProjectPanel;
 class ToolsPanel;
 class TransponderPanel;
-class MovementHost;
 class TLogView;
 class DBManager;
 class TFBFormat;
 class TransponderListModel;
 class QAbstractItemView;
-class TNetworkPlot;
 class TPickPlot;
 class PickPlotObserver;
-class TMultiplot;
-class TObsList;
-struct PlotMarker;
-struct multiplot_parms_struct;
 
 namespace App {
 class Settings;
@@ -96,13 +92,9 @@ private:
     QWidget* FBPage = nullptr;
     QWidget* OptionsPage = nullptr;
     QMenuBar* MainMenu = nullptr;
-    QMenu* MainMenuFileMenu = nullptr;
-    QMenu* MainMenuFileRecentProjects = nullptr;
     QMenu* MainMenuHelpMenu = nullptr;
     QMenu* FileListPopupMenu = nullptr;
     QToolBar* ToolBar = nullptr;
-    QPushButton* PlotBtn = nullptr;
-    QPushButton* TimeSeriesBtn = nullptr;
 
     // File pages (tags 0, 1, 2).
     QLineEdit* SFolder = nullptr;
@@ -187,8 +179,6 @@ private:
     QRadioButton* STReject = nullptr;
     QRadioButton* STWeight = nullptr;
 
-    QFileDialog* OpenDialog = nullptr;
-    QFileDialog* SaveDialog = nullptr;
     QFileDialog* SelectFolderDialog = nullptr;
     QTimer* StartupTimer = nullptr;
     QLabel* CriticalVal = nullptr;
@@ -259,7 +249,6 @@ public:
 
     // ---- Handlers.
     void FormShow();
-    void MainMenuFileExitClick();
     bool FormCloseQuery();
     void FormClose();
     void ShowFirstRecord(int page);
@@ -274,12 +263,9 @@ public:
     void FileListPopupMenuPopup();
     void FormResize();
 
-    // Built by other parts of the window; empty here.
-    virtual void OpenProject();
-    // Takes the project's lock; when another instance holds it, says which and gives false.
-    bool LockProject(const std::string& path);
-    bool OpenRecentProject(const std::string& name);
+    // The project panel's Save, for the close and the other panels.
     bool MainMenuFileSaveProjectClick() override;
+    // Built by other parts of the window; empty here.
     virtual void ScanFolderFiles(int page, bool keepUsed);
     virtual void UpdateIncludeButtons(int page);
     virtual void ShowAbout();
@@ -293,16 +279,17 @@ public:
     Gui::UpdateCheckRunner& UpdateCheck();
 
     // Observers.
-    bool OpenRecentFile(const std::string& name) override { return OpenRecentProject(name); }
+    bool OpenRecentFile(const std::string& name) override;
     void OnlineServicesSelected() override {}
     void AboutSelected() override { ShowAbout(); }
     void CheckForUpdatesSelected() override;
 
-    // --- Project and form transfer, project commands (Fbmainproject.cpp,
-    // Fbmainprojectcommands.cpp) ---
+    // --- Project and form transfer (Fbmainproject.cpp); the project commands are the
+    // project panel's ---
 public:
+    ProjectPanel& Project() { return *project_; }
     // The project named by projectPath and rmdPath into both sets and the whole form.
-    void LoadProjectIntoForm();
+    void LoadProjectIntoForm() override;
     // A set's adjustment settings, or its input, output and form settings, into the controls.
     void ShowAdjustmentParms(tessor_parms_struct parms) override;
     void ShowProjectParms(tessor_parms_struct parms);
@@ -312,41 +299,14 @@ public:
     void ApplyProjectDefaults() override;
     // The adjustment controls into the set in use; the main set also joins the lists of
     // distinct computation and rejection settings.
-    void StoreAdjustmentParms();
+    void StoreAdjustmentParms() override;
     void ShowDataFileFormats();
-    // Both parameter files written; false, after an error box, when one could not be.
-    bool SaveProject();
-    // Offers to save a modified project: false when cancelled or when nothing was written.
-    bool AskSaveProject();
-    void MainMenuFileNewProjectClick();
-    void MainMenuFileOpenProjectClick();
-    bool MainMenuFileSaveProjectAsClick();
-    void MainMenuFileDeleteProjectClick();
 
 private:
-    void ConnectProjectCommands();
     void RefillUsedFiles(int page);
-    void CloseProjectWindows();
-    void ShowProjectName();
+    std::unique_ptr<ProjectPanel> project_;
     // --- End of the project members ---
 
-    // --- Plot windows (Fbmainplots.cpp) ---
-public:
-    // The movement plot of the receiver at the position, from the observations the caller
-    // read and its movement-detection results, owned by `owner`; `shown` (may be null) is
-    // the caller's plot-open flag. nullptr, after a message, for fewer than three rows.
-    TMultiplot* ShowReceiverMovementPlot(QWidget* owner, int receiver, const std::vector<FB_struct>& observations,
-                                         const RMD_results_struct& rmd, std::vector<PlotMarker> markers,
-                                         std::shared_ptr<bool> shown);
-    TMultiplot* ShowReceiverMovementPlotAt(QWidget* owner, int receiver, const std::vector<FB_struct>& observations,
-                                           const RMD_results_struct& rmd, const PlotMarker& marker,
-                                           std::shared_ptr<bool> shown);
-    // A plot window owned by `owner` built from the data; nullptr, after Build's message and
-    // with no window left behind, when the data cannot be plotted.
-    static TMultiplot* BuildPlotWindow(QWidget* owner, const multiplot_parms_struct& parms);
-    // The receiver's RMD report, editable, in the plot's auxiliary panel.
-    void ShowRmdReport(int receiver, const std::vector<FB_struct>& observations, const RMD_results_struct& rmd,
-                       TMultiplot& plot);
     // --- Input file pages (Fbmainfilepages.cpp) ------------------------------------------
 public:
     void BrowseClick(QObject* sender);
@@ -397,54 +357,21 @@ private:
     std::unique_ptr<TransponderPanel> transponders_;
     // --- End of the pages' members ---------------------------------------------------
 
-    // --- Movement-analysis windows (Fbmainmovement.cpp) ---
+    // --- Plot windows, the map, the observation list and the movement windows ---
 public:
+    PlotsPanel& Plots() { return *plots_; }
+    void PlotBtnClick() override;
+    void ShowNetworkPlot() override;
+    void ShowRunNetworkPlot() override;
+    void RefreshNetworkPlot(bool final) override;
+    void ShowTransponderOnMap(int row) override;
+    void CloseNetworkPlot() override;
     void RMDResultsClick() override;
     void RunTLAClick() override;
     void RMDTLACorrelationClick() override;
 
 private:
-    MovementHost& MovementWindowsHost();
-    // Copies the list's selection into the receivers' selected flags; false during a run.
-    bool PrepareMovementWindow();
-
-    // --- Time series (Fbmainplots.cpp) ---
-public:
-    // Time Series: the adjustment quantities of the receivers of the lines chosen in the
-    // line list, one stacked plot each, in a window of its own (several may be open).
-    // Answers the window, nullptr when nothing opened.
-    static constexpr std::uint32_t TimeSeriesColour = 0x00FF00;
-    TMultiplot* TimeSeriesBtnClick();
-    static void SetSeriesColour(TMultiplot& plot, int series, std::uint32_t colour);
-
-    // --- Network map and observation list (Fbmainnetwork.cpp) ---
-    // Plot: the changed input files read, then the map on the current transponder.
-    void PlotBtnClick();
-    // The map on the current transponder (row 0 when none), created once, zoomed to its
-    // extents; nothing without receivers or rows.
-    void ShowNetworkPlot();
-    // A run's start: the map created when missing, single receiver, shown, zoomed out.
-    void ShowRunNetworkPlot() override;
-    // A run's redraw, inside its synchronised call.
-    void RefreshNetworkPlot(bool final) override;
-    // The map's part of showing the focused receiver: the map opened when missing, that
-    // receiver and the sources of its used observations shown alone, the map in front.
-    void ShowTransponderOnMap(int row) override;
-    // A receiver pointed at on the map: made the only selected row and shown.
-    void ShowTransponderAt(int row);
-    // Frees the map (opening or closing a project, the window's end).
-    void CloseNetworkPlot();
-    // List Observations: the observations of the selected rows in an observation list.
-    TObsList* ListObservations1Click();
-
-private:
-    void ConnectPlotCommands();
-    TNetworkPlot& NetworkPlotWindow();
-    bool LoadChangedInputFiles();
-    void RestoreWorkingFolder() const;
-    // An information box and true while a run exists.
-    bool RefusedDuringRun(const char* text);
-    // --- End of the time series, network map and observation list ---
+    std::unique_ptr<PlotsPanel> plots_;
 
     // --- Compute controls (Fbmaincompute.cpp) ---
 public:

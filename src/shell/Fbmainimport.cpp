@@ -126,7 +126,7 @@ void TFBMain::SetImportBusy(bool busy)
         importInputGuard_.reset();
     }
     ToolBar->setEnabled(!busy);
-    MainMenuFileMenu->setEnabled(!busy);
+    Find<QMenu>("MainMenuFileMenu")->setEnabled(!busy);
     if (networkPlot)
         networkPlot->setEnabled(!busy);
     idle = !busy;
@@ -155,7 +155,7 @@ void TFBMain::TranspondersLoaded()
 {
     if (!receivers.empty())
         ShowResultsPanel(0);
-    TimeSeriesBtn->setEnabled(true);
+    Find<QPushButton>("TimeSeriesBtn")->setEnabled(true);
 }
 
 import_pages_struct TFBMain::ReadImportPages() const

@@ -30,6 +30,7 @@
 #include "shell/Fbmainform.h"
 #include "shell/Transponderpanel.h"
 #include "shell/Filelistitems.h"
+#include "shell/Projectpanel.h"
 #include "shell/Projectrules.h"
 #include "shell/Settingscontrols.h"
 
@@ -284,13 +285,6 @@ void TFBMain::ShowDataFileFormats()
     }
 }
 
-void TFBMain::ShowProjectName()
-{
-    const std::string name = ProjectRules::ProjectNameOf(projectPath);
-    StatusBar->showMessage(QString::fromStdString(ProjectRules::ProjectStatusText(projectPath)));
-    setWindowTitle(QString::fromStdString(Utils::GetApplicationCaption("") + " - " + name));
-}
-
 void TFBMain::LoadProjectIntoForm()
 {
     if (!projectPath.empty()) {
@@ -329,9 +323,9 @@ void TFBMain::LoadProjectIntoForm()
     ShowSettingStates();
     // Nothing of this project waits for output yet; its receivers enable Time Series.
     compute_->ShowOutputPending(false);
-    TimeSeriesBtn->setEnabled(false);
+    Find<QPushButton>("TimeSeriesBtn")->setEnabled(false);
     modified = false;
-    ShowProjectName();
+    project_->ShowProjectName();
 }
 
 void TFBMain::ApplyAdjustmentDefaults()

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "import/Importcontext.h"
 #include "model/Tessordefinitions.h"
@@ -68,4 +69,17 @@ public:
 
     // Runs.
     virtual bool RefusedWhileComputing(const std::string& command) = 0;
+
+    // What the plots and project panels ask of the window.
+    virtual bool InputFilesChanged() = 0;
+    virtual bool SyncInputFiles(std::vector<std::string>* problems = nullptr) = 0;
+    virtual bool LoadInputFiles(bool report, bool force) = 0;
+    virtual void ShowSelectedTransponder() = 0;
+    virtual void PlotBtnClick() = 0;
+    virtual void ShowNetworkPlot() = 0;
+    virtual void CloseNetworkPlot() = 0;
+    virtual bool ReadDatabase(std::string* problem = nullptr) = 0;
+    virtual void ScanFolderFiles(int page, bool keepUsed) = 0;
+    virtual void LoadProjectIntoForm() = 0;
+    virtual void StoreAdjustmentParms() = 0;
 };

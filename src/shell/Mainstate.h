@@ -60,7 +60,6 @@ struct MainState {
     std::vector<line_struct>& receiverLines = importState.TransponderLines;
     int spsRevision = 1;
     QPointer<TNetworkPlot> networkPlot;
-    bool networkPlotShown = false;
     QPointer<TPickPlot> pickPlot;
     bool pickPlotShown = false;
     QPointer<TLogView> projectMoveView;

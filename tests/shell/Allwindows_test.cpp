@@ -48,6 +48,7 @@
 #include "shell/Filelistitems.h"
 #include "shell/Linelist.h"
 #include "shell/Plotbuilders.h"
+#include "shell/Plotspanel.h"
 #include "shell/Rmdform.h"
 #include "shell/Rmdtlaform.h"
 #include "shell/Tlaform.h"
@@ -162,7 +163,7 @@ TEST_F(AllWindows, OpenWholeOnTheScreenAtTheirDefaultSize)
         {"main", QSize(1180, 780), [&] { return window; }},
         {"network_map", QSize(TNetworkPlot::DesignWidth, TNetworkPlot::DesignHeight),
          [&]() -> QWidget* {
-             window->PlotBtnClick();
+             window->Plots().PlotBtnClick();
              return window->networkPlot;
          }},
         {"multiplot", QSize(1600, 1000 - 150),
@@ -190,26 +191,26 @@ TEST_F(AllWindows, OpenWholeOnTheScreenAtTheirDefaultSize)
         {"observation_list", QSize(1189, 539),
          [&]() -> QWidget* {
              Child<QTableView>(*window, "TransponderList")->selectAll();
-             return window->ListObservations1Click();
+             return window->Plots().ListObservations1Click();
          }},
         {"pick_plot", QSize(419, 271),
          [&] { return Shown(new TPickPlot(window, window->receivers, pickPlacement, nullptr)); }},
         {"rmd_results", QSize(500, 300),
          [&]() -> QWidget* {
              Child<QTableView>(*window, "TransponderList")->selectAll();
-             window->RMDResultsClick();
+             window->Plots().RMDResultsClick();
              return window->findChild<TRMD*>();
          }},
         {"time_lapse", QSize(600, 315),
          [&]() -> QWidget* {
              Child<QTableView>(*window, "TransponderList")->selectAll();
-             window->RunTLAClick();
+             window->Plots().RunTLAClick();
              return window->findChild<TTLA*>();
          }},
         {"rmd_tla", QSize(733, 446),
          [&]() -> QWidget* {
              Child<QTableView>(*window, "TransponderList")->selectAll();
-             window->RMDTLACorrelationClick();
+             window->Plots().RMDTLACorrelationClick();
              return window->findChild<TRMD_TLA*>();
          }},
         {"text_window", QSize(752, 308),

@@ -39,6 +39,8 @@
 #include "shell/Computepanel.h"
 #include "shell/Toolspanel.h"
 #include "shell/Fbmainform.h"
+#include "shell/Plotspanel.h"
+#include "shell/Projectpanel.h"
 #include "shell/Projectrules.h"
 #include "shell/Filelistitems.h"
 #include "shell/Transponderlistmodel.h"
@@ -470,7 +472,7 @@ TEST(OutputSpsWindowAndRunner, WriteTheSameFiles)
         window.workingFolder = work.Path().string();
         window.projectPath = project.string();
         window.rmdPath = ProjectRules::RmdPathOf(project.string());
-        window.OpenProject();
+        window.Project().OpenProject();
         ASSERT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
         Child<QPushButton>(window, "StartBtn")->click();
         ASSERT_TRUE(PumpUntil([&window] { return window.computeThread == nullptr; }));
@@ -478,7 +480,7 @@ TEST(OutputSpsWindowAndRunner, WriteTheSameFiles)
         EXPECT_EQ(window.spsRevision, 1);
         if (window.outputReportView)
             window.outputReportView->close();
-        window.CloseNetworkPlot();
+        window.Plots().CloseNetworkPlot();
     }
     App::SetSynchronizer(nullptr);
 

@@ -14,6 +14,7 @@
 #include "multiplot/MultiplotForm.h"
 #include "shell/Fbmainform.h"
 #include "shell/Idlerun.h"
+#include "shell/Plotspanel.h"
 #include "shell/Rmdform.h"
 #include "shell/Rmdtlaform.h"
 #include "shell/Tlaform.h"
@@ -172,9 +173,9 @@ TEST_F(FbmainMovementTest, NothingOpensWhileARunExists)
 {
     TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {1});
     IdleRun run(*window);
-    window->RMDResultsClick();
-    window->RunTLAClick();
-    window->RMDTLACorrelationClick();
+    window->Plots().RMDResultsClick();
+    window->Plots().RunTLAClick();
+    window->Plots().RMDTLACorrelationClick();
     ControlKey(Qt::Key_T);
     EXPECT_TRUE(Windows<MovementForm>().empty());
     EXPECT_EQ(window->receivers[1].tla_count, 0);

@@ -18,6 +18,7 @@
 #include "plot/Singleplot.h"
 #include "shell/Fbmainform.h"
 #include "shell/Linelist.h"
+#include "shell/Plotspanel.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Scriptedmodalrunner.h"
 #include "support/Screenshots.h"
@@ -57,13 +58,15 @@ TEST(FbmainPlotsTest, MovementPlotNeedsThreeRowsAndShowsTheReport)
     QWidget owner;
 
     auto shown = std::make_shared<bool>(true);
-    EXPECT_EQ(window.ShowReceiverMovementPlotAt(&owner, 0, observations, MovementRows(2), PlotMarker(1.0, "RMD"), shown),
+    EXPECT_EQ(window.Plots().ShowReceiverMovementPlotAt(&owner, 0, observations, MovementRows(2), PlotMarker(1.0, "RMD"),
+                                                          shown),
               nullptr);
     EXPECT_FALSE(*shown);
     ASSERT_EQ(messages.Texts(), (std::vector<std::string>{"Less than three points to plot"}));
 
     QPointer<TMultiplot> plot =
-        window.ShowReceiverMovementPlot(&owner, 0, observations, MovementRows(3), {PlotMarker(1.0, "TLA")}, shown);
+        window.Plots().ShowReceiverMovementPlot(&owner, 0, observations, MovementRows(3), {PlotMarker(1.0, "TLA")},
+                                                shown);
     ASSERT_TRUE(plot);
     EXPECT_EQ(plot->parent(), &owner);
     EXPECT_TRUE(*shown);
@@ -86,7 +89,7 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
 {
     ScopedRecordingMessageService messages;
     TFBMain window;
-    EXPECT_EQ(window.TimeSeriesBtnClick(), nullptr) << "no receivers: no line list either";
+    EXPECT_EQ(window.Plots().TimeSeriesBtnClick(), nullptr) << "no receivers: no line list either";
 
     for (double line : {1001.0, 1002.0, 1001.0, 1001.0, 1001.0}) {
         receiver_struct r;
@@ -106,7 +109,7 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
                                             listed.push_back(list.ListBox1->item(i)->text().toStdString());
                                     }),
                                     Click("CancelBtn")});
-        EXPECT_EQ(window.TimeSeriesBtnClick(), nullptr);
+        EXPECT_EQ(window.Plots().TimeSeriesBtnClick(), nullptr);
         EXPECT_EQ(runner.Pending(), 0u);
     }
     EXPECT_EQ(listed, (std::vector<std::string>{"1001", "1002"}));
@@ -116,7 +119,7 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
     {
         ScriptedModalRunner runner;
         runner.Expect("TLineList", {SelectIndex("ListBox1", 0), Click("OkBtn")});
-        plot = window.TimeSeriesBtnClick();
+        plot = window.Plots().TimeSeriesBtnClick();
     }
     ASSERT_TRUE(plot);
     EXPECT_EQ(plot->parent(), &window);
@@ -126,7 +129,7 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
     EXPECT_EQ(plot->Model.MaxPointCount, 4);
     EXPECT_FALSE(plot->findChild<QToolButton*>("Shot_TimeBtn")->isEnabled());
     EXPECT_EQ(plot->findChild<QLabel*>("XLabel")->text(), "Transponder:");
-    EXPECT_EQ(plot->Model.Colours[0], TFBMain::TimeSeriesColour);
+    EXPECT_EQ(plot->Model.Colours[0], PlotsPanel::TimeSeriesColour);
 
     // The first plot's line is drawn green.
     plot->resize(1100, 700);
@@ -158,7 +161,7 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
     {
         ScriptedModalRunner runner;
         runner.Expect("TLineList", {SelectIndex("ListBox1", 1), Click("OkBtn")});
-        QPointer<TMultiplot> second = window.TimeSeriesBtnClick();
+        QPointer<TMultiplot> second = window.Plots().TimeSeriesBtnClick();
         ASSERT_TRUE(second);
         EXPECT_EQ(second->Model.MaxPointCount, 1);
     }
@@ -171,7 +174,7 @@ TEST(FbmainPlotsTest, APlotThatCannotBeBuiltLeavesNoWindow)
     ScopedRecordingMessageService messages;
     QWidget owner;
     multiplot_parms_struct broken;  // no plots, no arrays
-    EXPECT_EQ(TFBMain::BuildPlotWindow(&owner, broken), nullptr);
+    EXPECT_EQ(PlotsPanel::BuildPlotWindow(&owner, broken), nullptr);
     QCoreApplication::processEvents();
     EXPECT_TRUE(owner.findChildren<TMultiplot*>().empty());
     for (QWidget* top : QApplication::topLevelWidgets())

@@ -29,6 +29,8 @@
 #include "model/Tessorprojectmanager.h"
 #include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
+#include "shell/Plotspanel.h"
+#include "shell/Projectpanel.h"
 #include "shell/Projectrules.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
@@ -162,7 +164,7 @@ struct ProjectFixture {
         window.workingFolder = work.Path().string();
         window.projectPath = project.string();
         window.rmdPath = rmd.string();
-        window.OpenProject();
+        window.Project().OpenProject();
     }
 };
 
@@ -322,7 +324,7 @@ TEST(TFBMainProject, OpensIntoEveryControlOfBothTables)
     SaveScreenshot(window, "fbmain_project_receivers.png");
 
     // The next save forgets the deleted files and writes the ".rmd" file.
-    ASSERT_TRUE(window.SaveProject());
+    ASSERT_TRUE(window.Project().SaveProject());
     tessor_parms_struct saved;
     double version = 0.0;
     ASSERT_TRUE(LoadProjectFile(f.project.string(), version, saved));
@@ -506,7 +508,7 @@ TEST(TFBMainProjectCommands, NewProject)
         RecordingWindow window;
         f.Open(window);
         window.modified = true;
-        window.MainMenuFileNewProjectClick();
+        window.Project().MainMenuFileNewProjectClick();
         EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Current project not saved - save now?"}));
         EXPECT_EQ(window.projectPath, f.project.string());
         EXPECT_TRUE(window.modified);
@@ -518,7 +520,7 @@ TEST(TFBMainProjectCommands, NewProject)
         RecordingWindow window;
         f.Open(window);
         runner.Expect("OpenDialog", {Do([](QDialog& d) { d.reject(); })});
-        window.MainMenuFileNewProjectClick();
+        window.Project().MainMenuFileNewProjectClick();
         EXPECT_EQ(window.projectPath, f.project.string());
         EXPECT_EQ(Child<QFileDialog>(window, "OpenDialog")->fileMode(), QFileDialog::ExistingFile);
         ASSERT_FALSE(runner.Seen().empty());
@@ -532,7 +534,7 @@ TEST(TFBMainProjectCommands, NewProject)
         RecordingWindow window;
         f.Open(window);
         runner.Expect("OpenDialog", {ChooseFile(f.project.string())});
-        window.MainMenuFileNewProjectClick();
+        window.Project().MainMenuFileNewProjectClick();
         ASSERT_EQ(messages.Messages().size(), 1u);
         EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Warning);
         EXPECT_EQ(messages.Messages()[0].text,
@@ -549,7 +551,7 @@ TEST(TFBMainProjectCommands, NewProject)
         window.receivers.resize(4);
         window.sources.resize(2);
         runner.Expect("OpenDialog", {ChooseFile((f.work / "Project" / "x").string())});
-        window.MainMenuFileNewProjectClick();
+        window.Project().MainMenuFileNewProjectClick();
         EXPECT_TRUE(messages.Texts().empty());
         const fs::path x = f.work / "Project" / "x.fbp";
         EXPECT_TRUE(fs::exists(x));
@@ -597,10 +599,10 @@ TEST(TFBMainProjectCommands, OpenSaveAndSaveAs)
         window.workingFolder = f.work.Path().string();
         window.recentMenu = new Gui::RecentMenuMediator(Child<QMenu>(window, "MainMenuFileRecentProjects"), &window, 10);
         runner.Expect("OpenDialog", {ChooseFile(f.project.string())});
-        window.MainMenuFileOpenProjectClick();
+        window.Project().MainMenuFileOpenProjectClick();
         EXPECT_EQ(window.projectPath, f.project.string());
         EXPECT_EQ(window.rmdPath, f.rmd.string());
-        window.SaveProject();
+        window.Project().SaveProject();
         const std::string project = Contents(f.project);
         const std::string rmd = Contents(f.rmd);
 
@@ -609,7 +611,7 @@ TEST(TFBMainProjectCommands, OpenSaveAndSaveAs)
         messages.ScriptAnswers({App::IDNO, App::IDYES});
         runner.Expect("SaveDialog", {ChooseFile((f.work / "Project" / "copy.fbp").string())});
         window.calls.clear();
-        EXPECT_TRUE(window.MainMenuFileSaveProjectAsClick());
+        EXPECT_TRUE(window.Project().MainMenuFileSaveProjectAsClick());
         EXPECT_EQ(messages.Texts()[0], "Current project is not saved - save now?");
         EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Warning);
         EXPECT_EQ(Contents(f.project), project);
@@ -662,7 +664,7 @@ TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
         RecordingWindow window;
         window.workingFolder = f.work.Path().string();
         runner.Expect("OpenDialog", {ChooseFile((f.work / "a.fbp").string())});
-        window.MainMenuFileDeleteProjectClick();
+        window.Project().MainMenuFileDeleteProjectClick();
         EXPECT_EQ(runner.Seen().at(0).title, "Delete Project");
         EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Project a will be deleted"}));
         EXPECT_FALSE(fs::exists(f.work / "a.fbp"));
@@ -678,14 +680,14 @@ TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
         const std::string north = (f.work / "Project" / "north.fbp").string();
         // Bare names of older settings still open the project of the Project folder.
         for (const char* name : {"b", "north", "b"})
-            EXPECT_TRUE(window.OpenRecentProject(name));
+            EXPECT_TRUE(window.Project().OpenRecentProject(name));
         EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{b, north}));
         EXPECT_EQ(window.projectPath, b);
         EXPECT_EQ(window.rmdPath, (f.work / "Project" / "b.rmd").string());
         // A cancelled question leaves the list and the project.
         window.modified = true;
         messages.ScriptAnswers({App::IDCANCEL});
-        EXPECT_FALSE(window.OpenRecentProject(north));
+        EXPECT_FALSE(window.Project().OpenRecentProject(north));
         EXPECT_EQ(window.recentMenu->GetList().front(), b);
         window.modified = false;
         // A project of the same name in another folder keeps its own entry and opens there.
@@ -694,11 +696,11 @@ TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
         Touch(other);
         window.projectPath = other;
         window.rmdPath = ProjectRules::RmdPathOf(other);
-        window.OpenProject();
+        window.Project().OpenProject();
         EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{other, b, north}));
-        EXPECT_TRUE(window.OpenRecentProject(north));
+        EXPECT_TRUE(window.Project().OpenRecentProject(north));
         EXPECT_EQ(window.projectPath, north);
-        EXPECT_TRUE(window.OpenRecentProject(other));
+        EXPECT_TRUE(window.Project().OpenRecentProject(other));
         EXPECT_EQ(window.projectPath, other);
         EXPECT_EQ(window.rmdPath, (f.work / "elsewhere" / "north.rmd").string());
         EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{other, north, b}));
@@ -716,19 +718,19 @@ TEST(TFBMainProjectCommands, ProjectOpenInAnotherInstanceIsRefusedNamingIt)
     ScriptedModalRunner runner;
     auto first = std::make_unique<RecordingWindow>();
     first->workingFolder = f.work.Path().string();
-    ASSERT_TRUE(first->OpenRecentProject(north));
+    ASSERT_TRUE(first->Project().OpenRecentProject(north));
     RecordingWindow second;
     second.workingFolder = f.work.Path().string();
-    ASSERT_TRUE(second.OpenRecentProject(b));
+    ASSERT_TRUE(second.Project().OpenRecentProject(b));
     second.calls.clear();
 
     // Recent list, Open and Save As onto the project the first window holds: refused with
     // the holder named, the second window keeps its own project and reads nothing.
-    EXPECT_FALSE(second.OpenRecentProject(north));
+    EXPECT_FALSE(second.Project().OpenRecentProject(north));
     runner.Expect("OpenDialog", {ChooseFile(north)});
-    second.MainMenuFileOpenProjectClick();
+    second.Project().MainMenuFileOpenProjectClick();
     runner.Expect("SaveDialog", {ChooseFile(north)});
-    EXPECT_FALSE(second.MainMenuFileSaveProjectAsClick());
+    EXPECT_FALSE(second.Project().MainMenuFileSaveProjectAsClick());
     ASSERT_EQ(messages.Messages().size(), 3u);
     for (const auto& m : messages.Messages()) {
         EXPECT_EQ(m.kind, App::MessageKind::Error);
@@ -741,7 +743,7 @@ TEST(TFBMainProjectCommands, ProjectOpenInAnotherInstanceIsRefusedNamingIt)
 
     // Once the first window is gone the project is free.
     first.reset();
-    EXPECT_TRUE(second.OpenRecentProject(north));
+    EXPECT_TRUE(second.Project().OpenRecentProject(north));
     EXPECT_EQ(second.projectPath, north);
 }
 
@@ -829,7 +831,7 @@ TEST(TFBMainProjectCommands, OpenReadsTheInputFilesWhenTheDatabaseIsMissingThenT
         window.workingFolder = work.Path().string();
         window.projectPath = project.string();
         window.rmdPath = ProjectRules::RmdPathOf(project.string());
-        window.OpenProject();
+        window.Project().OpenProject();
         // No database yet: the input files are read without a question, the map opens.
         for (const std::string& text : messages.Texts())
             EXPECT_EQ(text.find("revert"), std::string::npos) << text;
@@ -846,7 +848,7 @@ TEST(TFBMainProjectCommands, OpenReadsTheInputFilesWhenTheDatabaseIsMissingThenT
         EXPECT_EQ(window.networkPlot->SMA2->text(), QStringLiteral("<10<"));
         EXPECT_EQ(window.networkPlot->SMA2->property("Tag").toInt(), 100);
         EXPECT_EQ(window.networkPlot->SMA3->text(), QStringLiteral("<20<"));
-        window.CloseNetworkPlot();
+        window.Plots().CloseNetworkPlot();
     }
     {
         ScopedRecordingMessageService messages;
@@ -854,10 +856,10 @@ TEST(TFBMainProjectCommands, OpenReadsTheInputFilesWhenTheDatabaseIsMissingThenT
         window.workingFolder = work.Path().string();
         window.projectPath = project.string();
         window.rmdPath = ProjectRules::RmdPathOf(project.string());
-        window.OpenProject();
+        window.Project().OpenProject();
         EXPECT_TRUE(messages.Texts().empty());
         EXPECT_EQ(static_cast<int>(window.receivers.size()), count);
         EXPECT_EQ(Child<QStatusBar>(window, "StatusBar")->currentMessage(), QStringLiteral("Project: survey"));
-        window.CloseNetworkPlot();
+        window.Plots().CloseNetworkPlot();
     }
 }

@@ -22,6 +22,7 @@
 #include "framework/gui/Logviewform.h"
 #include "framework/gui/Messageboxes.h"
 #include "shell/Fbmainform.h"
+#include "shell/Projectpanel.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
 
@@ -78,7 +79,7 @@ TEST(TFBMainSettingStates, FollowTheSettingsAtStartUpAfterOpeningAndAfterRuns)
     auto open = [&] {
         window.projectPath = written.projectFile.string();
         window.rmdPath = fs::path(written.projectFile).replace_extension(".rmd").string();
-        window.OpenProject();
+        window.Project().OpenProject();
     };
     auto closeTextWindows = [] {
         for (QWidget* top : QApplication::topLevelWidgets())
