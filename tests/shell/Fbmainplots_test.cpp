@@ -9,10 +9,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "Windowcontrols.h"
 #include "framework/gui/Logviewframe.h"
 #include "multiplot/MultiplotForm.h"
 #include "plot/Singleplot.h"
@@ -114,6 +116,15 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
     }
     EXPECT_EQ(listed, (std::vector<std::string>{"1001", "1002"}));
     EXPECT_EQ(window.findChild<TMultiplot*>(), nullptr) << "Cancel opens nothing";
+    {
+        // The tool bar's button asks for the lines the same way.
+        ScriptedModalRunner runner;
+        runner.Expect("TLineList", {Click("CancelBtn")});
+        auto* button = Child<QPushButton>(window, "TimeSeriesBtn");
+        button->setEnabled(true);
+        button->click();
+        EXPECT_EQ(runner.Pending(), 0u);
+    }
 
     QPointer<TMultiplot> plot;
     {

@@ -652,6 +652,50 @@ TEST(TFBMainProjectCommands, FailedSaveKeepsTheWindowOpen)
     window.modified = false;
 }
 
+TEST(TFBMainProjectCommands, FileMenuItemsRunTheirCommands)
+{
+    ProjectFixture f;
+    f.Save();
+    // Each command that asks for a file shows its dialog under its caption.
+    const struct {
+        const char* item;
+        const char* dialog;
+        const char* title;
+    } cases[] = {
+        {"MainMenuFileNewProject", "OpenDialog", "New Project"},
+        {"MainMenuFileOpenProject", "OpenDialog", "Open Project"},
+        {"MainMenuFileSaveProjectAs", "SaveDialog", "Save Project"},
+        {"MainMenuFileDeleteProject", "OpenDialog", "Delete Project"},
+    };
+    for (const auto& c : cases) {
+        ScopedRecordingMessageService messages;
+        ScriptedModalRunner runner;
+        RecordingWindow window;
+        f.Open(window);
+        runner.Expect(c.dialog, {Do([](QDialog& d) { d.reject(); })});
+        Child<QAction>(window, c.item)->trigger();
+        ASSERT_EQ(runner.Seen().size(), 1u) << c.item;
+        EXPECT_EQ(runner.Seen().back().title, c.title) << c.item;
+        EXPECT_EQ(window.projectPath, f.project.string()) << c.item;
+    }
+    {
+        // Save writes the open project without a dialog; Exit closes the window.
+        ScopedRecordingMessageService messages;
+        ScriptedModalRunner runner;
+        RecordingWindow window;
+        f.Open(window);
+        window.show();
+        window.modified = true;
+        Child<QAction>(window, "MainMenuFileSaveProject")->trigger();
+        EXPECT_TRUE(runner.Seen().empty());
+        EXPECT_FALSE(window.modified);
+        Child<QAction>(window, "MainMenuFileExit")->trigger();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(window.closing);
+        EXPECT_TRUE(messages.Texts().empty());
+    }
+}
+
 TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
 {
     ProjectFixture f;
