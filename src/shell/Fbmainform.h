@@ -1,6 +1,6 @@
 #pragma once
-// The main window: its named controls, its shared state, start-up and shut-down, the file
-// pages' small handlers and the Help and Recent Projects menus. Other parts of the window
+// The main window: its named controls, its shared state, start-up and shut-down and the
+// Help and Recent Projects menus. Other parts of the window
 // (project commands, pages, compute controls) build on these members.
 #include <QMainWindow>
 #include <QPointer>
@@ -40,6 +40,7 @@ class QToolBar;
 class QTreeWidget;
 class QWidget;
 class ComputePanel;
+class FilePagesPanel;
 class ToolsPanel;
 class TransponderPanel;
 class MovementHost;
@@ -99,56 +100,10 @@ private:
     QMenu* MainMenuFileMenu = nullptr;
     QMenu* MainMenuFileRecentProjects = nullptr;
     QMenu* MainMenuHelpMenu = nullptr;
-    QMenu* FileListPopupMenu = nullptr;
     QToolBar* ToolBar = nullptr;
     QPushButton* PlotBtn = nullptr;
     QPushButton* TimeSeriesBtn = nullptr;
 
-    // File pages (tags 0, 1, 2).
-    QLineEdit* SFolder = nullptr;
-    QLineEdit* RFolder = nullptr;
-    QLineEdit* XFolder = nullptr;
-    QWidget* SPanel = nullptr;
-    QWidget* RPanel = nullptr;
-    QWidget* DPanel = nullptr;
-    QTreeWidget* SSrcList = nullptr;
-    QTreeWidget* SDstList = nullptr;
-    QTreeWidget* RSrcList = nullptr;
-    QTreeWidget* RDstList = nullptr;
-    QTreeWidget* XSrcList = nullptr;
-    QTreeWidget* XDstList = nullptr;
-    QPushButton* SIncludeBtn = nullptr;
-    QPushButton* SIncAllBtn = nullptr;
-    QPushButton* SExcludeBtn = nullptr;
-    QPushButton* SExAllBtn = nullptr;
-    QPushButton* RIncludeBtn = nullptr;
-    QPushButton* RIncAllBtn = nullptr;
-    QPushButton* RExcludeBtn = nullptr;
-    QPushButton* RExAllBtn = nullptr;
-    QPushButton* XIncludeBtn = nullptr;
-    QPushButton* XIncAllBtn = nullptr;
-    QPushButton* XExcludeBtn = nullptr;
-    QPushButton* XExAllBtn = nullptr;
-    QLineEdit* SRecord1 = nullptr;
-    QLineEdit* RRecord1 = nullptr;
-    QRadioButton* SFormatSPS = nullptr;
-    QRadioButton* SFormatP1 = nullptr;
-    QWidget* SPSParsePanel = nullptr;
-    QWidget* P1IDPanel = nullptr;
-    QCheckBox* SLineParse = nullptr;
-    QLineEdit* SLineCol = nullptr;
-    QLineEdit* SLineLen = nullptr;
-    std::array<QLineEdit*, 4> P1ID{};
-    QCheckBox* SourceMatchingTime = nullptr;
-    QCheckBox* SourceMatchingID = nullptr;
-    QCheckBox* RLineParse = nullptr;
-    QLineEdit* RLineCol = nullptr;
-    QLineEdit* RLineLen = nullptr;
-    QListWidget* InputComponentList = nullptr;
-    QListWidget* OutputComponentList = nullptr;
-    QPushButton* AddCodeBtn = nullptr;
-    QPushButton* DefineCodeBtn = nullptr;
-    QPushButton* RemoveCodeBtn = nullptr;
     QLineEdit* OutputFolder = nullptr;
     QLineEdit* Suffix = nullptr;
     QLineEdit* IndexOverride = nullptr;
@@ -205,12 +160,6 @@ public:
     void SetStatTestOption(int position);
     int GetStatTestOption() const;
     void StoreInputSettings() override;
-    void SFormatSPSClick();
-    void SFormatP1Click();
-    void ParseLineClick();
-    void DefineCodeBtnClick();
-    void RemoveCodeBtnClick();
-    void AddCodeBtnClick();
     void InterpolationChange();
     // Controls whose state follows other settings, put right after the settings are shown
     // (start-up, a project opened, a run ended), not only after a click.
@@ -218,7 +167,6 @@ public:
     // The five RMD rows and the RMD tool bar shown, the window settings enabled, with RMD on.
     void ShowRmdControls(bool rmd) override;
     void TransponderMatchingOptionClick();
-    void SourceMatchingOptionClick();
     // The start year applied from its field once it holds a whole year.
     void StartYearChange();
 
@@ -262,16 +210,9 @@ public:
     void MainMenuFileExitClick();
     bool FormCloseQuery();
     void FormClose();
-    void ShowFirstRecord(int page);
-    void FolderChange(QObject* sender);
     void DBFolderCheckBoxClick();
     void DBFolderChange();
     void ParmChange();
-    void FileFormatChange();
-    void ListChange();
-    void FileListKeyUp(QObject* sender, int key, Qt::KeyboardModifiers shift);
-    void FileListRefreshClick();
-    void FileListPopupMenuPopup();
     void FormResize();
 
     // Built by other parts of the window; empty here.
@@ -280,8 +221,6 @@ public:
     bool LockProject(const std::string& path);
     bool OpenRecentProject(const std::string& name);
     bool MainMenuFileSaveProjectClick() override;
-    virtual void ScanFolderFiles(int page, bool keepUsed);
-    virtual void UpdateIncludeButtons(int page);
     virtual void ShowAbout();
 
     ToolsPanel& Tools() { return *tools_; }
@@ -313,7 +252,6 @@ public:
     // The adjustment controls into the set in use; the main set also joins the lists of
     // distinct computation and rejection settings.
     void StoreAdjustmentParms();
-    void ShowDataFileFormats();
     // Both parameter files written; false, after an error box, when one could not be.
     bool SaveProject();
     // Offers to save a modified project: false when cancelled or when nothing was written.
@@ -325,7 +263,6 @@ public:
 
 private:
     void ConnectProjectCommands();
-    void RefillUsedFiles(int page);
     void CloseProjectWindows();
     void ShowProjectName();
     // --- End of the project members ---
@@ -347,35 +284,15 @@ public:
     // The receiver's RMD report, editable, in the plot's auxiliary panel.
     void ShowRmdReport(int receiver, const std::vector<FB_struct>& observations, const RMD_results_struct& rmd,
                        TMultiplot& plot);
-    // --- Input file pages (Fbmainfilepages.cpp) ------------------------------------------
+    // --- Input file pages (Filepagespanel.cpp) ---
 public:
-    void BrowseClick(QObject* sender);
-    void ExploreBtnClick(QObject* sender);
-    void IncludeBtnClick(QObject* sender);
-    void IncAllBtnClick(QObject* sender);
-    void ExcludeBtnClick(QObject* sender);
-    void ExcAllBtnClick(QObject* sender);
-    void Record1KeyUpDown(QObject* sender);
-    void Record1MouseUpDown(QObject* sender);
-    void FBFileFormatBtnClick();
-    void ListColumnClick(QAbstractItemView* list, int column);
-    void PopupMenuEditFileClick();
-    void PopupMenuDeleteFileClick();
-    void PopupMenuSetReceiverIndexClick();
-    int FirstSelectedIndex(const QAbstractItemView* list) const;
-    void MoveSelectedFiles(QAbstractItemView* from, QAbstractItemView* to);
-    void SelectAfterMove(QAbstractItemView* list, int position);
-    void OpenFormatDialog(bool show);
-    void ApplyDataFormat(TFBFormat& dialog);
-    void SetDataFileFormatIndex(int row, int format);
+    FilePagesPanel& FilePages() { return *filePages_; }
     int GetDataFileFormatIndex(int row) const override;
+    void ScanFolderFiles(int page, bool keepUsed) override;
+    void StoreFilePageSettings(tessor_parms_struct& parms) override;
 
 private:
-    void ConnectFilePages();
-    FilePages::PageControls FilePageControls(int page) const;
-    QLineEdit* FolderFieldOfTag(int tag) const;
-    int PageOfList(const QAbstractItemView* list) const;
-    QAbstractItemView* FocusedFileList() const;
+    std::unique_ptr<FilePagesPanel> filePages_;
 
     // --- Transponder list, results panel and index commands (Fbmaintransponders.cpp) ---
 public:
@@ -387,9 +304,6 @@ public:
     void ShowSelectedTransponder();
 
 private:
-    QLabel* SCol = nullptr;  // column read-outs of the first-record fields
-    QLabel* RCol = nullptr;
-    QPushButton* FBFileFormatBtn = nullptr;  // the data page's "Format" button
     // Holds the window's input back while an import runs; see SetImportBusy.
     std::unique_ptr<QObject> importInputGuard_;
 
@@ -469,8 +383,4 @@ private:
     void BuildFilePages();
     void BuildAdjustmentPage();
     void ConnectSettingsControls();
-    QTreeWidget* FileList(const char* name, int page, const QStringList& columns);
-    QTreeWidget* UsedListOf(int page) const;
-    QLineEdit* FolderOf(int page) const;
-    int PageOfFocus() const;
 };

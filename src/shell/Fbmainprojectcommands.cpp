@@ -120,8 +120,8 @@ void TFBMain::MainMenuFileNewProjectClick()
 
     projectPath = chosen;
     rmdPath = ProjectRules::RmdPathOf(projectPath);
-    for (QLineEdit* edit : {SFolder, SRecord1, OutputFolder, Suffix, RFolder, RRecord1, XFolder})
-        edit->clear();
+    for (const char* name : {"SFolder", "SRecord1", "OutputFolder", "Suffix", "RFolder", "RRecord1", "XFolder"})
+        Find<QLineEdit>(name)->clear();
     // The old project's data must not reach the new project's database.
     sources.clear();
     receivers.clear();

@@ -68,4 +68,8 @@ public:
 
     // Runs.
     virtual bool RefusedWhileComputing(const std::string& command) = 0;
+
+    // The input file pages (FilePagesPanel).
+    virtual void ScanFolderFiles(int page, bool keepUsed) = 0;
+    virtual void StoreFilePageSettings(tessor_parms_struct& parms) = 0;
 };
