@@ -244,13 +244,12 @@ void TFBMain::BuildToolBar()
 
 void TFBMain::BuildFilePages()
 {
-    filePages_->BuildPages(*SourcePage, *ReceiverPage, *FBPage);
-    QVBoxLayout* pageLayouts[3] = {filePages_->PageLayout(0), filePages_->PageLayout(1), filePages_->PageLayout(2)};
+    const FilePagesPanel::SettingsPlaces places = filePages_->BuildPages(*SourcePage, *ReceiverPage, *FBPage);
 
     // Receiver page: the output settings beside the line number and components.
     {
         QWidget* page = ReceiverPage;
-        QHBoxLayout* lower = filePages_->ReceiverSettingsRow();
+        QHBoxLayout* lower = places.receiverRow;
         auto* output = new QGroupBox(QStringLiteral("SPS Output"), page);
         auto* form = new QGridLayout(output);
         OutputFolder = Edit(output, "OutputFolder");
@@ -340,7 +339,7 @@ void TFBMain::BuildFilePages()
         databaseLayout->addWidget(DBFolderCheckBox);
         databaseLayout->addWidget(DBFolderPanel);
         options->addWidget(database, 1);
-        pageLayouts[2]->addLayout(options);
+        places.pages[2]->addLayout(options);
     }
 
     // The small handlers; they also run on programmatic changes, as loading expects.

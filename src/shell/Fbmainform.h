@@ -14,7 +14,6 @@
 #include "framework/gui/Guimediators.h"
 #include "import/Importcontext.h"
 #include "model/Tessordefinitions.h"
-#include "shell/Filepages.h"
 #include "shell/Mainframe.h"
 #include "shell/Mainstate.h"
 

@@ -150,7 +150,10 @@ void TFBMain::ShowProjectParms(tessor_parms_struct parms)
             sizes[i] = ProjectRules::SmaSizeOf(i, parms.Sma_Size[i]);
         networkPlot->SetSmaSizes(sizes);
     }
-    filePages_->ShowSourceFormat(parms.P1_Source);
+    if (parms.P1_Source)
+        filePages_->SFormatP1Click();
+    else
+        filePages_->SFormatSPSClick();
 
     // The seven stored panel states: every panel but the movement-detection one. A set
     // state presses its button; a clear one leaves it.

@@ -505,7 +505,7 @@ QTreeWidget* FilePagesPanel::FileList(const char* name, int page, const QStringL
     return list;
 }
 
-void FilePagesPanel::BuildPages(QWidget& sourcePage, QWidget& receiverPage, QWidget& dataPage)
+FilePagesPanel::SettingsPlaces FilePagesPanel::BuildPages(QWidget& sourcePage, QWidget& receiverPage, QWidget& dataPage)
 {
     const QStringList fileColumns = {QStringLiteral("Name"), QStringLiteral("Modified"), QStringLiteral("Size")};
     struct PageParts {
@@ -526,10 +526,11 @@ void FilePagesPanel::BuildPages(QWidget& sourcePage, QWidget& receiverPage, QWid
         {&dataPage, "XFolder", "DPanel", "XSrcList", "XDstList",
          {"XIncludeBtn", "XIncAllBtn", "XExcludeBtn", "XExAllBtn"}, "Format", "Files in Database"},
     };
+    SettingsPlaces places;
     for (int page = 0; page < 3; ++page) {
         const PageParts& p = parts[page];
         auto* pageLayout = new QVBoxLayout(p.page);
-        pageLayouts_[static_cast<std::size_t>(page)] = pageLayout;
+        places.pages[static_cast<std::size_t>(page)] = pageLayout;
         auto* folderRow = new QHBoxLayout;
         folderRow->addWidget(new QLabel(QStringLiteral("Folder:"), p.page));
         QLineEdit* folder = Edit(p.page, p.folderName);
@@ -588,8 +589,8 @@ void FilePagesPanel::BuildPages(QWidget& sourcePage, QWidget& receiverPage, QWid
             XIncludeBtn = made[0], XIncAllBtn = made[1], XExcludeBtn = made[2], XExAllBtn = made[3];
         }
     }
-    BuildSourceGroups(sourcePage);
-    BuildReceiverGroups(receiverPage);
+    BuildSourceGroups(sourcePage, *places.pages[0]);
+    BuildReceiverGroups(receiverPage, places);
 
     // The small handlers; they also run on programmatic changes, as loading expects.
     for (QLineEdit* folder : {SFolder, RFolder, XFolder})
@@ -602,9 +603,10 @@ void FilePagesPanel::BuildPages(QWidget& sourcePage, QWidget& receiverPage, QWid
         connect(list->model(), &QAbstractItemModel::rowsRemoved, this, &FilePagesPanel::ListChange);
     }
     ConnectInputSettings();
+    return places;
 }
 
-void FilePagesPanel::BuildSourceGroups(QWidget& page)
+void FilePagesPanel::BuildSourceGroups(QWidget& page, QVBoxLayout& pageLayout)
 {
     // First record, format, line parsing, P1/90 identifiers, source matching.
     auto* record = new QGroupBox(QStringLiteral("First Source Record"), &page);
@@ -615,7 +617,7 @@ void FilePagesPanel::BuildSourceGroups(QWidget& page)
     fixed.setStyleHint(QFont::TypeWriter);
     SRecord1->setFont(fixed);
     recordLayout->addWidget(SRecord1);
-    pageLayouts_[0]->addWidget(record);
+    pageLayout.addWidget(record);
 
     auto* options = new QHBoxLayout;
     auto* format = new QGroupBox(QStringLiteral("Source File Format"), &page);
@@ -665,10 +667,10 @@ void FilePagesPanel::BuildSourceGroups(QWidget& page)
     matchingLayout->addWidget(SourceMatchingID);
     options->addWidget(matching);
     options->addStretch(1);
-    pageLayouts_[0]->addLayout(options);
+    pageLayout.addLayout(options);
 }
 
-void FilePagesPanel::BuildReceiverGroups(QWidget& page)
+void FilePagesPanel::BuildReceiverGroups(QWidget& page, SettingsPlaces& places)
 {
     // First record, line parsing and components; the window adds the output settings beside.
     auto* record = new QGroupBox(QStringLiteral("First Receiver Record"), &page);
@@ -677,9 +679,9 @@ void FilePagesPanel::BuildReceiverGroups(QWidget& page)
     RRecord1->setReadOnly(true);
     RRecord1->setFont(SRecord1->font());
     recordLayout->addWidget(RRecord1);
-    pageLayouts_[1]->addWidget(record);
+    places.pages[1]->addWidget(record);
 
-    receiverRow_ = new QHBoxLayout;
+    places.receiverRow = new QHBoxLayout;
     auto* parseBox = new QGroupBox(QStringLiteral("Line Number"), &page);
     auto* parse = new QHBoxLayout(parseBox);
     RLineParse = CheckBox(parseBox, "RLineParse", QStringLiteral("Parse line no."));
@@ -725,8 +727,8 @@ void FilePagesPanel::BuildReceiverGroups(QWidget& page)
     auto* left = new QVBoxLayout;
     left->addWidget(parseBox);
     left->addWidget(components);
-    receiverRow_->addLayout(left);
-    pageLayouts_[1]->addLayout(receiverRow_);
+    places.receiverRow->addLayout(left);
+    places.pages[1]->addLayout(places.receiverRow);
 }
 
 void FilePagesPanel::ConnectInputSettings()
@@ -955,14 +957,6 @@ void FilePagesPanel::ShowPanelWidths(const std::array<std::int32_t, 3>& widths, 
     for (std::size_t i = 0; i < 3; ++i)
         if (ProjectRules::TakesPanelWidth(widths[i], windowWidth))
             panels[i]->setFixedWidth(widths[i]);
-}
-
-void FilePagesPanel::ShowSourceFormat(bool p1)
-{
-    if (p1)
-        SFormatP1Click();
-    else
-        SFormatSPSClick();
 }
 
 void FilePagesPanel::ShowOutputComponents(const std::vector<std::string>& codes)

@@ -35,13 +35,15 @@ public:
 
     // The file lists' popup menu, a child of the window.
     void BuildPopupMenu(QWidget& window);
-    // The folder rows, file lists and buttons of the three pages, the source page's groups
-    // and the receiver page's line and component groups, with their small handlers.
-    void BuildPages(QWidget& sourcePage, QWidget& receiverPage, QWidget& dataPage);
     // Where the window puts the settings it shows on these pages: below a page's groups,
     // and beside the receiver page's line and component groups.
-    QVBoxLayout* PageLayout(int page) const { return pageLayouts_[static_cast<std::size_t>(page)]; }
-    QHBoxLayout* ReceiverSettingsRow() const { return receiverRow_; }
+    struct SettingsPlaces {
+        std::array<QVBoxLayout*, 3> pages{};
+        QHBoxLayout* receiverRow = nullptr;
+    };
+    // The folder rows, file lists and buttons of the three pages, the source page's groups
+    // and the receiver page's line and component groups, with their small handlers.
+    SettingsPlaces BuildPages(QWidget& sourcePage, QWidget& receiverPage, QWidget& dataPage);
     // Once every control of the window exists: the folder buttons of every page among them.
     void ConnectFilePages();
 
@@ -49,7 +51,6 @@ public:
     void ShowFolders(const tessor_parms_struct& parms);
     void ShowLineSettings(const tessor_parms_struct& parms);
     void ShowPanelWidths(const std::array<std::int32_t, 3>& widths, int windowWidth);
-    void ShowSourceFormat(bool p1);
     void ShowOutputComponents(const std::vector<std::string>& codes);
     void ShowReceiverIndexes(const tessor_parms_struct& parms);
     void ShowSourceMatching(std::int32_t matching);
@@ -102,8 +103,8 @@ protected:
 
 private:
     QTreeWidget* FileList(const char* name, int page, const QStringList& columns);
-    void BuildSourceGroups(QWidget& page);
-    void BuildReceiverGroups(QWidget& page);
+    void BuildSourceGroups(QWidget& page, QVBoxLayout& pageLayout);
+    void BuildReceiverGroups(QWidget& page, SettingsPlaces& places);
     void ConnectInputSettings();
     FilePages::PageControls FilePageControls(int page) const;
     QLineEdit* FolderFieldOfTag(int tag) const;
@@ -119,8 +120,6 @@ private:
 
     MainFrame& frame_;
     MainState& state_;
-    std::array<QVBoxLayout*, 3> pageLayouts_{};
-    QHBoxLayout* receiverRow_ = nullptr;
 
     QMenu* FileListPopupMenu = nullptr;
     QLineEdit* SFolder = nullptr;
