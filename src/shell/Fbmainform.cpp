@@ -45,6 +45,7 @@
 #include "model/Settings.h"
 #include "model/Tessorprojectmanager.h"
 #include "shell/Computepanel.h"
+#include "shell/Filepagespanel.h"
 #include "shell/Mainformstartup.h"
 #include "shell/Movementform.h"
 #include "shell/Plotspanel.h"
@@ -117,6 +118,7 @@ void SetTag(QObject* object, int tag)
 }  // namespace
 
 TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent), project_(std::make_unique<ProjectPanel>(*this)),
+      filePages_(std::make_unique<FilePagesPanel>(*this)),
       transponders_(std::make_unique<TransponderPanel>(*this)),
       plots_(std::make_unique<PlotsPanel>(*this)),
       compute_(std::make_unique<ComputePanel>(*this)),
@@ -162,7 +164,7 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent), project_(std::make_uniq
     Gui::SetMainForm(this);
 
     // The input file pages and the transponder list.
-    ConnectFilePages();
+    filePages_->ConnectFilePages();
     transponders_->ConnectTransponderList();
     // Time Series, Plot and List Observations.
     plots_->ConnectPlotCommands();
@@ -193,24 +195,13 @@ void TFBMain::BuildMenus()
 {
     MainMenu = Named<QMenuBar>(this, "MainMenu");
     setMenuBar(MainMenu);
-    auto action = [this](QMenu* menu, const char* name, const QString& caption, auto handler) {
-        QAction* item = menu->addAction(caption);
-        item->setObjectName(QLatin1String(name));
-        connect(item, &QAction::triggered, this, handler);
-        return item;
-    };
     project_->BuildFileMenu(*MainMenu);
     tools_->BuildMenu(*MainMenu);
 
     MainMenuHelpMenu = MainMenu->addMenu(QStringLiteral("&Help"));
     MainMenuHelpMenu->setObjectName(QStringLiteral("MainMenuHelpMenu"));
 
-    FileListPopupMenu = Named<QMenu>(this, "FileListPopupMenu");
-    action(FileListPopupMenu, "PopupMenuEdit", QStringLiteral("Edit"), [] {});
-    action(FileListPopupMenu, "PopupMenuDelete", QStringLiteral("Delete"), [] {});
-    action(FileListPopupMenu, "PopupMenuRefresh", QStringLiteral("Refresh (F5)"), [this] { FileListRefreshClick(); });
-    action(FileListPopupMenu, "PopupMenuSetReceiverIndex", QStringLiteral("Set Receiver Index"), [] {});
-    connect(FileListPopupMenu, &QMenu::aboutToShow, this, &TFBMain::FileListPopupMenuPopup);
+    filePages_->BuildPopupMenu(*this);
 
     transponders_->BuildPopupMenu(*this);
 }
@@ -229,233 +220,14 @@ void TFBMain::BuildToolBar()
     compute_->AddRmdButtons(*ToolBar);
 }
 
-QTreeWidget* TFBMain::FileList(const char* name, int page, const QStringList& columns)
-{
-    auto* list = Named<QTreeWidget>(nullptr, name);
-    list->setColumnCount(static_cast<int>(columns.size()));
-    list->setHeaderLabels(columns);
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setContextMenuPolicy(Qt::CustomContextMenu);
-    list->header()->setSectionResizeMode(QHeaderView::Interactive);
-    list->setColumnWidth(0, 200);
-    Gui::FitColumnsWhenFilled(*list);
-    SetTag(list, page);
-    list->installEventFilter(this);
-    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) {
-        list->setFocus();
-        FileListPopupMenu->popup(list->viewport()->mapToGlobal(pos));
-    });
-    return list;
-}
-
 void TFBMain::BuildFilePages()
 {
-    const QStringList fileColumns = {QStringLiteral("Name"), QStringLiteral("Modified"), QStringLiteral("Size")};
-    struct PageParts {
-        QWidget* page;
-        const char* folderName;
-        const char* panelName;
-        const char* srcName;
-        const char* dstName;
-        const char* buttons[4];
-        const char* extraColumn;
-        const char* usedCaption;
-    };
-    const PageParts parts[3] = {
-        {SourcePage, "SFolder", "SPanel", "SSrcList", "SDstList",
-         {"SIncludeBtn", "SIncAllBtn", "SExcludeBtn", "SExAllBtn"}, nullptr, "Files Used"},
-        {ReceiverPage, "RFolder", "RPanel", "RSrcList", "RDstList",
-         {"RIncludeBtn", "RIncAllBtn", "RExcludeBtn", "RExAllBtn"}, "Index", "Files Used"},
-        {FBPage, "XFolder", "DPanel", "XSrcList", "XDstList",
-         {"XIncludeBtn", "XIncAllBtn", "XExcludeBtn", "XExAllBtn"}, "Format", "Files in Database"},
-    };
-    QVBoxLayout* pageLayouts[3];
-    for (int page = 0; page < 3; ++page) {
-        const PageParts& p = parts[page];
-        auto* pageLayout = new QVBoxLayout(p.page);
-        pageLayouts[page] = pageLayout;
-        auto* folderRow = new QHBoxLayout;
-        folderRow->addWidget(new QLabel(QStringLiteral("Folder:"), p.page));
-        QLineEdit* folder = Edit(p.page, p.folderName);
-        SetTag(folder, page);
-        folderRow->addWidget(folder, 1);
-        QPushButton* browse = Button(p.page, (std::string(p.folderName) + "Browse").c_str(), QStringLiteral("..."));
-        browse->setToolTip(QStringLiteral("Browse"));
-        browse->setMaximumWidth(32);
-        SetTag(browse, page);
-        folderRow->addWidget(browse);
-        pageLayout->addLayout(folderRow);
+    const FilePagesPanel::SettingsPlaces places = filePages_->BuildPages(*SourcePage, *ReceiverPage, *FBPage);
 
-        auto* lists = new QHBoxLayout;
-        QWidget* panel = Named<QWidget>(p.page, p.panelName);
-        auto* panelLayout = new QVBoxLayout(panel);
-        panelLayout->setContentsMargins(0, 0, 0, 0);
-        panelLayout->addWidget(new QLabel(QStringLiteral("Files in Folder:"), panel));
-        QTreeWidget* src = FileList(p.srcName, page, fileColumns);
-        panelLayout->addWidget(src);
-        lists->addWidget(panel);
-
-        auto* buttons = new QVBoxLayout;
-        buttons->addStretch(1);
-        const char* captions[4] = {">", ">>", "<", "<<"};
-        const char* hints[4] = {"Use the selected files", "Use every file", "Remove the selected files",
-                                "Remove every file"};
-        QPushButton* made[4];
-        for (int b = 0; b < 4; ++b) {
-            made[b] = Button(p.page, p.buttons[b], QLatin1String(captions[b]));
-            made[b]->setToolTip(QLatin1String(hints[b]));
-            made[b]->setFixedWidth(40);
-            SetTag(made[b], page);
-            buttons->addWidget(made[b]);
-        }
-        buttons->addStretch(1);
-        lists->addLayout(buttons);
-
-        auto* usedLayout = new QVBoxLayout;
-        usedLayout->addWidget(new QLabel(QLatin1String(p.usedCaption), p.page));
-        QStringList usedColumns = fileColumns;
-        if (p.extraColumn)
-            usedColumns << QLatin1String(p.extraColumn);
-        QTreeWidget* dst = FileList(p.dstName, page, usedColumns);
-        usedLayout->addWidget(dst);
-        lists->addLayout(usedLayout, 1);
-        pageLayout->addLayout(lists, 1);
-
-        if (page == 0) {
-            SFolder = folder, SPanel = panel, SSrcList = src, SDstList = dst;
-            SIncludeBtn = made[0], SIncAllBtn = made[1], SExcludeBtn = made[2], SExAllBtn = made[3];
-        } else if (page == 1) {
-            RFolder = folder, RPanel = panel, RSrcList = src, RDstList = dst;
-            RIncludeBtn = made[0], RIncAllBtn = made[1], RExcludeBtn = made[2], RExAllBtn = made[3];
-        } else {
-            XFolder = folder, DPanel = panel, XSrcList = src, XDstList = dst;
-            XIncludeBtn = made[0], XIncAllBtn = made[1], XExcludeBtn = made[2], XExAllBtn = made[3];
-        }
-    }
-
-    // Source page: first record, format, line parsing, P1/90 identifiers, source matching.
-    {
-        QWidget* page = SourcePage;
-        auto* record = new QGroupBox(QStringLiteral("First Source Record"), page);
-        auto* recordLayout = new QHBoxLayout(record);
-        SRecord1 = Edit(record, "SRecord1");
-        SRecord1->setReadOnly(true);
-        QFont fixed(QStringLiteral("Courier New"));
-        fixed.setStyleHint(QFont::TypeWriter);
-        SRecord1->setFont(fixed);
-        recordLayout->addWidget(SRecord1);
-        pageLayouts[0]->addWidget(record);
-
-        auto* options = new QHBoxLayout;
-        auto* format = new QGroupBox(QStringLiteral("Source File Format"), page);
-        auto* formatLayout = new QVBoxLayout(format);
-        SFormatSPS = new QRadioButton(QStringLiteral("SPS"), format);
-        SFormatSPS->setObjectName(QStringLiteral("SFormatSPS"));
-        SFormatSPS->setChecked(true);
-        SFormatP1 = new QRadioButton(QStringLiteral("P1/90"), format);
-        SFormatP1->setObjectName(QStringLiteral("SFormatP1"));
-        formatLayout->addWidget(SFormatSPS);
-        formatLayout->addWidget(SFormatP1);
-        options->addWidget(format);
-
-        SPSParsePanel = Named<QGroupBox>(page, "SPSParsePanel");
-        static_cast<QGroupBox*>(SPSParsePanel)->setTitle(QStringLiteral("Line Number"));
-        auto* parse = new QHBoxLayout(SPSParsePanel);
-        SLineParse = CheckBox(SPSParsePanel, "SLineParse", QStringLiteral("Parse line no."));
-        SLineCol = Edit(SPSParsePanel, "SLineCol", 3, 48);
-        SLineLen = Edit(SPSParsePanel, "SLineLen", 3, 48);
-        parse->addWidget(SLineParse);
-        parse->addWidget(new QLabel(QStringLiteral("From col:"), SPSParsePanel));
-        parse->addWidget(SLineCol);
-        parse->addWidget(new QLabel(QStringLiteral("length:"), SPSParsePanel));
-        parse->addWidget(SLineLen);
-        options->addWidget(SPSParsePanel);
-
-        P1IDPanel = Named<QGroupBox>(page, "P1IDPanel");
-        static_cast<QGroupBox*>(P1IDPanel)->setTitle(QStringLiteral("P1/90 Identifiers"));
-        auto* ids = new QHBoxLayout(P1IDPanel);
-        const char* idCaptions[4] = {"Record ID:", "Vessel ID:", "Source ID:", "Other ID:"};
-        for (int i = 0; i < 4; ++i) {
-            ids->addWidget(new QLabel(QLatin1String(idCaptions[i]), P1IDPanel));
-            P1ID[static_cast<std::size_t>(i)] = Edit(P1IDPanel, ("P1ID" + std::to_string(i)).c_str(), 1, 28);
-            ids->addWidget(P1ID[static_cast<std::size_t>(i)]);
-        }
-        P1IDPanel->setVisible(false);
-        options->addWidget(P1IDPanel);
-
-        auto* matching = new QGroupBox(QStringLiteral("Source Matching"), page);
-        auto* matchingLayout = new QHBoxLayout(matching);
-        SourceMatchingTime = CheckBox(matching, "SourceMatchingTime", QStringLiteral("Time"));
-        SourceMatchingTime->setChecked(true);
-        SourceMatchingID = CheckBox(matching, "SourceMatchingID", QStringLiteral("ID"));
-        matchingLayout->addWidget(SourceMatchingTime);
-        matchingLayout->addWidget(SourceMatchingID);
-        options->addWidget(matching);
-        options->addStretch(1);
-        pageLayouts[0]->addLayout(options);
-    }
-
-    // Receiver page: first record, line parsing, components and the output settings.
+    // Receiver page: the output settings beside the line number and components.
     {
         QWidget* page = ReceiverPage;
-        auto* record = new QGroupBox(QStringLiteral("First Receiver Record"), page);
-        auto* recordLayout = new QHBoxLayout(record);
-        RRecord1 = Edit(record, "RRecord1");
-        RRecord1->setReadOnly(true);
-        RRecord1->setFont(SRecord1->font());
-        recordLayout->addWidget(RRecord1);
-        pageLayouts[1]->addWidget(record);
-
-        auto* lower = new QHBoxLayout;
-        auto* parseBox = new QGroupBox(QStringLiteral("Line Number"), page);
-        auto* parse = new QHBoxLayout(parseBox);
-        RLineParse = CheckBox(parseBox, "RLineParse", QStringLiteral("Parse line no."));
-        RLineCol = Edit(parseBox, "RLineCol", 3, 48);
-        RLineLen = Edit(parseBox, "RLineLen", 3, 48);
-        parse->addWidget(RLineParse);
-        parse->addWidget(new QLabel(QStringLiteral("From col:"), parseBox));
-        parse->addWidget(RLineCol);
-        parse->addWidget(new QLabel(QStringLiteral("length:"), parseBox));
-        parse->addWidget(RLineLen);
-
-        auto* components = new QGroupBox(QStringLiteral("Components"), page);
-        auto* componentsLayout = new QHBoxLayout(components);
-        InputComponentList = Named<QListWidget>(components, "InputComponentList");
-        InputComponentList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        OutputComponentList = Named<QListWidget>(components, "OutputComponentList");
-        OutputComponentList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        for (QListWidget* list : {InputComponentList, OutputComponentList}) {
-            list->setMaximumWidth(90);
-            list->setMaximumHeight(110);
-        }
-        auto* codeButtons = new QVBoxLayout;
-        AddCodeBtn = Button(components, "AddCodeBtn", QStringLiteral("Add from input list"));
-        DefineCodeBtn = Button(components, "DefineCodeBtn", QStringLiteral("+"));
-        DefineCodeBtn->setToolTip(QStringLiteral("Define new code"));
-        RemoveCodeBtn = Button(components, "RemoveCodeBtn", QStringLiteral("-"));
-        RemoveCodeBtn->setToolTip(QStringLiteral("Remove the selected codes"));
-        codeButtons->addWidget(AddCodeBtn);
-        codeButtons->addWidget(DefineCodeBtn);
-        codeButtons->addWidget(RemoveCodeBtn);
-        codeButtons->addStretch(1);
-        auto labelled = [components](const QString& caption, QWidget* list) {
-            auto* column = new QVBoxLayout;
-            column->addWidget(new QLabel(caption, components));
-            column->addWidget(list);
-            column->addStretch(1);
-            return column;
-        };
-        componentsLayout->addLayout(labelled(QStringLiteral("Input:"), InputComponentList));
-        componentsLayout->addLayout(codeButtons);
-        componentsLayout->addLayout(labelled(QStringLiteral("Output:"), OutputComponentList));
-
-        auto* left = new QVBoxLayout;
-        left->addWidget(parseBox);
-        left->addWidget(components);
-        lower->addLayout(left);
-
+        QHBoxLayout* lower = places.receiverRow;
         auto* output = new QGroupBox(QStringLiteral("SPS Output"), page);
         auto* form = new QGridLayout(output);
         OutputFolder = Edit(output, "OutputFolder");
@@ -513,7 +285,6 @@ void TFBMain::BuildFilePages()
         output->setMaximumWidth(760);
         lower->addWidget(output, 1);
         lower->addStretch(0);
-        pageLayouts[1]->addLayout(lower);
     }
 
     // Data page: start year, transponder matching, database folder.
@@ -546,12 +317,10 @@ void TFBMain::BuildFilePages()
         databaseLayout->addWidget(DBFolderCheckBox);
         databaseLayout->addWidget(DBFolderPanel);
         options->addWidget(database, 1);
-        pageLayouts[2]->addLayout(options);
+        places.pages[2]->addLayout(options);
     }
 
     // The small handlers; they also run on programmatic changes, as loading expects.
-    for (QLineEdit* folder : {SFolder, RFolder, XFolder})
-        connect(folder, &QLineEdit::textChanged, this, [this, folder] { FolderChange(folder); });
     connect(DBFolderCheckBox, &QCheckBox::clicked, this, &TFBMain::DBFolderCheckBoxClick);
     connect(DBFolder, &QLineEdit::textChanged, this, &TFBMain::DBFolderChange);
     for (QLineEdit* edit : {OutputFolder, Suffix, IndexOverride, InterpPolyOrder, ExtrapolateDistance, InterpModel,
@@ -559,13 +328,6 @@ void TFBMain::BuildFilePages()
         connect(edit, &QLineEdit::textChanged, this, &TFBMain::ParmChange);
     for (QCheckBox* box : {UseTimeOfFirstShot, UseCMPrecision})
         connect(box, &QCheckBox::toggled, this, &TFBMain::ParmChange);
-    for (QLineEdit* edit : {SLineCol, SLineLen, RLineCol, RLineLen})
-        connect(edit, &QLineEdit::textChanged, this, &TFBMain::FileFormatChange);
-    for (QTreeWidget* list : {SSrcList, SDstList, RDstList, XDstList}) {
-        connect(list, &QTreeWidget::itemChanged, this, &TFBMain::ListChange);
-        connect(list->model(), &QAbstractItemModel::rowsInserted, this, &TFBMain::ListChange);
-        connect(list->model(), &QAbstractItemModel::rowsRemoved, this, &TFBMain::ListChange);
-    }
 }
 
 void TFBMain::BuildAdjustmentPage()
@@ -742,8 +504,7 @@ void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::stri
     // A copy of the program under its version, where the program file lies in the folder.
     Utils::BackupExecutableCopy(Utils::GetApplicationName(), Utils::GetVersionText(), workingFolderIn);
     workingFolder = workingFolderIn;
-    for (QTreeWidget* list : {SSrcList, SDstList, RSrcList, RDstList, XSrcList, XDstList})
-        list->clear();
+    filePages_->ClearLists();
     idle = true;
     closing = false;
     PageControl->setCurrentIndex(0);
@@ -863,53 +624,13 @@ void TFBMain::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-QTreeWidget* TFBMain::UsedListOf(int page) const
-{
-    return page == 0 ? SDstList : page == 1 ? RDstList : XDstList;
-}
-
-QLineEdit* TFBMain::FolderOf(int page) const
-{
-    return page == 0 ? SFolder : page == 1 ? RFolder : XFolder;
-}
-
-void TFBMain::ShowFirstRecord(int page)
-{
-    QTreeWidget* used = UsedListOf(page);
-    QLineEdit* preview = page == 0 ? SRecord1 : RRecord1;
-    if (used->topLevelItemCount() == 0) {
-        preview->clear();
-        Record1KeyUpDown(preview);
-        return;
-    }
-    const std::string path = Utils::JoinPath(Gui::GetControlText(FolderOf(page)),
-                                             used->topLevelItem(0)->text(0).toStdString());
-    std::string record;
-    // A file that cannot be read, or holds no such record, clears the preview: it never
-    // shows (nor counts columns of) another file's record.
-    if (MainForm::FirstRecordOf(path, page == 0 ? 'S' : 'R', record))
-        preview->setText(QString::fromStdString(record));
-    else
-        preview->clear();
-    Record1KeyUpDown(preview);
-}
-
-void TFBMain::FolderChange(QObject* sender)
-{
-    const int page = sender->property("Tag").toInt();
-    ScanFolderFiles(page, false);
-    modified = true;
-    if (mainParms.Db_Folder_Is_File_Folder)
-        DBFolder->setText(QString::fromStdString(ControlRows::DbFolderOfFileFolder(XFolder->text().toStdString())));
-}
-
 void TFBMain::DBFolderCheckBoxClick()
 {
     // Taken at once: a data folder chosen next must carry the database folder along.
     mainParms.Db_Folder_Is_File_Folder = DBFolderCheckBox->isChecked();
     DBFolderPanel->setVisible(!DBFolderCheckBox->isChecked());
     if (DBFolderCheckBox->isChecked())
-        DBFolder->setText(QString::fromStdString(ControlRows::DbFolderOfFileFolder(XFolder->text().toStdString())));
+        DBFolder->setText(QString::fromStdString(ControlRows::DbFolderOfFileFolder(Find<QLineEdit>("XFolder")->text().toStdString())));
     modified = true;
 }
 
@@ -927,51 +648,9 @@ void TFBMain::ParmChange()
     modified = true;
 }
 
-void TFBMain::FileFormatChange()
-{
-    modified = true;
-}
-
-void TFBMain::ListChange()
-{
-    modified = true;
-}
-
-void TFBMain::FileListKeyUp(QObject* sender, int key, Qt::KeyboardModifiers shift)
-{
-    const int page = sender->property("Tag").toInt();
-    if (key == Qt::Key_F5)
-        ScanFolderFiles(page, true);
-    if (key == Qt::Key_A && shift.testFlag(Qt::ControlModifier))
-        if (auto* list = qobject_cast<QTreeWidget*>(sender))
-            list->selectAll();
-}
-
-int TFBMain::PageOfFocus() const
-{
-    QWidget* focus = QApplication::focusWidget();
-    for (QWidget* w = focus; w; w = w->parentWidget())
-        if (w->property("Tag").isValid())
-            return w->property("Tag").toInt();
-    return PageControl->currentIndex() < 3 ? PageControl->currentIndex() : 0;
-}
-
-void TFBMain::FileListRefreshClick()
-{
-    ScanFolderFiles(PageOfFocus(), true);
-}
-
-void TFBMain::FileListPopupMenuPopup()
-{
-    if (QAction* setIndex = FileListPopupMenu->findChild<QAction*>(QStringLiteral("PopupMenuSetReceiverIndex")))
-        setIndex->setVisible(QApplication::focusWidget() == RDstList);
-}
-
 void TFBMain::FormResize()
 {
-    const int width = MainForm::FilePanelWidth(this->width());
-    for (QWidget* panel : {SPanel, RPanel, DPanel})
-        panel->setFixedWidth(width);
+    filePages_->ResizePanels(width());
 }
 
 void TFBMain::resizeEvent(QResizeEvent* event)
@@ -992,10 +671,6 @@ bool TFBMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::LayoutRequest && ParmsScrollBox && watched == ParmsScrollBox->widget())
         FitSettingsWidth();
-    if (event->type() == QEvent::KeyRelease && qobject_cast<QTreeWidget*>(watched)) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        FileListKeyUp(watched, key->key(), key->modifiers());
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -1039,4 +714,19 @@ void TFBMain::ShowResultsPanel(int row)
 void TFBMain::ShowSelectedTransponder()
 {
     transponders_->ShowSelectedTransponder();
+}
+
+int TFBMain::GetDataFileFormatIndex(int row) const
+{
+    return filePages_->GetDataFileFormatIndex(row);
+}
+
+void TFBMain::ScanFolderFiles(int page, bool keepUsed)
+{
+    filePages_->ScanFolderFiles(page, keepUsed);
+}
+
+void TFBMain::StoreFilePageSettings(tessor_parms_struct& parms)
+{
+    filePages_->StorePageSettings(parms);
 }

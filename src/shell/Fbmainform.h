@@ -1,6 +1,6 @@
 #pragma once
-// The main window: its named controls, its shared state, start-up and shut-down, the file
-// pages' small handlers and the Help and Recent Projects menus. Other parts of the window
+// The main window: its named controls, its shared state, start-up and shut-down and the
+// Help and Recent Projects menus. Other parts of the window
 // (project commands, pages, compute controls) build on these members.
 #include <QMainWindow>
 #include <QPointer>
@@ -14,7 +14,6 @@
 #include "framework/gui/Guimediators.h"
 #include "import/Importcontext.h"
 #include "model/Tessordefinitions.h"
-#include "shell/Filepages.h"
 #include "shell/Mainframe.h"
 #include "shell/Mainstate.h"
 
@@ -40,6 +39,7 @@ class QToolBar;
 class QTreeWidget;
 class QWidget;
 class ComputePanel;
+class FilePagesPanel;
 class PlotsPanel;
 class ProjectPanel;
 class ToolsPanel;
@@ -93,54 +93,8 @@ private:
     QWidget* OptionsPage = nullptr;
     QMenuBar* MainMenu = nullptr;
     QMenu* MainMenuHelpMenu = nullptr;
-    QMenu* FileListPopupMenu = nullptr;
     QToolBar* ToolBar = nullptr;
 
-    // File pages (tags 0, 1, 2).
-    QLineEdit* SFolder = nullptr;
-    QLineEdit* RFolder = nullptr;
-    QLineEdit* XFolder = nullptr;
-    QWidget* SPanel = nullptr;
-    QWidget* RPanel = nullptr;
-    QWidget* DPanel = nullptr;
-    QTreeWidget* SSrcList = nullptr;
-    QTreeWidget* SDstList = nullptr;
-    QTreeWidget* RSrcList = nullptr;
-    QTreeWidget* RDstList = nullptr;
-    QTreeWidget* XSrcList = nullptr;
-    QTreeWidget* XDstList = nullptr;
-    QPushButton* SIncludeBtn = nullptr;
-    QPushButton* SIncAllBtn = nullptr;
-    QPushButton* SExcludeBtn = nullptr;
-    QPushButton* SExAllBtn = nullptr;
-    QPushButton* RIncludeBtn = nullptr;
-    QPushButton* RIncAllBtn = nullptr;
-    QPushButton* RExcludeBtn = nullptr;
-    QPushButton* RExAllBtn = nullptr;
-    QPushButton* XIncludeBtn = nullptr;
-    QPushButton* XIncAllBtn = nullptr;
-    QPushButton* XExcludeBtn = nullptr;
-    QPushButton* XExAllBtn = nullptr;
-    QLineEdit* SRecord1 = nullptr;
-    QLineEdit* RRecord1 = nullptr;
-    QRadioButton* SFormatSPS = nullptr;
-    QRadioButton* SFormatP1 = nullptr;
-    QWidget* SPSParsePanel = nullptr;
-    QWidget* P1IDPanel = nullptr;
-    QCheckBox* SLineParse = nullptr;
-    QLineEdit* SLineCol = nullptr;
-    QLineEdit* SLineLen = nullptr;
-    std::array<QLineEdit*, 4> P1ID{};
-    QCheckBox* SourceMatchingTime = nullptr;
-    QCheckBox* SourceMatchingID = nullptr;
-    QCheckBox* RLineParse = nullptr;
-    QLineEdit* RLineCol = nullptr;
-    QLineEdit* RLineLen = nullptr;
-    QListWidget* InputComponentList = nullptr;
-    QListWidget* OutputComponentList = nullptr;
-    QPushButton* AddCodeBtn = nullptr;
-    QPushButton* DefineCodeBtn = nullptr;
-    QPushButton* RemoveCodeBtn = nullptr;
     QLineEdit* OutputFolder = nullptr;
     QLineEdit* Suffix = nullptr;
     QLineEdit* IndexOverride = nullptr;
@@ -195,12 +149,6 @@ public:
     void SetStatTestOption(int position);
     int GetStatTestOption() const;
     void StoreInputSettings() override;
-    void SFormatSPSClick();
-    void SFormatP1Click();
-    void ParseLineClick();
-    void DefineCodeBtnClick();
-    void RemoveCodeBtnClick();
-    void AddCodeBtnClick();
     void InterpolationChange();
     // Controls whose state follows other settings, put right after the settings are shown
     // (start-up, a project opened, a run ended), not only after a click.
@@ -208,7 +156,6 @@ public:
     // The five RMD rows and the RMD tool bar shown, the window settings enabled, with RMD on.
     void ShowRmdControls(bool rmd) override;
     void TransponderMatchingOptionClick();
-    void SourceMatchingOptionClick();
     // The start year applied from its field once it holds a whole year.
     void StartYearChange();
 
@@ -251,23 +198,13 @@ public:
     void FormShow();
     bool FormCloseQuery();
     void FormClose();
-    void ShowFirstRecord(int page);
-    void FolderChange(QObject* sender);
     void DBFolderCheckBoxClick();
     void DBFolderChange();
     void ParmChange();
-    void FileFormatChange();
-    void ListChange();
-    void FileListKeyUp(QObject* sender, int key, Qt::KeyboardModifiers shift);
-    void FileListRefreshClick();
-    void FileListPopupMenuPopup();
     void FormResize();
 
     // The project panel's Save, for the close and the other panels.
     bool MainMenuFileSaveProjectClick() override;
-    // Built by other parts of the window; empty here.
-    virtual void ScanFolderFiles(int page, bool keepUsed);
-    virtual void UpdateIncludeButtons(int page);
     virtual void ShowAbout();
 
     ToolsPanel& Tools() { return *tools_; }
@@ -300,42 +237,20 @@ public:
     // The adjustment controls into the set in use; the main set also joins the lists of
     // distinct computation and rejection settings.
     void StoreAdjustmentParms() override;
-    void ShowDataFileFormats();
 
 private:
-    void RefillUsedFiles(int page);
     std::unique_ptr<ProjectPanel> project_;
     // --- End of the project members ---
 
-    // --- Input file pages (Fbmainfilepages.cpp) ------------------------------------------
+    // --- Input file pages (Filepagespanel.cpp) ---
 public:
-    void BrowseClick(QObject* sender);
-    void ExploreBtnClick(QObject* sender);
-    void IncludeBtnClick(QObject* sender);
-    void IncAllBtnClick(QObject* sender);
-    void ExcludeBtnClick(QObject* sender);
-    void ExcAllBtnClick(QObject* sender);
-    void Record1KeyUpDown(QObject* sender);
-    void Record1MouseUpDown(QObject* sender);
-    void FBFileFormatBtnClick();
-    void ListColumnClick(QAbstractItemView* list, int column);
-    void PopupMenuEditFileClick();
-    void PopupMenuDeleteFileClick();
-    void PopupMenuSetReceiverIndexClick();
-    int FirstSelectedIndex(const QAbstractItemView* list) const;
-    void MoveSelectedFiles(QAbstractItemView* from, QAbstractItemView* to);
-    void SelectAfterMove(QAbstractItemView* list, int position);
-    void OpenFormatDialog(bool show);
-    void ApplyDataFormat(TFBFormat& dialog);
-    void SetDataFileFormatIndex(int row, int format);
+    FilePagesPanel& FilePages() { return *filePages_; }
     int GetDataFileFormatIndex(int row) const override;
+    void ScanFolderFiles(int page, bool keepUsed) override;
+    void StoreFilePageSettings(tessor_parms_struct& parms) override;
 
 private:
-    void ConnectFilePages();
-    FilePages::PageControls FilePageControls(int page) const;
-    QLineEdit* FolderFieldOfTag(int tag) const;
-    int PageOfList(const QAbstractItemView* list) const;
-    QAbstractItemView* FocusedFileList() const;
+    std::unique_ptr<FilePagesPanel> filePages_;
 
     // --- Transponder list, results panel and index commands (Fbmaintransponders.cpp) ---
 public:
@@ -347,9 +262,6 @@ public:
     void ShowSelectedTransponder();
 
 private:
-    QLabel* SCol = nullptr;  // column read-outs of the first-record fields
-    QLabel* RCol = nullptr;
-    QPushButton* FBFileFormatBtn = nullptr;  // the data page's "Format" button
     // Holds the window's input back while an import runs; see SetImportBusy.
     std::unique_ptr<QObject> importInputGuard_;
 
@@ -396,8 +308,4 @@ private:
     void BuildFilePages();
     void BuildAdjustmentPage();
     void ConnectSettingsControls();
-    QTreeWidget* FileList(const char* name, int page, const QStringList& columns);
-    QTreeWidget* UsedListOf(int page) const;
-    QLineEdit* FolderOf(int page) const;
-    int PageOfFocus() const;
 };

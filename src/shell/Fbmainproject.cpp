@@ -27,6 +27,7 @@
 #include "model/Testlevels.h"
 #include "network/NetworkForm.h"
 #include "shell/Computepanel.h"
+#include "shell/Filepagespanel.h"
 #include "shell/Fbmainform.h"
 #include "shell/Transponderpanel.h"
 #include "shell/Filelistitems.h"
@@ -89,26 +90,6 @@ void SetIndex(QComboBox* combo, int index)
         combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
 }
 
-// The stored value of the file at a row: rows were refilled from the file list in order,
-// skipping files that no longer exist, so rows are matched to the list by name.
-std::vector<int> ListPositionsOfRows(const QTreeWidget& list, const std::vector<std::string>& files)
-{
-    std::vector<int> positions;
-    std::vector<bool> taken(files.size(), false);
-    for (int row = 0; row < list.topLevelItemCount(); ++row) {
-        const std::string name = list.topLevelItem(row)->text(NameColumn).toStdString();
-        int found = -1;
-        for (std::size_t i = 0; i < files.size(); ++i)
-            if (!taken[i] && files[i] == name) {
-                taken[i] = true;
-                found = static_cast<int>(i);
-                break;
-            }
-        positions.push_back(found);
-    }
-    return positions;
-}
-
 }  // namespace
 
 void TFBMain::ShowAdjustmentParms(tessor_parms_struct parms)
@@ -139,24 +120,12 @@ void TFBMain::ShowAdjustmentParms(tessor_parms_struct parms)
 void TFBMain::ShowProjectParms(tessor_parms_struct parms)
 {
     // Folders first: a changed folder empties its page's used files and lists the new ones.
-    const std::pair<QLineEdit*, const std::string*> folders[3] = {
-        {SFolder, &parms.Src_Folder}, {RFolder, &parms.Rx_Folder}, {XFolder, &parms.Fb_Folder}};
-    for (const auto& [edit, folder] : folders)
-        if (edit->text().toStdString() != *folder)
-            SetEditText(edit, *folder);
+    filePages_->ShowFolders(parms);
     DBFolderCheckBox->setChecked(parms.Db_Folder_Is_File_Folder);
     SetEditText(DBFolder, parms.Db_Folder_Is_File_Folder ? ControlRows::DbFolderOfFileFolder(parms.Fb_Folder)
                                                          : parms.Db_Folder);
     DBFolderPanel->setVisible(!DBFolderCheckBox->isChecked());
-    SLineParse->setChecked(parms.Sline_Parse);
-    RLineParse->setChecked(parms.Rline_Parse);
-    ParseLineClick();
-    for (std::size_t i = 0; i < P1ID.size(); ++i)
-        SetEditText(P1ID[i], parms.P1_Id[i] == '\0' ? std::string() : std::string(1, parms.P1_Id[i]));
-    SetEditText(SLineCol, std::to_string(parms.Sline_Col));
-    SetEditText(SLineLen, std::to_string(parms.Sline_Len));
-    SetEditText(RLineCol, std::to_string(parms.Rline_Col));
-    SetEditText(RLineLen, std::to_string(parms.Rline_Len));
+    filePages_->ShowLineSettings(parms);
     if (parms.Active_Page >= 0 && parms.Active_Page < PageControl->count())
         PageControl->setCurrentIndex(parms.Active_Page);
 
@@ -174,10 +143,7 @@ void TFBMain::ShowProjectParms(tessor_parms_struct parms)
     SetEditText(OutputFolder, parms.Output_Folder);
     SetEditText(Control("RxInt") ? qobject_cast<QLineEdit*>(Control("RxInt")) : nullptr,
                 Utils::FormatFixedDot(parms.Rx_Int, 1));
-    QWidget* panels[3] = {SPanel, RPanel, DPanel};
-    for (std::size_t i = 0; i < 3; ++i)
-        if (ProjectRules::TakesPanelWidth(parms.Panel_Width[i], width()))
-            panels[i]->setFixedWidth(parms.Panel_Width[i]);
+    filePages_->ShowPanelWidths(parms.Panel_Width, width());
     SetEditText(Suffix, parms.Suffix);
     if (networkPlot) {
         std::array<std::int32_t, 3> sizes{};
@@ -186,9 +152,9 @@ void TFBMain::ShowProjectParms(tessor_parms_struct parms)
         networkPlot->SetSmaSizes(sizes);
     }
     if (parms.P1_Source)
-        SFormatP1Click();
+        filePages_->SFormatP1Click();
     else
-        SFormatSPSClick();
+        filePages_->SFormatSPSClick();
 
     // The seven stored panel states: every panel but the movement-detection one. A set
     // state presses its button; a clear one leaves it.
@@ -205,21 +171,10 @@ void TFBMain::ShowProjectParms(tessor_parms_struct parms)
     }
 
     transponders_->SetColumnWidths(parms.Transponder_Col_Widths);
-    OutputComponentList->clear();
-    for (const std::string& code : parms.Instr_Codes)
-        OutputComponentList->addItem(QString::fromStdString(code));
-    const bool room = OutputComponentList->count() < static_cast<int>(ControlRows::MaxInstrumentCodes);
-    AddCodeBtn->setEnabled(room);
-    DefineCodeBtn->setEnabled(room);
+    filePages_->ShowOutputComponents(parms.Instr_Codes);
 
     if (projectFileVersion > ProjectRules::ReceiverIndexVersion) {
-        const std::vector<int> positions = ListPositionsOfRows(*RDstList, parms.Rx_Files);
-        for (std::size_t row = 0; row < positions.size(); ++row) {
-            const int i = positions[row];
-            if (i >= 0 && static_cast<std::size_t>(i) < parms.Rx_Indexes.size())
-                RDstList->topLevelItem(static_cast<int>(row))
-                    ->setText(ExtraColumn, QString::number(parms.Rx_Indexes[static_cast<std::size_t>(i)] + 1));
-        }
+        filePages_->ShowReceiverIndexes(parms);
         SetEditText(IndexOverride, parms.Index_Override);
     }
     UseTimeOfFirstShot->setChecked(parms.Use_Time_Of_First_Shot);
@@ -233,56 +188,12 @@ void TFBMain::ShowProjectParms(tessor_parms_struct parms)
     SetEditText(InterpModel, std::to_string(parms.Interp_Model));
     if (projectFileVersion > ProjectRules::SpsFormatVersion)
         SetIndex(SPSFormat, parms.SPS_Output_Format - 1);
-    SourceMatchingTime->setChecked(parms.Source_Matching == 0 || parms.Source_Matching == 2);
-    SourceMatchingID->setChecked(parms.Source_Matching == 1 || parms.Source_Matching == 2);
+    filePages_->ShowSourceMatching(parms.Source_Matching);
     SetIndex(TransponderMatchingOption, parms.Transponder_Matching);
     SetEditText(StartYear, std::to_string(parms.Start_Year != 0 ? parms.Start_Year : QDate::currentDate().year()));
     // The output settings' fields show or hide by the choices just made.
     InterpolationChange();
     modified = false;
-}
-
-void TFBMain::RefillUsedFiles(int page)
-{
-    QTreeWidget* used = UsedListOf(page);
-    QTreeWidget* folderList = page == SourcePageIndex ? SSrcList : page == ReceiverPageIndex ? RSrcList : XSrcList;
-    const std::string& folder = page == SourcePageIndex   ? mainParms.Src_Folder
-                                : page == ReceiverPageIndex ? mainParms.Rx_Folder
-                                                            : mainParms.Fb_Folder;
-    const std::vector<std::string>& names = page == SourcePageIndex   ? mainParms.Src_Files
-                                            : page == ReceiverPageIndex ? mainParms.Rx_Files
-                                                                        : mainParms.Fb_Files;
-    used->clear();
-    for (const std::string& name : names) {
-        const std::optional<FileRow> row =
-            ProjectRules::UsedFileRow(folder, name, page == SourcePageIndex ? std::string() : std::string("1"));
-        // A file that is gone is dropped without a word; the next save forgets it.
-        if (!row)
-            continue;
-        FileListItems::Append(*used, *row);
-        const QString caption = QString::fromStdString(name);
-        for (int i = 0; i < folderList->topLevelItemCount(); ++i)
-            if (folderList->topLevelItem(i)->text(NameColumn) == caption) {
-                delete folderList->takeTopLevelItem(i);
-                break;
-            }
-    }
-    UpdateIncludeButtons(page);
-}
-
-void TFBMain::ShowDataFileFormats()
-{
-    if (projectFileVersion < ProjectRules::FormatColumnVersion)
-        return;
-    const std::vector<int> positions = ListPositionsOfRows(*XDstList, mainParms.Fb_Files);
-    for (std::size_t row = 0; row < positions.size(); ++row) {
-        const int i = positions[row];
-        if (i < 0 || static_cast<std::size_t>(i) >= mainParms.Fb_Indexes.size())
-            continue;
-        const std::int32_t format = mainParms.Fb_Indexes[static_cast<std::size_t>(i)];
-        if (format >= 0 && static_cast<std::size_t>(format) < mainParms.Fb_Formats.size())
-            SetDataFileFormatIndex(static_cast<int>(row), format);
-    }
 }
 
 void TFBMain::LoadProjectIntoForm()
@@ -304,19 +215,12 @@ void TFBMain::LoadProjectIntoForm()
         LoadProjectFile(rmdPath, projectFileVersion, rmdParms);
 
     for (int page : {SourcePageIndex, ReceiverPageIndex, DataPageIndex})
-        RefillUsedFiles(page);
-    ShowDataFileFormats();
-    if (projectFileVersion > ProjectRules::ReceiverIndexVersion) {
-        const std::vector<int> positions = ListPositionsOfRows(*RDstList, mainParms.Rx_Files);
-        for (std::size_t row = 0; row < positions.size(); ++row) {
-            const int i = positions[row];
-            if (i >= 0 && static_cast<std::size_t>(i) < mainParms.Rx_Indexes.size())
-                RDstList->topLevelItem(static_cast<int>(row))
-                    ->setText(ExtraColumn, QString::number(mainParms.Rx_Indexes[static_cast<std::size_t>(i)] + 1));
-        }
-    }
-    ShowFirstRecord(SourcePageIndex);
-    ShowFirstRecord(ReceiverPageIndex);
+        filePages_->RefillUsedFiles(page);
+    filePages_->ShowDataFileFormats();
+    if (projectFileVersion > ProjectRules::ReceiverIndexVersion)
+        filePages_->ShowReceiverIndexes(mainParms);
+    filePages_->ShowFirstRecord(SourcePageIndex);
+    filePages_->ShowFirstRecord(ReceiverPageIndex);
     ShowAdjustmentParms(mainParms);
     RefreshAdjustmentControls(nullptr);
     StoreAdjustmentParms();

@@ -70,6 +70,10 @@ public:
     // Runs.
     virtual bool RefusedWhileComputing(const std::string& command) = 0;
 
+    // The input file pages (FilePagesPanel).
+    virtual void ScanFolderFiles(int page, bool keepUsed) = 0;
+    virtual void StoreFilePageSettings(tessor_parms_struct& parms) = 0;
+
     // What the plots and project panels ask of the window.
     virtual bool InputFilesChanged() = 0;
     virtual bool SyncInputFiles(std::vector<std::string>* problems = nullptr) = 0;
@@ -79,7 +83,6 @@ public:
     virtual void ShowNetworkPlot() = 0;
     virtual void CloseNetworkPlot() = 0;
     virtual bool ReadDatabase(std::string* problem = nullptr) = 0;
-    virtual void ScanFolderFiles(int page, bool keepUsed) = 0;
     virtual void LoadProjectIntoForm() = 0;
     virtual void StoreAdjustmentParms() = 0;
 };

@@ -45,6 +45,7 @@
 #include "plot/PrintPlotForm.h"
 #include "shell/Fbformat.h"
 #include "shell/Fbmainform.h"
+#include "shell/Filepagespanel.h"
 #include "shell/Filelistitems.h"
 #include "shell/Linelist.h"
 #include "shell/Plotbuilders.h"
@@ -185,7 +186,7 @@ TEST_F(AllWindows, OpenWholeOnTheScreenAtTheirDefaultSize)
          [&]() -> QWidget* {
              Child<QTabWidget>(*window, "PageControl")->setCurrentIndex(2);
              Child<QTreeWidget>(*window, "XDstList")->topLevelItem(0)->setSelected(true);
-             window->FBFileFormatBtnClick();
+             window->FilePages().FBFileFormatBtnClick();
              return window->findChild<TFBFormat*>();
          }},
         {"observation_list", QSize(1189, 539),

@@ -39,6 +39,7 @@
 #include "shell/Computepanel.h"
 #include "shell/Toolspanel.h"
 #include "shell/Fbmainform.h"
+#include "shell/Filepagespanel.h"
 #include "shell/Plotspanel.h"
 #include "shell/Projectpanel.h"
 #include "shell/Projectrules.h"
@@ -327,7 +328,7 @@ TEST_F(ComputeControls, CommandsThatChangeTheListsAreRefusedWhileARunExists)
     };
     const Case cases[] = {
         {"Output SPS", [this] { Child<QPushButton>(window, "OutputBtn")->click(); }},
-        {"Data Format", [this] { window.FBFileFormatBtnClick(); }},
+        {"Data Format", [this] { window.FilePages().FBFileFormatBtnClick(); }},
         {"Report", [this] { Child<QPushButton>(window, "ReportBtn")->click(); }},
         {"Load Adjustment Defaults", [this] { window.Tools().MainMenuToolsLoadAdjustmentDefaultsClick(); }},
         {"Load Project Defaults", [this] { window.Tools().MainMenuToolsLoadProjectDefaultsClick(); }},

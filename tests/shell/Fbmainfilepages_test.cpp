@@ -17,6 +17,7 @@
 #include "framework/gui/Logviewform.h"
 #include "shell/Fbformat.h"
 #include "shell/Fbmainform.h"
+#include "shell/Filepagespanel.h"
 #include "shell/Filelistitems.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Scriptedmodalrunner.h"
@@ -93,7 +94,7 @@ TEST_F(FbmainFilePagesTest, ReceiverFilesGetTheirIndexAndItCanBeSet)
     Child<QTreeWidget>(window, "RDstList")->setFocus();
     TestSupport::ScriptedModalRunner runner;
     runner.Expect("", {TestSupport::SetText("Edit1", "B"), TestSupport::Click("OKBtn")});
-    window.PopupMenuSetReceiverIndexClick();
+    window.FilePages().PopupMenuSetReceiverIndexClick();
     EXPECT_EQ(FileListItems::Text(*Child<QTreeWidget>(window, "RDstList"), 0, ExtraColumn), "11");
     ASSERT_EQ(runner.Seen().size(), 1u);
     EXPECT_EQ(runner.Seen()[0].title, "Receiver Index");
@@ -150,7 +151,7 @@ TEST_F(FbmainFilePagesTest, BrowseUsesTheFolderDialogAndDeleteAsks)
     FileListItems::SelectAll(*Child<QTreeWidget>(window, "RSrcList"));
     Child<QTreeWidget>(window, "RSrcList")->setFocus();
     messages.ScriptAnswers({App::IDCANCEL});
-    window.PopupMenuDeleteFileClick();
+    window.FilePages().PopupMenuDeleteFileClick();
     EXPECT_EQ(messages.Texts().back(), "3  files will be permanently deleted\n\nConfirm delete?");
     EXPECT_EQ(FileListItems::Count(*Child<QTreeWidget>(window, "RSrcList")), 3);
 }
@@ -160,7 +161,7 @@ TEST_F(FbmainFilePagesTest, EditOpensTheFileInAnEditableTextWindow)
     Child<QLineEdit>(window, "XFolder")->setText(Folder());
     FileListItems::SelectOnly(*Child<QTreeWidget>(window, "XSrcList"), 2);
     Child<QTreeWidget>(window, "XSrcList")->setFocus();
-    window.PopupMenuEditFileClick();
+    window.FilePages().PopupMenuEditFileClick();
     auto* view = window.findChild<TLogView*>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->windowTitle(), QString::fromStdString((dir / "b.S").string()));

@@ -26,6 +26,7 @@
 #include "framework/utils/Versioninfo.h"
 #include "model/Settings.h"
 #include "shell/Fbmainform.h"
+#include "shell/Filepagespanel.h"
 #include "shell/Mainformstartup.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
@@ -281,7 +282,7 @@ TEST(TFBMainHandlers, FileRecordsFoldersAndKeys)
     Child<QLineEdit>(window, "RFolder")->setText(QString::fromStdString(dir.Path().string()));
     auto* row = new QTreeWidgetItem(Child<QTreeWidget>(window, "RDstList"), QStringList{"line1.r01"});
     (void)row;
-    window.ShowFirstRecord(1);
+    window.FilePages().ShowFirstRecord(1);
     EXPECT_EQ(Child<QLineEdit>(window, "RRecord1")->text().left(16), "R    1001  2002x");
     EXPECT_EQ(Child<QLineEdit>(window, "RRecord1")->text().size(), 80);
     Child<QLineEdit>(window, "SFolder")->setText(QString::fromStdString(dir.Path().string()));
@@ -292,12 +293,12 @@ TEST(TFBMainHandlers, FileRecordsFoldersAndKeys)
         Child<QLineEdit>(window, "SRecord1")->setText("S    100.00    101.00 01 of another file");
         Child<QLineEdit>(window, "SRecord1")->setCursorPosition(12);
         ASSERT_EQ(Child<QLabel>(window, "SCol")->text(), "Col: 13");
-        window.ShowFirstRecord(0);
+        window.FilePages().ShowFirstRecord(0);
         EXPECT_TRUE(Child<QLineEdit>(window, "SRecord1")->text().isEmpty()) << name;
         EXPECT_EQ(Child<QLabel>(window, "SCol")->text(), "Col: 1") << name;
     }
     Child<QTreeWidget>(window, "SDstList")->clear();
-    window.ShowFirstRecord(0);
+    window.FilePages().ShowFirstRecord(0);
     EXPECT_TRUE(Child<QLineEdit>(window, "SRecord1")->text().isEmpty());
 
     // Folders mark the project modified; the database folder does not.
@@ -335,11 +336,11 @@ TEST(TFBMainHandlers, FileRecordsFoldersAndKeys)
     QApplication::setActiveWindow(&window);
     Child<QTreeWidget>(window, "RDstList")->setFocus();
     QApplication::processEvents();
-    window.FileListPopupMenuPopup();
+    window.FilePages().FileListPopupMenuPopup();
     EXPECT_TRUE(Child<QMenu>(window, "FileListPopupMenu")->findChild<QAction*>("PopupMenuSetReceiverIndex")->isVisible());
     Child<QTreeWidget>(window, "SDstList")->setFocus();
     QApplication::processEvents();
-    window.FileListPopupMenuPopup();
+    window.FilePages().FileListPopupMenuPopup();
     EXPECT_FALSE(Child<QMenu>(window, "FileListPopupMenu")->findChild<QAction*>("PopupMenuSetReceiverIndex")->isVisible());
 }
 
