@@ -71,8 +71,8 @@ QLineEdit* TFBMain::FolderFieldOfTag(int tag) const
     case 0: return SFolder;
     case 1: return RFolder;
     case 2: return XFolder;
-    case 3: return OutputFolder;
-    case 4: return DBFolder;
+    case 3: return Find<QLineEdit>("OutputFolder");
+    case 4: return Find<QLineEdit>("DBFolder");
     default: return nullptr;
     }
 }

@@ -181,7 +181,7 @@ import_pages_struct TFBMain::ReadImportPages() const
 
     pages.SourceMatchingTime = SourceMatchingTime->isChecked();
     pages.SourceMatchingID = SourceMatchingID->isChecked();
-    pages.TransponderMatchingOption = TransponderMatchingOption->currentIndex();
+    pages.TransponderMatchingOption = Find<QComboBox>("TransponderMatchingOption")->currentIndex();
     return pages;
 }
 

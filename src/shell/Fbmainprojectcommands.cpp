@@ -120,7 +120,8 @@ void TFBMain::MainMenuFileNewProjectClick()
 
     projectPath = chosen;
     rmdPath = ProjectRules::RmdPathOf(projectPath);
-    for (QLineEdit* edit : {SFolder, SRecord1, OutputFolder, Suffix, RFolder, RRecord1, XFolder})
+    for (QLineEdit* edit : {SFolder, SRecord1, Find<QLineEdit>("OutputFolder"), Find<QLineEdit>("Suffix"), RFolder,
+                            RRecord1, XFolder})
         edit->clear();
     // The old project's data must not reach the new project's database.
     sources.clear();

@@ -39,6 +39,7 @@
 #include "shell/Computepanel.h"
 #include "shell/Toolspanel.h"
 #include "shell/Fbmainform.h"
+#include "shell/Settingspanel.h"
 #include "shell/Projectrules.h"
 #include "shell/Filelistitems.h"
 #include "shell/Transponderlistmodel.h"
@@ -368,7 +369,7 @@ TEST_F(ComputeControls, RefusedStarts)
         window.mainParms.Default_Fb_Sd = 0.0f;
         QAbstractButton* button = ParmsButtons(window)[0];
         button->setChecked(false);
-        window.ParmsBtnClick(button);
+        window.Settings().ParmsBtnClick(button);
         TestSupport::ScopedRecordingMessageService refused;
         Child<QPushButton>(window, "StartBtn")->click();
         EXPECT_EQ(window.computeThread, nullptr);
