@@ -4,7 +4,10 @@
 // (what a person sees as a freeze):
 //   tessor_windowgaps PROJECT.fbp   (TESSOR_GAPS_VERBOSE=1 prints each gap over 100 ms;
 //   TESSOR_GAPS_STACKS=1 also samples the window thread's stack every 50 ms while it has
-//   not run its event loop for 100 ms, as "stack MS module+0xOFFSET ..." lines on stderr)
+//   not run its event loop for 100 ms, as "stack MS module+0xOFFSET ..." lines on stderr;
+//   a thread blocked in the kernel (a disk read, a page fault) answers only when the
+//   kernel lets it go, so "kernel MS state syscall file | kernel stack" lines say where
+//   it waits meanwhile)
 // The project's database is removed first, so opening it reads every input file.
 #include <QApplication>
 #include <QDialog>
@@ -17,8 +20,12 @@
 #include <csignal>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <fstream>
 #include <pthread.h>
+#include <sstream>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +62,7 @@ public:
 // say where a freeze spends its time, also when it waits (on a file, a lock).
 class StallSampler {
 public:
-    StallSampler() : window_(pthread_self())
+    StallSampler() : window_(pthread_self()), windowTid_(static_cast<pid_t>(::syscall(SYS_gettid)))
     {
         struct sigaction action {};
         action.sa_handler = &StallSampler::Capture;
@@ -90,9 +97,15 @@ private:
     void Watch()
     {
         std::int64_t lastSample = 0;
+        std::int64_t lastWake = Now();
         while (!stop_) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             const std::int64_t now = Now();
+            // This thread kept from running too: the whole process waited (memory, the
+            // machine), not the window thread alone.
+            if (now - lastWake > 100)
+                std::fprintf(stderr, "sampler %lld ms late\n", static_cast<long long>(now - lastWake - 10));
+            lastWake = now;
             const std::int64_t stalled = now - lastBeat_;
             if (stalled < 100 || now - lastSample < 50)
                 continue;
@@ -101,8 +114,14 @@ private:
             pthread_kill(window_, SignalNumber());
             for (int k = 0; k < 200 && !captured_; ++k)
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
-            if (!captured_)
-                continue;
+            if (!captured_) {
+                // Blocked in the kernel: the signal waits until it returns.
+                std::fprintf(stderr, "kernel %lld %s\n", static_cast<long long>(stalled), KernelSide().c_str());
+                for (int k = 0; k < 5000 && !captured_ && !stop_; ++k)
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                if (!captured_)
+                    continue;
+            }
             std::string line = "stack " + std::to_string(stalled);
             for (int k = 2; k < depth_; ++k) {
                 Dl_info info{};
@@ -118,11 +137,46 @@ private:
         }
     }
 
+    static std::string Slurp(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // The window thread's state, its system call with the file of its first argument, and
+    // its kernel stack, one line.
+    std::string KernelSide() const
+    {
+        const std::string task = "/proc/self/task/" + std::to_string(windowTid_);
+        std::string status = Slurp(task + "/stat");
+        const auto close = status.rfind(')');
+        std::string state = close == std::string::npos ? "?" : status.substr(close + 2, 1);
+        std::string call = Slurp(task + "/syscall");
+        std::string file;
+        std::istringstream fields(call);
+        std::string number, firstArgument;
+        if (fields >> number >> firstArgument && number != "running" && number != "-1") {
+            std::error_code ignored;
+            file = fs::read_symlink("/proc/self/fd/" + std::to_string(std::strtoll(firstArgument.c_str(), nullptr, 16)),
+                                    ignored)
+                       .string();
+        }
+        std::string stack = Slurp(task + "/stack");
+        for (char& c : stack)
+            if (c == '\n')
+                c = ' ';
+        if (!call.empty() && call.back() == '\n')
+            call.pop_back();
+        return state + " [" + call.substr(0, call.find(' ', call.find(' ') + 1)) + "] " + file + " | " + stack;
+    }
+
     static constexpr int MaxFrames = 64;
     static inline void* frames_[MaxFrames];
     static inline volatile int depth_ = 0;
     static inline std::atomic<bool> captured_{false};
     pthread_t window_;
+    pid_t windowTid_;
     QTimer beat_;
     std::atomic<std::int64_t> lastBeat_{0};
     std::atomic<bool> stop_{false};

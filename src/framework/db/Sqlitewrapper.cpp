@@ -547,6 +547,13 @@ int CurrentTime(sqlite3_vfs*, double* out) { return Real()->xCurrentTime(Real(),
 int GetLastError(sqlite3_vfs*, int size, char* out) { return Real()->xGetLastError(Real(), size, out); }
 int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) { return Real()->xCurrentTimeInt64(Real(), out); }
 
+// The default layer's reads: one on the window thread that must wait for the disk waits
+// on a helper thread, so the window answers meanwhile.
+ssize_t ReadAt(int fd, void* data, size_t bytes, off_t offset)
+{
+    return static_cast<ssize_t>(App::ReadAtResponsively(fd, data, bytes, offset));
+}
+
 // The layer's name for sqlite3_open_v2, registered at the first use.
 const char* Name()
 {
@@ -570,6 +577,10 @@ const char* Name()
         vfs.xCurrentTime = CurrentTime;
         vfs.xGetLastError = GetLastError;
         vfs.xCurrentTimeInt64 = CurrentTimeInt64;
+        // The engine's own hook for its system calls; a build that reads otherwise keeps
+        // its reads.
+        if (real->iVersion >= 3 && real->xSetSystemCall != nullptr && real->xGetSystemCall(real, "pread64") != nullptr)
+            real->xSetSystemCall(real, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(&ReadAt));
         return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
     }();
     return registered ? "tessor-responsive" : nullptr;
