@@ -18,10 +18,8 @@
 #include "shell/Mainframe.h"
 #include "shell/Mainstate.h"
 
-class QAbstractButton;
 class QAction;
 class QCheckBox;
-class QComboBox;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -31,7 +29,6 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QScrollArea;
 class QStatusBar;
 class QTabWidget;
 class QTableView;
