@@ -49,7 +49,7 @@ TMultiplot* TFBMain::TimeSeriesBtnClick()
             lines.push_back(PlotBuilders::LineTextValue(text));
     }
     multiplot_parms_struct parms = PlotBuilders::BuildTimeSeriesPlot(receivers, lines, mainParms);
-    parms.CsvFolder = PlotBuilders::PlotSaveFolder(Gui::GetControlText(OutputFolder), projectPath);
+    parms.CsvFolder = PlotBuilders::PlotSaveFolder(Gui::GetControlText(Find<QLineEdit>("OutputFolder")), projectPath);
     RestoreWorkingFolder();
 
     // Stays open on its own copies; several may be open at once.
@@ -97,7 +97,7 @@ TMultiplot* TFBMain::ShowReceiverMovementPlot(QWidget* owner, int receiver, cons
     receiver_struct& r = receivers[static_cast<std::size_t>(receiver)];
     const std::string label = ReceiverLabel(r, r.label);
     multiplot_parms_struct parms = PlotBuilders::BuildReceiverMovementPlot(label, observations, rmd, markers);
-    parms.CsvFolder = PlotBuilders::PlotSaveFolder(Gui::GetControlText(OutputFolder), projectPath);
+    parms.CsvFolder = PlotBuilders::PlotSaveFolder(Gui::GetControlText(Find<QLineEdit>("OutputFolder")), projectPath);
 
     RestoreWorkingFolder();
     auto* plot = BuildPlotWindow(owner, parms);

@@ -40,6 +40,7 @@
 #include "shell/Toolspanel.h"
 #include "shell/Fbmainform.h"
 #include "shell/Filepagespanel.h"
+#include "shell/Settingspanel.h"
 #include "shell/Projectrules.h"
 #include "shell/Filelistitems.h"
 #include "shell/Transponderlistmodel.h"
@@ -369,7 +370,7 @@ TEST_F(ComputeControls, RefusedStarts)
         window.mainParms.Default_Fb_Sd = 0.0f;
         QAbstractButton* button = ParmsButtons(window)[0];
         button->setChecked(false);
-        window.ParmsBtnClick(button);
+        window.Settings().ParmsBtnClick(button);
         TestSupport::ScopedRecordingMessageService refused;
         Child<QPushButton>(window, "StartBtn")->click();
         EXPECT_EQ(window.computeThread, nullptr);
