@@ -17,10 +17,8 @@
 #include "shell/Mainframe.h"
 #include "shell/Mainstate.h"
 
-class QAbstractButton;
 class QAction;
 class QCheckBox;
-class QComboBox;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -30,7 +28,6 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QScrollArea;
 class QStatusBar;
 class QTabWidget;
 class QTableView;
@@ -42,6 +39,7 @@ class ComputePanel;
 class FilePagesPanel;
 class PlotsPanel;
 class ProjectPanel;
+class SettingsPanel;
 class ToolsPanel;
 class TransponderPanel;
 class TLogView;
@@ -73,7 +71,7 @@ public:
     // What the panels ask of the window.
     MainState& State() override { return *this; }
     QWidget& Window() override { return *this; }
-    std::array<QWidget*, 8> ParameterPanels() const override { return ParmsPanels; }
+    std::array<QWidget*, 8> ParameterPanels() const override;
     void OpenParameterPanel(int panel) override;
 
     // Start-up in the given working folder with the given settings file (empty: the
@@ -95,69 +93,28 @@ private:
     QMenu* MainMenuHelpMenu = nullptr;
     QToolBar* ToolBar = nullptr;
 
-    QLineEdit* OutputFolder = nullptr;
-    QLineEdit* Suffix = nullptr;
-    QLineEdit* IndexOverride = nullptr;
-    QCheckBox* UseTimeOfFirstShot = nullptr;
-    QCheckBox* UseCMPrecision = nullptr;
-    QComboBox* Interpolation = nullptr;
-    QLineEdit* InterpPolyOrder = nullptr;
-    QLineEdit* InterpolateDistance = nullptr;
-    QLineEdit* ExtrapolateDistance = nullptr;
-    QComboBox* OutputReceivers = nullptr;
-    QLineEdit* InterpModel = nullptr;
-    QComboBox* SPSFormat = nullptr;
-    QPushButton* Output2Btn = nullptr;
-    QLineEdit* StartYear = nullptr;
-    QComboBox* TransponderMatchingOption = nullptr;
-    QCheckBox* DBFolderCheckBox = nullptr;
-    QWidget* DBFolderPanel = nullptr;
-    QLineEdit* DBFolder = nullptr;
 
-    // Adjustment page.
-    QScrollArea* ParmsScrollBox = nullptr;
-    std::array<QPushButton*, 8> ParmsButtons{};
-    std::array<QWidget*, 8> ParmsPanels{};
-    QWidget* ComputeParmsPanel = nullptr;
-    QWidget* FBParmsPanel = nullptr;
-    QWidget* AcousticParmsPanel = nullptr;
-    QWidget* ConstrainedParmsPanel = nullptr;
-    QWidget* StatTestPanel = nullptr;
-    QWidget* RejPanel = nullptr;
-    QWidget* RMDPanel = nullptr;
-    QWidget* GeneralPanel = nullptr;
-    QCheckBox* RMDEnable = nullptr;
-    QComboBox* ConfidenceList = nullptr;
-    QComboBox* PowerList = nullptr;
-    QRadioButton* STNone = nullptr;
-    QRadioButton* STReject = nullptr;
-    QRadioButton* STWeight = nullptr;
 
     QFileDialog* SelectFolderDialog = nullptr;
     QTimer* StartupTimer = nullptr;
-    QLabel* CriticalVal = nullptr;
 
 public:
-    // ---- Adjustment, input and output settings controls (Fbmainsettings.cpp).
-    void OptionChange(QObject* sender);
-    // The set the adjustment controls edit: the RMD set while RMDEnable is checked.
+    // ---- The adjustment page and the output, data and database settings (Settingspanel.h).
+    SettingsPanel& Settings() { return *settingsPanel_; }
     tessor_parms_struct& AdjustmentTarget() override;
     void ReadAdjustmentControls(tessor_parms_struct& parms) override;
     void RefreshAdjustmentControls(QObject* sender) override;
-    void ParmsBtnClick(QAbstractButton* button) override;
-    void StatTestOptionClick(QObject* sender);
-    void SetStatTestOption(int position);
-    int GetStatTestOption() const;
-    void StoreInputSettings() override;
-    void InterpolationChange();
-    // Controls whose state follows other settings, put right after the settings are shown
-    // (start-up, a project opened, a run ended), not only after a click.
     void ShowSettingStates() override;
-    // The five RMD rows and the RMD tool bar shown, the window settings enabled, with RMD on.
     void ShowRmdControls(bool rmd) override;
-    void TransponderMatchingOptionClick();
-    // The start year applied from its field once it holds a whole year.
-    void StartYearChange();
+    void StoreAdjustmentParms();
+
+private:
+    std::unique_ptr<SettingsPanel> settingsPanel_;
+
+public:
+    // ---- Input settings (Fbmainsettings.cpp).
+    void StoreInputSettings() override;
+
 
     // ---- What the import asks of the window (Fbmainimport.cpp). Imports run on the
     // window thread and let it repaint and answer as they go (App::KeepResponsive);
@@ -198,9 +155,7 @@ public:
     void FormShow();
     bool FormCloseQuery();
     void FormClose();
-    void DBFolderCheckBoxClick();
-    void DBFolderChange();
-    void ParmChange();
+
     void FormResize();
 
     // The project panel's Save, for the close and the other panels.
@@ -234,9 +189,6 @@ public:
     // controls and the set in use.
     void ApplyAdjustmentDefaults() override;
     void ApplyProjectDefaults() override;
-    // The adjustment controls into the set in use; the main set also joins the lists of
-    // distinct computation and rejection settings.
-    void StoreAdjustmentParms() override;
 
 private:
     std::unique_ptr<ProjectPanel> project_;
@@ -298,14 +250,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void FitSettingsWidth();
 
 private:
     std::unique_ptr<ToolsPanel> tools_;
     void BuildMenus();
     void BuildToolBar();
     void BuildFilePages();
-    void BuildAdjustmentPage();
-    void ConnectSettingsControls();
 };

@@ -163,7 +163,7 @@ import_pages_struct TFBMain::ReadImportPages() const
 {
     import_pages_struct pages;
     filePages_->ReadPages(pages);
-    pages.TransponderMatchingOption = TransponderMatchingOption->currentIndex();
+    pages.TransponderMatchingOption = Find<QComboBox>("TransponderMatchingOption")->currentIndex();
     return pages;
 }
 

@@ -52,7 +52,8 @@ TMultiplot* PlotsPanel::TimeSeriesBtnClick()
             lines.push_back(PlotBuilders::LineTextValue(text));
     }
     multiplot_parms_struct parms = PlotBuilders::BuildTimeSeriesPlot(receivers, lines, state_.mainParms);
-    parms.CsvFolder = PlotBuilders::PlotSaveFolder(Gui::GetControlText(frame_.Control("OutputFolder")), state_.projectPath);
+    parms.CsvFolder = PlotBuilders::PlotSaveFolder(Gui::GetControlText(frame_.Find<QLineEdit>("OutputFolder")),
+                                                   state_.projectPath);
     RestoreWorkingFolder();
 
     // Stays open on its own copies; several may be open at once.
@@ -101,7 +102,8 @@ TMultiplot* PlotsPanel::ShowReceiverMovementPlot(QWidget* owner, int receiver, c
     receiver_struct& r = receivers[static_cast<std::size_t>(receiver)];
     const std::string label = ReceiverLabel(r, r.label);
     multiplot_parms_struct parms = PlotBuilders::BuildReceiverMovementPlot(label, observations, rmd, markers);
-    parms.CsvFolder = PlotBuilders::PlotSaveFolder(Gui::GetControlText(frame_.Control("OutputFolder")), state_.projectPath);
+    parms.CsvFolder = PlotBuilders::PlotSaveFolder(Gui::GetControlText(frame_.Find<QLineEdit>("OutputFolder")),
+                                                   state_.projectPath);
 
     RestoreWorkingFolder();
     auto* plot = BuildPlotWindow(owner, parms);

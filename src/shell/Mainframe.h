@@ -9,7 +9,6 @@
 #include "import/Importcontext.h"
 #include "model/Tessordefinitions.h"
 
-class QAbstractButton;
 struct MainState;
 
 class MainFrame {
@@ -36,7 +35,6 @@ public:
     virtual void ApplyAdjustmentDefaults() = 0;
     virtual void ApplyProjectDefaults() = 0;
     virtual void ShowRmdControls(bool rmd) = 0;
-    virtual void ParmsBtnClick(QAbstractButton* button) = 0;
     virtual std::array<QWidget*, 8> ParameterPanels() const = 0;
     // The adjustment page opened on a settings panel, scrolled to it.
     virtual void OpenParameterPanel(int panel) = 0;

@@ -42,6 +42,7 @@
 #include "shell/Filepagespanel.h"
 #include "shell/Plotspanel.h"
 #include "shell/Projectpanel.h"
+#include "shell/Settingspanel.h"
 #include "shell/Projectrules.h"
 #include "shell/Filelistitems.h"
 #include "shell/Transponderlistmodel.h"
@@ -371,7 +372,7 @@ TEST_F(ComputeControls, RefusedStarts)
         window.mainParms.Default_Fb_Sd = 0.0f;
         QAbstractButton* button = ParmsButtons(window)[0];
         button->setChecked(false);
-        window.ParmsBtnClick(button);
+        window.Settings().ParmsBtnClick(button);
         TestSupport::ScopedRecordingMessageService refused;
         Child<QPushButton>(window, "StartBtn")->click();
         EXPECT_EQ(window.computeThread, nullptr);

@@ -32,6 +32,7 @@
 #include "shell/Plotspanel.h"
 #include "shell/Projectpanel.h"
 #include "shell/Projectrules.h"
+#include "shell/Settingspanel.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
 #include "support/Scriptedmodalrunner.h"
@@ -408,27 +409,27 @@ TEST(TFBMainProject, StoringTheAdjustmentSettingsKeepsTheSetLists)
     const std::size_t rej = window.rejSets.size();
     const int first = window.currentCompSet;
 
-    window.StoreAdjustmentParms();
-    window.StoreAdjustmentParms();
+    window.Settings().StoreAdjustmentParms();
+    window.Settings().StoreAdjustmentParms();
     EXPECT_EQ(window.compSets.size(), comp);
     EXPECT_EQ(window.rejSets.size(), rej);
 
     auto* polyOrder = qobject_cast<QLineEdit*>(window.Control("PolyOrder"));
     polyOrder->setText(QStringLiteral("4"));
-    window.StoreAdjustmentParms();
+    window.Settings().StoreAdjustmentParms();
     EXPECT_EQ(window.compSets.size(), comp + 1);
     EXPECT_EQ(window.rejSets.size(), rej);
     EXPECT_EQ(window.currentCompSet, static_cast<int>(comp));
     EXPECT_EQ(window.mainParms.Comp_Parm_Set, window.currentCompSet);
     polyOrder->setText(QStringLiteral("2"));
-    window.StoreAdjustmentParms();
+    window.Settings().StoreAdjustmentParms();
     EXPECT_EQ(window.currentCompSet, first);
 
     // With movement detection on only the RMD set changes.
     Child<QCheckBox>(window, "RMDEnable")->setChecked(true);
     polyOrder->setText(QStringLiteral("5"));
     const tessor_parms_struct mainBefore = window.mainParms;
-    window.StoreAdjustmentParms();
+    window.Settings().StoreAdjustmentParms();
     EXPECT_EQ(window.rmdParms.Poly_Order, 5);
     EXPECT_EQ(window.mainParms.Poly_Order, mainBefore.Poly_Order);
     EXPECT_EQ(window.compSets.size(), comp + 1);
@@ -455,7 +456,7 @@ TEST(TFBMainProject, SetValuesNeverShowAsZero)
     EXPECT_EQ(text("DefaultFBSD"), "0.04");
     EXPECT_EQ(text("CableDepth"), "98.0");
     EXPECT_EQ(text("TaT"), "0.0");
-    window.StoreAdjustmentParms();
+    window.Settings().StoreAdjustmentParms();
     EXPECT_FLOAT_EQ(window.mainParms.Convergence, 0.001f);
     EXPECT_FLOAT_EQ(window.mainParms.Default_Fb_Sd, 0.04f);
 }

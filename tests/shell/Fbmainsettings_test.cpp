@@ -19,6 +19,7 @@
 #include "Windowcontrols.h"
 #include "model/Testlevels.h"
 #include "shell/Fbmainform.h"
+#include "shell/Settingspanel.h"
 #include "shell/Settingscontrols.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Scriptedmodalrunner.h"
@@ -68,7 +69,7 @@ TEST(TFBMainSettings, EveryControlReachesItsParameter)
     std::vector<ControlRows::ControlValue> input;
     for (const auto& row : ControlRows::InputRows())
         input.push_back(FillControl(window, row));
-    window.OptionChange(nullptr);
+    window.Settings().OptionChange(nullptr);
 
     std::size_t i = 0;
     for (const auto& row : ControlRows::AdjustmentRows())
@@ -137,42 +138,42 @@ TEST(TFBMainSettings, InputSettingsBesideTheRows)
 TEST(TFBMainSettings, RmdEnabledEditsGoToTheRmdSet)
 {
     TFBMain window;
-    window.OptionChange(nullptr);
+    window.Settings().OptionChange(nullptr);
     const tessor_parms_struct before = window.mainParms;
     Child<QCheckBox>(window, "RMDEnable")->setChecked(true);
     qobject_cast<QLineEdit*>(window.Control("MaxIterations"))->setText(QStringLiteral("42"));
-    window.OptionChange(nullptr);
+    window.Settings().OptionChange(nullptr);
     EXPECT_EQ(window.rmdParms.Max_Iterations, 42);
     EXPECT_EQ(window.mainParms.Max_Iterations, before.Max_Iterations);
 
     // Nothing while loading.
     window.loading = true;
     qobject_cast<QLineEdit*>(window.Control("MaxIterations"))->setText(QStringLiteral("43"));
-    window.OptionChange(nullptr);
+    window.Settings().OptionChange(nullptr);
     EXPECT_EQ(window.rmdParms.Max_Iterations, 42);
 }
 
 TEST(TFBMainSettings, CriticalValuesAndTestChoice)
 {
     TFBMain window;
-    window.SetStatTestOption(1);
+    window.Settings().SetStatTestOption(1);
     Child<QComboBox>(window, "ConfidenceList")->setCurrentIndex(2);  // 95 %
     Child<QComboBox>(window, "PowerList")->setCurrentIndex(4);       // 20 %
-    window.OptionChange(Child<QComboBox>(window, "ConfidenceList"));
+    window.Settings().OptionChange(Child<QComboBox>(window, "ConfidenceList"));
     EXPECT_EQ(Child<QLabel>(window, "CriticalVal")->text(), QStringLiteral("1.960"));
     EXPECT_NEAR(NonCentralityOf(window.mainParms.Confidence, window.mainParms.Power), 2.802, 1e-5);
     EXPECT_EQ(window.mainParms.Test_Type, 1);
     EXPECT_TRUE(Child<QComboBox>(window, "ConfidenceList")->isEnabled());
 
     Child<QRadioButton>(window, "STNone")->click();
-    EXPECT_EQ(window.GetStatTestOption(), 0);
+    EXPECT_EQ(window.Settings().GetStatTestOption(), 0);
     EXPECT_FALSE(Child<QRadioButton>(window, "STReject")->isChecked());
     EXPECT_FALSE(Child<QComboBox>(window, "ConfidenceList")->isEnabled());
     EXPECT_FALSE(Child<QComboBox>(window, "PowerList")->isEnabled());
 
     auto* polyOrder = qobject_cast<QLineEdit*>(window.Control("PolyOrder"));
     polyOrder->setText(QStringLiteral("x"));
-    window.OptionChange(polyOrder);
+    window.Settings().OptionChange(polyOrder);
     EXPECT_EQ(polyOrder->text(), QStringLiteral("0"));
 
     auto* usePinger = qobject_cast<QCheckBox*>(window.Control("UsePingerDepth"));
@@ -192,10 +193,10 @@ TEST(TFBMainSettings, TheWheelScrollsThePageOverUnfocusedLists)
         if (!button->isChecked())
             button->click();
     QApplication::processEvents();
-    window.SetStatTestOption(1);
-    window.RefreshAdjustmentControls(nullptr);
+    window.Settings().SetStatTestOption(1);
+    window.Settings().RefreshAdjustmentControls(nullptr);
     Child<QComboBox>(window, "ConfidenceList")->setCurrentIndex(2);
-    window.OptionChange(Child<QComboBox>(window, "ConfidenceList"));
+    window.Settings().OptionChange(Child<QComboBox>(window, "ConfidenceList"));
     const QString critical = Child<QLabel>(window, "CriticalVal")->text();
     QScrollBar* bar = Child<QScrollArea>(window, "ParmsScrollBox")->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
@@ -307,15 +308,15 @@ TEST(TFBMainSettings, SmallHandlersOfThePages)
     EXPECT_TRUE(Child<QLineEdit>(window, "SLineLen")->isHidden());
 
     Child<QComboBox>(window, "OutputReceivers")->setCurrentIndex(2);
-    window.InterpolationChange();
+    window.Settings().InterpolationChange();
     EXPECT_TRUE(Child<QComboBox>(window, "Interpolation")->isHidden());
     Child<QComboBox>(window, "OutputReceivers")->setCurrentIndex(0);
     Child<QComboBox>(window, "Interpolation")->setCurrentIndex(0);
-    window.InterpolationChange();
+    window.Settings().InterpolationChange();
     EXPECT_FALSE(Child<QComboBox>(window, "Interpolation")->isHidden());
     EXPECT_TRUE(Child<QLineEdit>(window, "InterpolateDistance")->isHidden());
     Child<QComboBox>(window, "Interpolation")->setCurrentIndex(1);
-    window.InterpolationChange();
+    window.Settings().InterpolationChange();
     EXPECT_FALSE(Child<QLineEdit>(window, "InterpolateDistance")->isHidden());
 
     window.modified = false;
@@ -328,13 +329,13 @@ TEST(TFBMainSettings, SmallHandlersOfThePages)
     EXPECT_FALSE(window.modified);
 
     Child<QLineEdit>(window, "StartYear")->setText(QStringLiteral("1929"));
-    window.StartYearChange();
+    window.Settings().StartYearChange();
     ASSERT_EQ(messages.Texts().size(), 1u);
     EXPECT_NE(messages.Texts()[0].find("1930"), std::string::npos);
     window.mainParms.Start_Year = 0;
     for (const char* typed : {"2", "20", "202", "2024"}) {
         Child<QLineEdit>(window, "StartYear")->setText(QLatin1String(typed));
-        window.StartYearChange();
+        window.Settings().StartYearChange();
     }
     EXPECT_EQ(window.mainParms.Start_Year, 2024);
     EXPECT_EQ(messages.Texts().size(), 1u);
