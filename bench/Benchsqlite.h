@@ -41,7 +41,7 @@ inline void BindFB(sqlite3_stmt* st, const FB_struct& fb, std::int32_t receiverI
     real(fb.depth);
     real(fb.SD);
     integer(fb.wasused);
-    integer(fb.status);
+    integer(static_cast<std::int32_t>(fb.status));
     integer(fb.active);
     real(fb.comp);
     real(fb.resid);

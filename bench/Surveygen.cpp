@@ -347,7 +347,7 @@ receiver_struct Survey::PreplotReceiver(int receiver) const
     r.compute.N0 = r.compute.N = t.preplotN;
     r.compute.Z0 = r.compute.Z = t.preplotDepth;
     r.depth_computed = true;
-    r.status = ReceiverSolved;
+    r.status = ReceiverStatus::Solved;
     r.last_ndx = 1;
     r.compute.solve = true;
     r.marked = true;
@@ -386,7 +386,7 @@ receiver_struct Survey::Transponder(int receiver) const
         fb.Tline = t.line;
         fb.Tnum = t.point;
         fb.Tindex = t.index;
-        fb.status = ObsDefault;
+        fb.status = ObservationStatus::Default;
         SetSourceLineText(fb, s.linenum);
         SetSourcePointText(fb, s.num);
         SetSourceIndexText(fb, s.sps_index);

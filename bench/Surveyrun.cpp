@@ -215,9 +215,9 @@ void PureAdjustment(const run_snapshot_struct& start, const std::vector<receiver
             (rx.status != after[i].status || rx.compute.num_iterations != after[i].compute.num_iterations ||
              std::fabs(rx.compute.E - after[i].compute.E) > 1e-6 || std::fabs(rx.compute.N - after[i].compute.N) > 1e-6)) {
             if (report.baselineDifferences++ == 0)
-                report.baselineFirstDifference = ReceiverLabel(rx, "") + ": status " + std::to_string(rx.status) +
+                report.baselineFirstDifference = ReceiverLabel(rx, "") + ": status " + std::to_string(static_cast<int>(rx.status)) +
                                                  " in " + std::to_string(rx.compute.num_iterations) +
-                                                 " iterations, the run " + std::to_string(after[i].status) + " in " +
+                                                 " iterations, the run " + std::to_string(static_cast<int>(after[i].status)) + " in " +
                                                  std::to_string(after[i].compute.num_iterations);
         }
     }
@@ -640,7 +640,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     for (const std::string& line : runMessages)
         report.messages.push_back(line);
     for (const receiver_struct& r : receivers) {
-        if (r.status == ReceiverSolved)
+        if (r.status == ReceiverStatus::Solved)
             ++report.solved;
         else
             ++report.failed;

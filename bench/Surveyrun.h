@@ -47,7 +47,7 @@ struct run_report_struct {
     tessor_parms_struct parms;  // the main set the run used
     std::vector<run_stage_struct> stages;
     std::int32_t receivers = 0;
-    std::int32_t solved = 0;   // status 3
+    std::int32_t solved = 0;   // status Solved
     std::int32_t failed = 0;   // every other status
     std::int64_t observations = 0;  // held after the import, position observations included
     double runReadSeconds = 0.0;   // of the adjustment stage: reading observations

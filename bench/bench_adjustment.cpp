@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "compute/Computeengine.h"
-#include "compute/Tessorutils.h"
 #include "model/Tessorprojectmanager.h"
 
 namespace {
@@ -49,7 +48,6 @@ Scene BuildScene(int count, bool mixed)
     s.parms.Solve_CO = mixed;
     s.parms.Default_Fb_Sd = 2.0f;
     s.parms.Default_Acoustic_Sd = 0.5f;
-    ComputeCriticalValues(s.parms);
     s.rx.linenum = 1001;
     s.rx.num = 2002;
     s.rx.compute.E0 = TruthE + 12.0;
@@ -69,7 +67,7 @@ Scene BuildScene(int count, bool mixed)
         s.sources.push_back(so);
         FB_struct fb;
         fb.s_idx = k;
-        fb.status = ObsGood;
+        fb.status = ObservationStatus::Good;
         fb.day = 100;
         fb.time = k;
         if (mixed && k % 2 == 1) {

@@ -58,7 +58,7 @@ receiver_struct TemplateReceiver(std::int32_t rxFileId, std::int32_t obsFileId)
     r.code = "N1";
     r.filename = "receivers.sps";
     r.label = "";
-    r.status = ReceiverFailed;
+    r.status = ReceiverStatus::Failed;
     r.solved = true;
     r.sps_attributes.water_depth = 95.5;
     r.compute.E = 450000.5;
@@ -88,7 +88,7 @@ receiver_struct TemplateReceiver(std::int32_t rxFileId, std::int32_t obsFileId)
         fb.dist = 1500 + j;
         fb.type = 'T';
         fb.SD = 0.002;
-        fb.status = ObsNotUsed;
+        fb.status = ObservationStatus::NotUsed;
         fb.active = true;
         fb.resid = 1e-4;
         fb.E = 450000 + j;

@@ -83,7 +83,7 @@ int main(int argc, char** argv)
                 int n = 0;
                 for (const receiver_struct& r : stored)
                     for (const truth_receiver_struct& t : truth)
-                        if (t.line == r.linenum && t.point == r.num && r.status == ReceiverSolved) {
+                        if (t.line == r.linenum && t.point == r.num && r.status == ReceiverStatus::Solved) {
                             const double e = std::hypot(r.compute.E - (t.moved ? t.movedE : t.E),
                                                         r.compute.N - (t.moved ? t.movedN : t.N));
                             sum += e * e;

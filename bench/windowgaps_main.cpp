@@ -42,6 +42,7 @@
 #include "framework/gui/Responsivewindow.h"
 #include "model/Tessorprojectmanager.h"
 #include "shell/Fbmainform.h"
+#include "shell/Projectpanel.h"
 
 namespace fs = std::filesystem;
 
@@ -236,7 +237,7 @@ int main(int argc, char** argv)
         // Each gap over 100 ms is printed with the status text after it.
         if (std::getenv("TESSOR_GAPS_VERBOSE"))
             probe.OnLongGap(100.0, [&window](double ms) {
-                std::fprintf(stderr, "gap %7.1f ms before \"%s\"\n", ms, window.StatusBar->currentMessage().toStdString().c_str());
+                std::fprintf(stderr, "gap %7.1f ms before \"%s\"\n", ms, window.findChild<QStatusBar*>(QStringLiteral("StatusBar"))->currentMessage().toStdString().c_str());
             });
         QCoreApplication::processEvents();
 
@@ -247,7 +248,7 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         double cpu = ProcessCpuSeconds();
-        window.OpenProject();
+        window.Project().OpenProject();
         QCoreApplication::processEvents();
         Report("open", clock.nsecsElapsed() / 1e9, cpu, probe);
 
@@ -260,14 +261,14 @@ int main(int argc, char** argv)
         probe.Reset();
         clock.start();
         cpu = ProcessCpuSeconds();
-        window.PlotBtn->click();
+        window.findChild<QPushButton*>(QStringLiteral("PlotBtn"))->click();
         QCoreApplication::processEvents();
         Report("plot", clock.nsecsElapsed() / 1e9, cpu, probe);
 
         probe.Reset();
         clock.start();
         cpu = ProcessCpuSeconds();
-        window.StartBtn->click();
+        window.findChild<QPushButton*>(QStringLiteral("StartBtn"))->click();
         const double startSeconds = clock.nsecsElapsed() / 1e9;
         const double runCpu = ProcessCpuSeconds();
         if (window.computeThread == nullptr) {

@@ -1,11 +1,25 @@
-# One static library per source folder; every .cpp in the folder belongs to it.
+# One static library per source folder; every .cpp in the folder belongs to it. A window
+# folder's files named in CORE (models and rules on plain values) form a library of their
+# own, NAME_core, that links only CORE_DEPS and no Qt, so their tests need no widgets.
 function(tessor_library name folder)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "DEPS;CORE;CORE_DEPS" ${ARGN})
   if(ARG_QT)
     list(APPEND ARG_DEPS Qt6::Widgets)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp")
   file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/${folder}/*.h")
+  if(ARG_CORE)
+    set(core_files)
+    foreach(stem IN LISTS ARG_CORE)
+      list(APPEND core_files "${CMAKE_SOURCE_DIR}/src/${folder}/${stem}.cpp" "${CMAKE_SOURCE_DIR}/src/${folder}/${stem}.h")
+    endforeach()
+    list(REMOVE_ITEM sources ${core_files})
+    list(REMOVE_ITEM headers ${core_files})
+    add_library(${name}_core STATIC ${core_files})
+    target_include_directories(${name}_core PUBLIC "${CMAKE_SOURCE_DIR}/src")
+    target_link_libraries(${name}_core PUBLIC ${ARG_CORE_DEPS})
+    list(APPEND ARG_DEPS ${name}_core)
+  endif()
   if(NOT sources)
     # A folder not filled yet still passes its dependencies on.
     add_library(${name} INTERFACE)

@@ -378,7 +378,7 @@ void TCompute::FailUnreadReceiver()
 {
     receiver_struct& rx = *receiver_;
     Sync([this, &rx] {
-        rx.status = ReceiverFailed;
+        rx.status = ReceiverStatus::Failed;
         rx.solved = false;
         rx.failflags.Include(FailError);
         rx.compute.E = rx.compute.E0;
@@ -403,7 +403,7 @@ bool TCompute::SolveReceiver()
     AdjustAndReport();
     if (debug_)
         WriteDebugGroups();
-    if (receiver_->status == ReceiverSolved)
+    if (receiver_->status == ReceiverStatus::Solved)
         CheckPositionRejection();
     SetReceiverTime();
     SyncRefreshPlots();
@@ -422,8 +422,8 @@ bool TCompute::RunRMD()
     if (!BuildObservations()) {
         // Results of an earlier run would no longer describe these observations.
         ClearRmdResults(rx.rmd);
-        rx.rmd.status = RmdFail;
-        rx.rmd_status = RmdFail;
+        rx.rmd.status = RmdStatus::Fail;
+        rx.rmd_status = RmdStatus::Fail;
         rx.rmd_count = 0;
         FreeMatrices();
         return false;
@@ -437,7 +437,7 @@ bool TCompute::RunRMD()
         ok = process.Run();
     }
     FreeMatrices();
-    rx.rmd_status = ok ? rx.rmd.status : RmdFail;
+    rx.rmd_status = ok ? rx.rmd.status : RmdStatus::Fail;
     SyncRefreshPlots();
     if (ok && !working_.Rmd_Batch)
         SyncCheckRmdStatus();

@@ -34,7 +34,7 @@ public:
     // When a receiver is taken, after its observations were read.
     virtual void SelectTransponder(int row) = 0;
     // After each adjustment, and when a receiver could not be adjusted at all.
-    virtual void TransponderFinished(int row, bool solved, int status,
+    virtual void TransponderFinished(int row, bool solved, ReceiverStatus status,
                                      const std::string& message) = 0;
     // After movement detection outside batch mode.
     virtual void CheckRmdStatus(int row) = 0;
@@ -52,14 +52,6 @@ public:
     // thread: an error box through the message service, which shows it on the window
     // thread and waits. Answers the button pressed.
     virtual int AskPerson(const std::string& text, std::int32_t buttons) { return App::ShowErrorMessage(text, buttons); }
-};
-
-// What the pick plot window reports to the main window.
-class PickPlotObserver {
-public:
-    virtual ~PickPlotObserver() = default;
-    virtual void PickPlotClosed() = 0;
-    virtual void SelectTransponder(int row) = 0;
 };
 
 class TCompute : public ComputeEngine, private RmdRunControl {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "compute/Tessorutils.h"
 
 namespace {
 
@@ -43,13 +42,10 @@ void RegisterParameterSets(tessor_parms_struct& parms, ParameterSetLists& lists)
 }
 
 void StoreAdjustmentParms(bool rmdEnabled, tessor_parms_struct& mainParms,
-                          tessor_parms_struct& rmdParms, ParameterSetLists& lists)
+                          tessor_parms_struct& /*rmdParms*/, ParameterSetLists& lists)
 {
-    if (rmdEnabled) {
-        ComputeCriticalValues(rmdParms);
+    if (rmdEnabled)
         return;
-    }
-    ComputeCriticalValues(mainParms);
     RegisterParameterSets(mainParms, lists);
 }
 

@@ -36,8 +36,7 @@ struct ParameterSetLists {
 void RegisterParameterSets(tessor_parms_struct& parms, ParameterSetLists& lists);
 
 // After the window has read its adjustment controls into the set in use (the RMD set
-// while Enable RMD is checked): the critical values of that set and, for the main set,
-// the parameter-set lists.
+// while Enable RMD is checked): for the main set, the parameter-set lists.
 void StoreAdjustmentParms(bool rmdEnabled, tessor_parms_struct& mainParms,
                           tessor_parms_struct& rmdParms, ParameterSetLists& lists);
 

@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "compute/Tessorutils.h"
+#include "model/Testlevels.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Leastsquares.h"
 #include "framework/utils/Mathutils.h"
@@ -42,20 +42,9 @@ void ComputeEngine::Attach(receiver_struct& receiver, std::vector<source_struct>
     mainSlopeRange = parms.Slope_Range;
 }
 
-// A set whose test values were never filled (they are not kept in the project file)
-// would test against 0 and reject everything: such a set takes them from its levels.
-double ComputeEngine::CriticalValue() const
-{
-    const double value = parms_->Critical_Value;
-    return value > 0.0 ? value : CriticalValueOfConfidence(parms_->Confidence);
-}
+double ComputeEngine::CriticalValue() const { return CriticalValueOf(parms_->Confidence); }
 
-double ComputeEngine::NonCentrality() const
-{
-    const double value = parms_->Non_Centrality;
-    return value > 0.0 ? value
-                       : CriticalValueOfConfidence(parms_->Confidence) + QuantileOfPower(parms_->Power);
-}
+double ComputeEngine::NonCentrality() const { return NonCentralityOf(parms_->Confidence, parms_->Power); }
 
 std::vector<ComputeEngine::question_struct> ComputeEngine::TakeQuestions()
 {
@@ -89,7 +78,7 @@ bool ComputeEngine::AdjustReceiver()
         return false;
     NameUnknowns();
     AdjustAndReport();
-    if (receiver_->status == ReceiverSolved)
+    if (receiver_->status == ReceiverStatus::Solved)
         CheckPositionRejection();
     SetReceiverTime();
     return true;
@@ -175,7 +164,7 @@ bool ComputeEngine::BuildObservations()
     for (FB_struct& fb : rx.fbs) {
         try {
             fb.active = false;
-            if (fb.status == ObsReject)
+            if (fb.status == ObservationStatus::Reject)
                 continue;
             const bool isPosition = IsPositionObservation(fb);
             const bool needsSource = !fb.has_position && !isPosition;
@@ -197,13 +186,13 @@ bool ComputeEngine::BuildObservations()
                     fb.range_gated = true;
                     // An index-gated observation keeps its gate: the data window is
                     // a setting and may be widened later.
-                    if (fb.status != ObsIndexGated)
-                        fb.status = ObsGood;
+                    if (fb.status != ObservationStatus::IndexGated)
+                        fb.status = ObservationStatus::Good;
                     continue;
                 }
             }
             if ((t == 'T' || t == 'L' || t == 'H' || t == 'X' || t == 'Y') &&
-                fb.status == ObsIndexGated)
+                fb.status == ObservationStatus::IndexGated)
                 continue;
             if (t == 'T')
                 SetSlopeRangeFlag(fb, mainSlopeRange);
@@ -250,7 +239,7 @@ bool ComputeEngine::BuildObservations()
                 activeSources_.push_back(static_cast<std::size_t>(fb.s_idx));
             }
             fb.active = true;
-            fb.status = ObsGood;
+            fb.status = ObservationStatus::Good;
             fb.wasused = true;
             ++used;
         } catch (const std::exception&) {
@@ -276,7 +265,7 @@ bool ComputeEngine::BuildObservations()
     const int unknowns =
         2 + (depthUnknown_ ? 1 : 0) + (p.Solve_Scale ? 1 : 0) + (p.Solve_CO ? 1 : 0);
     if (used < unknowns) {
-        SetFailure(ReceiverFailed, FailInsufficientObs);
+        SetFailure(ReceiverStatus::Failed, FailInsufficientObs);
         rx.solved = false;
         ReportTransponderFinished();
         return false;
@@ -478,7 +467,7 @@ bool ComputeEngine::FitPickPolynomial()
     sig_.resize(static_cast<std::size_t>(n_));
     for (int i = 0; i < n_; ++i) {
         const FB_struct& fb = receiver_->fbs[static_cast<std::size_t>(index_[i])];
-        sig_[i] = (class_[i] == ObsClass::Pick && fb.status == ObsGood) ? 1.0 : OtherPickSigma;
+        sig_[i] = (class_[i] == ObsClass::Pick && fb.status == ObservationStatus::Good) ? 1.0 : OtherPickSigma;
     }
     const std::vector<int> mask(static_cast<std::size_t>(ma), 1);
     RowMatrix<double> covar(ma, ma);
@@ -631,7 +620,7 @@ bool ComputeEngine::BuildWeights()
     const std::vector<FB_struct>& fbs = receiver_->fbs;
     for (int i = 0; i < n_; ++i) {
         const FB_struct& fb = fbs[static_cast<std::size_t>(index_[i])];
-        if (fb.status == ObsAutoRej) {
+        if (fb.status == ObservationStatus::AutoRej) {
             P_[i] = 1.0 / (RejectedSd * RejectedSd);
             continue;
         }
@@ -646,7 +635,7 @@ bool ComputeEngine::BuildWeights()
 // Adjustment
 // ---------------------------------------------------------------------------------------
 
-void ComputeEngine::SetFailure(std::int32_t status, int reason)
+void ComputeEngine::SetFailure(ReceiverStatus status, int reason)
 {
     receiver_->status = status;
     receiver_->depth_computed = false;
@@ -660,8 +649,9 @@ bool ComputeEngine::ResetObservationTests()
     for (FB_struct& fb : receiver_->fbs) {
         if (!fb.active)
             continue;
-        if (fb.status == ObsGood || fb.status == ObsAutoRej || fb.status == ObsAutoWt) {
-            fb.status = ObsGood;
+        if (fb.status == ObservationStatus::Good || fb.status == ObservationStatus::AutoRej ||
+            fb.status == ObservationStatus::AutoWt) {
+            fb.status = ObservationStatus::Good;
             any = true;
         }
     }
@@ -808,7 +798,7 @@ void ComputeEngine::AdjustAndReport()
     } catch (const X_EMathError& e) {
         receiver_struct& rx = *receiver_;
         receiver_compute_struct& cp = rx.compute;
-        SetFailure(ReceiverFailed, FailError);
+        SetFailure(ReceiverStatus::Failed, FailError);
         rx.solved = false;
         ResetQualityMeasures();
         // Nothing that is not a number is kept: the position goes back to the a-priori one,
@@ -822,10 +812,10 @@ void ComputeEngine::AdjustAndReport()
         });
         messages_.push_back("Transponder " + StandardReceiverLabel(rx) + " failed: " + e.what());
     }
-    if (receiver_->status == ReceiverFailed)
+    if (receiver_->status == ReceiverStatus::Failed)
         receiver_->solved = false;
     ReportTransponderFinished();
-    if (receiver_->status == ReceiverSolved)
+    if (receiver_->status == ReceiverStatus::Solved)
         ClearSolveFlag();
     ReportResults();
 }
@@ -841,7 +831,7 @@ void ComputeEngine::Adjust()
     ReduceObservations();
     TAppStartCursor cursor;
 
-    rx.status = ReceiverNotComputed;
+    rx.status = ReceiverStatus::NotComputed;
     rx.solved = false;
     int iteration = 0;
     int rejected = 0;
@@ -867,14 +857,14 @@ void ComputeEngine::Adjust()
             const int dof = n_ - rejected - u_;
             cp.deg_freedom = dof;
             if (dof < 0) {
-                SetFailure(ReceiverFailed, FailInsufficientObs);
+                SetFailure(ReceiverStatus::Failed, FailInsufficientObs);
                 return;
             }
 
             if (picksUsed_) {
                 ComputePickDistances();
                 if (!FitPickPolynomial()) {
-                    SetFailure(ReceiverFailed, FailError);
+                    SetFailure(ReceiverStatus::Failed, FailError);
                     Ask("Unable to compute polynomial coefficients", App::MB_OK);
                     break;
                 }
@@ -883,7 +873,7 @@ void ComputeEngine::Adjust()
             BuildDesignMatrix();
             ComputeMisclosures();
             if (!BuildWeights()) {
-                SetFailure(ReceiverFailed, FailError);
+                SetFailure(ReceiverStatus::Failed, FailError);
                 Ask("Cannot create weight matrix\n\nCheck that a priori SD is greater than 0", App::MB_OK);
                 break;
             }
@@ -914,11 +904,11 @@ void ComputeEngine::Adjust()
                     // The receiver fails either way; a No ends the run after it is written.
                     Ask(text, App::MB_YESNO, true);
                 }
-                SetFailure(ReceiverFailed, FailError);
+                SetFailure(ReceiverStatus::Failed, FailError);
                 break;
             }
             if (CorrectionTooLarge()) {
-                SetFailure(ReceiverFailed, FailConvergence);
+                SetFailure(ReceiverStatus::Failed, FailConvergence);
                 break;
             }
             if (!p.Rmd_Parms.RMD_Enable) {
@@ -955,17 +945,17 @@ void ComputeEngine::Adjust()
             const PassEnd end =
                 EndOfPass(rejectedThisPass, HasConverged(), iteration, p.Max_Iterations);
             if (end == PassEnd::Converged) {
-                rx.status = ReceiverSolved;
+                rx.status = ReceiverStatus::Solved;
                 rx.solved = true;
                 break;
             }
             if (end == PassEnd::IterationLimit) {
-                SetFailure(ReceiverFailed, FailConvergence);
+                SetFailure(ReceiverStatus::Failed, FailConvergence);
                 break;
             }
         }
     } catch (const std::exception&) {
-        SetFailure(ReceiverFailed, FailError);
+        SetFailure(ReceiverStatus::Failed, FailError);
     }
 
     if (rx.solved) {
@@ -1060,7 +1050,7 @@ void ComputeEngine::RejectWorstObservation()
         return;
     const int i = maxWPos_;
     FB_struct& fb = receiver_->fbs[static_cast<std::size_t>(index_[i])];
-    fb.status = ObsAutoRej;
+    fb.status = ObservationStatus::AutoRej;
     receiver_->obs_rejected += 1;
     fb.dist = L_[i];
     fb.comp = c_[i];
@@ -1078,11 +1068,11 @@ void ComputeEngine::ReweightWorstObservation(int& reweightCount)
         return;
     FB_struct& fb = receiver_->fbs[static_cast<std::size_t>(index_[maxWPos_])];
     if (fb.SD <= AutoWeightSdLimit) {
-        fb.status = ObsAutoWt;
+        fb.status = ObservationStatus::AutoWt;
         fb.SD = (std::fabs(W_[maxWPos_]) + 1.0 - CriticalValue()) * fb.SD;
         ++reweightCount;
     } else {
-        fb.status = ObsAutoRej;
+        fb.status = ObservationStatus::AutoRej;
     }
 }
 
@@ -1093,7 +1083,7 @@ void ComputeEngine::ForceUnitVariance(int& reweightCount)
         return;
     for (int i = 0; i < n_; ++i) {
         FB_struct& fb = receiver_->fbs[static_cast<std::size_t>(index_[i])];
-        if (fb.status == ObsAutoRej)
+        if (fb.status == ObservationStatus::AutoRej)
             continue;
         fb.SD = std::clamp(s * fb.SD, ForcedSdMin, ForcedSdMax);
     }
@@ -1179,7 +1169,7 @@ void ComputeEngine::CheckPositionRejection()
     const receiver_compute_struct& cp = rx.compute;
     const tessor_parms_struct& p = *parms_;
     auto fail = [&](int reason) {
-        rx.status = ReceiverFailed;
+        rx.status = ReceiverStatus::Failed;
         rx.failflags.Include(reason);
     };
     const double dE = cp.E - cp.E0;

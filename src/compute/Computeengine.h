@@ -121,7 +121,7 @@ public:
     bool BuildWeights();
 
     // Adjustment steps.
-    void SetFailure(std::int32_t status, int reason);
+    void SetFailure(ReceiverStatus status, int reason);
     bool ResetObservationTests();
     void BuildNormalMatrix();
     void BuildRightHandSide();
@@ -168,30 +168,19 @@ public:
     const std::vector<std::string>& Messages() const { return messages_; }
 
     // Work data of the receiver, for the debug log and for inspection.
-    int UsedCount() const { return n_; }
     int UnknownCount() const { return u_; }
     bool DepthUnknown() const { return depthUnknown_; }
     bool PicksUsed() const { return picksUsed_; }
     const std::vector<std::string>& UnknownNames() const { return unknownNames_; }
     const std::vector<std::string>& ObservationNames() const { return obsNames_; }
     const std::vector<std::int32_t>& Index() const { return index_; }
-    const std::vector<double>& ModelValues() const { return L_; }
     const std::vector<double>& ComputedValues() const { return c_; }
     const std::vector<double>& Misclosures() const { return w_; }
     const std::vector<double>& Weights() const { return P_; }
-    const std::vector<double>& Corrections() const { return x_; }
-    const std::vector<double>& Residuals() const { return v_; }
     const std::vector<double>& ResidualSDs() const { return sdv_; }
-    const std::vector<double>& MinimalDetectableErrors() const { return mde_; }
-    const std::vector<double>& TestStatistics() const { return W_; }
     const EngineMatrix& DesignMatrix() const { return A_; }
     const EngineMatrix& Cofactors() const { return Q_; }
-    double LargestTestStatistic() const { return maxW_; }
-    int LargestTestPosition() const { return maxWPos_; }
-    int LastInversion() const { return lastInversion_; }
     const std::vector<adjustment_pass_struct>& Passes() const { return passes_; }
-    // Estimate + correction of each unknown from the last solution.
-    const std::vector<double>& Solution() const { return solution_; }
 
 protected:
     // Reported to the run; the defaults do nothing.

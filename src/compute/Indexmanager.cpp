@@ -54,7 +54,7 @@ bool ReadStored(const receiver_struct& receiver, bool withRmd, DBManager& db, re
 void MarkForSolving(receiver_struct& receiver, std::int32_t index)
 {
     receiver.sps_index = index;
-    receiver.status = ReceiverNotComputed;
+    receiver.status = ReceiverStatus::NotComputed;
     receiver.compute.solve = true;
     receiver.saved = false;
     ReceiverLabel(receiver, "");
@@ -79,8 +79,8 @@ bool SplitStep(std::vector<receiver_struct>& work, std::int32_t row, std::int32_
     }
 
     old.failflags = FailReasonSet();
-    old.rmd_status = -1;
-    old.status = ReceiverNotComputed;
+    old.rmd_status = RmdStatus::None;
+    old.status = ReceiverStatus::NotComputed;
     old.rmd_count = 0;
     old.tla_count = 0;
     ClearRmdResults(old.rmd);

@@ -11,11 +11,11 @@
 
 namespace {
 
-bool IsSolvedForLinear(const receiver_struct& r) { return r.status == ReceiverSolved && r.solved; }
-bool IsSolvedForPolynomial(const receiver_struct& r) { return r.status == ReceiverSolved; }
+bool IsSolvedForLinear(const receiver_struct& r) { return r.status == ReceiverStatus::Solved && r.solved; }
+bool IsSolvedForPolynomial(const receiver_struct& r) { return r.status == ReceiverStatus::Solved; }
 bool HasSolvedDepth(const receiver_struct& r)
 {
-    return r.status == ReceiverSolved && r.depth_computed;
+    return r.status == ReceiverStatus::Solved && r.depth_computed;
 }
 
 bool ValidRange(int first, int last, std::size_t size)
@@ -121,15 +121,15 @@ void FindInterpolationTransponders(int r, int line, int& first, int& last, int c
     first = t0;
     if (n > 2) {
         while (first > lf) {
-            if (first <= t0 - n / 2 && statusAt(first) == ReceiverSolved)
+            if (first <= t0 - n / 2 && statusAt(first) == ReceiverStatus::Solved)
                 break;
             --first;
         }
     }
     last = std::min(first + n - 1, ll);
-    while (last < ll && statusAt(last) != ReceiverSolved)
+    while (last < ll && statusAt(last) != ReceiverStatus::Solved)
         ++last;
-    while (first > lf && (last - first < n - 1 || statusAt(first) != ReceiverSolved))
+    while (first > lf && (last - first < n - 1 || statusAt(first) != ReceiverStatus::Solved))
         --first;
 }
 
@@ -276,7 +276,7 @@ bool IsWithinInterpolationDistance(const std::vector<receiver_struct>& transpond
     double nearest = 1e300;
     for (int t = first; t <= last; ++t) {
         const receiver_struct& tr = transponders[static_cast<std::size_t>(t)];
-        if (tr.status == ReceiverSolved)
+        if (tr.status == ReceiverStatus::Solved)
             nearest = std::min(nearest, std::fabs(tr.offset - receiver.offset));
     }
     const bool inside =

@@ -29,7 +29,7 @@ bool RMDProcess::Run()
     length_ = settings_.RMD_Win_Len;
     const int usable = (n - unknowns_) / 4;
     if (length_ > usable) {
-        results_.status = RmdWinsize;
+        results_.status = RmdStatus::Winsize;
         length_ = usable;
     }
     loMin_ = 0;
@@ -82,9 +82,9 @@ bool RMDProcess::Run()
     }
 
     if (pairsSolved_ < 3)
-        results_.status = RmdFail;
+        results_.status = RmdStatus::Fail;
     else if (settings_.RMD_Max_Failures * pairsTried_ / 100 < longestRun_)
-        results_.status = RmdIncomplete;
+        results_.status = RmdStatus::Incomplete;
 
     FindMovements();
 
@@ -138,7 +138,7 @@ void RMDProcess::WaitAtWindow() { control_.WaitAtWindow(); }
 
 bool RMDProcess::WindowSolved() const
 {
-    return receiver_.status != ReceiverNotComputed && receiver_.status != ReceiverFailed &&
+    return receiver_.status != ReceiverStatus::NotComputed && receiver_.status != ReceiverStatus::Failed &&
            !receiver_.failflags.Contains(FailError);
 }
 
@@ -250,7 +250,7 @@ int RMDProcess::MiddlePivot(const std::vector<FB_struct>& fbs, int first, int la
     std::vector<int> eligible;
     for (int k = first; k <= last; ++k) {
         const FB_struct& fb = fbs[static_cast<std::size_t>(k)];
-        if (!IsPositionObservation(fb) && fb.status != ObsIndexGated)
+        if (!IsPositionObservation(fb) && fb.status != ObservationStatus::IndexGated)
             eligible.push_back(k);
     }
     if (eligible.empty())

@@ -79,11 +79,6 @@ public:
     // position observation nor index gated) the one just past the middle; -1 when none.
     static int MiddlePivot(const std::vector<FB_struct>& fbs, int first, int last);
 
-    int WindowLength() const { return length_; }
-    int PairsTried() const { return pairsTried_; }
-    int PairsSolved() const { return pairsSolved_; }
-    int LongestFailureRun() const { return longestRun_; }
-
 private:
     rmd_window_state_struct StateOfReceiver() const;
 

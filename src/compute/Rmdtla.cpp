@@ -67,11 +67,10 @@ bool MatchByCount(const std::vector<FB_struct>& observations, std::int32_t t, st
         return true;
     if (!IsPosition(observations, t) || !IsPosition(observations, m))
         return false;
-    constexpr std::int32_t Good = 3;
     value = 1;
     for (std::int32_t i = std::min(t, m); i <= std::max(t, m); ++i) {
         const FB_struct& fb = observations[i];
-        if (!fb.range_gated && !IsPositionObservation(fb) && fb.status == Good)
+        if (!fb.range_gated && !IsPositionObservation(fb) && fb.status == ObservationStatus::Good)
             ++value;
     }
     return value <= maxCount;

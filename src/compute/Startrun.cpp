@@ -1,6 +1,5 @@
 #include "compute/Startrun.h"
 
-#include "compute/Tessorutils.h"
 #include "compute/Transpondermatch.h"
 #include "database/Databaseinuse.h"
 #include "database/Dbmanager.h"
@@ -32,8 +31,6 @@ StartPreparation PrepareComputeRun(const StartRequest& request, ComputeRunState&
     StartPreparation result;
     // The window has read its adjustment controls into the set in use.
     StoreAdjustmentParms(request.rmdEnabled, state.mainParms, state.rmdParms, state.parameterSets);
-    ComputeCriticalValues(state.mainParms);
-    ComputeCriticalValues(state.rmdParms);
 
     if (!AllDataFilesHaveFormats(request.dataFormatColumn)) {
         App::ShowWarningMessage(DataFileWithoutFormatMessage, App::MB_OK);
@@ -170,7 +167,7 @@ void RunDatabaseObserver::CheckRmdStatus(int row)
 {
     if (row < 0 || row >= static_cast<int>(state_.receivers.size()))
         return;
-    if (state_.receivers[static_cast<std::size_t>(row)].rmd.status == RmdFail)
+    if (state_.receivers[static_cast<std::size_t>(row)].rmd.status == RmdStatus::Fail)
         App::ShowInformationMessage(RmdFailedMessage, App::MB_OK);
 }
 

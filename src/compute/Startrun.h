@@ -103,7 +103,7 @@ public:
 
     void ShowTransponderResults(int /*row*/) override {}
     void SelectTransponder(int /*row*/) override {}
-    void TransponderFinished(int /*row*/, bool /*solved*/, int /*status*/,
+    void TransponderFinished(int /*row*/, bool /*solved*/, ReceiverStatus /*status*/,
                              const std::string& /*message*/) override {}
     void CheckRmdStatus(int row) override;
     bool ReadTransponderObservations(int row) override;

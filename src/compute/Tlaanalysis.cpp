@@ -16,8 +16,7 @@ namespace {
 
 bool IsConsidered(const FB_struct& fb)
 {
-    constexpr std::int32_t IndexGated = 1;
-    return !IsPositionObservation(fb) && fb.status != IndexGated;
+    return !IsPositionObservation(fb) && fb.status != ObservationStatus::IndexGated;
 }
 
 std::string BreakReportLine(double linenum, double num, const FB_struct& fb)

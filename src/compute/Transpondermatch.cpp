@@ -47,7 +47,7 @@ PreparedLine PrepareLine(const std::vector<receiver_struct>& preplot, const line
     PreparedLine prepared;
     prepared.receivers.assign(preplot.begin() + line.first, preplot.begin() + line.last + 1);
     for (receiver_struct& r : prepared.receivers) {
-        r.solved = r.status == ReceiverSolved;
+        r.solved = r.status == ReceiverStatus::Solved;
         if (r.offset == NullDoubleValue)
             prepared.hasOffsets = false;
     }

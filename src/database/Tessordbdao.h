@@ -54,6 +54,21 @@ inline void ReadField(const SQLiteResult& result, int column, FailReasonSet& val
     value = FailReasonSet::FromBits(static_cast<std::uint16_t>(result.GetInt64(column) & 0xFFFF));
 }
 
+// The statuses as their stored integers; an integer no status names is kept as read.
+template <typename V>
+concept StoredStatus =
+    std::is_same_v<V, ReceiverStatus> || std::is_same_v<V, ObservationStatus> || std::is_same_v<V, RmdStatus>;
+template <StoredStatus V>
+inline void BindField(SQLiteQuery& query, const V& value)
+{
+    query.BindInt(static_cast<std::int32_t>(value));
+}
+template <StoredStatus V>
+inline void ReadField(const SQLiteResult& result, int column, V& value)
+{
+    value = static_cast<V>(result.GetInt(column));
+}
+
 // The observation texts: their printed form is stored; a read keeps numbers where it can.
 template <int Decimals>
 inline void BindField(SQLiteQuery& query, const NumberText<Decimals>& value)
@@ -285,7 +300,6 @@ public:
             column.read(result, position++, record);
         Columns::AfterRowRead(record);
     }
-    const std::vector<ColumnDef<T>>& GetColumns() const { return columns_; }
 
     static std::string BuildInsertSql(const std::string& table, const std::vector<ColumnDef<T>>& columns)
     {

@@ -175,7 +175,7 @@ receiver_struct_old receiver_struct_old::Decode(const std::uint8_t* r)
     o.offset = F64At(r, 696);
     o.can_output = FlagAt(r, 720);
     o.model_use = FlagAt(r, 721);
-    o.status = I32At(r, 724);
+    o.status = static_cast<ReceiverStatus>(I32At(r, 724));
     o.solved = FlagAt(r, 728);
     o.depth_computed = FlagAt(r, 729);
     o.failflags = U16At(r, 730);
@@ -191,7 +191,7 @@ receiver_struct_old receiver_struct_old::Decode(const std::uint8_t* r)
     o.position = I32At(r, 1036);
     o.rmd_count = I32At(r, 1040);
     o.tla_count = I32At(r, 1044);
-    o.rmd_status = I32At(r, 1048);
+    o.rmd_status = static_cast<RmdStatus>(I32At(r, 1048));
     o.tla_done = FlagAt(r, 1052);
     o.pass = FlagAt(r, 1053);
     return o;

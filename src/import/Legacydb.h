@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/Tessordefinitions.h"
+
 namespace App {
 class ModuleErrorHandler;
 }
@@ -59,7 +61,7 @@ struct receiver_struct_old {
     double offset = 0.0;
     bool can_output = false;
     bool model_use = false;
-    std::int32_t status = 0;
+    ReceiverStatus status = ReceiverStatus::NotComputed;
     bool solved = false;
     bool depth_computed = false;
     std::uint16_t failflags = 0;
@@ -75,7 +77,7 @@ struct receiver_struct_old {
     std::int32_t position = 0;  // the record's place in its file, from 0
     std::int32_t rmd_count = 0;
     std::int32_t tla_count = 0;
-    std::int32_t rmd_status = 0;
+    RmdStatus rmd_status = RmdStatus::Ok;
     bool tla_done = false;
     bool pass = false;
 

@@ -113,7 +113,7 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
                 fb->Tnum = receiverKey.num;
                 fb->Tindex = receiverKey.sps_index;
                 fb->file_id = file.id;
-                fb->status = ObsNotUsed;
+                fb->status = ObservationStatus::NotUsed;
                 fb->format_idx = file.fb_format_idx;
                 ++transponder.compute.num_obs;
                 if (fb->type == 'B')

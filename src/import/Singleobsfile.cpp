@@ -219,7 +219,7 @@ bool ReadSingleObservationLine(fb_read_context_struct& context, const fb_field_l
         else
             fb.s_id_name.SetNumber(counter);
         BuildObservationName(fb);
-        fb.status = ObsDefault;
+        fb.status = ObservationStatus::Default;
         fb.format_idx = formatIndex;
     }
     NoteObservationKind(parms, observations.front().type);

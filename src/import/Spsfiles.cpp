@@ -711,7 +711,7 @@ receiver_struct ZeroedReceiver()
     r.linenum = 0.0;
     r.num = 0.0;
     r.offset = 0.0;
-    r.rmd_status = RmdOk;
+    r.rmd_status = RmdStatus::Ok;
     r.sps_attributes.id = 0;
     r.sps_attributes.receiver_id = 0;
     r.compute.id = 0;
@@ -723,7 +723,7 @@ receiver_struct ZeroedReceiver()
     r.rmd.version = 0;
     r.rmd.win_len = 0;
     r.rmd.win_inc = 0;
-    r.rmd.status = RmdOk;
+    r.rmd.status = RmdStatus::Ok;
     return r;
 }
 
@@ -764,7 +764,7 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
             report.BeginRecord(cursor.LineNumber());
             receiver_struct r = ZeroedReceiver();
             r.file_id = fileId;
-            r.status = ReceiverSolved;
+            r.status = ReceiverStatus::Solved;
             r.solved = false;
             r.last_ndx = 1;
             r.offset = NullDoubleValue;

@@ -250,7 +250,7 @@ void AddPositionObservations(receiver_struct& r)
     base.Tnum = r.num;
     base.Tindex = r.sps_index;
     base.observed = 0.0;
-    base.status = ReceiverNotComputed;
+    base.status = ObservationStatus::NotUsed;
     base.day = 0;
     base.time = 0.0;
     base.I = r.compute.E0;

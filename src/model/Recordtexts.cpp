@@ -82,39 +82,39 @@ std::string FailReasonsTextExcept(const receiver_struct& receiver, bool shortTex
     return JoinReasons(receiver, shortText, &excluded);
 }
 
-std::string ReceiverStatusText(std::int32_t code)
+std::string ReceiverStatusText(ReceiverStatus code)
 {
     switch (code) {
-    case 0: return "Not Computed";
-    case 1: return "Failed";
-    case 3: return "Solved";
-    case 4: return "Not Interpolated";
-    case 5: return "Interpolated";
+    case ReceiverStatus::NotComputed: return "Not Computed";
+    case ReceiverStatus::Failed: return "Failed";
+    case ReceiverStatus::Solved: return "Solved";
+    case ReceiverStatus::NotInterpolated: return "Not Interpolated";
+    case ReceiverStatus::Interpolated: return "Interpolated";
     default: return "Unknown";
     }
 }
 
-std::string ObservationStatusText(std::int32_t code)
+std::string ObservationStatusText(ObservationStatus code)
 {
     switch (code) {
-    case 0: return "Not Used";
-    case 1: return "Index Gated";
-    case 2: return "Reject";
-    case 3: return "Good";
-    case 4: return "Auto-rej";
-    case 5: return "Auto-wt";
-    case 6: return "";
+    case ObservationStatus::NotUsed: return "Not Used";
+    case ObservationStatus::IndexGated: return "Index Gated";
+    case ObservationStatus::Reject: return "Reject";
+    case ObservationStatus::Good: return "Good";
+    case ObservationStatus::AutoRej: return "Auto-rej";
+    case ObservationStatus::AutoWt: return "Auto-wt";
+    case ObservationStatus::Default: return "";
     default: return "Unknown";
     }
 }
 
-std::string RmdStatusText(std::int32_t code)
+std::string RmdStatusText(RmdStatus code)
 {
     switch (code) {
-    case 0: return "Ok";
-    case 1: return "Incomplete";
-    case 2: return "Fail";
-    case 3: return "Winsize";
+    case RmdStatus::Ok: return "Ok";
+    case RmdStatus::Incomplete: return "Incomplete";
+    case RmdStatus::Fail: return "Fail";
+    case RmdStatus::Winsize: return "Winsize";
     default: return "";
     }
 }

@@ -23,9 +23,9 @@ std::string FailReasonsText(const receiver_struct& receiver, bool shortText);
 std::string FailReasonsTextExcept(const receiver_struct& receiver, bool shortText,
                                   const std::vector<std::int32_t>& excluded);
 
-std::string ReceiverStatusText(std::int32_t code);
-std::string ObservationStatusText(std::int32_t code);
-std::string RmdStatusText(std::int32_t code);
+std::string ReceiverStatusText(ReceiverStatus code);
+std::string ObservationStatusText(ObservationStatus code);
+std::string RmdStatusText(RmdStatus code);
 
 // Stores and returns the given label, or "R<line>-<point>-<index>" when it is empty.
 std::string ReceiverLabel(receiver_struct& receiver, const std::string& label);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/Updatesettings.h"
+
 namespace App {
 
 class IniSettings;
@@ -15,28 +17,28 @@ class IniSettings;
 // SPS revision remembered per file name, ordered by character code.
 using FormatList = std::map<std::string, std::int32_t>;
 
-class Settings {
+class Settings : public UpdateSettings {
 public:
     // The application's own INI file at its default place.
     Settings();
     // Another file (tests, portable installs).
     explicit Settings(const std::string& path);
-    ~Settings();
+    ~Settings() override;
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
     std::vector<std::string> GetRecentProjects();
     void SetRecentProjects(const std::vector<std::string>& projects);
     // 0 Always, 1 Daily, 2 Weekly, 3 Monthly, 4 Never; a stored value out of range as it is.
-    std::int32_t GetUpdateCheckFrequency();
-    void SetUpdateCheckFrequency(std::int32_t frequency);
+    std::int32_t GetUpdateCheckFrequency() override;
+    void SetUpdateCheckFrequency(std::int32_t frequency) override;
     // The current date-time when none is stored.
-    double GetLastUpdateCheck();
-    void SetLastUpdateCheck(double dateTime);
+    double GetLastUpdateCheck() override;
+    void SetLastUpdateCheck(double dateTime) override;
     // Base of the update control file's address, and the code server the update check
     // probes first; both default to the maker's web address.
-    std::string GetUpdateSiteAddress();
-    std::string GetUpdateServerAddress();
+    std::string GetUpdateSiteAddress() override;
+    std::string GetUpdateServerAddress() override;
     // The code that opens the debug log; only read, never written or shown.
     std::string GetDebugLoggingCode();
     FormatList GetFormatList();

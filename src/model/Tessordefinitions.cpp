@@ -6,6 +6,7 @@
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "model/Testlevels.h"
 
 comparmset_struct::comparmset_struct(const tessor_parms_struct& p)
     : Compute_Depth(p.Compute_Depth),
@@ -26,8 +27,8 @@ comparmset_struct::comparmset_struct(const tessor_parms_struct& p)
       Test_Type(p.Test_Type),
       Confidence(p.Confidence),
       Power(p.Power),
-      Critical_Value(p.Critical_Value),
-      Non_Centrality(p.Non_Centrality),
+      Critical_Value(CriticalValueOf(p.Confidence)),
+      Non_Centrality(NonCentralityOf(p.Confidence, p.Power)),
       Min_Pick_Time(p.Min_Pick_Time),
       Max_Pick_Time(p.Max_Pick_Time),
       Rx_Int(static_cast<float>(p.Rx_Int)),
@@ -107,7 +108,7 @@ void ClearReceiverObservations(receiver_struct& receiver)
 
 void ClearRmdResults(RMD_results_struct& rmd)
 {
-    rmd.status = RmdOk;
+    rmd.status = RmdStatus::Ok;
     rmd.data.clear();
     rmd.fb_idx.clear();
 }
@@ -164,10 +165,12 @@ bool IsAdjustedObservationType(char type)
     return type != '\0' && std::string_view("TLHBXYZEN").find(type) != std::string_view::npos;
 }
 
-bool IsObservationInUse(const FB_struct& fb)
+bool IsObservationInUse(ObservationStatus status)
 {
-    return fb.status == ObsGood || fb.status == ObsAutoWt || fb.status == ObsDefault;
+    return status == ObservationStatus::Good || status == ObservationStatus::AutoWt ||
+           status == ObservationStatus::Default;
 }
+bool IsObservationInUse(const FB_struct& fb) { return IsObservationInUse(fb.status); }
 
 void SetSlopeRangeFlag(FB_struct& fb, bool isSlopeRange)
 {
@@ -204,8 +207,8 @@ bool MatchesComputeParmSet(const comparmset_struct& s, const tessor_parms_struct
     if (s.Test_Type != p.Test_Type) return false;
     if (s.Confidence != p.Confidence) return false;
     if (s.Power != p.Power) return false;
-    if (s.Critical_Value != p.Critical_Value) return false;
-    if (s.Non_Centrality != p.Non_Centrality) return false;
+    if (s.Critical_Value != CriticalValueOf(p.Confidence)) return false;
+    if (s.Non_Centrality != NonCentralityOf(p.Confidence, p.Power)) return false;
     if (s.Rx_Int != static_cast<float>(p.Rx_Int)) return false;
     if (s.Solve_Scale != p.Solve_Scale) return false;
     if (s.Solve_CO != p.Solve_CO) return false;

@@ -90,8 +90,6 @@ struct tessor_parms_struct {
     float Convergence = 0.0f;
     std::int32_t Confidence = 0;
     std::int32_t Power = 0;
-    float Non_Centrality = 0.0f;  // never stored: filled from Confidence and Power
-    float Critical_Value = 0.0f;  // never stored
     std::int32_t Test_Type = 0;
     float Min_Pick_Time = 0.0f;
     float Max_Pick_Time = 0.0f;
@@ -171,26 +169,33 @@ struct tessor_parms_struct {
     std::int32_t Rej_Parm_Set = 0;
 };
 
-// Status codes as stored.
-// Receiver status.
-inline constexpr std::int32_t ReceiverNotComputed = 0;
-inline constexpr std::int32_t ReceiverFailed = 1;
-inline constexpr std::int32_t ReceiverSolved = 3;
-inline constexpr std::int32_t ReceiverNotInterpolated = 4;
-inline constexpr std::int32_t ReceiverInterpolated = 5;
+// Status codes, typed, with the integers they are stored as. A stored integer outside a
+// list is kept as it is (its text is the unknown one).
+enum class ReceiverStatus : std::int32_t {
+    NotComputed = 0,
+    Failed = 1,
+    Solved = 3,
+    NotInterpolated = 4,
+    Interpolated = 5,
+};
 // Observation status; an observation read and not yet adjusted has the default.
-inline constexpr std::int32_t ObsNotUsed = 0;
-inline constexpr std::int32_t ObsIndexGated = 1;
-inline constexpr std::int32_t ObsReject = 2;
-inline constexpr std::int32_t ObsGood = 3;
-inline constexpr std::int32_t ObsAutoRej = 4;
-inline constexpr std::int32_t ObsAutoWt = 5;
-inline constexpr std::int32_t ObsDefault = 6;
-// Movement-detection status of a receiver.
-inline constexpr std::int32_t RmdOk = 0;
-inline constexpr std::int32_t RmdIncomplete = 1;
-inline constexpr std::int32_t RmdFail = 2;
-inline constexpr std::int32_t RmdWinsize = 3;
+enum class ObservationStatus : std::int32_t {
+    NotUsed = 0,
+    IndexGated = 1,
+    Reject = 2,
+    Good = 3,
+    AutoRej = 4,
+    AutoWt = 5,
+    Default = 6,
+};
+// Movement-detection status of a receiver; None until detection has run.
+enum class RmdStatus : std::int32_t {
+    None = -1,
+    Ok = 0,
+    Incomplete = 1,
+    Fail = 2,
+    Winsize = 3,
+};
 
 // Normal quantiles of the confidence levels 85, 90, 95, 98, 99, 99.5, 99.9 % and of the
 // power levels 1, 5, 10, 15, 20 %, by the positions stored in Confidence and Power.
@@ -312,7 +317,7 @@ struct FB_struct {
     std::int32_t day = 0;
     std::int32_t s_idx = -1;  // position of the matched source, -1 when none
     std::int32_t Tindex = 0;
-    std::int32_t status = ObsDefault;
+    ObservationStatus status = ObservationStatus::Default;
     std::int32_t format_idx = 0;
     // The texts naming the shot and the receiver, kept as numbers (Observationtexts.h);
     // ObservationName gives the name.
@@ -395,7 +400,7 @@ struct RMD_results_struct {
     std::int32_t win_inc = 1;
     double threshold = 0.0;
     std::int32_t threshold_len = 0;
-    std::int32_t status = -1;
+    RmdStatus status = RmdStatus::None;
     std::int32_t max_consecutive_failures_allowed = 0;
     std::int32_t max_consecutive_failures = 0;
     std::vector<RMD_data_struct> data;
@@ -423,7 +428,7 @@ struct receiver_struct {
     double offset = NullDoubleValue;
     bool can_output = false;
     bool model_use = false;
-    std::int32_t status = 0;
+    ReceiverStatus status = ReceiverStatus::NotComputed;
     bool solved = false;
     bool depth_computed = false;
     FailReasonSet failflags;
@@ -438,7 +443,7 @@ struct receiver_struct {
     std::int32_t elem_id = 0;
     std::int32_t rmd_count = 0;
     std::int32_t tla_count = 0;
-    std::int32_t rmd_status = -1;
+    RmdStatus rmd_status = RmdStatus::None;
     bool tla_done = false;
     bool pass = false;
     std::vector<FB_struct> fbs;
@@ -628,6 +633,7 @@ bool IsPickObservation(const FB_struct& fb);
 // The observation type letters the adjustment takes part: picks, slope and horizontal
 // ranges, bearings, USBL X, Y and Z, and the position observations E and N.
 bool IsAdjustedObservationType(char type);
+bool IsObservationInUse(ObservationStatus status);
 bool IsObservationInUse(const FB_struct& fb);
 void SetSlopeRangeFlag(FB_struct& fb, bool isSlopeRange);
 

@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "multiplot/Multiplotexportwindow.h"
 #include "multiplot/Multiplotlayout.h"
+#include "multiplot/Multiplotmodel.h"
+#include "multiplot/Multiplotmouse.h"
+#include "multiplot/Multiplotpages.h"
+#include "multiplot/Multiplotpanels.h"
 #include "plot/Multiplotdefinitions.h"
 #include "plot/PlotListForm.h"
 
@@ -47,23 +52,14 @@ public:
     // Fills the window from a plot set; false (after one error box) when the record is
     // unsound, and the window must then not be shown.
     bool Build(const multiplot_parms_struct& record);
-    void SetMaxPlotWidth();
-
-    // Palettes: the series boxes' colours and the named colours.
-    bool ReadPalette(const std::string& path);
-    void WritePalette(const std::string& path);
 
     // Pages and plots.
     virtual void UpdateInfoPanel(std::int32_t plot, bool flag);
-    virtual void GoToPlot(std::int32_t plot);
-    virtual void SetPlotsPerScreen(std::int32_t n);
     virtual void SeriesBoxClicked(MultiplotSeriesCheckBox* box);
     virtual SinglePlot* RepaintPlots(std::int32_t plot, std::int32_t top, bool offscreen, bool overlay);
-    virtual void ShowTable();
     virtual void HandleKey(int key);
     virtual void RebuildShownPlots();
     void RedrawPlot(std::int32_t plot);
-    void UpdateNavigationButtons();
     DerivedSeriesFlags GetDerivedSeriesFlags() const;
 
     // Info panel, scale and series.
@@ -73,14 +69,10 @@ public:
     void ApplyScaleBtnClick(QObject* sender);
     void ScaleByValueKeyPress();
     void ApplySeriesSelectedBtnClick(QObject* sender);
-    void ViewColourClick(QAction* item);
 
     // Options and view.
-    void MainMenuOptionsLoadPaletteClick();
-    void MainMenuOptionsSavePaletteClick();
     void MainMenuOptionsHotkeysClick(QAction* item);
     void MainMenuOptionsMouseWheelPlotUpDownClick(QAction* item);
-    void MainMenuViewZoomFactorClick();
     void MainMenuViewGridLinesClick();
     void MainMenuViewCursorClick(QAction* item);
     void MainMenuViewPlotNamesClick();
@@ -95,7 +87,6 @@ public:
     void ROCDeltaBtnClick(QToolButton* sender);
     void DPolyOrderUpDownChangingEx(int newValue);
     void DPolyOrderUpDownMouseUp();
-    void ZoomWindowBtnClick();
     // Redraws every plot of the page.
     void RedrawShownPlots();
 
@@ -111,11 +102,6 @@ public:
     void FormShow();
     void FormResize();
     void ClockTimer();
-    void UpBtnClick();
-    void DownBtnClick();
-    void PageUpBtnClick();
-    void PageDownBtnClick();
-    void MainMenuViewPlotsPerScreenClick(QAction* item);
     void MainMenuFileExitClick();
     void MainMenuViewListClick();
     void ViewListBtnClick();
@@ -124,226 +110,56 @@ public:
     // Shared with the creator, so a window that outlives it never writes into freed memory.
     std::shared_ptr<bool> ShownFlag;
 
-    multiplot_parms_struct Parms;
-    MultiplotData Data;
-    std::shared_ptr<MultiplotArrays> Arrays;  // the sample arrays of the plot set
+    // The plot set and its pages.
+    MultiplotModel Model;
     std::vector<SinglePlot*> Plots;
     std::array<SinglePlot*, MaxStoredOverlayPlots + 1> OverlayPlots{};
     std::vector<MultiplotSeriesCheckBox*> SeriesCheckBoxes;
-    std::array<QAction*, 16> ColourMenuItems{};
     QPointer<TPlotListWindow> ListWindow;
-    TPrintPlot* PrintWindow = nullptr;
     QPointer<TPlotLegend> Legend;
 
-    std::int32_t PlotCount = 0;
-    std::int32_t SeriesCount = 0;
-    double XEnd = 0.0;
-    std::vector<std::vector<PlotSpec>> PlotSpecs;
-    std::vector<std::vector<shot_summary_struct>> Points;
-    bool CommonX = false;
-    bool ShotLabels = false;
-    bool TextLabels = false;
-    bool RangeMode = false;
-    std::int32_t MaxPointCount = 0;
-    std::shared_ptr<std::int32_t> OpenCount;
-    std::vector<std::int32_t> ComparisonPartners;
-    std::int32_t PlotsPerScreen = 1;
-    std::int32_t FirstShownPlot = 0;
-    std::int32_t CurrentPlot = 0;
     std::int32_t MousePlot = 0;
     std::int32_t PlotWidth = 0;
     std::int32_t PlotHeight = 0;
-    std::int32_t FullPlotWidth = 0;
-    std::int32_t MaxPlotWidth = 0;
     std::int32_t LeftMargin = 0;
     std::int32_t RightMargin = 0;
     std::int32_t TopMargin = 0;
     std::int32_t BottomMargin = 0;
-    double ZoomFactor = 2.0;
-    bool Zoomed = false;
-    std::int32_t RawSeries = 10;
-    std::int32_t ProcessedSeries = 0;
-    std::int32_t PolyDOrder = 5;
-    bool XByShot = true;
-    std::string XFormat = "%.1f";
-    MultiplotColourTable Colours{};
-    std::string SavePath;
     bool Building = false;
-    bool AttributesLoaded = false;
     bool LegendShown = false;
-    bool PopupShown = false;
-    bool CursorShown = false;
-    // The plot whose value the Value read-out shows.
-    std::int32_t ValuePlot = -1;
-    // Where the XOR cursor cross was drawn, so that it is taken off there exactly once.
-    std::int32_t CrossPlot = -1;
-    int CrossX = 0;
-    int CrossY = 0;
     bool Printing = false;
 
-    // Components.
+    // Which plots the page shows and the commands that page; the colours and palettes.
+    MultiplotPager Pages{*this};
+    MultiplotPalette Palette{*this};
+    // The width, box and step zoom of the plots; the pointer on them.
+    MultiplotZoomer Zoomer{*this};
+    MultiplotCursor Cursor{*this};
+    // Tables, printouts, bitmaps and the CSV export.
+    MultiplotExporter Exporter{*this};
+
+    // Components: the tool bar, the info panel and the menus, then the plots' area.
+    MultiplotToolBar Tools;
+    MultiplotInfoPanel InfoPanel;
+    MultiplotMenus Menus;
     QWidget* MainPanel = nullptr;
-    QFrame* ToolBox = nullptr;
-    QFrame* UtilityPanel = nullptr;
-    QToolButton* CloseBtn = nullptr;
-    QToolButton* PrintBtn = nullptr;
-    QFrame* Panel4 = nullptr;
-    QToolButton* ZoomInBtn = nullptr;
-    QToolButton* ZoomOutBtn = nullptr;
-    QToolButton* ZoomOriginalBtn = nullptr;
-    QToolButton* ZoomWindowBtn = nullptr;
-    QToolButton* ZoomInYBtn = nullptr;
-    QToolButton* ZoomOutYBtn = nullptr;
-    QToolButton* ZoomInXBtn = nullptr;
-    QToolButton* ZoomOutXBtn = nullptr;
-    QToolButton* BitBtn1 = nullptr;
-    QToolButton* BitBtn2 = nullptr;
-    QToolButton* LeftBtn = nullptr;
-    QToolButton* RightBtn = nullptr;
-    QFrame* Panel3 = nullptr;
-    QToolButton* UpBtn = nullptr;
-    QToolButton* DownBtn = nullptr;
-    QToolButton* PageUpBtn = nullptr;
-    QToolButton* PageDownBtn = nullptr;
-    QFrame* Panel1 = nullptr;
-    QToolButton* Shot_TimeBtn = nullptr;
-    QToolButton* DeltaBtn = nullptr;
-    QToolButton* ROCBtn = nullptr;
-    QToolButton* AccBtn = nullptr;
-    QToolButton* PolyDeltaBtn = nullptr;
-    QSpinBox* DPolyOrderUpDown = nullptr;
-    QToolButton* DeltaABBtn = nullptr;
-    QToolButton* OverlayBtn = nullptr;
-    QToolButton* PlotPointsBtn = nullptr;
-    QToolButton* NominalBtn = nullptr;
-    QToolButton* ViewListBtn = nullptr;
     QFrame* OrdinatePanel = nullptr;
     QScrollArea* PlotBox = nullptr;
     QWidget* PlotCanvas = nullptr;  // the scrolled area the plot images sit on
-    QScrollArea* Info = nullptr;
-    QLabel* PlotNameLabel = nullptr;
-    QLabel* PlotLabel = nullptr;
-    QWidget* ActiveColour = nullptr;
-    QLabel* SeriesNameLabel = nullptr;
-    QLabel* SeriesType = nullptr;
-    QLabel* XLabel = nullptr;
-    QLabel* Xcoord = nullptr;
-    QLabel* TimeLabel = nullptr;
-    QLabel* TimeValue = nullptr;
-    QLabel* YLabel = nullptr;
-    QLabel* Ycoord = nullptr;
-    QLabel* MeanLabel = nullptr;
-    QLabel* Mean = nullptr;
-    QLabel* StdevLabel = nullptr;
-    QLabel* Stdev = nullptr;
-    QLabel* Label0 = nullptr;
-    QLabel* Info0 = nullptr;
-    QLabel* NumObsLabel = nullptr;
-    QLabel* InfoNumObs = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Info5 = nullptr;
-    QFrame* BottomPanel = nullptr;
-    QGroupBox* SeriesBox = nullptr;
-    QFrame* SeriesApplyPanel = nullptr;
-    QPushButton* ApplySeriesAllBtn = nullptr;
-    QPushButton* ApplySeriesGroupBtn = nullptr;
-    QGroupBox* ScaleBox = nullptr;
-    QFrame* ScaleByPanel = nullptr;
-    QComboBox* ScaleBy = nullptr;
-    QFrame* ScaleValuePanel = nullptr;
-    QLabel* ScaleByValueLabel = nullptr;
-    QLineEdit* ScaleByValue = nullptr;
-    QFrame* ScaleMaxMinPanel = nullptr;
-    QLabel* ScaleMinLabel = nullptr;
-    QLineEdit* ScaleMin = nullptr;
-    QLabel* ScaleMaxLabel = nullptr;
-    QLineEdit* ScaleMax = nullptr;
-    QFrame* ScaleApplyPanel = nullptr;
-    QPushButton* ApplyScaleSelectedBtn = nullptr;
-    QPushButton* ApplyScaleAllBtn = nullptr;
-    QPushButton* ApplyScaleGroupBtn = nullptr;
     QSplitter* Splitter = nullptr;
     QFrame* AuxPanel = nullptr;
     QTimer* Clock = nullptr;
-    QTimer* ZoomTimer = nullptr;
-    QColorDialog* ColorDialog = nullptr;
-    QFileDialog* SaveDialog = nullptr;
-    QFileDialog* OpenDialog = nullptr;
-    QFileDialog* SaveBitmapDialog = nullptr;
-
-    // Menus.
-    QMenu* MainMenuFileMenu = nullptr;
-    QAction* MainMenuFilePrintCurrent = nullptr;
-    QAction* MainMenuFilePrint = nullptr;
-    QAction* MainMenuFilePrinterSetup = nullptr;
-    QAction* MainMenuFileSavePlotBitmap = nullptr;
-    QAction* MainMenuFileSaveFormBitmap = nullptr;
-    QAction* MainMenuFileSavePlotstoCSV = nullptr;
-    QAction* MainMenuFileExit = nullptr;
-    QMenu* MainMenuViewMenu = nullptr;
-    QAction* MainMenuViewZoomFactor = nullptr;
-    QAction* MainMenuViewGridLines = nullptr;
-    QMenu* MainMenuViewCursor = nullptr;
-    QAction* MainMenuViewCursorHorizontal = nullptr;
-    QAction* MainMenuViewCursorVertical = nullptr;
-    QMenu* MainMenuViewPlotsPerScreen = nullptr;
-    std::array<QAction*, 10> PlotsPerScreenItems{};  // N11 to N101
-    QMenu* MainMenuViewColour = nullptr;
-    QAction* MainMenuViewPlotNames = nullptr;
-    QAction* MainMenuViewMarkers = nullptr;
-    QAction* MainMenuViewList = nullptr;
-    QAction* MainMenuViewLayoutSeparator = nullptr;
-    QAction* MainMenuViewLayoutHorizontal = nullptr;
-    QMenu* MainMenuOptionsMenu = nullptr;
-    QAction* MainMenuOptionsLoadPalette = nullptr;
-    QAction* MainMenuOptionsSavePalette = nullptr;
-    QMenu* MainMenuOptionsHotkeys = nullptr;
-    std::array<QAction*, 4> HotkeyItems{};
-    QMenu* MainMenuOptionsMouseWheel = nullptr;
-    QAction* MainMenuOptionsMouseWheelPlotUpDown = nullptr;
-    QAction* MainMenuOptionsMouseWheelPageUpDown = nullptr;
-    QMenu* QCPopupMenu = nullptr;
-    QAction* QCPopupTitle = nullptr;
-    QAction* Table1 = nullptr;
-    QAction* OverlayKey1 = nullptr;
-    QAction* PlotZoomOut1 = nullptr;
-    QAction* Reset1 = nullptr;
-
-    // The page as plain values, and back.
-    MultiplotLayout::Page CurrentPage() const;
 
     // What the plots read of the window and call on it.
     class PlotHost;
     std::unique_ptr<PlotHost> Host;
     std::unique_ptr<Gui::HintWindowMediator> HintMediator;
 
-    // Mouse on the plots (their events come here).
-    virtual void PlotMouseMove(std::int32_t plot, int x, int y);
-    virtual void PlotMouseDown(std::int32_t plot, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    virtual void PlotMouseUp(std::int32_t plot, Qt::KeyboardModifiers shift, int x, int y);
-    virtual void PlotMouseLeave();
-    // Takes the cursor cross off the picture it is on (unless that was redrawn since).
-    void HideCursorCross();
-    // The Value read-out of a plot's reference series at a sample: empty for a rejected
-    // or absent value or a sample the plot does not have.
-    QString ValueText(std::int32_t plot, std::int32_t index) const;
-    void ShowCursorCross(std::int32_t plot, int x, int y);
     void EditPopupMenuPlotZoomOutClick();
     void SelectScaleClick();
 
-    // Width zoom, step zoom and pan, wheel and keys.
-    void ZoomInBtnClick();
-    void ZoomOutBtnClick();
-    void ZoomOriginalBtnClick();
-    void ZoomBtnMouseDown(QToolButton* sender);
-    void ZoomBtnMouseUp();
-    void ZoomMoveBtnClick(QToolButton* sender);
-    void ZoomTimerTimer();
-    void StepZoomPan(std::int32_t plot, std::int32_t step);
-    void WheelZoom(std::int32_t kind);
-    // The wheel zoom around a point of the mouse plot's picture.
-    void WheelZoomAt(std::int32_t kind, QPoint client);
     // Wheel turned over the window; always handled.
+    // Wheel and keys.
     void FormMouseWheel(bool down, Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
     void FormMouseWheelDown(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
     void FormMouseWheelUp(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
@@ -352,18 +168,8 @@ public:
     // Comparison and overlays, printing, bitmaps and the plot data export.
     void DeltaABBtnClick();
     void OverlayBtnClick();
-    void MainMenuFilePrintClick(QObject* sender);
-    void MainMenuFilePrinterSetupClick();
-    void MainMenuFileSaveBitmapClick(QObject* sender);
-    // Where the CSV, palette and bitmap dialogs start: the project's folder, else the
-    // per-user settings folder.
-    std::string DialogStartFolder() const;
-    void MainMenuFileSavePlotstoCSVClick();
-    // The window's printer, kept for its life (Printer Setup changes it).
-    QPrinter& Printer();
 
     // Popup commands of a plot.
-    void EditPopupMenuTableClick();
     void EditPopupMenuOverlayKeyClick();
     void EditPopupMenuResetClick();
 
@@ -376,9 +182,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    friend class MultiplotCursor;
+    friend class MultiplotExporter;
+    friend class MultiplotPager;
+    friend class MultiplotPalette;
+    friend class MultiplotZoomer;
     void CreateComponents();
     void CreateDialogs();
     void CreateMenus();
+    // The series check boxes and colour menu entries of the plot set.
+    void CreateSeriesControls();
     // The plot widgets of the page: made, activated, freed.
     void CreateShownPlots();
     void ActivateShownPlot(std::int32_t plot);
@@ -393,15 +206,7 @@ private:
     // Widens the ordinate panel (never narrows it) to the widest Y label of the shown
     // plots; true when it grew, and the plot sizes follow.
     bool FitOrdinatePanel();
-    void SelectListItem();
     void ConnectMouse();
-    void ConnectExport();
-    void PrintPlots(const std::vector<std::int32_t>& plots, std::int32_t rows, std::int32_t columns,
-                    std::int32_t orientation, const std::string& title);
-    std::unique_ptr<QPrinter> printer_;
-    void ApplyWidthZoom(bool changed, std::int32_t width, std::int32_t height, bool zoomed, bool zoomIn, bool zoomOut,
-                        bool zoomOriginal, bool scrollChanged, double scroll);
-    int zoomStep_ = 0;
     void ConnectControls();
     // Frees and makes again every plot of the page (view options that change margins).
     void RemakeShownPlots();

@@ -42,7 +42,7 @@ std::string XField(const PlotSamples& plot, std::int32_t k, const XMode& mode)
 
 bool WritesValue(const PlotSamples& plot, std::int32_t k, std::int32_t series, const XMode& mode)
 {
-    return series == mode.RawSeries || plot.Status[static_cast<std::size_t>(k)] > 2;
+    return series == mode.RawSeries || plot.Status[static_cast<std::size_t>(k)] > ObservationStatus::Reject;
 }
 
 std::string TableTitle(const std::string& plotLabel, const std::string& partner, bool roc, bool delta, bool polyD)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/Shotsummary.h"
+#include "model/Tessordefinitions.h"
 
 namespace MultiplotExport {
 
@@ -21,7 +22,7 @@ struct PlotSamples {
     std::string Name;
     std::span<const double> X;
     std::vector<std::span<const double>> Y;  // one per series
-    std::span<const std::int32_t> Status;
+    std::span<const ObservationStatus> Status;
     std::int32_t Count = 0;
     double XOffset = 0.0;
     const std::vector<shot_summary_struct>* ShotList = nullptr;

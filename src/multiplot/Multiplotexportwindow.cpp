@@ -1,4 +1,6 @@
 // Comparison and overlay plots, the point table, printing, bitmaps and the plot data export.
+#include "multiplot/Multiplotexportwindow.h"
+
 #include <QAction>
 #include <QFileDialog>
 #include <QLabel>
@@ -37,7 +39,7 @@ namespace {
 constexpr std::size_t MaxOverlays = 50;
 
 MultiplotExport::PlotSamples SamplesOf(const SinglePlotModel& m, const std::string& name,
-                                       std::span<const std::int32_t> statuses, bool labelFormat)
+                                       std::span<const ObservationStatus> statuses, bool labelFormat)
 {
     MultiplotExport::PlotSamples samples;
     samples.Name = name;
@@ -56,48 +58,56 @@ MultiplotExport::PlotSamples SamplesOf(const SinglePlotModel& m, const std::stri
 
 }  // namespace
 
-void TMultiplot::ConnectExport()
+MultiplotExporter::MultiplotExporter(TMultiplot& window) : w_(window) { }
+
+MultiplotExporter::~MultiplotExporter() = default;
+
+void MultiplotExporter::ConnectExport()
 {
-    connect(DeltaABBtn, &QToolButton::clicked, this, [this] { DeltaABBtnClick(); });
-    connect(OverlayBtn, &QToolButton::clicked, this, [this] { OverlayBtnClick(); });
-    connect(MainMenuFilePrint, &QAction::triggered, this, [this] { MainMenuFilePrintClick(MainMenuFilePrint); });
-    connect(MainMenuFilePrintCurrent, &QAction::triggered, this,
-            [this] { MainMenuFilePrintClick(MainMenuFilePrintCurrent); });
-    connect(PrintBtn, &QToolButton::clicked, this, [this] { MainMenuFilePrintClick(PrintBtn); });
-    connect(MainMenuFilePrinterSetup, &QAction::triggered, this, [this] { MainMenuFilePrinterSetupClick(); });
-    connect(MainMenuFileSavePlotBitmap, &QAction::triggered, this,
-            [this] { MainMenuFileSaveBitmapClick(MainMenuFileSavePlotBitmap); });
-    connect(MainMenuFileSaveFormBitmap, &QAction::triggered, this,
-            [this] { MainMenuFileSaveBitmapClick(MainMenuFileSaveFormBitmap); });
-    connect(MainMenuFileSavePlotstoCSV, &QAction::triggered, this, [this] { MainMenuFileSavePlotstoCSVClick(); });
+    QObject::connect(w_.Tools.DeltaABBtn, &QToolButton::clicked, &w_, [this] { w_.DeltaABBtnClick(); });
+    QObject::connect(w_.Tools.OverlayBtn, &QToolButton::clicked, &w_, [this] { w_.OverlayBtnClick(); });
+    QObject::connect(w_.Menus.MainMenuFilePrint, &QAction::triggered, &w_,
+                     [this] { MainMenuFilePrintClick(w_.Menus.MainMenuFilePrint); });
+    QObject::connect(w_.Menus.MainMenuFilePrintCurrent, &QAction::triggered, &w_,
+                     [this] { MainMenuFilePrintClick(w_.Menus.MainMenuFilePrintCurrent); });
+    QObject::connect(w_.Tools.PrintBtn, &QToolButton::clicked, &w_,
+                     [this] { MainMenuFilePrintClick(w_.Tools.PrintBtn); });
+    QObject::connect(w_.Menus.MainMenuFilePrinterSetup, &QAction::triggered, &w_,
+                     [this] { MainMenuFilePrinterSetupClick(); });
+    QObject::connect(w_.Menus.MainMenuFileSavePlotBitmap, &QAction::triggered, &w_,
+                     [this] { MainMenuFileSaveBitmapClick(w_.Menus.MainMenuFileSavePlotBitmap); });
+    QObject::connect(w_.Menus.MainMenuFileSaveFormBitmap, &QAction::triggered, &w_,
+                     [this] { MainMenuFileSaveBitmapClick(w_.Menus.MainMenuFileSaveFormBitmap); });
+    QObject::connect(w_.Menus.MainMenuFileSavePlotstoCSV, &QAction::triggered, &w_,
+                     [this] { MainMenuFileSavePlotstoCSVClick(); });
 }
 
 void TMultiplot::DeltaABBtnClick()
 {
-    if (!IsShownPlot(CurrentPlot))
+    if (!IsShownPlot(Model.CurrentPlot))
         return;
     TListDialog dialog(this);
     dialog.setWindowTitle("Comparison Plot");
-    for (const std::string& name : Data.PlotNames)
+    for (const std::string& name : Model.Data.PlotNames)
         dialog.ListBox->addItem(QString::fromStdString(name));
-    dialog.ListBox->setCurrentRow(CurrentPlot);
+    dialog.ListBox->setCurrentRow(Model.CurrentPlot);
     Gui::ExecModal(dialog);
     const int partner = dialog.ChosenIndex;
-    if (partner < 0 || partner >= PlotCount)
+    if (partner < 0 || partner >= Model.PlotCount)
         return;
-    ComparisonPartners[static_cast<std::size_t>(CurrentPlot)] = partner;
-    SinglePlot& p = *Plots[static_cast<std::size_t>(CurrentPlot)];
+    Model.ComparisonPartners[static_cast<std::size_t>(Model.CurrentPlot)] = partner;
+    SinglePlot& p = *Plots[static_cast<std::size_t>(Model.CurrentPlot)];
     p.Model().ComparisonPartner = partner;
     p.ComputeComparison();
     p.ComputeAllSeriesStats();
-    RedrawPlot(CurrentPlot);
+    RedrawPlot(Model.CurrentPlot);
 }
 
 void TMultiplot::OverlayBtnClick()
 {
-    if (!IsShownPlot(CurrentPlot))
+    if (!IsShownPlot(Model.CurrentPlot))
         return;
-    std::vector<std::int32_t>& overlays = Data.Overlays[static_cast<std::size_t>(CurrentPlot)];
+    std::vector<std::int32_t>& overlays = Model.Data.Overlays[static_cast<std::size_t>(Model.CurrentPlot)];
     if (overlays.size() >= MaxOverlays) {
         const int answer = App::ShowInformationMessage(
             "Maximum " + std::to_string(MaxOverlays) + " overlays allowed\n\nDelete current overlays?", App::MB_YESNO);
@@ -110,9 +120,9 @@ void TMultiplot::OverlayBtnClick()
     dialog.resize(std::max(dialog.width(), Gui::CaptionFitWidth(dialog)), dialog.height());
     dialog.ListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     TWaitCursor wait;
-    for (const std::string& name : Data.PlotNames)
+    for (const std::string& name : Model.Data.PlotNames)
         dialog.ListBox->addItem(QString::fromStdString(name));
-    dialog.ListBox->setCurrentRow(CurrentPlot);
+    dialog.ListBox->setCurrentRow(Model.CurrentPlot);
     // Cancel adds nothing.
     if (Gui::ExecModal(dialog) == QDialog::Accepted) {
         for (int row = 0; row < dialog.ListBox->count() && overlays.size() < MaxOverlays; ++row)
@@ -120,33 +130,35 @@ void TMultiplot::OverlayBtnClick()
                 std::find(overlays.begin(), overlays.end(), row) == overlays.end())
                 overlays.push_back(row);
     }
-    Plots[static_cast<std::size_t>(CurrentPlot)]->Model().OverlayList = overlays;
-    RedrawPlot(CurrentPlot);
+    Plots[static_cast<std::size_t>(Model.CurrentPlot)]->Model().OverlayList = overlays;
+    RedrawPlot(Model.CurrentPlot);
     ShowLegend();
 }
 
 void TMultiplot::EditPopupMenuResetClick()
 {
-    if (!IsShownPlot(CurrentPlot))
+    if (!IsShownPlot(Model.CurrentPlot))
         return;
-    Plots[static_cast<std::size_t>(CurrentPlot)]->ResetEdits();
-    RedrawPlot(CurrentPlot);
+    Plots[static_cast<std::size_t>(Model.CurrentPlot)]->ResetEdits();
+    RedrawPlot(Model.CurrentPlot);
 }
 
-void TMultiplot::ShowTable()
+void MultiplotExporter::ShowTable()
 {
-    if (!IsShownPlot(CurrentPlot))
+    if (!w_.IsShownPlot(w_.Model.CurrentPlot))
         return;
     TWaitCursor wait;
-    const SinglePlotModel& m = Plots[static_cast<std::size_t>(CurrentPlot)]->Model();
-    auto* table = new TDataTable(this);
+    const SinglePlotModel& m = w_.Plots[static_cast<std::size_t>(w_.Model.CurrentPlot)]->Model();
+    auto* table = new TDataTable(&w_);
     table->setWindowTitle(QString::fromStdString(MultiplotExport::TableTitle(
-        PlotLabel->text().toStdString(), Info0->text().toStdString(), ROCBtn->isChecked(), DeltaBtn->isChecked(),
-        PolyDeltaBtn->isChecked())));
-    const std::vector<std::int32_t>& statuses = Arrays->Statuses[static_cast<std::size_t>(CurrentPlot)];
+        w_.InfoPanel.PlotLabel->text().toStdString(), w_.InfoPanel.Info0->text().toStdString(),
+        w_.Tools.ROCBtn->isChecked(), w_.Tools.DeltaBtn->isChecked(), w_.Tools.PolyDeltaBtn->isChecked())));
+    const std::vector<ObservationStatus>& statuses =
+        w_.Model.Arrays->Statuses[static_cast<std::size_t>(w_.Model.CurrentPlot)];
     const auto cells = MultiplotExport::TableCells(
-        SamplesOf(m, Data.PlotNames[static_cast<std::size_t>(CurrentPlot)], statuses, true), Data.SeriesNames,
-        MultiplotExport::XHeader(XLabel->text().toStdString()), MultiplotExport::XMode{XByShot, RawSeries});
+        SamplesOf(m, w_.Model.Data.PlotNames[static_cast<std::size_t>(w_.Model.CurrentPlot)], statuses, true),
+        w_.Model.Data.SeriesNames, MultiplotExport::XHeader(w_.InfoPanel.XLabel->text().toStdString()),
+        MultiplotExport::XMode{w_.Model.XByShot, w_.Model.RawSeries});
     table->SetSize(static_cast<std::int32_t>(cells.front().size()), static_cast<std::int32_t>(cells.size()));
     for (std::size_t r = 0; r < cells.size(); ++r)
         for (std::size_t c = 0; c < cells[r].size(); ++c)
@@ -155,40 +167,41 @@ void TMultiplot::ShowTable()
     table->FitColumns();
     const int width = table->FittingWidth();
     table->resize(width, table->height());
-    table->move(x() + this->width() - width, y());
+    table->move(w_.x() + w_.width() - width, w_.y());
     // The cross at the last read-out goes: the table holds a picture of nothing moving.
-    HideCursorCross();
+    w_.Cursor.HideCursorCross();
     table->show();
-    table->ScrollRowToTop(static_cast<std::int32_t>(MultiplotControls::LeadingNumber(Info5->text().toStdString())) + 1);
+    table->ScrollRowToTop(
+        static_cast<std::int32_t>(MultiplotControls::LeadingNumber(w_.InfoPanel.Info5->text().toStdString())) + 1);
 }
 
-QPrinter& TMultiplot::Printer()
+QPrinter& MultiplotExporter::Printer()
 {
     if (!printer_)
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *printer_;
 }
 
-void TMultiplot::MainMenuFilePrinterSetupClick()
+void MultiplotExporter::MainMenuFilePrinterSetupClick()
 {
-    QPrintDialog dialog(&Printer(), this);
+    QPrintDialog dialog(&Printer(), &w_);
     dialog.setObjectName("PrinterSetupDialog");
     Gui::ExecModal(dialog);
 }
 
-void TMultiplot::MainMenuFilePrintClick(QObject* sender)
+void MultiplotExporter::MainMenuFilePrintClick(QObject* sender)
 {
-    Printing = false;
-    std::string title = windowTitle().toStdString();
+    w_.Printing = false;
+    std::string title = w_.windowTitle().toStdString();
     std::vector<std::int32_t> plots;
     std::int32_t rows = 1;
     std::int32_t columns = 1;
     std::int32_t orientation = 1;
-    if (sender == MainMenuFilePrint) {
+    if (sender == w_.Menus.MainMenuFilePrint) {
         if (PrintWindow->PlotTitle->text().isEmpty())
-            PrintWindow->PlotTitle->setText(windowTitle());
+            PrintWindow->PlotTitle->setText(w_.windowTitle());
         PrintWindow->ListBox->clear();
-        for (const std::string& name : Data.PlotNames)
+        for (const std::string& name : w_.Model.Data.PlotNames)
             PrintWindow->ListBox->addItem(QString::fromStdString(name));
         PrintWindow->ListBox->selectAll();
         Gui::ExecModal(*PrintWindow);
@@ -199,24 +212,24 @@ void TMultiplot::MainMenuFilePrintClick(QObject* sender)
         rows = PrintWindow->Rows();
         columns = PrintWindow->Columns();
         orientation = PrintWindow->Orientation();
-        Printing = PrintWindow->Accepted();
+        w_.Printing = PrintWindow->Accepted();
     } else {
-        title += Data.PlotNames[static_cast<std::size_t>(CurrentPlot)];
-        plots = {CurrentPlot};
-        Printing = true;
+        title += w_.Model.Data.PlotNames[static_cast<std::size_t>(w_.Model.CurrentPlot)];
+        plots = {w_.Model.CurrentPlot};
+        w_.Printing = true;
     }
     // Nothing chosen: no job, no empty page. The print dialog picks the printer or a PDF file.
-    if (Printing && !plots.empty()) {
-        QPrintDialog dialog(&Printer(), this);
+    if (w_.Printing && !plots.empty()) {
+        QPrintDialog dialog(&Printer(), &w_);
         dialog.setObjectName(QStringLiteral("PrintDialog"));
         if (Gui::ExecModal(dialog) == QDialog::Accepted)
             PrintPlots(plots, rows, columns, orientation, title);
     }
-    Printing = false;
+    w_.Printing = false;
 }
 
-void TMultiplot::PrintPlots(const std::vector<std::int32_t>& plots, std::int32_t rows, std::int32_t columns,
-                            std::int32_t orientation, const std::string& title)
+void MultiplotExporter::PrintPlots(const std::vector<std::int32_t>& plots, std::int32_t rows, std::int32_t columns,
+                                   std::int32_t orientation, const std::string& title)
 {
     TWaitCursor wait;
     QPrinter& printer = Printer();
@@ -262,11 +275,11 @@ void TMultiplot::PrintPlots(const std::vector<std::int32_t>& plots, std::int32_t
             canvas.SetFontHeight(points(8));
             canvas.TextOut(page.HeaderInset, pageHeight - canvas.TextHeight("X"), CompanyFooter);
         }
-        std::unique_ptr<SinglePlot> copy(RepaintPlots(cell.Plot, 0, true, false));
+        std::unique_ptr<SinglePlot> copy(w_.RepaintPlots(cell.Plot, 0, true, false));
         copy->SetPrintCanvas(&canvas, cell.Width, cell.Height, cell.Left, cell.Top);
         SinglePlotModel& m = copy->Model();
-        if (IsShownPlot(cell.Plot)) {
-            const SinglePlotModel& screen = Plots[static_cast<std::size_t>(cell.Plot)]->Model();
+        if (w_.IsShownPlot(cell.Plot)) {
+            const SinglePlotModel& screen = w_.Plots[static_cast<std::size_t>(cell.Plot)]->Model();
             m.XZoomed = screen.XZoomed;
             m.YZoomed = screen.YZoomed;
             m.Scale.Xmax = screen.Scale.Xmax;
@@ -276,9 +289,9 @@ void TMultiplot::PrintPlots(const std::vector<std::int32_t>& plots, std::int32_t
         }
         std::vector<std::unique_ptr<SinglePlot>> overlays;
         for (const std::int32_t other : m.OverlayList) {
-            if (other < 0 || other >= PlotCount)
+            if (other < 0 || other >= w_.Model.PlotCount)
                 continue;
-            overlays.emplace_back(RepaintPlots(other, PlotHeight * cell.Plot, true, true));
+            overlays.emplace_back(w_.RepaintPlots(other, w_.PlotHeight * cell.Plot, true, true));
             for (std::size_t i = 0; i < m.Stats.size() && i < overlays.back()->Model().Stats.size(); ++i)
                 m.Stats[i].MergeMinMax(overlays.back()->Model().Stats[i]);
         }
@@ -290,11 +303,11 @@ void TMultiplot::PrintPlots(const std::vector<std::int32_t>& plots, std::int32_t
         else
             copy->DrawSeriesCaptions();
         const auto clipToArea = [&] {
-            canvas.SetClipRect(cell.Left + LeftMargin, cell.Top + TopMargin, cell.Left + cell.Width - RightMargin,
-                               cell.Top + cell.Height - BottomMargin + 1);
+            canvas.SetClipRect(cell.Left + w_.LeftMargin, cell.Top + w_.TopMargin,
+                               cell.Left + cell.Width - w_.RightMargin, cell.Top + cell.Height - w_.BottomMargin + 1);
         };
         clipToArea();
-        const single_plot_parms_struct& record = Data.Plots[static_cast<std::size_t>(cell.Plot)];
+        const single_plot_parms_struct& record = w_.Model.Data.Plots[static_cast<std::size_t>(cell.Plot)];
         for (const std::int32_t series : record.Attributes.SelectedSeries)
             if (series != record.ReferenceSeries && m.IsSeries(series))
                 copy->DrawSeries(series);
@@ -313,14 +326,14 @@ void TMultiplot::PrintPlots(const std::vector<std::int32_t>& plots, std::int32_t
     painter.end();
 }
 
-std::string TMultiplot::DialogStartFolder() const
+std::string MultiplotExporter::DialogStartFolder() const
 {
-    return MultiplotExport::DialogStartFolder(Data.CsvFolder, App::IniSettings::GetDefaultFolder());
+    return MultiplotExport::DialogStartFolder(w_.Model.Data.CsvFolder, App::IniSettings::GetDefaultFolder());
 }
 
-void TMultiplot::MainMenuFileSaveBitmapClick(QObject* sender)
+void MultiplotExporter::MainMenuFileSaveBitmapClick(QObject* sender)
 {
-    CreateDialogs();
+    w_.CreateDialogs();
     Gui::PrepareSaveDialog(*SaveBitmapDialog, DialogStartFolder(), "");
     if (Gui::ExecModal(*SaveBitmapDialog) != QDialog::Accepted)
         return;
@@ -329,10 +342,10 @@ void TMultiplot::MainMenuFileSaveBitmapClick(QObject* sender)
         return;
     TWaitCursor wait;
     QImage image;
-    if (sender == MainMenuFileSaveFormBitmap)
-        image = grab().toImage();
-    else if (IsShownPlot(CurrentPlot))
-        image = Plots[static_cast<std::size_t>(CurrentPlot)]->Picture();
+    if (sender == w_.Menus.MainMenuFileSaveFormBitmap)
+        image = w_.grab().toImage();
+    else if (w_.IsShownPlot(w_.Model.CurrentPlot))
+        image = w_.Plots[static_cast<std::size_t>(w_.Model.CurrentPlot)]->Picture();
     else
         return;
     errno = 0;
@@ -340,26 +353,26 @@ void TMultiplot::MainMenuFileSaveBitmapClick(QObject* sender)
         App::ShowFileAccessError(path);
 }
 
-void TMultiplot::MainMenuFileSavePlotstoCSVClick()
+void MultiplotExporter::MainMenuFileSavePlotstoCSVClick()
 {
     TWaitCursor wait;
-    TPlotListWindow picker(this, nullptr, "Select Plots to Save");
-    const QScreen* screen = this->screen();
+    TPlotListWindow picker(&w_, nullptr, "Select Plots to Save");
+    const QScreen* screen = w_.screen();
     const QSize size = screen ? screen->geometry().size() : QSize();
-    const win_parms_struct& place = Parms.PlotListWindow;
+    const win_parms_struct& place = w_.Model.Parms.PlotListWindow;
     if (place.FitsScreen(size.width(), size.height(), true)) {
         picker.move(place.Left, place.Top);
         picker.resize(place.Width, place.Height);
     } else {
-        picker.move(x(), y());
+        picker.move(w_.x(), w_.y());
     }
-    picker.FillList(Data.PlotNames, CurrentPlot);
+    picker.FillList(w_.Model.Data.PlotNames, w_.Model.CurrentPlot);
     picker.SetMultiSelectMode();
     if (Gui::ExecModal(picker) != QDialog::Accepted)
         return;
     const std::vector<std::int32_t> chosen = picker.GetSelectedIndices();
     const std::string folder = DialogStartFolder();
-    std::string path = MultiplotExport::ProposedCsvPath(folder, windowTitle().toStdString());
+    std::string path = MultiplotExport::ProposedCsvPath(folder, w_.windowTitle().toStdString());
     Gui::FileDialogParms parms;
     parms.Title = "Select CSV File Path";
     parms.DefaultFolder = folder;
@@ -368,32 +381,33 @@ void TMultiplot::MainMenuFileSavePlotstoCSVClick()
         return;
     path = Utils::AddExtensionIfMissing(path, "csv");
 
-    const bool timeColumn = XByShot && Shot_TimeBtn->isEnabled();
-    const MultiplotExport::XMode mode{XByShot, RawSeries};
-    std::string text =
-        MultiplotExport::CsvHeader(MultiplotExport::XHeader(XLabel->text().toStdString()), timeColumn, Data.SeriesNames) +
+    const bool timeColumn = w_.Model.XByShot && w_.Tools.Shot_TimeBtn->isEnabled();
+    const MultiplotExport::XMode mode{w_.Model.XByShot, w_.Model.RawSeries};
+    std::string text = MultiplotExport::CsvHeader(MultiplotExport::XHeader(w_.InfoPanel.XLabel->text().toStdString()),
+                                                  timeColumn, w_.Model.Data.SeriesNames) +
         "\r\n";
     for (const std::int32_t plot : chosen) {
-        if (plot < 0 || plot >= PlotCount)
+        if (plot < 0 || plot >= w_.Model.PlotCount)
             continue;
         std::unique_ptr<SinglePlot> temporary;
-        const SinglePlot* p = IsShownPlot(plot) ? Plots[static_cast<std::size_t>(plot)] : nullptr;
+        const SinglePlot* p = w_.IsShownPlot(plot) ? w_.Plots[static_cast<std::size_t>(plot)] : nullptr;
         if (p == nullptr) {
             // Built for the export only: scales and label format as a redraw at the page's size.
-            temporary.reset(RepaintPlots(plot, 0, true, false));
+            temporary.reset(w_.RepaintPlots(plot, 0, true, false));
             SinglePlotModel& m = temporary->Model();
-            m.ImageWidth = PlotWidth;
-            m.ImageHeight = PlotHeight;
-            for (const std::int32_t series : Data.Plots[static_cast<std::size_t>(plot)].Attributes.SelectedSeries)
+            m.ImageWidth = w_.PlotWidth;
+            m.ImageHeight = w_.PlotHeight;
+            for (const std::int32_t series :
+                 w_.Model.Data.Plots[static_cast<std::size_t>(plot)].Attributes.SelectedSeries)
                 m.ComputeShownSeriesStats(series);
             m.ComputeScales();
             m.SetLabelFormats();
             p = temporary.get();
         }
-        const auto lines = MultiplotExport::CsvLines(
-            SamplesOf(p->Model(), Data.PlotNames[static_cast<std::size_t>(plot)],
-                      Arrays->Statuses[static_cast<std::size_t>(plot)], true),
-            timeColumn, SeriesCount, mode);
+        const auto lines =
+            MultiplotExport::CsvLines(SamplesOf(p->Model(), w_.Model.Data.PlotNames[static_cast<std::size_t>(plot)],
+                                                w_.Model.Arrays->Statuses[static_cast<std::size_t>(plot)], true),
+                                      timeColumn, w_.Model.SeriesCount, mode);
         for (const std::string& line : lines)
             text += line + "\r\n";
     }

@@ -29,46 +29,46 @@ QRgb CanvasRgb(std::uint32_t bgr) { return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (
 
 void TMultiplot::ConnectMouse()
 {
-    connect(ZoomInBtn, &QToolButton::clicked, this, [this] { ZoomInBtnClick(); });
-    connect(ZoomOutBtn, &QToolButton::clicked, this, [this] { ZoomOutBtnClick(); });
-    connect(ZoomOriginalBtn, &QToolButton::clicked, this, [this] { ZoomOriginalBtnClick(); });
-    for (QToolButton* button :
-         {ZoomInYBtn, ZoomOutYBtn, ZoomInXBtn, ZoomOutXBtn, BitBtn1, BitBtn2, LeftBtn, RightBtn}) {
-        connect(button, &QToolButton::pressed, this, [this, button] { ZoomBtnMouseDown(button); });
-        connect(button, &QToolButton::released, this, [this] { ZoomBtnMouseUp(); });
-        connect(button, &QToolButton::clicked, this, [this, button] { ZoomMoveBtnClick(button); });
+    connect(Tools.ZoomInBtn, &QToolButton::clicked, this, [this] { Zoomer.ZoomInBtnClick(); });
+    connect(Tools.ZoomOutBtn, &QToolButton::clicked, this, [this] { Zoomer.ZoomOutBtnClick(); });
+    connect(Tools.ZoomOriginalBtn, &QToolButton::clicked, this, [this] { Zoomer.ZoomOriginalBtnClick(); });
+    for (QToolButton* button : {Tools.ZoomInYBtn, Tools.ZoomOutYBtn, Tools.ZoomInXBtn, Tools.ZoomOutXBtn, Tools.BitBtn1,
+                                Tools.BitBtn2, Tools.LeftBtn, Tools.RightBtn}) {
+        connect(button, &QToolButton::pressed, this, [this, button] { Zoomer.ZoomBtnMouseDown(button); });
+        connect(button, &QToolButton::released, this, [this] { Zoomer.ZoomBtnMouseUp(); });
+        connect(button, &QToolButton::clicked, this, [this, button] { Zoomer.ZoomMoveBtnClick(button); });
     }
-    connect(ZoomTimer, &QTimer::timeout, this, [this] { ZoomTimerTimer(); });
-    connect(Table1, &QAction::triggered, this, [this] { EditPopupMenuTableClick(); });
-    connect(OverlayKey1, &QAction::triggered, this, [this] { EditPopupMenuOverlayKeyClick(); });
-    connect(PlotZoomOut1, &QAction::triggered, this, [this] { EditPopupMenuPlotZoomOutClick(); });
-    connect(Reset1, &QAction::triggered, this, [this] { EditPopupMenuResetClick(); });
+    connect(Zoomer.ZoomTimer, &QTimer::timeout, this, [this] { Zoomer.ZoomTimerTimer(); });
+    connect(Menus.Table1, &QAction::triggered, this, [this] { Exporter.EditPopupMenuTableClick(); });
+    connect(Menus.OverlayKey1, &QAction::triggered, this, [this] { EditPopupMenuOverlayKeyClick(); });
+    connect(Menus.PlotZoomOut1, &QAction::triggered, this, [this] { EditPopupMenuPlotZoomOutClick(); });
+    connect(Menus.Reset1, &QAction::triggered, this, [this] { EditPopupMenuResetClick(); });
     // The wheel and the keys reach the window before the plot box scrolls.
     PlotBox->viewport()->installEventFilter(this);
     PlotBox->installEventFilter(this);
 }
 
-void TMultiplot::ApplyWidthZoom(bool changed, std::int32_t width, std::int32_t height, bool zoomed, bool zoomIn,
-                                bool zoomOut, bool zoomOriginal, bool scrollChanged, double scroll)
+void MultiplotZoomer::ApplyWidthZoom(bool changed, std::int32_t width, std::int32_t height, bool zoomed, bool zoomIn,
+                                     bool zoomOut, bool zoomOriginal, bool scrollChanged, double scroll)
 {
-    ZoomInBtn->setEnabled(zoomIn);
-    ZoomOutBtn->setEnabled(zoomOut);
-    ZoomOriginalBtn->setEnabled(zoomOriginal);
+    w_.Tools.ZoomInBtn->setEnabled(zoomIn);
+    w_.Tools.ZoomOutBtn->setEnabled(zoomOut);
+    w_.Tools.ZoomOriginalBtn->setEnabled(zoomOriginal);
     if (!changed)
         return;
     TWaitCursor wait;
-    PlotWidth = width;
-    PlotHeight = height;
+    w_.PlotWidth = width;
+    w_.PlotHeight = height;
     Zoomed = zoomed;
-    PlotBox->setHorizontalScrollBarPolicy(Zoomed ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    const int kept = PlotBox->horizontalScrollBar()->value();
-    PlotBox->horizontalScrollBar()->setValue(0);
-    SizePlotCanvas();
-    RemakeShownPlots();
-    QScrollBar* bar = PlotBox->horizontalScrollBar();
-    bar->setRange(0, std::max(PlotCanvas->width() - PlotBox->viewport()->width(), 0));
+    w_.PlotBox->setHorizontalScrollBarPolicy(Zoomed ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const int kept = w_.PlotBox->horizontalScrollBar()->value();
+    w_.PlotBox->horizontalScrollBar()->setValue(0);
+    w_.SizePlotCanvas();
+    w_.RemakeShownPlots();
+    QScrollBar* bar = w_.PlotBox->horizontalScrollBar();
+    bar->setRange(0, std::max(w_.PlotCanvas->width() - w_.PlotBox->viewport()->width(), 0));
     bar->setValue(MultiplotZoom::ClampScroll(scrollChanged ? scroll : kept, bar->maximum()));
-    if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && isAncestorOf(focus) && focus != PlotBox)
+    if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && w_.isAncestorOf(focus) && focus != w_.PlotBox)
         focus->clearFocus();
 }
 
@@ -78,14 +78,14 @@ MultiplotZoom::WidthState WidthOf(const TMultiplot& w)
 {
     MultiplotZoom::WidthState s;
     s.PlotWidth = w.PlotWidth;
-    s.FullPlotWidth = w.FullPlotWidth;
-    s.MaxPlotWidth = w.MaxPlotWidth;
+    s.FullPlotWidth = w.Zoomer.FullPlotWidth;
+    s.MaxPlotWidth = w.Zoomer.MaxPlotWidth;
     s.PlotHeight = w.PlotHeight;
-    s.Zoomed = w.Zoomed;
-    s.ZoomFactor = w.ZoomFactor;
+    s.Zoomed = w.Zoomer.Zoomed;
+    s.ZoomFactor = w.Zoomer.ZoomFactor;
     s.BoxWidth = w.PlotBox->width();
     s.BoxHeight = w.PlotBox->height();
-    s.PlotsPerScreen = w.PlotsPerScreen;
+    s.PlotsPerScreen = w.Model.PlotsPerScreen;
     s.LeftMargin = w.LeftMargin;
     s.Scroll = w.PlotBox->horizontalScrollBar()->value();
     return s;
@@ -93,60 +93,61 @@ MultiplotZoom::WidthState WidthOf(const TMultiplot& w)
 
 }  // namespace
 
-void TMultiplot::ZoomInBtnClick()
+void MultiplotZoomer::ZoomInBtnClick()
 {
-    const auto z = MultiplotZoom::ZoomIn(WidthOf(*this));
+    const auto z = MultiplotZoom::ZoomIn(WidthOf(w_));
     ApplyWidthZoom(z.Changed, z.PlotWidth, z.PlotHeight, z.Zoomed, z.ZoomInEnabled, z.ZoomOutEnabled,
                    z.ZoomOriginalEnabled, z.ScrollChanged, z.Scroll);
 }
 
-void TMultiplot::ZoomOutBtnClick()
+void MultiplotZoomer::ZoomOutBtnClick()
 {
-    const auto z = MultiplotZoom::ZoomOut(WidthOf(*this));
+    const auto z = MultiplotZoom::ZoomOut(WidthOf(w_));
     ApplyWidthZoom(z.Changed, z.PlotWidth, z.PlotHeight, z.Zoomed, z.ZoomInEnabled, z.ZoomOutEnabled,
                    z.ZoomOriginalEnabled, z.ScrollChanged, z.Scroll);
 }
 
-void TMultiplot::ZoomOriginalBtnClick()
+void MultiplotZoomer::ZoomOriginalBtnClick()
 {
-    const auto z = MultiplotZoom::ZoomOriginal(WidthOf(*this));
+    const auto z = MultiplotZoom::ZoomOriginal(WidthOf(w_));
     ApplyWidthZoom(z.Changed, z.PlotWidth, z.PlotHeight, z.Zoomed, z.ZoomInEnabled, z.ZoomOutEnabled,
                    z.ZoomOriginalEnabled, z.ScrollChanged, z.Scroll);
 }
 
-void TMultiplot::PlotMouseMove(std::int32_t plot, int x, int y)
+void MultiplotCursor::PlotMouseMove(std::int32_t plot, int x, int y)
 {
-    if (Printing || !IsShownPlot(plot))
+    if (w_.Printing || !w_.IsShownPlot(plot))
         return;
-    SinglePlot& p = *Plots[static_cast<std::size_t>(plot)];
+    SinglePlot& p = *w_.Plots[static_cast<std::size_t>(plot)];
     SinglePlotModel& m = p.Model();
-    MousePlot = plot;
-    UpdateInfoPanel(plot, true);
+    w_.MousePlot = plot;
+    w_.UpdateInfoPanel(plot, true);
     const double dataX = MultiplotZoom::PixelToDataX(m.Scale, x);
 
     // X read-out.
-    if (XByShot && !m.ShotList.empty()) {
+    if (w_.Model.XByShot && !m.ShotList.empty()) {
         const std::int32_t k = FindNearestShot(m.ShotList, dataX + m.XOffset);
         const shot_summary_struct& shot = m.ShotList[static_cast<std::size_t>(k)];
-        std::string text = ShotLabels  ? FormatShotLabel(shot)
-                           : TextLabels ? shot.text1
-                                        : std::to_string(shot.number);
+        std::string text = w_.Model.ShotLabels ? FormatShotLabel(shot)
+            : w_.Model.TextLabels              ? shot.text1
+                                               : std::to_string(shot.number);
         if (text.size() > 255)
             text.resize(255);
-        Xcoord->setText(QString::fromStdString(text));
-        if (Data.DateTimeTexts && static_cast<std::size_t>(k) < Data.DateTexts.size() &&
-            static_cast<std::size_t>(k) < Data.TimeTexts.size())
-            TimeValue->setText(QString::fromStdString(Data.DateTexts[static_cast<std::size_t>(k)] + " " +
-                                                      Data.TimeTexts[static_cast<std::size_t>(k)]));
+        w_.InfoPanel.Xcoord->setText(QString::fromStdString(text));
+        if (w_.Model.Data.DateTimeTexts && static_cast<std::size_t>(k) < w_.Model.Data.DateTexts.size() &&
+            static_cast<std::size_t>(k) < w_.Model.Data.TimeTexts.size())
+            w_.InfoPanel.TimeValue->setText(
+                QString::fromStdString(w_.Model.Data.DateTexts[static_cast<std::size_t>(k)] + " " +
+                                       w_.Model.Data.TimeTexts[static_cast<std::size_t>(k)]));
         else
-            TimeValue->setText(QString::fromStdString(shot.text2));
+            w_.InfoPanel.TimeValue->setText(QString::fromStdString(shot.text2));
     } else {
-        Xcoord->setText(QString::fromStdString(Utils::FormatFixedDot(dataX, 1)));
+        w_.InfoPanel.Xcoord->setText(QString::fromStdString(Utils::FormatFixedDot(dataX, 1)));
     }
     std::int32_t index = -1;
     if (m.SampleCount > 0) {
         index = p.FindNearestIndex(dataX);
-        Info5->setText(QString::number(index));
+        w_.InfoPanel.Info5->setText(QString::number(index));
     }
 
     Gui::Canvas& c = p.Canvas();
@@ -154,7 +155,7 @@ void TMultiplot::PlotMouseMove(std::int32_t plot, int x, int y)
         const double dataY = MultiplotZoom::PixelToDataY(m.Scale, y);
         m.CursorDataX = dataX;
         m.CursorDataY = dataY;
-        Ycoord->setText(QString::fromStdString(m.FormatValue(dataY)));
+        w_.InfoPanel.Ycoord->setText(QString::fromStdString(m.FormatValue(dataY)));
     } else {
         // Over an overlay's line: its name.
         bool hint = false;
@@ -172,9 +173,9 @@ void TMultiplot::PlotMouseMove(std::int32_t plot, int x, int y)
                         if (pixel != CanvasRgb(colour))
                             continue;
                         const std::int32_t named = i == 0 ? plot : m.OverlayList[i - 1];
-                        if (named >= 0 && named < PlotCount)
-                            HintMediator->ShowText(p.mapToGlobal(QPoint(x, y)),
-                                                   Data.PlotNames[static_cast<std::size_t>(named)]);
+                        if (named >= 0 && named < w_.Model.PlotCount)
+                            w_.HintMediator->ShowText(p.mapToGlobal(QPoint(x, y)),
+                                                      w_.Model.Data.PlotNames[static_cast<std::size_t>(named)]);
                         hint = true;
                         break;
                     }
@@ -182,19 +183,19 @@ void TMultiplot::PlotMouseMove(std::int32_t plot, int x, int y)
             }
         }
         if (!hint)
-            HintMediator->Hide();
+            w_.HintMediator->Hide();
         // The cross: the one drawn last goes, a new one comes unless a hint shows.
         HideCursorCross();
         if (!hint)
             ShowCursorCross(plot, x, y);
         if (index >= 0)
-            Ycoord->setText(ValueText(plot, index));
+            w_.InfoPanel.Ycoord->setText(ValueText(plot, index));
     }
     if (m.ZoomBoxActive) {
         c.SetPenMode(Gui::PenMode::Xor);
         c.SetBrushStyle(Gui::BrushStyle::Clear);
         c.SetPenStyle(Gui::PenStyle::Dash);
-        c.SetPenColour(Colours[GridColour]);
+        c.SetPenColour(w_.Model.Colours[GridColour]);
         c.Rectangle(m.ZoomX1, m.ZoomY1, m.ZoomX2, m.ZoomY2);
         m.ZoomX2 = x;
         m.ZoomY2 = y;
@@ -208,22 +209,22 @@ void TMultiplot::PlotMouseMove(std::int32_t plot, int x, int y)
     p.update();
 }
 
-void TMultiplot::PlotMouseDown(std::int32_t plot, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)
+void MultiplotCursor::PlotMouseDown(std::int32_t plot, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)
 {
-    if (!IsShownPlot(plot))
+    if (!w_.IsShownPlot(plot))
         return;
-    MousePlot = plot;
-    SinglePlot& p = *Plots[static_cast<std::size_t>(plot)];
+    w_.MousePlot = plot;
+    SinglePlot& p = *w_.Plots[static_cast<std::size_t>(plot)];
     p.SetActive(true);
-    UpdateInfoPanel(plot, true);
-    SelectListItem();
+    w_.UpdateInfoPanel(plot, true);
+    w_.Pages.SelectListItem();
     SinglePlotModel& m = p.Model();
     // A press takes the cross off; the next move puts it back where the mouse is.
     HideCursorCross();
     PopupShown = false;
     if (button == Qt::RightButton) {
-        QCPopupTitle->setText(QString::fromStdString(Data.PlotNames[static_cast<std::size_t>(plot)]));
-        QCPopupMenu->popup(p.mapToGlobal(QPoint(x, y)));
+        w_.Menus.QCPopupTitle->setText(QString::fromStdString(w_.Model.Data.PlotNames[static_cast<std::size_t>(plot)]));
+        w_.Menus.QCPopupMenu->popup(p.mapToGlobal(QPoint(x, y)));
         PopupShown = true;
         p.update();
         return;
@@ -231,26 +232,26 @@ void TMultiplot::PlotMouseDown(std::int32_t plot, Qt::MouseButton button, Qt::Ke
     const double dataX = MultiplotZoom::PixelToDataX(m.Scale, x);
     const double dataY = MultiplotZoom::PixelToDataY(m.Scale, y);
     if (button == Qt::LeftButton)
-        Ycoord->setText(QString::fromStdString(m.FormatValue(dataY)));
-    EnableEditItems(false);
+        w_.InfoPanel.Ycoord->setText(QString::fromStdString(m.FormatValue(dataY)));
+    w_.EnableEditItems(false);
     m.ZoomDataX1 = dataX;
     m.ZoomDataY1 = dataY;
     m.ZoomX1 = m.ZoomX2 = x;
     m.ZoomY1 = m.ZoomY2 = y;
     m.CursorDataX = dataX;
     m.CursorDataY = dataY;
-    if (ZoomWindowBtn->isChecked())
+    if (w_.Tools.ZoomWindowBtn->isChecked())
         m.ZoomBoxActive = true;
-    UpdateNavigationButtons();
-    SelectSeries(plot);
+    w_.Pages.UpdateNavigationButtons();
+    w_.SelectSeries(plot);
     p.update();
 }
 
-void TMultiplot::PlotMouseUp(std::int32_t plot, Qt::KeyboardModifiers, int x, int y)
+void MultiplotCursor::PlotMouseUp(std::int32_t plot, Qt::KeyboardModifiers, int x, int y)
 {
-    if (!IsShownPlot(plot))
+    if (!w_.IsShownPlot(plot))
         return;
-    SinglePlot* p = Plots[static_cast<std::size_t>(plot)];
+    SinglePlot* p = w_.Plots[static_cast<std::size_t>(plot)];
     SinglePlotModel& m = p->Model();
     if (!m.ZoomBoxActive)
         return;
@@ -258,7 +259,7 @@ void TMultiplot::PlotMouseUp(std::int32_t plot, Qt::KeyboardModifiers, int x, in
     c.SetBrushStyle(Gui::BrushStyle::Clear);
     c.SetPenMode(Gui::PenMode::Xor);
     c.SetPenStyle(Gui::PenStyle::Dash);
-    c.SetPenColour(Colours[GridColour]);
+    c.SetPenColour(w_.Model.Colours[GridColour]);
     c.Rectangle(m.ZoomX1, m.ZoomY1, m.ZoomX2, m.ZoomY2);
     c.SetPenMode(Gui::PenMode::Copy);
     c.SetPenStyle(Gui::PenStyle::Solid);
@@ -271,7 +272,7 @@ void TMultiplot::PlotMouseUp(std::int32_t plot, Qt::KeyboardModifiers, int x, in
             m.Scale.Xmax = box.Xmax;
             m.Scale.Ymin = box.Ymin;
             m.Scale.Ymax = box.Ymax;
-            RedrawPlot(plot);
+            w_.RedrawPlot(plot);
         }
     }
     m.ZoomBoxActive = false;
@@ -280,26 +281,27 @@ void TMultiplot::PlotMouseUp(std::int32_t plot, Qt::KeyboardModifiers, int x, in
     p->update();
 }
 
-void TMultiplot::PlotMouseLeave() { HintMediator->Hide(); }
+void MultiplotCursor::PlotMouseLeave() { w_.HintMediator->Hide(); }
 
-QString TMultiplot::ValueText(std::int32_t plot, std::int32_t index) const
+QString MultiplotCursor::ValueText(std::int32_t plot, std::int32_t index) const
 {
-    if (!IsShownPlot(plot) || index < 0)
+    if (!w_.IsShownPlot(plot) || index < 0)
         return {};
-    const SinglePlotModel& m = Plots[static_cast<std::size_t>(plot)]->Model();
-    const std::int32_t r = Data.Plots[static_cast<std::size_t>(plot)].ReferenceSeries;
+    const SinglePlotModel& m = w_.Plots[static_cast<std::size_t>(plot)]->Model();
+    const std::int32_t r = w_.Model.Data.Plots[static_cast<std::size_t>(plot)].ReferenceSeries;
     if (!m.IsSeries(r) || static_cast<std::size_t>(index) >= m.Current.Status.size() ||
         static_cast<std::size_t>(index) >= m.Current.Y[static_cast<std::size_t>(r)].size())
         return {};
     const double value = m.Current.Y[static_cast<std::size_t>(r)][static_cast<std::size_t>(index)];
-    const std::int32_t status = m.Current.Status[static_cast<std::size_t>(index)];
-    return status >= 3 && value != NullDoubleValue ? QString::fromStdString(m.FormatValue(value)) : QString();
+    const ObservationStatus status = m.Current.Status[static_cast<std::size_t>(index)];
+    return status >= ObservationStatus::Good && value != NullDoubleValue ? QString::fromStdString(m.FormatValue(value))
+                                                                          : QString();
 }
 
-void TMultiplot::HideCursorCross()
+void MultiplotCursor::HideCursorCross()
 {
-    if (CursorShown && IsShownPlot(CrossPlot)) {
-        SinglePlot& last = *Plots[static_cast<std::size_t>(CrossPlot)];
+    if (CursorShown && w_.IsShownPlot(CrossPlot)) {
+        SinglePlot& last = *w_.Plots[static_cast<std::size_t>(CrossPlot)];
         if (!last.Model().Repainted) {
             last.DrawCursor(CrossX, CrossY);
             last.update();
@@ -308,11 +310,11 @@ void TMultiplot::HideCursorCross()
     CursorShown = false;
 }
 
-void TMultiplot::ShowCursorCross(std::int32_t plot, int x, int y)
+void MultiplotCursor::ShowCursorCross(std::int32_t plot, int x, int y)
 {
-    if (!IsShownPlot(plot))
+    if (!w_.IsShownPlot(plot))
         return;
-    SinglePlot& p = *Plots[static_cast<std::size_t>(plot)];
+    SinglePlot& p = *w_.Plots[static_cast<std::size_t>(plot)];
     p.DrawCursor(x, y);
     p.Model().Repainted = false;
     CrossPlot = plot;
@@ -323,37 +325,40 @@ void TMultiplot::ShowCursorCross(std::int32_t plot, int x, int y)
 
 void TMultiplot::EditPopupMenuPlotZoomOutClick()
 {
-    if (!IsShownPlot(CurrentPlot))
+    if (!IsShownPlot(Model.CurrentPlot))
         return;
     TWaitCursor wait;
-    SinglePlot& p = *Plots[static_cast<std::size_t>(CurrentPlot)];
+    SinglePlot& p = *Plots[static_cast<std::size_t>(Model.CurrentPlot)];
     p.Model().XZoomed = false;
     p.Model().YZoomed = false;
     p.ComputeAllSeriesStats();
-    RedrawPlot(CurrentPlot);
+    RedrawPlot(Model.CurrentPlot);
 }
 
 void TMultiplot::EditPopupMenuOverlayKeyClick() { ShowLegend(); }
 
-void TMultiplot::EditPopupMenuTableClick() { ShowTable(); }
+void MultiplotExporter::EditPopupMenuTableClick() { ShowTable(); }
 
-void TMultiplot::ZoomBtnMouseDown(QToolButton* sender)
+void MultiplotZoomer::ZoomBtnMouseDown(QToolButton* sender)
 {
     zoomStep_ = sender->property("Tag").toInt();
     ZoomTimer->start();
 }
 
-void TMultiplot::ZoomBtnMouseUp() { ZoomTimer->stop(); }
+void MultiplotZoomer::ZoomBtnMouseUp() { ZoomTimer->stop(); }
 
-void TMultiplot::ZoomMoveBtnClick(QToolButton* sender) { StepZoomPan(CurrentPlot, sender->property("Tag").toInt()); }
-
-void TMultiplot::ZoomTimerTimer() { StepZoomPan(CurrentPlot, zoomStep_); }
-
-void TMultiplot::StepZoomPan(std::int32_t plot, std::int32_t step)
+void MultiplotZoomer::ZoomMoveBtnClick(QToolButton* sender)
 {
-    if (!IsShownPlot(plot))
+    StepZoomPan(w_.Model.CurrentPlot, sender->property("Tag").toInt());
+}
+
+void MultiplotZoomer::ZoomTimerTimer() { StepZoomPan(w_.Model.CurrentPlot, zoomStep_); }
+
+void MultiplotZoomer::StepZoomPan(std::int32_t plot, std::int32_t step)
+{
+    if (!w_.IsShownPlot(plot))
         return;
-    SinglePlotModel& m = Plots[static_cast<std::size_t>(plot)]->Model();
+    SinglePlotModel& m = w_.Plots[static_cast<std::size_t>(plot)]->Model();
     MultiplotZoom::Ranges r{m.Scale, m.XZoomed, m.YZoomed};
     const double lastX = m.SampleCount > 0 ? m.Current.X[static_cast<std::size_t>(m.SampleCount - 1)] : 0.0;
     if (!MultiplotZoom::StepZoomPan(r, step, lastX, m.SampleCount))
@@ -361,29 +366,29 @@ void TMultiplot::StepZoomPan(std::int32_t plot, std::int32_t step)
     m.Scale = r.Scale;
     m.XZoomed = r.XZoomed;
     m.YZoomed = r.YZoomed;
-    RedrawPlot(plot);
+    w_.RedrawPlot(plot);
 }
 
-void TMultiplot::WheelZoom(std::int32_t kind)
+void MultiplotZoomer::WheelZoom(std::int32_t kind)
 {
-    if (!IsShownPlot(MousePlot))
+    if (!w_.IsShownPlot(w_.MousePlot))
         return;
-    SinglePlot& p = *Plots[static_cast<std::size_t>(MousePlot)];
+    SinglePlot& p = *w_.Plots[static_cast<std::size_t>(w_.MousePlot)];
     WheelZoomAt(kind, p.mapFromGlobal(QCursor::pos()));
 }
 
-void TMultiplot::WheelZoomAt(std::int32_t kind, QPoint client)
+void MultiplotZoomer::WheelZoomAt(std::int32_t kind, QPoint client)
 {
-    if (!IsShownPlot(MousePlot))
+    if (!w_.IsShownPlot(w_.MousePlot))
         return;
-    SinglePlotModel& m = Plots[static_cast<std::size_t>(MousePlot)]->Model();
+    SinglePlotModel& m = w_.Plots[static_cast<std::size_t>(w_.MousePlot)]->Model();
     MultiplotZoom::Ranges r{m.Scale, m.XZoomed, m.YZoomed};
     if (!MultiplotZoom::WheelZoom(r, kind, client.x(), client.y()))
         return;
     m.Scale = r.Scale;
     m.XZoomed = r.XZoomed;
     m.YZoomed = r.YZoomed;
-    RedrawPlot(MousePlot);
+    w_.RedrawPlot(w_.MousePlot);
 }
 
 void TMultiplot::FormMouseWheel(bool down, Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
@@ -396,25 +401,25 @@ void TMultiplot::FormMouseWheel(bool down, Qt::KeyboardModifiers modifiers, Qt::
     in.LeftButton = buttons & Qt::LeftButton;
     in.RightButton = buttons & Qt::RightButton;
     in.MiddleButton = buttons & Qt::MiddleButton;
-    in.UpEnabled = UpBtn->isEnabled();
-    in.DownEnabled = DownBtn->isEnabled();
-    in.PlotMode = MainMenuOptionsMouseWheelPlotUpDown->isChecked();
+    in.UpEnabled = Tools.UpBtn->isEnabled();
+    in.DownEnabled = Tools.DownBtn->isEnabled();
+    in.PlotMode = Menus.MainMenuOptionsMouseWheelPlotUpDown->isChecked();
     const MultiplotZoom::WheelAction action = MultiplotZoom::DispatchWheel(in);
     switch (action.Action) {
     case MultiplotZoom::Move::Zoom:
-        WheelZoom(action.ZoomKind);
+        Zoomer.WheelZoom(action.ZoomKind);
         break;
     case MultiplotZoom::Move::PlotDown:
-        DownBtn->click();
+        Tools.DownBtn->click();
         break;
     case MultiplotZoom::Move::PlotUp:
-        UpBtn->click();
+        Tools.UpBtn->click();
         break;
     case MultiplotZoom::Move::PageDown:
-        PageDownBtnClick();
+        Pages.PageDownBtnClick();
         break;
     case MultiplotZoom::Move::PageUp:
-        PageUpBtnClick();
+        Pages.PageUpBtnClick();
         break;
     default:
         break;
@@ -435,26 +440,26 @@ void TMultiplot::FormKeyDown(int key) { HandleKey(key); }
 
 void TMultiplot::HandleKey(int key)
 {
-    const MultiplotZoom::NavigationEnabled buttons{UpBtn->isEnabled(), DownBtn->isEnabled(), PageUpBtn->isEnabled(),
-                                                  PageDownBtn->isEnabled()};
+    const MultiplotZoom::NavigationEnabled buttons{Tools.UpBtn->isEnabled(), Tools.DownBtn->isEnabled(),
+                                                   Tools.PageUpBtn->isEnabled(), Tools.PageDownBtn->isEnabled()};
     switch (MultiplotZoom::KeyMove(key, buttons)) {
     case MultiplotZoom::Move::PlotUp:
-        GoToPlot(CurrentPlot - 1);
+        Pages.GoToPlot(Model.CurrentPlot - 1);
         break;
     case MultiplotZoom::Move::PlotDown:
-        GoToPlot(CurrentPlot + 1);
+        Pages.GoToPlot(Model.CurrentPlot + 1);
         break;
     case MultiplotZoom::Move::PageUp:
-        PageUpBtnClick();
+        Pages.PageUpBtnClick();
         break;
     case MultiplotZoom::Move::PageDown:
-        PageDownBtnClick();
+        Pages.PageDownBtnClick();
         break;
     case MultiplotZoom::Move::First:
-        GoToPlot(0);
+        Pages.GoToPlot(0);
         break;
     case MultiplotZoom::Move::Last:
-        GoToPlot(PlotCount - 1);
+        Pages.GoToPlot(Model.PlotCount - 1);
         break;
     default:
         break;

@@ -19,17 +19,17 @@
 
 void TMultiplot::UpdatePlotSizes()
 {
-    FullPlotWidth = PlotBox->width() - 5;
-    if (PlotCount > 0 && PlotsPerScreen > 0) {
-        if (!Zoomed)
-            PlotWidth = FullPlotWidth;
-        PlotHeight = MultiplotLayout::PlotHeight(PlotBox->height(), PlotsPerScreen, Zoomed);
+    Zoomer.FullPlotWidth = PlotBox->width() - 5;
+    if (Model.PlotCount > 0 && Model.PlotsPerScreen > 0) {
+        if (!Zoomer.Zoomed)
+            PlotWidth = Zoomer.FullPlotWidth;
+        PlotHeight = MultiplotLayout::PlotHeight(PlotBox->height(), Model.PlotsPerScreen, Zoomer.Zoomed);
     }
 }
 
 void TMultiplot::SizePlotCanvas()
 {
-    PlotCanvas->resize(std::max(PlotWidth, 1), std::max(PlotHeight * PlotsPerScreen, 1));
+    PlotCanvas->resize(std::max(PlotWidth, 1), std::max(PlotHeight * Model.PlotsPerScreen, 1));
 }
 
 void TMultiplot::CreateShownPlots()
@@ -37,8 +37,8 @@ void TMultiplot::CreateShownPlots()
     makingPage_ = true;
     const auto makePage = [this] {
         SizePlotCanvas();
-        for (std::int32_t i = 0; i < PlotsPerScreen; ++i) {
-            const std::int32_t plot = FirstShownPlot + i;
+        for (std::int32_t i = 0; i < Model.PlotsPerScreen; ++i) {
+            const std::int32_t plot = Model.FirstShownPlot + i;
             Plots[static_cast<std::size_t>(plot)] = RepaintPlots(plot, i * PlotHeight, false, false);
             RedrawPlot(plot);
         }
@@ -57,7 +57,7 @@ void TMultiplot::CreateShownPlots()
 bool TMultiplot::FitOrdinatePanel()
 {
     int needed = 0;
-    for (std::int32_t plot = 0; plot < PlotCount; ++plot)
+    for (std::int32_t plot = 0; plot < Model.PlotCount; ++plot)
         if (const SinglePlot* p = Plots[static_cast<std::size_t>(plot)])
             needed = std::max(needed, p->OrdinateTextWidth());
     if (needed <= OrdinatePanel->width())
@@ -72,87 +72,87 @@ bool TMultiplot::FitOrdinatePanel()
 
 void TMultiplot::FreeShownPlots()
 {
-    for (std::int32_t plot = 0; plot < PlotCount; ++plot)
+    for (std::int32_t plot = 0; plot < Model.PlotCount; ++plot)
         if (Plots[static_cast<std::size_t>(plot)] != nullptr)
             FreePlot(plot);
 }
 
-void TMultiplot::SelectListItem()
+void MultiplotPager::SelectListItem()
 {
-    if (ListWindow)
-        ListWindow->SelectItem(CurrentPlot);
+    if (w_.ListWindow)
+        w_.ListWindow->SelectItem(w_.Model.CurrentPlot);
 }
 
-void TMultiplot::GoToPlot(std::int32_t plot)
+void MultiplotPager::GoToPlot(std::int32_t plot)
 {
-    const MultiplotLayout::Page page = CurrentPage();
+    const MultiplotLayout::Page page = w_.Model.Page();
     if (!MultiplotLayout::IsPlotIndex(page, plot))
         return;
     TWaitCursor wait;
-    const int scroll = PlotBox->horizontalScrollBar()->value();
+    const int scroll = w_.PlotBox->horizontalScrollBar()->value();
     const MultiplotLayout::PageMove move = MultiplotLayout::GoToPlot(page, plot);
     if (!move.Rebuild) {
-        ActivateShownPlot(plot);
+        w_.ActivateShownPlot(plot);
     } else {
-        FreeShownPlots();
-        FirstShownPlot = move.Next.FirstShownPlot;
-        CurrentPlot = MousePlot = plot;
-        PlotBox->horizontalScrollBar()->setValue(0);
-        CreateShownPlots();
-        PlotBox->horizontalScrollBar()->setValue(scroll);
+        w_.FreeShownPlots();
+        w_.Model.FirstShownPlot = move.Next.FirstShownPlot;
+        w_.Model.CurrentPlot = w_.MousePlot = plot;
+        w_.PlotBox->horizontalScrollBar()->setValue(0);
+        w_.CreateShownPlots();
+        w_.PlotBox->horizontalScrollBar()->setValue(scroll);
     }
-    UpdateInfoPanel(CurrentPlot, true);
+    w_.UpdateInfoPanel(w_.Model.CurrentPlot, true);
     SelectListItem();
     UpdateNavigationButtons();
-    EnableEditItems(false);
+    w_.EnableEditItems(false);
     // The plot under the pointer, when one is.
-    const QPoint pointer = PlotCanvas->mapFromGlobal(QCursor::pos());
-    for (std::int32_t i = 0; i < PlotsPerScreen; ++i) {
-        const int top = i * PlotHeight;
-        if (pointer.y() > top && pointer.y() < top + PlotHeight && pointer.x() >= 0 && pointer.x() < PlotWidth) {
-            MousePlot = FirstShownPlot + i;
+    const QPoint pointer = w_.PlotCanvas->mapFromGlobal(QCursor::pos());
+    for (std::int32_t i = 0; i < w_.Model.PlotsPerScreen; ++i) {
+        const int top = i * w_.PlotHeight;
+        if (pointer.y() > top && pointer.y() < top + w_.PlotHeight && pointer.x() >= 0 && pointer.x() < w_.PlotWidth) {
+            w_.MousePlot = w_.Model.FirstShownPlot + i;
             break;
         }
     }
 }
 
-void TMultiplot::UpdateNavigationButtons()
+void MultiplotPager::UpdateNavigationButtons()
 {
-    const MultiplotLayout::NavigationButtons states = MultiplotLayout::NavigationStates(CurrentPage());
-    UpBtn->setEnabled(states.Up);
-    DownBtn->setEnabled(states.Down);
-    PageUpBtn->setEnabled(states.PageUp);
-    PageDownBtn->setEnabled(states.PageDown);
-    if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && isAncestorOf(focus))
+    const MultiplotLayout::NavigationButtons states = MultiplotLayout::NavigationStates(w_.Model.Page());
+    w_.Tools.UpBtn->setEnabled(states.Up);
+    w_.Tools.DownBtn->setEnabled(states.Down);
+    w_.Tools.PageUpBtn->setEnabled(states.PageUp);
+    w_.Tools.PageDownBtn->setEnabled(states.PageDown);
+    if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && w_.isAncestorOf(focus))
         focus->clearFocus();
 }
 
-void TMultiplot::SetPlotsPerScreen(std::int32_t n)
+void MultiplotPager::SetPlotsPerScreen(std::int32_t n)
 {
-    if (n == PlotsPerScreen)
+    if (n == w_.Model.PlotsPerScreen)
         return;
     TWaitCursor wait;
-    const MultiplotLayout::Page next = MultiplotLayout::SetPlotsPerScreen(CurrentPage(), n);
-    const int scroll = PlotBox->horizontalScrollBar()->value();
-    FreeShownPlots();
-    PlotsPerScreen = next.PlotsPerScreen;
-    FirstShownPlot = next.FirstShownPlot;
-    CurrentPlot = next.CurrentPlot;
-    PlotHeight = MultiplotLayout::PlotHeight(PlotBox->height(), PlotsPerScreen, Zoomed);
-    CreateShownPlots();
-    MousePlot = CurrentPlot;
-    UpdateInfoPanel(CurrentPlot, true);
+    const MultiplotLayout::Page next = MultiplotLayout::SetPlotsPerScreen(w_.Model.Page(), n);
+    const int scroll = w_.PlotBox->horizontalScrollBar()->value();
+    w_.FreeShownPlots();
+    w_.Model.PlotsPerScreen = next.PlotsPerScreen;
+    w_.Model.FirstShownPlot = next.FirstShownPlot;
+    w_.Model.CurrentPlot = next.CurrentPlot;
+    w_.PlotHeight = MultiplotLayout::PlotHeight(w_.PlotBox->height(), w_.Model.PlotsPerScreen, w_.Zoomer.Zoomed);
+    w_.CreateShownPlots();
+    w_.MousePlot = w_.Model.CurrentPlot;
+    w_.UpdateInfoPanel(w_.Model.CurrentPlot, true);
     UpdateNavigationButtons();
-    PlotBox->horizontalScrollBar()->setValue(scroll);
+    w_.PlotBox->horizontalScrollBar()->setValue(scroll);
     SelectListItem();
 }
 
-void TMultiplot::MainMenuViewPlotsPerScreenClick(QAction* item)
+void MultiplotPager::MainMenuViewPlotsPerScreenClick(QAction* item)
 {
     const int tag = item->data().toInt();
     SetPlotsPerScreen(tag);
-    if (PlotsPerScreen != tag)
-        PlotsPerScreenItems[static_cast<std::size_t>(PlotsPerScreen - 1)]->setChecked(true);
+    if (w_.Model.PlotsPerScreen != tag)
+        w_.Menus.PlotsPerScreenItems[static_cast<std::size_t>(w_.Model.PlotsPerScreen - 1)]->setChecked(true);
 }
 
 void TMultiplot::RebuildShownPlots()
@@ -160,7 +160,7 @@ void TMultiplot::RebuildShownPlots()
     TWaitCursor wait;
     const int scroll = PlotBox->horizontalScrollBar()->value();
     PlotBox->horizontalScrollBar()->setValue(0);
-    Info->horizontalScrollBar()->setValue(10);
+    InfoPanel.Info->horizontalScrollBar()->setValue(10);
     FreeShownPlots();
     CreateShownPlots();
     PlotBox->horizontalScrollBar()->setValue(scroll);
@@ -172,27 +172,27 @@ void TMultiplot::ClockTimer()
     RebuildShownPlots();
 }
 
-void TMultiplot::UpBtnClick() { GoToPlot(MultiplotLayout::PlotUpTarget(CurrentPage())); }
+void MultiplotPager::UpBtnClick() { GoToPlot(MultiplotLayout::PlotUpTarget(w_.Model.Page())); }
 
-void TMultiplot::DownBtnClick() { GoToPlot(MultiplotLayout::PlotDownTarget(CurrentPage())); }
+void MultiplotPager::DownBtnClick() { GoToPlot(MultiplotLayout::PlotDownTarget(w_.Model.Page())); }
 
-void TMultiplot::PageUpBtnClick() { GoToPlot(MultiplotLayout::PageUpTarget(CurrentPage())); }
+void MultiplotPager::PageUpBtnClick() { GoToPlot(MultiplotLayout::PageUpTarget(w_.Model.Page())); }
 
-void TMultiplot::PageDownBtnClick() { GoToPlot(MultiplotLayout::PageDownTarget(CurrentPage())); }
+void MultiplotPager::PageDownBtnClick() { GoToPlot(MultiplotLayout::PageDownTarget(w_.Model.Page())); }
 
 void TMultiplot::FormShow()
 {
     // The stored placement is in force now: the first page fits the window as shown.
-    if (!Zoomed)
+    if (!Zoomer.Zoomed)
         UpdatePlotSizes();
     // Plot 0 is current, so this always builds the page.
-    GoToPlot(0);
+    Pages.GoToPlot(0);
     PlotBox->setFocus();
     resizeHandlerOn_ = true;
-    ShowListWindow(Parms.ListShowing);
+    ShowListWindow(Model.Parms.ListShowing);
     FormResize();
-    if (!AttributesLoaded)
-        ApplySeriesAllBtn->click();
+    if (!Model.AttributesLoaded)
+        InfoPanel.ApplySeriesAllBtn->click();
     if (ShownFlag)
         *ShownFlag = true;
 }

@@ -20,36 +20,37 @@ void TMultiplot::CreatePlotHost()
 
 bool TMultiplot::IsShownPlot(std::int32_t plot) const
 {
-    return plot >= 0 && plot < PlotCount && Plots[static_cast<std::size_t>(plot)] != nullptr;
+    return plot >= 0 && plot < Model.PlotCount && Plots[static_cast<std::size_t>(plot)] != nullptr;
 }
 
 DerivedSeriesFlags TMultiplot::GetDerivedSeriesFlags() const
 {
     DerivedSeriesFlags flags;
-    flags.ROC = ROCBtn->isChecked();
-    flags.Acc = AccBtn->isChecked();
-    flags.Delta = DeltaBtn->isChecked();
-    flags.PolyD = PolyDeltaBtn->isChecked();
+    flags.ROC = Tools.ROCBtn->isChecked();
+    flags.Acc = Tools.AccBtn->isChecked();
+    flags.Delta = Tools.DeltaBtn->isChecked();
+    flags.PolyD = Tools.PolyDeltaBtn->isChecked();
     flags.RawMinusProcessed = false;
     return flags;
 }
 
 SinglePlot* TMultiplot::RepaintPlots(std::int32_t plot, std::int32_t top, bool offscreen, bool overlay)
 {
-    auto* p = new SinglePlot(Host.get(), &Data.Plots[static_cast<std::size_t>(plot)], offscreen ? nullptr : PlotCanvas);
+    auto* p =
+        new SinglePlot(Host.get(), &Model.Data.Plots[static_cast<std::size_t>(plot)], offscreen ? nullptr : PlotCanvas);
     SinglePlotModel& m = p->Model();
-    m.BindArrays(Arrays, plot, SeriesCount);
-    if (CommonX) {
-        m.ShotList = Points.front();
-        m.XOffset = Arrays->XStarts.front();
-        m.Scale.DataXmax = XEnd;
+    m.BindArrays(Model.Arrays, plot, Model.SeriesCount);
+    if (Model.CommonX) {
+        m.ShotList = Model.Points.front();
+        m.XOffset = Model.Arrays->XStarts.front();
+        m.Scale.DataXmax = Model.XEnd;
     } else {
-        m.ShotList = static_cast<std::size_t>(plot) < Points.size() ? Points[static_cast<std::size_t>(plot)]
-                                                                   : std::vector<shot_summary_struct>();
+        m.ShotList = static_cast<std::size_t>(plot) < Model.Points.size() ? Model.Points[static_cast<std::size_t>(plot)]
+                                                                          : std::vector<shot_summary_struct>();
     }
     m.Scale.Xmax = m.Scale.DataXmax;
-    if (static_cast<std::size_t>(plot) < PlotSpecs.size())
-        m.PlotSpecs = PlotSpecs[static_cast<std::size_t>(plot)];
+    if (static_cast<std::size_t>(plot) < Model.PlotSpecs.size())
+        m.PlotSpecs = Model.PlotSpecs[static_cast<std::size_t>(plot)];
     m.Scale.LeftMargin = LeftMargin;
     m.Scale.RightMargin = RightMargin;
     m.Scale.TopMargin = TopMargin;
@@ -58,12 +59,12 @@ SinglePlot* TMultiplot::RepaintPlots(std::int32_t plot, std::int32_t top, bool o
     m.Scale.PixelOffsetY = 0;
     m.Printing = offscreen;
     m.OverlayNumber = 0;
-    m.OverlayList = Data.Overlays[static_cast<std::size_t>(plot)];
-    m.ComparisonPartner = overlay ? -1 : ComparisonPartners[static_cast<std::size_t>(plot)];
-    m.RawSeries = RawSeries;
-    m.ProcessedSeries = ProcessedSeries;
-    m.DPolyOrder = PolyDOrder;
-    p->ResizeStats(SeriesCount);
+    m.OverlayList = Model.Data.Overlays[static_cast<std::size_t>(plot)];
+    m.ComparisonPartner = overlay ? -1 : Model.ComparisonPartners[static_cast<std::size_t>(plot)];
+    m.RawSeries = Model.RawSeries;
+    m.ProcessedSeries = Model.ProcessedSeries;
+    m.DPolyOrder = Model.PolyDOrder;
+    p->ResizeStats(Model.SeriesCount);
     m.XZoomed = false;
     m.YZoomed = false;
     m.Flags = GetDerivedSeriesFlags();
@@ -91,18 +92,18 @@ void TMultiplot::RedrawPlot(std::int32_t plot)
     SinglePlotModel& m = p.Model();
     Gui::Canvas& c = p.Canvas();
     c.SetClipRect(0, 0, PlotWidth, PlotHeight);
-    c.SetBrushColour(Colours[BackgroundColour]);
+    c.SetBrushColour(Model.Colours[BackgroundColour]);
     c.SetBrushStyle(Gui::BrushStyle::Solid);
     c.FillRect(0, 0, PlotWidth, PlotHeight);
     if (Gui::Canvas* ordinate = p.OrdinateCanvas())
         ordinate->FillRect(0, 0, p.OrdinateImage().width(), p.OrdinateImage().height());
-    p.SetActive(plot == CurrentPlot);
+    p.SetActive(plot == Model.CurrentPlot);
 
     // Overlay copies live only here: their arrays and ranges, never a picture.
     const std::vector<std::int32_t>& overlays = m.OverlayList;
     std::vector<std::unique_ptr<SinglePlot>> copies;
     for (const std::int32_t other : overlays) {
-        if (other < 0 || other >= PlotCount)
+        if (other < 0 || other >= Model.PlotCount)
             continue;
         copies.emplace_back(RepaintPlots(other, plot * PlotHeight, true, true));
         for (std::size_t i = 0; i < m.Stats.size() && i < copies.back()->Model().Stats.size(); ++i)
@@ -115,7 +116,7 @@ void TMultiplot::RedrawPlot(std::int32_t plot)
         c.SetClipRect(LeftMargin, TopMargin, PlotWidth - RightMargin + 1, PlotHeight - BottomMargin + 1);
     };
     clipToArea();
-    const single_plot_parms_struct& record = Data.Plots[static_cast<std::size_t>(plot)];
+    const single_plot_parms_struct& record = Model.Data.Plots[static_cast<std::size_t>(plot)];
     const std::vector<std::int32_t>& selected = record.Attributes.SelectedSeries;
     bool referenceListed = false;
     for (const std::int32_t series : selected) {
@@ -141,15 +142,15 @@ void TMultiplot::RedrawPlot(std::int32_t plot)
         m.OverlayNumber = 0;
     }
     copies.clear();
-    if (NominalBtn->isChecked())
+    if (Tools.NominalBtn->isChecked())
         p.DrawPlotSpecs();
     c.ClearClip();
-    if (plot == CurrentPlot)
+    if (plot == Model.CurrentPlot)
         UpdateInfoPanel(plot, true);
     HintMediator->Hide();
     m.EditLine = false;
     m.Repainted = true;
-    PopupShown = false;
+    Cursor.PopupShown = false;
     p.update();
     if (QWidget* ordinate = p.OrdinateView())
         ordinate->update();
@@ -163,7 +164,7 @@ void TMultiplot::ActivateShownPlot(std::int32_t plot)
     if (IsShownPlot(plot))
         Plots[static_cast<std::size_t>(plot)]->SetActive(true);
     else
-        CurrentPlot = plot;
+        Model.CurrentPlot = plot;
 }
 
 void TMultiplot::FreePlot(std::int32_t plot)
@@ -175,8 +176,8 @@ void TMultiplot::FreePlot(std::int32_t plot)
 
 void TMultiplot::ReportFailedFits()
 {
-    for (std::int32_t i = 0; i < PlotsPerScreen; ++i) {
-        const std::int32_t plot = FirstShownPlot + i;
+    for (std::int32_t i = 0; i < Model.PlotsPerScreen; ++i) {
+        const std::int32_t plot = Model.FirstShownPlot + i;
         if (IsShownPlot(plot) && Plots[static_cast<std::size_t>(plot)]->Model().PolyDFitFailed()) {
             App::ShowErrorMessage("Singular matrix");
             return;

@@ -36,7 +36,7 @@ void TSeriesSwatch::paintEvent(QPaintEvent*)
 
 MultiplotSeriesCheckBox::MultiplotSeriesCheckBox(TMultiplot* window, std::uint32_t colour, const std::string& name,
                                                  std::int32_t index, QWidget* parent)
-    : QCheckBox(parent), OwnerWindow(window), SeriesIndex(index), SeriesCount(window->SeriesCount)
+    : QCheckBox(parent), OwnerWindow(window), SeriesIndex(index), SeriesCount(window->Model.SeriesCount)
 {
     setObjectName(QString("SeriesCheckBox%1").arg(index));
     if (index == 0) {
@@ -80,9 +80,9 @@ void MultiplotSeriesCheckBox::LabelMouseDown()
     if (!Selected)
         return;
     TMultiplot& window = *OwnerWindow;
-    window.Data.Plots[static_cast<std::size_t>(window.CurrentPlot)].ReferenceSeries = SeriesIndex;
+    window.Model.Data.Plots[static_cast<std::size_t>(window.Model.CurrentPlot)].ReferenceSeries = SeriesIndex;
     TWaitCursor wait;
-    window.RedrawPlot(window.CurrentPlot);
+    window.RedrawPlot(window.Model.CurrentPlot);
     if (window.LegendShown)
         window.ShowLegend();
 }

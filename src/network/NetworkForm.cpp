@@ -36,6 +36,8 @@
 #include "framework/utils/Stringutils.h"
 #include "model/Recordtexts.h"
 #include "network/Mapdialogs.h"
+#include "network/Networkmapmenu.h"
+#include "network/Networkmapmouse.h"
 
 using namespace Network;
 
@@ -372,76 +374,14 @@ void TNetworkPlot::BuildComponents()
     ZoomTimer->setInterval(10);
     RefreshClock = new QTimer(this);
     RefreshClock->setObjectName(QStringLiteral("RefreshClock"));
-    connect(ZoomTimer, &QTimer::timeout, this, &TNetworkPlot::ZoomTimerTimer);
+    connect(ZoomTimer, &QTimer::timeout, this, [this] { mouse_->ZoomTimerTimer(); });
     connect(RefreshClock, &QTimer::timeout, this, [this] {
         CaptureScene();
         content_ = BuildContent(scene_, geometry_, CurrentView(), ContentOptions());
         ShowCounters();
     });
 
-    auto* menuBar = new QMenuBar(this);
-    menuBar->setObjectName(QStringLiteral("MainMenu"));
-    OptionsMenu = menuBar->addMenu(QStringLiteral("&Options"));
-    OptionsMenu->setObjectName(QStringLiteral("Options"));
-    QMenu* save = OptionsMenu->addMenu(QStringLiteral("&Save"));
-    SavePreviewItem = save->addAction(QStringLiteral("Preview"));
-    SavePreviewItem->setObjectName(QStringLiteral("SavePreviewItem"));
-    SavePreviewItem->setCheckable(true);
-    SaveItem = save->addAction(QStringLiteral("Save"));
-    SaveItem->setObjectName(QStringLiteral("SaveItem"));
-    SaveItem->setEnabled(false);
-    QMenu* print = OptionsMenu->addMenu(QStringLiteral("&Print"));
-    PrintPreviewItem = print->addAction(QStringLiteral("Preview"));
-    PrintPreviewItem->setObjectName(QStringLiteral("PrintPreviewItem"));
-    PrintItem = print->addAction(QStringLiteral("Print"));
-    PrintItem->setObjectName(QStringLiteral("PrintItem"));
-    PrintItem->setShortcut(QKeySequence::Print);
-    PrinterSetupItem = print->addAction(QStringLiteral("Printer Setup"));
-    PrinterSetupItem->setObjectName(QStringLiteral("PrinterSetupItem"));
-    QMenu* colours = OptionsMenu->addMenu(QStringLiteral("&Colours"));
-    BackgroundItem = colours->addAction(QStringLiteral("Background"));
-    FontItem = colours->addAction(QStringLiteral("Font"));
-    SourcesItem = colours->addAction(QStringLiteral("Sources"));
-    ReceiversItem = colours->addAction(QStringLiteral("Receivers"));
-    GoodObsItem = colours->addAction(QStringLiteral("Good Obs"));
-    BadObsItem = colours->addAction(QStringLiteral("Bad Obs"));
-    MonochromeItem = colours->addAction(QStringLiteral("Monochrome"));
-    MonochromeItem->setObjectName(QStringLiteral("MonochromeItem"));
-    MonochromeItem->setCheckable(true);
-    const char* colourNames[] = {"BackgroundItem", "FontItem", "SourcesItem", "ReceiversItem", "GoodObsItem",
-                                 "BadObsItem"};
-    QAction* colourItems[] = {BackgroundItem, FontItem, SourcesItem, ReceiversItem, GoodObsItem, BadObsItem};
-    for (int k = 0; k < 6; ++k)
-        colourItems[k]->setObjectName(QString::fromLatin1(colourNames[k]));
-    QMenu* labels = OptionsMenu->addMenu(QStringLiteral("&Labels"));
-    IncreaseSizeItem = labels->addAction(QStringLiteral("Increase Size"));
-    IncreaseSizeItem->setObjectName(QStringLiteral("IncreaseSizeItem"));
-    DecreaseSizeItem = labels->addAction(QStringLiteral("Decrease Size"));
-    DecreaseSizeItem->setObjectName(QStringLiteral("DecreaseSizeItem"));
-    OptionsMenu->addSeparator();
-    ShowToolbarItem = OptionsMenu->addAction(QStringLiteral("Show Toolbar"));
-    ShowToolbarItem->setObjectName(QStringLiteral("ShowToolbarItem"));
-    ShowToolbarItem->setCheckable(true);
-    ShowToolbarItem->setChecked(true);
-    OptionsMenu->addSeparator();
-    ExitItem = OptionsMenu->addAction(QStringLiteral("Exit"));
-    ExitItem->setObjectName(QStringLiteral("ExitItem"));
-    setMenuBar(menuBar);
-
-    connect(SavePreviewItem, &QAction::triggered, this, &TNetworkPlot::SavePreviewClick);
-    connect(SaveItem, &QAction::triggered, this, &TNetworkPlot::SaveClick);
-    connect(PrintPreviewItem, &QAction::triggered, this, &TNetworkPlot::PrintPreviewClick);
-    connect(PrintItem, &QAction::triggered, this, &TNetworkPlot::PrintClick);
-    connect(PrinterSetupItem, &QAction::triggered, this, &TNetworkPlot::PrinterSetupClick);
-    connect(colours, &QMenu::triggered, this, [this](QAction* item) {
-        if (item != MonochromeItem)
-            ColourItemClick(item);
-    });
-    connect(MonochromeItem, &QAction::triggered, this, &TNetworkPlot::MonochromeClick);
-    connect(IncreaseSizeItem, &QAction::triggered, this, &TNetworkPlot::IncreaseSizeClick);
-    connect(DecreaseSizeItem, &QAction::triggered, this, &TNetworkPlot::DecreaseSizeClick);
-    connect(ShowToolbarItem, &QAction::triggered, this, &TNetworkPlot::ShowToolbarClick);
-    connect(ExitItem, &QAction::triggered, this, &QWidget::close);
+    menu_ = std::make_unique<TNetworkMapMenu>(*this);
 
     connect(TrueScaleBtn, &QToolButton::clicked, this, &TNetworkPlot::TrueScaleBtnClick);
     connect(SingleRxBtn, &QToolButton::clicked, this, &TNetworkPlot::SingleRxBtnClick);
@@ -450,23 +390,19 @@ void TNetworkPlot::BuildComponents()
         connect(b, &QToolButton::clicked, this, [this, b] { PlotClassBtnClick(b); });
     connect(ZoomExtentsBtn, &QToolButton::clicked, this, &TNetworkPlot::ZoomExtentsBtnClick);
     connect(SelectObservationsBtn, &QToolButton::clicked, this, &TNetworkPlot::SelectObservationsBtnClick);
+    mouse_ = std::make_unique<TNetworkMapMouse>(*this);
+    TNetworkMapMouse* mouse = mouse_.get();
     for (QToolButton* b : {ZoomInBtn, ZoomOutBtn}) {
-        connect(b, &QToolButton::pressed, this, [this, b] { ZoomBtnMouseDown(b); });
-        connect(b, &QToolButton::released, this, &TNetworkPlot::ZoomBtnMouseUp);
+        connect(b, &QToolButton::pressed, this, [mouse, b] { mouse->ZoomBtnMouseDown(b); });
+        connect(b, &QToolButton::released, this, [mouse] { mouse->ZoomBtnMouseUp(); });
     }
-    connect(Image, &TMapImage::MouseDown, this, &TNetworkPlot::ImageMouseDown);
-    connect(Image, &TMapImage::MouseMove, this, &TNetworkPlot::ImageMouseMove);
-    connect(Image, &TMapImage::MouseUp, this, &TNetworkPlot::ImageMouseUp);
-    connect(Image, &TMapImage::MouseLeave, this, &TNetworkPlot::ImageMouseLeave);
-    Image->Overlay = [this](QPainter& painter) { PaintRubberBands(painter); };
-
-    hint_ = std::make_unique<Gui::HintWindowMediator>(this);
-    HintWindow = hint_->Window();
-    QFont hintFont(QStringLiteral("Arial"));
-    hintFont.setPixelSize(12);
-    HintWindow->setFont(hintFont);
-    // The pointer passes through the hint to the map, which keeps it or hides it.
-    HintWindow->setWindowFlag(Qt::WindowTransparentForInput, true);
+    connect(Image, &TMapImage::MouseDown, this,
+            [mouse](Qt::MouseButton button, int x, int y) { mouse->ImageMouseDown(button, x, y); });
+    connect(Image, &TMapImage::MouseMove, this, [mouse](int x, int y) { mouse->ImageMouseMove(x, y); });
+    connect(Image, &TMapImage::MouseUp, this,
+            [mouse](Qt::MouseButton button, int x, int y) { mouse->ImageMouseUp(button, x, y); });
+    connect(Image, &TMapImage::MouseLeave, this, [mouse] { mouse->ImageMouseLeave(); });
+    Image->Overlay = [mouse](QPainter& painter) { mouse->PaintRubberBands(painter); };
 
     // Pan, fixed zoom and selection: at most one down, all may be up.
     for (QToolButton* b : {PanBtn, ZoomFixedBtn, SelectObservationsBtn}) {
@@ -481,13 +417,6 @@ void TNetworkPlot::BuildComponents()
 }
 
 // ---------------------------------------------------------------------------------------
-
-QPrinter& TNetworkPlot::Printer()
-{
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
-    return *printer_;
-}
 
 Network::View TNetworkPlot::CurrentView() const
 {
@@ -713,7 +642,7 @@ void TNetworkPlot::DrawPageFurniture(Gui::Canvas& canvas)
     frame.b = g.CanvasHeight - g.MarginY / 2;
     frame.canvasWidth = g.CanvasWidth;
     frame.canvasHeight = g.CanvasHeight;
-    DrawPaperFurniture(canvas, frame, windowTitle().toStdString(), paperCaption_, colours_.font,
+    DrawPaperFurniture(canvas, frame, windowTitle().toStdString(), menu_->PaperCaption(), colours_.font,
                        FontPixels(-8, canvas.FontPixelsPerInch()));
 }
 
@@ -788,7 +717,7 @@ void TNetworkPlot::DrawOnImage(QImage& image, bool overlay, bool paper)
         ComputeScales(canvas, false);
     }
     if (screen)
-        DrawScreenContent(canvas, !MonochromeItem->isChecked());
+        DrawScreenContent(canvas, !menu_->MonochromeItem->isChecked());
     else
         DrawContent(canvas, paper);
     if (paper) {
@@ -814,7 +743,7 @@ void TNetworkPlot::Draw(bool rebuild, bool overlay)
         // The screen's geometry and symbol pixels stay for the mouse.
         const Network::Geometry screenGeometry = geometry_;
         const Network::Content screenContent = content_;
-        QPrinter& printer = Printer();
+        QPrinter& printer = menu_->Printer();
         const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
         const double pageAspect = page.width() > 0 ? static_cast<double>(page.height()) / page.width() : 1.414;
         if (previewing_) {
@@ -825,14 +754,14 @@ void TNetworkPlot::Draw(bool rebuild, bool overlay)
             QImage bitmap(std::max(1, geometry_.CanvasWidth), std::max(1, geometry_.CanvasHeight),
                           QImage::Format_RGB32);
             DrawOnImage(bitmap, false, true);
-            if (MonochromeItem->isChecked())
+            if (menu_->MonochromeItem->isChecked())
                 bitmap = bitmap.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-            lastPreview_ = bitmap;
+            menu_->lastPreview_ = bitmap;
             previewing_ = false;
             ShowPreview(this, bitmap);
         } else {
-            lastJobTitle_ = std::string(MakerShortName) + "_" + paperCaption_;
-            printer.setDocName(Q(lastJobTitle_));
+            menu_->lastJobTitle_ = std::string(MakerShortName) + "_" + menu_->PaperCaption();
+            printer.setDocName(Q(menu_->lastJobTitle_));
             QPainter painter;
             if (!painter.begin(&printer)) {
                 printing_ = false;
@@ -885,7 +814,7 @@ void TNetworkPlot::Draw(bool rebuild, bool overlay)
     geometry_.CanvasWidth = geometry_.PictureWidth = picture_.width();
     geometry_.CanvasHeight = geometry_.PictureHeight = picture_.height();
     DrawOnImage(picture_, overlay, saveLayout_);
-    if (MonochromeItem->isChecked())
+    if (menu_->MonochromeItem->isChecked())
         picture_ = picture_.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)
                        .convertToFormat(QImage::Format_RGB32);
     // Receivers remember where the screen drew them.
@@ -944,105 +873,6 @@ void TNetworkPlot::ZoomExtentsBtnClick()
     } else {
         Draw(false, false);
     }
-}
-
-void TNetworkPlot::SavePreviewClick()
-{
-    saveLayout_ = !saveLayout_;
-    SavePreviewItem->setChecked(saveLayout_);
-    SaveItem->setEnabled(saveLayout_);
-    if (saveLayout_) {
-        const DialogResult caption = PromptForText(this, "Network Caption", "Caption:", "");
-        if (caption.Ok)
-            paperCaption_ = caption.Text1;
-    }
-    Draw(true, false);
-}
-
-void TNetworkPlot::SaveClick()
-{
-    std::string path;
-    if (!ChooseSaveFile(this, "Save Network Bitmap", "bmp", "Bitmap (*.bmp)|*.bmp|", path))
-        return;
-    const QImage image = MonochromeItem->isChecked()
-                             ? picture_.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)
-                             : picture_;
-    if (!image.save(Q(path), "BMP"))
-        App::ShowFileAccessError(path);
-}
-
-void TNetworkPlot::PrintPreviewClick()
-{
-    previewing_ = true;
-    const DialogResult caption = PromptForText(this, "Network Caption", "Caption:", "");
-    if (caption.Ok)
-        paperCaption_ = caption.Text1;
-    Draw(true, false);
-}
-
-void TNetworkPlot::PrintClick()
-{
-    const DialogResult caption = PromptForText(this, "Print Caption", "Caption:", "");
-    if (!caption.Ok)
-        return;
-    paperCaption_ = caption.Text1;
-    // The printer, or "Print to File (PDF)", is chosen for every job.
-    QPrintDialog dialog(&Printer(), this);
-    dialog.setObjectName(QStringLiteral("PrintDialog"));
-    if (Gui::ExecModal(dialog) != QDialog::Accepted)
-        return;
-    TWaitCursor wait;
-    printing_ = true;
-    Draw(true, false);
-}
-
-void TNetworkPlot::PrinterSetupClick() { PrinterSetup(this, Printer()); }
-
-void TNetworkPlot::ColourItemClick(QAction* item)
-{
-    std::uint32_t* colour = nullptr;
-    if (item == BackgroundItem)
-        colour = &colours_.background;
-    else if (item == FontItem)
-        colour = &colours_.font;
-    else if (item == SourcesItem)
-        colour = &colours_.sources;
-    else if (item == ReceiversItem)
-        colour = &colours_.receivers;
-    else if (item == GoodObsItem)
-        colour = &colours_.good;
-    else if (item == BadObsItem)
-        colour = &colours_.bad;
-    if (!colour)
-        return;
-    std::uint32_t chosen = *colour;
-    if (!ChooseColour(this, chosen))
-        return;
-    *colour = chosen;
-    Draw(false, false);
-}
-
-void TNetworkPlot::MonochromeClick() { Draw(true, false); }
-
-void TNetworkPlot::IncreaseSizeClick()
-{
-    --labelFontSize_;
-    if (PlotLabelsBtn->isChecked())
-        Draw(false, false);
-}
-
-void TNetworkPlot::DecreaseSizeClick()
-{
-    // -1 is the smallest size there is.
-    labelFontSize_ = std::min(-1, labelFontSize_ + 1);
-    if (PlotLabelsBtn->isChecked())
-        Draw(false, false);
-}
-
-void TNetworkPlot::ShowToolbarClick()
-{
-    ToolBar->setVisible(ShowToolbarItem->isChecked());
-    Draw(true, false);
 }
 
 void TNetworkPlot::TrueScaleBtnClick() { Draw(false, false); }
@@ -1172,289 +1002,12 @@ bool TNetworkPlot::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-// ---------------------------------------------------------------------------------------
-// Mouse.
-
-int TNetworkPlot::HintLineHeight() const { return QFontMetrics(HintWindow->font()).height(); }
-
-int TNetworkPlot::ScreenWidth() const
-{
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().width() : 1024;
-}
-
-void TNetworkPlot::ShowHint(const HintRect& rect, const std::string& text, QPoint cursor)
-{
-    // The map places its hints itself: above the cursor, as wide as the widest line.
-    std::vector<std::string> lines = Utils::SplitText(text, '\n', false);
-    while (!lines.empty() && lines.back().empty())
-        lines.pop_back();
-    const QFontMetrics metrics(HintWindow->font());
-    int width = rect.right - rect.left;
-    for (const std::string& line : lines)
-        width = std::max(width, metrics.horizontalAdvance(Q(line)) + 8);
-    const int height = std::max(rect.bottom - rect.top, static_cast<int>(lines.size()) * metrics.height() + 4);
-    const QScreen* screen = QGuiApplication::screenAt(cursor);
-    if (!screen)
-        screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, ScreenWidth(), 768);
-    const HintRect placed = HintClearOfCursor(rect, width, height, cursor.x(), cursor.y(),
-                                              HintRect{area.left(), area.top(), area.left() + area.width(),
-                                                       area.top() + area.height()});
-    HintWindow->SetLines(lines);
-    HintWindow->setGeometry(placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top);
-    HintWindow->show();
-    HintWindow->raise();
-}
-
-void TNetworkPlot::HideHint() { hint_->Hide(); }
-
-void TNetworkPlot::PaintRubberBands(QPainter& painter)
-{
-    // Drawn over the picture, never into it, so the picture needs no restoring.
-    if (zoomBox_) {
-        painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 0, Qt::DashLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRect(downPoint_, lastPoint_).normalized());
-    } else if (measuring_ && lastPoint_ != downPoint_) {
-        painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 0, Qt::SolidLine));
-        painter.drawLine(downPoint_, lastPoint_);
-    }
-}
-
-void TNetworkPlot::ImageMouseDown(Qt::MouseButton button, int x, int y)
-{
-    downPoint_ = lastPoint_ = QPoint(x, y);
-    selecting_ = false;
-    if (button == Qt::MiddleButton)
-        return;
-    if (button == Qt::RightButton) {
-        measuring_ = true;
-        return;
-    }
-    if (button != Qt::LeftButton)
-        return;
-    if (!hover_.Empty()) {
-        ShowDetailedHint(x, y);
-        return;
-    }
-    if (PanBtn->isChecked()) {
-        panning_ = true;
-        Image->setCursor(Qt::SizeAllCursor);
-    } else if (SelectObservationsBtn->isChecked()) {
-        Draw(true, false);
-        selecting_ = true;
-        selectionPolygon_.clear();
-        selectionPolygon_.emplace_back(geometry_.PixelToEasting(x), geometry_.PixelToNorthing(y));
-        selectionPen_ = QPoint(x, y);
-    } else if (ZoomFixedBtn->isChecked()) {
-        zoomBox_ = true;
-    }
-}
-
-void TNetworkPlot::ImageMouseMove(int x, int y)
-{
-    if (panning_) {
-        Image->move(Image->pos() + QPoint(x - downPoint_.x(), y - downPoint_.y()));
-        return;
-    }
-    StatusPanels[0]->setText(Q(Utils::FormatText("E: %.1f", geometry_.PixelToEasting(x))));
-    StatusPanels[1]->setText(Q(Utils::FormatText("N: %.1f", geometry_.PixelToNorthing(y))));
-
-    hover_ = Hover();
-    if (!zoomBox_ && !clickHint_) {
-        hover_ = HoverAt(scene_, content_, x, y, SingleRxBtn->isChecked());
-        if (hover_.Empty()) {
-            HideHint();
-        } else {
-            const QFontMetrics metrics(HintWindow->font());
-            const auto width = [&metrics](const std::string& text) {
-                return metrics.horizontalAdvance(Q(text));
-            };
-            const HintText text = HoverText(hover_.items, width, ScreenWidth() - 200);
-            const QPoint screen = Image->mapToGlobal(QPoint(x, y));
-            ShowHint(HoverHintRect(screen.x(), screen.y(), text.widest, text.lines, metrics.height(), ScreenWidth()),
-                     text.text, screen);
-            lastHint_ = text.text;
-        }
-    }
-
-    if (zoomBox_) {
-        lastPoint_ = QPoint(x, y);
-        Image->update();
-    } else if (selecting_) {
-        const int dx = x - downPoint_.x();
-        const int dy = y - downPoint_.y();
-        if (dx * dx + dy * dy > 20 * 20) {
-            Gui::Canvas canvas(picture_);
-            canvas.SetPenColour(Gray);
-            canvas.SetPenStyle(Gui::PenStyle::Dash);
-            canvas.MoveTo(selectionPen_.x(), selectionPen_.y());
-            canvas.LineTo(x, y);
-            selectionPen_ = QPoint(x, y);
-            selectionPolygon_.emplace_back(geometry_.PixelToEasting(x), geometry_.PixelToNorthing(y));
-            Image->update();
-        }
-    } else if (measuring_) {
-        const std::vector<std::string> texts = MeasureTexts(MeasureDrag(geometry_, downPoint_.x(), downPoint_.y(), x, y));
-        for (std::size_t k = 0; k < texts.size(); ++k)
-            StatusPanels[k + 2]->setText(Q(texts[k]));
-        lastPoint_ = QPoint(x, y);
-        Image->update();
-    }
-}
-
-void TNetworkPlot::ImageMouseUp(Qt::MouseButton button, int /*x*/, int /*y*/)
-{
-    if (button == Qt::MiddleButton) {
-        ZoomExtentsBtnClick();
-        return;
-    }
-    if (clickHint_) {
-        HideHint();
-        clickHint_ = false;
-    }
-    if (panning_) {
-        panning_ = false;
-        extentsFixed_ = true;
-        Image->unsetCursor();
-        PanExtents(geometry_, Image->x() + ImageBase->width(), Image->y() + ImageBase->height());
-        Draw(true, false);
-    } else if (zoomBox_) {
-        zoomBox_ = false;
-        Image->update();
-        if (ZoomBoxExtents(geometry_, downPoint_.x(), downPoint_.y(), lastPoint_.x(), lastPoint_.y())) {
-            extentsFixed_ = true;
-            Draw(true, false);
-        }
-    } else if (selecting_) {
-        selecting_ = false;
-        EndSelection();
-    } else if (measuring_) {
-        measuring_ = false;
-        Image->update();
-    }
-}
-
-void TNetworkPlot::EndSelection()
-{
-    // During a run the records belong to the worker: nothing is marked or opened.
-    if (Running())
-        return;
-    const std::int32_t r = CurrentReceiverIndex(scene_);
-    const std::vector<std::size_t> chosen = SelectObservations(scene_, r, selectionPolygon_);
-    if (scene_.receivers.size() != receivers_.size())
-        return;
-    for (receiver_struct& receiver : receivers_)
-        for (FB_struct& fb : receiver.fbs)
-            fb.selected = false;
-    bool any = false;
-    if (r >= 0) {
-        std::vector<FB_struct>& fbs = receivers_[static_cast<std::size_t>(r)].fbs;
-        for (std::size_t j : chosen) {
-            if (j < fbs.size()) {
-                fbs[j].selected = true;
-                any = true;
-            }
-        }
-    }
-    if (any)
-        OpenSelectedObservations();
-}
-
-void TNetworkPlot::OpenSelectedObservations()
-{
-    std::int32_t last = -1;
-    for (std::size_t k = 0; k < receivers_.size(); ++k) {
-        receiver_struct& r = receivers_[k];
-        r.selected = std::any_of(r.fbs.begin(), r.fbs.end(), [](const FB_struct& fb) { return fb.selected; });
-        if (r.selected)
-            last = static_cast<std::int32_t>(k);
-    }
-    if (last < 0)
-        return;
-    // The receiver's own label, or the one made of line, point and index when it has none.
-    const receiver_struct& named = receivers_[static_cast<std::size_t>(last)];
-    const std::string caption = "Observations - " + (named.label.empty() ? StandardReceiverLabel(named) : named.label);
-    // Owned by the map's owner, so that closing the map does not take an open list with it.
-    auto* list = new TObsList(parentWidget(), caption, sources_, receivers_, parms_, RunExists);
-    lastObservationList_ = list;
-    list->show();
-}
-
-void TNetworkPlot::ShowDetailedHint(int x, int y)
-{
-    const HintChoice choice = NextHint(hintState_, hover_);
-    const QFontMetrics metrics(HintWindow->font());
-    const auto width = [&metrics](const std::string& text) { return metrics.horizontalAdvance(Q(text)); };
-    HintText hint;
-    int receiver = -1;
-    switch (choice.target) {
-    case HintTarget::Source:
-        if (choice.index < hover_.sources.size())
-            SourceHint(scene_, hover_.sources[choice.index], hint, width);
-        break;
-    case HintTarget::Positioned:
-        if (choice.index < hover_.positioned.size())
-            PositionedObservationHint(scene_, hover_.positioned[choice.index], hint, width);
-        break;
-    case HintTarget::Receiver:
-        if (choice.index < hover_.receivers.size()) {
-            receiver = hover_.receivers[choice.index];
-            ReceiverHint(scene_, receiver, hint, width);
-        }
-        break;
-    }
-    lastHint_ = hint.text;
-    // The main window makes the receiver current and redraws the map under the hint.
-    if (receiver >= 0 && ShowTransponderAt)
-        ShowTransponderAt(receiver);
-    const QPoint screen = Image->mapToGlobal(QPoint(x, y));
-    ShowHint(DetailedHintRect(screen.x(), screen.y(), hint.widest, hint.lines, QFontMetrics(HintWindow->font()).height(),
-                              ScreenWidth()),
-             hint.text, screen);
-    clickHint_ = true;
-}
-
-void TNetworkPlot::ImageMouseLeave() { HideHint(); }
-
 void TNetworkPlot::wheelEvent(QWheelEvent* event)
 {
     const QPoint at = Image->mapFrom(this, event->position().toPoint());
     if (event->angleDelta().y() > 0)
-        FormMouseWheelUp(at);
+        mouse_->FormMouseWheelUp(at);
     else if (event->angleDelta().y() < 0)
-        FormMouseWheelDown(at);
+        mouse_->FormMouseWheelDown(at);
     event->accept();
-}
-
-void TNetworkPlot::FormMouseWheelDown(QPoint imagePoint) { WheelZoom(60.0f, imagePoint); }
-
-void TNetworkPlot::FormMouseWheelUp(QPoint imagePoint) { WheelZoom(-60.0f, imagePoint); }
-
-void TNetworkPlot::WheelZoom(float divisor, QPoint imagePoint)
-{
-    const double e = geometry_.PixelToEasting(imagePoint.x());
-    const double n = geometry_.PixelToNorthing(imagePoint.y());
-    zoomDivisor_ = divisor;
-    WheelShiftExtents(geometry_, e, n, divisor);
-    extentsFixed_ = true;
-    ZoomStep();
-}
-
-void TNetworkPlot::ZoomBtnMouseDown(QToolButton* sender)
-{
-    zoomDivisor_ = sender == ZoomOutBtn ? 60.0f : -60.0f;
-    extentsFixed_ = true;
-    ZoomTimer->start();
-}
-
-void TNetworkPlot::ZoomBtnMouseUp() { ZoomTimer->stop(); }
-
-void TNetworkPlot::ZoomTimerTimer() { ZoomStep(); }
-
-void TNetworkPlot::ZoomStep()
-{
-    ZoomStepExtents(geometry_, zoomDivisor_);
-    Draw(false, false);
 }

@@ -26,10 +26,11 @@ class QStatusBar;
 class QTimer;
 class QToolButton;
 
+class TNetworkMapMenu;
+class TNetworkMapMouse;
+
 namespace Gui {
 class Canvas;
-class HintWindow;
-class HintWindowMediator;
 }
 
 // The picture control: shows the working bitmap, and carries the mouse.
@@ -121,24 +122,6 @@ public:
     std::array<QLabel*, 7> StatusPanels{};
     QTimer* ZoomTimer = nullptr;
     QTimer* RefreshClock = nullptr;
-    Gui::HintWindow* HintWindow = nullptr;
-    QMenu* OptionsMenu = nullptr;
-    QAction* SavePreviewItem = nullptr;
-    QAction* SaveItem = nullptr;
-    QAction* PrintPreviewItem = nullptr;
-    QAction* PrintItem = nullptr;
-    QAction* PrinterSetupItem = nullptr;
-    QAction* BackgroundItem = nullptr;
-    QAction* FontItem = nullptr;
-    QAction* SourcesItem = nullptr;
-    QAction* ReceiversItem = nullptr;
-    QAction* GoodObsItem = nullptr;
-    QAction* BadObsItem = nullptr;
-    QAction* MonochromeItem = nullptr;
-    QAction* IncreaseSizeItem = nullptr;
-    QAction* DecreaseSizeItem = nullptr;
-    QAction* ShowToolbarItem = nullptr;
-    QAction* ExitItem = nullptr;
 
     // State others read (tests, the hints).
     const Network::Geometry& Geometry() const { return geometry_; }
@@ -150,38 +133,18 @@ public:
     const Network::LabelPlacements& LabelPlacements() const { return labelPlacements_; }
     bool BadOnTop() const { return badOnTop_; }
     int LabelFontSize() const { return labelFontSize_; }
-    bool SaveLayout() const { return saveLayout_; }
     bool ExtentsFixed() const { return extentsFixed_; }
-    const std::string& PaperCaption() const { return paperCaption_; }
-    QPrinter& Printer();
-    // The title the last print job carried.
-    const std::string& LastJobTitle() const { return lastJobTitle_; }
-    // The last page drawn for a preview.
-    const QImage& LastPreview() const { return lastPreview_; }
     Network::View CurrentView() const;
     int ViewWidth() const { return viewWidth_; }
-    int ViewHeight() const { return viewHeight_; }
-    const Network::Hover& HoverLists() const { return hover_; }
-    const Network::HintState& HintCursor() const { return hintState_; }
-    const std::string& LastHint() const { return lastHint_; }
-    const std::vector<coord_struct>& SelectionPolygon() const { return selectionPolygon_; }
-    TObsList* LastObservationList() const { return lastObservationList_; }
-    float ZoomDivisor() const { return zoomDivisor_; }
     // What the last screen drawing painted: its item count and whether only what changed.
     const Network::DrawnPicture& Drawn() const { return drawn_; }
+    // Panning, zooming, measuring, selecting and the hints.
+    TNetworkMapMouse& Mouse() const { return *mouse_; }
+    // The Options menu: saving, printing, colours, label size, toolbar.
+    TNetworkMapMenu& Menu() const { return *menu_; }
 
 public slots:
     void ZoomExtentsBtnClick();
-    void SavePreviewClick();
-    void SaveClick();
-    void PrintPreviewClick();
-    void PrintClick();
-    void PrinterSetupClick();
-    void ColourItemClick(QAction* item);
-    void MonochromeClick();
-    void IncreaseSizeClick();
-    void DecreaseSizeClick();
-    void ShowToolbarClick();
     void TrueScaleBtnClick();
     void SingleRxBtnClick();
     void PlotLabelsBtnClick();
@@ -189,18 +152,6 @@ public slots:
     void SelectObservationsBtnClick();
     void SmaLabelClick(QLabel* label);
     void EllipseMouseDown(int cls);
-    void ImageMouseDown(Qt::MouseButton button, int x, int y);
-    void ImageMouseMove(int x, int y);
-    void ImageMouseUp(Qt::MouseButton button, int x, int y);
-    void ImageMouseLeave();
-    void FormMouseWheelDown(QPoint imagePoint);
-    void FormMouseWheelUp(QPoint imagePoint);
-    void ZoomBtnMouseDown(QToolButton* sender);
-    void ZoomBtnMouseUp();
-    void ZoomTimerTimer();
-    void ZoomStep();
-    void WheelZoom(float divisor, QPoint imagePoint);
-    void OpenSelectedObservations();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -211,13 +162,9 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void ShowDetailedHint(int x, int y);
-    void ShowHint(const Network::HintRect& rect, const std::string& text, QPoint cursor);
-    void HideHint();
-    void EndSelection();
-    void PaintRubberBands(QPainter& painter);
-    int HintLineHeight() const;
-    int ScreenWidth() const;
+    friend class TNetworkMapMenu;
+    friend class TNetworkMapMouse;
+
     void BuildComponents();
     QToolButton* MakeButton(const char* name, const QString& hint, bool checkable, bool down);
     void CaptureScene();
@@ -260,26 +207,7 @@ private:
     bool resizeAttached_ = false;
     int viewWidth_ = 0;
     int viewHeight_ = 0;
-    std::string paperCaption_;
-    std::string lastJobTitle_;
     QImage picture_;
-    QImage lastPreview_;
-    std::unique_ptr<QPrinter> printer_;
-    float zoomDivisor_ = 60.0f;
-
-    // Mouse modes: at most one, from press to release.
-    QPoint downPoint_;
-    QPoint lastPoint_;
-    QPoint selectionPen_;
-    bool panning_ = false;
-    bool zoomBox_ = false;
-    bool selecting_ = false;
-    bool measuring_ = false;
-    bool clickHint_ = false;
-    std::vector<coord_struct> selectionPolygon_;
-    Network::Hover hover_;
-    Network::HintState hintState_;
-    std::string lastHint_;
-    QPointer<TObsList> lastObservationList_;
-    std::unique_ptr<Gui::HintWindowMediator> hint_;
+    std::unique_ptr<TNetworkMapMouse> mouse_;
+    std::unique_ptr<TNetworkMapMenu> menu_;
 };

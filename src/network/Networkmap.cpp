@@ -82,8 +82,6 @@ Scene CaptureScene(const std::vector<source_struct>& sources, const std::vector<
     return scene;
 }
 
-bool IsInUse(std::int32_t status) { return status == 3 || status == 5 || status == 6; }
-
 bool IsObservationDrawn(const SceneObservation& fb, const Scene& scene)
 {
     if (fb.type == 'E' || fb.type == 'N')
@@ -91,7 +89,7 @@ bool IsObservationDrawn(const SceneObservation& fb, const Scene& scene)
     if (!fb.has_position &&
         (!scene.HasSource(fb.s_idx) || !scene.sources[static_cast<std::size_t>(fb.s_idx)].active))
         return false;
-    if (fb.status == 2 || fb.status == 1 || fb.range_gated)
+    if (fb.status == ObservationStatus::Reject || fb.status == ObservationStatus::IndexGated || fb.range_gated)
         return false;
     return true;
 }
@@ -392,7 +390,7 @@ Content BuildContent(const Scene& scene, const Geometry& g, const View& view, co
                 continue;
             for (std::size_t j = 0; j < r.observations.size(); ++j) {
                 const SceneObservation& o = r.observations[j];
-                if (!IsObservationDrawn(o, scene) || IsInUse(o.status) != good)
+                if (!IsObservationDrawn(o, scene) || IsObservationInUse(o.status) != good)
                     continue;
                 int x = 0, y = 0;
                 moveTo(r.E, r.N, x, y);
@@ -511,7 +509,7 @@ Content BuildContent(const Scene& scene, const Geometry& g, const View& view, co
             const SceneObservation& o = r.observations[j];
             if (!o.active)
                 continue;
-            const bool inUse = IsInUse(o.status);
+            const bool inUse = IsObservationInUse(o.status);
             if (o.type == 'E' || o.type == 'N') {
                 if (inUse && r.solve)
                     ++c.goodObs;

@@ -31,7 +31,7 @@ inline constexpr std::uint32_t Gray = 0x808080;
 struct SceneObservation {
     std::int32_t position = 0;  // in the receiver's observation vector
     char type = ' ';
-    std::int32_t status = 0;
+    ObservationStatus status = ObservationStatus::NotUsed;
     bool range_gated = false;
     bool has_position = false;
     double E = 0.0;
@@ -91,7 +91,6 @@ Scene CaptureScene(const std::vector<source_struct>& sources, const std::vector<
 
 // Whether an observation's line is drawn (and it counts in a class).
 bool IsObservationDrawn(const SceneObservation& fb, const Scene& scene);
-bool IsInUse(std::int32_t status);
 
 // ---------------------------------------------------------------------------------------
 // Geometry.

@@ -220,7 +220,7 @@ void TObsList::DropLostRows()
         model_->Reset();
 }
 
-void TObsList::SetSelectedStatus(std::int32_t status)
+void TObsList::SetSelectedStatus(ObservationStatus status)
 {
     if (RefusedDuringRun())
         return;
@@ -233,9 +233,9 @@ void TObsList::SetSelectedStatus(std::int32_t status)
     list_->SetModified();
 }
 
-void TObsList::RejectBtnClick() { SetSelectedStatus(2); }
+void TObsList::RejectBtnClick() { SetSelectedStatus(ObservationStatus::Reject); }
 
-void TObsList::EnableBtnClick() { SetSelectedStatus(3); }
+void TObsList::EnableBtnClick() { SetSelectedStatus(ObservationStatus::Good); }
 
 void TObsList::OptionCheck()
 {

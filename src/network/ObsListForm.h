@@ -82,7 +82,7 @@ protected:
 private:
     ObsList::Filter CurrentFilter() const;
     bool RefusedDuringRun() const;
-    void SetSelectedStatus(std::int32_t status);
+    void SetSelectedStatus(ObservationStatus status);
     void DropLostRows();
     void StoreColumnWidths();
     void ListKeyUp(QKeyEvent* event);

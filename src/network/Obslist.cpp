@@ -34,7 +34,7 @@ bool IsListed(const FB_struct& fb, const Filter& filter)
 {
     if (fb.range_gated && !filter.showRangeGated)
         return false;
-    if (!fb.range_gated && fb.status == 0 && !filter.showNotUsed)
+    if (!fb.range_gated && fb.status == ObservationStatus::NotUsed && !filter.showNotUsed)
         return false;
     if (IsPositionObservation(fb) && !filter.showEN)
         return false;
@@ -299,7 +299,7 @@ void ObservationList::DropLostRows()
                 rows_.end());
 }
 
-bool ObservationList::SetStatus(std::size_t row, std::int32_t status)
+bool ObservationList::SetStatus(std::size_t row, ObservationStatus status)
 {
     if (row >= rows_.size())
         return false;

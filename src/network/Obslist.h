@@ -83,7 +83,7 @@ public:
     // The observation of a row, or nullptr when it is gone.
     FB_struct* Find(const Row& row) const;
     // Sets a row's status and its Status cell; false when the row's observation is gone.
-    bool SetStatus(std::size_t row, std::int32_t status);
+    bool SetStatus(std::size_t row, ObservationStatus status);
     // Sorts by a column with its current direction, then reverses that direction. Answers
     // the direction used.
     int Sort(int column, const TextCompare& textCompare);
@@ -99,7 +99,6 @@ public:
     const std::vector<std::string>& Captions() const { return captions_; }
     const std::string& ListName() const { return listName_; }
     std::int32_t FormatIndex() const { return formatIndex_; }
-    const std::vector<std::size_t>& Listed() const { return listed_; }
     bool Modified() const { return modified_; }
     void SetModified() { modified_ = true; }
     int SortColumn() const { return sortColumn_; }

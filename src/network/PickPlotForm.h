@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "compute/Compute.h"
 #include "model/Tessordefinitions.h"
 #include "network/Pickplot.h"
 
@@ -23,6 +22,14 @@ class QToolButton;
 namespace Gui {
 class Canvas;
 }
+
+// What the pick plot window reports to the main window.
+class PickPlotObserver {
+public:
+    virtual ~PickPlotObserver() = default;
+    virtual void PickPlotClosed() = 0;
+    virtual void SelectTransponder(int row) = 0;
+};
 
 class TPickPlot : public QMainWindow {
     Q_OBJECT
@@ -59,7 +66,6 @@ public:
     const QImage& Picture() const { return picture_; }
     const QImage& LastPreview() const { return lastPreview_; }
     const Network::PickAxis& TimeAxis() const { return timeAxis_; }
-    const Network::PickAxis& DistanceAxis() const { return distanceAxis_; }
     QPrinter& Printer();
     const std::string& LastJobTitle() const { return lastJobTitle_; }
 

@@ -22,7 +22,7 @@ void PickExtents(const std::vector<receiver_struct>& receivers, PickGeometry& g)
     double tMin = 1e300, tMax = -1e300, dMin = 1e300, dMax = -1e300;
     for (const receiver_struct& r : receivers) {
         for (const FB_struct& fb : r.fbs) {
-            if (fb.status == 0 || !fb.wasused || fb.type != 'T')
+            if (fb.status == ObservationStatus::NotUsed || !fb.wasused || fb.type != 'T')
                 continue;
             tMin = std::min(tMin, fb.observed);
             tMax = std::max(tMax, fb.observed);

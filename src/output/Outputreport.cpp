@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "compute/Computeengine.h"
-#include "compute/Tessorutils.h"
+#include "model/Testlevels.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Mathutils.h"
@@ -156,7 +156,7 @@ void AppendReceiverTable(std::string& out, const std::vector<receiver_struct>& r
                           Field(c.ellipse_f, 9, 1) + " " + Field(c.sd_depth, 9, 1) + " " +
                           Field(c.extrel, 9, 1) + " " + Field(c.scale, 9, 3) + " " +
                           Field(c.co_sc, 9, 3);
-        if (r.status == ReceiverFailed)
+        if (r.status == ReceiverStatus::Failed)
             row += " " + FailReasonsText(r, false);
         out += row + "\n";
     }
@@ -168,7 +168,7 @@ std::string PointNoticeText(const receiver_struct& r)
            ReceiverIndexChar(r.sps_index);
 }
 
-bool IsSolved(const receiver_struct& r) { return r.status == ReceiverSolved; }
+bool IsSolved(const receiver_struct& r) { return r.status == ReceiverStatus::Solved; }
 
 double HorizontalDistance(const receiver_struct& a, const receiver_struct& b)
 {
@@ -475,7 +475,7 @@ void AppendIndexReportSection(std::int32_t position, std::vector<receiver_struct
 
         const FB_struct* last = nullptr;
         for (const FB_struct& fb : work) {
-            if (fb.status != ObsIndexGated) {
+            if (fb.status != ObservationStatus::IndexGated) {
                 if (last == nullptr)
                     lines.push_back(IndexReportLine(receiver, fb));
                 last = &fb;

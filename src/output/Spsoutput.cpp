@@ -119,7 +119,7 @@ LineOutputResolution ResolveReceiverOutputPositions(
 
     for (int pos = first; pos <= last; ++pos) {
         receiver_struct& r = preplotReceivers[static_cast<std::size_t>(pos)];
-        r.status = ReceiverNotInterpolated;
+        r.status = ReceiverStatus::NotInterpolated;
         r.can_output = false;
         r.compute.Ef = r.compute.E0;
         r.compute.Nf = r.compute.N0;
@@ -128,7 +128,7 @@ LineOutputResolution ResolveReceiverOutputPositions(
 
         const int t = FindTransponderAtPoint(line, pos, preplotLines, receiverLines,
                                              preplotReceivers, receivers);
-        if (t >= 0 && receivers[static_cast<std::size_t>(t)].status == ReceiverSolved) {
+        if (t >= 0 && receivers[static_cast<std::size_t>(t)].status == ReceiverStatus::Solved) {
             const receiver_compute_struct& c = receivers[static_cast<std::size_t>(t)].compute;
             r.compute.Ef = c.E;
             r.compute.Nf = c.N;
@@ -160,7 +160,7 @@ LineOutputResolution ResolveReceiverOutputPositions(
         if (positionOk) {
             r.compute.Ef = r.compute.E;
             r.compute.Nf = r.compute.N;
-            r.status = ReceiverInterpolated;
+            r.status = ReceiverStatus::Interpolated;
             r.can_output = true;
             ++result.interpolatedCount;
         } else {
@@ -269,7 +269,7 @@ bool SpsReceiverIsOutput(const receiver_struct& r, int outputMode)
     return outputMode == SpsOutputAllReceivers || r.can_output;
 }
 
-bool SpsTransponderIsOutput(const receiver_struct& r) { return r.status == ReceiverSolved; }
+bool SpsTransponderIsOutput(const receiver_struct& r) { return r.status == ReceiverStatus::Solved; }
 
 int WriteSpsReceiverFile(std::ostream& out, const std::vector<std::string>& headers,
                          const std::vector<receiver_struct>& receivers, int first, int last,

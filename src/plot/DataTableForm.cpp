@@ -283,13 +283,6 @@ std::string TDataTable::Cell(std::int32_t c, std::int32_t r) const
     return GridModel->AllCells()[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
 }
 
-int TDataTable::ColWidth(std::int32_t c) const
-{
-    if (c == 0)
-        return Grid->verticalHeader()->sizeHint().width();
-    return Grid->horizontalHeader()->sectionSize(c - 1);
-}
-
 void TDataTable::FitColumns()
 {
     Grid->resizeColumnsToContents();
@@ -345,12 +338,6 @@ std::int32_t TDataTable::TopRow() const
 {
     const int row = Grid->rowAt(0);
     return row < 0 ? 1 : row + 1;
-}
-
-void TDataTable::SetSelection(const DataTable::GridRect& block)
-{
-    selection_.Selection = block;
-    ShowSelection();
 }
 
 void TDataTable::ShowSelection()

@@ -82,14 +82,11 @@ public:
 
     // Filling, as the multiplot window does it: size, cells, the proposed file.
     void SetDefaultPath(const std::string& path) { defaultPath_ = path; }
-    const std::string& DefaultPath() const { return defaultPath_; }
     void SetSize(std::int32_t columns, std::int32_t rows);
     void SetCell(std::int32_t c, std::int32_t r, const std::string& text);
     std::string Cell(std::int32_t c, std::int32_t r) const;
     std::int32_t ColCount() const { return GridModel->ColCount(); }
     std::int32_t RowCount() const { return GridModel->RowCount(); }
-    // Pixel width of grid column c (column 0 being the fixed column).
-    int ColWidth(std::int32_t c) const;
     // Widens the columns to their texts, never below the default width.
     void FitColumns();
     // The window width that shows every column whole beside the row headers and the
@@ -104,7 +101,6 @@ public:
 
     // The selection in grid columns as they are shown, moved columns in their new places.
     const DataTable::SelectionState& Selection() const { return selection_; }
-    void SetSelection(const DataTable::GridRect& block);
 
     DataTable::Model* GridModel = nullptr;
     QTableView* Grid = nullptr;

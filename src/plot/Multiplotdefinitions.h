@@ -10,6 +10,7 @@
 
 #include "framework/utils/Definitions.h"
 #include "model/Shotsummary.h"
+#include "model/Tessordefinitions.h"
 
 // A vertical marker line of a plot.
 struct PlotMarker {
@@ -41,7 +42,7 @@ struct MultiplotArrays {
     std::vector<std::int32_t> PointCounts;                // P
     std::vector<std::vector<double>> XValues;             // P x n, optional
     std::vector<std::vector<std::vector<double>>> YValues;  // P x S x n
-    std::vector<std::vector<std::int32_t>> Statuses;      // P x n, optional
+    std::vector<std::vector<ObservationStatus>> Statuses;  // P x n, optional
     std::vector<double> NominalValues;                    // P, optional
     std::vector<std::int32_t> FlaggedCounts;              // P, optional; filled by the plots
     std::vector<std::int32_t> PlotTypes;                  // P, optional: 0 line, 1 bars, 2 good/bad bars

@@ -36,7 +36,6 @@ public:
 
     const std::vector<CollectedPlotLine>& Lines() const { return lines_; }
     double PixelX() const { return pixelX_; }
-    double PixelY() const { return pixelY_; }
     PixelPoint Pixel() const;
 
 private:

@@ -195,8 +195,10 @@ LineSeriesLayout LayoutLineSeries(const SinglePlotModel& plot, std::int32_t seri
         return layout;
     const auto& X = v.X;
     const auto& Y = v.Y[Index(series)];
-    // An absent value breaks the line as another status does.
-    auto status = [&](std::int32_t i) { return Absent(Y[Index(i)]) ? -1 : v.Status[Index(i)]; };
+    // An absent value breaks the line as another status does: below every status.
+    constexpr auto absent = static_cast<ObservationStatus>(-1);
+    constexpr ObservationStatus good = ObservationStatus::Good;
+    auto status = [&](std::int32_t i) { return Absent(Y[Index(i)]) ? absent : v.Status[Index(i)]; };
 
     Gui::PlotLineAggregrator lines(&plot.Scale);
     const std::uint32_t pen = options.SeriesColour;
@@ -219,10 +221,10 @@ LineSeriesLayout LayoutLineSeries(const SinglePlotModel& plot, std::int32_t seri
 
     if (processed) {
         first = 0;
-        while (first < n - 1 && status(first) != 3)
+        while (first < n - 1 && status(first) != good)
             ++first;
         last = n - 1;
-        while (last > 0 && status(last) != 3)
+        while (last > 0 && status(last) != good)
             --last;
         if (!Absent(Y[Index(first)])) {
             extension = ranges.Extension(X[Index(first)], extension);
@@ -237,7 +239,7 @@ LineSeriesLayout LayoutLineSeries(const SinglePlotModel& plot, std::int32_t seri
             lines.MoveTo(X[0], Y[0], pen);
             cross();
         }
-    } else if (status(0) == 3) {
+    } else if (status(0) == good) {
         lines.MoveTo(X[0], Y[0], pen);
         cross();
     }
@@ -248,21 +250,21 @@ LineSeriesLayout LayoutLineSeries(const SinglePlotModel& plot, std::int32_t seri
     for (std::int32_t i = first + 1; i <= last; ++i) {
         const double x = X[Index(i)];
         const double y = Y[Index(i)];
-        const std::int32_t s = status(i);
-        const std::int32_t p = status(i - 1);
+        const ObservationStatus s = status(i);
+        const ObservationStatus p = status(i - 1);
         bool drawn = false;
         if (!options.RangeMode) {
-            if (s == 3 && p == 3) {
+            if (s == good && p == good) {
                 lines.LineTo(x, y, pen);
                 drawn = true;
-            } else if (s == 3) {
+            } else if (s == good) {
                 restart(i);
                 drawn = true;
             }
         } else if (!processed) {
-            if (s < 0) {
+            if (s < ObservationStatus::NotUsed) {
                 continue;
-            } else if (p < 0) {
+            } else if (p < ObservationStatus::NotUsed) {
                 restart(i);
             } else {
                 lines.LineTo(x, y, pen);
@@ -270,11 +272,11 @@ LineSeriesLayout LayoutLineSeries(const SinglePlotModel& plot, std::int32_t seri
             drawn = true;
         } else {
             gap = ranges.Gap(x, gap);
-            if (p == 3 && s == 3 && x - X[Index(i - 1)] <= gap) {
+            if (p == good && s == good && x - X[Index(i - 1)] <= gap) {
                 lines.LineTo(x, y, pen);
                 drawn = true;
-            } else if (p < 3 || s < 3 || (p == 3 && s == 3)) {
-                if (s >= 3) {
+            } else if (p < good || s < good || (p == good && s == good)) {
+                if (s >= good) {
                     restart(i);
                     drawn = true;
                 }
@@ -283,13 +285,13 @@ LineSeriesLayout LayoutLineSeries(const SinglePlotModel& plot, std::int32_t seri
                 drawn = true;
             }
             const bool beyondGap = x - X[Index(lastUsed)] > gap;
-            if (s < 3 || beyondGap) {
+            if (s < good || beyondGap) {
                 const std::int32_t column = plot.DataToPixel(x, plot.Scale.Ymin).X;
                 const std::int32_t from =
                     beyondGap ? plot.DataToPixel(X[Index(lastUsed)], plot.Scale.Ymin).X - 3 : column - 3;
                 layout.Marks.push_back({DirectMark::Kind::GapLine, Red, {from, minRow}, column + 6});
             }
-            if (s >= 3)
+            if (s >= good)
                 lastUsed = i;
         }
         if (drawn)
@@ -331,7 +333,7 @@ BarSeriesLayout LayoutBarSeries(const SinglePlotModel& plot, std::int32_t series
     const std::int32_t c = (w - 1) / 2;
     for (std::int32_t i = 0; i < v.Count; ++i) {
         const double value = v.Y[Index(series)][Index(i)];
-        if (v.Status[Index(i)] != 3 || Absent(value))
+        if (v.Status[Index(i)] != ObservationStatus::Good || Absent(value))
             continue;
         BarRect bar;
         double top = value;

@@ -31,10 +31,10 @@ double FiniteOrAbsent(double v)
 
 }  // namespace
 
-std::int32_t CombinedStatus(std::initializer_list<std::int32_t> statuses)
+ObservationStatus CombinedStatus(std::initializer_list<ObservationStatus> statuses)
 {
-    const std::int32_t lowest = std::min(statuses);
-    return lowest == 3 ? std::max(statuses) : lowest;
+    const ObservationStatus lowest = std::min(statuses);
+    return lowest == ObservationStatus::Good ? std::max(statuses) : lowest;
 }
 
 SinglePlotModel::SinglePlotModel()
@@ -76,9 +76,9 @@ void SinglePlotModel::BindArrays(std::shared_ptr<MultiplotArrays> arrays, std::i
         Base.X = ownX_;
     }
     if (hasStatus) {
-        Base.Status = std::span<const std::int32_t>(a.Statuses[p].data(), Index(n));
+        Base.Status = std::span<const ObservationStatus>(a.Statuses[p].data(), Index(n));
     } else {
-        ownStatus_.assign(Index(n), 3);
+        ownStatus_.assign(Index(n), ObservationStatus::Good);
         Base.Status = ownStatus_;
     }
     Base.Y.clear();
@@ -123,7 +123,7 @@ void SinglePlotModel::ComputeSeriesStats(std::int32_t series)
     if (IsSeries(series) && Index(series) < Current.Y.size() && SampleRange(first, last)) {
         const auto& y = Current.Y[Index(series)];
         for (std::int32_t i = first; i <= last; ++i)
-            if (Current.Status[Index(i)] > 2 || series == RawSeries)
+            if (Current.Status[Index(i)] > ObservationStatus::Reject || series == RawSeries)
                 stats.Add(y[Index(i)]);
     }
     SeriesStatValues& v = Stats[Index(series)];
@@ -168,7 +168,7 @@ void SinglePlotModel::ComputeShownSeriesStats(std::int32_t series)
     SeriesStats stats;
     const auto& y = Current.Y[Index(series)];
     for (std::int32_t i = first; i <= last; ++i)
-        if (Current.Status[Index(i)] > 2 || series == RawSeries)
+        if (Current.Status[Index(i)] > ObservationStatus::Reject || series == RawSeries)
             stats.Add(y[Index(i)]);
     v.mean = stats.Mean();
     v.standardDeviation = stats.StdDev();
@@ -176,7 +176,7 @@ void SinglePlotModel::ComputeShownSeriesStats(std::int32_t series)
         std::int32_t count = 0;
         if (series == ProcessedSeries)
             for (std::int32_t i = 0; i < Current.Count; ++i)
-                count += Current.Status[Index(i)] > 3;
+                count += Current.Status[Index(i)] > ObservationStatus::Good;
         Arrays->FlaggedCounts[Index(PlotIndex)] = count;
     }
 }
@@ -374,7 +374,7 @@ void SinglePlotModel::AllocateDerivedBuffers()
     if (SampleCount < 1 || DerivedAllocated)
         return;
     DerivedY.assign(Index(SeriesCount), std::vector<double>(Index(Base.Count), 0.0));
-    DerivedStatus.assign(Index(Base.Count), 0);
+    DerivedStatus.assign(Index(Base.Count), ObservationStatus::NotUsed);
     DerivedAllocated = true;
 }
 
@@ -406,7 +406,7 @@ void SinglePlotModel::DeriveROC()
     const PlotSampleView src = Current;
     const auto& x = Base.X;
     const std::int32_t n = src.Count;
-    DerivedStatus[0] = 0;
+    DerivedStatus[0] = ObservationStatus::NotUsed;
     for (std::int32_t j = 0; j < SeriesCount; ++j)
         DerivedY[Index(j)][0] = 0.0;
     for (std::int32_t i = 1; i < n; ++i) {
@@ -434,7 +434,7 @@ void SinglePlotModel::DeriveAcc()
     const PlotSampleView src = Current;
     const auto& x = Base.X;
     const std::int32_t n = src.Count;
-    DerivedStatus[0] = DerivedStatus[1] = 0;
+    DerivedStatus[0] = DerivedStatus[1] = ObservationStatus::NotUsed;
     for (std::int32_t j = 0; j < SeriesCount; ++j)
         DerivedY[Index(j)][0] = DerivedY[Index(j)][1] = 0.0;
     for (std::int32_t i = 2; i < n; ++i) {
@@ -464,7 +464,7 @@ void SinglePlotModel::DeriveDelta()
     AllocateDerivedBuffers();
     const PlotSampleView src = Current;
     const std::int32_t n = src.Count;
-    DerivedStatus[0] = 0;
+    DerivedStatus[0] = ObservationStatus::NotUsed;
     for (std::int32_t j = 0; j < SeriesCount; ++j)
         DerivedY[Index(j)][0] = 0.0;
     for (std::int32_t i = 1; i < n; ++i) {
@@ -498,7 +498,7 @@ void SinglePlotModel::DerivePolyD()
                 continue;
             fx.push_back(x[Index(i)]);
             fy.push_back(y[Index(i)]);
-            sd.push_back(src.Status[Index(i)] >= 3 ? 1.0 : 99999.9);
+            sd.push_back(src.Status[Index(i)] >= ObservationStatus::Good ? 1.0 : 99999.9);
         }
         std::vector<double> coefficients(Index(m), 0.0);
         const std::vector<int> mask(Index(m), 1);
@@ -532,7 +532,7 @@ void SinglePlotModel::DeriveRawMinusProcessed()
     const std::int32_t n = src.Count;
     const auto& raw = src.Y[Index(RawSeries)];
     const auto& processed = src.Y[Index(ProcessedSeries)];
-    DerivedStatus[0] = 0;
+    DerivedStatus[0] = ObservationStatus::NotUsed;
     for (std::int32_t j = 0; j < SeriesCount; ++j)
         DerivedY[Index(j)][0] = 0.0;
     for (std::int32_t i = 1; i < n; ++i) {
@@ -560,7 +560,7 @@ void SinglePlotModel::ComputeComparison()
     TWaitCursor wait;
     if (!ComparisonAllocated) {
         ComparisonY.assign(Index(SeriesCount), std::vector<double>(Index(n), 0.0));
-        ComparisonStatus.assign(Index(n), 0);
+        ComparisonStatus.assign(Index(n), ObservationStatus::NotUsed);
         ComparisonAllocated = true;
     }
     const auto& X = Current.X.size() >= Index(n) ? Current.X : Base.X;

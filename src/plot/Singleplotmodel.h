@@ -16,7 +16,7 @@
 struct PlotSampleView {
     std::span<const double> X;
     std::vector<std::span<const double>> Y;  // one per series
-    std::span<const std::int32_t> Status;
+    std::span<const ObservationStatus> Status;
     std::int32_t Count = 0;
 };
 
@@ -28,7 +28,7 @@ public:
 
     // Takes plot `plot` of the shared arrays as base and current arrays, with its type,
     // box frame, nominal and X offset; an absent X gives 0, 1, 2, ... and absent
-    // statuses 3. Keeps the arrays alive.
+    // statuses Good. Keeps the arrays alive.
     void BindArrays(std::shared_ptr<MultiplotArrays> arrays, std::int32_t plot, std::int32_t seriesCount);
 
     // --- identity, filled by the window ---------------------------------------------
@@ -59,10 +59,10 @@ public:
     PlotSampleView Base;
     PlotSampleView Current;
     std::vector<std::vector<double>> DerivedY;
-    std::vector<std::int32_t> DerivedStatus;
+    std::vector<ObservationStatus> DerivedStatus;
     bool DerivedAllocated = false;
     std::vector<std::vector<double>> ComparisonY;
-    std::vector<std::int32_t> ComparisonStatus;
+    std::vector<ObservationStatus> ComparisonStatus;
     bool ComparisonAllocated = false;
 
     std::vector<SeriesStatValues> Stats;
@@ -138,10 +138,10 @@ private:
     void FinishDerivation();
 
     std::vector<double> ownX_;
-    std::vector<std::int32_t> ownStatus_;
+    std::vector<ObservationStatus> ownStatus_;
     std::vector<std::vector<double>> emptySeries_;
     bool polyDFitFailed_ = false;
 };
 
-// Lowest of the statuses, or the highest when the lowest is 3 ("Good").
-std::int32_t CombinedStatus(std::initializer_list<std::int32_t> statuses);
+// Lowest of the statuses, or the highest when the lowest is Good.
+ObservationStatus CombinedStatus(std::initializer_list<ObservationStatus> statuses);

@@ -1,4 +1,4 @@
-// TFBMain: the compute controls (start, pause, step, stop, the RMD window buttons), the
+// The main window's compute controls (start, pause, step, stop, the RMD window buttons), the
 // window side of a run, RMD mode and the SPS output command.
 //
 // A run's worker reaches the window only through synchronised calls, which run here on
@@ -10,13 +10,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -31,11 +31,12 @@
 #include "framework/gui/Logviewform.h"
 #include "network/PickPlotForm.h"
 #include "output/Spsoutputcommand.h"
-#include "shell/Fbmainform.h"
+#include "shell/Computepanel.h"
 #include "shell/Filelistitems.h"
 #include "shell/Filepagerules.h"
 #include "shell/Settingscontrols.h"
-#include "shell/Transponderlistmodel.h"
+#include "shell/Mainframe.h"
+#include "shell/Mainstate.h"
 #include "shell/Transponderlist.h"
 
 namespace {
@@ -44,46 +45,31 @@ namespace {
 // and the map through the window. Every call runs on the window thread.
 class WindowRunObserver final : public RunDatabaseObserver {
 public:
-    WindowRunObserver(TFBMain& window, ComputeRunState& state) : RunDatabaseObserver(state), window_(window) {}
+    WindowRunObserver(ComputePanel& panel, ComputeRunState& state) : RunDatabaseObserver(state), panel_(panel) {}
 
-    void ShowTransponderResults(int row) override { window_.ComputeShowTransponderResults(row); }
-    void SelectTransponder(int row) override { window_.ComputeSelectTransponder(row); }
-    void TransponderFinished(int row, bool /*solved*/, int /*status*/, const std::string& /*message*/) override
+    void ShowTransponderResults(int row) override { panel_.ComputeShowTransponderResults(row); }
+    void SelectTransponder(int row) override { panel_.ComputeSelectTransponder(row); }
+    void TransponderFinished(int row, bool /*solved*/, ReceiverStatus /*status*/,
+                             const std::string& /*message*/) override
     {
-        window_.ComputeTransponderFinished(row);
+        panel_.ComputeTransponderFinished(row);
     }
-    void RefreshPlots(bool final) override { window_.ComputeRefreshPlots(final); }
+    void RefreshPlots(bool final) override { panel_.ComputeRefreshPlots(final); }
     void FlushResults() override
     {
         RunDatabaseObserver::FlushResults();
-        window_.ComputeFlushDisplay();
+        panel_.ComputeFlushDisplay();
     }
 
 private:
-    TFBMain& window_;
+    ComputePanel& panel_;
 };
 
-class WindowPickPlotEvents final : public PickPlotObserver {
-public:
-    explicit WindowPickPlotEvents(TFBMain& window) : window_(window) {}
-    void PickPlotClosed() override { window_.PickPlotClosed(); }
-    void SelectTransponder(int row) override { window_.PickPlotSelectTransponder(row); }
-
-private:
-    TFBMain& window_;
-};
-
-StartSender SenderKind(const TFBMain& window, const QObject* sender)
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption)
 {
-    if (sender == window.StepBtn)
-        return StartSender::Step;
-    if (sender == window.RMDForeBtn)
-        return StartSender::RmdForward;
-    if (sender == window.RMDBackBtn)
-        return StartSender::RmdBack;
-    if (sender == window.RMDResumeBtn)
-        return StartSender::RmdResume;
-    return StartSender::Start;
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    return button;
 }
 
 // Black and regular is the button's normal look: the palette and font it inherits.
@@ -131,8 +117,21 @@ int PanelIndexOf(ParameterPanel panel)
 
 }  // namespace
 
-struct TFBMain::ComputeRun {
-    ComputeRun(TFBMain& window)
+StartSender ComputePanel::SenderKind(const QObject* sender) const
+{
+    if (sender == StepBtn)
+        return StartSender::Step;
+    if (sender == RMDForeBtn)
+        return StartSender::RmdForward;
+    if (sender == RMDBackBtn)
+        return StartSender::RmdBack;
+    if (sender == RMDResumeBtn)
+        return StartSender::RmdResume;
+    return StartSender::Start;
+}
+
+struct ComputePanel::ComputeRun {
+    explicit ComputeRun(MainState& window)
         : state{window.mainParms, window.rmdParms, window.sources, window.receivers, parameterSets,
                 window.currentRow, window.messageList}
     {
@@ -146,30 +145,78 @@ struct TFBMain::ComputeRun {
     bool ended = false;  // the end notification has run
 };
 
-void TFBMain::ComputeRunDeleter::operator()(ComputeRun* run) const
+void ComputePanel::ComputeRunDeleter::operator()(ComputeRun* run) const
 {
     // The worker is past its last synchronised call once the end notification has run,
     // so the join inside is short.
     delete run;
 }
 
-PickPlotObserver& TFBMain::PickPlotEvents()
+ComputePanel::ComputePanel(MainFrame& frame) : frame_(frame), state_(frame.State()) {}
+
+ComputePanel::~ComputePanel() = default;
+
+void ComputePanel::AddRunButtons(QToolBar& toolBar)
 {
-    if (!pickPlotEvents_)
-        pickPlotEvents_ = std::make_unique<WindowPickPlotEvents>(*this);
-    return *pickPlotEvents_;
+    StartBtn = Button(&toolBar, "StartBtn", QStringLiteral("Start"));
+    StartBtn->setIcon(toolBar.style()->standardIcon(QStyle::SP_MediaPlay));
+    PauseBtn = Button(&toolBar, "PauseBtn", QStringLiteral("Pause"));
+    PauseBtn->setEnabled(false);
+    StepBtn = Button(&toolBar, "StepBtn", QStringLiteral("Step"));
+    for (QPushButton* button : {StartBtn, PauseBtn, StepBtn}) {
+        button->setMinimumWidth(84);
+        toolBar.addWidget(button);
+    }
 }
 
-void TFBMain::ConnectComputeControls()
+void ComputePanel::AddOutputButton(QToolBar& toolBar)
+{
+    OutputBtn = Button(&toolBar, "OutputBtn", QStringLiteral("Output SPS"));
+    OutputBtn->setIcon(toolBar.style()->standardIcon(QStyle::SP_DialogSaveButton));
+    OutputBtn->setMinimumWidth(84);
+    toolBar.addWidget(OutputBtn);
+}
+
+void ComputePanel::AddRmdButtons(QToolBar& toolBar)
+{
+    RMDControlPanel = new QWidget(&toolBar);
+    RMDControlPanel->setObjectName(QStringLiteral("RMDControlPanel"));
+    RMDControlPanel->setAutoFillBackground(true);
+    QPalette palette = RMDControlPanel->palette();
+    palette.setColor(QPalette::Window, QColor(255, 255, 185));
+    RMDControlPanel->setPalette(palette);
+    auto* rmdLayout = new QHBoxLayout(RMDControlPanel);
+    rmdLayout->setContentsMargins(6, 2, 6, 2);
+    rmdLayout->addWidget(new QLabel(QStringLiteral("   RMD"), RMDControlPanel));
+    QStyle* style = toolBar.style();
+    RMDBackBtn = Button(RMDControlPanel, "RMDBackBtn", QString());
+    RMDBackBtn->setIcon(style->standardIcon(QStyle::SP_MediaSeekBackward));
+    RMDBackBtn->setToolTip(QStringLiteral("Previous window"));
+    RMDForeBtn = Button(RMDControlPanel, "RMDForeBtn", QString());
+    RMDForeBtn->setIcon(style->standardIcon(QStyle::SP_MediaSeekForward));
+    RMDForeBtn->setToolTip(QStringLiteral("Next window"));
+    RMDResumeBtn = Button(RMDControlPanel, "RMDResumeBtn", QString());
+    RMDResumeBtn->setIcon(style->standardIcon(QStyle::SP_MediaPlay));
+    RMDResumeBtn->setToolTip(QStringLiteral("Resume"));
+    RMDBatch = new QCheckBox(QStringLiteral("Batch"), RMDControlPanel);
+    RMDBatch->setObjectName(QStringLiteral("RMDBatch"));
+    for (QWidget* w : std::initializer_list<QWidget*>{RMDBackBtn, RMDForeBtn, RMDResumeBtn, RMDBatch})
+        rmdLayout->addWidget(w);
+    QAction* rmdAction = toolBar.addWidget(RMDControlPanel);
+    rmdAction->setObjectName(QStringLiteral("RMDControlPanelAction"));
+    rmdAction->setVisible(false);  // shown while RMD is on
+}
+
+void ComputePanel::ConnectComputeControls()
 {
     for (QPushButton* button : {StartBtn, PauseBtn, StepBtn})
         connect(button, &QPushButton::clicked, this, [this, button] { StartBtnClick(button); });
     for (QPushButton* button : {RMDBackBtn, RMDForeBtn, RMDResumeBtn})
         connect(button, &QPushButton::clicked, this, [this, button] { RMDControlClick(button); });
-    connect(RMDBatch, &QCheckBox::clicked, this, &TFBMain::RMDBatchClick);
-    connect(RMDEnable, &QCheckBox::clicked, this, &TFBMain::RMDEnableClick);
-    for (QPushButton* button : {OutputBtn, Output2Btn})
-        connect(button, &QPushButton::clicked, this, &TFBMain::OutputBtnClick);
+    connect(RMDBatch, &QCheckBox::clicked, this, &ComputePanel::RMDBatchClick);
+    connect(frame_.Find<QCheckBox>("RMDEnable"), &QCheckBox::clicked, this, &ComputePanel::RMDEnableClick);
+    for (QPushButton* button : {OutputBtn, frame_.Find<QPushButton>("Output2Btn")})
+        connect(button, &QPushButton::clicked, this, &ComputePanel::OutputBtnClick);
     StartBtn->setToolTip(QStringLiteral("Start the adjustment from the first transponder to solve"));
     PauseBtn->setToolTip(QStringLiteral("Pause or resume the adjustment"));
     StepBtn->setToolTip(QStringLiteral("Adjust one transponder at a time"));
@@ -177,9 +224,9 @@ void TFBMain::ConnectComputeControls()
     RMDBatch->setToolTip(QStringLiteral("Run movement detection over every transponder to solve without stopping"));
 }
 
-bool TFBMain::RefusedWhileComputing(const std::string& command)
+bool ComputePanel::RefusedWhileComputing(const std::string& command)
 {
-    if (!ComputeRunExists())
+    if (!state_.ComputeRunExists())
         return false;
     App::ShowInformationMessage(command + " disabled when transponder computation is running", App::MB_OK);
     return true;
@@ -189,9 +236,9 @@ bool TFBMain::RefusedWhileComputing(const std::string& command)
 // Start, Pause, Step, Stop
 // ---------------------------------------------------------------------------------------
 
-void TFBMain::StartBtnClick(QObject* sender)
+void ComputePanel::StartBtnClick(QObject* sender)
 {
-    if (computeThread != nullptr)
+    if (state_.computeThread != nullptr)
         ActOnComputeRun(sender);
     else
         StartComputeRun(sender);
@@ -199,15 +246,14 @@ void TFBMain::StartBtnClick(QObject* sender)
 
 // With a run the buttons only steer the worker: nothing is stored, checked or read, and
 // nothing waits for the worker.
-void TFBMain::ActOnComputeRun(QObject* sender)
+void ComputePanel::ActOnComputeRun(QObject* sender)
 {
-    TCompute& run = *computeThread;
+    TCompute& run = *state_.computeThread;
     if (sender == PauseBtn) {
         if (PauseBtn->text() == QLatin1String("Pause")) {
             run.Pause();
             PauseBtn->setText(QStringLiteral("Resume"));
         } else {
-            stepFlag = false;
             run.SetStepMode(false);
             if (run.RunControlMode() == RunControlWaiting)
                 run.SetRunControlMode(RunControlRun);
@@ -217,7 +263,6 @@ void TFBMain::ActOnComputeRun(QObject* sender)
         }
     } else if (sender == StepBtn) {
         PauseBtn->setText(QStringLiteral("Resume"));
-        stepFlag = true;
         run.SetStepMode(true);
         run.SetRunControlMode(RunControlRun);
         run.Resume();
@@ -226,134 +271,120 @@ void TFBMain::ActOnComputeRun(QObject* sender)
     }
 }
 
-void TFBMain::StartComputeRun(QObject* sender)
+void ComputePanel::StartComputeRun(QObject* sender)
 {
-    const StartSender kind = SenderKind(*this, sender);
-    if (modified)
-        ReadAdjustmentControls(AdjustmentTarget());
+    QTableView& list = *frame_.Find<QTableView>("TransponderList");
+    const StartSender kind = SenderKind(sender);
+    if (state_.modified)
+        frame_.ReadAdjustmentControls(frame_.AdjustmentTarget());
 
     StartRequest request;
     request.sender = kind;
-    request.rmdEnabled = RMDEnable->isChecked();
+    request.rmdEnabled = frame_.Find<QCheckBox>("RMDEnable")->isChecked();
     request.rmdBatch = RMDBatch->isChecked();
-    request.itemIndex = TransponderList::FocusedRow(*TransponderList);
-    if (request.itemIndex < 0 && !receivers.empty())
+    request.itemIndex = TransponderList::FocusedRow(list);
+    if (request.itemIndex < 0 && !state_.receivers.empty())
         request.itemIndex = 0;
-    for (int row = 0; row < FileListItems::Count(*XDstList); ++row)
-        request.dataFormatColumn.push_back(GetDataFileFormatIndex(row) + 1);
-    request.outputFolder = Gui::GetControlText(OutputFolder);
+    for (int row = 0; row < FileListItems::Count(*frame_.Find<QTreeWidget>("XDstList")); ++row)
+        request.dataFormatColumn.push_back(frame_.GetDataFileFormatIndex(row) + 1);
+    request.outputFolder = Gui::GetControlText(frame_.Find<QLineEdit>("OutputFolder"));
 
-    auto run = std::unique_ptr<ComputeRun, ComputeRunDeleter>(new ComputeRun(*this));
-    run->parameterSets.compSets = compSets;
-    run->parameterSets.rejSets = rejSets;
-    run->parameterSets.currentCompSet = currentCompSet;
-    run->parameterSets.currentRejSet = currentRejSet;
+    auto run = std::unique_ptr<ComputeRun, ComputeRunDeleter>(new ComputeRun(state_));
+    run->parameterSets.compSets = state_.compSets;
+    run->parameterSets.rejSets = state_.rejSets;
+    run->parameterSets.currentCompSet = state_.currentCompSet;
+    run->parameterSets.currentRejSet = state_.currentRejSet;
     StartPreparation start = PrepareStart(request, run->state);
-    compSets = run->parameterSets.compSets;
-    rejSets = run->parameterSets.rejSets;
-    currentCompSet = run->parameterSets.currentCompSet;
-    currentRejSet = run->parameterSets.currentRejSet;
-    RefreshTransponderList();
+    state_.compSets = run->parameterSets.compSets;
+    state_.rejSets = run->parameterSets.rejSets;
+    state_.currentCompSet = run->parameterSets.currentCompSet;
+    state_.currentRejSet = run->parameterSets.currentRejSet;
+    frame_.RefreshTransponderList();
 
     switch (start.outcome) {
     case StartOutcome::Ready:
         break;
     case StartOutcome::NoDataFormat:
-        PageControl->setCurrentWidget(FBPage);
+        frame_.Find<QTabWidget>("PageControl")->setCurrentWidget(frame_.Find<QWidget>("FBPage"));
         return;
     case StartOutcome::ParametersRefused:
         if (!start.failures.empty())
-            OpenRefusedPanel(PanelIndexOf(start.failures.front().panel));
+            frame_.OpenParameterPanel(PanelIndexOf(start.failures.front().panel));
         return;
     default:
         return;
     }
 
     // The list shows the start row until the worker selects its first receiver.
-    TransponderList->clearSelection();
-    if (currentRow >= 0 && currentRow < static_cast<int>(receivers.size()))
-        TransponderList::SelectRow(*TransponderList, currentRow);
-    TransponderList->clearSelection();
+    list.clearSelection();
+    if (state_.currentRow >= 0 && state_.currentRow < static_cast<int>(state_.receivers.size()))
+        TransponderList::SelectRow(list, state_.currentRow);
+    list.clearSelection();
     if (kind == StartSender::Step)
         PauseBtn->setText(QStringLiteral("Resume"));
 
-    if (!RMDEnable->isChecked() || RMDBatch->isChecked()) {
+    if (!frame_.Find<QCheckBox>("RMDEnable")->isChecked() || RMDBatch->isChecked()) {
         PauseBtn->setEnabled(true);
         SetStartButtonToStop();
     }
-    ShowRunNetworkPlot();
-    if (start.hasPicks)
-        UpdatePickPlot();
-    else
+    frame_.ShowRunNetworkPlot();
+    if (!start.hasPicks)
         ClosePickPlot();
-    PageControl->setCurrentWidget(OptionsPage);
-    messageList.clear();
+    frame_.Find<QTabWidget>("PageControl")->setCurrentWidget(frame_.Find<QWidget>("OptionsPage"));
+    state_.messageList.clear();
 
     run->observer = std::make_unique<WindowRunObserver>(*this, run->state);
-    run->thread = CreateComputeRun(run->state, *run->observer, kind, debugLogPath);
-    observerDb = &run->observer->Database();
-    stepFlag = kind == StartSender::Step;
+    run->thread = CreateComputeRun(run->state, *run->observer, kind, state_.debugLogPath);
+    state_.observerDb = &run->observer->Database();
     ComputeRun* started = run.get();
     run->thread->OnTerminate = [this, started] {
         started->ended = true;
         if (!tearingDown_)
             ComputeThreadTerminated();
     };
-    computeThread = run->thread.get();
+    state_.computeThread = run->thread.get();
     computeRun_ = std::move(run);
-    computeThread->Start();
+    state_.computeThread->Start();
 
-    if (!RMDEnable->isChecked()) {
+    if (!frame_.Find<QCheckBox>("RMDEnable")->isChecked()) {
         SetButtonText(OutputBtn, OutputBtn->text(), Qt::red, true);
-        SetButtonText(Output2Btn, Output2Btn->text(), Qt::red, true);
-        TimeSeriesBtn->setEnabled(true);
-        ReportBtn->setEnabled(true);
+        SetButtonText(frame_.Find<QPushButton>("Output2Btn"), frame_.Find<QPushButton>("Output2Btn")->text(), Qt::red, true);
+        frame_.Find<QPushButton>("TimeSeriesBtn")->setEnabled(true);
+        frame_.Find<QPushButton>("ReportBtn")->setEnabled(true);
     }
     for (const char* name : {"RMDWinLen", "RMDWinInc", "RMDdRThreshold", "RMDdRThresholdLen", "RMDMaxFailures"}) {
-        auto* used = qobject_cast<QLabel*>(Control(std::string(name) + "Used"));
+        auto* used = qobject_cast<QLabel*>(frame_.Control(std::string(name) + "Used"));
         if (used != nullptr)
-            used->setText(QString::fromStdString(Gui::GetControlText(Control(name))));
+            used->setText(QString::fromStdString(Gui::GetControlText(frame_.Control(name))));
     }
-    idle = false;
+    state_.idle = false;
     // Its commands replace the lists the worker walks.
-    MainMenuFileMenu->setEnabled(false);
+    frame_.Find<QMenu>("MainMenuFileMenu")->setEnabled(false);
     EnableParameterPanels(false);
 }
 
-StartPreparation TFBMain::PrepareStart(StartRequest& request, ComputeRunState& state)
+StartPreparation ComputePanel::PrepareStart(StartRequest& request, ComputeRunState& state)
 {
     // The input files changed since the last import are read into the window's lists.
-    stopReadingRequested = false;
-    ImportContext import = MakeImportContext();
+    state_.stopReadingRequested = false;
+    ImportContext import = frame_.MakeImportContext();
     request.import = &import;
     // A wait for another program's lock lets the window answer: its input is held back
     // as during an import, from the first write on.
-    SetImportBusy(true);
+    frame_.SetImportBusy(true);
     StartPreparation start = PrepareComputeRun(request, state);
-    SetImportBusy(false);
+    frame_.SetImportBusy(false);
     request.import = nullptr;
     if (start.outcome != StartOutcome::NoDataFormat) {
-        InputComponentList->clear();
-        for (const std::string& code : importState.InputComponents)
-            InputComponentList->addItem(QString::fromStdString(code));
-        spsRevision = importState.CurrentSpsRevision;
+        frame_.Find<QListWidget>("InputComponentList")->clear();
+        for (const std::string& code : state_.importState.InputComponents)
+            frame_.Find<QListWidget>("InputComponentList")->addItem(QString::fromStdString(code));
+        state_.spsRevision = state_.importState.CurrentSpsRevision;
     }
     return start;
 }
 
-void TFBMain::OpenRefusedPanel(int panel)
-{
-    if (panel < 0 || panel >= static_cast<int>(ParmsButtons.size()))
-        return;
-    PageControl->setCurrentWidget(OptionsPage);
-    QPushButton* button = ParmsButtons[static_cast<std::size_t>(panel)];
-    button->setChecked(true);
-    ParmsBtnClick(button);
-    ParmsScrollBox->ensureWidgetVisible(button);
-    ParmsScrollBox->ensureWidgetVisible(ParmsPanels[static_cast<std::size_t>(panel)]);
-}
-
-void TFBMain::SetStartButtonToStop()
+void ComputePanel::SetStartButtonToStop()
 {
     StartBtn->setEnabled(true);
     SetButtonText(StartBtn, QStringLiteral("Stop"), Qt::red, false);
@@ -363,21 +394,19 @@ void TFBMain::SetStartButtonToStop()
 // The RMD buttons
 // ---------------------------------------------------------------------------------------
 
-void TFBMain::RMDControlClick(QObject* sender)
+void ComputePanel::RMDControlClick(QObject* sender)
 {
-    if (computeThread == nullptr) {
+    if (state_.computeThread == nullptr) {
         StartBtnClick(sender);
         return;
     }
-    TCompute& run = *computeThread;
+    TCompute& run = *state_.computeThread;
     if (sender == RMDForeBtn || sender == RMDBackBtn) {
         run.SetRunControlMode(sender == RMDForeBtn ? RunControlNextWindow : RunControlPreviousWindow);
-        stepFlag = true;
         run.SetStepMode(true);
         StartBtn->setEnabled(false);
     } else if (sender == RMDResumeBtn) {
         run.SetRunControlMode(RunControlRun);
-        stepFlag = false;
         run.SetStepMode(false);
         SetStartButtonToStop();
     } else {
@@ -386,107 +415,107 @@ void TFBMain::RMDControlClick(QObject* sender)
     run.Resume();
 }
 
-void TFBMain::RMDBatchClick()
+void ComputePanel::RMDBatchClick()
 {
     const bool batch = RMDBatch->isChecked();
     RMDForeBtn->setEnabled(!batch);
     RMDBackBtn->setEnabled(!batch);
-    mainParms.Rmd_Batch = batch;
-    rmdParms.Rmd_Batch = batch;
+    state_.mainParms.Rmd_Batch = batch;
+    state_.rmdParms.Rmd_Batch = batch;
 }
 
-void TFBMain::RMDEnableClick()
+void ComputePanel::RMDEnableClick()
 {
-    const bool rmd = RMDEnable->isChecked();
-    ShowRmdControls(rmd);
-    mainParms.Rmd_Parms.RMD_Enable = rmd;
+    const bool rmd = frame_.Find<QCheckBox>("RMDEnable")->isChecked();
+    frame_.ShowRmdControls(rmd);
+    state_.mainParms.Rmd_Parms.RMD_Enable = rmd;
     // A running run keeps its stop button.
-    if (computeThread == nullptr || StartBtn->text() != QLatin1String("Stop"))
+    if (state_.computeThread == nullptr || StartBtn->text() != QLatin1String("Stop"))
         StartBtn->setEnabled(!rmd);
     StepBtn->setEnabled(!rmd);
-    const bool wasLoading = loading;
-    loading = true;
-    ShowAdjustmentParms(rmd ? rmdParms : mainParms);
-    loading = wasLoading;
+    const bool wasLoading = state_.loading;
+    state_.loading = true;
+    frame_.ShowAdjustmentParms(rmd ? state_.rmdParms : state_.mainParms);
+    state_.loading = wasLoading;
 }
 
 // ---------------------------------------------------------------------------------------
 // The end of a run
 // ---------------------------------------------------------------------------------------
 
-void TFBMain::ShowOutputPending(bool pending)
+void ComputePanel::ShowOutputPending(bool pending)
 {
-    for (QPushButton* button : {OutputBtn, Output2Btn})
+    for (QPushButton* button : {OutputBtn, frame_.Find<QPushButton>("Output2Btn")})
         SetButtonText(button, button->text(), pending ? QColor(Qt::red) : QColor(Qt::black), pending);
 }
 
-void TFBMain::ComputeThreadTerminated()
+void ComputePanel::ComputeThreadTerminated()
 {
     UpdateRunDisplay(true);
     runDisplay_ = RunDisplay{};
     EnableParameterPanels(true);
     SetButtonText(StartBtn, QStringLiteral("Start"), Qt::black, false);
-    StartBtn->setEnabled(!RMDEnable->isChecked());
+    StartBtn->setEnabled(!frame_.Find<QCheckBox>("RMDEnable")->isChecked());
     PauseBtn->setText(QStringLiteral("Pause"));
     PauseBtn->setEnabled(false);
     for (const char* name : {"ComputeCableDepth", "CableDepth", "UsePingerDepth", "PingerDepth"})
-        if (QWidget* control = Control(name))
+        if (QWidget* control = frame_.Control(name))
             control->setEnabled(true);
-    ShowSettingStates();
+    frame_.ShowSettingStates();
     // A run that stepped movement-detection windows leaves results to plot too.
-    if (std::any_of(receivers.begin(), receivers.end(), [](const receiver_struct& r) { return r.solved; }))
-        TimeSeriesBtn->setEnabled(true);
-    computeThread = nullptr;
-    idle = true;
-    observerDb = nullptr;
-    stepFlag = false;
-    MainMenuFileMenu->setEnabled(true);
+    if (std::any_of(state_.receivers.begin(), state_.receivers.end(), [](const receiver_struct& r) { return r.solved; }))
+        frame_.Find<QPushButton>("TimeSeriesBtn")->setEnabled(true);
+    state_.computeThread = nullptr;
+    state_.idle = true;
+    state_.observerDb = nullptr;
+    frame_.Find<QMenu>("MainMenuFileMenu")->setEnabled(true);
     // The worker is still inside this call: it is freed once the call has returned.
     endedRun_ = std::move(computeRun_);
     QMetaObject::invokeMethod(
         this, [this] { endedRun_.reset(); }, Qt::QueuedConnection);
 
-    if (!messageList.empty()) {
-        messagesView = new TLogView(this);
-        messagesView->setWindowTitle(QStringLiteral("Messages"));
-        messagesView->AddLines(messageList);
-        messagesView->ScrollToStart();
-        messagesView->show();
+    if (!state_.messageList.empty()) {
+        state_.messagesView = new TLogView(&frame_.Window());
+        state_.messagesView->setWindowTitle(QStringLiteral("Messages"));
+        state_.messagesView->AddLines(state_.messageList);
+        state_.messagesView->ScrollToStart();
+        state_.messagesView->show();
     }
-    if (!debugLogPath.empty()) {
-        debugLogView = new TLogView(nullptr);
-        debugLogView->LoadFile(debugLogPath);
-        debugLogView->setWindowTitle(QString::fromStdString("DEBUG: " + debugLogPath));
-        debugLogView->show();
+    if (!state_.debugLogPath.empty()) {
+        state_.debugLogView = new TLogView(nullptr);
+        state_.debugLogView->LoadFile(state_.debugLogPath);
+        state_.debugLogView->setWindowTitle(QString::fromStdString("DEBUG: " + state_.debugLogPath));
+        state_.debugLogView->show();
     }
     // A close asked for during the run goes through the usual question now.
     if (closeAfterRun_) {
         closeAfterRun_ = false;
-        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { frame_.Window().close(); }, Qt::QueuedConnection);
     }
 }
 
-void TFBMain::EnableParameterPanels(bool enable)
+void ComputePanel::EnableParameterPanels(bool enable)
 {
-    for (QWidget* panel : ParmsPanels)
+    QTableView& list = *frame_.Find<QTableView>("TransponderList");
+    for (QWidget* panel : frame_.ParameterPanels())
         panel->setEnabled(enable);
     if (!enable)
-        TransponderList->clearSelection();
-    if (currentRow >= 0 && currentRow < static_cast<int>(receivers.size()))
-        TransponderList::SelectRow(*TransponderList, currentRow);
+        list.clearSelection();
+    if (state_.currentRow >= 0 && state_.currentRow < static_cast<int>(state_.receivers.size()))
+        TransponderList::SelectRow(list, state_.currentRow);
     // Enable RMD and the window settings stay usable during a run.
-    RMDPanel->setEnabled(true);
+    frame_.Control("RMDPanel")->setEnabled(true);
 }
 
-void TFBMain::StopRunForClose()
+void ComputePanel::StopRunForClose()
 {
     closeAfterRun_ = true;
-    computeThread->Stop();
+    state_.computeThread->Stop();
 }
 
 // The window goes while a run exists (a normal close waits for the run): the worker is
 // stopped and its remaining calls are answered here, without touching the controls.
-void TFBMain::EndComputeRunNow()
+void ComputePanel::EndComputeRunNow()
 {
     if (!computeRun_)
         return;
@@ -494,8 +523,8 @@ void TFBMain::EndComputeRunNow()
     computeRun_->thread->Stop();
     while (!computeRun_->ended)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    computeThread = nullptr;
-    observerDb = nullptr;
+    state_.computeThread = nullptr;
+    state_.observerDb = nullptr;
     computeRun_.reset();
     endedRun_.reset();
 }
@@ -506,7 +535,7 @@ void TFBMain::EndComputeRunNow()
 
 // Each call only notes what changed; the display follows at most every
 // RunDisplayInterval, so the worker is not held by the list, the panel or the map.
-void TFBMain::NoteRunRow(int row)
+void ComputePanel::NoteRunRow(int row)
 {
     if (row != runDisplay_.row) {
         runDisplay_.select = runDisplay_.finished = runDisplay_.results = false;
@@ -514,7 +543,7 @@ void TFBMain::NoteRunRow(int row)
     }
 }
 
-void TFBMain::ComputeShowTransponderResults(int row)
+void ComputePanel::ComputeShowTransponderResults(int row)
 {
     if (tearingDown_)
         return;
@@ -526,7 +555,7 @@ void TFBMain::ComputeShowTransponderResults(int row)
     UpdateRunDisplay(false);
 }
 
-void TFBMain::ComputeSelectTransponder(int row)
+void ComputePanel::ComputeSelectTransponder(int row)
 {
     if (tearingDown_)
         return;
@@ -535,7 +564,7 @@ void TFBMain::ComputeSelectTransponder(int row)
     UpdateRunDisplay(false);
 }
 
-void TFBMain::ComputeTransponderFinished(int row)
+void ComputePanel::ComputeTransponderFinished(int row)
 {
     if (tearingDown_)
         return;
@@ -546,7 +575,7 @@ void TFBMain::ComputeTransponderFinished(int row)
     UpdateRunDisplay(false);
 }
 
-void TFBMain::ComputeRefreshPlots(bool final)
+void ComputePanel::ComputeRefreshPlots(bool final)
 {
     if (tearingDown_)
         return;
@@ -555,13 +584,13 @@ void TFBMain::ComputeRefreshPlots(bool final)
     UpdateRunDisplay(false);
 }
 
-void TFBMain::ComputeFlushDisplay()
+void ComputePanel::ComputeFlushDisplay()
 {
     if (!tearingDown_)
         UpdateRunDisplay(true);
 }
 
-void TFBMain::UpdateRunDisplay(bool force)
+void ComputePanel::UpdateRunDisplay(bool force)
 {
     RunDisplay& d = runDisplay_;
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
@@ -570,48 +599,36 @@ void TFBMain::UpdateRunDisplay(bool force)
     if (d.firstDirty < 0 && !d.select && !d.finished && !d.results && !d.plots)
         return;
     d.shownAt = now;
+    QTableView& list = *frame_.Find<QTableView>("TransponderList");
     const int row = d.row;
     if (d.select) {
-        TransponderList->clearSelection();
-        SelectTransponderRow(row);
+        list.clearSelection();
+        frame_.SelectTransponderRow(row);
     }
     if (d.firstDirty >= 0)
         for (int r = d.firstDirty; r <= d.lastDirty; ++r)
-            RefreshTransponderRow(r);
-    if (d.finished && transponderModel != nullptr && row >= 0 && row < transponderModel->rowCount()) {
-        const QModelIndex index = transponderModel->index(row, 0);
-        TransponderList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-        TransponderList->scrollTo(index, QAbstractItemView::EnsureVisible);
+            frame_.RefreshTransponderRow(r);
+    QAbstractItemModel* model = list.model();
+    if (d.finished && model != nullptr && row >= 0 && row < model->rowCount()) {
+        const QModelIndex index = model->index(row, 0);
+        list.selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        list.scrollTo(index, QAbstractItemView::EnsureVisible);
     }
     if (d.results)
-        ShowResultsPanel(row);
+        frame_.ShowResultsPanel(row);
     if (d.plots)
-        RefreshNetworkPlot(d.final);
+        frame_.RefreshNetworkPlot(d.final);
     const std::int64_t shownAt = d.shownAt;
     d = RunDisplay{};
     d.row = row;
     d.shownAt = shownAt;
 }
 
-// Nothing in this program opens a pick plot; the calls keep the window's flags right.
-void TFBMain::UpdatePickPlot() {}
-
-void TFBMain::ClosePickPlot()
+void ComputePanel::ClosePickPlot()
 {
-    if (pickPlotShown && pickPlot)
-        pickPlot->close();
-    pickPlotShown = false;
-}
-
-void TFBMain::PickPlotClosed()
-{
-    pickPlotShown = false;
-}
-
-void TFBMain::PickPlotSelectTransponder(int row)
-{
-    TransponderList->clearSelection();
-    SelectTransponderRow(row);
+    if (state_.pickPlotShown && state_.pickPlot)
+        state_.pickPlot->close();
+    state_.pickPlotShown = false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -622,43 +639,46 @@ namespace {
 
 class WindowSpsOutputObserver final : public SpsOutputObserver {
 public:
-    explicit WindowSpsOutputObserver(TFBMain& window) : window_(window) {}
-    void ShowReceiverFilesPage() override { window_.PageControl->setCurrentWidget(window_.ReceiverPage); }
+    explicit WindowSpsOutputObserver(MainFrame& window) : window_(window) {}
+    void ShowReceiverFilesPage() override
+    {
+        window_.Find<QTabWidget>("PageControl")->setCurrentWidget(window_.Control("ReceiverPage"));
+    }
     std::string StatusText() override { return window_.GetStatusText(); }
     void SetStatusText(const std::string& text) override { window_.SetStatusText(text); }
 
 private:
-    TFBMain& window_;
+    MainFrame& window_;
 };
 
 }  // namespace
 
-void TFBMain::OutputBtnClick()
+void ComputePanel::OutputBtnClick()
 {
     // The output reads and changes the receivers the worker is writing.
     if (RefusedWhileComputing("Output SPS"))
         return;
     // The controls are stored first so that the window and the runner map the same values.
-    StoreInputSettings();
-    const SpsOutputSettings settings = SpsOutputSettingsOf(mainParms);
+    frame_.StoreInputSettings();
+    const SpsOutputSettings settings = SpsOutputSettingsOf(state_.mainParms);
 
-    WindowSpsOutputObserver observer(*this);
+    WindowSpsOutputObserver observer(frame_);
     const SpsOutputResult result =
-        OutputSpsReceiverFiles(settings, receivers, preplotReceivers, preplotLines, receiverLines, &observer);
-    spsRevision = result.revision;
+        OutputSpsReceiverFiles(settings, state_.receivers, state_.preplotReceivers, state_.preplotLines, state_.receiverLines, &observer);
+    state_.spsRevision = result.revision;
     if (result.end != SpsOutputEnd::Written)
         return;
     SetButtonText(OutputBtn, OutputBtn->text(), Qt::black, false);
-    SetButtonText(Output2Btn, Output2Btn->text(), Qt::black, false);
+    SetButtonText(frame_.Find<QPushButton>("Output2Btn"), frame_.Find<QPushButton>("Output2Btn")->text(), Qt::black, false);
     if (!result.reportPath.empty()) {
-        outputReportView = new TLogView(this, result.reportPath, true, true, true);
-        outputReportView->show();
+        state_.outputReportView = new TLogView(&frame_.Window(), result.reportPath, true, true, true);
+        state_.outputReportView->show();
         return;
     }
     // The report could not be saved: it is still shown from its lines.
-    outputReportView = new TLogView(this);
-    outputReportView->setWindowTitle(QStringLiteral("Output SPS"));
-    outputReportView->AddLines(result.report);
-    outputReportView->ScrollToStart();
-    outputReportView->show();
+    state_.outputReportView = new TLogView(&frame_.Window());
+    state_.outputReportView->setWindowTitle(QStringLiteral("Output SPS"));
+    state_.outputReportView->AddLines(result.report);
+    state_.outputReportView->ScrollToStart();
+    state_.outputReportView->show();
 }

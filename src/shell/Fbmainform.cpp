@@ -3,10 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QFileDialog>
-#include <QFormLayout>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -20,10 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -44,16 +38,20 @@
 #include "framework/utils/Versioninfo.h"
 #include "model/Settings.h"
 #include "model/Tessorprojectmanager.h"
+#include "shell/Computepanel.h"
+#include "shell/Filepagespanel.h"
 #include "shell/Mainformstartup.h"
 #include "shell/Movementform.h"
+#include "shell/Plotspanel.h"
+#include "shell/Projectpanel.h"
 #include "shell/Settingscontrols.h"
+#include "shell/Settingspanel.h"
+#include "shell/Toolspanel.h"
+#include "shell/Transponderpanel.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const QColor RmdYellow(255, 255, 185);
-constexpr int PanelDesignHeights[8] = {132, 82, 275, 28, 149, 168, 164, 64};
 
 template <typename T>
 T* Named(QWidget* parent, const char* name)
@@ -63,55 +61,15 @@ T* Named(QWidget* parent, const char* name)
     return widget;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
-
-QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* box = new QCheckBox(caption, parent);
-    box->setObjectName(QLatin1String(name));
-    return box;
-}
-
-QLineEdit* Edit(QWidget* parent, const char* name, int maxLength = 0, int width = 0)
-{
-    auto* edit = Named<QLineEdit>(parent, name);
-    if (maxLength > 0)
-        edit->setMaxLength(maxLength);
-    if (width > 0)
-        edit->setMaximumWidth(width);
-    return edit;
-}
-
-QLabel* UsedLabel(QWidget* parent, const char* name)
-{
-    auto* label = Named<QLabel>(parent, name);
-    label->setMinimumWidth(48);
-    label->setStyleSheet(QStringLiteral("color: #1f4e9a;"));
-    label->setToolTip(QStringLiteral("Value used for the shown solution"));
-    return label;
-}
-
-void Paint(QWidget* widget, const QColor& colour)
-{
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-}
-
-void SetTag(QObject* object, int tag)
-{
-    object->setProperty("Tag", tag);
-}
-
 }  // namespace
 
-TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent)
+TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent), settingsPanel_(std::make_unique<SettingsPanel>(*this)),
+      project_(std::make_unique<ProjectPanel>(*this)),
+      filePages_(std::make_unique<FilePagesPanel>(*this)),
+      transponders_(std::make_unique<TransponderPanel>(*this)),
+      plots_(std::make_unique<PlotsPanel>(*this)),
+      compute_(std::make_unique<ComputePanel>(*this)),
+      tools_(std::make_unique<ToolsPanel>(*this))
 {
     setObjectName(QStringLiteral("TFBMain"));
     setWindowTitle(QString::fromStdString(Utils::GetApplicationCaption("")));
@@ -132,20 +90,13 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent)
     PageControl->addTab(OptionsPage, QStringLiteral("Adjustment"));
     setCentralWidget(PageControl);
     BuildFilePages();
-    BuildAdjustmentPage();
+    auto* optionsLayout = new QHBoxLayout(OptionsPage);
+    settingsPanel_->BuildAdjustmentPage(*OptionsPage, *optionsLayout);
+    transponders_->BuildResultsAndList(*OptionsPage, *optionsLayout);
     Gui::GuardWheelInScrollAreas(this);
-    ConnectSettingsControls();
+    settingsPanel_->ConnectSettingsControls();
 
-    OpenDialog = Named<QFileDialog>(this, "OpenDialog");
-    Gui::SetUpFileDialog(*OpenDialog, QFileDialog::AcceptOpen);
-    OpenDialog->setWindowTitle(QStringLiteral("Open Project"));
-    SaveDialog = Named<QFileDialog>(this, "SaveDialog");
-    Gui::SetUpFileDialog(*SaveDialog, QFileDialog::AcceptSave);
-    SaveDialog->setWindowTitle(QStringLiteral("Save Project"));
-    for (QFileDialog* dialog : {OpenDialog, SaveDialog}) {
-        Gui::SetFileDialogFilter(*dialog, "FB Project (*.fbp)|*.fbp");
-        dialog->setDefaultSuffix(QStringLiteral("fbp"));
-    }
+    project_->BuildDialogs();
     SelectFolderDialog = Named<QFileDialog>(this, "SelectFolderDialog");
     Gui::PrepareFolderDialog(*SelectFolderDialog, "Select Folder", std::string());
 
@@ -154,112 +105,52 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent)
     StartupTimer->setInterval(1);
     connect(StartupTimer, &QTimer::timeout, this, &TFBMain::StartupTimerTimer);
 
-    for (int i = 0; i < 8; ++i)
-        panelHeights[static_cast<std::size_t>(i)] = PanelDesignHeights[i];
     PageControl->setCurrentIndex(0);
     resize(1180, 780);
-    ConnectToolsCommands();
-    ConnectProjectCommands();
+    tools_->ConnectToolsCommands();
     Gui::SetMainForm(this);
 
     // The input file pages and the transponder list.
-    ConnectFilePages();
-    ConnectTransponderList();
+    filePages_->ConnectFilePages();
+    transponders_->ConnectTransponderList();
     // Time Series, Plot and List Observations.
-    ConnectPlotCommands();
-    ConnectComputeControls();
+    plots_->ConnectPlotCommands();
+    compute_->ConnectComputeControls();
 }
 
 TFBMain::~TFBMain()
 {
-    CloseNetworkPlot();
-    EndComputeRunNow();
+    plots_->CloseNetworkPlot();
+    compute_->EndComputeRunNow();
     if (Gui::GetMainForm() == this)
         Gui::SetMainForm(nullptr);
 }
+
+bool TFBMain::MainMenuFileSaveProjectClick() { return project_->MainMenuFileSaveProjectClick(); }
+bool TFBMain::OpenRecentFile(const std::string& name) { return project_->OpenRecentProject(name); }
+void TFBMain::PlotBtnClick() { plots_->PlotBtnClick(); }
+void TFBMain::ShowNetworkPlot() { plots_->ShowNetworkPlot(); }
+void TFBMain::ShowRunNetworkPlot() { plots_->ShowRunNetworkPlot(); }
+void TFBMain::RefreshNetworkPlot(bool final) { plots_->RefreshNetworkPlot(final); }
+void TFBMain::ShowTransponderOnMap(int row) { plots_->ShowTransponderOnMap(row); }
+void TFBMain::CloseNetworkPlot() { plots_->CloseNetworkPlot(); }
+void TFBMain::RMDResultsClick() { plots_->RMDResultsClick(); }
+void TFBMain::RunTLAClick() { plots_->RunTLAClick(); }
+void TFBMain::RMDTLACorrelationClick() { plots_->RMDTLACorrelationClick(); }
 
 void TFBMain::BuildMenus()
 {
     MainMenu = Named<QMenuBar>(this, "MainMenu");
     setMenuBar(MainMenu);
-    auto action = [this](QMenu* menu, const char* name, const QString& caption, auto handler) {
-        QAction* item = menu->addAction(caption);
-        item->setObjectName(QLatin1String(name));
-        connect(item, &QAction::triggered, this, handler);
-        return item;
-    };
-    MainMenuFileMenu = MainMenu->addMenu(QStringLiteral("&File"));
-    MainMenuFileMenu->setObjectName(QStringLiteral("MainMenuFileMenu"));
-    action(MainMenuFileMenu, "MainMenuFileNewProject", QStringLiteral("New Project"), [] {});
-    action(MainMenuFileMenu, "MainMenuFileOpenProject", QStringLiteral("Open Project"), [] {});
-    action(MainMenuFileMenu, "MainMenuFileSaveProject", QStringLiteral("Save Project"),
-           [this] { MainMenuFileSaveProjectClick(); });
-    action(MainMenuFileMenu, "MainMenuFileSaveProjectAs", QStringLiteral("Save Project As"), [] {});
-    MainMenuFileRecentProjects = MainMenuFileMenu->addMenu(QStringLiteral("Recent Projects"));
-    MainMenuFileRecentProjects->setObjectName(QStringLiteral("MainMenuFileRecentProjects"));
-    MainMenuFileRecentProjects->setEnabled(false);
-    MainMenuFileMenu->addSeparator();
-    action(MainMenuFileMenu, "MainMenuFileDeleteProject", QStringLiteral("Delete Project"), [] {});
-    MainMenuFileMenu->addSeparator();
-    QAction* exit = action(MainMenuFileMenu, "MainMenuFileExit", QStringLiteral("Exit"),
-                           [this] { MainMenuFileExitClick(); });
-    exit->setShortcut(QKeySequence::Quit);
-
-    MainMenuToolsMenu = MainMenu->addMenu(QStringLiteral("&Tools"));
-    MainMenuToolsMenu->setObjectName(QStringLiteral("MainMenuToolsMenu"));
-    action(MainMenuToolsMenu, "MainMenuToolsOptions", QStringLiteral("Options"), [] {});
-    MainMenuToolsMenu->addSeparator();
-    action(MainMenuToolsMenu, "MainMenuToolsSaveProjectDefaults", QStringLiteral("Save Project Defaults"), [] {});
-    action(MainMenuToolsMenu, "MainMenuToolsLoadProjectDefaults", QStringLiteral("Load Project Defaults"), [] {});
-    MainMenuToolsMenu->addSeparator();
-    action(MainMenuToolsMenu, "MainMenuToolsSaveAdjustmentDefaults", QStringLiteral("Save Adjustment Defaults"),
-           [] {});
-    action(MainMenuToolsMenu, "MainMenuToolsLoadAdjustmentDefaults", QStringLiteral("Load Adjustment Defaults"),
-           [] {});
-    MainMenuToolsMenu->addSeparator();
-    action(MainMenuToolsMenu, "MainMenuToolsDebugLogging", QStringLiteral("Debug Logging"), [] {});
+    project_->BuildFileMenu(*MainMenu);
+    tools_->BuildMenu(*MainMenu);
 
     MainMenuHelpMenu = MainMenu->addMenu(QStringLiteral("&Help"));
     MainMenuHelpMenu->setObjectName(QStringLiteral("MainMenuHelpMenu"));
 
-    FileListPopupMenu = Named<QMenu>(this, "FileListPopupMenu");
-    action(FileListPopupMenu, "PopupMenuEdit", QStringLiteral("Edit"), [] {});
-    action(FileListPopupMenu, "PopupMenuDelete", QStringLiteral("Delete"), [] {});
-    action(FileListPopupMenu, "PopupMenuRefresh", QStringLiteral("Refresh (F5)"), [this] { FileListRefreshClick(); });
-    action(FileListPopupMenu, "PopupMenuSetReceiverIndex", QStringLiteral("Set Receiver Index"), [] {});
-    connect(FileListPopupMenu, &QMenu::aboutToShow, this, &TFBMain::FileListPopupMenuPopup);
+    filePages_->BuildPopupMenu(*this);
 
-    RxListPopupMenu = Named<QMenu>(this, "RxListPopupMenu");
-    QMenu* select = RxListPopupMenu->addMenu(QStringLiteral("Select"));
-    select->setObjectName(QStringLiteral("Select"));
-    const std::pair<const char*, const char*> selectItems[] = {
-        {"SelectAll1", "All\tCtrl+A"},           {"SelectSolved1", "Solved"},
-        {"SelectFailures1", "Failures"},          {"SelectByIndex", "By Index"},
-        {"SelectRMDNotDone", "RMD Incomplete"},   {"SelectRMDFound", "RMD Found"},
-        {"TLANotDone", "Select TLA Not Done"},    {"SelectTLAFound", "TLA Found"}};
-    for (const auto& [name, caption] : selectItems)
-        action(select, name, QString::fromLatin1(caption), [] {});
-    const std::pair<const char*, const char*> items[] = {
-        {"InvertSelection1", "Invert Selection"}, {"-", ""},
-        {"Compute1", "Solve\tCtrl+S"},            {"DoNotCompute1", "Do Not Solve"},
-        {"SetAllSolve", "Set All to Solve\tCtrl+C"}, {"-", ""},
-        {"MarkasSolved1", "Mark as Solved"},      {"MarkasFailed1", "Mark as Failed"},
-        {"-", ""},
-        {"Constrain1", "Constrain"},              {"Unconstrain1", "Unconstrain"},
-        {"-", ""},
-        {"ListObservations1", "List Observations"}, {"-", ""},
-        {"AddIndex", "Add Index"},                {"DeleteIndexes", "Delete Index"},
-        {"SetIndex", "Set Index"},                {"IndexReport", "Index Report"},
-        {"-", ""},
-        {"DeleteTransponder1", "Delete Transponder"}, {"-", ""},
-        {"RMDResults", "RMD Results\tCtrl+R"},    {"RunTLA", "Run TLA\tCtrl+T"},
-        {"RMDTLACorrelation", "RMD-TLA Correlation"}};
-    for (const auto& [name, caption] : items) {
-        if (std::string(name) == "-")
-            RxListPopupMenu->addSeparator();
-        else
-            action(RxListPopupMenu, name, QString::fromLatin1(caption), [] {});
-    }
+    transponders_->BuildPopupMenu(*this);
 }
 
 void TFBMain::BuildToolBar()
@@ -268,577 +159,28 @@ void TFBMain::BuildToolBar()
     ToolBar->setMovable(false);
     ToolBar->setFloatable(false);
     addToolBar(Qt::TopToolBarArea, ToolBar);
-    StartBtn = Button(ToolBar, "StartBtn", QStringLiteral("Start"));
-    StartBtn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    PauseBtn = Button(ToolBar, "PauseBtn", QStringLiteral("Pause"));
-    PauseBtn->setEnabled(false);
-    StepBtn = Button(ToolBar, "StepBtn", QStringLiteral("Step"));
-    PlotBtn = Button(ToolBar, "PlotBtn", QStringLiteral("Plot"));
-    TimeSeriesBtn = Button(ToolBar, "TimeSeriesBtn", QStringLiteral("Time Series"));
-    TimeSeriesBtn->setEnabled(false);
-    ReportBtn = Button(ToolBar, "ReportBtn", QStringLiteral("Report"));
-    OutputBtn = Button(ToolBar, "OutputBtn", QStringLiteral("Output SPS"));
-    OutputBtn->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    for (QPushButton* button : {StartBtn, PauseBtn, StepBtn, PlotBtn, TimeSeriesBtn, ReportBtn, OutputBtn}) {
-        button->setMinimumWidth(84);
-        ToolBar->addWidget(button);
-    }
+    compute_->AddRunButtons(*ToolBar);
+    plots_->AddButtons(*ToolBar);
+    tools_->AddReportButton(*ToolBar);
+    compute_->AddOutputButton(*ToolBar);
     ToolBar->addSeparator();
-    RMDControlPanel = Named<QWidget>(ToolBar, "RMDControlPanel");
-    Paint(RMDControlPanel, RmdYellow);
-    auto* rmdLayout = new QHBoxLayout(RMDControlPanel);
-    rmdLayout->setContentsMargins(6, 2, 6, 2);
-    rmdLayout->addWidget(new QLabel(QStringLiteral("   RMD"), RMDControlPanel));
-    RMDBackBtn = Button(RMDControlPanel, "RMDBackBtn", QString());
-    RMDBackBtn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
-    RMDBackBtn->setToolTip(QStringLiteral("Previous window"));
-    RMDForeBtn = Button(RMDControlPanel, "RMDForeBtn", QString());
-    RMDForeBtn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
-    RMDForeBtn->setToolTip(QStringLiteral("Next window"));
-    RMDResumeBtn = Button(RMDControlPanel, "RMDResumeBtn", QString());
-    RMDResumeBtn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    RMDResumeBtn->setToolTip(QStringLiteral("Resume"));
-    RMDBatch = CheckBox(RMDControlPanel, "RMDBatch", QStringLiteral("Batch"));
-    for (QWidget* w : std::initializer_list<QWidget*>{RMDBackBtn, RMDForeBtn, RMDResumeBtn, RMDBatch})
-        rmdLayout->addWidget(w);
-    QAction* rmdAction = ToolBar->addWidget(RMDControlPanel);
-    rmdAction->setObjectName(QStringLiteral("RMDControlPanelAction"));
-    rmdAction->setVisible(false);  // shown while RMD is on
-}
-
-QTreeWidget* TFBMain::FileList(const char* name, int page, const QStringList& columns)
-{
-    auto* list = Named<QTreeWidget>(nullptr, name);
-    list->setColumnCount(static_cast<int>(columns.size()));
-    list->setHeaderLabels(columns);
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setContextMenuPolicy(Qt::CustomContextMenu);
-    list->header()->setSectionResizeMode(QHeaderView::Interactive);
-    list->setColumnWidth(0, 200);
-    Gui::FitColumnsWhenFilled(*list);
-    SetTag(list, page);
-    list->installEventFilter(this);
-    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) {
-        list->setFocus();
-        FileListPopupMenu->popup(list->viewport()->mapToGlobal(pos));
-    });
-    return list;
+    compute_->AddRmdButtons(*ToolBar);
 }
 
 void TFBMain::BuildFilePages()
 {
-    const QStringList fileColumns = {QStringLiteral("Name"), QStringLiteral("Modified"), QStringLiteral("Size")};
-    struct PageParts {
-        QWidget* page;
-        const char* folderName;
-        const char* panelName;
-        const char* srcName;
-        const char* dstName;
-        const char* buttons[4];
-        const char* extraColumn;
-        const char* usedCaption;
-    };
-    const PageParts parts[3] = {
-        {SourcePage, "SFolder", "SPanel", "SSrcList", "SDstList",
-         {"SIncludeBtn", "SIncAllBtn", "SExcludeBtn", "SExAllBtn"}, nullptr, "Files Used"},
-        {ReceiverPage, "RFolder", "RPanel", "RSrcList", "RDstList",
-         {"RIncludeBtn", "RIncAllBtn", "RExcludeBtn", "RExAllBtn"}, "Index", "Files Used"},
-        {FBPage, "XFolder", "DPanel", "XSrcList", "XDstList",
-         {"XIncludeBtn", "XIncAllBtn", "XExcludeBtn", "XExAllBtn"}, "Format", "Files in Database"},
-    };
-    QVBoxLayout* pageLayouts[3];
-    for (int page = 0; page < 3; ++page) {
-        const PageParts& p = parts[page];
-        auto* pageLayout = new QVBoxLayout(p.page);
-        pageLayouts[page] = pageLayout;
-        auto* folderRow = new QHBoxLayout;
-        folderRow->addWidget(new QLabel(QStringLiteral("Folder:"), p.page));
-        QLineEdit* folder = Edit(p.page, p.folderName);
-        SetTag(folder, page);
-        folderRow->addWidget(folder, 1);
-        QPushButton* browse = Button(p.page, (std::string(p.folderName) + "Browse").c_str(), QStringLiteral("..."));
-        browse->setToolTip(QStringLiteral("Browse"));
-        browse->setMaximumWidth(32);
-        SetTag(browse, page);
-        folderRow->addWidget(browse);
-        pageLayout->addLayout(folderRow);
+    const FilePagesPanel::SettingsPlaces places = filePages_->BuildPages(*SourcePage, *ReceiverPage, *FBPage);
 
-        auto* lists = new QHBoxLayout;
-        QWidget* panel = Named<QWidget>(p.page, p.panelName);
-        auto* panelLayout = new QVBoxLayout(panel);
-        panelLayout->setContentsMargins(0, 0, 0, 0);
-        panelLayout->addWidget(new QLabel(QStringLiteral("Files in Folder:"), panel));
-        QTreeWidget* src = FileList(p.srcName, page, fileColumns);
-        panelLayout->addWidget(src);
-        lists->addWidget(panel);
-
-        auto* buttons = new QVBoxLayout;
-        buttons->addStretch(1);
-        const char* captions[4] = {">", ">>", "<", "<<"};
-        const char* hints[4] = {"Use the selected files", "Use every file", "Remove the selected files",
-                                "Remove every file"};
-        QPushButton* made[4];
-        for (int b = 0; b < 4; ++b) {
-            made[b] = Button(p.page, p.buttons[b], QLatin1String(captions[b]));
-            made[b]->setToolTip(QLatin1String(hints[b]));
-            made[b]->setFixedWidth(40);
-            SetTag(made[b], page);
-            buttons->addWidget(made[b]);
-        }
-        buttons->addStretch(1);
-        lists->addLayout(buttons);
-
-        auto* usedLayout = new QVBoxLayout;
-        usedLayout->addWidget(new QLabel(QLatin1String(p.usedCaption), p.page));
-        QStringList usedColumns = fileColumns;
-        if (p.extraColumn)
-            usedColumns << QLatin1String(p.extraColumn);
-        QTreeWidget* dst = FileList(p.dstName, page, usedColumns);
-        usedLayout->addWidget(dst);
-        lists->addLayout(usedLayout, 1);
-        pageLayout->addLayout(lists, 1);
-
-        if (page == 0) {
-            SFolder = folder, SPanel = panel, SSrcList = src, SDstList = dst;
-            SIncludeBtn = made[0], SIncAllBtn = made[1], SExcludeBtn = made[2], SExAllBtn = made[3];
-        } else if (page == 1) {
-            RFolder = folder, RPanel = panel, RSrcList = src, RDstList = dst;
-            RIncludeBtn = made[0], RIncAllBtn = made[1], RExcludeBtn = made[2], RExAllBtn = made[3];
-        } else {
-            XFolder = folder, DPanel = panel, XSrcList = src, XDstList = dst;
-            XIncludeBtn = made[0], XIncAllBtn = made[1], XExcludeBtn = made[2], XExAllBtn = made[3];
-        }
-    }
-
-    // Source page: first record, format, line parsing, P1/90 identifiers, source matching.
-    {
-        QWidget* page = SourcePage;
-        auto* record = new QGroupBox(QStringLiteral("First Source Record"), page);
-        auto* recordLayout = new QHBoxLayout(record);
-        SRecord1 = Edit(record, "SRecord1");
-        SRecord1->setReadOnly(true);
-        QFont fixed(QStringLiteral("Courier New"));
-        fixed.setStyleHint(QFont::TypeWriter);
-        SRecord1->setFont(fixed);
-        recordLayout->addWidget(SRecord1);
-        pageLayouts[0]->addWidget(record);
-
-        auto* options = new QHBoxLayout;
-        auto* format = new QGroupBox(QStringLiteral("Source File Format"), page);
-        auto* formatLayout = new QVBoxLayout(format);
-        SFormatSPS = new QRadioButton(QStringLiteral("SPS"), format);
-        SFormatSPS->setObjectName(QStringLiteral("SFormatSPS"));
-        SFormatSPS->setChecked(true);
-        SFormatP1 = new QRadioButton(QStringLiteral("P1/90"), format);
-        SFormatP1->setObjectName(QStringLiteral("SFormatP1"));
-        formatLayout->addWidget(SFormatSPS);
-        formatLayout->addWidget(SFormatP1);
-        options->addWidget(format);
-
-        SPSParsePanel = Named<QGroupBox>(page, "SPSParsePanel");
-        static_cast<QGroupBox*>(SPSParsePanel)->setTitle(QStringLiteral("Line Number"));
-        auto* parse = new QHBoxLayout(SPSParsePanel);
-        SLineParse = CheckBox(SPSParsePanel, "SLineParse", QStringLiteral("Parse line no."));
-        SLineCol = Edit(SPSParsePanel, "SLineCol", 3, 48);
-        SLineLen = Edit(SPSParsePanel, "SLineLen", 3, 48);
-        parse->addWidget(SLineParse);
-        parse->addWidget(new QLabel(QStringLiteral("From col:"), SPSParsePanel));
-        parse->addWidget(SLineCol);
-        parse->addWidget(new QLabel(QStringLiteral("length:"), SPSParsePanel));
-        parse->addWidget(SLineLen);
-        options->addWidget(SPSParsePanel);
-
-        P1IDPanel = Named<QGroupBox>(page, "P1IDPanel");
-        static_cast<QGroupBox*>(P1IDPanel)->setTitle(QStringLiteral("P1/90 Identifiers"));
-        auto* ids = new QHBoxLayout(P1IDPanel);
-        const char* idCaptions[4] = {"Record ID:", "Vessel ID:", "Source ID:", "Other ID:"};
-        for (int i = 0; i < 4; ++i) {
-            ids->addWidget(new QLabel(QLatin1String(idCaptions[i]), P1IDPanel));
-            P1ID[static_cast<std::size_t>(i)] = Edit(P1IDPanel, ("P1ID" + std::to_string(i)).c_str(), 1, 28);
-            ids->addWidget(P1ID[static_cast<std::size_t>(i)]);
-        }
-        P1IDPanel->setVisible(false);
-        options->addWidget(P1IDPanel);
-
-        auto* matching = new QGroupBox(QStringLiteral("Source Matching"), page);
-        auto* matchingLayout = new QHBoxLayout(matching);
-        SourceMatchingTime = CheckBox(matching, "SourceMatchingTime", QStringLiteral("Time"));
-        SourceMatchingTime->setChecked(true);
-        SourceMatchingID = CheckBox(matching, "SourceMatchingID", QStringLiteral("ID"));
-        matchingLayout->addWidget(SourceMatchingTime);
-        matchingLayout->addWidget(SourceMatchingID);
-        options->addWidget(matching);
-        options->addStretch(1);
-        pageLayouts[0]->addLayout(options);
-    }
-
-    // Receiver page: first record, line parsing, components and the output settings.
+    // Receiver page: the output settings beside the line number and components.
     {
         QWidget* page = ReceiverPage;
-        auto* record = new QGroupBox(QStringLiteral("First Receiver Record"), page);
-        auto* recordLayout = new QHBoxLayout(record);
-        RRecord1 = Edit(record, "RRecord1");
-        RRecord1->setReadOnly(true);
-        RRecord1->setFont(SRecord1->font());
-        recordLayout->addWidget(RRecord1);
-        pageLayouts[1]->addWidget(record);
-
-        auto* lower = new QHBoxLayout;
-        auto* parseBox = new QGroupBox(QStringLiteral("Line Number"), page);
-        auto* parse = new QHBoxLayout(parseBox);
-        RLineParse = CheckBox(parseBox, "RLineParse", QStringLiteral("Parse line no."));
-        RLineCol = Edit(parseBox, "RLineCol", 3, 48);
-        RLineLen = Edit(parseBox, "RLineLen", 3, 48);
-        parse->addWidget(RLineParse);
-        parse->addWidget(new QLabel(QStringLiteral("From col:"), parseBox));
-        parse->addWidget(RLineCol);
-        parse->addWidget(new QLabel(QStringLiteral("length:"), parseBox));
-        parse->addWidget(RLineLen);
-
-        auto* components = new QGroupBox(QStringLiteral("Components"), page);
-        auto* componentsLayout = new QHBoxLayout(components);
-        InputComponentList = Named<QListWidget>(components, "InputComponentList");
-        InputComponentList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        OutputComponentList = Named<QListWidget>(components, "OutputComponentList");
-        OutputComponentList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        for (QListWidget* list : {InputComponentList, OutputComponentList}) {
-            list->setMaximumWidth(90);
-            list->setMaximumHeight(110);
-        }
-        auto* codeButtons = new QVBoxLayout;
-        AddCodeBtn = Button(components, "AddCodeBtn", QStringLiteral("Add from input list"));
-        DefineCodeBtn = Button(components, "DefineCodeBtn", QStringLiteral("+"));
-        DefineCodeBtn->setToolTip(QStringLiteral("Define new code"));
-        RemoveCodeBtn = Button(components, "RemoveCodeBtn", QStringLiteral("-"));
-        RemoveCodeBtn->setToolTip(QStringLiteral("Remove the selected codes"));
-        codeButtons->addWidget(AddCodeBtn);
-        codeButtons->addWidget(DefineCodeBtn);
-        codeButtons->addWidget(RemoveCodeBtn);
-        codeButtons->addStretch(1);
-        auto labelled = [components](const QString& caption, QWidget* list) {
-            auto* column = new QVBoxLayout;
-            column->addWidget(new QLabel(caption, components));
-            column->addWidget(list);
-            column->addStretch(1);
-            return column;
-        };
-        componentsLayout->addLayout(labelled(QStringLiteral("Input:"), InputComponentList));
-        componentsLayout->addLayout(codeButtons);
-        componentsLayout->addLayout(labelled(QStringLiteral("Output:"), OutputComponentList));
-
-        auto* left = new QVBoxLayout;
-        left->addWidget(parseBox);
-        left->addWidget(components);
-        lower->addLayout(left);
-
-        auto* output = new QGroupBox(QStringLiteral("SPS Output"), page);
-        auto* form = new QGridLayout(output);
-        OutputFolder = Edit(output, "OutputFolder");
-        QPushButton* outputBrowse = Button(output, "OutputFolderBrowse", QStringLiteral("..."));
-        outputBrowse->setMaximumWidth(32);
-        SetTag(outputBrowse, 3);
-        Suffix = Edit(output, "Suffix", 0, 120);
-        IndexOverride = Edit(output, "IndexOverride", 1, 40);
-        UseTimeOfFirstShot = CheckBox(output, "UseTimeOfFirstShot", QStringLiteral("Use time of first shot"));
-        UseCMPrecision = CheckBox(output, "UseCMPrecision", QStringLiteral("Use cm precision"));
-        Interpolation = Named<QComboBox>(output, "Interpolation");
-        Interpolation->addItems({QStringLiteral("None"), QStringLiteral("Unsolved receivers"),
-                                 QStringLiteral("All receivers")});
-        InterpModel = Edit(output, "InterpModel", 3, 60);
-        InterpPolyOrder = Edit(output, "InterpPolyOrder", 2, 60);
-        InterpPolyOrder->setVisible(false);
-        InterpolateDistance = Edit(output, "InterpolateDistance", 0, 90);
-        ExtrapolateDistance = Edit(output, "ExtrapolateDistance", 0, 90);
-        OutputReceivers = Named<QComboBox>(output, "OutputReceivers");
-        OutputReceivers->addItems({QStringLiteral("All receivers"), QStringLiteral("Solved/Interpolated receivers"),
-                                   QStringLiteral("Transponders")});
-        SPSFormat = Named<QComboBox>(output, "SPSFormat");
-        SPSFormat->addItems({QStringLiteral("Revision 1.0"), QStringLiteral("Revision 2.1")});
-        Output2Btn = Button(output, "Output2Btn", QStringLiteral("Output SPS"));
-        Output2Btn->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-        // Two columns of settings, so the file lists above keep their height.
-        form->addWidget(new QLabel(QStringLiteral("Output folder:"), output), 0, 0);
-        auto* folderRow = new QHBoxLayout;
-        folderRow->addWidget(OutputFolder, 1);
-        folderRow->addWidget(outputBrowse);
-        form->addLayout(folderRow, 0, 1, 1, 3);
-        auto place = [&](int row, int column, const QString& caption, QWidget* field) {
-            auto* label = new QLabel(caption, output);
-            label->setBuddy(field);
-            form->addWidget(label, row, column);
-            form->addWidget(field, row, column + 1);
-            return label;
-        };
-        place(1, 0, QStringLiteral("Filename Suffix:"), Suffix);
-        place(2, 0, QStringLiteral("Index:"), IndexOverride);
-        place(3, 0, QStringLiteral("SPS format:"), SPSFormat);
-        place(4, 0, QStringLiteral("Output:"), OutputReceivers);
-        place(1, 2, QStringLiteral("Interpolation:"), Interpolation);
-        place(2, 2, QStringLiteral("No. transponders for model:"), InterpModel);
-        QLabel* polyLabel = place(3, 2, QStringLiteral("Polynomial order:"), InterpPolyOrder);
-        polyLabel->setVisible(false);
-        InterpPolyOrder->setProperty("label", QVariant::fromValue<QObject*>(polyLabel));
-        place(4, 2, QStringLiteral("Max. interpolation dist:"), InterpolateDistance);
-        place(5, 2, QStringLiteral("Max. extrapolation dist:"), ExtrapolateDistance);
-        form->addWidget(UseTimeOfFirstShot, 5, 0, 1, 2);
-        form->addWidget(UseCMPrecision, 6, 0, 1, 2);
-        form->addWidget(Output2Btn, 6, 2, 1, 2, Qt::AlignLeft);
-        form->setColumnStretch(1, 1);
-        form->setColumnStretch(3, 1);
-        output->setMaximumWidth(760);
-        lower->addWidget(output, 1);
+        QHBoxLayout* lower = places.receiverRow;
+        lower->addWidget(settingsPanel_->BuildOutputSettings(*page), 1);
         lower->addStretch(0);
-        pageLayouts[1]->addLayout(lower);
     }
 
     // Data page: start year, transponder matching, database folder.
-    {
-        QWidget* page = FBPage;
-        auto* options = new QHBoxLayout;
-        auto* data = new QGroupBox(QStringLiteral("Data"), page);
-        auto* dataLayout = new QFormLayout(data);
-        StartYear = Edit(data, "StartYear", 4, 60);
-        StartYear->setToolTip(QStringLiteral("Year of survey start"));
-        StartYear->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), StartYear));
-        TransponderMatchingOption = Named<QComboBox>(data, "TransponderMatchingOption");
-        TransponderMatchingOption->addItems({QStringLiteral("Offset"), QStringLiteral("ID Number")});
-        dataLayout->addRow(QStringLiteral("Start year:"), StartYear);
-        dataLayout->addRow(QStringLiteral("Transponder matching:"), TransponderMatchingOption);
-        options->addWidget(data);
-
-        auto* database = new QGroupBox(QStringLiteral("Database Folder"), page);
-        auto* databaseLayout = new QVBoxLayout(database);
-        DBFolderCheckBox = CheckBox(database, "DBFolderCheckBox", QStringLiteral("Same as file folder"));
-        DBFolderPanel = Named<QWidget>(database, "DBFolderPanel");
-        auto* dbRow = new QHBoxLayout(DBFolderPanel);
-        dbRow->setContentsMargins(0, 0, 0, 0);
-        DBFolder = Edit(DBFolderPanel, "DBFolder");
-        QPushButton* dbBrowse = Button(DBFolderPanel, "DBFolderBrowse", QStringLiteral("..."));
-        dbBrowse->setMaximumWidth(32);
-        SetTag(dbBrowse, 4);
-        dbRow->addWidget(DBFolder, 1);
-        dbRow->addWidget(dbBrowse);
-        databaseLayout->addWidget(DBFolderCheckBox);
-        databaseLayout->addWidget(DBFolderPanel);
-        options->addWidget(database, 1);
-        pageLayouts[2]->addLayout(options);
-    }
-
-    // The small handlers; they also run on programmatic changes, as loading expects.
-    for (QLineEdit* folder : {SFolder, RFolder, XFolder})
-        connect(folder, &QLineEdit::textChanged, this, [this, folder] { FolderChange(folder); });
-    connect(DBFolderCheckBox, &QCheckBox::clicked, this, &TFBMain::DBFolderCheckBoxClick);
-    connect(DBFolder, &QLineEdit::textChanged, this, &TFBMain::DBFolderChange);
-    for (QLineEdit* edit : {OutputFolder, Suffix, IndexOverride, InterpPolyOrder, ExtrapolateDistance, InterpModel,
-                            InterpolateDistance})
-        connect(edit, &QLineEdit::textChanged, this, &TFBMain::ParmChange);
-    for (QCheckBox* box : {UseTimeOfFirstShot, UseCMPrecision})
-        connect(box, &QCheckBox::toggled, this, &TFBMain::ParmChange);
-    for (QLineEdit* edit : {SLineCol, SLineLen, RLineCol, RLineLen})
-        connect(edit, &QLineEdit::textChanged, this, &TFBMain::FileFormatChange);
-    for (QTreeWidget* list : {SSrcList, SDstList, RDstList, XDstList}) {
-        connect(list, &QTreeWidget::itemChanged, this, &TFBMain::ListChange);
-        connect(list->model(), &QAbstractItemModel::rowsInserted, this, &TFBMain::ListChange);
-        connect(list->model(), &QAbstractItemModel::rowsRemoved, this, &TFBMain::ListChange);
-    }
-}
-
-void TFBMain::BuildAdjustmentPage()
-{
-    auto* pageLayout = new QHBoxLayout(OptionsPage);
-    ParmsScrollBox = Named<QScrollArea>(OptionsPage, "ParmsScrollBox");
-    ParmsScrollBox->setWidgetResizable(true);
-    ParmsScrollBox->setMinimumWidth(330);
-    auto* parms = new QWidget;
-    auto* parmsLayout = new QVBoxLayout(parms);
-    parmsLayout->setContentsMargins(0, 0, 0, 0);
-    parmsLayout->setSpacing(1);
-
-    struct PanelSpec {
-        const char* button;
-        const char* caption;
-        const char* panel;
-    };
-    const PanelSpec specs[8] = {
-        {"ComputeParmsBtn", "Adjustment", "ComputeParmsPanel"},
-        {"FBParmsBtn", "First Break", "FBParmsPanel"},
-        {"AcousticParmsBtn", "Range, Bearing, USBL", "AcousticParmsPanel"},
-        {"ConstrainedParmsBtn", "Constrained Receiver Parameters", "ConstrainedParmsPanel"},
-        {"StatTestBtn", "Observation Rejection", "StatTestPanel"},
-        {"RejBtn", "Position Rejection", "RejPanel"},
-        {"RMDBtn", "Receiver Movement Detection", "RMDPanel"},
-        {"GeneralBtn", "General", "GeneralPanel"},
-    };
-    QFormLayout* forms[8];
-    for (int i = 0; i < 8; ++i) {
-        QPushButton* button = Button(parms, specs[i].button, QLatin1String(specs[i].caption));
-        button->setCheckable(true);
-        button->setChecked(true);
-        SetTag(button, i);
-        QWidget* panel = Named<QWidget>(parms, specs[i].panel);
-        forms[i] = new QFormLayout(panel);
-        forms[i]->setContentsMargins(8, 4, 8, 4);
-        parmsLayout->addWidget(button);
-        parmsLayout->addWidget(panel);
-        ParmsButtons[static_cast<std::size_t>(i)] = button;
-        ParmsPanels[static_cast<std::size_t>(i)] = panel;
-    }
-    parmsLayout->addStretch(1);
-    ParmsScrollBox->setWidget(parms);
-    ComputeParmsPanel = ParmsPanels[0];
-    FBParmsPanel = ParmsPanels[1];
-    AcousticParmsPanel = ParmsPanels[2];
-    ConstrainedParmsPanel = ParmsPanels[3];
-    StatTestPanel = ParmsPanels[4];
-    RejPanel = ParmsPanels[5];
-    RMDPanel = ParmsPanels[6];
-    GeneralPanel = ParmsPanels[7];
-    Paint(RMDPanel, RmdYellow);
-
-    // An edit with its "Used" label (the value of the shown solution) in a row.
-    auto field = [](QFormLayout* form, const char* caption, QWidget* control, const char* usedName) {
-        QWidget* parent = form->parentWidget();
-        if (!usedName) {
-            form->addRow(QLatin1String(caption), control);
-            return;
-        }
-        auto* row = new QHBoxLayout;
-        row->addWidget(control);
-        row->addWidget(UsedLabel(parent, usedName));
-        row->addStretch(1);
-        form->addRow(QLatin1String(caption), row);
-    };
-    auto number = [](QFormLayout* form, const char* name, int maxLength = 0) {
-        return Edit(form->parentWidget(), name, maxLength, 80);
-    };
-    auto check = [](QFormLayout* form, const char* name, const char* caption) {
-        QCheckBox* box = CheckBox(form->parentWidget(), name, QLatin1String(caption));
-        form->addRow(box);
-        return box;
-    };
-    QFormLayout* f = forms[0];
-    field(f, "Max iterations:", number(f, "MaxIterations", 2), "MaxIterationsUsed");
-    field(f, "Convergence:", number(f, "Convergence"), "ConvergenceUsed");
-    check(f, "ForceUV", "Force UV to unity");
-    field(f, "Min data value:", number(f, "MinPickTime"), "MinPickTimeUsed");
-    field(f, "Max data value:", number(f, "MaxPickTime"), "MaxPickTimeUsed");
-    f = forms[1];
-    field(f, "Observation SD:", number(f, "DefaultFBSD"), "FBSDUsed");
-    field(f, "Polynomial order:", number(f, "PolyOrder", 1), "PolyOrderUsed");
-    check(f, "SlopeRange", "Picks are slope range");
-    f = forms[2];
-    field(f, "Rng/USBL SD:", number(f, "DefaultAcousticSD"), "AcousticSDUsed");
-    field(f, "Rng/USBL Scale:", number(f, "AcousticScale"), nullptr);
-    field(f, "Bearing SD:", number(f, "DefaultBearingSD"), "BearingSDUsed");
-    field(f, "Turnaround Time:", number(f, "TaT"), "TaTUsed");
-    field(f, "Transponder depth:", number(f, "CableDepth"), nullptr);
-    check(f, "ComputeCableDepth", "Compute transponder depths");
-    check(f, "UsePingerDepth", "Use fixed pinger depth");
-    field(f, "Pinger depth:", number(f, "PingerDepth"), nullptr);
-    check(f, "SolveScale", "Solve scale");
-    check(f, "SolveCO", "Solve C-O");
-    f = forms[3];
-    field(f, "Observation SD:", number(f, "ConstrainedSD"), "ConstrainedSDUsed");
-    f = forms[4];
-    {
-        QWidget* panel = f->parentWidget();
-        auto* tests = new QHBoxLayout;
-        STNone = Named<QRadioButton>(panel, "STNone");
-        STNone->setText(QStringLiteral("None"));
-        STReject = Named<QRadioButton>(panel, "STReject");
-        STReject->setText(QStringLiteral("Auto reject"));
-        STWeight = Named<QRadioButton>(panel, "STWeight");
-        STWeight->setText(QStringLiteral("Auto weight"));
-        tests->addWidget(STNone);
-        tests->addWidget(STReject);
-        tests->addWidget(STWeight);
-        QLabel* testUsed = UsedLabel(panel, "StatTestUsed");
-        // Room for the widest test name it shows, so the settings column is made wide enough.
-        for (const char* shown : {"None", "Auto Rej", "Auto Wt"})
-            testUsed->setMinimumWidth(
-                std::max(testUsed->minimumWidth(), testUsed->fontMetrics().horizontalAdvance(QLatin1String(shown)) + 4));
-        tests->addWidget(testUsed);
-        f->addRow(tests);
-        ConfidenceList = Named<QComboBox>(panel, "ConfidenceList");
-        PowerList = Named<QComboBox>(panel, "PowerList");
-        field(f, "Confidence (%):", ConfidenceList, "ConfidenceUsed");
-        field(f, "Power (%):", PowerList, "PowerUsed");
-        auto* critical = new QHBoxLayout;
-        CriticalVal = Named<QLabel>(panel, "CriticalVal");
-        critical->addWidget(CriticalVal);
-        critical->addWidget(UsedLabel(panel, "CriticalValUsed"));
-        critical->addStretch(1);
-        f->addRow(QStringLiteral("Critical value:"), critical);
-    }
-    f = forms[5];
-    field(f, "Max delta position:", number(f, "MaxDeltaPos"), "MaxDeltaPosUsed");
-    field(f, "Max SMA:", number(f, "MaxSMA"), "MaxSMAUsed");
-    field(f, "Max ext. reliability:", number(f, "MaxExtrel"), "MaxExtrelUsed");
-    field(f, "Max unit variance:", number(f, "MaxUV"), "MaxUVUsed");
-    field(f, "Max ellipse flattening:", number(f, "MaxEllipseFlat"), "MaxEllipseUsed");
-    field(f, "Min DoF", number(f, "MinDoF"), "MinDoFUsed");
-    f = forms[6];
-    RMDEnable = check(f, "RMDEnable", "Enable RMD");
-    field(f, "Win length (obs):", number(f, "RMDWinLen"), "RMDWinLenUsed");
-    field(f, "Win increment (obs):", number(f, "RMDWinInc"), "RMDWinIncUsed");
-    field(f, "Radial diff. threshold:", number(f, "RMDdRThreshold"), "RMDdRThresholdUsed");
-    field(f, "Threshold length (obs):", number(f, "RMDdRThresholdLen"), "RMDdRThresholdLenUsed");
-    field(f, "Max % failures allowed:", number(f, "RMDMaxFailures"), "RMDMaxFailuresUsed");
-    f = forms[7];
-    field(f, "Max transponder sep", number(f, "RxInt"), "MaxRxIntUsed");
-    check(f, "SuppressErrorMessages", "Suppress error messages");
-
-    for (const char* level : {"85", "90", "95", "98", "99", "99.5", "99.9"})
-        ConfidenceList->addItem(QLatin1String(level));
-    for (const char* level : {"1", "5", "10", "15", "20"})
-        PowerList->addItem(QLatin1String(level));
-
-    // The results of the shown receiver.
-    ResultsPanel = Named<QGroupBox>(OptionsPage, "ResultsPanel");
-    static_cast<QGroupBox*>(ResultsPanel)->setTitle(QStringLiteral("Results"));
-    auto* results = new QFormLayout(ResultsPanel);
-    const std::pair<const char*, const char*> labels[] = {
-        {"Line:", "Line"},           {"Station:", "Station"},
-        {"Index:", "IndexNum"},      {"E:", "Easting"},
-        {"N:", "Northing"},          {"Depth:", "Depth"},
-        {"Scale:", "Scale"},         {"C-O", "CO"},
-        {"dR:", "DeltaR"},           {"dE:", "DeltaE"},
-        {"dN:", "DeltaN"},           {"Unit Variance:", "UnitVariance"},
-        {"Deg. Freedom:", "DegreesFreedom"}, {"Percent Rejections:", "PercentRej"},
-        {"No. Iterations:", "NumIterations"}, {"SMA:", "SMA"},
-        {"Flattening:", "EllipseFlat"}, {"Ext. Reliability:", "Extrel"},
-        {"Obs:", "ExtrelOb"}};
-    for (const auto& [caption, name] : labels) {
-        QLabel* value = Named<QLabel>(ResultsPanel, name);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        results->addRow(QLatin1String(caption), value);
-    }
-    results->addRow(new QLabel(QStringLiteral("Polynomial Coefficients:"), ResultsPanel));
-    CoeffList = Named<QPlainTextEdit>(ResultsPanel, "CoeffList");
-    CoeffList->setReadOnly(true);
-    CoeffList->setFrameShape(QFrame::NoFrame);
-    CoeffList->setMaximumHeight(90);
-    results->addRow(CoeffList);
-    ResultsPanel->setMinimumWidth(220);
-    ResultsPanel->setMaximumWidth(280);
-
-    TransponderList = Named<QTableView>(OptionsPage, "TransponderList");
-    TransponderList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    TransponderList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    TransponderList->setContextMenuPolicy(Qt::CustomContextMenu);
-    TransponderList->verticalHeader()->setVisible(false);
-    connect(TransponderList, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { RxListPopupMenu->popup(TransponderList->viewport()->mapToGlobal(pos)); });
-
-    ParmsScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FitSettingsWidth();
-    // Rows shown, hidden or restyled later may need more room.
-    parms->installEventFilter(this);
-    pageLayout->addWidget(ParmsScrollBox);
-    pageLayout->addWidget(ResultsPanel);
-    pageLayout->addWidget(TransponderList, 1);
+    places.pages[2]->addLayout(settingsPanel_->BuildDataSettings(*FBPage));
 }
 
 QWidget* TFBMain::Control(const std::string& name) const
@@ -857,8 +199,7 @@ void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::stri
     // A copy of the program under its version, where the program file lies in the folder.
     Utils::BackupExecutableCopy(Utils::GetApplicationName(), Utils::GetVersionText(), workingFolderIn);
     workingFolder = workingFolderIn;
-    for (QTreeWidget* list : {SSrcList, SDstList, RSrcList, RDstList, XSrcList, XDstList})
-        list->clear();
+    filePages_->ClearLists();
     idle = true;
     closing = false;
     PageControl->setCurrentIndex(0);
@@ -893,7 +234,7 @@ void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::stri
     flags.MultiplotManual = true;
     helpMenu = new Gui::HelpMenuMediator(Utils::GetProductName(), MainMenuHelpMenu, this, flags);
     const std::vector<std::string> recent = MainForm::RecentProjectNames(settings->GetRecentProjects());
-    recentMenu = new Gui::RecentMenuMediator(MainMenuFileRecentProjects, this, 10);
+    recentMenu = new Gui::RecentMenuMediator(Find<QMenu>("MainMenuFileRecentProjects"), this, 10);
     recentMenu->SetList(recent);
 
     std::vector<std::string> projectArguments = arguments;
@@ -911,14 +252,14 @@ void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::stri
     projectPath = choice.projectPath;
     rmdPath = choice.rmdPath;
     // A project open in another instance: the empty form, the other one keeps it.
-    if (!LockProject(projectPath)) {
+    if (!project_->LockProject(projectPath)) {
         projectPath.clear();
         rmdPath.clear();
     }
     debugLogPath.clear();
 
     show();
-    OpenProject();
+    project_->OpenProject();
     if (mainParms.Fb_Formats.empty())
         AddDefaultFbFormat(mainParms);
     StartupTimer->start();
@@ -935,16 +276,11 @@ void TFBMain::FormShow()
     repaint();
 }
 
-void TFBMain::MainMenuFileExitClick()
-{
-    close();
-}
-
 bool TFBMain::FormCloseQuery()
 {
     // A run is stopped first; its end closes the window again.
     if (ComputeRunExists()) {
-        StopRunForClose();
+        compute_->StopRunForClose();
         return false;
     }
     // An import or a run in progress keeps the window open without a word.
@@ -983,115 +319,9 @@ void TFBMain::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-QTreeWidget* TFBMain::UsedListOf(int page) const
-{
-    return page == 0 ? SDstList : page == 1 ? RDstList : XDstList;
-}
-
-QLineEdit* TFBMain::FolderOf(int page) const
-{
-    return page == 0 ? SFolder : page == 1 ? RFolder : XFolder;
-}
-
-void TFBMain::ShowFirstRecord(int page)
-{
-    QTreeWidget* used = UsedListOf(page);
-    QLineEdit* preview = page == 0 ? SRecord1 : RRecord1;
-    if (used->topLevelItemCount() == 0) {
-        preview->clear();
-        Record1KeyUpDown(preview);
-        return;
-    }
-    const std::string path = Utils::JoinPath(Gui::GetControlText(FolderOf(page)),
-                                             used->topLevelItem(0)->text(0).toStdString());
-    std::string record;
-    // A file that cannot be read, or holds no such record, clears the preview: it never
-    // shows (nor counts columns of) another file's record.
-    if (MainForm::FirstRecordOf(path, page == 0 ? 'S' : 'R', record))
-        preview->setText(QString::fromStdString(record));
-    else
-        preview->clear();
-    Record1KeyUpDown(preview);
-}
-
-void TFBMain::FolderChange(QObject* sender)
-{
-    const int page = sender->property("Tag").toInt();
-    ScanFolderFiles(page, false);
-    modified = true;
-    if (mainParms.Db_Folder_Is_File_Folder)
-        DBFolder->setText(QString::fromStdString(ControlRows::DbFolderOfFileFolder(XFolder->text().toStdString())));
-}
-
-void TFBMain::DBFolderCheckBoxClick()
-{
-    // Taken at once: a data folder chosen next must carry the database folder along.
-    mainParms.Db_Folder_Is_File_Folder = DBFolderCheckBox->isChecked();
-    DBFolderPanel->setVisible(!DBFolderCheckBox->isChecked());
-    if (DBFolderCheckBox->isChecked())
-        DBFolder->setText(QString::fromStdString(ControlRows::DbFolderOfFileFolder(XFolder->text().toStdString())));
-    modified = true;
-}
-
-void TFBMain::DBFolderChange()
-{
-    mainParms.Db_Folder = Gui::GetControlText(DBFolder);
-}
-
-void TFBMain::ParmChange()
-{
-    const bool polynomial = Gui::GetControlInt(InterpModel, 0) > 2;
-    InterpPolyOrder->setVisible(polynomial);
-    if (auto* label = qobject_cast<QWidget*>(InterpPolyOrder->property("label").value<QObject*>()))
-        label->setVisible(polynomial);
-    modified = true;
-}
-
-void TFBMain::FileFormatChange()
-{
-    modified = true;
-}
-
-void TFBMain::ListChange()
-{
-    modified = true;
-}
-
-void TFBMain::FileListKeyUp(QObject* sender, int key, Qt::KeyboardModifiers shift)
-{
-    const int page = sender->property("Tag").toInt();
-    if (key == Qt::Key_F5)
-        ScanFolderFiles(page, true);
-    if (key == Qt::Key_A && shift.testFlag(Qt::ControlModifier))
-        if (auto* list = qobject_cast<QTreeWidget*>(sender))
-            list->selectAll();
-}
-
-int TFBMain::PageOfFocus() const
-{
-    QWidget* focus = QApplication::focusWidget();
-    for (QWidget* w = focus; w; w = w->parentWidget())
-        if (w->property("Tag").isValid())
-            return w->property("Tag").toInt();
-    return PageControl->currentIndex() < 3 ? PageControl->currentIndex() : 0;
-}
-
-void TFBMain::FileListRefreshClick()
-{
-    ScanFolderFiles(PageOfFocus(), true);
-}
-
-void TFBMain::FileListPopupMenuPopup()
-{
-    if (QAction* setIndex = FileListPopupMenu->findChild<QAction*>(QStringLiteral("PopupMenuSetReceiverIndex")))
-        setIndex->setVisible(QApplication::focusWidget() == RDstList);
-}
-
 void TFBMain::FormResize()
 {
-    const int width = MainForm::FilePanelWidth(this->width());
-    for (QWidget* panel : {SPanel, RPanel, DPanel})
-        panel->setFixedWidth(width);
+    filePages_->ResizePanels(width());
 }
 
 void TFBMain::resizeEvent(QResizeEvent* event)
@@ -1100,21 +330,97 @@ void TFBMain::resizeEvent(QResizeEvent* event)
     FormResize();
 }
 
-void TFBMain::FitSettingsWidth()
+bool TFBMain::RefusedWhileComputing(const std::string& command)
 {
-    // The settings scroll up and down only: wide enough for the widest row beside the bar.
-    ParmsScrollBox->setMinimumWidth(std::max(330, ParmsScrollBox->widget()->minimumSizeHint().width() +
-                                                      ParmsScrollBox->verticalScrollBar()->sizeHint().width() +
-                                                      2 * ParmsScrollBox->frameWidth()));
+    return compute_->RefusedWhileComputing(command);
 }
 
-bool TFBMain::eventFilter(QObject* watched, QEvent* event)
+std::array<QWidget*, 8> TFBMain::ParameterPanels() const
 {
-    if (event->type() == QEvent::LayoutRequest && ParmsScrollBox && watched == ParmsScrollBox->widget())
-        FitSettingsWidth();
-    if (event->type() == QEvent::KeyRelease && qobject_cast<QTreeWidget*>(watched)) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        FileListKeyUp(watched, key->key(), key->modifiers());
-    }
-    return QMainWindow::eventFilter(watched, event);
+    return settingsPanel_->ParameterPanels();
+}
+
+void TFBMain::OpenParameterPanel(int panel)
+{
+    settingsPanel_->OpenParameterPanel(panel);
+}
+
+tessor_parms_struct& TFBMain::AdjustmentTarget()
+{
+    return settingsPanel_->AdjustmentTarget();
+}
+
+void TFBMain::ReadAdjustmentControls(tessor_parms_struct& parms)
+{
+    settingsPanel_->ReadAdjustmentControls(parms);
+}
+
+void TFBMain::RefreshAdjustmentControls(QObject* sender)
+{
+    settingsPanel_->RefreshAdjustmentControls(sender);
+}
+
+void TFBMain::ShowAdjustmentParms(tessor_parms_struct parms)
+{
+    settingsPanel_->ShowAdjustmentParms(std::move(parms));
+}
+
+void TFBMain::StoreAdjustmentParms()
+{
+    settingsPanel_->StoreAdjustmentParms();
+}
+
+void TFBMain::ApplyAdjustmentDefaults()
+{
+    settingsPanel_->ApplyAdjustmentDefaults();
+}
+
+void TFBMain::ShowSettingStates()
+{
+    settingsPanel_->ShowSettingStates();
+}
+
+void TFBMain::ShowRmdControls(bool rmd)
+{
+    settingsPanel_->ShowRmdControls(rmd);
+}
+
+void TFBMain::RefreshTransponderList()
+{
+    transponders_->RefreshTransponderList();
+}
+
+void TFBMain::RefreshTransponderRow(int row)
+{
+    transponders_->RefreshTransponderRow(row);
+}
+
+void TFBMain::SelectTransponderRow(int row)
+{
+    transponders_->SelectTransponderRow(row);
+}
+
+void TFBMain::ShowResultsPanel(int row)
+{
+    transponders_->ShowResultsPanel(row);
+}
+
+void TFBMain::ShowSelectedTransponder()
+{
+    transponders_->ShowSelectedTransponder();
+}
+
+int TFBMain::GetDataFileFormatIndex(int row) const
+{
+    return filePages_->GetDataFileFormatIndex(row);
+}
+
+void TFBMain::ScanFolderFiles(int page, bool keepUsed)
+{
+    filePages_->ScanFolderFiles(page, keepUsed);
+}
+
+void TFBMain::StoreFilePageSettings(tessor_parms_struct& parms)
+{
+    filePages_->StorePageSettings(parms);
 }

@@ -29,6 +29,8 @@
 #include "import/Projectdatabase.h"
 #include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
+#include "shell/Filepagespanel.h"
+#include "shell/Transponderpanel.h"
 #include "shell/Filelistitems.h"
 #include "shell/Settingscontrols.h"
 #include "shell/Transponderlistmodel.h"
@@ -98,7 +100,7 @@ public:
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             if (!asking_) {
                 asking_ = true;
-                window_.TransponderListKeyDown(Qt::Key_Escape);
+                window_.Transponders().TransponderListKeyDown(Qt::Key_Escape);
                 asking_ = false;
             }
             return true;
@@ -125,7 +127,7 @@ void TFBMain::SetImportBusy(bool busy)
         importInputGuard_.reset();
     }
     ToolBar->setEnabled(!busy);
-    MainMenuFileMenu->setEnabled(!busy);
+    Find<QMenu>("MainMenuFileMenu")->setEnabled(!busy);
     if (networkPlot)
         networkPlot->setEnabled(!busy);
     idle = !busy;
@@ -147,41 +149,21 @@ void TFBMain::ShowLogWindow(const std::string& caption, const std::vector<std::s
 
 void TFBMain::ClearTransponderList()
 {
-    if (transponderModel)
-        transponderModel->Clear();
+    transponders_->ClearList();
 }
 
 void TFBMain::TranspondersLoaded()
 {
     if (!receivers.empty())
         ShowResultsPanel(0);
-    TimeSeriesBtn->setEnabled(true);
+    Find<QPushButton>("TimeSeriesBtn")->setEnabled(true);
 }
 
 import_pages_struct TFBMain::ReadImportPages() const
 {
     import_pages_struct pages;
-    pages.SFolder = ControlRows::TrimFolder(SFolder->text().toStdString());
-    pages.SDstList = FileListItems::Names(*SDstList);
-    pages.SFormatSPS = SFormatSPS->isChecked();
-    pages.SLineParse = SLineParse->isChecked();
-    pages.SLineCol = Gui::GetControlInt(SLineCol, 0);
-    pages.SLineLen = Gui::GetControlInt(SLineLen, 0);
-
-    pages.RFolder = ControlRows::TrimFolder(RFolder->text().toStdString());
-    pages.RDstList = FileListItems::Names(*RDstList);
-    pages.RLineParse = RLineParse->isChecked();
-    pages.RLineCol = Gui::GetControlInt(RLineCol, 0);
-    pages.RLineLen = Gui::GetControlInt(RLineLen, 0);
-
-    pages.XFolder = ControlRows::TrimFolder(XFolder->text().toStdString());
-    for (int row = 0; row < FileListItems::Count(*XDstList); ++row)
-        pages.XDstList.push_back({FileListItems::Text(*XDstList, row, NameColumn),
-                                  ControlRows::ColumnIndexOf(FileListItems::Text(*XDstList, row, ExtraColumn)) + 1});
-
-    pages.SourceMatchingTime = SourceMatchingTime->isChecked();
-    pages.SourceMatchingID = SourceMatchingID->isChecked();
-    pages.TransponderMatchingOption = TransponderMatchingOption->currentIndex();
+    filePages_->ReadPages(pages);
+    pages.TransponderMatchingOption = Find<QComboBox>("TransponderMatchingOption")->currentIndex();
     return pages;
 }
 
@@ -204,9 +186,7 @@ bool TFBMain::LoadInputFiles(bool report, bool force)
     stopReadingRequested = false;
     ImportContext context = MakeImportContext();
     const bool result = ::LoadInputFiles(context, report, force, MatchTranspondersToPreplot);
-    InputComponentList->clear();
-    for (const std::string& code : importState.InputComponents)
-        InputComponentList->addItem(QString::fromStdString(code));
+    filePages_->ShowInputComponents(importState.InputComponents);
     spsRevision = importState.CurrentSpsRevision;
     return result;
 }

@@ -4,8 +4,10 @@
 
 #include "framework/app/Messageservice.h"
 #include "multiplot/MultiplotForm.h"
-#include "shell/Fbmainform.h"
+#include "shell/Mainframe.h"
+#include "shell/Mainstate.h"
 #include "shell/Movementhost.h"
+#include "shell/Plotspanel.h"
 #include "shell/Rmdform.h"
 #include "shell/Rmdtlaform.h"
 #include "shell/Tlaform.h"
@@ -16,44 +18,53 @@ namespace {
 // Belongs to the main window, so it lives as long as the windows it serves.
 class MainMovementHost final : public QObject, public MovementHost {
 public:
-    explicit MainMovementHost(TFBMain& main) : QObject(&main), main_(main)
+    MainMovementHost(MainFrame& frame, PlotsPanel& plots)
+        : QObject(&frame.Window()), frame_(frame), state_(frame.State()), plots_(plots)
     {
         setObjectName(QStringLiteral("MainMovementHost"));
     }
 
-    std::vector<receiver_struct>& Receivers() override { return main_.receivers; }
-    tessor_parms_struct& MainParms() override { return main_.mainParms; }
-    void MarkModified() override { main_.modified = true; }
-    bool RunExists() const override { return main_.ComputeRunExists(); }
-    void RefreshTransponderList() override { main_.RefreshTransponderList(); }
-    void RefreshTransponderRow(std::int32_t row) override { main_.RefreshTransponderRow(row); }
-    void ClearTransponderSelection() override { main_.TransponderList->clearSelection(); }
-    std::string WorkingFolder() const override { return main_.workingFolder; }
+    std::vector<receiver_struct>& Receivers() override { return state_.receivers; }
+    tessor_parms_struct& MainParms() override { return state_.mainParms; }
+    void MarkModified() override { state_.modified = true; }
+    bool RunExists() const override { return state_.ComputeRunExists(); }
+    void RefreshTransponderList() override { frame_.RefreshTransponderList(); }
+    void RefreshTransponderRow(std::int32_t row) override { frame_.RefreshTransponderRow(row); }
+    void ClearTransponderSelection() override
+    {
+        if (auto* list = frame_.Find<QTableView>("TransponderList"))
+            list->clearSelection();
+    }
+    std::string WorkingFolder() const override { return state_.workingFolder; }
 
     QWidget* ShowReceiverMovementPlot(QWidget* owner, std::int32_t receiver, const std::vector<FB_struct>& observations,
                                       const RMD_results_struct& rmd, std::vector<PlotMarker> markers) override
     {
-        return main_.ShowReceiverMovementPlot(owner, receiver, observations, rmd, std::move(markers), nullptr);
+        return plots_.ShowReceiverMovementPlot(owner, receiver, observations, rmd, std::move(markers), nullptr);
     }
 
 private:
-    TFBMain& main_;
+    MainFrame& frame_;
+    MainState& state_;
+    PlotsPanel& plots_;
 };
 
 }  // namespace
 
-MovementHost& TFBMain::MovementWindowsHost()
+MovementHost& PlotsPanel::MovementWindowsHost()
 {
-    auto* host = findChild<MainMovementHost*>(QStringLiteral("MainMovementHost"), Qt::FindDirectChildrenOnly);
-    return host ? *host : *new MainMovementHost(*this);
+    QWidget& window = frame_.Window();
+    auto* host = window.findChild<MainMovementHost*>(QStringLiteral("MainMovementHost"), Qt::FindDirectChildrenOnly);
+    return host ? *host : *new MainMovementHost(frame_, *this);
 }
 
-bool TFBMain::PrepareMovementWindow()
+bool PlotsPanel::PrepareMovementWindow()
 {
     if (RefusedDuringRun(MovementForms::RunRefusedText))
         return false;
     // The windows work on the receivers selected in the list.
-    const std::vector<std::int32_t> rows = TransponderList::SelectedRows(*TransponderList);
+    std::vector<receiver_struct>& receivers = state_.receivers;
+    const std::vector<std::int32_t> rows = SelectedTransponderRows();
     for (receiver_struct& receiver : receivers)
         receiver.selected = false;
     for (std::int32_t row : rows) {
@@ -63,17 +74,17 @@ bool TFBMain::PrepareMovementWindow()
     return true;
 }
 
-void TFBMain::RMDResultsClick()
+void PlotsPanel::RMDResultsClick()
 {
     if (PrepareMovementWindow())
-        new TRMD(this, MovementWindowsHost());  // shows itself
+        new TRMD(&frame_.Window(), MovementWindowsHost());  // shows itself
 }
 
-void TFBMain::RunTLAClick()
+void PlotsPanel::RunTLAClick()
 {
     if (!PrepareMovementWindow())
         return;
-    auto* window = new TTLA(this, MovementWindowsHost());
+    auto* window = new TTLA(&frame_.Window(), MovementWindowsHost());
     {
         TWaitCursor wait;
         window->RunAnalysis();
@@ -81,8 +92,8 @@ void TFBMain::RunTLAClick()
     window->show();
 }
 
-void TFBMain::RMDTLACorrelationClick()
+void PlotsPanel::RMDTLACorrelationClick()
 {
     if (PrepareMovementWindow())
-        (new TRMD_TLA(this, MovementWindowsHost()))->show();
+        (new TRMD_TLA(&frame_.Window(), MovementWindowsHost()))->show();
 }

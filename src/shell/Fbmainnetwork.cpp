@@ -1,8 +1,6 @@
 // The main window's network map and observation list: the Plot command, the map on the
 // current transponder, the map's part of a run and of showing one receiver, and List
 // Observations.
-#include <QAction>
-#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -15,59 +13,55 @@
 #include "framework/utils/Stringutils.h"
 #include "network/NetworkForm.h"
 #include "network/ObsListForm.h"
-#include "shell/Fbmainform.h"
+#include "shell/Mainframe.h"
+#include "shell/Mainstate.h"
 #include "shell/Networkcommands.h"
+#include "shell/Plotspanel.h"
 #include "shell/Projectrules.h"
 #include "shell/Transponderlist.h"
 
-void TFBMain::ConnectPlotCommands()
+TNetworkPlot& PlotsPanel::NetworkPlotWindow()
 {
-    connect(PlotBtn, &QPushButton::clicked, this, [this] { PlotBtnClick(); });
-    connect(TimeSeriesBtn, &QPushButton::clicked, this, [this] { TimeSeriesBtnClick(); });
-    if (auto* item = RxListPopupMenu->findChild<QAction*>(QStringLiteral("ListObservations1")))
-        connect(item, &QAction::triggered, this, [this] { ListObservations1Click(); });
-}
-
-TNetworkPlot& TFBMain::NetworkPlotWindow()
-{
-    if (!networkPlotShown || !networkPlot) {
-        networkPlot = new TNetworkPlot(this, mainParms.Rmd_Parms.RMD_Enable, receivers, sources, mainParms);
-        networkPlotShown = true;
-        networkPlot->MapExists = &networkPlotShown;
-        networkPlot->CurrentReceiver = [this] { return currentRow; };
-        networkPlot->RunExists = [this] { return RunExists(); };
+    QPointer<TNetworkPlot>& networkPlot = state_.networkPlot;
+    if (!networkPlotShown_ || !networkPlot) {
+        networkPlot = new TNetworkPlot(&frame_.Window(), state_.mainParms.Rmd_Parms.RMD_Enable, state_.receivers,
+                                       state_.sources, state_.mainParms);
+        networkPlotShown_ = true;
+        networkPlot->MapExists = &networkPlotShown_;
+        networkPlot->CurrentReceiver = [this] { return state_.currentRow; };
+        networkPlot->RunExists = [this] { return state_.ComputeRunExists(); };
         networkPlot->ShowTransponderAt = [this](int row) { ShowTransponderAt(row); };
     }
     return *networkPlot;
 }
 
-void TFBMain::CloseNetworkPlot()
+void PlotsPanel::CloseNetworkPlot()
 {
     // The map writes its placement and its shown flag back into this window's fields.
-    delete networkPlot.data();
-    networkPlotShown = false;
+    delete state_.networkPlot.data();
+    networkPlotShown_ = false;
 }
 
-void TFBMain::ShowNetworkPlot()
+void PlotsPanel::ShowNetworkPlot()
 {
     TWaitCursor wait;
-    const QAbstractItemModel* model = TransponderList ? TransponderList->model() : nullptr;
-    if (receivers.empty() || !model || model->rowCount() == 0)
+    const auto* list = frame_.Find<QTableView>("TransponderList");
+    if (state_.receivers.empty() || list == nullptr || list->model() == nullptr || list->model()->rowCount() == 0)
         return;
-    std::int32_t row = TransponderList::FocusedRow(*TransponderList);
+    std::int32_t row = TransponderList::FocusedRow(*list);
     if (row < 0) {
         row = 0;
-        SelectTransponderRow(row);
+        frame_.SelectTransponderRow(row);
     }
-    currentRow = row;
-    NetworkCommands::MarkNetworkContent(receivers, sources, row);
+    state_.currentRow = row;
+    NetworkCommands::MarkNetworkContent(state_.receivers, state_.sources, row);
 
     TNetworkPlot& map = NetworkPlotWindow();
     // The thresholds first, so the first drawing classes the ellipses by them.
     // A project without the keys stores 0: out-of-range sizes take their defaults.
     std::array<std::int32_t, 3> sizes{};
     for (std::size_t i = 0; i < 3; ++i)
-        sizes[i] = ProjectRules::SmaSizeOf(i, mainParms.Sma_Size[i]);
+        sizes[i] = ProjectRules::SmaSizeOf(i, state_.mainParms.Sma_Size[i]);
     map.SetSmaSizes(sizes);
     map.show();
     map.SingleRxBtn->setChecked(false);
@@ -76,37 +70,37 @@ void TFBMain::ShowNetworkPlot()
     // Picks would update the pick plot here; no command opens one.
 }
 
-void TFBMain::PlotBtnClick()
+void PlotsPanel::PlotBtnClick()
 {
     if (RefusedDuringRun(NetworkCommands::PlotRefusedText))
         return;
     if (!LoadChangedInputFiles())
         return;
-    RefreshTransponderList();
+    frame_.RefreshTransponderList();
     ShowNetworkPlot();
 }
 
-bool TFBMain::LoadChangedInputFiles()
+bool PlotsPanel::LoadChangedInputFiles()
 {
     // Comparing and reading wait for another program's lock once in all, with the input
     // held back as during the import.
     DB::BusyWaitScope busyWait;
-    SetImportBusy(true);
+    frame_.SetImportBusy(true);
     // Whether anything changed decides nothing here: the import reads only what did.
-    InputFilesChanged();
+    frame_.InputFilesChanged();
     // A database the files cannot be compared with is not read into either.
     std::vector<std::string> problems;
-    const bool synced = SyncInputFiles(&problems);
-    SetImportBusy(false);
+    const bool synced = frame_.SyncInputFiles(&problems);
+    frame_.SetImportBusy(false);
     if (!synced) {
-        App::ShowErrorMessage(DatabaseFailureMessage(DBManager::DatabasePath(mainParms), Utils::JoinLines(problems)),
-                              App::MB_OK);
+        App::ShowErrorMessage(
+            DatabaseFailureMessage(DBManager::DatabasePath(state_.mainParms), Utils::JoinLines(problems)), App::MB_OK);
         return false;
     }
-    return LoadInputFiles(true, false);
+    return frame_.LoadInputFiles(true, false);
 }
 
-void TFBMain::ShowRunNetworkPlot()
+void PlotsPanel::ShowRunNetworkPlot()
 {
     TNetworkPlot& map = NetworkPlotWindow();
     map.SingleRxBtn->setChecked(true);
@@ -114,45 +108,46 @@ void TFBMain::ShowRunNetworkPlot()
     map.ZoomExtentsBtn->click();
 }
 
-void TFBMain::RefreshNetworkPlot(bool final)
+void PlotsPanel::RefreshNetworkPlot(bool final)
 {
-    if (networkPlotShown && networkPlot)
-        networkPlot->RunRefresh(final);
+    if (networkPlotShown_ && state_.networkPlot)
+        state_.networkPlot->RunRefresh(final);
 }
 
-void TFBMain::ShowTransponderOnMap(int row)
+void PlotsPanel::ShowTransponderOnMap(int row)
 {
-    if (!networkPlotShown || !networkPlot)
+    if (!networkPlotShown_ || !state_.networkPlot)
         ShowNetworkPlot();
-    if (!networkPlotShown || !networkPlot)
+    if (!networkPlotShown_ || !state_.networkPlot)
         return;
-    NetworkCommands::MarkSingleReceiver(receivers, sources, row);
-    networkPlot->ShowSourcesOf(row);
-    networkPlot->SingleRxBtn->setChecked(true);
-    networkPlot->Draw(false, false);
-    networkPlot->raise();
-    activateWindow();
+    TNetworkPlot& map = *state_.networkPlot;
+    NetworkCommands::MarkSingleReceiver(state_.receivers, state_.sources, row);
+    map.ShowSourcesOf(row);
+    map.SingleRxBtn->setChecked(true);
+    map.Draw(false, false);
+    map.raise();
+    frame_.Window().activateWindow();
 }
 
-void TFBMain::ShowTransponderAt(int row)
+void PlotsPanel::ShowTransponderAt(int row)
 {
     // The run owns the current row and the observations while it exists.
-    if (RunExists() || row < 0 || row >= static_cast<int>(receivers.size()))
+    if (state_.ComputeRunExists() || row < 0 || row >= static_cast<int>(state_.receivers.size()))
         return;
-    SelectTransponderRow(row);
-    ShowSelectedTransponder();
+    frame_.SelectTransponderRow(row);
+    frame_.ShowSelectedTransponder();
 }
 
-TObsList* TFBMain::ListObservations1Click()
+TObsList* PlotsPanel::ListObservations1Click()
 {
     if (RefusedDuringRun(NetworkCommands::ObservationListRefusedText))
         return nullptr;
     NetworkCommands::ObservationListRequest request;
     {
-        DBManager database(mainParms);
-        database.SetSourceList(&sources);
+        DBManager database(state_.mainParms);
+        database.SetSourceList(&state_.sources);
         request = NetworkCommands::PrepareObservationList(
-            receivers, SelectedTransponderRows(),
+            state_.receivers, SelectedTransponderRows(),
             [&database](receiver_struct& r) { return ReadReceiverObservations(r, database); });
     }
     if (request.total == 0) {
@@ -163,7 +158,8 @@ TObsList* TFBMain::ListObservations1Click()
         App::ShowWarningMessage(NetworkCommands::ObservationListQuestion(request.total), App::MB_YESNO) !=
             App::IDYES)
         return nullptr;
-    auto* list = new TObsList(this, request.title, sources, receivers, mainParms, [this] { return RunExists(); });
+    auto* list = new TObsList(&frame_.Window(), request.title, state_.sources, state_.receivers, state_.mainParms,
+                              [this] { return state_.ComputeRunExists(); });
     list->show();
     return list;
 }

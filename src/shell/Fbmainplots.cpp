@@ -14,56 +14,60 @@
 #include "model/Recordtexts.h"
 #include "multiplot/MultiplotForm.h"
 #include "output/Outputreport.h"
-#include "shell/Fbmainform.h"
+#include "shell/Mainframe.h"
+#include "shell/Mainstate.h"
+#include "shell/Plotspanel.h"
 #include "shell/Linelist.h"
 #include "shell/Networkcommands.h"
 #include "shell/Plotbuilders.h"
 
-void TFBMain::RestoreWorkingFolder() const
+void PlotsPanel::RestoreWorkingFolder() const
 {
-    if (workingFolder.empty())
+    if (state_.workingFolder.empty())
         return;
     std::error_code error;
-    std::filesystem::current_path(workingFolder, error);  // a folder gone meanwhile leaves the current one
+    std::filesystem::current_path(state_.workingFolder, error);  // a folder gone meanwhile leaves the current one
 }
 
-bool TFBMain::RefusedDuringRun(const char* text)
+bool PlotsPanel::RefusedDuringRun(const char* text)
 {
-    if (!RunExists())
+    if (!state_.ComputeRunExists())
         return false;
     App::ShowInformationMessage(text);
     return true;
 }
 
-TMultiplot* TFBMain::TimeSeriesBtnClick()
+TMultiplot* PlotsPanel::TimeSeriesBtnClick()
 {
+    std::vector<receiver_struct>& receivers = state_.receivers;
     if (receivers.empty() || RefusedDuringRun(NetworkCommands::TimeSeriesRefusedText))
         return nullptr;
     std::vector<double> lines;
     {
-        TLineList dialog(this);
+        TLineList dialog(&frame_.Window());
         dialog.AddItems(PlotBuilders::ReceiverLineTexts(receivers));
         if (Gui::ExecModal(dialog) != QDialog::Accepted)
             return nullptr;
         for (const std::string& text : dialog.SelectedItems())
             lines.push_back(PlotBuilders::LineTextValue(text));
     }
-    multiplot_parms_struct parms = PlotBuilders::BuildTimeSeriesPlot(receivers, lines, mainParms);
-    parms.CsvFolder = PlotBuilders::PlotSaveFolder(Gui::GetControlText(OutputFolder), projectPath);
+    multiplot_parms_struct parms = PlotBuilders::BuildTimeSeriesPlot(receivers, lines, state_.mainParms);
+    parms.CsvFolder = PlotBuilders::PlotSaveFolder(Gui::GetControlText(frame_.Find<QLineEdit>("OutputFolder")),
+                                                   state_.projectPath);
     RestoreWorkingFolder();
 
     // Stays open on its own copies; several may be open at once.
-    auto* plot = BuildPlotWindow(this, parms);
+    auto* plot = BuildPlotWindow(&frame_.Window(), parms);
     if (plot == nullptr)
         return nullptr;
-    plot->Shot_TimeBtn->setEnabled(false);
+    plot->Tools.Shot_TimeBtn->setEnabled(false);
     SetSeriesColour(*plot, 0, TimeSeriesColour);
-    plot->XLabel->setText(QStringLiteral("Transponder:"));
+    plot->InfoPanel.XLabel->setText(QStringLiteral("Transponder:"));
     plot->show();
     return plot;
 }
 
-TMultiplot* TFBMain::BuildPlotWindow(QWidget* owner, const multiplot_parms_struct& parms)
+TMultiplot* PlotsPanel::BuildPlotWindow(QWidget* owner, const multiplot_parms_struct& parms)
 {
     auto* plot = new TMultiplot(owner);
     if (!plot->Build(parms)) {
@@ -74,20 +78,21 @@ TMultiplot* TFBMain::BuildPlotWindow(QWidget* owner, const multiplot_parms_struc
     return plot;
 }
 
-void TFBMain::SetSeriesColour(TMultiplot& plot, int series, std::uint32_t colour)
+void PlotsPanel::SetSeriesColour(TMultiplot& plot, int series, std::uint32_t colour)
 {
-    if (series < 0 || series >= plot.SeriesCount)
+    if (series < 0 || series >= plot.Model.SeriesCount)
         return;
-    plot.Colours[static_cast<std::size_t>(series)] = colour;
+    plot.Model.Colours[static_cast<std::size_t>(series)] = colour;
     if (static_cast<std::size_t>(series) < plot.SeriesCheckBoxes.size())
         plot.SeriesCheckBoxes[static_cast<std::size_t>(series)]->SetColour(colour);
     plot.RedrawShownPlots();
 }
 
-TMultiplot* TFBMain::ShowReceiverMovementPlot(QWidget* owner, int receiver, const std::vector<FB_struct>& observations,
+TMultiplot* PlotsPanel::ShowReceiverMovementPlot(QWidget* owner, int receiver, const std::vector<FB_struct>& observations,
                                               const RMD_results_struct& rmd, std::vector<PlotMarker> markers,
                                               std::shared_ptr<bool> shown)
 {
+    std::vector<receiver_struct>& receivers = state_.receivers;
     if (rmd.data.size() < 3 || receiver < 0 || static_cast<std::size_t>(receiver) >= receivers.size()) {
         App::ShowInformationMessage("Less than three points to plot");
         if (shown)
@@ -97,7 +102,8 @@ TMultiplot* TFBMain::ShowReceiverMovementPlot(QWidget* owner, int receiver, cons
     receiver_struct& r = receivers[static_cast<std::size_t>(receiver)];
     const std::string label = ReceiverLabel(r, r.label);
     multiplot_parms_struct parms = PlotBuilders::BuildReceiverMovementPlot(label, observations, rmd, markers);
-    parms.CsvFolder = PlotBuilders::PlotSaveFolder(Gui::GetControlText(OutputFolder), projectPath);
+    parms.CsvFolder = PlotBuilders::PlotSaveFolder(Gui::GetControlText(frame_.Find<QLineEdit>("OutputFolder")),
+                                                   state_.projectPath);
 
     RestoreWorkingFolder();
     auto* plot = BuildPlotWindow(owner, parms);
@@ -107,14 +113,14 @@ TMultiplot* TFBMain::ShowReceiverMovementPlot(QWidget* owner, int receiver, cons
         return nullptr;
     }
     plot->ShownFlag = std::move(shown);
-    plot->Shot_TimeBtn->setEnabled(false);
-    plot->XLabel->setText(QStringLiteral("Pivot obs idx:"));
+    plot->Tools.Shot_TimeBtn->setEnabled(false);
+    plot->InfoPanel.XLabel->setText(QStringLiteral("Pivot obs idx:"));
     ShowRmdReport(receiver, observations, rmd, *plot);
     plot->show();
     return plot;
 }
 
-TMultiplot* TFBMain::ShowReceiverMovementPlotAt(QWidget* owner, int receiver,
+TMultiplot* PlotsPanel::ShowReceiverMovementPlotAt(QWidget* owner, int receiver,
                                                 const std::vector<FB_struct>& observations,
                                                 const RMD_results_struct& rmd, const PlotMarker& marker,
                                                 std::shared_ptr<bool> shown)
@@ -122,9 +128,10 @@ TMultiplot* TFBMain::ShowReceiverMovementPlotAt(QWidget* owner, int receiver,
     return ShowReceiverMovementPlot(owner, receiver, observations, rmd, {marker}, std::move(shown));
 }
 
-void TFBMain::ShowRmdReport(int receiver, const std::vector<FB_struct>& observations, const RMD_results_struct& rmd,
+void PlotsPanel::ShowRmdReport(int receiver, const std::vector<FB_struct>& observations, const RMD_results_struct& rmd,
                             TMultiplot& plot)
 {
+    std::vector<receiver_struct>& receivers = state_.receivers;
     if (receiver < 0 || static_cast<std::size_t>(receiver) >= receivers.size())
         return;
     receiver_struct& r = receivers[static_cast<std::size_t>(receiver)];
@@ -132,7 +139,7 @@ void TFBMain::ShowRmdReport(int receiver, const std::vector<FB_struct>& observat
     receiver_struct copy = r;
     copy.fbs = observations;
     const std::vector<std::string> lines = ComposeRmdReport(copy, rmd);
-    const std::filesystem::path path = RmdReportPath(mainParms.Fb_Folder, r);
+    const std::filesystem::path path = RmdReportPath(state_.mainParms.Fb_Folder, r);
 
     QWidget* panel = plot.ShowAuxPanel();
     auto* frame = new TLogViewFrame(&plot, panel, path.string(), r.label);

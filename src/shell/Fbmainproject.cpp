@@ -1,8 +1,6 @@
-// The main window's form transfer: a project's two parameter sets into the controls and
-// the adjustment controls back into the set in use.
+// The main window's form transfer: a project's two parameter sets into the controls.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDate>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,7 +15,6 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
-#include <map>
 
 #include "compute/Computecontrols.h"
 #include "framework/gui/Winplacement.h"
@@ -25,135 +22,21 @@
 #include "framework/utils/Versioninfo.h"
 #include "model/Tessorprojectmanager.h"
 #include "network/NetworkForm.h"
+#include "shell/Computepanel.h"
+#include "shell/Filepagespanel.h"
 #include "shell/Fbmainform.h"
+#include "shell/Transponderpanel.h"
 #include "shell/Filelistitems.h"
+#include "shell/Projectpanel.h"
 #include "shell/Projectrules.h"
 #include "shell/Settingscontrols.h"
-
-namespace {
-
-// Decimals of the adjustment numbers as shown; -1 the shortest text that reads back.
-const std::map<std::string, int>& AdjustmentDecimals()
-{
-    static const std::map<std::string, int> decimals = {
-        {"DefaultFBSD", 1},   {"Convergence", 2},      {"MinPickTime", 1},       {"MaxPickTime", 1},
-        {"MaxDeltaPos", 1},   {"MaxSMA", 1},           {"MaxExtrel", 1},         {"MaxUV", 1},
-        {"MaxEllipseFlat", 1}, {"CableDepth", 1},      {"DefaultAcousticSD", 1}, {"ConstrainedSD", 1},
-        {"AcousticScale", 3}, {"TaT", 1},              {"DefaultBearingSD", 1},  {"PingerDepth", 1},
-        {"RMDdRThreshold", -1}};
-    return decimals;
-}
-
-// The picture's decimals, unless they would show a set value as zero: a convergence of
-// 0.001 shown as "0.00" reads back as 0, and Start then refuses the project.
-std::string PictureTextKeepingValue(double value, int decimals)
-{
-    std::string text = Utils::FormatFixedDot(value, decimals);
-    if (value == 0.0 || Utils::StrToFloatDotOrZero(text) != 0.0)
-        return text;
-    const float stored = static_cast<float>(value);
-    for (int shown = decimals + 1; shown <= 9; ++shown) {
-        text = Utils::FormatFixedDot(value, shown);
-        if (static_cast<float>(Utils::StrToFloatDotOrZero(text)) == stored)
-            return text;
-    }
-    return Utils::FormatDoubleDot(stored);
-}
-
-double NumberOf(const ControlRows::FieldRef& field)
-{
-    return std::visit(
-        [](auto* value) -> double {
-            using T = std::remove_pointer_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, std::string>)
-                return 0.0;
-            else
-                return static_cast<double>(*value);
-        },
-        field);
-}
-
-void SetEditText(QLineEdit* edit, const std::string& text)
-{
-    if (edit)
-        edit->setText(QString::fromStdString(text));
-}
-
-void SetIndex(QComboBox* combo, int index)
-{
-    if (combo)
-        combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
-}
-
-// The stored value of the file at a row: rows were refilled from the file list in order,
-// skipping files that no longer exist, so rows are matched to the list by name.
-std::vector<int> ListPositionsOfRows(const QTreeWidget& list, const std::vector<std::string>& files)
-{
-    std::vector<int> positions;
-    std::vector<bool> taken(files.size(), false);
-    for (int row = 0; row < list.topLevelItemCount(); ++row) {
-        const std::string name = list.topLevelItem(row)->text(NameColumn).toStdString();
-        int found = -1;
-        for (std::size_t i = 0; i < files.size(); ++i)
-            if (!taken[i] && files[i] == name) {
-                taken[i] = true;
-                found = static_cast<int>(i);
-                break;
-            }
-        positions.push_back(found);
-    }
-    return positions;
-}
-
-}  // namespace
-
-void TFBMain::ShowAdjustmentParms(tessor_parms_struct parms)
-{
-    const auto& decimals = AdjustmentDecimals();
-    for (const ControlRows::ControlRow& row : ControlRows::AdjustmentRows()) {
-        QWidget* control = Control(row.control);
-        if (auto* box = qobject_cast<QCheckBox*>(control)) {
-            box->setChecked(ControlRows::ShownValue(row, parms).checked);
-        } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-            SetIndex(combo, ControlRows::ShownValue(row, parms).index);
-        } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-            const auto picture = decimals.find(row.control);
-            if (picture == decimals.end())
-                SetEditText(edit, ControlRows::ShownValue(row, parms).text);
-            else if (picture->second < 0)
-                SetEditText(edit, Utils::FormatDoubleDot(NumberOf(row.field(parms))));
-            else
-                SetEditText(edit, PictureTextKeepingValue(NumberOf(row.field(parms)), picture->second));
-        }
-    }
-    if (auto* suppress = qobject_cast<QCheckBox*>(Control("SuppressErrorMessages")))
-        suppress->setChecked(parms.Suppress_Error_Messages);
-    SetStatTestOption(parms.Test_Type);
-    ComputeCriticalValues(parms);
-    CriticalVal->setText(QString::fromStdString(Utils::FormatFixedDot(parms.Critical_Value, 3)));
-}
+#include "shell/Settingspanel.h"
 
 void TFBMain::ShowProjectParms(tessor_parms_struct parms)
 {
     // Folders first: a changed folder empties its page's used files and lists the new ones.
-    const std::pair<QLineEdit*, const std::string*> folders[3] = {
-        {SFolder, &parms.Src_Folder}, {RFolder, &parms.Rx_Folder}, {XFolder, &parms.Fb_Folder}};
-    for (const auto& [edit, folder] : folders)
-        if (edit->text().toStdString() != *folder)
-            SetEditText(edit, *folder);
-    DBFolderCheckBox->setChecked(parms.Db_Folder_Is_File_Folder);
-    SetEditText(DBFolder, parms.Db_Folder_Is_File_Folder ? ControlRows::DbFolderOfFileFolder(parms.Fb_Folder)
-                                                         : parms.Db_Folder);
-    DBFolderPanel->setVisible(!DBFolderCheckBox->isChecked());
-    SLineParse->setChecked(parms.Sline_Parse);
-    RLineParse->setChecked(parms.Rline_Parse);
-    ParseLineClick();
-    for (std::size_t i = 0; i < P1ID.size(); ++i)
-        SetEditText(P1ID[i], parms.P1_Id[i] == '\0' ? std::string() : std::string(1, parms.P1_Id[i]));
-    SetEditText(SLineCol, std::to_string(parms.Sline_Col));
-    SetEditText(SLineLen, std::to_string(parms.Sline_Len));
-    SetEditText(RLineCol, std::to_string(parms.Rline_Col));
-    SetEditText(RLineLen, std::to_string(parms.Rline_Len));
+    filePages_->ShowFolders(parms);
+    filePages_->ShowLineSettings(parms);
     if (parms.Active_Page >= 0 && parms.Active_Page < PageControl->count())
         PageControl->setCurrentIndex(parms.Active_Page);
 
@@ -168,14 +51,7 @@ void TFBMain::ShowProjectParms(tessor_parms_struct parms)
     }
     Gui::KeepInsideScreen(*this);
 
-    SetEditText(OutputFolder, parms.Output_Folder);
-    SetEditText(Control("RxInt") ? qobject_cast<QLineEdit*>(Control("RxInt")) : nullptr,
-                Utils::FormatFixedDot(parms.Rx_Int, 1));
-    QWidget* panels[3] = {SPanel, RPanel, DPanel};
-    for (std::size_t i = 0; i < 3; ++i)
-        if (ProjectRules::TakesPanelWidth(parms.Panel_Width[i], width()))
-            panels[i]->setFixedWidth(parms.Panel_Width[i]);
-    SetEditText(Suffix, parms.Suffix);
+    filePages_->ShowPanelWidths(parms.Panel_Width, width());
     if (networkPlot) {
         std::array<std::int32_t, 3> sizes{};
         for (std::size_t i = 0; i < 3; ++i)
@@ -183,115 +59,19 @@ void TFBMain::ShowProjectParms(tessor_parms_struct parms)
         networkPlot->SetSmaSizes(sizes);
     }
     if (parms.P1_Source)
-        SFormatP1Click();
+        filePages_->SFormatP1Click();
     else
-        SFormatSPSClick();
+        filePages_->SFormatSPSClick();
 
-    // The seven stored panel states: every panel but the movement-detection one. A set
-    // state presses its button; a clear one leaves it.
-    static constexpr std::size_t stored[7] = {0, 1, 2, 3, 4, 5, 7};
-    for (std::size_t i = 0; i < 7; ++i)
-        if (parms.Speedbutton_Down[i])
-            ParmsButtons[stored[i]]->setChecked(true);
-    for (std::size_t i : stored) {
-        QWidget* panel = ParmsPanels[i];
-        const bool down = ParmsButtons[i]->isChecked();
-        panel->setVisible(down);
-        if (down)
-            panel->setFixedHeight(std::max(panelHeights[i], panel->sizeHint().height()));
-    }
-
-    if (TransponderList->model()) {
-        const int columns = std::min<int>(TransponderList->model()->columnCount(),
-                                          static_cast<int>(parms.Transponder_Col_Widths.size()));
-        for (int column = 0; column < columns; ++column)
-            TransponderList->setColumnWidth(column, parms.Transponder_Col_Widths[static_cast<std::size_t>(column)]);
-    }
-    OutputComponentList->clear();
-    for (const std::string& code : parms.Instr_Codes)
-        OutputComponentList->addItem(QString::fromStdString(code));
-    const bool room = OutputComponentList->count() < static_cast<int>(ControlRows::MaxInstrumentCodes);
-    AddCodeBtn->setEnabled(room);
-    DefineCodeBtn->setEnabled(room);
+    transponders_->SetColumnWidths(parms.Transponder_Col_Widths);
+    filePages_->ShowOutputComponents(parms.Instr_Codes);
 
     if (projectFileVersion > ProjectRules::ReceiverIndexVersion) {
-        const std::vector<int> positions = ListPositionsOfRows(*RDstList, parms.Rx_Files);
-        for (std::size_t row = 0; row < positions.size(); ++row) {
-            const int i = positions[row];
-            if (i >= 0 && static_cast<std::size_t>(i) < parms.Rx_Indexes.size())
-                RDstList->topLevelItem(static_cast<int>(row))
-                    ->setText(ExtraColumn, QString::number(parms.Rx_Indexes[static_cast<std::size_t>(i)] + 1));
-        }
-        SetEditText(IndexOverride, parms.Index_Override);
+        filePages_->ShowReceiverIndexes(parms);
     }
-    UseTimeOfFirstShot->setChecked(parms.Use_Time_Of_First_Shot);
-    UseCMPrecision->setChecked(parms.Use_CM_Precision);
-    SetIndex(Interpolation, parms.Interpolation);
-    SetEditText(InterpPolyOrder, std::to_string(parms.Interp_Poly_Order));
-    InterpolationChange();
-    SetEditText(InterpolateDistance, Utils::FormatDoubleDot(parms.Interpolate_Distance));
-    SetEditText(ExtrapolateDistance, Utils::FormatDoubleDot(parms.Extrapolate_Distance));
-    SetIndex(OutputReceivers, parms.Output_Receivers);
-    SetEditText(InterpModel, std::to_string(parms.Interp_Model));
-    if (projectFileVersion > ProjectRules::SpsFormatVersion)
-        SetIndex(SPSFormat, parms.SPS_Output_Format - 1);
-    SourceMatchingTime->setChecked(parms.Source_Matching == 0 || parms.Source_Matching == 2);
-    SourceMatchingID->setChecked(parms.Source_Matching == 1 || parms.Source_Matching == 2);
-    SetIndex(TransponderMatchingOption, parms.Transponder_Matching);
-    SetEditText(StartYear, std::to_string(parms.Start_Year != 0 ? parms.Start_Year : QDate::currentDate().year()));
-    // The output settings' fields show or hide by the choices just made.
-    InterpolationChange();
+    settingsPanel_->ShowProjectSettings(parms, projectFileVersion);
+    filePages_->ShowSourceMatching(parms.Source_Matching);
     modified = false;
-}
-
-void TFBMain::RefillUsedFiles(int page)
-{
-    QTreeWidget* used = UsedListOf(page);
-    QTreeWidget* folderList = page == SourcePageIndex ? SSrcList : page == ReceiverPageIndex ? RSrcList : XSrcList;
-    const std::string& folder = page == SourcePageIndex   ? mainParms.Src_Folder
-                                : page == ReceiverPageIndex ? mainParms.Rx_Folder
-                                                            : mainParms.Fb_Folder;
-    const std::vector<std::string>& names = page == SourcePageIndex   ? mainParms.Src_Files
-                                            : page == ReceiverPageIndex ? mainParms.Rx_Files
-                                                                        : mainParms.Fb_Files;
-    used->clear();
-    for (const std::string& name : names) {
-        const std::optional<FileRow> row =
-            ProjectRules::UsedFileRow(folder, name, page == SourcePageIndex ? std::string() : std::string("1"));
-        // A file that is gone is dropped without a word; the next save forgets it.
-        if (!row)
-            continue;
-        FileListItems::Append(*used, *row);
-        const QString caption = QString::fromStdString(name);
-        for (int i = 0; i < folderList->topLevelItemCount(); ++i)
-            if (folderList->topLevelItem(i)->text(NameColumn) == caption) {
-                delete folderList->takeTopLevelItem(i);
-                break;
-            }
-    }
-    UpdateIncludeButtons(page);
-}
-
-void TFBMain::ShowDataFileFormats()
-{
-    if (projectFileVersion < ProjectRules::FormatColumnVersion)
-        return;
-    const std::vector<int> positions = ListPositionsOfRows(*XDstList, mainParms.Fb_Files);
-    for (std::size_t row = 0; row < positions.size(); ++row) {
-        const int i = positions[row];
-        if (i < 0 || static_cast<std::size_t>(i) >= mainParms.Fb_Indexes.size())
-            continue;
-        const std::int32_t format = mainParms.Fb_Indexes[static_cast<std::size_t>(i)];
-        if (format >= 0 && static_cast<std::size_t>(format) < mainParms.Fb_Formats.size())
-            SetDataFileFormatIndex(static_cast<int>(row), format);
-    }
-}
-
-void TFBMain::ShowProjectName()
-{
-    const std::string name = ProjectRules::ProjectNameOf(projectPath);
-    StatusBar->showMessage(QString::fromStdString(ProjectRules::ProjectStatusText(projectPath)));
-    setWindowTitle(QString::fromStdString(Utils::GetApplicationCaption("") + " - " + name));
 }
 
 void TFBMain::LoadProjectIntoForm()
@@ -301,8 +81,8 @@ void TFBMain::LoadProjectIntoForm()
         LoadProjectFile(projectPath, projectFileVersion, mainParms);
         mainParms.Project_Name = ProjectRules::ProjectNameOf(projectPath);
         // Every project opens with movement detection off.
-        if (RMDEnable->isChecked())
-            RMDEnable->click();
+        if (auto* rmd = Find<QCheckBox>("RMDEnable"); rmd->isChecked())
+            rmd->click();
         mainParms.Rmd_Parms.RMD_Enable = false;
         ShowProjectParms(mainParms);
     }
@@ -313,41 +93,21 @@ void TFBMain::LoadProjectIntoForm()
         LoadProjectFile(rmdPath, projectFileVersion, rmdParms);
 
     for (int page : {SourcePageIndex, ReceiverPageIndex, DataPageIndex})
-        RefillUsedFiles(page);
-    ShowDataFileFormats();
-    if (projectFileVersion > ProjectRules::ReceiverIndexVersion) {
-        const std::vector<int> positions = ListPositionsOfRows(*RDstList, mainParms.Rx_Files);
-        for (std::size_t row = 0; row < positions.size(); ++row) {
-            const int i = positions[row];
-            if (i >= 0 && static_cast<std::size_t>(i) < mainParms.Rx_Indexes.size())
-                RDstList->topLevelItem(static_cast<int>(row))
-                    ->setText(ExtraColumn, QString::number(mainParms.Rx_Indexes[static_cast<std::size_t>(i)] + 1));
-        }
-    }
-    ShowFirstRecord(SourcePageIndex);
-    ShowFirstRecord(ReceiverPageIndex);
+        filePages_->RefillUsedFiles(page);
+    filePages_->ShowDataFileFormats();
+    if (projectFileVersion > ProjectRules::ReceiverIndexVersion)
+        filePages_->ShowReceiverIndexes(mainParms);
+    filePages_->ShowFirstRecord(SourcePageIndex);
+    filePages_->ShowFirstRecord(ReceiverPageIndex);
     ShowAdjustmentParms(mainParms);
     RefreshAdjustmentControls(nullptr);
     StoreAdjustmentParms();
     ShowSettingStates();
     // Nothing of this project waits for output yet; its receivers enable Time Series.
-    ShowOutputPending(false);
-    TimeSeriesBtn->setEnabled(false);
+    compute_->ShowOutputPending(false);
+    Find<QPushButton>("TimeSeriesBtn")->setEnabled(false);
     modified = false;
-    ShowProjectName();
-}
-
-void TFBMain::ApplyAdjustmentDefaults()
-{
-    tessor_parms_struct defaults;
-    // The version of the defaults file is not the open project's: the project keeps its own.
-    double defaultsVersion = 0.0;
-    LoadProjectFile(projectPath, defaultsVersion, defaults);
-    ShowAdjustmentParms(defaults);
-    // Stored before the refresh: the refresh puts the set's polynomial order back into its
-    // edit, which would undo the order just shown.
-    StoreAdjustmentParms();
-    RefreshAdjustmentControls(nullptr);
+    project_->ShowProjectName();
 }
 
 void TFBMain::ApplyProjectDefaults()
@@ -366,20 +126,4 @@ void TFBMain::ApplyProjectDefaults()
     RefreshAdjustmentControls(nullptr);
     // The project settings shown go into the main set too, so it matches the form.
     StoreInputSettings();
-}
-
-void TFBMain::StoreAdjustmentParms()
-{
-    const bool rmd = RMDEnable->isChecked();
-    ReadAdjustmentControls(rmd ? rmdParms : mainParms);
-    ParameterSetLists lists;
-    lists.compSets = std::move(compSets);
-    lists.rejSets = std::move(rejSets);
-    lists.currentCompSet = currentCompSet;
-    lists.currentRejSet = currentRejSet;
-    ::StoreAdjustmentParms(rmd, mainParms, rmdParms, lists);
-    compSets = std::move(lists.compSets);
-    rejSets = std::move(lists.rejSets);
-    currentCompSet = lists.currentCompSet;
-    currentRejSet = lists.currentRejSet;
 }

@@ -1,9 +1,9 @@
 // The main window's project commands: new, open, save, save as, delete and the recent
 // list, and the question before a modified project is left.
-#include <QAction>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QWidget>
 #include <filesystem>
 
 #include "framework/app/Messageservice.h"
@@ -12,9 +12,10 @@
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Versioninfo.h"
 #include "model/Tessorprojectmanager.h"
-#include "network/NetworkForm.h"
 #include "network/PickPlotForm.h"
-#include "shell/Fbmainform.h"
+#include "shell/Mainframe.h"
+#include "shell/Mainstate.h"
+#include "shell/Projectpanel.h"
 #include "shell/Projectrules.h"
 
 namespace {
@@ -37,41 +38,29 @@ std::string RunFileDialog(QFileDialog& dialog)
 
 }  // namespace
 
-void TFBMain::ConnectProjectCommands()
+bool ProjectPanel::SaveProject()
 {
-    auto connectItem = [this](const char* name, auto handler) {
-        if (QAction* item = findChild<QAction*>(QLatin1String(name)))
-            connect(item, &QAction::triggered, this, handler);
-    };
-    connectItem("MainMenuFileNewProject", [this] { MainMenuFileNewProjectClick(); });
-    connectItem("MainMenuFileOpenProject", [this] { MainMenuFileOpenProjectClick(); });
-    connectItem("MainMenuFileSaveProjectAs", [this] { MainMenuFileSaveProjectAsClick(); });
-    connectItem("MainMenuFileDeleteProject", [this] { MainMenuFileDeleteProjectClick(); });
-}
-
-bool TFBMain::SaveProject()
-{
-    if (modified)
-        StoreAdjustmentParms();
-    StoreInputSettings();
+    if (state_.modified)
+        frame_.StoreAdjustmentParms();
+    frame_.StoreInputSettings();
     // Each file is replaced whole, so keys of older versions go without deleting first,
     // and a failed write keeps the file that was there.
     const double version = Utils::GetVersionNumber();
     std::string error;
-    if (!SaveProjectFile(projectPath, version, mainParms, &error) ||
-        !SaveProjectFile(rmdPath, version, rmdParms, &error)) {
-        App::ShowErrorMessage(error.empty() ? "Unable to save " + projectPath : error);
+    if (!SaveProjectFile(state_.projectPath, version, state_.mainParms, &error) ||
+        !SaveProjectFile(state_.rmdPath, version, state_.rmdParms, &error)) {
+        App::ShowErrorMessage(error.empty() ? "Unable to save " + state_.projectPath : error);
         return false;
     }
-    StoreAdjustmentParms();
-    modified = false;
+    frame_.StoreAdjustmentParms();
+    state_.modified = false;
     return true;
 }
 
-bool TFBMain::AskSaveProject()
+bool ProjectPanel::AskSaveProject()
 {
     bool result = true;
-    if (modified) {
+    if (state_.modified) {
         const int answer = App::ShowInformationMessage(NotSavedQuestion, App::MB_YESNOCANCEL);
         if (answer == App::IDCANCEL)
             result = false;
@@ -79,27 +68,28 @@ bool TFBMain::AskSaveProject()
             result = MainMenuFileSaveProjectClick();
     }
     if (result)
-        SetCurrentFolder(workingFolder);
+        SetCurrentFolder(state_.workingFolder);
     return result;
 }
 
-void TFBMain::CloseProjectWindows()
+void ProjectPanel::CloseProjectWindows()
 {
-    if (pickPlot)
-        delete pickPlot.data();
-    pickPlotShown = false;
-    CloseNetworkPlot();
+    if (state_.pickPlot)
+        delete state_.pickPlot.data();
+    state_.pickPlotShown = false;
+    frame_.CloseNetworkPlot();
 }
 
-void TFBMain::MainMenuFileNewProjectClick()
+void ProjectPanel::MainMenuFileNewProjectClick()
 {
-    if (modified) {
+    if (state_.modified) {
         const int answer = App::ShowInformationMessage(NotSavedQuestion, App::MB_YESNOCANCEL);
         if (answer == App::IDCANCEL)
             return;
         if (answer == App::IDYES && !MainMenuFileSaveProjectClick())
             return;
     }
+    const std::string& workingFolder = state_.workingFolder;
     SetCurrentFolder(workingFolder);
     OpenDialog->setFileMode(QFileDialog::AnyFile);
     OpenDialog->setWindowTitle(QStringLiteral("New Project"));
@@ -118,91 +108,92 @@ void TFBMain::MainMenuFileNewProjectClick()
     if (!LockProject(chosen))
         return;
 
-    projectPath = chosen;
-    rmdPath = ProjectRules::RmdPathOf(projectPath);
-    for (QLineEdit* edit : {SFolder, SRecord1, OutputFolder, Suffix, RFolder, RRecord1, XFolder})
-        edit->clear();
+    state_.projectPath = chosen;
+    state_.rmdPath = ProjectRules::RmdPathOf(state_.projectPath);
+    for (const char* name : {"SFolder", "SRecord1", "OutputFolder", "Suffix", "RFolder", "RRecord1", "XFolder"})
+        frame_.Find<QLineEdit>(name)->clear();
     // The old project's data must not reach the new project's database.
-    sources.clear();
-    receivers.clear();
-    preplotReceivers.clear();
-    importState.PreplotRepeats.clear();
-    preplotLines.clear();
-    receiverLines.clear();
-    RefreshTransponderList();
+    state_.sources.clear();
+    state_.receivers.clear();
+    state_.preplotReceivers.clear();
+    state_.importState.PreplotRepeats.clear();
+    state_.preplotLines.clear();
+    state_.receiverLines.clear();
+    frame_.RefreshTransponderList();
     CloseProjectWindows();
-    ResetProjectParms(mainParms);
+    ResetProjectParms(state_.mainParms);
     if (!SaveProject())
         return;
-    LoadProjectIntoForm();
-    reportPath.clear();
+    frame_.LoadProjectIntoForm();
+    state_.reportPath.clear();
 }
 
-void TFBMain::MainMenuFileOpenProjectClick()
+void ProjectPanel::MainMenuFileOpenProjectClick()
 {
     if (!AskSaveProject())
         return;
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
     OpenDialog->setWindowTitle(QStringLiteral("Open Project"));
     Gui::SetFileDialogFilter(*OpenDialog, "FB Project (*.fbp)|*.fbp");
-    Gui::PrepareOpenDialog(*OpenDialog, std::string(), Utils::JoinPath(workingFolder, "Project"));
+    Gui::PrepareOpenDialog(*OpenDialog, std::string(), Utils::JoinPath(state_.workingFolder, "Project"));
     const std::string chosen = RunFileDialog(*OpenDialog);
     if (chosen.empty() || !LockProject(chosen))
         return;
-    projectPath = chosen;
-    rmdPath = ProjectRules::RmdPathOf(projectPath);
+    state_.projectPath = chosen;
+    state_.rmdPath = ProjectRules::RmdPathOf(state_.projectPath);
     OpenProject();
 }
 
-bool TFBMain::OpenRecentProject(const std::string& name)
+bool ProjectPanel::OpenRecentProject(const std::string& name)
 {
     if (!AskSaveProject())
         return false;
-    const ProjectRules::ProjectPaths paths = ProjectRules::RecentProjectPaths(workingFolder, name);
+    const ProjectRules::ProjectPaths paths = ProjectRules::RecentProjectPaths(state_.workingFolder, name);
     if (!LockProject(paths.projectPath))
         return false;
-    projectPath = paths.projectPath;
-    rmdPath = paths.rmdPath;
+    state_.projectPath = paths.projectPath;
+    state_.rmdPath = paths.rmdPath;
     OpenProject();
     return true;
 }
 
-bool TFBMain::LockProject(const std::string& path)
+bool ProjectPanel::LockProject(const std::string& path)
 {
     if (path.empty()) {
-        projectLock.Release();
+        state_.projectLock.Release();
         return true;
     }
-    if (projectLock.Acquire(path))
+    if (state_.projectLock.Acquire(path))
         return true;
-    App::ShowErrorMessage(projectLock.RefusalMessage(), App::MB_OK);
+    App::ShowErrorMessage(state_.projectLock.RefusalMessage(), App::MB_OK);
     return false;
 }
 
-void TFBMain::OpenProject()
+void ProjectPanel::OpenProject()
 {
-    if (recentMenu && !projectPath.empty())
-        recentMenu->SetList(ProjectRules::RecentListWith(recentMenu->GetList(), workingFolder, projectPath));
+    MainState& s = state_;
+    if (s.recentMenu && !s.projectPath.empty())
+        s.recentMenu->SetList(ProjectRules::RecentListWith(s.recentMenu->GetList(), s.workingFolder, s.projectPath));
     CloseProjectWindows();
-    loading = true;
-    LoadProjectIntoForm();
-    loading = false;
+    s.loading = true;
+    frame_.LoadProjectIntoForm();
+    s.loading = false;
 
-    importState.UsedFileList.clear();
-    importState.DbFileList.clear();
-    sources.clear();
-    receivers.clear();
-    RefreshTransponderList();
+    s.importState.UsedFileList.clear();
+    s.importState.DbFileList.clear();
+    s.sources.clear();
+    s.receivers.clear();
+    frame_.RefreshTransponderList();
     // Without a project there is no database and no input file to read: the start-up with
     // an empty recent list opens the empty form without a word.
-    if (projectPath.empty()) {
-        RefreshAdjustmentControls(nullptr);
-        modified = false;
+    if (s.projectPath.empty()) {
+        frame_.RefreshAdjustmentControls(nullptr);
+        s.modified = false;
         return;
     }
     std::string problem;
-    const bool read = ReadDatabase(&problem);
-    const bool receiversRead = !receivers.empty();
+    const bool read = frame_.ReadDatabase(&problem);
+    const bool receiversRead = !s.receivers.empty();
     int answer = 0;
     if (ProjectRules::AsksToRevert(read, receiversRead))
         answer = App::ShowErrorMessage("Error reading database - revert to files?", App::MB_YESNO);
@@ -210,32 +201,33 @@ void TFBMain::OpenProject()
     case ProjectRules::DatabaseReadChoice::Keep:
         break;
     case ProjectRules::DatabaseReadChoice::Revert:
-        receivers.clear();
-        RefreshTransponderList();
+        s.receivers.clear();
+        frame_.RefreshTransponderList();
         [[fallthrough]];
     case ProjectRules::DatabaseReadChoice::ReadInputs:
-        InputFilesChanged();
-        SyncInputFiles();
-        LoadInputFiles(true, true);
+        frame_.InputFilesChanged();
+        frame_.SyncInputFiles();
+        frame_.LoadInputFiles(true, true);
         break;
     }
-    ShowNetworkPlot();
-    RefreshAdjustmentControls(nullptr);
-    modified = false;
+    frame_.ShowNetworkPlot();
+    frame_.RefreshAdjustmentControls(nullptr);
+    s.modified = false;
 }
 
-bool TFBMain::MainMenuFileSaveProjectClick()
+bool ProjectPanel::MainMenuFileSaveProjectClick()
 {
-    if (!projectPath.empty())
+    if (!state_.projectPath.empty())
         return SaveProject();
     SaveDialog->setWindowTitle(QStringLiteral("Save Project As"));
     return MainMenuFileSaveProjectAsClick();
 }
 
-bool TFBMain::MainMenuFileSaveProjectAsClick()
+bool ProjectPanel::MainMenuFileSaveProjectAsClick()
 {
     // With no project file there is nothing to save first: the Save As is the save.
-    if (modified && !projectPath.empty()) {
+    MainState& s = state_;
+    if (s.modified && !s.projectPath.empty()) {
         const int answer =
             App::ShowWarningMessage("Current project is not saved - save now?", App::MB_YESNOCANCEL);
         if (answer == App::IDCANCEL)
@@ -243,51 +235,51 @@ bool TFBMain::MainMenuFileSaveProjectAsClick()
         if (answer == App::IDYES && !SaveProject())
             return false;
     }
-    Gui::PrepareSaveDialog(*SaveDialog, projectPath, std::string());
+    Gui::PrepareSaveDialog(*SaveDialog, s.projectPath, std::string());
     const std::string chosen = RunFileDialog(*SaveDialog);
     if (chosen.empty())
         return false;
 
-    const std::string previousProject = projectPath;
-    const std::string previousRmd = rmdPath;
-    const tessor_parms_struct previous = mainParms;
+    const std::string previousProject = s.projectPath;
+    const std::string previousRmd = s.rmdPath;
+    const tessor_parms_struct previous = s.mainParms;
     const ProjectRules::ProjectPaths paths = ProjectRules::SaveAsPaths(chosen);
     if (!LockProject(paths.projectPath))
         return false;
-    projectPath = paths.projectPath;
-    rmdPath = paths.rmdPath;
-    const std::string name = ProjectRules::ProjectNameOf(projectPath);
-    mainParms.Project_Name = name;
+    s.projectPath = paths.projectPath;
+    s.rmdPath = paths.rmdPath;
+    const std::string name = ProjectRules::ProjectNameOf(s.projectPath);
+    s.mainParms.Project_Name = name;
     if (!SaveProject()) {
         // Nothing was written under the new name: stay with the old files and database.
-        projectPath = previousProject;
-        rmdPath = previousRmd;
+        s.projectPath = previousProject;
+        s.rmdPath = previousRmd;
         LockProject(previousProject);
-        mainParms.Project_Name = previous.Project_Name;
+        s.mainParms.Project_Name = previous.Project_Name;
         return false;
     }
-    if (recentMenu)
-        recentMenu->SetList(ProjectRules::RecentListWith(recentMenu->GetList(), workingFolder, projectPath));
+    if (s.recentMenu)
+        s.recentMenu->SetList(ProjectRules::RecentListWith(s.recentMenu->GetList(), s.workingFolder, s.projectPath));
     if (App::ShowInformationMessage(
             "Save database?\n\nIf copying a project as a template for a new project then do not save.",
             App::MB_YESNO) == App::IDYES)
-        WriteDatabase(&previous);
+        frame_.WriteDatabase(&previous);
     // The input files compared with the database of the new name, read when needed, and
     // the map shown.
-    PlotBtnClick();
-    RefreshAdjustmentControls(nullptr);
+    frame_.PlotBtnClick();
+    frame_.RefreshAdjustmentControls(nullptr);
     for (int page : {0, 1, 2})
-        ScanFolderFiles(page, true);
+        frame_.ScanFolderFiles(page, true);
     ShowProjectName();
     return true;
 }
 
-void TFBMain::MainMenuFileDeleteProjectClick()
+void ProjectPanel::MainMenuFileDeleteProjectClick()
 {
-    SetCurrentFolder(workingFolder);
+    SetCurrentFolder(state_.workingFolder);
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
     OpenDialog->setWindowTitle(QStringLiteral("Delete Project"));
-    Gui::PrepareOpenDialog(*OpenDialog, std::string(), workingFolder);
+    Gui::PrepareOpenDialog(*OpenDialog, std::string(), state_.workingFolder);
     const std::string chosen = RunFileDialog(*OpenDialog);
     OpenDialog->setWindowTitle(QStringLiteral("Open Project"));
     if (chosen.empty())
@@ -302,4 +294,12 @@ void TFBMain::MainMenuFileDeleteProjectClick()
     for (const std::string& failure : failures)
         text += "\n" + failure;
     App::ShowErrorMessage(text);
+}
+
+void ProjectPanel::ShowProjectName()
+{
+    const std::string name = ProjectRules::ProjectNameOf(state_.projectPath);
+    frame_.Find<QStatusBar>("StatusBar")->showMessage(
+        QString::fromStdString(ProjectRules::ProjectStatusText(state_.projectPath)));
+    frame_.Window().setWindowTitle(QString::fromStdString(Utils::GetApplicationCaption("") + " - " + name));
 }

@@ -1,14 +1,17 @@
-// The main window's Tools menu, About box and Report button.
+// The main window's Tools menu and Report button.
+#include "shell/Toolspanel.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QToolBar>
 #include <filesystem>
 
-#include "framework/app/Aboutinfo.h"
 #include "framework/app/Messageservice.h"
-#include "framework/gui/About.h"
 #include "framework/gui/Applicationsettingsform.h"
 #include "framework/gui/Controlutils.h"
 #include "framework/gui/Dialogform.h"
@@ -17,8 +20,9 @@
 #include "model/Settings.h"
 #include "model/Tessorprojectmanager.h"
 #include "output/Outputreport.h"
-#include "shell/Fbmainform.h"
 #include "shell/Fbmaintoolsrules.h"
+#include "shell/Mainframe.h"
+#include "shell/Mainstate.h"
 
 namespace {
 
@@ -30,147 +34,159 @@ void ShowSaveError(const std::string& error)
 
 }  // namespace
 
-void TFBMain::ConnectToolsCommands()
+ToolsPanel::ToolsPanel(MainFrame& frame) : frame_(frame), state_(frame.State()) {}
+
+void ToolsPanel::BuildMenu(QMenuBar& menuBar)
 {
-    auto connectItem = [this](const char* name, void (TFBMain::*handler)()) {
-        if (QAction* item = findChild<QAction*>(QLatin1String(name)))
-            connect(item, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    QMenu* tools = menuBar.addMenu(QStringLiteral("&Tools"));
+    tools->setObjectName(QStringLiteral("MainMenuToolsMenu"));
+    auto item = [this, tools](const char* name, const QString& caption, void (ToolsPanel::*handler)()) {
+        QAction* action = tools->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return action;
     };
-    connectItem("MainMenuToolsOptions", &TFBMain::MainMenuToolsOptionsClick);
-    connectItem("MainMenuToolsSaveProjectDefaults", &TFBMain::MainMenuToolsSaveProjectDefaultsClick);
-    connectItem("MainMenuToolsLoadProjectDefaults", &TFBMain::MainMenuToolsLoadProjectDefaultsClick);
-    connectItem("MainMenuToolsSaveAdjustmentDefaults", &TFBMain::MainMenuToolsSaveAdjustmentDefaultsClick);
-    connectItem("MainMenuToolsLoadAdjustmentDefaults", &TFBMain::MainMenuToolsLoadAdjustmentDefaultsClick);
-    DebugLogging1 = findChild<QAction*>(QStringLiteral("MainMenuToolsDebugLogging"));
-    if (DebugLogging1) {
-        DebugLogging1->setCheckable(true);
-        connect(DebugLogging1, &QAction::triggered, this, [this] { DebugLogging1Click(); });
-    }
-    if (ReportBtn)
-        connect(ReportBtn, &QPushButton::clicked, this, [this] { ReportBtnClick(); });
+    item("MainMenuToolsOptions", QStringLiteral("Options"), &ToolsPanel::MainMenuToolsOptionsClick);
+    tools->addSeparator();
+    item("MainMenuToolsSaveProjectDefaults", QStringLiteral("Save Project Defaults"),
+         &ToolsPanel::MainMenuToolsSaveProjectDefaultsClick);
+    item("MainMenuToolsLoadProjectDefaults", QStringLiteral("Load Project Defaults"),
+         &ToolsPanel::MainMenuToolsLoadProjectDefaultsClick);
+    tools->addSeparator();
+    item("MainMenuToolsSaveAdjustmentDefaults", QStringLiteral("Save Adjustment Defaults"),
+         &ToolsPanel::MainMenuToolsSaveAdjustmentDefaultsClick);
+    item("MainMenuToolsLoadAdjustmentDefaults", QStringLiteral("Load Adjustment Defaults"),
+         &ToolsPanel::MainMenuToolsLoadAdjustmentDefaultsClick);
+    tools->addSeparator();
+    DebugLogging1 = item("MainMenuToolsDebugLogging", QStringLiteral("Debug Logging"), &ToolsPanel::DebugLogging1Click);
+    DebugLogging1->setCheckable(true);
 }
 
-void TFBMain::MainMenuToolsOptionsClick()
+void ToolsPanel::AddReportButton(QToolBar& toolBar)
 {
-    Gui::ShowOptionsDialog(*settings, nullptr);
+    ReportBtn = new QPushButton(QStringLiteral("Report"), &toolBar);
+    ReportBtn->setObjectName(QStringLiteral("ReportBtn"));
+    ReportBtn->setMinimumWidth(84);
+    toolBar.addWidget(ReportBtn);
 }
 
-void TFBMain::ShowAbout()
+void ToolsPanel::ConnectToolsCommands()
 {
-    App::AboutInfo info;
-    info.Title = Utils::GetProductName();
-    info.BuildDate = App::ProgramBuildDate();
-    info.SiteAddress = settings ? settings->GetUpdateSiteAddress() : std::string(MakerWebAddress);
-    Gui::ShowAboutBox(windowTitle().toStdString(), info);
+    connect(ReportBtn, &QPushButton::clicked, this, [this] { ReportBtnClick(); });
 }
 
-void TFBMain::MainMenuToolsSaveProjectDefaultsClick()
+void ToolsPanel::MainMenuToolsOptionsClick()
 {
-    StoreInputSettings();
-    const std::string path = Tools::SaveDefaultsPath(projectPath, workingFolder, ProjectDefaultsFileName());
+    Gui::ShowOptionsDialog(*state_.settings, nullptr);
+}
+
+void ToolsPanel::MainMenuToolsSaveProjectDefaultsClick()
+{
+    frame_.StoreInputSettings();
+    const std::string path = Tools::SaveDefaultsPath(state_.projectPath, state_.workingFolder, ProjectDefaultsFileName());
     std::string error;
-    if (!SaveProjectDefaults(path, Utils::GetVersionNumber(), mainParms, &error))
+    if (!SaveProjectDefaults(path, Utils::GetVersionNumber(), state_.mainParms, &error))
         ShowSaveError(error);
 }
 
-void TFBMain::MainMenuToolsSaveAdjustmentDefaultsClick()
+void ToolsPanel::MainMenuToolsSaveAdjustmentDefaultsClick()
 {
-    StoreInputSettings();
-    const std::string path = Tools::SaveDefaultsPath(projectPath, workingFolder, ComputeDefaultsFileName());
+    frame_.StoreInputSettings();
+    const std::string path = Tools::SaveDefaultsPath(state_.projectPath, state_.workingFolder, ComputeDefaultsFileName());
     std::string error;
     if (!SaveComputeDefaults(path, Utils::GetVersionNumber(), &error))
         ShowSaveError(error);
 }
 
-bool TFBMain::AskToSaveBeforeDefaults(bool writeDatabase)
+bool ToolsPanel::AskToSaveBeforeDefaults(bool writeDatabase)
 {
-    if (!modified)
+    if (!state_.modified)
         return true;
     const int answer = App::ShowInformationMessage("Current project not saved - save now?", App::MB_YESNOCANCEL);
     if (answer == App::IDCANCEL)
         return false;
     if (answer == App::IDYES) {
         // A save that did not happen must not be followed by a load over the unsaved form.
-        if (!MainMenuFileSaveProjectClick())
+        if (!frame_.MainMenuFileSaveProjectClick())
             return false;
         if (writeDatabase)
-            WriteDatabase();
+            frame_.WriteDatabase();
     }
     return true;
 }
 
-void TFBMain::LoadDefaultsFile(const std::string& path, bool wholeProject)
+void ToolsPanel::LoadDefaultsFile(const std::string& path, bool wholeProject)
 {
-    const std::string savedPath = projectPath;
-    projectPath = path;
-    loading = true;
+    const std::string savedPath = state_.projectPath;
+    state_.projectPath = path;
+    state_.loading = true;
     if (wholeProject)
-        ApplyProjectDefaults();
+        frame_.ApplyProjectDefaults();
     else
-        ApplyAdjustmentDefaults();
-    loading = false;
-    RefreshAdjustmentControls(nullptr);
-    modified = true;
-    projectPath = savedPath;
-    StatusBar->showMessage(QString::fromStdString(Tools::ProjectStatusText(projectPath)));
+        frame_.ApplyAdjustmentDefaults();
+    state_.loading = false;
+    frame_.RefreshAdjustmentControls(nullptr);
+    state_.modified = true;
+    state_.projectPath = savedPath;
+    frame_.Find<QStatusBar>("StatusBar")->showMessage(QString::fromStdString(Tools::ProjectStatusText(state_.projectPath)));
 }
 
-void TFBMain::MainMenuToolsLoadAdjustmentDefaultsClick()
+void ToolsPanel::MainMenuToolsLoadAdjustmentDefaultsClick()
 {
     // A load replaces the parameter sets a run reads.
-    if (RefusedWhileComputing("Load Adjustment Defaults"))
+    if (frame_.RefusedWhileComputing("Load Adjustment Defaults"))
         return;
     if (!AskToSaveBeforeDefaults(true))
         return;
-    if (projectPath.empty()) {
+    if (state_.projectPath.empty()) {
         App::ShowInformationMessage("Load project first");
         return;
     }
     std::error_code ec;
-    std::filesystem::current_path(workingFolder, ec);
-    LoadDefaultsFile(Tools::ComputeDefaultsPathOf(projectPath), false);
+    std::filesystem::current_path(state_.workingFolder, ec);
+    LoadDefaultsFile(Tools::ComputeDefaultsPathOf(state_.projectPath), false);
 }
 
-void TFBMain::MainMenuToolsLoadProjectDefaultsClick()
+void ToolsPanel::MainMenuToolsLoadProjectDefaultsClick()
 {
-    if (RefusedWhileComputing("Load Project Defaults"))
+    if (frame_.RefusedWhileComputing("Load Project Defaults"))
         return;
     if (!AskToSaveBeforeDefaults(false))
         return;
     std::error_code ec;
-    std::filesystem::current_path(workingFolder, ec);
-    LoadDefaultsFile(Tools::LoadProjectDefaultsPath(projectPath, workingFolder), true);
+    std::filesystem::current_path(state_.workingFolder, ec);
+    LoadDefaultsFile(Tools::LoadProjectDefaultsPath(state_.projectPath, state_.workingFolder), true);
 }
 
-void TFBMain::DebugLogging1Click()
+void ToolsPanel::DebugLogging1Click()
 {
     // The item's own check mark has toggled already.
-    debugLogPath.clear();
+    state_.debugLogPath.clear();
     if (!DebugLogging1->isChecked())
         return;
     DialogParms parms;
     parms.Caption = "Password";
     parms.Prompt1 = "Password:";
     parms.MaskText1 = true;
-    const DialogResult answer = ExecuteDialog(this, 0, parms);
-    const std::string code = settings ? settings->GetDebugLoggingCode() : std::string();
+    const DialogResult answer = ExecuteDialog(&frame_.Window(), 0, parms);
+    const std::string code = state_.settings ? state_.settings->GetDebugLoggingCode() : std::string();
     if (answer.Ok && !code.empty() && Tools::MatchesDebugLoggingCode(answer.Text1, code))
-        debugLogPath = Tools::DebugLogPathOf(mainParms.Fb_Folder);
+        state_.debugLogPath = Tools::DebugLogPathOf(state_.mainParms.Fb_Folder);
     else
         DebugLogging1->setChecked(false);  // no log is written, so no check mark
 }
 
-void TFBMain::ReportBtnClick()
+void ToolsPanel::ReportBtnClick()
 {
     // The report moves adjusted positions the worker may be writing.
-    if (RefusedWhileComputing("Report"))
+    if (frame_.RefusedWhileComputing("Report"))
         return;
     std::error_code ec;
-    std::filesystem::current_path(workingFolder, ec);
-    reportPath = Tools::ComputeReportPathOf(Gui::GetControlText(OutputFolder), projectPath);
-    if (!WriteComputeReport(reportPath, mainParms, compSets, rejSets, receivers))
+    std::filesystem::current_path(state_.workingFolder, ec);
+    state_.reportPath = Tools::ComputeReportPathOf(Gui::GetControlText(frame_.Control("OutputFolder")), state_.projectPath);
+    if (!WriteComputeReport(state_.reportPath, state_.mainParms, state_.compSets, state_.rejSets, state_.receivers))
         return;
-    auto* view = new TLogView(this, reportPath, true, true, true);
-    view->setWindowTitle(QString::fromStdString(reportPath));
+    auto* view = new TLogView(&frame_.Window(), state_.reportPath, true, true, true);
+    view->setWindowTitle(QString::fromStdString(state_.reportPath));
     view->show();
 }

@@ -1,10 +1,15 @@
-// TFBMain: the transponder list, its popup commands, the results panel and the index
+// The main window's transponder list, its popup commands, the results panel and the index
 // commands.
-#include "shell/Fbmainform.h"
+#include "shell/Transponderpanel.h"
 
 #include <QAction>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTableView>
 
 #include "compute/Indexmanager.h"
@@ -14,19 +19,147 @@
 #include "framework/gui/Dialogform.h"
 #include "framework/gui/Logviewform.h"
 #include "output/Outputreport.h"
+#include "shell/Mainframe.h"
+#include "shell/Mainstate.h"
 #include "shell/Transpondercommands.h"
 #include "shell/Transponderlist.h"
 #include "shell/Transponderlistmodel.h"
 
-void TFBMain::ConnectTransponderList()
+TransponderPanel::TransponderPanel(MainFrame& frame) : frame_(frame), state_(frame.State()) {}
+
+void TransponderPanel::BuildPopupMenu(QWidget& window)
 {
-    transponderModel = new TransponderListModel(receivers, this);
+    RxListPopupMenu = new QMenu(&window);
+    RxListPopupMenu->setObjectName(QStringLiteral("RxListPopupMenu"));
+    const auto action = [](QMenu* menu, const char* name, const QString& caption) {
+        menu->addAction(caption)->setObjectName(QLatin1String(name));
+    };
+    QMenu* select = RxListPopupMenu->addMenu(QStringLiteral("Select"));
+    select->setObjectName(QStringLiteral("Select"));
+    const std::pair<const char*, const char*> selectItems[] = {
+        {"SelectAll1", "All\tCtrl+A"},           {"SelectSolved1", "Solved"},
+        {"SelectFailures1", "Failures"},          {"SelectByIndex", "By Index"},
+        {"SelectRMDNotDone", "RMD Incomplete"},   {"SelectRMDFound", "RMD Found"},
+        {"TLANotDone", "Select TLA Not Done"},    {"SelectTLAFound", "TLA Found"}};
+    for (const auto& [name, caption] : selectItems)
+        action(select, name, QString::fromLatin1(caption));
+    const std::pair<const char*, const char*> items[] = {
+        {"InvertSelection1", "Invert Selection"}, {"-", ""},
+        {"Compute1", "Solve\tCtrl+S"},            {"DoNotCompute1", "Do Not Solve"},
+        {"SetAllSolve", "Set All to Solve\tCtrl+C"}, {"-", ""},
+        {"MarkasSolved1", "Mark as Solved"},      {"MarkasFailed1", "Mark as Failed"},
+        {"-", ""},
+        {"Constrain1", "Constrain"},              {"Unconstrain1", "Unconstrain"},
+        {"-", ""},
+        {"ListObservations1", "List Observations"}, {"-", ""},
+        {"AddIndex", "Add Index"},                {"DeleteIndexes", "Delete Index"},
+        {"SetIndex", "Set Index"},                {"IndexReport", "Index Report"},
+        {"-", ""},
+        {"DeleteTransponder1", "Delete Transponder"}, {"-", ""},
+        {"RMDResults", "RMD Results\tCtrl+R"},    {"RunTLA", "Run TLA\tCtrl+T"},
+        {"RMDTLACorrelation", "RMD-TLA Correlation"}};
+    for (const auto& [name, caption] : items) {
+        if (std::string(name) == "-")
+            RxListPopupMenu->addSeparator();
+        else
+            action(RxListPopupMenu, name, QString::fromLatin1(caption));
+    }
+}
+
+void TransponderPanel::BuildResultsAndList(QWidget& page, QHBoxLayout& layout)
+{
+    // The results of the shown receiver.
+    auto* resultsBox = new QGroupBox(&page);
+    resultsBox->setObjectName(QStringLiteral("ResultsPanel"));
+    resultsBox->setTitle(QStringLiteral("Results"));
+    ResultsPanel = resultsBox;
+    auto* results = new QFormLayout(ResultsPanel);
+    const std::pair<const char*, const char*> labels[] = {
+        {"Line:", "Line"},           {"Station:", "Station"},
+        {"Index:", "IndexNum"},      {"E:", "Easting"},
+        {"N:", "Northing"},          {"Depth:", "Depth"},
+        {"Scale:", "Scale"},         {"C-O", "CO"},
+        {"dR:", "DeltaR"},           {"dE:", "DeltaE"},
+        {"dN:", "DeltaN"},           {"Unit Variance:", "UnitVariance"},
+        {"Deg. Freedom:", "DegreesFreedom"}, {"Percent Rejections:", "PercentRej"},
+        {"No. Iterations:", "NumIterations"}, {"SMA:", "SMA"},
+        {"Flattening:", "EllipseFlat"}, {"Ext. Reliability:", "Extrel"},
+        {"Obs:", "ExtrelOb"}};
+    for (const auto& [caption, name] : labels) {
+        auto* value = new QLabel(ResultsPanel);
+        value->setObjectName(QLatin1String(name));
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        results->addRow(QLatin1String(caption), value);
+    }
+    results->addRow(new QLabel(QStringLiteral("Polynomial Coefficients:"), ResultsPanel));
+    CoeffList = new QPlainTextEdit(ResultsPanel);
+    CoeffList->setObjectName(QStringLiteral("CoeffList"));
+    CoeffList->setReadOnly(true);
+    CoeffList->setFrameShape(QFrame::NoFrame);
+    CoeffList->setMaximumHeight(90);
+    results->addRow(CoeffList);
+    ResultsPanel->setMinimumWidth(220);
+    ResultsPanel->setMaximumWidth(280);
+
+    TransponderList = new QTableView(&page);
+    TransponderList->setObjectName(QStringLiteral("TransponderList"));
+    TransponderList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TransponderList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    TransponderList->setContextMenuPolicy(Qt::CustomContextMenu);
+    TransponderList->verticalHeader()->setVisible(false);
+    connect(TransponderList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { RxListPopupMenu->popup(TransponderList->viewport()->mapToGlobal(pos)); });
+    layout.addWidget(ResultsPanel);
+    layout.addWidget(TransponderList, 1);
+}
+
+void TransponderPanel::ClearList()
+{
+    if (transponderModel)
+        transponderModel->Clear();
+}
+
+int TransponderPanel::FocusedRow() const
+{
+    return TransponderList::FocusedRow(*TransponderList);
+}
+
+int TransponderPanel::RowCount() const
+{
+    return TransponderList->model() ? TransponderList->model()->rowCount() : 0;
+}
+
+void TransponderPanel::ClearSelection()
+{
+    TransponderList->clearSelection();
+}
+
+std::vector<std::int32_t> TransponderPanel::ColumnWidths() const
+{
+    std::vector<std::int32_t> widths;
+    if (TransponderList->model())
+        for (int column = 0; column < TransponderList->model()->columnCount(); ++column)
+            widths.push_back(TransponderList->columnWidth(column));
+    return widths;
+}
+
+void TransponderPanel::SetColumnWidths(const std::vector<std::int32_t>& widths)
+{
+    if (!TransponderList->model())
+        return;
+    const int columns = std::min<int>(TransponderList->model()->columnCount(), static_cast<int>(widths.size()));
+    for (int column = 0; column < columns; ++column)
+        TransponderList->setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
+}
+
+void TransponderPanel::ConnectTransponderList()
+{
+    transponderModel = new TransponderListModel(state_.receivers, TransponderList);
     TransponderList->setModel(transponderModel);
     TransponderListModel::ConfigureView(*TransponderList);
     Gui::FitColumnsWhenFilled(*TransponderList, [this](int column) {
-        return column < static_cast<int>(mainParms.Transponder_Col_Widths.size());
+        return column < static_cast<int>(state_.mainParms.Transponder_Col_Widths.size());
     });
-    transponderModel->SetSolveToggled([this](int row) { TransponderListChange(row); });
     TransponderList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TransponderList, &QWidget::customContextMenuRequested, this,
             [this](QPoint at) { TransponderListMouseDown(Qt::RightButton, at); });
@@ -44,72 +177,67 @@ void TFBMain::ConnectTransponderList()
             TransponderListKeyUp(key, modifiers);
             return false;
         });
-    const auto on = [this](const char* name, void (TFBMain::*handler)()) {
+    const auto on = [this](const char* name, void (TransponderPanel::*handler)()) {
         if (auto* action = RxListPopupMenu->findChild<QAction*>(QLatin1String(name)))
             connect(action, &QAction::triggered, this, handler);
     };
-    on("SelectAll1", &TFBMain::SelectAll1Click);
-    on("SelectSolved1", &TFBMain::SelectSolved1Click);
-    on("SelectFailures1", &TFBMain::SelectFailures1Click);
-    on("SelectByIndex", &TFBMain::SelectByIndexClick);
-    on("SelectRMDNotDone", &TFBMain::SelectRMDNotDoneClick);
-    on("SelectRMDFound", &TFBMain::SelectRMDFoundClick);
-    on("TLANotDone", &TFBMain::TLANotDoneClick);
-    on("SelectTLAFound", &TFBMain::SelectTLAFoundClick);
-    on("InvertSelection1", &TFBMain::InvertSelection1Click);
-    on("Compute1", &TFBMain::Compute1Click);
-    on("DoNotCompute1", &TFBMain::DoNotCompute1Click);
-    on("SetAllSolve", &TFBMain::SetAllSolveClick);
-    on("MarkasSolved1", &TFBMain::MarkasSolved1Click);
-    on("MarkasFailed1", &TFBMain::MarkasFailed1Click);
-    on("Constrain1", &TFBMain::Constrain1Click);
-    on("Unconstrain1", &TFBMain::Unconstrain1Click);
-    on("AddIndex", &TFBMain::AddIndexClick);
-    on("DeleteIndexes", &TFBMain::DeleteIndexesClick);
-    on("SetIndex", &TFBMain::SetIndexClick);
-    on("IndexReport", &TFBMain::IndexReportClick);
-    on("DeleteTransponder1", &TFBMain::DeleteTransponder1Click);
-    on("RMDResults", &TFBMain::RMDResultsClick);
-    on("RunTLA", &TFBMain::RunTLAClick);
-    on("RMDTLACorrelation", &TFBMain::RMDTLACorrelationClick);
+    on("SelectAll1", &TransponderPanel::SelectAll1Click);
+    on("SelectSolved1", &TransponderPanel::SelectSolved1Click);
+    on("SelectFailures1", &TransponderPanel::SelectFailures1Click);
+    on("SelectByIndex", &TransponderPanel::SelectByIndexClick);
+    on("SelectRMDNotDone", &TransponderPanel::SelectRMDNotDoneClick);
+    on("SelectRMDFound", &TransponderPanel::SelectRMDFoundClick);
+    on("TLANotDone", &TransponderPanel::TLANotDoneClick);
+    on("SelectTLAFound", &TransponderPanel::SelectTLAFoundClick);
+    on("InvertSelection1", &TransponderPanel::InvertSelection1Click);
+    on("Compute1", &TransponderPanel::Compute1Click);
+    on("DoNotCompute1", &TransponderPanel::DoNotCompute1Click);
+    on("SetAllSolve", &TransponderPanel::SetAllSolveClick);
+    on("MarkasSolved1", &TransponderPanel::MarkasSolved1Click);
+    on("MarkasFailed1", &TransponderPanel::MarkasFailed1Click);
+    on("Constrain1", &TransponderPanel::Constrain1Click);
+    on("Unconstrain1", &TransponderPanel::Unconstrain1Click);
+    on("AddIndex", &TransponderPanel::AddIndexClick);
+    on("DeleteIndexes", &TransponderPanel::DeleteIndexesClick);
+    on("SetIndex", &TransponderPanel::SetIndexClick);
+    on("IndexReport", &TransponderPanel::IndexReportClick);
+    on("DeleteTransponder1", &TransponderPanel::DeleteTransponder1Click);
+    // The movement windows' commands, which the window opens.
+    const std::pair<const char*, void (MainFrame::*)()> movement[] = {
+        {"RMDResults", &MainFrame::RMDResultsClick},
+        {"RunTLA", &MainFrame::RunTLAClick},
+        {"RMDTLACorrelation", &MainFrame::RMDTLACorrelationClick}};
+    for (const auto& [name, handler] : movement)
+        if (auto* action = RxListPopupMenu->findChild<QAction*>(QLatin1String(name)))
+            connect(action, &QAction::triggered, this, [this, handler = handler] { (frame_.*handler)(); });
 }
 
-bool TFBMain::RunExists() const
-{
-    return ComputeRunExists();
-}
-
-std::vector<std::int32_t> TFBMain::SelectedTransponderRows() const
+std::vector<std::int32_t> TransponderPanel::SelectedTransponderRows() const
 {
     return TransponderList::SelectedRows(*TransponderList);
 }
 
-void TFBMain::RefreshTransponderList()
+void TransponderPanel::RefreshTransponderList()
 {
     if (transponderModel != nullptr)
         transponderModel->Refresh();
 }
 
-void TFBMain::RefreshTransponderRow(int row)
+void TransponderPanel::RefreshTransponderRow(int row)
 {
     if (transponderModel != nullptr)
         transponderModel->RefreshRow(row);
 }
 
-void TFBMain::SelectTransponderRow(int row)
+void TransponderPanel::SelectTransponderRow(int row)
 {
     TransponderList::SelectRow(*TransponderList, row);
 }
 
-void TFBMain::TransponderListChange(int row)
-{
-    (void)row;  // the model has set the receiver's solve flag from the check box
-}
-
-void TFBMain::TransponderListMouseDown(Qt::MouseButton button, QPoint position)
+void TransponderPanel::TransponderListMouseDown(Qt::MouseButton button, QPoint position)
 {
     if (button == Qt::RightButton) {
-        if (RunExists()) {
+        if (state_.ComputeRunExists()) {
             App::ShowInformationMessage("Popup menu disabled when transponder computation is running");
             return;
         }
@@ -119,9 +247,9 @@ void TFBMain::TransponderListMouseDown(Qt::MouseButton button, QPoint position)
     ShowSelectedTransponder();
 }
 
-void TFBMain::TransponderListKeyUp(int key, Qt::KeyboardModifiers shift)
+void TransponderPanel::TransponderListKeyUp(int key, Qt::KeyboardModifiers shift)
 {
-    if (RunExists())
+    if (state_.ComputeRunExists())
         return;
     if (!shift.testFlag(Qt::ControlModifier)) {
         if (key != Qt::Key_Control)
@@ -139,224 +267,202 @@ void TFBMain::TransponderListKeyUp(int key, Qt::KeyboardModifiers shift)
         Compute1Click();
         break;
     case Qt::Key_R:
-        RMDResultsClick();
+        frame_.RMDResultsClick();
         break;
     case Qt::Key_T:
-        RunTLAClick();
+        frame_.RunTLAClick();
         break;
     case Qt::Key_X:
-        RMDTLACorrelationClick();
+        frame_.RMDTLACorrelationClick();
         break;
     default:
         break;
     }
 }
 
-void TFBMain::TransponderListKeyDown(int key)
+void TransponderPanel::TransponderListKeyDown(int key)
 {
     if (key == Qt::Key_Escape &&
         App::ShowWarningMessage("Stop reading transponders?", App::MB_YESNO) == App::IDYES)
-        stopReadingRequested = true;
+        state_.stopReadingRequested = true;
 }
 
-void TFBMain::ShowSelectedTransponder()
+void TransponderPanel::ShowSelectedTransponder()
 {
-    if (RunExists())
+    if (state_.ComputeRunExists())
         return;
     const std::int32_t row = TransponderList::FocusedRow(*TransponderList);
-    if (row < 0 || row >= static_cast<std::int32_t>(receivers.size()))
+    if (row < 0 || row >= static_cast<std::int32_t>(state_.receivers.size()))
         return;
-    for (receiver_struct& receiver : receivers) {
+    for (receiver_struct& receiver : state_.receivers) {
         receiver.shown = false;
         receiver.fbs.clear();
     }
-    receiver_struct& focused = receivers[static_cast<std::size_t>(row)];
+    receiver_struct& focused = state_.receivers[static_cast<std::size_t>(row)];
     focused.shown = true;
-    currentRow = row;
-    TransponderCommands::ReadObservations(focused, mainParms, sources);
-    if (focused.status > 0)
+    state_.currentRow = row;
+    TransponderCommands::ReadObservations(focused, state_.mainParms, state_.sources);
+    if (focused.status > ReceiverStatus::NotComputed)
         ShowResultsPanel(row);
-    ShowTransponderOnMap(row);
+    frame_.ShowTransponderOnMap(row);
 }
 
-void TFBMain::SetAllToSolve()
+void TransponderPanel::SetAllToSolve()
 {
-    SetAllReceiversToSolve(receivers);
+    SetAllReceiversToSolve(state_.receivers);
     RefreshTransponderList();
 }
 
-void TFBMain::ShowResultsPanel(int row)
+void TransponderPanel::ShowResultsPanel(int row)
 {
-    if (row < 0 || row >= static_cast<int>(receivers.size()))
+    if (row < 0 || row >= static_cast<int>(state_.receivers.size()))
         return;
     TransponderList::ApplyResultsPanel(
-        *this, FormatResultsPanel(receivers[static_cast<std::size_t>(row)], mainParms, compSets, rejSets, sources));
+        frame_.Window(), FormatResultsPanel(state_.receivers[static_cast<std::size_t>(row)], state_.mainParms, state_.compSets, state_.rejSets, state_.sources));
 }
 
-void TFBMain::SelectAll1Click()
+void TransponderPanel::SelectAll1Click()
 {
-    TransponderList::SelectExactly(*TransponderList, AllRows(receivers));
+    TransponderList::SelectExactly(*TransponderList, AllRows(state_.receivers));
 }
 
-void TFBMain::SelectSolved1Click()
+void TransponderPanel::SelectSolved1Click()
 {
-    TransponderList::SelectExactly(*TransponderList, SolvedRows(receivers));
+    TransponderList::SelectExactly(*TransponderList, SolvedRows(state_.receivers));
     RefreshTransponderList();
 }
 
-void TFBMain::SelectFailures1Click()
+void TransponderPanel::SelectFailures1Click()
 {
-    TransponderList::SelectExactly(*TransponderList, FailureRows(receivers));
+    TransponderList::SelectExactly(*TransponderList, FailureRows(state_.receivers));
     RefreshTransponderList();
 }
 
-void TFBMain::SelectByIndexClick()
+void TransponderPanel::SelectByIndexClick()
 {
-    const DialogResult answer = PromptForText(this, "Select by Index", "Index (1-9)", "");
+    const DialogResult answer = PromptForText(&frame_.Window(), "Select by Index", "Index (1-9)", "");
     if (!answer.Ok || answer.Text1.empty())
         return;
-    if (const auto rows = RowsOfIndexText(receivers, answer.Text1))
+    if (const auto rows = RowsOfIndexText(state_.receivers, answer.Text1))
         TransponderList::SelectExactly(*TransponderList, *rows);
 }
 
-void TFBMain::SelectRMDNotDoneClick()
+void TransponderPanel::SelectRMDNotDoneClick()
 {
-    TransponderList::SelectExactly(*TransponderList, RmdIncompleteRows(receivers));
+    TransponderList::SelectExactly(*TransponderList, RmdIncompleteRows(state_.receivers));
     RefreshTransponderList();
 }
 
-void TFBMain::SelectRMDFoundClick()
+void TransponderPanel::SelectRMDFoundClick()
 {
-    TransponderList::SelectExactly(*TransponderList, RmdFoundRows(receivers));
+    TransponderList::SelectExactly(*TransponderList, RmdFoundRows(state_.receivers));
 }
 
-void TFBMain::TLANotDoneClick()
+void TransponderPanel::TLANotDoneClick()
 {
-    TransponderList::SelectExactly(*TransponderList, TlaNotDoneRows(receivers));
+    TransponderList::SelectExactly(*TransponderList, TlaNotDoneRows(state_.receivers));
     RefreshTransponderList();
 }
 
-void TFBMain::SelectTLAFoundClick()
+void TransponderPanel::SelectTLAFoundClick()
 {
-    TransponderList::SelectExactly(*TransponderList, TlaFoundRows(receivers));
+    TransponderList::SelectExactly(*TransponderList, TlaFoundRows(state_.receivers));
 }
 
-void TFBMain::InvertSelection1Click()
+void TransponderPanel::InvertSelection1Click()
 {
     TransponderList::SelectExactly(*TransponderList,
-                                   InvertedRows(static_cast<std::int32_t>(receivers.size()), SelectedTransponderRows()));
+                                   InvertedRows(static_cast<std::int32_t>(state_.receivers.size()), SelectedTransponderRows()));
 }
 
-void TFBMain::Compute1Click()
+void TransponderPanel::Compute1Click()
 {
-    SetSolveOfRows(receivers, SelectedTransponderRows(), true);
+    SetSolveOfRows(state_.receivers, SelectedTransponderRows(), true);
     RefreshTransponderList();
 }
 
-void TFBMain::DoNotCompute1Click()
+void TransponderPanel::DoNotCompute1Click()
 {
-    SetSolveOfRows(receivers, SelectedTransponderRows(), false);
+    SetSolveOfRows(state_.receivers, SelectedTransponderRows(), false);
     RefreshTransponderList();
 }
 
-void TFBMain::SetAllSolveClick()
+void TransponderPanel::SetAllSolveClick()
 {
     SetAllToSolve();
 }
 
-void TFBMain::MarkasSolved1Click()
+void TransponderPanel::MarkasSolved1Click()
 {
-    MarkRowsSolved(receivers, SelectedTransponderRows());
+    MarkRowsSolved(state_.receivers, SelectedTransponderRows());
     RefreshTransponderList();
 }
 
-void TFBMain::MarkasFailed1Click()
+void TransponderPanel::MarkasFailed1Click()
 {
-    MarkRowsFailed(receivers, SelectedTransponderRows());
+    MarkRowsFailed(state_.receivers, SelectedTransponderRows());
     RefreshTransponderList();
 }
 
-void TFBMain::Constrain1Click()
+void TransponderPanel::Constrain1Click()
 {
-    SetConstrainedOfRows(receivers, SelectedTransponderRows(), true);
-    modified = true;
+    SetConstrainedOfRows(state_.receivers, SelectedTransponderRows(), true);
+    state_.modified = true;
     RefreshTransponderList();
 }
 
-void TFBMain::Unconstrain1Click()
+void TransponderPanel::Unconstrain1Click()
 {
-    SetConstrainedOfRows(receivers, SelectedTransponderRows(), false);
-    modified = true;
+    SetConstrainedOfRows(state_.receivers, SelectedTransponderRows(), false);
+    state_.modified = true;
     RefreshTransponderList();
 }
 
-void TFBMain::SplitReceiverIndex(int row, int pivot)
+void TransponderPanel::AfterIndexCommand()
 {
-    TransponderCommands::SplitIndex(receivers, row, pivot, mainParms);
     RefreshTransponderList();
+    TransponderList->clearSelection();
 }
 
-void TFBMain::DeleteReceiverAt(int row)
+void TransponderPanel::AddIndexClick()
 {
-    ::DeleteReceiverAt(receivers, row);
-}
-
-namespace {
-
-void AfterIndexCommand(TFBMain& window)
-{
-    window.RefreshTransponderList();
-    window.TransponderList->clearSelection();
-}
-
-}  // namespace
-
-void TFBMain::AddIndexClick()
-{
-    TransponderCommands::AddIndex(receivers, SelectedTransponderRows(), mainParms, [this] {
-        const DialogResult answer = PromptForTextWithButtons(this, "Pivot observation vector idx",
+    TransponderCommands::AddIndex(state_.receivers, SelectedTransponderRows(), state_.mainParms, [this] {
+        const DialogResult answer = PromptForTextWithButtons(&frame_.Window(), "Pivot observation vector idx",
                                                              "First obs index for new transponders:", "", "", "");
         return PromptAnswer{answer.Ok, answer.Text1};
     });
-    AfterIndexCommand(*this);
+    AfterIndexCommand();
 }
 
-void TFBMain::DeleteIndexesClick()
+void TransponderPanel::DeleteIndexesClick()
 {
-    TransponderCommands::DeleteIndexes(receivers, SelectedTransponderRows(), mainParms);
-    AfterIndexCommand(*this);
+    TransponderCommands::DeleteIndexes(state_.receivers, SelectedTransponderRows(), state_.mainParms);
+    AfterIndexCommand();
 }
 
-void TFBMain::SetIndexClick()
+void TransponderPanel::SetIndexClick()
 {
-    TransponderCommands::SetIndex(receivers, SelectedTransponderRows(), mainParms, [this] {
-        const DialogResult answer = PromptForText(this, "Receiver Index", "Index", "");
+    TransponderCommands::SetIndex(state_.receivers, SelectedTransponderRows(), state_.mainParms, [this] {
+        const DialogResult answer = PromptForText(&frame_.Window(), "Receiver Index", "Index", "");
         return PromptAnswer{answer.Ok, answer.Text1};
     });
-    AfterIndexCommand(*this);
+    AfterIndexCommand();
 }
 
-void TFBMain::DeleteTransponder1Click()
+void TransponderPanel::DeleteTransponder1Click()
 {
-    TransponderCommands::DeleteTransponders(receivers, SelectedTransponderRows(), mainParms);
-    AfterIndexCommand(*this);
+    TransponderCommands::DeleteTransponders(state_.receivers, SelectedTransponderRows(), state_.mainParms);
+    AfterIndexCommand();
 }
 
-void TFBMain::AppendIndexReportSection(int position, std::vector<std::string>& lines)
-{
-    DBManager db(mainParms);
-    ::AppendIndexReportSection(position, receivers,
-                               [&db](receiver_struct& receiver) { return ReadReceiverObservations(receiver, db); }, lines);
-}
-
-void TFBMain::IndexReportClick()
+void TransponderPanel::IndexReportClick()
 {
     std::vector<std::string> lines;
     {
         TWaitCursor wait;
-        lines = TransponderCommands::IndexReportLines(SelectedTransponderRows(), receivers, mainParms);
+        lines = TransponderCommands::IndexReportLines(SelectedTransponderRows(), state_.receivers, state_.mainParms);
     }
-    auto* view = new TLogView(this);
+    auto* view = new TLogView(&frame_.Window());
     view->setWindowTitle(QString::fromLatin1(IndexReportTitle));
     view->UseFixedFont();
     view->AddLines(lines);

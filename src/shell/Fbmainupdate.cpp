@@ -1,8 +1,11 @@
-// The main window's update check: the start-up timer's one automatic check and the Help
-// menu's check on request.
+// The main window's Help menu: the update check (the start-up timer's one automatic check
+// and the check on request) and the About box.
 #include <QTimer>
 
+#include "framework/app/Aboutinfo.h"
+#include "framework/gui/About.h"
 #include "framework/gui/Updatecheckrunner.h"
+#include "framework/utils/Versioninfo.h"
 #include "model/Settings.h"
 #include "shell/Fbmainform.h"
 
@@ -35,4 +38,13 @@ void TFBMain::CheckForUpdatesNow()
 void TFBMain::CheckForUpdatesSelected()
 {
     CheckForUpdatesNow();
+}
+
+void TFBMain::ShowAbout()
+{
+    App::AboutInfo info;
+    info.Title = Utils::GetProductName();
+    info.BuildDate = App::ProgramBuildDate();
+    info.SiteAddress = settings ? settings->GetUpdateSiteAddress() : std::string(MakerWebAddress);
+    Gui::ShowAboutBox(windowTitle().toStdString(), info);
 }

@@ -24,7 +24,7 @@ bool MarkNetworkContent(std::vector<receiver_struct>& receivers, std::vector<sou
         for (FB_struct& fb : r.fbs) {
             if (IsPositionObservation(fb)) {
                 fb.dist = fb.type == 'E' ? r.compute.E0 : r.compute.N0;
-                fb.active = fb.status == ObsGood;
+                fb.active = fb.status == ObservationStatus::Good;
                 continue;
             }
             if (fb.type == 'T')
@@ -32,7 +32,8 @@ bool MarkNetworkContent(std::vector<receiver_struct>& receivers, std::vector<sou
             const bool named = NamesSource(fb, sources);
             if (!fb.has_position && !named)
                 continue;
-            fb.active = !fb.has_position && sources[static_cast<std::size_t>(fb.s_idx)].use && fb.status == ObsGood;
+            fb.active = !fb.has_position && sources[static_cast<std::size_t>(fb.s_idx)].use &&
+                        fb.status == ObservationStatus::Good;
             if (fb.active)
                 sources[static_cast<std::size_t>(fb.s_idx)].active = true;
         }

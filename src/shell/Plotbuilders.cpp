@@ -29,7 +29,7 @@ void SizeArrays(multiplot_parms_struct& p, int plots, int series, int count)
             x[j] = static_cast<double>(j);
     a.YValues.assign(static_cast<std::size_t>(plots),
                      std::vector<std::vector<double>>(static_cast<std::size_t>(series), std::vector<double>(n)));
-    a.Statuses.assign(static_cast<std::size_t>(plots), std::vector<std::int32_t>(n, 3));
+    a.Statuses.assign(static_cast<std::size_t>(plots), std::vector<ObservationStatus>(n, ObservationStatus::Good));
     a.XStarts.assign(static_cast<std::size_t>(plots), 0.0);
     p.XEnd = static_cast<double>(count - 1);
     p.OwnsData = true;
@@ -123,7 +123,8 @@ multiplot_parms_struct BuildTimeSeriesPlot(const std::vector<receiver_struct>& r
             else if (static_cast<std::size_t>(k - TimeSeriesBasePlots) < c.coefficients.size())
                 value = c.coefficients[static_cast<std::size_t>(k - TimeSeriesBasePlots)];
             a.YValues[static_cast<std::size_t>(k)][0][j] = value;
-            a.Statuses[static_cast<std::size_t>(k)][j] = r.status != 0 ? 3 : 1;
+            a.Statuses[static_cast<std::size_t>(k)][j] =
+                r.status != ReceiverStatus::NotComputed ? ObservationStatus::Good : ObservationStatus::IndexGated;
         }
         points[j].number = static_cast<std::int32_t>(r.num);
         points[j].key = static_cast<double>(j);

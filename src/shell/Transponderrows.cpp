@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "compute/Tessorutils.h"
+#include "model/Testlevels.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Recordtexts.h"
 
@@ -20,14 +20,14 @@ TransponderRow TransponderRowOf(const receiver_struct& receiver)
     row.caption = "Line " + Utils::FormatDoubleDot(receiver.linenum) + " ID " + Utils::FormatDoubleDot(receiver.num) +
                   " Index " + std::to_string(receiver.sps_index);
     row.constrained = receiver.compute.constrained;
-    if (receiver.status == 1)
+    if (receiver.status == ReceiverStatus::Failed)
         row.failures = FailReasonsText(receiver, false);
     row.rmd = (receiver.rmd_count != 0 ? std::to_string(receiver.rmd_count) : std::string()) + " " +
               RmdStatusText(receiver.rmd_status);
     if (receiver.tla_count != 0)
         row.tla = std::to_string(receiver.tla_count);
     row.solve = receiver.compute.solve;
-    row.solved = receiver.status == 3;
+    row.solved = receiver.status == ReceiverStatus::Solved;
     return row;
 }
 
@@ -62,9 +62,6 @@ void ChangeRows(std::vector<receiver_struct>& receivers, const std::vector<std::
     }
 }
 
-constexpr std::int32_t SolvedStatus = 3;
-constexpr std::int32_t FailedStatus = 1;
-
 }  // namespace
 
 std::vector<std::int32_t> AllRows(const std::vector<receiver_struct>& receivers)
@@ -74,12 +71,12 @@ std::vector<std::int32_t> AllRows(const std::vector<receiver_struct>& receivers)
 
 std::vector<std::int32_t> SolvedRows(const std::vector<receiver_struct>& receivers)
 {
-    return RowsWhere(receivers, [](const receiver_struct& r) { return r.status == SolvedStatus; });
+    return RowsWhere(receivers, [](const receiver_struct& r) { return r.status == ReceiverStatus::Solved; });
 }
 
 std::vector<std::int32_t> FailureRows(const std::vector<receiver_struct>& receivers)
 {
-    return RowsWhere(receivers, [](const receiver_struct& r) { return r.status != SolvedStatus; });
+    return RowsWhere(receivers, [](const receiver_struct& r) { return r.status != ReceiverStatus::Solved; });
 }
 
 std::optional<std::vector<std::int32_t>> RowsOfIndexText(const std::vector<receiver_struct>& receivers,
@@ -94,7 +91,7 @@ std::optional<std::vector<std::int32_t>> RowsOfIndexText(const std::vector<recei
 
 std::vector<std::int32_t> RmdIncompleteRows(const std::vector<receiver_struct>& receivers)
 {
-    return RowsWhere(receivers, [](const receiver_struct& r) { return r.rmd_status != 0; });
+    return RowsWhere(receivers, [](const receiver_struct& r) { return r.rmd_status != RmdStatus::Ok; });
 }
 
 std::vector<std::int32_t> RmdFoundRows(const std::vector<receiver_struct>& receivers)
@@ -141,8 +138,8 @@ void SetAllReceiversToSolve(std::vector<receiver_struct>& receivers)
 void MarkRowsSolved(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows)
 {
     ChangeRows(receivers, rows, [](receiver_struct& r) {
-        if (r.status != SolvedStatus) {
-            r.status = SolvedStatus;
+        if (r.status != ReceiverStatus::Solved) {
+            r.status = ReceiverStatus::Solved;
             r.pass = true;
         }
     });
@@ -151,8 +148,8 @@ void MarkRowsSolved(std::vector<receiver_struct>& receivers, const std::vector<s
 void MarkRowsFailed(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows)
 {
     ChangeRows(receivers, rows, [](receiver_struct& r) {
-        if (r.status != FailedStatus)
-            r.status = FailedStatus;
+        if (r.status != ReceiverStatus::Failed)
+            r.status = ReceiverStatus::Failed;
     });
 }
 

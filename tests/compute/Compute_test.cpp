@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "compute/Rmdprocess.h"
-#include "compute/Tessorutils.h"
 #include "framework/utils/Exception.h"
 #include "model/Recordtexts.h"
 #include "model/Tessorprojectmanager.h"
@@ -113,13 +112,13 @@ public:
 
     void ShowTransponderResults(int row) override { Record("Show", row); }
     void SelectTransponder(int row) override { Record("Select", row); }
-    void TransponderFinished(int row, bool solved, int status, const std::string& message) override
+    void TransponderFinished(int row, bool solved, ReceiverStatus status, const std::string& message) override
     {
         EXPECT_TRUE(message.empty());
         finishedLabels.push_back(Rx(row).label);
         finishedIterations.push_back(Rx(row).compute.num_iterations);
         finishedFailures.push_back(Rx(row).failflags);
-        Record("Finished", row, " " + std::to_string(solved) + " " + std::to_string(status));
+        Record("Finished", row, " " + std::to_string(solved) + " " + std::to_string(static_cast<int>(status)));
     }
     void CheckRmdStatus(int row) override { Record("Rmd", row); }
     bool ReadTransponderObservations(int row) override
@@ -202,7 +201,6 @@ struct Project {
         mainParms.Max_Ellipse_Flat = 1.0f;
         mainParms.Default_Acoustic_Sd = 0.5f;
         mainParms.Suppress_Error_Messages = false;
-        ComputeCriticalValues(mainParms);
         rmdParms = mainParms;
         rmdParms.Rmd_Parms.RMD_Enable = true;
         rmdParms.Rmd_Parms.RMD_Win_Len = 10;
@@ -244,7 +242,7 @@ struct Project {
             fb.observed = (obsType == 'L' ? std::hypot(horizontal, ReceiverDepth) : horizontal) +
                           0.01 * ((k * 7) % 5 - 2);
             fb.s_idx = static_cast<int>(sources.size()) - 1;
-            fb.status = ObsGood;
+            fb.status = ObservationStatus::Good;
             fb.day = 100;
             fb.time = 3600.0 + 10.0 * k;
             fb.name = "H" + std::to_string(row) + "-" + std::to_string(k);
@@ -344,7 +342,7 @@ TEST(TCompute, WalksTheReceiversToSolveAndReportsEachStepOnTheWindowThread)
                               "Error writing database for transponder R1001.00-2003.00-1"}));
 
     const receiver_struct& solved = p.receivers[0];
-    EXPECT_EQ(solved.status, ReceiverSolved);
+    EXPECT_EQ(solved.status, ReceiverStatus::Solved);
     EXPECT_NEAR(solved.compute.E, BaseE, 0.05);
     EXPECT_NEAR(solved.compute.N, BaseN, 0.05);
     EXPECT_FALSE(solved.compute.solve);  // not adjusted again by a later run
@@ -355,10 +353,10 @@ TEST(TCompute, WalksTheReceiversToSolveAndReportsEachStepOnTheWindowThread)
     EXPECT_FALSE(p.receivers[3].fbs.empty());
     EXPECT_TRUE(p.receivers[3].compute.active);
     EXPECT_FALSE(solved.compute.active);
-    EXPECT_EQ(p.receivers[1].status, ReceiverNotComputed);
+    EXPECT_EQ(p.receivers[1].status, ReceiverStatus::NotComputed);
 
     const receiver_struct& tooFew = p.receivers[2];
-    EXPECT_EQ(tooFew.status, ReceiverFailed);
+    EXPECT_EQ(tooFew.status, ReceiverStatus::Failed);
     EXPECT_TRUE(tooFew.failflags.Contains(FailInsufficientObs));
     EXPECT_EQ(tooFew.compute.E, tooFew.compute.E0);
     EXPECT_EQ(tooFew.compute.N, tooFew.compute.N0);
@@ -396,7 +394,7 @@ TEST(TCompute, UnreadableObservationsFailTheReceiverWithAMessageAndAreNotWritten
 
     EXPECT_EQ(p.observer.events,
               Concat(std::vector<std::string>{"Read 0 failed", "Finished 0 0 1"}, ReceiverEvents(1)));
-    EXPECT_EQ(p.receivers[0].status, ReceiverFailed);
+    EXPECT_EQ(p.receivers[0].status, ReceiverStatus::Failed);
     EXPECT_TRUE(p.receivers[0].failflags.Contains(FailError));
     EXPECT_EQ(p.observer.stored[0].size(), storedBefore.size());
     EXPECT_EQ(p.messages,
@@ -517,7 +515,7 @@ TEST(TCompute, NoToContinueAdjustmentStopsTheRunAfterTheReceiverIsWritten)
         for (int k = 0; k < 2; ++k) {
             FB_struct fb;
             fb.type = 'E';
-            fb.status = ObsGood;
+            fb.status = ObservationStatus::Good;
             p.observer.stored[static_cast<std::size_t>(singular)].push_back(fb);
         }
         p.AddReceiver(12);
@@ -529,7 +527,7 @@ TEST(TCompute, NoToContinueAdjustmentStopsTheRunAfterTheReceiverIsWritten)
         ASSERT_EQ(boxes.Texts().size(), 2u);
         EXPECT_NE(boxes.Texts()[1].find("Continue adjustment?"), std::string::npos);
         EXPECT_EQ(p.observer.events.back(), answer == App::IDNO ? "Write 1" : "Write 2");
-        EXPECT_EQ(p.receivers[1].status, ReceiverFailed);
+        EXPECT_EQ(p.receivers[1].status, ReceiverStatus::Failed);
     }
 }
 
@@ -600,7 +598,7 @@ TEST(TCompute, ADebugLogThatCannotBeOpenedIsReportedOnceAndTheRunGoesOn)
     EXPECT_EQ(boxes.Messages()[0].buttons, App::MB_OKCANCEL);
     EXPECT_NE(boxes.Texts()[0].find(path), std::string::npos);
     EXPECT_EQ(p.observer.Count("Write"), 2);
-    EXPECT_EQ(p.receivers[1].status, ReceiverSolved);
+    EXPECT_EQ(p.receivers[1].status, ReceiverStatus::Solved);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -637,14 +635,14 @@ TEST(TCompute, MovementDetectionWithoutBatchModeHandlesOneReceiverInItsOrder)
     EXPECT_EQ(rx.rmd.data[3].lo_min, 15);
     EXPECT_EQ(rx.rmd.data[3].hi_max, 24);
     EXPECT_EQ(rx.rmd.data[1].lo_max_fb_idx, 9);
-    EXPECT_EQ(rx.rmd.status, RmdOk);
-    EXPECT_EQ(rx.rmd_status, RmdOk);
+    EXPECT_EQ(rx.rmd.status, RmdStatus::Ok);
+    EXPECT_EQ(rx.rmd_status, RmdStatus::Ok);
     EXPECT_EQ(rx.rmd_count, 0);
     EXPECT_EQ(rx.rmd.win_len, 5);
-    EXPECT_EQ(rx.status, ReceiverSolved);
+    EXPECT_EQ(rx.status, ReceiverStatus::Solved);
     // Every observation is used again for the receiver's own adjustment.
     EXPECT_EQ(rx.compute.deg_freedom, 28);
-    EXPECT_EQ(p.receivers[1].status, ReceiverNotComputed);
+    EXPECT_EQ(p.receivers[1].status, ReceiverStatus::NotComputed);
     ASSERT_EQ(p.observer.written.size(), 1u);
     EXPECT_EQ(p.observer.written[0].rmd.data.size(), 4u);
 }
@@ -702,7 +700,7 @@ TEST_F(WindowStepping, WaitsAtEachWindowStepsBackAndStopsWithoutDeadlock)
     EXPECT_EQ(p.receivers[0].rmd.data[0].lo_min, 0);
     EXPECT_EQ(p.receivers[0].rmd.data[1].lo_min, 0);
     EXPECT_EQ(p.receivers[0].rmd.data[2].lo_min, 1);
-    EXPECT_EQ(p.receivers[0].rmd_status, RmdOk);
+    EXPECT_EQ(p.receivers[0].rmd_status, RmdStatus::Ok);
 }
 
 TEST_F(WindowStepping, ResumeRunsTheRestWithoutWaiting)
@@ -711,7 +709,7 @@ TEST_F(WindowStepping, ResumeRunsTheRestWithoutWaiting)
     Press(RunControlRun);
     ASSERT_TRUE(run->PumpUntilEnded());
     EXPECT_EQ(p.receivers[0].rmd.data.size(), 24u);  // hi_max 15 .. 38
-    EXPECT_EQ(p.receivers[0].rmd_status, RmdOk);
+    EXPECT_EQ(p.receivers[0].rmd_status, RmdStatus::Ok);
 }
 
 // The receiver moves 5 m after half of its observations.
@@ -743,7 +741,7 @@ TEST_P(MovementTest, FindsAMoveNearWhereItHappenedAndNothingElse)
     EXPECT_TRUE(p.receivers[0].rmd.data.empty());
     const int length = p.rmdParms.Rmd_Parms.RMD_Win_Len;
     ASSERT_EQ(moving.rmd.data.size(), 100u);  // hi_max from 19 to 118
-    EXPECT_EQ(moving.rmd_status, RmdOk);
+    EXPECT_EQ(moving.rmd_status, RmdStatus::Ok);
     ASSERT_EQ(moving.rmd_count, 1);
     ASSERT_EQ(moving.rmd.fb_idx.size(), 1u);
     const RMD_fb_idx_struct& movement = moving.rmd.fb_idx[0];
@@ -760,13 +758,13 @@ TEST_P(MovementTest, FindsAMoveNearWhereItHappenedAndNothingElse)
     EXPECT_NEAR(split.dE, c.moveE, 0.1);
 
     const receiver_struct& still = p.observer.written[1];
-    EXPECT_EQ(still.rmd_status, RmdOk);
+    EXPECT_EQ(still.rmd_status, RmdStatus::Ok);
     EXPECT_EQ(still.rmd_count, 0);
     EXPECT_TRUE(still.rmd.fb_idx.empty());
     EXPECT_EQ(still.rmd.data.size(), 100u);
     for (const RMD_data_struct& row : still.rmd.data)
         EXPECT_LT(row.dR, 0.1);
-    EXPECT_EQ(still.status, ReceiverSolved);
+    EXPECT_EQ(still.status, ReceiverStatus::Solved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, MovementTest,
@@ -825,11 +823,11 @@ TEST_F(DepthWindows, EveryWindowConvergesQuicklyAndNoMovementIsFound)
     EXPECT_TRUE(rx.depth_computed);
     EXPECT_EQ(rx.rmd.data.size(), 6u);
     EXPECT_EQ(rx.rmd.max_consecutive_failures, 0);
-    EXPECT_EQ(rx.rmd_status, RmdOk);
+    EXPECT_EQ(rx.rmd_status, RmdStatus::Ok);
     EXPECT_EQ(rx.rmd_count, 0);
     for (const RMD_data_struct& row : rx.rmd.data)
         EXPECT_LT(row.dR, 0.1);
-    EXPECT_EQ(rx.status, ReceiverSolved);
+    EXPECT_EQ(rx.status, ReceiverStatus::Solved);
     EXPECT_NEAR(rx.compute.Z, Project::ReceiverDepth, 0.1);
 }
 
@@ -864,10 +862,10 @@ TEST_F(DepthWindows, AFailedWindowLeavesNoFailureReasonToTheNext)
     ASSERT_EQ(rx.rmd.data.size(), 4u);
     EXPECT_EQ(rx.rmd.data[0].lo_min, 20);
     EXPECT_EQ(rx.rmd.max_consecutive_failures, 2);
-    EXPECT_EQ(rx.rmd.status, RmdOk);
-    EXPECT_EQ(rx.rmd_status, RmdOk);
+    EXPECT_EQ(rx.rmd.status, RmdStatus::Ok);
+    EXPECT_EQ(rx.rmd_status, RmdStatus::Ok);
     EXPECT_EQ(rx.rmd_count, 0);
-    EXPECT_EQ(rx.status, ReceiverSolved);
+    EXPECT_EQ(rx.status, ReceiverStatus::Solved);
     EXPECT_TRUE(rx.failflags.Empty());
 }
 
@@ -923,7 +921,7 @@ struct SettingsCase {
     int observations;
     int length;
     int increment;
-    int status;
+    RmdStatus status;
     int winLen;  // of the results when pairs were recorded, else -1
 };
 
@@ -944,7 +942,7 @@ TEST_P(RmdSettingsTest, GivesTheStatusAndNeverLoops)
     compute->Execute();
     const receiver_struct& rx = p.receivers[0];
     EXPECT_EQ(rx.rmd.status, c.status);
-    EXPECT_EQ(rx.rmd_status, c.winLen < 0 ? RmdFail : c.status);
+    EXPECT_EQ(rx.rmd_status, c.winLen < 0 ? RmdStatus::Fail : c.status);
     if (c.winLen >= 0)
         EXPECT_EQ(rx.rmd.win_len, c.winLen);
     else
@@ -954,16 +952,16 @@ TEST_P(RmdSettingsTest, GivesTheStatusAndNeverLoops)
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, RmdSettingsTest,
-    testing::Values(SettingsCase{"Ok", 40, 8, 2, 0, 8},
+    testing::Values(SettingsCase{"Ok", 40, 8, 2, RmdStatus::Ok, 8},
                     // (40 - 2) / 4 = 9: the window shrinks.
-                    SettingsCase{"WindowShortened", 40, 10, 1, 3, 9},
-                    SettingsCase{"ZeroIncrement", 40, 5, 0, 2, -1},
-                    SettingsCase{"NegativeIncrement", 40, 5, -3, 2, -1},
-                    SettingsCase{"ZeroLength", 40, 0, 1, 2, -1},
+                    SettingsCase{"WindowShortened", 40, 10, 1, RmdStatus::Winsize, 9},
+                    SettingsCase{"ZeroIncrement", 40, 5, 0, RmdStatus::Fail, -1},
+                    SettingsCase{"NegativeIncrement", 40, 5, -3, RmdStatus::Fail, -1},
+                    SettingsCase{"ZeroLength", 40, 0, 1, RmdStatus::Fail, -1},
                     // (9 - 2) / 4 = 1: windows of one observation cannot be solved.
-                    SettingsCase{"TooFewForAPair", 9, 10, 1, 2, -1},
+                    SettingsCase{"TooFewForAPair", 9, 10, 1, RmdStatus::Fail, -1},
                     // Too few to build at all: the receiver fails.
-                    SettingsCase{"TooFewToBuild", 1, 10, 1, 2, -1}),
+                    SettingsCase{"TooFewToBuild", 1, 10, 1, RmdStatus::Fail, -1}),
     [](const testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
@@ -1023,10 +1021,10 @@ TEST(RMDProcess, MiddlePivotTakesTheEligibleObservationJustPastTheMiddle)
     std::vector<FB_struct> fbs(12);
     for (FB_struct& fb : fbs) {
         fb.type = 'H';
-        fb.status = ObsGood;
+        fb.status = ObservationStatus::Good;
     }
     fbs[2].type = 'E';
-    fbs[3].status = ObsIndexGated;
+    fbs[3].status = ObservationStatus::IndexGated;
     // Eligible from 0 to 6: 0, 1, 4, 5, 6.
     EXPECT_EQ(RMDProcess::MiddlePivot(fbs, 0, 6), 5);   // of five the fourth
     EXPECT_EQ(RMDProcess::MiddlePivot(fbs, 0, 5), 4);   // of four the third

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/Tessorprojectmanager.h"
+#include "model/Testlevels.h"
 #include "support/Recordingmessageservice.h"
 
 namespace {
@@ -151,7 +152,7 @@ TEST(ParameterSets, SameSettingsAppendNothing_AChangeAppendsOneComputationSet)
     EXPECT_EQ(lists.compSets.size(), 1u);
     EXPECT_EQ(lists.rejSets.size(), 1u);
     EXPECT_EQ(main.Comp_Parm_Set, 0);
-    EXPECT_GT(main.Critical_Value, 0.0f);
+    EXPECT_GT(CriticalValueOf(main.Confidence), 0.0f);
 
     main.Poly_Order += 1;
     StoreAdjustmentParms(false, main, rmd, lists);
@@ -172,8 +173,8 @@ TEST(ParameterSets, SameSettingsAppendNothing_AChangeAppendsOneComputationSet)
     StoreAdjustmentParms(true, main, rmd, lists);
     EXPECT_EQ(lists.compSets.size(), 2u);
     EXPECT_EQ(lists.currentCompSet, 0);
-    EXPECT_FLOAT_EQ(rmd.Critical_Value, 1.96f);
-    EXPECT_FLOAT_EQ(rmd.Non_Centrality, 2.802f);
+    EXPECT_FLOAT_EQ(CriticalValueOf(rmd.Confidence), 1.96f);
+    EXPECT_FLOAT_EQ(NonCentralityOf(rmd.Confidence, rmd.Power), 2.802f);
 
     lists.compSets[0].used = lists.rejSets[0].used = true;
     ClearParameterSetsUsed(lists);

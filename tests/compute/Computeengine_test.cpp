@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "compute/Tessorutils.h"
+#include "model/Testlevels.h"
 #include "model/Tessorprojectmanager.h"
 #include "support/Recordingmessageservice.h"
 
@@ -51,7 +51,6 @@ struct Scene {
         parms.Max_Extrel = 1000.0f;
         parms.Max_Uv = 1000.0f;
         parms.Max_Ellipse_Flat = 1.0f;
-        ComputeCriticalValues(parms);
         rx.linenum = 1001;
         rx.num = 2002.25;
         rx.sps_index = 1;
@@ -77,7 +76,7 @@ struct Scene {
         fb.type = type;
         fb.observed = observed;
         fb.s_idx = source;
-        fb.status = ObsGood;
+        fb.status = ObservationStatus::Good;
         fb.day = 100;
         fb.time = 3600.0 + static_cast<double>(rx.fbs.size());
         fb.name = std::string(1, type) + std::to_string(rx.fbs.size());
@@ -246,7 +245,7 @@ TEST_P(TruthTest, ConvergesOnTheTruthWithZeroResiduals)
     c.build(s);
     ASSERT_TRUE(s.Run());
     const receiver_compute_struct& cp = s.rx.compute;
-    EXPECT_EQ(s.rx.status, ReceiverSolved) << s.rx.failflags.Bits();
+    EXPECT_EQ(s.rx.status, ReceiverStatus::Solved) << s.rx.failflags.Bits();
     EXPECT_TRUE(s.rx.solved);
     EXPECT_FALSE(cp.solve);
     EXPECT_EQ(s.engine.UnknownCount(), c.unknowns);
@@ -265,7 +264,7 @@ TEST_P(TruthTest, ConvergesOnTheTruthWithZeroResiduals)
     EXPECT_EQ(cp.deg_freedom, n - c.unknowns);
     EXPECT_EQ(s.rx.obs_rejected, 0);
     for (const FB_struct& fb : s.rx.fbs) {
-        EXPECT_EQ(fb.status, ObsGood);
+        EXPECT_EQ(fb.status, ObservationStatus::Good);
         EXPECT_NEAR(fb.resid, 0.0, 1e-6) << ObservationName(fb);
     }
     EXPECT_GE(cp.num_iterations, 3);
@@ -311,14 +310,13 @@ TEST(ComputeEngine, FourRangesFromTheCardinalPointsGiveTheTextbookMeasures)
     s.parms.Default_Acoustic_Sd = 1.0f;
     s.parms.Confidence = 2;  // 95 %
     s.parms.Power = 4;       // 20 %
-    ComputeCriticalValues(s.parms);
     for (double bearing : {0.0, 90.0, 180.0, 270.0}) {
         const int src = s.AddSource(bearing, 250.0);
         s.AddObs('H', s.HorizontalTo(src), src);
     }
     ASSERT_TRUE(s.Run());
     const receiver_compute_struct& cp = s.rx.compute;
-    ASSERT_EQ(s.rx.status, ReceiverSolved);
+    ASSERT_EQ(s.rx.status, ReceiverStatus::Solved);
     EXPECT_NEAR(cp.sma, 1.731, 5e-4);
     EXPECT_NEAR(cp.smb, 1.731, 5e-4);
     EXPECT_NEAR(cp.ellipse_f, 0.0, 1e-9);
@@ -347,7 +345,7 @@ TEST(ComputeEngine, ElongatedEllipsePointsAlongTheWeakDirection)
     }
     ASSERT_TRUE(s.Run());
     const receiver_compute_struct& cp = s.rx.compute;
-    ASSERT_EQ(s.rx.status, ReceiverSolved);
+    ASSERT_EQ(s.rx.status, ReceiverStatus::Solved);
     EXPECT_NEAR(cp.psi, -pi / 3.0, 1e-9);
     EXPECT_NEAR(cp.sma, 2.448 / std::sqrt(2.0), 1e-9);
     EXPECT_NEAR(cp.smb, 2.448 / std::sqrt(3.0), 1e-9);
@@ -385,11 +383,11 @@ TEST(ComputeEngine, AutoRejectRemovesTheOutlierAndOnlyIt)
     BuildOutlierScene(s, 3);
     ASSERT_TRUE(s.Run());
     const receiver_compute_struct& cp = s.rx.compute;
-    ASSERT_EQ(s.rx.status, ReceiverSolved);
+    ASSERT_EQ(s.rx.status, ReceiverStatus::Solved);
     EXPECT_NEAR(cp.E, TruthE, 1e-6);
     EXPECT_NEAR(cp.N, TruthN, 1e-6);
     for (int k = 0; k < 8; ++k)
-        EXPECT_EQ(s.rx.fbs[static_cast<std::size_t>(k)].status, k == 3 ? ObsAutoRej : ObsGood) << k;
+        EXPECT_EQ(s.rx.fbs[static_cast<std::size_t>(k)].status, k == 3 ? ObservationStatus::AutoRej : ObservationStatus::Good) << k;
     EXPECT_EQ(s.rx.obs_rejected, 1);
     EXPECT_EQ(cp.deg_freedom, 8 - 1 - 2);
     EXPECT_NEAR(s.rx.fbs[3].resid, 25.0, 1e-3);
@@ -402,16 +400,14 @@ TEST(ComputeEngine, AutoRejectRemovesTheOutlierAndOnlyIt)
 TEST(ComputeEngine, UnfilledTestValuesComeFromTheLevels)
 {
     Scene s;
-    s.parms.Critical_Value = 0.0f;
-    s.parms.Non_Centrality = 0.0f;
     s.parms.Default_Acoustic_Sd = 1.0f;
     BuildOutlierScene(s, 3);
     ASSERT_TRUE(s.Run());
-    EXPECT_EQ(s.rx.status, ReceiverSolved);
+    EXPECT_EQ(s.rx.status, ReceiverStatus::Solved);
     EXPECT_EQ(s.rx.obs_rejected, 1);
-    EXPECT_EQ(s.rx.fbs[3].status, ObsAutoRej);
+    EXPECT_EQ(s.rx.fbs[3].status, ObservationStatus::AutoRej);
     // 99.9 % and 20 %, the levels of a new project.
-    const double expectedMde = (3.291 + 0.842) / s.engine.Weights()[0] / s.engine.ResidualSDs()[0];
+    const double expectedMde = NonCentralityOf(6, 4) / s.engine.Weights()[0] / s.engine.ResidualSDs()[0];
     EXPECT_NEAR(s.rx.fbs[0].MDE, expectedMde, 1e-9);
 }
 
@@ -421,9 +417,9 @@ TEST(ComputeEngine, NoTestLeavesTheOutlierIn)
     s.parms.Test_Type = 0;
     BuildOutlierScene(s, 3);
     ASSERT_TRUE(s.Run());
-    EXPECT_EQ(s.rx.status, ReceiverSolved);
+    EXPECT_EQ(s.rx.status, ReceiverStatus::Solved);
     EXPECT_EQ(s.rx.obs_rejected, 0);
-    EXPECT_EQ(s.rx.fbs[3].status, ObsGood);
+    EXPECT_EQ(s.rx.fbs[3].status, ObservationStatus::Good);
     EXPECT_GT(std::hypot(s.rx.compute.E - TruthE, s.rx.compute.N - TruthN), 0.5);
     EXPECT_GT(s.rx.compute.unit_variance, 1.5);
 }
@@ -434,9 +430,9 @@ TEST(ComputeEngine, AutoWeightInflatesTheOutliersSd)
     s.parms.Test_Type = 2;
     BuildOutlierScene(s, 5);
     ASSERT_TRUE(s.Run());
-    ASSERT_EQ(s.rx.status, ReceiverSolved);
+    ASSERT_EQ(s.rx.status, ReceiverStatus::Solved);
     const FB_struct& bad = s.rx.fbs[5];
-    EXPECT_TRUE(bad.status == ObsAutoWt || bad.status == ObsAutoRej);
+    EXPECT_TRUE(bad.status == ObservationStatus::AutoWt || bad.status == ObservationStatus::AutoRej);
     EXPECT_GT(bad.SD, 3.0);
     for (int k = 0; k < 8; ++k)
         if (k != 5) {
@@ -444,7 +440,7 @@ TEST(ComputeEngine, AutoWeightInflatesTheOutliersSd)
         }
     // Weighting stops once the test passes, so the outlier keeps a little influence.
     for (const FB_struct& fb : s.rx.fbs)
-        EXPECT_LE(std::fabs(fb.Wstat), s.parms.Critical_Value) << ObservationName(fb);
+        EXPECT_LE(std::fabs(fb.Wstat), CriticalValueOf(s.parms.Confidence)) << ObservationName(fb);
     EXPECT_LT(std::hypot(s.rx.compute.E - TruthE, s.rx.compute.N - TruthN), 1.0);
 }
 
@@ -457,7 +453,7 @@ TEST(ComputeEngine, ForcedUnitVarianceScalesAndLimitsSds)
     s.rx.fbs[1].SD = 0.1;
     s.rx.fbs[2].SD = 2.0;
     s.rx.fbs[3].SD = 2.0;
-    s.rx.fbs[3].status = ObsAutoRej;
+    s.rx.fbs[3].status = ObservationStatus::AutoRej;
     s.rx.compute.unit_variance = 9.0;
     int counter = 0;
     s.engine.ForceUnitVariance(counter);
@@ -479,7 +475,7 @@ TEST(ComputeEngine, ForceUvOnAScaledProblemBringsTheUnitVarianceToOne)
     for (int k = 0; k < 8; ++k)
         s.rx.fbs[static_cast<std::size_t>(k)].observed += errors[k];
     ASSERT_TRUE(s.Run());
-    ASSERT_EQ(s.rx.status, ReceiverSolved);
+    ASSERT_EQ(s.rx.status, ReceiverStatus::Solved);
     EXPECT_NEAR(s.rx.compute.unit_variance, 1.0, 0.1);
     EXPECT_GT(s.rx.fbs[0].SD, 3.0);
 }
@@ -492,10 +488,10 @@ TEST(ComputeEngine, ObservationSkipRules)
 {
     Scene s;
     AddHorizontalRanges(s, 4);
-    s.AddObs('H', 50.0, 0).status = ObsReject;             // 4: user rejected
+    s.AddObs('H', 50.0, 0).status = ObservationStatus::Reject;             // 4: user rejected
     s.AddObs('H', 120000.0, 0);                              // 5: outside the data window
-    s.AddObs('H', 120000.0, 1).status = ObsIndexGated;       // 6: index gated, outside too
-    s.AddObs('L', 300.0, 2).status = ObsIndexGated;          // 7: index gated
+    s.AddObs('H', 120000.0, 1).status = ObservationStatus::IndexGated;       // 6: index gated, outside too
+    s.AddObs('L', 300.0, 2).status = ObservationStatus::IndexGated;          // 7: index gated
     s.AddObs('E', 0.0, -1);                                  // 8: not constrained
     s.AddObs('Z', -20.0, 0);                                 // 9: depth off
     s.AddObs('Q', 1.0, 0);                                   // 10: no such type
@@ -518,12 +514,12 @@ TEST(ComputeEngine, ObservationSkipRules)
     EXPECT_EQ(active, (std::vector<bool>{true, true, true, true, false, false, false, false,
                                          false, false, false, false, false, false, true}));
     EXPECT_EQ(s.rx.obs_input, 5);
-    EXPECT_EQ(s.rx.fbs[4].status, ObsReject);
+    EXPECT_EQ(s.rx.fbs[4].status, ObservationStatus::Reject);
     EXPECT_TRUE(s.rx.fbs[5].range_gated);
-    EXPECT_EQ(s.rx.fbs[5].status, ObsGood);
+    EXPECT_EQ(s.rx.fbs[5].status, ObservationStatus::Good);
     EXPECT_TRUE(s.rx.fbs[6].range_gated);
-    EXPECT_EQ(s.rx.fbs[6].status, ObsIndexGated);
-    EXPECT_EQ(s.rx.fbs[7].status, ObsIndexGated);
+    EXPECT_EQ(s.rx.fbs[6].status, ObservationStatus::IndexGated);
+    EXPECT_EQ(s.rx.fbs[7].status, ObservationStatus::IndexGated);
     EXPECT_FALSE(s.rx.fbs[0].range_gated);
     // Only the sources of used observations are marked.
     EXPECT_TRUE(s.sources[0].active);
@@ -534,7 +530,7 @@ TEST(ComputeEngine, ObservationSkipRules)
     EXPECT_EQ(lines[0], "Transponder R1001.00-2002.25-1: 2 observations refer to no known "
                         "source and were not used");
     EXPECT_TRUE(s.engine.Messages().empty());
-    EXPECT_EQ(s.rx.status, ReceiverSolved);
+    EXPECT_EQ(s.rx.status, ReceiverStatus::Solved);
 
     // Built again for the same receiver (as movement detection does): no second line.
     s.engine.PrepareReceiver();
@@ -658,7 +654,7 @@ TEST(ComputeEngine, OwnDepthsOfFixedDepthRangesAreCounted)
         fb.observed = std::hypot(std::hypot(TruthE - e, TruthN - n), k == 3 ? 0.0 : 40.0);
     }
     ASSERT_TRUE(s.Run());
-    EXPECT_EQ(s.rx.status, ReceiverSolved);
+    EXPECT_EQ(s.rx.status, ReceiverStatus::Solved);
     EXPECT_NEAR(s.rx.compute.E, TruthE, 1e-6);
     EXPECT_EQ(s.rx.compute.num_z, 3);
     EXPECT_EQ(s.rx.compute.z_val, 120.0);
@@ -704,7 +700,7 @@ TEST(ComputeEngine, WeightsOfRejectedObservationsAndBadSds)
     Scene s;
     AddHorizontalRanges(s, 3);
     ASSERT_TRUE(s.Start(false));
-    s.rx.fbs[0].status = ObsAutoRej;
+    s.rx.fbs[0].status = ObservationStatus::AutoRej;
     s.rx.fbs[0].SD = 0.0;
     s.rx.fbs[1].SD = 2.0;
     ASSERT_TRUE(s.engine.BuildWeights());
@@ -804,7 +800,7 @@ TEST_P(FailureTest, MarksTheReceiverFailedWithItsReason)
     s.rx.solved = true;  // left over from an earlier run
     c.build(s);
     EXPECT_EQ(s.Run(), c.built);
-    EXPECT_EQ(s.rx.status, ReceiverFailed);
+    EXPECT_EQ(s.rx.status, ReceiverStatus::Failed);
     EXPECT_FALSE(s.rx.solved);
     EXPECT_FALSE(s.rx.depth_computed);
     EXPECT_EQ(s.rx.failflags.Bits(), 1u << c.reason);
@@ -849,7 +845,7 @@ TEST(ComputeEngine, NoToContinueAdjustmentAsksTheRunToStop)
         s.AddObs('E', 0.0, -1);
         s.AddObs('E', 0.0, -1);
         EXPECT_TRUE(s.Run());
-        EXPECT_EQ(s.rx.status, ReceiverFailed);
+        EXPECT_EQ(s.rx.status, ReceiverStatus::Failed);
         const auto questions = s.engine.TakeQuestions();
         ASSERT_EQ(questions.size(), 2u);
         EXPECT_EQ(questions[0].buttons, App::MB_OK);
@@ -899,7 +895,7 @@ TEST(ComputeEngine, MathErrorsFailTheReceiverWithAMessageNamingIt)
         s.rx.compute.Z0 = c.Z0;
         s.rx.solved = true;
         s.Run();
-        EXPECT_EQ(s.rx.status, ReceiverFailed);
+        EXPECT_EQ(s.rx.status, ReceiverStatus::Failed);
         EXPECT_FALSE(s.rx.solved);
         EXPECT_TRUE(s.rx.failflags.Contains(FailError));
         const std::vector<std::string> messages = s.engine.TakeMessages();
@@ -938,7 +934,7 @@ TEST(ComputeEngine, ConvergenceNeedsThreeIterationsEvenFromTheTruth)
     s.rx.compute.N0 = TruthN;
     AddHorizontalRanges(s, 5);
     ASSERT_TRUE(s.Run());
-    EXPECT_EQ(s.rx.status, ReceiverSolved);
+    EXPECT_EQ(s.rx.status, ReceiverStatus::Solved);
     EXPECT_EQ(s.rx.compute.num_iterations, 3);
 }
 
@@ -1083,7 +1079,7 @@ TEST(ComputeEngine, PositionRejectionSetsEachBitOnStrictComparisons)
         s.parms.Max_Ellipse_Flat = 0.5f;
         s.parms.Min_DoF = 10;
         receiver_struct& r = s.rx;
-        r.status = ReceiverSolved;
+        r.status = ReceiverStatus::Solved;
         r.solved = true;
         r.obs_input = 20;
         r.compute.E = r.compute.E0;
@@ -1097,7 +1093,7 @@ TEST(ComputeEngine, PositionRejectionSetsEachBitOnStrictComparisons)
         s.engine.Attach(r, s.sources, s.parms);
         s.engine.CheckPositionRejection();
         EXPECT_EQ(r.failflags.Bits(), c.bits) << c.name;
-        EXPECT_EQ(r.status, c.bits ? ReceiverFailed : ReceiverSolved) << c.name;
+        EXPECT_EQ(r.status, c.bits ? ReceiverStatus::Failed : ReceiverStatus::Solved) << c.name;
         EXPECT_TRUE(r.solved) << c.name;
     }
 }
@@ -1108,7 +1104,7 @@ TEST(ComputeEngine, RejectedPositionKeepsItsSolution)
     s.parms.Min_DoF = 10;
     AddHorizontalRanges(s, 5);
     ASSERT_TRUE(s.Run());
-    EXPECT_EQ(s.rx.status, ReceiverFailed);
+    EXPECT_EQ(s.rx.status, ReceiverStatus::Failed);
     EXPECT_TRUE(s.rx.solved);
     EXPECT_EQ(s.rx.failflags.Bits(), 1u << FailDoF);
     EXPECT_NEAR(s.rx.compute.E, TruthE, 1e-6);

@@ -200,7 +200,7 @@ TEST_F(ImportMatching, ASecondImportKeepsTheSolvedPositions)
         DBManager manager(parms);
         receiver_struct* r = const_cast<receiver_struct*>(Find(101));
         r->compute.E = 1011.25;
-        r->status = ReceiverSolved;
+        r->status = ReceiverStatus::Solved;
         ASSERT_TRUE(manager.WriteReceiverCompute(*r));
         ASSERT_TRUE(manager.WriteReceiver(*r, false, false));
     }
@@ -210,7 +210,7 @@ TEST_F(ImportMatching, ASecondImportKeepsTheSolvedPositions)
     ASSERT_NE(solved, nullptr);
     EXPECT_EQ(solved->compute.E, 1011.25);
     EXPECT_EQ(solved->compute.E0, 1010.0);
-    EXPECT_EQ(solved->status, ReceiverSolved);
+    EXPECT_EQ(solved->status, ReceiverStatus::Solved);
     // The transponder new in this pass sits on a preplot point.
     const receiver_struct* added = Find(102);
     ASSERT_NE(added, nullptr);

@@ -38,7 +38,8 @@ protected:
 
     // `observed` carries the observation's original position, so that tests can follow
     // observations through splits and merges.
-    FB_struct Obs(std::int32_t day, double time, char type = 'T', std::int32_t status = ObsGood, bool rangeGated = false)
+    FB_struct Obs(std::int32_t day, double time, char type = 'T', ObservationStatus status = ObservationStatus::Good,
+                  bool rangeGated = false)
     {
         FB_struct fb;
         fb.file_id = fileId;
@@ -67,7 +68,7 @@ protected:
         r.num = point;
         r.sps_index = index;
         r.label = "T" + std::to_string(static_cast<int>(point)) + "-" + std::to_string(index);
-        r.status = ReceiverSolved;
+        r.status = ReceiverStatus::Solved;
         r.solved = true;
         r.compute.solve = false;
         r.compute.E = 500000 + point;

@@ -36,7 +36,7 @@ TEST_F(IndexManagerTest, SplitAtAPivotThenMergeBackGivesTheOriginalObservations)
     std::vector<receiver_struct> receivers = {Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(12)),
                                               Receiver(10, 3, 1, Minutes(2))};
     receivers[1].rmd_count = 1;
-    receivers[1].rmd_status = RmdOk;
+    receivers[1].rmd_status = RmdStatus::Ok;
     receivers[1].tla_count = 2;
     receivers[1].failflags.Include(3);
     receivers[1].rmd.fb_idx.resize(1);
@@ -50,9 +50,9 @@ TEST_F(IndexManagerTest, SplitAtAPivotThenMergeBackGivesTheOriginalObservations)
     EXPECT_EQ(receivers[3].num, 3);
     for (int row : {1, 2}) {
         const receiver_struct& r = receivers[static_cast<size_t>(row)];
-        EXPECT_EQ(r.status, ReceiverNotComputed);
+        EXPECT_EQ(r.status, ReceiverStatus::NotComputed);
         EXPECT_TRUE(r.compute.solve);
-        EXPECT_EQ(r.rmd_status, -1);
+        EXPECT_EQ(r.rmd_status, RmdStatus::None);
         EXPECT_EQ(r.rmd_count, 0);
         EXPECT_EQ(r.tla_count, 0);
         EXPECT_EQ(r.failflags.Bits(), 0);
@@ -64,7 +64,7 @@ TEST_F(IndexManagerTest, SplitAtAPivotThenMergeBackGivesTheOriginalObservations)
     EXPECT_EQ(Observed(10, 2, 1), Range(0, 4));
     EXPECT_EQ(Observed(10, 2, 2), Range(5, 11));
     const receiver_struct newIndex = Stored(10, 2, 2);
-    EXPECT_EQ(newIndex.status, ReceiverNotComputed);
+    EXPECT_EQ(newIndex.status, ReceiverStatus::NotComputed);
     EXPECT_TRUE(newIndex.compute.solve);
     EXPECT_EQ(newIndex.rmd_count, 0);
     for (std::size_t i = 0; i < newIndex.fbs.size(); ++i) {
@@ -115,7 +115,7 @@ TEST_F(IndexManagerTest, PivotOutsideTheObservationsIsRefusedAndNothingChanges)
     for (int pivot : {-1, 13}) {
         ASSERT_FALSE(SplitReceiverIndex(receivers, 0, pivot, *db));
         ASSERT_EQ(receivers.size(), 1u);
-        EXPECT_EQ(receivers[0].status, ReceiverSolved);
+        EXPECT_EQ(receivers[0].status, ReceiverStatus::Solved);
         EXPECT_EQ(Observed(10, 1, 1), Range(0, 11));
         EXPECT_FALSE(Exists(10, 1, 2));
     }
@@ -142,7 +142,7 @@ TEST_F(IndexManagerTest, SplittingIndexOneRenumbersTheLaterIndexKeepingItsRecord
     EXPECT_EQ(receivers[1].sps_index, 2);
     EXPECT_EQ(receivers[2].sps_index, 3);
     EXPECT_EQ(receivers[2].label, "R10.00-1.00-3");
-    EXPECT_EQ(receivers[2].status, ReceiverNotComputed);
+    EXPECT_EQ(receivers[2].status, ReceiverStatus::NotComputed);
     EXPECT_TRUE(receivers[2].compute.solve);
 
     EXPECT_EQ(Observed(10, 1, 1), Range(0, 1));

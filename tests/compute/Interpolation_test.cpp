@@ -10,7 +10,7 @@
 
 namespace {
 
-receiver_struct Station(double line, double point, double offset, int status = ReceiverSolved,
+receiver_struct Station(double line, double point, double offset, ReceiverStatus status = ReceiverStatus::Solved,
                         bool solved = true, double e = 0.0, double n = 0.0, double z = 0.0,
                         bool depth = false)
 {
@@ -39,14 +39,14 @@ receiver_struct Target(double offset)
 
 // Solved transponders on one line, E = 1000 + 2x, N = 5000 - x, Z = 40 + x/10.
 std::vector<receiver_struct> LineOf(const std::vector<double>& offsets,
-                                    const std::vector<int>& statuses = {})
+                                    const std::vector<ReceiverStatus>& statuses = {})
 {
     std::vector<receiver_struct> v;
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         const double x = offsets[i];
-        const int status = i < statuses.size() ? statuses[i] : 3;
-        v.push_back(Station(1001, 100 + static_cast<double>(i), x, status, status == ReceiverSolved,
-                            1000 + 2 * x, 5000 - x, 40 + x / 10, status == ReceiverSolved));
+        const ReceiverStatus status = i < statuses.size() ? statuses[i] : ReceiverStatus::Solved;
+        v.push_back(Station(1001, 100 + static_cast<double>(i), x, status, status == ReceiverStatus::Solved,
+                            1000 + 2 * x, 5000 - x, 40 + x / 10, status == ReceiverStatus::Solved));
     }
     return v;
 }
@@ -92,12 +92,13 @@ TEST(FindInterpolationTransponders, ChoosesTheRangeOfTable)
     struct Case {
         const char* name;
         std::vector<double> offsets;
-        std::vector<int> statuses;
+        std::vector<ReceiverStatus> statuses;
         double receiver;
         int count;
         int first;
         int last;
     };
+    using enum ReceiverStatus;
     const std::vector<Case> cases{
         {"bracket inside", {0, 100, 200, 300}, {}, 150, 2, 1, 2},
         {"bracket on a transponder", {0, 100, 200, 300}, {}, 200, 2, 2, 3},
@@ -106,15 +107,15 @@ TEST(FindInterpolationTransponders, ChoosesTheRangeOfTable)
         {"bracket after the last", {0, 100, 200, 300}, {}, 350, 2, 2, 3},
         {"count below 2 brackets", {0, 100, 200, 300}, {}, 150, 0, 1, 2},
         {"bracket on decreasing offsets", {300, 200, 100, 0}, {}, 150, 2, 1, 2},
-        {"bracket walks past an unsolved transponder", {0, 100, 200, 300}, {3, 3, 1, 3}, 150,
+        {"bracket walks past an unsolved transponder", {0, 100, 200, 300}, {Solved, Solved, Failed, Solved}, 150,
          2, 1, 3},
-        {"bracket walks back to a solved first", {0, 100, 200, 300}, {3, 1, 3, 3}, 150, 2, 0,
+        {"bracket walks back to a solved first", {0, 100, 200, 300}, {Solved, Failed, Solved, Solved}, 150, 2, 0,
          2},
         {"three around the nearest", {0, 100, 200, 300, 400, 500}, {}, 260, 3, 2, 4},
         {"four around the nearest", {0, 100, 200, 300, 400, 500}, {}, 260, 4, 1, 4},
         {"three at the line end", {0, 100, 200, 300, 400, 500}, {}, 520, 3, 3, 5},
         {"three at the line start", {0, 100, 200, 300, 400, 500}, {}, -20, 3, 0, 2},
-        {"three skip an unsolved first", {0, 100, 200, 300, 400, 500}, {3, 3, 1, 3, 3, 3}, 310,
+        {"three skip an unsolved first", {0, 100, 200, 300, 400, 500}, {Solved, Solved, Failed, Solved, Solved, Solved}, 310,
          3, 1, 3},
         {"more than the line holds", {0, 100, 200}, {}, 150, 5, 0, 2},
     };
@@ -174,8 +175,9 @@ TEST(InterpolateReceiversPolynomial, LinearBetweenTwoSolvedTransponders)
 
 TEST(InterpolateReceiversPolynomial, LinearWalksPastUnsolvedTransponders)
 {
-    // Status 3 without the solved flag does not count for the linear model.
-    auto sources = LineOf({0, 100, 200, 300, 400}, {3, 1, 1, 3, 3});
+    // Status Solved without the solved flag does not count for the linear model.
+    using enum ReceiverStatus;
+    auto sources = LineOf({0, 100, 200, 300, 400}, {Solved, Failed, Failed, Solved, Solved});
     sources[4].solved = false;
     std::vector<receiver_struct> targets{Target(150)};
     bool positionOk = false;
@@ -186,14 +188,14 @@ TEST(InterpolateReceiversPolynomial, LinearWalksPastUnsolvedTransponders)
     EXPECT_DOUBLE_EQ(targets[0].compute.E, 1300.0);
 
     // With no solved transponder above, the pair is the last two solved below.
-    sources = LineOf({0, 100, 200, 300}, {3, 3, 1, 1});
+    sources = LineOf({0, 100, 200, 300}, {Solved, Solved, Failed, Failed});
     targets = {Target(250)};
     EXPECT_TRUE(InterpolateReceiversPolynomial(sources, 2, 3, 2, 0, 3, targets, 0, 0, 1,
                                                positionOk, depthOk));
     EXPECT_DOUBLE_EQ(targets[0].compute.E, 1500.0);
 
     // With no solved transponder below, the pair is the first two solved above.
-    sources = LineOf({0, 100, 200, 300}, {1, 1, 3, 3});
+    sources = LineOf({0, 100, 200, 300}, {Failed, Failed, Solved, Solved});
     targets = {Target(50)};
     EXPECT_TRUE(InterpolateReceiversPolynomial(sources, 0, 1, 2, 0, 3, targets, 0, 0, 1,
                                                positionOk, depthOk));
@@ -216,6 +218,7 @@ TEST(InterpolateReceiversPolynomial, LinearWithoutDepthsLeavesZAndSaysSo)
 
 TEST(InterpolateReceiversPolynomial, LinearFailsOnEqualOffsetsAndWithoutAPair)
 {
+    using enum ReceiverStatus;
     auto sources = LineOf({100, 100});
     std::vector<receiver_struct> targets{Target(50)};
     bool positionOk = true;
@@ -226,7 +229,7 @@ TEST(InterpolateReceiversPolynomial, LinearFailsOnEqualOffsetsAndWithoutAPair)
     EXPECT_FALSE(depthOk);
     EXPECT_DOUBLE_EQ(targets[0].compute.E, 0.0);
 
-    sources = LineOf({0, 100, 200}, {1, 3, 1});
+    sources = LineOf({0, 100, 200}, {Failed, Solved, Failed});
     positionOk = depthOk = true;
     EXPECT_FALSE(InterpolateReceiversPolynomial(sources, 0, 2, 2, 0, 2, targets, 0, 0, 1,
                                                 positionOk, depthOk));
@@ -236,9 +239,10 @@ TEST(InterpolateReceiversPolynomial, LinearFailsOnEqualOffsetsAndWithoutAPair)
 
 TEST(InterpolateReceiversPolynomial, TwoSolvedSourcesUseTheLinearModel)
 {
+    using enum ReceiverStatus;
     // A polynomial asked over three sources of which two are solved: the straight line
     // through the two, whatever the unsolved one holds.
-    auto sources = LineOf({0, 100, 200}, {3, 1, 3});
+    auto sources = LineOf({0, 100, 200}, {Solved, Failed, Solved});
     sources[1].compute.E = 99999.0;
     std::vector<receiver_struct> targets{Target(50)};
     bool positionOk = false;
@@ -282,7 +286,8 @@ TEST(InterpolateReceiversPolynomial, PolynomialFitsAtMostSolvedMinusOneCoefficie
 
 TEST(InterpolateReceiversPolynomial, UnsolvedSourcesHaveNegligibleWeight)
 {
-    auto sources = LineOf({0, 100, 200, 300, 400}, {3, 3, 1, 3, 3});
+    using enum ReceiverStatus;
+    auto sources = LineOf({0, 100, 200, 300, 400}, {Solved, Solved, Failed, Solved, Solved});
     sources[2].compute.E = 99999.0;
     std::vector<receiver_struct> targets{Target(250)};
     bool positionOk = false;
@@ -307,6 +312,7 @@ TEST(InterpolateReceiversPolynomial, EvaluatesAtASinglePrecisionAbscissa)
 
 TEST(InterpolateReceiversPolynomial, PolynomialDepthRules)
 {
+    using enum ReceiverStatus;
     // No source with a depth: the position is fitted, every target's depth becomes 0.
     auto sources = LineOf({0, 100, 200});
     for (auto& s : sources)
@@ -323,7 +329,7 @@ TEST(InterpolateReceiversPolynomial, PolynomialDepthRules)
     EXPECT_NEAR(targets[1].compute.E, 1300.0, 1e-6);
 
     // Fewer than two solved sources: nothing is fitted.
-    sources = LineOf({0, 100, 200}, {3, 1, 1});
+    sources = LineOf({0, 100, 200}, {Solved, Failed, Failed});
     targets = {Target(50)};
     positionOk = depthOk = true;
     EXPECT_FALSE(InterpolateReceiversPolynomial(sources, 0, 2, 3, 0, 2, targets, 0, 0, 2,
@@ -353,7 +359,8 @@ TEST(InterpolateReceiversPolynomial, PointNumberAbscissa)
 
 TEST(InterpolateReceiversPolynomial, SourcesAndTargetsMayBeOneVector)
 {
-    auto v = LineOf({0, 100, 200}, {3, 0, 3});
+    using enum ReceiverStatus;
+    auto v = LineOf({0, 100, 200}, {Solved, NotComputed, Solved});
     bool positionOk = false;
     bool depthOk = false;
     EXPECT_TRUE(InterpolateReceiversPolynomial(v, 0, 2, 2, 0, 2, v, 1, 1, 2, positionOk,
@@ -363,7 +370,8 @@ TEST(InterpolateReceiversPolynomial, SourcesAndTargetsMayBeOneVector)
 
 TEST(IsWithinInterpolationDistance, InterpolationLimitInsideExtrapolationLimitOutside)
 {
-    const auto transponders = LineOf({0, 100, 200, 300}, {3, 3, 1, 3});
+    using enum ReceiverStatus;
+    const auto transponders = LineOf({0, 100, 200, 300}, {Solved, Solved, Failed, Solved});
     struct Case {
         double offset;
         int first;

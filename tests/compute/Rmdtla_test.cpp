@@ -15,7 +15,7 @@ std::vector<FB_struct> GoodObservations(int n)
     for (int i = 0; i < n; ++i) {
         fbs[static_cast<size_t>(i)].idx = i;
         fbs[static_cast<size_t>(i)].type = 'T';
-        fbs[static_cast<size_t>(i)].status = ObsGood;
+        fbs[static_cast<size_t>(i)].status = ObservationStatus::Good;
         fbs[static_cast<size_t>(i)].day = 200;
         fbs[static_cast<size_t>(i)].time = 60.0 * i;
     }
@@ -29,20 +29,21 @@ TEST(RmdTlaMatchTest, ByCountCountsGoodObservationsBetweenBreakAndMovement)
         int t, m, max;
         int changed;  // observation made not to count, -1 none
         char type;
-        int status;
+        ObservationStatus status;
         bool gated;
         bool match;
         int value;
     };
+    using enum ObservationStatus;
     const std::vector<Case> cases = {
-        {"same observation, max 0", 10, 10, 0, -1, 'T', 3, false, true, 0},
-        {"three good, max 3", 10, 12, 3, -1, 'T', 3, false, false, 4},
-        {"three good, max 4", 10, 12, 4, -1, 'T', 3, false, true, 4},
-        {"movement first", 12, 10, 4, -1, 'T', 3, false, true, 4},
-        {"range gated", 10, 12, 3, 11, 'T', 3, true, true, 3},
-        {"position observation", 10, 12, 3, 11, 'E', 3, false, true, 3},
-        {"auto-rejected", 10, 12, 3, 11, 'T', 4, false, true, 3},
-        {"movement outside", 10, 20, 100, -1, 'T', 3, false, false, 0},
+        {"same observation, max 0", 10, 10, 0, -1, 'T', Good, false, true, 0},
+        {"three good, max 3", 10, 12, 3, -1, 'T', Good, false, false, 4},
+        {"three good, max 4", 10, 12, 4, -1, 'T', Good, false, true, 4},
+        {"movement first", 12, 10, 4, -1, 'T', Good, false, true, 4},
+        {"range gated", 10, 12, 3, 11, 'T', Good, true, true, 3},
+        {"position observation", 10, 12, 3, 11, 'E', Good, false, true, 3},
+        {"auto-rejected", 10, 12, 3, 11, 'T', AutoRej, false, true, 3},
+        {"movement outside", 10, 20, 100, -1, 'T', Good, false, false, 0},
     };
     for (const Case& c : cases) {
         std::vector<FB_struct> fbs = GoodObservations(14);

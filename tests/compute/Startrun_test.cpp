@@ -64,7 +64,7 @@ TEST_F(StartRun, ReadyRunStoresPreparesAndClears)
     EXPECT_FALSE(sets.compSets[0].used);
     EXPECT_EQ(sets.compSets.size(), 2u);  // the main set's settings registered
     EXPECT_EQ(mainParms.Comp_Parm_Set, 1);
-    EXPECT_GT(mainParms.Critical_Value, 0.0f);
+    EXPECT_GT(sets.compSets[1].Critical_Value, 0.0f);
     EXPECT_TRUE(fs::is_directory(dir / "out"));
     EXPECT_TRUE(fs::exists(DBManager::DatabasePath(mainParms)));
 }
@@ -152,7 +152,7 @@ TEST_F(StartRun, RunsBySenderAndTheObserversDatabaseCalls)
     EXPECT_FALSE(observer.ReadTransponderObservations(0));
     EXPECT_FALSE(observer.WriteTransponderResults(0));
 
-    receivers[0].rmd.status = RmdFail;
+    receivers[0].rmd.status = RmdStatus::Fail;
     observer.CheckRmdStatus(0);
     observer.CheckRmdStatus(1);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{RmdFailedMessage});

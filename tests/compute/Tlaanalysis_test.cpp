@@ -30,9 +30,9 @@ protected:
             Obs(200, 0, 'E'),                  // 0 skipped
             Obs(200, 0, 'N'),                  // 1 skipped
             Obs(200, 1000),                    // 2 first considered
-            Obs(200, 2000, 'T', ObsIndexGated),  // 3 index gated
+            Obs(200, 2000, 'T', ObservationStatus::IndexGated),  // 3 index gated
             Obs(200, 4600),                    // 4 exactly one hour after 2
-            Obs(200, 9000, 'T', ObsGood, true),  // 5 break, range gated
+            Obs(200, 9000, 'T', ObservationStatus::Good, true),  // 5 break, range gated
             Obs(200, 9100),                    // 6
             Obs(201, 9100 + 90061.7 - 86400),  // 7 break
             Obs(201, 12800),                   // 8
@@ -92,7 +92,8 @@ TEST_F(TlaAnalysisTest, BreaksAreGapsAboveTheThresholdBetweenConsideredObservati
 
     // Nothing but position and gated observations: no break.
     breaks.clear();
-    const std::vector<FB_struct> none = Numbered({Obs(200, 0, 'E'), Obs(210, 0, 'N'), Obs(220, 0, 'T', ObsIndexGated)});
+    const std::vector<FB_struct> none =
+        Numbered({Obs(200, 0, 'E'), Obs(210, 0, 'N'), Obs(220, 0, 'T', ObservationStatus::IndexGated)});
     EXPECT_EQ(Tla::AnalyseReceiver(none, 0, 1, 1, 0, 2023, breaks, lines), 0);
     EXPECT_TRUE(breaks.empty());
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-// Preplot receivers as the SPS reader gives them: status 3, not solved, position in E0/E.
+// Preplot receivers as the SPS reader gives them: status Solved, solved flag clear, position in E0/E.
 receiver_struct Preplot(double line, double point, double e, double n,
                         double offset = NullDoubleValue)
 {
@@ -20,7 +20,7 @@ receiver_struct Preplot(double line, double point, double e, double n,
     r.num = point;
     r.sps_index = 1;
     r.offset = offset;
-    r.status = ReceiverSolved;
+    r.status = ReceiverStatus::Solved;
     r.solved = false;
     r.code = "N1";
     r.compute.E0 = r.compute.E = e;
@@ -28,6 +28,9 @@ receiver_struct Preplot(double line, double point, double e, double n,
     r.compute.Z0 = r.compute.Z = 0.0;
     return r;
 }
+
+// A status no list names, so that a copied one shows.
+constexpr auto OwnStatus = static_cast<ReceiverStatus>(6);
 
 receiver_struct Transponder(double line, double point, int index = 1,
                             double offset = NullDoubleValue)
@@ -38,7 +41,7 @@ receiver_struct Transponder(double line, double point, int index = 1,
     r.sps_index = index;
     r.offset = offset;
     r.label = "T" + std::to_string(point);
-    r.status = 6;
+    r.status = OwnStatus;
     r.compute.E = 11.0;
     r.compute.N = 22.0;
     r.compute.Z = 33.0;
@@ -114,7 +117,7 @@ TEST(MatchTranspondersToPreplot, AtAPreplotPointTakesItsAttributesAndComputedRec
     // Its own identity, rows, status and observations stay.
     EXPECT_EQ(m.sps_index, 2);
     EXPECT_EQ(m.label, "T101.000000");
-    EXPECT_EQ(m.status, 6);
+    EXPECT_EQ(m.status, OwnStatus);
     EXPECT_EQ(m.fbs.size(), 3u);
     EXPECT_EQ(m.sps_attributes.id, 7);
     EXPECT_EQ(m.compute.id, 8);
@@ -153,7 +156,7 @@ TEST(MatchTranspondersToPreplot, BetweenPointsFitsTheThreeReceiversAroundTheNear
         EXPECT_EQ(m.compute.N0, m.compute.N);
         // Not a preplot point: attributes and status are its own.
         EXPECT_EQ(m.code, "");
-        EXPECT_EQ(m.status, 6);
+        EXPECT_EQ(m.status, OwnStatus);
     }
 }
 
@@ -254,7 +257,7 @@ TEST(MatchTranspondersToPreplot, TransponderNotSelectedKeepsItsSolvedRecord)
     TestSupport::ScopedRecordingMessageService messages;
     Project p = LineWithKink(false);
     receiver_struct solved = Transponder(1001, 101, 1);
-    solved.status = ReceiverSolved;
+    solved.status = ReceiverStatus::Solved;
     solved.compute.E0 = 1009.0;
     solved.compute.E = 1012.5;
     solved.compute.solve = true;

@@ -73,7 +73,7 @@ protected:
         r.sps_index = index;
         r.label = "T" + std::to_string(static_cast<int>(point));
         r.code = "N1";
-        r.status = 2;  // any value round-trips
+        r.status = static_cast<ReceiverStatus>(2);  // any value round-trips, one no status names too
         r.solved = true;
         r.failflags.Include(1).Include(4);
         r.sps_attributes.water_depth = 120.5;
@@ -87,7 +87,7 @@ protected:
             r.fbs.push_back(MakeFB(obsFile.id, 200 + i, 0.25, 1000.0 + i));
         r.rmd_count = 2;
         r.rmd.threshold = 3.5;
-        r.rmd.status = RmdIncomplete;
+        r.rmd.status = RmdStatus::Incomplete;
         r.rmd.data.resize(2);
         r.rmd.data[0].dE = 0.4;
         r.rmd.data[1].dof2 = 17;
@@ -571,7 +571,7 @@ TEST_F(DBManagerTest, RunWritesResultsIntoTheRowsItReadAndRefusesRowsThatChanged
         EXPECT_GT(fb.id, 0);
         EXPECT_EQ(ObservationName(fb), "S" + std::to_string(fb.day));  // the adjustment's debug lines name them
         ids.push_back(fb.id);
-        fb.status = 4;
+        fb.status = ObservationStatus::AutoRej;
         fb.resid = 0.125;
     }
     run.compute.E = 1.5;
@@ -584,7 +584,7 @@ TEST_F(DBManagerTest, RunWritesResultsIntoTheRowsItReadAndRefusesRowsThatChanged
     ASSERT_EQ(back.fbs.size(), 3u);
     for (std::size_t i = 0; i < back.fbs.size(); ++i) {
         EXPECT_EQ(back.fbs[i].id, ids[i]);
-        EXPECT_EQ(back.fbs[i].status, 4);
+        EXPECT_EQ(back.fbs[i].status, ObservationStatus::AutoRej);
         EXPECT_EQ(back.fbs[i].resid, 0.125);
         EXPECT_EQ(back.fbs[i].observed, stored.fbs[i].observed);
     }

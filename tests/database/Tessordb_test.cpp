@@ -219,7 +219,7 @@ protected:
         r.offset = -12.5;
         r.can_output = true;
         r.model_use = true;
-        r.status = ReceiverSolved;
+        r.status = ReceiverStatus::Solved;
         r.solved = true;
         r.depth_computed = true;
         r.failflags.Include(0).Include(3);
@@ -233,7 +233,7 @@ protected:
         r.elem_id = 11;
         r.rmd_count = 2;
         r.tla_count = 1;
-        r.rmd_status = 5;
+        r.rmd_status = static_cast<RmdStatus>(5);
         r.tla_done = true;
         r.pass = true;
         return r;
@@ -280,7 +280,7 @@ TEST_F(TableAccess, ReceiverRoundTripsEveryStoredField)
     EXPECT_EQ(b.failflags.Bits(), 9);
     EXPECT_TRUE(b.pass);
     EXPECT_TRUE(b.tla_done);
-    EXPECT_EQ(b.rmd_status, 5);
+    EXPECT_EQ(b.rmd_status, static_cast<RmdStatus>(5));
     EXPECT_EQ(b.map_x, 0);
 }
 
@@ -368,7 +368,7 @@ TEST_F(TableAccess, ChildTablesRoundTrip)
     fb.type = 'T';
     fb.SD = 0.002;
     fb.wasused = true;
-    fb.status = ObsReject;
+    fb.status = ObservationStatus::Reject;
     fb.active = true;
     fb.has_position = true;
     fb.E = 400000;

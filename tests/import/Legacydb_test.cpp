@@ -148,7 +148,7 @@ TEST(LegacyDb, ReceiverRecordsAreDecodedFromTheirOffsets)
     EXPECT_EQ(r.offset, -125.5);
     EXPECT_TRUE(r.can_output);
     EXPECT_TRUE(r.model_use);
-    EXPECT_EQ(r.status, ReceiverInterpolated);
+    EXPECT_EQ(r.status, ReceiverStatus::Interpolated);
     EXPECT_TRUE(r.solved);
     EXPECT_TRUE(r.depth_computed);
     EXPECT_TRUE(r.failflags.Contains(1));
@@ -165,7 +165,7 @@ TEST(LegacyDb, ReceiverRecordsAreDecodedFromTheirOffsets)
     EXPECT_EQ(r.id, 0);  // the record's position, not what the file held
     EXPECT_EQ(r.rmd_count, 2);
     EXPECT_EQ(r.tla_count, 1);
-    EXPECT_EQ(r.rmd_status, RmdWinsize);
+    EXPECT_EQ(r.rmd_status, RmdStatus::Winsize);
     EXPECT_TRUE(r.tla_done);
     EXPECT_TRUE(r.pass);
     EXPECT_EQ(r.idx, -1);

@@ -72,7 +72,7 @@ TEST_F(MultiObservationFile, TrackpointPresets)
             EXPECT_EQ(fb.s_line_name, "1001.00");
             EXPECT_EQ(fb.s_id_name, "5.00");
             EXPECT_EQ(ObservationName(fb), "");
-            EXPECT_EQ(fb.status, ObsNotUsed);
+            EXPECT_EQ(fb.status, ObservationStatus::NotUsed);
             EXPECT_EQ(fb.Tnum, 12);
             EXPECT_EQ(fb.Tindex, 1);
             EXPECT_EQ(fb.time, 33693);

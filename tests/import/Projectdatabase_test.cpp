@@ -37,7 +37,7 @@ receiver_struct Receiver(double point, std::int32_t fileId, std::vector<FB_struc
     r.compute.E0 = 1000 + point;
     r.compute.E = 1000.5 + point;
     r.compute.N = 5000.25;
-    r.status = ReceiverSolved;
+    r.status = ReceiverStatus::Solved;
     r.fbs = std::move(fbs);
     return r;
 }

@@ -27,13 +27,13 @@ TEST_F(ReadFbFilesTest, EachPresetGoesToItsReader)
               Format(6, SpsV21Format));
     f.AddFile("tp.txt", "12 09:21:33 x 90 150.25\n", Format(3, "rh#BL", 1, " ", true));
     ASSERT_TRUE(ReadFbFiles(f.context));
-    // The single-observation reader gives status 6, the formatted reader 0.
+    // The single-observation reader gives the default status, the formatted reader not used.
     ASSERT_NE(f.Transponder(1234, 101), nullptr);
-    EXPECT_EQ(f.Transponder(1234, 101)->fbs[0].status, 6);
+    EXPECT_EQ(f.Transponder(1234, 101)->fbs[0].status, ObservationStatus::Default);
     const receiver_struct* usbl = f.Transponder(receiver_struct().linenum, 12);
     ASSERT_NE(usbl, nullptr);
     EXPECT_EQ(usbl->fbs.size(), 2u);
-    EXPECT_EQ(usbl->fbs[0].status, ObsNotUsed);
+    EXPECT_EQ(usbl->fbs[0].status, ObservationStatus::NotUsed);
     EXPECT_EQ(f.files[0].status, 4);
     EXPECT_EQ(f.files[1].status, 4);
 }

@@ -85,7 +85,7 @@ TEST_F(SingleObservationFile, SpsV21PresetMatchedByTimeAfterTheHeader)
     EXPECT_EQ(fb.Tline, 1234);
     EXPECT_EQ(fb.Tnum, 101);
     EXPECT_EQ(fb.Tindex, 1);
-    EXPECT_EQ(fb.status, ObsDefault);
+    EXPECT_EQ(fb.status, ObservationStatus::Default);
     EXPECT_EQ(fb.file_id, f.files[0].id);
     EXPECT_EQ(fb.format_idx, 0);
     EXPECT_EQ(t.fbs[1].s_idx, 1);

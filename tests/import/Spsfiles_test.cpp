@@ -355,7 +355,7 @@ TEST_F(SpsReceiverTest, Revision21FieldsAndStartingValues)
     EXPECT_EQ(x.sps_attributes.time_str, "145210");
     // The fixed values over a record whose numbers all start at 0.
     EXPECT_EQ(x.file_id, 7);
-    EXPECT_EQ(x.status, ReceiverSolved);
+    EXPECT_EQ(x.status, ReceiverStatus::Solved);
     EXPECT_FALSE(x.solved);
     EXPECT_EQ(x.last_ndx, 1);
     EXPECT_EQ(x.offset, NullDoubleValue);
@@ -367,8 +367,8 @@ TEST_F(SpsReceiverTest, Revision21FieldsAndStartingValues)
     EXPECT_EQ(x.compute.receiver_id, 0);
     EXPECT_EQ(x.compute.extrelob, 0);
     EXPECT_EQ(x.sps_attributes.id, 0);
-    EXPECT_EQ(x.rmd_status, RmdOk);
-    EXPECT_EQ(x.rmd.status, RmdOk);
+    EXPECT_EQ(x.rmd_status, RmdStatus::Ok);
+    EXPECT_EQ(x.rmd.status, RmdStatus::Ok);
     EXPECT_EQ(x.rmd.win_len, 0);
     EXPECT_TRUE(x.fbs.empty());
     EXPECT_TRUE(x.filename.empty());

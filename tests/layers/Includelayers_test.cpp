@@ -1,6 +1,6 @@
 // Every folder of src/ includes only folders before it in the layer order (the core
 // first, then the windows); a test folder named after a layer includes only that layer
-// and the ones before it.
+// and the ones before it. A few sources are held to narrower arrows than their layer's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,28 @@ const std::vector<std::string> LayerOrder = {
     "framework/utils", "framework/app", "framework/db", "model",     "database", "import", "compute",
     "output",          "framework/gui", "plot",         "multiplot", "network",  "shell",
 };
+
+// Includes a source may not have although the layer order allows them: the window
+// library's base reaches the settings through an interface of its own, and the pick plot
+// window needs nothing of the computation.
+struct ForbiddenArrow {
+    const char* from;  // a folder, or one file without its extension
+    const char* to;    // a folder
+};
+const std::vector<ForbiddenArrow> ForbiddenArrows = {
+    {"framework/gui", "model"},
+    {"network/PickPlotForm", "compute"},
+};
+
+bool IsForbiddenArrow(const std::string& file, const std::string& targetFolder)
+{
+    const std::filesystem::path path(file);
+    const std::string folder = path.parent_path().generic_string();
+    const std::string stem = (path.parent_path() / path.stem()).generic_string();
+    return std::any_of(ForbiddenArrows.begin(), ForbiddenArrows.end(), [&](const ForbiddenArrow& a) {
+        return (folder == a.from || stem == a.from) && targetFolder == a.to;
+    });
+}
 
 int LayerOf(const std::string& folder)
 {
@@ -60,6 +82,8 @@ std::vector<std::string> CheckIncludes(Tree tree, const std::string& file, std::
         } else if (targetLayer > layer) {
             faults.push_back(where + folder + " includes " + target + " of " + targetFolder +
                              ", a layer after it");
+        } else if (tree == Tree::Sources && IsForbiddenArrow(file, targetFolder)) {
+            faults.push_back(where + file + " includes " + target + ", which it must not reach");
         }
     }
     return faults;
@@ -121,6 +145,18 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"WindowsInOrder", Tree::Sources, "network/Map.cpp",
                     "#include \"output/Spsoutput.h\"\n#include \"plot/Plot.h\"\n#include \"shell/Fbmainform.h\"\n",
                     {"src/network/Map.cpp:3: network includes shell/Fbmainform.h of shell, a layer after it"}},
+        IncludeCase{"WindowBaseReachesNoModel", Tree::Sources, "framework/gui/Webservices.cpp",
+                    "#include \"framework/app/Updatesettings.h\"\n#include \"model/Settings.h\"\n",
+                    {"src/framework/gui/Webservices.cpp:2: framework/gui/Webservices.cpp includes "
+                     "model/Settings.h, which it must not reach"}},
+        IncludeCase{"PickPlotWindowReachesNoComputation", Tree::Sources, "network/PickPlotForm.h",
+                    "#include \"model/Tessordefinitions.h\"\n#include \"compute/Compute.h\"\n",
+                    {"src/network/PickPlotForm.h:2: network/PickPlotForm.h includes compute/Compute.h, "
+                     "which it must not reach"}},
+        IncludeCase{"OnlyThePickPlotWindowIsHeldFromComputation", Tree::Sources, "network/Networkmap.cpp",
+                    "#include \"compute/Compute.h\"\n", {}},
+        IncludeCase{"TestsOfTheWindowBaseMayUseTheModel", Tree::Tests, "framework/gui/Webservices_test.cpp",
+                    "#include \"model/Settings.h\"\n", {}},
         IncludeCase{"FolderOutsideTheOrder", Tree::Sources, "reports/Report.cpp", "",
                     {"src/reports/Report.cpp:1: folder reports is not in the layer order"}},
         IncludeCase{"ProgramMainIncludesAnything", Tree::Sources, "main.cpp", "#include \"shell/Fbmainform.h\"\n",

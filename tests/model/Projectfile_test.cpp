@@ -202,7 +202,6 @@ TEST(ProjectFile, RoundTripOfEveryStoredMember)
     TestSupport::TempDir dir;
     const std::string path = (dir.Path() / "North.fbp").string();
     tessor_parms_struct saved = NonDefaultParms();
-    saved.Non_Centrality = 9.0f;  // never stored
     std::string error;
     ASSERT_TRUE(SaveProjectFile(path, 6.1, saved, &error)) << error;
 
@@ -212,7 +211,6 @@ TEST(ProjectFile, RoundTripOfEveryStoredMember)
     ASSERT_TRUE(LoadProjectFile(path, version, loaded));
     EXPECT_DOUBLE_EQ(version, 6.1);
     EXPECT_EQ(loaded.Project_Name, "kept");
-    EXPECT_EQ(loaded.Non_Centrality, 0.0f);
     for (const auto& [name, text] : StoredFields()) {
         EXPECT_EQ(text(loaded), text(saved)) << name;
     }

@@ -226,7 +226,7 @@ TEST(PositionObservations, PrependedOnceWithApriori)
     EXPECT_EQ(ObservationName(n), "N--3003.00-4004.00-1");
     EXPECT_EQ(e.I, 500000.0);
     EXPECT_EQ(n.J, 6000000.0);
-    EXPECT_EQ(e.status, ReceiverNotComputed);
+    EXPECT_EQ(e.status, ObservationStatus::NotUsed);
     EXPECT_EQ(e.file_id, 7);
     EXPECT_TRUE(e.has_position);
     EXPECT_EQ(rs[0].fbs[2].type, 'T');

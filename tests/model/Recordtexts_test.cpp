@@ -54,9 +54,9 @@ TEST(RecordTexts, StatusTables)
         {7, "Unknown", "Unknown", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ReceiverStatusText(c.code), c.receiver) << c.code;
-        EXPECT_EQ(ObservationStatusText(c.code), c.observation) << c.code;
-        EXPECT_EQ(RmdStatusText(c.code), c.rmd) << c.code;
+        EXPECT_EQ(ReceiverStatusText(static_cast<ReceiverStatus>(c.code)), c.receiver) << c.code;
+        EXPECT_EQ(ObservationStatusText(static_cast<ObservationStatus>(c.code)), c.observation) << c.code;
+        EXPECT_EQ(RmdStatusText(static_cast<RmdStatus>(c.code)), c.rmd) << c.code;
     }
 }
 

@@ -18,7 +18,7 @@ TEST(RecordDefaults, ReceiverObservationSourceAndRmd)
     EXPECT_EQ(r.num, -1.0);
     EXPECT_EQ(r.sps_index, 0);
     EXPECT_EQ(r.offset, NullDoubleValue);
-    EXPECT_EQ(r.rmd_status, -1);
+    EXPECT_EQ(r.rmd_status, RmdStatus::None);
     EXPECT_TRUE(r.failflags.Empty());
     EXPECT_TRUE(r.compute.solve);
     EXPECT_EQ(r.compute.extrelob, -1);
@@ -26,11 +26,11 @@ TEST(RecordDefaults, ReceiverObservationSourceAndRmd)
     EXPECT_EQ(r.rmd.version, 2);
     EXPECT_EQ(r.rmd.win_len, 10);
     EXPECT_EQ(r.rmd.win_inc, 1);
-    EXPECT_EQ(r.rmd.status, -1);
+    EXPECT_EQ(r.rmd.status, RmdStatus::None);
 
     FB_struct fb;
     EXPECT_EQ(fb.type, ' ');
-    EXPECT_EQ(fb.status, ObsDefault);
+    EXPECT_EQ(fb.status, ObservationStatus::Default);
     EXPECT_TRUE(IsObservationInUse(fb));
     EXPECT_EQ(fb.idx, -1);
     EXPECT_EQ(fb.ndx, -1);
@@ -129,7 +129,7 @@ TEST(ReceiverHelpers, IndexRenumberAndClear)
     }
     r.rmd.data.resize(2);
     r.rmd.fb_idx.resize(1);
-    r.rmd.status = RmdFail;
+    r.rmd.status = RmdStatus::Fail;
     RenumberObservations(r);
     ApplyReceiverIndexToObservations(r);
     EXPECT_EQ(ReceiverObservationCount(r), 3);
@@ -142,10 +142,10 @@ TEST(ReceiverHelpers, IndexRenumberAndClear)
     EXPECT_TRUE(r.fbs.empty());
     EXPECT_TRUE(r.rmd.data.empty());
     EXPECT_TRUE(r.rmd.fb_idx.empty());
-    EXPECT_EQ(r.rmd.status, RmdFail);  // the header stays
+    EXPECT_EQ(r.rmd.status, RmdStatus::Fail);  // the header stays
     r.rmd.data.resize(1);
     ClearRmdResults(r.rmd);
-    EXPECT_EQ(r.rmd.status, RmdOk);
+    EXPECT_EQ(r.rmd.status, RmdStatus::Ok);
     EXPECT_TRUE(r.rmd.data.empty());
 
     receiver_struct a, b;
@@ -185,8 +185,11 @@ TEST(ObservationKinds, Table)
 
     for (int status = 0; status <= 7; ++status) {
         FB_struct fb;
-        fb.status = status;
-        EXPECT_EQ(IsObservationInUse(fb), status == ObsGood || status == ObsAutoWt || status == ObsDefault) << status;
+        fb.status = static_cast<ObservationStatus>(status);
+        EXPECT_EQ(IsObservationInUse(fb), fb.status == ObservationStatus::Good || fb.status == ObservationStatus::AutoWt ||
+                                              fb.status == ObservationStatus::Default)
+            << status;
+        EXPECT_EQ(IsObservationInUse(fb.status), IsObservationInUse(fb)) << status;
     }
 }
 

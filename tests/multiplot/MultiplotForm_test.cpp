@@ -77,31 +77,32 @@ TEST(MultiplotBuild, DefaultsForMissingParts)
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     ASSERT_TRUE(window.Build(record));
 
-    // One numbered list for all plots; X = 0, 1, 2, ...; offsets the first X; statuses 3.
-    EXPECT_TRUE(window.CommonX);
-    ASSERT_EQ(window.Points.size(), 1u);
-    ASSERT_EQ(window.Points[0].size(), 6u);
-    EXPECT_EQ(window.Points[0][0].number, 1);
-    EXPECT_EQ(window.Points[0][5].number, 6);
-    EXPECT_EQ(window.Points[0][5].key, 5.0);
-    EXPECT_EQ(window.Arrays->XValues[2], (std::vector<double>{0, 1, 2, 3, 4, 5}));
-    EXPECT_EQ(window.Arrays->XStarts, (std::vector<double>{0, 0, 0}));
-    EXPECT_EQ(window.Arrays->Statuses[1], std::vector<std::int32_t>(6, 3));
-    EXPECT_EQ(window.XEnd, 6.0);
+    // One numbered list for all plots; X = 0, 1, 2, ...; offsets the first X; statuses Good.
+    EXPECT_TRUE(window.Model.CommonX);
+    ASSERT_EQ(window.Model.Points.size(), 1u);
+    ASSERT_EQ(window.Model.Points[0].size(), 6u);
+    EXPECT_EQ(window.Model.Points[0][0].number, 1);
+    EXPECT_EQ(window.Model.Points[0][5].number, 6);
+    EXPECT_EQ(window.Model.Points[0][5].key, 5.0);
+    EXPECT_EQ(window.Model.Arrays->XValues[2], (std::vector<double>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(window.Model.Arrays->XStarts, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(window.Model.Arrays->Statuses[1], std::vector<ObservationStatus>(6, ObservationStatus::Good));
+    EXPECT_EQ(window.Model.XEnd, 6.0);
     // The builder's arrays are not changed behind its back.
     EXPECT_TRUE(record.Arrays->XValues.empty());
 
     // Names: the plots there are, trimmed.
-    EXPECT_EQ(window.Data.PlotNames, (std::vector<std::string>{"R1001 Easting", "R1002 Easting", "R1003 Easting"}));
+    EXPECT_EQ(window.Model.Data.PlotNames,
+              (std::vector<std::string>{"R1001 Easting", "R1002 Easting", "R1003 Easting"}));
     EXPECT_EQ(window.windowTitle(), "Fixture plots");
 
     // Plain colours of three series, then the named colours in menu order.
-    const std::vector<std::uint32_t> colours(window.Colours.begin(), window.Colours.begin() + 9);
+    const std::vector<std::uint32_t> colours(window.Model.Colours.begin(), window.Model.Colours.begin() + 9);
     EXPECT_EQ(colours, (std::vector<std::uint32_t>{0x808000, 0x00FFFF, 0xFF00FF, 0x000000, 0x808080, 0x808080,
                                                    0x0000FF, 0x0000FF, 0xFFFFFF}));
-    EXPECT_EQ(window.MainMenuViewColour->actions().size(), 9);
-    EXPECT_EQ(window.MainMenuViewColour->actions()[3]->text(), "Background");
-    EXPECT_EQ(window.MainMenuViewColour->actions()[8]->text(), "Edit");
+    EXPECT_EQ(window.findChild<QMenu*>("MainMenuViewColour")->actions().size(), 9);
+    EXPECT_EQ(window.findChild<QMenu*>("MainMenuViewColour")->actions()[3]->text(), "Background");
+    EXPECT_EQ(window.findChild<QMenu*>("MainMenuViewColour")->actions()[8]->text(), "Edit");
 
     // Nothing selected or ticked: no box checked, series 0 counts as selected; entries past
     // the series are ignored.
@@ -110,16 +111,16 @@ TEST(MultiplotBuild, DefaultsForMissingParts)
     EXPECT_TRUE(window.SeriesCheckBoxes[0]->Selected);
     EXPECT_FALSE(window.SeriesCheckBoxes[2]->Selected);
 
-    EXPECT_EQ(ComboItems(window.ScaleBy),
+    EXPECT_EQ(ComboItems(window.findChild<QComboBox*>("ScaleBy")),
               (QStringList{"Series 1", "Series 2", "Series 3", "Fit", "Min/max value", "Mean \u00B1 value"}));
-    EXPECT_EQ(window.ScaleBy->currentIndex(), 3);
-    EXPECT_FALSE(window.NominalBtn->isEnabled());
-    for (const auto& plot : window.Data.Plots)
+    EXPECT_EQ(window.findChild<QComboBox*>("ScaleBy")->currentIndex(), 3);
+    EXPECT_FALSE(window.findChild<QToolButton*>("NominalBtn")->isEnabled());
+    for (const auto& plot : window.Model.Data.Plots)
         EXPECT_FALSE(plot.SixDecimals);
-    EXPECT_EQ(window.Data.Plots[1].Attributes.ScaleBy, 3);
-    EXPECT_EQ(window.Data.Plots[1].ReferenceHistory.size(), 3u);
-    EXPECT_EQ(window.ComparisonPartners, (std::vector<std::int32_t>{-1, -1, -1}));
-    EXPECT_EQ(window.MaxPlotWidth, 30);
+    EXPECT_EQ(window.Model.Data.Plots[1].Attributes.ScaleBy, 3);
+    EXPECT_EQ(window.Model.Data.Plots[1].ReferenceHistory.size(), 3u);
+    EXPECT_EQ(window.Model.ComparisonPartners, (std::vector<std::int32_t>{-1, -1, -1}));
+    EXPECT_EQ(window.Zoomer.MaxPlotWidth, 30);
     EXPECT_EQ(window.TopMargin, 20);
     EXPECT_TRUE(window.Building);
 }
@@ -137,9 +138,10 @@ TEST(MultiplotBuild, PlotsPerScreenFromTheSettings)
         TMultiplot window(nullptr);
         window.setAttribute(Qt::WA_DeleteOnClose, false);
         ASSERT_TRUE(window.Build(MakePlotSet(dir, c.plots, 1, 4)));
-        EXPECT_EQ(window.PlotsPerScreen, c.perScreen) << c.stored;
-        EXPECT_TRUE(window.PlotsPerScreenItems[static_cast<std::size_t>(c.perScreen - 1)]->isChecked());
-        EXPECT_FALSE(window.SeriesBox->isVisible() || !window.SeriesBox->isHidden()) << "one series: no series box";
+        EXPECT_EQ(window.Model.PlotsPerScreen, c.perScreen) << c.stored;
+        EXPECT_TRUE(window.findChild<QAction*>(QString("N%1").arg(c.perScreen) + "1")->isChecked());
+        const auto* seriesBox = window.findChild<QGroupBox*>("SeriesBox");
+        EXPECT_FALSE(seriesBox->isVisible() || !seriesBox->isHidden()) << "one series: no series box";
     }
 }
 
@@ -154,12 +156,12 @@ TEST(MultiplotBuild, NominalPlotSpecsPaletteAndBrightColours)
         TMultiplot window(nullptr);
         window.setAttribute(Qt::WA_DeleteOnClose, false);
         ASSERT_TRUE(window.Build(record));
-        EXPECT_EQ(ComboItems(window.ScaleBy).size(), 5);
-        EXPECT_EQ(window.ScaleBy->itemText(4), "Nominal \u00B1 value");
-        EXPECT_TRUE(window.NominalBtn->isEnabled());
-        EXPECT_FALSE(window.NominalBtn->isChecked());
-        EXPECT_TRUE(window.Data.Plots[1].SixDecimals);
-        EXPECT_EQ(window.Colours[0], 0x00FF00u);
+        EXPECT_EQ(ComboItems(window.findChild<QComboBox*>("ScaleBy")).size(), 5);
+        EXPECT_EQ(window.findChild<QComboBox*>("ScaleBy")->itemText(4), "Nominal \u00B1 value");
+        EXPECT_TRUE(window.findChild<QToolButton*>("NominalBtn")->isEnabled());
+        EXPECT_FALSE(window.findChild<QToolButton*>("NominalBtn")->isChecked());
+        EXPECT_TRUE(window.Model.Data.Plots[1].SixDecimals);
+        EXPECT_EQ(window.Model.Colours[0], 0x00FF00u);
     }
     {
         TestSupport::TempDir dir;
@@ -170,9 +172,9 @@ TEST(MultiplotBuild, NominalPlotSpecsPaletteAndBrightColours)
         TMultiplot window(nullptr);
         window.setAttribute(Qt::WA_DeleteOnClose, false);
         ASSERT_TRUE(window.Build(record));
-        EXPECT_TRUE(window.NominalBtn->isChecked());
-        EXPECT_TRUE(window.NominalBtn->isEnabled());
-        EXPECT_EQ(window.NominalBtn->toolTip(), "Plot Spec");
+        EXPECT_TRUE(window.findChild<QToolButton*>("NominalBtn")->isChecked());
+        EXPECT_TRUE(window.findChild<QToolButton*>("NominalBtn")->isEnabled());
+        EXPECT_EQ(window.findChild<QToolButton*>("NominalBtn")->toolTip(), "Plot Spec");
         // A palette named in the settings but missing is made from the default colours.
         EXPECT_EQ(std::filesystem::file_size(palette), 64u);
     }
@@ -194,21 +196,21 @@ TEST(MultiplotBuild, SeriesBoxesAndPalettes)
     EXPECT_EQ(second.Swatch->Colour(), 0x00FFFFu);
 
     // Series colours through a palette file: the boxes and the table follow.
-    MultiplotColourTable colours = window.Colours;
+    MultiplotColourTable colours = window.Model.Colours;
     window.SeriesCheckBoxes[1]->SetColour(0x123456);
     const std::string path = (dir / "saved.pal").string();
-    window.WritePalette(path);
-    EXPECT_EQ(window.Parms.PaletteFile, path);
+    window.Palette.WritePalette(path);
+    EXPECT_EQ(window.Model.Parms.PaletteFile, path);
     window.SeriesCheckBoxes[1]->SetColour(0x000001);
-    window.Colours[CursorColour] = 0x000002;
-    ASSERT_TRUE(window.ReadPalette(path));
+    window.Model.Colours[CursorColour] = 0x000002;
+    ASSERT_TRUE(window.Palette.ReadPalette(path));
     EXPECT_EQ(window.SeriesCheckBoxes[1]->Colour(), 0x123456u);
-    EXPECT_EQ(window.Colours[CursorColour], colours[CursorColour]);
+    EXPECT_EQ(window.Model.Colours[CursorColour], colours[CursorColour]);
 
     TestSupport::ScopedRecordingMessageService messages;
-    EXPECT_FALSE(window.ReadPalette((dir / "missing.pal").string()));
+    EXPECT_FALSE(window.Palette.ReadPalette((dir / "missing.pal").string()));
     EXPECT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(window.Parms.PaletteFile, path);
+    EXPECT_EQ(window.Model.Parms.PaletteFile, path);
 }
 
 TEST(MultiplotLifecycle, ClosingWithTheListOpenReopensItNextTime)
@@ -227,7 +229,7 @@ TEST(MultiplotLifecycle, ClosingWithTheListOpenReopensItNextTime)
         window->show();
         EXPECT_TRUE(*shown);
         EXPECT_FALSE(window->ListWindow);
-        window->ViewListBtn->click();
+        window->findChild<QToolButton*>("ViewListBtn")->click();
         ASSERT_TRUE(window->ListWindow);
         EXPECT_EQ(window->ListWindow->windowTitle(), "Fixture plots");
         window->ListWindow->move(40, 50);
@@ -247,13 +249,13 @@ TEST(MultiplotLifecycle, ClosingWithTheListOpenReopensItNextTime)
     ASSERT_TRUE(next->Build(MakePlotSet(dir)));
     next->show();
     ASSERT_TRUE(next->ListWindow);
-    EXPECT_TRUE(next->ViewListBtn->isChecked());
+    EXPECT_TRUE(next->findChild<QToolButton*>("ViewListBtn")->isChecked());
     EXPECT_EQ(next->ListWindow->List->count(), 5);
     // Closing the list by itself releases the button.
     next->ListWindow->close();
     Flush();
     EXPECT_FALSE(next->ListWindow);
-    EXPECT_FALSE(next->ViewListBtn->isChecked());
+    EXPECT_FALSE(next->findChild<QToolButton*>("ViewListBtn")->isChecked());
     next->close();
     Flush();
     EXPECT_NE(Settings(dir).find("ListShowing=0"), std::string::npos);
@@ -285,8 +287,8 @@ TEST(MultiplotLifecycle, OwnerDestroyedWithTheWindowOpenWritesTheSettings)
     auto* window = new TMultiplot(owner.get());
     ASSERT_TRUE(window->Build(MakePlotSet(dir)));
     window->show();
-    window->PlotsPerScreenItems[2]->trigger();
-    EXPECT_EQ(window->PlotsPerScreen, 3);
+    window->findChild<QAction*>("N31")->trigger();
+    EXPECT_EQ(window->Model.PlotsPerScreen, 3);
     owner.reset();
     EXPECT_NE(Settings(dir).find("NumVizPlots=3"), std::string::npos);
 }
@@ -316,5 +318,5 @@ TEST(MultiplotLifecycle, ResizeGateIsPerWindow)
     EXPECT_TRUE(window.Clock->isActive()) << "maximise: rebuild";
     window.ClockTimer();
     EXPECT_FALSE(window.Clock->isActive());
-    EXPECT_EQ(window.FullPlotWidth, window.PlotBox->width() - 5);
+    EXPECT_EQ(window.Zoomer.FullPlotWidth, window.PlotBox->width() - 5);
 }

@@ -12,7 +12,7 @@ namespace {
 struct Fixture {
     std::vector<double> x;
     std::vector<std::vector<double>> y;
-    std::vector<std::int32_t> status;
+    std::vector<ObservationStatus> status;
     std::vector<shot_summary_struct> shots;
 
     PlotSamples Plot(const std::string& name, double xOffset = 0.0)
@@ -48,8 +48,9 @@ std::vector<shot_summary_struct> Shots(std::initializer_list<std::int32_t> numbe
 
 TEST(MultiplotExportCsv, HeaderLinesAndPath)
 {
-    Fixture a{{0, 1, 2}, {{1.5, 2, 2.5}, {-1, -2, -3}}, {3, 2, 3}, Shots({1001, 1002, 1003})};
-    Fixture b{{0.25, 1.04}, {{7, 8}, {9, 10}}, {3, 3}, Shots({2001, 2002})};
+    using enum ObservationStatus;
+    Fixture a{{0, 1, 2}, {{1.5, 2, 2.5}, {-1, -2, -3}}, {Good, Reject, Good}, Shots({1001, 1002, 1003})};
+    Fixture b{{0.25, 1.04}, {{7, 8}, {9, 10}}, {Good, Good}, Shots({2001, 2002})};
     const std::vector<std::string> series = {"dE", "dN"};
     EXPECT_EQ(CsvHeader("SP", true, series), "Plot Name,SP,Time,dE,dN");
     EXPECT_EQ(CsvHeader("Secs", false, series), "Plot Name,Secs,dE,dN");
@@ -60,7 +61,7 @@ TEST(MultiplotExportCsv, HeaderLinesAndPath)
     lines.insert(lines.end(), more.begin(), more.end());
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], "R1 Easting,1001,0.0,1.500,-1.000");
-    EXPECT_EQ(lines[1], "R1 Easting,1002,1.0");  // status 2: name and X fields only
+    EXPECT_EQ(lines[1], "R1 Easting,1002,1.0");  // rejected: name and X fields only
     EXPECT_EQ(lines[3], "R2 Easting,2002,10.3,7.000,9.000");
     EXPECT_EQ(lines[4].rfind("R2 Easting,", 0), 0u);
 
@@ -77,6 +78,7 @@ TEST(MultiplotExportCsv, HeaderLinesAndPath)
 
 TEST(MultiplotExportTable, TitleHeadersAndCells)
 {
+    using enum ObservationStatus;
     EXPECT_EQ(TableTitle("R1 Depth", "", false, false, false), "R1 Depth");
     EXPECT_EQ(TableTitle("R1 Depth", "R2 Depth", true, true, false), "R1 Depth - R2 Depth (ROC)");
     EXPECT_EQ(TableTitle("R1 Depth", "", false, true, true), "R1 Depth (Delta)");
@@ -85,14 +87,14 @@ TEST(MultiplotExportTable, TitleHeadersAndCells)
     EXPECT_EQ(XHeader("SP:"), "SP");
     EXPECT_EQ(XHeader("Secs:"), "Secs");
 
-    Fixture one{{0, 1.25}, {{4, 5}}, {3, 1}, Shots({11, 12})};
+    Fixture one{{0, 1.25}, {{4, 5}}, {Good, IndexGated}, Shots({11, 12})};
     auto cells = TableCells(one.Plot("R1 Depth"), {"Depth"}, "Secs", XMode{false, 10});
     ASSERT_EQ(cells.size(), 3u);
     EXPECT_EQ(cells[0], (std::vector<std::string>{"Point", "Secs", "R1 Depth"}));
     EXPECT_EQ(cells[1], (std::vector<std::string>{"0", "0", "4.000"}));
     EXPECT_EQ(cells[2], (std::vector<std::string>{"1", "1.3", ""}));
 
-    Fixture three{{0}, {{1}, {2}, {3}}, {3}, Shots({7})};
+    Fixture three{{0}, {{1}, {2}, {3}}, {Good}, Shots({7})};
     cells = TableCells(three.Plot("P"), {"dE", "dN", "dZ"}, "SP", XMode{true, 10});
     EXPECT_EQ(cells[0], (std::vector<std::string>{"Point", "SP", "dE", "dN", "dZ"}));
     EXPECT_EQ(cells[1][1], "7");

@@ -18,7 +18,7 @@ TEST(MultiplotExportNumbers, ValuesThatAreNotNumbersAreEmptyFields)
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<double> x = {0, 1, 2, nan};
     const std::vector<double> y = {1.5, nan, inf, -inf};
-    const std::vector<std::int32_t> status = {3, 3, 3, 3};
+    const std::vector<ObservationStatus> status(4, ObservationStatus::Good);
     PlotSamples plot;
     plot.Name = "P";
     plot.X = x;

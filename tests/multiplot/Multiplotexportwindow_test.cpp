@@ -59,8 +59,8 @@ int PdfPages(const std::filesystem::path& path)
 
 void PrintTo(TMultiplot* w, const std::filesystem::path& pdf)
 {
-    w->Printer().setOutputFormat(QPrinter::PdfFormat);
-    w->Printer().setOutputFileName(QString::fromStdString(pdf.string()));
+    w->Exporter.Printer().setOutputFormat(QPrinter::PdfFormat);
+    w->Exporter.Printer().setOutputFileName(QString::fromStdString(pdf.string()));
 }
 
 QRgb Rgb(std::uint32_t bgr) { return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
@@ -90,28 +90,28 @@ TEST(MultiplotPrint, PagesThroughTheWindowsPrinter)
     {
         TestSupport::ScriptedModalRunner runner;
         runner.Expect("TPrintPlot", {Do([&](QDialog&) {
-                          EXPECT_EQ(w->PrintWindow->PlotTitle->text(), "Fixture plots");
-                          EXPECT_EQ(w->PrintWindow->ListBox->selectedItems().size(), 7);
-                          w->PrintWindow->RowsUpDown->setValue(2);
-                          w->PrintWindow->ColsUpDown->setValue(3);
-                          w->PrintWindow->OKBtn->click();
+                          EXPECT_EQ(w->findChild<TPrintPlot*>("TPrintPlot")->PlotTitle->text(), "Fixture plots");
+                          EXPECT_EQ(w->findChild<TPrintPlot*>("TPrintPlot")->ListBox->selectedItems().size(), 7);
+                          w->findChild<TPrintPlot*>("TPrintPlot")->RowsUpDown->setValue(2);
+                          w->findChild<TPrintPlot*>("TPrintPlot")->ColsUpDown->setValue(3);
+                          w->findChild<TPrintPlot*>("TPrintPlot")->OKBtn->click();
                       })});
         runner.Expect("PrintDialog", {Do([](QDialog& d) { d.accept(); })});
         PrintTo(w.w, dir / "all.pdf");
-        w->MainMenuFilePrint->trigger();
+        w->findChild<QAction*>("MainMenuFilePrint")->trigger();
     }
     EXPECT_EQ(PdfPages(dir / "all.pdf"), 2);
-    EXPECT_EQ(w->Printer().docName(), "Fixture plots");
+    EXPECT_EQ(w->Exporter.Printer().docName(), "Fixture plots");
     EXPECT_FALSE(w->Printing);
 
     {
         TestSupport::ScriptedModalRunner runner;
         runner.Expect("PrintDialog", {Do([](QDialog& d) { d.accept(); })});
         PrintTo(w.w, dir / "current.pdf");
-        w->PrintBtn->click();
+        w->findChild<QToolButton*>("PrintBtn")->click();
     }
     EXPECT_EQ(PdfPages(dir / "current.pdf"), 1);
-    EXPECT_EQ(w->Printer().pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(w->Exporter.Printer().pageLayout().orientation(), QPageLayout::Landscape);
 
     // A job that cannot begin (no printer, or here a file that cannot be made) says so.
     {
@@ -119,13 +119,13 @@ TEST(MultiplotPrint, PagesThroughTheWindowsPrinter)
         TestSupport::ScriptedModalRunner runner;
         runner.Expect("PrintDialog", {Do([](QDialog& d) { d.accept(); })});
         PrintTo(w.w, dir / "missing" / "current.pdf");
-        w->MainMenuFilePrintCurrent->trigger();
+        w->findChild<QAction*>("MainMenuFilePrintCurrent")->trigger();
         ASSERT_EQ(messages.Texts().size(), 1u);
         EXPECT_EQ(messages.Texts()[0], "The print job could not begin.\n\nCheck the printer and try again.");
         // Cancelled in the print dialog: nothing printed, nothing said.
         runner.Expect("PrintDialog", {Do([](QDialog& d) { d.reject(); })});
         PrintTo(w.w, dir / "cancelled.pdf");
-        w->PrintBtn->click();
+        w->findChild<QToolButton*>("PrintBtn")->click();
         EXPECT_FALSE(std::filesystem::exists(dir / "cancelled.pdf"));
         EXPECT_EQ(messages.Texts().size(), 1u);
     }
@@ -133,11 +133,11 @@ TEST(MultiplotPrint, PagesThroughTheWindowsPrinter)
     {
         TestSupport::ScriptedModalRunner runner;
         runner.Expect("TPrintPlot", {Do([&](QDialog&) {
-                          w->PrintWindow->ListBox->clearSelection();
-                          w->PrintWindow->OKBtn->click();
+                          w->findChild<TPrintPlot*>("TPrintPlot")->ListBox->clearSelection();
+                          w->findChild<TPrintPlot*>("TPrintPlot")->OKBtn->click();
                       })});
         PrintTo(w.w, dir / "none.pdf");
-        w->MainMenuFilePrint->trigger();
+        w->findChild<QAction*>("MainMenuFilePrint")->trigger();
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "none.pdf"));
 }
@@ -149,20 +149,20 @@ TEST(MultiplotBitmaps, PlotPictureAndErrors)
     TestSupport::ScriptedModalRunner runner;
     const std::string bmp = (dir / "plot.bmp").string();
     runner.Expect("SaveBitmapDialog", {TestSupport::ChooseFile(bmp)});
-    w->MainMenuFileSavePlotBitmap->trigger();
+    w->findChild<QAction*>("MainMenuFileSavePlotBitmap")->trigger();
     const QImage saved(QString::fromStdString(bmp));
     const SinglePlot& plot = *w->Plots[0];
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.size(), plot.Picture().size());
     const SinglePlotModel& m = plot.Model();
     const PixelPoint p = m.DataToPixel(m.Current.X[10], m.Current.Y[0][10]);
-    EXPECT_EQ(saved.pixel(p.X, p.Y), Rgb(w->Colours[0]));
+    EXPECT_EQ(saved.pixel(p.X, p.Y), Rgb(w->Model.Colours[0]));
 
     TestSupport::ScopedRecordingMessageService messages;
     // A folder the dialog shows but no file can be written in.
     const std::string missing = "/proc/plot.bmp";
     runner.Expect("SaveBitmapDialog", {TestSupport::ChooseFile(missing)});
-    w->MainMenuFileSaveFormBitmap->trigger();
+    w->findChild<QAction*>("MainMenuFileSaveFormBitmap")->trigger();
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_NE(messages.Texts()[0].find(missing), std::string::npos);
 }
@@ -181,10 +181,10 @@ TEST(MultiplotBitmaps, DialogsStartInProjectFolder)
         QAction* action;
         const char* dialog;
     } cases[] = {
-        {w->MainMenuOptionsLoadPalette, "OpenDialog"},
-        {w->MainMenuOptionsSavePalette, "SaveDialog"},
-        {w->MainMenuFileSavePlotBitmap, "SaveBitmapDialog"},
-        {w->MainMenuFileSaveFormBitmap, "SaveBitmapDialog"},
+        {w->findChild<QAction*>("MainMenuOptionsLoadPalette"), "OpenDialog"},
+        {w->findChild<QAction*>("MainMenuOptionsSavePalette"), "SaveDialog"},
+        {w->findChild<QAction*>("MainMenuFileSavePlotBitmap"), "SaveBitmapDialog"},
+        {w->findChild<QAction*>("MainMenuFileSaveFormBitmap"), "SaveBitmapDialog"},
     };
     for (const auto& c : cases) {
         std::string start;
@@ -212,11 +212,11 @@ TEST(MultiplotCsv, ChosenPlotsAndWriteErrors)
                       EXPECT_EQ(files.directory().absolutePath().toStdString(), dir.Path().string());
                       TestSupport::ChooseFile((dir / "export").string())(d);
                   })});
-    w->MainMenuFileSavePlotstoCSV->trigger();
+    w->findChild<QAction*>("MainMenuFileSavePlotstoCSV")->trigger();
     const std::string text = TestSupport::ReadFile(dir / "export.csv");
     EXPECT_EQ(text.substr(0, text.find("\r\n")), "Plot Name,SP,Time,Series 1,Series 2");
     EXPECT_NE(text.find("\r\nR1002 Easting,1,0.0,"), std::string::npos) << text;
-    EXPECT_NE(text.find("\r\nR1005 Easting,3,2.0\r\n"), std::string::npos) << "status 2: name and X only";
+    EXPECT_NE(text.find("\r\nR1005 Easting,3,2.0\r\n"), std::string::npos) << "rejected: name and X only";
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 8);
     EXPECT_TRUE(w->Plots[4] == nullptr) << "the off-page plot was made for the export only";
 
@@ -225,7 +225,7 @@ TEST(MultiplotCsv, ChosenPlotsAndWriteErrors)
     // A file whose writing fails: the device that is always full, behind a CSV name.
     std::filesystem::create_symlink("/dev/full", dir / "full.csv");
     runner.Expect("", {TestSupport::ChooseFile((dir / "full.csv").string())});
-    w->MainMenuFileSavePlotstoCSV->trigger();
+    w->findChild<QAction*>("MainMenuFileSavePlotstoCSV")->trigger();
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Texts()[0], "Unable to write to file:\n\n" + (dir / "full.csv").string());
 }
@@ -236,26 +236,26 @@ TEST(MultiplotComparison, WithItselfAndReset)
     Window w(dir, MakePlotSet(dir));
     TestSupport::ScriptedModalRunner runner;
     runner.Expect("", {ChooseRows({0}, "OKBtn")});
-    w->DeltaABBtn->click();
-    EXPECT_EQ(w->ComparisonPartners[0], 0);
+    w->findChild<QToolButton*>("DeltaABBtn")->click();
+    EXPECT_EQ(w->Model.ComparisonPartners[0], 0);
     const SinglePlotModel& m = w->Plots[0]->Model();
     for (int i = 0; i < m.SampleCount; ++i)
-        if (m.Current.Status[static_cast<std::size_t>(i)] > 2) {
+        if (m.Current.Status[static_cast<std::size_t>(i)] > ObservationStatus::Reject) {
             EXPECT_NEAR(m.Current.Y[0][static_cast<std::size_t>(i)], 0.0, 1e-9) << i;
         }
-    EXPECT_EQ(w->Info0->text(), "R1001 Easting");
-    EXPECT_EQ(w->Label0->text(), "Vs");
+    EXPECT_EQ(w->findChild<QLabel*>("Info0")->text(), "R1001 Easting");
+    EXPECT_EQ(w->findChild<QLabel*>("Label0")->text(), "Vs");
 
     runner.Expect("", {Do([](QDialog& d) { d.reject(); })});
-    w->DeltaABBtn->click();  // Cancel: nothing changes
-    EXPECT_EQ(w->ComparisonPartners[0], 0);
+    w->findChild<QToolButton*>("DeltaABBtn")->click();  // Cancel: nothing changes
+    EXPECT_EQ(w->Model.ComparisonPartners[0], 0);
 
-    w->Data.Overlays[0] = {2};
-    w->Reset1->trigger();
-    EXPECT_EQ(w->ComparisonPartners[0], -1);
-    EXPECT_TRUE(w->Data.Overlays[0].empty());
+    w->Model.Data.Overlays[0] = {2};
+    w->findChild<QAction*>("Reset1")->trigger();
+    EXPECT_EQ(w->Model.ComparisonPartners[0], -1);
+    EXPECT_TRUE(w->Model.Data.Overlays[0].empty());
     EXPECT_EQ(w->Plots[0]->Model().ComparisonPartner, -1);
-    EXPECT_EQ(w->Info0->text(), "");
+    EXPECT_EQ(w->findChild<QLabel*>("Info0")->text(), "");
 }
 
 TEST(MultiplotOverlays, FiftyAtMostAndTheQuestion)
@@ -268,20 +268,20 @@ TEST(MultiplotOverlays, FiftyAtMostAndTheQuestion)
     for (int i = 0; i < 60; ++i)
         sixty[static_cast<std::size_t>(i)] = i;
     runner.Expect("", {ChooseRows(sixty, "OKBtn")});
-    w->OverlayBtn->click();
-    ASSERT_EQ(w->Data.Overlays[0].size(), 50u);
-    EXPECT_EQ(w->Data.Overlays[0].front(), 0);
-    EXPECT_EQ(w->Data.Overlays[0].back(), 49);
+    w->findChild<QToolButton*>("OverlayBtn")->click();
+    ASSERT_EQ(w->Model.Data.Overlays[0].size(), 50u);
+    EXPECT_EQ(w->Model.Data.Overlays[0].front(), 0);
+    EXPECT_EQ(w->Model.Data.Overlays[0].back(), 49);
     EXPECT_TRUE(w->LegendShown);
 
     messages.ScriptAnswers({App::IDNO, App::IDYES});
-    w->OverlayBtn->click();  // No: nothing changes
+    w->findChild<QToolButton*>("OverlayBtn")->click();  // No: nothing changes
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Texts()[0], "Maximum 50 overlays allowed\n\nDelete current overlays?");
-    EXPECT_EQ(w->Data.Overlays[0].size(), 50u);
+    EXPECT_EQ(w->Model.Data.Overlays[0].size(), 50u);
     runner.Expect("", {Do([](QDialog& d) { d.reject(); })});
-    w->OverlayBtn->click();  // Yes, then Cancel: the list is emptied, nothing added
-    EXPECT_TRUE(w->Data.Overlays[0].empty());
+    w->findChild<QToolButton*>("OverlayBtn")->click();  // Yes, then Cancel: the list is emptied, nothing added
+    EXPECT_TRUE(w->Model.Data.Overlays[0].empty());
 }
 
 TEST(MultiplotOverlays, DrawnRedToLime)
@@ -295,7 +295,7 @@ TEST(MultiplotOverlays, DrawnRedToLime)
                            EXPECT_GE(d.width(), Gui::CaptionFitWidth(d)) << "the prompt's caption shows whole";
                        }),
                        ChooseRows({1, 2}, "OKBtn")});
-    w->OverlayBtn->click();
+    w->findChild<QToolButton*>("OverlayBtn")->click();
     ASSERT_TRUE(w->Legend);
     EXPECT_EQ(w->Legend->windowTitle(), "Overlay Key");
     EXPECT_GE(w->Legend->width(), Gui::CaptionFitWidth(*w->Legend)) << "the key's caption shows whole";
@@ -303,22 +303,22 @@ TEST(MultiplotOverlays, DrawnRedToLime)
     const SinglePlotModel& m = plot.Model();
     const PixelPoint own = m.DataToPixel(m.Current.X[10], m.Current.Y[0][10]);
     EXPECT_EQ(plot.Picture().pixel(own.X, own.Y), qRgb(255, 0, 0));
-    const double second = w->Arrays->YValues[2][0][10];
+    const double second = w->Model.Arrays->YValues[2][0][10];
     const PixelPoint other = m.DataToPixel(m.Current.X[10], second);
     EXPECT_EQ(plot.Picture().pixel(other.X, other.Y), qRgb(0, 255, 0));
     std::filesystem::create_directories(TESSOR_SCREENSHOT_DIR);
     w->grab().save(QString(TESSOR_SCREENSHOT_DIR) + "/multiplot-overlays.png");
 
     // The table of the plot: title, headers, scrolled to the last read-out.
-    w->Info5->setText("5");
-    w->Table1->trigger();
+    w->findChild<QLabel*>("Info5")->setText("5");
+    w->findChild<QAction*>("Table1")->trigger();
     auto tables = w->findChildren<TDataTable*>();
     ASSERT_EQ(tables.size(), 1);
     TDataTable& table = *tables.front();
     EXPECT_EQ(table.windowTitle(), "R1001 Easting");
     EXPECT_EQ(table.Cell(2, 0), "R1001 Easting");
     EXPECT_EQ(table.Cell(1, 0), "SP");
-    EXPECT_EQ(table.Cell(2, 3), "");  // status 2
+    EXPECT_EQ(table.Cell(2, 3), "");  // rejected
     // Values in the plot's Y label format.
     int values = 0;
     for (int i = 0; i < 40; ++i) {

@@ -14,7 +14,7 @@
 namespace MultiplotTest {
 
 // `plots` plots of `points` samples and `series` series. Series s of plot p at sample j
-// is p + s + sin(j / 3); sample 2 of every plot is rejected (status 2).
+// is p + s + sin(j / 3); sample 2 of every plot is rejected.
 inline multiplot_parms_struct MakePlotSet(const TestSupport::TempDir& dir, int plots = 5, int series = 2,
                                           int points = 40)
 {
@@ -40,7 +40,7 @@ inline multiplot_parms_struct MakePlotSet(const TestSupport::TempDir& dir, int p
                 y[static_cast<std::size_t>(s)].push_back(p + s + std::sin(j / 3.0));
         for (int j = 0; j < points; ++j) {
             a.XValues[static_cast<std::size_t>(p)].push_back(j);
-            a.Statuses[static_cast<std::size_t>(p)].push_back(j == 2 ? 2 : 3);
+            a.Statuses[static_cast<std::size_t>(p)].push_back(j == 2 ? ObservationStatus::Reject : ObservationStatus::Good);
         }
     }
     r.XLabelText = "SP:";

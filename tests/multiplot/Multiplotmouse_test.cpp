@@ -79,25 +79,26 @@ TEST(MultiplotMouse, ReadOutsAndCursor)
     const QImage before = plot.Picture().copy();
 
     Move(plot, SamplePixel(plot, 10, 0.0));
-    EXPECT_EQ(w->Info5->text(), "10");
-    EXPECT_EQ(w->Xcoord->text(), "11");  // the numbered point list counts from 1
-    EXPECT_EQ(w->Ycoord->text().toStdString(), plot.Model().FormatValue(plot.Model().Current.Y[0][10]));
-    EXPECT_TRUE(w->CursorShown);
+    EXPECT_EQ(w->findChild<QLabel*>("Info5")->text(), "10");
+    EXPECT_EQ(w->findChild<QLabel*>("Xcoord")->text(), "11");  // the numbered point list counts from 1
+    EXPECT_EQ(w->findChild<QLabel*>("Ycoord")->text().toStdString(),
+              plot.Model().FormatValue(plot.Model().Current.Y[0][10]));
+    EXPECT_TRUE(w->Cursor.CursorShown);
     const QImage atA = plot.Picture().copy();
     EXPECT_NE(atA, before);
 
     Move(plot, SamplePixel(plot, 2, 0.0));  // rejected sample: no value
-    EXPECT_EQ(w->Info5->text(), "2");
-    EXPECT_EQ(w->Ycoord->text(), "");
+    EXPECT_EQ(w->findChild<QLabel*>("Info5")->text(), "2");
+    EXPECT_EQ(w->findChild<QLabel*>("Ycoord")->text(), "");
     Move(plot, SamplePixel(plot, 5, 0.0));  // absent value: no value
-    EXPECT_EQ(w->Ycoord->text(), "");
+    EXPECT_EQ(w->findChild<QLabel*>("Ycoord")->text(), "");
     Move(plot, SamplePixel(plot, 10, 0.0));
     EXPECT_EQ(plot.Picture(), atA) << "moving away and back leaves one cross";
 
     // Seconds: the X value itself.
-    w->Shot_TimeBtn->click();
+    w->findChild<QToolButton*>("Shot_TimeBtn")->click();
     Move(plot, SamplePixel(plot, 12, 0.0));
-    EXPECT_EQ(w->Xcoord->text(), "12.0");
+    EXPECT_EQ(w->findChild<QLabel*>("Xcoord")->text(), "12.0");
 }
 
 TEST(MultiplotMouse, AClickLeavesNoStaleCursorLine)
@@ -108,12 +109,12 @@ TEST(MultiplotMouse, AClickLeavesNoStaleCursorLine)
     const QPoint a = SamplePixel(plot, 10, 0.0);
     Move(plot, a);
     Click(plot, a, Qt::LeftButton);
-    EXPECT_FALSE(w->CursorShown) << "the press takes the cross off";
+    EXPECT_FALSE(w->Cursor.CursorShown) << "the press takes the cross off";
     const QImage clean = plot.Picture().copy();
     for (int i : {12, 20, 30})
         Move(plot, SamplePixel(plot, i, 0.0));
     EXPECT_NE(plot.Picture(), clean);
-    w->HideCursorCross();
+    w->Cursor.HideCursorCross();
     EXPECT_EQ(plot.Picture(), clean) << "no line left where the click was";
 
     // Across plots: the cross leaves the plot the mouse left.
@@ -122,7 +123,7 @@ TEST(MultiplotMouse, AClickLeavesNoStaleCursorLine)
     const QImage otherClean = other.Picture().copy();
     Move(other, SamplePixel(other, 10, 0.0));
     Move(other, SamplePixel(other, 15, 0.0));
-    w->HideCursorCross();
+    w->Cursor.HideCursorCross();
     EXPECT_EQ(plot.Picture(), clean);
     EXPECT_EQ(other.Picture(), otherClean);
 }
@@ -133,16 +134,16 @@ TEST(MultiplotMouse, ValueReadOutFollowsTheCurrentPlot)
     Window w(dir, MakePlotSet(dir));
     SinglePlot& first = *w->Plots[0];
     Move(first, SamplePixel(first, 10, 0.0));
-    const QString firstValue = w->Ycoord->text();
+    const QString firstValue = w->findChild<QLabel*>("Ycoord")->text();
     EXPECT_EQ(firstValue.toStdString(), first.Model().FormatValue(first.Model().Current.Y[0][10]));
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(w->PlotBox, &down);
-    ASSERT_EQ(w->CurrentPlot, 1);
+    ASSERT_EQ(w->Model.CurrentPlot, 1);
     const SinglePlotModel& second = w->Plots[1]->Model();
-    EXPECT_EQ(w->PlotLabel->text(), "R1002 Easting");
-    EXPECT_EQ(w->Ycoord->text().toStdString(), second.FormatValue(second.Current.Y[0][10]))
+    EXPECT_EQ(w->findChild<QLabel*>("PlotLabel")->text(), "R1002 Easting");
+    EXPECT_EQ(w->findChild<QLabel*>("Ycoord")->text().toStdString(), second.FormatValue(second.Current.Y[0][10]))
         << "the current plot's value at the point read out";
-    EXPECT_NE(w->Ycoord->text(), firstValue);
+    EXPECT_NE(w->findChild<QLabel*>("Ycoord")->text(), firstValue);
 }
 
 TEST(MultiplotMouse, TheSelectedPlotsFrameClearsItsXLabels)
@@ -174,15 +175,15 @@ TEST(MultiplotMouse, PopupAndTheNextPress)
     const QPoint a = SamplePixel(plot, 20, 1.0);
     Move(plot, a);
     Click(plot, a, Qt::RightButton);
-    EXPECT_TRUE(w->PopupShown);
-    EXPECT_TRUE(w->QCPopupMenu->isVisible());
-    EXPECT_EQ(w->QCPopupTitle->text(), "R1002 Easting");
-    EXPECT_EQ(w->CurrentPlot, 1);
-    w->QCPopupMenu->hide();
+    EXPECT_TRUE(w->Cursor.PopupShown);
+    EXPECT_TRUE(w->findChild<QMenu*>("QCPopupMenu")->isVisible());
+    EXPECT_EQ(w->findChild<QAction*>("QCPopupTitle")->text(), "R1002 Easting");
+    EXPECT_EQ(w->Model.CurrentPlot, 1);
+    w->findChild<QMenu*>("QCPopupMenu")->hide();
     const QImage afterPopup = plot.Picture().copy();
     Send(&plot, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(plot.Picture(), afterPopup) << "the press after the popup XORs nothing";
-    EXPECT_FALSE(w->PopupShown);
+    EXPECT_FALSE(w->Cursor.PopupShown);
     Send(&plot, QEvent::MouseButtonRelease, a, Qt::LeftButton, Qt::NoButton);
 }
 
@@ -192,7 +193,7 @@ TEST(MultiplotMouse, ZoomBoxAndMiddleClick)
     Window w(dir, MakePlotSet(dir));
     SinglePlot& plot = *w->Plots[0];
     const PlotScale full = plot.Model().Scale;
-    w->ZoomWindowBtn->click();
+    w->findChild<QToolButton*>("ZoomWindowBtn")->click();
     const QPoint from(200, 40);
     const QPoint to(150, 90);
     Send(&plot, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
@@ -206,7 +207,7 @@ TEST(MultiplotMouse, ZoomBoxAndMiddleClick)
     EXPECT_DOUBLE_EQ(m.Scale.Xmin, x1);
     EXPECT_DOUBLE_EQ(m.Scale.Xmax, x2);
     EXPECT_LT(m.Scale.Ymin, m.Scale.Ymax);
-    EXPECT_TRUE(w->PlotZoomOut1->isEnabled());
+    EXPECT_TRUE(w->findChild<QAction*>("PlotZoomOut1")->isEnabled());
 
     Click(*w->Plots[0], QPoint(300, 50), Qt::MiddleButton);
     EXPECT_FALSE(w->Plots[0]->Model().XZoomed);
@@ -218,8 +219,8 @@ TEST(MultiplotMouse, OverlayHintAndImageCorners)
 {
     TestSupport::TempDir dir;
     Window w(dir, MakePlotSet(dir));
-    w->Data.Overlays[0] = {3};
-    w->GoToPlot(0);
+    w->Model.Data.Overlays[0] = {3};
+    w->Pages.GoToPlot(0);
     w->RebuildShownPlots();
     SinglePlot& plot = *w->Plots[0];
     // The overlay (plot 3, one more than plot 0... scaled together) is drawn in lime.
@@ -235,7 +236,7 @@ TEST(MultiplotMouse, OverlayHintAndImageCorners)
     EXPECT_TRUE(w->HintMediator->IsShown());
     ASSERT_FALSE(w->HintMediator->Lines().empty());
     EXPECT_EQ(w->HintMediator->Lines().front(), "R1004 Easting");
-    w->PlotMouseLeave();
+    w->Cursor.PlotMouseLeave();
     EXPECT_FALSE(w->HintMediator->IsShown());
 
     outOfRangeWarnings = 0;
@@ -252,35 +253,35 @@ TEST(MultiplotMouse, StepButtonsTimerWheelAndKeys)
     TestSupport::TempDir dir;
     Window w(dir, MakePlotSet(dir));
     const double range = w->Plots[0]->Model().Scale.Ymax - w->Plots[0]->Model().Scale.Ymin;
-    w->ZoomInYBtn->pressed();
-    EXPECT_TRUE(w->ZoomTimer->isActive());
-    w->ZoomTimerTimer();
+    w->findChild<QToolButton*>("ZoomInYBtn")->pressed();
+    EXPECT_TRUE(w->findChild<QTimer*>("ZoomTimer")->isActive());
+    w->Zoomer.ZoomTimerTimer();
     EXPECT_DOUBLE_EQ(w->Plots[0]->Model().Scale.Ymax - w->Plots[0]->Model().Scale.Ymin, range * 0.75);
     EXPECT_TRUE(w->Plots[0]->Model().YZoomed);
-    w->ZoomInYBtn->released();
-    EXPECT_FALSE(w->ZoomTimer->isActive());
+    w->findChild<QToolButton*>("ZoomInYBtn")->released();
+    EXPECT_FALSE(w->findChild<QTimer*>("ZoomTimer")->isActive());
 
     // The wheel over the plots pages; Shift zooms the plot under the mouse.
     QWheelEvent down(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(w->PlotBox->viewport(), &down);
-    EXPECT_EQ(w->CurrentPlot, 4);
+    EXPECT_EQ(w->Model.CurrentPlot, 4);
     EXPECT_EQ(w->PlotBox->horizontalScrollBar()->value(), 0);
     QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
     QApplication::sendEvent(w->PlotBox, &home);
-    EXPECT_EQ(w->CurrentPlot, 0);
+    EXPECT_EQ(w->Model.CurrentPlot, 0);
     QApplication::sendEvent(w->PlotBox, &home);  // on the first plot: nothing
-    EXPECT_EQ(w->CurrentPlot, 0);
+    EXPECT_EQ(w->Model.CurrentPlot, 0);
     QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
     QApplication::sendEvent(w->PlotBox, &end);
-    EXPECT_EQ(w->CurrentPlot, 4);
+    EXPECT_EQ(w->Model.CurrentPlot, 4);
     QApplication::sendEvent(w->PlotBox->viewport(), &down);  // last plot: nothing
-    EXPECT_EQ(w->CurrentPlot, 4);
+    EXPECT_EQ(w->Model.CurrentPlot, 4);
 
     w->MousePlot = 4;
     SinglePlotModel& m = w->Plots[4]->Model();
     const double ymax = m.Scale.Ymax;
-    w->WheelZoomAt(0, QPoint(300, m.Scale.TopMargin));
+    w->Zoomer.WheelZoomAt(0, QPoint(300, m.Scale.TopMargin));
     EXPECT_DOUBLE_EQ(w->Plots[4]->Model().Scale.Ymax, ymax);
     EXPECT_TRUE(w->Plots[4]->Model().YZoomed);
 }
@@ -291,16 +292,16 @@ TEST(MultiplotMouse, WidthZoomRemakesThePlots)
     Window w(dir, MakePlotSet(dir, 5, 2, 400));
     const int full = w->PlotWidth;
     QPointer<SinglePlot> old(w->Plots[0]);
-    w->ZoomInBtn->click();
-    EXPECT_TRUE(w->Zoomed);
+    w->findChild<QToolButton*>("ZoomInBtn")->click();
+    EXPECT_TRUE(w->Zoomer.Zoomed);
     EXPECT_EQ(w->PlotWidth, std::min(full * 2, 2000));
     EXPECT_EQ(w->Plots[0]->width(), w->PlotWidth);
     EXPECT_TRUE(old.isNull() || old->isHidden());
-    EXPECT_TRUE(w->ZoomOutBtn->isEnabled());
-    EXPECT_TRUE(w->ZoomOriginalBtn->isEnabled());
+    EXPECT_TRUE(w->findChild<QToolButton*>("ZoomOutBtn")->isEnabled());
+    EXPECT_TRUE(w->findChild<QToolButton*>("ZoomOriginalBtn")->isEnabled());
     EXPECT_EQ(w->PlotHeight, (w->PlotBox->height() - 20) / 3);
-    w->ZoomOriginalBtn->click();
-    EXPECT_FALSE(w->Zoomed);
+    w->findChild<QToolButton*>("ZoomOriginalBtn")->click();
+    EXPECT_FALSE(w->Zoomer.Zoomed);
     EXPECT_EQ(w->PlotWidth, full);
-    EXPECT_FALSE(w->ZoomOutBtn->isEnabled());
+    EXPECT_FALSE(w->findChild<QToolButton*>("ZoomOutBtn")->isEnabled());
 }

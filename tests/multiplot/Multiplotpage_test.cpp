@@ -38,7 +38,7 @@ bool HasActiveFrame(const SinglePlot& plot)
 std::vector<std::int32_t> ShownPlots(const TMultiplot& window)
 {
     std::vector<std::int32_t> shown;
-    for (std::int32_t p = 0; p < window.PlotCount; ++p)
+    for (std::int32_t p = 0; p < window.Model.PlotCount; ++p)
         if (window.Plots[static_cast<std::size_t>(p)] != nullptr)
             shown.push_back(p);
     return shown;
@@ -88,34 +88,34 @@ TEST(MultiplotPage, ThreePerScreenOfFivePlots)
     EXPECT_EQ(window.PlotWidth, window.PlotBox->width() - 5);
     EXPECT_TRUE(HasActiveFrame(first));
     EXPECT_FALSE(HasActiveFrame(*window.Plots[1]));
-    EXPECT_FALSE(window.UpBtn->isEnabled());
-    EXPECT_TRUE(window.PageDownBtn->isEnabled());
+    EXPECT_FALSE(window.findChild<QToolButton*>("UpBtn")->isEnabled());
+    EXPECT_TRUE(window.findChild<QToolButton*>("PageDownBtn")->isEnabled());
 
     // Sample 10 of series 1 of plot 0 is drawn in the series colour; a corner of the plot
     // area far from the line is background.
     const SinglePlotModel& model = first.Model();
     const PixelPoint sample = model.DataToPixel(model.Current.X[10], model.Current.Y[0][10]);
     const QImage& image = first.Picture();
-    EXPECT_EQ(image.pixel(sample.X, sample.Y), Rgb(window.Colours[0]));
-    EXPECT_EQ(image.pixel(window.LeftMargin + 2, window.TopMargin + 2), Rgb(window.Colours[BackgroundColour]));
+    EXPECT_EQ(image.pixel(sample.X, sample.Y), Rgb(window.Model.Colours[0]));
+    EXPECT_EQ(image.pixel(window.LeftMargin + 2, window.TopMargin + 2), Rgb(window.Model.Colours[BackgroundColour]));
     SaveScreenshot(window, "multiplot-page.png");
 
-    window.PageDownBtn->click();
+    window.findChild<QToolButton*>("PageDownBtn")->click();
     EXPECT_EQ(ShownPlots(window), (std::vector<std::int32_t>{2, 3, 4}));
-    EXPECT_EQ(window.CurrentPlot, 4);
+    EXPECT_EQ(window.Model.CurrentPlot, 4);
     EXPECT_TRUE(HasActiveFrame(*window.Plots[4]));
     EXPECT_FALSE(HasActiveFrame(*window.Plots[2]));
-    EXPECT_FALSE(window.PageDownBtn->isEnabled());
-    window.UpBtn->click();  // on the page: only the frame moves
+    EXPECT_FALSE(window.findChild<QToolButton*>("PageDownBtn")->isEnabled());
+    window.findChild<QToolButton*>("UpBtn")->click();  // on the page: only the frame moves
     EXPECT_EQ(ShownPlots(window), (std::vector<std::int32_t>{2, 3, 4}));
     EXPECT_TRUE(HasActiveFrame(*window.Plots[3]));
     EXPECT_FALSE(HasActiveFrame(*window.Plots[4]));
     SaveScreenshot(window, "multiplot-page-down.png");
 
     // A target outside the plots changes nothing.
-    window.GoToPlot(7);
-    window.GoToPlot(-1);
-    EXPECT_EQ(window.CurrentPlot, 3);
+    window.Pages.GoToPlot(7);
+    window.Pages.GoToPlot(-1);
+    EXPECT_EQ(window.Model.CurrentPlot, 3);
 }
 
 TEST(MultiplotPage, PlotsWithoutSamplesBuildShowAndPage)
@@ -129,9 +129,9 @@ TEST(MultiplotPage, PlotsWithoutSamplesBuildShowAndPage)
     ASSERT_TRUE(window.Build(record));
     window.show();
     EXPECT_EQ(ShownPlots(window), (std::vector<std::int32_t>{0, 1}));
-    window.PageDownBtn->click();
+    window.findChild<QToolButton*>("PageDownBtn")->click();
     EXPECT_EQ(ShownPlots(window), (std::vector<std::int32_t>{1, 2}));
-    EXPECT_EQ(window.Arrays->XStarts, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(window.Model.Arrays->XStarts, (std::vector<double>{0, 0, 0}));
 }
 
 TEST(MultiplotPage, PageChangesFreeTheOldPlots)
@@ -143,14 +143,14 @@ TEST(MultiplotPage, PageChangesFreeTheOldPlots)
     ASSERT_TRUE(window.Build(MakePlotSet(dir)));
     window.show();
     QPointer<SinglePlot> old(window.Plots[0]);
-    window.PageDownBtn->click();
+    window.findChild<QToolButton*>("PageDownBtn")->click();
     EXPECT_FALSE(old.isNull());  // handed to the event loop, not deleted under a handler
     EXPECT_TRUE(old->isHidden());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(old.isNull());
-    window.PlotsPerScreenItems[9]->trigger();
-    EXPECT_EQ(window.PlotsPerScreen, 5);
-    EXPECT_TRUE(window.PlotsPerScreenItems[4]->isChecked());
+    window.findChild<QAction*>("N101")->trigger();
+    EXPECT_EQ(window.Model.PlotsPerScreen, 5);
+    EXPECT_TRUE(window.findChild<QAction*>("N51")->isChecked());
     EXPECT_EQ(ShownPlots(window).size(), 5u);
 }
 

@@ -18,6 +18,7 @@
 #include "framework/utils/Definitions.h"
 #include "network/Mapdialogs.h"
 #include "network/NetworkForm.h"
+#include "network/Networkmapmenu.h"
 #include "network/Networkfixture.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
@@ -78,12 +79,12 @@ TEST_F(NetworkFormTest, PaperColoursPreviewAndPdf)
 
     prompts.Answer("Line 5");
     prompts.Preview();
-    map->PrintPreviewClick();
-    const QImage preview = map->LastPreview();
+    map->Menu().PrintPreviewClick();
+    const QImage preview = map->Menu().LastPreview();
     ASSERT_FALSE(preview.isNull());
     EXPECT_EQ(PixelAt(preview, preview.width() / 2, preview.height() / 2 + 3), Network::White);
     Save(preview, "networkmap_preview.png");
-    EXPECT_EQ(map->PaperCaption(), "Line 5");
+    EXPECT_EQ(map->Menu().PaperCaption(), "Line 5");
     // The screen is black again, and the mouse keeps the screen's pixels.
     map->Draw(false, false);
     EXPECT_EQ(PixelAt(map->Picture(), 5, 5), Network::Black);
@@ -92,31 +93,31 @@ TEST_F(NetworkFormTest, PaperColoursPreviewAndPdf)
     // A cancelled caption still previews, with the old caption.
     prompts.Cancel();
     prompts.Preview();
-    map->PrintPreviewClick();
-    EXPECT_EQ(map->PaperCaption(), "Line 5");
+    map->Menu().PrintPreviewClick();
+    EXPECT_EQ(map->Menu().PaperCaption(), "Line 5");
 
     TestSupport::TempDir dir;
     const std::string pdf = (dir / "map.pdf").string();
-    map->Printer().setOutputFormat(QPrinter::PdfFormat);
-    map->Printer().setOutputFileName(QString::fromStdString(pdf));
+    map->Menu().Printer().setOutputFormat(QPrinter::PdfFormat);
+    map->Menu().Printer().setOutputFileName(QString::fromStdString(pdf));
     prompts.Answer("North block");
     prompts.Print();
-    map->PrintClick();
-    EXPECT_EQ(map->LastJobTitle(), std::string(MakerShortName) + "_North block");
+    map->Menu().PrintClick();
+    EXPECT_EQ(map->Menu().LastJobTitle(), std::string(MakerShortName) + "_North block");
     EXPECT_GT(std::filesystem::file_size(pdf), 500u);
     // A job that cannot begin says so; a cancelled print dialog prints nothing.
     {
         TestSupport::ScopedRecordingMessageService messages;
-        map->Printer().setOutputFileName(QString::fromStdString((dir / "missing" / "map.pdf").string()));
+        map->Menu().Printer().setOutputFileName(QString::fromStdString((dir / "missing" / "map.pdf").string()));
         prompts.Answer("Again");
         prompts.Print();
-        map->PrintClick();
+        map->Menu().PrintClick();
         ASSERT_EQ(messages.Texts().size(), 1u);
         EXPECT_EQ(messages.Texts()[0], "The print job could not begin.\n\nCheck the printer and try again.");
-        map->Printer().setOutputFileName(QString::fromStdString((dir / "cancelled.pdf").string()));
+        map->Menu().Printer().setOutputFileName(QString::fromStdString((dir / "cancelled.pdf").string()));
         prompts.Answer("Cancelled");
         prompts.runner.Expect("PrintDialog", {TestSupport::Do([](QDialog& dialog) { dialog.reject(); })});
-        map->PrintClick();
+        map->Menu().PrintClick();
         EXPECT_FALSE(std::filesystem::exists(dir / "cancelled.pdf"));
         EXPECT_EQ(messages.Texts().size(), 1u);
     }
@@ -124,12 +125,12 @@ TEST_F(NetworkFormTest, PaperColoursPreviewAndPdf)
 
     // The paper layout on screen: white, and back to black when left.
     prompts.Answer("Saved");
-    map->SavePreviewClick();
-    EXPECT_TRUE(map->SaveItem->isEnabled());
+    map->Menu().SavePreviewClick();
+    EXPECT_TRUE(map->Menu().SaveItem->isEnabled());
     EXPECT_EQ(PixelAt(map->Picture(), map->Picture().width() / 2, map->Picture().height() / 2 + 3), Network::White);
     Save(map->Picture(), "networkmap_savelayout.png");
-    map->SavePreviewClick();
-    EXPECT_FALSE(map->SaveItem->isEnabled());
+    map->Menu().SavePreviewClick();
+    EXPECT_FALSE(map->Menu().SaveItem->isEnabled());
     EXPECT_EQ(PixelAt(map->Picture(), 5, 5), Network::Black);
     map->close();
     ProcessDeletes();
@@ -186,18 +187,18 @@ TEST_F(NetworkFormTest, EmptyProjectDrawsEverywhere)
     EXPECT_DOUBLE_EQ(map->Geometry().MaxN, 1.0);
     EXPECT_EQ(map->NumGoodObs->text(), QStringLiteral("0"));
     prompts.Answer("");
-    map->SavePreviewClick();
+    map->Menu().SavePreviewClick();
     prompts.Answer("");
     prompts.Preview();
-    map->PrintPreviewClick();
+    map->Menu().PrintPreviewClick();
     TestSupport::TempDir dir;
-    map->Printer().setOutputFormat(QPrinter::PdfFormat);
-    map->Printer().setOutputFileName(QString::fromStdString((dir / "empty.pdf").string()));
+    map->Menu().Printer().setOutputFormat(QPrinter::PdfFormat);
+    map->Menu().Printer().setOutputFileName(QString::fromStdString((dir / "empty.pdf").string()));
     prompts.Answer("");
     prompts.Print();
-    map->PrintClick();
+    map->Menu().PrintClick();
     EXPECT_TRUE(std::filesystem::exists(dir / "empty.pdf"));
-    EXPECT_EQ(map->LastJobTitle(), std::string(MakerShortName) + "_");
+    EXPECT_EQ(map->Menu().LastJobTitle(), std::string(MakerShortName) + "_");
     map->close();
     ProcessDeletes();
 }
@@ -248,7 +249,7 @@ TEST_F(NetworkFormTest, ButtonsAndCommands)
         EXPECT_NE(map->findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(map->PanBtn->toolTip(), QStringLiteral("Pan or Zoom (shift)"));
     EXPECT_TRUE(map->TrueScaleBtn->isChecked());
-    EXPECT_FALSE(map->SaveItem->isEnabled());
+    EXPECT_FALSE(map->Menu().SaveItem->isEnabled());
 
     // Four presses bring the labels back to the first place.
     const auto first = map->LabelPlacements()[0];
@@ -300,9 +301,9 @@ TEST_F(NetworkFormTest, ButtonsAndCommands)
 
     // Label sizes: larger without end, smaller down to -1.
     for (int i = 0; i < 20; ++i)
-        map->DecreaseSizeItem->trigger();
+        map->Menu().DecreaseSizeItem->trigger();
     EXPECT_EQ(map->LabelFontSize(), -1);
-    map->IncreaseSizeItem->trigger();
+    map->Menu().IncreaseSizeItem->trigger();
     EXPECT_EQ(map->LabelFontSize(), -2);
 
     // Closing clears the main window's flag and frees the window.
@@ -450,11 +451,11 @@ TEST_F(NetworkFormTest, SavesTheBitmap)
     OneLine();
     QPointer<TNetworkPlot> map = Open();
     prompts.Answer("Bitmap");
-    map->SavePreviewClick();
+    map->Menu().SavePreviewClick();
     TestSupport::TempDir dir;
     const std::string path = (dir / "map.bmp").string();
     prompts.runner.Expect("SaveDialog", {TestSupport::ChooseFile(path)});
-    map->SaveClick();
+    map->Menu().SaveClick();
     QImage saved(QString::fromStdString(path));
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.size(), map->Picture().size());
@@ -462,7 +463,7 @@ TEST_F(NetworkFormTest, SavesTheBitmap)
     // The dialog takes no file in a folder that does not exist.
     const std::string missing = (dir / "none" / "map.bmp").string();
     prompts.runner.Expect("SaveDialog", {TestSupport::ChooseFile(missing)});
-    map->SaveClick();
+    map->Menu().SaveClick();
     EXPECT_FALSE(std::filesystem::exists(missing));
     map->close();
     ProcessDeletes();

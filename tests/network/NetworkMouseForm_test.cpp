@@ -9,6 +9,7 @@
 
 #include "framework/gui/Guimediators.h"
 #include "network/Networkfixture.h"
+#include "network/Networkmapmouse.h"
 #include "framework/utils/Stringutils.h"
 #include "network/ObsListForm.h"
 
@@ -62,7 +63,7 @@ protected:
         for (int s = 0; s < 3; ++s) {
             FB_struct fb;
             fb.type = 'T';
-            fb.status = 3;
+            fb.status = ObservationStatus::Good;
             fb.s_idx = s;
             fb.active = true;
             fb.wasused = true;
@@ -153,12 +154,12 @@ TEST_F(NetworkMouseTest, PanZoomBoxWheelAndMiddleButton)
     EXPECT_LE(std::abs(map->Geometry().ToY(n) - at.y()), 1);
 
     // Held zoom buttons step while the timer runs.
-    map->ZoomBtnMouseDown(map->ZoomOutBtn);
+    map->Mouse().ZoomBtnMouseDown(map->ZoomOutBtn);
     EXPECT_TRUE(map->ZoomTimer->isActive());
-    EXPECT_FLOAT_EQ(map->ZoomDivisor(), 60.0f);
+    EXPECT_FLOAT_EQ(map->Mouse().ZoomDivisor(), 60.0f);
     const double held = map->Geometry().MaxE - map->Geometry().MinE;
-    map->ZoomTimerTimer();
-    map->ZoomBtnMouseUp();
+    map->Mouse().ZoomTimerTimer();
+    map->Mouse().ZoomBtnMouseUp();
     EXPECT_FALSE(map->ZoomTimer->isActive());
     EXPECT_NEAR((map->Geometry().MaxE - map->Geometry().MinE) / held, 31.0 / 30.0, 1e-9);
     Save(map->grab().toImage(), "networkmap_zoomed.png");
@@ -178,29 +179,29 @@ TEST_F(NetworkMouseTest, SelectionOpensTheObservationList)
                                          b + QPoint(25, -25), a + QPoint(-20, -26)};
     Drag(map->Image, Qt::LeftButton, outline);
     // The closing point lies within 20 pixels of the start and adds nothing.
-    EXPECT_EQ(map->SelectionPolygon().size(), 4u);
+    EXPECT_EQ(map->Mouse().SelectionPolygon().size(), 4u);
     EXPECT_TRUE(receivers[0].fbs[0].selected);
     EXPECT_TRUE(receivers[0].fbs[1].selected);
     EXPECT_FALSE(receivers[0].fbs[2].selected);
     EXPECT_TRUE(receivers[0].selected);
-    ASSERT_NE(map->LastObservationList(), nullptr);
-    EXPECT_EQ(map->LastObservationList()->windowTitle(), QStringLiteral("Observations - T7"));
+    ASSERT_NE(map->Mouse().LastObservationList(), nullptr);
+    EXPECT_EQ(map->Mouse().LastObservationList()->windowTitle(), QStringLiteral("Observations - T7"));
     Save(map->grab().toImage(), "networkmap_selection.png");
-    map->LastObservationList()->close();
+    map->Mouse().LastObservationList()->close();
     ProcessDeletes();
 
     // An outline that never leaves 20 pixels from its start has one vertex: nothing.
     const QPoint c = SourcePixel(2);
     Drag(map->Image, Qt::LeftButton, {c + QPoint(-5, -5), c + QPoint(5, -5), c + QPoint(5, 5)});
-    EXPECT_EQ(map->SelectionPolygon().size(), 1u);
-    EXPECT_EQ(map->LastObservationList(), nullptr);
+    EXPECT_EQ(map->Mouse().SelectionPolygon().size(), 1u);
+    EXPECT_EQ(map->Mouse().LastObservationList(), nullptr);
 
     // During a run nothing is marked or opened.
     map->RunExists = [] { return true; };
     receivers[0].fbs[0].selected = false;
     Drag(map->Image, Qt::LeftButton, outline);
     EXPECT_FALSE(receivers[0].fbs[0].selected);
-    EXPECT_EQ(map->LastObservationList(), nullptr);
+    EXPECT_EQ(map->Mouse().LastObservationList(), nullptr);
     map->RunExists = {};
     map->close();
     ProcessDeletes();
@@ -222,14 +223,14 @@ TEST_F(NetworkMouseTest, HoverAndClickHints)
     ASSERT_LE(ReceiverPixel(1).x() - ReceiverPixel(0).x(), 2);
 
     Mouse(map->Image, QEvent::MouseMove, Qt::NoButton, ReceiverPixel(0) + QPoint(1, 0));
-    EXPECT_EQ(map->LastHint(), "T5000.00-7.00-0;  T5000.00-8.00-0");
-    EXPECT_TRUE(map->HintWindow->isVisible());
+    EXPECT_EQ(map->Mouse().LastHint(), "T5000.00-7.00-0;  T5000.00-8.00-0");
+    EXPECT_TRUE(map->Mouse().HintWindow->isVisible());
     std::vector<std::string> shown;
     for (int i = 0; i < 3; ++i) {
         Mouse(map->Image, QEvent::MouseButtonPress, Qt::LeftButton, ReceiverPixel(0) + QPoint(1, 0));
-        shown.push_back(map->LastHint().substr(0, map->LastHint().find("\nE:")));
+        shown.push_back(map->Mouse().LastHint().substr(0, map->Mouse().LastHint().find("\nE:")));
         Mouse(map->Image, QEvent::MouseButtonRelease, Qt::LeftButton, ReceiverPixel(0) + QPoint(1, 0));
-        EXPECT_FALSE(map->HintWindow->isVisible());
+        EXPECT_FALSE(map->Mouse().HintWindow->isVisible());
         Mouse(map->Image, QEvent::MouseMove, Qt::NoButton, ReceiverPixel(0) + QPoint(1, 0));
     }
     EXPECT_NE(shown[0].find("ID: 7.00"), std::string::npos);
@@ -244,19 +245,19 @@ TEST_F(NetworkMouseTest, HoverAndClickHints)
     map->Draw(false, false);
     Mouse(map->Image, QEvent::MouseMove, Qt::NoButton, SourcePixel(1));
     Mouse(map->Image, QEvent::MouseButtonPress, Qt::LeftButton, SourcePixel(1));
-    EXPECT_EQ(map->LastHint().rfind("Line: 7.00\nSource: 101.00\n", 0), 0u) << map->LastHint();
-    EXPECT_NE(map->LastHint().find("First Break\nPick time:"), std::string::npos);
+    EXPECT_EQ(map->Mouse().LastHint().rfind("Line: 7.00\nSource: 101.00\n", 0), 0u) << map->Mouse().LastHint();
+    EXPECT_NE(map->Mouse().LastHint().find("First Break\nPick time:"), std::string::npos);
     Mouse(map->Image, QEvent::MouseButtonRelease, Qt::LeftButton, SourcePixel(1));
 
     // Moving onto empty map hides the hover hint; leaving the picture hides any hint.
     Mouse(map->Image, QEvent::MouseMove, Qt::NoButton, SourcePixel(1));
-    EXPECT_TRUE(map->HintWindow->isVisible());
+    EXPECT_TRUE(map->Mouse().HintWindow->isVisible());
     Mouse(map->Image, QEvent::MouseMove, Qt::NoButton, Empty());
-    EXPECT_FALSE(map->HintWindow->isVisible());
+    EXPECT_FALSE(map->Mouse().HintWindow->isVisible());
     Mouse(map->Image, QEvent::MouseMove, Qt::NoButton, SourcePixel(1));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(map->Image, &leave);
-    EXPECT_FALSE(map->HintWindow->isVisible());
+    EXPECT_FALSE(map->Mouse().HintWindow->isVisible());
     map->close();
     ProcessDeletes();
 }

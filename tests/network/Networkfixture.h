@@ -89,7 +89,7 @@ protected:
         r.marked = true;
         FB_struct fb;
         fb.type = 'T';
-        fb.status = 3;
+        fb.status = ObservationStatus::Good;
         fb.s_idx = 0;
         fb.active = true;
         fb.wasused = true;

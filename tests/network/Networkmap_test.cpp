@@ -22,7 +22,7 @@ SceneReceiver MakeReceiver(double e, double n)
     return r;
 }
 
-SceneObservation MakeObservation(int s, int status, char type = 'T')
+SceneObservation MakeObservation(int s, ObservationStatus status, char type = 'T')
 {
     SceneObservation o;
     o.s_idx = s;
@@ -287,22 +287,22 @@ TEST(NetworkContent, ClassesPassesAndCrosses)
         const char* drawnAs;  // "good", "bad" or "none"
     };
     std::vector<Case> cases = {
-        {MakeObservation(0, 3), "good"},
-        {MakeObservation(0, 5), "good"},
-        {MakeObservation(0, 6), "good"},
-        {MakeObservation(1, 0), "bad"},
-        {MakeObservation(1, 4), "bad"},
-        {MakeObservation(1, 2), "none"},      // rejected
-        {MakeObservation(1, 1), "none"},      // index gated
-        {MakeObservation(2, 3), "none"},      // source not active
-        {MakeObservation(7, 3), "none"},      // no such source, no position
-        {MakeObservation(-5, 3), "none"},
-        {MakeObservation(0, 3, 'E'), "none"}, // position observation
+        {MakeObservation(0, ObservationStatus::Good), "good"},
+        {MakeObservation(0, ObservationStatus::AutoWt), "good"},
+        {MakeObservation(0, ObservationStatus::Default), "good"},
+        {MakeObservation(1, ObservationStatus::NotUsed), "bad"},
+        {MakeObservation(1, ObservationStatus::AutoRej), "bad"},
+        {MakeObservation(1, ObservationStatus::Reject), "none"},      // rejected
+        {MakeObservation(1, ObservationStatus::IndexGated), "none"},  // index gated
+        {MakeObservation(2, ObservationStatus::Good), "none"},        // source not active
+        {MakeObservation(7, ObservationStatus::Good), "none"},        // no such source, no position
+        {MakeObservation(-5, ObservationStatus::Good), "none"},
+        {MakeObservation(0, ObservationStatus::Good, 'E'), "none"},   // position observation
     };
-    cases.push_back({MakeObservation(0, 3), "none"});
+    cases.push_back({MakeObservation(0, ObservationStatus::Good), "none"});
     cases.back().o.range_gated = true;
     // Its own position and a source index out of range: a line and a cross, no source.
-    cases.push_back({MakeObservation(9, 3, 'H'), "good"});
+    cases.push_back({MakeObservation(9, ObservationStatus::Good, 'H'), "good"});
     cases.back().o.has_position = true;
     cases.back().o.E = 50.0;
     cases.back().o.N = 50.0;
@@ -395,7 +395,7 @@ TEST(NetworkContent, EllipsesAndLabels)
     SceneReceiver r = MakeReceiver(10.0, 10.0);
     r.sma = 2.5;
     r.smb = 1.0;
-    r.observations.push_back(MakeObservation(0, 3));
+    r.observations.push_back(MakeObservation(0, ObservationStatus::Good));
     scene.receivers.push_back(r);
     Geometry g = ScreenGeometry(scene);
     ContentOptions options;
@@ -442,10 +442,10 @@ TEST(NetworkContent, SingleReceiverAndViewLimits)
     scene.sources = {MakeSource(100.0, 0.0), MakeSource(0.0, 100.0)};
     scene.sources[1].highlighted = false;
     SceneReceiver a = MakeReceiver(0.0, 0.0);
-    a.observations.push_back(MakeObservation(0, 3));
+    a.observations.push_back(MakeObservation(0, ObservationStatus::Good));
     SceneReceiver b = MakeReceiver(50.0, 50.0);
     b.active = false;
-    b.observations.push_back(MakeObservation(1, 3));
+    b.observations.push_back(MakeObservation(1, ObservationStatus::Good));
     scene.receivers = {a, b};
     // Single-receiver mode: only the active receiver's extents, symbols and lines.
     const Extents x = SceneExtents(scene, true);

@@ -114,6 +114,7 @@ TEST_F(ObsListFormTest, WidthsAreStoredAndRead)
 
 TEST_F(ObsListFormTest, RejectEnableAndOkWrite)
 {
+    using enum ObservationStatus;
     QPointer<TObsList> form = Open({0, 1});
     form->ShowRangeGated->click();
     form->ShowNotUsed->click();
@@ -131,8 +132,8 @@ TEST_F(ObsListFormTest, RejectEnableAndOkWrite)
     ProcessDeletes();
     EXPECT_TRUE(form.isNull());
     EXPECT_TRUE(boxes.Messages().empty());
-    EXPECT_EQ(StoredStatuses(0), (std::vector<int>{2, 3, 2, 3, 3, 4, 3}));
-    EXPECT_EQ(StoredStatuses(1), (std::vector<int>{3, 3}));
+    EXPECT_EQ(StoredStatuses(0), (std::vector<ObservationStatus>{Reject, Good, Reject, Good, Good, AutoRej, Good}));
+    EXPECT_EQ(StoredStatuses(1), (std::vector<ObservationStatus>{Good, Good}));
     // Released after writing; the receiver kept for display would stay.
     EXPECT_TRUE(receivers[0].fbs.empty());
     EXPECT_TRUE(receivers[1].fbs.empty());
@@ -158,10 +159,10 @@ TEST_F(ObsListFormTest, CancelAsksOnlyWhenModified)
         EXPECT_TRUE(form.isNull());
         ASSERT_EQ(boxes.Texts(), (std::vector<std::string>{"Save changes?"}));
         EXPECT_EQ(boxes.Messages()[0].buttons, App::MB_YESNO);
-        EXPECT_EQ(StoredStatuses(0)[0], 3);
+        EXPECT_EQ(StoredStatuses(0)[0], ObservationStatus::Good);
         // Kept loaded for display: the declined change stays in memory.
         ASSERT_EQ(receivers[0].fbs.size(), 7u);
-        EXPECT_EQ(receivers[0].fbs[0].status, 2);
+        EXPECT_EQ(receivers[0].fbs[0].status, ObservationStatus::Reject);
     }
     {
         QPointer<TObsList> form = Open({0});
@@ -172,7 +173,7 @@ TEST_F(ObsListFormTest, CancelAsksOnlyWhenModified)
         boxes.ScriptAnswers({App::IDYES});
         form->CancelBtn->click();
         ProcessDeletes();
-        EXPECT_EQ(StoredStatuses(0)[0], 2);
+        EXPECT_EQ(StoredStatuses(0)[0], ObservationStatus::Reject);
     }
 }
 
@@ -204,7 +205,7 @@ TEST_F(ObsListFormTest, FailedWriteKeepsTheWindowAndTheEdits)
     EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Error);
     EXPECT_EQ(boxes.Texts()[0].rfind("Error writing database for transponder T1", 0), 0u) << boxes.Texts()[0];
     // The database keeps what it had; the list keeps the edit, in memory.
-    EXPECT_EQ(StoredStatuses(0)[1], 3);
+    EXPECT_EQ(StoredStatuses(0)[1], ObservationStatus::Good);
     EXPECT_EQ(Cell(*form, 1, 17), QStringLiteral("Reject"));
     EXPECT_EQ(receivers[0].fbs.size(), 7u);
     {
@@ -214,7 +215,7 @@ TEST_F(ObsListFormTest, FailedWriteKeepsTheWindowAndTheEdits)
     form->OkBtn->click();
     ProcessDeletes();
     EXPECT_TRUE(form.isNull());
-    EXPECT_EQ(StoredStatuses(0)[1], 2);
+    EXPECT_EQ(StoredStatuses(0)[1], ObservationStatus::Reject);
 }
 
 TEST_F(ObsListFormTest, ObservationsClearedUnderAnOpenList)
@@ -246,7 +247,7 @@ TEST_F(ObsListFormTest, EditsAreRefusedDuringARun)
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>(5, ObsList::RunRefusedText));
     EXPECT_FALSE(form->ShowNotUsed->isChecked());
     EXPECT_EQ(form->List->model()->rowCount(), 3);
-    EXPECT_EQ(receivers[0].fbs[0].status, 3);
+    EXPECT_EQ(receivers[0].fbs[0].status, ObservationStatus::Good);
     EXPECT_FALSE(form->Modified());
     // Export still works.
     boxes.ScriptAnswers({App::IDNO});

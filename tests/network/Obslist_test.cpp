@@ -26,7 +26,7 @@ TEST(ObsListFilter, CheckBoxesDecideWhatIsListed)
     struct Case {
         char type;
         bool rangeGated;
-        int status;
+        ObservationStatus status;
         Filter filter;
         bool listed;
     };
@@ -36,30 +36,31 @@ TEST(ObsListFilter, CheckBoxesDecideWhatIsListed)
     const Filter en{false, false, true};
     const Filter gatedEn{true, false, true};
     const Filter all{true, true, true};
+    using enum ObservationStatus;
     const Case cases[] = {
-        {'T', false, 3, none, true},
-        {'T', false, 0, none, false},
-        {'T', false, 0, notUsed, true},
-        {'T', true, 3, none, false},
-        {'T', true, 3, gated, true},
-        // A range-gated observation of status 0 follows ShowRangeGated alone.
-        {'T', true, 0, notUsed, false},
-        {'T', true, 0, gated, true},
-        {'E', false, 3, none, false},
-        {'N', false, 3, en, true},
+        {'T', false, Good, none, true},
+        {'T', false, NotUsed, none, false},
+        {'T', false, NotUsed, notUsed, true},
+        {'T', true, Good, none, false},
+        {'T', true, Good, gated, true},
+        // A range-gated observation not used follows ShowRangeGated alone.
+        {'T', true, NotUsed, notUsed, false},
+        {'T', true, NotUsed, gated, true},
+        {'E', false, Good, none, false},
+        {'N', false, Good, en, true},
         // A range-gated E needs both boxes.
-        {'E', true, 3, gated, false},
-        {'E', true, 3, en, false},
-        {'E', true, 3, gatedEn, true},
-        {'E', false, 0, en, false},
-        {'E', false, 0, all, true},
+        {'E', true, Good, gated, false},
+        {'E', true, Good, en, false},
+        {'E', true, Good, gatedEn, true},
+        {'E', false, NotUsed, en, false},
+        {'E', false, NotUsed, all, true},
     };
     for (const Case& c : cases) {
         FB_struct fb;
         fb.type = c.type;
         fb.range_gated = c.rangeGated;
         fb.status = c.status;
-        EXPECT_EQ(IsListed(fb, c.filter), c.listed) << c.type << " gated " << c.rangeGated << " status " << c.status;
+        EXPECT_EQ(IsListed(fb, c.filter), c.listed) << c.type << " gated " << c.rangeGated << " status " << static_cast<int>(c.status);
     }
 }
 
@@ -208,9 +209,9 @@ TEST_F(ObsListFixture, LostRowsAreDroppedNotEdited)
     ASSERT_EQ(list.Rows().size(), 3u);
     // Reloaded elsewhere in another order: the keys no longer find the records.
     std::swap(receivers[0].fbs[0], receivers[0].fbs[1]);
-    EXPECT_FALSE(list.SetStatus(0, 2));
-    EXPECT_EQ(receivers[0].fbs[0].status, 3);
-    EXPECT_EQ(receivers[0].fbs[1].status, 3);
+    EXPECT_FALSE(list.SetStatus(0, ObservationStatus::Reject));
+    EXPECT_EQ(receivers[0].fbs[0].status, ObservationStatus::Good);
+    EXPECT_EQ(receivers[0].fbs[1].status, ObservationStatus::Good);
     list.DropLostRows();
     EXPECT_EQ(list.Rows().size(), 1u);
     ClearReceiverObservations(receivers[0]);

@@ -14,7 +14,7 @@
 
 namespace ObsListTesting {
 
-inline FB_struct MakeObservation(int fileId, char type, int status, double time)
+inline FB_struct MakeObservation(int fileId, char type, ObservationStatus status, double time)
 {
     FB_struct fb;
     fb.file_id = fileId;
@@ -92,37 +92,37 @@ protected:
         receivers.push_back(MakeReceiver(1, "T1"));
         {
             auto& fbs = receivers[0].fbs;
-            FB_struct a = MakeObservation(fileId, 'T', 3, 10.0);  // good pick, source 0
+            FB_struct a = MakeObservation(fileId, 'T', ObservationStatus::Good, 10.0);  // good pick, source 0
             PointAtSource(a, sources, 0);
             a.resid = 4.0;
-            FB_struct b = MakeObservation(fileId, 'T', 3, 20.0);  // good pick, source 1
+            FB_struct b = MakeObservation(fileId, 'T', ObservationStatus::Good, 20.0);  // good pick, source 1
             PointAtSource(b, sources, 1);
             b.resid = -5.0;
-            FB_struct c = MakeObservation(fileId, 'H', 0, 30.0);  // range-gated, not used
+            FB_struct c = MakeObservation(fileId, 'H', ObservationStatus::NotUsed, 30.0);  // range-gated, not used
             PointAtSource(c, sources, 2);
             c.range_gated = true;
-            FB_struct d = MakeObservation(fileId, 'E', 3, 40.0);  // position observation
+            FB_struct d = MakeObservation(fileId, 'E', ObservationStatus::Good, 40.0);  // position observation
             d.has_position = true;
             d.E = 500123.44;
             d.N = 6200456.56;
-            FB_struct e = MakeObservation(fileId, 'L', 0, 50.0);  // not used
+            FB_struct e = MakeObservation(fileId, 'L', ObservationStatus::NotUsed, 50.0);  // not used
             PointAtSource(e, sources, 2);
-            FB_struct f = MakeObservation(fileId, 'B', 4, 60.0);  // no own position, no source
+            FB_struct f = MakeObservation(fileId, 'B', ObservationStatus::AutoRej, 60.0);  // no own position, no source
             f.s_line_name = "A12";
             f.s_idx = 7;
-            FB_struct g = MakeObservation(fileId, 'E', 3, 70.0);  // range-gated position
+            FB_struct g = MakeObservation(fileId, 'E', ObservationStatus::Good, 70.0);  // range-gated position
             g.has_position = true;
             g.range_gated = true;
             fbs = {a, b, c, d, e, f, g};
         }
         receivers.push_back(MakeReceiver(2, "T2"));
         {
-            FB_struct a = MakeObservation(fileId, 'T', 3, 15.0);
+            FB_struct a = MakeObservation(fileId, 'T', ObservationStatus::Good, 15.0);
             PointAtSource(a, sources, 2);
             a.format_idx = 1;
             a.aux1 = 1.5;
             a.aux2 = -0.25;
-            FB_struct b = MakeObservation(fileId, 'H', 5, 25.0);
+            FB_struct b = MakeObservation(fileId, 'H', ObservationStatus::AutoWt, 25.0);
             PointAtSource(b, sources, 0);
             b.format_idx = 1;
             b.aux1 = 12;
@@ -130,7 +130,7 @@ protected:
             receivers[1].fbs = {a, b};
         }
         receivers.push_back(MakeReceiver(3, "T3"));
-        receivers[2].fbs = {MakeObservation(fileId, 'T', 3, 5.0)};
+        receivers[2].fbs = {MakeObservation(fileId, 'T', ObservationStatus::Good, 5.0)};
         receivers[2].fbs[0].format_idx = 0;
         ASSERT_TRUE(m.WriteReceivers(receivers, true, true)) << (m.Errors.empty() ? "" : m.Errors[0]);
         for (receiver_struct& r : receivers)
@@ -159,12 +159,12 @@ protected:
     }
 
     // The stored statuses of a receiver, in time order.
-    std::vector<int> StoredStatuses(int k)
+    std::vector<ObservationStatus> StoredStatuses(int k)
     {
         receiver_struct copy = receivers[static_cast<std::size_t>(k)];
         DBManager m(parms);
         EXPECT_TRUE(m.ReadFBs(copy));
-        std::vector<int> statuses;
+        std::vector<ObservationStatus> statuses;
         for (const FB_struct& fb : copy.fbs)
             statuses.push_back(fb.status);
         return statuses;

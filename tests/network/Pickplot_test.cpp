@@ -20,7 +20,7 @@ receiver_struct Picks(const std::vector<std::pair<double, double>>& timeAndDista
     for (auto [t, d] : timeAndDistance) {
         FB_struct fb;
         fb.type = 'T';
-        fb.status = 3;
+        fb.status = ObservationStatus::Good;
         fb.wasused = true;
         fb.observed = t;
         fb.dist = d;
@@ -85,7 +85,7 @@ TEST(PickPlot, ExtentsStepsAndFormats)
     {
         // Unused, not-used and other observations do not count; none left: 0..1.
         receiver_struct r = Picks({{100.0, 10.0}, {200.0, 20.0}, {300.0, 30.0}});
-        r.fbs[0].status = 0;
+        r.fbs[0].status = ObservationStatus::NotUsed;
         r.fbs[1].wasused = false;
         r.fbs[2].type = 'H';
         const PickGeometry g = Sized({r});

@@ -47,14 +47,14 @@ void ExpectLines(const std::vector<std::string>& actual, const std::vector<std::
     EXPECT_EQ(actual.size(), expected.size());
 }
 
-receiver_struct Receiver(double line, double point, int index, int status, double e)
+receiver_struct Receiver(double line, double point, int index, ReceiverStatus status, double e)
 {
     receiver_struct r;
     r.linenum = line;
     r.num = point;
     r.sps_index = index;
     r.status = status;
-    r.solved = status == ReceiverSolved;
+    r.solved = status == ReceiverStatus::Solved;
     r.compute.E = e;
     r.compute.N = 6000000.0;
     r.compute.E0 = e - 1.0;
@@ -65,9 +65,9 @@ receiver_struct Receiver(double line, double point, int index, int status, doubl
 // Three solved receivers of one line at 0, 100 and 180 m along it (eastwards).
 std::vector<receiver_struct> ThreeOnALine()
 {
-    return {Receiver(1001, 100, 1, ReceiverSolved, 500000.0),
-            Receiver(1001, 101, 1, ReceiverSolved, 500100.0),
-            Receiver(1001, 102, 1, ReceiverSolved, 500180.0)};
+    return {Receiver(1001, 100, 1, ReceiverStatus::Solved, 500000.0),
+            Receiver(1001, 101, 1, ReceiverStatus::Solved, 500100.0),
+            Receiver(1001, 102, 1, ReceiverStatus::Solved, 500180.0)};
 }
 
 // A small adjusted project: line 1001 solved with the first computation set, line 1002 with
@@ -134,18 +134,18 @@ struct ComputeReportFixture : ::testing::Test {
         rejSets = {r, other};
 
         receivers = ThreeOnALine();
-        receivers.push_back(Receiver(1002, 200, 1, ReceiverFailed, 510000.0));
+        receivers.push_back(Receiver(1002, 200, 1, ReceiverStatus::Failed, 510000.0));
         receivers.back().solved = true;
         receivers.back().comp_parm_set = 2;
         receivers.back().failflags.Include(FailConvergence).Include(FailSma);
         receivers.back().pass = true;
-        receivers.push_back(Receiver(1002, 201, 2, ReceiverFailed, 510100.0));
+        receivers.push_back(Receiver(1002, 201, 2, ReceiverStatus::Failed, 510100.0));
         receivers.back().solved = true;
         receivers.back().failflags.Include(FailDeltaPos);
-        receivers.push_back(Receiver(1002, 202, 1, ReceiverNotComputed, 510200.0));
+        receivers.push_back(Receiver(1002, 202, 1, ReceiverStatus::NotComputed, 510200.0));
         receivers.back().compute.E0 = receivers.back().compute.E;
         for (receiver_struct& x : receivers) {
-            if (x.status == ReceiverNotComputed)
+            if (x.status == ReceiverStatus::NotComputed)
                 continue;
             x.compute.unit_variance = 1.234;
             x.compute.deg_freedom = 20;
@@ -256,7 +256,7 @@ TEST_F(ComputeReportFixture, NoSolvedReceiverGivesLabelsWithoutValues)
 {
     for (receiver_struct& r : receivers) {
         r.solved = false;
-        r.status = ReceiverNotComputed;
+        r.status = ReceiverStatus::NotComputed;
         r.failflags.Clear();
     }
     const std::string text = ComposeComputeReport(parms, compSets, rejSets, receivers, FixedClock());
@@ -374,7 +374,7 @@ TEST(SeparationConstraint, NorthwardAzimuthAndNeighboursThatDoNotCount)
 
     // A neighbour that is not solved, or on another line, stops the check.
     std::vector<receiver_struct> unsolved = ThreeOnALine();
-    unsolved[0].status = ReceiverFailed;
+    unsolved[0].status = ReceiverStatus::Failed;
     EXPECT_TRUE(ApplyReceiverSeparationConstraint(unsolved, 50.0).empty());
     std::vector<receiver_struct> otherLine = ThreeOnALine();
     otherLine[2].linenum = 1002;
@@ -389,10 +389,10 @@ TEST(SeparationConstraint, NorthwardAzimuthAndNeighboursThatDoNotCount)
 TEST(SeparationConstraint, OtherIndexesOfThePointAreSkippedForNeighbours)
 {
     // Point 101 has indexes 1 and 2; index 2 looks past its own point for both neighbours.
-    std::vector<receiver_struct> v = {Receiver(1001, 100, 1, ReceiverSolved, 0.0),
-                                      Receiver(1001, 101, 1, ReceiverSolved, 100.0),
-                                      Receiver(1001, 101, 2, ReceiverSolved, 101.0),
-                                      Receiver(1001, 102, 1, ReceiverSolved, 150.0)};
+    std::vector<receiver_struct> v = {Receiver(1001, 100, 1, ReceiverStatus::Solved, 0.0),
+                                      Receiver(1001, 101, 1, ReceiverStatus::Solved, 100.0),
+                                      Receiver(1001, 101, 2, ReceiverStatus::Solved, 101.0),
+                                      Receiver(1001, 102, 1, ReceiverStatus::Solved, 150.0)};
     const std::vector<std::string> notices = ApplyReceiverSeparationConstraint(v, 80.0);
     // i = 1: neighbours 0 (100 m) and 3 (50 m): moved 20 m west. i = 2: neighbours 0 and 3.
     ASSERT_EQ(notices.size(), 2u);
@@ -421,7 +421,7 @@ TEST(SeparationConstraint, IndexWithoutCharacterShowsAsQuestionMark)
 
 // --- RMD report ------------------------------------------------------------------------
 
-FB_struct Obs(char type, int day, double time, int status, const std::string& name = "")
+FB_struct Obs(char type, int day, double time, ObservationStatus status, const std::string& name = "")
 {
     FB_struct fb;
     fb.type = type;
@@ -434,15 +434,15 @@ FB_struct Obs(char type, int day, double time, int status, const std::string& na
 
 TEST(RmdReport, LinesAndFileName)
 {
-    receiver_struct r = Receiver(1001, 2001.5, 2, ReceiverSolved, 0.0);
+    receiver_struct r = Receiver(1001, 2001.5, 2, ReceiverStatus::Solved, 0.0);
     for (int i = 0; i < 12; ++i)
-        r.fbs.push_back(Obs('T', 200 + i / 10, 3600.0 * i + 61.0, ObsGood));
+        r.fbs.push_back(Obs('T', 200 + i / 10, 3600.0 * i + 61.0, ObservationStatus::Good));
     RMD_results_struct rmd;
     rmd.win_len = 10;
     rmd.win_inc = 2;
     rmd.threshold = 1.25;
     rmd.threshold_len = 3;
-    rmd.status = RmdFail;
+    rmd.status = RmdStatus::Fail;
     rmd.max_consecutive_failures_allowed = 20;
     rmd.max_consecutive_failures = 35;
     rmd.data.resize(4);
@@ -484,9 +484,9 @@ TEST(RmdReport, LinesAndFileName)
 
 TEST(RmdReport, WithoutRangesEndsWithTheHeading)
 {
-    receiver_struct r = Receiver(1, 2, 0, ReceiverSolved, 0.0);
+    receiver_struct r = Receiver(1, 2, 0, ReceiverStatus::Solved, 0.0);
     RMD_results_struct rmd;
-    rmd.status = 7;  // no text
+    rmd.status = static_cast<RmdStatus>(7);  // no text
     const std::vector<std::string> lines = ComposeRmdReport(r, rmd);
     ASSERT_EQ(lines.size(), 14u);
     EXPECT_EQ(lines[9], "Status: ");
@@ -512,7 +512,7 @@ struct IndexReportFixture : ::testing::Test {
 
     void Add(double line, double point, int index, int id, std::vector<FB_struct> fbs)
     {
-        receiver_struct r = Receiver(line, point, index, ReceiverSolved, 0.0);
+        receiver_struct r = Receiver(line, point, index, ReceiverStatus::Solved, 0.0);
         r.id = id;
         receivers.push_back(r);
         stored[id] = std::move(fbs);
@@ -521,10 +521,11 @@ struct IndexReportFixture : ::testing::Test {
 
 std::vector<FB_struct> ObsRun(const std::string& statuses, int day = 150)
 {
-    std::vector<FB_struct> fbs{Obs('E', 0, 0.0, ObsGood, "E"), Obs('N', 0, 0.0, ObsGood, "N")};
+    std::vector<FB_struct> fbs{Obs('E', 0, 0.0, ObservationStatus::Good, "E"),
+                               Obs('N', 0, 0.0, ObservationStatus::Good, "N")};
     for (std::size_t i = 0; i < statuses.size(); ++i)
         fbs.push_back(Obs('T', day, 3600.0 + 60.0 * static_cast<double>(i),
-                          statuses[i] == 'g' ? ObsIndexGated : ObsGood,
+                          statuses[i] == 'g' ? ObservationStatus::IndexGated : ObservationStatus::Good,
                           "S" + std::to_string(i)));
     return fbs;
 }

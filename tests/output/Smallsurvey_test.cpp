@@ -204,7 +204,7 @@ TEST_F(SmallSurvey, FilesGoThroughImportAdjustmentAndSpsOutput)
     ASSERT_EQ(stored.size(), 10u);
     for (const receiver_struct& r : stored) {
         SCOPED_TRACE(r.num);
-        EXPECT_EQ(r.status, ReceiverSolved) << r.failflags.Bits();
+        EXPECT_EQ(r.status, ReceiverStatus::Solved) << r.failflags.Bits();
         EXPECT_EQ(r.comp_parm_set, 0);
         EXPECT_NEAR(r.compute.E, TruthE(r.num), 0.01);
         EXPECT_NEAR(r.compute.N, TruthN(r.num), 0.01);

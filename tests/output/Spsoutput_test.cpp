@@ -21,7 +21,7 @@ receiver_struct Preplot(double line, double point, double offset)
     r.num = point;
     r.sps_index = 1;
     r.offset = offset;
-    r.status = ReceiverSolved;
+    r.status = ReceiverStatus::Solved;
     r.compute.E0 = r.compute.E = 500000.0 + offset;
     r.compute.N0 = r.compute.N = 6000000.0;
     r.compute.Z0 = r.compute.Z = 30.0;
@@ -29,7 +29,7 @@ receiver_struct Preplot(double line, double point, double offset)
     return r;
 }
 
-receiver_struct Transponder(double line, double point, double offset, int status = ReceiverSolved,
+receiver_struct Transponder(double line, double point, double offset, ReceiverStatus status = ReceiverStatus::Solved,
                             bool depth = true)
 {
     receiver_struct r;
@@ -38,7 +38,7 @@ receiver_struct Transponder(double line, double point, double offset, int status
     r.sps_index = 1;
     r.offset = offset;
     r.status = status;
-    r.solved = status == ReceiverSolved;
+    r.solved = status == ReceiverStatus::Solved;
     r.depth_computed = depth;
     r.compute.E = 500001.0 + offset;
     r.compute.N = 6000002.0;
@@ -72,7 +72,7 @@ struct Survey {
             preplot.push_back(Preplot(1001, point++, offset));
         preplot.push_back(Preplot(1002, 1, 0));
         transponders = {Transponder(1001, 11, 0), Transponder(1001, 12, 100),
-                        Transponder(1001, 13, 200, 1), Transponder(1001, 14, 300)};
+                        Transponder(1001, 13, 200, ReceiverStatus::Failed), Transponder(1001, 14, 300)};
         preplotLines = Lines(preplot);
         transponderLines = Lines(transponders);
     }
@@ -100,7 +100,7 @@ struct Survey {
 
 struct Expected {
     double offset;
-    int status;
+    ReceiverStatus status;
     bool canOutput;
     double e;  // output easting
     double waterDepth;
@@ -122,15 +122,16 @@ void ExpectStations(const Survey& s, const std::vector<Expected>& expected)
 
 TEST(ReceiverOutputPositions, NoneUsesSolvedTranspondersOnly)
 {
+    using enum ReceiverStatus;
     Survey s;
     const auto result = s.Resolve(0, SpsInterpolateNone);
     EXPECT_TRUE(result.hasTransponders);
     EXPECT_EQ(result.interpolatedCount, 0);
     EXPECT_TRUE(result.notInterpolated.empty());
-    ExpectStations(s, {{0, 4, true, 500001, 40},
-                       {50, 4, false, 500050, 30},
-                       {200, 4, false, 500200, 30},  // its transponder failed
-                       {300, 4, true, 500301, 43}});
+    ExpectStations(s, {{0, NotInterpolated, true, 500001, 40},
+                       {50, NotInterpolated, false, 500050, 30},
+                       {200, NotInterpolated, false, 500200, 30},  // its transponder failed
+                       {300, NotInterpolated, true, 500301, 43}});
     EXPECT_DOUBLE_EQ(s.At(0).compute.Nf, 6000002.0);
     EXPECT_DOUBLE_EQ(s.At(0).compute.Zf, 40.0);
     EXPECT_DOUBLE_EQ(s.At(50).compute.Zf, 30.0);
@@ -138,32 +139,34 @@ TEST(ReceiverOutputPositions, NoneUsesSolvedTranspondersOnly)
 
 TEST(ReceiverOutputPositions, UnsolvedReceiversAreInterpolatedWithinTheLimits)
 {
+    using enum ReceiverStatus;
     Survey s;
     const auto result = s.Resolve(0, SpsInterpolateUnsolved);
     // -40 (extrapolated, 40 from the first), 50, 150, 200, 250 interpolated; 400 is 100
     // beyond the last transponder and stays.
     EXPECT_EQ(result.interpolatedCount, 5);
     EXPECT_TRUE(result.notInterpolated.empty());
-    ExpectStations(s, {{-40, 5, true, 499961, 39.6},
-                       {0, 4, true, 500001, 40},
-                       {50, 5, true, 500051, 40.5},
-                       {200, 5, true, 500201, 42},
-                       {300, 4, true, 500301, 43},
-                       {400, 4, false, 500400, 30}});
+    ExpectStations(s, {{-40, Interpolated, true, 499961, 39.6},
+                       {0, NotInterpolated, true, 500001, 40},
+                       {50, Interpolated, true, 500051, 40.5},
+                       {200, Interpolated, true, 500201, 42},
+                       {300, NotInterpolated, true, 500301, 43},
+                       {400, NotInterpolated, false, 500400, 30}});
 }
 
 TEST(ReceiverOutputPositions, AllReceiversInterpolatesMatchedStationsToo)
 {
+    using enum ReceiverStatus;
     Survey s;
     s.transponders[0].compute.E += 10.0;  // off the straight line of the others
     const auto result = s.Resolve(0, SpsInterpolateAll);
     EXPECT_EQ(result.interpolatedCount, 8);
-    ExpectStations(s, {{0, 5, true, 500011, 40}, {100, 5, true, 500101, 41}});
+    ExpectStations(s, {{0, Interpolated, true, 500011, 40}, {100, Interpolated, true, 500101, 41}});
     // The polynomial model over three transponders does the same for a matched station.
     Survey p;
     const auto poly = p.Resolve(0, SpsInterpolateAll, 3);
     EXPECT_EQ(poly.interpolatedCount, 8);
-    ExpectStations(p, {{150, 5, true, 500151, 41.5}});
+    ExpectStations(p, {{150, Interpolated, true, 500151, 41.5}});
 }
 
 TEST(ReceiverOutputPositions, FailedInterpolationIsListedAndLeavesNoDepth)
@@ -171,7 +174,7 @@ TEST(ReceiverOutputPositions, FailedInterpolationIsListedAndLeavesNoDepth)
     // Line 1003: one solved transponder at 0 and a failed one at 100.
     Survey s;
     s.preplot = {Preplot(1003, 2035, 0), Preplot(1003, 2036, 50)};
-    s.transponders = {Transponder(1003, 1, 0), Transponder(1003, 2, 100, 1)};
+    s.transponders = {Transponder(1003, 1, 0), Transponder(1003, 2, 100, ReceiverStatus::Failed)};
     s.preplotLines = Lines(s.preplot);
     s.transponderLines = Lines(s.transponders);
     const auto result = s.Resolve(0, SpsInterpolateAll);
@@ -181,7 +184,7 @@ TEST(ReceiverOutputPositions, FailedInterpolationIsListedAndLeavesNoDepth)
     EXPECT_EQ(result.notInterpolated[1], "Line 1003 ID 2036 Index 1");
     // The matched one keeps its transponder position and stays output.
     const receiver_struct& matched = s.preplot[0];
-    EXPECT_EQ(matched.status, ReceiverNotInterpolated);
+    EXPECT_EQ(matched.status, ReceiverStatus::NotInterpolated);
     EXPECT_TRUE(matched.can_output);
     EXPECT_DOUBLE_EQ(matched.compute.Ef, 500001.0);
     EXPECT_DOUBLE_EQ(matched.compute.Zf, 40.0);
@@ -198,7 +201,7 @@ TEST(ReceiverOutputPositions, PositionWithoutDepthBlanksTheWaterDepth)
     s.transponders[0].depth_computed = false;
     s.Resolve(0, SpsInterpolateUnsolved);
     const receiver_struct& r = s.At(50);
-    EXPECT_EQ(r.status, ReceiverInterpolated);
+    EXPECT_EQ(r.status, ReceiverStatus::Interpolated);
     EXPECT_TRUE(IsAbsentSpsDepth(r.sps_attributes.water_depth));
     EXPECT_EQ(FormatSpsWaterDepth(2, r, false), "      ");
 }
@@ -206,10 +209,11 @@ TEST(ReceiverOutputPositions, PositionWithoutDepthBlanksTheWaterDepth)
 TEST(ReceiverOutputPositions, ALineWithoutTranspondersIsNotTouched)
 {
     Survey s;
-    s.preplot[9].status = 77;
+    const auto unknown = static_cast<ReceiverStatus>(77);
+    s.preplot[9].status = unknown;
     const auto result = s.Resolve(1, SpsInterpolateAll);
     EXPECT_FALSE(result.hasTransponders);
-    EXPECT_EQ(s.preplot[9].status, 77);
+    EXPECT_EQ(s.preplot[9].status, unknown);
     EXPECT_FALSE(s.preplot[9].can_output);
 }
 
@@ -491,7 +495,7 @@ TEST(SpsReceiverFile, EmptyLineNameInRevision10GetsTheLineNumber)
 TEST(SpsTransponderFile, SolvedTranspondersWithThePingerDepth)
 {
     std::vector<receiver_struct> transponders{Transponder(1001, 2035, 0),
-                                              Transponder(1001, 2036, 100, 1),
+                                              Transponder(1001, 2036, 100, ReceiverStatus::Failed),
                                               Transponder(1001, 2037, 200)};
     for (auto& t : transponders)
         t.linename = "ignored";

@@ -40,7 +40,7 @@ receiver_struct Station(double line, double point, double offset)
 receiver_struct Solved(double line, double point, double offset)
 {
     receiver_struct r = Station(line, point, offset);
-    r.status = ReceiverSolved;
+    r.status = ReceiverStatus::Solved;
     r.solved = true;
     r.depth_computed = true;
     r.compute.E = 500001.0 + offset;
@@ -403,7 +403,7 @@ TEST_F(SpsOutputCommand, AFullDiskLeavesNoPartialFile_AndAnOldFileWhole)
 TEST_F(SpsOutputCommand, TransponderModeWritesEveryReceiverLine)
 {
     receivers.push_back(Solved(1004, 1, 0.0));
-    receivers.back().status = ReceiverFailed;  // failed: the line's file holds the headers only
+    receivers.back().status = ReceiverStatus::Failed;  // failed: the line's file holds the headers only
     settings.outputMode = SpsOutputTransponders;
     settings.suffix = "A";
     settings.interpolation = SpsInterpolateNone;

@@ -40,7 +40,7 @@ std::vector<receiver_struct> Stations()
         r.num = row.point;
         r.sps_index = row.index;
         r.can_output = true;
-        r.status = ReceiverSolved;
+        r.status = ReceiverStatus::Solved;
         r.compute.Ef = r.compute.E = row.e;
         r.compute.Nf = r.compute.N = row.n;
         r.compute.Z = row.depth;

@@ -18,7 +18,8 @@ multiplot_parms_struct SoundRecord()
     a.PointCounts = {3, 3};
     a.XValues = {{0, 1, 2}, {0, 1, 2}};
     a.YValues = {{{1, 2, 3}, {4, 5, 6}}, {{1, 2, 3}, {4, 5, 6}}};
-    a.Statuses = {{3, 3, 3}, {3, 2, 3}};
+    using enum ObservationStatus;
+    a.Statuses = {{Good, Good, Good}, {Good, Reject, Good}};
     a.NominalValues = {1, 2};
     a.PlotTypes = {0, 1};
     a.XStarts = {0, 0};
@@ -111,7 +112,7 @@ TEST(MultiplotRecords, CheckFindsTheFirstBrokenPrecondition)
          "Plot 1 series 1 has 2 values, expected 3"},
         {"missing series", [](auto& r) { r.Arrays->YValues[0].pop_back(); }, "Plot 0 has 1 series, expected 2"},
         {"short X", [](auto& r) { r.Arrays->XValues[1] = {0, 1}; }, "Plot 1 has 2 X values, expected 3"},
-        {"long statuses", [](auto& r) { r.Arrays->Statuses[0].push_back(3); },
+        {"long statuses", [](auto& r) { r.Arrays->Statuses[0].push_back(ObservationStatus::Good); },
          "Plot 0 has 4 statuses, expected 3"},
         {"negative count", [](auto& r) { r.Arrays->PointCounts[0] = -1; },
          "Plot 0 has a negative point count -1"},

@@ -10,7 +10,7 @@ namespace PlotTest {
 struct PlotInput {
     std::vector<double> X;
     std::vector<std::vector<double>> Y;  // per series
-    std::vector<std::int32_t> Status;    // empty: all 3
+    std::vector<ObservationStatus> Status;  // empty: all Good
 };
 
 inline std::shared_ptr<MultiplotArrays> MakeArrays(const std::vector<PlotInput>& plots)
@@ -20,7 +20,8 @@ inline std::shared_ptr<MultiplotArrays> MakeArrays(const std::vector<PlotInput>&
         a->PointCounts.push_back(static_cast<std::int32_t>(p.X.size()));
         a->XValues.push_back(p.X);
         a->YValues.push_back(p.Y);
-        a->Statuses.push_back(p.Status.empty() ? std::vector<std::int32_t>(p.X.size(), 3) : p.Status);
+        a->Statuses.push_back(p.Status.empty() ? std::vector<ObservationStatus>(p.X.size(), ObservationStatus::Good)
+                                               : p.Status);
     }
     return a;
 }

@@ -244,12 +244,13 @@ TEST(SinglePlot, ZoomedSeriesStayInsideThePlotArea)
 
 TEST(SinglePlot, StatusesOverlaysBarsAndMessages)
 {
+    using enum ObservationStatus;
     FakeHost host;
     host.view.PlotPoints = true;
     single_plot_parms_struct record;
     record.Attributes.ScaleBy = 2;
     record.Attributes.SelectedSeries = {0};
-    auto arrays = MakeArrays({{{0, 1, 2, 3, 4}, {{1, 2, 3, 2, 1}, {0, 0, 0, 0, 0}}, {3, 3, 2, 3, 3}},
+    auto arrays = MakeArrays({{{0, 1, 2, 3, 4}, {{1, 2, 3, 2, 1}, {0, 0, 0, 0, 0}}, {Good, Good, Reject, Good, Good}},
                               {{0, 1, 2, 3, 4}, {{0, 2, 0, 3, 0}, {0, 0, 0, 0, 0}}, {}},
                               {{0, 1}, {{1, 2}, {1, 2}}, {}},
                               {{0}, {{1}, {1}}, {}}});

@@ -147,9 +147,11 @@ TEST(SinglePlotLayout, AxesOfA600By300Plot)
 
 TEST(SinglePlotLayout, LineSeriesBreaksAtOtherStatusesAndAbsentValues)
 {
+    using enum ObservationStatus;
     single_plot_parms_struct record;
     SinglePlotModel m;
-    Bind(m, record, MakeArrays({{{0, 1, 2, 3, 4}, {{1, 2, 3, 4, 5}, {1, 2, NullDoubleValue, 4, 5}}, {3, 3, 2, 3, 3}}}),
+    Bind(m, record,
+         MakeArrays({{{0, 1, 2, 3, 4}, {{1, 2, 3, 4, 5}, {1, 2, NullDoubleValue, 4, 5}}, {Good, Good, Reject, Good, Good}}}),
          0, 2);
     PlotTest::Redraw(m);
     const PlotLayout::LineSeriesOptions options{Blue, Red, true, false};
@@ -187,6 +189,7 @@ TEST(SinglePlotLayout, LineSeriesBreaksAtOtherStatusesAndAbsentValues)
 
 TEST(SinglePlotLayout, RangeModeMarksGapsAndExtendsTheFit)
 {
+    using enum ObservationStatus;
     single_plot_parms_struct record;
     record.RangeCount = 1;
     record.RangeStarts[0] = 0.0f;
@@ -199,7 +202,7 @@ TEST(SinglePlotLayout, RangeModeMarksGapsAndExtendsTheFit)
     record.InterceptAfter = 5.0;
     record.StatusLegend = 3;
     SinglePlotModel m;
-    Bind(m, record, MakeArrays({{{0, 1, 2, 10, 11}, {{1, 2, 3, 4, 5}}, {3, 3, 3, 3, 3}}}), 0, 1);
+    Bind(m, record, MakeArrays({{{0, 1, 2, 10, 11}, {{1, 2, 3, 4, 5}}, {Good, Good, Good, Good, Good}}}), 0, 1);
     PlotTest::Redraw(m);
     const PlotLayout::LineSeriesOptions options{Blue, Lime, false, true};
     const auto layout = PlotLayout::LayoutLineSeries(m, 0, options);
@@ -226,10 +229,11 @@ TEST(SinglePlotLayout, RangeModeMarksGapsAndExtendsTheFit)
 
 TEST(SinglePlotLayout, BarsMarkersPlotSpecsAndCaptions)
 {
+    using enum ObservationStatus;
     single_plot_parms_struct record;
     record.Markers = {{2.0, "RMD", 0}, {2.0, "TLA", 2}, {2.0, "Mid", 5}};
     SinglePlotModel m;
-    auto arrays = MakeArrays({{{0, 1, 2, 3, 4}, {{0, 2, 0, 3, 1}, {1, 1, 1, 1, 1}}, {3, 3, 3, 2, 3}},
+    auto arrays = MakeArrays({{{0, 1, 2, 3, 4}, {{0, 2, 0, 3, 1}, {1, 1, 1, 1, 1}}, {Good, Good, Good, Reject, Good}},
                               {{0, 1}, {{0, 0}, {0, 0}}, {}}});
     arrays->PlotTypes = {2, 1};
     Bind(m, record, arrays, 0, 2);
@@ -237,7 +241,7 @@ TEST(SinglePlotLayout, BarsMarkersPlotSpecsAndCaptions)
     PlotTest::Redraw(m);
 
     const auto bars = PlotLayout::LayoutBarSeries(m, 0, true, Blue);
-    ASSERT_EQ(bars.Bars.size(), 4u);  // the status-2 sample is skipped
+    ASSERT_EQ(bars.Bars.size(), 4u);  // the rejected sample is skipped
     EXPECT_EQ(bars.Bars[0].PenColour, Red);
     EXPECT_EQ(bars.Bars[1].PenColour, Lime);
     EXPECT_EQ(bars.Bars[0].Bottom, bars.Bars[1].Bottom);  // one height: 0 to 1

@@ -21,7 +21,7 @@ std::vector<double> CurrentY(const SinglePlotModel& m, int series)
     return {y.begin(), y.end()};
 }
 
-std::vector<std::int32_t> CurrentStatus(const SinglePlotModel& m)
+std::vector<ObservationStatus> CurrentStatus(const SinglePlotModel& m)
 {
     return {m.Current.Status.begin(), m.Current.Status.end()};
 }
@@ -148,21 +148,22 @@ TEST(SinglePlotModel, LabelFormats)
 
 TEST(SinglePlotModel, StatisticsCountUsedSamplesRawSeriesAllAndZoomedRange)
 {
+    using enum ObservationStatus;
     single_plot_parms_struct record;
     record.Attributes.ScaleBy = 2;
     SinglePlotModel m;
     auto arrays = MakeArrays({{{0, 10, 20, 30, 40, 50},
                                {{1, 100, 3, 4, 5, 6}, {1, 100, 3, 4, 5, 6}},
-                               {3, 2, 4, 5, 3, 0}}});
+                               {Good, Reject, AutoRej, AutoWt, Good, NotUsed}}});
     arrays->FlaggedCounts = {0};
     Bind(m, record, arrays, 0, 2);
     m.RawSeries = 1;
     m.ComputeAllSeriesStats();
-    EXPECT_DOUBLE_EQ(m.Stats[0].maximum, 6.0 - 1);  // statuses 2 and 0 left out
+    EXPECT_DOUBLE_EQ(m.Stats[0].maximum, 6.0 - 1);  // statuses Reject and NotUsed left out
     EXPECT_DOUBLE_EQ(m.Stats[0].mean, (1 + 3 + 4 + 5) / 4.0);
     EXPECT_DOUBLE_EQ(m.Stats[1].maximum, 100.0);    // raw counts everything
     m.ComputeShownSeriesStats(0);
-    EXPECT_EQ(arrays->FlaggedCounts[0], 2);  // statuses 4 and 5 of the processed series
+    EXPECT_EQ(arrays->FlaggedCounts[0], 2);  // statuses AutoRej and AutoWt of the processed series
 
     m.XZoomed = true;
     m.Scale.Xmin = 14;  // nearest 10
@@ -185,20 +186,21 @@ TEST(SinglePlotModel, StatisticsCountUsedSamplesRawSeriesAllAndZoomedRange)
 
 TEST(SinglePlotModel, DerivedSeriesFromTheNumbers)
 {
+    using enum ObservationStatus;
     single_plot_parms_struct record;
     struct Case {
         const char* name;
         DerivedSeriesFlags flags;
-        std::vector<std::int32_t> statuses;
+        std::vector<ObservationStatus> statuses;
         std::vector<double> values;
-        std::vector<std::int32_t> derivedStatus;
+        std::vector<ObservationStatus> derivedStatus;
     };
     const std::vector<Case> cases = {
-        {"ROC", {true, false, false, false, false}, {3, 4, 3}, {0, 2, 3}, {0, 4, 4}},
-        {"ROC reject", {true, false, false, false, false}, {3, 2, 3}, {0, 2, 3}, {0, 2, 2}},
-        {"Delta", {false, false, true, false, false}, {3, 3, 3}, {0, 2, 6}, {0, 3, 3}},
-        {"Acc", {false, true, false, false, false}, {3, 3, 4}, {0, 0, 0.5}, {0, 0, 4}},
-        {"Raw - Processed", {false, false, false, false, true}, {3, 5, 3}, {0, 8, 14}, {0, 5, 3}},
+        {"ROC", {true, false, false, false, false}, {Good, AutoRej, Good}, {0, 2, 3}, {NotUsed, AutoRej, AutoRej}},
+        {"ROC reject", {true, false, false, false, false}, {Good, Reject, Good}, {0, 2, 3}, {NotUsed, Reject, Reject}},
+        {"Delta", {false, false, true, false, false}, {Good, Good, Good}, {0, 2, 6}, {NotUsed, Good, Good}},
+        {"Acc", {false, true, false, false, false}, {Good, Good, AutoRej}, {0, 0, 0.5}, {NotUsed, NotUsed, AutoRej}},
+        {"Raw - Processed", {false, false, false, false, true}, {Good, AutoWt, Good}, {0, 8, 14}, {NotUsed, AutoWt, Good}},
     };
     for (const auto& c : cases) {
         SinglePlotModel m;
@@ -296,14 +298,14 @@ TEST(SinglePlotModel, PolyD)
     TestSupport::ScopedRecordingMessageService boxes;
     single_plot_parms_struct record;
     std::vector<double> x, cubic, outlier, gap;
-    std::vector<std::int32_t> statuses;
+    std::vector<ObservationStatus> statuses;
     for (int i = 0; i < 12; ++i) {
         x.push_back(i);
         const double v = 2.0 - 0.5 * i + 0.25 * i * i - 0.03 * i * i * i;
         cubic.push_back(v);
         outlier.push_back(i == 5 ? v + 50.0 : v);
         gap.push_back(i == 7 ? Null : v);
-        statuses.push_back(i == 5 ? 2 : 3);
+        statuses.push_back(i == 5 ? ObservationStatus::Reject : ObservationStatus::Good);
     }
     SinglePlotModel m;
     Bind(m, record, MakeArrays({{x, {cubic, outlier, gap}, statuses}}), 0, 3);
@@ -321,7 +323,7 @@ TEST(SinglePlotModel, PolyD)
         else
             EXPECT_NEAR(m.Current.Y[2][i], 0.0, 1e-6) << i;
     }
-    EXPECT_EQ(m.Current.Status[5], 2);
+    EXPECT_EQ(m.Current.Status[5], ObservationStatus::Reject);
     EXPECT_FALSE(m.PolyDFitFailed());
 
     // Three samples or fewer: unchanged.
@@ -344,11 +346,12 @@ TEST(SinglePlotModel, PolyD)
 
 TEST(SinglePlotModel, Comparison)
 {
+    using enum ObservationStatus;
     single_plot_parms_struct record;
     // Plot 0: X 0..4, Y = 10 x. Plot 1 starts later: X 1, 2, 3, Y = x. Plot 2: two samples.
     auto arrays = MakeArrays({
-        {{0, 1, 2, 3, 4}, {{0, 10, 20, 30, 40}}, {3, 3, 4, 3, 3}},
-        {{1, 2, 3}, {{1, 2, 3}}, {3, 2, 3}},
+        {{0, 1, 2, 3, 4}, {{0, 10, 20, 30, 40}}, {Good, Good, AutoRej, Good, Good}},
+        {{1, 2, 3}, {{1, 2, 3}}, {Good, Reject, Good}},
         {{0.5, 1.5}, {{0, 1}}, {}},
         {{0, 1, 2}, {{Null, 1, 2}}, {}},
     });
@@ -360,7 +363,7 @@ TEST(SinglePlotModel, Comparison)
     // 3, the first beyond the partner's second-to-last X, is the last compared (with the
     // partner's last value) and sample 4 repeats it.
     EXPECT_EQ(CurrentY(m, 0), (std::vector<double>{0, 9, 18, 27, 27}));
-    EXPECT_EQ(CurrentStatus(m), (std::vector<std::int32_t>{3, 2, 2, 3, 3}));
+    EXPECT_EQ(CurrentStatus(m), (std::vector<ObservationStatus>{Good, Reject, Reject, Good, Good}));
 
     SinglePlotModel self;
     Bind(self, record, arrays, 0, 1);
@@ -375,13 +378,13 @@ TEST(SinglePlotModel, Comparison)
     two.ComputeComparison();
     EXPECT_EQ(CurrentY(two, 0), (std::vector<double>{0.5, 0.5, 0.5, 0.5, 0.5}));
     // Two-sample partner not starting after this plot: sample 0 by the same rule.
-    auto later = MakeArrays({{{1, 2, 3}, {{5, 6, 7}}, {3, 3, 4}}, {{0.5, 1.5}, {{0, 1}}, {}}});
+    auto later = MakeArrays({{{1, 2, 3}, {{5, 6, 7}}, {Good, Good, AutoRej}}, {{0.5, 1.5}, {{0, 1}}, {}}});
     SinglePlotModel notAfter;
     Bind(notAfter, record, later, 0, 1);
     notAfter.ComparisonPartner = 1;
     notAfter.ComputeComparison();
     EXPECT_EQ(CurrentY(notAfter, 0), (std::vector<double>{4.5, 4.5, 4.5}));
-    EXPECT_EQ(CurrentStatus(notAfter), (std::vector<std::int32_t>{3, 3, 3}));
+    EXPECT_EQ(CurrentStatus(notAfter), (std::vector<ObservationStatus>{Good, Good, Good}));
 
     // An absent partner value makes the compared value absent; a partner outside the set
     // compares nothing.

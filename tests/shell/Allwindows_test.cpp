@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Windowcontrols.h"
 #include "Pumpuntil.h"
 #include "Surveygen.h"
 #include "framework/app/Aboutinfo.h"
@@ -44,9 +45,11 @@
 #include "plot/PrintPlotForm.h"
 #include "shell/Fbformat.h"
 #include "shell/Fbmainform.h"
+#include "shell/Filepagespanel.h"
 #include "shell/Filelistitems.h"
 #include "shell/Linelist.h"
 #include "shell/Plotbuilders.h"
+#include "shell/Plotspanel.h"
 #include "shell/Rmdform.h"
 #include "shell/Rmdtlaform.h"
 #include "shell/Tlaform.h"
@@ -101,7 +104,7 @@ protected:
         window->StartUp({written.projectFile.string()}, dir.Path().string(), (dir / "settings.ini").string());
         ASSERT_TRUE(PumpUntil([this] { return window->idle; }));
         // A run, so that every results window has something to show.
-        window->StartBtn->click();
+        Child<QPushButton>(*window, "StartBtn")->click();
         ASSERT_TRUE(PumpUntil([this] { return window->computeThread == nullptr; }));
         for (QWidget* top : QApplication::topLevelWidgets())
             if (qobject_cast<TLogView*>(top))
@@ -161,7 +164,7 @@ TEST_F(AllWindows, OpenWholeOnTheScreenAtTheirDefaultSize)
         {"main", QSize(1180, 780), [&] { return window; }},
         {"network_map", QSize(TNetworkPlot::DesignWidth, TNetworkPlot::DesignHeight),
          [&]() -> QWidget* {
-             window->PlotBtnClick();
+             window->Plots().PlotBtnClick();
              return window->networkPlot;
          }},
         {"multiplot", QSize(1600, 1000 - 150),
@@ -181,34 +184,34 @@ TEST_F(AllWindows, OpenWholeOnTheScreenAtTheirDefaultSize)
         {"plot_data_table", QSize(250, 355), [&] { return Shown(new TDataTable(multiplot)); }},
         {"data_format", QSize(804, 594),
          [&]() -> QWidget* {
-             window->PageControl->setCurrentIndex(2);
-             window->XDstList->topLevelItem(0)->setSelected(true);
-             window->FBFileFormatBtnClick();
+             Child<QTabWidget>(*window, "PageControl")->setCurrentIndex(2);
+             Child<QTreeWidget>(*window, "XDstList")->topLevelItem(0)->setSelected(true);
+             window->FilePages().FBFileFormatBtnClick();
              return window->findChild<TFBFormat*>();
          }},
         {"observation_list", QSize(1189, 539),
          [&]() -> QWidget* {
-             window->TransponderList->selectAll();
-             return window->ListObservations1Click();
+             Child<QTableView>(*window, "TransponderList")->selectAll();
+             return window->Plots().ListObservations1Click();
          }},
         {"pick_plot", QSize(419, 271),
          [&] { return Shown(new TPickPlot(window, window->receivers, pickPlacement, nullptr)); }},
         {"rmd_results", QSize(500, 300),
          [&]() -> QWidget* {
-             window->TransponderList->selectAll();
-             window->RMDResultsClick();
+             Child<QTableView>(*window, "TransponderList")->selectAll();
+             window->Plots().RMDResultsClick();
              return window->findChild<TRMD*>();
          }},
         {"time_lapse", QSize(600, 315),
          [&]() -> QWidget* {
-             window->TransponderList->selectAll();
-             window->RunTLAClick();
+             Child<QTableView>(*window, "TransponderList")->selectAll();
+             window->Plots().RunTLAClick();
              return window->findChild<TTLA*>();
          }},
         {"rmd_tla", QSize(733, 446),
          [&]() -> QWidget* {
-             window->TransponderList->selectAll();
-             window->RMDTLACorrelationClick();
+             Child<QTableView>(*window, "TransponderList")->selectAll();
+             window->Plots().RMDTLACorrelationClick();
              return window->findChild<TRMD_TLA*>();
          }},
         {"text_window", QSize(752, 308),

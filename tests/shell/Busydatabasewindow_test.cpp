@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Windowcontrols.h"
 #include "Surveygen.h"
 #include "Surveypages.h"
 #include "database/Dbmanager.h"
@@ -56,7 +57,7 @@ TEST(BusyDatabaseWindow, StartWaitsWithTheWindowAnsweringThenNamesTheProgram)
         window.InputFilesChanged();
         ASSERT_TRUE(window.SyncInputFiles());
         ASSERT_TRUE(window.LoadInputFiles(true, false));
-        window.OutputFolder->setText(QString::fromStdString(parms.Output_Folder));
+        Child<QLineEdit>(window, "OutputFolder")->setText(QString::fromStdString(parms.Output_Folder));
         window.RefreshTransponderList();
         window.show();
         // Shown and painted first: what is measured is the wait, not the first paint.
@@ -82,15 +83,15 @@ TEST(BusyDatabaseWindow, StartWaitsWithTheWindowAnsweringThenNamesTheProgram)
         int clicksDuringWait = 0;
         QTimer::singleShot(500, [&] {
             ++clicksDuringWait;
-            const QPoint centre = window.StartBtn->rect().center();
-            QMouseEvent press(QEvent::MouseButtonPress, centre, window.StartBtn->mapToGlobal(centre), Qt::LeftButton,
+            const QPoint centre = Child<QPushButton>(window, "StartBtn")->rect().center();
+            QMouseEvent press(QEvent::MouseButtonPress, centre, Child<QPushButton>(window, "StartBtn")->mapToGlobal(centre), Qt::LeftButton,
                               Qt::LeftButton, Qt::NoModifier);
-            QMouseEvent release(QEvent::MouseButtonRelease, centre, window.StartBtn->mapToGlobal(centre),
+            QMouseEvent release(QEvent::MouseButtonRelease, centre, Child<QPushButton>(window, "StartBtn")->mapToGlobal(centre),
                                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(window.StartBtn, &press);
-            QApplication::sendEvent(window.StartBtn, &release);
+            QApplication::sendEvent(Child<QPushButton>(window, "StartBtn"), &press);
+            QApplication::sendEvent(Child<QPushButton>(window, "StartBtn"), &release);
         });
-        window.StartBtn->click();
+        Child<QPushButton>(window, "StartBtn")->click();
         const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         timer.stop();
         DB::BusyTimeoutMilliseconds = 60000;
@@ -114,7 +115,7 @@ TEST(BusyDatabaseWindow, StartWaitsWithTheWindowAnsweringThenNamesTheProgram)
         EXPECT_NE(text.find("process " + std::to_string(other.Pid()) + ")"), std::string::npos) << text;
         EXPECT_NE(text.find(database), std::string::npos) << text;
         EXPECT_NE(text.find("; nothing was changed."), std::string::npos) << text;
-        EXPECT_TRUE(window.ToolBar->isEnabled());
+        EXPECT_TRUE(Child<QToolBar>(window, "ToolBar")->isEnabled());
         window.modified = false;
         window.close();
     }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "Windowcontrols.h"
 #include "Pumpuntil.h"
 #include "Surveygen.h"
 #include "Surveyrun.h"
@@ -35,7 +36,13 @@
 #include "network/NetworkForm.h"
 #include "framework/utils/Stringutils.h"
 #include "output/Spsoutput.h"
+#include "shell/Computepanel.h"
+#include "shell/Toolspanel.h"
 #include "shell/Fbmainform.h"
+#include "shell/Filepagespanel.h"
+#include "shell/Plotspanel.h"
+#include "shell/Projectpanel.h"
+#include "shell/Settingspanel.h"
 #include "shell/Projectrules.h"
 #include "shell/Filelistitems.h"
 #include "shell/Transponderlistmodel.h"
@@ -86,11 +93,11 @@ protected:
         EXPECT_TRUE(window.SyncInputFiles());
         EXPECT_TRUE(window.LoadInputFiles(true, false));
         EXPECT_EQ(window.receivers.size(), 6u);
-        window.OutputFolder->setText(QString::fromStdString(parms.Output_Folder));
-        window.OutputComponentList->addItem(QStringLiteral("HG"));
+        Child<QLineEdit>(window, "OutputFolder")->setText(QString::fromStdString(parms.Output_Folder));
+        Child<QListWidget>(window, "OutputComponentList")->addItem(QStringLiteral("HG"));
         window.RefreshTransponderList();
-        window.Interpolation->setCurrentIndex(1);
-        window.RMDEnableClick();  // the adjustment controls show the main set
+        Child<QComboBox>(window, "Interpolation")->setCurrentIndex(1);
+        window.Compute().RMDEnableClick();  // the adjustment controls show the main set
         window.modified = false;
         window.resize(1180, 780);
         window.show();
@@ -123,7 +130,7 @@ protected:
     {
         int solved = 0;
         for (const receiver_struct& r : window.receivers)
-            solved += r.status == ReceiverSolved ? 1 : 0;
+            solved += r.status == ReceiverStatus::Solved ? 1 : 0;
         return solved;
     }
     // Counts the end notifications of the run that exists; set while the worker waits.
@@ -137,7 +144,7 @@ protected:
     }
     void ToggleSolve(int row)
     {
-        QAbstractItemModel* model = window.TransponderList->model();
+        QAbstractItemModel* model = Child<QTableView>(window, "TransponderList")->model();
         const QModelIndex index = model->index(row, 0);
         const bool checked = model->data(index, Qt::CheckStateRole).toInt() == Qt::Checked;
         model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
@@ -154,18 +161,18 @@ protected:
 
 TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
 {
-    window.StartBtn->click();
+    Child<QPushButton>(window, "StartBtn")->click();
     ASSERT_NE(window.computeThread, nullptr);
-    EXPECT_EQ(window.StartBtn->text(), QStringLiteral("Stop"));
-    EXPECT_EQ(window.StartBtn->palette().color(QPalette::ButtonText), QColor(Qt::red));
-    EXPECT_TRUE(window.PauseBtn->isEnabled());
-    for (QWidget* panel : window.ParmsPanels)
-        EXPECT_EQ(panel->isEnabled(), panel == window.RMDPanel) << panel->objectName().toStdString();
-    EXPECT_TRUE(IsRedBold(window.OutputBtn));
-    EXPECT_TRUE(IsRedBold(window.Output2Btn));
-    EXPECT_TRUE(window.TimeSeriesBtn->isEnabled());
+    EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Stop"));
+    EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->palette().color(QPalette::ButtonText), QColor(Qt::red));
+    EXPECT_TRUE(Child<QPushButton>(window, "PauseBtn")->isEnabled());
+    for (QWidget* panel : ParmsPanels(window))
+        EXPECT_EQ(panel->isEnabled(), panel == Child<QWidget>(window, "RMDPanel")) << panel->objectName().toStdString();
+    EXPECT_TRUE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
+    EXPECT_TRUE(IsRedBold(Child<QPushButton>(window, "Output2Btn")));
+    EXPECT_TRUE(Child<QPushButton>(window, "TimeSeriesBtn")->isEnabled());
     EXPECT_FALSE(window.idle);
-    EXPECT_FALSE(window.MainMenuFileMenu->isEnabled());
+    EXPECT_FALSE(Child<QMenu>(window, "MainMenuFileMenu")->isEnabled());
     EXPECT_NE(window.observerDb, nullptr);
     // The map opens as the run begins, on one receiver at a time.
     ASSERT_TRUE(window.networkPlot);
@@ -179,19 +186,19 @@ TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
     ASSERT_EQ(window.networkPlot->Scene().receivers.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i)
         EXPECT_EQ(window.networkPlot->Scene().receivers[i].E, window.receivers[i].compute.E) << i;
-    EXPECT_EQ(window.StartBtn->text(), QStringLiteral("Start"));
-    EXPECT_EQ(window.PauseBtn->text(), QStringLiteral("Pause"));
-    EXPECT_FALSE(window.PauseBtn->isEnabled());
-    for (QWidget* panel : window.ParmsPanels)
+    EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Start"));
+    EXPECT_EQ(Child<QPushButton>(window, "PauseBtn")->text(), QStringLiteral("Pause"));
+    EXPECT_FALSE(Child<QPushButton>(window, "PauseBtn")->isEnabled());
+    for (QWidget* panel : ParmsPanels(window))
         EXPECT_TRUE(panel->isEnabled());
     EXPECT_TRUE(window.idle);
-    EXPECT_TRUE(window.MainMenuFileMenu->isEnabled());
+    EXPECT_TRUE(Child<QMenu>(window, "MainMenuFileMenu")->isEnabled());
     EXPECT_EQ(window.observerDb, nullptr);
-    EXPECT_TRUE(IsRedBold(window.OutputBtn));  // until the SPS files are written
+    EXPECT_TRUE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));  // until the SPS files are written
     EXPECT_FALSE(window.messagesView) << "no messages, no window";
     EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
     // Every row shows its result; nothing is left to solve.
-    const auto* model = static_cast<const TransponderListModel*>(window.TransponderList->model());
+    const auto* model = static_cast<const TransponderListModel*>(Child<QTableView>(window, "TransponderList")->model());
     for (int row = 0; row < 6; ++row) {
         EXPECT_TRUE(model->CachedRow(row)->solved);
         EXPECT_FALSE(model->CachedRow(row)->solve);
@@ -203,27 +210,27 @@ TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
     ASSERT_EQ(stored.size(), 6u);
     for (std::size_t i = 0; i < stored.size(); ++i) {
         const truth_receiver_struct& truth = survey->Truth()[i];
-        EXPECT_EQ(stored[i].status, ReceiverSolved);
+        EXPECT_EQ(stored[i].status, ReceiverStatus::Solved);
         EXPECT_NEAR(stored[i].compute.E, truth.E, 0.01);
         EXPECT_NEAR(stored[i].compute.N, truth.N, 0.01);
     }
 
     // Output SPS: the files, the report in its window, the buttons back to normal.
-    window.OutputBtn->click();
+    Child<QPushButton>(window, "OutputBtn")->click();
     EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
     EXPECT_TRUE(fs::exists(fs::path(parms.Output_Folder) / "1001.R01"));
     EXPECT_TRUE(fs::exists(fs::path(parms.Output_Folder) / "OutputReport.00.txt"));
     ASSERT_TRUE(window.outputReportView);
     EXPECT_TRUE(window.outputReportView->isVisible());
     EXPECT_TRUE(window.outputReportView->windowTitle().contains(QStringLiteral("OutputReport.00.txt")));
-    EXPECT_FALSE(IsRedBold(window.OutputBtn));
-    EXPECT_FALSE(IsRedBold(window.Output2Btn));
+    EXPECT_FALSE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
+    EXPECT_FALSE(IsRedBold(Child<QPushButton>(window, "Output2Btn")));
     TestSupport::SaveScreenshot(*window.outputReportView, "compute_output_report.png");
 
     // A second output over the files: No writes nothing.
     const auto before = fs::last_write_time(fs::path(parms.Output_Folder) / "1001.R01");
     boxes.ScriptAnswers({App::IDNO});
-    window.Output2Btn->click();
+    Child<QPushButton>(window, "Output2Btn")->click();
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Warning);
     EXPECT_EQ(fs::last_write_time(fs::path(parms.Output_Folder) / "1001.R01"), before);
@@ -232,39 +239,39 @@ TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
 
 TEST_F(ComputeControls, StepParksAfterEachReceiverAndStopEndsTheRunOnce)
 {
-    window.StepBtn->click();
+    Child<QPushButton>(window, "StepBtn")->click();
     ASSERT_NE(window.computeThread, nullptr);
-    EXPECT_EQ(window.PauseBtn->text(), QStringLiteral("Resume"));
+    EXPECT_EQ(Child<QPushButton>(window, "PauseBtn")->text(), QStringLiteral("Resume"));
     ASSERT_TRUE(PumpUntilParked());
     EXPECT_EQ(SolvedRows(), 1);
-    EXPECT_EQ(window.TransponderList->currentIndex().row(), 0);
-    EXPECT_EQ(window.StartBtn->text(), QStringLiteral("Stop"));
+    EXPECT_EQ(Child<QTableView>(window, "TransponderList")->currentIndex().row(), 0);
+    EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Stop"));
     TestSupport::SaveScreenshot(window, "compute_stepping.png");
 
     // The check box still works during a run, and the run reads it.
     ToggleSolve(3);
     EXPECT_FALSE(window.receivers[3].compute.solve);
-    window.StepBtn->click();
+    Child<QPushButton>(window, "StepBtn")->click();
     ASSERT_TRUE(PumpUntilParked());
     EXPECT_EQ(SolvedRows(), 2);
 
     // Pause, then Resume runs on without stepping; Pause stops it at the next receiver.
-    window.PauseBtn->click();  // "Resume": step off, on it goes
-    EXPECT_EQ(window.PauseBtn->text(), QStringLiteral("Pause"));
-    window.PauseBtn->click();
-    EXPECT_EQ(window.PauseBtn->text(), QStringLiteral("Resume"));
+    Child<QPushButton>(window, "PauseBtn")->click();  // "Resume": step off, on it goes
+    EXPECT_EQ(Child<QPushButton>(window, "PauseBtn")->text(), QStringLiteral("Pause"));
+    Child<QPushButton>(window, "PauseBtn")->click();
+    EXPECT_EQ(Child<QPushButton>(window, "PauseBtn")->text(), QStringLiteral("Resume"));
     ASSERT_TRUE(PumpUntil([this] { return window.computeThread == nullptr || window.computeThread->Parked(); }));
 
     int ends = 0;
     if (window.computeThread != nullptr) {
         CountEnds(ends);
-        window.StartBtn->click();  // Stop
+        Child<QPushButton>(window, "StartBtn")->click();  // Stop
         ASSERT_TRUE(PumpUntilEnded());
         PumpUntil([] { return false; }, 50);
         EXPECT_EQ(ends, 1);
     }
-    EXPECT_FALSE(window.receivers[3].status == ReceiverSolved);
-    EXPECT_EQ(window.StartBtn->text(), QStringLiteral("Start"));
+    EXPECT_FALSE(window.receivers[3].status == ReceiverStatus::Solved);
+    EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Start"));
     EXPECT_TRUE(window.idle);
 }
 
@@ -275,7 +282,7 @@ TEST_F(ComputeControls, StepAndStopTwentyTimesWithoutDeadlock)
         for (receiver_struct& r : window.receivers)
             r.compute.solve = true;
         window.RefreshTransponderList();
-        window.StepBtn->click();
+        Child<QPushButton>(window, "StepBtn")->click();
         ASSERT_NE(window.computeThread, nullptr);
         // The check box toggled while the worker runs.
         ToggleSolve(loop % 6);
@@ -283,7 +290,7 @@ TEST_F(ComputeControls, StepAndStopTwentyTimesWithoutDeadlock)
         ASSERT_TRUE(PumpUntilParked());
         int ends = 0;
         CountEnds(ends);
-        window.StartBtn->click();
+        Child<QPushButton>(window, "StartBtn")->click();
         ASSERT_TRUE(PumpUntilEnded());
         EXPECT_EQ(ends, 1);
     }
@@ -292,7 +299,7 @@ TEST_F(ComputeControls, StepAndStopTwentyTimesWithoutDeadlock)
 TEST_F(ComputeControls, TheDebugLogIsShownAfterTheRun)
 {
     window.debugLogPath = (dir.Path() / "debug_network.txt").string();
-    window.StartBtn->click();
+    Child<QPushButton>(window, "StartBtn")->click();
     ASSERT_TRUE(PumpUntilEnded());
     ASSERT_TRUE(window.debugLogView);
     EXPECT_EQ(window.debugLogView->windowTitle().toStdString(), "DEBUG: " + window.debugLogPath);
@@ -303,7 +310,7 @@ TEST_F(ComputeControls, TheDebugLogIsShownAfterTheRun)
 
 TEST_F(ComputeControls, ClosingDuringARunStopsItAndClosesAfterwards)
 {
-    window.StepBtn->click();
+    Child<QPushButton>(window, "StepBtn")->click();
     ASSERT_TRUE(PumpUntilParked());
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
@@ -314,18 +321,18 @@ TEST_F(ComputeControls, ClosingDuringARunStopsItAndClosesAfterwards)
 
 TEST_F(ComputeControls, CommandsThatChangeTheListsAreRefusedWhileARunExists)
 {
-    window.StepBtn->click();
+    Child<QPushButton>(window, "StepBtn")->click();
     ASSERT_TRUE(PumpUntilParked());
     struct Case {
         const char* command;
         std::function<void()> run;
     };
     const Case cases[] = {
-        {"Output SPS", [this] { window.OutputBtn->click(); }},
-        {"Data Format", [this] { window.FBFileFormatBtnClick(); }},
-        {"Report", [this] { window.ReportBtn->click(); }},
-        {"Load Adjustment Defaults", [this] { window.MainMenuToolsLoadAdjustmentDefaultsClick(); }},
-        {"Load Project Defaults", [this] { window.MainMenuToolsLoadProjectDefaultsClick(); }},
+        {"Output SPS", [this] { Child<QPushButton>(window, "OutputBtn")->click(); }},
+        {"Data Format", [this] { window.FilePages().FBFileFormatBtnClick(); }},
+        {"Report", [this] { Child<QPushButton>(window, "ReportBtn")->click(); }},
+        {"Load Adjustment Defaults", [this] { window.Tools().MainMenuToolsLoadAdjustmentDefaultsClick(); }},
+        {"Load Project Defaults", [this] { window.Tools().MainMenuToolsLoadProjectDefaultsClick(); }},
         {"Reading input files", [this] { EXPECT_FALSE(window.LoadInputFiles(true, true)); }},
         {"Reading the database", [this] { EXPECT_FALSE(window.ReadDatabase()); }},
         {"Writing the database", [this] { EXPECT_FALSE(window.WriteDatabase()); }},
@@ -339,7 +346,7 @@ TEST_F(ComputeControls, CommandsThatChangeTheListsAreRefusedWhileARunExists)
         EXPECT_EQ(refused.Texts()[0], std::string(c.command) + " disabled when transponder computation is running");
     }
     EXPECT_FALSE(fs::exists(fs::path(parms.Output_Folder) / "1001.R01"));
-    window.StartBtn->click();
+    Child<QPushButton>(window, "StartBtn")->click();
     ASSERT_TRUE(PumpUntilEnded());
 }
 
@@ -348,31 +355,31 @@ TEST_F(ComputeControls, RefusedStarts)
     // An empty "Format" column refuses before the database is touched.
     {
         const fs::path database = DBManager::DatabasePath(window.mainParms);
-        FileListItems::Append(*window.XDstList, FileRow{"line.txt", 0.0, 0, ""});
+        FileListItems::Append(*Child<QTreeWidget>(window, "XDstList"), FileRow{"line.txt", 0.0, 0, ""});
         const auto stamp = fs::last_write_time(database);
         TestSupport::ScopedRecordingMessageService refused;
-        window.StartBtn->click();
+        Child<QPushButton>(window, "StartBtn")->click();
         EXPECT_EQ(window.computeThread, nullptr);
         EXPECT_EQ(refused.Texts(), std::vector<std::string>{DataFileWithoutFormatMessage});
-        EXPECT_EQ(window.PageControl->currentWidget(), window.FBPage);
+        EXPECT_EQ(Child<QTabWidget>(window, "PageControl")->currentWidget(), Child<QWidget>(window, "FBPage"));
         EXPECT_EQ(fs::last_write_time(database), stamp);
-        FileListItems::Remove(*window.XDstList, FileListItems::Count(*window.XDstList) - 1);
+        FileListItems::Remove(*Child<QTreeWidget>(window, "XDstList"), FileListItems::Count(*Child<QTreeWidget>(window, "XDstList")) - 1);
         window.modified = false;
     }
     // Max iterations 0 with a pick SD of 0: only the first group is reported, its panel opened.
     {
         window.mainParms.Max_Iterations = 0;
         window.mainParms.Default_Fb_Sd = 0.0f;
-        QAbstractButton* button = window.ParmsButtons[0];
+        QAbstractButton* button = ParmsButtons(window)[0];
         button->setChecked(false);
-        window.ParmsBtnClick(button);
+        window.Settings().ParmsBtnClick(button);
         TestSupport::ScopedRecordingMessageService refused;
-        window.StartBtn->click();
+        Child<QPushButton>(window, "StartBtn")->click();
         EXPECT_EQ(window.computeThread, nullptr);
         EXPECT_EQ(refused.Texts(), std::vector<std::string>{"Maximum iterations is 0"});
         EXPECT_TRUE(button->isChecked());
-        EXPECT_TRUE(window.ComputeParmsPanel->isVisible());
-        EXPECT_EQ(window.PageControl->currentWidget(), window.OptionsPage);
+        EXPECT_TRUE(Child<QWidget>(window, "ComputeParmsPanel")->isVisible());
+        EXPECT_EQ(Child<QTabWidget>(window, "PageControl")->currentWidget(), Child<QWidget>(window, "OptionsPage"));
     }
 }
 
@@ -383,52 +390,52 @@ TEST_F(ComputeControls, RmdModeSteersRunsByItsButtons)
     window.rmdParms.Rmd_Parms.RMD_DR_Threshold = 2.5;
     window.rmdParms.Rmd_Parms.RMD_DR_Threshold_Len = 3;
     window.rmdParms.Rmd_Parms.RMD_Max_Failures = 50;
-    window.RMDEnable->click();
+    Child<QCheckBox>(window, "RMDEnable")->click();
     EXPECT_TRUE(window.mainParms.Rmd_Parms.RMD_Enable);
-    EXPECT_FALSE(window.StartBtn->isEnabled());
-    EXPECT_FALSE(window.StepBtn->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(window, "StartBtn")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(window, "StepBtn")->isEnabled());
     EXPECT_EQ(static_cast<QLineEdit*>(window.Control("RMDWinLen"))->text(), QStringLiteral("10"));
-    EXPECT_TRUE(window.ToolBar->findChild<QAction*>(QStringLiteral("RMDControlPanelAction"))->isVisible());
+    EXPECT_TRUE(Child<QToolBar>(window, "ToolBar")->findChild<QAction*>(QStringLiteral("RMDControlPanelAction"))->isVisible());
 
-    window.RMDBatch->click();
-    EXPECT_FALSE(window.RMDForeBtn->isEnabled());
+    Child<QCheckBox>(window, "RMDBatch")->click();
+    EXPECT_FALSE(Child<QPushButton>(window, "RMDForeBtn")->isEnabled());
     EXPECT_TRUE(window.mainParms.Rmd_Batch && window.rmdParms.Rmd_Batch);
-    window.RMDBatch->click();
-    EXPECT_TRUE(window.RMDForeBtn->isEnabled());
+    Child<QCheckBox>(window, "RMDBatch")->click();
+    EXPECT_TRUE(Child<QPushButton>(window, "RMDForeBtn")->isEnabled());
 
     // Next window without a run: the run waits at the first window.
-    window.RMDForeBtn->click();
+    Child<QPushButton>(window, "RMDForeBtn")->click();
     ASSERT_NE(window.computeThread, nullptr);
-    EXPECT_EQ(window.StartBtn->text(), QStringLiteral("Start"));  // no stop button outside batch mode
-    EXPECT_FALSE(IsRedBold(window.OutputBtn));
+    EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Start"));  // no stop button outside batch mode
+    EXPECT_FALSE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
     ASSERT_TRUE(PumpUntilParked());
     EXPECT_EQ(window.computeThread->RunControlMode(), RunControlWaiting);
     TestSupport::SaveScreenshot(window, "compute_rmd_window.png");
 
-    window.RMDForeBtn->click();
-    EXPECT_FALSE(window.StartBtn->isEnabled());
+    Child<QPushButton>(window, "RMDForeBtn")->click();
+    EXPECT_FALSE(Child<QPushButton>(window, "StartBtn")->isEnabled());
     ASSERT_TRUE(PumpUntilParked());
     EXPECT_EQ(window.computeThread->RunControlMode(), RunControlWaiting);
-    window.RMDResumeBtn->click();
-    EXPECT_EQ(window.StartBtn->text(), QStringLiteral("Stop"));
-    EXPECT_TRUE(window.StartBtn->isEnabled());
+    Child<QPushButton>(window, "RMDResumeBtn")->click();
+    EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Stop"));
+    EXPECT_TRUE(Child<QPushButton>(window, "StartBtn")->isEnabled());
     ASSERT_TRUE(PumpUntilEnded());
     EXPECT_EQ(SolvedRows(), 1);  // one receiver outside batch mode
-    EXPECT_FALSE(window.StartBtn->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(window, "StartBtn")->isEnabled());
 
-    window.RMDEnable->click();
-    EXPECT_TRUE(window.StartBtn->isEnabled());
-    EXPECT_TRUE(window.StepBtn->isEnabled());
+    Child<QCheckBox>(window, "RMDEnable")->click();
+    EXPECT_TRUE(Child<QPushButton>(window, "StartBtn")->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(window, "StepBtn")->isEnabled());
     EXPECT_FALSE(window.mainParms.Rmd_Parms.RMD_Enable);
 }
 
 TEST_F(ComputeControls, OutputWithoutInstrumentCodesShowsTheReceiverPage)
 {
-    window.OutputComponentList->clear();
-    window.PageControl->setCurrentWidget(window.OptionsPage);
-    window.Output2Btn->click();
+    Child<QListWidget>(window, "OutputComponentList")->clear();
+    Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "OptionsPage"));
+    Child<QPushButton>(window, "Output2Btn")->click();
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"No output components configured"});
-    EXPECT_EQ(window.PageControl->currentWidget(), window.ReceiverPage);
+    EXPECT_EQ(Child<QTabWidget>(window, "PageControl")->currentWidget(), Child<QWidget>(window, "ReceiverPage"));
     EXPECT_FALSE(fs::exists(fs::path(parms.Output_Folder) / "1001.R01"));
 }
 
@@ -467,15 +474,15 @@ TEST(OutputSpsWindowAndRunner, WriteTheSameFiles)
         window.workingFolder = work.Path().string();
         window.projectPath = project.string();
         window.rmdPath = ProjectRules::RmdPathOf(project.string());
-        window.OpenProject();
+        window.Project().OpenProject();
         ASSERT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
-        window.StartBtn->click();
+        Child<QPushButton>(window, "StartBtn")->click();
         ASSERT_TRUE(PumpUntil([&window] { return window.computeThread == nullptr; }));
-        window.OutputBtn->click();
+        Child<QPushButton>(window, "OutputBtn")->click();
         EXPECT_EQ(window.spsRevision, 1);
         if (window.outputReportView)
             window.outputReportView->close();
-        window.CloseNetworkPlot();
+        window.Plots().CloseNetworkPlot();
     }
     App::SetSynchronizer(nullptr);
 

@@ -13,9 +13,11 @@
 
 #include <filesystem>
 
+#include "Windowcontrols.h"
 #include "framework/gui/Logviewform.h"
 #include "shell/Fbformat.h"
 #include "shell/Fbmainform.h"
+#include "shell/Filepagespanel.h"
 #include "shell/Filelistitems.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Scriptedmodalrunner.h"
@@ -44,56 +46,56 @@ protected:
 
 TEST_F(FbmainFilePagesTest, SourcePageScanIncludeExcludeAndFirstRecord)
 {
-    window.SFolder->setText(Folder());
-    EXPECT_EQ(FileListItems::Names(*window.SSrcList), (std::vector<std::string>{"a.S", "A.s", "b.S"}));
-    EXPECT_TRUE(window.SIncludeBtn->isEnabled());
-    EXPECT_FALSE(window.SExcludeBtn->isEnabled());
+    Child<QLineEdit>(window, "SFolder")->setText(Folder());
+    EXPECT_EQ(FileListItems::Names(*Child<QTreeWidget>(window, "SSrcList")), (std::vector<std::string>{"a.S", "A.s", "b.S"}));
+    EXPECT_TRUE(Child<QPushButton>(window, "SIncludeBtn")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(window, "SExcludeBtn")->isEnabled());
 
-    FileListItems::SelectOnly(*window.SSrcList, 0);
-    window.SIncludeBtn->click();
-    EXPECT_EQ(FileListItems::Names(*window.SDstList), std::vector<std::string>{"a.S"});
-    EXPECT_EQ(window.SRecord1->text().toStdString(), "S    100.00    101.00 01");
-    EXPECT_EQ(FileListItems::SelectedPositions(*window.SSrcList), std::vector<int>{0});
-    EXPECT_TRUE(window.SExcludeBtn->isEnabled());
+    FileListItems::SelectOnly(*Child<QTreeWidget>(window, "SSrcList"), 0);
+    Child<QPushButton>(window, "SIncludeBtn")->click();
+    EXPECT_EQ(FileListItems::Names(*Child<QTreeWidget>(window, "SDstList")), std::vector<std::string>{"a.S"});
+    EXPECT_EQ(Child<QLineEdit>(window, "SRecord1")->text().toStdString(), "S    100.00    101.00 01");
+    EXPECT_EQ(FileListItems::SelectedPositions(*Child<QTreeWidget>(window, "SSrcList")), std::vector<int>{0});
+    EXPECT_TRUE(Child<QPushButton>(window, "SExcludeBtn")->isEnabled());
 
-    window.SRecord1->setCursorPosition(10);
-    EXPECT_EQ(window.SCol->text(), "Col: 11");
+    Child<QLineEdit>(window, "SRecord1")->setCursorPosition(10);
+    EXPECT_EQ(Child<QLabel>(window, "SCol")->text(), "Col: 11");
 
-    window.SIncAllBtn->click();
-    EXPECT_EQ(FileListItems::Count(*window.SDstList), 3);
-    EXPECT_FALSE(window.SIncAllBtn->isEnabled());
-    FileListItems::SelectOnly(*window.SDstList, 2);
-    window.SExcludeBtn->click();
-    EXPECT_EQ(FileListItems::SelectedPositions(*window.SDstList), std::vector<int>{1});
-    window.SExAllBtn->click();
-    EXPECT_EQ(FileListItems::Count(*window.SDstList), 0);
-    EXPECT_EQ(window.SRecord1->text(), "");
-    EXPECT_FALSE(window.SExAllBtn->isEnabled());
+    Child<QPushButton>(window, "SIncAllBtn")->click();
+    EXPECT_EQ(FileListItems::Count(*Child<QTreeWidget>(window, "SDstList")), 3);
+    EXPECT_FALSE(Child<QPushButton>(window, "SIncAllBtn")->isEnabled());
+    FileListItems::SelectOnly(*Child<QTreeWidget>(window, "SDstList"), 2);
+    Child<QPushButton>(window, "SExcludeBtn")->click();
+    EXPECT_EQ(FileListItems::SelectedPositions(*Child<QTreeWidget>(window, "SDstList")), std::vector<int>{1});
+    Child<QPushButton>(window, "SExAllBtn")->click();
+    EXPECT_EQ(FileListItems::Count(*Child<QTreeWidget>(window, "SDstList")), 0);
+    EXPECT_EQ(Child<QLineEdit>(window, "SRecord1")->text(), "");
+    EXPECT_FALSE(Child<QPushButton>(window, "SExAllBtn")->isEnabled());
 
     // Clicking the "Size" header sorts the folder list.
-    window.SSrcList->header()->sectionClicked(SizeColumn);
-    EXPECT_EQ(FileListItems::Names(*window.SSrcList), (std::vector<std::string>{"A.s", "b.S", "a.S"}));
+    Child<QTreeWidget>(window, "SSrcList")->header()->sectionClicked(SizeColumn);
+    EXPECT_EQ(FileListItems::Names(*Child<QTreeWidget>(window, "SSrcList")), (std::vector<std::string>{"A.s", "b.S", "a.S"}));
 }
 
 TEST_F(FbmainFilePagesTest, ReceiverFilesGetTheirIndexAndItCanBeSet)
 {
     const std::string record = "R    100.00    101.00 03 0   0 0.0   0 0   0.0 338889.4 5540665.8  79.2121235959";
     WriteFile(dir / "line.r", record + "\r\n");
-    window.RFolder->setText(Folder());
-    const auto names = FileListItems::Names(*window.RSrcList);
+    Child<QLineEdit>(window, "RFolder")->setText(Folder());
+    const auto names = FileListItems::Names(*Child<QTreeWidget>(window, "RSrcList"));
     const int row = static_cast<int>(std::find(names.begin(), names.end(), "line.r") - names.begin());
-    FileListItems::SelectOnly(*window.RSrcList, row);
-    window.RIncludeBtn->click();
-    ASSERT_EQ(FileListItems::Names(*window.RDstList), std::vector<std::string>{"line.r"});
-    EXPECT_EQ(FileListItems::Text(*window.RDstList, 0, ExtraColumn), "3");
-    EXPECT_EQ(window.RRecord1->text().toStdString(), record.substr(0, 80));
+    FileListItems::SelectOnly(*Child<QTreeWidget>(window, "RSrcList"), row);
+    Child<QPushButton>(window, "RIncludeBtn")->click();
+    ASSERT_EQ(FileListItems::Names(*Child<QTreeWidget>(window, "RDstList")), std::vector<std::string>{"line.r"});
+    EXPECT_EQ(FileListItems::Text(*Child<QTreeWidget>(window, "RDstList"), 0, ExtraColumn), "3");
+    EXPECT_EQ(Child<QLineEdit>(window, "RRecord1")->text().toStdString(), record.substr(0, 80));
 
-    FileListItems::SelectOnly(*window.RDstList, 0);
-    window.RDstList->setFocus();
+    FileListItems::SelectOnly(*Child<QTreeWidget>(window, "RDstList"), 0);
+    Child<QTreeWidget>(window, "RDstList")->setFocus();
     TestSupport::ScriptedModalRunner runner;
     runner.Expect("", {TestSupport::SetText("Edit1", "B"), TestSupport::Click("OKBtn")});
-    window.PopupMenuSetReceiverIndexClick();
-    EXPECT_EQ(FileListItems::Text(*window.RDstList, 0, ExtraColumn), "11");
+    window.FilePages().PopupMenuSetReceiverIndexClick();
+    EXPECT_EQ(FileListItems::Text(*Child<QTreeWidget>(window, "RDstList"), 0, ExtraColumn), "11");
     ASSERT_EQ(runner.Seen().size(), 1u);
     EXPECT_EQ(runner.Seen()[0].title, "Receiver Index");
 }
@@ -102,22 +104,22 @@ TEST_F(FbmainFilePagesTest, DataPageGivesNewFilesAFormatAndTheFormatButtonAsks)
 {
     window.mainParms.Fb_Formats.resize(1);
     window.mainParms.Fb_Formats[0].Format = "Ssx";
-    window.XFolder->setText(Folder());
-    window.XIncAllBtn->click();
-    ASSERT_EQ(FileListItems::Count(*window.XDstList), 3);
+    Child<QLineEdit>(window, "XFolder")->setText(Folder());
+    Child<QPushButton>(window, "XIncAllBtn")->click();
+    ASSERT_EQ(FileListItems::Count(*Child<QTreeWidget>(window, "XDstList")), 3);
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(window.GetDataFileFormatIndex(row), 0);
     EXPECT_EQ(window.mainParms.Fb_Formats.size(), 1u);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the dialog closed at once goes
     EXPECT_EQ(window.findChild<TFBFormat*>(), nullptr);
 
-    window.XDstList->clearSelection();
-    window.FBFileFormatBtn->click();
+    Child<QTreeWidget>(window, "XDstList")->clearSelection();
+    Child<QPushButton>(window, "FBFileFormatBtn")->click();
     EXPECT_EQ(messages.Texts().back(), "No data files selected\n\nSelect the files in the \"Files in Database\" list "
                                        "to which to apply this format");
 
-    FileListItems::SelectOnly(*window.XDstList, 1);
-    window.FBFileFormatBtn->click();
+    FileListItems::SelectOnly(*Child<QTreeWidget>(window, "XDstList"), 1);
+    Child<QPushButton>(window, "FBFileFormatBtn")->click();
     auto* dialog = window.findChild<TFBFormat*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
@@ -143,23 +145,23 @@ TEST_F(FbmainFilePagesTest, BrowseUsesTheFolderDialogAndDeleteAsks)
     browse->click();
     ASSERT_EQ(runner.Seen().size(), 1u);
     EXPECT_EQ(runner.Seen()[0].title, "Receiver File Folder");
-    EXPECT_EQ(window.RFolder->text(), Folder());
-    EXPECT_EQ(FileListItems::Count(*window.RSrcList), 3);
+    EXPECT_EQ(Child<QLineEdit>(window, "RFolder")->text(), Folder());
+    EXPECT_EQ(FileListItems::Count(*Child<QTreeWidget>(window, "RSrcList")), 3);
 
-    FileListItems::SelectAll(*window.RSrcList);
-    window.RSrcList->setFocus();
+    FileListItems::SelectAll(*Child<QTreeWidget>(window, "RSrcList"));
+    Child<QTreeWidget>(window, "RSrcList")->setFocus();
     messages.ScriptAnswers({App::IDCANCEL});
-    window.PopupMenuDeleteFileClick();
+    window.FilePages().PopupMenuDeleteFileClick();
     EXPECT_EQ(messages.Texts().back(), "3  files will be permanently deleted\n\nConfirm delete?");
-    EXPECT_EQ(FileListItems::Count(*window.RSrcList), 3);
+    EXPECT_EQ(FileListItems::Count(*Child<QTreeWidget>(window, "RSrcList")), 3);
 }
 
 TEST_F(FbmainFilePagesTest, EditOpensTheFileInAnEditableTextWindow)
 {
-    window.XFolder->setText(Folder());
-    FileListItems::SelectOnly(*window.XSrcList, 2);
-    window.XSrcList->setFocus();
-    window.PopupMenuEditFileClick();
+    Child<QLineEdit>(window, "XFolder")->setText(Folder());
+    FileListItems::SelectOnly(*Child<QTreeWidget>(window, "XSrcList"), 2);
+    Child<QTreeWidget>(window, "XSrcList")->setFocus();
+    window.FilePages().PopupMenuEditFileClick();
     auto* view = window.findChild<TLogView*>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->windowTitle(), QString::fromStdString((dir / "b.S").string()));

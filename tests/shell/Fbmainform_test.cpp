@@ -20,11 +20,13 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "Windowcontrols.h"
 #include "framework/gui/Guimediators.h"
 #include "framework/gui/Logviewform.h"
 #include "framework/utils/Versioninfo.h"
 #include "model/Settings.h"
 #include "shell/Fbmainform.h"
+#include "shell/Filepagespanel.h"
 #include "shell/Mainformstartup.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
@@ -123,39 +125,39 @@ TEST(TFBMainWidgets, EveryNamedControlWithItsKind)
         EXPECT_TRUE(control->inherits(kind)) << name << " is " << control->metaObject()->className();
     }
     EXPECT_EQ(window.findChild<QTimer*>("StartupTimer")->interval(), 1);
-    EXPECT_FALSE(window.StartupTimer->isActive());
+    EXPECT_FALSE(Child<QTimer>(window, "StartupTimer")->isActive());
 
     // Page tags of the file pages' controls.
-    const std::pair<QObject*, int> tags[] = {{window.SFolder, 0}, {window.SSrcList, 0}, {window.SDstList, 0},
-                                             {window.RFolder, 1}, {window.RSrcList, 1}, {window.RDstList, 1},
-                                             {window.XFolder, 2}, {window.XSrcList, 2}, {window.XDstList, 2}};
+    const std::pair<QObject*, int> tags[] = {{Child<QLineEdit>(window, "SFolder"), 0}, {Child<QTreeWidget>(window, "SSrcList"), 0}, {Child<QTreeWidget>(window, "SDstList"), 0},
+                                             {Child<QLineEdit>(window, "RFolder"), 1}, {Child<QTreeWidget>(window, "RSrcList"), 1}, {Child<QTreeWidget>(window, "RDstList"), 1},
+                                             {Child<QLineEdit>(window, "XFolder"), 2}, {Child<QTreeWidget>(window, "XSrcList"), 2}, {Child<QTreeWidget>(window, "XDstList"), 2}};
     for (const auto& [control, tag] : tags)
         EXPECT_EQ(control->property("Tag").toInt(), tag) << control->objectName().toStdString();
-    EXPECT_EQ(window.RDstList->headerItem()->text(3), "Index");
-    EXPECT_EQ(window.XDstList->headerItem()->text(3), "Format");
-    EXPECT_EQ(window.SDstList->columnCount(), 3);
+    EXPECT_EQ(Child<QTreeWidget>(window, "RDstList")->headerItem()->text(3), "Index");
+    EXPECT_EQ(Child<QTreeWidget>(window, "XDstList")->headerItem()->text(3), "Format");
+    EXPECT_EQ(Child<QTreeWidget>(window, "SDstList")->columnCount(), 3);
 
     QStringList tabs;
-    for (int i = 0; i < window.PageControl->count(); ++i)
-        tabs << window.PageControl->tabText(i);
+    for (int i = 0; i < Child<QTabWidget>(window, "PageControl")->count(); ++i)
+        tabs << Child<QTabWidget>(window, "PageControl")->tabText(i);
     EXPECT_EQ(tabs.join(","), "Source Files,Receiver Files,Data Files,Adjustment");
-    EXPECT_EQ(MenuCaptions(window.MainMenuFileMenu).join(","),
+    EXPECT_EQ(MenuCaptions(Child<QMenu>(window, "MainMenuFileMenu")).join(","),
               "New Project,Open Project,Save Project,Save Project As,Recent Projects,-,Delete Project,-,Exit");
-    EXPECT_EQ(MenuCaptions(window.MainMenuToolsMenu).join(","),
+    EXPECT_EQ(MenuCaptions(Child<QMenu>(window, "MainMenuToolsMenu")).join(","),
               "Options,-,Save Project Defaults,Load Project Defaults,-,Save Adjustment Defaults,"
               "Load Adjustment Defaults,-,Debug Logging");
-    EXPECT_EQ(MenuCaptions(window.FileListPopupMenu).join(","), "Edit,Delete,Refresh (F5),Set Receiver Index");
-    QStringList rx = MenuCaptions(window.RxListPopupMenu);
+    EXPECT_EQ(MenuCaptions(Child<QMenu>(window, "FileListPopupMenu")).join(","), "Edit,Delete,Refresh (F5),Set Receiver Index");
+    QStringList rx = MenuCaptions(Child<QMenu>(window, "RxListPopupMenu"));
     EXPECT_EQ(rx.size(), 25);
     EXPECT_EQ(rx.front(), "Select");
     EXPECT_EQ(rx.back(), "RMD-TLA Correlation");
-    EXPECT_EQ(window.ConfidenceList->count(), 7);
-    EXPECT_EQ(window.ConfidenceList->itemText(5), "99.5");
-    EXPECT_EQ(window.PowerList->itemText(4), "20");
-    EXPECT_EQ(window.StartBtn->text(), "Start");
-    EXPECT_FALSE(window.PauseBtn->isEnabled());
-    EXPECT_FALSE(window.TimeSeriesBtn->isEnabled());
-    EXPECT_EQ(window.RMDPanel->palette().color(QPalette::Window), QColor(255, 255, 185));
+    EXPECT_EQ(Child<QComboBox>(window, "ConfidenceList")->count(), 7);
+    EXPECT_EQ(Child<QComboBox>(window, "ConfidenceList")->itemText(5), "99.5");
+    EXPECT_EQ(Child<QComboBox>(window, "PowerList")->itemText(4), "20");
+    EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), "Start");
+    EXPECT_FALSE(Child<QPushButton>(window, "PauseBtn")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(window, "TimeSeriesBtn")->isEnabled());
+    EXPECT_EQ(Child<QWidget>(window, "RMDPanel")->palette().color(QPalette::Window), QColor(255, 255, 185));
     EXPECT_EQ(window.windowTitle().toStdString(), Utils::GetApplicationCaption(""));
 }
 
@@ -169,18 +171,18 @@ TEST(TFBMainStartUp, EmptyFolderMovesAndChoices)
         EXPECT_TRUE(s.window->projectMoveView.isNull());
         EXPECT_TRUE(s.window->projectPath.empty());
         EXPECT_TRUE(s.window->isVisible());
-        EXPECT_TRUE(s.window->StartupTimer->isActive());
+        EXPECT_TRUE(Child<QTimer>(*s.window, "StartupTimer")->isActive());
         EXPECT_FALSE(s.window->mainParms.Fb_Formats.empty());  // the default format
-        EXPECT_FALSE(s.window->MainMenuFileRecentProjects->isEnabled());
+        EXPECT_FALSE(Child<QMenu>(*s.window, "MainMenuFileRecentProjects")->isEnabled());
         EXPECT_EQ(s.window->mainParms.Network_Wp.Top, 0);
         EXPECT_GT(s.window->mainParms.Pick_Wp.Top, 0);
-        QStringList help = MenuCaptions(s.window->MainMenuHelpMenu);
+        QStringList help = MenuCaptions(Child<QMenu>(*s.window, "MainMenuHelpMenu"));
         EXPECT_EQ(help.join(","), "Manual,Multiplot Manual,Release Notes,-,Check For Updates,About");
         s.window->resize(1100, 700);
         EXPECT_TRUE(SaveScreenshot(*s.window, "main_window.png"));
-        s.window->PageControl->setCurrentIndex(3);
+        Child<QTabWidget>(*s.window, "PageControl")->setCurrentIndex(3);
         EXPECT_TRUE(SaveScreenshot(*s.window, "main_window_adjustment.png"));
-        s.window->PageControl->setCurrentIndex(1);
+        Child<QTabWidget>(*s.window, "PageControl")->setCurrentIndex(1);
         EXPECT_TRUE(SaveScreenshot(*s.window, "main_window_receivers.png"));
     }
     {
@@ -215,8 +217,8 @@ TEST(TFBMainStartUp, EmptyFolderMovesAndChoices)
         s.Start();
         EXPECT_EQ(s.window->projectPath, s.work.Path().string() + "/Project/survey7.fbp");
         EXPECT_EQ(s.window->rmdPath, s.work.Path().string() + "/Project/survey7.rmd");
-        EXPECT_TRUE(s.window->MainMenuFileRecentProjects->isEnabled());
-        EXPECT_EQ(MenuCaptions(s.window->MainMenuFileRecentProjects).join(","), "other");
+        EXPECT_TRUE(Child<QMenu>(*s.window, "MainMenuFileRecentProjects")->isEnabled());
+        EXPECT_EQ(MenuCaptions(Child<QMenu>(*s.window, "MainMenuFileRecentProjects")).join(","), "other");
     }
     {
         // A project named in the working folder is followed into the Project folder.
@@ -277,69 +279,69 @@ TEST(TFBMainHandlers, FileRecordsFoldersAndKeys)
     WriteFile(dir / "line1.r01", "H00 header\r\nH26 more\r\nR    1001  2002" + std::string(80, 'x') + "\r\nR second\r\n");
     WriteFile(dir / "none.s01", "H00 only\r\n");
     TFBMain window;
-    window.RFolder->setText(QString::fromStdString(dir.Path().string()));
-    auto* row = new QTreeWidgetItem(window.RDstList, QStringList{"line1.r01"});
+    Child<QLineEdit>(window, "RFolder")->setText(QString::fromStdString(dir.Path().string()));
+    auto* row = new QTreeWidgetItem(Child<QTreeWidget>(window, "RDstList"), QStringList{"line1.r01"});
     (void)row;
-    window.ShowFirstRecord(1);
-    EXPECT_EQ(window.RRecord1->text().left(16), "R    1001  2002x");
-    EXPECT_EQ(window.RRecord1->text().size(), 80);
-    window.SFolder->setText(QString::fromStdString(dir.Path().string()));
+    window.FilePages().ShowFirstRecord(1);
+    EXPECT_EQ(Child<QLineEdit>(window, "RRecord1")->text().left(16), "R    1001  2002x");
+    EXPECT_EQ(Child<QLineEdit>(window, "RRecord1")->text().size(), 80);
+    Child<QLineEdit>(window, "SFolder")->setText(QString::fromStdString(dir.Path().string()));
     // No S record in the first used file, or no such file: never another file's record.
-    new QTreeWidgetItem(window.SDstList, QStringList{"none.s01"});
+    new QTreeWidgetItem(Child<QTreeWidget>(window, "SDstList"), QStringList{"none.s01"});
     for (const char* name : {"none.s01", "gone.s01"}) {
-        window.SDstList->topLevelItem(0)->setText(0, QLatin1String(name));
-        window.SRecord1->setText("S    100.00    101.00 01 of another file");
-        window.SRecord1->setCursorPosition(12);
-        ASSERT_EQ(window.SCol->text(), "Col: 13");
-        window.ShowFirstRecord(0);
-        EXPECT_TRUE(window.SRecord1->text().isEmpty()) << name;
-        EXPECT_EQ(window.SCol->text(), "Col: 1") << name;
+        Child<QTreeWidget>(window, "SDstList")->topLevelItem(0)->setText(0, QLatin1String(name));
+        Child<QLineEdit>(window, "SRecord1")->setText("S    100.00    101.00 01 of another file");
+        Child<QLineEdit>(window, "SRecord1")->setCursorPosition(12);
+        ASSERT_EQ(Child<QLabel>(window, "SCol")->text(), "Col: 13");
+        window.FilePages().ShowFirstRecord(0);
+        EXPECT_TRUE(Child<QLineEdit>(window, "SRecord1")->text().isEmpty()) << name;
+        EXPECT_EQ(Child<QLabel>(window, "SCol")->text(), "Col: 1") << name;
     }
-    window.SDstList->clear();
-    window.ShowFirstRecord(0);
-    EXPECT_TRUE(window.SRecord1->text().isEmpty());
+    Child<QTreeWidget>(window, "SDstList")->clear();
+    window.FilePages().ShowFirstRecord(0);
+    EXPECT_TRUE(Child<QLineEdit>(window, "SRecord1")->text().isEmpty());
 
     // Folders mark the project modified; the database folder does not.
     window.modified = false;
-    window.DBFolder->setText("/data/db ");
+    Child<QLineEdit>(window, "DBFolder")->setText("/data/db ");
     EXPECT_FALSE(window.modified);
     EXPECT_EQ(window.mainParms.Db_Folder, "/data/db");
     window.mainParms.Db_Folder_Is_File_Folder = true;
-    window.XFolder->setText("/data/fb");
+    Child<QLineEdit>(window, "XFolder")->setText("/data/fb");
     EXPECT_TRUE(window.modified);
-    EXPECT_EQ(window.DBFolder->text(), "/data/fb/DB");
-    window.DBFolderCheckBox->click();
-    EXPECT_TRUE(window.DBFolderPanel->isHidden());
+    EXPECT_EQ(Child<QLineEdit>(window, "DBFolder")->text(), "/data/fb/DB");
+    Child<QCheckBox>(window, "DBFolderCheckBox")->click();
+    EXPECT_TRUE(Child<QWidget>(window, "DBFolderPanel")->isHidden());
 
     const std::pair<const char*, bool> models[] = {{"3", true}, {"2", false}, {"", false}, {"x", false}, {" 4 ", true}};
     for (const auto& [text, shown] : models) {
-        window.InterpModel->setText(QLatin1String(text));
-        EXPECT_EQ(!window.InterpPolyOrder->isHidden(), shown) << text;
+        Child<QLineEdit>(window, "InterpModel")->setText(QLatin1String(text));
+        EXPECT_EQ(!Child<QLineEdit>(window, "InterpPolyOrder")->isHidden(), shown) << text;
     }
     for (int width : {1000, 1300}) {
         window.resize(width, 700);
         window.FormResize();
-        EXPECT_EQ(window.SPanel->maximumWidth(), width * 453 / 1000);
+        EXPECT_EQ(Child<QWidget>(window, "SPanel")->maximumWidth(), width * 453 / 1000);
     }
     EXPECT_EQ(MainForm::FilePanelWidth(1000), 453);
 
     // Ctrl+A on the release selects every row.
     for (const char* name : {"a", "b", "c"})
-        new QTreeWidgetItem(window.XSrcList, QStringList{QLatin1String(name)});
+        new QTreeWidgetItem(Child<QTreeWidget>(window, "XSrcList"), QStringList{QLatin1String(name)});
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier);
-    QApplication::sendEvent(window.XSrcList, &release);
-    EXPECT_EQ(window.XSrcList->selectedItems().size(), 3);
+    QApplication::sendEvent(Child<QTreeWidget>(window, "XSrcList"), &release);
+    EXPECT_EQ(Child<QTreeWidget>(window, "XSrcList")->selectedItems().size(), 3);
 
     window.show();
     QApplication::setActiveWindow(&window);
-    window.RDstList->setFocus();
+    Child<QTreeWidget>(window, "RDstList")->setFocus();
     QApplication::processEvents();
-    window.FileListPopupMenuPopup();
-    EXPECT_TRUE(window.FileListPopupMenu->findChild<QAction*>("PopupMenuSetReceiverIndex")->isVisible());
-    window.SDstList->setFocus();
+    window.FilePages().FileListPopupMenuPopup();
+    EXPECT_TRUE(Child<QMenu>(window, "FileListPopupMenu")->findChild<QAction*>("PopupMenuSetReceiverIndex")->isVisible());
+    Child<QTreeWidget>(window, "SDstList")->setFocus();
     QApplication::processEvents();
-    window.FileListPopupMenuPopup();
-    EXPECT_FALSE(window.FileListPopupMenu->findChild<QAction*>("PopupMenuSetReceiverIndex")->isVisible());
+    window.FilePages().FileListPopupMenuPopup();
+    EXPECT_FALSE(Child<QMenu>(window, "FileListPopupMenu")->findChild<QAction*>("PopupMenuSetReceiverIndex")->isVisible());
 }
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include <thread>
 
+#include "Windowcontrols.h"
 #include "framework/app/Responsiveness.h"
 #include "framework/gui/Logviewform.h"
 #include "framework/gui/Responsivewindow.h"
@@ -34,12 +35,12 @@ TEST(TFBMainImportHost, StatusProgressBusyAndWarnings)
     window.closing = false;
 
     window.SetImportBusy(true);
-    EXPECT_FALSE(window.ToolBar->isEnabled());
-    EXPECT_FALSE(window.MainMenuFileMenu->isEnabled());
+    EXPECT_FALSE(Child<QToolBar>(window, "ToolBar")->isEnabled());
+    EXPECT_FALSE(Child<QMenu>(window, "MainMenuFileMenu")->isEnabled());
     EXPECT_FALSE(window.idle);
     window.SetImportBusy(false);
-    EXPECT_TRUE(window.ToolBar->isEnabled());
-    EXPECT_TRUE(window.MainMenuFileMenu->isEnabled());
+    EXPECT_TRUE(Child<QToolBar>(window, "ToolBar")->isEnabled());
+    EXPECT_TRUE(Child<QMenu>(window, "MainMenuFileMenu")->isEnabled());
     EXPECT_TRUE(window.idle);
 
     window.ShowLogWindow("Warnings", {"first", "second"});
@@ -58,10 +59,10 @@ TEST(TFBMainImportHost, ImportTakesOnlyTabsAndEscapeWhichAsksToStop)
     window.resize(1200, 800);
     window.show();
     QCoreApplication::processEvents();
-    QTabBar* tabs = window.PageControl->tabBar();
+    QTabBar* tabs = Child<QTabWidget>(window, "PageControl")->tabBar();
     ASSERT_GT(tabs->count(), 1);
-    window.PageControl->setCurrentIndex(0);
-    QPushButton* button = window.FBFileFormatBtn;
+    Child<QTabWidget>(window, "PageControl")->setCurrentIndex(0);
+    QPushButton* button = Child<QPushButton>(window, "FBFileFormatBtn");
     ASSERT_NE(button, nullptr);
     int clicks = 0;
     QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
@@ -75,17 +76,17 @@ TEST(TFBMainImportHost, ImportTakesOnlyTabsAndEscapeWhichAsksToStop)
     };
 
     window.SetImportBusy(true);
-    window.PageControl->setCurrentWidget(window.FBPage);
+    Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "FBPage"));
     click(button, button->rect().center());
     EXPECT_EQ(clicks, 0);
     click(tabs, tabs->tabRect(0).center());
-    EXPECT_EQ(window.PageControl->currentIndex(), 0);
+    EXPECT_EQ(Child<QTabWidget>(window, "PageControl")->currentIndex(), 0);
 
     boxes.ScriptAnswers({App::IDNO, App::IDYES});
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(window.TransponderList, &escape);
+    QCoreApplication::sendEvent(Child<QTableView>(window, "TransponderList"), &escape);
     EXPECT_TRUE(window.ReportProgress(1, 10));
-    QCoreApplication::sendEvent(window.TransponderList, &escape);
+    QCoreApplication::sendEvent(Child<QTableView>(window, "TransponderList"), &escape);
     ASSERT_EQ(boxes.Texts().size(), 2u);
     EXPECT_EQ(boxes.Texts()[1], "Stop reading transponders?");
     EXPECT_TRUE(window.IsClosing());
@@ -93,7 +94,7 @@ TEST(TFBMainImportHost, ImportTakesOnlyTabsAndEscapeWhichAsksToStop)
     window.SetImportBusy(false);
 
     window.stopReadingRequested = false;
-    window.PageControl->setCurrentWidget(window.FBPage);
+    Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "FBPage"));
     click(button, button->rect().center());
     EXPECT_EQ(clicks, 1);
 }

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Windowcontrols.h"
 #include "Surveygen.h"
 #include "database/Dbmanager.h"
 #include "framework/gui/Logviewform.h"
@@ -63,10 +64,10 @@ std::size_t StoredObservations(const tessor_parms_struct& parms)
 
 void ExpectIdle(const TFBMain& window)
 {
-    EXPECT_TRUE(window.ToolBar->isEnabled());
-    EXPECT_TRUE(window.MainMenuFileMenu->isEnabled());
+    EXPECT_TRUE(Child<QToolBar>(window, "ToolBar")->isEnabled());
+    EXPECT_TRUE(Child<QMenu>(window, "MainMenuFileMenu")->isEnabled());
     EXPECT_TRUE(window.idle);
-    for (const QProgressBar* progress : window.StatusBar->findChildren<QProgressBar*>())
+    for (const QProgressBar* progress : Child<QStatusBar>(window, "StatusBar")->findChildren<QProgressBar*>())
         EXPECT_TRUE(progress->isHidden());
 }
 
@@ -100,14 +101,14 @@ TEST_F(MainWindowImport, ReadsTheChangedFilesOnlyAndShowsTheWarningsOnce)
     ASSERT_TRUE(ImportAsCommandsDo(window));
     const int count = survey.ReceiverCount();
     EXPECT_EQ(static_cast<int>(window.receivers.size()), count);
-    EXPECT_EQ(window.TransponderList->model()->rowCount(), count);
+    EXPECT_EQ(Child<QTableView>(window, "TransponderList")->model()->rowCount(), count);
     EXPECT_EQ(static_cast<int>(window.preplotReceivers.size()), count);
     EXPECT_EQ(window.sources.size(), survey.Sources().size() + 1);
     EXPECT_EQ(StoredObservations(window.mainParms), static_cast<std::size_t>(written.observations));
     EXPECT_EQ(window.spsRevision, 2);
-    ASSERT_EQ(window.InputComponentList->count(), static_cast<int>(window.importState.InputComponents.size()));
-    ASSERT_GT(window.InputComponentList->count(), 0);
-    EXPECT_EQ(window.InputComponentList->item(0)->text(), Q(window.importState.InputComponents[0]));
+    ASSERT_EQ(Child<QListWidget>(window, "InputComponentList")->count(), static_cast<int>(window.importState.InputComponents.size()));
+    ASSERT_GT(Child<QListWidget>(window, "InputComponentList")->count(), 0);
+    EXPECT_EQ(Child<QListWidget>(window, "InputComponentList")->item(0)->text(), Q(window.importState.InputComponents[0]));
     ExpectIdle(window);
 
     // The duplicate: a box while the sources are read, then the lines in one window.
@@ -118,7 +119,7 @@ TEST_F(MainWindowImport, ReadsTheChangedFilesOnlyAndShowsTheWarningsOnce)
     EXPECT_TRUE(window.importLogView->MainLog->toPlainText().contains(QStringLiteral("Duplicate shot time")));
     SaveScreenshot(*window.importLogView, "mainwindow_import_warnings.png");
     delete window.importLogView;
-    window.PageControl->setCurrentWidget(window.OptionsPage);
+    Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "OptionsPage"));
     EXPECT_TRUE(SaveScreenshot(window, "mainwindow_after_import.png"));
 
     // Nothing changed: nothing read, no box, no window.
@@ -154,15 +155,15 @@ TEST_F(MainWindowImport, NewWindowReadsTheDatabaseAndADamagedOneIsLeftAsItWas)
     {
         TFBMain window;
         window.mainParms = parms;
-        EXPECT_FALSE(window.TimeSeriesBtn->isEnabled());
+        EXPECT_FALSE(Child<QPushButton>(window, "TimeSeriesBtn")->isEnabled());
         std::string problem;
         ASSERT_TRUE(window.ReadDatabase(&problem)) << problem;
         ASSERT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
-        EXPECT_EQ(window.TransponderList->model()->rowCount(), survey.ReceiverCount());
+        EXPECT_EQ(Child<QTableView>(window, "TransponderList")->model()->rowCount(), survey.ReceiverCount());
         const receiver_struct& first = window.receivers.front();
         EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Line"))->text().toDouble(), first.linenum);
         EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Station"))->text().toDouble(), first.num);
-        EXPECT_TRUE(window.TimeSeriesBtn->isEnabled());
+        EXPECT_TRUE(Child<QPushButton>(window, "TimeSeriesBtn")->isEnabled());
         EXPECT_EQ(window.sources.size(), survey.Sources().size() + 1);
         EXPECT_EQ(window.preplotReceivers.size(), window.receivers.size());
         EXPECT_TRUE(window.importState.PicksPresent);
@@ -185,7 +186,7 @@ TEST_F(MainWindowImport, NewWindowReadsTheDatabaseAndADamagedOneIsLeftAsItWas)
     EXPECT_FALSE(window.ReadDatabase(&problem));
     EXPECT_NE(problem.find(path), std::string::npos) << problem;
     EXPECT_TRUE(window.receivers.empty());
-    EXPECT_FALSE(window.TimeSeriesBtn->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(window, "TimeSeriesBtn")->isEnabled());
     EXPECT_EQ(ReadFile(path), bytes);
     ExpectIdle(window);
 }
@@ -215,8 +216,8 @@ TEST(MainWindowImportRealFiles, FailingDataStepLeavesTheWindowUsable)
     EXPECT_EQ(window.sources.size(), 140u);
     EXPECT_EQ(window.preplotReceivers.size(), 550u);
     EXPECT_EQ(window.spsRevision, 2);
-    EXPECT_EQ(window.InputComponentList->count(), static_cast<int>(window.importState.InputComponents.size()));
-    EXPECT_GT(window.InputComponentList->count(), 0);
+    EXPECT_EQ(Child<QListWidget>(window, "InputComponentList")->count(), static_cast<int>(window.importState.InputComponents.size()));
+    EXPECT_GT(Child<QListWidget>(window, "InputComponentList")->count(), 0);
     EXPECT_FALSE(window.importLogView);
 }
 

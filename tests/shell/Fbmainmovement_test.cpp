@@ -9,10 +9,12 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "Windowcontrols.h"
 #include "compute/Indexfixture.h"
 #include "multiplot/MultiplotForm.h"
 #include "shell/Fbmainform.h"
 #include "shell/Idlerun.h"
+#include "shell/Plotspanel.h"
 #include "shell/Rmdform.h"
 #include "shell/Rmdtlaform.h"
 #include "shell/Tlaform.h"
@@ -65,8 +67,8 @@ protected:
     {
         QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier);
-        QApplication::sendEvent(window->TransponderList, &press);
-        QApplication::sendEvent(window->TransponderList, &release);
+        QApplication::sendEvent(Child<QTableView>(*window, "TransponderList"), &press);
+        QApplication::sendEvent(Child<QTableView>(*window, "TransponderList"), &release);
     }
 
     std::vector<bool> SelectedFlags()
@@ -87,7 +89,7 @@ protected:
 
 TEST_F(FbmainMovementTest, PopupItemsAndKeysOpenTheWindowsOnTheListsSelection)
 {
-    TransponderList::SelectExactly(*window->TransponderList, {1});
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {1});
 
     Action("RunTLA")->trigger();
     EXPECT_EQ(SelectedFlags(), (std::vector<bool>{false, true, false}));
@@ -105,7 +107,7 @@ TEST_F(FbmainMovementTest, PopupItemsAndKeysOpenTheWindowsOnTheListsSelection)
     ASSERT_EQ(Windows<TRMD_TLA>().size(), 1u);
     EXPECT_TRUE(Windows<TRMD_TLA>().front()->isVisible());
 
-    TransponderList::SelectExactly(*window->TransponderList, {0, 2});
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0, 2});
     ControlKey(Qt::Key_R);
     ControlKey(Qt::Key_T);
     ControlKey(Qt::Key_X);
@@ -126,13 +128,13 @@ TEST_F(FbmainMovementTest, PopupItemsAndKeysOpenTheWindowsOnTheListsSelection)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(Windows<TTLA>().size(), 1u);
     ASSERT_EQ(window->receivers.size(), 4u);
-    EXPECT_EQ(window->TransponderList->model()->rowCount(), 4);
-    EXPECT_TRUE(TransponderList::SelectedRows(*window->TransponderList).empty());
+    EXPECT_EQ(Child<QTableView>(*window, "TransponderList")->model()->rowCount(), 4);
+    EXPECT_TRUE(TransponderList::SelectedRows(*Child<QTableView>(*window, "TransponderList")).empty());
 }
 
 TEST_F(FbmainMovementTest, MovementPlotIsTheMainWindowsAndGoesWithItsWindow)
 {
-    TransponderList::SelectExactly(*window->TransponderList, {0});
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0});
     Action("RMDResults")->trigger();
     ASSERT_EQ(Windows<TRMD>().size(), 1u);
     QPointer<TRMD> rmd = Windows<TRMD>().front();
@@ -141,7 +143,7 @@ TEST_F(FbmainMovementTest, MovementPlotIsTheMainWindowsAndGoesWithItsWindow)
     ASSERT_EQ(plots.size(), 1) << "the first row's plot opens with the window";
     QPointer<TMultiplot> plot = plots.front();
     EXPECT_TRUE(plot->isVisible());
-    EXPECT_EQ(plot->XLabel->text(), "Pivot obs idx:");
+    EXPECT_EQ(plot->findChild<QLabel*>("XLabel")->text(), "Pivot obs idx:");
     // The plot read the window's copies: the main window's receiver keeps no observations.
     EXPECT_TRUE(window->receivers[0].fbs.empty());
 
@@ -153,7 +155,7 @@ TEST_F(FbmainMovementTest, MovementPlotIsTheMainWindowsAndGoesWithItsWindow)
 
 TEST_F(FbmainMovementTest, WindowsOpenAtTheEndKeepTheirPlacement)
 {
-    TransponderList::SelectExactly(*window->TransponderList, {1});
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {1});
     Action("RunTLA")->trigger();
     ASSERT_EQ(Windows<TTLA>().size(), 1u);
     TTLA* tla = Windows<TTLA>().front();
@@ -169,11 +171,11 @@ TEST_F(FbmainMovementTest, WindowsOpenAtTheEndKeepTheirPlacement)
 
 TEST_F(FbmainMovementTest, NothingOpensWhileARunExists)
 {
-    TransponderList::SelectExactly(*window->TransponderList, {1});
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {1});
     IdleRun run(*window);
-    window->RMDResultsClick();
-    window->RunTLAClick();
-    window->RMDTLACorrelationClick();
+    window->Plots().RMDResultsClick();
+    window->Plots().RunTLAClick();
+    window->Plots().RMDTLACorrelationClick();
     ControlKey(Qt::Key_T);
     EXPECT_TRUE(Windows<MovementForm>().empty());
     EXPECT_EQ(window->receivers[1].tla_count, 0);

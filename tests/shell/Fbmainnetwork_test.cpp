@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "Windowcontrols.h"
 #include "compute/Indexfixture.h"
 #include "multiplot/MultiplotForm.h"
 #include "network/NetworkForm.h"
@@ -16,6 +17,7 @@
 #include "shell/Fbmainform.h"
 #include "shell/Idlerun.h"
 #include "shell/Networkcommands.h"
+#include "shell/Plotspanel.h"
 #include "shell/Transponderlist.h"
 #include "support/Scriptedmodalrunner.h"
 #include "support/Screenshots.h"
@@ -80,7 +82,7 @@ protected:
 
 TEST_F(FbmainNetworkTest, MapOpensOnceOnTheCurrentTransponderWithTheThresholds)
 {
-    window->ShowNetworkPlot();
+    window->Plots().ShowNetworkPlot();
     EXPECT_FALSE(window->networkPlot) << "no receivers";
 
     Survey(3);
@@ -88,18 +90,18 @@ TEST_F(FbmainNetworkTest, MapOpensOnceOnTheCurrentTransponderWithTheThresholds)
     window->receivers.clear();
     window->RefreshTransponderList();
     window->receivers = all;
-    window->ShowNetworkPlot();
+    window->Plots().ShowNetworkPlot();
     ASSERT_FALSE(window->networkPlot) << "receivers, but an empty list";
 
     window->RefreshTransponderList();
-    ASSERT_EQ(TransponderList::FocusedRow(*window->TransponderList), -1);
-    window->ShowNetworkPlot();
+    ASSERT_EQ(TransponderList::FocusedRow(*Child<QTableView>(*window, "TransponderList")), -1);
+    window->Plots().ShowNetworkPlot();
     QPointer<TNetworkPlot> map = window->networkPlot;
     ASSERT_TRUE(map);
-    EXPECT_TRUE(window->networkPlotShown);
+    EXPECT_TRUE(window->Plots().NetworkPlotShown());
     EXPECT_TRUE(map->isVisible());
     EXPECT_EQ(window->currentRow, 0);
-    EXPECT_EQ(TransponderList::FocusedRow(*window->TransponderList), 0);
+    EXPECT_EQ(TransponderList::FocusedRow(*Child<QTableView>(*window, "TransponderList")), 0);
     EXPECT_TRUE(window->receivers[0].compute.active);
     EXPECT_FALSE(map->SingleRxBtn->isChecked());
     EXPECT_EQ(map->Scene().current, 0);
@@ -114,22 +116,22 @@ TEST_F(FbmainNetworkTest, MapOpensOnceOnTheCurrentTransponderWithTheThresholds)
 
     // Reused, with the thresholds of the set as they are now.
     window->mainParms.Sma_Size = {7, 15, 30};
-    window->ShowNetworkPlot();
+    window->Plots().ShowNetworkPlot();
     EXPECT_EQ(window->networkPlot, map);
     EXPECT_EQ(map->SMA1->text(), "<7<");
     EXPECT_EQ(map->SMA3->property("Tag").toInt(), 300);
 
     // A project without the keys (0) or with sizes out of range: the defaults, never "<0<".
     window->mainParms.Sma_Size = {0, 51, -3};
-    window->ShowNetworkPlot();
+    window->Plots().ShowNetworkPlot();
     for (const auto& [label, caption] : labels)
         EXPECT_EQ(label->text(), caption);
     EXPECT_EQ(map->SMA2->property("Tag").toInt(), 100);
 
     map->close();
-    EXPECT_FALSE(window->networkPlotShown);
-    window->ShowNetworkPlot();
-    EXPECT_TRUE(window->networkPlotShown);
+    EXPECT_FALSE(window->Plots().NetworkPlotShown());
+    window->Plots().ShowNetworkPlot();
+    EXPECT_TRUE(window->Plots().NetworkPlotShown());
     EXPECT_TRUE(window->networkPlot && window->networkPlot != map);
     QApplication::processEvents();
     EXPECT_FALSE(map) << "the closed map freed itself";
@@ -139,7 +141,7 @@ TEST_F(FbmainNetworkTest, OneTransponderOnTheMapAndTheRunsMap)
 {
     Survey(3);
     window->sources[2].use = false;
-    window->ShowTransponderOnMap(1);
+    window->Plots().ShowTransponderOnMap(1);
     TNetworkPlot* map = window->networkPlot;
     ASSERT_NE(map, nullptr) << "opened when missing";
     EXPECT_TRUE(map->SingleRxBtn->isChecked());
@@ -152,14 +154,14 @@ TEST_F(FbmainNetworkTest, OneTransponderOnTheMapAndTheRunsMap)
 
     // The run's redraw copies the records again.
     window->receivers.push_back(window->receivers.back());
-    window->RefreshNetworkPlot(true);
+    window->Plots().RefreshNetworkPlot(true);
     EXPECT_EQ(map->Scene().receivers.size(), 4u);
 
-    window->CloseNetworkPlot();
+    window->Plots().CloseNetworkPlot();
     EXPECT_FALSE(window->networkPlot);
-    EXPECT_FALSE(window->networkPlotShown);
-    window->RefreshNetworkPlot(false);  // nothing to redraw
-    window->ShowRunNetworkPlot();
+    EXPECT_FALSE(window->Plots().NetworkPlotShown());
+    window->Plots().RefreshNetworkPlot(false);  // nothing to redraw
+    window->Plots().ShowRunNetworkPlot();
     ASSERT_TRUE(window->networkPlot);
     EXPECT_TRUE(window->networkPlot->SingleRxBtn->isChecked());
     EXPECT_TRUE(window->networkPlot->isVisible());
@@ -171,7 +173,7 @@ TEST_F(FbmainNetworkTest, PointingAtAReceiverOnTheMapSelectsItUnlessARunExists)
     Store(stored);
     window->receivers = stored;
     window->RefreshTransponderList();
-    window->ShowNetworkPlot();
+    window->Plots().ShowNetworkPlot();
     ASSERT_TRUE(window->networkPlot);
 
     {
@@ -182,7 +184,7 @@ TEST_F(FbmainNetworkTest, PointingAtAReceiverOnTheMapSelectsItUnlessARunExists)
     }
 
     window->networkPlot->ShowTransponderAt(1);
-    EXPECT_EQ(TransponderList::SelectedRows(*window->TransponderList), std::vector<std::int32_t>{1});
+    EXPECT_EQ(TransponderList::SelectedRows(*Child<QTableView>(*window, "TransponderList")), std::vector<std::int32_t>{1});
     EXPECT_EQ(window->currentRow, 1);
     EXPECT_EQ(window->receivers[1].fbs.size(), 3u) << "its observations read";
 }
@@ -190,12 +192,12 @@ TEST_F(FbmainNetworkTest, PointingAtAReceiverOnTheMapSelectsItUnlessARunExists)
 TEST_F(FbmainNetworkTest, CommandsAreRefusedWhileARunExists)
 {
     Survey(2);
-    TransponderList::SelectRow(*window->TransponderList, 0);
+    TransponderList::SelectRow(*Child<QTableView>(*window, "TransponderList"), 0);
     IdleRun run(*window);
     TestSupport::ScriptedModalRunner runner;  // no dialog may open
-    EXPECT_EQ(window->TimeSeriesBtnClick(), nullptr);
-    window->PlotBtn->click();
-    EXPECT_EQ(window->ListObservations1Click(), nullptr);
+    EXPECT_EQ(window->Plots().TimeSeriesBtnClick(), nullptr);
+    Child<QPushButton>(*window, "PlotBtn")->click();
+    EXPECT_EQ(window->Plots().ListObservations1Click(), nullptr);
     EXPECT_EQ(MessageTexts(), QStringList({NetworkCommands::TimeSeriesRefusedText, NetworkCommands::PlotRefusedText,
                                            NetworkCommands::ObservationListRefusedText}));
     EXPECT_FALSE(window->networkPlot);
@@ -209,12 +211,12 @@ TEST_F(FbmainNetworkTest, ListObservationsOfTheSelectedRows)
     window->receivers = stored;
     window->RefreshTransponderList();
 
-    TransponderList::SelectExactly(*window->TransponderList, {2});
-    EXPECT_EQ(window->ListObservations1Click(), nullptr);
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {2});
+    EXPECT_EQ(window->Plots().ListObservations1Click(), nullptr);
     EXPECT_EQ(MessageTexts(), QStringList{"No observations"});
 
-    TransponderList::SelectExactly(*window->TransponderList, {0, 1});
-    window->RxListPopupMenu->findChild<QAction*>("ListObservations1")->trigger();
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0, 1});
+    Child<QMenu>(*window, "RxListPopupMenu")->findChild<QAction*>("ListObservations1")->trigger();
     auto* list = window->findChild<TObsList*>();
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->isVisible());
@@ -232,15 +234,15 @@ TEST_F(FbmainNetworkTest, ListObservationsAsksAboveTenThousand)
                          Receiver(10, 2, 1, {Obs(200, 0.0)})};
     window->RefreshTransponderList();
 
-    TransponderList::SelectExactly(*window->TransponderList, {0});
-    TObsList* list = window->ListObservations1Click();
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0});
+    TObsList* list = window->Plots().ListObservations1Click();
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(messages.Texts().empty()) << "exactly 10000 opens without asking";
     delete list;
 
-    TransponderList::SelectExactly(*window->TransponderList, {0, 1});
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0, 1});
     messages.ScriptAnswers({App::IDNO});
-    EXPECT_EQ(window->ListObservations1Click(), nullptr);
+    EXPECT_EQ(window->Plots().ListObservations1Click(), nullptr);
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Warning);
     EXPECT_EQ(messages.Messages()[0].buttons, App::MB_YESNO);

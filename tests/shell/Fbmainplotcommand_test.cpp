@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "Windowcontrols.h"
 #include "Surveygen.h"
 #include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
@@ -48,10 +49,10 @@ TEST_F(PlotCommand, ReadsTheInputsAndOpensTheMapOnTheFirstTransponder)
     TFBMain window;
     PutIntoPages(window);
 
-    window.PlotBtn->click();
+    Child<QPushButton>(window, "PlotBtn")->click();
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     ASSERT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
-    EXPECT_EQ(window.TransponderList->model()->rowCount(), survey.ReceiverCount());
+    EXPECT_EQ(Child<QTableView>(window, "TransponderList")->model()->rowCount(), survey.ReceiverCount());
     ASSERT_TRUE(window.networkPlot);
     EXPECT_TRUE(window.networkPlot->isVisible());
     EXPECT_EQ(window.currentRow, 0);
@@ -61,7 +62,7 @@ TEST_F(PlotCommand, ReadsTheInputsAndOpensTheMapOnTheFirstTransponder)
 
     // Nothing changed: nothing read again, the same map.
     TNetworkPlot* map = window.networkPlot;
-    window.PlotBtn->click();
+    Child<QPushButton>(window, "PlotBtn")->click();
     EXPECT_EQ(window.networkPlot, map);
     EXPECT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
 }
@@ -75,7 +76,7 @@ TEST_F(PlotCommand, AProjectDatabaseThatCannotBeUsedOpensNoMap)
     WriteFile(dir.Path() / "taken", "not a folder");
     PutIntoPages(window);
 
-    window.PlotBtn->click();
+    Child<QPushButton>(window, "PlotBtn")->click();
     EXPECT_FALSE(window.networkPlot);
     ASSERT_FALSE(messages.Messages().empty());
     EXPECT_EQ(messages.Messages().back().kind, App::MessageKind::Error);

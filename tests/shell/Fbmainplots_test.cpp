@@ -9,15 +9,18 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "Windowcontrols.h"
 #include "framework/gui/Logviewframe.h"
 #include "multiplot/MultiplotForm.h"
 #include "plot/Singleplot.h"
 #include "shell/Fbmainform.h"
 #include "shell/Linelist.h"
+#include "shell/Plotspanel.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Scriptedmodalrunner.h"
 #include "support/Screenshots.h"
@@ -57,18 +60,20 @@ TEST(FbmainPlotsTest, MovementPlotNeedsThreeRowsAndShowsTheReport)
     QWidget owner;
 
     auto shown = std::make_shared<bool>(true);
-    EXPECT_EQ(window.ShowReceiverMovementPlotAt(&owner, 0, observations, MovementRows(2), PlotMarker(1.0, "RMD"), shown),
+    EXPECT_EQ(window.Plots().ShowReceiverMovementPlotAt(&owner, 0, observations, MovementRows(2), PlotMarker(1.0, "RMD"),
+                                                          shown),
               nullptr);
     EXPECT_FALSE(*shown);
     ASSERT_EQ(messages.Texts(), (std::vector<std::string>{"Less than three points to plot"}));
 
     QPointer<TMultiplot> plot =
-        window.ShowReceiverMovementPlot(&owner, 0, observations, MovementRows(3), {PlotMarker(1.0, "TLA")}, shown);
+        window.Plots().ShowReceiverMovementPlot(&owner, 0, observations, MovementRows(3), {PlotMarker(1.0, "TLA")},
+                                                shown);
     ASSERT_TRUE(plot);
     EXPECT_EQ(plot->parent(), &owner);
     EXPECT_TRUE(*shown);
-    EXPECT_FALSE(plot->Shot_TimeBtn->isEnabled());
-    EXPECT_EQ(plot->XLabel->text(), "Pivot obs idx:");
+    EXPECT_FALSE(plot->findChild<QToolButton*>("Shot_TimeBtn")->isEnabled());
+    EXPECT_EQ(plot->findChild<QLabel*>("XLabel")->text(), "Pivot obs idx:");
     EXPECT_EQ(plot->windowTitle().toStdString(), "Receiver Movement Detection - R1001.00-2001.50-2");
     auto* frame = plot->findChild<TLogViewFrame*>();
     ASSERT_NE(frame, nullptr);
@@ -86,13 +91,13 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
 {
     ScopedRecordingMessageService messages;
     TFBMain window;
-    EXPECT_EQ(window.TimeSeriesBtnClick(), nullptr) << "no receivers: no line list either";
+    EXPECT_EQ(window.Plots().TimeSeriesBtnClick(), nullptr) << "no receivers: no line list either";
 
     for (double line : {1001.0, 1002.0, 1001.0, 1001.0, 1001.0}) {
         receiver_struct r;
         r.linenum = line;
         r.num = 2000 + window.receivers.size();
-        r.status = ReceiverSolved;
+        r.status = ReceiverStatus::Solved;
         r.compute.E = 500000 + 10.0 * window.receivers.size() + (window.receivers.size() % 2);
         r.compute.N = 6000000 - 5.0 * window.receivers.size();
         window.receivers.push_back(r);
@@ -106,27 +111,36 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
                                             listed.push_back(list.ListBox1->item(i)->text().toStdString());
                                     }),
                                     Click("CancelBtn")});
-        EXPECT_EQ(window.TimeSeriesBtnClick(), nullptr);
+        EXPECT_EQ(window.Plots().TimeSeriesBtnClick(), nullptr);
         EXPECT_EQ(runner.Pending(), 0u);
     }
     EXPECT_EQ(listed, (std::vector<std::string>{"1001", "1002"}));
     EXPECT_EQ(window.findChild<TMultiplot*>(), nullptr) << "Cancel opens nothing";
+    {
+        // The tool bar's button asks for the lines the same way.
+        ScriptedModalRunner runner;
+        runner.Expect("TLineList", {Click("CancelBtn")});
+        auto* button = Child<QPushButton>(window, "TimeSeriesBtn");
+        button->setEnabled(true);
+        button->click();
+        EXPECT_EQ(runner.Pending(), 0u);
+    }
 
     QPointer<TMultiplot> plot;
     {
         ScriptedModalRunner runner;
         runner.Expect("TLineList", {SelectIndex("ListBox1", 0), Click("OkBtn")});
-        plot = window.TimeSeriesBtnClick();
+        plot = window.Plots().TimeSeriesBtnClick();
     }
     ASSERT_TRUE(plot);
     EXPECT_EQ(plot->parent(), &window);
     EXPECT_TRUE(plot->isVisible());
     EXPECT_EQ(plot->windowTitle(), "Tessor");
-    EXPECT_EQ(plot->PlotCount, 16);
-    EXPECT_EQ(plot->MaxPointCount, 4);
-    EXPECT_FALSE(plot->Shot_TimeBtn->isEnabled());
-    EXPECT_EQ(plot->XLabel->text(), "Transponder:");
-    EXPECT_EQ(plot->Colours[0], TFBMain::TimeSeriesColour);
+    EXPECT_EQ(plot->Model.PlotCount, 16);
+    EXPECT_EQ(plot->Model.MaxPointCount, 4);
+    EXPECT_FALSE(plot->findChild<QToolButton*>("Shot_TimeBtn")->isEnabled());
+    EXPECT_EQ(plot->findChild<QLabel*>("XLabel")->text(), "Transponder:");
+    EXPECT_EQ(plot->Model.Colours[0], PlotsPanel::TimeSeriesColour);
 
     // The first plot's line is drawn green.
     plot->resize(1100, 700);
@@ -148,18 +162,19 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
         QMouseEvent move(QEvent::MouseMove, QPointF(sample.X, sample.Y), QPointF(plot->Plots[0]->mapToGlobal(QPoint(sample.X, sample.Y))),
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(plot->Plots[0], &move);
-        EXPECT_TRUE(plot->Xcoord->text().endsWith(" line 1001")) << plot->Xcoord->text().toStdString();
-        EXPECT_TRUE(plot->Xcoord->text().startsWith(QString::number(window.receivers[2].num, 'f', 2)))
-            << plot->Xcoord->text().toStdString();
+        const QLabel* xcoord = plot->findChild<QLabel*>("Xcoord");
+        EXPECT_TRUE(xcoord->text().endsWith(" line 1001")) << xcoord->text().toStdString();
+        EXPECT_TRUE(xcoord->text().startsWith(QString::number(window.receivers[2].num, 'f', 2)))
+            << xcoord->text().toStdString();
     }
 
     // Several may be open at once.
     {
         ScriptedModalRunner runner;
         runner.Expect("TLineList", {SelectIndex("ListBox1", 1), Click("OkBtn")});
-        QPointer<TMultiplot> second = window.TimeSeriesBtnClick();
+        QPointer<TMultiplot> second = window.Plots().TimeSeriesBtnClick();
         ASSERT_TRUE(second);
-        EXPECT_EQ(second->MaxPointCount, 1);
+        EXPECT_EQ(second->Model.MaxPointCount, 1);
     }
     EXPECT_EQ(window.findChildren<TMultiplot*>().size(), 2);
     EXPECT_TRUE(messages.Texts().empty());
@@ -170,7 +185,7 @@ TEST(FbmainPlotsTest, APlotThatCannotBeBuiltLeavesNoWindow)
     ScopedRecordingMessageService messages;
     QWidget owner;
     multiplot_parms_struct broken;  // no plots, no arrays
-    EXPECT_EQ(TFBMain::BuildPlotWindow(&owner, broken), nullptr);
+    EXPECT_EQ(PlotsPanel::BuildPlotWindow(&owner, broken), nullptr);
     QCoreApplication::processEvents();
     EXPECT_TRUE(owner.findChildren<TMultiplot*>().empty());
     for (QWidget* top : QApplication::topLevelWidgets())

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "Windowcontrols.h"
 #include "Surveygen.h"
 #include "Surveypages.h"
 #include "framework/gui/Guimediators.h"
@@ -28,7 +29,10 @@
 #include "model/Tessorprojectmanager.h"
 #include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
+#include "shell/Plotspanel.h"
+#include "shell/Projectpanel.h"
 #include "shell/Projectrules.h"
+#include "shell/Settingspanel.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
 #include "support/Scriptedmodalrunner.h"
@@ -161,7 +165,7 @@ struct ProjectFixture {
         window.workingFolder = work.Path().string();
         window.projectPath = project.string();
         window.rmdPath = rmd.string();
-        window.OpenProject();
+        window.Project().OpenProject();
     }
 };
 
@@ -245,10 +249,10 @@ TEST(TFBMainProject, OpensIntoEveryControlOfBothTables)
     f.Save();
 
     RecordingWindow window;
-    window.RMDEnable->setChecked(true);
+    Child<QCheckBox>(window, "RMDEnable")->setChecked(true);
     // A stored state presses its button; a clear one leaves the button as it was.
-    window.ParmsButtons[0]->setChecked(false);
-    window.ParmsButtons[1]->setChecked(false);
+    ParmsButtons(window)[0]->setChecked(false);
+    ParmsButtons(window)[1]->setChecked(false);
     f.Open(window);
 
     const Expected expected[] = {
@@ -281,24 +285,24 @@ TEST(TFBMainProject, OpensIntoEveryControlOfBothTables)
         {"ComputeParmsBtn", "1"},     {"FBParmsBtn", "0"},         {"GeneralBtn", "1"}};
     for (const Expected& e : expected)
         EXPECT_EQ(Shown(window, e.control), e.text) << e.control;
-    EXPECT_EQ(window.PageControl->currentIndex(), 2);
-    EXPECT_FALSE(window.DBFolderPanel->isHidden());
-    EXPECT_FALSE(window.ComputeParmsPanel->isHidden());
-    EXPECT_TRUE(window.FBParmsPanel->isHidden());
-    ASSERT_EQ(window.OutputComponentList->count(), 2);
-    EXPECT_EQ(window.OutputComponentList->item(1)->text(), QStringLiteral("H1"));
+    EXPECT_EQ(Child<QTabWidget>(window, "PageControl")->currentIndex(), 2);
+    EXPECT_FALSE(Child<QWidget>(window, "DBFolderPanel")->isHidden());
+    EXPECT_FALSE(Child<QWidget>(window, "ComputeParmsPanel")->isHidden());
+    EXPECT_TRUE(Child<QWidget>(window, "FBParmsPanel")->isHidden());
+    ASSERT_EQ(Child<QListWidget>(window, "OutputComponentList")->count(), 2);
+    EXPECT_EQ(Child<QListWidget>(window, "OutputComponentList")->item(1)->text(), QStringLiteral("H1"));
 
     // Files that still exist, taken out of "Files in Folder"; indexes and formats go with
     // their own files, whatever was dropped before them.
-    EXPECT_EQ(Captions(window.SDstList), (std::vector<std::string>{"s1.S"}));
-    EXPECT_EQ(Captions(window.RDstList), (std::vector<std::string>{"a.R", "b.R"}));
-    EXPECT_EQ(Captions(window.RDstList, 3), (std::vector<std::string>{"5", "9"}));
-    EXPECT_EQ(Captions(window.XDstList), (std::vector<std::string>{"d1.txt", "d2.txt"}));
-    EXPECT_EQ(Captions(window.XDstList, 3), (std::vector<std::string>{"3", "1"}));
-    EXPECT_EQ(window.RDstList->topLevelItem(0)->text(2), QStringLiteral("6"));
-    for (const std::string& name : Captions(window.RSrcList))
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "SDstList")), (std::vector<std::string>{"s1.S"}));
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "RDstList")), (std::vector<std::string>{"a.R", "b.R"}));
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "RDstList"), 3), (std::vector<std::string>{"5", "9"}));
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "XDstList")), (std::vector<std::string>{"d1.txt", "d2.txt"}));
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "XDstList"), 3), (std::vector<std::string>{"3", "1"}));
+    EXPECT_EQ(Child<QTreeWidget>(window, "RDstList")->topLevelItem(0)->text(2), QStringLiteral("6"));
+    for (const std::string& name : Captions(Child<QTreeWidget>(window, "RSrcList")))
         EXPECT_TRUE(name != "a.R" && name != "b.R") << name;
-    EXPECT_EQ(window.RRecord1->text(), QStringLiteral("R   1"));
+    EXPECT_EQ(Child<QLineEdit>(window, "RRecord1")->text(), QStringLiteral("R   1"));
 
     // No ".rmd": the RMD set is the main set as read, movement detection off in both.
     EXPECT_FALSE(window.mainParms.Rmd_Parms.RMD_Enable);
@@ -307,7 +311,7 @@ TEST(TFBMainProject, OpensIntoEveryControlOfBothTables)
     EXPECT_EQ(window.rmdParms.Rx_Files, window.mainParms.Rx_Files);
     EXPECT_EQ(window.mainParms.Project_Name, "north");
     EXPECT_FALSE(window.modified);
-    EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Project: north"));
+    EXPECT_EQ(Child<QStatusBar>(window, "StatusBar")->currentMessage(), QStringLiteral("Project: north"));
     EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral(" - north")));
     // Nothing was read from the database, so the input files were read, unasked.
     EXPECT_EQ(window.calls, (std::vector<std::string>{"ReadDatabase", "InputFilesChanged", "SyncInputFiles",
@@ -315,13 +319,13 @@ TEST(TFBMainProject, OpensIntoEveryControlOfBothTables)
     EXPECT_TRUE(messages.Texts().empty());
     SaveScreenshot(window, "fbmain_project_opened.png");
     window.resize(1180, 780);
-    window.PageControl->setCurrentWidget(window.OptionsPage);
+    Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "OptionsPage"));
     SaveScreenshot(window, "fbmain_project_adjustment.png");
-    window.PageControl->setCurrentWidget(window.ReceiverPage);
+    Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "ReceiverPage"));
     SaveScreenshot(window, "fbmain_project_receivers.png");
 
     // The next save forgets the deleted files and writes the ".rmd" file.
-    ASSERT_TRUE(window.SaveProject());
+    ASSERT_TRUE(window.Project().SaveProject());
     tessor_parms_struct saved;
     double version = 0.0;
     ASSERT_TRUE(LoadProjectFile(f.project.string(), version, saved));
@@ -345,20 +349,20 @@ TEST(TFBMainProject, PlacementPanelWidthAndOlderVersions)
     f.Save(4.3);
 
     RecordingWindow window;
-    window.IndexOverride->setText(QStringLiteral("q"));
-    window.SPSFormat->setCurrentIndex(0);
-    const int panelWidth = window.SPanel->width();
+    Child<QLineEdit>(window, "IndexOverride")->setText(QStringLiteral("q"));
+    Child<QComboBox>(window, "SPSFormat")->setCurrentIndex(0);
+    const int panelWidth = Child<QWidget>(window, "SPanel")->width();
     f.Open(window);
     EXPECT_EQ(window.y(), 0);
     EXPECT_EQ(window.height(), 100);
     EXPECT_EQ(window.width(), 700);
-    EXPECT_EQ(window.SPanel->width(), panelWidth);
-    EXPECT_EQ(window.RPanel->width(), 60);
+    EXPECT_EQ(Child<QWidget>(window, "SPanel")->width(), panelWidth);
+    EXPECT_EQ(Child<QWidget>(window, "RPanel")->width(), 60);
     // A 4.3 file holds no indexes, index override or SPS revision; formats it does hold.
-    EXPECT_EQ(Captions(window.RDstList, 3), (std::vector<std::string>{"1", "1"}));
-    EXPECT_EQ(window.IndexOverride->text(), QStringLiteral("q"));
-    EXPECT_EQ(window.SPSFormat->currentIndex(), 0);
-    EXPECT_EQ(Captions(window.XDstList, 3), (std::vector<std::string>{"3", "1"}));
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "RDstList"), 3), (std::vector<std::string>{"1", "1"}));
+    EXPECT_EQ(Child<QLineEdit>(window, "IndexOverride")->text(), QStringLiteral("q"));
+    EXPECT_EQ(Child<QComboBox>(window, "SPSFormat")->currentIndex(), 0);
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "XDstList"), 3), (std::vector<std::string>{"3", "1"}));
     EXPECT_DOUBLE_EQ(window.projectFileVersion, 4.3);
 }
 
@@ -405,27 +409,27 @@ TEST(TFBMainProject, StoringTheAdjustmentSettingsKeepsTheSetLists)
     const std::size_t rej = window.rejSets.size();
     const int first = window.currentCompSet;
 
-    window.StoreAdjustmentParms();
-    window.StoreAdjustmentParms();
+    window.Settings().StoreAdjustmentParms();
+    window.Settings().StoreAdjustmentParms();
     EXPECT_EQ(window.compSets.size(), comp);
     EXPECT_EQ(window.rejSets.size(), rej);
 
     auto* polyOrder = qobject_cast<QLineEdit*>(window.Control("PolyOrder"));
     polyOrder->setText(QStringLiteral("4"));
-    window.StoreAdjustmentParms();
+    window.Settings().StoreAdjustmentParms();
     EXPECT_EQ(window.compSets.size(), comp + 1);
     EXPECT_EQ(window.rejSets.size(), rej);
     EXPECT_EQ(window.currentCompSet, static_cast<int>(comp));
     EXPECT_EQ(window.mainParms.Comp_Parm_Set, window.currentCompSet);
     polyOrder->setText(QStringLiteral("2"));
-    window.StoreAdjustmentParms();
+    window.Settings().StoreAdjustmentParms();
     EXPECT_EQ(window.currentCompSet, first);
 
     // With movement detection on only the RMD set changes.
-    window.RMDEnable->setChecked(true);
+    Child<QCheckBox>(window, "RMDEnable")->setChecked(true);
     polyOrder->setText(QStringLiteral("5"));
     const tessor_parms_struct mainBefore = window.mainParms;
-    window.StoreAdjustmentParms();
+    window.Settings().StoreAdjustmentParms();
     EXPECT_EQ(window.rmdParms.Poly_Order, 5);
     EXPECT_EQ(window.mainParms.Poly_Order, mainBefore.Poly_Order);
     EXPECT_EQ(window.compSets.size(), comp + 1);
@@ -452,7 +456,7 @@ TEST(TFBMainProject, SetValuesNeverShowAsZero)
     EXPECT_EQ(text("DefaultFBSD"), "0.04");
     EXPECT_EQ(text("CableDepth"), "98.0");
     EXPECT_EQ(text("TaT"), "0.0");
-    window.StoreAdjustmentParms();
+    window.Settings().StoreAdjustmentParms();
     EXPECT_FLOAT_EQ(window.mainParms.Convergence, 0.001f);
     EXPECT_FLOAT_EQ(window.mainParms.Default_Fb_Sd, 0.04f);
 }
@@ -505,7 +509,7 @@ TEST(TFBMainProjectCommands, NewProject)
         RecordingWindow window;
         f.Open(window);
         window.modified = true;
-        window.MainMenuFileNewProjectClick();
+        window.Project().MainMenuFileNewProjectClick();
         EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Current project not saved - save now?"}));
         EXPECT_EQ(window.projectPath, f.project.string());
         EXPECT_TRUE(window.modified);
@@ -517,9 +521,9 @@ TEST(TFBMainProjectCommands, NewProject)
         RecordingWindow window;
         f.Open(window);
         runner.Expect("OpenDialog", {Do([](QDialog& d) { d.reject(); })});
-        window.MainMenuFileNewProjectClick();
+        window.Project().MainMenuFileNewProjectClick();
         EXPECT_EQ(window.projectPath, f.project.string());
-        EXPECT_EQ(window.OpenDialog->fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(Child<QFileDialog>(window, "OpenDialog")->fileMode(), QFileDialog::ExistingFile);
         ASSERT_FALSE(runner.Seen().empty());
         EXPECT_EQ(runner.Seen().back().title, "New Project");
     }
@@ -531,13 +535,13 @@ TEST(TFBMainProjectCommands, NewProject)
         RecordingWindow window;
         f.Open(window);
         runner.Expect("OpenDialog", {ChooseFile(f.project.string())});
-        window.MainMenuFileNewProjectClick();
+        window.Project().MainMenuFileNewProjectClick();
         ASSERT_EQ(messages.Messages().size(), 1u);
         EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Warning);
         EXPECT_EQ(messages.Messages()[0].text,
                   "Project file already exists:\n\n    " + f.project.string() + "\n\nReplace it?");
         EXPECT_EQ(Contents(f.project), before);
-        EXPECT_EQ(window.SFolder->text().toStdString(), f.sources.string());
+        EXPECT_EQ(Child<QLineEdit>(window, "SFolder")->text().toStdString(), f.sources.string());
     }
     {
         // The name x typed in the Project folder: x.fbp and x.rmd, the form emptied.
@@ -548,15 +552,15 @@ TEST(TFBMainProjectCommands, NewProject)
         window.receivers.resize(4);
         window.sources.resize(2);
         runner.Expect("OpenDialog", {ChooseFile((f.work / "Project" / "x").string())});
-        window.MainMenuFileNewProjectClick();
+        window.Project().MainMenuFileNewProjectClick();
         EXPECT_TRUE(messages.Texts().empty());
         const fs::path x = f.work / "Project" / "x.fbp";
         EXPECT_TRUE(fs::exists(x));
         EXPECT_TRUE(fs::exists(f.work / "Project" / "x.rmd"));
         EXPECT_EQ(window.projectPath, x.string());
-        EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Project: x"));
-        EXPECT_TRUE(window.SFolder->text().isEmpty());
-        EXPECT_TRUE(window.RDstList->topLevelItemCount() == 0);
+        EXPECT_EQ(Child<QStatusBar>(window, "StatusBar")->currentMessage(), QStringLiteral("Project: x"));
+        EXPECT_TRUE(Child<QLineEdit>(window, "SFolder")->text().isEmpty());
+        EXPECT_TRUE(Child<QTreeWidget>(window, "RDstList")->topLevelItemCount() == 0);
         EXPECT_TRUE(window.receivers.empty());
         EXPECT_TRUE(window.sources.empty());
         EXPECT_FALSE(window.modified);
@@ -594,21 +598,21 @@ TEST(TFBMainProjectCommands, OpenSaveAndSaveAs)
         ScriptedModalRunner runner;
         RecordingWindow window;
         window.workingFolder = f.work.Path().string();
-        window.recentMenu = new Gui::RecentMenuMediator(window.MainMenuFileRecentProjects, &window, 10);
+        window.recentMenu = new Gui::RecentMenuMediator(Child<QMenu>(window, "MainMenuFileRecentProjects"), &window, 10);
         runner.Expect("OpenDialog", {ChooseFile(f.project.string())});
-        window.MainMenuFileOpenProjectClick();
+        window.Project().MainMenuFileOpenProjectClick();
         EXPECT_EQ(window.projectPath, f.project.string());
         EXPECT_EQ(window.rmdPath, f.rmd.string());
-        window.SaveProject();
+        window.Project().SaveProject();
         const std::string project = Contents(f.project);
         const std::string rmd = Contents(f.rmd);
 
-        window.Suffix->setText(QStringLiteral("changed"));
+        Child<QLineEdit>(window, "Suffix")->setText(QStringLiteral("changed"));
         window.modified = true;
         messages.ScriptAnswers({App::IDNO, App::IDYES});
         runner.Expect("SaveDialog", {ChooseFile((f.work / "Project" / "copy.fbp").string())});
         window.calls.clear();
-        EXPECT_TRUE(window.MainMenuFileSaveProjectAsClick());
+        EXPECT_TRUE(window.Project().MainMenuFileSaveProjectAsClick());
         EXPECT_EQ(messages.Texts()[0], "Current project is not saved - save now?");
         EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Warning);
         EXPECT_EQ(Contents(f.project), project);
@@ -621,7 +625,7 @@ TEST(TFBMainProjectCommands, OpenSaveAndSaveAs)
         EXPECT_EQ(window.calls, (std::vector<std::string>{"WriteDatabase north", "InputFilesChanged",
                                                          "SyncInputFiles", "LoadInputFiles 10"}));
         EXPECT_EQ(window.recentMenu->GetList().front(), (f.work / "Project" / "copy.fbp").string());
-        EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Project: copy"));
+        EXPECT_EQ(Child<QStatusBar>(window, "StatusBar")->currentMessage(), QStringLiteral("Project: copy"));
     }
 }
 
@@ -649,6 +653,50 @@ TEST(TFBMainProjectCommands, FailedSaveKeepsTheWindowOpen)
     window.modified = false;
 }
 
+TEST(TFBMainProjectCommands, FileMenuItemsRunTheirCommands)
+{
+    ProjectFixture f;
+    f.Save();
+    // Each command that asks for a file shows its dialog under its caption.
+    const struct {
+        const char* item;
+        const char* dialog;
+        const char* title;
+    } cases[] = {
+        {"MainMenuFileNewProject", "OpenDialog", "New Project"},
+        {"MainMenuFileOpenProject", "OpenDialog", "Open Project"},
+        {"MainMenuFileSaveProjectAs", "SaveDialog", "Save Project"},
+        {"MainMenuFileDeleteProject", "OpenDialog", "Delete Project"},
+    };
+    for (const auto& c : cases) {
+        ScopedRecordingMessageService messages;
+        ScriptedModalRunner runner;
+        RecordingWindow window;
+        f.Open(window);
+        runner.Expect(c.dialog, {Do([](QDialog& d) { d.reject(); })});
+        Child<QAction>(window, c.item)->trigger();
+        ASSERT_EQ(runner.Seen().size(), 1u) << c.item;
+        EXPECT_EQ(runner.Seen().back().title, c.title) << c.item;
+        EXPECT_EQ(window.projectPath, f.project.string()) << c.item;
+    }
+    {
+        // Save writes the open project without a dialog; Exit closes the window.
+        ScopedRecordingMessageService messages;
+        ScriptedModalRunner runner;
+        RecordingWindow window;
+        f.Open(window);
+        window.show();
+        window.modified = true;
+        Child<QAction>(window, "MainMenuFileSaveProject")->trigger();
+        EXPECT_TRUE(runner.Seen().empty());
+        EXPECT_FALSE(window.modified);
+        Child<QAction>(window, "MainMenuFileExit")->trigger();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(window.closing);
+        EXPECT_TRUE(messages.Texts().empty());
+    }
+}
+
 TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
 {
     ProjectFixture f;
@@ -661,7 +709,7 @@ TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
         RecordingWindow window;
         window.workingFolder = f.work.Path().string();
         runner.Expect("OpenDialog", {ChooseFile((f.work / "a.fbp").string())});
-        window.MainMenuFileDeleteProjectClick();
+        window.Project().MainMenuFileDeleteProjectClick();
         EXPECT_EQ(runner.Seen().at(0).title, "Delete Project");
         EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Project a will be deleted"}));
         EXPECT_FALSE(fs::exists(f.work / "a.fbp"));
@@ -672,19 +720,19 @@ TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
         ScopedRecordingMessageService messages;
         RecordingWindow window;
         window.workingFolder = f.work.Path().string();
-        window.recentMenu = new Gui::RecentMenuMediator(window.MainMenuFileRecentProjects, &window, 10);
+        window.recentMenu = new Gui::RecentMenuMediator(Child<QMenu>(window, "MainMenuFileRecentProjects"), &window, 10);
         const std::string b = (f.work / "Project" / "b.fbp").string();
         const std::string north = (f.work / "Project" / "north.fbp").string();
         // Bare names of older settings still open the project of the Project folder.
         for (const char* name : {"b", "north", "b"})
-            EXPECT_TRUE(window.OpenRecentProject(name));
+            EXPECT_TRUE(window.Project().OpenRecentProject(name));
         EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{b, north}));
         EXPECT_EQ(window.projectPath, b);
         EXPECT_EQ(window.rmdPath, (f.work / "Project" / "b.rmd").string());
         // A cancelled question leaves the list and the project.
         window.modified = true;
         messages.ScriptAnswers({App::IDCANCEL});
-        EXPECT_FALSE(window.OpenRecentProject(north));
+        EXPECT_FALSE(window.Project().OpenRecentProject(north));
         EXPECT_EQ(window.recentMenu->GetList().front(), b);
         window.modified = false;
         // A project of the same name in another folder keeps its own entry and opens there.
@@ -693,11 +741,11 @@ TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
         Touch(other);
         window.projectPath = other;
         window.rmdPath = ProjectRules::RmdPathOf(other);
-        window.OpenProject();
+        window.Project().OpenProject();
         EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{other, b, north}));
-        EXPECT_TRUE(window.OpenRecentProject(north));
+        EXPECT_TRUE(window.Project().OpenRecentProject(north));
         EXPECT_EQ(window.projectPath, north);
-        EXPECT_TRUE(window.OpenRecentProject(other));
+        EXPECT_TRUE(window.Project().OpenRecentProject(other));
         EXPECT_EQ(window.projectPath, other);
         EXPECT_EQ(window.rmdPath, (f.work / "elsewhere" / "north.rmd").string());
         EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{other, north, b}));
@@ -715,19 +763,19 @@ TEST(TFBMainProjectCommands, ProjectOpenInAnotherInstanceIsRefusedNamingIt)
     ScriptedModalRunner runner;
     auto first = std::make_unique<RecordingWindow>();
     first->workingFolder = f.work.Path().string();
-    ASSERT_TRUE(first->OpenRecentProject(north));
+    ASSERT_TRUE(first->Project().OpenRecentProject(north));
     RecordingWindow second;
     second.workingFolder = f.work.Path().string();
-    ASSERT_TRUE(second.OpenRecentProject(b));
+    ASSERT_TRUE(second.Project().OpenRecentProject(b));
     second.calls.clear();
 
     // Recent list, Open and Save As onto the project the first window holds: refused with
     // the holder named, the second window keeps its own project and reads nothing.
-    EXPECT_FALSE(second.OpenRecentProject(north));
+    EXPECT_FALSE(second.Project().OpenRecentProject(north));
     runner.Expect("OpenDialog", {ChooseFile(north)});
-    second.MainMenuFileOpenProjectClick();
+    second.Project().MainMenuFileOpenProjectClick();
     runner.Expect("SaveDialog", {ChooseFile(north)});
-    EXPECT_FALSE(second.MainMenuFileSaveProjectAsClick());
+    EXPECT_FALSE(second.Project().MainMenuFileSaveProjectAsClick());
     ASSERT_EQ(messages.Messages().size(), 3u);
     for (const auto& m : messages.Messages()) {
         EXPECT_EQ(m.kind, App::MessageKind::Error);
@@ -740,7 +788,7 @@ TEST(TFBMainProjectCommands, ProjectOpenInAnotherInstanceIsRefusedNamingIt)
 
     // Once the first window is gone the project is free.
     first.reset();
-    EXPECT_TRUE(second.OpenRecentProject(north));
+    EXPECT_TRUE(second.Project().OpenRecentProject(north));
     EXPECT_EQ(second.projectPath, north);
 }
 
@@ -776,7 +824,7 @@ TEST(TFBMainProjectCommands, DefaultsFilesReachTheControls)
     EXPECT_EQ(Shown(window, "Suffix"), "dflt");
     EXPECT_EQ(window.mainParms.Suffix, "dflt");
     EXPECT_TRUE(window.modified);
-    EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Project: north"));
+    EXPECT_EQ(Child<QStatusBar>(window, "StatusBar")->currentMessage(), QStringLiteral("Project: north"));
 }
 
 // Loading defaults, found or missing, never changes the open project's recorded version,
@@ -828,12 +876,12 @@ TEST(TFBMainProjectCommands, OpenReadsTheInputFilesWhenTheDatabaseIsMissingThenT
         window.workingFolder = work.Path().string();
         window.projectPath = project.string();
         window.rmdPath = ProjectRules::RmdPathOf(project.string());
-        window.OpenProject();
+        window.Project().OpenProject();
         // No database yet: the input files are read without a question, the map opens.
         for (const std::string& text : messages.Texts())
             EXPECT_EQ(text.find("revert"), std::string::npos) << text;
         EXPECT_EQ(static_cast<int>(window.receivers.size()), count);
-        EXPECT_EQ(window.TransponderList->model()->rowCount(), count);
+        EXPECT_EQ(Child<QTableView>(window, "TransponderList")->model()->rowCount(), count);
         ASSERT_TRUE(window.networkPlot);
         EXPECT_FALSE(window.modified);
         // With the map open its thresholds follow the project; sizes out of 1 to 50 give
@@ -845,7 +893,7 @@ TEST(TFBMainProjectCommands, OpenReadsTheInputFilesWhenTheDatabaseIsMissingThenT
         EXPECT_EQ(window.networkPlot->SMA2->text(), QStringLiteral("<10<"));
         EXPECT_EQ(window.networkPlot->SMA2->property("Tag").toInt(), 100);
         EXPECT_EQ(window.networkPlot->SMA3->text(), QStringLiteral("<20<"));
-        window.CloseNetworkPlot();
+        window.Plots().CloseNetworkPlot();
     }
     {
         ScopedRecordingMessageService messages;
@@ -853,10 +901,10 @@ TEST(TFBMainProjectCommands, OpenReadsTheInputFilesWhenTheDatabaseIsMissingThenT
         window.workingFolder = work.Path().string();
         window.projectPath = project.string();
         window.rmdPath = ProjectRules::RmdPathOf(project.string());
-        window.OpenProject();
+        window.Project().OpenProject();
         EXPECT_TRUE(messages.Texts().empty());
         EXPECT_EQ(static_cast<int>(window.receivers.size()), count);
-        EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Project: survey"));
-        window.CloseNetworkPlot();
+        EXPECT_EQ(Child<QStatusBar>(window, "StatusBar")->currentMessage(), QStringLiteral("Project: survey"));
+        window.Plots().CloseNetworkPlot();
     }
 }

@@ -16,7 +16,10 @@
 #include <QValidator>
 #include <gtest/gtest.h>
 
+#include "Windowcontrols.h"
+#include "model/Testlevels.h"
 #include "shell/Fbmainform.h"
+#include "shell/Settingspanel.h"
 #include "shell/Settingscontrols.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Scriptedmodalrunner.h"
@@ -66,7 +69,7 @@ TEST(TFBMainSettings, EveryControlReachesItsParameter)
     std::vector<ControlRows::ControlValue> input;
     for (const auto& row : ControlRows::InputRows())
         input.push_back(FillControl(window, row));
-    window.OptionChange(nullptr);
+    window.Settings().OptionChange(nullptr);
 
     std::size_t i = 0;
     for (const auto& row : ControlRows::AdjustmentRows())
@@ -88,18 +91,18 @@ TEST(TFBMainSettings, EveryControlReachesItsParameter)
 TEST(TFBMainSettings, InputSettingsBesideTheRows)
 {
     TFBMain window;
-    window.XFolder->setText(QStringLiteral("  /data/x\t"));
-    window.DBFolderCheckBox->setChecked(true);
-    window.DBFolder->setText(QStringLiteral("/elsewhere"));
-    window.P1ID[0]->setText(QStringLiteral("S"));
-    window.P1ID[1]->clear();
-    window.SourceMatchingID->setChecked(true);
-    window.SPSFormat->setCurrentIndex(1);
-    window.OutputComponentList->addItems({QStringLiteral("G1"), QStringLiteral("H ")});
-    auto* receiverFile = new QTreeWidgetItem(window.RDstList, QStringList{"r1.sps", "", "", " 2 "});
+    Child<QLineEdit>(window, "XFolder")->setText(QStringLiteral("  /data/x\t"));
+    Child<QCheckBox>(window, "DBFolderCheckBox")->setChecked(true);
+    Child<QLineEdit>(window, "DBFolder")->setText(QStringLiteral("/elsewhere"));
+    Child<QLineEdit>(window, "P1ID0")->setText(QStringLiteral("S"));
+    Child<QLineEdit>(window, "P1ID1")->clear();
+    Child<QCheckBox>(window, "SourceMatchingID")->setChecked(true);
+    Child<QComboBox>(window, "SPSFormat")->setCurrentIndex(1);
+    Child<QListWidget>(window, "OutputComponentList")->addItems({QStringLiteral("G1"), QStringLiteral("H ")});
+    auto* receiverFile = new QTreeWidgetItem(Child<QTreeWidget>(window, "RDstList"), QStringList{"r1.sps", "", "", " 2 "});
     (void)receiverFile;
-    new QTreeWidgetItem(window.XDstList, QStringList{"d1.txt", "", "", "3"});
-    new QTreeWidgetItem(window.XDstList, QStringList{"d2.txt", "", "", ""});
+    new QTreeWidgetItem(Child<QTreeWidget>(window, "XDstList"), QStringList{"d1.txt", "", "", "3"});
+    new QTreeWidgetItem(Child<QTreeWidget>(window, "XDstList"), QStringList{"d2.txt", "", "", ""});
     window.StoreInputSettings();
 
     const tessor_parms_struct& p = window.mainParms;
@@ -114,63 +117,63 @@ TEST(TFBMainSettings, InputSettingsBesideTheRows)
     EXPECT_EQ(p.Fb_Files, (std::vector<std::string>{"d1.txt", "d2.txt"}));
     EXPECT_EQ(p.Fb_Indexes, (std::vector<std::int32_t>{2, -1}));
 
-    window.DBFolderCheckBox->setChecked(false);
-    window.DBFolder->setText(QStringLiteral(" /elsewhere "));
+    Child<QCheckBox>(window, "DBFolderCheckBox")->setChecked(false);
+    Child<QLineEdit>(window, "DBFolder")->setText(QStringLiteral(" /elsewhere "));
     window.StoreInputSettings();
     EXPECT_EQ(window.mainParms.Db_Folder, "/elsewhere");
 
     // Checking "Same as file folder" shows the same folder the store takes.
-    window.DBFolderCheckBox->click();
-    EXPECT_EQ(window.DBFolder->text(), QStringLiteral("/data/x/DB"));
+    Child<QCheckBox>(window, "DBFolderCheckBox")->click();
+    EXPECT_EQ(Child<QLineEdit>(window, "DBFolder")->text(), QStringLiteral("/data/x/DB"));
     EXPECT_EQ(window.mainParms.Db_Folder, "/data/x/DB");
     // A data folder chosen next carries the database folder along, before any store;
     // once unchecked, it no longer does.
-    window.XFolder->setText(QStringLiteral("/data/y"));
-    EXPECT_EQ(window.DBFolder->text(), QStringLiteral("/data/y/DB"));
-    window.DBFolderCheckBox->click();
-    window.XFolder->setText(QStringLiteral("/data/z"));
-    EXPECT_EQ(window.DBFolder->text(), QStringLiteral("/data/y/DB"));
+    Child<QLineEdit>(window, "XFolder")->setText(QStringLiteral("/data/y"));
+    EXPECT_EQ(Child<QLineEdit>(window, "DBFolder")->text(), QStringLiteral("/data/y/DB"));
+    Child<QCheckBox>(window, "DBFolderCheckBox")->click();
+    Child<QLineEdit>(window, "XFolder")->setText(QStringLiteral("/data/z"));
+    EXPECT_EQ(Child<QLineEdit>(window, "DBFolder")->text(), QStringLiteral("/data/y/DB"));
 }
 
 TEST(TFBMainSettings, RmdEnabledEditsGoToTheRmdSet)
 {
     TFBMain window;
-    window.OptionChange(nullptr);
+    window.Settings().OptionChange(nullptr);
     const tessor_parms_struct before = window.mainParms;
-    window.RMDEnable->setChecked(true);
+    Child<QCheckBox>(window, "RMDEnable")->setChecked(true);
     qobject_cast<QLineEdit*>(window.Control("MaxIterations"))->setText(QStringLiteral("42"));
-    window.OptionChange(nullptr);
+    window.Settings().OptionChange(nullptr);
     EXPECT_EQ(window.rmdParms.Max_Iterations, 42);
     EXPECT_EQ(window.mainParms.Max_Iterations, before.Max_Iterations);
 
     // Nothing while loading.
     window.loading = true;
     qobject_cast<QLineEdit*>(window.Control("MaxIterations"))->setText(QStringLiteral("43"));
-    window.OptionChange(nullptr);
+    window.Settings().OptionChange(nullptr);
     EXPECT_EQ(window.rmdParms.Max_Iterations, 42);
 }
 
 TEST(TFBMainSettings, CriticalValuesAndTestChoice)
 {
     TFBMain window;
-    window.SetStatTestOption(1);
-    window.ConfidenceList->setCurrentIndex(2);  // 95 %
-    window.PowerList->setCurrentIndex(4);       // 20 %
-    window.OptionChange(window.ConfidenceList);
-    EXPECT_EQ(window.CriticalVal->text(), QStringLiteral("1.960"));
-    EXPECT_NEAR(window.mainParms.Non_Centrality, 2.802, 1e-5);
+    window.Settings().SetStatTestOption(1);
+    Child<QComboBox>(window, "ConfidenceList")->setCurrentIndex(2);  // 95 %
+    Child<QComboBox>(window, "PowerList")->setCurrentIndex(4);       // 20 %
+    window.Settings().OptionChange(Child<QComboBox>(window, "ConfidenceList"));
+    EXPECT_EQ(Child<QLabel>(window, "CriticalVal")->text(), QStringLiteral("1.960"));
+    EXPECT_NEAR(NonCentralityOf(window.mainParms.Confidence, window.mainParms.Power), 2.802, 1e-5);
     EXPECT_EQ(window.mainParms.Test_Type, 1);
-    EXPECT_TRUE(window.ConfidenceList->isEnabled());
+    EXPECT_TRUE(Child<QComboBox>(window, "ConfidenceList")->isEnabled());
 
-    window.STNone->click();
-    EXPECT_EQ(window.GetStatTestOption(), 0);
-    EXPECT_FALSE(window.STReject->isChecked());
-    EXPECT_FALSE(window.ConfidenceList->isEnabled());
-    EXPECT_FALSE(window.PowerList->isEnabled());
+    Child<QRadioButton>(window, "STNone")->click();
+    EXPECT_EQ(window.Settings().GetStatTestOption(), 0);
+    EXPECT_FALSE(Child<QRadioButton>(window, "STReject")->isChecked());
+    EXPECT_FALSE(Child<QComboBox>(window, "ConfidenceList")->isEnabled());
+    EXPECT_FALSE(Child<QComboBox>(window, "PowerList")->isEnabled());
 
     auto* polyOrder = qobject_cast<QLineEdit*>(window.Control("PolyOrder"));
     polyOrder->setText(QStringLiteral("x"));
-    window.OptionChange(polyOrder);
+    window.Settings().OptionChange(polyOrder);
     EXPECT_EQ(polyOrder->text(), QStringLiteral("0"));
 
     auto* usePinger = qobject_cast<QCheckBox*>(window.Control("UsePingerDepth"));
@@ -185,17 +188,17 @@ TEST(TFBMainSettings, TheWheelScrollsThePageOverUnfocusedLists)
     TFBMain window;
     window.resize(900, 400);  // shorter than the page: the page scrolls
     window.show();
-    window.PageControl->setCurrentWidget(window.OptionsPage);
-    for (QAbstractButton* button : window.ParmsButtons)
+    Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "OptionsPage"));
+    for (QAbstractButton* button : ParmsButtons(window))
         if (!button->isChecked())
             button->click();
     QApplication::processEvents();
-    window.SetStatTestOption(1);
-    window.RefreshAdjustmentControls(nullptr);
-    window.ConfidenceList->setCurrentIndex(2);
-    window.OptionChange(window.ConfidenceList);
-    const QString critical = window.CriticalVal->text();
-    QScrollBar* bar = window.ParmsScrollBox->verticalScrollBar();
+    window.Settings().SetStatTestOption(1);
+    window.Settings().RefreshAdjustmentControls(nullptr);
+    Child<QComboBox>(window, "ConfidenceList")->setCurrentIndex(2);
+    window.Settings().OptionChange(Child<QComboBox>(window, "ConfidenceList"));
+    const QString critical = Child<QLabel>(window, "CriticalVal")->text();
+    QScrollBar* bar = Child<QScrollArea>(window, "ParmsScrollBox")->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     bar->setValue(0);
     auto wheel = [](QWidget* target) {
@@ -204,30 +207,30 @@ TEST(TFBMainSettings, TheWheelScrollsThePageOverUnfocusedLists)
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &event);
     };
-    window.StatusBar->setFocus();
-    for (QWidget* control : std::initializer_list<QWidget*>{window.ConfidenceList, window.PowerList}) {
+    Child<QStatusBar>(window, "StatusBar")->setFocus();
+    for (QWidget* control : std::initializer_list<QWidget*>{Child<QComboBox>(window, "ConfidenceList"), Child<QComboBox>(window, "PowerList")}) {
         const int before = bar->value();
         const int index = qobject_cast<QComboBox*>(control)->currentIndex();
         wheel(control);
         EXPECT_EQ(qobject_cast<QComboBox*>(control)->currentIndex(), index) << control->objectName().toStdString();
         EXPECT_GT(bar->value(), before) << control->objectName().toStdString();
     }
-    EXPECT_EQ(window.CriticalVal->text(), critical);
-    EXPECT_EQ(window.ConfidenceList->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(Child<QLabel>(window, "CriticalVal")->text(), critical);
+    EXPECT_EQ(Child<QComboBox>(window, "ConfidenceList")->focusPolicy(), Qt::StrongFocus);
     // Focused, the list takes the wheel as before.
     window.activateWindow();
-    window.ConfidenceList->setFocus();
-    if (window.ConfidenceList->hasFocus()) {
-        wheel(window.ConfidenceList);
-        EXPECT_NE(window.ConfidenceList->currentIndex(), 2);
+    Child<QComboBox>(window, "ConfidenceList")->setFocus();
+    if (Child<QComboBox>(window, "ConfidenceList")->hasFocus()) {
+        wheel(Child<QComboBox>(window, "ConfidenceList"));
+        EXPECT_NE(Child<QComboBox>(window, "ConfidenceList")->currentIndex(), 2);
     }
 }
 
 TEST(TFBMainSettings, PanelButtonsAndTheirGroups)
 {
     TFBMain window;
-    QAbstractButton* adjustment = window.ParmsButtons[0];
-    QWidget* panel = window.ParmsPanels[0];
+    QAbstractButton* adjustment = ParmsButtons(window)[0];
+    QWidget* panel = ParmsPanels(window)[0];
     adjustment->click();  // up
     EXPECT_TRUE(panel->isHidden());
     adjustment->click();  // down
@@ -238,8 +241,8 @@ TEST(TFBMainSettings, PanelButtonsAndTheirGroups)
     adjustment->click();
     EXPECT_FALSE(panel->isHidden());
 
-    QAbstractButton* acoustic = window.ParmsButtons[2];
-    QAbstractButton* constrained = window.ParmsButtons[3];
+    QAbstractButton* acoustic = ParmsButtons(window)[2];
+    QAbstractButton* constrained = ParmsButtons(window)[3];
     ASSERT_EQ(constrained->text(), QStringLiteral("Constrained Receiver Parameters"));
     acoustic->setChecked(false);
     acoustic->click();  // down
@@ -248,8 +251,8 @@ TEST(TFBMainSettings, PanelButtonsAndTheirGroups)
     constrained->click();
     EXPECT_TRUE(constrained->isChecked());
     EXPECT_FALSE(acoustic->isChecked());
-    EXPECT_FALSE(window.AcousticParmsPanel->isHidden());  // stays as it was
-    EXPECT_FALSE(window.ConstrainedParmsPanel->isHidden());
+    EXPECT_FALSE(Child<QWidget>(window, "AcousticParmsPanel")->isHidden());  // stays as it was
+    EXPECT_FALSE(Child<QWidget>(window, "ConstrainedParmsPanel")->isHidden());
 }
 
 TEST(TFBMainSettings, InstrumentCodes)
@@ -259,93 +262,93 @@ TEST(TFBMainSettings, InstrumentCodes)
     {
         ScriptedModalRunner runner;
         runner.Expect("TDialog", {SetText("Edit1", "G"), Click("OKBtn")});
-        window.DefineCodeBtn->click();
+        Child<QPushButton>(window, "DefineCodeBtn")->click();
     }
-    ASSERT_EQ(window.OutputComponentList->count(), 1);
-    EXPECT_EQ(window.OutputComponentList->item(0)->text(), QStringLiteral("G "));
+    ASSERT_EQ(Child<QListWidget>(window, "OutputComponentList")->count(), 1);
+    EXPECT_EQ(Child<QListWidget>(window, "OutputComponentList")->item(0)->text(), QStringLiteral("G "));
 
-    window.AddCodeBtn->click();
+    Child<QPushButton>(window, "AddCodeBtn")->click();
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Select instrument codes in input list"});
 
-    window.InputComponentList->addItems({"A1", "A2", "A3"});
+    Child<QListWidget>(window, "InputComponentList")->addItems({"A1", "A2", "A3"});
     for (int row = 0; row < 3; ++row)
-        window.InputComponentList->item(row)->setSelected(true);
+        Child<QListWidget>(window, "InputComponentList")->item(row)->setSelected(true);
     for (int i = 0; i < 6; ++i)
-        window.OutputComponentList->addItem(QStringLiteral("Z "));
-    window.AddCodeBtn->click();  // 7 + 3
-    EXPECT_EQ(window.OutputComponentList->count(), 10);
-    EXPECT_EQ(window.OutputComponentList->item(9)->text(), QStringLiteral("A3"));
-    EXPECT_FALSE(window.AddCodeBtn->isEnabled());
-    EXPECT_FALSE(window.DefineCodeBtn->isEnabled());
+        Child<QListWidget>(window, "OutputComponentList")->addItem(QStringLiteral("Z "));
+    Child<QPushButton>(window, "AddCodeBtn")->click();  // 7 + 3
+    EXPECT_EQ(Child<QListWidget>(window, "OutputComponentList")->count(), 10);
+    EXPECT_EQ(Child<QListWidget>(window, "OutputComponentList")->item(9)->text(), QStringLiteral("A3"));
+    EXPECT_FALSE(Child<QPushButton>(window, "AddCodeBtn")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(window, "DefineCodeBtn")->isEnabled());
 
-    window.OutputComponentList->item(0)->setSelected(true);
-    window.RemoveCodeBtn->click();
-    EXPECT_EQ(window.OutputComponentList->count(), 9);
-    EXPECT_TRUE(window.AddCodeBtn->isEnabled());
-    EXPECT_TRUE(window.DefineCodeBtn->isEnabled());
+    Child<QListWidget>(window, "OutputComponentList")->item(0)->setSelected(true);
+    Child<QPushButton>(window, "RemoveCodeBtn")->click();
+    EXPECT_EQ(Child<QListWidget>(window, "OutputComponentList")->count(), 9);
+    EXPECT_TRUE(Child<QPushButton>(window, "AddCodeBtn")->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(window, "DefineCodeBtn")->isEnabled());
 }
 
 TEST(TFBMainSettings, SmallHandlersOfThePages)
 {
     ScopedRecordingMessageService messages;
     TFBMain window;
-    window.SFormatP1->click();
+    Child<QRadioButton>(window, "SFormatP1")->click();
     EXPECT_TRUE(window.mainParms.P1_Source);
-    EXPECT_FALSE(window.SFormatSPS->isChecked());
-    EXPECT_TRUE(window.SPSParsePanel->isHidden());
-    EXPECT_FALSE(window.P1IDPanel->isHidden());
-    window.SFormatSPS->click();
+    EXPECT_FALSE(Child<QRadioButton>(window, "SFormatSPS")->isChecked());
+    EXPECT_TRUE(Child<QWidget>(window, "SPSParsePanel")->isHidden());
+    EXPECT_FALSE(Child<QWidget>(window, "P1IDPanel")->isHidden());
+    Child<QRadioButton>(window, "SFormatSPS")->click();
     EXPECT_FALSE(window.mainParms.P1_Source);
-    EXPECT_TRUE(window.P1IDPanel->isHidden());
+    EXPECT_TRUE(Child<QWidget>(window, "P1IDPanel")->isHidden());
 
-    window.SLineParse->setChecked(false);
-    window.SLineParse->click();
-    EXPECT_FALSE(window.SLineCol->isHidden());
-    window.SLineParse->click();
-    EXPECT_TRUE(window.SLineLen->isHidden());
+    Child<QCheckBox>(window, "SLineParse")->setChecked(false);
+    Child<QCheckBox>(window, "SLineParse")->click();
+    EXPECT_FALSE(Child<QLineEdit>(window, "SLineCol")->isHidden());
+    Child<QCheckBox>(window, "SLineParse")->click();
+    EXPECT_TRUE(Child<QLineEdit>(window, "SLineLen")->isHidden());
 
-    window.OutputReceivers->setCurrentIndex(2);
-    window.InterpolationChange();
-    EXPECT_TRUE(window.Interpolation->isHidden());
-    window.OutputReceivers->setCurrentIndex(0);
-    window.Interpolation->setCurrentIndex(0);
-    window.InterpolationChange();
-    EXPECT_FALSE(window.Interpolation->isHidden());
-    EXPECT_TRUE(window.InterpolateDistance->isHidden());
-    window.Interpolation->setCurrentIndex(1);
-    window.InterpolationChange();
-    EXPECT_FALSE(window.InterpolateDistance->isHidden());
+    Child<QComboBox>(window, "OutputReceivers")->setCurrentIndex(2);
+    window.Settings().InterpolationChange();
+    EXPECT_TRUE(Child<QComboBox>(window, "Interpolation")->isHidden());
+    Child<QComboBox>(window, "OutputReceivers")->setCurrentIndex(0);
+    Child<QComboBox>(window, "Interpolation")->setCurrentIndex(0);
+    window.Settings().InterpolationChange();
+    EXPECT_FALSE(Child<QComboBox>(window, "Interpolation")->isHidden());
+    EXPECT_TRUE(Child<QLineEdit>(window, "InterpolateDistance")->isHidden());
+    Child<QComboBox>(window, "Interpolation")->setCurrentIndex(1);
+    window.Settings().InterpolationChange();
+    EXPECT_FALSE(Child<QLineEdit>(window, "InterpolateDistance")->isHidden());
 
     window.modified = false;
-    window.TransponderMatchingOption->setCurrentIndex(1);
-    EXPECT_TRUE(window.TransponderMatchingOption->toolTip().startsWith("Match transponders to receivers using ID number"));
-    window.SourceMatchingTime->setChecked(true);
-    window.SourceMatchingID->setChecked(false);
-    window.SourceMatchingTime->click();  // would leave neither
-    EXPECT_TRUE(window.SourceMatchingID->isChecked());
+    Child<QComboBox>(window, "TransponderMatchingOption")->setCurrentIndex(1);
+    EXPECT_TRUE(Child<QComboBox>(window, "TransponderMatchingOption")->toolTip().startsWith("Match transponders to receivers using ID number"));
+    Child<QCheckBox>(window, "SourceMatchingTime")->setChecked(true);
+    Child<QCheckBox>(window, "SourceMatchingID")->setChecked(false);
+    Child<QCheckBox>(window, "SourceMatchingTime")->click();  // would leave neither
+    EXPECT_TRUE(Child<QCheckBox>(window, "SourceMatchingID")->isChecked());
     EXPECT_FALSE(window.modified);
 
-    window.StartYear->setText(QStringLiteral("1929"));
-    window.StartYearChange();
+    Child<QLineEdit>(window, "StartYear")->setText(QStringLiteral("1929"));
+    window.Settings().StartYearChange();
     ASSERT_EQ(messages.Texts().size(), 1u);
     EXPECT_NE(messages.Texts()[0].find("1930"), std::string::npos);
     window.mainParms.Start_Year = 0;
     for (const char* typed : {"2", "20", "202", "2024"}) {
-        window.StartYear->setText(QLatin1String(typed));
-        window.StartYearChange();
+        Child<QLineEdit>(window, "StartYear")->setText(QLatin1String(typed));
+        window.Settings().StartYearChange();
     }
     EXPECT_EQ(window.mainParms.Start_Year, 2024);
     EXPECT_EQ(messages.Texts().size(), 1u);
 
     // The field says what it wants and takes four digits only.
-    EXPECT_EQ(window.StartYear->toolTip(), "Year of survey start");
-    EXPECT_EQ(window.StartYear->maxLength(), 4);
-    ASSERT_NE(window.StartYear->validator(), nullptr);
+    EXPECT_EQ(Child<QLineEdit>(window, "StartYear")->toolTip(), "Year of survey start");
+    EXPECT_EQ(Child<QLineEdit>(window, "StartYear")->maxLength(), 4);
+    ASSERT_NE(Child<QLineEdit>(window, "StartYear")->validator(), nullptr);
     for (const auto& [typed, taken] : {std::pair{"2024", true}, {"", true}, {"19", true}, {"20a4", false},
                                        {"12345", false}, {"-202", false}, {"2.02", false}}) {
         QString text = QLatin1String(typed);
         int at = static_cast<int>(text.size());
-        EXPECT_EQ(window.StartYear->validator()->validate(text, at) != QValidator::Invalid, taken) << typed;
+        EXPECT_EQ(Child<QLineEdit>(window, "StartYear")->validator()->validate(text, at) != QValidator::Invalid, taken) << typed;
     }
-    EXPECT_EQ(window.UseCMPrecision->text(), "Use cm precision");
+    EXPECT_EQ(Child<QCheckBox>(window, "UseCMPrecision")->text(), "Use cm precision");
 }

@@ -16,11 +16,13 @@
 #include <sstream>
 #include <string>
 
+#include "Windowcontrols.h"
 #include "Pumpuntil.h"
 #include "Surveygen.h"
 #include "framework/gui/Logviewform.h"
 #include "framework/gui/Messageboxes.h"
 #include "shell/Fbmainform.h"
+#include "shell/Projectpanel.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
 
@@ -77,7 +79,7 @@ TEST(TFBMainSettingStates, FollowTheSettingsAtStartUpAfterOpeningAndAfterRuns)
     auto open = [&] {
         window.projectPath = written.projectFile.string();
         window.rmdPath = fs::path(written.projectFile).replace_extension(".rmd").string();
-        window.OpenProject();
+        window.Project().OpenProject();
     };
     auto closeTextWindows = [] {
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -90,17 +92,17 @@ TEST(TFBMainSettingStates, FollowTheSettingsAtStartUpAfterOpeningAndAfterRuns)
         {"project opened", open, false},
         {"after a run",
          [&] {
-             window.StartBtn->click();
+             Child<QPushButton>(window, "StartBtn")->click();
              ASSERT_TRUE(PumpUntil([&] { return window.computeThread == nullptr; }));
              closeTextWindows();
          },
          true},
         {"after a movement-detection run",
          [&] {
-             window.RMDEnable->click();
-             window.RMDForeBtn->click();
+             Child<QCheckBox>(window, "RMDEnable")->click();
+             Child<QPushButton>(window, "RMDForeBtn")->click();
              ASSERT_TRUE(PumpUntil([&] { return window.computeThread == nullptr || window.computeThread->Parked(); }));
-             window.RMDResumeBtn->click();
+             Child<QPushButton>(window, "RMDResumeBtn")->click();
              ASSERT_TRUE(PumpUntil([&] { return window.computeThread == nullptr; }));
              closeTextWindows();
          },
@@ -114,7 +116,7 @@ TEST(TFBMainSettingStates, FollowTheSettingsAtStartUpAfterOpeningAndAfterRuns)
         ASSERT_TRUE(window.idle) << state.name;
 
         // Movement detection: its five rows only while it is on, its window settings enabled.
-        const bool rmd = window.RMDEnable->isChecked();
+        const bool rmd = Child<QCheckBox>(window, "RMDEnable")->isChecked();
         for (const char* name : {"RMDWinLen", "RMDWinInc", "RMDdRThreshold", "RMDdRThresholdLen", "RMDMaxFailures"})
             EXPECT_EQ(window.Control(name)->isVisibleTo(&window), rmd) << state.name << " " << name;
         EXPECT_EQ(window.Control("RMDWinLen")->isEnabled(), rmd) << state.name;
@@ -122,8 +124,8 @@ TEST(TFBMainSettingStates, FollowTheSettingsAtStartUpAfterOpeningAndAfterRuns)
 
         // Interpolation parameters only with an interpolation chosen.
         const bool interpolating =
-            window.Interpolation->currentIndex() > 0 && window.OutputReceivers->currentIndex() < 2;
-        EXPECT_EQ(window.InterpModel->isVisibleTo(&window), interpolating) << state.name;
+            Child<QComboBox>(window, "Interpolation")->currentIndex() > 0 && Child<QComboBox>(window, "OutputReceivers")->currentIndex() < 2;
+        EXPECT_EQ(Child<QLineEdit>(window, "InterpModel")->isVisibleTo(&window), interpolating) << state.name;
         EXPECT_EQ(window.Control("InterpolateDistance")->isVisibleTo(&window), interpolating) << state.name;
         if (std::string(state.name).find("project") != std::string::npos) {
             EXPECT_FALSE(interpolating) << state.name;
@@ -135,15 +137,15 @@ TEST(TFBMainSettingStates, FollowTheSettingsAtStartUpAfterOpeningAndAfterRuns)
         EXPECT_EQ(window.Control("PingerDepth")->isEnabled(), usePinger->isChecked()) << state.name;
 
         // Start as it was before any run; Output SPS red only while a run's results wait.
-        EXPECT_EQ(window.StartBtn->text(), QStringLiteral("Start")) << state.name;
-        EXPECT_TRUE(InNormalColours(window.StartBtn)) << state.name;
-        EXPECT_EQ(!InNormalColours(window.OutputBtn), state.outputPending) << state.name;
-        EXPECT_EQ(!InNormalColours(window.Output2Btn), state.outputPending) << state.name;
+        EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Start")) << state.name;
+        EXPECT_TRUE(InNormalColours(Child<QPushButton>(window, "StartBtn"))) << state.name;
+        EXPECT_EQ(!InNormalColours(Child<QPushButton>(window, "OutputBtn")), state.outputPending) << state.name;
+        EXPECT_EQ(!InNormalColours(Child<QPushButton>(window, "Output2Btn")), state.outputPending) << state.name;
 
         // Time Series whenever there are results to plot.
         const bool results = std::any_of(window.receivers.begin(), window.receivers.end(),
                                          [](const receiver_struct& r) { return r.solved; });
-        EXPECT_EQ(window.TimeSeriesBtn->isEnabled(), results) << state.name;
+        EXPECT_EQ(Child<QPushButton>(window, "TimeSeriesBtn")->isEnabled(), results) << state.name;
     }
     EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
     App::SetSynchronizer(nullptr);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Windowcontrols.h"
 #include "framework/gui/Logviewform.h"
 #include "model/Settings.h"
 #include "model/Tessorprojectmanager.h"
@@ -44,7 +45,7 @@ struct ToolsWindow {
         ASSERT_NE(item, nullptr) << name;
         item->trigger();
     }
-    std::string Status() const { return window->StatusBar->currentMessage().toStdString(); }
+    std::string Status() const { return Child<QStatusBar>(*window, "StatusBar")->currentMessage().toStdString(); }
 };
 
 std::string ComputeDefaultsWith(int maxIterations)
@@ -183,8 +184,8 @@ TEST(TFBMainTools, DebugLoggingBehindTheAccessCode)
     ToolsWindow s;
     TFBMain& w = *s.window;
     w.mainParms.Fb_Folder = "/data/fb";
-    ASSERT_NE(w.DebugLogging1, nullptr);
-    EXPECT_TRUE(w.DebugLogging1->isCheckable());
+    ASSERT_NE(Child<QAction>(w, "MainMenuToolsDebugLogging"), nullptr);
+    EXPECT_TRUE(Child<QAction>(w, "MainMenuToolsDebugLogging")->isCheckable());
 
     struct Case {
         const char* name;
@@ -197,7 +198,7 @@ TEST(TFBMainTools, DebugLoggingBehindTheAccessCode)
         {"lower case", {SetText("Edit1", "kweltar"), Click("OKBtn")}, true},
     };
     for (const Case& c : cases) {
-        w.DebugLogging1->setChecked(false);
+        Child<QAction>(w, "MainMenuToolsDebugLogging")->setChecked(false);
         ScriptedModalRunner runner;
         runner.Expect("TDialog", [&] {
             std::vector<ModalAction> actions = {Do([](QDialog& dialog) {
@@ -210,15 +211,15 @@ TEST(TFBMainTools, DebugLoggingBehindTheAccessCode)
             actions.insert(actions.end(), c.actions.begin(), c.actions.end());
             return actions;
         }());
-        w.DebugLogging1->trigger();
-        EXPECT_EQ(w.DebugLogging1->isChecked(), c.enabled) << c.name;
+        Child<QAction>(w, "MainMenuToolsDebugLogging")->trigger();
+        EXPECT_EQ(Child<QAction>(w, "MainMenuToolsDebugLogging")->isChecked(), c.enabled) << c.name;
         EXPECT_EQ(w.debugLogPath, c.enabled ? "/data/fb/debug_network.txt" : "") << c.name;
     }
     // A second click clears without a prompt (the runner expects none).
     {
         ScriptedModalRunner runner;
-        w.DebugLogging1->trigger();
-        EXPECT_FALSE(w.DebugLogging1->isChecked());
+        Child<QAction>(w, "MainMenuToolsDebugLogging")->trigger();
+        EXPECT_FALSE(Child<QAction>(w, "MainMenuToolsDebugLogging")->isChecked());
         EXPECT_TRUE(w.debugLogPath.empty());
     }
     for (const std::string& text : messages.Texts())
@@ -233,14 +234,14 @@ TEST(TFBMainTools, ReportWritesTheFileAndShowsItCaptionedWithItsPath)
     TFBMain& w = *s.window;
     fs::create_directories(s.work / "out");
     w.projectPath = (s.work / "Line 7.fbp").string();
-    w.OutputFolder->setText(QString::fromStdString((s.work / "out").string()));
+    Child<QLineEdit>(w, "OutputFolder")->setText(QString::fromStdString((s.work / "out").string()));
     w.compSets.resize(1);
     w.rejSets.resize(1);
     for (double point : {101.0, 102.0, 103.0}) {
         receiver_struct r;
         r.linenum = 7;
         r.num = point;
-        r.status = 3;
+        r.status = ReceiverStatus::Solved;
         r.solved = true;
         r.compute.E = 500000 + point * 25;
         r.compute.N = 6000000;
@@ -248,7 +249,7 @@ TEST(TFBMainTools, ReportWritesTheFileAndShowsItCaptionedWithItsPath)
         r.compute.N0 = 6000000;
         w.receivers.push_back(r);
     }
-    w.ReportBtn->click();
+    Child<QPushButton>(w, "ReportBtn")->click();
     const fs::path report = s.work / "out" / "Line 7.txt";
     EXPECT_EQ(w.reportPath, report.string());
     ASSERT_TRUE(fs::exists(report));

@@ -12,10 +12,12 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "Windowcontrols.h"
 #include "compute/Indexfixture.h"
 #include "framework/gui/Logviewform.h"
 #include "output/Outputreport.h"
 #include "shell/Fbmainform.h"
+#include "shell/Transponderpanel.h"
 #include "shell/Idlerun.h"
 #include "shell/Transponderlist.h"
 #include "shell/Transponderlistmodel.h"
@@ -42,18 +44,18 @@ protected:
     }
 
     QAction* Action(const char* name) { return window->findChild<QAction*>(QLatin1String(name)); }
-    std::vector<std::int32_t> Selected() { return TransponderList::SelectedRows(*window->TransponderList); }
+    std::vector<std::int32_t> Selected() { return TransponderList::SelectedRows(*Child<QTableView>(*window, "TransponderList")); }
     QString Cell(int row, int column)
     {
-        const QAbstractItemModel* model = window->TransponderList->model();
+        const QAbstractItemModel* model = Child<QTableView>(*window, "TransponderList")->model();
         return model->data(model->index(row, column)).toString();
     }
     void Key(int key, Qt::KeyboardModifiers modifiers)
     {
         QKeyEvent press(QEvent::KeyPress, key, modifiers);
         QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-        QApplication::sendEvent(window->TransponderList, &press);
-        QApplication::sendEvent(window->TransponderList, &release);
+        QApplication::sendEvent(Child<QTableView>(*window, "TransponderList"), &press);
+        QApplication::sendEvent(Child<QTableView>(*window, "TransponderList"), &release);
     }
 };
 
@@ -61,13 +63,13 @@ TEST_F(FbmainTranspondersTest, PopupSelectionAndFlagCommands)
 {
     std::vector<receiver_struct> rs{Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(4)),
                                     Receiver(10, 3, 1, Minutes(2))};
-    rs[1].status = 1;
+    rs[1].status = ReceiverStatus::Failed;
     rs[1].failflags.Include(2);
-    rs[2].status = 0;
+    rs[2].status = ReceiverStatus::NotComputed;
     rs[2].rmd_count = 1;
-    rs[2].rmd_status = 2;
+    rs[2].rmd_status = RmdStatus::Fail;
     Load(rs);
-    ASSERT_EQ(window->TransponderList->model()->rowCount(), 3);
+    ASSERT_EQ(Child<QTableView>(*window, "TransponderList")->model()->rowCount(), 3);
     EXPECT_EQ(Cell(1, 2), "Convergence");
     EXPECT_EQ(Cell(2, 3), "1 Fail");
 
@@ -82,10 +84,10 @@ TEST_F(FbmainTranspondersTest, PopupSelectionAndFlagCommands)
 
     Action("DoNotCompute1")->trigger();
     EXPECT_FALSE(window->receivers[2].compute.solve);
-    EXPECT_EQ(window->TransponderList->model()->data(window->TransponderList->model()->index(2, 0), Qt::CheckStateRole),
+    EXPECT_EQ(Child<QTableView>(*window, "TransponderList")->model()->data(Child<QTableView>(*window, "TransponderList")->model()->index(2, 0), Qt::CheckStateRole),
               Qt::Unchecked);
     Action("MarkasSolved1")->trigger();
-    EXPECT_EQ(window->receivers[2].status, 3);
+    EXPECT_EQ(window->receivers[2].status, ReceiverStatus::Solved);
     window->modified = false;
     Action("Constrain1")->trigger();
     EXPECT_TRUE(window->receivers[2].compute.constrained);
@@ -113,17 +115,17 @@ TEST_F(FbmainTranspondersTest, DuringARunThePopupIsRefusedButTheCheckBoxWorks)
 {
     Load({Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(4))});
     IdleRun run(*window);
-    window->TransponderListMouseDown(Qt::RightButton, QPoint(5, 5));
+    window->Transponders().TransponderListMouseDown(Qt::RightButton, QPoint(5, 5));
     EXPECT_EQ(messages.Texts().back(), "Popup menu disabled when transponder computation is running");
     Key(Qt::Key_C, Qt::ControlModifier);
     window->receivers[0].compute.solve = false;
     window->RefreshTransponderList();
     Key(Qt::Key_C, Qt::ControlModifier);
     EXPECT_FALSE(window->receivers[0].compute.solve);  // shortcuts do nothing
-    QAbstractItemModel* model = window->TransponderList->model();
+    QAbstractItemModel* model = Child<QTableView>(*window, "TransponderList")->model();
     EXPECT_TRUE(model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole));
     EXPECT_TRUE(window->receivers[0].compute.solve);
-    TransponderList::SelectRow(*window->TransponderList, 1);
+    TransponderList::SelectRow(*Child<QTableView>(*window, "TransponderList"), 1);
     window->ShowSelectedTransponder();
     EXPECT_TRUE(window->receivers[1].fbs.empty());  // nothing shown during a run
 
@@ -144,14 +146,14 @@ TEST_F(FbmainTranspondersTest, ShowSelectedTransponderReadsItsObservationsAndSho
     rs[1].compute.ellipse_f = 0.25;
     rs[1].compute.coefficients = {1.2345678};
     Load(rs);
-    TransponderList::SelectRow(*window->TransponderList, 1);
+    TransponderList::SelectRow(*Child<QTableView>(*window, "TransponderList"), 1);
     window->ShowSelectedTransponder();
     EXPECT_EQ(window->receivers[1].fbs.size(), 4u);
     EXPECT_TRUE(window->receivers[1].shown);
     EXPECT_EQ(window->currentRow, 1);
     EXPECT_EQ(window->findChild<QLabel*>("DeltaR")->text(), "5.0");
     EXPECT_EQ(window->findChild<QLabel*>("EllipseFlat")->text(), "0.250");
-    EXPECT_EQ(window->CoeffList->toPlainText(), "1.234 568");
+    EXPECT_EQ(Child<QPlainTextEdit>(*window, "CoeffList")->toPlainText(), "1.234 568");
 }
 
 TEST_F(FbmainTranspondersTest, IndexCommandsThroughThePopup)
@@ -159,40 +161,40 @@ TEST_F(FbmainTranspondersTest, IndexCommandsThroughThePopup)
     Load({Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(12)), Receiver(10, 3, 1, Minutes(2))});
     TestSupport::ScriptedModalRunner runner;
 
-    TransponderList::SelectExactly(*window->TransponderList, {0, 1});
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0, 1});
     Action("AddIndex")->trigger();
     EXPECT_EQ(messages.Texts().back(), "This action can only be performed on a single transponders");
 
-    TransponderList::SelectExactly(*window->TransponderList, {1});
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {1});
     runner.Expect("", {TestSupport::SetText("Edit1", "5"), TestSupport::Click("OKBtn")});
     Action("AddIndex")->trigger();
     EXPECT_EQ(runner.Seen().back().title, "Pivot observation vector idx");
-    ASSERT_EQ(window->TransponderList->model()->rowCount(), 4);
+    ASSERT_EQ(Child<QTableView>(*window, "TransponderList")->model()->rowCount(), 4);
     EXPECT_EQ(Cell(2, 0), "Line 10 ID 2 Index 2");
     EXPECT_TRUE(Selected().empty());
     EXPECT_EQ(Observed(10, 2, 2), Range(5, 11));
 
-    TransponderList::SelectExactly(*window->TransponderList, {2});
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {2});
     Action("DeleteIndexes")->trigger();
-    ASSERT_EQ(window->TransponderList->model()->rowCount(), 3);
+    ASSERT_EQ(Child<QTableView>(*window, "TransponderList")->model()->rowCount(), 3);
     EXPECT_EQ(Observed(10, 2, 1), Range(0, 11));
 
-    TransponderList::SelectExactly(*window->TransponderList, {2});
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {2});
     runner.Expect("", {TestSupport::SetText("Edit1", "4"), TestSupport::Click("OKBtn")});
     Action("SetIndex")->trigger();
     EXPECT_EQ(Cell(2, 0), "Line 10 ID 3 Index 4");
 
-    TransponderList::SelectExactly(*window->TransponderList, {0, 2});
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0, 2});
     messages.ScriptAnswers({App::IDYES});
     Action("DeleteTransponder1")->trigger();
-    ASSERT_EQ(window->TransponderList->model()->rowCount(), 1);
+    ASSERT_EQ(Child<QTableView>(*window, "TransponderList")->model()->rowCount(), 1);
     EXPECT_EQ(Cell(0, 0), "Line 10 ID 2 Index 1");
 }
 
 TEST_F(FbmainTranspondersTest, IndexReportWindow)
 {
     Load({Receiver(10, 2, 1, Minutes(2)), Receiver(10, 2, 2, Minutes(1))});
-    TransponderList::SelectExactly(*window->TransponderList, {1});
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {1});
     Action("IndexReport")->trigger();
     TLogView* view = nullptr;
     for (TLogView* candidate : window->findChildren<TLogView*>())
@@ -211,12 +213,14 @@ TEST_F(FbmainTranspondersTest, AdjustmentPageScreenshot)
     std::vector<receiver_struct> rs;
     for (int i = 0; i < 9; ++i) {
         receiver_struct r = Receiver(1001, 2001 + i, 1, Minutes(2));
-        r.status = i % 4 == 1 ? 1 : i % 4 == 3 ? 0 : 3;
-        if (r.status == 1)
+        r.status = i % 4 == 1   ? ReceiverStatus::Failed
+                   : i % 4 == 3 ? ReceiverStatus::NotComputed
+                                : ReceiverStatus::Solved;
+        if (r.status == ReceiverStatus::Failed)
             r.failflags.Include(4).Include(6);
         r.compute.constrained = i == 2;
         r.rmd_count = i == 5 ? 2 : 0;
-        r.rmd_status = i == 5 ? 0 : i == 6 ? 1 : -1;
+        r.rmd_status = i == 5 ? RmdStatus::Ok : i == 6 ? RmdStatus::Incomplete : RmdStatus::None;
         r.tla_count = i == 5 ? 1 : 0;
         r.compute.solve = i != 7;
         r.compute.E0 = 500000.0 + 25 * i;
@@ -247,9 +251,9 @@ TEST_F(FbmainTranspondersTest, AdjustmentPageScreenshot)
     window->compSets = {c};
     window->rejSets = {rejparmset_struct{}};
     window->resize(1180, 780);
-    window->PageControl->setCurrentWidget(window->OptionsPage);
+    Child<QTabWidget>(*window, "PageControl")->setCurrentWidget(Child<QWidget>(*window, "OptionsPage"));
     window->show();
-    TransponderList::SelectRow(*window->TransponderList, 4);
+    TransponderList::SelectRow(*Child<QTableView>(*window, "TransponderList"), 4);
     window->ShowSelectedTransponder();
     QApplication::processEvents();
     EXPECT_EQ(window->findChild<QLabel*>("Station")->text(), "2005");

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "Windowcontrols.h"
 #include "framework/app/Inisettings.h"
 #include "framework/gui/Loopbackhttps.h"
 #include "framework/gui/Updatecheckrunner.h"
@@ -63,8 +64,8 @@ TEST(TFBMainUpdateCheck, StartUpTimerChecksOnceByTheSchedule)
     for (const bool due : {true, false}) {
         TestSupport::ScopedRecordingMessageService boxes;
         UpdatingWindow w(due ? App::UpdateCheckMonthly : App::UpdateCheckNever, longAgo);
-        ASSERT_TRUE(w.window->StartupTimer->isActive());
-        ASSERT_TRUE(WaitFor([&] { return !w.window->StartupTimer->isActive(); }));
+        ASSERT_TRUE(Child<QTimer>(*w.window, "StartupTimer")->isActive());
+        ASSERT_TRUE(WaitFor([&] { return !Child<QTimer>(*w.window, "StartupTimer")->isActive(); }));
         EXPECT_NEAR(w.StoredLastCheck(), Utils::NowDateTime(), Minute) << due;
         ASSERT_TRUE(WaitFor([&] { return !w.window->UpdateCheck().IsChecking(); }));
         EXPECT_EQ(w.server.Requests(), due ? QList<QByteArray>{"HEAD /ping"} : QList<QByteArray>{}) << due;
@@ -80,9 +81,9 @@ TEST(TFBMainUpdateCheck, HelpMenuChecksNowAndStoresTheTime)
 {
     TestSupport::ScopedRecordingMessageService boxes;
     UpdatingWindow w(App::UpdateCheckNever, Utils::NowDateTime() - 100);
-    ASSERT_TRUE(WaitFor([&] { return !w.window->StartupTimer->isActive(); }));
+    ASSERT_TRUE(WaitFor([&] { return !Child<QTimer>(*w.window, "StartupTimer")->isActive(); }));
     QAction* item = nullptr;
-    for (QAction* action : w.window->MainMenuHelpMenu->actions()) {
+    for (QAction* action : Child<QMenu>(*w.window, "MainMenuHelpMenu")->actions()) {
         if (action->text() == "Check For Updates")
             item = action;
     }

@@ -24,7 +24,7 @@ private:
     struct NoObserver final : ComputeObserver {
         void ShowTransponderResults(int) override {}
         void SelectTransponder(int) override {}
-        void TransponderFinished(int, bool, int, const std::string&) override {}
+        void TransponderFinished(int, bool, ReceiverStatus, const std::string&) override {}
         void CheckRmdStatus(int) override {}
         bool ReadTransponderObservations(int) override { return false; }
         bool WriteTransponderResults(int) override { return false; }

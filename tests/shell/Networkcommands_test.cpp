@@ -6,7 +6,7 @@ using namespace NetworkCommands;
 
 namespace {
 
-FB_struct Obs(char type, std::int32_t status, std::int32_t source, bool hasPosition = false, bool wasused = false)
+FB_struct Obs(char type, ObservationStatus status, std::int32_t source, bool hasPosition = false, bool wasused = false)
 {
     FB_struct fb;
     fb.type = type;
@@ -33,16 +33,17 @@ receiver_struct Receiver(double line, double point, std::int32_t index, std::vec
 
 TEST(NetworkCommandsTest, NetworkContentMarksWhatTheMapDraws)
 {
+    using enum ObservationStatus;
     std::vector<source_struct> sources(3);
     sources[1].use = false;
     for (source_struct& s : sources)
         s.active = true;
-    FB_struct untouched = Obs('B', ObsGood, -1);
+    FB_struct untouched = Obs('B', Good, -1);
     untouched.active = true;
     std::vector<receiver_struct> receivers = {
         Receiver(1, 1, 1,
-                 {Obs('E', ObsGood, -1), Obs('N', ObsReject, -1), Obs('T', ObsGood, 0), Obs('T', ObsGood, 1),
-                  Obs('L', ObsReject, 2), Obs('L', ObsGood, 7, true), untouched}),
+                 {Obs('E', Good, -1), Obs('N', Reject, -1), Obs('T', Good, 0), Obs('T', Good, 1),
+                  Obs('L', Reject, 2), Obs('L', Good, 7, true), untouched}),
         Receiver(1, 2, 1)};
     receivers[0].compute.active = true;
 
@@ -68,21 +69,22 @@ TEST(NetworkCommandsTest, NetworkContentMarksWhatTheMapDraws)
     EXPECT_TRUE(receivers[0].compute.active) << "no other receiver is cleared";
     EXPECT_TRUE(sources[0].use && !sources[1].use);
 
-    receivers[0].fbs = {Obs('L', ObsGood, 0)};
+    receivers[0].fbs = {Obs('L', Good, 0)};
     EXPECT_FALSE(MarkNetworkContent(receivers, sources, -1)) << "no picks";
 }
 
 TEST(NetworkCommandsTest, SingleReceiverMarksItAndItsUsedSourcesOnly)
 {
+    using enum ObservationStatus;
     std::vector<source_struct> sources(4);
     sources[2].use = false;
     sources[3].marked = true;
     std::vector<receiver_struct> receivers = {
-        Receiver(1, 1, 1, {Obs('T', ObsGood, 3, false, true)}),
+        Receiver(1, 1, 1, {Obs('T', Good, 3, false, true)}),
         Receiver(1, 2, 1,
-                 {Obs('T', ObsGood, 0, false, true), Obs('T', ObsReject, 1, false, false),
-                  Obs('L', ObsGood, 2, false, true), Obs('E', ObsGood, 1, false, true),
-                  Obs('L', ObsGood, 1, true, true), Obs('T', ObsGood, 9, false, true)})};
+                 {Obs('T', Good, 0, false, true), Obs('T', Reject, 1, false, false),
+                  Obs('L', Good, 2, false, true), Obs('E', Good, 1, false, true),
+                  Obs('L', Good, 1, true, true), Obs('T', Good, 9, false, true)})};
     receivers[0].marked = true;
     receivers[0].compute.active = true;
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-receiver_struct Receiver(double line, double point, std::int32_t status)
+receiver_struct Receiver(double line, double point, ReceiverStatus status)
 {
     receiver_struct r;
     r.linenum = line;
@@ -48,8 +48,9 @@ RMD_results_struct Rows(int count)
 
 TEST(PlotBuildersTest, LineTextsListEachLineOnceAndReadBack)
 {
-    const std::vector<receiver_struct> receivers = {Receiver(1001, 1, 3), Receiver(1002, 2, 3), Receiver(1001, 3, 3),
-                                                    Receiver(1001.5, 4, 3)};
+    const std::vector<receiver_struct> receivers = {
+        Receiver(1001, 1, ReceiverStatus::Solved), Receiver(1002, 2, ReceiverStatus::Solved),
+        Receiver(1001, 3, ReceiverStatus::Solved), Receiver(1001.5, 4, ReceiverStatus::Solved)};
     const auto texts = PlotBuilders::ReceiverLineTexts(receivers);
     ASSERT_EQ(texts, (std::vector<std::string>{"1001", "1002", "1001.5"}));
     EXPECT_EQ(PlotBuilders::LineTextValue(" 1001.5 "), 1001.5);
@@ -59,8 +60,9 @@ TEST(PlotBuildersTest, LineTextsListEachLineOnceAndReadBack)
 
 TEST(PlotBuildersTest, TimeSeriesTakesTheChosenLinesInVectorOrder)
 {
-    std::vector<receiver_struct> receivers = {Receiver(1001, 2001, 3), Receiver(1002, 2002, 3),
-                                              Receiver(1001, 2003, 0)};
+    std::vector<receiver_struct> receivers = {Receiver(1001, 2001, ReceiverStatus::Solved),
+                                              Receiver(1002, 2002, ReceiverStatus::Solved),
+                                              Receiver(1001, 2003, ReceiverStatus::NotComputed)};
     tessor_parms_struct parms;
     parms.Pinger_Depth = 10.0f;
     parms.Poly_Order = 3;
@@ -79,7 +81,8 @@ TEST(PlotBuildersTest, TimeSeriesTakesTheChosenLinesInVectorOrder)
     const MultiplotArrays& a = *p.Arrays;
     for (int k = 0; k < 16; ++k) {
         EXPECT_EQ(a.XValues[k], (std::vector<double>{0.0, 1.0}));
-        EXPECT_EQ(a.Statuses[k], (std::vector<std::int32_t>{3, 1})) << "status 0 plotted as 1";
+        EXPECT_EQ(a.Statuses[k], (std::vector<ObservationStatus>{ObservationStatus::Good, ObservationStatus::IndexGated}))
+            << "not computed plotted as index gated";
     }
     EXPECT_DOUBLE_EQ(a.YValues[2][0][0], 40.0);  // depth less the pinger depth
     EXPECT_DOUBLE_EQ(a.YValues[5][0][0], 5.0);
@@ -95,9 +98,9 @@ TEST(PlotBuildersTest, TimeSeriesTakesTheChosenLinesInVectorOrder)
 
 TEST(PlotBuildersTest, TimeSeriesCoefficientPlotsFillMissingWithZero)
 {
-    receiver_struct r = Receiver(1001, 1, 3);
+    receiver_struct r = Receiver(1001, 1, ReceiverStatus::Solved);
     r.compute.coefficients = {1.5, 2.5, 3.5, 4.5};
-    receiver_struct shortOne = Receiver(1001, 2, 3);
+    receiver_struct shortOne = Receiver(1001, 2, ReceiverStatus::Solved);
     shortOne.compute.coefficients = {7.0, 8.0};
     tessor_parms_struct parms;
     parms.Poly_Order = 3;

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <string>
 
+#include "Windowcontrols.h"
 #include "Surveygen.h"
 #include "model/Tessordefinitions.h"
 #include "shell/Fbmainform.h"
@@ -27,20 +28,20 @@ inline SurveyGen::survey_spec_struct SmallSurveySpec()
 inline void PutIntoPages(TFBMain& window, const tessor_parms_struct& parms)
 {
     window.mainParms = parms;
-    window.SFolder->setText(QString::fromStdString(parms.Src_Folder));
-    window.RFolder->setText(QString::fromStdString(parms.Rx_Folder));
-    window.XFolder->setText(QString::fromStdString(parms.Fb_Folder));
+    Child<QLineEdit>(window, "SFolder")->setText(QString::fromStdString(parms.Src_Folder));
+    Child<QLineEdit>(window, "RFolder")->setText(QString::fromStdString(parms.Rx_Folder));
+    Child<QLineEdit>(window, "XFolder")->setText(QString::fromStdString(parms.Fb_Folder));
     for (const std::string& name : parms.Src_Files)
-        FileListItems::Append(*window.SDstList, FileRow{name, 0.0, 0, ""});
+        FileListItems::Append(*Child<QTreeWidget>(window, "SDstList"), FileRow{name, 0.0, 0, ""});
     for (const std::string& name : parms.Rx_Files)
-        FileListItems::Append(*window.RDstList, FileRow{name, 0.0, 0, "1"});
+        FileListItems::Append(*Child<QTreeWidget>(window, "RDstList"), FileRow{name, 0.0, 0, "1"});
     for (std::size_t k = 0; k < parms.Fb_Files.size(); ++k)
-        FileListItems::Append(*window.XDstList,
+        FileListItems::Append(*Child<QTreeWidget>(window, "XDstList"),
                               FileRow{parms.Fb_Files[k], 0.0, 0, std::to_string(parms.Fb_Indexes[k] + 1)});
-    window.SFormatSPS->setChecked(!parms.P1_Source);
-    window.SourceMatchingTime->setChecked(parms.Source_Matching != 1);
-    window.SourceMatchingID->setChecked(parms.Source_Matching != 0);
-    window.TransponderMatchingOption->setCurrentIndex(parms.Transponder_Matching);
+    Child<QRadioButton>(window, "SFormatSPS")->setChecked(!parms.P1_Source);
+    Child<QCheckBox>(window, "SourceMatchingTime")->setChecked(parms.Source_Matching != 1);
+    Child<QCheckBox>(window, "SourceMatchingID")->setChecked(parms.Source_Matching != 0);
+    Child<QComboBox>(window, "TransponderMatchingOption")->setCurrentIndex(parms.Transponder_Matching);
 }
 
 }  // namespace TestSupport

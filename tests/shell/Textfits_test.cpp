@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "Windowcontrols.h"
 #include "shell/Fbmainform.h"
 #include "shell/Filelistitems.h"
 #include "support/Recordingmessageservice.h"
@@ -37,10 +38,10 @@ TEST(MainWindowColumns, FileAndTransponderListsFitWhenFirstFilled)
     row.modified = 46000.75;
     row.size = 123456;
     row.extra = "Synthetic transponder format";
-    FileListItems::Append(*window.XDstList, row);
+    FileListItems::Append(*Child<QTreeWidget>(window, "XDstList"), row);
     QApplication::processEvents();
-    ExpectFits(*window.XDstList, *window.XDstList->header(), 1, "Modified");
-    ExpectFits(*window.XDstList, *window.XDstList->header(), 3, "Format");
+    ExpectFits(*Child<QTreeWidget>(window, "XDstList"), *Child<QTreeWidget>(window, "XDstList")->header(), 1, "Modified");
+    ExpectFits(*Child<QTreeWidget>(window, "XDstList"), *Child<QTreeWidget>(window, "XDstList")->header(), 3, "Format");
 
     // A project without stored column widths: the transponder list fits its columns.
     window.mainParms.Transponder_Col_Widths.clear();
@@ -55,10 +56,10 @@ TEST(MainWindowColumns, FileAndTransponderListsFitWhenFirstFilled)
     }
     window.RefreshTransponderList();
     QApplication::processEvents();
-    QHeaderView& header = *window.TransponderList->horizontalHeader();
-    ExpectFits(*window.TransponderList, header, 2, "Failures");
-    ExpectFits(*window.TransponderList, header, 3, "RMD");
-    ExpectFits(*window.TransponderList, header, 4, "TLA");
+    QHeaderView& header = *Child<QTableView>(window, "TransponderList")->horizontalHeader();
+    ExpectFits(*Child<QTableView>(window, "TransponderList"), header, 2, "Failures");
+    ExpectFits(*Child<QTableView>(window, "TransponderList"), header, 3, "RMD");
+    ExpectFits(*Child<QTableView>(window, "TransponderList"), header, 4, "TLA");
     TestSupport::SaveScreenshot(window, "main-window-fitted-columns.png");
 
     // Widths the project stored stay as the person left them.
@@ -66,14 +67,14 @@ TEST(MainWindowColumns, FileAndTransponderListsFitWhenFirstFilled)
     window.RefreshTransponderList();
     window.mainParms.Transponder_Col_Widths = {120, 60, 30, 30, 30};
     for (int column = 0; column < 5; ++column)
-        window.TransponderList->setColumnWidth(column, window.mainParms.Transponder_Col_Widths[column]);
+        Child<QTableView>(window, "TransponderList")->setColumnWidth(column, window.mainParms.Transponder_Col_Widths[column]);
     receiver_struct r;
     r.linenum = 1001;
     r.num = 2001;
     window.receivers.push_back(r);
     window.RefreshTransponderList();
     QApplication::processEvents();
-    EXPECT_EQ(window.TransponderList->columnWidth(2), 30);
+    EXPECT_EQ(Child<QTableView>(window, "TransponderList")->columnWidth(2), 30);
     window.receivers.clear();
     window.RefreshTransponderList();
 }
@@ -91,7 +92,7 @@ TEST(MainWindowTexts, AdjustmentPageShowsTheWholeTestName)
         QApplication::processEvents();
         SCOPED_TRACE(shown);
         EXPECT_GE(used->width(), used->fontMetrics().horizontalAdvance(used->text()));
-        const QWidget* viewport = window.ParmsScrollBox->viewport();
+        const QWidget* viewport = Child<QScrollArea>(window, "ParmsScrollBox")->viewport();
         EXPECT_LE(used->mapTo(viewport, QPoint(used->width(), 0)).x(), viewport->width()) << "inside the column";
     }
 }

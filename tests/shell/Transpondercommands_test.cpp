@@ -93,7 +93,7 @@ TEST_F(TransponderCommandsTest, AddIndexNeedsOneRowAndAnOk)
 TEST_F(TransponderCommandsTest, IndexReportOfAPointWithTwoIndexes)
 {
     std::vector<FB_struct> fbs = Minutes(4);
-    fbs[2].status = 1;  // index gated: closes the first run
+    fbs[2].status = ObservationStatus::IndexGated;  // closes the first run
     receivers = {Receiver(10, 1, 1, Minutes(2)), Receiver(10, 2, 1, fbs), Receiver(10, 2, 2, Minutes(1))};
     for (receiver_struct& r : receivers)
         for (std::size_t i = 0; i < r.fbs.size(); ++i)

@@ -12,7 +12,7 @@
 
 namespace {
 
-receiver_struct Rx(double line, double point, std::int32_t index, std::int32_t status = 0)
+receiver_struct Rx(double line, double point, std::int32_t index, ReceiverStatus status = ReceiverStatus::NotComputed)
 {
     receiver_struct r;
     r.linenum = line;
@@ -26,21 +26,21 @@ receiver_struct Rx(double line, double point, std::int32_t index, std::int32_t s
 
 TEST(Transponderrows, RowTextsAndImages)
 {
-    receiver_struct failed = Rx(1001, 2001.5, 2, 1);
+    receiver_struct failed = Rx(1001, 2001.5, 2, ReceiverStatus::Failed);
     failed.failflags.Include(1).Include(4);
     failed.compute.solve = false;
     failed.rmd_count = 3;
-    failed.rmd_status = 2;
+    failed.rmd_status = RmdStatus::Fail;
     failed.tla_count = 4;
 
-    receiver_struct incomplete = Rx(1001, 2002, 1, 0);
-    incomplete.rmd_status = 1;
+    receiver_struct incomplete = Rx(1001, 2002, 1, ReceiverStatus::NotComputed);
+    incomplete.rmd_status = RmdStatus::Incomplete;
 
-    receiver_struct constrained = Rx(1002.25, 7, 1, 0);
+    receiver_struct constrained = Rx(1002.25, 7, 1, ReceiverStatus::NotComputed);
     constrained.compute.constrained = true;
     constrained.failflags.Include(0);  // not failed: no reasons shown
 
-    receiver_struct solved = Rx(1003, 3001, 12, 3);
+    receiver_struct solved = Rx(1003, 3001, 12, ReceiverStatus::Solved);
 
     struct Case {
         const receiver_struct* receiver;
@@ -61,12 +61,13 @@ TEST(Transponderrows, RowTextsAndImages)
 
 std::vector<receiver_struct> Fleet()
 {
-    std::vector<receiver_struct> rs{Rx(1, 1, 1, 3), Rx(1, 2, 1, 1), Rx(1, 2, 2, 0), Rx(1, 3, 1, 3)};
-    rs[0].rmd_status = 0;
-    rs[1].rmd_status = 2;
+    std::vector<receiver_struct> rs{Rx(1, 1, 1, ReceiverStatus::Solved), Rx(1, 2, 1, ReceiverStatus::Failed),
+                                    Rx(1, 2, 2, ReceiverStatus::NotComputed), Rx(1, 3, 1, ReceiverStatus::Solved)};
+    rs[0].rmd_status = RmdStatus::Ok;
+    rs[1].rmd_status = RmdStatus::Fail;
     rs[1].rmd_count = 1;
-    rs[2].rmd_status = -1;
-    rs[3].rmd_status = 0;
+    rs[2].rmd_status = RmdStatus::None;
+    rs[3].rmd_status = RmdStatus::Ok;
     rs[3].rmd_count = 2;
     rs[0].tla_done = true;
     rs[2].tla_done = true;
@@ -112,14 +113,14 @@ TEST(Transponderrows, FlagCommands)
     EXPECT_TRUE(rs[3].compute.solve);
 
     MarkRowsSolved(rs, {0, 1});
-    EXPECT_EQ(rs[0].status, 3);
+    EXPECT_EQ(rs[0].status, ReceiverStatus::Solved);
     EXPECT_FALSE(rs[0].pass);  // already solved: pass kept
-    EXPECT_EQ(rs[1].status, 3);
+    EXPECT_EQ(rs[1].status, ReceiverStatus::Solved);
     EXPECT_TRUE(rs[1].pass);
     MarkRowsFailed(rs, {1, 2});
-    EXPECT_EQ(rs[1].status, 1);
+    EXPECT_EQ(rs[1].status, ReceiverStatus::Failed);
     EXPECT_TRUE(rs[1].pass);  // unchanged
-    EXPECT_EQ(rs[2].status, 1);
+    EXPECT_EQ(rs[2].status, ReceiverStatus::Failed);
 
     SetConstrainedOfRows(rs, {2}, true);
     EXPECT_TRUE(rs[2].compute.constrained);
@@ -132,7 +133,7 @@ TEST(Transponderrows, FlagCommands)
 // --- Results panel ---------------------------------------------------------------------
 
 struct PanelFixture : ::testing::Test {
-    receiver_struct r = Rx(1001, 2001.5, 11, 3);
+    receiver_struct r = Rx(1001, 2001.5, 11, ReceiverStatus::Solved);
     tessor_parms_struct parms;
     std::vector<comparmset_struct> comp;
     std::vector<rejparmset_struct> rej;
@@ -275,7 +276,7 @@ TEST(Transponderrows, Pictures)
 
 TEST(Transponderlistmodel, PaintsFromItsCacheAndTogglesSolve)
 {
-    std::vector<receiver_struct> rs{Rx(1001, 1, 1, 3), Rx(1001, 2, 1, 1)};
+    std::vector<receiver_struct> rs{Rx(1001, 1, 1, ReceiverStatus::Solved), Rx(1001, 2, 1, ReceiverStatus::Failed)};
     rs[1].compute.constrained = true;
     TransponderListModel model(rs);
     EXPECT_EQ(model.rowCount(), 0);
@@ -298,7 +299,8 @@ TEST(Transponderlistmodel, PaintsFromItsCacheAndTogglesSolve)
     model.Refresh();
     EXPECT_EQ(model.rowCount(), 0);
 
-    rs = {Rx(1001, 1, 1, 3), Rx(1001, 2, 1, 1), Rx(1001, 3, 1, 0)};
+    rs = {Rx(1001, 1, 1, ReceiverStatus::Solved), Rx(1001, 2, 1, ReceiverStatus::Failed),
+          Rx(1001, 3, 1, ReceiverStatus::NotComputed)};
     model.Refresh();
     int toggled = -1;
     model.SetSolveToggled([&](int row) { toggled = row; });
@@ -308,7 +310,7 @@ TEST(Transponderlistmodel, PaintsFromItsCacheAndTogglesSolve)
     EXPECT_EQ(model.data(model.index(2, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
 
     // A change of the receiver shows after RefreshRow only.
-    rs[1].status = 3;
+    rs[1].status = ReceiverStatus::Solved;
     EXPECT_FALSE(model.CachedRow(1)->solved);
     model.RefreshRow(1);
     EXPECT_TRUE(model.CachedRow(1)->solved);
@@ -433,14 +435,15 @@ namespace {
 
 TEST(Transponderlist, ListDrawsRowsAndImages)
 {
-    std::vector<receiver_struct> rs{Rx(1001, 2001, 1, 3), Rx(1001, 2002, 1, 1), Rx(1001, 2002, 2, 0),
-                                    Rx(1001, 2003.5, 1, 3)};
+    std::vector<receiver_struct> rs{Rx(1001, 2001, 1, ReceiverStatus::Solved), Rx(1001, 2002, 1, ReceiverStatus::Failed),
+                                    Rx(1001, 2002, 2, ReceiverStatus::NotComputed),
+                                    Rx(1001, 2003.5, 1, ReceiverStatus::Solved)};
     rs[1].failflags.Include(1).Include(4);
     rs[1].compute.solve = false;
     rs[2].compute.constrained = true;
-    rs[2].rmd_status = 1;
+    rs[2].rmd_status = RmdStatus::Incomplete;
     rs[3].rmd_count = 2;
-    rs[3].rmd_status = 0;
+    rs[3].rmd_status = RmdStatus::Ok;
     rs[3].tla_count = 1;
     QTableView view;
     TransponderListModel model(rs);

@@ -165,7 +165,7 @@ TEST_P(KilledRun, CommittedReceiversKeepTheirResultsAndTheNextStartComputesTheRe
         ASSERT_EQ(stored.size(), static_cast<std::size_t>(Receivers));
         int finished = 0;
         for (const receiver_struct& r : stored) {
-            if (r.status != ReceiverSolved) {
+            if (r.status != ReceiverStatus::Solved) {
                 EXPECT_TRUE(r.compute.solve) << r.num;
                 continue;
             }
@@ -188,7 +188,7 @@ TEST_P(KilledRun, CommittedReceiversKeepTheirResultsAndTheNextStartComputesTheRe
     ASSERT_EQ(stored.size(), survey.Truth().size());
     for (std::size_t i = 0; i < stored.size(); ++i) {
         SCOPED_TRACE(stored[i].num);
-        EXPECT_EQ(stored[i].status, ReceiverSolved);
+        EXPECT_EQ(stored[i].status, ReceiverStatus::Solved);
         EXPECT_NEAR(stored[i].compute.E, survey.Truth()[i].E, 0.01);
         EXPECT_NEAR(stored[i].compute.N, survey.Truth()[i].N, 0.01);
     }

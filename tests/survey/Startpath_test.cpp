@@ -90,7 +90,7 @@ TEST(StartPath, GeneratedSurveyFromItsProjectFileToSpsFiles)
         const receiver_struct& r = stored[i];
         SCOPED_TRACE(r.num);
         ASSERT_EQ(r.num, truth.point);
-        EXPECT_EQ(r.status, ReceiverSolved) << r.failflags.Bits();
+        EXPECT_EQ(r.status, ReceiverStatus::Solved) << r.failflags.Bits();
         EXPECT_NEAR(r.compute.E, truth.E, 0.01);
         EXPECT_NEAR(r.compute.N, truth.N, 0.01);
         EXPECT_NEAR(r.compute.Z, truth.depth, 0.01);

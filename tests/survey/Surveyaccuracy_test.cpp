@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "compute/Computeengine.h"
-#include "compute/Tessorutils.h"
 #include "model/Tessorprojectmanager.h"
 #include "support/Recordingmessageservice.h"
 
@@ -33,7 +32,6 @@ tessor_parms_struct AdjustmentParms(const Survey& survey)
     tessor_parms_struct p = SurveyProjectParms(survey, "unused");
     p.Convergence = 1e-4f;
     p.Max_Iterations = 50;
-    ComputeCriticalValues(p);
     return p;
 }
 
@@ -177,7 +175,7 @@ TEST_P(OutlierSurvey, OutliersAreRejected)
         ASSERT_TRUE(rx.solved) << i;
         const std::vector<survey_observation_struct> obs = survey.Observations(i);
         for (std::size_t k = 0; k < obs.size(); ++k) {
-            const bool rejected = rx.fbs[k].status == ObsAutoRej;
+            const bool rejected = rx.fbs[k].status == ObservationStatus::AutoRej;
             if (obs[k].outlier) {
                 ++outliers;
                 caught += rejected ? 1 : 0;

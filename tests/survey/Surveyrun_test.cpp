@@ -63,7 +63,7 @@ TEST(SurveyRun, NoiseFreeProjectIsRecoveredAndWrittenAtTheSpsResolution)
             SCOPED_TRACE(r.num);
             const truth_receiver_struct* t = TruthOf(survey, r.linenum, r.num);
             ASSERT_NE(t, nullptr);
-            EXPECT_EQ(r.status, ReceiverSolved);
+            EXPECT_EQ(r.status, ReceiverStatus::Solved);
             EXPECT_NEAR(r.compute.E, t->E, 0.01);
             EXPECT_NEAR(r.compute.N, t->N, 0.01);
             EXPECT_NEAR(r.compute.Z, t->depth, 0.01);
@@ -144,7 +144,7 @@ TEST(SurveyRun, MovementDetectionFindsTheReceiverThatMoved)
             EXPECT_TRUE(r.rmd.fb_idx.empty());
             // Every window starts from the receiver's start values, so a receiver that
             // stayed put solves its windows.
-            EXPECT_EQ(r.rmd_status, RmdOk);
+            EXPECT_EQ(r.rmd_status, RmdStatus::Ok);
             EXPECT_EQ(r.rmd.max_consecutive_failures, 0);
         }
     }

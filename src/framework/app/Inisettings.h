@@ -43,7 +43,6 @@ public:
     // False once preparing or saving the file failed.
     bool IsValid() const { return isValid_; }
     bool ReadOnly() const { return readOnly_; }
-    std::int32_t DefaultListLength() const { return defaultListLength_; }
     IniEncoding Encoding() const { return encoding_; }
     // Why the last save or load failed; empty when it did not.
     const std::string& LastError() const { return lastError_; }

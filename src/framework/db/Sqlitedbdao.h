@@ -20,8 +20,6 @@ public:
 
     const std::string& GetClause() const { return Clause; }
     const SQLiteBindings& GetValues() const { return Values; }
-    // The same condition as a statement filter for SQLite::Query, behind a blank.
-    SQLiteFilter ToQueryFilter() const { return SQLiteFilter(" " + Clause, Values); }
 
     std::string Clause;
     SQLiteBindings Values;

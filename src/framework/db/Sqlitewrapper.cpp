@@ -69,11 +69,6 @@ SQLiteException::SQLiteException(const std::string& text, sqlite3* handle)
 {
 }
 
-void SQLiteException::SetMessage(const std::string& text)
-{
-    static_cast<App::Exception&>(*this) = App::Exception("DB error: " + text);
-}
-
 bool CheckSQLiteResult(sqlite3* handle, int expected, int actual)
 {
     if (expected != actual)
@@ -188,12 +183,6 @@ void SQLiteQuery::BindText(std::string_view value)
     const char* data = value.empty() ? empty : value.data();
     CheckSQLiteOk(handle_, sqlite3_bind_text(statement_, bindIndex_, data, static_cast<int>(value.size()),
                                              SQLITE_TRANSIENT));
-    ++bindIndex_;
-}
-
-void SQLiteQuery::BindNull()
-{
-    CheckSQLiteOk(handle_, sqlite3_bind_null(statement_, bindIndex_));
     ++bindIndex_;
 }
 

@@ -29,8 +29,6 @@ public:
     // part is left out when the connection has no file name (an in-memory database).
     SQLiteException(const std::string& text, sqlite3* handle);
 
-    void SetMessage(const std::string& text);
-
     std::int32_t Code = 0;
 };
 
@@ -110,7 +108,6 @@ public:
     void BindDouble(double value);
     void BindChar(char value);
     void BindText(std::string_view value);
-    void BindNull();
     void BindValue(const SQLiteValue& value);
 
     void Bind(bool value) { BindInt(value ? 1 : 0); }

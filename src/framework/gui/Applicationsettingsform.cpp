@@ -9,7 +9,7 @@
 
 #include "framework/gui/Applicationsettingsframe.h"
 #include "framework/gui/Modalseam.h"
-#include "model/Settings.h"
+#include "framework/app/Updatesettings.h"
 
 namespace Gui {
 
@@ -95,7 +95,7 @@ void TApplicationSettingsForm::closeEvent(QCloseEvent* event)
 App::ApplicationSettings TApplicationSettingsForm::GetSettings() const { return Frame->GetSettings(); }
 
 
-bool ShowOptionsDialog(App::Settings& settings, QWidget* owner)
+bool ShowOptionsDialog(App::UpdateSettings& settings, QWidget* owner)
 {
     App::ApplicationSettings values;
     values.UpdateCheckFrequency = settings.GetUpdateCheckFrequency();

@@ -41,13 +41,13 @@ private:
 }  // namespace Gui
 
 namespace App {
-class Settings;
+class UpdateSettings;
 }
 
 namespace Gui {
 
 // The Options command: the dialog with the stored update-check frequency and no other
 // rows; OK stores the chosen frequency, nothing else. Answers whether OK was taken.
-bool ShowOptionsDialog(App::Settings& settings, QWidget* owner = nullptr);
+bool ShowOptionsDialog(App::UpdateSettings& settings, QWidget* owner = nullptr);
 
 }  // namespace Gui

@@ -22,12 +22,8 @@ enum class BrushStyle { Solid, Clear };
 inline constexpr std::uint32_t clBlack = 0x000000;
 inline constexpr std::uint32_t clMaroon = 0x000080;
 inline constexpr std::uint32_t clGreen = 0x008000;
-inline constexpr std::uint32_t clOlive = 0x008080;
-inline constexpr std::uint32_t clNavy = 0x800000;
-inline constexpr std::uint32_t clPurple = 0x800080;
 inline constexpr std::uint32_t clTeal = 0x808000;
 inline constexpr std::uint32_t clGray = 0x808080;
-inline constexpr std::uint32_t clSilver = 0xC0C0C0;
 inline constexpr std::uint32_t clRed = 0x0000FF;
 inline constexpr std::uint32_t clLime = 0x00FF00;
 inline constexpr std::uint32_t clYellow = 0x00FFFF;
@@ -61,17 +57,13 @@ public:
     void SetPenColour(std::uint32_t colour) { penColour_ = colour; }
     std::uint32_t PenColour() const { return penColour_; }
     void SetPenWidth(int width) { penWidth_ = width; }
-    int PenWidth() const { return penWidth_; }
     void SetPenStyle(PenStyle style) { penStyle_ = style; }
-    PenStyle GetPenStyle() const { return penStyle_; }
     void SetPenMode(PenMode mode) { penMode_ = mode; }
-    PenMode GetPenMode() const { return penMode_; }
 
     // Brush.
     void SetBrushColour(std::uint32_t colour) { brushColour_ = colour; }
     std::uint32_t BrushColour() const { return brushColour_; }
     void SetBrushStyle(BrushStyle style) { brushStyle_ = style; }
-    BrushStyle GetBrushStyle() const { return brushStyle_; }
 
     // Font; the height is in pixels.
     void SetFontName(const std::string& name);
@@ -79,7 +71,6 @@ public:
     int FontHeight() const { return font_.pixelSize(); }
     void SetFontColour(std::uint32_t colour) { fontColour_ = colour; }
     std::uint32_t FontColour() const { return fontColour_; }
-    void SetFontBold(bool bold) { font_.setBold(bold); }
     const QFont& Font() const { return font_; }
     // Pixels per inch of the surface the font is drawn on.
     int FontPixelsPerInch() const;

@@ -142,7 +142,6 @@ ProgressBarMediator::~ProgressBarMediator() = default;
 
 bool ProgressBarMediator::SetPosition(int value)
 {
-    lastValue_ = value;
     const int percentage = ProgressPercentage(value, total_);
     if (percentage == bar_->value())
         return false;

@@ -83,7 +83,6 @@ public:
     void StartResetTimer();
     void ResetTimerFired();
 
-    int LastValue() const { return lastValue_; }
     bool ResetPending() const;
 
 private:
@@ -92,7 +91,6 @@ private:
     TaskbarProgress* taskbar_;
     QTimer* resetTimer_;
     int total_ = 100;
-    int lastValue_ = 0;
 };
 
 // The optional entries of the Help menu.

@@ -50,7 +50,6 @@ public:
     bool Filtered = false;
     bool StopFilter = false;
 
-    QTextEdit* Editor() const { return editor_; }
     QAction* MenuAction(const QString& caption) const;
 
     void UpdateStatus();

@@ -3,7 +3,7 @@
 #include <QScreen>
 
 #include "framework/app/Messageservice.h"
-#include "model/Tessorprojectmanager.h"
+#include "framework/app/Screengeometry.h"
 
 namespace Gui {
 

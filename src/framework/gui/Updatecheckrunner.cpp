@@ -4,7 +4,7 @@
 
 #include "framework/gui/Webupdateform.h"
 #include "framework/utils/Datetimeutils.h"
-#include "model/Settings.h"
+#include "framework/app/Updatesettings.h"
 
 namespace Gui {
 
@@ -15,7 +15,7 @@ UpdateCheckRunner::UpdateCheckRunner(QWidget* owner, std::string productName)
 
 UpdateCheckRunner::~UpdateCheckRunner() = default;
 
-std::unique_ptr<App::WebUpdateManager> UpdateCheckRunner::NewManager(App::Settings& settings)
+std::unique_ptr<App::WebUpdateManager> UpdateCheckRunner::NewManager(App::UpdateSettings& settings)
 {
     // A check still running is replaced: its window and requests go with its manager.
     manager_.reset();
@@ -39,7 +39,7 @@ void UpdateCheckRunner::Keep(std::unique_ptr<App::WebUpdateManager> manager)
     manager_ = std::move(manager);
 }
 
-void UpdateCheckRunner::CheckAutomatically(App::Settings& settings)
+void UpdateCheckRunner::CheckAutomatically(App::UpdateSettings& settings)
 {
     App::UpdateCheckSchedule schedule{settings.GetUpdateCheckFrequency(), settings.GetLastUpdateCheck()};
     std::unique_ptr<App::WebUpdateManager> manager = NewManager(settings);
@@ -49,7 +49,7 @@ void UpdateCheckRunner::CheckAutomatically(App::Settings& settings)
     Keep(std::move(manager));
 }
 
-void UpdateCheckRunner::CheckNow(App::Settings& settings)
+void UpdateCheckRunner::CheckNow(App::UpdateSettings& settings)
 {
     std::unique_ptr<App::WebUpdateManager> manager = NewManager(settings);
     manager->CheckNow();

@@ -13,7 +13,7 @@
 class QWidget;
 
 namespace App {
-class Settings;
+class UpdateSettings;
 }
 
 namespace Gui {
@@ -27,21 +27,20 @@ public:
 
     // Tests: other endpoints than the settings name.
     void SetEndpoints(std::function<UpdateEndpoints()> endpoints) { endpoints_ = std::move(endpoints); }
-    bool HasEndpoints() const { return static_cast<bool>(endpoints_); }
 
     // Reads frequency and last check, runs the manager's automatic check on them and
     // writes both back (the last check is now, whether a check was due or not). The
     // settings are the window's own object: a second one would write its stale copy of
     // the file back when it goes.
-    void CheckAutomatically(App::Settings& settings);
+    void CheckAutomatically(App::UpdateSettings& settings);
     // Checks with every answer told, and stores now as the last check even when nothing
     // answers.
-    void CheckNow(App::Settings& settings);
+    void CheckNow(App::UpdateSettings& settings);
 
     bool IsChecking() const { return manager_ != nullptr; }
 
 private:
-    std::unique_ptr<App::WebUpdateManager> NewManager(App::Settings& settings);
+    std::unique_ptr<App::WebUpdateManager> NewManager(App::UpdateSettings& settings);
     void Keep(std::unique_ptr<App::WebUpdateManager> manager);
 
     QWidget* owner_;

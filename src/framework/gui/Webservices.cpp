@@ -13,17 +13,20 @@
 
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
-#include "model/Settings.h"
+#include "framework/app/Updatesettings.h"
+#include "framework/utils/Definitions.h"
 
 namespace Gui {
 
-UpdateEndpoints UpdateEndpointsFromSettings()
+UpdateEndpoints DefaultUpdateEndpoints()
 {
-    App::Settings settings;
-    return UpdateEndpointsFromSettings(settings);
+    UpdateEndpoints endpoints;
+    endpoints.siteAddress = MakerWebAddress;
+    endpoints.serverAddress = MakerWebAddress;
+    return endpoints;
 }
 
-UpdateEndpoints UpdateEndpointsFromSettings(App::Settings& settings)
+UpdateEndpoints UpdateEndpointsFromSettings(App::UpdateSettings& settings)
 {
     UpdateEndpoints endpoints;
     endpoints.siteAddress = settings.GetUpdateSiteAddress();

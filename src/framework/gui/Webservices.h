@@ -23,7 +23,7 @@ class QTemporaryFile;
 class QCryptographicHash;
 
 namespace App {
-class Settings;
+class UpdateSettings;
 }
 
 namespace Gui {
@@ -38,9 +38,10 @@ struct UpdateEndpoints {
 };
 
 // The addresses from the application settings, the default time-out.
-UpdateEndpoints UpdateEndpointsFromSettings(App::Settings& settings);
-// The same from the application's own settings file.
-UpdateEndpoints UpdateEndpointsFromSettings();
+UpdateEndpoints UpdateEndpointsFromSettings(App::UpdateSettings& settings);
+// The maker's addresses (what the settings hold when nothing is stored), the default
+// time-out.
+UpdateEndpoints DefaultUpdateEndpoints();
 
 // Failure kinds reported to the update window: 1 network, TLS or time-out (code: Qt's
 // network error number), 2 an HTTP status other than 200 (code: the status), 255 size,

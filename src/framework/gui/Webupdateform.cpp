@@ -446,8 +446,6 @@ void TWebUpdateForm::WebUpdateStatus(const std::string& statusText, int statusCo
         App::ShowErrorMessage(statusText + ", error code " + std::to_string(errorCode));
 }
 
-void TWebUpdateForm::WebUpdateAppRestart() {}
-
 namespace Gui {
 
 WebUpdateWindow::WebUpdateWindow(TWebUpdateForm* form) : form_(form) {}
@@ -488,7 +486,7 @@ App::WebUpdateManager::WindowFactory WebUpdateWindowFactory(QWidget* owner, std:
 {
     return [owner, endpoints](const std::string& productName) -> std::unique_ptr<App::UpdateWindow> {
         return std::make_unique<WebUpdateWindow>(
-            new TWebUpdateForm(owner, productName, endpoints ? endpoints() : UpdateEndpointsFromSettings()));
+            new TWebUpdateForm(owner, productName, endpoints ? endpoints() : DefaultUpdateEndpoints()));
     };
 }
 

@@ -30,7 +30,7 @@ class TWebUpdateForm : public QDialog {
     Q_OBJECT
 public:
     TWebUpdateForm(QWidget* owner, const std::string& productName,
-                   const Gui::UpdateEndpoints& endpoints = Gui::UpdateEndpointsFromSettings());
+                   const Gui::UpdateEndpoints& endpoints = Gui::DefaultUpdateEndpoints());
     ~TWebUpdateForm() override;
 
     void ShowVersionStatus();
@@ -51,7 +51,6 @@ public:
     void WebUpdateProgressCancel(bool& cancel);
     void WebUpdateDownloadedWhatsNew(const std::vector<std::string>& lines, int& result);
     void WebUpdateStatus(const std::string& statusText, int statusCode, int errorCode);
-    void WebUpdateAppRestart();
 
     void PerformUpdateButtonClick();
     void CancelButtonClick();
@@ -59,9 +58,7 @@ public:
 
     // Where verified files are kept (the person's download folder unless set).
     void SetDownloadFolder(const std::filesystem::path& folder) { downloadFolder_ = folder; }
-    const std::filesystem::path& DownloadFolder() const { return downloadFolder_; }
     const std::string& ControlFileAddress() const { return controlAddress_; }
-    const std::string& NewVersionText() const { return newVersionText_; }
     std::vector<std::string> WhatsNewLines() const;
 
     QFrame* MainPanel;

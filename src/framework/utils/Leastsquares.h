@@ -46,7 +46,7 @@ template <typename T>
 class RowMatrix {
 public:
     RowMatrix(int rows, int columns)
-        : columns_(columns), data_(static_cast<size_t>(rows) * static_cast<size_t>(columns), T{}),
+        : data_(static_cast<size_t>(rows) * static_cast<size_t>(columns), T{}),
           rowPointers_(static_cast<size_t>(rows))
     {
         for (int r = 0; r < rows; ++r)
@@ -69,10 +69,8 @@ public:
     T* const* Rows() const { return rowPointers_.data(); }
     T* operator[](int row) const { return rowPointers_[static_cast<size_t>(row)]; }
     int RowCount() const { return static_cast<int>(rowPointers_.size()); }
-    int ColumnCount() const { return columns_; }
 
 private:
-    int columns_;
     std::vector<T> data_;
     std::vector<T*> rowPointers_;
 };

@@ -122,7 +122,6 @@ void VersionInfo::Reset()
 {
     fixed_ = FixedFileInfo();
     language_ = 0;
-    codePage_ = 0;
     for (std::string& text : texts_)
         text.clear();
     lastError_ = 0;
@@ -156,7 +155,6 @@ void VersionInfo::Load(const std::string& fileName)
     fixed_.FileFlagsMask = 0x3Fu;
     fixed_.FileType = 1;  // an application
     language_ = 0x0809;   // English (United Kingdom)
-    codePage_ = 1252;
     texts_[ProductName] = GetProductName();
     texts_[ProductVersion] = version;
     texts_[OriginalFilename] = GetFileNameOrEmpty(fileName);

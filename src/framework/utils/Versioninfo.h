@@ -70,7 +70,6 @@ public:
     const std::string& GetFileName() const { return fileName_; }
     const FixedFileInfo& GetFixedInfo() const { return fixed_; }
     std::uint16_t GetLanguage() const { return language_; }
-    std::uint16_t GetCodePage() const { return codePage_; }
     const std::string& GetText(TextIndex index) const { return texts_[index]; }
     const std::string& GetProductVersion() const { return texts_[ProductVersion]; }
     const std::string& GetLegalCopyright() const { return texts_[LegalCopyright]; }
@@ -80,7 +79,6 @@ private:
     std::string fileName_;
     FixedFileInfo fixed_;
     std::uint16_t language_ = 0;
-    std::uint16_t codePage_ = 0;
     std::array<std::string, TextCount> texts_;
     std::uint32_t lastError_ = 0;
 };

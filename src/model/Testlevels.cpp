@@ -1,12 +1,12 @@
-#include "compute/Tessorutils.h"
+#include "model/Testlevels.h"
+
+#include "model/Tessordefinitions.h"
 
 namespace {
 
 // Positions a new project starts with: 99.9 % confidence and 20 % power.
 constexpr int DefaultConfidence = 6;
 constexpr int DefaultPower = 4;
-
-}  // namespace
 
 double CriticalValueOfConfidence(int confidence)
 {
@@ -22,6 +22,8 @@ double QuantileOfPower(int power)
     return PowerQuantiles[static_cast<std::size_t>(power)];
 }
 
+}  // namespace
+
 double ConfidenceLevelOf(int confidence)
 {
     if (confidence < 0 || confidence >= static_cast<int>(ConfidenceLevels.size()))
@@ -36,10 +38,12 @@ double PowerLevelOf(int power)
     return PowerLevels[static_cast<std::size_t>(power)];
 }
 
-void ComputeCriticalValues(tessor_parms_struct& parms)
+float CriticalValueOf(std::int32_t confidence)
 {
-    const double critical = CriticalValueOfConfidence(parms.Confidence);
-    const double nonCentrality = critical + QuantileOfPower(parms.Power);
-    parms.Critical_Value = static_cast<float>(critical);
-    parms.Non_Centrality = static_cast<float>(nonCentrality);
+    return static_cast<float>(CriticalValueOfConfidence(confidence));
+}
+
+float NonCentralityOf(std::int32_t confidence, std::int32_t power)
+{
+    return static_cast<float>(CriticalValueOfConfidence(confidence) + QuantileOfPower(power));
 }

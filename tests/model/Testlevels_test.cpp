@@ -1,4 +1,4 @@
-#include "compute/Tessorutils.h"
+#include "model/Testlevels.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(ComputeCriticalValues, TakesTheQuantilesOfTheChosenLevels)
+TEST(TestLevels, TakeTheQuantilesOfTheChosenLevels)
 {
     struct Case {
         int confidence;
@@ -29,31 +29,33 @@ TEST(ComputeCriticalValues, TakesTheQuantilesOfTheChosenLevels)
         {-1, 0, 3.291f, static_cast<float>(3.291 + 2.326)},
     };
     for (const Case& c : cases) {
-        tessor_parms_struct parms;
-        parms.Confidence = c.confidence;
-        parms.Power = c.power;
-        ComputeCriticalValues(parms);
-        EXPECT_EQ(parms.Critical_Value, c.critical) << c.confidence << "/" << c.power;
-        EXPECT_EQ(parms.Non_Centrality, c.nonCentrality) << c.confidence << "/" << c.power;
+        EXPECT_EQ(CriticalValueOf(c.confidence), c.critical) << c.confidence << "/" << c.power;
+        EXPECT_EQ(NonCentralityOf(c.confidence, c.power), c.nonCentrality) << c.confidence << "/" << c.power;
     }
 }
 
-TEST(ComputeCriticalValues, NinetyFivePercentAndTwentyPercentPower)
+TEST(TestLevels, NinetyFivePercentAndTwentyPercentPower)
+{
+    EXPECT_FLOAT_EQ(CriticalValueOf(2), 1.96f);
+    EXPECT_FLOAT_EQ(NonCentralityOf(2, 4), 2.802f);
+}
+
+// The parameter sets a run records carry the values of their levels.
+TEST(TestLevels, ComputationSetsCarryTheValuesOfTheirLevels)
 {
     tessor_parms_struct parms;
     ResetProjectParms(parms);
     parms.Confidence = 2;
     parms.Power = 4;
-    ComputeCriticalValues(parms);
-    EXPECT_FLOAT_EQ(parms.Critical_Value, 1.96f);
-    EXPECT_FLOAT_EQ(parms.Non_Centrality, 2.802f);
-    // Nothing else of the set changes.
-    tessor_parms_struct reset;
-    ResetProjectParms(reset);
-    EXPECT_EQ(parms.Test_Type, reset.Test_Type);
+    const comparmset_struct set(parms);
+    EXPECT_EQ(set.Critical_Value, CriticalValueOf(2));
+    EXPECT_EQ(set.Non_Centrality, NonCentralityOf(2, 4));
+    EXPECT_TRUE(MatchesComputeParmSet(set, parms));
+    parms.Power = 3;
+    EXPECT_FALSE(MatchesComputeParmSet(set, parms));
 }
 
-TEST(ComputeCriticalValues, LevelsByPositionWithTheSameFallback)
+TEST(TestLevels, LevelsByPositionWithTheSameFallback)
 {
     EXPECT_EQ(ConfidenceLevelOf(0), 85.0);
     EXPECT_EQ(ConfidenceLevelOf(5), 99.5);

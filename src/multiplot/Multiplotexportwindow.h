@@ -1,0 +1,45 @@
+#pragma once
+// The multiplot window's output commands: the data table of a plot, printouts, bitmaps of
+// a plot or the window, and the CSV export of the plot data.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QFileDialog;
+class QObject;
+class QPrinter;
+class TMultiplot;
+class TPrintPlot;
+
+class MultiplotExporter {
+public:
+    explicit MultiplotExporter(TMultiplot& window);
+    ~MultiplotExporter();
+    MultiplotExporter(const MultiplotExporter&) = delete;
+    MultiplotExporter& operator=(const MultiplotExporter&) = delete;
+
+    void ConnectExport();
+    void ShowTable();
+    void EditPopupMenuTableClick();
+    void MainMenuFilePrintClick(QObject* sender);
+    void MainMenuFilePrinterSetupClick();
+    void MainMenuFileSaveBitmapClick(QObject* sender);
+    void MainMenuFileSavePlotstoCSVClick();
+    // Where the CSV, palette and bitmap dialogs start: the project's folder, else the
+    // per-user settings folder.
+    std::string DialogStartFolder() const;
+    // The window's printer, kept for its life (Printer Setup changes it).
+    QPrinter& Printer();
+
+    TPrintPlot* PrintWindow = nullptr;
+    std::string SavePath;
+    QFileDialog* SaveBitmapDialog = nullptr;
+
+private:
+    void PrintPlots(const std::vector<std::int32_t>& plots, std::int32_t rows, std::int32_t columns,
+                    std::int32_t orientation, const std::string& title);
+
+    TMultiplot& w_;
+    std::unique_ptr<QPrinter> printer_;
+};

@@ -1,0 +1,172 @@
+#pragma once
+// The main window's three input file pages (source, receiver and data files): the folder
+// fields, the file lists and their buttons, the first records, the source format and line
+// parsing, source matching and the receiver components, with their handlers.
+#include <QObject>
+#include <QStringList>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "import/Importcontext.h"
+#include "model/Tessordefinitions.h"
+#include "shell/Filepages.h"
+
+class QAbstractItemView;
+class QCheckBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+
+class QTreeWidget;
+class QVBoxLayout;
+class QWidget;
+class TFBFormat;
+class MainFrame;
+struct MainState;
+
+class FilePagesPanel : public QObject {
+public:
+    explicit FilePagesPanel(MainFrame& frame);
+
+    // The file lists' popup menu, a child of the window.
+    void BuildPopupMenu(QWidget& window);
+    // Where the window puts the settings it shows on these pages: below a page's groups,
+    // and beside the receiver page's line and component groups.
+    struct SettingsPlaces {
+        std::array<QVBoxLayout*, 3> pages{};
+        QHBoxLayout* receiverRow = nullptr;
+    };
+    // The folder rows, file lists and buttons of the three pages, the source page's groups
+    // and the receiver page's line and component groups, with their small handlers.
+    SettingsPlaces BuildPages(QWidget& sourcePage, QWidget& receiverPage, QWidget& dataPage);
+    // Once every control of the window exists: the folder buttons of every page among them.
+    void ConnectFilePages();
+
+    // The project's settings into the pages, step by step as the window shows a project.
+    void ShowFolders(const tessor_parms_struct& parms);
+    void ShowLineSettings(const tessor_parms_struct& parms);
+    void ShowPanelWidths(const std::array<std::int32_t, 3>& widths, int windowWidth);
+    void ShowOutputComponents(const std::vector<std::string>& codes);
+    void ShowReceiverIndexes(const tessor_parms_struct& parms);
+    void ShowSourceMatching(std::int32_t matching);
+    void ShowInputComponents(const std::vector<std::string>& codes);
+    // The used files of the main set back into a page's list, without the files that are gone.
+    void RefillUsedFiles(int page);
+    void ShowDataFileFormats();
+    // The pages' part of the settings and of what an import reads.
+    void StorePageSettings(tessor_parms_struct& parms) const;
+    void ReadPages(import_pages_struct& pages) const;
+    void ClearLists();
+    // The file panels' width for a window of the given width.
+    void ResizePanels(int windowWidth);
+
+    // Handlers.
+    void ShowFirstRecord(int page);
+    void FolderChange(QObject* sender);
+    void FileFormatChange();
+    void ListChange();
+    void FileListKeyUp(QObject* sender, int key, Qt::KeyboardModifiers shift);
+    void FileListRefreshClick();
+    void FileListPopupMenuPopup();
+    void ScanFolderFiles(int page, bool keepUsed);
+    void UpdateIncludeButtons(int page);
+    void BrowseClick(QObject* sender);
+    void ExploreBtnClick(QObject* sender);
+    void IncludeBtnClick(QObject* sender);
+    void IncAllBtnClick(QObject* sender);
+    void ExcludeBtnClick(QObject* sender);
+    void ExcAllBtnClick(QObject* sender);
+    void Record1KeyUpDown(QObject* sender);
+    void Record1MouseUpDown(QObject* sender);
+    void FBFileFormatBtnClick();
+    void ListColumnClick(QAbstractItemView* list, int column);
+    void PopupMenuEditFileClick();
+    void PopupMenuDeleteFileClick();
+    void PopupMenuSetReceiverIndexClick();
+    void SetDataFileFormatIndex(int row, int format);
+    int GetDataFileFormatIndex(int row) const;
+    void SFormatSPSClick();
+    void SFormatP1Click();
+    void ParseLineClick();
+    void DefineCodeBtnClick();
+    void RemoveCodeBtnClick();
+    void AddCodeBtnClick();
+    void SourceMatchingOptionClick(QObject* sender);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTreeWidget* FileList(const char* name, int page, const QStringList& columns);
+    void BuildSourceGroups(QWidget& page, QVBoxLayout& pageLayout);
+    void BuildReceiverGroups(QWidget& page, SettingsPlaces& places);
+    void ConnectInputSettings();
+    FilePages::PageControls FilePageControls(int page) const;
+    QLineEdit* FolderFieldOfTag(int tag) const;
+    int PageOfList(const QAbstractItemView* list) const;
+    int PageOfFocus() const;
+    QAbstractItemView* FocusedFileList() const;
+    QTreeWidget* UsedListOf(int page) const;
+    QLineEdit* FolderOf(int page) const;
+    void MoveSelectedFiles(QAbstractItemView* from, QAbstractItemView* to);
+    void SelectAfterMove(QAbstractItemView* list, int position);
+    void OpenFormatDialog(bool show);
+    void ApplyDataFormat(TFBFormat& dialog);
+
+    MainFrame& frame_;
+    MainState& state_;
+
+    QMenu* FileListPopupMenu = nullptr;
+    QLineEdit* SFolder = nullptr;
+    QLineEdit* RFolder = nullptr;
+    QLineEdit* XFolder = nullptr;
+    QWidget* SPanel = nullptr;
+    QWidget* RPanel = nullptr;
+    QWidget* DPanel = nullptr;
+    QTreeWidget* SSrcList = nullptr;
+    QTreeWidget* SDstList = nullptr;
+    QTreeWidget* RSrcList = nullptr;
+    QTreeWidget* RDstList = nullptr;
+    QTreeWidget* XSrcList = nullptr;
+    QTreeWidget* XDstList = nullptr;
+    QPushButton* SIncludeBtn = nullptr;
+    QPushButton* SIncAllBtn = nullptr;
+    QPushButton* SExcludeBtn = nullptr;
+    QPushButton* SExAllBtn = nullptr;
+    QPushButton* RIncludeBtn = nullptr;
+    QPushButton* RIncAllBtn = nullptr;
+    QPushButton* RExcludeBtn = nullptr;
+    QPushButton* RExAllBtn = nullptr;
+    QPushButton* XIncludeBtn = nullptr;
+    QPushButton* XIncAllBtn = nullptr;
+    QPushButton* XExcludeBtn = nullptr;
+    QPushButton* XExAllBtn = nullptr;
+    QLineEdit* SRecord1 = nullptr;
+    QLineEdit* RRecord1 = nullptr;
+    QLabel* SCol = nullptr;  // column read-outs of the first-record fields
+    QLabel* RCol = nullptr;
+    QRadioButton* SFormatSPS = nullptr;
+    QRadioButton* SFormatP1 = nullptr;
+    QWidget* SPSParsePanel = nullptr;
+    QWidget* P1IDPanel = nullptr;
+    std::array<QLineEdit*, 4> P1ID{};
+    QCheckBox* SLineParse = nullptr;
+    QLineEdit* SLineCol = nullptr;
+    QLineEdit* SLineLen = nullptr;
+    QCheckBox* RLineParse = nullptr;
+    QLineEdit* RLineCol = nullptr;
+    QLineEdit* RLineLen = nullptr;
+    QCheckBox* SourceMatchingTime = nullptr;
+    QCheckBox* SourceMatchingID = nullptr;
+    QListWidget* InputComponentList = nullptr;
+    QListWidget* OutputComponentList = nullptr;
+    QPushButton* AddCodeBtn = nullptr;
+    QPushButton* DefineCodeBtn = nullptr;
+    QPushButton* RemoveCodeBtn = nullptr;
+    QPushButton* FBFileFormatBtn = nullptr;  // the data page's "Format" button
+};

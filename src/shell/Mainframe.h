@@ -1,0 +1,86 @@
+#pragma once
+// What a panel of the main window may ask of the window around it. Panels never include
+// one another: what one needs of another's controls goes through here.
+#include <QWidget>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "import/Importcontext.h"
+#include "model/Tessordefinitions.h"
+
+struct MainState;
+
+class MainFrame {
+public:
+    virtual ~MainFrame() = default;
+
+    virtual MainState& State() = 0;
+    virtual QWidget& Window() = 0;
+    // The control of a name anywhere in the window (nullptr when none).
+    virtual QWidget* Control(const std::string& name) const = 0;
+    template <typename T>
+    T* Find(const char* name) const
+    {
+        return qobject_cast<T*>(Control(name));
+    }
+
+    // Settings.
+    virtual tessor_parms_struct& AdjustmentTarget() = 0;
+    virtual void ReadAdjustmentControls(tessor_parms_struct& parms) = 0;
+    virtual void ShowAdjustmentParms(tessor_parms_struct parms) = 0;
+    virtual void StoreInputSettings() = 0;
+    virtual void ShowSettingStates() = 0;
+    virtual void RefreshAdjustmentControls(QObject* sender) = 0;
+    virtual void ApplyAdjustmentDefaults() = 0;
+    virtual void ApplyProjectDefaults() = 0;
+    virtual void ShowRmdControls(bool rmd) = 0;
+    virtual std::array<QWidget*, 8> ParameterPanels() const = 0;
+    // The adjustment page opened on a settings panel, scrolled to it.
+    virtual void OpenParameterPanel(int panel) = 0;
+
+    // The project.
+    virtual bool MainMenuFileSaveProjectClick() = 0;
+    virtual bool WriteDatabase(const tessor_parms_struct* previous = nullptr) = 0;
+
+    // Input files and status.
+    virtual int GetDataFileFormatIndex(int row) const = 0;
+    virtual ImportContext MakeImportContext() = 0;
+    virtual std::string GetStatusText() = 0;
+    virtual void SetStatusText(const std::string& text) = 0;
+    // Holds the window's input back while a long read or write lets it answer.
+    virtual void SetImportBusy(bool busy) = 0;
+
+    // The transponder list and the map.
+    virtual void RefreshTransponderList() = 0;
+    virtual void RefreshTransponderRow(int row) = 0;
+    virtual void SelectTransponderRow(int row) = 0;
+    virtual void ShowResultsPanel(int row) = 0;
+    virtual void ShowRunNetworkPlot() = 0;
+    virtual void RefreshNetworkPlot(bool final) = 0;
+    virtual void ShowTransponderOnMap(int row) = 0;
+
+    // The movement windows of the selected receivers.
+    virtual void RMDResultsClick() = 0;
+    virtual void RunTLAClick() = 0;
+    virtual void RMDTLACorrelationClick() = 0;
+
+    // Runs.
+    virtual bool RefusedWhileComputing(const std::string& command) = 0;
+
+    // The input file pages (FilePagesPanel).
+    virtual void ScanFolderFiles(int page, bool keepUsed) = 0;
+    virtual void StoreFilePageSettings(tessor_parms_struct& parms) = 0;
+
+    // What the plots and project panels ask of the window.
+    virtual bool InputFilesChanged() = 0;
+    virtual bool SyncInputFiles(std::vector<std::string>* problems = nullptr) = 0;
+    virtual bool LoadInputFiles(bool report, bool force) = 0;
+    virtual void ShowSelectedTransponder() = 0;
+    virtual void PlotBtnClick() = 0;
+    virtual void ShowNetworkPlot() = 0;
+    virtual void CloseNetworkPlot() = 0;
+    virtual bool ReadDatabase(std::string* problem = nullptr) = 0;
+    virtual void LoadProjectIntoForm() = 0;
+    virtual void StoreAdjustmentParms() = 0;
+};

@@ -1,0 +1,81 @@
+#pragma once
+// What the main window's panels share: the project's settings and lists, the window's
+// flags and the windows it keeps open. Plain data: each panel changes it through its own
+// controls, and the frame holds the one copy.
+#include <QPointer>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app/Projectlock.h"
+#include "framework/gui/Guimediators.h"
+#include "import/Importcontext.h"
+#include "model/Tessordefinitions.h"
+
+class DBManager;
+class TCompute;
+class TLogView;
+class TNetworkPlot;
+class TPickPlot;
+
+namespace App {
+class Settings;
+}
+
+namespace Gui {
+class UpdateCheckRunner;
+}
+
+struct MainState {
+    std::unique_ptr<App::Settings> settings;
+    Gui::RecentMenuMediator* recentMenu = nullptr;
+    Gui::HelpMenuMediator* helpMenu = nullptr;
+    Gui::UpdateCheckRunner* updateCheck = nullptr;
+    tessor_parms_struct mainParms;
+    tessor_parms_struct rmdParms;
+    std::vector<comparmset_struct> compSets;
+    int currentCompSet = -1;
+    std::vector<rejparmset_struct> rejSets;
+    int currentRejSet = -1;
+    std::array<int, 8> panelHeights{};
+    bool modified = false;
+    bool loading = false;
+    bool idle = true;
+    bool closing = false;
+    std::string projectPath;
+    // Keeps a second instance off the project this window has open.
+    App::ProjectLock projectLock;
+    std::string rmdPath;
+    std::string workingFolder;
+    double projectFileVersion = 0.0;
+    std::string reportPath;
+    std::string debugLogPath;
+    // The lists the import fills, under the names the window's parts use.
+    ImportState importState;
+    std::vector<source_struct>& sources = importState.Sources;
+    std::vector<receiver_struct>& receivers = importState.Transponders;
+    std::vector<receiver_struct>& preplotReceivers = importState.Preplot;
+    std::vector<line_struct>& preplotLines = importState.PreplotLines;
+    std::vector<line_struct>& receiverLines = importState.TransponderLines;
+    int spsRevision = 1;
+    QPointer<TNetworkPlot> networkPlot;
+    QPointer<TPickPlot> pickPlot;
+    bool pickPlotShown = false;
+    QPointer<TLogView> projectMoveView;
+
+    // The run's worker; null while no run exists.
+    TCompute* computeThread = nullptr;
+    // The database manager of the run's observer calls; exists only while a run exists.
+    DBManager* observerDb = nullptr;
+    std::vector<std::string> messageList;
+    QPointer<TLogView> messagesView;
+    QPointer<TLogView> debugLogView;
+    QPointer<TLogView> outputReportView;
+    // The receiver whose observations are loaded for display.
+    int currentRow = -1;
+    // Escape in the transponder list asks to stop reading; the import clears it when it starts.
+    bool stopReadingRequested = false;
+
+    bool ComputeRunExists() const { return computeThread != nullptr; }
+};

@@ -1,0 +1,39 @@
+// The plot windows' buttons and commands of the main window.
+#include "shell/Plotspanel.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolBar>
+
+#include "shell/Mainframe.h"
+#include "shell/Transponderlist.h"
+
+PlotsPanel::PlotsPanel(MainFrame& frame) : frame_(frame), state_(frame.State()) {}
+
+void PlotsPanel::AddButtons(QToolBar& toolBar)
+{
+    PlotBtn = new QPushButton(QStringLiteral("Plot"), &toolBar);
+    PlotBtn->setObjectName(QStringLiteral("PlotBtn"));
+    TimeSeriesBtn = new QPushButton(QStringLiteral("Time Series"), &toolBar);
+    TimeSeriesBtn->setObjectName(QStringLiteral("TimeSeriesBtn"));
+    TimeSeriesBtn->setEnabled(false);
+    for (QPushButton* button : {PlotBtn, TimeSeriesBtn}) {
+        button->setMinimumWidth(84);
+        toolBar.addWidget(button);
+    }
+}
+
+void PlotsPanel::ConnectPlotCommands()
+{
+    connect(PlotBtn, &QPushButton::clicked, this, [this] { PlotBtnClick(); });
+    connect(TimeSeriesBtn, &QPushButton::clicked, this, [this] { TimeSeriesBtnClick(); });
+    if (auto* item = frame_.Window().findChild<QAction*>(QStringLiteral("ListObservations1")))
+        connect(item, &QAction::triggered, this, [this] { ListObservations1Click(); });
+}
+
+std::vector<std::int32_t> PlotsPanel::SelectedTransponderRows() const
+{
+    const auto* list = frame_.Find<QTableView>("TransponderList");
+    return list ? TransponderList::SelectedRows(*list) : std::vector<std::int32_t>();
+}

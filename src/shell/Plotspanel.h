@@ -1,0 +1,100 @@
+#pragma once
+// The main window's plot windows: the Plot and Time Series buttons, the network map, the
+// observation list, the receiver-movement plot and the movement-analysis windows opened
+// from the transponder list. Handlers: Fbmainplots.cpp, Fbmainnetwork.cpp,
+// Fbmainmovement.cpp.
+#include <QObject>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "model/Tessordefinitions.h"
+
+class QPushButton;
+class QToolBar;
+class QWidget;
+class MainFrame;
+class MovementHost;
+class TMultiplot;
+class TNetworkPlot;
+class TObsList;
+struct MainState;
+struct PlotMarker;
+struct multiplot_parms_struct;
+
+class PlotsPanel : public QObject {
+public:
+    explicit PlotsPanel(MainFrame& frame);
+
+    // Plot and Time Series into the tool bar.
+    void AddButtons(QToolBar& toolBar);
+    // Once every control of the window exists.
+    void ConnectPlotCommands();
+
+    // Plot: the changed input files read, then the map on the current transponder.
+    void PlotBtnClick();
+    // The map on the current transponder (row 0 when none), created once, zoomed to its
+    // extents; nothing without receivers or rows.
+    void ShowNetworkPlot();
+    // A run's start: the map created when missing, single receiver, shown, zoomed out.
+    void ShowRunNetworkPlot();
+    // A run's redraw, inside its synchronised call.
+    void RefreshNetworkPlot(bool final);
+    // The map's part of showing the focused receiver: the map opened when missing, that
+    // receiver and the sources of its used observations shown alone, the map in front.
+    void ShowTransponderOnMap(int row);
+    // A receiver pointed at on the map: made the only selected row and shown.
+    void ShowTransponderAt(int row);
+    // Frees the map (opening or closing a project, the window's end).
+    void CloseNetworkPlot();
+    // Whether the map exists as the window knows it.
+    bool NetworkPlotShown() const { return networkPlotShown_; }
+    // List Observations: the observations of the selected rows in an observation list.
+    TObsList* ListObservations1Click();
+
+    // Time Series: the adjustment quantities of the receivers of the lines chosen in the
+    // line list, one stacked plot each, in a window of its own (several may be open).
+    // Answers the window, nullptr when nothing opened.
+    static constexpr std::uint32_t TimeSeriesColour = 0x00FF00;
+    TMultiplot* TimeSeriesBtnClick();
+    static void SetSeriesColour(TMultiplot& plot, int series, std::uint32_t colour);
+
+    // The movement plot of the receiver at the position, from the observations the caller
+    // read and its movement-detection results, owned by `owner`; `shown` (may be null) is
+    // the caller's plot-open flag. nullptr, after a message, for fewer than three rows.
+    TMultiplot* ShowReceiverMovementPlot(QWidget* owner, int receiver, const std::vector<FB_struct>& observations,
+                                         const RMD_results_struct& rmd, std::vector<PlotMarker> markers,
+                                         std::shared_ptr<bool> shown);
+    TMultiplot* ShowReceiverMovementPlotAt(QWidget* owner, int receiver, const std::vector<FB_struct>& observations,
+                                           const RMD_results_struct& rmd, const PlotMarker& marker,
+                                           std::shared_ptr<bool> shown);
+    // A plot window owned by `owner` built from the data; nullptr, after Build's message and
+    // with no window left behind, when the data cannot be plotted.
+    static TMultiplot* BuildPlotWindow(QWidget* owner, const multiplot_parms_struct& parms);
+
+    // The movement windows of the receivers selected in the transponder list.
+    void RMDResultsClick();
+    void RunTLAClick();
+    void RMDTLACorrelationClick();
+
+private:
+    // The receiver's RMD report, editable, in the plot's auxiliary panel.
+    void ShowRmdReport(int receiver, const std::vector<FB_struct>& observations, const RMD_results_struct& rmd,
+                       TMultiplot& plot);
+    TNetworkPlot& NetworkPlotWindow();
+    bool LoadChangedInputFiles();
+    void RestoreWorkingFolder() const;
+    // An information box and true while a run exists.
+    bool RefusedDuringRun(const char* text);
+    MovementHost& MovementWindowsHost();
+    // Copies the list's selection into the receivers' selected flags; false during a run.
+    bool PrepareMovementWindow();
+    std::vector<std::int32_t> SelectedTransponderRows() const;
+
+    MainFrame& frame_;
+    MainState& state_;
+    QPushButton* PlotBtn = nullptr;
+    QPushButton* TimeSeriesBtn = nullptr;
+    // The map's own flag of being open; it clears it when it closes.
+    bool networkPlotShown_ = false;
+};

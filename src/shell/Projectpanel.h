@@ -1,0 +1,49 @@
+#pragma once
+// The main window's project commands: the File menu (new, open, save, save as, delete, the
+// recent list and exit), the project file dialogs and the question before a modified
+// project is left. Handlers: Fbmainprojectcommands.cpp.
+#include <QObject>
+#include <string>
+
+class QFileDialog;
+class QMenuBar;
+class MainFrame;
+struct MainState;
+
+class ProjectPanel : public QObject {
+public:
+    explicit ProjectPanel(MainFrame& frame);
+
+    // The File menu with its Recent Projects menu, its commands connected.
+    void BuildFileMenu(QMenuBar& menuBar);
+    // The open and save dialogs of project files, owned by the window.
+    void BuildDialogs();
+
+    void MainMenuFileNewProjectClick();
+    void MainMenuFileOpenProjectClick();
+    bool MainMenuFileSaveProjectClick();
+    bool MainMenuFileSaveProjectAsClick();
+    void MainMenuFileDeleteProjectClick();
+    void MainMenuFileExitClick();
+
+    // Both parameter files written; false, after an error box, when one could not be.
+    bool SaveProject();
+    // Offers to save a modified project: false when cancelled or when nothing was written.
+    bool AskSaveProject();
+    // The project named by projectPath and rmdPath into the form, then its database or
+    // its input files read and the map shown.
+    void OpenProject();
+    // Takes the project's lock; when another instance holds it, says which and gives false.
+    bool LockProject(const std::string& path);
+    bool OpenRecentProject(const std::string& name);
+    // The project's name in the status bar and the window's caption.
+    void ShowProjectName();
+
+private:
+    void CloseProjectWindows();
+
+    MainFrame& frame_;
+    MainState& state_;
+    QFileDialog* OpenDialog = nullptr;
+    QFileDialog* SaveDialog = nullptr;
+};

@@ -1,0 +1,762 @@
+#include "shell/Settingspanel.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "compute/Computecontrols.h"
+#include "framework/gui/Controlutils.h"
+#include "framework/utils/Stringutils.h"
+#include "import/Inputfiles.h"
+#include "model/Tessorprojectmanager.h"
+#include "model/Testlevels.h"
+#include "shell/Mainframe.h"
+#include "shell/Mainstate.h"
+#include "shell/Projectrules.h"
+#include "shell/Settingscontrols.h"
+
+namespace {
+
+const QColor RmdYellow(255, 255, 185);
+constexpr int PanelDesignHeights[8] = {132, 82, 275, 28, 149, 168, 164, 64};
+
+template <typename T>
+T* Named(QWidget* parent, const char* name)
+{
+    return Gui::Named(new T(parent), name);
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption)
+{
+    return Gui::Named(new QPushButton(caption, parent), name);
+}
+
+QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& caption)
+{
+    return Gui::Named(new QCheckBox(caption, parent), name);
+}
+
+QLineEdit* Edit(QWidget* parent, const char* name, int maxLength = 0, int width = 0)
+{
+    auto* edit = Named<QLineEdit>(parent, name);
+    if (maxLength > 0)
+        edit->setMaxLength(maxLength);
+    if (width > 0)
+        edit->setMaximumWidth(width);
+    return edit;
+}
+
+QLabel* UsedLabel(QWidget* parent, const char* name)
+{
+    auto* label = Named<QLabel>(parent, name);
+    label->setMinimumWidth(48);
+    label->setStyleSheet(QStringLiteral("color: #1f4e9a;"));
+    label->setToolTip(QStringLiteral("Value used for the shown solution"));
+    return label;
+}
+
+void Paint(QWidget* widget, const QColor& colour)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+}
+
+int TagOf(const QObject* control)
+{
+    return control ? control->property("Tag").toInt() : -1;
+}
+
+ControlRows::ControlValue ValueOf(const QWidget* control)
+{
+    ControlRows::ControlValue value;
+    if (auto* edit = qobject_cast<const QLineEdit*>(control))
+        value.text = edit->text().toStdString();
+    else if (auto* button = qobject_cast<const QAbstractButton*>(control))
+        value.checked = button->isChecked();
+    else if (auto* combo = qobject_cast<const QComboBox*>(control))
+        value.index = combo->currentIndex();
+    return value;
+}
+
+// A field and the label that names it (its buddy) shown or hidden together.
+void ShowField(QWidget* field, bool visible)
+{
+    field->setVisible(visible);
+    if (QWidget* parent = field->parentWidget())
+        for (QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (label->buddy() == field)
+                label->setVisible(visible);
+}
+
+void SetEditText(QLineEdit* edit, const std::string& text)
+{
+    if (edit)
+        edit->setText(QString::fromStdString(text));
+}
+
+void SetIndex(QComboBox* combo, int index)
+{
+    if (combo)
+        combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+}
+
+// Decimals of the adjustment numbers as shown; -1 the shortest text that reads back.
+const std::map<std::string, int>& AdjustmentDecimals()
+{
+    static const std::map<std::string, int> decimals = {
+        {"DefaultFBSD", 1},   {"Convergence", 2},      {"MinPickTime", 1},       {"MaxPickTime", 1},
+        {"MaxDeltaPos", 1},   {"MaxSMA", 1},           {"MaxExtrel", 1},         {"MaxUV", 1},
+        {"MaxEllipseFlat", 1}, {"CableDepth", 1},      {"DefaultAcousticSD", 1}, {"ConstrainedSD", 1},
+        {"AcousticScale", 3}, {"TaT", 1},              {"DefaultBearingSD", 1},  {"PingerDepth", 1},
+        {"RMDdRThreshold", -1}};
+    return decimals;
+}
+
+// The picture's decimals, unless they would show a set value as zero: a convergence of
+// 0.001 shown as "0.00" reads back as 0, and Start then refuses the project.
+std::string PictureTextKeepingValue(double value, int decimals)
+{
+    std::string text = Utils::FormatFixedDot(value, decimals);
+    if (value == 0.0 || Utils::StrToFloatDotOrZero(text) != 0.0)
+        return text;
+    const float stored = static_cast<float>(value);
+    for (int shown = decimals + 1; shown <= 9; ++shown) {
+        text = Utils::FormatFixedDot(value, shown);
+        if (static_cast<float>(Utils::StrToFloatDotOrZero(text)) == stored)
+            return text;
+    }
+    return Utils::FormatDoubleDot(stored);
+}
+
+double NumberOf(const ControlRows::FieldRef& field)
+{
+    return std::visit(
+        [](auto* value) -> double {
+            using T = std::remove_pointer_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, std::string>)
+                return 0.0;
+            else
+                return static_cast<double>(*value);
+        },
+        field);
+}
+
+}  // namespace
+
+SettingsPanel::SettingsPanel(MainFrame& frame) : frame_(frame), state_(frame.State()) {}
+
+QWidget* SettingsPanel::BuildOutputSettings(QWidget& page)
+{
+    auto* output = new QGroupBox(QStringLiteral("SPS Output"), &page);
+    auto* form = new QGridLayout(output);
+    OutputFolder = Edit(output, "OutputFolder");
+    // The browse button and the "Open" button the file pages put beside it are the pages'
+    // folder commands, which find this field by the button's tag.
+    QPushButton* outputBrowse = Button(output, "OutputFolderBrowse", QStringLiteral("..."));
+    outputBrowse->setMaximumWidth(32);
+    outputBrowse->setProperty("Tag", 3);
+    Suffix = Edit(output, "Suffix", 0, 120);
+    IndexOverride = Edit(output, "IndexOverride", 1, 40);
+    UseTimeOfFirstShot = CheckBox(output, "UseTimeOfFirstShot", QStringLiteral("Use time of first shot"));
+    UseCMPrecision = CheckBox(output, "UseCMPrecision", QStringLiteral("Use cm precision"));
+    Interpolation = Named<QComboBox>(output, "Interpolation");
+    Interpolation->addItems({QStringLiteral("None"), QStringLiteral("Unsolved receivers"),
+                             QStringLiteral("All receivers")});
+    InterpModel = Edit(output, "InterpModel", 3, 60);
+    InterpPolyOrder = Edit(output, "InterpPolyOrder", 2, 60);
+    InterpPolyOrder->setVisible(false);
+    InterpolateDistance = Edit(output, "InterpolateDistance", 0, 90);
+    ExtrapolateDistance = Edit(output, "ExtrapolateDistance", 0, 90);
+    OutputReceivers = Named<QComboBox>(output, "OutputReceivers");
+    OutputReceivers->addItems({QStringLiteral("All receivers"), QStringLiteral("Solved/Interpolated receivers"),
+                               QStringLiteral("Transponders")});
+    SPSFormat = Named<QComboBox>(output, "SPSFormat");
+    SPSFormat->addItems({QStringLiteral("Revision 1.0"), QStringLiteral("Revision 2.1")});
+    // Its click is the compute controls' output command, as the tool bar's Output SPS.
+    Output2Btn = Button(output, "Output2Btn", QStringLiteral("Output SPS"));
+    Output2Btn->setIcon(frame_.Window().style()->standardIcon(QStyle::SP_DialogSaveButton));
+    // Two columns of settings, so the file lists above keep their height.
+    form->addWidget(new QLabel(QStringLiteral("Output folder:"), output), 0, 0);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(OutputFolder, 1);
+    folderRow->addWidget(outputBrowse);
+    form->addLayout(folderRow, 0, 1, 1, 3);
+    auto place = [&](int row, int column, const QString& caption, QWidget* field) {
+        auto* label = new QLabel(caption, output);
+        label->setBuddy(field);
+        form->addWidget(label, row, column);
+        form->addWidget(field, row, column + 1);
+        return label;
+    };
+    place(1, 0, QStringLiteral("Filename Suffix:"), Suffix);
+    place(2, 0, QStringLiteral("Index:"), IndexOverride);
+    place(3, 0, QStringLiteral("SPS format:"), SPSFormat);
+    place(4, 0, QStringLiteral("Output:"), OutputReceivers);
+    place(1, 2, QStringLiteral("Interpolation:"), Interpolation);
+    place(2, 2, QStringLiteral("No. transponders for model:"), InterpModel);
+    QLabel* polyLabel = place(3, 2, QStringLiteral("Polynomial order:"), InterpPolyOrder);
+    polyLabel->setVisible(false);
+    InterpPolyOrder->setProperty("label", QVariant::fromValue<QObject*>(polyLabel));
+    place(4, 2, QStringLiteral("Max. interpolation dist:"), InterpolateDistance);
+    place(5, 2, QStringLiteral("Max. extrapolation dist:"), ExtrapolateDistance);
+    form->addWidget(UseTimeOfFirstShot, 5, 0, 1, 2);
+    form->addWidget(UseCMPrecision, 6, 0, 1, 2);
+    form->addWidget(Output2Btn, 6, 2, 1, 2, Qt::AlignLeft);
+    form->setColumnStretch(1, 1);
+    form->setColumnStretch(3, 1);
+    output->setMaximumWidth(760);
+    return output;
+}
+
+QLayout* SettingsPanel::BuildDataSettings(QWidget& page)
+{
+    auto* options = new QHBoxLayout;
+    auto* data = new QGroupBox(QStringLiteral("Data"), &page);
+    auto* dataLayout = new QFormLayout(data);
+    StartYear = Edit(data, "StartYear", 4, 60);
+    StartYear->setToolTip(QStringLiteral("Year of survey start"));
+    StartYear->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), StartYear));
+    TransponderMatchingOption = Named<QComboBox>(data, "TransponderMatchingOption");
+    TransponderMatchingOption->addItems({QStringLiteral("Offset"), QStringLiteral("ID Number")});
+    dataLayout->addRow(QStringLiteral("Start year:"), StartYear);
+    dataLayout->addRow(QStringLiteral("Transponder matching:"), TransponderMatchingOption);
+    options->addWidget(data);
+
+    auto* database = new QGroupBox(QStringLiteral("Database Folder"), &page);
+    auto* databaseLayout = new QVBoxLayout(database);
+    DBFolderCheckBox = CheckBox(database, "DBFolderCheckBox", QStringLiteral("Same as file folder"));
+    DBFolderPanel = Named<QWidget>(database, "DBFolderPanel");
+    auto* dbRow = new QHBoxLayout(DBFolderPanel);
+    dbRow->setContentsMargins(0, 0, 0, 0);
+    DBFolder = Edit(DBFolderPanel, "DBFolder");
+    // Browsed and opened by the file pages' folder commands, as the output folder.
+    QPushButton* dbBrowse = Button(DBFolderPanel, "DBFolderBrowse", QStringLiteral("..."));
+    dbBrowse->setMaximumWidth(32);
+    dbBrowse->setProperty("Tag", 4);
+    dbRow->addWidget(DBFolder, 1);
+    dbRow->addWidget(dbBrowse);
+    databaseLayout->addWidget(DBFolderCheckBox);
+    databaseLayout->addWidget(DBFolderPanel);
+    options->addWidget(database, 1);
+    return options;
+}
+
+void SettingsPanel::BuildAdjustmentPage(QWidget& page, QHBoxLayout& pageLayout)
+{
+    ParmsScrollBox = Named<QScrollArea>(&page, "ParmsScrollBox");
+    ParmsScrollBox->setWidgetResizable(true);
+    ParmsScrollBox->setMinimumWidth(330);
+    auto* parms = new QWidget;
+    auto* parmsLayout = new QVBoxLayout(parms);
+    parmsLayout->setContentsMargins(0, 0, 0, 0);
+    parmsLayout->setSpacing(1);
+
+    struct PanelSpec {
+        const char* button;
+        const char* caption;
+        const char* panel;
+    };
+    const PanelSpec specs[8] = {
+        {"ComputeParmsBtn", "Adjustment", "ComputeParmsPanel"},
+        {"FBParmsBtn", "First Break", "FBParmsPanel"},
+        {"AcousticParmsBtn", "Range, Bearing, USBL", "AcousticParmsPanel"},
+        {"ConstrainedParmsBtn", "Constrained Receiver Parameters", "ConstrainedParmsPanel"},
+        {"StatTestBtn", "Observation Rejection", "StatTestPanel"},
+        {"RejBtn", "Position Rejection", "RejPanel"},
+        {"RMDBtn", "Receiver Movement Detection", "RMDPanel"},
+        {"GeneralBtn", "General", "GeneralPanel"},
+    };
+    QFormLayout* forms[8];
+    for (int i = 0; i < 8; ++i) {
+        QPushButton* button = Button(parms, specs[i].button, QLatin1String(specs[i].caption));
+        button->setCheckable(true);
+        button->setChecked(true);
+        button->setProperty("Tag", i);
+        QWidget* panel = Named<QWidget>(parms, specs[i].panel);
+        forms[i] = new QFormLayout(panel);
+        forms[i]->setContentsMargins(8, 4, 8, 4);
+        parmsLayout->addWidget(button);
+        parmsLayout->addWidget(panel);
+        ParmsButtons[static_cast<std::size_t>(i)] = button;
+        ParmsPanels[static_cast<std::size_t>(i)] = panel;
+        state_.panelHeights[static_cast<std::size_t>(i)] = PanelDesignHeights[i];
+    }
+    parmsLayout->addStretch(1);
+    ParmsScrollBox->setWidget(parms);
+    ComputeParmsPanel = ParmsPanels[0];
+    FBParmsPanel = ParmsPanels[1];
+    AcousticParmsPanel = ParmsPanels[2];
+    ConstrainedParmsPanel = ParmsPanels[3];
+    StatTestPanel = ParmsPanels[4];
+    RejPanel = ParmsPanels[5];
+    RMDPanel = ParmsPanels[6];
+    GeneralPanel = ParmsPanels[7];
+    Paint(RMDPanel, RmdYellow);
+
+    // An edit with its "Used" label (the value of the shown solution) in a row.
+    auto field = [](QFormLayout* form, const char* caption, QWidget* control, const char* usedName) {
+        QWidget* parent = form->parentWidget();
+        if (!usedName) {
+            form->addRow(QLatin1String(caption), control);
+            return;
+        }
+        auto* row = new QHBoxLayout;
+        row->addWidget(control);
+        row->addWidget(UsedLabel(parent, usedName));
+        row->addStretch(1);
+        form->addRow(QLatin1String(caption), row);
+    };
+    auto number = [](QFormLayout* form, const char* name, int maxLength = 0) {
+        return Edit(form->parentWidget(), name, maxLength, 80);
+    };
+    auto check = [](QFormLayout* form, const char* name, const char* caption) {
+        QCheckBox* box = CheckBox(form->parentWidget(), name, QLatin1String(caption));
+        form->addRow(box);
+        return box;
+    };
+    QFormLayout* f = forms[0];
+    field(f, "Max iterations:", number(f, "MaxIterations", 2), "MaxIterationsUsed");
+    field(f, "Convergence:", number(f, "Convergence"), "ConvergenceUsed");
+    check(f, "ForceUV", "Force UV to unity");
+    field(f, "Min data value:", number(f, "MinPickTime"), "MinPickTimeUsed");
+    field(f, "Max data value:", number(f, "MaxPickTime"), "MaxPickTimeUsed");
+    f = forms[1];
+    field(f, "Observation SD:", number(f, "DefaultFBSD"), "FBSDUsed");
+    field(f, "Polynomial order:", number(f, "PolyOrder", 1), "PolyOrderUsed");
+    check(f, "SlopeRange", "Picks are slope range");
+    f = forms[2];
+    field(f, "Rng/USBL SD:", number(f, "DefaultAcousticSD"), "AcousticSDUsed");
+    field(f, "Rng/USBL Scale:", number(f, "AcousticScale"), nullptr);
+    field(f, "Bearing SD:", number(f, "DefaultBearingSD"), "BearingSDUsed");
+    field(f, "Turnaround Time:", number(f, "TaT"), "TaTUsed");
+    field(f, "Transponder depth:", number(f, "CableDepth"), nullptr);
+    check(f, "ComputeCableDepth", "Compute transponder depths");
+    check(f, "UsePingerDepth", "Use fixed pinger depth");
+    field(f, "Pinger depth:", number(f, "PingerDepth"), nullptr);
+    check(f, "SolveScale", "Solve scale");
+    check(f, "SolveCO", "Solve C-O");
+    f = forms[3];
+    field(f, "Observation SD:", number(f, "ConstrainedSD"), "ConstrainedSDUsed");
+    f = forms[4];
+    {
+        QWidget* panel = f->parentWidget();
+        auto* tests = new QHBoxLayout;
+        STNone = Named<QRadioButton>(panel, "STNone");
+        STNone->setText(QStringLiteral("None"));
+        STReject = Named<QRadioButton>(panel, "STReject");
+        STReject->setText(QStringLiteral("Auto reject"));
+        STWeight = Named<QRadioButton>(panel, "STWeight");
+        STWeight->setText(QStringLiteral("Auto weight"));
+        tests->addWidget(STNone);
+        tests->addWidget(STReject);
+        tests->addWidget(STWeight);
+        QLabel* testUsed = UsedLabel(panel, "StatTestUsed");
+        // Room for the widest test name it shows, so the settings column is made wide enough.
+        for (const char* shown : {"None", "Auto Rej", "Auto Wt"})
+            testUsed->setMinimumWidth(
+                std::max(testUsed->minimumWidth(), testUsed->fontMetrics().horizontalAdvance(QLatin1String(shown)) + 4));
+        tests->addWidget(testUsed);
+        f->addRow(tests);
+        ConfidenceList = Named<QComboBox>(panel, "ConfidenceList");
+        PowerList = Named<QComboBox>(panel, "PowerList");
+        field(f, "Confidence (%):", ConfidenceList, "ConfidenceUsed");
+        field(f, "Power (%):", PowerList, "PowerUsed");
+        auto* critical = new QHBoxLayout;
+        CriticalVal = Named<QLabel>(panel, "CriticalVal");
+        critical->addWidget(CriticalVal);
+        critical->addWidget(UsedLabel(panel, "CriticalValUsed"));
+        critical->addStretch(1);
+        f->addRow(QStringLiteral("Critical value:"), critical);
+    }
+    f = forms[5];
+    field(f, "Max delta position:", number(f, "MaxDeltaPos"), "MaxDeltaPosUsed");
+    field(f, "Max SMA:", number(f, "MaxSMA"), "MaxSMAUsed");
+    field(f, "Max ext. reliability:", number(f, "MaxExtrel"), "MaxExtrelUsed");
+    field(f, "Max unit variance:", number(f, "MaxUV"), "MaxUVUsed");
+    field(f, "Max ellipse flattening:", number(f, "MaxEllipseFlat"), "MaxEllipseUsed");
+    field(f, "Min DoF", number(f, "MinDoF"), "MinDoFUsed");
+    f = forms[6];
+    RMDEnable = check(f, "RMDEnable", "Enable RMD");
+    field(f, "Win length (obs):", number(f, "RMDWinLen"), "RMDWinLenUsed");
+    field(f, "Win increment (obs):", number(f, "RMDWinInc"), "RMDWinIncUsed");
+    field(f, "Radial diff. threshold:", number(f, "RMDdRThreshold"), "RMDdRThresholdUsed");
+    field(f, "Threshold length (obs):", number(f, "RMDdRThresholdLen"), "RMDdRThresholdLenUsed");
+    field(f, "Max % failures allowed:", number(f, "RMDMaxFailures"), "RMDMaxFailuresUsed");
+    f = forms[7];
+    field(f, "Max transponder sep", number(f, "RxInt"), "MaxRxIntUsed");
+    check(f, "SuppressErrorMessages", "Suppress error messages");
+
+    for (const char* level : {"85", "90", "95", "98", "99", "99.5", "99.9"})
+        ConfidenceList->addItem(QLatin1String(level));
+    for (const char* level : {"1", "5", "10", "15", "20"})
+        PowerList->addItem(QLatin1String(level));
+
+    ParmsScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FitSettingsWidth();
+    // Rows shown, hidden or restyled later may need more room.
+    parms->installEventFilter(this);
+    pageLayout.addWidget(ParmsScrollBox);
+}
+
+void SettingsPanel::ConnectSettingsControls()
+{
+    auto connectOption = [this](QWidget* control) {
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            connect(edit, &QLineEdit::textEdited, this, [this, edit] { OptionChange(edit); });
+        else if (auto* box = qobject_cast<QCheckBox*>(control))
+            connect(box, &QCheckBox::clicked, this, [this, box] { OptionChange(box); });
+        else if (auto* combo = qobject_cast<QComboBox*>(control))
+            connect(combo, &QComboBox::activated, this, [this, combo] { OptionChange(combo); });
+    };
+    for (const ControlRows::ControlRow& row : ControlRows::AdjustmentRows())
+        connectOption(frame_.Control(row.control));
+    // The source page's P1/90 identifiers are stored as the settings are.
+    for (const char* name : {"RxInt", "SuppressErrorMessages", "P1ID0", "P1ID1", "P1ID2", "P1ID3"})
+        connectOption(frame_.Control(name));
+
+    for (QAbstractButton* button : ParmsButtons)
+        connect(button, &QAbstractButton::clicked, this, [this, button] { ParmsBtnClick(button); });
+    int position = 0;
+    for (QRadioButton* button : {STNone, STReject, STWeight}) {
+        button->setProperty("Tag", position++);
+        button->setAutoExclusive(false);
+        connect(button, &QRadioButton::clicked, this, [this, button] { StatTestOptionClick(button); });
+    }
+    for (QComboBox* combo : {OutputReceivers, SPSFormat, Interpolation})
+        connect(combo, &QComboBox::activated, this, &SettingsPanel::InterpolationChange);
+    connect(TransponderMatchingOption, &QComboBox::currentIndexChanged, this,
+            &SettingsPanel::TransponderMatchingOptionClick);
+    connect(StartYear, &QLineEdit::textEdited, this, &SettingsPanel::StartYearChange);
+    TransponderMatchingOption->setToolTip(QString::fromStdString(ControlRows::TransponderMatchingHint(0)));
+
+    // These also run on programmatic changes, as loading expects.
+    connect(DBFolderCheckBox, &QCheckBox::clicked, this, &SettingsPanel::DBFolderCheckBoxClick);
+    connect(DBFolder, &QLineEdit::textChanged, this, &SettingsPanel::DBFolderChange);
+    for (QLineEdit* edit : {OutputFolder, Suffix, IndexOverride, InterpPolyOrder, ExtrapolateDistance, InterpModel,
+                            InterpolateDistance})
+        connect(edit, &QLineEdit::textChanged, this, &SettingsPanel::ParmChange);
+    for (QCheckBox* box : {UseTimeOfFirstShot, UseCMPrecision})
+        connect(box, &QCheckBox::toggled, this, &SettingsPanel::ParmChange);
+}
+
+void SettingsPanel::ShowProjectSettings(const tessor_parms_struct& parms, double fileVersion)
+{
+    DBFolderCheckBox->setChecked(parms.Db_Folder_Is_File_Folder);
+    SetEditText(DBFolder, parms.Db_Folder_Is_File_Folder ? ControlRows::DbFolderOfFileFolder(parms.Fb_Folder)
+                                                         : parms.Db_Folder);
+    DBFolderPanel->setVisible(!DBFolderCheckBox->isChecked());
+    SetEditText(OutputFolder, parms.Output_Folder);
+    SetEditText(frame_.Find<QLineEdit>("RxInt"), Utils::FormatFixedDot(parms.Rx_Int, 1));
+    SetEditText(Suffix, parms.Suffix);
+
+    // The seven stored panel states: every panel but the movement-detection one. A set
+    // state presses its button; a clear one leaves it.
+    static constexpr std::size_t stored[7] = {0, 1, 2, 3, 4, 5, 7};
+    for (std::size_t i = 0; i < 7; ++i)
+        if (parms.Speedbutton_Down[i])
+            ParmsButtons[stored[i]]->setChecked(true);
+    for (std::size_t i : stored) {
+        QWidget* panel = ParmsPanels[i];
+        const bool down = ParmsButtons[i]->isChecked();
+        panel->setVisible(down);
+        if (down)
+            panel->setFixedHeight(std::max(state_.panelHeights[i], panel->sizeHint().height()));
+    }
+
+    if (fileVersion > ProjectRules::ReceiverIndexVersion)
+        SetEditText(IndexOverride, parms.Index_Override);
+    UseTimeOfFirstShot->setChecked(parms.Use_Time_Of_First_Shot);
+    UseCMPrecision->setChecked(parms.Use_CM_Precision);
+    SetIndex(Interpolation, parms.Interpolation);
+    SetEditText(InterpPolyOrder, std::to_string(parms.Interp_Poly_Order));
+    InterpolationChange();
+    SetEditText(InterpolateDistance, Utils::FormatDoubleDot(parms.Interpolate_Distance));
+    SetEditText(ExtrapolateDistance, Utils::FormatDoubleDot(parms.Extrapolate_Distance));
+    SetIndex(OutputReceivers, parms.Output_Receivers);
+    SetEditText(InterpModel, std::to_string(parms.Interp_Model));
+    if (fileVersion > ProjectRules::SpsFormatVersion)
+        SetIndex(SPSFormat, parms.SPS_Output_Format - 1);
+    SetIndex(TransponderMatchingOption, parms.Transponder_Matching);
+    SetEditText(StartYear, std::to_string(parms.Start_Year != 0 ? parms.Start_Year : QDate::currentDate().year()));
+    // The output settings' fields show or hide by the choices just made.
+    InterpolationChange();
+}
+
+void SettingsPanel::StoreProjectSettings(tessor_parms_struct& parms) const
+{
+    // The single-value settings of every page, by the control table.
+    for (const ControlRows::ControlRow& row : ControlRows::InputRows())
+        ControlRows::ApplyRow(row, ValueOf(frame_.Control(row.control)), parms);
+    parms.Db_Folder = parms.Db_Folder_Is_File_Folder ? ControlRows::DbFolderOfFileFolder(parms.Fb_Folder)
+                                                     : ControlRows::TrimFolder(DBFolder->text().toStdString());
+    // The seven stored states: every panel but the movement-detection one.
+    static constexpr int stored[7] = {0, 1, 2, 3, 4, 5, 7};
+    for (std::size_t i = 0; i < 7; ++i)
+        parms.Speedbutton_Down[i] = ParmsButtons[static_cast<std::size_t>(stored[i])]->isChecked();
+    parms.SPS_Output_Format = SPSFormat->currentIndex() + 1;
+}
+
+tessor_parms_struct& SettingsPanel::AdjustmentTarget()
+{
+    return RMDEnable->isChecked() ? state_.rmdParms : state_.mainParms;
+}
+
+void SettingsPanel::OptionChange(QObject* sender)
+{
+    if (state_.loading)
+        return;
+    frame_.StoreInputSettings();
+    tessor_parms_struct& target = AdjustmentTarget();
+    ReadAdjustmentControls(target);
+    RefreshAdjustmentControls(sender);
+    state_.modified = true;
+}
+
+void SettingsPanel::ReadAdjustmentControls(tessor_parms_struct& parms)
+{
+    for (const ControlRows::ControlRow& row : ControlRows::AdjustmentRows())
+        ControlRows::ApplyRow(row, ValueOf(frame_.Control(row.control)), parms);
+    parms.Test_Type = GetStatTestOption();
+}
+
+void SettingsPanel::RefreshAdjustmentControls(QObject* /*sender*/)
+{
+    const tessor_parms_struct& parms = AdjustmentTarget();
+    auto* usePinger = frame_.Find<QCheckBox>("UsePingerDepth");
+    frame_.Control("PingerDepth")->setEnabled(usePinger->isChecked());
+    auto* polyOrder = frame_.Find<QLineEdit>("PolyOrder");
+    const QString order = QString::number(parms.Poly_Order);
+    if (polyOrder->text() != order)
+        polyOrder->setText(order);
+    CriticalVal->setText(QString::fromStdString(Utils::FormatFixedDot(CriticalValueOf(parms.Confidence), 3)));
+    // Without a test the levels mean nothing.
+    const bool testing = !STNone->isChecked();
+    ConfidenceList->setEnabled(testing);
+    PowerList->setEnabled(testing);
+}
+
+void SettingsPanel::ShowAdjustmentParms(tessor_parms_struct parms)
+{
+    const auto& decimals = AdjustmentDecimals();
+    for (const ControlRows::ControlRow& row : ControlRows::AdjustmentRows()) {
+        QWidget* control = frame_.Control(row.control);
+        if (auto* box = qobject_cast<QCheckBox*>(control)) {
+            box->setChecked(ControlRows::ShownValue(row, parms).checked);
+        } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            SetIndex(combo, ControlRows::ShownValue(row, parms).index);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            const auto picture = decimals.find(row.control);
+            if (picture == decimals.end())
+                SetEditText(edit, ControlRows::ShownValue(row, parms).text);
+            else if (picture->second < 0)
+                SetEditText(edit, Utils::FormatDoubleDot(NumberOf(row.field(parms))));
+            else
+                SetEditText(edit, PictureTextKeepingValue(NumberOf(row.field(parms)), picture->second));
+        }
+    }
+    if (auto* suppress = frame_.Find<QCheckBox>("SuppressErrorMessages"))
+        suppress->setChecked(parms.Suppress_Error_Messages);
+    SetStatTestOption(parms.Test_Type);
+    CriticalVal->setText(QString::fromStdString(Utils::FormatFixedDot(CriticalValueOf(parms.Confidence), 3)));
+}
+
+void SettingsPanel::StoreAdjustmentParms()
+{
+    const bool rmd = RMDEnable->isChecked();
+    ReadAdjustmentControls(rmd ? state_.rmdParms : state_.mainParms);
+    ParameterSetLists lists;
+    lists.compSets = std::move(state_.compSets);
+    lists.rejSets = std::move(state_.rejSets);
+    lists.currentCompSet = state_.currentCompSet;
+    lists.currentRejSet = state_.currentRejSet;
+    ::StoreAdjustmentParms(rmd, state_.mainParms, state_.rmdParms, lists);
+    state_.compSets = std::move(lists.compSets);
+    state_.rejSets = std::move(lists.rejSets);
+    state_.currentCompSet = lists.currentCompSet;
+    state_.currentRejSet = lists.currentRejSet;
+}
+
+void SettingsPanel::ApplyAdjustmentDefaults()
+{
+    tessor_parms_struct defaults;
+    // The version of the defaults file is not the open project's: the project keeps its own.
+    double defaultsVersion = 0.0;
+    LoadProjectFile(state_.projectPath, defaultsVersion, defaults);
+    ShowAdjustmentParms(defaults);
+    // Stored before the refresh: the refresh puts the set's polynomial order back into its
+    // edit, which would undo the order just shown.
+    StoreAdjustmentParms();
+    RefreshAdjustmentControls(nullptr);
+}
+
+void SettingsPanel::ParmsBtnClick(QAbstractButton* button)
+{
+    const int tag = TagOf(button);
+    if (tag < 0 || tag >= static_cast<int>(ParmsPanels.size()))
+        return;
+    // Buttons of one group: "Constrained" with "Range, Bearing, USBL", "General" with "RMD".
+    static constexpr int group[8] = {1, 2, 3, 3, 4, 5, 6, 6};
+    if (button->isChecked())
+        for (int other = 0; other < 8; ++other)
+            if (other != tag && group[other] == group[tag])
+                ParmsButtons[static_cast<std::size_t>(other)]->setChecked(false);
+    QWidget* panel = ParmsPanels[static_cast<std::size_t>(tag)];
+    panel->setVisible(button->isChecked());
+    // At its designed height, or taller where the style's fonts need it.
+    if (button->isChecked())
+        panel->setFixedHeight(
+            std::max(state_.panelHeights[static_cast<std::size_t>(tag)], panel->sizeHint().height()));
+}
+
+void SettingsPanel::StatTestOptionClick(QObject* sender)
+{
+    SetStatTestOption(TagOf(sender));
+    RefreshAdjustmentControls(nullptr);
+}
+
+void SettingsPanel::SetStatTestOption(int position)
+{
+    int i = 0;
+    for (QRadioButton* button : {STNone, STReject, STWeight})
+        button->setChecked(i++ == position);
+    state_.modified = true;
+}
+
+int SettingsPanel::GetStatTestOption() const
+{
+    int i = 0;
+    for (const QRadioButton* button : {STNone, STReject, STWeight}) {
+        if (button->isChecked())
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+void SettingsPanel::OpenParameterPanel(int panel)
+{
+    if (panel < 0 || panel >= static_cast<int>(ParmsButtons.size()))
+        return;
+    frame_.Find<QTabWidget>("PageControl")->setCurrentWidget(frame_.Control("OptionsPage"));
+    QPushButton* button = ParmsButtons[static_cast<std::size_t>(panel)];
+    button->setChecked(true);
+    ParmsBtnClick(button);
+    ParmsScrollBox->ensureWidgetVisible(button);
+    ParmsScrollBox->ensureWidgetVisible(ParmsPanels[static_cast<std::size_t>(panel)]);
+}
+
+void SettingsPanel::ShowSettingStates()
+{
+    ShowRmdControls(RMDEnable->isChecked());
+    // Only shows: the project is no more modified than before.
+    const bool wasModified = state_.modified;
+    InterpolationChange();
+    state_.modified = wasModified;
+    auto* usePinger = frame_.Find<QCheckBox>("UsePingerDepth");
+    frame_.Control("PingerDepth")->setEnabled(usePinger->isChecked());
+}
+
+void SettingsPanel::ShowRmdControls(bool rmd)
+{
+    if (auto* form = qobject_cast<QFormLayout*>(RMDPanel->layout()))
+        for (const char* name : {"RMDWinLen", "RMDWinInc", "RMDdRThreshold", "RMDdRThresholdLen", "RMDMaxFailures"})
+            if (QWidget* field = frame_.Control(name))
+                for (int row = 0; row < form->rowCount(); ++row) {
+                    QLayoutItem* item = form->itemAt(row, QFormLayout::FieldRole);
+                    if (item != nullptr && (item->widget() == field ||
+                                            (item->layout() != nullptr && item->layout()->indexOf(field) >= 0)))
+                        form->setRowVisible(row, rmd);
+                }
+    if (auto* toolBar = frame_.Find<QToolBar>("ToolBar"))
+        if (auto* action = toolBar->findChild<QAction*>(QStringLiteral("RMDControlPanelAction")))
+            action->setVisible(rmd);
+    frame_.Control("RMDWinLen")->setEnabled(rmd);
+    frame_.Control("RMDWinInc")->setEnabled(rmd);
+}
+
+void SettingsPanel::InterpolationChange()
+{
+    const bool receivers = OutputReceivers->currentIndex() < 2;
+    const bool parameters = receivers && Interpolation->currentIndex() > 0;
+    ShowField(Interpolation, receivers);
+    for (QWidget* field : {static_cast<QWidget*>(InterpModel), static_cast<QWidget*>(InterpolateDistance),
+                           static_cast<QWidget*>(ExtrapolateDistance)})
+        ShowField(field, parameters);
+    ShowField(InterpPolyOrder, parameters && Gui::GetControlInt(InterpModel, 0) > 2);
+    state_.modified = true;
+}
+
+void SettingsPanel::ParmChange()
+{
+    const bool polynomial = Gui::GetControlInt(InterpModel, 0) > 2;
+    InterpPolyOrder->setVisible(polynomial);
+    if (auto* label = qobject_cast<QWidget*>(InterpPolyOrder->property("label").value<QObject*>()))
+        label->setVisible(polynomial);
+    state_.modified = true;
+}
+
+void SettingsPanel::TransponderMatchingOptionClick()
+{
+    TransponderMatchingOption->setToolTip(
+        QString::fromStdString(ControlRows::TransponderMatchingHint(TransponderMatchingOption->currentIndex())));
+}
+
+void SettingsPanel::StartYearChange()
+{
+    if (::StartYearChange(StartYear->text().toStdString(), state_.mainParms))
+        state_.modified = true;
+}
+
+void SettingsPanel::DBFolderCheckBoxClick()
+{
+    // Taken at once: a data folder chosen next must carry the database folder along.
+    state_.mainParms.Db_Folder_Is_File_Folder = DBFolderCheckBox->isChecked();
+    DBFolderPanel->setVisible(!DBFolderCheckBox->isChecked());
+    if (DBFolderCheckBox->isChecked())
+        DBFolder->setText(QString::fromStdString(
+            ControlRows::DbFolderOfFileFolder(frame_.Find<QLineEdit>("XFolder")->text().toStdString())));
+    state_.modified = true;
+}
+
+void SettingsPanel::DBFolderChange()
+{
+    state_.mainParms.Db_Folder = Gui::GetControlText(DBFolder);
+}
+
+bool SettingsPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest && ParmsScrollBox && watched == ParmsScrollBox->widget())
+        FitSettingsWidth();
+    return QObject::eventFilter(watched, event);
+}
+
+void SettingsPanel::FitSettingsWidth()
+{
+    // The settings scroll up and down only: wide enough for the widest row beside the bar.
+    ParmsScrollBox->setMinimumWidth(std::max(330, ParmsScrollBox->widget()->minimumSizeHint().width() +
+                                                      ParmsScrollBox->verticalScrollBar()->sizeHint().width() +
+                                                      2 * ParmsScrollBox->frameWidth()));
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The transponder list of the main window, its popup commands, the results panel of the
+// shown receiver and the index commands.
+#include <QObject>
+#include <QPoint>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QHBoxLayout;
+class QMenu;
+class QPlainTextEdit;
+class QTableView;
+class QWidget;
+class MainFrame;
+class TransponderListModel;
+struct MainState;
+
+class TransponderPanel : public QObject {
+public:
+    explicit TransponderPanel(MainFrame& frame);
+
+    // The popup menu of the list, owned by the window.
+    void BuildPopupMenu(QWidget& window);
+    // The results panel and the list, right of the settings on the adjustment page.
+    void BuildResultsAndList(QWidget& page, QHBoxLayout& layout);
+    void ConnectTransponderList();
+
+    void RefreshTransponderList();
+    void RefreshTransponderRow(int row);
+    void SelectTransponderRow(int row);
+    void ShowResultsPanel(int row);
+    void ShowSelectedTransponder();
+    // The list emptied before an import fills the receivers again.
+    void ClearList();
+    std::vector<std::int32_t> SelectedTransponderRows() const;
+    int FocusedRow() const;
+    int RowCount() const;
+    void ClearSelection();
+    // The widths of the list's columns, as the project file keeps them.
+    std::vector<std::int32_t> ColumnWidths() const;
+    void SetColumnWidths(const std::vector<std::int32_t>& widths);
+
+    // Handlers.
+    void TransponderListMouseDown(Qt::MouseButton button, QPoint position);
+    void TransponderListKeyUp(int key, Qt::KeyboardModifiers shift);
+    void TransponderListKeyDown(int key);
+    void SetAllToSolve();
+    void SelectAll1Click();
+    void SelectSolved1Click();
+    void SelectFailures1Click();
+    void SelectByIndexClick();
+    void SelectRMDNotDoneClick();
+    void SelectRMDFoundClick();
+    void TLANotDoneClick();
+    void SelectTLAFoundClick();
+    void InvertSelection1Click();
+    void Compute1Click();
+    void DoNotCompute1Click();
+    void SetAllSolveClick();
+    void MarkasSolved1Click();
+    void MarkasFailed1Click();
+    void Constrain1Click();
+    void Unconstrain1Click();
+    void AddIndexClick();
+    void DeleteIndexesClick();
+    void SetIndexClick();
+    void IndexReportClick();
+    void DeleteTransponder1Click();
+
+private:
+    void AfterIndexCommand();
+
+    MainFrame& frame_;
+    MainState& state_;
+    QMenu* RxListPopupMenu = nullptr;
+    QWidget* ResultsPanel = nullptr;
+    QPlainTextEdit* CoeffList = nullptr;
+    QTableView* TransponderList = nullptr;
+    TransponderListModel* transponderModel = nullptr;
+};
