@@ -64,6 +64,9 @@ void PlotsPanel::ShowNetworkPlot()
         sizes[i] = ProjectRules::SmaSizeOf(i, state_.mainParms.Sma_Size[i]);
     map.SetSmaSizes(sizes);
     map.show();
+    // Asked for by name: a map left behind the main window comes to the front.
+    map.raise();
+    map.activateWindow();
     map.SingleRxBtn->setChecked(false);
     map.ZoomExtentsBtn->click();
     map.Draw(false, false);

@@ -114,10 +114,16 @@ TEST_F(FbmainNetworkTest, MapOpensOnceOnTheCurrentTransponderWithTheThresholds)
     }
     TestSupport::SaveScreenshot(*map, "main-network-map.png");
 
-    // Reused, with the thresholds of the set as they are now.
+    // Reused, in front of the main window, with the thresholds of the set as they are now.
+    window->show();
+    window->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), window.get());
     window->mainParms.Sma_Size = {7, 15, 30};
     window->Plots().ShowNetworkPlot();
     EXPECT_EQ(window->networkPlot, map);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), map.data());
     EXPECT_EQ(map->SMA1->text(), "<7<");
     EXPECT_EQ(map->SMA3->property("Tag").toInt(), 300);
 
