@@ -38,6 +38,9 @@
 #include "shell/Mainframe.h"
 #include "shell/Mainstate.h"
 #include "shell/Transponderlist.h"
+#include "shell/Panelcontrols.h"
+
+using PanelControls::Button;
 
 namespace {
 
@@ -64,13 +67,6 @@ public:
 private:
     ComputePanel& panel_;
 };
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
 
 // Black and regular is the button's normal look: the palette and font it inherits.
 void SetButtonText(QPushButton* button, const QString& caption, const QColor& colour, bool bold)

@@ -48,20 +48,11 @@
 #include "shell/Settingspanel.h"
 #include "shell/Toolspanel.h"
 #include "shell/Transponderpanel.h"
+#include "shell/Panelcontrols.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-template <typename T>
-T* Named(QWidget* parent, const char* name)
-{
-    auto* widget = new T(parent);
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-}  // namespace
+using PanelControls::Named;
 
 TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent), settingsPanel_(std::make_unique<SettingsPanel>(*this)),
       project_(std::make_unique<ProjectPanel>(*this)),

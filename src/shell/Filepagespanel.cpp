@@ -42,6 +42,11 @@
 #include "shell/Mainstate.h"
 #include "shell/Projectrules.h"
 #include "shell/Settingscontrols.h"
+#include "shell/Panelcontrols.h"
+
+using PanelControls::Button;
+using PanelControls::CheckBox;
+using PanelControls::Edit;
 
 namespace {
 
@@ -62,26 +67,6 @@ void InsertAfter(QWidget* anchor, QWidget* added)
             return;
         }
     }
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption)
-{
-    return Gui::Named(new QPushButton(caption, parent), name);
-}
-
-QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& caption)
-{
-    return Gui::Named(new QCheckBox(caption, parent), name);
-}
-
-QLineEdit* Edit(QWidget* parent, const char* name, int maxLength = 0, int width = 0)
-{
-    auto* edit = Gui::Named(new QLineEdit(parent), name);
-    if (maxLength > 0)
-        edit->setMaxLength(maxLength);
-    if (width > 0)
-        edit->setMaximumWidth(width);
-    return edit;
 }
 
 void SetTag(QObject* object, int tag)

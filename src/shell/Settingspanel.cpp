@@ -35,37 +35,17 @@
 #include "shell/Mainstate.h"
 #include "shell/Projectrules.h"
 #include "shell/Settingscontrols.h"
+#include "shell/Panelcontrols.h"
+
+using PanelControls::Button;
+using PanelControls::CheckBox;
+using PanelControls::Edit;
+using PanelControls::Named;
 
 namespace {
 
 const QColor RmdYellow(255, 255, 185);
 constexpr int PanelDesignHeights[8] = {132, 82, 275, 28, 149, 168, 164, 64};
-
-template <typename T>
-T* Named(QWidget* parent, const char* name)
-{
-    return Gui::Named(new T(parent), name);
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption)
-{
-    return Gui::Named(new QPushButton(caption, parent), name);
-}
-
-QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& caption)
-{
-    return Gui::Named(new QCheckBox(caption, parent), name);
-}
-
-QLineEdit* Edit(QWidget* parent, const char* name, int maxLength = 0, int width = 0)
-{
-    auto* edit = Named<QLineEdit>(parent, name);
-    if (maxLength > 0)
-        edit->setMaxLength(maxLength);
-    if (width > 0)
-        edit->setMaximumWidth(width);
-    return edit;
-}
 
 QLabel* UsedLabel(QWidget* parent, const char* name)
 {

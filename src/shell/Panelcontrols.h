@@ -1,0 +1,40 @@
+#pragma once
+// How the main window and its panels make their controls: each by its object name, which
+// tests, stored settings and the control table find it by.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+
+#include "framework/gui/Controlutils.h"
+
+namespace PanelControls {
+
+template <typename T>
+T* Named(QWidget* parent, const char* name)
+{
+    return Gui::Named(new T(parent), name);
+}
+
+inline QPushButton* Button(QWidget* parent, const char* name, const QString& caption)
+{
+    return Gui::Named(new QPushButton(caption, parent), name);
+}
+
+inline QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& caption)
+{
+    return Gui::Named(new QCheckBox(caption, parent), name);
+}
+
+// maxLength and width 0: no limit.
+inline QLineEdit* Edit(QWidget* parent, const char* name, int maxLength = 0, int width = 0)
+{
+    auto* edit = Named<QLineEdit>(parent, name);
+    if (maxLength > 0)
+        edit->setMaxLength(maxLength);
+    if (width > 0)
+        edit->setMaximumWidth(width);
+    return edit;
+}
+
+}  // namespace PanelControls
