@@ -129,11 +129,6 @@ int TransponderPanel::RowCount() const
     return TransponderList->model() ? TransponderList->model()->rowCount() : 0;
 }
 
-void TransponderPanel::ClearSelection()
-{
-    TransponderList->clearSelection();
-}
-
 std::vector<std::int32_t> TransponderPanel::ColumnWidths() const
 {
     std::vector<std::int32_t> widths;

@@ -36,7 +36,6 @@ public:
     std::vector<std::int32_t> SelectedTransponderRows() const;
     int FocusedRow() const;
     int RowCount() const;
-    void ClearSelection();
     // The widths of the list's columns, as the project file keeps them.
     std::vector<std::int32_t> ColumnWidths() const;
     void SetColumnWidths(const std::vector<std::int32_t>& widths);
