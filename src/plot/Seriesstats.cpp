@@ -6,7 +6,7 @@ void SeriesStats::Add(double value)
 {
     // A value that is not a number would leave every statistic, and the scales drawn
     // from them, not a number: it stays out like the absent value.
-    if (value == NullDoubleValue || !std::isfinite(value))
+    if (IsAbsentValue(value))
         return;
     if (count_ == 0) {
         minimum_ = value;

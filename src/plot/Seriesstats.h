@@ -1,9 +1,17 @@
 #pragma once
 // Running statistics over one stream of values; the absent value and values that are not
 // finite numbers never enter.
+#include <cmath>
 #include <cstdint>
 
 #include "framework/utils/Definitions.h"
+
+// The absent value, or a value that is not a finite number: no statistic takes it and no
+// line is drawn through it.
+inline bool IsAbsentValue(double value)
+{
+    return value == NullDoubleValue || !std::isfinite(value);
+}
 
 class SeriesStats {
 public:

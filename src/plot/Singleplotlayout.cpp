@@ -5,6 +5,7 @@
 
 #include "framework/utils/Mathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "plot/Seriesstats.h"
 
 namespace PlotLayout {
 
@@ -16,12 +17,6 @@ constexpr double NoRangeLimit = 9999.0;
 std::size_t Index(std::int32_t i)
 {
     return static_cast<std::size_t>(i);
-}
-
-// A value that is not a number is drawn and counted as absent: the line breaks there.
-bool Absent(double v)
-{
-    return v == NullDoubleValue || !std::isfinite(v);
 }
 
 std::vector<AxisDivision> YDivisions(const SinglePlotModel& plot, std::int32_t ny)
@@ -198,7 +193,7 @@ LineSeriesLayout LayoutLineSeries(const SinglePlotModel& plot, std::int32_t seri
     // An absent value breaks the line as another status does: below every status.
     constexpr auto absent = static_cast<ObservationStatus>(-1);
     constexpr ObservationStatus good = ObservationStatus::Good;
-    auto status = [&](std::int32_t i) { return Absent(Y[Index(i)]) ? absent : v.Status[Index(i)]; };
+    auto status = [&](std::int32_t i) { return IsAbsentValue(Y[Index(i)]) ? absent : v.Status[Index(i)]; };
 
     Gui::PlotLineAggregrator lines(&plot.Scale);
     const std::uint32_t pen = options.SeriesColour;
@@ -226,7 +221,7 @@ LineSeriesLayout LayoutLineSeries(const SinglePlotModel& plot, std::int32_t seri
         last = n - 1;
         while (last > 0 && status(last) != good)
             --last;
-        if (!Absent(Y[Index(first)])) {
+        if (!IsAbsentValue(Y[Index(first)])) {
             extension = ranges.Extension(X[Index(first)], extension);
             const double x0 = X[Index(first)] - extension;
             lines.MoveTo(x0, ranges.Value(record->SlopeBefore) * x0 + ranges.Value(record->InterceptBefore),
@@ -235,7 +230,7 @@ LineSeriesLayout LayoutLineSeries(const SinglePlotModel& plot, std::int32_t seri
             cross();
         }
     } else if (options.RangeMode) {
-        if (!Absent(Y[0])) {
+        if (!IsAbsentValue(Y[0])) {
             lines.MoveTo(X[0], Y[0], pen);
             cross();
         }
@@ -298,7 +293,7 @@ LineSeriesLayout LayoutLineSeries(const SinglePlotModel& plot, std::int32_t seri
             cross();
     }
 
-    if (processed && last >= 0 && !Absent(Y[Index(last)])) {
+    if (processed && last >= 0 && !IsAbsentValue(Y[Index(last)])) {
         extension = ranges.Extension(X[Index(last)], extension);
         const double x1 = X[Index(last)] + extension;
         lines.MoveTo(X[Index(last)], Y[Index(last)], interpolation);
@@ -333,7 +328,7 @@ BarSeriesLayout LayoutBarSeries(const SinglePlotModel& plot, std::int32_t series
     const std::int32_t c = (w - 1) / 2;
     for (std::int32_t i = 0; i < v.Count; ++i) {
         const double value = v.Y[Index(series)][Index(i)];
-        if (v.Status[Index(i)] != ObservationStatus::Good || Absent(value))
+        if (v.Status[Index(i)] != ObservationStatus::Good || IsAbsentValue(value))
             continue;
         BarRect bar;
         double top = value;

@@ -12,12 +12,6 @@
 
 namespace {
 
-// A value that is not a number is drawn and counted as absent: the line breaks there.
-bool Absent(double v)
-{
-    return v == NullDoubleValue || !std::isfinite(v);
-}
-
 std::size_t Index(std::int32_t i)
 {
     return static_cast<std::size_t>(i);
@@ -416,7 +410,7 @@ void SinglePlotModel::DeriveROC()
         for (std::int32_t j = 0; j < SeriesCount; ++j) {
             const auto& y = src.Y[Index(j)];
             double& d = DerivedY[Index(j)][k];
-            if (Absent(y[k]) || Absent(y[k - 1]))
+            if (IsAbsentValue(y[k]) || IsAbsentValue(y[k - 1]))
                 d = NullDoubleValue;
             else
                 d = dx == 0.0 ? 0.0 : FiniteOrAbsent((y[k] - y[k - 1]) / dx);
@@ -445,7 +439,7 @@ void SinglePlotModel::DeriveAcc()
         for (std::int32_t j = 0; j < SeriesCount; ++j) {
             const auto& y = src.Y[Index(j)];
             double& d = DerivedY[Index(j)][k];
-            if (Absent(y[k]) || Absent(y[k - 1]) || Absent(y[k - 2])) {
+            if (IsAbsentValue(y[k]) || IsAbsentValue(y[k - 1]) || IsAbsentValue(y[k - 2])) {
                 d = NullDoubleValue;
                 continue;
             }
@@ -472,7 +466,7 @@ void SinglePlotModel::DeriveDelta()
         DerivedStatus[k] = CombinedStatus({src.Status[k - 1], src.Status[k]});
         for (std::int32_t j = 0; j < SeriesCount; ++j) {
             const auto& y = src.Y[Index(j)];
-            DerivedY[Index(j)][k] = Absent(y[k]) || Absent(y[k - 1]) ? NullDoubleValue : y[k] - y[k - 1];
+            DerivedY[Index(j)][k] = IsAbsentValue(y[k]) || IsAbsentValue(y[k - 1]) ? NullDoubleValue : y[k] - y[k - 1];
         }
     }
     FinishDerivation();
@@ -494,7 +488,7 @@ void SinglePlotModel::DerivePolyD()
         // Absent values stay out of the fit.
         std::vector<double> fx, fy, sd;
         for (std::int32_t i = 0; i < n; ++i) {
-            if (Absent(y[Index(i)]))
+            if (IsAbsentValue(y[Index(i)]))
                 continue;
             fx.push_back(x[Index(i)]);
             fy.push_back(y[Index(i)]);
@@ -515,7 +509,7 @@ void SinglePlotModel::DerivePolyD()
             const std::size_t k = Index(i);
             DerivedStatus[k] = src.Status[k];
             DerivedY[Index(j)][k] =
-                Absent(y[k]) ? NullDoubleValue
+                IsAbsentValue(y[k]) ? NullDoubleValue
                              : FiniteOrAbsent(y[k] - EvalPolynomial(static_cast<float>(x[k]), coefficients.data(), m));
         }
     }
@@ -538,7 +532,7 @@ void SinglePlotModel::DeriveRawMinusProcessed()
     for (std::int32_t i = 1; i < n; ++i) {
         const std::size_t k = Index(i);
         DerivedStatus[k] = src.Status[k];
-        const double d = Absent(raw[k]) || Absent(processed[k]) ? NullDoubleValue : raw[k] - processed[k];
+        const double d = IsAbsentValue(raw[k]) || IsAbsentValue(processed[k]) ? NullDoubleValue : raw[k] - processed[k];
         for (std::int32_t j = 0; j < SeriesCount; ++j)
             DerivedY[Index(j)][k] = d;
     }
@@ -576,7 +570,7 @@ void SinglePlotModel::ComputeComparison()
             const double a = PY[Index(j)][Index(i0)];
             const double b = PY[Index(j)][Index(i1)];
             double& out = ComparisonY[Index(j)][Index(k)];
-            if (Absent(y) || Absent(a) || Absent(b)) {
+            if (IsAbsentValue(y) || IsAbsentValue(a) || IsAbsentValue(b)) {
                 out = NullDoubleValue;
                 continue;
             }
@@ -589,7 +583,7 @@ void SinglePlotModel::ComputeComparison()
         for (std::int32_t j = 0; j < SeriesCount; ++j) {
             const double y = Y[Index(j)][Index(k)];
             const double b = PY[Index(j)][Index(i)];
-            ComparisonY[Index(j)][Index(k)] = Absent(y) || Absent(b) ? NullDoubleValue : y - b;
+            ComparisonY[Index(j)][Index(k)] = IsAbsentValue(y) || IsAbsentValue(b) ? NullDoubleValue : y - b;
         }
     };
     // Step 5's rule for sample k against partner sample i.
