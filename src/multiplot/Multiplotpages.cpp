@@ -118,7 +118,7 @@ void MultiplotPager::GoToPlot(std::int32_t plot)
 
 void MultiplotPager::UpdateNavigationButtons()
 {
-    const MultiplotLayout::NavigationButtons states = MultiplotLayout::NavigationStates(w_.Model.Page());
+    const MultiplotLayout::NavigationButtons states = w_.Model.Navigation();
     w_.Tools.UpBtn->setEnabled(states.Up);
     w_.Tools.DownBtn->setEnabled(states.Down);
     w_.Tools.PageUpBtn->setEnabled(states.PageUp);
