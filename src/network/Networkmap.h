@@ -300,9 +300,6 @@ private:
     std::vector<char> tiles_;
 };
 
-// Marks the tiles of every item that is in one content and not the other (the same item
-// at the same place counts as unchanged, in whatever order). The callables give a cross
-// kind's arm and a label's width; labels are textHeight high.
 // What the screen picture shows and was drawn with. A redraw with the same geometry, view
 // and options paints only the tiles whose items changed.
 struct DrawnPicture {
@@ -316,6 +313,9 @@ struct DrawnPicture {
 };
 bool SameContentOptions(const ContentOptions& a, const ContentOptions& b);
 
+// Marks the tiles of every item that is in one content and not the other (the same item
+// at the same place counts as unchanged, in whatever order). The callables give a cross
+// kind's arm and a label's width; labels are textHeight high.
 void MarkChangedItems(const Content& before, const Content& after, DamageTiles& damage,
                       const std::function<int(int)>& crossArm, const std::function<int(const std::string&)>& labelWidth,
                       int textHeight);
