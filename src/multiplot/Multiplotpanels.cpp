@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "framework/gui/Controlutils.h"
+
 namespace {
 
 QToolButton* MakeButton(QWidget* parent, QHBoxLayout* row, const char* name, const char* hint, const char* caption,
@@ -38,9 +40,21 @@ QToolButton* MakeButton(QWidget* parent, QHBoxLayout* row, const char* name, con
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption)
 {
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(name);
-    return label;
+    return Gui::Named(new QLabel(caption, parent), name);
+}
+
+QPushButton* MakePushButton(QWidget* parent, const char* name, const char* caption, const char* hint)
+{
+    auto* button = Gui::Named(new QPushButton(caption, parent), name);
+    button->setToolTip(hint);
+    return button;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int width)
+{
+    auto* edit = Gui::Named(new QLineEdit(text, parent), name);
+    edit->setFixedWidth(width);
+    return edit;
 }
 
 // The round swatch of the reference series' colour.
@@ -213,12 +227,8 @@ QScrollArea* MultiplotInfoPanel::Create(QWidget* parent)
     SeriesApplyPanel->setObjectName("SeriesApplyPanel");
     auto* seriesApply = new QHBoxLayout(SeriesApplyPanel);
     seriesApply->setContentsMargins(2, 0, 2, 0);
-    ApplySeriesAllBtn = new QPushButton("All", SeriesApplyPanel);
-    ApplySeriesAllBtn->setObjectName("ApplySeriesAllBtn");
-    ApplySeriesAllBtn->setToolTip("Apply to all plots");
-    ApplySeriesGroupBtn = new QPushButton("Group", SeriesApplyPanel);
-    ApplySeriesGroupBtn->setObjectName("ApplySeriesGroupBtn");
-    ApplySeriesGroupBtn->setToolTip("Apply to group");
+    ApplySeriesAllBtn = MakePushButton(SeriesApplyPanel, "ApplySeriesAllBtn", "All", "Apply to all plots");
+    ApplySeriesGroupBtn = MakePushButton(SeriesApplyPanel, "ApplySeriesGroupBtn", "Group", "Apply to group");
     ApplySeriesGroupBtn->hide();
     seriesApply->addWidget(ApplySeriesAllBtn);
     SeriesApplyPanel->setGeometry(670 - 49 - 2, 14, 49, 30);
@@ -246,9 +256,7 @@ QScrollArea* MultiplotInfoPanel::Create(QWidget* parent)
     valueLayout->setContentsMargins(0, 0, 0, 0);
     valueLayout->setSpacing(2);
     ScaleByValueLabel = MakeLabel(ScaleValuePanel, "ScaleByValueLabel", "\u00B1");
-    ScaleByValue = new QLineEdit("10", ScaleValuePanel);
-    ScaleByValue->setObjectName("ScaleByValue");
-    ScaleByValue->setFixedWidth(60);
+    ScaleByValue = MakeEdit(ScaleValuePanel, "ScaleByValue", "10", 60);
     valueLayout->addWidget(ScaleByValueLabel);
     valueLayout->addWidget(ScaleByValue);
     ScaleMaxMinPanel = new QFrame(ScaleValuePanel);
@@ -257,13 +265,9 @@ QScrollArea* MultiplotInfoPanel::Create(QWidget* parent)
     minMaxLayout->setContentsMargins(0, 0, 0, 0);
     minMaxLayout->setSpacing(2);
     ScaleMinLabel = MakeLabel(ScaleMaxMinPanel, "ScaleMinLabel", "Min:");
-    ScaleMin = new QLineEdit("0", ScaleMaxMinPanel);
-    ScaleMin->setObjectName("ScaleMin");
-    ScaleMin->setFixedWidth(50);
+    ScaleMin = MakeEdit(ScaleMaxMinPanel, "ScaleMin", "0", 50);
     ScaleMaxLabel = MakeLabel(ScaleMaxMinPanel, "ScaleMaxLabel", "Max:");
-    ScaleMax = new QLineEdit("0", ScaleMaxMinPanel);
-    ScaleMax->setObjectName("ScaleMax");
-    ScaleMax->setFixedWidth(50);
+    ScaleMax = MakeEdit(ScaleMaxMinPanel, "ScaleMax", "0", 50);
     for (QWidget* w : {static_cast<QWidget*>(ScaleMinLabel), static_cast<QWidget*>(ScaleMin),
                        static_cast<QWidget*>(ScaleMaxLabel), static_cast<QWidget*>(ScaleMax)})
         minMaxLayout->addWidget(w);
@@ -277,15 +281,10 @@ QScrollArea* MultiplotInfoPanel::Create(QWidget* parent)
     auto* scaleApply = new QHBoxLayout(ScaleApplyPanel);
     scaleApply->setContentsMargins(0, 0, 0, 0);
     scaleApply->setSpacing(2);
-    ApplyScaleSelectedBtn = new QPushButton("Select", ScaleApplyPanel);
-    ApplyScaleSelectedBtn->setObjectName("ApplyScaleSelectedBtn");
-    ApplyScaleSelectedBtn->setToolTip("Apply to selected plot");
-    ApplyScaleAllBtn = new QPushButton("All", ScaleApplyPanel);
-    ApplyScaleAllBtn->setObjectName("ApplyScaleAllBtn");
-    ApplyScaleAllBtn->setToolTip("Apply to all plots");
-    ApplyScaleGroupBtn = new QPushButton("Group", ScaleApplyPanel);
-    ApplyScaleGroupBtn->setObjectName("ApplyScaleGroupBtn");
-    ApplyScaleGroupBtn->setToolTip("Apply to group");
+    ApplyScaleSelectedBtn =
+        MakePushButton(ScaleApplyPanel, "ApplyScaleSelectedBtn", "Select", "Apply to selected plot");
+    ApplyScaleAllBtn = MakePushButton(ScaleApplyPanel, "ApplyScaleAllBtn", "All", "Apply to all plots");
+    ApplyScaleGroupBtn = MakePushButton(ScaleApplyPanel, "ApplyScaleGroupBtn", "Group", "Apply to group");
     ApplyScaleGroupBtn->hide();
     for (QPushButton* b : {ApplyScaleSelectedBtn, ApplyScaleAllBtn}) {
         b->setFixedWidth(44);
