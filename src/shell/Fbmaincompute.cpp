@@ -343,8 +343,7 @@ void ComputePanel::StartComputeRun(QObject* sender)
     state_.computeThread->Start();
 
     if (!frame_.Find<QCheckBox>("RMDEnable")->isChecked()) {
-        SetButtonText(OutputBtn, OutputBtn->text(), Qt::red, true);
-        SetButtonText(frame_.Find<QPushButton>("Output2Btn"), frame_.Find<QPushButton>("Output2Btn")->text(), Qt::red, true);
+        ShowOutputPending(true);
         frame_.Find<QPushButton>("TimeSeriesBtn")->setEnabled(true);
         frame_.Find<QPushButton>("ReportBtn")->setEnabled(true);
     }
@@ -664,8 +663,7 @@ void ComputePanel::OutputBtnClick()
     state_.spsRevision = result.revision;
     if (result.end != SpsOutputEnd::Written)
         return;
-    SetButtonText(OutputBtn, OutputBtn->text(), Qt::black, false);
-    SetButtonText(frame_.Find<QPushButton>("Output2Btn"), frame_.Find<QPushButton>("Output2Btn")->text(), Qt::black, false);
+    ShowOutputPending(false);
     if (!result.reportPath.empty()) {
         state_.outputReportView = new TLogView(&frame_.Window(), result.reportPath, true, true, true);
         state_.outputReportView->show();
