@@ -177,10 +177,7 @@ void ComputePanel::AddRmdButtons(QToolBar& toolBar)
 {
     RMDControlPanel = new QWidget(&toolBar);
     RMDControlPanel->setObjectName(QStringLiteral("RMDControlPanel"));
-    RMDControlPanel->setAutoFillBackground(true);
-    QPalette palette = RMDControlPanel->palette();
-    palette.setColor(QPalette::Window, QColor(255, 255, 185));
-    RMDControlPanel->setPalette(palette);
+    PanelControls::Paint(RMDControlPanel, PanelControls::RmdYellow);
     auto* rmdLayout = new QHBoxLayout(RMDControlPanel);
     rmdLayout->setContentsMargins(6, 2, 6, 2);
     rmdLayout->addWidget(new QLabel(QStringLiteral("   RMD"), RMDControlPanel));
@@ -194,8 +191,7 @@ void ComputePanel::AddRmdButtons(QToolBar& toolBar)
     RMDResumeBtn = Button(RMDControlPanel, "RMDResumeBtn", QString());
     RMDResumeBtn->setIcon(style->standardIcon(QStyle::SP_MediaPlay));
     RMDResumeBtn->setToolTip(QStringLiteral("Resume"));
-    RMDBatch = new QCheckBox(QStringLiteral("Batch"), RMDControlPanel);
-    RMDBatch->setObjectName(QStringLiteral("RMDBatch"));
+    RMDBatch = PanelControls::CheckBox(RMDControlPanel, "RMDBatch", QStringLiteral("Batch"));
     for (QWidget* w : std::initializer_list<QWidget*>{RMDBackBtn, RMDForeBtn, RMDResumeBtn, RMDBatch})
         rmdLayout->addWidget(w);
     QAction* rmdAction = toolBar.addWidget(RMDControlPanel);
