@@ -187,9 +187,7 @@ QWidget* SettingsPanel::BuildOutputSettings(QWidget& page)
     place(4, 0, QStringLiteral("Output:"), OutputReceivers);
     place(1, 2, QStringLiteral("Interpolation:"), Interpolation);
     place(2, 2, QStringLiteral("No. transponders for model:"), InterpModel);
-    QLabel* polyLabel = place(3, 2, QStringLiteral("Polynomial order:"), InterpPolyOrder);
-    polyLabel->setVisible(false);
-    InterpPolyOrder->setProperty("label", QVariant::fromValue<QObject*>(polyLabel));
+    place(3, 2, QStringLiteral("Polynomial order:"), InterpPolyOrder)->setVisible(false);
     place(4, 2, QStringLiteral("Max. interpolation dist:"), InterpolateDistance);
     place(5, 2, QStringLiteral("Max. extrapolation dist:"), ExtrapolateDistance);
     form->addWidget(UseTimeOfFirstShot, 5, 0, 1, 2);
@@ -462,7 +460,6 @@ void SettingsPanel::ShowProjectSettings(const tessor_parms_struct& parms, double
     UseCMPrecision->setChecked(parms.Use_CM_Precision);
     SetIndex(Interpolation, parms.Interpolation);
     SetEditText(InterpPolyOrder, std::to_string(parms.Interp_Poly_Order));
-    InterpolationChange();
     SetEditText(InterpolateDistance, Utils::FormatDoubleDot(parms.Interpolate_Distance));
     SetEditText(ExtrapolateDistance, Utils::FormatDoubleDot(parms.Extrapolate_Distance));
     SetIndex(OutputReceivers, parms.Output_Receivers);
@@ -681,10 +678,7 @@ void SettingsPanel::InterpolationChange()
 
 void SettingsPanel::ParmChange()
 {
-    const bool polynomial = Gui::GetControlInt(InterpModel, 0) > 2;
-    InterpPolyOrder->setVisible(polynomial);
-    if (auto* label = qobject_cast<QWidget*>(InterpPolyOrder->property("label").value<QObject*>()))
-        label->setVisible(polynomial);
+    ShowField(InterpPolyOrder, Gui::GetControlInt(InterpModel, 0) > 2);
     state_.modified = true;
 }
 
