@@ -177,10 +177,7 @@ void ComputePanel::AddRmdButtons(QToolBar& toolBar)
 {
     RMDControlPanel = new QWidget(&toolBar);
     RMDControlPanel->setObjectName(QStringLiteral("RMDControlPanel"));
-    RMDControlPanel->setAutoFillBackground(true);
-    QPalette palette = RMDControlPanel->palette();
-    palette.setColor(QPalette::Window, QColor(255, 255, 185));
-    RMDControlPanel->setPalette(palette);
+    PanelControls::Paint(RMDControlPanel, PanelControls::RmdYellow);
     auto* rmdLayout = new QHBoxLayout(RMDControlPanel);
     rmdLayout->setContentsMargins(6, 2, 6, 2);
     rmdLayout->addWidget(new QLabel(QStringLiteral("   RMD"), RMDControlPanel));
@@ -194,8 +191,7 @@ void ComputePanel::AddRmdButtons(QToolBar& toolBar)
     RMDResumeBtn = Button(RMDControlPanel, "RMDResumeBtn", QString());
     RMDResumeBtn->setIcon(style->standardIcon(QStyle::SP_MediaPlay));
     RMDResumeBtn->setToolTip(QStringLiteral("Resume"));
-    RMDBatch = new QCheckBox(QStringLiteral("Batch"), RMDControlPanel);
-    RMDBatch->setObjectName(QStringLiteral("RMDBatch"));
+    RMDBatch = PanelControls::CheckBox(RMDControlPanel, "RMDBatch", QStringLiteral("Batch"));
     for (QWidget* w : std::initializer_list<QWidget*>{RMDBackBtn, RMDForeBtn, RMDResumeBtn, RMDBatch})
         rmdLayout->addWidget(w);
     QAction* rmdAction = toolBar.addWidget(RMDControlPanel);
@@ -343,8 +339,7 @@ void ComputePanel::StartComputeRun(QObject* sender)
     state_.computeThread->Start();
 
     if (!frame_.Find<QCheckBox>("RMDEnable")->isChecked()) {
-        SetButtonText(OutputBtn, OutputBtn->text(), Qt::red, true);
-        SetButtonText(frame_.Find<QPushButton>("Output2Btn"), frame_.Find<QPushButton>("Output2Btn")->text(), Qt::red, true);
+        ShowOutputPending(true);
         frame_.Find<QPushButton>("TimeSeriesBtn")->setEnabled(true);
         frame_.Find<QPushButton>("ReportBtn")->setEnabled(true);
     }
@@ -664,8 +659,7 @@ void ComputePanel::OutputBtnClick()
     state_.spsRevision = result.revision;
     if (result.end != SpsOutputEnd::Written)
         return;
-    SetButtonText(OutputBtn, OutputBtn->text(), Qt::black, false);
-    SetButtonText(frame_.Find<QPushButton>("Output2Btn"), frame_.Find<QPushButton>("Output2Btn")->text(), Qt::black, false);
+    ShowOutputPending(false);
     if (!result.reportPath.empty()) {
         state_.outputReportView = new TLogView(&frame_.Window(), result.reportPath, true, true, true);
         state_.outputReportView->show();

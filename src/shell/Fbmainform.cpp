@@ -410,8 +410,3 @@ void TFBMain::ScanFolderFiles(int page, bool keepUsed)
 {
     filePages_->ScanFolderFiles(page, keepUsed);
 }
-
-void TFBMain::StoreFilePageSettings(tessor_parms_struct& parms)
-{
-    filePages_->StorePageSettings(parms);
-}

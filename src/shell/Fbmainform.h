@@ -199,7 +199,6 @@ public:
     FilePagesPanel& FilePages() { return *filePages_; }
     int GetDataFileFormatIndex(int row) const override;
     void ScanFolderFiles(int page, bool keepUsed) override;
-    void StoreFilePageSettings(tessor_parms_struct& parms) override;
 
 private:
     std::unique_ptr<FilePagesPanel> filePages_;

@@ -82,15 +82,9 @@ void ProjectPanel::CloseProjectWindows()
 
 void ProjectPanel::MainMenuFileNewProjectClick()
 {
-    if (state_.modified) {
-        const int answer = App::ShowInformationMessage(NotSavedQuestion, App::MB_YESNOCANCEL);
-        if (answer == App::IDCANCEL)
-            return;
-        if (answer == App::IDYES && !MainMenuFileSaveProjectClick())
-            return;
-    }
+    if (!AskSaveProject())
+        return;
     const std::string& workingFolder = state_.workingFolder;
-    SetCurrentFolder(workingFolder);
     OpenDialog->setFileMode(QFileDialog::AnyFile);
     OpenDialog->setWindowTitle(QStringLiteral("New Project"));
     Gui::PrepareOpenDialog(*OpenDialog, std::string(), Utils::JoinPath(workingFolder, "Project"));

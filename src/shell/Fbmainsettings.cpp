@@ -2,6 +2,7 @@
 #include <QTabWidget>
 
 #include "shell/Fbmainform.h"
+#include "shell/Filepagespanel.h"
 #include "shell/Settingspanel.h"
 #include "shell/Transponderpanel.h"
 
@@ -9,7 +10,7 @@ void TFBMain::StoreInputSettings()
 {
     tessor_parms_struct& parms = mainParms;
     settingsPanel_->StoreProjectSettings(parms);
-    StoreFilePageSettings(parms);
+    filePages_->StorePageSettings(parms);
     parms.Active_Page = PageControl->currentIndex();
     parms.Wp.Top = y();
     parms.Wp.Left = x();

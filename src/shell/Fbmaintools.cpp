@@ -23,6 +23,7 @@
 #include "shell/Fbmaintoolsrules.h"
 #include "shell/Mainframe.h"
 #include "shell/Mainstate.h"
+#include "shell/Panelcontrols.h"
 
 namespace {
 
@@ -64,8 +65,7 @@ void ToolsPanel::BuildMenu(QMenuBar& menuBar)
 
 void ToolsPanel::AddReportButton(QToolBar& toolBar)
 {
-    ReportBtn = new QPushButton(QStringLiteral("Report"), &toolBar);
-    ReportBtn->setObjectName(QStringLiteral("ReportBtn"));
+    ReportBtn = PanelControls::Button(&toolBar, "ReportBtn", QStringLiteral("Report"));
     ReportBtn->setMinimumWidth(84);
     toolBar.addWidget(ReportBtn);
 }

@@ -119,16 +119,6 @@ void TransponderPanel::ClearList()
         transponderModel->Clear();
 }
 
-int TransponderPanel::FocusedRow() const
-{
-    return TransponderList::FocusedRow(*TransponderList);
-}
-
-int TransponderPanel::RowCount() const
-{
-    return TransponderList->model() ? TransponderList->model()->rowCount() : 0;
-}
-
 std::vector<std::int32_t> TransponderPanel::ColumnWidths() const
 {
     std::vector<std::int32_t> widths;

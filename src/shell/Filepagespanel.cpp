@@ -47,13 +47,10 @@
 using PanelControls::Button;
 using PanelControls::CheckBox;
 using PanelControls::Edit;
+using PanelControls::SetTag;
+using PanelControls::TagOf;
 
 namespace {
-
-int TagOf(const QObject* sender)
-{
-    return sender != nullptr && sender->property("Tag").isValid() ? sender->property("Tag").toInt() : -1;
-}
 
 // Puts a control right after another in the box layout that holds that one.
 void InsertAfter(QWidget* anchor, QWidget* added)
@@ -67,11 +64,6 @@ void InsertAfter(QWidget* anchor, QWidget* added)
             return;
         }
     }
-}
-
-void SetTag(QObject* object, int tag)
-{
-    object->setProperty("Tag", tag);
 }
 
 // The "From col:" and "length:" fields beside a "Parse line no." check box.
@@ -408,7 +400,7 @@ void FilePagesPanel::ConnectFilePages()
         FBFileFormatBtn = new QPushButton(QStringLiteral("Format"), XExAllBtn->parentWidget());
         FBFileFormatBtn->setObjectName(QStringLiteral("FBFileFormatBtn"));
         FBFileFormatBtn->setToolTip(QStringLiteral("Data format of the selected files in the database list"));
-        FBFileFormatBtn->setProperty("Tag", DataPageIndex);
+        SetTag(FBFileFormatBtn, DataPageIndex);
         for (QBoxLayout* layout : XExAllBtn->parentWidget()->findChildren<QBoxLayout*>()) {
             const int at = layout->indexOf(XExAllBtn);
             if (at >= 0) {
@@ -773,7 +765,7 @@ void FilePagesPanel::ShowFirstRecord(int page)
 
 void FilePagesPanel::FolderChange(QObject* sender)
 {
-    const int page = sender->property("Tag").toInt();
+    const int page = TagOf(sender);
     ScanFolderFiles(page, false);
     state_.modified = true;
     if (state_.mainParms.Db_Folder_Is_File_Folder)
@@ -793,7 +785,7 @@ void FilePagesPanel::ListChange()
 
 void FilePagesPanel::FileListKeyUp(QObject* sender, int key, Qt::KeyboardModifiers shift)
 {
-    const int page = sender->property("Tag").toInt();
+    const int page = TagOf(sender);
     if (key == Qt::Key_F5)
         ScanFolderFiles(page, true);
     if (key == Qt::Key_A && shift.testFlag(Qt::ControlModifier))

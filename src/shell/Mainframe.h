@@ -70,7 +70,6 @@ public:
 
     // The input file pages (FilePagesPanel).
     virtual void ScanFolderFiles(int page, bool keepUsed) = 0;
-    virtual void StoreFilePageSettings(tessor_parms_struct& parms) = 0;
 
     // What the plots and project panels ask of the window.
     virtual bool InputFilesChanged() = 0;

@@ -2,6 +2,7 @@
 // How the main window and its panels make their controls: each by its object name, which
 // tests, stored settings and the control table find it by.
 #include <QCheckBox>
+#include <QColor>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
@@ -35,6 +36,29 @@ inline QLineEdit* Edit(QWidget* parent, const char* name, int maxLength = 0, int
     if (width > 0)
         edit->setMaximumWidth(width);
     return edit;
+}
+
+// The background of the controls that belong to movement detection.
+inline const QColor RmdYellow(255, 255, 185);
+
+inline void Paint(QWidget* widget, const QColor& colour)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+}
+
+// The page or position a shared handler acts on, kept on the control that calls it;
+// -1 for a control without one.
+inline int TagOf(const QObject* control)
+{
+    return control != nullptr && control->property("Tag").isValid() ? control->property("Tag").toInt() : -1;
+}
+
+inline void SetTag(QObject* control, int tag)
+{
+    control->setProperty("Tag", tag);
 }
 
 }  // namespace PanelControls

@@ -7,16 +7,15 @@
 #include <QToolBar>
 
 #include "shell/Mainframe.h"
+#include "shell/Panelcontrols.h"
 #include "shell/Transponderlist.h"
 
 PlotsPanel::PlotsPanel(MainFrame& frame) : frame_(frame), state_(frame.State()) {}
 
 void PlotsPanel::AddButtons(QToolBar& toolBar)
 {
-    PlotBtn = new QPushButton(QStringLiteral("Plot"), &toolBar);
-    PlotBtn->setObjectName(QStringLiteral("PlotBtn"));
-    TimeSeriesBtn = new QPushButton(QStringLiteral("Time Series"), &toolBar);
-    TimeSeriesBtn->setObjectName(QStringLiteral("TimeSeriesBtn"));
+    PlotBtn = PanelControls::Button(&toolBar, "PlotBtn", QStringLiteral("Plot"));
+    TimeSeriesBtn = PanelControls::Button(&toolBar, "TimeSeriesBtn", QStringLiteral("Time Series"));
     TimeSeriesBtn->setEnabled(false);
     for (QPushButton* button : {PlotBtn, TimeSeriesBtn}) {
         button->setMinimumWidth(84);

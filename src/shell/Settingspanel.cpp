@@ -41,10 +41,13 @@ using PanelControls::Button;
 using PanelControls::CheckBox;
 using PanelControls::Edit;
 using PanelControls::Named;
+using PanelControls::Paint;
+using PanelControls::RmdYellow;
+using PanelControls::SetTag;
+using PanelControls::TagOf;
 
 namespace {
 
-const QColor RmdYellow(255, 255, 185);
 constexpr int PanelDesignHeights[8] = {132, 82, 275, 28, 149, 168, 164, 64};
 
 QLabel* UsedLabel(QWidget* parent, const char* name)
@@ -54,19 +57,6 @@ QLabel* UsedLabel(QWidget* parent, const char* name)
     label->setStyleSheet(QStringLiteral("color: #1f4e9a;"));
     label->setToolTip(QStringLiteral("Value used for the shown solution"));
     return label;
-}
-
-void Paint(QWidget* widget, const QColor& colour)
-{
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-}
-
-int TagOf(const QObject* control)
-{
-    return control ? control->property("Tag").toInt() : -1;
 }
 
 ControlRows::ControlValue ValueOf(const QWidget* control)
@@ -157,7 +147,7 @@ QWidget* SettingsPanel::BuildOutputSettings(QWidget& page)
     // folder commands, which find this field by the button's tag.
     QPushButton* outputBrowse = Button(output, "OutputFolderBrowse", QStringLiteral("..."));
     outputBrowse->setMaximumWidth(32);
-    outputBrowse->setProperty("Tag", 3);
+    SetTag(outputBrowse, 3);
     Suffix = Edit(output, "Suffix", 0, 120);
     IndexOverride = Edit(output, "IndexOverride", 1, 40);
     UseTimeOfFirstShot = CheckBox(output, "UseTimeOfFirstShot", QStringLiteral("Use time of first shot"));
@@ -197,9 +187,7 @@ QWidget* SettingsPanel::BuildOutputSettings(QWidget& page)
     place(4, 0, QStringLiteral("Output:"), OutputReceivers);
     place(1, 2, QStringLiteral("Interpolation:"), Interpolation);
     place(2, 2, QStringLiteral("No. transponders for model:"), InterpModel);
-    QLabel* polyLabel = place(3, 2, QStringLiteral("Polynomial order:"), InterpPolyOrder);
-    polyLabel->setVisible(false);
-    InterpPolyOrder->setProperty("label", QVariant::fromValue<QObject*>(polyLabel));
+    place(3, 2, QStringLiteral("Polynomial order:"), InterpPolyOrder)->setVisible(false);
     place(4, 2, QStringLiteral("Max. interpolation dist:"), InterpolateDistance);
     place(5, 2, QStringLiteral("Max. extrapolation dist:"), ExtrapolateDistance);
     form->addWidget(UseTimeOfFirstShot, 5, 0, 1, 2);
@@ -235,7 +223,7 @@ QLayout* SettingsPanel::BuildDataSettings(QWidget& page)
     // Browsed and opened by the file pages' folder commands, as the output folder.
     QPushButton* dbBrowse = Button(DBFolderPanel, "DBFolderBrowse", QStringLiteral("..."));
     dbBrowse->setMaximumWidth(32);
-    dbBrowse->setProperty("Tag", 4);
+    SetTag(dbBrowse, 4);
     dbRow->addWidget(DBFolder, 1);
     dbRow->addWidget(dbBrowse);
     databaseLayout->addWidget(DBFolderCheckBox);
@@ -274,7 +262,7 @@ void SettingsPanel::BuildAdjustmentPage(QWidget& page, QHBoxLayout& pageLayout)
         QPushButton* button = Button(parms, specs[i].button, QLatin1String(specs[i].caption));
         button->setCheckable(true);
         button->setChecked(true);
-        button->setProperty("Tag", i);
+        SetTag(button, i);
         QWidget* panel = Named<QWidget>(parms, specs[i].panel);
         forms[i] = new QFormLayout(panel);
         forms[i]->setContentsMargins(8, 4, 8, 4);
@@ -421,7 +409,7 @@ void SettingsPanel::ConnectSettingsControls()
         connect(button, &QAbstractButton::clicked, this, [this, button] { ParmsBtnClick(button); });
     int position = 0;
     for (QRadioButton* button : {STNone, STReject, STWeight}) {
-        button->setProperty("Tag", position++);
+        SetTag(button, position++);
         button->setAutoExclusive(false);
         connect(button, &QRadioButton::clicked, this, [this, button] { StatTestOptionClick(button); });
     }
@@ -472,7 +460,6 @@ void SettingsPanel::ShowProjectSettings(const tessor_parms_struct& parms, double
     UseCMPrecision->setChecked(parms.Use_CM_Precision);
     SetIndex(Interpolation, parms.Interpolation);
     SetEditText(InterpPolyOrder, std::to_string(parms.Interp_Poly_Order));
-    InterpolationChange();
     SetEditText(InterpolateDistance, Utils::FormatDoubleDot(parms.Interpolate_Distance));
     SetEditText(ExtrapolateDistance, Utils::FormatDoubleDot(parms.Extrapolate_Distance));
     SetIndex(OutputReceivers, parms.Output_Receivers);
@@ -691,10 +678,7 @@ void SettingsPanel::InterpolationChange()
 
 void SettingsPanel::ParmChange()
 {
-    const bool polynomial = Gui::GetControlInt(InterpModel, 0) > 2;
-    InterpPolyOrder->setVisible(polynomial);
-    if (auto* label = qobject_cast<QWidget*>(InterpPolyOrder->property("label").value<QObject*>()))
-        label->setVisible(polynomial);
+    ShowField(InterpPolyOrder, Gui::GetControlInt(InterpModel, 0) > 2);
     state_.modified = true;
 }
 

@@ -34,8 +34,6 @@ public:
     // The list emptied before an import fills the receivers again.
     void ClearList();
     std::vector<std::int32_t> SelectedTransponderRows() const;
-    int FocusedRow() const;
-    int RowCount() const;
     // The widths of the list's columns, as the project file keeps them.
     std::vector<std::int32_t> ColumnWidths() const;
     void SetColumnWidths(const std::vector<std::int32_t>& widths);
