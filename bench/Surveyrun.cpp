@@ -52,6 +52,16 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The time and processor time of one stage from when it is made.
+struct StageClock {
+    Clock::time_point start = Clock::now();
+    double cpuStart = ProcessCpuSeconds();
+    run_stage_struct End(const char* name) const
+    {
+        return {name, SecondsSince(start), PeakResidentKb(), ProcessCpuSeconds() - cpuStart};
+    }
+};
+
 // Boxes of a run without windows: kept for the report, answered with the default button.
 class CollectingMessageService : public App::MessageService {
 public:
@@ -551,8 +561,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
 
     // Opening and Start wait for another program's lock from one allowance, as one run.
     std::optional<DB::BusyWaitScope> busyWait(std::in_place);
-    Clock::time_point start = Clock::now();
-    double cpuStart = ProcessCpuSeconds();
+    StageClock stage;
     if (options.resume) {
         // Opening the project: the database, else every input file (with receivers read
         // from a database that then failed, the default answer reverts to the files).
@@ -562,12 +571,11 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
             SyncInputFiles(context);
             LoadInputFiles(context, true, true, MatchTranspondersToPreplot);
         }
-        report.stages.push_back({"open", SecondsSince(start), PeakResidentKb(), ProcessCpuSeconds() - cpuStart});
+        report.stages.push_back(stage.End("open"));
     }
 
     // Import: everything the Start button does before the run.
-    start = Clock::now();
-    cpuStart = ProcessCpuSeconds();
+    stage = StageClock();
     StartRequest request;
     request.rmdEnabled = options.rmd;
     request.rmdBatch = true;
@@ -577,7 +585,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     request.import = &context;
     const StartPreparation prepared = PrepareComputeRun(request, state);
     busyWait.reset();
-    report.stages.push_back({"import", SecondsSince(start), PeakResidentKb(), ProcessCpuSeconds() - cpuStart});
+    report.stages.push_back(stage.End("import"));
     {
         // The import keeps no observations: the stored rows are counted.
         DBManager stored(mainParms);
@@ -627,8 +635,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
         report.messages.push_back("Plain read and update: " + copyError);
 
     // Adjustment of every receiver with its database reads and writes.
-    start = Clock::now();
-    cpuStart = ProcessCpuSeconds();
+    stage = StageClock();
     int failedWrites = 0;
     {
         TimedRunObserver observer(state, report);
@@ -636,7 +643,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
         run->Execute();
         failedWrites = observer.failedWrites;
     }
-    report.stages.push_back({"adjustment", SecondsSince(start), PeakResidentKb(), ProcessCpuSeconds() - cpuStart});
+    report.stages.push_back(stage.End("adjustment"));
     for (const std::string& line : runMessages)
         report.messages.push_back(line);
     for (const receiver_struct& r : receivers) {
@@ -647,8 +654,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     }
 
     // SPS output from the settings of the project.
-    start = Clock::now();
-    cpuStart = ProcessCpuSeconds();
+    stage = StageClock();
     const int errorsBeforeOutput = boxes.Errors();
     SpsOutputSettings settings = SpsOutputSettingsOf(mainParms);
     settings.centimetres = settings.centimetres || options.centimetres;
@@ -656,7 +662,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     const SpsOutputResult output =
         OutputSpsReceiverFiles(settings, receivers, lists.Preplot, preplotLines, receiverLines);
     report.spsFiles = output.files;
-    report.stages.push_back({"sps output", SecondsSince(start), PeakResidentKb(), ProcessCpuSeconds() - cpuStart});
+    report.stages.push_back(stage.End("sps output"));
     if (output.end != SpsOutputEnd::Written)
         report.messages.push_back("The SPS output wrote nothing");
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace {
 
 void Fail(std::vector<ParameterCheckFailure>& failures, const char* message,

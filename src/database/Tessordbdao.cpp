@@ -273,10 +273,6 @@ std::vector<ColumnDef<FB_struct>> FBColumnsWhere(bool (*keep)(std::string_view n
     return columns;
 }
 
-}  // namespace
-
-namespace {
-
 bool IsAdjustmentRestColumn(std::string_view name)
 {
     for (std::string_view rest : {"file_id", "r_line_name", "r_id_name", "r_index_name", "Tline", "Tnum", "I", "J",

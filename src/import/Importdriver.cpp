@@ -158,7 +158,8 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
     if (!warnings.empty())
         context.Host.ShowLogWindow("Warnings", warnings);
     if (DB::BusyWaitGaveUp()) {
-        App::ShowErrorMessage(DatabaseFailureMessage(DBManager::DatabasePath(context.Parms), ""), App::MB_OK);
+        const std::string path = DBManager::DatabasePath(context.Parms);
+        App::ShowErrorMessage(DatabaseInUseMessage(path, FindDatabaseLockHolder(path)), App::MB_OK);
         result = false;
     }
     return result;
