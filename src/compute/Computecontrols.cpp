@@ -40,8 +40,7 @@ void RegisterParameterSets(tessor_parms_struct& parms, ParameterSetLists& lists)
     parms.Rej_Parm_Set = lists.currentRejSet;
 }
 
-void StoreAdjustmentParms(bool rmdEnabled, tessor_parms_struct& mainParms,
-                          tessor_parms_struct& /*rmdParms*/, ParameterSetLists& lists)
+void StoreAdjustmentParms(bool rmdEnabled, tessor_parms_struct& mainParms, ParameterSetLists& lists)
 {
     if (rmdEnabled)
         return;

@@ -37,8 +37,7 @@ void RegisterParameterSets(tessor_parms_struct& parms, ParameterSetLists& lists)
 
 // After the window has read its adjustment controls into the set in use (the RMD set
 // while Enable RMD is checked): for the main set, the parameter-set lists.
-void StoreAdjustmentParms(bool rmdEnabled, tessor_parms_struct& mainParms,
-                          tessor_parms_struct& rmdParms, ParameterSetLists& lists);
+void StoreAdjustmentParms(bool rmdEnabled, tessor_parms_struct& mainParms, ParameterSetLists& lists);
 
 // Every set counts as unused until the next compute report.
 void ClearParameterSetsUsed(ParameterSetLists& lists);

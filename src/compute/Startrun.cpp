@@ -30,7 +30,7 @@ StartPreparation PrepareComputeRun(const StartRequest& request, ComputeRunState&
     DB::BusyWaitScope busyWait;
     StartPreparation result;
     // The window has read its adjustment controls into the set in use.
-    StoreAdjustmentParms(request.rmdEnabled, state.mainParms, state.rmdParms, state.parameterSets);
+    StoreAdjustmentParms(request.rmdEnabled, state.mainParms, state.parameterSets);
 
     if (!AllDataFilesHaveFormats(request.dataFormatColumn)) {
         App::ShowWarningMessage(DataFileWithoutFormatMessage, App::MB_OK);

@@ -559,7 +559,7 @@ void SettingsPanel::StoreAdjustmentParms()
     lists.rejSets = std::move(state_.rejSets);
     lists.currentCompSet = state_.currentCompSet;
     lists.currentRejSet = state_.currentRejSet;
-    ::StoreAdjustmentParms(rmd, state_.mainParms, state_.rmdParms, lists);
+    ::StoreAdjustmentParms(rmd, state_.mainParms, lists);
     state_.compSets = std::move(lists.compSets);
     state_.rejSets = std::move(lists.rejSets);
     state_.currentCompSet = lists.currentCompSet;

@@ -147,22 +147,22 @@ TEST(ParameterSets, SameSettingsAppendNothing_AChangeAppendsOneComputationSet)
     tessor_parms_struct rmd = main;
     ParameterSetLists lists;
 
-    StoreAdjustmentParms(false, main, rmd, lists);
-    StoreAdjustmentParms(false, main, rmd, lists);
+    StoreAdjustmentParms(false, main, lists);
+    StoreAdjustmentParms(false, main, lists);
     EXPECT_EQ(lists.compSets.size(), 1u);
     EXPECT_EQ(lists.rejSets.size(), 1u);
     EXPECT_EQ(main.Comp_Parm_Set, 0);
     EXPECT_GT(CriticalValueOf(main.Confidence), 0.0f);
 
     main.Poly_Order += 1;
-    StoreAdjustmentParms(false, main, rmd, lists);
+    StoreAdjustmentParms(false, main, lists);
     EXPECT_EQ(lists.compSets.size(), 2u);
     EXPECT_EQ(lists.rejSets.size(), 1u);
     EXPECT_EQ(main.Comp_Parm_Set, 1);
     EXPECT_EQ(main.Rej_Parm_Set, 0);
 
     main.Poly_Order -= 1;
-    StoreAdjustmentParms(false, main, rmd, lists);
+    StoreAdjustmentParms(false, main, lists);
     EXPECT_EQ(lists.currentCompSet, 0);
     EXPECT_EQ(main.Comp_Parm_Set, 0);
 
@@ -170,7 +170,7 @@ TEST(ParameterSets, SameSettingsAppendNothing_AChangeAppendsOneComputationSet)
     rmd.Confidence = 2;
     rmd.Power = 4;
     rmd.Poly_Order = 9;
-    StoreAdjustmentParms(true, main, rmd, lists);
+    StoreAdjustmentParms(true, main, lists);
     EXPECT_EQ(lists.compSets.size(), 2u);
     EXPECT_EQ(lists.currentCompSet, 0);
     EXPECT_FLOAT_EQ(CriticalValueOf(rmd.Confidence), 1.96f);
