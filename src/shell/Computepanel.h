@@ -7,6 +7,7 @@
 #include <string>
 
 #include "compute/Startrun.h"
+#include "output/Spsoutputcommand.h"
 
 class QCheckBox;
 class QPushButton;
@@ -61,9 +62,11 @@ private:
         void operator()(ComputeRun* run) const;
     };
 
-    // The steps of Start before the run, on the window's lists.
-    StartPreparation PrepareStart(StartRequest& request, ComputeRunState& state);
+    // Start without a run: the steps before the run on the worker, then the run.
+    struct StartJob;
     void StartComputeRun(QObject* sender);
+    void StartPreparedRun(StartSender kind, const StartPreparation& start);
+    void ShowSpsOutputResult(const SpsOutputResult& result);
     void ActOnComputeRun(QObject* sender);
     StartSender SenderKind(const QObject* sender) const;
     void EnableParameterPanels(bool enable);

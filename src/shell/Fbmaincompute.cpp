@@ -33,6 +33,7 @@
 #include "output/Spsoutputcommand.h"
 #include "shell/Computepanel.h"
 #include "shell/Filelistitems.h"
+#include "shell/Importjob.h"
 #include "shell/Filepagerules.h"
 #include "shell/Settingscontrols.h"
 #include "shell/Mainframe.h"
@@ -219,8 +220,8 @@ void ComputePanel::ConnectComputeControls()
 bool ComputePanel::RefusedWhileComputing(const std::string& command)
 {
     if (!state_.ComputeRunExists())
-        return false;
-    App::ShowInformationMessage(command + " disabled when transponder computation is running", App::MB_OK);
+        return state_.session.Refused(command);
+    App::ShowInformationMessage(Gui::Session::RefusalText(command, Gui::SessionState::Running), App::MB_OK);
     return true;
 }
 
@@ -263,14 +264,28 @@ void ComputePanel::ActOnComputeRun(QObject* sender)
     }
 }
 
+// What the steps of Start before the run work on, on the worker: copies of the window's
+// sets beside the job's copies of the lists and the main set.
+struct ComputePanel::StartJob {
+    StartRequest request;
+    tessor_parms_struct rmdParms;
+    ParameterSetLists parameterSets;
+    int currentRow = -1;
+    std::vector<std::string> messages;
+    StartPreparation start;
+};
+
 void ComputePanel::StartComputeRun(QObject* sender)
 {
+    if (state_.session.Refused("Start"))
+        return;
     QTableView& list = *frame_.Find<QTableView>("TransponderList");
     const StartSender kind = SenderKind(sender);
     if (state_.modified)
         frame_.ReadAdjustmentControls(frame_.AdjustmentTarget());
 
-    StartRequest request;
+    auto start = std::make_shared<StartJob>();
+    StartRequest& request = start->request;
     request.sender = kind;
     request.rmdEnabled = frame_.Find<QCheckBox>("RMDEnable")->isChecked();
     request.rmdBatch = RMDBatch->isChecked();
@@ -280,19 +295,43 @@ void ComputePanel::StartComputeRun(QObject* sender)
     for (int row = 0; row < FileListItems::Count(*frame_.Find<QTreeWidget>("XDstList")); ++row)
         request.dataFormatColumn.push_back(frame_.GetDataFileFormatIndex(row) + 1);
     request.outputFolder = Gui::GetControlText(frame_.Find<QLineEdit>("OutputFolder"));
+    start->rmdParms = state_.rmdParms;
+    start->parameterSets.compSets = state_.compSets;
+    start->parameterSets.rejSets = state_.rejSets;
+    start->parameterSets.currentCompSet = state_.currentCompSet;
+    start->parameterSets.currentRejSet = state_.currentRejSet;
+    start->currentRow = state_.currentRow;
+    start->messages = state_.messageList;
 
-    auto run = std::unique_ptr<ComputeRun, ComputeRunDeleter>(new ComputeRun(state_));
-    run->parameterSets.compSets = state_.compSets;
-    run->parameterSets.rejSets = state_.rejSets;
-    run->parameterSets.currentCompSet = state_.currentCompSet;
-    run->parameterSets.currentRejSet = state_.currentRejSet;
-    StartPreparation start = PrepareStart(request, run->state);
-    state_.compSets = run->parameterSets.compSets;
-    state_.rejSets = run->parameterSets.rejSets;
-    state_.currentCompSet = run->parameterSets.currentCompSet;
-    state_.currentRejSet = run->parameterSets.currentRejSet;
-    frame_.RefreshTransponderList();
+    // The input files changed since the last import are read, the receivers' computed
+    // records written and the settings checked on the worker; the run starts after.
+    frame_.RunImport(
+        Gui::SessionState::Importing,
+        [start](ImportJob& job) {
+            ComputeRunState state{job.Parms,        start->rmdParms,   job.Lists.Sources, job.Lists.Transponders,
+                                  start->parameterSets, start->currentRow, start->messages};
+            start->request.import = &job.Context;
+            start->start = PrepareComputeRun(start->request, state);
+            start->request.import = nullptr;
+            job.FilesRead = start->start.outcome != StartOutcome::NoDataFormat;
+            return start->start.outcome == StartOutcome::Ready;
+        },
+        [this, start, kind](ImportJob& job) {
+            // The main set took the stored adjustment settings.
+            state_.mainParms = job.Parms;
+            state_.compSets = start->parameterSets.compSets;
+            state_.rejSets = start->parameterSets.rejSets;
+            state_.currentCompSet = start->parameterSets.currentCompSet;
+            state_.currentRejSet = start->parameterSets.currentRejSet;
+            state_.currentRow = start->currentRow;
+            state_.messageList = start->messages;
+            StartPreparedRun(kind, start->start);
+        });
+}
 
+void ComputePanel::StartPreparedRun(StartSender kind, const StartPreparation& start)
+{
+    QTableView& list = *frame_.Find<QTableView>("TransponderList");
     switch (start.outcome) {
     case StartOutcome::Ready:
         break;
@@ -306,6 +345,9 @@ void ComputePanel::StartComputeRun(QObject* sender)
     default:
         return;
     }
+    // Escape or a close during the steps before the run: no run starts.
+    if (state_.session.StopRequested())
+        return;
 
     // The list shows the start row until the worker selects its first receiver.
     list.clearSelection();
@@ -325,6 +367,7 @@ void ComputePanel::StartComputeRun(QObject* sender)
     frame_.Find<QTabWidget>("PageControl")->setCurrentWidget(frame_.Find<QWidget>("OptionsPage"));
     state_.messageList.clear();
 
+    auto run = std::unique_ptr<ComputeRun, ComputeRunDeleter>(new ComputeRun(state_));
     run->observer = std::make_unique<WindowRunObserver>(*this, run->state);
     run->thread = CreateComputeRun(run->state, *run->observer, kind, state_.debugLogPath);
     state_.observerDb = &run->observer->Database();
@@ -336,6 +379,7 @@ void ComputePanel::StartComputeRun(QObject* sender)
     };
     state_.computeThread = run->thread.get();
     computeRun_ = std::move(run);
+    state_.session.SetRunning(true);
     state_.computeThread->Start();
 
     if (!frame_.Find<QCheckBox>("RMDEnable")->isChecked()) {
@@ -348,31 +392,9 @@ void ComputePanel::StartComputeRun(QObject* sender)
         if (used != nullptr)
             used->setText(QString::fromStdString(Gui::GetControlText(frame_.Control(name))));
     }
-    state_.idle = false;
     // Its commands replace the lists the worker walks.
     frame_.Find<QMenu>("MainMenuFileMenu")->setEnabled(false);
     EnableParameterPanels(false);
-}
-
-StartPreparation ComputePanel::PrepareStart(StartRequest& request, ComputeRunState& state)
-{
-    // The input files changed since the last import are read into the window's lists.
-    state_.stopReadingRequested = false;
-    ImportContext import = frame_.MakeImportContext();
-    request.import = &import;
-    // A wait for another program's lock lets the window answer: its input is held back
-    // as during an import, from the first write on.
-    frame_.SetImportBusy(true);
-    StartPreparation start = PrepareComputeRun(request, state);
-    frame_.SetImportBusy(false);
-    request.import = nullptr;
-    if (start.outcome != StartOutcome::NoDataFormat) {
-        frame_.Find<QListWidget>("InputComponentList")->clear();
-        for (const std::string& code : state_.importState.InputComponents)
-            frame_.Find<QListWidget>("InputComponentList")->addItem(QString::fromStdString(code));
-        state_.spsRevision = state_.importState.CurrentSpsRevision;
-    }
-    return start;
 }
 
 void ComputePanel::SetStartButtonToStop()
@@ -457,8 +479,8 @@ void ComputePanel::ComputeThreadTerminated()
     if (std::any_of(state_.receivers.begin(), state_.receivers.end(), [](const receiver_struct& r) { return r.solved; }))
         frame_.Find<QPushButton>("TimeSeriesBtn")->setEnabled(true);
     state_.computeThread = nullptr;
-    state_.idle = true;
     state_.observerDb = nullptr;
+    state_.session.SetRunning(false);
     frame_.Find<QMenu>("MainMenuFileMenu")->setEnabled(true);
     // The worker is still inside this call: it is freed once the call has returned.
     endedRun_ = std::move(computeRun_);
@@ -516,6 +538,7 @@ void ComputePanel::EndComputeRunNow()
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     state_.computeThread = nullptr;
     state_.observerDb = nullptr;
+    state_.session.SetRunning(false);
     computeRun_.reset();
     endedRun_.reset();
 }
@@ -628,18 +651,23 @@ void ComputePanel::ClosePickPlot()
 
 namespace {
 
-class WindowSpsOutputObserver final : public SpsOutputObserver {
+// The output's calls from the worker: the page shown through a synchronised call, the
+// status text through the job.
+class WorkerSpsOutputObserver final : public SpsOutputObserver {
 public:
-    explicit WindowSpsOutputObserver(MainFrame& window) : window_(window) {}
+    WorkerSpsOutputObserver(MainFrame& window, ImportJob& job) : window_(window), job_(job) {}
     void ShowReceiverFilesPage() override
     {
-        window_.Find<QTabWidget>("PageControl")->setCurrentWidget(window_.Control("ReceiverPage"));
+        App::GetSynchronizer().Synchronize([this] {
+            window_.Find<QTabWidget>("PageControl")->setCurrentWidget(window_.Control("ReceiverPage"));
+        });
     }
-    std::string StatusText() override { return window_.GetStatusText(); }
-    void SetStatusText(const std::string& text) override { window_.SetStatusText(text); }
+    std::string StatusText() override { return job_.GetStatusText(); }
+    void SetStatusText(const std::string& text) override { job_.SetStatusText(text); }
 
 private:
     MainFrame& window_;
+    ImportJob& job_;
 };
 
 }  // namespace
@@ -652,10 +680,21 @@ void ComputePanel::OutputBtnClick()
     // The controls are stored first so that the window and the runner map the same values.
     frame_.StoreInputSettings();
     const SpsOutputSettings settings = SpsOutputSettingsOf(state_.mainParms);
+    auto result = std::make_shared<SpsOutputResult>();
+    frame_.RunImport(
+        Gui::SessionState::WritingOutput,
+        [this, settings, result](ImportJob& job) {
+            WorkerSpsOutputObserver observer(frame_, job);
+            ImportState& lists = job.Lists;
+            *result = OutputSpsReceiverFiles(settings, lists.Transponders, lists.Preplot, lists.PreplotLines,
+                                             lists.TransponderLines, &observer);
+            return result->end == SpsOutputEnd::Written;
+        },
+        [this, result](ImportJob&) { ShowSpsOutputResult(*result); });
+}
 
-    WindowSpsOutputObserver observer(frame_);
-    const SpsOutputResult result =
-        OutputSpsReceiverFiles(settings, state_.receivers, state_.preplotReceivers, state_.preplotLines, state_.receiverLines, &observer);
+void ComputePanel::ShowSpsOutputResult(const SpsOutputResult& result)
+{
     state_.spsRevision = result.revision;
     if (result.end != SpsOutputEnd::Written)
         return;

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -107,10 +108,33 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent), settingsPanel_(std::mak
     // Time Series, Plot and List Observations.
     plots_->ConnectPlotCommands();
     compute_->ConnectComputeControls();
+
+    // Escape anywhere in the window asks to stop long work; the window otherwise answers
+    // as usual meanwhile.
+    auto* stopWork = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    stopWork->setObjectName(QStringLiteral("StopWorkShortcut"));
+    stopWork->setContext(Qt::WindowShortcut);
+    stopWork->setEnabled(false);
+    connect(stopWork, &QShortcut::activated, this, [this] {
+        if (!session.IsIdle() && session.State() != Gui::SessionState::Running)
+            transponders_->TransponderListKeyDown(Qt::Key_Escape);
+    });
+    session.OnStateChanged = [this, stopWork](Gui::SessionState state) {
+        const bool working = state != Gui::SessionState::Idle && state != Gui::SessionState::Running;
+        SetImportBusy(working);
+        stopWork->setEnabled(working);
+        // A close asked for meanwhile goes through the usual question now.
+        if (state == Gui::SessionState::Idle && closeWhenIdle_) {
+            closeWhenIdle_ = false;
+            QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+        }
+    };
 }
 
 TFBMain::~TFBMain()
 {
+    session.OnStateChanged = nullptr;
+    session.Shutdown();
     plots_->CloseNetworkPlot();
     compute_->EndComputeRunNow();
     if (Gui::GetMainForm() == this)
@@ -119,7 +143,7 @@ TFBMain::~TFBMain()
 
 bool TFBMain::MainMenuFileSaveProjectClick() { return project_->MainMenuFileSaveProjectClick(); }
 bool TFBMain::OpenRecentFile(const std::string& name) { return project_->OpenRecentProject(name); }
-void TFBMain::PlotBtnClick() { plots_->PlotBtnClick(); }
+void TFBMain::PlotBtnClick(std::function<void()> done) { plots_->PlotBtnClick(std::move(done)); }
 void TFBMain::ShowNetworkPlot() { plots_->ShowNetworkPlot(); }
 void TFBMain::ShowRunNetworkPlot() { plots_->ShowRunNetworkPlot(); }
 void TFBMain::RefreshNetworkPlot(bool final) { plots_->RefreshNetworkPlot(final); }
@@ -191,7 +215,6 @@ void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::stri
     Utils::BackupExecutableCopy(Utils::GetApplicationName(), Utils::GetVersionText(), workingFolderIn);
     workingFolder = workingFolderIn;
     filePages_->ClearLists();
-    idle = true;
     closing = false;
     PageControl->setCurrentIndex(0);
     projectPath.clear();
@@ -269,14 +292,18 @@ void TFBMain::FormShow()
 
 bool TFBMain::FormCloseQuery()
 {
-    // A run is stopped first; its end closes the window again.
+    // A run is stopped first, when the person says so; its end closes the window again.
     if (ComputeRunExists()) {
-        compute_->StopRunForClose();
+        if (App::ShowWarningMessage(CloseDuringRunQuestion, App::MB_YESNO) == App::IDYES)
+            compute_->StopRunForClose();
         return false;
     }
-    // An import or a run in progress keeps the window open without a word.
-    if (!idle)
+    // Opening, reading or writing stops; the window closes once the work has ended.
+    if (!session.IsIdle()) {
+        session.RequestStop();
+        closeWhenIdle_ = true;
         return false;
+    }
     // Movement windows still open go with the main window without closing: their
     // placements are taken now, before the project is saved.
     for (MovementForm* form : findChildren<MovementForm*>())

@@ -58,6 +58,9 @@ namespace Gui {
 class UpdateCheckRunner;
 }
 
+inline constexpr const char* CloseDuringRunQuestion =
+    "Transponder computation is running - stop it and close?";
+
 class TFBMain : public QMainWindow, public MainState, public MainFrame, public ImportHost, public Gui::RecentMenuMediator::Observer, public Gui::HelpMenuMediator::Observer {
     Q_OBJECT
 public:
@@ -116,36 +119,37 @@ public:
     void StoreInputSettings() override;
 
 
-    // ---- What the import asks of the window (Fbmainimport.cpp). Imports run on the
-    // window thread and let it repaint and answer as they go (App::KeepResponsive);
-    // meanwhile only the page tabs and scroll bars take input, and Escape asks to stop.
+    // ---- The window's side of an import (Fbmainimport.cpp). Imports, database reads and
+    // writes run on the session's worker over an ImportJob; these show what the job
+    // reports, on the window thread. While the session is not idle the tool bar, the File
+    // menu and the map are disabled, and Escape asks to stop.
     std::string GetStatusText() override;
     void SetStatusText(const std::string& text) override;
     std::int32_t AskSpsFormatRevision(const std::string& path) override;
     bool ReportProgress(std::int64_t done, std::int64_t total) override;
-    bool IsClosing() override { return closing || stopReadingRequested; }
+    bool IsClosing() override { return closing || session.StopRequested(); }
     void SetImportBusy(bool busy) override;
     void ShowLogWindow(const std::string& caption, const std::vector<std::string>& lines) override;
     void ClearTransponderList() override;
     void TranspondersLoaded() override;
     QPointer<TLogView> importLogView;
 
-    // The import's entry points for the window's commands, each over the core function of
-    // its name with a context built from the file pages at the time of the call.
+    // The context of a job, from the file pages at the time of the call.
     ImportContext MakeImportContext() override;
     import_pages_struct ReadImportPages() const;
-    // Reads the changed input files (every one when forced); the "Components" list and the
-    // current SPS revision follow. False when the data files could not be read or stored.
-    virtual bool LoadInputFiles(bool report, bool force);
-    virtual bool InputFilesChanged();
+    bool RunImport(Gui::SessionState state, ImportWork work, ImportDone done) override;
+    bool ImportChangedFiles(bool force, ImportDone done) override;
+    // The steps of the jobs, on the worker. The "Components" list and the current SPS
+    // revision follow a read of the input files when the job has ended.
+    bool LoadInputFiles(ImportContext& context, bool report, bool force) override;
+    bool InputFilesChanged(ImportContext& context) override;
     // False when the project database cannot be used; problems then says why.
-    virtual bool SyncInputFiles(std::vector<std::string>* problems = nullptr);
-    bool HasTravelTimeObservations();
+    bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems) override;
     // problem (when given) says what could not be read, for the question whether to read
     // the input files instead.
-    virtual bool ReadDatabase(std::string* problem = nullptr);
+    bool ReadDatabase(ImportContext& context, std::string* problem) override;
     // previous: the project's parameters before Save As, whose stored rows are copied.
-    bool WriteDatabase(const tessor_parms_struct* previous = nullptr) override;
+    bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous) override;
     bool LegacyDatabaseExists() const;
 
     // The control of a name under this window (nullptr when none).
@@ -213,17 +217,13 @@ public:
     void ShowSelectedTransponder();
 
 private:
-    // Holds the window's input back while an import runs; see SetImportBusy.
-    std::unique_ptr<QObject> importInputGuard_;
-
-private:
     std::unique_ptr<TransponderPanel> transponders_;
     // --- End of the pages' members ---------------------------------------------------
 
     // --- Plot windows, the map, the observation list and the movement windows ---
 public:
     PlotsPanel& Plots() { return *plots_; }
-    void PlotBtnClick() override;
+    void PlotBtnClick(std::function<void()> done = {}) override;
     void ShowNetworkPlot() override;
     void ShowRunNetworkPlot() override;
     void RefreshNetworkPlot(bool final) override;
@@ -252,6 +252,8 @@ protected:
 
 private:
     std::unique_ptr<ToolsPanel> tools_;
+    // Closed during long work: the window closes once it has ended.
+    bool closeWhenIdle_ = false;
     void BuildMenus();
     void BuildToolBar();
     void BuildFilePages();

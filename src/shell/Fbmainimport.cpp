@@ -2,9 +2,7 @@
 // the warnings window; and the import's entry points over the file pages.
 #include <algorithm>
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,15 +10,17 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <QStatusBar>
-#include <QTabBar>
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeWidget>
 
 #include "compute/Transpondermatch.h"
-#include "framework/app/Responsiveness.h"
+#include "database/Databaseinuse.h"
+#include "database/Dbmanager.h"
+#include "framework/app/Messageservice.h"
+#include "framework/utils/Stringutils.h"
+#include "shell/Importjob.h"
 #include "framework/gui/Controlutils.h"
 #include "framework/gui/Logviewform.h"
 #include "framework/gui/Spsformatdialog.h"
@@ -64,73 +64,17 @@ bool TFBMain::ReportProgress(std::int64_t done, std::int64_t total)
     // Counts of a survey's observations pass int; the bar only needs per mille.
     progress->setRange(0, 1000);
     progress->setValue(total > 0 ? static_cast<int>(std::min<std::int64_t>(done, total) * 1000 / total) : 0);
-    progress->setVisible(done < total);
-    StatusBar->repaint();
-    App::KeepResponsive();
+    // A report queued before the work ended means nothing once idle.
+    progress->setVisible(done < total && !session.IsIdle());
     return !IsClosing();
 }
 
-namespace {
-
-// While an import runs, the events it lets through must not start commands on the lists
-// it is filling: the main window takes only page-tab and scroll-bar input, and Escape
-// asks to stop reading. Other windows (a box, the warnings) answer as usual.
-class ImportInputGuard final : public QObject {
-public:
-    explicit ImportInputGuard(TFBMain& window) : window_(window) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-            break;
-        default:
-            return false;
-        }
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget == nullptr || widget->window() != &window_)
-            return false;
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            if (!asking_) {
-                asking_ = true;
-                window_.Transponders().TransponderListKeyDown(Qt::Key_Escape);
-                asking_ = false;
-            }
-            return true;
-        }
-        for (QWidget* w = widget; w != nullptr && w != &window_; w = w->parentWidget())
-            if (qobject_cast<QTabBar*>(w) != nullptr || qobject_cast<QScrollBar*>(w) != nullptr)
-                return false;
-        return true;
-    }
-
-private:
-    TFBMain& window_;
-    bool asking_ = false;
-};
-
-}  // namespace
-
 void TFBMain::SetImportBusy(bool busy)
 {
-    if (busy && !importInputGuard_) {
-        importInputGuard_ = std::make_unique<ImportInputGuard>(*this);
-        qApp->installEventFilter(importInputGuard_.get());
-    } else if (!busy) {
-        importInputGuard_.reset();
-    }
     ToolBar->setEnabled(!busy);
     Find<QMenu>("MainMenuFileMenu")->setEnabled(!busy);
     if (networkPlot)
         networkPlot->setEnabled(!busy);
-    idle = !busy;
     // A pass that stopped early leaves its bar part-filled; it means nothing once idle.
     if (!busy)
         if (auto* progress = StatusBar->findChild<QProgressBar*>(QStringLiteral("ImportProgress")))
@@ -177,55 +121,66 @@ ImportContext TFBMain::MakeImportContext()
     return context;
 }
 
-bool TFBMain::LoadInputFiles(bool report, bool force)
+bool TFBMain::RunImport(Gui::SessionState state, ImportWork work, ImportDone done)
 {
-    // The lists and the database are the run's while it exists.
-    if (RefusedWhileComputing("Reading input files"))
-        return false;
-    // A stop asked for before this import is not for it.
-    stopReadingRequested = false;
-    ImportContext context = MakeImportContext();
-    const bool result = ::LoadInputFiles(context, report, force, MatchTranspondersToPreplot);
-    filePages_->ShowInputComponents(importState.InputComponents);
-    spsRevision = importState.CurrentSpsRevision;
-    return result;
+    auto job = std::make_shared<ImportJob>(*this, *this, session, mainParms, importState, GetStatusText());
+    const ImportContext window = MakeImportContext();
+    job->Context.Pages = window.Pages;
+    job->Context.Settings = window.Settings;
+    job->Context.ProjectVersion = window.ProjectVersion;
+    job->Context.ProjectPath = window.ProjectPath;
+    return session.Run(
+        state, [job, work = std::move(work)] { job->Ok = work(*job); },
+        [this, job, done = std::move(done)] {
+            job->TakeInto(importState, mainParms);
+            RefreshTransponderList();
+            if (job->TranspondersWereLoaded)
+                TranspondersLoaded();
+            if (job->FilesRead) {
+                filePages_->ShowInputComponents(importState.InputComponents);
+                spsRevision = importState.CurrentSpsRevision;
+            }
+            if (done)
+                done(*job);
+        });
 }
 
-bool TFBMain::InputFilesChanged()
+bool TFBMain::ImportChangedFiles(bool force, ImportDone done)
 {
-    if (RefusedWhileComputing("Reading input files"))
-        return false;
-    ImportContext context = MakeImportContext();
-    return ::InputFilesChanged(context);
+    return RunImport(
+        Gui::SessionState::Importing,
+        [this, force](ImportJob& job) {
+            // Whether anything changed decides nothing here: the import reads only what did.
+            InputFilesChanged(job.Context);
+            // A database the files cannot be compared with is not read into either.
+            std::vector<std::string> problems;
+            if (!SyncInputFiles(job.Context, &problems)) {
+                App::ShowErrorMessage(
+                    DatabaseFailureMessage(DBManager::DatabasePath(job.Parms), Utils::JoinLines(problems)), App::MB_OK);
+                return false;
+            }
+            job.FilesRead = true;
+            return LoadInputFiles(job.Context, true, force);
+        },
+        std::move(done));
 }
 
-bool TFBMain::SyncInputFiles(std::vector<std::string>* problems)
+bool TFBMain::LoadInputFiles(ImportContext& context, bool report, bool force)
 {
-    if (RefusedWhileComputing("Reading input files"))
-        return false;
-    ImportContext context = MakeImportContext();
+    return ::LoadInputFiles(context, report, force, MatchTranspondersToPreplot);
+}
+
+bool TFBMain::InputFilesChanged(ImportContext& context) { return ::InputFilesChanged(context); }
+
+bool TFBMain::SyncInputFiles(ImportContext& context, std::vector<std::string>* problems)
+{
     return ::SyncInputFiles(context, problems);
 }
 
-bool TFBMain::HasTravelTimeObservations()
-{
-    ImportContext context = MakeImportContext();
-    return ::HasTravelTimeObservations(context);
-}
+bool TFBMain::ReadDatabase(ImportContext& context, std::string* problem) { return ::ReadDatabase(context, problem); }
 
-bool TFBMain::ReadDatabase(std::string* problem)
+bool TFBMain::WriteDatabase(ImportContext& context, const tessor_parms_struct* previous)
 {
-    if (RefusedWhileComputing("Reading the database"))
-        return false;
-    ImportContext context = MakeImportContext();
-    return ::ReadDatabase(context, problem);
-}
-
-bool TFBMain::WriteDatabase(const tessor_parms_struct* previous)
-{
-    if (RefusedWhileComputing("Writing the database"))
-        return false;
-    ImportContext context = MakeImportContext();
     return ::WriteDatabase(context, previous);
 }
 

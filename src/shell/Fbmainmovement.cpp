@@ -27,7 +27,7 @@ public:
     std::vector<receiver_struct>& Receivers() override { return state_.receivers; }
     tessor_parms_struct& MainParms() override { return state_.mainParms; }
     void MarkModified() override { state_.modified = true; }
-    bool RunExists() const override { return state_.ComputeRunExists(); }
+    bool RunExists() const override { return state_.Busy(); }
     void RefreshTransponderList() override { frame_.RefreshTransponderList(); }
     void RefreshTransponderRow(std::int32_t row) override { frame_.RefreshTransponderRow(row); }
     void ClearTransponderSelection() override
@@ -60,7 +60,7 @@ MovementHost& PlotsPanel::MovementWindowsHost()
 
 bool PlotsPanel::PrepareMovementWindow()
 {
-    if (RefusedDuringRun(MovementForms::RunRefusedText))
+    if (RefusedDuringRun(MovementForms::RunRefusedText, "Movement analysis"))
         return false;
     // The windows work on the receivers selected in the list.
     std::vector<receiver_struct>& receivers = state_.receivers;

@@ -14,6 +14,7 @@
 #include "network/NetworkForm.h"
 #include "network/ObsListForm.h"
 #include "shell/Mainframe.h"
+#include "shell/Importjob.h"
 #include "shell/Mainstate.h"
 #include "shell/Networkcommands.h"
 #include "shell/Plotspanel.h"
@@ -73,34 +74,23 @@ void PlotsPanel::ShowNetworkPlot()
     // Picks would update the pick plot here; no command opens one.
 }
 
-void PlotsPanel::PlotBtnClick()
+void PlotsPanel::PlotBtnClick(std::function<void()> done)
 {
-    if (RefusedDuringRun(NetworkCommands::PlotRefusedText))
+    const auto ended = [done = std::move(done)] {
+        if (done)
+            done();
+    };
+    if (RefusedDuringRun(NetworkCommands::PlotRefusedText, "Network plot")) {
+        ended();
         return;
-    if (!LoadChangedInputFiles())
-        return;
-    frame_.RefreshTransponderList();
-    ShowNetworkPlot();
-}
-
-bool PlotsPanel::LoadChangedInputFiles()
-{
-    // Comparing and reading wait for another program's lock once in all, with the input
-    // held back as during the import.
-    DB::BusyWaitScope busyWait;
-    frame_.SetImportBusy(true);
-    // Whether anything changed decides nothing here: the import reads only what did.
-    frame_.InputFilesChanged();
-    // A database the files cannot be compared with is not read into either.
-    std::vector<std::string> problems;
-    const bool synced = frame_.SyncInputFiles(&problems);
-    frame_.SetImportBusy(false);
-    if (!synced) {
-        App::ShowErrorMessage(
-            DatabaseFailureMessage(DBManager::DatabasePath(state_.mainParms), Utils::JoinLines(problems)), App::MB_OK);
-        return false;
     }
-    return frame_.LoadInputFiles(true, false);
+    const bool started = frame_.ImportChangedFiles(false, [this, ended](ImportJob& job) {
+        if (job.Ok && !state_.session.StopRequested())
+            ShowNetworkPlot();
+        ended();
+    });
+    if (!started)
+        ended();
 }
 
 void PlotsPanel::ShowRunNetworkPlot()
@@ -143,7 +133,7 @@ void PlotsPanel::ShowTransponderAt(int row)
 
 TObsList* PlotsPanel::ListObservations1Click()
 {
-    if (RefusedDuringRun(NetworkCommands::ObservationListRefusedText))
+    if (RefusedDuringRun(NetworkCommands::ObservationListRefusedText, "List Observations"))
         return nullptr;
     NetworkCommands::ObservationListRequest request;
     {
@@ -162,7 +152,7 @@ TObsList* PlotsPanel::ListObservations1Click()
             App::IDYES)
         return nullptr;
     auto* list = new TObsList(&frame_.Window(), request.title, state_.sources, state_.receivers, state_.mainParms,
-                              [this] { return state_.ComputeRunExists(); });
+                              [this] { return state_.Busy(); });
     list->show();
     return list;
 }

@@ -29,18 +29,18 @@ void PlotsPanel::RestoreWorkingFolder() const
     std::filesystem::current_path(state_.workingFolder, error);  // a folder gone meanwhile leaves the current one
 }
 
-bool PlotsPanel::RefusedDuringRun(const char* text)
+bool PlotsPanel::RefusedDuringRun(const char* runText, const std::string& command)
 {
     if (!state_.ComputeRunExists())
-        return false;
-    App::ShowInformationMessage(text);
+        return state_.session.Refused(command);
+    App::ShowInformationMessage(runText);
     return true;
 }
 
 TMultiplot* PlotsPanel::TimeSeriesBtnClick()
 {
     std::vector<receiver_struct>& receivers = state_.receivers;
-    if (receivers.empty() || RefusedDuringRun(NetworkCommands::TimeSeriesRefusedText))
+    if (receivers.empty() || RefusedDuringRun(NetworkCommands::TimeSeriesRefusedText, "Time series"))
         return nullptr;
     std::vector<double> lines;
     {

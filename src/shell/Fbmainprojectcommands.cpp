@@ -16,6 +16,7 @@
 #include "shell/Mainframe.h"
 #include "shell/Mainstate.h"
 #include "shell/Projectpanel.h"
+#include "shell/Importjob.h"
 #include "shell/Projectrules.h"
 
 namespace {
@@ -82,7 +83,7 @@ void ProjectPanel::CloseProjectWindows()
 
 void ProjectPanel::MainMenuFileNewProjectClick()
 {
-    if (!AskSaveProject())
+    if (frame_.RefusedWhileComputing("New Project") || !AskSaveProject())
         return;
     const std::string& workingFolder = state_.workingFolder;
     OpenDialog->setFileMode(QFileDialog::AnyFile);
@@ -124,7 +125,7 @@ void ProjectPanel::MainMenuFileNewProjectClick()
 
 void ProjectPanel::MainMenuFileOpenProjectClick()
 {
-    if (!AskSaveProject())
+    if (frame_.RefusedWhileComputing("Open Project") || !AskSaveProject())
         return;
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
     OpenDialog->setWindowTitle(QStringLiteral("Open Project"));
@@ -140,7 +141,7 @@ void ProjectPanel::MainMenuFileOpenProjectClick()
 
 bool ProjectPanel::OpenRecentProject(const std::string& name)
 {
-    if (!AskSaveProject())
+    if (frame_.RefusedWhileComputing("Open Project") || !AskSaveProject())
         return false;
     const ProjectRules::ProjectPaths paths = ProjectRules::RecentProjectPaths(state_.workingFolder, name);
     if (!LockProject(paths.projectPath))
@@ -185,32 +186,58 @@ void ProjectPanel::OpenProject()
         s.modified = false;
         return;
     }
-    std::string problem;
-    const bool read = frame_.ReadDatabase(&problem);
+    frame_.RunImport(
+        Gui::SessionState::Opening,
+        [this](ImportJob& job) { return frame_.ReadDatabase(job.Context, &job.Problem); },
+        [this](ImportJob& job) { OpenAfterDatabaseRead(job.Ok); });
+}
+
+void ProjectPanel::OpenAfterDatabaseRead(bool read)
+{
+    MainState& s = state_;
+    // A close or Escape during the read: nothing more is read.
+    if (s.session.StopRequested()) {
+        FinishOpen();
+        return;
+    }
     const bool receiversRead = !s.receivers.empty();
     int answer = 0;
     if (ProjectRules::AsksToRevert(read, receiversRead))
         answer = App::ShowErrorMessage("Error reading database - revert to files?", App::MB_YESNO);
     switch (ProjectRules::ChooseAfterDatabaseRead(read, receiversRead, answer)) {
     case ProjectRules::DatabaseReadChoice::Keep:
-        break;
+        FinishOpen();
+        return;
     case ProjectRules::DatabaseReadChoice::Revert:
         s.receivers.clear();
         frame_.RefreshTransponderList();
         [[fallthrough]];
     case ProjectRules::DatabaseReadChoice::ReadInputs:
-        frame_.InputFilesChanged();
-        frame_.SyncInputFiles();
-        frame_.LoadInputFiles(true, true);
         break;
     }
-    frame_.ShowNetworkPlot();
+    frame_.RunImport(
+        Gui::SessionState::Opening,
+        [this](ImportJob& job) {
+            frame_.InputFilesChanged(job.Context);
+            frame_.SyncInputFiles(job.Context, nullptr);
+            job.FilesRead = true;
+            return frame_.LoadInputFiles(job.Context, true, true);
+        },
+        [this](ImportJob&) { FinishOpen(); });
+}
+
+void ProjectPanel::FinishOpen()
+{
+    if (!state_.session.StopRequested())
+        frame_.ShowNetworkPlot();
     frame_.RefreshAdjustmentControls(nullptr);
-    s.modified = false;
+    state_.modified = false;
 }
 
 bool ProjectPanel::MainMenuFileSaveProjectClick()
 {
+    if (frame_.RefusedWhileComputing("Save Project"))
+        return false;
     if (!state_.projectPath.empty())
         return SaveProject();
     SaveDialog->setWindowTitle(QStringLiteral("Save Project As"));
@@ -219,6 +246,8 @@ bool ProjectPanel::MainMenuFileSaveProjectClick()
 
 bool ProjectPanel::MainMenuFileSaveProjectAsClick()
 {
+    if (frame_.RefusedWhileComputing("Save Project As"))
+        return false;
     // With no project file there is nothing to save first: the Save As is the save.
     MainState& s = state_;
     if (s.modified && !s.projectPath.empty()) {
@@ -256,16 +285,26 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
         s.recentMenu->SetList(ProjectRules::RecentListWith(s.recentMenu->GetList(), s.workingFolder, s.projectPath));
     if (App::ShowInformationMessage(
             "Save database?\n\nIf copying a project as a template for a new project then do not save.",
-            App::MB_YESNO) == App::IDYES)
-        frame_.WriteDatabase(&previous);
+            App::MB_YESNO) == App::IDYES &&
+        frame_.RunImport(
+            Gui::SessionState::Saving,
+            [this, previous](ImportJob& job) { return frame_.WriteDatabase(job.Context, &previous); },
+            [this](ImportJob&) { AfterSaveAs(); }))
+        return true;
+    AfterSaveAs();
+    return true;
+}
+
+void ProjectPanel::AfterSaveAs()
+{
     // The input files compared with the database of the new name, read when needed, and
     // the map shown.
-    frame_.PlotBtnClick();
-    frame_.RefreshAdjustmentControls(nullptr);
-    for (int page : {0, 1, 2})
-        frame_.ScanFolderFiles(page, true);
-    ShowProjectName();
-    return true;
+    frame_.PlotBtnClick([this] {
+        frame_.RefreshAdjustmentControls(nullptr);
+        for (int page : {0, 1, 2})
+            frame_.ScanFolderFiles(page, true);
+        ShowProjectName();
+    });
 }
 
 void ProjectPanel::MainMenuFileDeleteProjectClick()

@@ -21,6 +21,7 @@
 #include "model/Tessorprojectmanager.h"
 #include "output/Outputreport.h"
 #include "shell/Fbmaintoolsrules.h"
+#include "shell/Importjob.h"
 #include "shell/Mainframe.h"
 #include "shell/Mainstate.h"
 #include "shell/Panelcontrols.h"
@@ -98,21 +99,27 @@ void ToolsPanel::MainMenuToolsSaveAdjustmentDefaultsClick()
         ShowSaveError(error);
 }
 
-bool ToolsPanel::AskToSaveBeforeDefaults(bool writeDatabase)
+void ToolsPanel::AskToSaveBeforeDefaults(bool writeDatabase, const std::function<void()>& then)
 {
-    if (!state_.modified)
-        return true;
+    if (!state_.modified) {
+        then();
+        return;
+    }
     const int answer = App::ShowInformationMessage("Current project not saved - save now?", App::MB_YESNOCANCEL);
     if (answer == App::IDCANCEL)
-        return false;
+        return;
     if (answer == App::IDYES) {
         // A save that did not happen must not be followed by a load over the unsaved form.
         if (!frame_.MainMenuFileSaveProjectClick())
-            return false;
-        if (writeDatabase)
-            frame_.WriteDatabase();
+            return;
+        if (writeDatabase &&
+            frame_.RunImport(
+                Gui::SessionState::Saving,
+                [this](ImportJob& job) { return frame_.WriteDatabase(job.Context, nullptr); },
+                [then](ImportJob&) { then(); }))
+            return;
     }
-    return true;
+    then();
 }
 
 void ToolsPanel::LoadDefaultsFile(const std::string& path, bool wholeProject)
@@ -136,26 +143,26 @@ void ToolsPanel::MainMenuToolsLoadAdjustmentDefaultsClick()
     // A load replaces the parameter sets a run reads.
     if (frame_.RefusedWhileComputing("Load Adjustment Defaults"))
         return;
-    if (!AskToSaveBeforeDefaults(true))
-        return;
-    if (state_.projectPath.empty()) {
-        App::ShowInformationMessage("Load project first");
-        return;
-    }
-    std::error_code ec;
-    std::filesystem::current_path(state_.workingFolder, ec);
-    LoadDefaultsFile(Tools::ComputeDefaultsPathOf(state_.projectPath), false);
+    AskToSaveBeforeDefaults(true, [this] {
+        if (state_.projectPath.empty()) {
+            App::ShowInformationMessage("Load project first");
+            return;
+        }
+        std::error_code ec;
+        std::filesystem::current_path(state_.workingFolder, ec);
+        LoadDefaultsFile(Tools::ComputeDefaultsPathOf(state_.projectPath), false);
+    });
 }
 
 void ToolsPanel::MainMenuToolsLoadProjectDefaultsClick()
 {
     if (frame_.RefusedWhileComputing("Load Project Defaults"))
         return;
-    if (!AskToSaveBeforeDefaults(false))
-        return;
-    std::error_code ec;
-    std::filesystem::current_path(state_.workingFolder, ec);
-    LoadDefaultsFile(Tools::LoadProjectDefaultsPath(state_.projectPath, state_.workingFolder), true);
+    AskToSaveBeforeDefaults(false, [this] {
+        std::error_code ec;
+        std::filesystem::current_path(state_.workingFolder, ec);
+        LoadDefaultsFile(Tools::LoadProjectDefaultsPath(state_.projectPath, state_.workingFolder), true);
+    });
 }
 
 void ToolsPanel::DebugLogging1Click()

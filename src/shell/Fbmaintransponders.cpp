@@ -269,7 +269,7 @@ void TransponderPanel::TransponderListKeyDown(int key)
 {
     if (key == Qt::Key_Escape &&
         App::ShowWarningMessage("Stop reading transponders?", App::MB_YESNO) == App::IDYES)
-        state_.stopReadingRequested = true;
+        state_.session.RequestStop();
 }
 
 void TransponderPanel::ShowSelectedTransponder()

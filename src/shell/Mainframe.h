@@ -3,13 +3,17 @@
 // one another: what one needs of another's controls goes through here.
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "framework/gui/Session.h"
 
 #include "import/Importcontext.h"
 #include "model/Tessordefinitions.h"
 
 struct MainState;
+class ImportJob;
 
 class MainFrame {
 public:
@@ -41,15 +45,28 @@ public:
 
     // The project.
     virtual bool MainMenuFileSaveProjectClick() = 0;
-    virtual bool WriteDatabase(const tessor_parms_struct* previous = nullptr) = 0;
+
+    // Long work on the session's worker over a job holding copies of the lists and the
+    // main set; the lists come back and done runs on the window thread once it has ended.
+    // False (nothing run) while a run or other work is under way.
+    using ImportWork = std::function<bool(ImportJob&)>;
+    using ImportDone = std::function<void(ImportJob&)>;
+    virtual bool RunImport(Gui::SessionState state, ImportWork work, ImportDone done) = 0;
+    // The steps a job runs, on the worker.
+    virtual bool ReadDatabase(ImportContext& context, std::string* problem) = 0;
+    virtual bool InputFilesChanged(ImportContext& context) = 0;
+    virtual bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems) = 0;
+    virtual bool LoadInputFiles(ImportContext& context, bool report, bool force) = 0;
+    virtual bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous) = 0;
+    // The changed input files compared with the database and read (every one when forced);
+    // a database the files cannot be compared with is named in an error box.
+    virtual bool ImportChangedFiles(bool force, ImportDone done) = 0;
 
     // Input files and status.
     virtual int GetDataFileFormatIndex(int row) const = 0;
     virtual ImportContext MakeImportContext() = 0;
     virtual std::string GetStatusText() = 0;
     virtual void SetStatusText(const std::string& text) = 0;
-    // Holds the window's input back while a long read or write lets it answer.
-    virtual void SetImportBusy(bool busy) = 0;
 
     // The transponder list and the map.
     virtual void RefreshTransponderList() = 0;
@@ -72,14 +89,11 @@ public:
     virtual void ScanFolderFiles(int page, bool keepUsed) = 0;
 
     // What the plots and project panels ask of the window.
-    virtual bool InputFilesChanged() = 0;
-    virtual bool SyncInputFiles(std::vector<std::string>* problems = nullptr) = 0;
-    virtual bool LoadInputFiles(bool report, bool force) = 0;
     virtual void ShowSelectedTransponder() = 0;
-    virtual void PlotBtnClick() = 0;
+    // done (when given) runs once the map is shown; not when the command stopped early.
+    virtual void PlotBtnClick(std::function<void()> done = {}) = 0;
     virtual void ShowNetworkPlot() = 0;
     virtual void CloseNetworkPlot() = 0;
-    virtual bool ReadDatabase(std::string* problem = nullptr) = 0;
     virtual void LoadProjectIntoForm() = 0;
     virtual void StoreAdjustmentParms() = 0;
 };

@@ -10,6 +10,7 @@
 
 #include "framework/app/Projectlock.h"
 #include "framework/gui/Guimediators.h"
+#include "framework/gui/Session.h"
 #include "import/Importcontext.h"
 #include "model/Tessordefinitions.h"
 
@@ -41,8 +42,9 @@ struct MainState {
     std::array<int, 8> panelHeights{};
     bool modified = false;
     bool loading = false;
-    bool idle = true;
     bool closing = false;
+    // What the window is doing; long work runs on its worker.
+    Gui::Session session;
     std::string projectPath;
     // Keeps a second instance off the project this window has open.
     App::ProjectLock projectLock;
@@ -74,8 +76,7 @@ struct MainState {
     QPointer<TLogView> outputReportView;
     // The receiver whose observations are loaded for display.
     int currentRow = -1;
-    // Escape in the transponder list asks to stop reading; the import clears it when it starts.
-    bool stopReadingRequested = false;
-
     bool ComputeRunExists() const { return computeThread != nullptr; }
+    // A run exists or other long work is under way: the lists are not the window's to change.
+    bool Busy() const { return ComputeRunExists() || !session.IsIdle(); }
 };

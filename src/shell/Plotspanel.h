@@ -4,6 +4,7 @@
 // from the transponder list. Handlers: Fbmainplots.cpp, Fbmainnetwork.cpp,
 // Fbmainmovement.cpp.
 #include <QObject>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -31,8 +32,9 @@ public:
     // Once every control of the window exists.
     void ConnectPlotCommands();
 
-    // Plot: the changed input files read, then the map on the current transponder.
-    void PlotBtnClick();
+    // Plot: the changed input files read on the worker, then the map on the current
+    // transponder. done (when given) runs once the command has ended, however it ended.
+    void PlotBtnClick(std::function<void()> done = {});
     // The map on the current transponder (row 0 when none), created once, zoomed to its
     // extents; nothing without receivers or rows.
     void ShowNetworkPlot();
@@ -82,10 +84,9 @@ private:
     void ShowRmdReport(int receiver, const std::vector<FB_struct>& observations, const RMD_results_struct& rmd,
                        TMultiplot& plot);
     TNetworkPlot& NetworkPlotWindow();
-    bool LoadChangedInputFiles();
     void RestoreWorkingFolder() const;
-    // An information box and true while a run exists.
-    bool RefusedDuringRun(const char* text);
+    // An information box and true while a run exists (runText) or other work is under way.
+    bool RefusedDuringRun(const char* runText, const std::string& command);
     MovementHost& MovementWindowsHost();
     // Copies the list's selection into the receivers' selected flags; false during a run.
     bool PrepareMovementWindow();

@@ -31,7 +31,7 @@ public:
     // Offers to save a modified project: false when cancelled or when nothing was written.
     bool AskSaveProject();
     // The project named by projectPath and rmdPath into the form, then its database or
-    // its input files read and the map shown.
+    // its input files read on the worker and the map shown.
     void OpenProject();
     // Takes the project's lock; when another instance holds it, says which and gives false.
     bool LockProject(const std::string& path);
@@ -41,6 +41,10 @@ public:
 
 private:
     void CloseProjectWindows();
+    // The steps of an open and of a Save As after their work on the worker.
+    void OpenAfterDatabaseRead(bool read);
+    void FinishOpen();
+    void AfterSaveAs();
 
     MainFrame& frame_;
     MainState& state_;

@@ -2,6 +2,7 @@
 // The main window's Tools menu (options, defaults files, debug logging) and the Report
 // button.
 #include <QObject>
+#include <functional>
 #include <string>
 
 class QAction;
@@ -28,7 +29,9 @@ public:
     void ReportBtnClick();
 
 private:
-    bool AskToSaveBeforeDefaults(bool writeDatabase);
+    // Offers to save a modified project (and its database) before defaults are loaded over
+    // it; then runs once that is done, not when cancelled or nothing was written.
+    void AskToSaveBeforeDefaults(bool writeDatabase, const std::function<void()>& then);
     void LoadDefaultsFile(const std::string& path, bool wholeProject);
 
     MainFrame& frame_;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Windowcontrols.h"
+#include "Sessionwait.h"
 #include "Pumpuntil.h"
 #include "Surveygen.h"
 #include "framework/app/Aboutinfo.h"
@@ -90,7 +91,6 @@ class AllWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App::SetSynchronizer(&synchronizer);
         survey_spec_struct spec;
         spec.name = "Placement";
         spec.receiverLines = 2;
@@ -102,10 +102,11 @@ protected:
         boxes.ScriptAnswers({});
         window = new TFBMain();
         window->StartUp({written.projectFile.string()}, dir.Path().string(), (dir / "settings.ini").string());
-        ASSERT_TRUE(PumpUntil([this] { return window->idle; }));
+        TestSupport::WaitIdle(*window);
+        ASSERT_TRUE(PumpUntil([this] { return window->session.IsIdle(); }));
         // A run, so that every results window has something to show.
-        Child<QPushButton>(*window, "StartBtn")->click();
-        ASSERT_TRUE(PumpUntil([this] { return window->computeThread == nullptr; }));
+        TestSupport::Press(*window, "StartBtn");
+        ASSERT_TRUE(PumpUntil([this] { return window->session.IsIdle(); }));
         for (QWidget* top : QApplication::topLevelWidgets())
             if (qobject_cast<TLogView*>(top))
                 top->close();
@@ -120,7 +121,6 @@ protected:
                 top->close();
         delete window;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        App::SetSynchronizer(nullptr);
     }
 
     TMultiplot* OpenTimeSeries()
@@ -146,7 +146,6 @@ protected:
         return form;
     }
 
-    Gui::QtSynchronizer synchronizer;
     TestSupport::TempDir dir;
     TestSupport::ScopedRecordingMessageService boxes;
     std::unique_ptr<Survey> survey;
@@ -165,6 +164,7 @@ TEST_F(AllWindows, OpenWholeOnTheScreenAtTheirDefaultSize)
         {"network_map", QSize(TNetworkPlot::DesignWidth, TNetworkPlot::DesignHeight),
          [&]() -> QWidget* {
              window->Plots().PlotBtnClick();
+             TestSupport::WaitIdle(*window);
              return window->networkPlot;
          }},
         {"multiplot", QSize(1600, 1000 - 150),

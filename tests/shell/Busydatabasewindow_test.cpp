@@ -16,13 +16,12 @@
 #include <vector>
 
 #include "Windowcontrols.h"
+#include "Sessionwait.h"
 #include "Surveygen.h"
 #include "Surveypages.h"
 #include "database/Dbmanager.h"
 #include "framework/db/Busywait.h"
 #include "framework/gui/Messageboxes.h"
-#include "framework/gui/Responsivewindow.h"
-#include "framework/app/Responsiveness.h"
 #include "model/Tessorprojectmanager.h"
 #include "shell/Fbmainform.h"
 #include "support/Recordingmessageservice.h"
@@ -36,9 +35,6 @@ using Clock = std::chrono::steady_clock;
 
 TEST(BusyDatabaseWindow, StartWaitsWithTheWindowAnsweringThenNamesTheProgram)
 {
-    Gui::QtSynchronizer synchronizer;
-    App::SetSynchronizer(&synchronizer);
-    Gui::InstallResponsivenessHook();
     TestSupport::TempDir dir;
     TestSupport::ScopedRecordingMessageService boxes;
     survey_spec_struct spec = TestSupport::SmallSurveySpec();
@@ -54,9 +50,7 @@ TEST(BusyDatabaseWindow, StartWaitsWithTheWindowAnsweringThenNamesTheProgram)
         TFBMain window;
         window.rmdParms = parms;
         TestSupport::PutIntoPages(window, parms);
-        window.InputFilesChanged();
-        ASSERT_TRUE(window.SyncInputFiles());
-        ASSERT_TRUE(window.LoadInputFiles(true, false));
+        ASSERT_TRUE(TestSupport::ImportNow(window));
         Child<QLineEdit>(window, "OutputFolder")->setText(QString::fromStdString(parms.Output_Folder));
         window.RefreshTransponderList();
         window.show();
@@ -92,6 +86,7 @@ TEST(BusyDatabaseWindow, StartWaitsWithTheWindowAnsweringThenNamesTheProgram)
             QApplication::sendEvent(Child<QPushButton>(window, "StartBtn"), &release);
         });
         Child<QPushButton>(window, "StartBtn")->click();
+        ASSERT_TRUE(TestSupport::WaitIdle(window));
         const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         timer.stop();
         DB::BusyTimeoutMilliseconds = 60000;
@@ -119,8 +114,6 @@ TEST(BusyDatabaseWindow, StartWaitsWithTheWindowAnsweringThenNamesTheProgram)
         window.modified = false;
         window.close();
     }
-    App::SetResponsivenessHook(nullptr);
-    App::SetSynchronizer(nullptr);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 
 #include "Windowcontrols.h"
 #include "Pumpuntil.h"
+#include "Sessionwait.h"
 #include "Surveygen.h"
 #include "Surveyrun.h"
 #include "compute/Startrun.h"
@@ -72,7 +73,6 @@ class ComputeControls : public ::testing::Test {
 protected:
     ComputeControls()
     {
-        App::SetSynchronizer(&synchronizer);
         survey_spec_struct spec;
         spec.name = "Window";
         spec.receiverLines = 1;
@@ -89,9 +89,7 @@ protected:
         // The project as a person puts it into the pages, imported by the window.
         window.rmdParms = parms;
         TestSupport::PutIntoPages(window, parms);
-        window.InputFilesChanged();
-        EXPECT_TRUE(window.SyncInputFiles());
-        EXPECT_TRUE(window.LoadInputFiles(true, false));
+        EXPECT_TRUE(TestSupport::ImportNow(window));
         EXPECT_EQ(window.receivers.size(), 6u);
         Child<QLineEdit>(window, "OutputFolder")->setText(QString::fromStdString(parms.Output_Folder));
         Child<QListWidget>(window, "OutputComponentList")->addItem(QStringLiteral("HG"));
@@ -109,22 +107,21 @@ protected:
         // Never leave a worker behind.
         if (window.computeThread != nullptr) {
             window.computeThread->Stop();
-            PumpUntil([this] { return window.computeThread == nullptr; });
+            PumpUntil([this] { return window.session.IsIdle(); });
         }
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top != &window && qobject_cast<TLogView*>(top))
                 top->close();
-        App::SetSynchronizer(nullptr);
     }
 
     bool PumpUntilParked()
     {
-        return PumpUntil([this] { return window.computeThread == nullptr || window.computeThread->Parked(); }) &&
+        return PumpUntil([this] { return window.session.IsIdle() || (window.computeThread != nullptr && window.computeThread->Parked()); }) &&
                window.computeThread != nullptr;
     }
     bool PumpUntilEnded()
     {
-        return PumpUntil([this] { return window.computeThread == nullptr; });
+        return PumpUntil([this] { return window.session.IsIdle(); });
     }
     int SolvedRows() const
     {
@@ -150,7 +147,6 @@ protected:
         model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     }
 
-    Gui::QtSynchronizer synchronizer;
     TestSupport::TempDir dir;
     TestSupport::ScopedRecordingMessageService boxes;
     std::unique_ptr<Survey> survey;
@@ -161,7 +157,7 @@ protected:
 
 TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
 {
-    Child<QPushButton>(window, "StartBtn")->click();
+    TestSupport::Press(window, "StartBtn");
     ASSERT_NE(window.computeThread, nullptr);
     EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Stop"));
     EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->palette().color(QPalette::ButtonText), QColor(Qt::red));
@@ -171,7 +167,7 @@ TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
     EXPECT_TRUE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
     EXPECT_TRUE(IsRedBold(Child<QPushButton>(window, "Output2Btn")));
     EXPECT_TRUE(Child<QPushButton>(window, "TimeSeriesBtn")->isEnabled());
-    EXPECT_FALSE(window.idle);
+    EXPECT_FALSE(window.session.IsIdle());
     EXPECT_FALSE(Child<QMenu>(window, "MainMenuFileMenu")->isEnabled());
     EXPECT_NE(window.observerDb, nullptr);
     // The map opens as the run begins, on one receiver at a time.
@@ -191,7 +187,7 @@ TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
     EXPECT_FALSE(Child<QPushButton>(window, "PauseBtn")->isEnabled());
     for (QWidget* panel : ParmsPanels(window))
         EXPECT_TRUE(panel->isEnabled());
-    EXPECT_TRUE(window.idle);
+    EXPECT_TRUE(window.session.IsIdle());
     EXPECT_TRUE(Child<QMenu>(window, "MainMenuFileMenu")->isEnabled());
     EXPECT_EQ(window.observerDb, nullptr);
     EXPECT_TRUE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));  // until the SPS files are written
@@ -216,7 +212,7 @@ TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
     }
 
     // Output SPS: the files, the report in its window, the buttons back to normal.
-    Child<QPushButton>(window, "OutputBtn")->click();
+    TestSupport::Press(window, "OutputBtn");
     EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
     EXPECT_TRUE(fs::exists(fs::path(parms.Output_Folder) / "1001.R01"));
     EXPECT_TRUE(fs::exists(fs::path(parms.Output_Folder) / "OutputReport.00.txt"));
@@ -230,7 +226,7 @@ TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
     // A second output over the files: No writes nothing.
     const auto before = fs::last_write_time(fs::path(parms.Output_Folder) / "1001.R01");
     boxes.ScriptAnswers({App::IDNO});
-    Child<QPushButton>(window, "Output2Btn")->click();
+    TestSupport::Press(window, "Output2Btn");
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Warning);
     EXPECT_EQ(fs::last_write_time(fs::path(parms.Output_Folder) / "1001.R01"), before);
@@ -239,7 +235,7 @@ TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
 
 TEST_F(ComputeControls, StepParksAfterEachReceiverAndStopEndsTheRunOnce)
 {
-    Child<QPushButton>(window, "StepBtn")->click();
+    TestSupport::Press(window, "StepBtn");
     ASSERT_NE(window.computeThread, nullptr);
     EXPECT_EQ(Child<QPushButton>(window, "PauseBtn")->text(), QStringLiteral("Resume"));
     ASSERT_TRUE(PumpUntilParked());
@@ -251,7 +247,7 @@ TEST_F(ComputeControls, StepParksAfterEachReceiverAndStopEndsTheRunOnce)
     // The check box still works during a run, and the run reads it.
     ToggleSolve(3);
     EXPECT_FALSE(window.receivers[3].compute.solve);
-    Child<QPushButton>(window, "StepBtn")->click();
+    TestSupport::Press(window, "StepBtn");
     ASSERT_TRUE(PumpUntilParked());
     EXPECT_EQ(SolvedRows(), 2);
 
@@ -260,19 +256,19 @@ TEST_F(ComputeControls, StepParksAfterEachReceiverAndStopEndsTheRunOnce)
     EXPECT_EQ(Child<QPushButton>(window, "PauseBtn")->text(), QStringLiteral("Pause"));
     Child<QPushButton>(window, "PauseBtn")->click();
     EXPECT_EQ(Child<QPushButton>(window, "PauseBtn")->text(), QStringLiteral("Resume"));
-    ASSERT_TRUE(PumpUntil([this] { return window.computeThread == nullptr || window.computeThread->Parked(); }));
+    ASSERT_TRUE(PumpUntil([this] { return window.session.IsIdle() || (window.computeThread != nullptr && window.computeThread->Parked()); }));
 
     int ends = 0;
     if (window.computeThread != nullptr) {
         CountEnds(ends);
-        Child<QPushButton>(window, "StartBtn")->click();  // Stop
+        TestSupport::Press(window, "StartBtn");  // Stop
         ASSERT_TRUE(PumpUntilEnded());
         PumpUntil([] { return false; }, 50);
         EXPECT_EQ(ends, 1);
     }
     EXPECT_FALSE(window.receivers[3].status == ReceiverStatus::Solved);
     EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Start"));
-    EXPECT_TRUE(window.idle);
+    EXPECT_TRUE(window.session.IsIdle());
 }
 
 TEST_F(ComputeControls, StepAndStopTwentyTimesWithoutDeadlock)
@@ -282,7 +278,7 @@ TEST_F(ComputeControls, StepAndStopTwentyTimesWithoutDeadlock)
         for (receiver_struct& r : window.receivers)
             r.compute.solve = true;
         window.RefreshTransponderList();
-        Child<QPushButton>(window, "StepBtn")->click();
+        TestSupport::Press(window, "StepBtn");
         ASSERT_NE(window.computeThread, nullptr);
         // The check box toggled while the worker runs.
         ToggleSolve(loop % 6);
@@ -290,7 +286,7 @@ TEST_F(ComputeControls, StepAndStopTwentyTimesWithoutDeadlock)
         ASSERT_TRUE(PumpUntilParked());
         int ends = 0;
         CountEnds(ends);
-        Child<QPushButton>(window, "StartBtn")->click();
+        TestSupport::Press(window, "StartBtn");
         ASSERT_TRUE(PumpUntilEnded());
         EXPECT_EQ(ends, 1);
     }
@@ -299,7 +295,7 @@ TEST_F(ComputeControls, StepAndStopTwentyTimesWithoutDeadlock)
 TEST_F(ComputeControls, TheDebugLogIsShownAfterTheRun)
 {
     window.debugLogPath = (dir.Path() / "debug_network.txt").string();
-    Child<QPushButton>(window, "StartBtn")->click();
+    TestSupport::Press(window, "StartBtn");
     ASSERT_TRUE(PumpUntilEnded());
     ASSERT_TRUE(window.debugLogView);
     EXPECT_EQ(window.debugLogView->windowTitle().toStdString(), "DEBUG: " + window.debugLogPath);
@@ -310,32 +306,35 @@ TEST_F(ComputeControls, TheDebugLogIsShownAfterTheRun)
 
 TEST_F(ComputeControls, ClosingDuringARunStopsItAndClosesAfterwards)
 {
-    Child<QPushButton>(window, "StepBtn")->click();
+    TestSupport::Press(window, "StepBtn");
     ASSERT_TRUE(PumpUntilParked());
+    // No: the run goes on; Yes: it stops, and the window closes once it has ended.
+    boxes.ScriptAnswers({App::IDNO});
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.ComputeRunExists());
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
     ASSERT_TRUE(PumpUntilEnded());
     ASSERT_TRUE(PumpUntil([this] { return !window.isVisible(); }, 2000));
-    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>(2, CloseDuringRunQuestion)));
 }
 
 TEST_F(ComputeControls, CommandsThatChangeTheListsAreRefusedWhileARunExists)
 {
-    Child<QPushButton>(window, "StepBtn")->click();
+    TestSupport::Press(window, "StepBtn");
     ASSERT_TRUE(PumpUntilParked());
     struct Case {
         const char* command;
         std::function<void()> run;
     };
     const Case cases[] = {
-        {"Output SPS", [this] { Child<QPushButton>(window, "OutputBtn")->click(); }},
+        {"Output SPS", [this] { TestSupport::Press(window, "OutputBtn"); }},
         {"Data Format", [this] { window.FilePages().FBFileFormatBtnClick(); }},
         {"Report", [this] { Child<QPushButton>(window, "ReportBtn")->click(); }},
         {"Load Adjustment Defaults", [this] { window.Tools().MainMenuToolsLoadAdjustmentDefaultsClick(); }},
         {"Load Project Defaults", [this] { window.Tools().MainMenuToolsLoadProjectDefaultsClick(); }},
-        {"Reading input files", [this] { EXPECT_FALSE(window.LoadInputFiles(true, true)); }},
-        {"Reading the database", [this] { EXPECT_FALSE(window.ReadDatabase()); }},
-        {"Writing the database", [this] { EXPECT_FALSE(window.WriteDatabase()); }},
+        {"Open Project", [this] { window.Project().MainMenuFileOpenProjectClick(); }},
+        {"Network plot", [this] { window.PlotBtnClick(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -346,7 +345,7 @@ TEST_F(ComputeControls, CommandsThatChangeTheListsAreRefusedWhileARunExists)
         EXPECT_EQ(refused.Texts()[0], std::string(c.command) + " disabled when transponder computation is running");
     }
     EXPECT_FALSE(fs::exists(fs::path(parms.Output_Folder) / "1001.R01"));
-    Child<QPushButton>(window, "StartBtn")->click();
+    TestSupport::Press(window, "StartBtn");
     ASSERT_TRUE(PumpUntilEnded());
 }
 
@@ -358,7 +357,7 @@ TEST_F(ComputeControls, RefusedStarts)
         FileListItems::Append(*Child<QTreeWidget>(window, "XDstList"), FileRow{"line.txt", 0.0, 0, ""});
         const auto stamp = fs::last_write_time(database);
         TestSupport::ScopedRecordingMessageService refused;
-        Child<QPushButton>(window, "StartBtn")->click();
+        TestSupport::Press(window, "StartBtn");
         EXPECT_EQ(window.computeThread, nullptr);
         EXPECT_EQ(refused.Texts(), std::vector<std::string>{DataFileWithoutFormatMessage});
         EXPECT_EQ(Child<QTabWidget>(window, "PageControl")->currentWidget(), Child<QWidget>(window, "FBPage"));
@@ -374,7 +373,7 @@ TEST_F(ComputeControls, RefusedStarts)
         button->setChecked(false);
         window.Settings().ParmsBtnClick(button);
         TestSupport::ScopedRecordingMessageService refused;
-        Child<QPushButton>(window, "StartBtn")->click();
+        TestSupport::Press(window, "StartBtn");
         EXPECT_EQ(window.computeThread, nullptr);
         EXPECT_EQ(refused.Texts(), std::vector<std::string>{"Maximum iterations is 0"});
         EXPECT_TRUE(button->isChecked());
@@ -404,7 +403,7 @@ TEST_F(ComputeControls, RmdModeSteersRunsByItsButtons)
     EXPECT_TRUE(Child<QPushButton>(window, "RMDForeBtn")->isEnabled());
 
     // Next window without a run: the run waits at the first window.
-    Child<QPushButton>(window, "RMDForeBtn")->click();
+    TestSupport::Press(window, "RMDForeBtn");
     ASSERT_NE(window.computeThread, nullptr);
     EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Start"));  // no stop button outside batch mode
     EXPECT_FALSE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
@@ -412,11 +411,11 @@ TEST_F(ComputeControls, RmdModeSteersRunsByItsButtons)
     EXPECT_EQ(window.computeThread->RunControlMode(), RunControlWaiting);
     TestSupport::SaveScreenshot(window, "compute_rmd_window.png");
 
-    Child<QPushButton>(window, "RMDForeBtn")->click();
+    TestSupport::Press(window, "RMDForeBtn");
     EXPECT_FALSE(Child<QPushButton>(window, "StartBtn")->isEnabled());
     ASSERT_TRUE(PumpUntilParked());
     EXPECT_EQ(window.computeThread->RunControlMode(), RunControlWaiting);
-    Child<QPushButton>(window, "RMDResumeBtn")->click();
+    TestSupport::Press(window, "RMDResumeBtn");
     EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Stop"));
     EXPECT_TRUE(Child<QPushButton>(window, "StartBtn")->isEnabled());
     ASSERT_TRUE(PumpUntilEnded());
@@ -433,7 +432,7 @@ TEST_F(ComputeControls, OutputWithoutInstrumentCodesShowsTheReceiverPage)
 {
     Child<QListWidget>(window, "OutputComponentList")->clear();
     Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "OptionsPage"));
-    Child<QPushButton>(window, "Output2Btn")->click();
+    TestSupport::Press(window, "Output2Btn");
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"No output components configured"});
     EXPECT_EQ(Child<QTabWidget>(window, "PageControl")->currentWidget(), Child<QWidget>(window, "ReceiverPage"));
     EXPECT_FALSE(fs::exists(fs::path(parms.Output_Folder) / "1001.R01"));
@@ -445,8 +444,6 @@ TEST_F(ComputeControls, OutputWithoutInstrumentCodesShowsTheReceiverPage)
 // the "Index:" text with its flag off, a suffix and centimetres give the same bytes.
 TEST(OutputSpsWindowAndRunner, WriteTheSameFiles)
 {
-    Gui::QtSynchronizer synchronizer;
-    App::SetSynchronizer(&synchronizer);
     TestSupport::TempDir work;
     const Survey survey(TestSupport::SmallSurveySpec());
     WriteSurveyProject(survey, work.Path());
@@ -475,16 +472,16 @@ TEST(OutputSpsWindowAndRunner, WriteTheSameFiles)
         window.projectPath = project.string();
         window.rmdPath = ProjectRules::RmdPathOf(project.string());
         window.Project().OpenProject();
+        TestSupport::WaitIdle(window);
         ASSERT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
-        Child<QPushButton>(window, "StartBtn")->click();
-        ASSERT_TRUE(PumpUntil([&window] { return window.computeThread == nullptr; }));
-        Child<QPushButton>(window, "OutputBtn")->click();
+        TestSupport::Press(window, "StartBtn");
+        ASSERT_TRUE(PumpUntil([&window] { return window.session.IsIdle(); }));
+        TestSupport::Press(window, "OutputBtn");
         EXPECT_EQ(window.spsRevision, 1);
         if (window.outputReportView)
             window.outputReportView->close();
         window.Plots().CloseNetworkPlot();
     }
-    App::SetSynchronizer(nullptr);
 
     for (const std::string& runFile : run.spsFiles) {
         const fs::path name = fs::path(runFile).filename();

@@ -33,6 +33,7 @@
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
 #include "support/Testutils.h"
+#include "Sessionwait.h"
 #include "Surveypages.h"
 
 using namespace TestSupport;
@@ -42,13 +43,7 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // What the commands do before reading: compare with the database, then read.
-bool ImportAsCommandsDo(TFBMain& window)
-{
-    window.InputFilesChanged();
-    if (!window.SyncInputFiles())
-        return false;
-    return window.LoadInputFiles(true, false);
-}
+bool ImportAsCommandsDo(TFBMain& window) { return ImportNow(window); }
 
 std::size_t StoredObservations(const tessor_parms_struct& parms)
 {
@@ -66,7 +61,7 @@ void ExpectIdle(const TFBMain& window)
 {
     EXPECT_TRUE(Child<QToolBar>(window, "ToolBar")->isEnabled());
     EXPECT_TRUE(Child<QMenu>(window, "MainMenuFileMenu")->isEnabled());
-    EXPECT_TRUE(window.idle);
+    EXPECT_TRUE(window.session.IsIdle());
     for (const QProgressBar* progress : Child<QStatusBar>(window, "StatusBar")->findChildren<QProgressBar*>())
         EXPECT_TRUE(progress->isHidden());
 }
@@ -157,7 +152,7 @@ TEST_F(MainWindowImport, NewWindowReadsTheDatabaseAndADamagedOneIsLeftAsItWas)
         window.mainParms = parms;
         EXPECT_FALSE(Child<QPushButton>(window, "TimeSeriesBtn")->isEnabled());
         std::string problem;
-        ASSERT_TRUE(window.ReadDatabase(&problem)) << problem;
+        ASSERT_TRUE(ReadDatabaseNow(window, &problem)) << problem;
         ASSERT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
         EXPECT_EQ(Child<QTableView>(window, "TransponderList")->model()->rowCount(), survey.ReceiverCount());
         const receiver_struct& first = window.receivers.front();
@@ -168,7 +163,7 @@ TEST_F(MainWindowImport, NewWindowReadsTheDatabaseAndADamagedOneIsLeftAsItWas)
         EXPECT_EQ(window.preplotReceivers.size(), window.receivers.size());
         EXPECT_TRUE(window.importState.PicksPresent);
         // Written back as read, nothing is lost.
-        EXPECT_TRUE(window.WriteDatabase());
+        EXPECT_TRUE(WriteDatabaseNow(window));
         EXPECT_EQ(StoredObservations(parms), static_cast<std::size_t>(written.observations));
     }
     EXPECT_TRUE(messages.Texts().empty());
@@ -183,7 +178,7 @@ TEST_F(MainWindowImport, NewWindowReadsTheDatabaseAndADamagedOneIsLeftAsItWas)
     TFBMain window;
     window.mainParms = parms;
     std::string problem;
-    EXPECT_FALSE(window.ReadDatabase(&problem));
+    EXPECT_FALSE(ReadDatabaseNow(window, &problem));
     EXPECT_NE(problem.find(path), std::string::npos) << problem;
     EXPECT_TRUE(window.receivers.empty());
     EXPECT_FALSE(Child<QPushButton>(window, "TimeSeriesBtn")->isEnabled());

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "Windowcontrols.h"
+#include "Sessionwait.h"
 #include "Surveygen.h"
 #include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
@@ -50,6 +51,7 @@ TEST_F(PlotCommand, ReadsTheInputsAndOpensTheMapOnTheFirstTransponder)
     PutIntoPages(window);
 
     Child<QPushButton>(window, "PlotBtn")->click();
+    TestSupport::WaitIdle(window);
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     ASSERT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
     EXPECT_EQ(Child<QTableView>(window, "TransponderList")->model()->rowCount(), survey.ReceiverCount());
@@ -63,6 +65,7 @@ TEST_F(PlotCommand, ReadsTheInputsAndOpensTheMapOnTheFirstTransponder)
     // Nothing changed: nothing read again, the same map.
     TNetworkPlot* map = window.networkPlot;
     Child<QPushButton>(window, "PlotBtn")->click();
+    TestSupport::WaitIdle(window);
     EXPECT_EQ(window.networkPlot, map);
     EXPECT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
 }
@@ -77,6 +80,7 @@ TEST_F(PlotCommand, AProjectDatabaseThatCannotBeUsedOpensNoMap)
     PutIntoPages(window);
 
     Child<QPushButton>(window, "PlotBtn")->click();
+    TestSupport::WaitIdle(window);
     EXPECT_FALSE(window.networkPlot);
     ASSERT_FALSE(messages.Messages().empty());
     EXPECT_EQ(messages.Messages().back().kind, App::MessageKind::Error);

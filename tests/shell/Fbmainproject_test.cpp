@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "Windowcontrols.h"
+#include "Sessionwait.h"
 #include "Surveygen.h"
 #include "Surveypages.h"
 #include "framework/gui/Guimediators.h"
@@ -87,30 +88,30 @@ public:
     bool readOk = false;
     int receiversRead = 0;
 
-    bool ReadDatabase(std::string* problem) override
+    bool ReadDatabase(ImportContext& context, std::string* problem) override
     {
         calls.push_back("ReadDatabase");
-        receivers.resize(static_cast<std::size_t>(receiversRead));
+        context.State.Transponders.resize(static_cast<std::size_t>(receiversRead));
         if (!readOk && problem)
             *problem = "damaged";
         return readOk;
     }
-    bool InputFilesChanged() override
+    bool InputFilesChanged(ImportContext&) override
     {
         calls.push_back("InputFilesChanged");
         return true;
     }
-    bool SyncInputFiles(std::vector<std::string>*) override
+    bool SyncInputFiles(ImportContext&, std::vector<std::string>*) override
     {
         calls.push_back("SyncInputFiles");
         return true;
     }
-    bool LoadInputFiles(bool report, bool force) override
+    bool LoadInputFiles(ImportContext&, bool report, bool force) override
     {
         calls.push_back("LoadInputFiles " + std::to_string(report) + std::to_string(force));
         return true;
     }
-    bool WriteDatabase(const tessor_parms_struct* previous) override
+    bool WriteDatabase(ImportContext&, const tessor_parms_struct* previous) override
     {
         calls.push_back("WriteDatabase " + (previous ? previous->Project_Name : std::string("-")));
         return true;
@@ -166,6 +167,7 @@ struct ProjectFixture {
         window.projectPath = project.string();
         window.rmdPath = rmd.string();
         window.Project().OpenProject();
+        TestSupport::WaitIdle(window);
     }
 };
 
@@ -510,6 +512,7 @@ TEST(TFBMainProjectCommands, NewProject)
         f.Open(window);
         window.modified = true;
         window.Project().MainMenuFileNewProjectClick();
+        TestSupport::WaitIdle(window);
         EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Current project not saved - save now?"}));
         EXPECT_EQ(window.projectPath, f.project.string());
         EXPECT_TRUE(window.modified);
@@ -522,6 +525,7 @@ TEST(TFBMainProjectCommands, NewProject)
         f.Open(window);
         runner.Expect("OpenDialog", {Do([](QDialog& d) { d.reject(); })});
         window.Project().MainMenuFileNewProjectClick();
+        TestSupport::WaitIdle(window);
         EXPECT_EQ(window.projectPath, f.project.string());
         EXPECT_EQ(Child<QFileDialog>(window, "OpenDialog")->fileMode(), QFileDialog::ExistingFile);
         ASSERT_FALSE(runner.Seen().empty());
@@ -536,6 +540,7 @@ TEST(TFBMainProjectCommands, NewProject)
         f.Open(window);
         runner.Expect("OpenDialog", {ChooseFile(f.project.string())});
         window.Project().MainMenuFileNewProjectClick();
+        TestSupport::WaitIdle(window);
         ASSERT_EQ(messages.Messages().size(), 1u);
         EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Warning);
         EXPECT_EQ(messages.Messages()[0].text,
@@ -553,6 +558,7 @@ TEST(TFBMainProjectCommands, NewProject)
         window.sources.resize(2);
         runner.Expect("OpenDialog", {ChooseFile((f.work / "Project" / "x").string())});
         window.Project().MainMenuFileNewProjectClick();
+        TestSupport::WaitIdle(window);
         EXPECT_TRUE(messages.Texts().empty());
         const fs::path x = f.work / "Project" / "x.fbp";
         EXPECT_TRUE(fs::exists(x));
@@ -601,6 +607,7 @@ TEST(TFBMainProjectCommands, OpenSaveAndSaveAs)
         window.recentMenu = new Gui::RecentMenuMediator(Child<QMenu>(window, "MainMenuFileRecentProjects"), &window, 10);
         runner.Expect("OpenDialog", {ChooseFile(f.project.string())});
         window.Project().MainMenuFileOpenProjectClick();
+        TestSupport::WaitIdle(window);
         EXPECT_EQ(window.projectPath, f.project.string());
         EXPECT_EQ(window.rmdPath, f.rmd.string());
         window.Project().SaveProject();
@@ -613,6 +620,7 @@ TEST(TFBMainProjectCommands, OpenSaveAndSaveAs)
         runner.Expect("SaveDialog", {ChooseFile((f.work / "Project" / "copy.fbp").string())});
         window.calls.clear();
         EXPECT_TRUE(window.Project().MainMenuFileSaveProjectAsClick());
+        TestSupport::WaitIdle(window);
         EXPECT_EQ(messages.Texts()[0], "Current project is not saved - save now?");
         EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Warning);
         EXPECT_EQ(Contents(f.project), project);
@@ -675,6 +683,7 @@ TEST(TFBMainProjectCommands, FileMenuItemsRunTheirCommands)
         f.Open(window);
         runner.Expect(c.dialog, {Do([](QDialog& d) { d.reject(); })});
         Child<QAction>(window, c.item)->trigger();
+        TestSupport::WaitIdle(window);
         ASSERT_EQ(runner.Seen().size(), 1u) << c.item;
         EXPECT_EQ(runner.Seen().back().title, c.title) << c.item;
         EXPECT_EQ(window.projectPath, f.project.string()) << c.item;
@@ -724,8 +733,10 @@ TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
         const std::string b = (f.work / "Project" / "b.fbp").string();
         const std::string north = (f.work / "Project" / "north.fbp").string();
         // Bare names of older settings still open the project of the Project folder.
-        for (const char* name : {"b", "north", "b"})
+        for (const char* name : {"b", "north", "b"}) {
             EXPECT_TRUE(window.Project().OpenRecentProject(name));
+            TestSupport::WaitIdle(window);
+        }
         EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{b, north}));
         EXPECT_EQ(window.projectPath, b);
         EXPECT_EQ(window.rmdPath, (f.work / "Project" / "b.rmd").string());
@@ -733,6 +744,7 @@ TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
         window.modified = true;
         messages.ScriptAnswers({App::IDCANCEL});
         EXPECT_FALSE(window.Project().OpenRecentProject(north));
+        TestSupport::WaitIdle(window);
         EXPECT_EQ(window.recentMenu->GetList().front(), b);
         window.modified = false;
         // A project of the same name in another folder keeps its own entry and opens there.
@@ -742,10 +754,13 @@ TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
         window.projectPath = other;
         window.rmdPath = ProjectRules::RmdPathOf(other);
         window.Project().OpenProject();
+        TestSupport::WaitIdle(window);
         EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{other, b, north}));
         EXPECT_TRUE(window.Project().OpenRecentProject(north));
+        TestSupport::WaitIdle(window);
         EXPECT_EQ(window.projectPath, north);
         EXPECT_TRUE(window.Project().OpenRecentProject(other));
+        TestSupport::WaitIdle(window);
         EXPECT_EQ(window.projectPath, other);
         EXPECT_EQ(window.rmdPath, (f.work / "elsewhere" / "north.rmd").string());
         EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{other, north, b}));
@@ -764,18 +779,23 @@ TEST(TFBMainProjectCommands, ProjectOpenInAnotherInstanceIsRefusedNamingIt)
     auto first = std::make_unique<RecordingWindow>();
     first->workingFolder = f.work.Path().string();
     ASSERT_TRUE(first->Project().OpenRecentProject(north));
+    TestSupport::WaitIdle(*first);
     RecordingWindow second;
     second.workingFolder = f.work.Path().string();
     ASSERT_TRUE(second.Project().OpenRecentProject(b));
+    TestSupport::WaitIdle(second);
     second.calls.clear();
 
     // Recent list, Open and Save As onto the project the first window holds: refused with
     // the holder named, the second window keeps its own project and reads nothing.
     EXPECT_FALSE(second.Project().OpenRecentProject(north));
+    TestSupport::WaitIdle(second);
     runner.Expect("OpenDialog", {ChooseFile(north)});
     second.Project().MainMenuFileOpenProjectClick();
+    TestSupport::WaitIdle(second);
     runner.Expect("SaveDialog", {ChooseFile(north)});
     EXPECT_FALSE(second.Project().MainMenuFileSaveProjectAsClick());
+    TestSupport::WaitIdle(second);
     ASSERT_EQ(messages.Messages().size(), 3u);
     for (const auto& m : messages.Messages()) {
         EXPECT_EQ(m.kind, App::MessageKind::Error);
@@ -789,6 +809,7 @@ TEST(TFBMainProjectCommands, ProjectOpenInAnotherInstanceIsRefusedNamingIt)
     // Once the first window is gone the project is free.
     first.reset();
     EXPECT_TRUE(second.Project().OpenRecentProject(north));
+    TestSupport::WaitIdle(second);
     EXPECT_EQ(second.projectPath, north);
 }
 
@@ -812,6 +833,7 @@ TEST(TFBMainProjectCommands, DefaultsFilesReachTheControls)
     window.calls.clear();
     messages.ScriptAnswers({App::IDYES});
     window.findChild<QAction*>(QStringLiteral("MainMenuToolsLoadAdjustmentDefaults"))->trigger();
+    TestSupport::WaitIdle(window);
     EXPECT_EQ(window.calls, (std::vector<std::string>{"WriteDatabase -"}));
     EXPECT_EQ(Shown(window, "MaxIterations"), "33");
     EXPECT_EQ(Shown(window, "PolyOrder"), "1");
@@ -821,6 +843,7 @@ TEST(TFBMainProjectCommands, DefaultsFilesReachTheControls)
 
     window.modified = false;
     window.findChild<QAction*>(QStringLiteral("MainMenuToolsLoadProjectDefaults"))->trigger();
+    TestSupport::WaitIdle(window);
     EXPECT_EQ(Shown(window, "Suffix"), "dflt");
     EXPECT_EQ(window.mainParms.Suffix, "dflt");
     EXPECT_TRUE(window.modified);
@@ -843,6 +866,7 @@ TEST(TFBMainProjectCommands, DefaultsKeepTheProjectVersion)
         SCOPED_TRACE(action);
         window.modified = false;
         window.findChild<QAction*>(QString::fromLatin1(action))->trigger();  // no defaults files
+        TestSupport::WaitIdle(window);
         EXPECT_EQ(window.projectFileVersion, version);
     }
     tessor_parms_struct defaults;
@@ -851,11 +875,13 @@ TEST(TFBMainProjectCommands, DefaultsKeepTheProjectVersion)
     ASSERT_TRUE(SaveProjectFile((f.work / "Project" / ProjectDefaultsFileName()).string(), 1.0, defaults));
     window.modified = false;
     window.findChild<QAction*>(QStringLiteral("MainMenuToolsLoadProjectDefaults"))->trigger();
+    TestSupport::WaitIdle(window);
     EXPECT_EQ(window.projectFileVersion, version);
     EXPECT_EQ(Shown(window, "IndexOverride"), index);  // a version 1.0 file holds no index
     ASSERT_TRUE(SaveProjectFile((f.work / "Project" / ProjectDefaultsFileName()).string(), 6.1, defaults));
     window.modified = false;
     window.findChild<QAction*>(QStringLiteral("MainMenuToolsLoadProjectDefaults"))->trigger();
+    TestSupport::WaitIdle(window);
     EXPECT_EQ(window.projectFileVersion, version);
     EXPECT_EQ(Shown(window, "IndexOverride"), "7");
 }
@@ -877,6 +903,7 @@ TEST(TFBMainProjectCommands, OpenReadsTheInputFilesWhenTheDatabaseIsMissingThenT
         window.projectPath = project.string();
         window.rmdPath = ProjectRules::RmdPathOf(project.string());
         window.Project().OpenProject();
+        TestSupport::WaitIdle(window);
         // No database yet: the input files are read without a question, the map opens.
         for (const std::string& text : messages.Texts())
             EXPECT_EQ(text.find("revert"), std::string::npos) << text;
@@ -902,6 +929,7 @@ TEST(TFBMainProjectCommands, OpenReadsTheInputFilesWhenTheDatabaseIsMissingThenT
         window.projectPath = project.string();
         window.rmdPath = ProjectRules::RmdPathOf(project.string());
         window.Project().OpenProject();
+        TestSupport::WaitIdle(window);
         EXPECT_TRUE(messages.Texts().empty());
         EXPECT_EQ(static_cast<int>(window.receivers.size()), count);
         EXPECT_EQ(Child<QStatusBar>(window, "StatusBar")->currentMessage(), QStringLiteral("Project: survey"));

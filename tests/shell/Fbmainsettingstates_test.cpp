@@ -17,6 +17,7 @@
 #include <string>
 
 #include "Windowcontrols.h"
+#include "Sessionwait.h"
 #include "Pumpuntil.h"
 #include "Surveygen.h"
 #include "framework/gui/Logviewform.h"
@@ -61,8 +62,6 @@ struct State {
 
 TEST(TFBMainSettingStates, FollowTheSettingsAtStartUpAfterOpeningAndAfterRuns)
 {
-    Gui::QtSynchronizer synchronizer;
-    App::SetSynchronizer(&synchronizer);
     TestSupport::ScopedRecordingMessageService boxes;
     TestSupport::TempDir dir;
     SurveyGen::survey_spec_struct spec;
@@ -80,6 +79,7 @@ TEST(TFBMainSettingStates, FollowTheSettingsAtStartUpAfterOpeningAndAfterRuns)
         window.projectPath = written.projectFile.string();
         window.rmdPath = fs::path(written.projectFile).replace_extension(".rmd").string();
         window.Project().OpenProject();
+        TestSupport::WaitIdle(window);
     };
     auto closeTextWindows = [] {
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -92,18 +92,18 @@ TEST(TFBMainSettingStates, FollowTheSettingsAtStartUpAfterOpeningAndAfterRuns)
         {"project opened", open, false},
         {"after a run",
          [&] {
-             Child<QPushButton>(window, "StartBtn")->click();
-             ASSERT_TRUE(PumpUntil([&] { return window.computeThread == nullptr; }));
+             TestSupport::Press(window, "StartBtn");
+             ASSERT_TRUE(PumpUntil([&] { return window.session.IsIdle(); }));
              closeTextWindows();
          },
          true},
         {"after a movement-detection run",
          [&] {
              Child<QCheckBox>(window, "RMDEnable")->click();
-             Child<QPushButton>(window, "RMDForeBtn")->click();
-             ASSERT_TRUE(PumpUntil([&] { return window.computeThread == nullptr || window.computeThread->Parked(); }));
-             Child<QPushButton>(window, "RMDResumeBtn")->click();
-             ASSERT_TRUE(PumpUntil([&] { return window.computeThread == nullptr; }));
+             TestSupport::Press(window, "RMDForeBtn");
+             ASSERT_TRUE(PumpUntil([&] { return window.session.IsIdle() || (window.computeThread != nullptr && window.computeThread->Parked()); }));
+             TestSupport::Press(window, "RMDResumeBtn");
+             ASSERT_TRUE(PumpUntil([&] { return window.session.IsIdle(); }));
              closeTextWindows();
          },
          true},
@@ -113,7 +113,7 @@ TEST(TFBMainSettingStates, FollowTheSettingsAtStartUpAfterOpeningAndAfterRuns)
     for (const State& state : states) {
         SCOPED_TRACE(state.name);
         state.reach();
-        ASSERT_TRUE(window.idle) << state.name;
+        ASSERT_TRUE(window.session.IsIdle()) << state.name;
 
         // Movement detection: its five rows only while it is on, its window settings enabled.
         const bool rmd = Child<QCheckBox>(window, "RMDEnable")->isChecked();
@@ -148,5 +148,4 @@ TEST(TFBMainSettingStates, FollowTheSettingsAtStartUpAfterOpeningAndAfterRuns)
         EXPECT_EQ(Child<QPushButton>(window, "TimeSeriesBtn")->isEnabled(), results) << state.name;
     }
     EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
-    App::SetSynchronizer(nullptr);
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "Windowcontrols.h"
+#include "Sessionwait.h"
 #include "framework/gui/Logviewform.h"
 #include "model/Settings.h"
 #include "model/Tessorprojectmanager.h"
@@ -33,6 +34,7 @@ struct ToolsWindow {
     {
         window = std::make_unique<TFBMain>();
         window->StartUp({}, work.Path().string(), settingsFile);
+        TestSupport::WaitIdle(*window);
     }
     ~ToolsWindow()
     {

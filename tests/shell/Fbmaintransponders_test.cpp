@@ -133,7 +133,7 @@ TEST_F(FbmainTranspondersTest, DuringARunThePopupIsRefusedButTheCheckBoxWorks)
     messages.ScriptAnswers({App::IDYES});
     Key(Qt::Key_Escape, Qt::NoModifier);
     EXPECT_EQ(messages.Texts().back(), "Stop reading transponders?");
-    EXPECT_TRUE(window->stopReadingRequested);
+    EXPECT_TRUE(window->session.StopRequested());
 }
 
 TEST_F(FbmainTranspondersTest, ShowSelectedTransponderReadsItsObservationsAndShowsResults)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Windowcontrols.h"
+#include "Sessionwait.h"
 #include "framework/app/Inisettings.h"
 #include "framework/gui/Loopbackhttps.h"
 #include "framework/gui/Updatecheckrunner.h"
@@ -46,6 +47,7 @@ struct UpdatingWindow {
         const Gui::UpdateEndpoints endpoints = server.Endpoints();
         window->UpdateCheck().SetEndpoints([endpoints] { return endpoints; });
         window->StartUp({}, work.Path().string(), settingsFile);
+        TestSupport::WaitIdle(*window);
     }
     double StoredLastCheck() const
     {

@@ -7,6 +7,7 @@
 #include <string>
 #include <gtest/gtest.h>
 
+#include "framework/gui/Messageboxes.h"
 #include "support/Screenshots.h"
 
 int main(int argc, char** argv)
@@ -23,6 +24,11 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 1);
     Gui::TessorApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    // Long work of the main window runs on a worker and reaches the window through it.
+    Gui::QtSynchronizer synchronizer;
+    App::SetSynchronizer(&synchronizer);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    App::SetSynchronizer(nullptr);
+    return result;
 }

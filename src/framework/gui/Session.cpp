@@ -1,0 +1,120 @@
+#include "framework/gui/Session.h"
+
+#include <QCoreApplication>
+#include <exception>
+
+#include "framework/app/Messageservice.h"
+
+namespace Gui {
+
+Session::Session(QObject* parent) : QObject(parent) {}
+
+Session::~Session() { Shutdown(); }
+
+void Session::Shutdown()
+{
+    tearingDown_ = true;
+    if (!worker_.joinable())
+        return;
+    stop_ = true;
+    while (!done_)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    if (worker_.joinable())
+        worker_.join();
+}
+
+bool Session::Run(SessionState state, std::function<void()> work, std::function<void()> finished)
+{
+    if (worker_.joinable() || (state_ != SessionState::Idle && finishing_ == 0))
+        return false;
+    if (state_ == SessionState::Idle)
+        stop_ = false;
+    ++active_;
+    SetState(state);
+    failure_.clear();
+    done_ = false;
+    worker_ = std::thread([this, work = std::move(work), finished = std::move(finished)] {
+        std::string failure;
+        try {
+            work();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "unexpected error";
+        }
+        // Queued to the session's own thread; dropped when the session has gone.
+        QMetaObject::invokeMethod(
+            this,
+            [this, failure, finished] {
+                failure_ = failure;
+                Finish(finished);
+            },
+            Qt::QueuedConnection);
+        done_ = true;  // the last touch of this
+    });
+    return true;
+}
+
+void Session::Finish(const std::function<void()>& finished)
+{
+    if (worker_.joinable())
+        worker_.join();
+    if (tearingDown_)
+        return;
+    ++finishing_;
+    if (!failure_.empty())
+        App::ShowErrorMessage(failure_, App::MB_OK);
+    else if (finished)
+        finished();
+    --finishing_;
+    if (--active_ == 0 && !running_)
+        SetState(SessionState::Idle);
+}
+
+void Session::SetRunning(bool running)
+{
+    running_ = running;
+    if (running)
+        SetState(SessionState::Running);
+    else if (active_ == 0)
+        SetState(SessionState::Idle);
+}
+
+void Session::SetState(SessionState state)
+{
+    if (state == state_)
+        return;
+    state_ = state;
+    if (OnStateChanged)
+        OnStateChanged(state);
+}
+
+std::string Session::RefusalText(const std::string& command, SessionState state)
+{
+    switch (state) {
+    case SessionState::Opening:
+        return command + " disabled while the project is opening";
+    case SessionState::Importing:
+        return command + " disabled while input files are read";
+    case SessionState::Saving:
+        return command + " disabled while the database is written";
+    case SessionState::WritingOutput:
+        return command + " disabled while the SPS files are written";
+    case SessionState::Running:
+        return command + " disabled when transponder computation is running";
+    case SessionState::Idle:
+        break;
+    }
+    return {};
+}
+
+bool Session::Refused(const std::string& command) const
+{
+    // The end of a piece of work may go on with the next command of the same operation.
+    if (state_ == SessionState::Idle || finishing_ > 0)
+        return false;
+    App::ShowInformationMessage(RefusalText(command, state_), App::MB_OK);
+    return true;
+}
+
+}  // namespace Gui

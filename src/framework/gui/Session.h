@@ -1,0 +1,67 @@
+#pragma once
+// What the main window is doing, and the one worker thread its long work runs on.
+// A piece of work runs on the worker with data of its own; what it ends with is taken
+// over on the window thread by a queued call at the top of the event loop. Until then
+// the state tells the windows which commands to refuse. The window thread never waits
+// for the worker.
+#include <QObject>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace Gui {
+
+enum class SessionState { Idle, Opening, Importing, Saving, WritingOutput, Running };
+
+class Session : public QObject {
+public:
+    explicit Session(QObject* parent = nullptr);
+    ~Session() override;
+    // The window goes: a worker still running is stopped and joined, what it still asks
+    // of the window answered meanwhile; its end is not taken over.
+    void Shutdown();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    SessionState State() const { return state_; }
+    bool IsIdle() const { return state_ == SessionState::Idle; }
+
+    // Runs work on the worker. finished runs on the window thread once the worker has
+    // ended, with the state still set; the session is idle after it unless finished ran
+    // the next piece or a run. Refused (false, nothing run) unless idle or inside finished.
+    // An exception of the work is shown in an error box and finished is not called.
+    bool Run(SessionState state, std::function<void()> work, std::function<void()> finished);
+
+    // The adjustment keeps its own thread; the session only holds the state for it.
+    void SetRunning(bool running);
+
+    // Escape or a close: the worker checks it between records and files. Cleared when
+    // the next piece of work starts from idle.
+    void RequestStop() { stop_ = true; }
+    bool StopRequested() const { return stop_; }
+
+    // While not idle: an information box "<command> disabled while ..." and true. The end
+    // of a piece of work may go on with another command (Save As shows the map).
+    bool Refused(const std::string& command) const;
+    static std::string RefusalText(const std::string& command, SessionState state);
+
+    // Called on the window thread whenever the state changes.
+    std::function<void(SessionState)> OnStateChanged;
+
+private:
+    void Finish(const std::function<void()>& finished);
+    void SetState(SessionState state);
+
+    SessionState state_ = SessionState::Idle;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> done_{true};  // set by the worker as its last act
+    std::thread worker_;
+    std::string failure_;  // what the last work threw
+    int active_ = 0;       // pieces started whose finished has not returned
+    int finishing_ = 0;    // finished calls on the stack
+    bool running_ = false;
+    bool tearingDown_ = false;
+};
+
+}  // namespace Gui

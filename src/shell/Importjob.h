@@ -1,0 +1,56 @@
+#pragma once
+// One import, database read or database write of the main window, done on the session's
+// worker. The job works on copies of the window's lists and main set, so nothing the
+// window shows or iterates changes under it; the window takes the lists back once the
+// job has ended. What the import asks of the window reaches it as queued calls; only a
+// question waits for its answer.
+#include <QObject>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "framework/gui/Session.h"
+#include "import/Importcontext.h"
+#include "model/Tessordefinitions.h"
+
+class ImportJob final : public ImportHost {
+public:
+    // window: the main window's own host, reached through queued calls on receiver.
+    ImportJob(QObject& receiver, ImportHost& window, const Gui::Session& session, const tessor_parms_struct& parms,
+              const ImportState& lists, const std::string& statusText);
+    ImportJob(const ImportJob&) = delete;
+    ImportJob& operator=(const ImportJob&) = delete;
+
+    tessor_parms_struct Parms;
+    ImportState Lists;
+    ImportContext Context;
+    // What the work answered.
+    bool Ok = false;
+    std::string Problem;
+    // Set by the import's calls: the list was filled from the database; the input files
+    // were read.
+    bool TranspondersWereLoaded = false;
+    bool FilesRead = false;
+
+    // Window thread, once the job has ended: the lists, and what the import found of the
+    // main set, into the window's.
+    void TakeInto(ImportState& lists, tessor_parms_struct& parms);
+
+    std::string GetStatusText() override { return statusText_; }
+    void SetStatusText(const std::string& text) override;
+    std::int32_t AskSpsFormatRevision(const std::string& path) override;
+    bool ReportProgress(std::int64_t done, std::int64_t total) override;
+    bool IsClosing() override { return session_.StopRequested(); }
+    void ClearTransponderList() override {}
+    void RefreshTransponderList() override {}
+    void SetImportBusy(bool) override {}
+    void ShowLogWindow(const std::string& caption, const std::vector<std::string>& lines) override;
+    void TranspondersLoaded() override { TranspondersWereLoaded = true; }
+
+private:
+    QObject* receiver_;  // the main window, which outlives its jobs
+    ImportHost& window_;
+    const Gui::Session& session_;
+    std::string statusText_;
+    std::chrono::steady_clock::time_point progressShown_{};
+};
