@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "framework/db/Busywait.h"
+
 namespace DB {
 namespace {
 
@@ -267,6 +269,9 @@ void SQLite::Open()
         handle_ = nullptr;
         throw error;
     }
+    // Before the first read: a file another program is closing (copying its log in) is
+    // waited for, not reported locked.
+    InstallBusyWait(handle_);
     if (mode_ == ReadWrite)
         sqlite3_wal_autocheckpoint(handle_, CheckpointPages);
 }

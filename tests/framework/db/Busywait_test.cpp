@@ -72,6 +72,26 @@ TEST_F(BusyWait, AWriteThatEndsWithinTheTimeoutIsWaitedFor)
     EXPECT_GT(BusyWaitedMilliseconds(), 50);
 }
 
+TEST_F(BusyWait, OpeningWaitsForAnotherProgramHoldingTheWholeFile)
+{
+    {
+        SQLiteDB writer(path, SQLite::ReadWrite);
+        writer.AddSchemaStatement("create table if not exists t(x); insert into t values (1);");
+        writer.CreateSchema(3);
+        ASSERT_FALSE(writer.HasErrors());
+    }
+    // As another program's last close holds the file while it copies its log in.
+    TestSupport::WritingProcess other(path, 1500, "pragma locking_mode = exclusive; begin exclusive;");
+    ASSERT_TRUE(other.Locked());
+    BusyTimeoutMilliseconds = 60000;
+    SQLiteDB again(path, SQLite::ReadWrite);
+    again.AddSchemaStatement("create table if not exists t(x);");
+    again.CreateSchema(3);
+    EXPECT_FALSE(again.HasErrors());
+    EXPECT_FALSE(BusyWaitGaveUp());
+    EXPECT_EQ(again.ExecuteScalar("select count(*) from t"), 1);
+}
+
 TEST_F(BusyWait, AnOperationOfManyStepsWaitsTheTimeoutOnceInAll)
 {
     TestSupport::WritingProcess other(path, 30000);
