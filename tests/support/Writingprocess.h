@@ -23,6 +23,7 @@ public:
         if (pid_ == 0) {
             sqlite3* db = nullptr;
             sqlite3_open(path.c_str(), &db);
+            sqlite3_busy_timeout(db, 10000);  // waits for a lock as every connection does
             const int rc = sqlite3_exec(db, begin, nullptr, nullptr, nullptr);
             const char byte = rc == SQLITE_OK ? 1 : 0;
             (void)!::write(ready[1], &byte, 1);
