@@ -234,6 +234,15 @@ void PureAdjustment(const run_snapshot_struct& start, const std::vector<receiver
     report.pureAdjustmentSeconds = seconds;
 }
 
+// A plain connection that waits for another's lock as the program's connections do.
+bool OpenWaiting(const std::string& path, sqlite3** db, int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+{
+    const bool opened = sqlite3_open_v2(path.c_str(), db, flags, nullptr) == SQLITE_OK;
+    if (*db != nullptr)
+        sqlite3_busy_timeout(*db, DB::BusyTimeoutMilliseconds);
+    return opened;
+}
+
 // A copy of the database as the import left it, for the plain read and update: the
 // engine leaves a page alone when an update writes the bytes it already holds, so only
 // rows that still hold the values from before the run make it write what the run wrote.
@@ -243,11 +252,8 @@ bool CopyDatabase(const std::string& from, const std::string& to, std::string& e
         fs::remove(to + suffix);
     sqlite3* source = nullptr;
     sqlite3* target = nullptr;
-    bool ok = sqlite3_open(from.c_str(), &source) == SQLITE_OK && sqlite3_open(to.c_str(), &target) == SQLITE_OK;
+    bool ok = OpenWaiting(from, &source) && OpenWaiting(to, &target);
     if (ok) {
-        // The import's log may still be being copied into the file by its last close.
-        sqlite3_busy_timeout(source, 60000);
-        sqlite3_busy_timeout(target, 60000);
         sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
         ok = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
         sqlite3_backup_finish(backup);
@@ -300,13 +306,13 @@ double PlainReadUpdateSeconds(const std::string& copyPath, const std::string& ru
     std::vector<sqlite3_int64> runIds;
     std::vector<plain_value_struct> runValues;
     std::vector<sqlite3_int64> ids;
-    const char* settings = "pragma temp_store = memory; pragma busy_timeout = 60000; pragma threads = 4; "
+    const char* settings = "pragma temp_store = memory; pragma threads = 4; "
                            "pragma synchronous = normal; pragma foreign_keys = on; pragma journal_mode = WAL; "
                            "pragma cache_size = 10000;";
-    if (sqlite3_open(runPath.c_str(), &run) != SQLITE_OK ||
+    if (!OpenWaiting(runPath, &run) ||
         sqlite3_prepare_v2(run, resultSql.c_str(), -1, &results, nullptr) != SQLITE_OK) {
         error = run ? sqlite3_errmsg(run) : "cannot open the run's database";
-    } else if (sqlite3_open(copyPath.c_str(), &db) != SQLITE_OK ||
+    } else if (!OpenWaiting(copyPath, &db) ||
                sqlite3_exec(db, settings, nullptr, nullptr, nullptr) != SQLITE_OK ||
                sqlite3_prepare_v2(db, DB::FBAdjustmentSelectSql().c_str(), -1, &select, nullptr) != SQLITE_OK ||
                sqlite3_prepare_v2(db, DB::FBResultUpdateSql().c_str(), -1, &update, nullptr) != SQLITE_OK) {
@@ -422,13 +428,13 @@ double PlainInsertSeconds(const std::string& copyPath, const std::string& freshP
     sqlite3_stmt* select = nullptr;
     sqlite3_stmt* insert = nullptr;
     double seconds = 0.0;
-    const char* settings = "pragma temp_store = memory; pragma busy_timeout = 60000; pragma threads = 4; "
+    const char* settings = "pragma temp_store = memory; pragma threads = 4; "
                            "pragma synchronous = normal; pragma foreign_keys = on; pragma journal_mode = WAL; "
                            "pragma cache_size = 10000;";
-    if (sqlite3_open_v2(copyPath.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+    if (!OpenWaiting(copyPath, &source, SQLITE_OPEN_READONLY) ||
         sqlite3_prepare_v2(source, "select * from fb order by id", -1, &select, nullptr) != SQLITE_OK) {
         error = source ? sqlite3_errmsg(source) : "cannot open the copy of the database";
-    } else if (sqlite3_open(freshPath.c_str(), &db) != SQLITE_OK ||
+    } else if (!OpenWaiting(freshPath, &db) ||
                sqlite3_exec(db, settings, nullptr, nullptr, nullptr) != SQLITE_OK) {
         error = db ? sqlite3_errmsg(db) : "cannot open the fresh database";
     } else if (!CopyParentRows(db, copyPath, error)) {

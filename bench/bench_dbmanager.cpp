@@ -31,6 +31,8 @@ std::filesystem::path BenchRoot()
 }
 
 struct RootCleanup {
+    // The folder's name is made first, so it is still there when this goes at exit.
+    RootCleanup() { BenchRoot(); }
     ~RootCleanup()
     {
         std::error_code error;

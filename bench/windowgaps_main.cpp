@@ -39,7 +39,6 @@
 #include "framework/gui/Eventloopprobe.h"
 #include "framework/gui/Messageboxes.h"
 #include "framework/gui/Modalseam.h"
-#include "framework/gui/Responsivewindow.h"
 #include "model/Tessorprojectmanager.h"
 #include "shell/Fbmainform.h"
 #include "shell/Projectpanel.h"
@@ -212,7 +211,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dialog: %s (accepted)\n", dialog.windowTitle().toStdString().c_str());
         return static_cast<int>(QDialog::Accepted);
     });
-    Gui::InstallResponsivenessHook();
     {
         tessor_parms_struct parms;
         double version = 0.0;

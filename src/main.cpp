@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "framework/app/Messageservice.h"
-#include "framework/gui/Responsivewindow.h"
 #include "framework/gui/Messageboxes.h"
 #include "framework/gui/Tessorapplication.h"
 #include "framework/utils/Exception.h"
@@ -73,8 +72,6 @@ int main(int argc, char** argv)
         Gui::QtSynchronizer synchronizer;
         App::SetMessageService(&messageService);
         App::SetSynchronizer(&synchronizer);
-        // Long imports on the window thread let it repaint and answer as they go.
-        Gui::InstallResponsivenessHook();
 
         try {
             TFBMain mainWindow;

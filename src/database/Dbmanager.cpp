@@ -6,7 +6,6 @@
 #include <set>
 #include <tuple>
 
-#include "framework/app/Responsiveness.h"
 #include "framework/utils/Pathutils.h"
 #include "model/Computedvalues.h"
 #include "model/Observationsources.h"
@@ -321,7 +320,6 @@ bool DBManager::WriteFBs(receiver_struct& receiver)
 
 bool DBManager::AddFBs(receiver_struct& receiver)
 {
-    App::KeepResponsive();  // an import stores a file receiver by receiver
     return RunWrite([&] {
         if (RefuseNonFiniteObservations(receiver, DB::FBDao::Columns(), "observations"))
             return false;
@@ -716,7 +714,6 @@ bool DBManager::WriteReceiverStep(receiver_struct& receiver, bool withObservatio
 
 bool DBManager::WriteReceiver(receiver_struct& receiver, bool withObservations, bool withRmd)
 {
-    App::KeepResponsive();
     return RunWrite([&] { return WriteReceiverStep(receiver, withObservations, withRmd); });
 }
 

@@ -22,8 +22,8 @@ public:
     virtual void SetStatusText(const std::string& text) = 0;
     // Asks which SPS revision a file is in: 1 for revision 1.0, 2 for revision 2.1.
     virtual std::int32_t AskSpsFormatRevision(const std::string& path) = 0;
-    // Called now and then during long passes so the window stays responsive; answering
-    // false cancels the pass.
+    // Called now and then during long passes with how far they got; answering false
+    // cancels the pass.
     virtual bool ReportProgress(std::int64_t done, std::int64_t total) = 0;
     // True once the main window is closing: every pass stops early.
     virtual bool IsClosing() = 0;

@@ -8,7 +8,6 @@
 
 #include "framework/app/Istreamsource.h"
 #include "framework/app/Messageservice.h"
-#include "framework/app/Responsiveness.h"
 #include "framework/utils/Hugepages.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
@@ -78,8 +77,6 @@ bool ObservationLineReader::Fill()
 
 bool ObservationLineReader::Next(std::string& line)
 {
-    // Reading runs on the window thread: it repaints and answers as the lines go by.
-    if ((++linesSinceYield_ & 1023u) == 0) App::KeepResponsive();
     if (!source_) return false;
     if (!decoded_) Decode();
     for (;;) {

@@ -47,7 +47,6 @@ private:
     bool atEnd_ = false;     // the whole file is in the buffer
     bool decoded_ = false;   // the encoding is settled (at the first line, where read errors are caught)
     long long lineNumber_ = 0;
-    unsigned linesSinceYield_ = 0;
 };
 
 // A record holding a NUL byte is no record: its problem, for the skipped records.

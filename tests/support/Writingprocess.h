@@ -1,6 +1,8 @@
 #pragma once
 // Another process that holds a database's write lock (an open write transaction) for a
-// while, as a second program writing the project database would.
+// while, as a second program writing the project database would. Other statements hold
+// other locks: an exclusive locking mode holds the whole file, as a program's last close
+// does while it copies its log in.
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +14,7 @@ namespace TestSupport {
 
 class WritingProcess {
 public:
-    WritingProcess(const std::string& path, int holdMilliseconds)
+    WritingProcess(const std::string& path, int holdMilliseconds, const char* begin = "begin immediate;")
     {
         int ready[2];
         if (::pipe(ready) != 0)
@@ -21,7 +23,8 @@ public:
         if (pid_ == 0) {
             sqlite3* db = nullptr;
             sqlite3_open(path.c_str(), &db);
-            const int rc = sqlite3_exec(db, "begin immediate;", nullptr, nullptr, nullptr);
+            sqlite3_busy_timeout(db, 10000);  // waits for a lock as every connection does
+            const int rc = sqlite3_exec(db, begin, nullptr, nullptr, nullptr);
             const char byte = rc == SQLITE_OK ? 1 : 0;
             (void)!::write(ready[1], &byte, 1);
             ::usleep(static_cast<useconds_t>(holdMilliseconds) * 1000);

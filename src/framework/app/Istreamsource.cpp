@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "framework/app/Responsiveness.h"
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Exception.h"
 #include "framework/utils/Pathutils.h"
@@ -141,8 +140,8 @@ std::int64_t UncompressedStreamFilter::Read(void* buffer, std::int64_t count)
     auto* out = static_cast<char*>(buffer);
     std::int64_t done = 0;
     while (done < wanted) {
-        const std::int64_t n =
-            App::ReadAtResponsively(fd_, out + done, static_cast<size_t>(wanted - done), position_ + done);
+        const ssize_t n =
+            ::pread(fd_, out + done, static_cast<size_t>(wanted - done), static_cast<off_t>(position_ + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -8,8 +8,6 @@
 #include <mutex>
 #include <thread>
 
-#include "framework/app/Responsiveness.h"
-
 namespace DB {
 namespace {
 
@@ -57,12 +55,10 @@ int WaitForLock(void* /*context*/, int calls)
         if (state.scopes == 0)
             state.lastGaveUp = false;
     }
-    // The sleep is short so the window can answer in between; what the window does
-    // meanwhile counts as waiting, for the person waited that long.
+    // Short sleeps: the lock is taken soon after the other program lets it go.
     const Clock::time_point start = Clock::now();
     const std::int64_t step = std::min<std::int64_t>(left, BusyWaitStepMilliseconds * 1000);
     std::this_thread::sleep_for(std::chrono::microseconds(step));
-    App::KeepResponsive();
     const std::int64_t waited =
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
     waitWaited += waited;

@@ -1,7 +1,7 @@
 #pragma once
 // Waiting for another program's lock on a database. Every connection waits through one
-// handler that sleeps in short steps and lets the window answer between them
-// (App::KeepResponsive), so a wait never holds the window thread for long.
+// handler that sleeps in short steps, so a wait ends soon after the lock is free and
+// the time waited is counted as it goes.
 // An operation of many steps (a Start, an import, opening a project) opens a
 // BusyWaitScope: all waits inside it draw from one allowance of BusyTimeoutMilliseconds,
 // and once that is spent every further wait gives up at once, so the operation as a
@@ -16,7 +16,7 @@ namespace DB {
 // How long a connection waits for another program's lock before it gives up. Tests shorten it.
 inline int BusyTimeoutMilliseconds = 60000;
 
-// The longest single sleep of a wait; the window answers between sleeps.
+// The longest single sleep of a wait.
 inline constexpr int BusyWaitStepMilliseconds = 20;
 
 class BusyWaitScope {

@@ -57,10 +57,6 @@ void SQLiteDB::SetPragmas()
 {
     ExecuteScalar("pragma locking_mode = normal;");
     Execute("pragma temp_store = memory;");
-    // In place of the engine's busy timeout: the same wait, in short steps that let the
-    // window answer, and within one allowance for an operation of many steps.
-    if (Connection)
-        InstallBusyWait(Connection->Handle());
     ExecuteScalar("pragma threads = 4;");
     if (IsReadOnly())
         return;

@@ -194,7 +194,8 @@ struct SQLiteQueryDeleter {
 };
 using SQLiteQueryPtr = std::unique_ptr<SQLiteQuery, SQLiteQueryDeleter>;
 
-// One open database file, from its constructor to its destructor.
+// One open database file, from its constructor to its destructor. It is used and
+// destroyed by one thread; its last close copies the log into the file on that thread.
 class SQLite {
 public:
     static constexpr int ReadWrite = 0;  // the file is created when missing
@@ -270,11 +271,6 @@ private:
     int rollbackCode_ = 0;
     std::map<int, std::unique_ptr<SQLiteQuery>> cache_;
     std::map<std::string, std::unique_ptr<SQLiteQuery>, std::less<>> textCache_;
-    // Copies the write-ahead log into the database file on a thread of its own once the
-    // log has grown, so neither a commit nor the close waits for it; taken at the first
-    // such commit, shared by the connections that write the file.
-    std::shared_ptr<class SQLiteCheckpointer> checkpointer_;
-    friend int SQLiteWalCommitted(void* connection, sqlite3* handle, const char* name, int pages);
 };
 
 // Begins a transaction on construction; ends it with Commit, or rolls it back when it

@@ -1,13 +1,10 @@
-// Waiting for another program's write lock: the wait lasts the busy timeout, lets the
-// window answer in short steps, and an operation of many steps waits the timeout once.
+// Waiting for another program's lock: the wait lasts the busy timeout, and an operation
+// of many steps waits the timeout once.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <chrono>
-#include <vector>
 
-#include "framework/app/Responsiveness.h"
 #include "framework/db/Busywait.h"
 #include "framework/db/Sqlitedb.h"
 #include "support/Testutils.h"
@@ -30,11 +27,7 @@ protected:
         { SQLiteDB create(path, SQLite::ReadWrite); }
         BusyTimeoutMilliseconds = 400;
     }
-    ~BusyWait() override
-    {
-        BusyTimeoutMilliseconds = 60000;
-        App::SetResponsivenessHook(nullptr);
-    }
+    ~BusyWait() override { BusyTimeoutMilliseconds = 60000; }
 
     // Tries to begin a write on a connection of its own; true when it began.
     static bool TryWrite(const std::string& path, int* code = nullptr)
@@ -55,11 +48,9 @@ protected:
     std::string path = (dir / "p.db").string();
 };
 
-TEST_F(BusyWait, AWriteWaitsTheTimeoutInShortStepsAndThenGivesUp)
+TEST_F(BusyWait, AWriteWaitsTheTimeoutAndThenGivesUp)
 {
-    std::vector<double> calls;
     const Clock::time_point start = Clock::now();
-    App::SetResponsivenessHook([&] { calls.push_back(MillisecondsSince(start)); });
     TestSupport::WritingProcess other(path, 30000);
     ASSERT_TRUE(other.Locked());
 
@@ -70,13 +61,6 @@ TEST_F(BusyWait, AWriteWaitsTheTimeoutInShortStepsAndThenGivesUp)
     EXPECT_TRUE(BusyWaitGaveUp());
     EXPECT_GE(BusyWaitedMilliseconds(), 400);
     EXPECT_LE(BusyWaitedMilliseconds(), elapsed + 1);
-    // The window was let answer all along the wait, never one sleep for the whole of it
-    // (the bound leaves room for a loaded machine).
-    ASSERT_GE(calls.size(), 10u);
-    double gap = 0.0;
-    for (std::size_t i = 1; i < calls.size(); ++i)
-        gap = std::max(gap, calls[i] - calls[i - 1]);
-    EXPECT_LT(gap, 200.0);
 }
 
 TEST_F(BusyWait, AWriteThatEndsWithinTheTimeoutIsWaitedFor)
@@ -86,6 +70,26 @@ TEST_F(BusyWait, AWriteThatEndsWithinTheTimeoutIsWaitedFor)
     EXPECT_TRUE(TryWrite(path));
     EXPECT_FALSE(BusyWaitGaveUp());
     EXPECT_GT(BusyWaitedMilliseconds(), 50);
+}
+
+TEST_F(BusyWait, OpeningWaitsForAnotherProgramHoldingTheWholeFile)
+{
+    {
+        SQLiteDB writer(path, SQLite::ReadWrite);
+        writer.AddSchemaStatement("create table if not exists t(x); insert into t values (1);");
+        writer.CreateSchema(3);
+        ASSERT_FALSE(writer.HasErrors());
+    }
+    // As another program's last close holds the file while it copies its log in.
+    TestSupport::WritingProcess other(path, 1500, "pragma locking_mode = exclusive; begin exclusive;");
+    ASSERT_TRUE(other.Locked());
+    BusyTimeoutMilliseconds = 60000;
+    SQLiteDB again(path, SQLite::ReadWrite);
+    again.AddSchemaStatement("create table if not exists t(x);");
+    again.CreateSchema(3);
+    EXPECT_FALSE(again.HasErrors());
+    EXPECT_FALSE(BusyWaitGaveUp());
+    EXPECT_EQ(again.ExecuteScalar("select count(*) from t"), 1);
 }
 
 TEST_F(BusyWait, AnOperationOfManyStepsWaitsTheTimeoutOnceInAll)

@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "framework/app/Responsiveness.h"
 #include "framework/db/Sqlitewrapper.h"
 #include "support/Testutils.h"
 
@@ -291,29 +287,25 @@ TEST(SQLiteConnection, FileDatabaseNamesItsFileInMessages)
     EXPECT_THROW(reader.Execute("insert into t values ('no')"), SQLiteException);
 }
 
-// A commit of many pages lets the window answer while it writes, and the close leaves the
-// log to the copier's thread: the file ends with every row and without its log.
-TEST(SQLiteConnection, LargeCommitKeepsTheWindowAnsweringAndItsLogIsCopiedAfterTheClose)
+// A commit that leaves a long log copies it into the file on the committing thread,
+// and the last close copies the rest and removes the log before it returns.
+TEST(SQLiteConnection, LargeCommitCopiesItsLogInAndTheCloseRemovesIt)
 {
     TestSupport::TempDir dir;
     const std::string path = (dir / "large.db").string();
-    std::atomic<int> answers{0};
-    App::SetResponsivenessHook([&answers] { ++answers; });
+    const std::string log = path + "-wal";
     {
         SQLite db(path, SQLite::ReadWrite);
         db.ExecuteScript("pragma journal_mode = WAL; create table t (v blob);");
         db.BeginTransaction();
         for (int i = 0; i < 3000; ++i)
             db.Execute("insert into t values (randomblob(2000))");
-        const int before = answers;
         db.EndTransaction();
-        EXPECT_GT(answers.load(), before);
+        // Most of the rows' bytes are in the file already, not only in the log.
+        EXPECT_GT(std::filesystem::file_size(path), 3000u * 2000u / 2);
         db.Execute("insert into t values (randomblob(10))");
+        EXPECT_TRUE(std::filesystem::exists(log));
     }
-    App::SetResponsivenessHook(nullptr);
-    const std::string log = path + "-wal";
-    for (int waited = 0; waited < 300 && std::filesystem::exists(log); ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(std::filesystem::exists(log));
     SQLite reader(path, SQLite::ReadOnly);
     EXPECT_EQ(reader.ExecuteScalar("select count(*) from t"), 3001);
