@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -194,6 +195,15 @@ void Report(const char* step, double seconds, double cpuSince, const Gui::EventL
 
 }  // namespace
 
+namespace {
+// The window's events until the condition no longer holds, as the program's own loop runs them.
+void WaitWhile(const std::function<bool()>& busy)
+{
+    while (busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+}  // namespace
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -247,7 +257,7 @@ int main(int argc, char** argv)
         clock.start();
         double cpu = ProcessCpuSeconds();
         window.Project().OpenProject();
-        QCoreApplication::processEvents();
+        WaitWhile([&window] { return !window.session.IsIdle(); });
         Report("open", clock.nsecsElapsed() / 1e9, cpu, probe);
 
         // Every data file changed: Plot reads them all again.
@@ -260,13 +270,15 @@ int main(int argc, char** argv)
         clock.start();
         cpu = ProcessCpuSeconds();
         window.findChild<QPushButton*>(QStringLiteral("PlotBtn"))->click();
-        QCoreApplication::processEvents();
+        WaitWhile([&window] { return !window.session.IsIdle(); });
         Report("plot", clock.nsecsElapsed() / 1e9, cpu, probe);
 
         probe.Reset();
         clock.start();
         cpu = ProcessCpuSeconds();
         window.findChild<QPushButton*>(QStringLiteral("StartBtn"))->click();
+        // The steps before the run run on the window's worker; the run follows.
+        WaitWhile([&window] { return window.session.State() == Gui::SessionState::Importing; });
         const double startSeconds = clock.nsecsElapsed() / 1e9;
         const double runCpu = ProcessCpuSeconds();
         if (window.computeThread == nullptr) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -83,8 +84,8 @@ void ObsListModel::RowChanged(int row)
 
 TObsList::TObsList(QWidget* owner, const std::string& caption, std::vector<source_struct>& sources,
                    std::vector<receiver_struct>& receivers, tessor_parms_struct& parms,
-                   std::function<bool()> runExists)
-    : QDialog(owner), parms_(parms), runExists_(std::move(runExists))
+                   std::function<bool()> runExists, WorkRunner runWork)
+    : QDialog(owner), parms_(parms), runExists_(std::move(runExists)), runWork_(std::move(runWork))
 {
     setObjectName(QStringLiteral("TObsList"));
     setWindowTitle(QStringLiteral("Observations"));
@@ -271,21 +272,44 @@ void TObsList::Release()
     deleteLater();
 }
 
+void TObsList::WriteThen(std::function<void()> then)
+{
+    auto batch = std::make_shared<ObsList::ObservationList::WriteBatch>(list_->TakeWriteBatch());
+    auto messages = std::make_shared<std::vector<std::string>>();
+    QPointer<TObsList> self(this);
+    auto done = [self, batch, messages, then = std::move(then)](bool ok) {
+        if (!self)
+            return;
+        self->writing_ = false;
+        if (!ok) {
+            std::string text;
+            for (const std::string& m : *messages)
+                text += (text.empty() ? "" : "\n") + m;
+            App::ShowErrorMessage(text);
+            return;
+        }
+        self->list_->PutBack(*batch);
+        then();
+    };
+    auto work = [batch, messages] { return ObsList::ObservationList::WriteBatchTo(*batch, *messages); };
+    writing_ = true;
+    if (!runWork_) {
+        TWaitCursor wait;
+        done(work());
+    } else if (!runWork_(work, done)) {
+        writing_ = false;
+    }
+}
+
 void TObsList::OkBtnClick()
 {
     if (RefusedDuringRun())
         return;
     StoreColumnWidths();
-    std::vector<std::string> messages;
-    if (!list_->Write(messages)) {
-        std::string text;
-        for (const std::string& m : messages)
-            text += (text.empty() ? "" : "\n") + m;
-        App::ShowErrorMessage(text);
-        return;
-    }
-    list_->Release();
-    Release();
+    WriteThen([this] {
+        list_->Release();
+        Release();
+    });
 }
 
 void TObsList::CancelBtnClick()
@@ -295,14 +319,11 @@ void TObsList::CancelBtnClick()
     StoreColumnWidths();
     if (list_->Modified() &&
         App::ShowInformationMessage("Save changes?", App::MB_YESNO) == App::IDYES) {
-        std::vector<std::string> messages;
-        if (!list_->Write(messages)) {
-            std::string text;
-            for (const std::string& m : messages)
-                text += (text.empty() ? "" : "\n") + m;
-            App::ShowErrorMessage(text);
-            return;
-        }
+        WriteThen([this] {
+            list_->Release();
+            Release();
+        });
+        return;
     }
     list_->Release();
     Release();
@@ -312,6 +333,11 @@ void TObsList::reject() { CancelBtnClick(); }
 
 void TObsList::closeEvent(QCloseEvent* event)
 {
+    // The changes being written are put back into the list's receivers first.
+    if (writing_) {
+        event->ignore();
+        return;
+    }
     // The close box keeps nothing open: widths stored, nothing written or released.
     StoreColumnWidths();
     event->accept();

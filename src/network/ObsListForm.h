@@ -38,10 +38,15 @@ private:
 class TObsList : public QDialog {
     Q_OBJECT
 public:
-    // runExists tells whether a computation run exists (edits are refused then).
+    // Runs a write on a worker: work there, done (with what work answered) on the window
+    // thread once it has ended; false when it could not start. Empty: the write runs here.
+    using WorkRunner = std::function<bool(std::function<bool()> work, std::function<void(bool)> done)>;
+
+    // runExists tells whether a computation run (or other long work) exists: edits are
+    // refused then.
     TObsList(QWidget* owner, const std::string& caption, std::vector<source_struct>& sources,
              std::vector<receiver_struct>& receivers, tessor_parms_struct& parms,
-             std::function<bool()> runExists = {});
+             std::function<bool()> runExists = {}, WorkRunner runWork = {});
     ~TObsList() override;
 
     // Opens a written CSV file; the desktop's handler unless replaced.
@@ -88,9 +93,13 @@ private:
     void ListKeyUp(QKeyEvent* event);
     // Closes and frees the window after the current event.
     void Release();
+    // Writes the changes, on the worker when there is one; then runs once they are stored.
+    void WriteThen(std::function<void()> then);
 
     tessor_parms_struct& parms_;
     std::function<bool()> runExists_;
+    WorkRunner runWork_;
+    bool writing_ = false;  // a write is under way: the window stays until it has ended
     std::unique_ptr<ObsList::ObservationList> list_;
     ObsListModel* model_ = nullptr;
 };

@@ -335,51 +335,59 @@ int ObservationList::Sort(int column, const TextCompare& textCompare)
     return d;
 }
 
-bool ObservationList::Write(std::vector<std::string>& messages)
+ObservationList::WriteBatch ObservationList::TakeWriteBatch() const
 {
-    TWaitCursor wait;
-    DBManager manager(parms_);
+    WriteBatch batch;
+    batch.parms = parms_;
+    for (std::size_t k = 0; k < listed_.size(); ++k) {
+        const receiver_struct* r = ListedReceiver(k);
+        // Without its observations in memory, a full write would delete the stored ones.
+        if (!r || r->fbs.empty())
+            continue;
+        batch.positions.push_back(k);
+        batch.receivers.push_back(*r);
+    }
+    return batch;
+}
+
+bool ObservationList::WriteBatchTo(WriteBatch& batch, std::vector<std::string>& messages)
+{
+    DBManager manager(batch.parms);
     std::vector<std::string> failed;
     bool committed = false;
     if (!manager.HasErrors()) {
         DBManager::ScopedTransaction transaction(manager);
-        std::vector<std::pair<receiver_struct*, std::int32_t>> rmdCounts;
-        for (std::size_t k = 0; k < listed_.size(); ++k) {
-            receiver_struct* r = ListedReceiver(k);
-            // Without its observations in memory, a full write would delete the stored ones.
-            if (!r || r->fbs.empty())
-                continue;
-            rmdCounts.emplace_back(r, r->rmd_count);
+        for (receiver_struct& r : batch.receivers) {
             bool ok = true;
             // Movement-detection rows released with the observations are read back first,
             // so that the full write keeps them.
-            if (r->rmd_count > 0 && r->rmd.data.empty() && r->rmd.fb_idx.empty())
-                ok = manager.ReadRMD(*r);
+            if (r.rmd_count > 0 && r.rmd.data.empty() && r.rmd.fb_idx.empty())
+                ok = manager.ReadRMD(r);
             if (ok)
-                ok = manager.WriteReceiverFull(*r);
+                ok = manager.WriteReceiverFull(r);
             if (!ok)
-                failed.push_back(r->label);
+                failed.push_back(r.label);
         }
         committed = failed.empty() && transaction.Commit();
-        if (!committed) {
-            // Rolled back: the records keep what the database still says.
-            for (auto& [r, count] : rmdCounts)
-                r->rmd_count = count;
-        }
     }
     if (committed)
         return true;
-    if (failed.empty()) {
-        for (std::size_t k = 0; k < listed_.size(); ++k) {
-            if (const receiver_struct* r = ListedReceiver(k); r && !r->fbs.empty())
-                failed.push_back(r->label);
-        }
-    }
+    // Rolled back: the list's records keep what the database still says.
+    if (failed.empty())
+        for (const receiver_struct& r : batch.receivers)
+            failed.push_back(r.label);
     for (const std::string& label : failed)
         messages.push_back("Error writing database for transponder " + label);
     for (const std::string& m : manager.GetAllMessages())
         messages.push_back(m);
     return false;
+}
+
+void ObservationList::PutBack(WriteBatch& batch)
+{
+    for (std::size_t i = 0; i < batch.positions.size(); ++i)
+        if (receiver_struct* r = ListedReceiver(batch.positions[i]))
+            *r = std::move(batch.receivers[i]);
 }
 
 void ObservationList::Release()

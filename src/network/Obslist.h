@@ -88,10 +88,19 @@ public:
     // the direction used.
     int Sort(int column, const TextCompare& textCompare);
 
-    // Writes the listed receivers whose observations are still in memory through one
-    // transaction; false with messages (one "Error writing database for transponder"
-    // line per receiver, then the manager's) when anything failed.
-    bool Write(std::vector<std::string>& messages);
+    // Writing the listed receivers whose observations are still in memory, in three steps
+    // so that the write can run on a worker: copies of them taken; written through one
+    // transaction on any thread (false with messages: one "Error writing database for
+    // transponder" line per receiver, then the manager's); put back into the list's
+    // receivers once the write has committed.
+    struct WriteBatch {
+        tessor_parms_struct parms;
+        std::vector<std::size_t> positions;  // listed positions of the copies
+        std::vector<receiver_struct> receivers;
+    };
+    WriteBatch TakeWriteBatch() const;
+    static bool WriteBatchTo(WriteBatch& batch, std::vector<std::string>& messages);
+    void PutBack(WriteBatch& batch);
     // Frees the listed receivers' observations except the one kept loaded for display.
     void Release();
 

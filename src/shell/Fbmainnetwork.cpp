@@ -152,7 +152,13 @@ TObsList* PlotsPanel::ListObservations1Click()
             App::IDYES)
         return nullptr;
     auto* list = new TObsList(&frame_.Window(), request.title, state_.sources, state_.receivers, state_.mainParms,
-                              [this] { return state_.Busy(); });
+                              [this] { return state_.Busy(); },
+                              [this](std::function<bool()> work, std::function<void(bool)> done) {
+                                  auto ok = std::make_shared<bool>(false);
+                                  return state_.session.Run(
+                                      Gui::SessionState::Saving, [work, ok] { *ok = work(); },
+                                      [done, ok] { done(*ok); });
+                              });
     list->show();
     return list;
 }

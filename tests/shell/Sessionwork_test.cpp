@@ -20,6 +20,7 @@
 #include "Windowcontrols.h"
 #include "database/Dbmanager.h"
 #include "model/Tessorprojectmanager.h"
+#include "network/ObsListForm.h"
 #include "shell/Computepanel.h"
 #include "shell/Movementform.h"
 #include "shell/Plotspanel.h"
@@ -167,6 +168,14 @@ TEST_F(SessionWork, WhatAPersonDoesMeanwhileIsRefusedOrWaits)
          [](TFBMain& window, ScriptedModalRunner& runner) {
              runner.Expect("SaveDialog", {ChooseFile(fs::path(project_).replace_filename("copy.fbp").string())});
              window.Project().MainMenuFileSaveProjectAsClick();
+         },
+         false},
+        {"the observation list's write", openProject,
+         [](TFBMain& window, ScriptedModalRunner&) {
+             TransponderList::SelectExactly(*Child<QTableView>(window, "TransponderList"), {0, 1});
+             TObsList* list = window.Plots().ListObservations1Click();
+             ASSERT_NE(list, nullptr);
+             list->OkBtnClick();
          },
          false},
     };
