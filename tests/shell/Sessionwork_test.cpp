@@ -3,6 +3,8 @@
 // come out as the work alone leaves them.
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 
 #include "Sessionwait.h"
 #include "Surveygen.h"
+#include "Surveyrun.h"
 #include "Surveypages.h"
 #include "Windowcontrols.h"
 #include "database/Dbmanager.h"
@@ -277,6 +280,76 @@ TEST_F(SessionWork, AMovementWindowClosedDuringAnOpenGoesWithoutHarm)
     for (std::size_t i = 0; i < positions.size(); ++i) {
         EXPECT_EQ(positions[i].E, stored_[i].E);
         EXPECT_EQ(positions[i].N, stored_[i].N);
+    }
+}
+
+// Clicks on Plot and Start every few milliseconds while a project of ten thousand
+// receivers opens from its database: nothing starts, and every stored position stays.
+TEST(SessionWorkLarge, ClicksWhileALargeProjectOpensLeaveEveryStoredPosition)
+{
+    ScopedRecordingMessageService boxes;
+    TempDir dir;
+    SurveyGen::survey_spec_struct spec;
+    spec.name = "Large";
+    spec.receiverLines = 100;
+    spec.receiversPerLine = 100;
+    spec.observationsPerReceiver = 4;
+    spec.kinds = SurveyGen::ObservationKinds::Picks;
+    const SurveyGen::Survey survey(spec);
+    const fs::path project = SurveyGen::WriteSurveyProject(survey, dir.Path()).projectFile;
+    SurveyGen::run_options_struct options;
+    options.workFolder = dir / "Run";
+    const SurveyGen::run_report_struct run = SurveyGen::RunProject(project, options);
+    ASSERT_TRUE(run.ok) << run.error;
+    tessor_parms_struct parms;
+    double version = 0.0;
+    ASSERT_TRUE(LoadProjectFile(project.string(), version, parms));
+    parms.Project_Name = spec.name;
+    // The run's database becomes the project's, so that the window opens from it.
+    fs::create_directories(fs::path(DBManager::DatabasePath(parms)).parent_path());
+    fs::copy_file(DBManager::DatabasePath(run.parms), DBManager::DatabasePath(parms),
+                  fs::copy_options::overwrite_existing);
+    const std::vector<StoredPosition> before = StoredPositions(parms);
+    ASSERT_EQ(static_cast<int>(before.size()), survey.ReceiverCount());
+
+    {
+        TFBMain window;
+        window.show();
+        int clicks = 0;
+        QTimer clicker;
+        QObject::connect(&clicker, &QTimer::timeout, [&] {
+            if (window.session.IsIdle())
+                return;
+            ++clicks;
+            for (const char* name : {"PlotBtn", "StartBtn"}) {
+                QPushButton* button = Child<QPushButton>(window, name);
+                QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+            }
+            // Commands that reach the window another way are refused as well.
+            window.PlotBtnClick();
+            window.Compute().StartBtnClick(Child<QPushButton>(window, "StartBtn"));
+        });
+        clicker.start(5);
+        window.workingFolder = dir.Path().string();
+        window.projectPath = project.string();
+        window.rmdPath = ProjectRules::RmdPathOf(project.string());
+        window.Project().OpenProject();
+        ASSERT_TRUE(WaitIdle(window));
+        clicker.stop();
+        EXPECT_GT(clicks, 0);
+        EXPECT_EQ(window.computeThread, nullptr);
+        EXPECT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
+        for (const std::string& text : boxes.Texts())
+            EXPECT_NE(text.find(" disabled while the project is opening"), std::string::npos) << text;
+        window.modified = false;
+    }
+    const std::vector<StoredPosition> after = StoredPositions(parms);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].linenum, before[i].linenum);
+        EXPECT_EQ(after[i].num, before[i].num);
+        EXPECT_EQ(after[i].E, before[i].E) << i;
+        EXPECT_EQ(after[i].N, before[i].N) << i;
     }
 }
 
