@@ -102,6 +102,12 @@ std::string SpsNumberText(double value)
     return Utils::FormatGeneralDot(value);
 }
 
+std::string SpsStationName(const receiver_struct& r)
+{
+    return "Line " + SpsNumberText(r.linenum) + " ID " + SpsNumberText(r.num) + " Index " +
+           std::to_string(r.sps_index);
+}
+
 LineOutputResolution ResolveReceiverOutputPositions(
     int line, std::vector<receiver_struct>& preplotReceivers,
     const std::vector<line_struct>& preplotLines, const std::vector<receiver_struct>& receivers,
@@ -135,6 +141,7 @@ LineOutputResolution ResolveReceiverOutputPositions(
             r.compute.Zf = c.Z;
             r.sps_attributes.water_depth = c.Z;
             r.can_output = true;
+            result.matchedTransponders.push_back(t);
         }
 
         const bool interpolate = (options.interpolation == SpsInterpolateUnsolved &&
@@ -164,9 +171,7 @@ LineOutputResolution ResolveReceiverOutputPositions(
             r.can_output = true;
             ++result.interpolatedCount;
         } else {
-            result.notInterpolated.push_back("Line " + SpsNumberText(r.linenum) + " ID " +
-                                             SpsNumberText(r.num) + " Index " +
-                                             std::to_string(r.sps_index));
+            result.notInterpolated.push_back(SpsStationName(r));
         }
         if (depthOk) {
             r.compute.Zf = r.compute.Z;

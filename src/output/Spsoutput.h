@@ -29,6 +29,8 @@ enum SpsInterpolationChoice { SpsInterpolateNone = 0, SpsInterpolateUnsolved = 1
 
 // The line and point numbers as the reports and file names write them.
 std::string SpsNumberText(double value);
+// A station as the report lists it: "Line 1001 ID 2035 Index 1".
+std::string SpsStationName(const receiver_struct& r);
 
 // --- Output positions ------------------------------------------------------------------
 
@@ -44,6 +46,8 @@ struct LineOutputResolution {
     bool hasTransponders = false;  // false: no receiver of the line was touched
     int interpolatedCount = 0;
     std::vector<std::string> notInterpolated;  // "Line 1001 ID 2035 Index 1", in order found
+    std::vector<int> matchedTransponders;      // positions in receivers of the solved
+                                               // transponders the line's stations took
 };
 
 // Decides status, can_output, output position (Ef, Nf, Zf) and water depth of every

@@ -121,7 +121,30 @@ void FileNotWritten(const std::string& path, SpsOutputResult& result)
     result.failedFiles.push_back(path);
 }
 
+std::string UnwrittenTranspondersHeading(std::size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " solved transponder has no preplot receiver and was not written"
+                                               : " solved transponders have no preplot receiver and were not written");
+}
+
 }  // namespace
+
+bool SpsOutputComplete(const SpsOutputResult& result)
+{
+    return result.end == SpsOutputEnd::Written && result.failedFiles.empty() &&
+           result.written >= result.asked && result.unwrittenTransponders.empty();
+}
+
+std::string SpsUnwrittenTranspondersText(const std::vector<std::string>& names)
+{
+    constexpr std::size_t Named = 10;
+    std::string text = UnwrittenTranspondersHeading(names.size()) + ": ";
+    for (std::size_t i = 0; i < names.size() && i < Named; ++i)
+        text += (i > 0 ? ", " : "") + names[i];
+    if (names.size() > Named)
+        text += " and " + std::to_string(names.size() - Named) + " more";
+    return text;
+}
 
 std::string SpsInterpolationChoiceText(int choice)
 {
@@ -298,12 +321,16 @@ SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
             SpsOutputPolynomialOrder(settings.polynomialOrder, positions.modelSize);
         positions.maxInterpolationDistance = settings.maxInterpolationDistance;
         positions.maxExtrapolationDistance = settings.maxExtrapolationDistance;
+        // A solved transponder reaches the files only through the station that takes it.
+        std::vector<bool> taken(receivers.size(), false);
 
         for (int i = 0; i < static_cast<int>(preplotLines.size()); ++i) {
             const line_struct line = preplotLines[static_cast<std::size_t>(i)];
             const std::string lineText = SpsNumberText(line.linenum);
             const LineOutputResolution resolved = ResolveReceiverOutputPositions(
                 i, preplotReceivers, preplotLines, receivers, receiverLines, positions);
+            for (int t : resolved.matchedTransponders)
+                taken[static_cast<std::size_t>(t)] = true;
             if (!resolved.hasTransponders) {
                 report.push_back("Receiver line " + lineText + " has no transponders");
                 continue;
@@ -334,6 +361,15 @@ SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
                               resolved.notInterpolated.end());
             }
         }
+        for (std::size_t t = 0; t < receivers.size(); ++t)
+            if (receivers[t].status == ReceiverStatus::Solved && !taken[t])
+                result.unwrittenTransponders.push_back(SpsStationName(receivers[t]));
+        if (!result.unwrittenTransponders.empty()) {
+            report.push_back("WARNING: " + UnwrittenTranspondersHeading(result.unwrittenTransponders.size()) +
+                             ":");
+            report.insert(report.end(), result.unwrittenTransponders.begin(),
+                          result.unwrittenTransponders.end());
+        }
     } else {
         for (const line_struct& line : receiverLines) {
             const std::string path =
@@ -356,11 +392,14 @@ SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
     }
 
     // Records left out are otherwise only named in the report.
+    std::vector<std::string> shortfall;
     if (result.written < result.asked)
-        App::ShowWarningMessage(std::to_string(result.written) + " of " + std::to_string(result.asked) +
-                                    (transponderMode ? " transponders" : " receivers") +
-                                    " written: see the report",
-                                App::MB_OK);
+        shortfall.push_back(std::to_string(result.written) + " of " + std::to_string(result.asked) +
+                            (transponderMode ? " transponders" : " receivers") + " written: see the report");
+    if (!result.unwrittenTransponders.empty())
+        shortfall.push_back(SpsUnwrittenTranspondersText(result.unwrittenTransponders));
+    if (!shortfall.empty())
+        App::ShowWarningMessage(Utils::JoinLines(shortfall), App::MB_OK);
     const std::string reportPath =
         Utils::GetNumberedFileName(Utils::JoinPath(folder, "OutputReport"), "txt", false);
     std::string reportText;

@@ -61,7 +61,18 @@ struct SpsOutputResult {
     std::vector<std::string> failedFiles;  // SPS files that could not be written (none left behind)
     int asked = 0;    // receivers (transponders) the walked files were to hold
     int written = 0;  // of them, written to a stored file
+    // Receiver modes: the solved transponders that no preplot station took, so that no
+    // file holds their positions ("Line 1001 ID 2035 Index 1").
+    std::vector<std::string> unwrittenTransponders;
 };
+
+// Whether the output wrote everything it was asked for: every file stored, every receiver
+// written and every solved transponder taken by a station.
+bool SpsOutputComplete(const SpsOutputResult& result);
+
+// "1 solved transponder has no preplot receiver and was not written: Line 1001 ID 4 Index 1"
+// (the first few names, the rest counted).
+std::string SpsUnwrittenTranspondersText(const std::vector<std::string>& names);
 
 // The instrument-code list's texts and the interpolation box's items.
 std::string SpsInterpolationChoiceText(int choice);

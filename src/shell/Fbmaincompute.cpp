@@ -698,7 +698,9 @@ void ComputePanel::ShowSpsOutputResult(const SpsOutputResult& result)
     state_.spsRevision = result.revision;
     if (result.end != SpsOutputEnd::Written)
         return;
-    ShowOutputPending(false);
+    // Black says the files hold the last adjustment: not while any of it is missing.
+    if (SpsOutputComplete(result))
+        ShowOutputPending(false);
     if (!result.reportPath.empty()) {
         state_.outputReportView = new TLogView(&frame_.Window(), result.reportPath, true, true, true);
         state_.outputReportView->show();

@@ -3,20 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Versioninfo.h"
+#include "support/Filesizelimit.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
 
 namespace fs = std::filesystem;
+using TestSupport::FileSizeLimit;
 using TestSupport::ReadFile;
 using TestSupport::WriteFile;
 
@@ -315,6 +314,93 @@ TEST_F(SpsOutputCommand, ReceiversLeftOutAreCountedInAWarning)
         EXPECT_EQ(text.find("written: see the report"), std::string::npos) << text;
 }
 
+// A solved transponder that no preplot station takes (its record deleted from the receiver
+// file, or a whole line missing) is in no file: the report lists it and a warning counts it.
+TEST_F(SpsOutputCommand, SolvedTranspondersWithoutAPreplotReceiverAreCountedAndNamed)
+{
+    struct Case {
+        const char* name;
+        std::vector<receiver_struct> added;
+        int mode;
+        std::vector<std::string> unwritten;
+        std::string warning;  // empty: none
+    };
+    receiver_struct failed = Solved(1001, 12, 550.0);
+    failed.status = ReceiverStatus::Failed;
+    const std::vector<Case> cases{
+        {"station deleted", {Solved(1001, 11, 500.0)}, SpsOutputSolvedReceivers, {"Line 1001 ID 11 Index 1"},
+         "1 solved transponder has no preplot receiver and was not written: Line 1001 ID 11 Index 1"},
+        {"line missing, all receivers", {Solved(1005, 1, 0.0), Solved(1005, 2, 50.0)}, SpsOutputAllReceivers,
+         {"Line 1005 ID 1 Index 1", "Line 1005 ID 2 Index 1"},
+         "2 solved transponders have no preplot receiver and were not written: Line 1005 ID 1 Index 1, "
+         "Line 1005 ID 2 Index 1"},
+        {"not solved", {failed}, SpsOutputSolvedReceivers, {}, ""},
+        {"transponder files hold every solved one", {Solved(1001, 11, 500.0)}, SpsOutputTransponders, {}, ""},
+    };
+    const std::vector<receiver_struct> original = receivers;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::ScopedRecordingMessageService boxes;
+        fs::remove_all(dir.Path() / "out");
+        receivers = original;
+        receivers.insert(receivers.end(), c.added.begin(), c.added.end());
+        preplotLines.clear();
+        receiverLines.clear();
+        settings.outputMode = c.mode;
+        const SpsOutputResult result = Run();
+        ASSERT_EQ(result.end, SpsOutputEnd::Written);
+        EXPECT_EQ(result.written, result.asked);
+        EXPECT_EQ(result.unwrittenTransponders, c.unwritten);
+        EXPECT_EQ(SpsOutputComplete(result), c.unwritten.empty());
+        const std::vector<std::string> report = Lines(ReadFile(result.reportPath));
+        const auto heading = std::find_if(report.begin(), report.end(), [](const std::string& line) {
+            return line.find("have no preplot receiver") != std::string::npos ||
+                   line.find("has no preplot receiver") != std::string::npos;
+        });
+        if (c.warning.empty()) {
+            EXPECT_EQ(heading, report.end());
+            EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+            continue;
+        }
+        ASSERT_NE(heading, report.end());
+        EXPECT_EQ(*heading, "WARNING: " + c.warning.substr(0, c.warning.find(':')) + ":");
+        EXPECT_EQ(std::vector<std::string>(heading + 1, report.end()), c.unwritten);
+        ASSERT_EQ(boxes.Texts().size(), 1u);
+        EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Warning);
+        EXPECT_EQ(boxes.Texts()[0], c.warning);
+    }
+}
+
+TEST(SpsOutputShortfall, CompleteOnlyWhenEverythingAskedForWasWritten)
+{
+    SpsOutputResult whole;
+    whole.asked = 120;
+    whole.written = 120;
+    EXPECT_TRUE(SpsOutputComplete(whole));
+    const std::vector<std::pair<const char*, std::function<void(SpsOutputResult&)>>> shortOnes{
+        {"none written", [](SpsOutputResult& r) { r.written = 0; }},
+        {"one left out", [](SpsOutputResult& r) { r.written = 119; }},
+        {"a file not stored", [](SpsOutputResult& r) { r.failedFiles = {"1001.R01"}; }},
+        {"a transponder without station", [](SpsOutputResult& r) { r.unwrittenTransponders = {"Line 1 ID 2 Index 1"}; }},
+        {"declined", [](SpsOutputResult& r) { r.end = SpsOutputEnd::Declined; }},
+    };
+    for (const auto& [name, change] : shortOnes) {
+        SpsOutputResult result = whole;
+        change(result);
+        EXPECT_FALSE(SpsOutputComplete(result)) << name;
+    }
+
+    // Many names: the first ten, the rest counted.
+    std::vector<std::string> names;
+    for (int i = 1; i <= 12; ++i)
+        names.push_back("Line 1 ID " + std::to_string(i) + " Index 1");
+    const std::string text = SpsUnwrittenTranspondersText(names);
+    EXPECT_EQ(text.rfind("12 solved transponders have no preplot receiver and were not written: Line 1 ID 1 Index 1, ", 0),
+              0u);
+    EXPECT_NE(text.find("Line 1 ID 10 Index 1 and 2 more"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ID 11"), std::string::npos) << text;
+}
+
 TEST_F(SpsOutputCommand, AReportThatCannotBeSavedIsReported)
 {
     // The folder turns into a plain file once the SPS file is open.
@@ -331,29 +417,6 @@ TEST_F(SpsOutputCommand, AReportThatCannotBeSavedIsReported)
     ASSERT_FALSE(messages.Texts().empty());
     EXPECT_EQ(messages.Texts().back().rfind("Unable to write the output report ", 0), 0u);
 }
-
-// A disk that fills up: the process may write no file larger than the limit. Writes past
-// it fail (EFBIG) as they would on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 TEST_F(SpsOutputCommand, AFullDiskLeavesNoPartialFile_AndAnOldFileWhole)
 {
@@ -462,6 +525,8 @@ TEST_F(SpsOutputCommand, PreplotWithoutOffsetsStillWrites_EveryStationKilledInMo
     EXPECT_NE(std::find(result.report.begin(), result.report.end(),
                         "Number of receivers output: 9"),
               result.report.end());
+    // No station took a solved transponder: none of their positions is in the file.
+    EXPECT_EQ(result.unwrittenTransponders.size(), receivers.size());
 }
 
 TEST_F(SpsOutputCommand, ReceiversServeAsPreplotWithoutReceiverFilesOrWithReceiverPositions)

@@ -438,6 +438,56 @@ TEST_F(ComputeControls, OutputWithoutInstrumentCodesShowsTheReceiverPage)
     EXPECT_FALSE(fs::exists(fs::path(parms.Output_Folder) / "1001.R01"));
 }
 
+// The output buttons stay red while the files miss part of the last adjustment.
+TEST_F(ComputeControls, OutputButtonsTurnBlackOnlyWhenEveryReceiverWasWritten)
+{
+    TestSupport::Press(window, "StartBtn");
+    ASSERT_TRUE(PumpUntilEnded());
+    ASSERT_EQ(SolvedRows(), 6);
+    const fs::path out = parms.Output_Folder;
+    const std::vector<receiver_struct> preplot = window.preplotReceivers;
+    ASSERT_EQ(preplot.size(), 6u);
+    const receiver_struct missing = window.receivers[2];
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt;
+        std::string warning;
+    };
+    const std::vector<Case> cases{
+        {"a folder where the line's file goes", [&] { fs::create_directories(out / "1001.R01"); },
+         "0 of 6 receivers written: see the report"},
+        {"a solved transponder without its preplot station",
+         [&] {
+             std::erase_if(window.preplotReceivers, [&](const receiver_struct& r) { return r.num == missing.num; });
+         },
+         "1 solved transponder has no preplot receiver and was not written: " + SpsStationName(missing)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out);
+        window.preplotReceivers = preplot;
+        c.breakIt();
+        boxes.ScriptAnswers({App::IDYES});
+        TestSupport::Press(window, "OutputBtn");
+        ASSERT_TRUE(window.session.IsIdle());
+        ASSERT_FALSE(boxes.Texts().empty());
+        EXPECT_EQ(boxes.Messages().back().kind, App::MessageKind::Warning);
+        EXPECT_EQ(boxes.Texts().back(), c.warning);
+        EXPECT_TRUE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
+        EXPECT_TRUE(IsRedBold(Child<QPushButton>(window, "Output2Btn")));
+        if (window.outputReportView)
+            window.outputReportView->close();
+    }
+
+    fs::remove_all(out);
+    window.preplotReceivers = preplot;
+    const std::size_t shown = boxes.Texts().size();
+    TestSupport::Press(window, "OutputBtn");
+    EXPECT_EQ(boxes.Texts().size(), shown);
+    EXPECT_FALSE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
+    EXPECT_FALSE(IsRedBold(Child<QPushButton>(window, "Output2Btn")));
+}
+
 }  // namespace
 
 // The Output SPS button and the runner map one parameter set the same way: revision 1.0,
