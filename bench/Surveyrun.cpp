@@ -19,6 +19,7 @@
 #include "framework/app/Messageservice.h"
 #include "framework/app/Projectlock.h"
 #include "framework/db/Busywait.h"
+#include "framework/utils/Stringutils.h"
 #include "import/Fbfiles.h"
 #include "import/Importcontext.h"
 #include "import/Importdriver.h"
@@ -46,6 +47,12 @@ struct run_snapshot_struct {
 };
 
 using Clock = std::chrono::steady_clock;
+
+void StageEvent(const run_options_struct& options, const char* name)
+{
+    if (options.stageEvent)
+        options.stageEvent(name);
+}
 
 double SecondsSince(Clock::time_point start)
 {
@@ -165,12 +172,8 @@ public:
         const Clock::time_point start = Clock::now();
         const bool ok = RunDatabaseObserver::WriteTransponderResults(row);
         report_.runWriteSeconds += SecondsSince(start);
-        if (!ok)
-            ++failedWrites;
         return ok;
     }
-    // Receivers whose results were not stored.
-    int failedWrites = 0;
 
 private:
     run_report_struct& report_;
@@ -191,9 +194,10 @@ private:
 
 // The run's adjustments alone: the receivers the run adjusted, from the start values and
 // sources the run started with, in its order; each receiver's observations read untimed.
-// Each receiver's status and iteration count are compared with what the run gave.
+// Each receiver's status and iteration count are compared with what the run gave. A
+// receiver whose observations cannot be read makes the measure unfair: error says which.
 void PureAdjustment(const run_snapshot_struct& start, const std::vector<receiver_struct>& after,
-                    run_report_struct& report)
+                    run_report_struct& report, std::string& error)
 {
     tessor_parms_struct parms = start.parms;
     std::vector<source_struct> sources = start.sources;
@@ -207,8 +211,11 @@ void PureAdjustment(const run_snapshot_struct& start, const std::vector<receiver
             continue;
         receiver_struct rx = start.receivers[i];
         rx.compute.active = false;
-        if (!db.ReadRunObservations(rx))
-            continue;
+        if (!db.ReadRunObservations(rx)) {
+            error = "the observations of " + StandardReceiverLabel(rx) + " could not be read" +
+                    (db.Errors.empty() ? std::string() : ": " + db.Errors.back());
+            break;
+        }
         const tessor_parms_struct working = parms;
         const Clock::time_point begin = Clock::now();
         engine.Attach(rx, sources, working);
@@ -239,8 +246,18 @@ bool OpenWaiting(const std::string& path, sqlite3** db, int flags = SQLITE_OPEN_
 {
     const bool opened = sqlite3_open_v2(path.c_str(), db, flags, nullptr) == SQLITE_OK;
     if (*db != nullptr)
-        sqlite3_busy_timeout(*db, DB::BusyTimeoutMilliseconds);
+        DB::InstallBusyWait(*db);
     return opened;
+}
+
+// A statement stepped to its end: its rows are read, then anything but its end is an error.
+bool SteppedToEnd(sqlite3* db, int rc, std::string& error)
+{
+    if (rc == SQLITE_DONE)
+        return true;
+    if (error.empty())
+        error = sqlite3_errmsg(db);
+    return false;
 }
 
 // A copy of the database as the import left it, for the plain read and update: the
@@ -335,20 +352,26 @@ double PlainReadUpdateSeconds(const std::string& copyPath, const std::string& ru
             runIds.clear();
             runValues.clear();
             sqlite3_bind_int(results, 1, r.id);
-            while (sqlite3_step(results) == SQLITE_ROW) {
+            int rc = SQLITE_ROW;
+            while ((rc = sqlite3_step(results)) == SQLITE_ROW) {
                 runIds.push_back(sqlite3_column_int64(results, 0));
                 for (std::size_t c = 0; c < width; ++c)
                     runValues.push_back(ColumnValue(results, static_cast<int>(c) + 1));
             }
             sqlite3_reset(results);
+            if (!SteppedToEnd(run, rc, error))
+                break;
 
             const Clock::time_point start = Clock::now();
             ids.clear();
-            if (!inGroup)
-                sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+            // The group writes: its lock is taken when it begins, waiting as any writer does.
+            if (!inGroup && sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                error = sqlite3_errmsg(db);
+                break;
+            }
             inGroup = true;
             sqlite3_bind_int(select, 1, r.id);
-            while (sqlite3_step(select) == SQLITE_ROW) {
+            while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
                 ids.push_back(sqlite3_column_int64(select, 0));
                 // Every column is taken, as the run takes them.
                 for (int c = 1; c < columns; ++c)
@@ -358,6 +381,8 @@ double PlainReadUpdateSeconds(const std::string& copyPath, const std::string& ru
                         sqlite3_column_double(select, c);
             }
             sqlite3_reset(select);
+            if (!SteppedToEnd(db, rc, error))
+                break;
             for (sqlite3_int64 id : ids) {
                 const auto at = std::lower_bound(runIds.begin(), runIds.end(), id);
                 if (at == runIds.end() || *at != id) {
@@ -456,14 +481,20 @@ double PlainInsertSeconds(const std::string& copyPath, const std::string& freshP
         } else {
             bool more = true;
             while (more && error.empty()) {
+                int rc = SQLITE_ROW;
                 while (static_cast<std::int64_t>(batch.size()) < RowsPerTransaction * columns &&
-                       (more = sqlite3_step(select) == SQLITE_ROW))
+                       (more = (rc = sqlite3_step(select)) == SQLITE_ROW))
                     for (int c = 0; c < columns; ++c)
                         batch.push_back(sqlite3_value_dup(sqlite3_column_value(select, c)));
+                if (!more && !SteppedToEnd(source, rc, error))
+                    break;
                 if (batch.empty())
                     break;
                 const Clock::time_point start = Clock::now();
-                sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+                if (sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                    error = sqlite3_errmsg(db);
+                    break;
+                }
                 for (std::size_t at = 0; at < batch.size() && error.empty(); at += static_cast<std::size_t>(columns)) {
                     for (int c = 0; c < columns; ++c)
                         sqlite3_bind_value(insert, c + 1, batch[at + static_cast<std::size_t>(c)]);
@@ -495,6 +526,43 @@ const run_stage_struct* run_report_struct::Stage(const std::string& name) const
         if (s.name == name)
             return &s;
     return nullptr;
+}
+
+std::vector<std::string> BaselineLines(const run_report_struct& report, bool rmd)
+{
+    using Utils::FormatText;
+    if (!report.baselineError.empty())
+        return {"baseline     failed, no ratio: " + report.baselineError};
+    const run_stage_struct* import = report.Stage("import");
+    const run_stage_struct* adjustment = report.Stage("adjustment");
+    if (!adjustment)
+        return {"baseline     not measured: the run ended before its adjustment"};
+    std::vector<std::string> lines;
+    const double base = report.pureAdjustmentSeconds + report.plainReadWriteSeconds;
+    lines.push_back(FormatText("baseline     pure adjustment of %d receivers (%lld iterations) %.3f s + plain narrow "
+                               "read and update of %lld rows %.3f s = %.3f s",
+                               report.baselineReceivers, static_cast<long long>(report.baselineIterations),
+                               report.pureAdjustmentSeconds, static_cast<long long>(report.plainRows),
+                               report.plainReadWriteSeconds, base));
+    if (report.baselineDifferences == 0)
+        lines.emplace_back("baseline     every receiver ends as in the run: same status, iterations and position");
+    else
+        lines.push_back(FormatText("baseline     %d receivers end otherwise than in the run (first %s): the ratio is "
+                                   "not a fair one",
+                                   report.baselineDifferences, report.baselineFirstDifference.c_str()));
+    if (rmd)
+        lines.emplace_back("baseline     movement detection is not in the baseline");
+    if (base > 0.0)
+        lines.push_back(FormatText("ratio        adjustment stage / baseline = %.2f", adjustment->seconds / base));
+    const double limit = report.plainInsertSeconds + base;
+    lines.push_back(FormatText("limit        plain insert of %lld rows %.3f s + baseline %.3f s = %.3f s",
+                               static_cast<long long>(report.plainInsertedRows), report.plainInsertSeconds, base,
+                               limit));
+    if (import && limit > 0.0)
+        lines.push_back(FormatText("ratio        import and adjustment %.3f s / limit = %.2f",
+                                   import->seconds + adjustment->seconds,
+                                   (import->seconds + adjustment->seconds) / limit));
+    return lines;
 }
 
 std::int64_t PeakResidentKb()
@@ -641,13 +709,14 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
         report.messages.push_back("Plain read and update: " + copyError);
 
     // Adjustment of every receiver with its database reads and writes.
+    StageEvent(options, "adjustment");
     stage = StageClock();
-    int failedWrites = 0;
+    std::size_t notStored = 0;
     {
         TimedRunObserver observer(state, report);
         std::unique_ptr<TCompute> run = CreateComputeRun(state, observer, StartSender::Start, "");
         run->Execute();
-        failedWrites = observer.failedWrites;
+        notStored = observer.NotStoredCount();
     }
     report.stages.push_back(stage.End("adjustment"));
     for (const std::string& line : runMessages)
@@ -660,6 +729,7 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     }
 
     // SPS output from the settings of the project.
+    StageEvent(options, "sps output");
     stage = StageClock();
     const int errorsBeforeOutput = boxes.Errors();
     SpsOutputSettings settings = SpsOutputSettingsOf(mainParms);
@@ -669,11 +739,24 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
         OutputSpsReceiverFiles(settings, receivers, lists.Preplot, preplotLines, receiverLines);
     report.spsFiles = output.files;
     report.stages.push_back(stage.End("sps output"));
+    // The output's own boxes: the baseline's come after.
+    const bool outputBoxedAnError = boxes.Errors() > errorsBeforeOutput;
     if (output.end != SpsOutputEnd::Written)
         report.messages.push_back("The SPS output wrote nothing");
 
     if (options.baseline) {
-        PureAdjustment(snapshot, receivers, report);
+        StageEvent(options, "baseline");
+        // Another program's lock is waited for as any opener waits: once in all.
+        DB::BusyWaitScope baselineWait;
+        if (!copied)
+            report.baselineError = "Plain read and update: " + copyError;
+        std::string error;
+        PureAdjustment(snapshot, receivers, report, error);
+        if (!error.empty()) {
+            report.messages.push_back("Pure adjustment: " + error);
+            if (report.baselineError.empty())
+                report.baselineError = "Pure adjustment: " + error;
+        }
         // Only the receivers the run read and wrote.
         std::vector<receiver_struct> written;
         for (std::size_t i = 0; i < receivers.size() && i < snapshot.receivers.size(); ++i)
@@ -681,12 +764,15 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
                 written.emplace_back();
                 written.back().id = receivers[i].id;
             }
-        std::string error;
+        error.clear();
         if (copied)
             report.plainReadWriteSeconds =
                 PlainReadUpdateSeconds(copyPath, databasePath, written, report.plainRows, error);
-        if (!error.empty())
+        if (!error.empty()) {
             report.messages.push_back("Plain read and update: " + error);
+            if (report.baselineError.empty())
+                report.baselineError = "Plain read and update: " + error;
+        }
         // A fresh database of the project's schema for the plain insert.
         if (copied) {
             tessor_parms_struct plain = mainParms;
@@ -697,8 +783,11 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
             { DBManager fresh(plain); }
             error.clear();
             report.plainInsertSeconds = PlainInsertSeconds(copyPath, freshPath, report.plainInsertedRows, error);
-            if (!error.empty())
+            if (!error.empty()) {
                 report.messages.push_back("Plain insert: " + error);
+                if (report.baselineError.empty())
+                    report.baselineError = "Plain insert: " + error;
+            }
             fs::remove_all(plain.Db_Folder);
         }
         for (const char* suffix : {"", "-wal", "-shm", "-journal"})
@@ -710,16 +799,20 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     if (importErrors > 0 || !fileErrors.empty())
         report.error = "The import reported " + std::to_string(importErrors + static_cast<int>(fileErrors.size())) +
                        " error(s): " + (importErrors > 0 ? boxes.FirstError() : fileErrors.front());
-    else if (failedWrites > 0)
-        report.error = "The results of " + std::to_string(failedWrites) + " receiver(s) were not stored";
+    else if (notStored > 0)
+        report.error = "The results of " + std::to_string(notStored) + " receiver(s) were not stored";
     else if (!output.failedFiles.empty())
         report.error = "The SPS output could not write " + std::to_string(output.failedFiles.size()) +
                        " file(s): " + output.failedFiles.front();
-    else if (output.end != SpsOutputEnd::Written || boxes.Errors() > errorsBeforeOutput)
+    else if (output.end != SpsOutputEnd::Written || outputBoxedAnError)
         report.error = "The SPS output failed";
     else if (output.written < output.asked)
         report.error = "The SPS output wrote " + std::to_string(output.written) + " of " +
                        std::to_string(output.asked) + " receivers";
+    else if (!output.unwrittenTransponders.empty())
+        report.error = "SPS output: " + SpsUnwrittenTranspondersText(output.unwrittenTransponders);
+    else if (!report.baselineError.empty())
+        report.error = "The baseline failed: " + report.baselineError;
     report.ok = report.error.empty();
     return report;
 }

@@ -32,6 +32,9 @@ struct run_options_struct {
     // Called at each step the import reports (status texts, progress, stop checks); a
     // test ends the process from here at a chosen point.
     std::function<void()> importEvent;
+    // Called as the adjustment, the SPS output and the baseline begin ("adjustment",
+    // "sps output", "baseline"); a test changes what the run meets from here.
+    std::function<void(const std::string& stage)> stageEvent;
 };
 
 struct run_stage_struct {
@@ -67,11 +70,18 @@ struct run_report_struct {
     // from a copy untimed, only the inserts timed).
     double plainInsertSeconds = 0.0;
     std::int64_t plainInsertedRows = 0;
+    // Why the baseline could not be measured whole; empty when it was. Its times then
+    // compare with nothing.
+    std::string baselineError;
 
     const run_stage_struct* Stage(const std::string& name) const;
 };
 
 run_report_struct RunProject(const std::filesystem::path& projectFile, const run_options_struct& options);
+
+// The baseline's lines as the runner prints them: the measures and the ratios, or, when the
+// baseline failed, why, and no ratio.
+std::vector<std::string> BaselineLines(const run_report_struct& report, bool rmd);
 
 // The stored receivers of the run's database, with their adjusted and movement-detection
 // results.

@@ -47,33 +47,9 @@ int main(int argc, char** argv)
             std::printf("per obs      %.2f us end to end\n", total * 1e6 / static_cast<double>(report.observations));
         }
         std::printf("sps files    %zu\n", report.spsFiles.size());
-        if (options.baseline) {
-            const double base = report.pureAdjustmentSeconds + report.plainReadWriteSeconds;
-            std::printf("baseline     pure adjustment of %d receivers (%lld iterations) %.3f s + plain narrow read "
-                        "and update of %lld rows %.3f s = %.3f s\n",
-                        report.baselineReceivers, static_cast<long long>(report.baselineIterations),
-                        report.pureAdjustmentSeconds, static_cast<long long>(report.plainRows),
-                        report.plainReadWriteSeconds, base);
-            if (report.baselineDifferences == 0)
-                std::printf("baseline     every receiver ends as in the run: same status, iterations and position\n");
-            else
-                std::printf("baseline     %d receivers end otherwise than in the run (first %s): the ratio is not "
-                            "a fair one\n",
-                            report.baselineDifferences, report.baselineFirstDifference.c_str());
-            if (options.rmd)
-                std::printf("baseline     movement detection is not in the baseline\n");
-            if (const run_stage_struct* a = report.Stage("adjustment"); a && base > 0.0)
-                std::printf("ratio        adjustment stage / baseline = %.2f\n", a->seconds / base);
-            const run_stage_struct* import = report.Stage("import");
-            const run_stage_struct* adjustment = report.Stage("adjustment");
-            const double limit = report.plainInsertSeconds + base;
-            std::printf("limit        plain insert of %lld rows %.3f s + baseline %.3f s = %.3f s\n",
-                        static_cast<long long>(report.plainInsertedRows), report.plainInsertSeconds, base, limit);
-            if (import && adjustment && limit > 0.0)
-                std::printf("ratio        import and adjustment %.3f s / limit = %.2f\n",
-                            import->seconds + adjustment->seconds,
-                            (import->seconds + adjustment->seconds) / limit);
-        }
+        if (options.baseline)
+            for (const std::string& line : BaselineLines(report, options.rmd))
+                std::printf("%s\n", line.c_str());
         if (args.Has("truth")) {
             std::vector<truth_receiver_struct> truth;
             std::vector<receiver_struct> stored;

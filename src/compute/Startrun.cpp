@@ -131,9 +131,11 @@ bool RunDatabaseObserver::CommitGroup(const receiver_struct* current)
     std::unique_ptr<DBManager::ScopedTransaction> group = std::move(group_);
     const bool ok = group->Commit();
     if (!ok)
-        for (receiver_struct* receiver : grouped_)
+        for (receiver_struct* receiver : grouped_) {
+            notStored_.insert(StandardReceiverLabel(*receiver));
             if (receiver != current)
                 state_.messages.push_back("Error writing database for transponder " + ReceiverLabel(*receiver, ""));
+        }
     grouped_.clear();
     return ok;
 }
@@ -195,6 +197,8 @@ bool RunDatabaseObserver::WriteTransponderResults(int /*row*/)
             group_.reset();  // written alone, as without groups
     }
     bool ok = database_->WriteReceiverResults(*receiver);
+    if (!ok)
+        notStored_.insert(StandardReceiverLabel(*receiver));
     if (ok && group_)
         grouped_.push_back(receiver);
     if (group_ && std::chrono::duration<double>(now - groupStart_).count() >= groupSeconds_)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,9 @@ public:
     void FlushResults() override;
 
     DBManager& Database() { return *database_; }
+    // Receivers whose results this observer did not store, each counted once: its own
+    // write failed, or the commit of its group did.
+    std::size_t NotStoredCount() const { return notStored_.size(); }
 
 private:
     receiver_struct* CurrentReceiver();
@@ -131,4 +135,5 @@ private:
     std::chrono::steady_clock::time_point groupStart_;
     std::vector<receiver_struct*> grouped_;
     int lastReadRow_ = -1;
+    std::set<std::string> notStored_;  // labels
 };

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "database/Dbmanager.h"
@@ -83,6 +84,50 @@ TEST_F(BusyDatabase, StaysBusyNamesTheProgramAndChangesNothing)
     EXPECT_LE(seconds, waited + 0.05);
     EXPECT_NE(report.error.find(" s; nothing was changed."), std::string::npos) << report.error;
     EXPECT_EQ(TestSupport::ReadFile(database), before);
+}
+
+// Another program holds the whole database while the baseline measures: the baseline
+// waits for it as any opener does, and when it stays held the baseline fails the run and
+// no ratio is given.
+TEST_F(BusyDatabase, TheBaselineWaitsForTheDatabaseAndFailsTheRunWhenItStaysHeld)
+{
+    struct Case {
+        int holdMilliseconds;
+        bool ok;
+    };
+    for (const Case& c : {Case{500, true}, Case{30000, false}}) {
+        SCOPED_TRACE(c.holdMilliseconds);
+        run_options_struct baseline = options;
+        baseline.resume = false;
+        baseline.baseline = true;
+        std::unique_ptr<WritingProcess> other;
+        baseline.stageEvent = [&](const std::string& stage) {
+            if (stage != "baseline")
+                return;
+            other = std::make_unique<WritingProcess>(database, c.holdMilliseconds,
+                                                     "pragma locking_mode = exclusive; begin exclusive;");
+            ASSERT_TRUE(other->Locked());
+        };
+        const run_report_struct report = RunProject(written.projectFile, baseline);
+        ASSERT_TRUE(other);
+        std::string printed;
+        for (const std::string& line : BaselineLines(report, false))
+            printed += line + "\n";
+        EXPECT_EQ(report.ok, c.ok) << report.error;
+        if (c.ok) {
+            EXPECT_TRUE(report.baselineError.empty()) << report.baselineError;
+            EXPECT_EQ(report.baselineReceivers, report.receivers);
+            EXPECT_GT(report.plainRows, 0);
+            EXPECT_NE(printed.find("ratio        adjustment stage / baseline = "), std::string::npos) << printed;
+        } else {
+            EXPECT_EQ(report.error.rfind("The baseline failed: ", 0), 0u) << report.error;
+            EXPECT_NE(report.error.find("locked"), std::string::npos) << report.error;
+            EXPECT_EQ(printed.find("ratio        "), std::string::npos) << printed;
+            EXPECT_EQ(printed.rfind("baseline     failed, no ratio: ", 0), 0u) << printed;
+            // The run itself stored its results and wrote its files.
+            EXPECT_EQ(report.spsFiles.size(), 1u);
+        }
+    }
 }
 
 }  // namespace

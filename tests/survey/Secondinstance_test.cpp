@@ -10,9 +10,11 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "database/Dbmanager.h"
+#include "framework/app/Projectlock.h"
 #include "support/Testutils.h"
 
 namespace {
@@ -86,6 +88,41 @@ TEST(SecondInstance, RunnerRefusesWhileAnotherRunHoldsTheProjectAndGoesOnAfterIt
     EXPECT_EQ(resumed.observations, uninterrupted.observations);
     EXPECT_EQ(resumed.receivers, uninterrupted.receivers);
     EXPECT_EQ(resumed.spsFiles.size(), uninterrupted.spsFiles.size());
+}
+
+// A run refused by the lock of a run that holds the project changes none of its files:
+// not its database and not its SPS output.
+TEST(SecondInstance, ARefusedRunLeavesTheOtherRunsOutputAlone)
+{
+    survey_spec_struct spec;
+    spec.receiverLines = 1;
+    spec.receiversPerLine = 3;
+    spec.observationsPerReceiver = 12;
+    spec.kinds = ObservationKinds::Ranges;
+    TestSupport::TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
+    run_options_struct options;
+    options.workFolder = dir.Path() / "work";
+    const run_report_struct first = RunProject(written.projectFile, options);
+    ASSERT_TRUE(first.ok) << first.error;
+    ASSERT_FALSE(first.spsFiles.empty());
+    const auto files = [&] {
+        std::map<std::string, std::string> found;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(options.workFolder))
+            if (e.is_regular_file() && e.path().extension() != ".lock")
+                found[e.path().string()] = TestSupport::ReadFile(e.path().string());
+        return found;
+    };
+    const std::map<std::string, std::string> before = files();
+
+    // The other run holds the project's lock.
+    App::ProjectLock other;
+    ASSERT_TRUE(other.Acquire(DBManager::DatabasePath(first.parms)));
+    const run_report_struct refused = RunProject(written.projectFile, options);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("The project is open in another instance"), std::string::npos) << refused.error;
+    EXPECT_TRUE(refused.stages.empty());
+    EXPECT_EQ(files(), before);
 }
 
 }  // namespace

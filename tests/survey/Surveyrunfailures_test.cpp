@@ -8,15 +8,23 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include <sqlite3.h>
+
+#include "database/Dbmanager.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Tessorprojectmanager.h"
+#include "support/Filesizelimit.h"
 #include "support/Testutils.h"
 
 namespace {
 
 using namespace SurveyGen;
+using TestSupport::FileSizeLimit;
 using TestSupport::ReadFile;
 using TestSupport::TempDir;
 using TestSupport::WriteFile;
@@ -95,6 +103,31 @@ void NulInSecondDataRecord(const written_survey_struct& w)
     WriteFile(w.dataFiles.front(), text);
 }
 
+// Where the second receiver record of the SPS receiver file starts, and its line end.
+std::pair<std::size_t, std::size_t> SecondReceiverRecord(const std::string& text)
+{
+    std::size_t at = 0;
+    for (int seen = 0; at < text.size(); at = text.find('\n', at) + 1)
+        if (text[at] == 'R' && ++seen == 2)
+            break;
+    return {at, text.find('\n', at)};
+}
+
+void SecondReceiverRecordDeleted(const written_survey_struct& w)
+{
+    std::string text = ReadFile(w.receiverFile);
+    const auto [start, end] = SecondReceiverRecord(text);
+    text.erase(start, end + 1 - start);
+    WriteFile(w.receiverFile, text);
+}
+
+void NulInSecondReceiverRecord(const written_survey_struct& w)
+{
+    std::string text = ReadFile(w.receiverFile);
+    text[SecondReceiverRecord(text).first + 5] = '\0';
+    WriteFile(w.receiverFile, text);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Runner, BrokenInputs,
     ::testing::Values(
@@ -151,6 +184,85 @@ TEST(SurveyRunOutput, ReceiversLeftOutOfTheSpsFilesFailTheRun)
     EXPECT_EQ(report.error, "The SPS output wrote 0 of 3 receivers");
     EXPECT_NE(std::find(report.messages.begin(), report.messages.end(), "0 of 3 receivers written: see the report"),
               report.messages.end());
+}
+
+// A station missing from the preplot (its record deleted, or skipped for a NUL byte): its
+// solved transponder is in no SPS file, which the run names as it fails.
+TEST(SurveyRunOutput, ASolvedTransponderWithoutAPreplotReceiverFailsTheRun)
+{
+    const std::string expected =
+        "1 solved transponder has no preplot receiver and was not written: Line 1001 ID 2002 Index 1";
+    for (const auto& [name, breakIt] :
+         std::vector<std::pair<const char*, std::function<void(const written_survey_struct&)>>>{
+             {"deleted", SecondReceiverRecordDeleted}, {"NUL byte", NulInSecondReceiverRecord}}) {
+        SCOPED_TRACE(name);
+        survey_spec_struct spec;
+        spec.receiverLines = 1;
+        spec.receiversPerLine = 3;
+        spec.observationsPerReceiver = 40;
+        spec.kinds = ObservationKinds::Mixed;
+        const Survey survey(spec);
+        TempDir dir;
+        const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
+        breakIt(written);
+
+        run_options_struct options;
+        options.workFolder = dir / "run";
+        const run_report_struct report = RunProject(written.projectFile, options);
+        EXPECT_EQ(report.solved, 3);
+        EXPECT_FALSE(report.ok);
+        EXPECT_EQ(report.error, "SPS output: " + expected);
+        EXPECT_NE(std::find(report.messages.begin(), report.messages.end(), expected), report.messages.end());
+        ASSERT_EQ(report.spsFiles.size(), 1u);
+        const std::string file = ReadFile(report.spsFiles.front());
+        EXPECT_EQ(file.find("2002.00"), std::string::npos) << file;
+    }
+}
+
+// The disk fills up as the adjustment begins: every receiver's results fail to be stored,
+// most of them in the commit of a group, and the run counts every one.
+TEST(SurveyRunDatabase, AFullDiskCountsEveryReceiverWhoseResultsWereNotStored)
+{
+    survey_spec_struct spec;
+    spec.receiverLines = 2;
+    spec.receiversPerLine = 3;
+    spec.observationsPerReceiver = 12;
+    spec.kinds = ObservationKinds::Ranges;
+    const Survey survey(spec);
+    TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
+
+    run_options_struct options;
+    options.workFolder = dir / "run";
+    // A connection of the test's keeps the log index in place, so only the writes meet the
+    // limit; the limit goes before the SPS output.
+    sqlite3* held = nullptr;
+    std::unique_ptr<FileSizeLimit> full;
+    options.stageEvent = [&](const std::string& stage) {
+        if (stage == "adjustment") {
+            const std::string path = (options.workFolder / "Database").string();
+            for (const fs::directory_entry& e : fs::directory_iterator(path))
+                if (e.path().extension() == ".db")
+                    sqlite3_open(e.path().string().c_str(), &held);
+            ASSERT_NE(held, nullptr);
+            ASSERT_EQ(sqlite3_exec(held, "select count(*) from receiver", nullptr, nullptr, nullptr), SQLITE_OK);
+            full = std::make_unique<FileSizeLimit>(4096);
+        } else if (stage == "sps output") {
+            full.reset();
+            sqlite3_close(held);
+            held = nullptr;
+        }
+    };
+    const run_report_struct report = RunProject(written.projectFile, options);
+    full.reset();
+    sqlite3_close(held);
+
+    EXPECT_FALSE(report.ok);
+    const auto notStored = std::count_if(report.messages.begin(), report.messages.end(), [](const std::string& m) {
+        return m.starts_with("Error writing database for transponder ");
+    });
+    EXPECT_EQ(notStored, 6);
+    EXPECT_EQ(report.error, "The results of 6 receiver(s) were not stored");
 }
 
 }  // namespace
