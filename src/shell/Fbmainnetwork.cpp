@@ -125,7 +125,7 @@ void PlotsPanel::ShowTransponderOnMap(int row)
 void PlotsPanel::ShowTransponderAt(int row)
 {
     // The run owns the current row and the observations while it exists.
-    if (state_.ComputeRunExists() || row < 0 || row >= static_cast<int>(state_.receivers.size()))
+    if (state_.Busy() || row < 0 || row >= static_cast<int>(state_.receivers.size()))
         return;
     frame_.SelectTransponderRow(row);
     frame_.ShowSelectedTransponder();

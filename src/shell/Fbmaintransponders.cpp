@@ -226,6 +226,8 @@ void TransponderPanel::TransponderListMouseDown(Qt::MouseButton button, QPoint p
             App::ShowInformationMessage("Popup menu disabled when transponder computation is running");
             return;
         }
+        if (state_.session.Refused("Popup menu"))
+            return;
         RxListPopupMenu->exec(TransponderList->viewport()->mapToGlobal(position));
         return;
     }
@@ -234,7 +236,7 @@ void TransponderPanel::TransponderListMouseDown(Qt::MouseButton button, QPoint p
 
 void TransponderPanel::TransponderListKeyUp(int key, Qt::KeyboardModifiers shift)
 {
-    if (state_.ComputeRunExists())
+    if (state_.Busy())
         return;
     if (!shift.testFlag(Qt::ControlModifier)) {
         if (key != Qt::Key_Control)
@@ -274,7 +276,7 @@ void TransponderPanel::TransponderListKeyDown(int key)
 
 void TransponderPanel::ShowSelectedTransponder()
 {
-    if (state_.ComputeRunExists())
+    if (state_.Busy())
         return;
     const std::int32_t row = TransponderList::FocusedRow(*TransponderList);
     if (row < 0 || row >= static_cast<std::int32_t>(state_.receivers.size()))
