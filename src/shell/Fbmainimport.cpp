@@ -136,10 +136,11 @@ bool TFBMain::RunImport(Gui::SessionState state, ImportWork work, ImportDone don
             RefreshTransponderList();
             if (job->TranspondersWereLoaded)
                 TranspondersLoaded();
-            if (job->FilesRead) {
+            // The codes of the receivers however they came, from the files or the database.
+            if (job->FilesRead || job->TranspondersWereLoaded)
                 filePages_->ShowInputComponents(importState.InputComponents);
+            if (job->FilesRead)
                 spsRevision = importState.CurrentSpsRevision;
-            }
             if (done)
                 done(*job);
         });
