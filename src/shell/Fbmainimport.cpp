@@ -136,7 +136,10 @@ bool TFBMain::RunImport(Gui::SessionState state, ImportWork work, ImportDone don
             RefreshTransponderList();
             if (job->TranspondersWereLoaded)
                 TranspondersLoaded();
-            // The codes of the receivers however they came, from the files or the database.
+            // However the receivers came, from the database or the files, there is something
+            // to plot and codes to offer.
+            if (!receivers.empty())
+                Find<QPushButton>("TimeSeriesBtn")->setEnabled(true);
             if (job->FilesRead || job->TranspondersWereLoaded)
                 filePages_->ShowInputComponents(importState.InputComponents);
             if (job->FilesRead)

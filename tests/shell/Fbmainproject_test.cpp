@@ -936,3 +936,31 @@ TEST(TFBMainProjectCommands, OpenReadsTheInputFilesWhenTheDatabaseIsMissingThenT
         window.Plots().CloseNetworkPlot();
     }
 }
+
+// However a start opens a project, from its input files the first time or from its
+// database later, Time Series is there to press and the receivers' codes are offered.
+TEST(TFBMainProjectCommands, EveryStartOffersTimeSeriesAndTheReceiverCodes)
+{
+    for (const SurveyGen::ObservationKinds kinds : {SurveyGen::ObservationKinds::Picks, SurveyGen::ObservationKinds::Mixed}) {
+        SCOPED_TRACE(static_cast<int>(kinds));
+        TempDir work;
+        SurveyGen::survey_spec_struct spec = TestSupport::SmallSurveySpec();
+        spec.kinds = kinds;
+        const SurveyGen::Survey survey(spec);
+        const SurveyGen::written_survey_struct written = SurveyGen::WriteSurveyProject(survey, work.Path());
+        for (const char* start : {"first start reads the input files", "next start reads the database"}) {
+            SCOPED_TRACE(start);
+            ScopedRecordingMessageService messages;
+            TFBMain window;
+            window.StartUp({written.projectFile.string()}, work.Path().string(), (work / "tessor.ini").string());
+            TestSupport::WaitIdle(window);
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+            EXPECT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
+            EXPECT_TRUE(Child<QPushButton>(window, "TimeSeriesBtn")->isEnabled());
+            const auto* codes = Child<QListWidget>(window, "InputComponentList");
+            ASSERT_EQ(codes->count(), 1);
+            EXPECT_EQ(codes->item(0)->text(), QStringLiteral("HG"));
+            window.Plots().CloseNetworkPlot();
+        }
+    }
+}
