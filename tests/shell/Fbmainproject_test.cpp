@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 #include "Surveypages.h"
 #include "framework/gui/Guimediators.h"
 #include "framework/gui/Winplacement.h"
+#include "model/Settings.h"
 #include "model/Tessorprojectmanager.h"
 #include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
@@ -764,6 +766,86 @@ TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
         EXPECT_EQ(window.projectPath, other);
         EXPECT_EQ(window.rmdPath, (f.work / "elsewhere" / "north.rmd").string());
         EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{other, north, b}));
+    }
+}
+
+// However a project became the current one, a close remembers it first, and the next
+// start without an argument opens it.
+TEST(TFBMainProjectCommands, TheNextStartOpensTheProjectCurrentAtTheClose)
+{
+    struct Case {
+        const char* how;
+        std::vector<std::string> arguments;  // of the start
+        // The command after the start; answers the project then current.
+        std::function<std::string(RecordingWindow&, ScriptedModalRunner&, ScopedRecordingMessageService&,
+                                  const fs::path&)>
+            command;
+    };
+    const Case cases[] = {
+        {"opened from the recent list", {}, [](RecordingWindow& w, ScriptedModalRunner&, ScopedRecordingMessageService&,
+                                               const fs::path&) { return w.projectPath; }},
+        {"named on the command line", {"b.fbp"},
+         [](RecordingWindow&, ScriptedModalRunner&, ScopedRecordingMessageService&, const fs::path& work) {
+             return (work / "Project" / "b.fbp").string();
+         }},
+        {"opened with Open Project", {},
+         [](RecordingWindow& w, ScriptedModalRunner& runner, ScopedRecordingMessageService&, const fs::path& work) {
+             const std::string b = (work / "Project" / "b.fbp").string();
+             runner.Expect("OpenDialog", {ChooseFile(b)});
+             w.Project().MainMenuFileOpenProjectClick();
+             return b;
+         }},
+        {"created with New Project and saved", {},
+         [](RecordingWindow& w, ScriptedModalRunner& runner, ScopedRecordingMessageService&, const fs::path& work) {
+             runner.Expect("OpenDialog", {ChooseFile((work / "Project" / "newp").string())});
+             w.Project().MainMenuFileNewProjectClick();
+             TestSupport::WaitIdle(w);
+             w.MainMenuFileSaveProjectClick();
+             return (work / "Project" / "newp.fbp").string();
+         }},
+        {"saved under a new name", {},
+         [](RecordingWindow& w, ScriptedModalRunner& runner, ScopedRecordingMessageService& messages,
+            const fs::path& work) {
+             runner.Expect("SaveDialog", {ChooseFile((work / "Project" / "copy.fbp").string())});
+             messages.ScriptAnswers({App::IDNO});  // no database
+             w.Project().MainMenuFileSaveProjectAsClick();
+             return (work / "Project" / "copy.fbp").string();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ProjectFixture f;
+        f.Save();
+        Touch(f.work / "Project" / "b.fbp", "");
+        const std::string settingsFile = (f.work / "tessor.ini").string();
+        App::Settings(settingsFile).SetRecentProjects({"north", "b"});
+        std::string current;
+        {
+            ScopedRecordingMessageService messages;
+            ScriptedModalRunner runner;
+            RecordingWindow window;
+            std::vector<std::string> arguments;
+            for (const std::string& name : c.arguments)
+                arguments.push_back((f.work / "Project" / name).string());
+            window.StartUp(arguments, f.work.Path().string(), settingsFile);
+            TestSupport::WaitIdle(window);
+            current = c.command(window, runner, messages, f.work.Path());
+            TestSupport::WaitIdle(window);
+            EXPECT_EQ(window.projectPath, current);
+            EXPECT_EQ(runner.Pending(), 0u);
+            window.modified = false;
+            EXPECT_TRUE(window.close());
+        }
+        const std::vector<std::string> recent = App::Settings(settingsFile).GetRecentProjects();
+        ASSERT_FALSE(recent.empty());
+        EXPECT_EQ(recent.front(), current);
+        ScopedRecordingMessageService messages;
+        RecordingWindow next;
+        next.StartUp({}, f.work.Path().string(), settingsFile);
+        TestSupport::WaitIdle(next);
+        EXPECT_EQ(next.projectPath, current);
+        EXPECT_EQ(Child<QStatusBar>(next, "StatusBar")->currentMessage().toStdString(),
+                  "Project: " + ProjectRules::ProjectNameOf(current));
     }
 }
 
