@@ -107,6 +107,12 @@ void PlotsPanel::RefreshNetworkPlot(bool final)
         state_.networkPlot->RunRefresh(final);
 }
 
+void PlotsPanel::RedrawNetworkPlotAfterRun()
+{
+    if (networkPlotShown_ && state_.networkPlot)
+        state_.networkPlot->Draw(false, false);
+}
+
 void PlotsPanel::ShowTransponderOnMap(int row)
 {
     if (!networkPlotShown_ || !state_.networkPlot)
