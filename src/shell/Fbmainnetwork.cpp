@@ -69,7 +69,9 @@ void PlotsPanel::ShowNetworkPlot()
     map.raise();
     map.activateWindow();
     map.SingleRxBtn->setChecked(false);
-    map.ZoomExtentsBtn->click();
+    // Called, not clicked: the map is disabled until the work that led here has ended,
+    // and a disabled button ignores a click.
+    map.ZoomExtentsBtnClick();
     map.Draw(false, false);
     // Picks would update the pick plot here; no command opens one.
 }
@@ -98,7 +100,7 @@ void PlotsPanel::ShowRunNetworkPlot()
     TNetworkPlot& map = NetworkPlotWindow();
     map.SingleRxBtn->setChecked(true);
     map.show();
-    map.ZoomExtentsBtn->click();
+    map.ZoomExtentsBtnClick();
 }
 
 void PlotsPanel::RefreshNetworkPlot(bool final)
