@@ -12,6 +12,7 @@
 #include "import/Fbfiles.h"
 #include "import/Inputfiles.h"
 #include "import/Legacydb.h"
+#include "import/Receiverimport.h"
 #include "model/Recordsearch.h"
 
 namespace {
@@ -81,6 +82,8 @@ bool ReadDatabase(ImportContext& context, std::string* problem)
         // Repeats of a preplot read from files (maybe another project's) must not come back
         // into this one.
         state.PreplotRepeats.clear();
+        // No receiver file is read: the codes come from the receivers stored.
+        state.InputComponents = ReceiverPointCodes(state.Preplot);
     }
 
     state.Sources.clear();
@@ -129,6 +132,7 @@ bool ReadLegacyTransponders(ImportContext& context)
     state.Preplot = state.Transponders;
     state.PreplotLines = state.TransponderLines;
     state.PreplotRepeats.clear();
+    state.InputComponents = ReceiverPointCodes(state.Preplot);
     return true;
 }
 

@@ -74,6 +74,16 @@ void ReportConflictingRepeats(const std::vector<receiver_struct>& receivers,
     }
 }
 
+std::vector<std::string> ReceiverPointCodes(const std::vector<receiver_struct>& receivers)
+{
+    std::vector<std::string> codes;
+    std::unordered_set<std::string> seen;
+    for (const receiver_struct& r : receivers)
+        if (!Utils::TrimText(r.code).empty() && seen.insert(r.code).second)
+            codes.push_back(r.code);
+    return codes;
+}
+
 std::size_t RemoveRepeatedReceivers(std::vector<receiver_struct>& receivers, std::vector<receiver_struct>* removed)
 {
     if (receivers.empty())
@@ -181,16 +191,7 @@ bool ReadReceiverFiles(ImportContext& context, bool report, bool force, std::vec
     }
 
     context.Host.ClearTransponderList();
-    state.InputComponents.clear();
-    const std::int64_t total = static_cast<std::int64_t>(preplot.size());
-    std::unordered_set<std::string> seen;
-    for (std::int64_t i = 0; i < total; ++i) {
-        if (i % 1024 == 0)
-            context.Host.ReportProgress(i, total);
-        const std::string& code = preplot[static_cast<std::size_t>(i)].code;
-        if (!Utils::TrimText(code).empty() && seen.insert(code).second)
-            state.InputComponents.push_back(code);
-    }
+    state.InputComponents = ReceiverPointCodes(preplot);
 
     ReportConflictingRepeats(preplot, state.UsedFileList, warnings);
     if (RemoveRepeatedReceivers(preplot, &state.PreplotRepeats) > 0)

@@ -14,6 +14,10 @@
 bool ReadReceiverFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings,
                        bool* fileFailed = nullptr);
 
+// The "Components" list of receivers: each point code that is not blank, once, in order
+// of first appearance (codes compared exactly).
+std::vector<std::string> ReceiverPointCodes(const std::vector<receiver_struct>& receivers);
+
 // Removes every receiver whose line name, point and index equal those of the receiver
 // before it (the list is sorted); the first of each run stays. The receivers removed are
 // appended to removed when given. Answers how many went.

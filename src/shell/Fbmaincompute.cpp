@@ -38,6 +38,7 @@
 #include "shell/Settingscontrols.h"
 #include "shell/Mainframe.h"
 #include "shell/Mainstate.h"
+#include "shell/Networkcommands.h"
 #include "shell/Transponderlist.h"
 #include "shell/Panelcontrols.h"
 
@@ -466,6 +467,10 @@ void ComputePanel::ComputeThreadTerminated()
 {
     UpdateRunDisplay(true);
     runDisplay_ = RunDisplay{};
+    // A run stopped before it reached a receiver leaves none current and none active: the
+    // list and the map then show the row the list shows, as after a longer run.
+    state_.currentRow = NetworkCommands::MarkRunEndReceiver(
+        state_.receivers, TransponderList::FocusedRow(*frame_.Find<QTableView>("TransponderList")), state_.currentRow);
     EnableParameterPanels(true);
     SetButtonText(StartBtn, QStringLiteral("Start"), Qt::black, false);
     StartBtn->setEnabled(!frame_.Find<QCheckBox>("RMDEnable")->isChecked());
@@ -482,6 +487,7 @@ void ComputePanel::ComputeThreadTerminated()
     state_.observerDb = nullptr;
     state_.session.SetRunning(false);
     frame_.Find<QMenu>("MainMenuFileMenu")->setEnabled(true);
+    frame_.RedrawNetworkPlotAfterRun();
     // The worker is still inside this call: it is freed once the call has returned.
     endedRun_ = std::move(computeRun_);
     QMetaObject::invokeMethod(

@@ -147,6 +147,7 @@ void TFBMain::PlotBtnClick(std::function<void()> done) { plots_->PlotBtnClick(st
 void TFBMain::ShowNetworkPlot() { plots_->ShowNetworkPlot(); }
 void TFBMain::ShowRunNetworkPlot() { plots_->ShowRunNetworkPlot(); }
 void TFBMain::RefreshNetworkPlot(bool final) { plots_->RefreshNetworkPlot(final); }
+void TFBMain::RedrawNetworkPlotAfterRun() { plots_->RedrawNetworkPlotAfterRun(); }
 void TFBMain::ShowTransponderOnMap(int row) { plots_->ShowTransponderOnMap(row); }
 void TFBMain::CloseNetworkPlot() { plots_->CloseNetworkPlot(); }
 void TFBMain::RMDResultsClick() { plots_->RMDResultsClick(); }

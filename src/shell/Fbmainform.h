@@ -227,6 +227,7 @@ public:
     void ShowNetworkPlot() override;
     void ShowRunNetworkPlot() override;
     void RefreshNetworkPlot(bool final) override;
+    void RedrawNetworkPlotAfterRun() override;
     void ShowTransponderOnMap(int row) override;
     void CloseNetworkPlot() override;
     void RMDResultsClick() override;

@@ -136,10 +136,14 @@ bool TFBMain::RunImport(Gui::SessionState state, ImportWork work, ImportDone don
             RefreshTransponderList();
             if (job->TranspondersWereLoaded)
                 TranspondersLoaded();
-            if (job->FilesRead) {
+            // However the receivers came, from the database or the files, there is something
+            // to plot and codes to offer.
+            if (!receivers.empty())
+                Find<QPushButton>("TimeSeriesBtn")->setEnabled(true);
+            if (job->FilesRead || job->TranspondersWereLoaded)
                 filePages_->ShowInputComponents(importState.InputComponents);
+            if (job->FilesRead)
                 spsRevision = importState.CurrentSpsRevision;
-            }
             if (done)
                 done(*job);
         });

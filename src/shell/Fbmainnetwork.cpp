@@ -69,7 +69,9 @@ void PlotsPanel::ShowNetworkPlot()
     map.raise();
     map.activateWindow();
     map.SingleRxBtn->setChecked(false);
-    map.ZoomExtentsBtn->click();
+    // Called, not clicked: the map is disabled until the work that led here has ended,
+    // and a disabled button ignores a click.
+    map.ZoomExtentsBtnClick();
     map.Draw(false, false);
     // Picks would update the pick plot here; no command opens one.
 }
@@ -98,13 +100,19 @@ void PlotsPanel::ShowRunNetworkPlot()
     TNetworkPlot& map = NetworkPlotWindow();
     map.SingleRxBtn->setChecked(true);
     map.show();
-    map.ZoomExtentsBtn->click();
+    map.ZoomExtentsBtnClick();
 }
 
 void PlotsPanel::RefreshNetworkPlot(bool final)
 {
     if (networkPlotShown_ && state_.networkPlot)
         state_.networkPlot->RunRefresh(final);
+}
+
+void PlotsPanel::RedrawNetworkPlotAfterRun()
+{
+    if (networkPlotShown_ && state_.networkPlot)
+        state_.networkPlot->Draw(false, false);
 }
 
 void PlotsPanel::ShowTransponderOnMap(int row)

@@ -119,6 +119,8 @@ void ProjectPanel::MainMenuFileNewProjectClick()
     ResetProjectParms(state_.mainParms);
     if (!SaveProject())
         return;
+    // A project created now is the one the next start opens.
+    RememberCurrentProject();
     frame_.LoadProjectIntoForm();
     state_.reportPath.clear();
 }
@@ -152,6 +154,13 @@ bool ProjectPanel::OpenRecentProject(const std::string& name)
     return true;
 }
 
+void ProjectPanel::RememberCurrentProject()
+{
+    MainState& s = state_;
+    if (s.recentMenu && !s.projectPath.empty())
+        s.recentMenu->SetList(ProjectRules::RecentListWith(s.recentMenu->GetList(), s.workingFolder, s.projectPath));
+}
+
 bool ProjectPanel::LockProject(const std::string& path)
 {
     if (path.empty()) {
@@ -167,8 +176,7 @@ bool ProjectPanel::LockProject(const std::string& path)
 void ProjectPanel::OpenProject()
 {
     MainState& s = state_;
-    if (s.recentMenu && !s.projectPath.empty())
-        s.recentMenu->SetList(ProjectRules::RecentListWith(s.recentMenu->GetList(), s.workingFolder, s.projectPath));
+    RememberCurrentProject();
     CloseProjectWindows();
     s.loading = true;
     frame_.LoadProjectIntoForm();
@@ -281,8 +289,7 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
         s.mainParms.Project_Name = previous.Project_Name;
         return false;
     }
-    if (s.recentMenu)
-        s.recentMenu->SetList(ProjectRules::RecentListWith(s.recentMenu->GetList(), s.workingFolder, s.projectPath));
+    RememberCurrentProject();
     if (App::ShowInformationMessage(
             "Save database?\n\nIf copying a project as a template for a new project then do not save.",
             App::MB_YESNO) == App::IDYES &&

@@ -75,6 +75,8 @@ public:
     virtual void ShowResultsPanel(int row) = 0;
     virtual void ShowRunNetworkPlot() = 0;
     virtual void RefreshNetworkPlot(bool final) = 0;
+    // A run's end: the map, when open, drawn again from the records.
+    virtual void RedrawNetworkPlotAfterRun() = 0;
     virtual void ShowTransponderOnMap(int row) = 0;
 
     // The movement windows of the selected receivers.

@@ -66,6 +66,18 @@ void MarkSingleReceiver(std::vector<receiver_struct>& receivers, std::vector<sou
     }
 }
 
+int MarkRunEndReceiver(std::vector<receiver_struct>& receivers, int listRow, int runRow)
+{
+    const auto count = static_cast<int>(receivers.size());
+    const auto isRow = [count](int row) { return row >= 0 && row < count; };
+    const int row = isRow(listRow) ? listRow : isRow(runRow) ? runRow : count > 0 ? 0 : -1;
+    for (int k = 0; k < count; ++k)
+        receivers[static_cast<std::size_t>(k)].compute.active = k == row;
+    if (row >= 0)
+        receivers[static_cast<std::size_t>(row)].marked = true;
+    return row;
+}
+
 std::string SmaCaption(std::int32_t metres) { return "<" + std::to_string(metres) + "<"; }
 
 std::int32_t SmaTag(std::int32_t metres) { return metres * 10; }

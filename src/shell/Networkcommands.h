@@ -32,6 +32,11 @@ bool MarkNetworkContent(std::vector<receiver_struct>& receivers, std::vector<sou
 // it was used. A source's use is never touched.
 void MarkSingleReceiver(std::vector<receiver_struct>& receivers, std::vector<source_struct>& sources, int row);
 
+// The receiver a run leaves on the map, however short the run: the row the list shows,
+// else the run's current row, else the first. It alone is active, and it counts for the
+// map's extents. Answers the row, -1 without receivers.
+int MarkRunEndReceiver(std::vector<receiver_struct>& receivers, int listRow, int runRow);
+
 // Caption "<5<" and Tag 50 of a threshold label.
 std::string SmaCaption(std::int32_t metres);
 std::int32_t SmaTag(std::int32_t metres);

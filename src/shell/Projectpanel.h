@@ -41,6 +41,8 @@ public:
 
 private:
     void CloseProjectWindows();
+    // The current project at the front of the recent list, which the close stores.
+    void RememberCurrentProject();
     // The steps of an open and of a Save As after their work on the worker.
     void OpenAfterDatabaseRead(bool read);
     void FinishOpen();

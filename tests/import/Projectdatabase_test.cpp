@@ -57,6 +57,8 @@ protected:
         state.UsedFileList = {a, b};
         state.Transponders = {Receiver(101, 70, {Pick(70, 1.5, 10), Pick(80, 2.5, 20), Pick(70, 3.5, 30)}),
                               Receiver(102, 80, {Pick(80, 4.5, 40)})};
+        state.Transponders[0].code = "G2";
+        state.Transponders[1].code = "G1";
         source_struct s;
         s.file_id = 70;
         s.linenum = 5001;
@@ -108,6 +110,7 @@ TEST_F(ProjectDatabase, SavedAndReopenedGivesTheSameReceiversSourcesAndObservati
     Reopened project(parms);
     // Left from a project read before in the same window.
     project.state.PreplotRepeats.emplace_back();
+    project.state.InputComponents = {"old"};
     std::string problem;
     ASSERT_TRUE(ReadDatabase(project.context, &problem)) << problem;
     ASSERT_EQ(project.state.Transponders.size(), 2u);
@@ -125,6 +128,8 @@ TEST_F(ProjectDatabase, SavedAndReopenedGivesTheSameReceiversSourcesAndObservati
     EXPECT_EQ(project.state.Preplot.size(), 2u);
     EXPECT_EQ(project.state.Preplot[1].num, project.state.Transponders[1].num);
     EXPECT_EQ(project.state.TransponderLines.size(), 1u);
+    // No receiver file was read: the codes offered are those of the receivers stored.
+    EXPECT_EQ(project.state.InputComponents, (std::vector<std::string>{"G2", "G1"}));
     EXPECT_EQ(project.host.status, "Ready");
 
     const std::vector<FB_struct> fbs = StoredObservations(parms, 101);

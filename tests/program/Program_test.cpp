@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <string>
+#include <sqlite3.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "framework/utils/Definitions.h"
+#include "model/Settings.h"
 #include "support/Testutils.h"
 
 extern char** environ;
@@ -41,6 +45,73 @@ bool WaitExit(pid_t pid, int& status, std::chrono::seconds limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+// Starts a program with its arguments in a folder of its own; 0 when it could not.
+pid_t Spawn(const std::string& path, const std::vector<std::string>& arguments, const std::filesystem::path& folder)
+{
+    std::vector<std::string> texts{path};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    const int error = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : 0;
+}
+
+// The words after `command` on the first line of the README's first section that names
+// it; empty when no line does.
+std::vector<std::string> ReadmeArguments(const std::string& command)
+{
+    std::ifstream readme(std::filesystem::path(TESSOR_SOURCE_DIR) / "README.md");
+    std::string line;
+    while (std::getline(readme, line)) {
+        if (line.rfind("## ", 0) == 0)
+            break;  // the first section ends
+        const std::size_t at = line.find(command + " ");
+        if (at == std::string::npos)
+            continue;
+        std::istringstream words(line.substr(at + command.size()));
+        std::vector<std::string> arguments;
+        for (std::string word; words >> word && word != "&&";)
+            arguments.push_back(word);
+        return arguments;
+    }
+    return {};
+}
+
+// The receivers the project database holds, -1 while it cannot be read.
+int StoredReceivers(const std::filesystem::path& database)
+{
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (::sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        ::sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* statement = nullptr;
+        if (::sqlite3_prepare_v2(db, "select count(*) from receiver", -1, &statement, nullptr) == SQLITE_OK &&
+            ::sqlite3_step(statement) == SQLITE_ROW)
+            count = ::sqlite3_column_int(statement, 0);
+        ::sqlite3_finalize(statement);
+    }
+    ::sqlite3_close(db);
+    return count;
+}
+
+// Settings of their own for a started program, with the update check off: a test makes
+// no network call. Answers the settings file.
+std::filesystem::path OwnSettings(const TestSupport::TempDir& config)
+{
+    std::filesystem::create_directories(config / MakerShortName / "tessor");
+    const std::filesystem::path file = config / MakerShortName / "tessor" / "tessor.ini";
+    TestSupport::WriteFile(file, "[APPLICATION]\r\nUpdateCheckFrequency=4\r\n");
+    ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    return file;
 }
 
 }  // namespace
@@ -82,4 +153,51 @@ TEST(Program, StartsHeadlessAndClosesOnTerminate)
     ASSERT_TRUE(WIFEXITED(status)) << "program ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(std::filesystem::is_directory(work / "Project"));
+}
+
+// A newcomer's first try, as the README's first section shows it: a sample survey made
+// with the generator, opened by the program started in the sample's folder, which reads
+// the sample's files into its database and remembers it.
+TEST(Program, OpensTheReadmesSampleSurvey)
+{
+    const std::vector<std::string> generate = ReadmeArguments("tessor_surveygen");
+    const std::vector<std::string> run = ReadmeArguments("scripts/run");
+    ASSERT_FALSE(generate.empty()) << "the README's first section makes no sample survey";
+    ASSERT_EQ(run.size(), 1u) << "the README's first section opens no project with scripts/run";
+
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    TestSupport::TempDir config;
+    const std::filesystem::path settings = OwnSettings(config);
+    TestSupport::TempDir sample;
+    int status = 0;
+    const pid_t generator = Spawn(TESSOR_SURVEYGEN_PATH, generate, sample.Path());
+    ASSERT_NE(generator, 0);
+    ASSERT_TRUE(WaitExit(generator, status, std::chrono::seconds(60)));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::filesystem::path project = sample / run[0];
+    ASSERT_TRUE(std::filesystem::is_regular_file(project)) << project;
+
+    const pid_t pid = Spawn(TESSOR_PROGRAM_PATH, run, sample.Path());
+    ASSERT_NE(pid, 0);
+    // Opened: the receivers of the sample's receiver file reach its database.
+    const std::filesystem::path database =
+        sample / "Database" / (project.stem().string() + ".db");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int stored = -1;
+    while ((stored = StoredReceivers(database)) <= 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GT(stored, 0) << database;
+    while (!CatchesTerm(pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    if (!WaitExit(pid, status, std::chrono::seconds(60))) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "program did not close after SIGTERM";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "program ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::vector<std::string> recent = App::Settings(settings.string()).GetRecentProjects();
+    ASSERT_FALSE(recent.empty());
+    EXPECT_EQ(std::filesystem::weakly_canonical(recent.front()), std::filesystem::weakly_canonical(project));
 }

@@ -47,6 +47,7 @@
 #include "shell/Projectrules.h"
 #include "shell/Filelistitems.h"
 #include "shell/Transponderlistmodel.h"
+#include "shell/Transponderlist.h"
 #include "Surveypages.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
@@ -426,6 +427,67 @@ TEST_F(ComputeControls, RmdModeSteersRunsByItsButtons)
     EXPECT_TRUE(Child<QPushButton>(window, "StartBtn")->isEnabled());
     EXPECT_TRUE(Child<QPushButton>(window, "StepBtn")->isEnabled());
     EXPECT_FALSE(window.mainParms.Rmd_Parms.RMD_Enable);
+}
+
+// However short the run, the map shows the receiver the list shows: a run stopped before
+// it reached a receiver, or one with nothing to solve, leaves no receiver of its own.
+TEST_F(ComputeControls, TheMapShowsTheListsReceiverAfterAnyRun)
+{
+    struct Case {
+        const char* name;
+        bool solve;          // every row's solve flag before Start
+        bool stopAtOnce;     // Stop pressed right after Start (a double click)
+    };
+    const Case cases[] = {
+        {"stopped_at_once", true, true},
+        {"nothing_to_solve", false, false},
+        {"whole_run", true, false},
+    };
+    QTableView& list = *Child<QTableView>(window, "TransponderList");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (receiver_struct& r : window.receivers)
+            r.compute.solve = c.solve;
+        window.RefreshTransponderList();
+        TestSupport::Press(window, "StartBtn");
+        ASSERT_NE(window.computeThread, nullptr);
+        if (c.stopAtOnce)
+            Child<QPushButton>(window, "StartBtn")->click();
+        ASSERT_TRUE(PumpUntilEnded());
+        PumpUntil([] { return false; }, 50);  // the map's queued redraws
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<TLogView*>(top))
+                top->close();
+
+        const int row = TransponderList::FocusedRow(list);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(window.currentRow, row);
+        ASSERT_TRUE(window.networkPlot);
+        TNetworkPlot& map = *window.networkPlot;
+        ASSERT_TRUE(map.SingleRxBtn->isChecked());
+        const receiver_struct& shown = window.receivers[static_cast<std::size_t>(row)];
+        // As drawn at the run's end, and again after Zoom Extents.
+        for (const char* view : {"run end", "zoom extents"}) {
+            SCOPED_TRACE(view);
+            if (std::string(view) == "zoom extents")
+                map.ZoomExtentsBtn->click();
+            EXPECT_EQ(map.Scene().current, row);
+            for (std::size_t k = 0; k < window.receivers.size(); ++k)
+                EXPECT_EQ(map.Scene().receivers[k].active, static_cast<int>(k) == row) << k;
+            const Network::Geometry& g = map.Geometry();
+            EXPECT_LE(g.MinE, shown.compute.E);
+            EXPECT_GE(g.MaxE, shown.compute.E);
+            EXPECT_LE(g.MinN, shown.compute.N);
+            EXPECT_GE(g.MaxN, shown.compute.N);
+            ASSERT_TRUE(map.Content().receivers[static_cast<std::size_t>(row)].drawn);
+            const int x = map.Content().receivers[static_cast<std::size_t>(row)].x;
+            const int y = map.Content().receivers[static_cast<std::size_t>(row)].y;
+            EXPECT_TRUE(map.CurrentView().Contains(x, y));
+            EXPECT_EQ(map.Picture().pixelColor(x, y), QColor(0, 255, 0));  // the receiver's cross
+            EXPECT_EQ(map.StatusPanels[0]->text().toStdString(), Utils::FormatText("E: %.1f", shown.compute.E));
+        }
+        TestSupport::SaveScreenshot(map, std::string("compute_map_after_") + c.name + ".png");
+    }
 }
 
 TEST_F(ComputeControls, OutputWithoutInstrumentCodesShowsTheReceiverPage)

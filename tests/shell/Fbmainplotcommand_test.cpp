@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <string>
 
 #include "Windowcontrols.h"
 #include "Sessionwait.h"
@@ -62,12 +63,26 @@ TEST_F(PlotCommand, ReadsTheInputsAndOpensTheMapOnTheFirstTransponder)
     EXPECT_EQ(window.networkPlot->Scene().sources.size(), window.sources.size());
     SaveScreenshot(*window.networkPlot, "main-plot-command.png");
 
-    // Nothing changed: nothing read again, the same map.
+    // Nothing changed: nothing read again, the same map, zoomed to every receiver again
+    // although it was disabled while the files were compared.
     TNetworkPlot* map = window.networkPlot;
-    Child<QPushButton>(window, "PlotBtn")->click();
-    TestSupport::WaitIdle(window);
-    EXPECT_EQ(window.networkPlot, map);
-    EXPECT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
+    for (const char* plot : {"first", "again"}) {
+        SCOPED_TRACE(plot);
+        if (std::string(plot) == "again") {
+            Child<QPushButton>(window, "PlotBtn")->click();
+            TestSupport::WaitIdle(window);
+        }
+        EXPECT_EQ(window.networkPlot, map);
+        EXPECT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
+        EXPECT_FALSE(map->SingleRxBtn->isChecked());
+        EXPECT_EQ(map->Content().visibleReceivers, survey.ReceiverCount());
+        EXPECT_EQ(map->NumVisNodes->text().toInt(), survey.ReceiverCount());
+        for (const receiver_struct& r : window.receivers) {
+            EXPECT_LE(map->Geometry().MinE, r.compute.E);
+            EXPECT_GE(map->Geometry().MaxE, r.compute.E);
+        }
+    }
+    SaveScreenshot(*window.networkPlot, "main-plot-command-again.png");
 }
 
 TEST_F(PlotCommand, AProjectDatabaseThatCannotBeUsedOpensNoMap)

@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 #include "Surveypages.h"
 #include "framework/gui/Guimediators.h"
 #include "framework/gui/Winplacement.h"
+#include "model/Settings.h"
 #include "model/Tessorprojectmanager.h"
 #include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
@@ -767,6 +769,86 @@ TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
     }
 }
 
+// However a project became the current one, a close remembers it first, and the next
+// start without an argument opens it.
+TEST(TFBMainProjectCommands, TheNextStartOpensTheProjectCurrentAtTheClose)
+{
+    struct Case {
+        const char* how;
+        std::vector<std::string> arguments;  // of the start
+        // The command after the start; answers the project then current.
+        std::function<std::string(RecordingWindow&, ScriptedModalRunner&, ScopedRecordingMessageService&,
+                                  const fs::path&)>
+            command;
+    };
+    const Case cases[] = {
+        {"opened from the recent list", {}, [](RecordingWindow& w, ScriptedModalRunner&, ScopedRecordingMessageService&,
+                                               const fs::path&) { return w.projectPath; }},
+        {"named on the command line", {"b.fbp"},
+         [](RecordingWindow&, ScriptedModalRunner&, ScopedRecordingMessageService&, const fs::path& work) {
+             return (work / "Project" / "b.fbp").string();
+         }},
+        {"opened with Open Project", {},
+         [](RecordingWindow& w, ScriptedModalRunner& runner, ScopedRecordingMessageService&, const fs::path& work) {
+             const std::string b = (work / "Project" / "b.fbp").string();
+             runner.Expect("OpenDialog", {ChooseFile(b)});
+             w.Project().MainMenuFileOpenProjectClick();
+             return b;
+         }},
+        {"created with New Project and saved", {},
+         [](RecordingWindow& w, ScriptedModalRunner& runner, ScopedRecordingMessageService&, const fs::path& work) {
+             runner.Expect("OpenDialog", {ChooseFile((work / "Project" / "newp").string())});
+             w.Project().MainMenuFileNewProjectClick();
+             TestSupport::WaitIdle(w);
+             w.MainMenuFileSaveProjectClick();
+             return (work / "Project" / "newp.fbp").string();
+         }},
+        {"saved under a new name", {},
+         [](RecordingWindow& w, ScriptedModalRunner& runner, ScopedRecordingMessageService& messages,
+            const fs::path& work) {
+             runner.Expect("SaveDialog", {ChooseFile((work / "Project" / "copy.fbp").string())});
+             messages.ScriptAnswers({App::IDNO});  // no database
+             w.Project().MainMenuFileSaveProjectAsClick();
+             return (work / "Project" / "copy.fbp").string();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ProjectFixture f;
+        f.Save();
+        Touch(f.work / "Project" / "b.fbp", "");
+        const std::string settingsFile = (f.work / "tessor.ini").string();
+        App::Settings(settingsFile).SetRecentProjects({"north", "b"});
+        std::string current;
+        {
+            ScopedRecordingMessageService messages;
+            ScriptedModalRunner runner;
+            RecordingWindow window;
+            std::vector<std::string> arguments;
+            for (const std::string& name : c.arguments)
+                arguments.push_back((f.work / "Project" / name).string());
+            window.StartUp(arguments, f.work.Path().string(), settingsFile);
+            TestSupport::WaitIdle(window);
+            current = c.command(window, runner, messages, f.work.Path());
+            TestSupport::WaitIdle(window);
+            EXPECT_EQ(window.projectPath, current);
+            EXPECT_EQ(runner.Pending(), 0u);
+            window.modified = false;
+            EXPECT_TRUE(window.close());
+        }
+        const std::vector<std::string> recent = App::Settings(settingsFile).GetRecentProjects();
+        ASSERT_FALSE(recent.empty());
+        EXPECT_EQ(recent.front(), current);
+        ScopedRecordingMessageService messages;
+        RecordingWindow next;
+        next.StartUp({}, f.work.Path().string(), settingsFile);
+        TestSupport::WaitIdle(next);
+        EXPECT_EQ(next.projectPath, current);
+        EXPECT_EQ(Child<QStatusBar>(next, "StatusBar")->currentMessage().toStdString(),
+                  "Project: " + ProjectRules::ProjectNameOf(current));
+    }
+}
+
 TEST(TFBMainProjectCommands, ProjectOpenInAnotherInstanceIsRefusedNamingIt)
 {
     ProjectFixture f;
@@ -934,5 +1016,33 @@ TEST(TFBMainProjectCommands, OpenReadsTheInputFilesWhenTheDatabaseIsMissingThenT
         EXPECT_EQ(static_cast<int>(window.receivers.size()), count);
         EXPECT_EQ(Child<QStatusBar>(window, "StatusBar")->currentMessage(), QStringLiteral("Project: survey"));
         window.Plots().CloseNetworkPlot();
+    }
+}
+
+// However a start opens a project, from its input files the first time or from its
+// database later, Time Series is there to press and the receivers' codes are offered.
+TEST(TFBMainProjectCommands, EveryStartOffersTimeSeriesAndTheReceiverCodes)
+{
+    for (const SurveyGen::ObservationKinds kinds : {SurveyGen::ObservationKinds::Picks, SurveyGen::ObservationKinds::Mixed}) {
+        SCOPED_TRACE(static_cast<int>(kinds));
+        TempDir work;
+        SurveyGen::survey_spec_struct spec = TestSupport::SmallSurveySpec();
+        spec.kinds = kinds;
+        const SurveyGen::Survey survey(spec);
+        const SurveyGen::written_survey_struct written = SurveyGen::WriteSurveyProject(survey, work.Path());
+        for (const char* start : {"first start reads the input files", "next start reads the database"}) {
+            SCOPED_TRACE(start);
+            ScopedRecordingMessageService messages;
+            TFBMain window;
+            window.StartUp({written.projectFile.string()}, work.Path().string(), (work / "tessor.ini").string());
+            TestSupport::WaitIdle(window);
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+            EXPECT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
+            EXPECT_TRUE(Child<QPushButton>(window, "TimeSeriesBtn")->isEnabled());
+            const auto* codes = Child<QListWidget>(window, "InputComponentList");
+            ASSERT_EQ(codes->count(), 1);
+            EXPECT_EQ(codes->item(0)->text(), QStringLiteral("HG"));
+            window.Plots().CloseNetworkPlot();
+        }
     }
 }

@@ -142,10 +142,8 @@ TEST(TFBMainSettingStates, FollowTheSettingsAtStartUpAfterOpeningAndAfterRuns)
         EXPECT_EQ(!InNormalColours(Child<QPushButton>(window, "OutputBtn")), state.outputPending) << state.name;
         EXPECT_EQ(!InNormalColours(Child<QPushButton>(window, "Output2Btn")), state.outputPending) << state.name;
 
-        // Time Series whenever there are results to plot.
-        const bool results = std::any_of(window.receivers.begin(), window.receivers.end(),
-                                         [](const receiver_struct& r) { return r.solved; });
-        EXPECT_EQ(Child<QPushButton>(window, "TimeSeriesBtn")->isEnabled(), results) << state.name;
+        // Time Series whenever there are receivers to plot, solved or not.
+        EXPECT_EQ(Child<QPushButton>(window, "TimeSeriesBtn")->isEnabled(), !window.receivers.empty()) << state.name;
     }
     EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
 }

@@ -148,3 +148,36 @@ TEST(NetworkCommandsTest, ObservationListTitleSelectionAndReads)
     EXPECT_EQ(ObservationListQuestion(10001),
               "Listing 10001 observations\n\nThis may take some time - are you sure you want to continue?");
 }
+
+TEST(NetworkCommandsTest, ARunLeavesTheListsReceiverAloneActive)
+{
+    struct Case {
+        const char* what;
+        int receivers;
+        int listRow;
+        int runRow;
+        int shown;
+    } cases[] = {
+        {"the list's row", 3, 2, 1, 2},
+        {"no list row: the run's row", 3, -1, 1, 1},
+        {"the run passed the last row", 3, -1, 3, 0},
+        {"stopped before any receiver", 3, -1, -1, 0},
+        {"a list row beyond the receivers", 3, 5, -1, 0},
+        {"no receivers", 0, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<receiver_struct> receivers;
+        for (int k = 0; k < c.receivers; ++k)
+            receivers.push_back(Receiver(1, k, 1));
+        // What a run may leave: another receiver active, the shown one not counted.
+        if (c.receivers > 1)
+            receivers[1].compute.active = true;
+        EXPECT_EQ(MarkRunEndReceiver(receivers, c.listRow, c.runRow), c.shown);
+        for (int k = 0; k < c.receivers; ++k)
+            EXPECT_EQ(receivers[static_cast<std::size_t>(k)].compute.active, k == c.shown) << k;
+        if (c.shown >= 0) {
+            EXPECT_TRUE(receivers[static_cast<std::size_t>(c.shown)].marked);
+        }
+    }
+}
