@@ -981,12 +981,11 @@ void FilePagesPanel::RefillUsedFiles(int page)
                                                                         : parms.Fb_Files;
     used->clear();
     for (const std::string& name : names) {
-        const std::optional<FileRow> row =
-            ProjectRules::UsedFileRow(folder, name, page == SourcePageIndex ? std::string() : std::string("1"));
-        // A file that is gone is dropped without a word; the next save forgets it.
-        if (!row)
-            continue;
-        FileListItems::Append(*used, *row);
+        const std::string extra = page == SourcePageIndex ? std::string() : std::string("1");
+        // A file that is gone (a folder moved, a drive not mounted) stays in use, shown as
+        // not found: the import then says so instead of removing what came from it.
+        FileListItems::Append(*used,
+                              ProjectRules::UsedFileRow(folder, name, extra).value_or(NotFoundFileRow(name, extra)));
         const QString caption = QString::fromStdString(name);
         for (int i = 0; i < folderList->topLevelItemCount(); ++i)
             if (folderList->topLevelItem(i)->text(NameColumn) == caption) {

@@ -55,7 +55,8 @@ public:
     void ShowReceiverIndexes(const tessor_parms_struct& parms);
     void ShowSourceMatching(std::int32_t matching);
     void ShowInputComponents(const std::vector<std::string>& codes);
-    // The used files of the main set back into a page's list, without the files that are gone.
+    // The used files of the main set back into a page's list; files that are gone are shown
+    // as not found.
     void RefillUsedFiles(int page);
     void ShowDataFileFormats();
     // The pages' part of the settings and of what an import reads.
