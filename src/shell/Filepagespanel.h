@@ -68,6 +68,9 @@ public:
 
     // Handlers.
     void ShowFirstRecord(int page);
+    // The person ended an edit of a folder field (Enter, or the focus left it): a change
+    // only when it names another folder than the one listed.
+    void FolderEditFinished(QObject* sender);
     void FolderChange(QObject* sender);
     void FileFormatChange();
     void ListChange();
@@ -121,6 +124,10 @@ private:
 
     MainFrame& frame_;
     MainState& state_;
+    // Per page: the folder the lists were filled from, and whether the folder field's next
+    // text change is the person's typing.
+    std::array<std::string, 3> listedFolders_{};
+    std::array<bool, 3> folderTyped_{};
 
     QMenu* FileListPopupMenu = nullptr;
     QLineEdit* SFolder = nullptr;
