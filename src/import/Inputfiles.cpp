@@ -364,12 +364,14 @@ std::vector<std::string> MissingInputFiles(const std::vector<file_attributes_str
     std::vector<std::string> missing;
     for (const file_attributes_struct& file : files) {
         std::error_code error;
-        if (std::filesystem::is_regular_file(std::filesystem::path(file.path), error))
+        const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(file.path), error);
+        const bool folder = std::filesystem::is_directory(status);
+        if (std::filesystem::exists(status) && !folder)
             continue;
         const char* kind = file.type == SourceFileType     ? "Source file "
                            : file.type == ReceiverFileType ? "Receiver file "
                                                            : "Data file ";
-        missing.push_back(kind + file.path + " not found");
+        missing.push_back(kind + file.path + (folder ? " is a folder" : " not found"));
     }
     return missing;
 }

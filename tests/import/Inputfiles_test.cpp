@@ -232,7 +232,7 @@ TEST_F(InputFilesTest, MissingFilesAreNamedAndKeepTheirRows)
     fs::remove(dir / "src" / "a.s");
     fs::remove_all(dir / "data");
     fs::create_directories(dir / "rcv" / "r1.r.d");
-    context.Pages.RDstList = {"r1.r", "r1.r.d"};  // a folder is no input file
+    context.Pages.RDstList = {"r1.r", "r1.r.d"};
     Compare();
     const std::string root = dir.Path().string();
     std::set<std::string> stored;
@@ -242,7 +242,7 @@ TEST_F(InputFilesTest, MissingFilesAreNamedAndKeepTheirRows)
         EXPECT_TRUE(stored.count(root + gone)) << gone;
     EXPECT_EQ(MissingInputFiles(state.UsedFileList),
               (std::vector<std::string>{"Source file " + root + "/src/a.s not found",
-                                        "Receiver file " + root + "/rcv/r1.r.d not found",
+                                        "Receiver file " + root + "/rcv/r1.r.d is a folder",
                                         "Data file " + root + "/data/d1.txt not found",
                                         "Data file " + root + "/data/d2.txt not found"}));
 }
