@@ -1005,6 +1005,7 @@ TEST(TFBMainProjectCommands, AMissingDataFolderIsNamedAndNothingStoredIsRemoved)
         EXPECT_EQ(used->topLevelItem(row)->text(SizeColumn), "");
         EXPECT_NE(used->topLevelItem(row)->text(ExtraColumn), "");
     }
+    Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "FBPage"));
     SaveScreenshot(window, "fbmain_missing_data_folder.png");
 
     Press(window, "StartBtn");
