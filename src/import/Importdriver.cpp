@@ -92,6 +92,14 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
     // wait gave up, the rest fail at once and nothing more is stored.
     DB::BusyWaitScope busyWait;
     state.FileErrors.clear();
+    // A folder moved or a drive not mounted stops the import before a step reads, and so
+    // replaces, anything: what the database holds of those files stays.
+    const std::vector<std::string> missing = MissingInputFiles(state.UsedFileList);
+    if (!missing.empty()) {
+        state.FileErrors = missing;
+        App::ShowErrorMessage(MissingInputFilesMessage(missing), App::MB_OK);
+        return false;
+    }
     bool result = true;
     std::vector<std::string> warnings;
 

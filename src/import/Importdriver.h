@@ -17,6 +17,7 @@ using TransponderMatcher =
                        const std::vector<line_struct>&, const std::vector<line_struct>&, bool, const TransponderFilter&)>;
 
 // Reads what changed (or everything when forced) into the lists and the project database.
+// A used file that is not on disk is an error naming it, and nothing is read.
 // Only the observation step and the database writes decide the result. Transponders that
 // were in the list before keep their computed records and initial positions; the new ones
 // are matched and stored.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <tuple>
@@ -356,6 +357,36 @@ bool RecordFilesRead(DBManager& manager, std::vector<file_attributes_struct>& fi
 bool IsSameSizeAndTime(const file_attributes_struct& a, const file_attributes_struct& b)
 {
     return a.size == b.size && a.date_time == b.date_time;
+}
+
+std::vector<std::string> MissingInputFiles(const std::vector<file_attributes_struct>& files)
+{
+    std::vector<std::string> missing;
+    for (const file_attributes_struct& file : files) {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(file.path), error);
+        const bool folder = std::filesystem::is_directory(status);
+        if (std::filesystem::exists(status) && !folder)
+            continue;
+        const char* kind = file.type == SourceFileType     ? "Source file "
+                           : file.type == ReceiverFileType ? "Receiver file "
+                                                           : "Data file ";
+        missing.push_back(kind + file.path + (folder ? " is a folder" : " not found"));
+    }
+    return missing;
+}
+
+std::string MissingInputFilesMessage(const std::vector<std::string>& missing)
+{
+    // A whole folder gone names hundreds of files; the box stays on the screen.
+    constexpr std::size_t Shown = 10;
+    std::string text;
+    for (std::size_t i = 0; i < missing.size() && i < Shown; ++i)
+        text += (i > 0 ? "\n" : "") + missing[i];
+    if (missing.size() > Shown)
+        text += "\n" + std::to_string(missing.size() - Shown) + " more input files not found (" +
+                std::to_string(missing.size()) + " in all)";
+    return text + "\n\nNo input file was read.";
 }
 
 bool HasTravelTimeObservations(const ImportContext& context)

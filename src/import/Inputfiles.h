@@ -59,6 +59,13 @@ void MarkNotRead(file_attributes_struct& row, std::int32_t status);
 // as not read. The files take their rows' ids.
 bool RecordFilesRead(DBManager& manager, std::vector<file_attributes_struct>& files);
 bool IsSameSizeAndTime(const file_attributes_struct& a, const file_attributes_struct& b);
+
+// The used files that are not on disk, one line each in list order: "Source file <path>
+// not found", "Receiver file ..." or "Data file ..."; "... is a folder" for a folder of
+// that name.
+std::vector<std::string> MissingInputFiles(const std::vector<file_attributes_struct>& files);
+// The error box for them: the first lines, how many more, and that no file was read.
+std::string MissingInputFilesMessage(const std::vector<std::string>& missing);
 bool HasTravelTimeObservations(const ImportContext& context);
 
 // Before a file's row goes (and the engine deletes its rows with it): each receiver of

@@ -92,6 +92,12 @@ void Append(QAbstractItemView& list, const FileRow& row)
     Write(list, position, row);
 }
 
+void Replace(QAbstractItemView& list, int position, const FileRow& row)
+{
+    if (position >= 0 && position < Count(list))
+        Write(list, position, row);
+}
+
 void SetExtra(QAbstractItemView& list, int position, const std::string& text)
 {
     if (HasExtraColumn(list))

@@ -22,6 +22,8 @@ bool HasExtraColumn(const QAbstractItemView& list);
 
 // Appends a row; the fourth column shows `extra` when the list has one.
 void Append(QAbstractItemView& list, const FileRow& row);
+// Rewrites the row at the position: texts and entry.
+void Replace(QAbstractItemView& list, int position, const FileRow& row);
 void SetExtra(QAbstractItemView& list, int position, const std::string& text);
 void Remove(QAbstractItemView& list, int position);
 void Clear(QAbstractItemView& list);

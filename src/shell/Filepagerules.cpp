@@ -14,12 +14,17 @@ namespace fs = std::filesystem;
 
 std::string FileRow::ModifiedText() const
 {
-    return FileModifiedText(modified);
+    return Found() ? FileModifiedText(modified) : std::string();
 }
 
 std::string FileRow::SizeText() const
 {
-    return std::to_string(size);
+    return Found() ? std::to_string(size) : std::string();
+}
+
+FileRow NotFoundFileRow(const std::string& name, const std::string& extra)
+{
+    return FileRow{name, 0.0, FileNotFoundSize, extra};
 }
 
 std::string FileModifiedText(double dateTime)

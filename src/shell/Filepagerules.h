@@ -20,16 +20,24 @@ inline constexpr int ModifiedColumn = 1;
 inline constexpr int SizeColumn = 2;
 inline constexpr int ExtraColumn = 3;  // "Index" of used receiver files, "Format" of data files
 
+// The size of a used file that is not on disk.
+inline constexpr std::int64_t FileNotFoundSize = -1;
+
 // One row of a file list: the file's directory entry and what the columns show.
 struct FileRow {
     std::string name;
     double modified = 0.0;  // local date-time of the last change
-    std::int64_t size = 0;  // bytes
+    std::int64_t size = 0;  // bytes; FileNotFoundSize when the file is not on disk
     std::string extra;      // the fourth column's text
 
+    // A used file that is not on disk keeps its row, with empty time and size.
+    bool Found() const { return size != FileNotFoundSize; }
     std::string ModifiedText() const;
     std::string SizeText() const;
 };
+
+// The row of a used file that is not on disk.
+FileRow NotFoundFileRow(const std::string& name, const std::string& extra);
 
 // "dd/mm/yy hh:nn:ss" of a date-time.
 std::string FileModifiedText(double dateTime);

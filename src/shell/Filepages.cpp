@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "framework/app/Messageservice.h"
@@ -13,6 +14,7 @@
 #include "framework/utils/Stringutils.h"
 #include "shell/Fbformat.h"
 #include "shell/Filelistitems.h"
+#include "shell/Projectrules.h"
 
 namespace FilePages {
 
@@ -47,9 +49,16 @@ void ScanFolderFiles(const PageControls& page, bool keepUsed)
     for (const FileRow& row : scan.folderRows)
         FileListItems::Append(*page.folderList, row);
     SortList(*page.folderList);
-    for (int i = static_cast<int>(scan.usedExists.size()) - 1; i >= 0; --i) {
-        if (!scan.usedExists[static_cast<std::size_t>(i)])
-            FileListItems::Remove(*page.usedList, i);
+    // A used file that is gone keeps its row, shown as not found: only taking it off the
+    // list removes its data from the project. One that is back shows its entry again.
+    for (std::size_t i = 0; i < scan.usedExists.size(); ++i) {
+        const int position = static_cast<int>(i);
+        const FileRow row = FileListItems::RowAt(*page.usedList, position);
+        if (scan.usedExists[i] == row.Found())
+            continue;
+        const std::optional<FileRow> entry =
+            scan.usedExists[i] ? ProjectRules::UsedFileRow(page.Folder(), row.name, row.extra) : std::nullopt;
+        FileListItems::Replace(*page.usedList, position, entry.value_or(NotFoundFileRow(row.name, row.extra)));
     }
     UpdateIncludeButtons(page);
 }
@@ -73,6 +82,9 @@ void MoveSelectedFiles(QAbstractItemView& from, QAbstractItemView& to, const std
     const std::vector<int> selected = FileListItems::SelectedPositions(from);
     for (int position : selected) {
         FileRow row = FileListItems::RowAt(from, position);
+        // A used file that is not on disk is only taken off: the folder does not hold it.
+        if (!row.Found())
+            continue;
         row.extra = extraOf ? extraOf(row) : std::string();
         FileListItems::Append(to, row);
     }

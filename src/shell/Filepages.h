@@ -31,13 +31,15 @@ struct PageControls {
 };
 
 // Fills the folder list from the folder, leaving out the files of the used list (the used
-// list is emptied first unless keepUsed); used rows whose file is gone are removed.
+// list is emptied first unless keepUsed); used rows whose file is gone stay, shown as not
+// found.
 void ScanFolderFiles(const PageControls& page, bool keepUsed);
 // ">" and ">>" while the folder list has rows, "<" and "<<" while the used list has.
 void UpdateIncludeButtons(const PageControls& page);
 
 // Moves the selected rows of `from` to the end of `to`, each with the fourth column that
-// `extraOf` gives, then sorts `to` in its current order.
+// `extraOf` gives, then sorts `to` in its current order. Rows of files not found are only
+// taken off `from`.
 void MoveSelectedFiles(QAbstractItemView& from, QAbstractItemView& to,
                        const std::function<std::string(const FileRow&)>& extraOf = {});
 // Focuses the list and selects the row at p (0 for -1, the last when p lies beyond).

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Controlutils.h"
@@ -569,9 +570,19 @@ FilePagesPanel::SettingsPlaces FilePagesPanel::BuildPages(QWidget& sourcePage, Q
     BuildSourceGroups(sourcePage, *places.pages[0]);
     BuildReceiverGroups(receiverPage, places);
 
-    // The small handlers; they also run on programmatic changes, as loading expects.
-    for (QLineEdit* folder : {SFolder, RFolder, XFolder})
-        connect(folder, &QLineEdit::textChanged, this, [this, folder] { FolderChange(folder); });
+    // The small handlers; they also run on programmatic changes, as loading expects. A
+    // folder the person types is a change only once the edit ends: every keystroke of a
+    // re-typed path would otherwise empty "Files Used", and the next import would remove
+    // everything read from those files.
+    for (QLineEdit* folder : {SFolder, RFolder, XFolder}) {
+        // Emitted just before textChanged, for the person's edits only.
+        connect(folder, &QLineEdit::textEdited, this, [this, folder] { folderTyped_[TagOf(folder)] = true; });
+        connect(folder, &QLineEdit::textChanged, this, [this, folder] {
+            if (!std::exchange(folderTyped_[TagOf(folder)], false))
+                FolderChange(folder);
+        });
+        connect(folder, &QLineEdit::editingFinished, this, [this, folder] { FolderEditFinished(folder); });
+    }
     for (QLineEdit* edit : {SLineCol, SLineLen, RLineCol, RLineLen})
         connect(edit, &QLineEdit::textChanged, this, &FilePagesPanel::FileFormatChange);
     for (QTreeWidget* list : {SSrcList, SDstList, RDstList, XDstList}) {
@@ -763,9 +774,17 @@ void FilePagesPanel::ShowFirstRecord(int page)
     Record1KeyUpDown(preview);
 }
 
+void FilePagesPanel::FolderEditFinished(QObject* sender)
+{
+    const int page = TagOf(sender);
+    if (FilePageControls(page).Folder() != listedFolders_[static_cast<std::size_t>(page)])
+        FolderChange(sender);
+}
+
 void FilePagesPanel::FolderChange(QObject* sender)
 {
     const int page = TagOf(sender);
+    listedFolders_[static_cast<std::size_t>(page)] = FilePageControls(page).Folder();
     ScanFolderFiles(page, false);
     state_.modified = true;
     if (state_.mainParms.Db_Folder_Is_File_Folder)
@@ -910,9 +929,12 @@ void FilePagesPanel::ShowFolders(const tessor_parms_struct& parms)
     // A changed folder empties its page's used files and lists the new ones.
     const std::pair<QLineEdit*, const std::string*> folders[3] = {
         {SFolder, &parms.Src_Folder}, {RFolder, &parms.Rx_Folder}, {XFolder, &parms.Fb_Folder}};
-    for (const auto& [edit, folder] : folders)
+    for (const auto& [edit, folder] : folders) {
         if (edit->text().toStdString() != *folder)
             edit->setText(QString::fromStdString(*folder));
+        else if (FilePageControls(TagOf(edit)).Folder() != listedFolders_[static_cast<std::size_t>(TagOf(edit))])
+            FolderChange(edit);  // typed, but the edit had not ended: the lists are of another folder
+    }
 }
 
 void FilePagesPanel::ShowLineSettings(const tessor_parms_struct& parms)
@@ -981,12 +1003,11 @@ void FilePagesPanel::RefillUsedFiles(int page)
                                                                         : parms.Fb_Files;
     used->clear();
     for (const std::string& name : names) {
-        const std::optional<FileRow> row =
-            ProjectRules::UsedFileRow(folder, name, page == SourcePageIndex ? std::string() : std::string("1"));
-        // A file that is gone is dropped without a word; the next save forgets it.
-        if (!row)
-            continue;
-        FileListItems::Append(*used, *row);
+        const std::string extra = page == SourcePageIndex ? std::string() : std::string("1");
+        // A file that is gone (a folder moved, a drive not mounted) stays in use, shown as
+        // not found: the import then says so instead of removing what came from it.
+        FileListItems::Append(*used,
+                              ProjectRules::UsedFileRow(folder, name, extra).value_or(NotFoundFileRow(name, extra)));
         const QString caption = QString::fromStdString(name);
         for (int i = 0; i < folderList->topLevelItemCount(); ++i)
             if (folderList->topLevelItem(i)->text(NameColumn) == caption) {

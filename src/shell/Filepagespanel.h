@@ -55,7 +55,8 @@ public:
     void ShowReceiverIndexes(const tessor_parms_struct& parms);
     void ShowSourceMatching(std::int32_t matching);
     void ShowInputComponents(const std::vector<std::string>& codes);
-    // The used files of the main set back into a page's list, without the files that are gone.
+    // The used files of the main set back into a page's list; files that are gone are shown
+    // as not found.
     void RefillUsedFiles(int page);
     void ShowDataFileFormats();
     // The pages' part of the settings and of what an import reads.
@@ -67,6 +68,9 @@ public:
 
     // Handlers.
     void ShowFirstRecord(int page);
+    // The person ended an edit of a folder field (Enter, or the focus left it): a change
+    // only when it names another folder than the one listed.
+    void FolderEditFinished(QObject* sender);
     void FolderChange(QObject* sender);
     void FileFormatChange();
     void ListChange();
@@ -120,6 +124,10 @@ private:
 
     MainFrame& frame_;
     MainState& state_;
+    // Per page: the folder the lists were filled from, and whether the folder field's next
+    // text change is the person's typing.
+    std::array<std::string, 3> listedFolders_{};
+    std::array<bool, 3> folderTyped_{};
 
     QMenu* FileListPopupMenu = nullptr;
     QLineEdit* SFolder = nullptr;

@@ -417,3 +417,93 @@ TEST_F(ImportMatching, ADatabaseBusyWithAnotherProgramIsWaitedForOnceAndNothingI
     const std::vector<double> after = StoredPicks(101);
     EXPECT_NE(std::find(after.begin(), after.end(), 109.5), after.end());
 }
+
+namespace {
+
+// A used input file that is not on disk (a folder moved, a drive not mounted): the import
+// names it and stops, and the project database keeps everything, adjusted results too.
+struct MissingCase {
+    const char* name;
+    std::vector<std::string> removed;  // under the project folder
+    bool force;                        // every file read, as an opening whose database failed
+    std::vector<std::string> lines;    // the box's lines, "@" standing for the project folder
+};
+
+void PrintTo(const MissingCase& c, std::ostream* out) { *out << c.name; }
+
+class MissingInputFile : public ImportMatching, public ::testing::WithParamInterface<MissingCase> {};
+
+}  // namespace
+
+TEST_P(MissingInputFile, IsAnErrorNamingItAndNothingStoredIsRemoved)
+{
+    const MissingCase& c = GetParam();
+    ASSERT_TRUE(Import());
+    state.Transponders.front().compute.E = 1234.5;
+    state.Transponders.front().compute.N = 6789.5;
+    {
+        DBManager manager(parms);
+        ASSERT_TRUE(manager.WriteReceiverComputes(state.Transponders));
+    }
+    const std::vector<std::string> stored = StoredRows(parms);
+    const std::size_t transponders = state.Transponders.size();
+    const std::size_t sources = state.Sources.size();
+    const std::size_t boxes = messages.Texts().size();
+    for (const std::string& path : c.removed)
+        std::filesystem::remove_all(dir / path);
+
+    bool imported = true;
+    if (c.force) {
+        Compare();
+        imported = LoadInputFiles(context, true, true, MatchTranspondersToPreplot);
+    } else {
+        imported = ImportChangedInputs(context);
+    }
+    EXPECT_FALSE(imported);
+    std::vector<std::string> lines;
+    for (std::string line : c.lines)
+        lines.push_back(line.replace(line.find('@'), 1, dir.Path().string()));
+    const std::vector<std::string> texts = messages.Texts();
+    ASSERT_EQ(texts.size(), boxes + 1);
+    EXPECT_EQ(texts.back(), Utils::JoinLines(lines) + "\n\nNo input file was read.");
+    EXPECT_EQ(messages.Messages().back().kind, App::MessageKind::Error);
+    EXPECT_EQ(state.FileErrors, lines);
+    EXPECT_TRUE(host.shownWarnings.empty());
+    EXPECT_EQ(StoredRows(parms), stored);
+    EXPECT_EQ(state.Transponders.size(), transponders);
+    EXPECT_EQ(state.Sources.size(), sources);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingInputFile,
+    ::testing::Values(MissingCase{"DataFile", {"data/a.txt"}, false, {"Data file @/data/a.txt not found"}},
+                      MissingCase{"DataFolder",
+                                  {"data"},
+                                  false,
+                                  {"Data file @/data/a.txt not found", "Data file @/data/b.txt not found"}},
+                      MissingCase{"DataFolderEverythingRead",
+                                  {"data"},
+                                  true,
+                                  {"Data file @/data/a.txt not found", "Data file @/data/b.txt not found"}},
+                      MissingCase{"ReceiverFile", {"rcv/pre.r"}, false, {"Receiver file @/rcv/pre.r not found"}},
+                      MissingCase{"SourceFile", {"src/shots.s"}, false, {"Source file @/src/shots.s not found"}},
+                      MissingCase{"AllFolders",
+                                  {"src", "rcv", "data"},
+                                  false,
+                                  {"Source file @/src/shots.s not found", "Receiver file @/rcv/pre.r not found",
+                                   "Data file @/data/a.txt not found", "Data file @/data/b.txt not found"}}),
+    [](const ::testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
+
+// Taking a file off the pages stays the way to remove what came from it, found or not.
+TEST_F(ImportMatching, AMissingFileTakenOffHasItsDataRemoved)
+{
+    ASSERT_TRUE(Import());
+    std::filesystem::remove(dir / "data" / "a.txt");
+    EXPECT_FALSE(ImportChangedInputs(context));
+    EXPECT_EQ(StoredPicks(101), (std::vector<double>{100.5, 101.5, 102.5, 103.5}));
+
+    context.Pages.XDstList = {{"b.txt", 1}};
+    EXPECT_TRUE(Import());
+    EXPECT_EQ(StoredPicks(101), (std::vector<double>{102.5, 103.5}));
+    EXPECT_TRUE(Stored(101.5).empty());
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/Dbmanager.h"
+#include "database/Tessordb.h"
 #include "import/Importcontext.h"
 #include "import/Inputfiles.h"
 #include "model/Settings.h"
@@ -146,6 +147,29 @@ inline std::string Lines(const std::vector<Record>& records, const std::string& 
 }
 
 inline const std::string Sps21Header = "H00 SPS format version number    SPS 2.1\r\n";
+
+// Every row of every table of the project database as text, table by table in id order:
+// what an operation that must keep the database as it was compares before and after.
+inline std::vector<std::string> StoredRows(const tessor_parms_struct& parms)
+{
+    std::vector<std::string> rows;
+    DBManager manager(parms);
+    EXPECT_TRUE(manager.IsOpen());
+    if (!manager.IsOpen())
+        return rows;
+    for (const std::string& table : DB::TessorDB::TableNames()) {
+        auto result = manager.GetDatabase()->GetConnection()->Query("select * from " + table + " order by id");
+        if (!result)
+            continue;
+        do {
+            std::string row = table;
+            for (int column = 0; column < result->ColumnCount(); ++column)
+                row += "|" + result->GetText(column);
+            rows.push_back(row);
+        } while (result->Next());
+    }
+    return rows;
+}
 
 // A project folder with the three page folders, a fresh database and its own settings file.
 class ProjectFixture : public ::testing::Test {

@@ -225,6 +225,42 @@ TEST_F(InputFilesTest, NoFilesInUse)
     EXPECT_FALSE(InputFilesChanged(context));
 }
 
+// Files of the pages that are gone stay recorded by the comparison, and are named by page.
+TEST_F(InputFilesTest, MissingFilesAreNamedAndKeepTheirRows)
+{
+    Compare();
+    fs::remove(dir / "src" / "a.s");
+    fs::remove_all(dir / "data");
+    fs::create_directories(dir / "rcv" / "r1.r.d");
+    context.Pages.RDstList = {"r1.r", "r1.r.d"};
+    Compare();
+    const std::string root = dir.Path().string();
+    std::set<std::string> stored;
+    for (const file_attributes_struct& f : StoredFiles())
+        stored.insert(f.path);
+    for (const char* gone : {"/src/a.s", "/data/d1.txt", "/data/d2.txt"})
+        EXPECT_TRUE(stored.count(root + gone)) << gone;
+    EXPECT_EQ(MissingInputFiles(state.UsedFileList),
+              (std::vector<std::string>{"Source file " + root + "/src/a.s not found",
+                                        "Receiver file " + root + "/rcv/r1.r.d is a folder",
+                                        "Data file " + root + "/data/d1.txt not found",
+                                        "Data file " + root + "/data/d2.txt not found"}));
+}
+
+TEST(MissingInputFiles, TheBoxNamesTheFirstTenAndCountsTheRest)
+{
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 12; ++i)
+        lines.push_back("Data file /gone/d" + std::to_string(i) + ".txt not found");
+    EXPECT_EQ(MissingInputFilesMessage({lines.front()}), lines.front() + "\n\nNo input file was read.");
+    const std::string text = MissingInputFilesMessage(lines);
+    EXPECT_EQ(text.rfind(lines.front() + "\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\n" + lines[9] + "\n2 more input files not found (12 in all)\n\nNo input file was read."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find(lines[10]), std::string::npos) << text;
+}
+
 TEST_F(InputFilesTest, DatabaseThatCannotBeOpened)
 {
     WriteFile(dir / "plain", "x");

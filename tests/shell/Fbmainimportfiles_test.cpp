@@ -1,6 +1,7 @@
 // The main window importing a generated project from its file pages, and loading and
 // saving its lists through the project database.
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -37,6 +39,7 @@
 #include "Surveypages.h"
 
 using namespace TestSupport;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -185,6 +188,97 @@ TEST_F(MainWindowImport, NewWindowReadsTheDatabaseAndADamagedOneIsLeftAsItWas)
     EXPECT_EQ(ReadFile(path), bytes);
     ExpectIdle(window);
 }
+
+namespace {
+
+// A folder field edited by hand: a change only when the edit ends on another folder.
+// Re-typing the folder shown (select it, type the same path) keeps "Files Used" through
+// every keystroke, marks nothing modified, and the next import finds everything stored.
+struct FolderEditCase {
+    const char* name;
+    const char* folder;  // the folder field
+    const char* used;    // its page's "Files Used" list
+    bool enter;          // Enter ends the edit, else the focus leaves it
+    bool elsewhere;      // another folder is typed
+};
+
+void PrintTo(const FolderEditCase& c, std::ostream* out) { *out << c.name; }
+
+class FolderEdit : public MainWindowImport, public ::testing::WithParamInterface<FolderEditCase> {};
+
+}  // namespace
+
+TEST_P(FolderEdit, IsAChangeOnlyWhenItEndsOnAnotherFolder)
+{
+    const FolderEditCase& c = GetParam();
+    ScopedRecordingMessageService messages;
+    TFBMain window;
+    PutIntoPages(window, parms);
+    ASSERT_TRUE(ImportAsCommandsDo(window));
+    window.modified = false;
+    const int count = survey.ReceiverCount();
+
+    auto* edit = Child<QLineEdit>(window, c.folder);
+    auto* used = Child<QTreeWidget>(window, c.used);
+    const std::vector<std::string> names = FileListItems::Names(*used);
+    ASSERT_FALSE(names.empty());
+    const QString shown = edit->text();
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directories(elsewhere);
+    WriteFile(elsewhere / "other.txt", "x\r\n");
+    const QString typed = c.elsewhere ? Q(elsewhere.string()) : shown;
+
+    auto* pages = Child<QTabWidget>(window, "PageControl");
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->widget(i)->isAncestorOf(edit))
+            pages->setCurrentIndex(i);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    edit->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, typed.left(1));
+    EXPECT_EQ(FileListItems::Names(*used), names);
+    QTest::keyClicks(edit, typed.mid(1));
+    EXPECT_EQ(edit->text(), typed);
+    EXPECT_EQ(FileListItems::Names(*used), names);
+    EXPECT_FALSE(window.modified);
+
+    if (c.enter)
+        QTest::keyClick(edit, Qt::Key_Return);
+    else
+        used->setFocus();
+    QApplication::processEvents();
+    if (c.elsewhere) {
+        const std::string folderList = std::string(c.folder).substr(0, 1) + "SrcList";
+        EXPECT_EQ(FileListItems::Count(*used), 0);
+        EXPECT_TRUE(window.modified);
+        EXPECT_EQ(FileListItems::Names(*Child<QTreeWidget>(window, folderList.c_str())),
+                  std::vector<std::string>{"other.txt"});
+        return;
+    }
+    EXPECT_EQ(FileListItems::Names(*used), names);
+    EXPECT_FALSE(window.modified);
+    ASSERT_TRUE(ImportAsCommandsDo(window));
+    EXPECT_EQ(static_cast<int>(window.receivers.size()), count);
+    EXPECT_EQ(StoredObservations(window.mainParms), static_cast<std::size_t>(written.observations));
+    DBManager manager(window.mainParms);
+    std::vector<receiver_struct> stored;
+    ASSERT_TRUE(manager.ReadReceivers(stored, false, false));
+    EXPECT_EQ(static_cast<int>(stored.size()), count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, FolderEdit,
+    ::testing::Values(FolderEditCase{"SourceRetypedEnter", "SFolder", "SDstList", true, false},
+                      FolderEditCase{"ReceiverRetypedEnter", "RFolder", "RDstList", true, false},
+                      FolderEditCase{"DataRetypedEnter", "XFolder", "XDstList", true, false},
+                      FolderEditCase{"SourceRetypedFocusLeaves", "SFolder", "SDstList", false, false},
+                      FolderEditCase{"DataRetypedFocusLeaves", "XFolder", "XDstList", false, false},
+                      FolderEditCase{"DataElsewhereEnter", "XFolder", "XDstList", true, true},
+                      FolderEditCase{"ReceiverElsewhereFocusLeaves", "RFolder", "RDstList", false, true}),
+    [](const ::testing::TestParamInfo<FolderEditCase>& info) { return std::string(info.param.name); });
 
 TEST(MainWindowImportRealFiles, FailingDataStepLeavesTheWindowUsable)
 {

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,9 +30,11 @@
 #include "framework/gui/Guimediators.h"
 #include "framework/gui/Winplacement.h"
 #include "model/Settings.h"
+#include "import/Importtestsupport.h"
 #include "model/Tessorprojectmanager.h"
 #include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
+#include "shell/Filelistitems.h"
 #include "shell/Plotspanel.h"
 #include "shell/Projectpanel.h"
 #include "shell/Projectrules.h"
@@ -73,6 +76,21 @@ std::string Shown(TFBMain& window, const char* name)
     if (auto* combo = qobject_cast<QComboBox*>(control))
         return std::to_string(combo->currentIndex());
     return "<other>";
+}
+
+// Observation rows among the rows of a database.
+int StoredObservationCount(const std::vector<std::string>& rows)
+{
+    return static_cast<int>(std::count_if(rows.begin(), rows.end(),
+                                          [](const std::string& row) { return row.rfind("fb|", 0) == 0; }));
+}
+
+// The rows of a database but the computed records, which Start writes afresh before it imports.
+std::vector<std::string> StoredInputRows(const tessor_parms_struct& parms)
+{
+    std::vector<std::string> rows = ImportTest::StoredRows(parms);
+    std::erase_if(rows, [](const std::string& row) { return row.rfind("receiver_compute|", 0) == 0; });
+    return rows;
 }
 
 std::vector<std::string> Captions(const QTreeWidget* list, int column = 0)
@@ -296,13 +314,17 @@ TEST(TFBMainProject, OpensIntoEveryControlOfBothTables)
     ASSERT_EQ(Child<QListWidget>(window, "OutputComponentList")->count(), 2);
     EXPECT_EQ(Child<QListWidget>(window, "OutputComponentList")->item(1)->text(), QStringLiteral("H1"));
 
-    // Files that still exist, taken out of "Files in Folder"; indexes and formats go with
-    // their own files, whatever was dropped before them.
+    // The project's files, taken out of "Files in Folder", with their indexes and formats.
+    // A file that is gone stays in use, without time and size: the import names it rather
+    // than removing what came from it.
     EXPECT_EQ(Captions(Child<QTreeWidget>(window, "SDstList")), (std::vector<std::string>{"s1.S"}));
-    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "RDstList")), (std::vector<std::string>{"a.R", "b.R"}));
-    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "RDstList"), 3), (std::vector<std::string>{"5", "9"}));
-    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "XDstList")), (std::vector<std::string>{"d1.txt", "d2.txt"}));
-    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "XDstList"), 3), (std::vector<std::string>{"3", "1"}));
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "RDstList")), (std::vector<std::string>{"a.R", "gone.R", "b.R"}));
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "RDstList"), 3), (std::vector<std::string>{"5", "7", "9"}));
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "RDstList"), 2), (std::vector<std::string>{"6", "", "1"}));
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "RDstList"), 1)[1], "");
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "XDstList")),
+              (std::vector<std::string>{"gone.txt", "d1.txt", "d2.txt"}));
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "XDstList"), 3), (std::vector<std::string>{"2", "3", "1"}));
     EXPECT_EQ(Child<QTreeWidget>(window, "RDstList")->topLevelItem(0)->text(2), QStringLiteral("6"));
     for (const std::string& name : Captions(Child<QTreeWidget>(window, "RSrcList")))
         EXPECT_TRUE(name != "a.R" && name != "b.R") << name;
@@ -328,14 +350,16 @@ TEST(TFBMainProject, OpensIntoEveryControlOfBothTables)
     Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "ReceiverPage"));
     SaveScreenshot(window, "fbmain_project_receivers.png");
 
-    // The next save forgets the deleted files and writes the ".rmd" file.
+    // The next save keeps the missing files (a drive mounted again finds them) and writes
+    // the ".rmd" file.
     ASSERT_TRUE(window.Project().SaveProject());
     tessor_parms_struct saved;
     double version = 0.0;
     ASSERT_TRUE(LoadProjectFile(f.project.string(), version, saved));
-    EXPECT_EQ(saved.Rx_Files, (std::vector<std::string>{"a.R", "b.R"}));
-    EXPECT_EQ(saved.Rx_Indexes, (std::vector<std::int32_t>{4, 8}));
-    EXPECT_EQ(saved.Fb_Files, (std::vector<std::string>{"d1.txt", "d2.txt"}));
+    EXPECT_EQ(saved.Rx_Files, (std::vector<std::string>{"a.R", "gone.R", "b.R"}));
+    EXPECT_EQ(saved.Rx_Indexes, (std::vector<std::int32_t>{4, 6, 8}));
+    EXPECT_EQ(saved.Fb_Files, (std::vector<std::string>{"gone.txt", "d1.txt", "d2.txt"}));
+    EXPECT_EQ(saved.Fb_Indexes, (std::vector<std::int32_t>{1, 2, 0}));
     EXPECT_TRUE(fs::exists(f.rmd));
 }
 
@@ -363,10 +387,10 @@ TEST(TFBMainProject, PlacementPanelWidthAndOlderVersions)
     EXPECT_EQ(Child<QWidget>(window, "SPanel")->width(), panelWidth);
     EXPECT_EQ(Child<QWidget>(window, "RPanel")->width(), 60);
     // A 4.3 file holds no indexes, index override or SPS revision; formats it does hold.
-    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "RDstList"), 3), (std::vector<std::string>{"1", "1"}));
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "RDstList"), 3), (std::vector<std::string>{"1", "1", "1"}));
     EXPECT_EQ(Child<QLineEdit>(window, "IndexOverride")->text(), QStringLiteral("q"));
     EXPECT_EQ(Child<QComboBox>(window, "SPSFormat")->currentIndex(), 0);
-    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "XDstList"), 3), (std::vector<std::string>{"3", "1"}));
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "XDstList"), 3), (std::vector<std::string>{"2", "3", "1"}));
     EXPECT_DOUBLE_EQ(window.projectFileVersion, 4.3);
 }
 
@@ -1045,4 +1069,70 @@ TEST(TFBMainProjectCommands, EveryStartOffersTimeSeriesAndTheReceiverCodes)
             window.Plots().CloseNetworkPlot();
         }
     }
+}
+
+// A project whose data folder is gone (a drive not mounted) opens from its database with its
+// data files still in use, shown without time and size. Start names them and stops, and the
+// database keeps every row; taking the files off "Files Used" is what removes their data.
+TEST(TFBMainProjectCommands, AMissingDataFolderIsNamedAndNothingStoredIsRemoved)
+{
+    TempDir work;
+    const SurveyGen::Survey survey(TestSupport::SmallSurveySpec());
+    SurveyGen::WriteSurveyProject(survey, work.Path());
+    tessor_parms_struct parms = SurveyGen::SurveyProjectParms(survey, work.Path());
+    const fs::path project = work / "Project" / "survey.fbp";
+    fs::create_directories(project.parent_path());
+    ASSERT_TRUE(SaveProjectFile(project.string(), 6.1, parms));
+    const auto open = [&](TFBMain& window) {
+        window.workingFolder = work.Path().string();
+        window.projectPath = project.string();
+        window.rmdPath = ProjectRules::RmdPathOf(project.string());
+        window.Project().OpenProject();
+        TestSupport::WaitIdle(window);
+        window.Plots().CloseNetworkPlot();
+    };
+    const auto count = static_cast<std::size_t>(survey.ReceiverCount());
+    std::vector<std::string> stored;
+    {
+        ScopedRecordingMessageService messages;
+        TFBMain window;
+        open(window);
+        ASSERT_EQ(window.receivers.size(), count);
+        stored = StoredInputRows(window.mainParms);
+    }
+    ASSERT_GT(StoredObservationCount(stored), 0);
+    fs::remove_all(parms.Fb_Folder);
+
+    ScopedRecordingMessageService messages;
+    TFBMain window;
+    open(window);
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_EQ(window.receivers.size(), count);
+    auto* used = Child<QTreeWidget>(window, "XDstList");
+    EXPECT_EQ(FileListItems::Names(*used), parms.Fb_Files);
+    for (int row = 0; row < used->topLevelItemCount(); ++row) {
+        EXPECT_EQ(used->topLevelItem(row)->text(ModifiedColumn), "");
+        EXPECT_EQ(used->topLevelItem(row)->text(SizeColumn), "");
+        EXPECT_NE(used->topLevelItem(row)->text(ExtraColumn), "");
+    }
+    Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "FBPage"));
+    SaveScreenshot(window, "fbmain_missing_data_folder.png");
+
+    Press(window, "StartBtn");
+    TestSupport::WaitIdle(window);
+    const std::vector<RecordedMessage> boxes = messages.Messages();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, App::MessageKind::Error);
+    const std::string first = "Data file " + (fs::path(parms.Fb_Folder) / parms.Fb_Files[0]).string() + " not found\n";
+    EXPECT_EQ(boxes[0].text.rfind(first, 0), 0u) << boxes[0].text;
+    EXPECT_EQ(window.receivers.size(), count);
+    EXPECT_EQ(StoredInputRows(window.mainParms), stored);
+
+    // Taken off, the files go (not into "Files in Folder": they are not there) and the
+    // next import removes their observations.
+    Child<QPushButton>(window, "XExAllBtn")->click();
+    EXPECT_EQ(FileListItems::Count(*used), 0);
+    EXPECT_EQ(FileListItems::Count(*Child<QTreeWidget>(window, "XSrcList")), 0);
+    ImportNow(window);
+    EXPECT_EQ(StoredObservationCount(StoredInputRows(window.mainParms)), 0);
 }

@@ -117,10 +117,28 @@ TEST_F(FilepagesTest, ScanIncludeExcludeSortAndRescan)
     FilePages::MoveSelectedFiles(page.folderList, page.usedList);
     EXPECT_EQ(Names(page.usedList), (std::vector<std::string>{"b.S", "A.s", "a.S"}));
 
-    // Rescan keeping the used list after a used file went: its row goes.
+    // Rescan keeping the used list after a used file went (a folder moved, a drive not
+    // mounted): its row stays, without time and size, so the import can say it is missing
+    // instead of removing its data. Back on disk it shows its entry again.
     std::filesystem::remove(dir / "A.s");
     WriteFile(dir / "c.S", "S\r\n");
     FilePages::ScanFolderFiles(page.controls, true);
+    EXPECT_EQ(Names(page.usedList), (std::vector<std::string>{"b.S", "A.s", "a.S"}));
+    EXPECT_FALSE(FileListItems::RowAt(page.usedList, 1).Found());
+    EXPECT_EQ(page.usedList.topLevelItem(1)->text(ModifiedColumn), "");
+    EXPECT_EQ(page.usedList.topLevelItem(1)->text(SizeColumn), "");
+    EXPECT_EQ(Names(page.folderList), std::vector<std::string>{"c.S"});
+    WriteFile(dir / "A.s", "S12\r\n");
+    FilePages::ScanFolderFiles(page.controls, true);
+    EXPECT_EQ(page.usedList.topLevelItem(1)->text(SizeColumn), "5");
+    EXPECT_EQ(page.usedList.topLevelItem(1)->text(ModifiedColumn).size(), 17);
+    EXPECT_EQ(Names(page.folderList), std::vector<std::string>{"c.S"});
+
+    // Taking a missing file off the used list does not put it in the folder's list.
+    std::filesystem::remove(dir / "A.s");
+    FilePages::ScanFolderFiles(page.controls, true);
+    FileListItems::SelectOnly(page.usedList, 1);
+    FilePages::MoveSelectedFiles(page.usedList, page.folderList);
     EXPECT_EQ(Names(page.usedList), (std::vector<std::string>{"b.S", "a.S"}));
     EXPECT_EQ(Names(page.folderList), std::vector<std::string>{"c.S"});
 
@@ -226,7 +244,9 @@ TEST_F(FilepagesTest, TableWidgetsServeAlike)
     EXPECT_EQ(FilePages::FormatColumn(usedList), (std::vector<std::string>{"1", ""}));
     std::filesystem::remove(dir / "b.S");
     FilePages::ScanFolderFiles(page, true);
-    EXPECT_EQ(FileListItems::Names(usedList), std::vector<std::string>{"a.S"});
+    EXPECT_EQ(FileListItems::Names(usedList), (std::vector<std::string>{"b.S", "a.S"}));
+    EXPECT_EQ(usedList.item(0, SizeColumn)->text(), "");
+    EXPECT_EQ(usedList.item(0, ExtraColumn)->text(), "1");
     EXPECT_EQ(FileListItems::Names(folderList), std::vector<std::string>{"A.s"});
 }
 
