@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "database/Dbmanager.h"
 #include "support/Testutils.h"
@@ -86,6 +87,44 @@ TEST(SecondInstance, RunnerRefusesWhileAnotherRunHoldsTheProjectAndGoesOnAfterIt
     EXPECT_EQ(resumed.observations, uninterrupted.observations);
     EXPECT_EQ(resumed.receivers, uninterrupted.receivers);
     EXPECT_EQ(resumed.spsFiles.size(), uninterrupted.spsFiles.size());
+}
+
+// A copy of the project in another folder run into the same work folder names the same
+// database: a run on it while the first one works is refused, naming the holder.
+TEST(SecondInstance, RunnerRefusesAProjectCopyWhoseDatabaseAnotherRunHolds)
+{
+    survey_spec_struct spec;
+    spec.receiverLines = 1;
+    spec.receiversPerLine = 2;
+    spec.observationsPerReceiver = 20;
+    TestSupport::TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
+    const fs::path copy = dir.Path() / "copy" / written.projectFile.filename();
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(written.projectFile, copy);
+    run_options_struct options;
+    options.workFolder = dir.Path() / "work";
+
+    run_report_struct during;
+    bool tried = false;
+    run_options_struct first = options;
+    first.importEvent = [&] {
+        if (!std::exchange(tried, true))
+            during = RunProject(copy, options);
+    };
+    const run_report_struct held = RunProject(written.projectFile, first);
+    ASSERT_TRUE(tried);
+    EXPECT_TRUE(held.ok) << held.error;
+    EXPECT_FALSE(during.ok);
+    EXPECT_NE(during.error.find("The project's database is open in another instance ("), std::string::npos)
+        << during.error;
+    EXPECT_NE(during.error.find("process " + std::to_string(::getpid()) + ")"), std::string::npos) << during.error;
+    EXPECT_TRUE(during.stages.empty());
+
+    // Afterwards the copy runs, into the same database.
+    const run_report_struct after = RunProject(copy, options);
+    ASSERT_TRUE(after.ok) << after.error;
+    EXPECT_EQ(after.receivers, held.receivers);
 }
 
 }  // namespace
