@@ -189,9 +189,10 @@ protected:
         WaitIdle(window);
     }
 
-    // The project opened through its menu command (so that the window holds it), an index
-    // split off a transponder and another transponder deleted: both reach the database at
-    // once. Then Plot, whose import rewrites the file rows as the copy's will be.
+    // The project opened through its menu command (so that the window holds it; its lists
+    // come from the database, with no observation loaded and no input file listed), an
+    // index split off a transponder and another transponder deleted: both reach the
+    // database at once.
     void OpenAndEdit(TFBMain& window, ScriptedModalRunner& runner, RecordingMessageService& boxes)
     {
         window.workingFolder = dir_->Path().string();

@@ -207,7 +207,7 @@ std::string ProjectLock::RefusalMessage() const
                std::to_string(holder_.pid) + ")";
     if (refusedDatabase_)
         return "The project's database is open in " + who + ":\n\n" + refused_ +
-               "\n\nThe project was not opened here and nothing was changed. Close it there and try again.";
+               "\n\nIt was not used here and nothing was changed. Close it there and try again.";
     return "The project is open in " + who + ":\n\n" + refused_ +
            "\n\nIt was not opened here and nothing was changed. Close it there and try again.";
 }
