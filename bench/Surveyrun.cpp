@@ -603,9 +603,10 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     mainParms.Output_Folder = (work / "Output").string();
     fs::create_directories(mainParms.Db_Folder);
     const std::string databasePath = DBManager::DatabasePath(mainParms);
-    // A second run on the same database waits for nothing and changes nothing.
+    // A second run on the same project or the same database waits for nothing and
+    // changes nothing; so does a run on a project open in a window.
     App::ProjectLock lock;
-    if (!lock.Acquire(databasePath)) {
+    if (!lock.Acquire({projectFile.string(), databasePath})) {
         report.error = lock.RefusalMessage();
         return report;
     }

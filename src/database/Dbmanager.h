@@ -55,6 +55,16 @@ public:
     // True when the file's row existed and was deleted.
     bool DeleteFileRow(const file_attributes_struct& file);
 
+    // Saving under a new name: this database becomes a copy of another, every row with
+    // its id, so that the ids held in memory name the same rows in both. AttachCopySource
+    // opens the other (it must exist) beside this one, before any transaction;
+    // CopyAttachedRows then empties every table and copies the other's rows, as one
+    // operation (inside the caller's transaction when one is open). The other database is
+    // only read.
+    bool AttachCopySource(const std::string& path);
+    bool CopyAttachedRows();
+    void DetachCopySource();
+
     bool WriteSources(std::vector<source_struct>& sources);
     bool ReadSources(std::vector<source_struct>& sources);
 
@@ -129,5 +139,6 @@ private:
     std::unique_ptr<DB::TessorDB> database_;
     tessor_parms_struct parms_;
     std::string path_;
+    std::string copySource_;  // the attached database's path, while one is attached
     std::unique_ptr<ObservationSourceIndex> sourceIndex_;
 };

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <set>
 
 #include "database/Dbmanager.h"
@@ -14,6 +13,7 @@
 #include "import/Legacydb.h"
 #include "import/Receiverimport.h"
 #include "model/Recordsearch.h"
+#include "model/Tessorprojectmanager.h"
 
 namespace {
 
@@ -35,8 +35,6 @@ bool HasLoadedObservations(const receiver_struct& r)
             return true;
     return false;
 }
-
-bool HasLoadedRmd(const receiver_struct& r) { return r.rmd_count <= 0 || !r.rmd.data.empty(); }
 
 }  // namespace
 
@@ -151,36 +149,43 @@ bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous)
     ImportState& state = context.State;
     StatusTextKeeper status(context.Host, "Writing DB");
     DBManager manager(context.Parms);
-    std::optional<DBManager> from;
-    if (previous && DBManager::DatabasePath(*previous) != manager.GetPath())
-        from.emplace(*previous);
+    // Written on copies: the lists take this database's ids only once all of it is in, so
+    // a failed write leaves them naming the rows of the database they came from.
+    std::vector<file_attributes_struct> files = state.UsedFileList;
+    std::vector<receiver_struct> receivers = state.Transponders;
+    std::vector<source_struct> sources = state.Sources;
 
-    bool result = manager.IsOpen();
+    // Under a new name the database starts as a copy of the one the project was in, ids
+    // and all: what the lists do not hold (observations and movement-detection rows not
+    // loaded, the files' rows) comes from there, and the lists' ids name the same rows.
+    std::string copyFrom;
+    if (previous) {
+        const std::string path = DBManager::DatabasePath(*previous);
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error) && !std::filesystem::equivalent(path, manager.GetPath(), error))
+            copyFrom = path;
+    }
+    bool result = manager.IsOpen() && (copyFrom.empty() || manager.AttachCopySource(copyFrom));
     if (result) {
         DBManager::ScopedTransaction transaction(manager);
-
-        // File ids of the lists and of the rows copied, by path, to the ids written now.
-        std::map<std::int32_t, std::string> pathOfId;
-        std::map<std::int32_t, std::string> pathOfPreviousId;
-        for (const file_attributes_struct& f : state.UsedFileList)
-            pathOfId[f.id] = f.path;
-        if (from && from->IsOpen()) {
-            std::vector<file_attributes_struct> rows;
-            if (!from->ReadFileAttributes(rows)) {
-                manager.Errors.push_back("The input files of " + from->GetPath() + " could not be read");
+        if (!copyFrom.empty()) {
+            context.Host.SetStatusText("Writing DB: copying " + copyFrom);
+            if (!manager.CopyAttachedRows())
                 result = false;
-            }
-            for (const file_attributes_struct& f : rows)
-                pathOfPreviousId[f.id] = f.path;
         }
-        if (!state.UsedFileList.empty() && !manager.WriteFileAttributes(state.UsedFileList))
+
+        // File ids of the lists, by path, to the ids written now.
+        std::map<std::int32_t, std::string> pathOfId;
+        for (const file_attributes_struct& f : files)
+            pathOfId[f.id] = f.path;
+        if (result && !files.empty() && !manager.WriteFileAttributes(files))
             result = false;
         std::map<std::string, std::int32_t> idOfPath;
-        for (const file_attributes_struct& f : state.UsedFileList)
+        for (const file_attributes_struct& f : files)
             idOfPath[f.path] = f.id;
-        auto remap = [&](std::int32_t id, const std::map<std::int32_t, std::string>& paths) {
-            const auto p = paths.find(id);
-            if (p == paths.end())
+        auto remap = [&](std::int32_t id) {
+            const auto p = pathOfId.find(id);
+            if (p == pathOfId.end())
                 return id;
             const auto n = idOfPath.find(p->second);
             return n == idOfPath.end() ? id : n->second;
@@ -188,11 +193,11 @@ bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous)
 
         context.Host.SetStatusText("Writing DB: receivers");
         bool dataFileInUse = false;
-        for (const file_attributes_struct& f : state.UsedFileList)
+        for (const file_attributes_struct& f : files)
             dataFileInUse = dataFileInUse || f.type == DataFileType;
-        if (!state.Transponders.empty() || !dataFileInUse) {
+        if (result && (!receivers.empty() || !dataFileInUse)) {
             std::set<TransponderKey> kept;
-            for (const receiver_struct& r : state.Transponders)
+            for (const receiver_struct& r : receivers)
                 kept.insert(MakeTransponderKey(r));
             std::vector<receiver_struct> stored;
             if (manager.GetDatabase()->Receiver->SelectAll(stored)) {
@@ -201,52 +206,34 @@ bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous)
                         result = false;
             }
         }
-        for (receiver_struct& r : state.Transponders) {
-            r.file_id = remap(r.file_id, pathOfId);
-            const bool loaded = HasLoadedObservations(r);
+        for (receiver_struct& r : receivers) {
+            if (!result)
+                break;
+            r.file_id = remap(r.file_id);
             for (FB_struct& fb : r.fbs)
-                fb.file_id = remap(fb.file_id, pathOfId);
-            if (!from) {
-                // The stored observations stay where they are when they are not loaded.
-                if (!manager.WriteReceiver(r, loaded, false))
-                    result = false;
-                continue;
-            }
-            // Another database: what is not loaded comes from the one the project was in.
-            receiver_struct copy = r;
-            if (!loaded || !HasLoadedRmd(r)) {
-                receiver_struct stored;
-                stored.linenum = r.linenum;
-                stored.num = r.num;
-                stored.sps_index = r.sps_index;
-                if (from->IsOpen() && from->GetDatabase()->Receiver->HasRows(DB::ReceiverFilter(stored)) &&
-                    from->ReadReceiver(stored, !loaded, !HasLoadedRmd(r))) {
-                    if (!loaded) {
-                        copy.fbs = std::move(stored.fbs);
-                        for (FB_struct& fb : copy.fbs)
-                            fb.file_id = remap(fb.file_id, pathOfPreviousId);
-                    }
-                    if (!HasLoadedRmd(r))
-                        copy.rmd = std::move(stored.rmd);
-                } else if (from->IsOpen()) {
-                    manager.Errors.push_back("Observations of receiver " + r.label +
-                                             " could not be copied from " + from->GetPath());
-                    result = false;
-                }
-            }
-            if (!manager.WriteReceiver(copy, true, true))
+                fb.file_id = remap(fb.file_id);
+            // The stored observations and movement-detection rows stay when not loaded.
+            if (!manager.WriteReceiver(r, HasLoadedObservations(r), false))
                 result = false;
-            r.id = copy.id;
         }
 
-        if (!state.Sources.empty()) {
+        if (result && !sources.empty()) {
             context.Host.SetStatusText("Writing DB: sources ");
-            for (source_struct& s : state.Sources)
-                s.file_id = remap(s.file_id, pathOfId);
-            if (!manager.WriteSources(state.Sources))
+            for (source_struct& s : sources)
+                s.file_id = remap(s.file_id);
+            if (!manager.WriteSources(sources))
                 result = false;
         }
+        // Anything short of all of it is rolled back as it goes out of scope.
         result = result && transaction.Commit();
+        if (!result)
+            manager.Errors.push_back("Nothing was written: " + manager.GetPath() + " is as it was before");
+    }
+    manager.DetachCopySource();
+    if (result) {
+        state.UsedFileList = std::move(files);
+        state.Transponders = std::move(receivers);
+        state.Sources = std::move(sources);
     }
 
     if (manager.HasErrors() || manager.HasWarnings())
@@ -254,4 +241,14 @@ bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous)
     if (!result)
         App::ShowErrorMessage("Error writing database", App::MB_OK);
     return result;
+}
+
+std::string ProjectFileDatabasePath(const std::string& projectFile)
+{
+    tessor_parms_struct parms;
+    double version = 0.0;
+    LoadProjectFile(projectFile, version, parms);
+    parms.Project_Name = Utils::GetFileNameWithoutExtension(projectFile);
+    parms.Db_Folder = ProjectDatabaseFolder(parms);
+    return DBManager::DatabasePath(parms);
 }

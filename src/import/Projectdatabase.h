@@ -25,8 +25,14 @@ bool ReadLegacyObservations(ImportContext& context);
 // Writes the lists to the project database: the file rows first (receivers, observations
 // and sources take their ids), then every receiver, with its observations when they are
 // loaded (the stored ones stay otherwise), then the sources. With previous set (saving under
-// a new name) the observations and movement-detection rows of receivers not loaded are
-// copied from that database. Stored receivers missing from the list are deleted, except that
-// an empty list deletes nothing while a data file is in use. Reports by itself; answers
-// whether everything was written.
+// a new name) the database first becomes a copy of previous's, every row with its id, so
+// that it holds what the lists do not (observations and movement-detection rows not loaded)
+// and the lists' ids stay right. Stored receivers missing from the list are deleted, except
+// that an empty list deletes nothing while a data file is in use. All or nothing: a failed
+// write leaves the database and the lists as they were. Reports by itself; answers whether
+// everything was written.
 bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous = nullptr);
+
+// The database a project file names: the database folder as the main window takes it from
+// the file (a missing file gives the defaults), and the project's name with ".db".
+std::string ProjectFileDatabasePath(const std::string& projectFile);

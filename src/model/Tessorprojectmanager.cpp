@@ -1,5 +1,9 @@
 #include "model/Tessorprojectmanager.h"
 
+#include <filesystem>
+
+#include "framework/utils/Stringutils.h"
+
 fbformat_struct DefaultFbFormat()
 {
     fbformat_struct format;
@@ -16,6 +20,16 @@ void AddDefaultFbFormat(tessor_parms_struct& parms)
 }
 
 void ResetProjectParms(tessor_parms_struct& parms) { ResetProjectParms(parms, CurrentScreenGeometry()); }
+
+std::string DbFolderOfDataFolder(std::string_view dataFolder)
+{
+    return (std::filesystem::path(Utils::TrimText(dataFolder)) / "DB").string();
+}
+
+std::string ProjectDatabaseFolder(const tessor_parms_struct& parms)
+{
+    return parms.Db_Folder_Is_File_Folder ? DbFolderOfDataFolder(parms.Fb_Folder) : Utils::TrimText(parms.Db_Folder);
+}
 
 void ResetProjectParms(tessor_parms_struct& p, const screen_geometry_struct& screen)
 {

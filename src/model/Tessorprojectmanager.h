@@ -3,6 +3,7 @@
 // files are read and written here too.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "framework/app/Screengeometry.h"
 #include "model/Tessordefinitions.h"
@@ -11,6 +12,13 @@
 void ResetProjectParms(tessor_parms_struct& parms, const screen_geometry_struct& screen);
 // The same for the screen in use.
 void ResetProjectParms(tessor_parms_struct& parms);
+
+// The database folder kept with the data files: "DB" in the data folder, blanks around it
+// not counted.
+std::string DbFolderOfDataFolder(std::string_view dataFolder);
+// The database folder a set names: the data folder's when Db_Folder_Is_File_Folder is set,
+// else Db_Folder, as the main window takes them from a project file.
+std::string ProjectDatabaseFolder(const tessor_parms_struct& parms);
 
 // Empties the formats and appends the one default format.
 void AddDefaultFbFormat(tessor_parms_struct& parms);

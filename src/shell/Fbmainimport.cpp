@@ -30,6 +30,7 @@
 #include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
 #include "shell/Filepagespanel.h"
+#include "shell/Projectpanel.h"
 #include "shell/Transponderpanel.h"
 #include "shell/Filelistitems.h"
 #include "shell/Settingscontrols.h"
@@ -123,6 +124,8 @@ ImportContext TFBMain::MakeImportContext()
 
 bool TFBMain::RunImport(Gui::SessionState state, ImportWork work, ImportDone done)
 {
+    if (session.IsIdle() && !project_->LockDatabaseInUse())
+        return false;
     auto job = std::make_shared<ImportJob>(*this, *this, session, mainParms, importState, GetStatusText());
     const ImportContext window = MakeImportContext();
     job->Context.Pages = window.Pages;

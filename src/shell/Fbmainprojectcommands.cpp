@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QWidget>
+#include <algorithm>
 #include <filesystem>
 
 #include "framework/app/Messageservice.h"
@@ -11,6 +12,8 @@
 #include "framework/gui/Modalseam.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Versioninfo.h"
+#include "database/Dbmanager.h"
+#include "import/Projectdatabase.h"
 #include "model/Tessorprojectmanager.h"
 #include "network/PickPlotForm.h"
 #include "shell/Mainframe.h"
@@ -167,10 +170,40 @@ bool ProjectPanel::LockProject(const std::string& path)
         state_.projectLock.Release();
         return true;
     }
-    if (state_.projectLock.Acquire(path))
+    // Two project files may name one database: it is locked along with the file.
+    return LockProjectFiles({path, ProjectFileDatabasePath(path)});
+}
+
+bool ProjectPanel::LockProjectFiles(std::vector<std::string> paths)
+{
+    App::ProjectLock& lock = state_.projectLock;
+    // A database's lock lies beside it: its folder is made as opening the database makes it.
+    for (std::size_t i = 1; i < paths.size(); ++i)
+        Utils::EnsureFolderExists(Utils::GetFolderOf(paths[i]));
+    while (!lock.Acquire(paths)) {
+        // A database whose folder cannot be made cannot be opened by anyone either: the
+        // project goes on without its lock, and says why when it uses the database.
+        const auto failed = std::find(paths.begin() + 1, paths.end(), lock.RefusedPath());
+        if (lock.Error().empty() || paths.size() < 2 || failed == paths.end()) {
+            App::ShowErrorMessage(lock.RefusalMessage(), App::MB_OK);
+            return false;
+        }
+        paths.erase(failed);
+    }
+    return true;
+}
+
+bool ProjectPanel::LockDatabaseInUse()
+{
+    MainState& s = state_;
+    // A window that holds its project holds the database it is about to use: a database
+    // folder changed since the project was opened moves the lock along.
+    if (!s.projectLock.IsHeld() || s.projectPath.empty())
         return true;
-    App::ShowErrorMessage(state_.projectLock.RefusalMessage(), App::MB_OK);
-    return false;
+    const std::string database = DBManager::DatabasePath(s.mainParms);
+    if (s.projectLock.Holds(database))
+        return true;
+    return LockProjectFiles({s.projectPath, database});
 }
 
 void ProjectPanel::OpenProject()
@@ -274,19 +307,38 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
     const std::string previousProject = s.projectPath;
     const std::string previousRmd = s.rmdPath;
     const tessor_parms_struct previous = s.mainParms;
+    const std::vector<std::string> previousLocks = s.projectLock.LockedPaths();
     const ProjectRules::ProjectPaths paths = ProjectRules::SaveAsPaths(chosen);
-    if (!LockProject(paths.projectPath))
+    const std::string name = ProjectRules::ProjectNameOf(paths.projectPath);
+    tessor_parms_struct renamed = s.mainParms;
+    renamed.Project_Name = name;
+    const std::vector<std::string> savedLocks{paths.projectPath, DBManager::DatabasePath(renamed)};
+    // The old project stays held as well until its data are in the new database: a write
+    // that fails goes back to it.
+    std::vector<std::string> bothLocks = savedLocks;
+    bothLocks.insert(bothLocks.end(), previousLocks.begin(), previousLocks.end());
+    if (!LockProjectFiles(bothLocks))
         return false;
+    const bool previousModified = s.modified;
+    auto backToPrevious = [this, previousProject, previousRmd, previousName = previous.Project_Name, previousLocks,
+                           previousModified] {
+        MainState& state = state_;
+        state.projectPath = previousProject;
+        state.rmdPath = previousRmd;
+        state.mainParms.Project_Name = previousName;
+        if (previousLocks.empty())
+            state.projectLock.Release();
+        else
+            state.projectLock.Acquire(previousLocks);
+        // The form was saved under the new name only.
+        state.modified = previousModified;
+    };
     s.projectPath = paths.projectPath;
     s.rmdPath = paths.rmdPath;
-    const std::string name = ProjectRules::ProjectNameOf(s.projectPath);
     s.mainParms.Project_Name = name;
     if (!SaveProject()) {
         // Nothing was written under the new name: stay with the old files and database.
-        s.projectPath = previousProject;
-        s.rmdPath = previousRmd;
-        LockProject(previousProject);
-        s.mainParms.Project_Name = previous.Project_Name;
+        backToPrevious();
         return false;
     }
     RememberCurrentProject();
@@ -296,8 +348,19 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
         frame_.RunImport(
             Gui::SessionState::Saving,
             [this, previous](ImportJob& job) { return frame_.WriteDatabase(job.Context, &previous); },
-            [this](ImportJob&) { AfterSaveAs(); }))
+            [this, savedLocks, backToPrevious](ImportJob& job) {
+                if (!job.Ok) {
+                    // The write said what failed; the project stays the one it was, with its
+                    // data as they were, and nothing is read into the new database.
+                    backToPrevious();
+                    ShowProjectName();
+                    return;
+                }
+                state_.projectLock.Acquire(savedLocks);
+                AfterSaveAs();
+            }))
         return true;
+    s.projectLock.Acquire(savedLocks);
     AfterSaveAs();
     return true;
 }

@@ -4,6 +4,7 @@
 // project is left. Handlers: Fbmainprojectcommands.cpp.
 #include <QObject>
 #include <string>
+#include <vector>
 
 class QFileDialog;
 class QMenuBar;
@@ -33,8 +34,14 @@ public:
     // The project named by projectPath and rmdPath into the form, then its database or
     // its input files read on the worker and the map shown.
     void OpenProject();
-    // Takes the project's lock; when another instance holds it, says which and gives false.
+    // Takes the lock of the project file and of the database it names; when another
+    // instance holds either, says which and gives false (the locks held stay).
     bool LockProject(const std::string& path);
+    // The same for the files given: a project file, then databases.
+    bool LockProjectFiles(std::vector<std::string> paths);
+    // Before work on the database: the window that holds its project holds the database
+    // its settings now name. False, after an error box, when another instance holds it.
+    bool LockDatabaseInUse();
     bool OpenRecentProject(const std::string& name);
     // The project's name in the status bar and the window's caption.
     void ShowProjectName();

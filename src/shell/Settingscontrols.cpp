@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "framework/utils/Stringutils.h"
+#include "model/Tessorprojectmanager.h"
 
 namespace ControlRows {
 namespace {
@@ -164,10 +165,7 @@ std::string TrimFolder(std::string_view text)
     return std::string(text);
 }
 
-std::string DbFolderOfFileFolder(std::string_view fileFolder)
-{
-    return (std::filesystem::path(TrimFolder(fileFolder)) / "DB").string();
-}
+std::string DbFolderOfFileFolder(std::string_view fileFolder) { return ::DbFolderOfDataFolder(fileFolder); }
 
 char P1IdOf(std::string_view text) { return text.empty() ? ' ' : text.front(); }
 

@@ -165,6 +165,64 @@ TEST_F(ProjectDatabase, SavingWithoutLoadedObservationsKeepsTheStoredOnesAlsoUnd
     EXPECT_TRUE(project.host.logWindows.empty());
 }
 
+// Under a new name the database becomes a copy of the project's, replacing whatever the new
+// name held; the same database named another way is written in place; and a write that
+// fails leaves the database and the lists as they were, ids and all.
+TEST_F(ProjectDatabase, UnderANewNameTheDatabaseBecomesACopyAndAFailedWriteChangesNothing)
+{
+    ASSERT_TRUE(WriteDatabase(context));
+    tessor_parms_struct copy = parms;
+    copy.Project_Name = "copy";
+    {
+        // Rows of another project under the new name.
+        Reopened other(copy);
+        other.state.UsedFileList = state.UsedFileList;
+        const std::int32_t a = state.UsedFileList[0].id;
+        other.state.Transponders = {Receiver(999, a, {Pick(a, 9.5, 90)})};
+        ASSERT_TRUE(WriteDatabase(other.context));
+    }
+    Reopened project(parms);
+    ASSERT_TRUE(ReadDatabase(project.context));
+    project.context.Parms = copy;
+    ASSERT_TRUE(WriteDatabase(project.context, &parms));
+    EXPECT_EQ(FileIds(copy), FileIds(parms));
+    EXPECT_EQ(StoredObservations(copy, 101).size(), 3u);
+    EXPECT_EQ(StoredObservations(copy, 102).size(), 1u);
+    EXPECT_TRUE(StoredObservations(copy, 999).empty());
+
+    tessor_parms_struct sameFile = parms;
+    sameFile.Db_Folder = (std::filesystem::path(parms.Db_Folder) / ".").string();
+    project.context.Parms = parms;
+    ASSERT_TRUE(WriteDatabase(project.context, &sameFile));
+    EXPECT_EQ(StoredObservations(parms, 101).size(), 3u);
+
+    // A receiver new to the database, and sources the database refuses: nothing is kept.
+    const std::vector<receiver_struct> before = project.state.Transponders;
+    project.state.Transponders.push_back(Receiver(103, FileIds(parms).at("a.txt"), {}));
+    project.state.Sources = state.Sources;
+    {
+        DBManager db(parms);
+        db.GetDatabase()->GetConnection()->Execute(
+            "create trigger refuse before insert on source begin select raise(abort, 'no sources here'); end");
+    }
+    EXPECT_FALSE(WriteDatabase(project.context));
+    EXPECT_EQ(project.state.Transponders.back().id, -1);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(project.state.Transponders[i].id, before[i].id);
+    EXPECT_EQ(project.state.Sources[0].id, state.Sources[0].id);
+    ASSERT_EQ(project.host.logWindows.size(), 1u);
+    EXPECT_EQ(project.host.logWindows[0].first, "Write Database");
+    std::string said;
+    for (const std::string& line : project.host.logWindows[0].second)
+        said += line + "\n";
+    EXPECT_NE(said.find("no sources here"), std::string::npos) << said;
+    EXPECT_EQ(messages.Texts().back(), "Error writing database");
+    DBManager db(parms);
+    std::vector<receiver_struct> stored;
+    ASSERT_TRUE(db.ReadReceivers(stored, false, false));
+    EXPECT_EQ(stored.size(), 2u);
+}
+
 TEST_F(ProjectDatabase, AnEmptyListDeletesStoredReceiversOnlyWithoutDataFiles)
 {
     ASSERT_TRUE(WriteDatabase(context));

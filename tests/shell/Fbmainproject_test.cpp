@@ -26,6 +26,7 @@
 #include "Windowcontrols.h"
 #include "Sessionwait.h"
 #include "Surveygen.h"
+#include "Surveyrun.h"
 #include "Surveypages.h"
 #include "framework/gui/Guimediators.h"
 #include "framework/gui/Winplacement.h"
@@ -33,6 +34,7 @@
 #include "import/Importtestsupport.h"
 #include "model/Tessorprojectmanager.h"
 #include "network/NetworkForm.h"
+#include "shell/Computepanel.h"
 #include "shell/Fbmainform.h"
 #include "shell/Filelistitems.h"
 #include "shell/Plotspanel.h"
@@ -917,6 +919,91 @@ TEST(TFBMainProjectCommands, ProjectOpenInAnotherInstanceIsRefusedNamingIt)
     EXPECT_TRUE(second.Project().OpenRecentProject(north));
     TestSupport::WaitIdle(second);
     EXPECT_EQ(second.projectPath, north);
+}
+
+// A copy of a project in another folder that keeps the database folder names the same
+// database: while one window or one run has it, another is refused, naming the holder.
+TEST(TFBMainProjectCommands, TwoProjectFilesNamingOneDatabaseAreNeverOpenAtOnce)
+{
+    ProjectFixture f;
+    f.parms.Db_Folder_Is_File_Folder = false;
+    f.parms.Db_Folder = (f.work / "Run" / "Database").string();
+    f.Save();
+    const std::string copy = (f.work / "elsewhere" / "north.fbp").string();
+    fs::create_directories(f.work / "elsewhere");
+    fs::copy_file(f.project, copy);
+    const std::string database = (f.work / "Run" / "Database" / "north.db").string();
+    ScopedRecordingMessageService messages;
+    ScriptedModalRunner runner;
+    auto first = std::make_unique<RecordingWindow>();
+    first->workingFolder = f.work.Path().string();
+    runner.Expect("OpenDialog", {ChooseFile(f.project.string())});
+    first->Project().MainMenuFileOpenProjectClick();
+    TestSupport::WaitIdle(*first);
+    ASSERT_EQ(first->projectPath, f.project.string());
+    ASSERT_TRUE(messages.Messages().empty());
+
+    RecordingWindow second;
+    second.workingFolder = f.work.Path().string();
+    runner.Expect("OpenDialog", {ChooseFile(copy)});
+    second.Project().MainMenuFileOpenProjectClick();
+    TestSupport::WaitIdle(second);
+    EXPECT_TRUE(second.projectPath.empty());
+    EXPECT_TRUE(second.calls.empty());
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    const std::string holder = "open in another instance (";
+    const std::string pid = "process " + std::to_string(::getpid()) + ")";
+    EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Error);
+    EXPECT_NE(messages.Texts()[0].find("The project's database is " + holder), std::string::npos) << messages.Texts()[0];
+    EXPECT_NE(messages.Texts()[0].find(pid), std::string::npos) << messages.Texts()[0];
+    EXPECT_NE(messages.Texts()[0].find(database), std::string::npos) << messages.Texts()[0];
+
+    // The runner too: on the project itself, and on the copy, whose run database is the
+    // window's.
+    SurveyGen::run_options_struct options;
+    options.workFolder = f.work / "Run";
+    for (const auto& [project, refusal] : {std::pair{f.project.string(), "The project is " + holder},
+                                           std::pair{copy, "The project's database is " + holder}}) {
+        const SurveyGen::run_report_struct run = SurveyGen::RunProject(project, options);
+        EXPECT_FALSE(run.ok) << project;
+        EXPECT_NE(run.error.find(refusal), std::string::npos) << run.error;
+        EXPECT_NE(run.error.find(pid), std::string::npos) << run.error;
+        EXPECT_TRUE(run.stages.empty());
+    }
+
+    // A window whose database folder is changed to the first one's: Plot and Start refuse
+    // to work on it, and go on once it is changed back.
+    f.parms.Db_Folder = (f.work / "second").string();
+    const std::string own = (f.work / "second" / "north.fbp").string();
+    fs::create_directories(f.work / "second");
+    ASSERT_TRUE(SaveProjectFile(own, 6.10, f.parms));
+    runner.Expect("OpenDialog", {ChooseFile(own)});
+    second.Project().MainMenuFileOpenProjectClick();
+    TestSupport::WaitIdle(second);
+    ASSERT_EQ(second.projectPath, own);
+    second.calls.clear();
+    Child<QLineEdit>(second, "DBFolder")->setText(QString::fromStdString((f.work / "Run" / "Database").string()));
+    second.PlotBtnClick();
+    second.Compute().StartBtnClick(Child<QPushButton>(second, "StartBtn"));
+    TestSupport::WaitIdle(second);
+    EXPECT_TRUE(second.calls.empty());
+    ASSERT_EQ(messages.Messages().size(), 3u);
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(messages.Messages()[i].kind, App::MessageKind::Error);
+        EXPECT_NE(messages.Texts()[i].find(database), std::string::npos) << messages.Texts()[i];
+    }
+    Child<QLineEdit>(second, "DBFolder")->setText(QString::fromStdString((f.work / "second").string()));
+    second.PlotBtnClick();
+    TestSupport::WaitIdle(second);
+    EXPECT_FALSE(second.calls.empty());
+
+    // Once the first window is gone, the copy opens.
+    first.reset();
+    runner.Expect("OpenDialog", {ChooseFile(copy)});
+    second.Project().MainMenuFileOpenProjectClick();
+    TestSupport::WaitIdle(second);
+    EXPECT_EQ(second.projectPath, copy);
+    EXPECT_EQ(messages.Messages().size(), 3u);
 }
 
 TEST(TFBMainProjectCommands, DefaultsFilesReachTheControls)

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "database/Dbmanager.h"
 #include "framework/app/Projectlock.h"
@@ -120,9 +121,47 @@ TEST(SecondInstance, ARefusedRunLeavesTheOtherRunsOutputAlone)
     ASSERT_TRUE(other.Acquire(DBManager::DatabasePath(first.parms)));
     const run_report_struct refused = RunProject(written.projectFile, options);
     EXPECT_FALSE(refused.ok);
-    EXPECT_NE(refused.error.find("The project is open in another instance"), std::string::npos) << refused.error;
+    EXPECT_NE(refused.error.find("open in another instance"), std::string::npos) << refused.error;
     EXPECT_TRUE(refused.stages.empty());
     EXPECT_EQ(files(), before);
+}
+
+// A copy of the project in another folder run into the same work folder names the same
+// database: a run on it while the first one works is refused, naming the holder.
+TEST(SecondInstance, RunnerRefusesAProjectCopyWhoseDatabaseAnotherRunHolds)
+{
+    survey_spec_struct spec;
+    spec.receiverLines = 1;
+    spec.receiversPerLine = 2;
+    spec.observationsPerReceiver = 20;
+    TestSupport::TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
+    const fs::path copy = dir.Path() / "copy" / written.projectFile.filename();
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(written.projectFile, copy);
+    run_options_struct options;
+    options.workFolder = dir.Path() / "work";
+
+    run_report_struct during;
+    bool tried = false;
+    run_options_struct first = options;
+    first.importEvent = [&] {
+        if (!std::exchange(tried, true))
+            during = RunProject(copy, options);
+    };
+    const run_report_struct held = RunProject(written.projectFile, first);
+    ASSERT_TRUE(tried);
+    EXPECT_TRUE(held.ok) << held.error;
+    EXPECT_FALSE(during.ok);
+    EXPECT_NE(during.error.find("The project's database is open in another instance ("), std::string::npos)
+        << during.error;
+    EXPECT_NE(during.error.find("process " + std::to_string(::getpid()) + ")"), std::string::npos) << during.error;
+    EXPECT_TRUE(during.stages.empty());
+
+    // Afterwards the copy runs, into the same database.
+    const run_report_struct after = RunProject(copy, options);
+    ASSERT_TRUE(after.ok) << after.error;
+    EXPECT_EQ(after.receivers, held.receivers);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +46,18 @@ project_lock_holder_struct ReadHolder(int fd)
     return holder;
 }
 
+// The file a lock stands for, whatever the path it was named by: a relative path or one
+// through a symbolic link names the same database as the plain one.
+std::string LockedFileOf(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error)
+        return path;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+    return (error ? absolute.lexically_normal() : resolved).string();
+}
+
 }  // namespace
 
 ProjectLock::~ProjectLock() { Release(); }
@@ -55,70 +68,133 @@ ProjectLock& ProjectLock::operator=(ProjectLock&& other) noexcept
 {
     if (this != &other) {
         Release();
-        fd_ = std::exchange(other.fd_, -1);
-        path_ = std::move(other.path_);
+        held_ = std::exchange(other.held_, {});
         refused_ = std::move(other.refused_);
+        refusedDatabase_ = other.refusedDatabase_;
         holder_ = other.holder_;
         error_ = std::move(other.error_);
     }
     return *this;
 }
 
-bool ProjectLock::Acquire(const std::string& path)
+void ProjectLock::Unlock(held_lock_struct& lock)
+{
+    if (lock.fd < 0)
+        return;
+    // Removed while still locked, so that no one takes the lock of a file on its way out.
+    ::unlink(LockFileOf(lock.file).c_str());
+    ::close(lock.fd);
+    lock.fd = -1;
+}
+
+bool ProjectLock::Acquire(const std::vector<std::string>& paths)
 {
     holder_ = {};
     error_.clear();
     refused_.clear();
-    if (IsHeld() && path == path_)
-        return true;
-    const std::string lockFile = LockFileOf(path);
-    // The lock file is removed when let go: a file locked after it was removed is no
-    // longer the one at the path, and is taken again.
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            error_ = "Cannot make the lock file " + lockFile + ": " + std::strerror(errno);
-            return false;
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int why = errno;
-            if (why == EWOULDBLOCK) {
-                holder_ = ReadHolder(fd);
-                refused_ = path;
-            } else {
-                error_ = "Cannot lock " + lockFile + ": " + std::strerror(why);
-            }
-            ::close(fd);
-            return false;
-        }
-        struct stat opened {}, named {};
-        if (::fstat(fd, &opened) != 0 || ::stat(lockFile.c_str(), &named) != 0 || opened.st_ino != named.st_ino ||
-            opened.st_dev != named.st_dev) {
-            ::close(fd);
+    refusedDatabase_ = false;
+
+    std::vector<held_lock_struct> taken;  // the locks asked for, in the order asked
+    std::vector<bool> fresh;              // taken now, not held before
+    auto giveBackFresh = [&] {
+        for (std::size_t i = 0; i < taken.size(); ++i)
+            if (fresh[i])
+                Unlock(taken[i]);
+    };
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        const std::string& path = paths[index];
+        const std::string file = LockedFileOf(path);
+        bool named = false;
+        for (const held_lock_struct& t : taken)
+            named = named || t.file == file;
+        if (named)
+            continue;
+        const auto held = std::find_if(held_.begin(), held_.end(), [&](const held_lock_struct& h) { return h.file == file; });
+        if (held != held_.end()) {
+            taken.push_back({held->fd, path, file});
+            fresh.push_back(false);
             continue;
         }
-        const std::string me = std::to_string(::getpid()) + " " + ProgramName() + "\n";
-        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, me.data(), me.size(), 0) != static_cast<ssize_t>(me.size())) {
-            // The lock holds without the name: a refusal then says "another instance".
+        const std::string lockFile = LockFileOf(file);
+        int locked = -1;
+        // The lock file is removed when let go: a file locked after it was removed is no
+        // longer the one at the path, and is taken again.
+        for (int attempt = 0; attempt < 20 && locked < 0 && error_.empty() && refused_.empty(); ++attempt) {
+            const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (fd < 0) {
+                error_ = "Cannot make the lock file " + lockFile + ": " + std::strerror(errno);
+                break;
+            }
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                const int why = errno;
+                if (why == EWOULDBLOCK) {
+                    holder_ = ReadHolder(fd);
+                    refused_ = path;
+                } else {
+                    error_ = "Cannot lock " + lockFile + ": " + std::strerror(why);
+                }
+                ::close(fd);
+                break;
+            }
+            struct stat opened {}, namedFile {};
+            if (::fstat(fd, &opened) != 0 || ::stat(lockFile.c_str(), &namedFile) != 0 ||
+                opened.st_ino != namedFile.st_ino || opened.st_dev != namedFile.st_dev) {
+                ::close(fd);
+                continue;
+            }
+            const std::string me = std::to_string(::getpid()) + " " + ProgramName() + "\n";
+            if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, me.data(), me.size(), 0) != static_cast<ssize_t>(me.size())) {
+                // The lock holds without the name: a refusal then says "another instance".
+            }
+            locked = fd;
         }
-        Release();
-        fd_ = fd;
-        path_ = path;
-        return true;
+        if (locked < 0) {
+            if (error_.empty() && refused_.empty())
+                error_ = "Cannot lock " + lockFile;
+            if (refused_.empty())
+                refused_ = path;
+            refusedDatabase_ = index > 0;
+            giveBackFresh();
+            return false;
+        }
+        taken.push_back({locked, path, file});
+        fresh.push_back(true);
     }
-    error_ = "Cannot lock " + lockFile;
-    return false;
+    // Every lock asked for is held: those not asked for again go.
+    for (held_lock_struct& h : held_) {
+        const bool kept = std::any_of(taken.begin(), taken.end(), [&](const held_lock_struct& t) { return t.file == h.file; });
+        if (!kept)
+            Unlock(h);
+    }
+    held_ = std::move(taken);
+    return true;
 }
 
 void ProjectLock::Release()
 {
-    if (fd_ < 0)
-        return;
-    // Removed while still locked, so that no one takes the lock of a file on its way out.
-    ::unlink(LockFileOf(path_).c_str());
-    ::close(fd_);
-    fd_ = -1;
-    path_.clear();
+    for (held_lock_struct& h : held_)
+        Unlock(h);
+    held_.clear();
+}
+
+bool ProjectLock::Holds(const std::string& path) const
+{
+    const std::string file = LockedFileOf(path);
+    return std::any_of(held_.begin(), held_.end(), [&](const held_lock_struct& h) { return h.file == file; });
+}
+
+const std::string& ProjectLock::LockedPath() const
+{
+    static const std::string none;
+    return held_.empty() ? none : held_.front().path;
+}
+
+std::vector<std::string> ProjectLock::LockedPaths() const
+{
+    std::vector<std::string> paths;
+    for (const held_lock_struct& h : held_)
+        paths.push_back(h.path);
+    return paths;
 }
 
 std::string ProjectLock::RefusalMessage() const
@@ -129,6 +205,9 @@ std::string ProjectLock::RefusalMessage() const
     if (holder_.pid > 0)
         who += " (" + (holder_.program.empty() ? std::string() : holder_.program + ", ") + "process " +
                std::to_string(holder_.pid) + ")";
+    if (refusedDatabase_)
+        return "The project's database is open in " + who + ":\n\n" + refused_ +
+               "\n\nIt was not used here and nothing was changed. Close it there and try again.";
     return "The project is open in " + who + ":\n\n" + refused_ +
            "\n\nIt was not opened here and nothing was changed. Close it there and try again.";
 }

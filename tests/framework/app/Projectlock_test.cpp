@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/Testutils.h"
 
@@ -87,6 +88,52 @@ TEST(ProjectLock, LockOfAKilledProcessDoesNotBlock)
     // The killed holder's lock file is still there, and does not block.
     EXPECT_TRUE(fs::exists(App::ProjectLock::LockFileOf(project)));
     EXPECT_TRUE(mine.Acquire(project)) << mine.RefusalMessage();
+}
+
+// Two project files may name one database: a project is locked with its database, all or
+// nothing, and the database counts as one file whatever path names it.
+TEST(ProjectLock, AProjectAndItsDatabaseAreTakenTogetherOrNotAtAll)
+{
+    TestSupport::TempDir dir;
+    fs::create_directories(dir.Path() / "Database");
+    fs::create_directories(dir.Path() / "copy");
+    const std::string survey = (dir.Path() / "Survey.fbp").string();
+    const std::string copy = (dir.Path() / "copy" / "Survey.fbp").string();
+    const std::string database = (dir.Path() / "Database" / "Survey.db").string();
+    fs::create_directory_symlink(dir.Path() / "Database", dir.Path() / "linked");
+    App::ProjectLock first;
+    ASSERT_TRUE(first.Acquire({survey, database})) << first.Error();
+    EXPECT_TRUE(first.Holds(database));
+    EXPECT_EQ(first.LockedPaths(), (std::vector<std::string>{survey, database}));
+
+    App::ProjectLock second;
+    const std::string other = (dir.Path() / "Other.fbp").string();
+    ASSERT_TRUE(second.Acquire(other));
+    for (const std::string& named : {database, (dir.Path() / "copy" / ".." / "Database" / "Survey.db").string(),
+                                     (dir.Path() / "linked" / "Survey.db").string()}) {
+        SCOPED_TRACE(named);
+        EXPECT_FALSE(second.Acquire({copy, named}));
+        EXPECT_EQ(second.RefusedPath(), named);
+        const std::string message = second.RefusalMessage();
+        EXPECT_NE(message.find("The project's database is open in another instance (" + ThisProgram() + ", process " +
+                               std::to_string(::getpid()) + "):"),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(message.find(named), std::string::npos) << message;
+        // The copy's lock, taken on the way, is given back; the one held before stays.
+        EXPECT_FALSE(fs::exists(App::ProjectLock::LockFileOf(copy)));
+        EXPECT_EQ(second.LockedPaths(), (std::vector<std::string>{other}));
+    }
+
+    // Moving to other files keeps the ones named again without letting them go.
+    const std::string renamed = (dir.Path() / "Renamed.fbp").string();
+    const std::string renamedDatabase = (dir.Path() / "Database" / "Renamed.db").string();
+    ASSERT_TRUE(first.Acquire({renamed, renamedDatabase, survey, database}));
+    ASSERT_TRUE(first.Acquire({renamed, renamedDatabase}));
+    EXPECT_FALSE(fs::exists(App::ProjectLock::LockFileOf(database)));
+    EXPECT_TRUE(second.Acquire({copy, database}));
+    EXPECT_FALSE(second.Acquire({copy, renamedDatabase, database}));
+    EXPECT_EQ(second.LockedPaths(), (std::vector<std::string>{copy, database}));
 }
 
 }  // namespace
