@@ -217,13 +217,7 @@ std::int32_t TMultiplot::WindowStateValue() const
     return 0;
 }
 
-void TMultiplot::StorePlacement()
-{
-    Model.Parms.Window.Top = y();
-    Model.Parms.Window.Left = x();
-    Model.Parms.Window.Height = height();
-    Model.Parms.Window.Width = width();
-}
+void TMultiplot::StorePlacement() { Gui::ReadFromForm(Model.Parms.Window, *this); }
 
 bool TMultiplot::Build(const multiplot_parms_struct& record)
 {
@@ -296,10 +290,9 @@ bool TMultiplot::Build(const multiplot_parms_struct& record)
     }
 
     if (Model.Parms.Window.State != 2) {
-        move(Model.Parms.Window.Left, Model.Parms.Window.Top);
-        resize(Model.Parms.Window.Width, Model.Parms.Window.Height);
-        // The placement counts the client area: its frame must fit too.
-        Gui::KeepInsideScreen(*this);
+        // The frame fits too, below the other windows' menus and tool bars where there is room.
+        const win_parms_struct& place = Model.Parms.Window;
+        Gui::PlaceWindow(*this, QRect(place.Left, place.Top, place.Width, place.Height), true);
     }
 
     Model.LoadAttributes();
@@ -377,14 +370,13 @@ void TMultiplot::ShowListWindow(bool show)
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize size = screen ? screen->geometry().size() : QSize();
     if (place.FitsScreen(size.width(), size.height(), true)) {
-        ListWindow->move(place.Left, place.Top);
-        ListWindow->resize(place.Width, place.Height);
+        Gui::PlaceWindow(*ListWindow, QRect(place.Left, place.Top, place.Width, place.Height));
     } else {
         // At the window's top right, below its tool bar: clear of its menus.
-        const QPoint plotsTop = PlotBox->mapTo(this, QPoint(0, 0));
-        ListWindow->move(x() + std::max(0, width() - ListWindow->width()), y() + plotsTop.y());
+        const QPoint plotsTop = mapToGlobal(PlotBox->mapTo(this, QPoint(0, 0)));
+        const int left = Gui::FrameTopLeft(*this).x() + std::max(0, width() - ListWindow->width());
+        Gui::PlaceWindow(*ListWindow, QRect(QPoint(left, plotsTop.y()), ListWindow->size()));
     }
-    Gui::KeepInsideScreen(*ListWindow);
     ListWindow->FillList(Model.Data.PlotNames, Model.CurrentPlot);
     // A window manager keeps the list above the plots only when the plots' window is
     // already mapped when the list maps: while the window is still being shown, the list

@@ -193,9 +193,8 @@ TNetworkPlot::TNetworkPlot(QWidget* owner, const bool& rmdEnable, std::vector<re
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const Rect r = PlaceWindow(parms_.Network_Wp, Rect{area.left(), area.top(), area.width(), area.height()},
                                DesignWidth, DesignHeight);
-    move(r.left, r.top);
-    resize(r.width, r.height);
-    Gui::KeepInsideScreen(*this);
+    // Whole on the screen, frame included, and below the main window's menus and tool bar.
+    Gui::PlaceWindow(*this, QRect(r.left, r.top, r.width, r.height), true);
 }
 
 TNetworkPlot::~TNetworkPlot()
@@ -335,11 +334,9 @@ void TNetworkPlot::BuildComponents()
     toolLayout->addWidget(NodePanel);
     toolLayout->addWidget(EllipsePanel);
     toolContents->adjustSize();
-    // The window never gets narrower than the toolbar's buttons and counters, so the
-    // counters stay whole and readable; a narrow window cuts off only the ellipse key.
-    const QMargins margins = toolLayout->contentsMargins();
-    setMinimumWidth(margins.left() + ButtonPanel->sizeHint().width() + toolLayout->spacing() +
-                    NodePanel->sizeHint().width() + margins.right());
+    // The window never gets narrower than the whole toolbar, so the counters and the
+    // ellipse key with its SMA limits stay whole and readable.
+    setMinimumWidth(toolContents->sizeHint().width());
     layout->addWidget(ToolBar);
 
     ImageBase = new QWidget(central);
@@ -844,10 +841,7 @@ void TNetworkPlot::ShowCounters()
 void TNetworkPlot::StorePlacement()
 {
     win_parms_struct& wp = parms_.Network_Wp;
-    wp.Top = y();
-    wp.Left = x();
-    wp.Height = height();
-    wp.Width = width();
+    Gui::ReadFromForm(wp, *this);
     wp.State = 0;
     wp.Visible = true;
 }

@@ -34,6 +34,7 @@
 #include "framework/gui/Dialogutils.h"
 #include "framework/gui/Graphicsutils.h"
 #include "framework/gui/Logviewform.h"
+#include "framework/gui/Winplacement.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "framework/utils/Versioninfo.h"
@@ -273,6 +274,10 @@ void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::stri
     }
     debugLogPath.clear();
 
+    // Inside the screen wherever a window manager would put it, as a new project places it;
+    // the project's own placement replaces this.
+    const QRect area = Gui::AvailableArea(*this);
+    Gui::PlaceWindow(*this, QRect(area.topLeft() + QPoint(10, 10), size()));
     show();
     project_->OpenProject();
     if (mainParms.Fb_Formats.empty())

@@ -40,16 +40,17 @@ void TFBMain::ShowProjectParms(tessor_parms_struct parms)
     if (parms.Active_Page >= 0 && parms.Active_Page < PageControl->count())
         PageControl->setCurrentIndex(parms.Active_Page);
 
-    // A file without a placement leaves the window as it is; any window stays on the screen.
+    // A file without a placement leaves the window as it is; any window stays on the screen,
+    // its frame where the placement had it.
     if (Gui::HasPlacement(parms.Wp)) {
         const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
         const QSize screenSize = screen ? screen->geometry().size() : QSize(1920, 1080);
         const ProjectRules::WindowBounds bounds =
             ProjectRules::ClampPlacement(parms.Wp, screenSize.width(), screenSize.height());
-        move(bounds.left, bounds.top);
-        resize(bounds.width, bounds.height);
+        Gui::PlaceWindow(*this, QRect(bounds.left, bounds.top, bounds.width, bounds.height));
+    } else {
+        Gui::KeepInsideScreen(*this);
     }
-    Gui::KeepInsideScreen(*this);
 
     filePages_->ShowPanelWidths(parms.Panel_Width, width());
     if (networkPlot) {

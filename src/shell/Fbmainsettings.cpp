@@ -1,6 +1,7 @@
 // The main window's settings copied into the main set: every page's, and the window's own.
 #include <QTabWidget>
 
+#include "framework/gui/Winplacement.h"
 #include "shell/Fbmainform.h"
 #include "shell/Filepagespanel.h"
 #include "shell/Settingspanel.h"
@@ -12,10 +13,7 @@ void TFBMain::StoreInputSettings()
     settingsPanel_->StoreProjectSettings(parms);
     filePages_->StorePageSettings(parms);
     parms.Active_Page = PageControl->currentIndex();
-    parms.Wp.Top = y();
-    parms.Wp.Left = x();
-    parms.Wp.Height = height();
-    parms.Wp.Width = width();
+    Gui::ReadFromForm(parms.Wp, *this);
     parms.Wp.State = 0;
     parms.Wp.Visible = true;
     parms.Transponder_Col_Widths = transponders_->ColumnWidths();

@@ -1,15 +1,20 @@
 // Every top-level window of the program, opened on the tests' 1600 x 1000 screen from a
 // project whose file carries no window placements: each lies whole inside the available
-// area at no less than its default size. Their images go under build/screenshots/.
+// area at no less than its default size. With a window manager's title bars, the windows
+// the program places open with their frames on the screen and clear of other windows' tool
+// bars, and a stored place comes back where it was. Their images go under
+// build/screenshots/.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -17,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +42,8 @@
 #include "framework/gui/Previewform.h"
 #include "framework/gui/Spsformatdialog.h"
 #include "framework/gui/Webupdateform.h"
+#include "framework/gui/Winplacement.h"
+#include "model/Tessorprojectmanager.h"
 #include "multiplot/MultiplotForm.h"
 #include "network/NetworkForm.h"
 #include "network/ObsListForm.h"
@@ -51,6 +59,7 @@
 #include "shell/Linelist.h"
 #include "shell/Plotbuilders.h"
 #include "shell/Plotspanel.h"
+#include "shell/Projectpanel.h"
 #include "shell/Rmdform.h"
 #include "shell/Rmdtlaform.h"
 #include "shell/Tlaform.h"
@@ -98,12 +107,12 @@ protected:
         spec.observationsPerReceiver = 12;
         survey = std::make_unique<Survey>(spec);
         written = WriteSurveyProject(*survey, dir.Path());
-        DropPlacements(written.projectFile);
+        if (stored)
+            StorePlacements(*stored);
+        else
+            DropPlacements(written.projectFile);
         boxes.ScriptAnswers({});
-        window = new TFBMain();
-        window->StartUp({written.projectFile.string()}, dir.Path().string(), (dir / "settings.ini").string());
-        TestSupport::WaitIdle(*window);
-        ASSERT_TRUE(PumpUntil([this] { return window->session.IsIdle(); }));
+        ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
         // A run, so that every results window has something to show.
         TestSupport::Press(*window, "StartBtn");
         ASSERT_TRUE(PumpUntil([this] { return window->session.IsIdle(); }));
@@ -112,6 +121,32 @@ protected:
                 top->close();
         // The multiplot's settings file of this test, holding no placement either.
         multiplotSettings = (dir / "multiplt.prm").string();
+    }
+
+    void OpenMainWindow()
+    {
+        window = new TFBMain();
+        window->StartUp({written.projectFile.string()}, dir.Path().string(), (dir / "settings.ini").string());
+        TestSupport::WaitIdle(*window);
+        ASSERT_TRUE(PumpUntil([this] { return window->session.IsIdle(); }));
+    }
+
+    // The placements of the main window and the map as a project file holds them.
+    void StorePlacements(const std::pair<win_parms_struct, win_parms_struct>& placements)
+    {
+        tessor_parms_struct parms;
+        double version = 0.0;
+        ASSERT_TRUE(LoadProjectFile(written.projectFile.string(), version, parms));
+        parms.Wp = placements.first;
+        parms.Network_Wp = placements.second;
+        ASSERT_TRUE(SaveProjectFile(written.projectFile.string(), version, parms));
+    }
+
+    TNetworkPlot* OpenMap()
+    {
+        window->Plots().PlotBtnClick();
+        TestSupport::WaitIdle(*window);
+        return window->networkPlot;
     }
 
     void TearDown() override
@@ -146,6 +181,8 @@ protected:
         return form;
     }
 
+    // Placements the project file carries (main window, map); none when unset.
+    std::optional<std::pair<win_parms_struct, win_parms_struct>> stored;
     TestSupport::TempDir dir;
     TestSupport::ScopedRecordingMessageService boxes;
     std::unique_ptr<Survey> survey;
@@ -271,4 +308,180 @@ TEST_F(AllWindows, OpenWholeOnTheScreenAtTheirDefaultSize)
         EXPECT_TRUE(TestSupport::SaveScreenshot(*form, std::string("window_") + c.name + ".png")) << c.name;
     }
     EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+}
+
+namespace {
+
+// The frame openbox draws: a title bar of 20, borders of 1 and a bottom handle of 5.
+const QMargins TitleBarFrame(1, 20, 1, 5);
+
+QRect FrameOf(const QWidget& form) { return form.geometry().marginsAdded(TitleBarFrame); }
+
+// A window's frame from its top down to the bottom of its menu and tool bar.
+QRect BarsOf(const QWidget& form, const char* toolBarName)
+{
+    const QRect frame = FrameOf(form);
+    int bottom = form.geometry().top();
+    for (const QWidget* bar : form.findChildren<QWidget*>(QString::fromLatin1(toolBarName)))
+        if (bar->window() == &form && bar->isVisible())
+            bottom = std::max(bottom, form.geometry().top() + bar->mapTo(&form, QPoint(0, bar->height())).y());
+    return QRect(frame.left(), frame.top(), frame.width(), bottom - frame.top());
+}
+
+// The screen as the person sees it: each window in its frame, the later ones on top.
+QImage Desktop(const std::vector<QWidget*>& windows)
+{
+    QImage screen(TestSupport::ScreenWidth, TestSupport::ScreenHeight, QImage::Format_RGB32);
+    screen.fill(QColor(48, 48, 48));
+    QPainter painter(&screen);
+    for (QWidget* form : windows) {
+        const QRect frame = FrameOf(*form);
+        painter.fillRect(frame, QColor(70, 100, 160));
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(frame.left() + 6, frame.top(), frame.width() - 12, TitleBarFrame.top()),
+                         Qt::AlignVCenter | Qt::AlignLeft, form->windowTitle());
+        painter.drawPixmap(form->geometry().topLeft(), form->grab());
+    }
+    return screen;
+}
+
+}  // namespace
+
+// The windows under a window manager that draws title bars (assumed on the headless screen).
+class AllWindowsFramed : public AllWindows {
+protected:
+    void SetUp() override
+    {
+        Gui::AssumeFrameMargins(TitleBarFrame);
+        AllWindows::SetUp();
+    }
+
+    void TearDown() override
+    {
+        AllWindows::TearDown();
+        Gui::AssumeFrameMargins(std::nullopt);
+    }
+
+    // Each window's frame on the screen, its title bar visible, and the map's ellipse key
+    // with its SMA limits whole at the map's width.
+    void ExpectOnTheScreen(const std::vector<QWidget*>& windows, TNetworkPlot* map)
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        for (const QWidget* form : windows) {
+            const QRect frame = FrameOf(*form);
+            EXPECT_TRUE(area.contains(frame)) << form->objectName().toStdString() << " at " << frame.x() << ","
+                                              << frame.y() << " " << frame.width() << "x" << frame.height();
+        }
+        ASSERT_TRUE(map);
+        for (const char* name : {"EllipsePanel", "Ellipse3", "SMA3"}) {
+            const QWidget* part = map->findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_TRUE(part) << name;
+            EXPECT_LE(part->mapTo(map, QPoint(part->width(), 0)).x(), map->width()) << name;
+        }
+    }
+};
+
+// Placements a project written on a 1920 x 1080 screen carries: the main window at the
+// top left, the map at the right edge of that wider screen.
+class AllWindowsStored : public AllWindowsFramed {
+protected:
+    void SetUp() override
+    {
+        win_parms_struct main;
+        main.Top = 10;
+        main.Left = 10;
+        main.Height = 648;
+        main.Width = 1152;
+        win_parms_struct map;
+        map.Top = 10;
+        map.Left = 1152;
+        map.Height = 432;
+        map.Width = 768;
+        stored = std::make_pair(main, map);
+        AllWindowsFramed::SetUp();
+    }
+};
+
+TEST_F(AllWindowsFramed, DefaultPlacementsKeepToolBarsUncoveredAndFramesOnTheScreen)
+{
+    // The main window at the work area's top left, its title bar whole.
+    EXPECT_EQ(FrameOf(*window).topLeft(), QPoint(10, 10));
+    const QRect mainBars = BarsOf(*window, "ToolBar");
+    ASSERT_GT(mainBars.height(), TitleBarFrame.top());
+
+    TNetworkPlot* map = OpenMap();
+    ASSERT_TRUE(map);
+    EXPECT_FALSE(FrameOf(*map).intersects(mainBars));
+    const QRect mapBars = BarsOf(*map, "ToolBar");
+
+    // Two time series windows: neither runs below the screen nor covers the others' bars.
+    QPointer<TMultiplot> first = OpenTimeSeries();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(FrameOf(*first).intersects(mainBars));
+    EXPECT_FALSE(FrameOf(*first).intersects(mapBars));
+    QPointer<TMultiplot> second = OpenTimeSeries();
+    ASSERT_TRUE(second);
+    for (const QRect& bars : {mainBars, mapBars, BarsOf(*first, "ToolBox")})
+        EXPECT_FALSE(FrameOf(*second).intersects(bars)) << bars.y() << " to " << bars.bottom();
+
+    const std::vector<QWidget*> windows{window, map, first, second};
+    ExpectOnTheScreen(windows, map);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(Desktop(windows), "placement_defaults.png"));
+    EXPECT_TRUE(TestSupport::SaveScreenshot(*map, "placement_default_map.png"));
+}
+
+TEST_F(AllWindowsStored, PlacementsOfAWiderScreenOpenWholeAndClearOfTheMainToolBar)
+{
+    EXPECT_EQ(FrameOf(*window).topLeft(), QPoint(10, 10));
+    EXPECT_EQ(window->size(), QSize(1152, 648));
+    TNetworkPlot* map = OpenMap();
+    ASSERT_TRUE(map);
+    EXPECT_FALSE(FrameOf(*map).intersects(BarsOf(*window, "ToolBar")));
+    EXPECT_GE(map->width(), 768);
+    ExpectOnTheScreen({window, map}, map);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(Desktop({window, map}), "placement_wider_screen.png"));
+    EXPECT_TRUE(TestSupport::SaveScreenshot(*map, "placement_wider_screen_map.png"));
+}
+
+TEST_F(AllWindowsStored, SavedPlacementsComeBackWhereTheyWereAfterEveryReopen)
+{
+    // Where the person put the windows: frames at these corners, clients of these sizes.
+    const QRect mainPlace(200, 120, 1100, 700);
+    const QRect mapPlace(600, 330, 960, 400);
+    const QRect plotsPlace(50, 460, 1200, 480);
+    auto putAt = [](QWidget& form, const QRect& place) {
+        form.setGeometry(QRect(place.topLeft() + QPoint(TitleBarFrame.left(), TitleBarFrame.top()), place.size()));
+    };
+    putAt(*window, mainPlace);
+    TNetworkPlot* map = OpenMap();
+    ASSERT_TRUE(map);
+    putAt(*map, mapPlace);
+    map->close();
+    QPointer<TMultiplot> plots = OpenTimeSeries();
+    ASSERT_TRUE(plots);
+    putAt(*plots, plotsPlace);
+    plots->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(window->Project().SaveProject());
+
+    for (int reopen = 0; reopen < 2; ++reopen) {
+        SCOPED_TRACE(reopen);
+        delete window;
+        window = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
+        EXPECT_EQ(QRect(FrameOf(*window).topLeft(), window->size()), mainPlace);
+        map = OpenMap();
+        ASSERT_TRUE(map);
+        EXPECT_EQ(QRect(FrameOf(*map).topLeft(), map->size()), mapPlace);
+        plots = OpenTimeSeries();
+        ASSERT_TRUE(plots);
+        EXPECT_EQ(QRect(FrameOf(*plots).topLeft(), plots->size()), plotsPlace);
+        if (reopen == 0)
+            EXPECT_TRUE(TestSupport::SaveScreenshot(Desktop({window, map, plots}), "placement_reopened.png"));
+        map->close();
+        plots->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(window->Project().SaveProject());
+    }
 }

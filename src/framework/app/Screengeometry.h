@@ -1,7 +1,9 @@
 #pragma once
-// The screen a parameter set's window placements are computed for. The window layer
-// supplies the real one; the core and its tests pass one in.
+// The screen a parameter set's window placements are computed for, and where a window
+// opens on it. The window layer supplies the real screen and frames; the core and its tests
+// pass them in.
 #include <cstdint>
+#include <vector>
 
 struct screen_geometry_struct {
     std::int32_t Width = 1920;           // whole screen
@@ -15,3 +17,47 @@ struct screen_geometry_struct {
 using ScreenGeometryProvider = screen_geometry_struct (*)();
 void SetScreenGeometryProvider(ScreenGeometryProvider provider);
 screen_geometry_struct CurrentScreenGeometry();
+
+// A rectangle of screen pixels; Right and Bottom are the first pixels beyond it.
+struct screen_rect_struct {
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+
+    std::int32_t Right() const { return Left + Width; }
+    std::int32_t Bottom() const { return Top + Height; }
+    bool Intersects(const screen_rect_struct& other) const;
+    bool operator==(const screen_rect_struct&) const = default;
+};
+
+// What a window manager's frame adds around a window's client area: borders and title bar.
+struct frame_margins_struct {
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Right = 0;
+    std::int32_t Bottom = 0;
+    bool operator==(const frame_margins_struct&) const = default;
+};
+
+struct window_place_request_struct {
+    // As placements are stored: Left and Top are the frame's top-left corner (where the
+    // person sees the window), Width and Height the client area.
+    screen_rect_struct Wanted;
+    frame_margins_struct Frame;
+    screen_rect_struct Area;          // the screen less task bars
+    std::int32_t MinWidth = 0;        // client size the window cannot go below
+    std::int32_t MinHeight = 0;
+    // Title, menu and tool bars of other windows (whole frames' coordinates) not to cover.
+    std::vector<screen_rect_struct> KeepClear;
+};
+
+// The client rectangle a window opens at. Its frame lies inside the area: moved in first,
+// shrunk only where larger than the area, never below the minimum and never grown; when
+// even the minimum is too large, the frame's top-left corner (the title bar) stays inside.
+// A frame that would cover a bar of KeepClear goes down below it, shrinking to the room
+// there, as long as that room holds the minimum height; otherwise it stays where it fits.
+screen_rect_struct PlaceWindowRect(const window_place_request_struct& request);
+
+// The stored form of a window's place: its frame's top-left corner and its client size.
+screen_rect_struct StoredWindowPlace(const screen_rect_struct& client, const frame_margins_struct& frame);

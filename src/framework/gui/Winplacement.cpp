@@ -1,33 +1,129 @@
 #include "framework/gui/Winplacement.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
+#include <QToolBar>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 
+#include "framework/app/Screengeometry.h"
+#include "framework/gui/Graphicsutils.h"
+
 namespace Gui {
+
+namespace {
+
+std::optional<QMargins> assumedFrame;
+
+bool PlatformDrawsNoFrames()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+bool HasNoFrame(const QWidget& form)
+{
+    const Qt::WindowType type = form.windowType();
+    return form.windowFlags().testFlag(Qt::FramelessWindowHint) || type == Qt::Popup || type == Qt::ToolTip ||
+           type == Qt::SplashScreen || type == Qt::Desktop;
+}
+
+QMargins OwnFrame(const QWidget& form)
+{
+    const QWindow* window = form.windowHandle();
+    return window ? window->frameMargins() : QMargins();
+}
+
+screen_rect_struct ToRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+// The area of the screen the wanted place lies on, so that a window stays on its monitor.
+QRect AreaFor(const QWidget& form, const QPoint& place)
+{
+    if (const QScreen* screen = QGuiApplication::screenAt(place))
+        return screen->availableGeometry();
+    return AvailableArea(form);
+}
+
+// Places a form once more when its window manager frames it differently from the
+// allowance it was placed with: the frame then lies where it was meant to.
+class FramePlacer : public QObject {
+public:
+    FramePlacer(QWidget& form, const QRect& wanted, const QMargins& used, bool keepClear)
+        : QObject(&form), form_(&form), wanted_(wanted), used_(used), keepClear_(keepClear)
+    {
+        setObjectName(QStringLiteral("FramePlacer"));
+        form.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != form_ || done_)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
+        case QEvent::ActivationChange:
+            break;
+        default:
+            return false;
+        }
+        const QMargins own = form_->isVisible() ? OwnFrame(*form_) : QMargins();
+        if (own.isNull())
+            return false;
+        done_ = true;
+        if (own != used_) {
+            // Not inside the form's own event: placing it is a change of its geometry.
+            QPointer<QWidget> form = form_;
+            const QRect wanted = wanted_;
+            const bool keepClear = keepClear_;
+            QMetaObject::invokeMethod(
+                form, [form, wanted, keepClear] { if (form) PlaceWindow(*form, wanted, keepClear); },
+                Qt::QueuedConnection);
+        }
+        deleteLater();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> form_;
+    QRect wanted_;
+    QMargins used_;
+    bool keepClear_;
+    bool done_ = false;
+};
+
+}  // namespace
 
 void ApplyToForm(const win_parms_struct& parms, QWidget& form, QSize screen)
 {
     if (!parms.FitsScreen(screen.width(), screen.height(), true))
         return;
-    form.move(parms.Left, parms.Top);
-    form.resize(parms.Width, parms.Height);
+    PlaceWindow(form, QRect(parms.Left, parms.Top, parms.Width, parms.Height));
 }
 
 void ApplyToForm(const win_parms_struct& parms, QWidget& form)
 {
     QScreen* screen = form.screen() ? form.screen() : QGuiApplication::primaryScreen();
-    ApplyToForm(parms, form, screen ? screen->geometry().size() : QSize());
-    KeepInsideScreen(form);
+    if (parms.FitsScreen(screen ? screen->geometry().width() : 0, screen ? screen->geometry().height() : 0, true))
+        PlaceWindow(form, QRect(parms.Left, parms.Top, parms.Width, parms.Height));
+    else
+        KeepInsideScreen(form);
 }
 
 void ReadFromForm(win_parms_struct& parms, const QWidget& form)
 {
-    parms.Top = form.y();
-    parms.Left = form.x();
+    const QPoint frame = FrameTopLeft(form);
+    parms.Top = frame.y();
+    parms.Left = frame.x();
     parms.Height = form.height();
     parms.Width = form.width();
 }
@@ -40,53 +136,123 @@ QRect AvailableArea(const QWidget& form)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+void AssumeFrameMargins(std::optional<QMargins> margins) { assumedFrame = margins; }
+
 QMargins FrameAllowance(const QWidget& form)
 {
-    const QWindow* window = form.windowHandle();
-    if (window && window->isVisible()) {
-        const QMargins own = window->frameMargins();
-        if (!own.isNull())
-            return own;
-    }
-    // Off screen no window manager draws a frame.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    if (HasNoFrame(form))
         return {};
+    const QMargins own = OwnFrame(form);
+    if (!own.isNull())
+        return own;
+    if (PlatformDrawsNoFrames())
+        return assumedFrame.value_or(QMargins());
+    // The program's windows get one window manager's frame: the main window's, once known.
+    if (const QWidget* main = GetMainForm(); main && main != &form) {
+        const QMargins mainFrame = OwnFrame(*main);
+        if (!mainFrame.isNull())
+            return mainFrame;
+    }
     const int border = std::max(form.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth), 4);
     const int title = std::max(form.style()->pixelMetric(QStyle::PM_TitleBarHeight), 24);
     return QMargins(border, title + border, border, border);
 }
 
+QPoint FrameTopLeft(const QWidget& form)
+{
+    // The client's place less the frame: the same whether or not the frame is known yet,
+    // so that what is stored is what PlaceWindow was given.
+    const QMargins frame = FrameAllowance(form);
+    return form.geometry().topLeft() - QPoint(frame.left(), frame.top());
+}
+
+std::vector<QRect> OtherWindowBars(const QWidget& form)
+{
+    std::vector<QRect> bars;
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == &form || !other->isVisible() || other->isMinimized() || HasNoFrame(*other))
+            continue;
+        const QMargins frame = FrameAllowance(*other);
+        const QRect client = other->geometry();
+        // The title bar at least; then the menu and tool bars the window carries at its top.
+        int bottom = client.top();
+        auto lower = [&](const QWidget* bar) {
+            if (bar && bar->isVisible() && bar->window() == other)
+                bottom = std::max(bottom, client.top() + bar->mapTo(other, QPoint(0, bar->height())).y());
+        };
+        if (const auto* main = qobject_cast<const QMainWindow*>(other))
+            lower(main->menuWidget());
+        for (const QToolBar* bar : other->findChildren<QToolBar*>())
+            lower(bar);
+        for (const char* name : {"ToolBar", "ToolBox"})
+            for (const QWidget* bar : other->findChildren<QWidget*>(QLatin1String(name)))
+                lower(bar);
+        const int top = client.top() - frame.top();
+        bars.emplace_back(client.left() - frame.left(), top, client.width() + frame.left() + frame.right(),
+                          bottom - top);
+    }
+    return bars;
+}
+
 QRect FitInside(const QRect& client, const QMargins& frame, const QRect& area, QSize minimum)
 {
-    if (area.isEmpty())
-        return client;
-    const int roomWidth = area.width() - frame.left() - frame.right();
-    const int roomHeight = area.height() - frame.top() - frame.bottom();
-    // Never grown: only what does not fit is shrunk, down to the minimum.
-    const int width = client.width() > roomWidth ? std::max(roomWidth, minimum.width()) : client.width();
-    const int height = client.height() > roomHeight ? std::max(roomHeight, minimum.height()) : client.height();
-    // Frame position: right and bottom edges pulled in first, so the top-left (title bar
-    // and menus) wins when the form is larger than the area.
-    int left = client.left() - frame.left();
-    int top = client.top() - frame.top();
-    left = std::min(left, area.right() + 1 - (width + frame.left() + frame.right()));
-    top = std::min(top, area.bottom() + 1 - (height + frame.top() + frame.bottom()));
-    left = std::max(left, area.left());
-    top = std::max(top, area.top());
-    return QRect(left + frame.left(), top + frame.top(), width, height);
+    window_place_request_struct request;
+    request.Wanted = {client.x() - frame.left(), client.y() - frame.top(), client.width(), client.height()};
+    request.Frame = {frame.left(), frame.top(), frame.right(), frame.bottom()};
+    request.Area = ToRect(area);
+    request.MinWidth = minimum.width();
+    request.MinHeight = minimum.height();
+    const screen_rect_struct fitted = PlaceWindowRect(request);
+    return QRect(fitted.Left, fitted.Top, fitted.Width, fitted.Height);
+}
+
+void PlaceWindow(QWidget& form, const QRect& wanted, bool keepClear)
+{
+    const QMargins frame = FrameAllowance(form);
+    window_place_request_struct request;
+    // Qt holds a window at its minimum size whatever it is given.
+    const QSize size = wanted.size().expandedTo(form.minimumSize());
+    request.Wanted = {wanted.x(), wanted.y(), size.width(), size.height()};
+    request.Frame = {frame.left(), frame.top(), frame.right(), frame.bottom()};
+    request.Area = ToRect(AreaFor(form, wanted.topLeft()));
+    const QSize minimum = form.minimumSize().expandedTo(form.minimumSizeHint());
+    request.MinWidth = minimum.width();
+    request.MinHeight = minimum.height();
+    if (keepClear)
+        for (const QRect& bar : OtherWindowBars(form))
+            request.KeepClear.push_back(ToRect(bar));
+    const screen_rect_struct client = PlaceWindowRect(request);
+    // A client rectangle means the same to every window system, framed or not yet.
+    form.setGeometry(client.Left, client.Top, client.Width, client.Height);
+
+    delete form.findChild<FramePlacer*>(QStringLiteral("FramePlacer"), Qt::FindDirectChildrenOnly);
+    if (!PlatformDrawsNoFrames() && !HasNoFrame(form) && OwnFrame(form).isNull()) {
+        const QRect placed(client.Left - frame.left(), client.Top - frame.top(), client.Width, client.Height);
+        new FramePlacer(form, placed, frame, keepClear);
+    }
 }
 
 void KeepInsideScreen(QWidget& form)
 {
+    // A form nobody placed yet is placed by the window manager: only its size is kept in.
+    if (!form.testAttribute(Qt::WA_Moved) && !form.isVisible()) {
+        const QMargins frame = FrameAllowance(form);
+        const QSize room = AvailableArea(form).size().shrunkBy(frame);
+        const QSize minimum = form.minimumSize().expandedTo(form.minimumSizeHint());
+        const QSize size = form.size();
+        const QSize fitted(size.width() > room.width() ? std::max(room.width(), minimum.width()) : size.width(),
+                           size.height() > room.height() ? std::max(room.height(), minimum.height()) : size.height());
+        if (!room.isEmpty() && fitted != size)
+            form.resize(fitted);
+        return;
+    }
+    const QRect wanted(FrameTopLeft(form), form.size());
     const QMargins frame = FrameAllowance(form);
-    const QRect client(form.pos() + QPoint(frame.left(), frame.top()), form.size());
-    const QSize minimum = form.minimumSize().expandedTo(form.minimumSizeHint());
-    const QRect fitted = FitInside(client, frame, AvailableArea(form), minimum);
-    if (fitted.size() != form.size())
-        form.resize(fitted.size());
-    const QPoint framePosition = fitted.topLeft() - QPoint(frame.left(), frame.top());
-    if (framePosition != form.pos())
-        form.move(framePosition);
+    const QRect current = form.geometry();
+    const QRect fitted = FitInside(current, frame, AreaFor(form, wanted.topLeft()),
+                                   form.minimumSize().expandedTo(form.minimumSizeHint()));
+    if (fitted != current)
+        PlaceWindow(form, wanted);
 }
 
 }  // namespace Gui

@@ -2,6 +2,8 @@
 #include <QMargins>
 #include <QRect>
 #include <QSize>
+#include <optional>
+#include <vector>
 
 #include "framework/utils/Definitions.h"
 
@@ -13,7 +15,8 @@ namespace Gui {
 void ApplyToForm(const win_parms_struct& parms, QWidget& form, QSize screen);
 // The same on the form's own screen; the form then lies inside its available area.
 void ApplyToForm(const win_parms_struct& parms, QWidget& form);
-// Copies the form's position and size; State and Visible keep their values.
+// Copies the form's place as placements store it (the frame's top-left corner and the
+// client size); State and Visible keep their values.
 void ReadFromForm(win_parms_struct& parms, const QWidget& form);
 
 // A stored placement is one with a size; a project file without placement keys reads
@@ -24,13 +27,30 @@ bool HasPlacement(const win_parms_struct& parms);
 QRect AvailableArea(const QWidget& form);
 
 // What the window manager's frame adds around the client area: the form's own frame once
-// it has one, else an allowance for a title bar and borders, so that a form placed before
-// it is shown still fits with its frame.
+// it has one, else the main window's, else an allowance for a title bar and borders, so
+// that a form placed before it is framed still fits with its frame.
 QMargins FrameAllowance(const QWidget& form);
+
+// Screens without a window manager (the tests') draw no frames; the frame given here is
+// assumed for them instead, so that placements can be tried with a title bar.
+void AssumeFrameMargins(std::optional<QMargins> margins);
+
+// The top-left corner of the form's frame: where the person sees the window, and what a
+// stored placement holds.
+QPoint FrameTopLeft(const QWidget& form);
+
+// The title, menu and tool bars of the program's other visible windows, frames included.
+std::vector<QRect> OtherWindowBars(const QWidget& form);
 
 // The client bounds that put a frame of the given margins inside the area: moved in first,
 // shrunk only when larger than the area, never below the minimum size and never grown.
 QRect FitInside(const QRect& client, const QMargins& frame, const QRect& area, QSize minimum);
+
+// Opens a top-level form at `wanted` (the frame's top-left corner and the client size) with
+// its frame inside its screen's available area; with keepClear also clear of the other
+// windows' bars where there is room below them. When the form's frame is not known yet it is
+// placed with the allowance and placed again once its window manager has framed it.
+void PlaceWindow(QWidget& form, const QRect& wanted, bool keepClear = false);
 
 // Moves and, when it must, shrinks a top-level form so that it lies whole inside the
 // available area of its screen.

@@ -1,5 +1,12 @@
+#include <QAction>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QToolBar>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "framework/gui/Winplacement.h"
 
@@ -113,4 +120,79 @@ TEST(Winplacement, KeepInsideScreenAndStoredPlacements)
     Gui::ApplyToForm(Placement(area.bottom() - 20, area.right() - 20, 300, 400), stored);
     EXPECT_EQ(stored.size(), QSize(400, 300));
     EXPECT_TRUE(area.contains(stored.frameGeometry()));
+}
+
+namespace {
+
+// A window manager's title bar and borders, assumed on the headless screen for one test.
+class ScopedTitleBars {
+public:
+    explicit ScopedTitleBars(const QMargins& frame) { Gui::AssumeFrameMargins(frame); }
+    ~ScopedTitleBars() { Gui::AssumeFrameMargins(std::nullopt); }
+};
+
+}  // namespace
+
+TEST(Winplacement, StoredPlaceIsTheFrameCornerAndComesBackThere)
+{
+    const QMargins frame(1, 20, 1, 5);
+    ScopedTitleBars titleBars(frame);
+    QWidget form;
+    EXPECT_EQ(Gui::FrameAllowance(form), frame);
+    Gui::ApplyToForm(Placement(10, 10, 400, 600), form);
+    EXPECT_EQ(form.geometry(), QRect(11, 30, 600, 400));  // the title bar whole on the screen
+    win_parms_struct read;
+    Gui::ReadFromForm(read, form);
+    EXPECT_EQ(read.Top, 10);
+    EXPECT_EQ(read.Left, 10);
+    for (int again = 0; again < 3; ++again) {
+        Gui::ApplyToForm(read, form);
+        Gui::ReadFromForm(read, form);
+    }
+    EXPECT_EQ(form.geometry(), QRect(11, 30, 600, 400));
+    EXPECT_EQ(Gui::FrameTopLeft(form), QPoint(10, 10));
+    // At the top of the screen the frame, not the client, meets the edge.
+    Gui::ApplyToForm(Placement(0, 0, 400, 600), form);
+    EXPECT_EQ(form.geometry().topLeft(), QPoint(1, 20));
+}
+
+TEST(Winplacement, KeptClearOfAnotherWindowsMenuAndToolBar)
+{
+    const QMargins frame(1, 20, 1, 5);
+    ScopedTitleBars titleBars(frame);
+    QMainWindow main;
+    main.setMenuBar(new QMenuBar(&main));
+    main.menuBar()->addMenu(QStringLiteral("File"));
+    QToolBar* tools = main.addToolBar(QStringLiteral("Tools"));
+    tools->addAction(QStringLiteral("Start"));
+    main.setGeometry(11, 30, 900, 500);
+    main.show();
+    QWidget other;
+    const std::vector<QRect> bars = Gui::OtherWindowBars(other);
+    const auto found = std::find_if(bars.begin(), bars.end(), [](const QRect& r) { return r.topLeft() == QPoint(10, 10); });
+    ASSERT_NE(found, bars.end());
+    const QRect mainBars = *found;
+    // Frame and title bar, then the menu and the tool bar below it.
+    EXPECT_EQ(mainBars.width(), 902);
+    EXPECT_EQ(mainBars.bottom() + 1, 30 + tools->geometry().bottom() + 1);
+    EXPECT_GT(tools->geometry().top(), 0);
+
+    struct Case {
+        const char* name;
+        QRect wanted;
+        bool keepClear;
+        int frameTop;
+    } cases[] = {
+        {"over the tool bar goes below it", QRect(600, 10, 500, 300), true, mainBars.bottom() + 1},
+        {"a stored place asked to stay", QRect(600, 10, 500, 300), false, 10},
+        {"below the bars stays", QRect(600, 300, 500, 300), true, 300},
+        {"beside the window stays", QRect(950, 10, 500, 300), true, 10},
+    };
+    for (const Case& c : cases) {
+        QWidget form;
+        Gui::PlaceWindow(form, c.wanted, c.keepClear);
+        EXPECT_EQ(Gui::FrameTopLeft(form).y(), c.frameTop) << c.name;
+        EXPECT_EQ(Gui::FrameTopLeft(form).x(), c.wanted.x()) << c.name;
+        EXPECT_EQ(form.size(), c.wanted.size()) << c.name;
+    }
 }
