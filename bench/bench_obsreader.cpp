@@ -1,6 +1,7 @@
 // Reading speed of the single-observation reader over a generated file of the SPS V2.1
 // preset: 5,000,000 pick records matched by time against 100,000 shots, 2,000
-// transponders. Reports observations per second and the process's peak memory.
+// transponders. Reports observations per second and the process's peak memory. And the
+// cost of one small file read whole.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -164,6 +165,55 @@ void BM_MatchSpsV21RecordsReusingStorage(benchmark::State& state)
     state.counters["peak_MiB"] = PeakMemoryMiB();
 }
 BENCHMARK(BM_MatchSpsV21RecordsReusingStorage)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A file of a few records, read whole again and again: what one small file costs, the
+// opening included (a fuzz pass, a short data file), which should be what its records
+// cost rather than that of a whole read chunk.
+void BM_ReadSmallObservationFile(benchmark::State& state)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("tessor-bench-small-" + std::to_string(::getpid()) + ".txt");
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        char record[128];
+        for (int shot = 0; shot < 3; ++shot) {
+            std::snprintf(record, sizeof record, "%10.2f %10.2f %3d 09:21:%02d %10.2f %10.2f %1d %c %7.1f\r\n", 1001.0,
+                          1001.0 + shot, 100, 33 + 10 * shot, 2001.0, 101.0, 1, 'T', 512.5);
+            out << record;
+        }
+    }
+    fbformat_struct format;
+    format.Fileformat = 6;
+    format.Format = "SSSSSSSSSS ssssssssss ddd hhhhhhhh RRRRRRRRRR rrrrrrrrrr n T xxxxxxx";
+    file_attributes_struct attributes;
+    attributes.id = 1;
+    attributes.type = 2;
+    attributes.path = path.string();
+    std::vector<source_struct> sources(3);
+    for (int shot = 0; shot < 3; ++shot) {
+        source_struct& s = sources[static_cast<std::size_t>(shot)];
+        s.linenum = 1001.0;
+        s.num = 1001.0 + shot;
+        s.day = 100;
+        s.time = 33693 + 10 * shot;
+    }
+    std::size_t observations = 0;
+    for (auto _ : state) {
+        tessor_parms_struct project;
+        std::vector<file_attributes_struct> files{attributes};
+        std::vector<receiver_struct> preplot, transponders;
+        fb_read_context_struct context(project, files, sources, preplot, transponders);
+        if (!ReadSingleObservationFile(context, attributes, format))
+            state.SkipWithError("the reader failed");
+        observations = transponders.empty() ? 0 : transponders.front().fbs.size();
+    }
+    if (observations != 3)
+        state.SkipWithError("not every observation was read");
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_ReadSmallObservationFile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

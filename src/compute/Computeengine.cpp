@@ -68,7 +68,45 @@ std::vector<std::string> ComputeEngine::TakeMessages()
 {
     std::vector<std::string> lines;
     lines.swap(messages_);
+    leftOut_ = left_out_struct{};
     return lines;
+}
+
+void ComputeEngine::NoteLeftOut(int i, const X_EMathError& error)
+{
+    if (leftOut_.receiver != receiver_) {
+        leftOut_ = left_out_struct{};
+        leftOut_.receiver = receiver_;
+    }
+    const std::int32_t position = index_[static_cast<std::size_t>(i)];
+    std::vector<std::int32_t>& positions = leftOut_.positions;
+    const auto at = std::lower_bound(positions.begin(), positions.end(), position);
+    if (at != positions.end() && *at == position)
+        return;
+    positions.insert(at, position);
+    if (leftOut_.error.empty())
+        leftOut_.error = error.what();
+}
+
+void ComputeEngine::ReportLeftOut()
+{
+    left_out_struct& out = leftOut_;
+    if (out.receiver != receiver_ || out.positions.size() == out.reported)
+        return;
+    out.reported = out.positions.size();
+    const int count = static_cast<int>(out.reported);
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  count == 1 ? ": %d observation met a math error and was not used: "
+                             : ": %d observations met a math error and were not used: ",
+                  count);
+    std::string line = "Transponder " + StandardReceiverLabel(*receiver_) + text + out.error;
+    if (out.line < messages_.size()) {
+        messages_[out.line] = std::move(line);
+    } else {
+        out.line = messages_.size();
+        messages_.push_back(std::move(line));
+    }
 }
 
 bool ComputeEngine::AdjustReceiver()
@@ -519,11 +557,11 @@ void ComputeEngine::ComputeMisclosures()
                 break;
             }
             case ObsClass::UsblX:
-                c_[i] = g.dE * std::cos(gyro) - g.dN * std::sin(gyro);
+                c_[i] = g.dE * Utils::CheckedCos(gyro) - g.dN * Utils::CheckedSin(gyro);
                 w_[i] = L_[i] - c_[i];
                 break;
             case ObsClass::UsblY:
-                c_[i] = g.dN * std::cos(gyro) + g.dE * std::sin(gyro);
+                c_[i] = g.dN * Utils::CheckedCos(gyro) + g.dE * Utils::CheckedSin(gyro);
                 w_[i] = L_[i] - c_[i];
                 break;
             case ObsClass::UsblZ:
@@ -545,6 +583,9 @@ void ComputeEngine::ComputeMisclosures()
                 w_[i] = 0.0;
                 break;
             }
+        } catch (const X_EMathError& e) {
+            w_[i] = 0.0;
+            NoteLeftOut(i, e);
         } catch (const std::exception&) {
             w_[i] = 0.0;
         }
@@ -589,12 +630,12 @@ void ComputeEngine::BuildDesignMatrix()
                 break;
             }
             case ObsClass::UsblX:
-                a[0] = std::cos(gyro);
-                a[1] = -std::sin(gyro);
+                a[0] = Utils::CheckedCos(gyro);
+                a[1] = -Utils::CheckedSin(gyro);
                 break;
             case ObsClass::UsblY:
-                a[0] = std::sin(gyro);
-                a[1] = std::cos(gyro);
+                a[0] = Utils::CheckedSin(gyro);
+                a[1] = Utils::CheckedCos(gyro);
                 break;
             case ObsClass::UsblZ:
                 if (depthCol_ >= 0)
@@ -609,6 +650,9 @@ void ComputeEngine::BuildDesignMatrix()
             default:
                 break;
             }
+        } catch (const X_EMathError& e) {
+            std::fill(a, a + u_, 0.0);
+            NoteLeftOut(i, e);
         } catch (const std::exception&) {
             std::fill(a, a + u_, 0.0);
         }
@@ -801,17 +845,25 @@ void ComputeEngine::AdjustAndReport()
         SetFailure(ReceiverStatus::Failed, FailError);
         rx.solved = false;
         ResetQualityMeasures();
-        // Nothing that is not a number is kept: the position goes back to the a-priori one,
-    // and what cannot be a number at all becomes 0.
-        cp.E = cp.E0;
-        cp.N = cp.N0;
-        cp.Z = cp.Z0;
+        // No result that is not a number is kept: the position goes back to the a-priori
+        // one, and what cannot be a number at all becomes 0. The a-priori position is
+        // input, not a result: it stays as read, so a bad one is never stored as 0.
+        const double e0 = cp.E0;
+        const double n0 = cp.N0;
+        const double z0 = cp.Z0;
+        cp.E = e0;
+        cp.N = n0;
+        cp.Z = z0;
         ForEachComputedValue(cp, [](const char*, double& value) {
             if (!std::isfinite(value))
                 value = 0.0;
         });
+        cp.E0 = e0;
+        cp.N0 = n0;
+        cp.Z0 = z0;
         messages_.push_back("Transponder " + StandardReceiverLabel(rx) + " failed: " + e.what());
     }
+    ReportLeftOut();
     if (receiver_->status == ReceiverStatus::Failed)
         receiver_->solved = false;
     ReportTransponderFinished();
@@ -954,6 +1006,8 @@ void ComputeEngine::Adjust()
                 break;
             }
         }
+    } catch (const X_EMathError&) {
+        throw;  // AdjustAndReport fails the receiver and names the error
     } catch (const std::exception&) {
         SetFailure(ReceiverStatus::Failed, FailError);
     }
@@ -1101,8 +1155,8 @@ void ComputeEngine::ComputeErrorEllipse()
     auto axis = [&](double angle) {
         if (std::fabs(angle) < 1e-06)
             angle = 0.0;
-        const double s = std::sin(angle);
-        const double c = std::cos(angle);
+        const double s = Utils::CheckedSin(angle);
+        const double c = Utils::CheckedCos(angle);
         return Utils::CheckedSqrt(std::fabs(2.0 * qEN * s * c + qEE * s * s + qNN * c * c));
     };
     double a = axis(cp.psi);
@@ -1177,6 +1231,7 @@ void ComputeEngine::CheckPositionRejection()
     // A receiver held only by its two position constraints has no meaningful
     // reliability or unit variance.
     const bool twoConstraints = cp.constrained && rx.obs_input == 2;
+    // A sum of squares meets no domain error; one that overflows is beyond any limit.
     if (std::sqrt(dE * dE + dN * dN) > p.Max_Delta_Pos)
         fail(FailDeltaPos);
     if (cp.sma > p.Max_Sma)

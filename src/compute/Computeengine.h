@@ -10,6 +10,8 @@
 
 #include "model/Tessordefinitions.h"
 
+class X_EMathError;
+
 // Failure reasons of a receiver (bit numbers of its failure set).
 enum FailReason : int {
     FailError = 0,
@@ -163,7 +165,9 @@ public:
     const std::vector<question_struct>& Questions() const { return questions_; }
     void Answer(const question_struct& question, int answer);
 
-    // Message lines for the run's message list, handed over and cleared.
+    // Message lines for the run's message list, handed over and cleared. Observations of
+    // a receiver left out for a math error are counted on one line, over all its
+    // adjustments (movement-detection windows included) until the lines are taken.
     std::vector<std::string> TakeMessages();
     const std::vector<std::string>& Messages() const { return messages_; }
 
@@ -214,6 +218,10 @@ private:
     void SourcePosition(const FB_struct& fb, double& es, double& ns) const;
     double FixedRangeDz(const FB_struct& fb);
     void KeepPass(int iteration);
+    // Observation i met a math error and takes no part in this pass.
+    void NoteLeftOut(int i, const X_EMathError& error);
+    // Counts the receiver's left-out observations on their message line.
+    void ReportLeftOut();
     void SizeObservationData();
     double CriticalValue() const;
     double NonCentrality() const;
@@ -248,4 +256,12 @@ private:
     const std::vector<source_struct>* activeSourcesOf_ = nullptr;
     std::size_t activeSourcesCount_ = 0;
     bool stopRequested_ = false;
+    struct left_out_struct {
+        const receiver_struct* receiver = nullptr;
+        std::vector<std::int32_t> positions;  // in the receiver's observation vector, sorted
+        std::string error;                    // the first one met
+        std::size_t reported = 0;             // positions counted on the line
+        std::size_t line = static_cast<std::size_t>(-1);  // the line in messages_, once made
+    };
+    left_out_struct leftOut_;
 };

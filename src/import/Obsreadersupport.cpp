@@ -67,9 +67,17 @@ bool ObservationLineReader::Fill()
         start_ = 0;
     }
     lf_ = NoPosition;  // searched again over what is read
+    // At most what is left of the file: growing the buffer by a whole chunk would fill
+    // it first, so a small file would cost as much as a large one.
+    const auto chunk = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(source_->GetSize() - source_->GetPosition(), 0, ReadChunk));
+    if (chunk == 0) {
+        atEnd_ = true;
+        return false;
+    }
     const std::size_t had = buffer_.size();
-    buffer_.resize(had + ReadChunk);
-    const std::int32_t got = source_->Read(buffer_.data() + had, ReadChunk);
+    buffer_.resize(had + static_cast<std::size_t>(chunk));
+    const std::int32_t got = source_->Read(buffer_.data() + had, chunk);
     buffer_.resize(had + static_cast<std::size_t>(std::max(got, 0)));
     if (got <= 0) atEnd_ = true;
     return got > 0;

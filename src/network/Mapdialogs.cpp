@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "framework/utils/Definitions.h"
+#include "framework/app/Messageservice.h"
 #include "framework/gui/Canvas.h"
 #include "framework/gui/Dialogutils.h"
 #include "framework/gui/Graphicsutils.h"
@@ -70,6 +71,15 @@ void ShowPreview(QWidget* owner, const QImage& page)
     QPointer<TPreview> preview = new TPreview(owner);
     preview->SetPicture(page);
     Gui::ExecModal(*preview);
+}
+
+void ShowDrawingError(const std::string& message, std::string& lastShown)
+{
+    if (message == lastShown)
+        return;
+    // Set first: a drawing while the box is open meets the same error.
+    lastShown = message;
+    App::ShowErrorMessage(message, App::MB_OK);
 }
 
 TitleBandPlaces PlaceTitleBand(int canvasWidth, int right, int makerRight, int captionWidth, int paperCaptionWidth,

@@ -24,6 +24,10 @@ bool ChooseSaveFile(QWidget* owner, const std::string& title, const std::string&
 void PrinterSetup(QWidget* owner, QPrinter& printer);
 // The print preview of a page picture, shown modally.
 void ShowPreview(QWidget* owner, const QImage& page);
+// A drawing that met a math error: its message in the error box, unless it is the one
+// shown last (kept in lastShown until a drawing succeeds and clears it), so that the
+// drawings that follow, the run's refreshes included, do not show it again and again.
+void ShowDrawingError(const std::string& message, std::string& lastShown);
 
 // The frame of a paper drawing: left p, top q of the band, band height f, right r,
 // bottom b, and the canvas size.

@@ -32,6 +32,7 @@
 #include "framework/gui/Graphicsutils.h"
 #include "framework/gui/Guimediators.h"
 #include "framework/gui/Winplacement.h"
+#include "framework/utils/Mathutils.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Recordtexts.h"
@@ -42,6 +43,28 @@
 using namespace Network;
 
 namespace {
+
+// Puts the screen's geometry and content back after a paper drawing, however it ends.
+class KeepScreenDrawing {
+public:
+    KeepScreenDrawing(Network::Geometry& geometry, Network::Content& content)
+        : geometry_(geometry), content_(content), screenGeometry_(geometry), screenContent_(content)
+    {
+    }
+    ~KeepScreenDrawing()
+    {
+        geometry_ = screenGeometry_;
+        content_ = std::move(screenContent_);
+    }
+    KeepScreenDrawing(const KeepScreenDrawing&) = delete;
+    KeepScreenDrawing& operator=(const KeepScreenDrawing&) = delete;
+
+private:
+    Network::Geometry& geometry_;
+    Network::Content& content_;
+    const Network::Geometry screenGeometry_;
+    Network::Content screenContent_;
+};
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -725,6 +748,21 @@ void TNetworkPlot::DrawOnImage(QImage& image, bool overlay, bool paper)
 
 void TNetworkPlot::Draw(bool rebuild, bool overlay)
 {
+    try {
+        DrawMap(rebuild, overlay);
+        shownDrawingError_.clear();
+    } catch (const X_EMathError& e) {
+        // The drawing stops at a value it cannot place; the map stays as usable as before.
+        printing_ = false;
+        previewing_ = false;
+        drawn_.valid = false;
+        ApplyTargetColours(colours_, TheColourMemory(), saveLayout_);
+        ShowDrawingError(e.Message(), shownDrawingError_);
+    }
+}
+
+void TNetworkPlot::DrawMap(bool rebuild, bool overlay)
+{
     TWaitCursor wait;
     if (!Running())
         CaptureScene();
@@ -738,8 +776,7 @@ void TNetworkPlot::Draw(bool rebuild, bool overlay)
 
     if (previewing_ || printing_) {
         // The screen's geometry and symbol pixels stay for the mouse.
-        const Network::Geometry screenGeometry = geometry_;
-        const Network::Content screenContent = content_;
+        const KeepScreenDrawing keep(geometry_, content_);
         QPrinter& printer = menu_->Printer();
         const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
         const double pageAspect = page.width() > 0 ? static_cast<double>(page.height()) / page.width() : 1.414;
@@ -762,7 +799,6 @@ void TNetworkPlot::Draw(bool rebuild, bool overlay)
             QPainter painter;
             if (!painter.begin(&printer)) {
                 printing_ = false;
-                geometry_ = screenGeometry;
                 App::ShowErrorMessage("The print job could not begin.\n\nCheck the printer and try again.");
                 ApplyTargetColours(colours_, TheColourMemory(), saveLayout_);
                 return;
@@ -794,8 +830,6 @@ void TNetworkPlot::Draw(bool rebuild, bool overlay)
             painter.end();
             printing_ = false;
         }
-        geometry_ = screenGeometry;
-        content_ = screenContent;
         // Back to the screen's colours unless the screen shows the paper layout.
         ApplyTargetColours(colours_, TheColourMemory(), saveLayout_);
         return;

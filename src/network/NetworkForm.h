@@ -181,6 +181,7 @@ private:
     void ShowCounters();
     void StorePlacement();
     void DrawOnImage(QImage& image, bool overlay, bool paper);
+    void DrawMap(bool rebuild, bool overlay);
     bool Running() const { return RunExists && RunExists(); }
 
     std::vector<receiver_struct>& receivers_;
@@ -208,6 +209,7 @@ private:
     int viewWidth_ = 0;
     int viewHeight_ = 0;
     QImage picture_;
+    std::string shownDrawingError_;  // the math error shown for the last drawing
     std::unique_ptr<TNetworkMapMouse> mouse_;
     std::unique_ptr<TNetworkMapMenu> menu_;
 };

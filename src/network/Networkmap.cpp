@@ -196,9 +196,9 @@ std::vector<EllipseReach> EllipseReaches(const Scene& scene, bool singleReceiver
             continue;
         const double a = f * static_cast<float>(r.sma);
         const double b = f * static_cast<float>(r.smb);
-        const double c = std::cos(M_PI / 2 + static_cast<float>(r.psi));
-        const double s = std::sin(M_PI / 2 + static_cast<float>(r.psi));
-        if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c))
+        const double c = Utils::CheckedCos(M_PI / 2 + static_cast<float>(r.psi));
+        const double s = Utils::CheckedSin(M_PI / 2 + static_cast<float>(r.psi));
+        if (!std::isfinite(a) || !std::isfinite(b))
             continue;
         // A pixel more for the truncation of the drawn points.
         reaches.push_back({r.E, r.N, std::hypot(a * c, b * s) + 1.0, std::hypot(a * s, b * c) + 1.0});
@@ -325,12 +325,12 @@ int CrossArm(int pixelsPerInch, int kind) { return kind > 0 ? (pixelsPerInch / 4
 std::vector<std::pair<int, int>> ErrorEllipse(int cx, int cy, float a, float b, float theta)
 {
     std::vector<std::pair<int, int>> points;
-    const double c = std::cos(M_PI / 2 + theta);
-    const double s = std::sin(M_PI / 2 + theta);
     if (!(a > 0.0f) || !std::isfinite(a) || !std::isfinite(b)) {
         points.emplace_back(cx, cy);
         return points;
     }
+    const double c = Utils::CheckedCos(M_PI / 2 + theta);
+    const double s = Utils::CheckedSin(M_PI / 2 + theta);
     auto half = [&](double u) {
         const double r = 1.0 - (u * u) / (static_cast<double>(a) * a);
         return b * std::sqrt(std::max(0.0, r));
@@ -701,7 +701,7 @@ double TickStep(double range, int inches)
 {
     if (!(range >= 1.0))
         return 0.1;
-    const double d = std::pow(10.0, std::floor(std::log10(range)) - 1.0);
+    const double d = Utils::CheckedPow(10.0, std::floor(Utils::CheckedLog10(range)) - 1.0);
     const double step = std::floor(range / std::max(1, inches) / d) * d;
     return std::max(step, 1.0);
 }
@@ -710,7 +710,7 @@ double NextTickStep(double step)
 {
     if (!(step > 0.0) || !std::isfinite(step))
         return 1.0;
-    const double decade = std::pow(10.0, std::floor(std::log10(step)));
+    const double decade = Utils::CheckedPow(10.0, std::floor(Utils::CheckedLog10(step)));
     const double m = step / decade;
     if (m < 1.5)
         return 2.0 * decade;

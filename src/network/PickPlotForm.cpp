@@ -20,6 +20,7 @@
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Canvas.h"
 #include "framework/gui/Graphicsutils.h"
+#include "framework/utils/Mathutils.h"
 #include "network/Mapdialogs.h"
 
 namespace {
@@ -127,6 +128,24 @@ void TPickPlot::SetFontSize(Gui::Canvas& canvas, int size)
 }
 
 void TPickPlot::Draw(bool setUp)
+{
+    const bool paper = setUp && (Previewing || Printing);
+    const Network::PickGeometry screen = geometry_;
+    try {
+        DrawPicture(setUp);
+        shownDrawingError_.clear();
+    } catch (const X_EMathError& e) {
+        // The drawing stops at a value it cannot place; a paper drawing gives the screen
+        // its geometry back.
+        Previewing = false;
+        Printing = false;
+        if (paper)
+            geometry_ = screen;
+        Network::ShowDrawingError(e.Message(), shownDrawingError_);
+    }
+}
+
+void TPickPlot::DrawPicture(bool setUp)
 {
     const int viewHeight = std::max(1, ImageBase->height() - 4);
     const int viewWidth = std::max(1, ImageBase->width() - 4);

@@ -73,6 +73,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void DrawPicture(bool setUp);
     void DrawOn(Gui::Canvas& canvas, bool paper, bool fill);
     void ComputeExtents(Gui::Canvas& canvas);
     void DrawAxes(Gui::Canvas& canvas);
@@ -88,6 +89,7 @@ private:
     QImage lastPreview_;
     std::unique_ptr<QPrinter> printer_;
     std::string lastJobTitle_;
+    std::string shownDrawingError_;  // the math error shown for the last drawing
     std::uint32_t drawBackground_ = 0;
     std::uint32_t drawText_ = 0xFFFFFF;
     float verticalZoom_ = 1.0f;

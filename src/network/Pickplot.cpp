@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/utils/Mathutils.h"
 #include "framework/utils/Stringutils.h"
 
 namespace Network {
@@ -75,7 +76,7 @@ double PickAxisStep(double range, int inches, double minimumStep)
 {
     if (!(range >= 1.0))
         return 0.1;
-    const double p = std::pow(10.0, std::floor(std::log10(range)) - 1.0);
+    const double p = Utils::CheckedPow(10.0, std::floor(Utils::CheckedLog10(range)) - 1.0);
     const double step = std::floor(range / (std::max(2, inches) + 1) / p) * p;
     return std::max(step, minimumStep);
 }

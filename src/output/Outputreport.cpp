@@ -182,8 +182,8 @@ double MoveTowards(receiver_struct& from, const receiver_struct& to, double dist
                                       to.compute.N - from.compute.N);
     if (azimuth < 0.0)
         azimuth += 2.0 * Pi;
-    from.compute.E += distance * std::sin(azimuth);
-    from.compute.N += distance * std::cos(azimuth);
+    from.compute.E += distance * Utils::CheckedSin(azimuth);
+    from.compute.N += distance * Utils::CheckedCos(azimuth);
     return azimuth;
 }
 

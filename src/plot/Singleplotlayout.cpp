@@ -117,7 +117,7 @@ AxisLayout LayoutLineAxes(const SinglePlotModel& plot, bool printing, std::int32
     const double span = s.Xmax == s.Xmin ? 1.0 : s.Xmax - s.Xmin;
     // Enough decimals to tell the divisions of a zoomed axis apart.
     const double step = std::abs(span) / nx;
-    const std::int32_t decimals = step >= 1.0 || step <= 0.0 ? 0 : std::min(6, static_cast<std::int32_t>(std::ceil(-std::log10(step) - 1e-9)));
+    const std::int32_t decimals = step >= 1.0 || step <= 0.0 ? 0 : std::min(6, static_cast<std::int32_t>(std::ceil(-Utils::CheckedLog10(step) - 1e-9)));
     std::string lastText;
     for (std::int32_t k = 0; k <= nx; ++k) {
         AxisDivision d;

@@ -262,16 +262,16 @@ void SinglePlotModel::SetLabelFormats()
     } else if (s.Ymax == 0.0 && s.Ymin == 0.0) {
         a = v = 1;
     } else if (top >= 1.0) {
-        a = v = cut(4.0 - std::log10(top));
+        a = v = cut(4.0 - Utils::CheckedLog10(top));
     } else if (bottom >= 1.0) {
-        a = v = cut(4.0 - std::log10(bottom));
+        a = v = cut(4.0 - Utils::CheckedLog10(bottom));
     } else if (top > 0.9) {
         a = v = 3;
     } else if (top > 1e-10 && top < 1.0) {
-        a = cut(Utils::RoundToDecimals(3.0 - std::log10(top), 0));
+        a = cut(Utils::RoundToDecimals(3.0 - Utils::CheckedLog10(top), 0));
         v = a + 2;
     } else if (bottom > 1e-10 && bottom < 1.0) {
-        a = cut(Utils::RoundToDecimals(3.0 - std::log10(bottom), 0));
+        a = cut(Utils::RoundToDecimals(3.0 - Utils::CheckedLog10(bottom), 0));
         v = a + 2;
     }
     a = std::max(a, 1);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cmath>
+#include <bit>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -905,14 +906,73 @@ TEST(RMDProcess, AWindowWhoseValuesAreNotNumbersCountsAsUnsolved)
             << p.messages[0];
         for (const std::string& message : p.messages)
             EXPECT_EQ(message.find("Win "), std::string::npos) << message;
+        // Every window starts from that value: none is solved, no pair is recorded and the
+        // detection fails; the value itself stays as it was given, never becoming a start
+        // position of 0 for the windows after.
         const receiver_struct& rx = p.receivers[0];
-        for (const RMD_data_struct& row : rx.rmd.data) {
-            EXPECT_NE(row.lo_min, 0);
-            for (double value : {row.dE, row.dN, row.dR, row.uv1, row.uv2, row.sma1, row.sma2, row.flat1,
-                                 row.flat2, row.prej1, row.prej2})
-                EXPECT_TRUE(std::isfinite(value)) << row.lo_min;
+        EXPECT_TRUE(rx.rmd.data.empty());
+        EXPECT_EQ(rx.rmd_status, RmdStatus::Fail);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(rx.compute.*c.value), std::bit_cast<std::uint64_t>(c.spoilt));
+    }
+}
+
+// A window whose own observations meet a math error (a pick whose shot is not a number)
+// counts as not solved: the error is named, its pair is not recorded, no recorded row
+// holds a value that is not a number, and the windows without that pick are solved.
+TEST(RMDProcess, AWindowMeetingAMathErrorCountsAsUnsolved)
+{
+    TestSupport::ScopedRecordingMessageService boxes;
+    Project p;
+    p.obsType = 'T';
+    p.AddReceiver(40);
+    p.EnableRmd(true);
+    p.rmdParms.Rmd_Parms.RMD_Win_Len = 8;
+    p.rmdParms.Rmd_Parms.RMD_Win_Inc = 8;
+    p.sources[static_cast<std::size_t>(p.observer.stored[0][3].s_idx)].N = std::numeric_limits<double>::quiet_NaN();
+    p.Make()->Execute();
+
+    ASSERT_FALSE(p.observer.finishedLabels.empty());
+    EXPECT_EQ(p.observer.finishedLabels[0], "Win 0-7");
+    EXPECT_TRUE(p.observer.finishedFailures[0].Contains(FailError));
+    ASSERT_FALSE(p.messages.empty());
+    EXPECT_EQ(p.messages[0], "Transponder R1001.00-2000.00-1 failed: Math error type DOMAIN: sqrt; NAN, 0");
+    const receiver_struct& rx = p.receivers[0];
+    ASSERT_FALSE(rx.rmd.data.empty());
+    for (const RMD_data_struct& row : rx.rmd.data) {
+        EXPECT_NE(row.lo_min, 0);
+        for (double value : {row.dE, row.dN, row.dR, row.uv1, row.uv2, row.sma1, row.sma2, row.flat1, row.flat2,
+                             row.prej1, row.prej2})
+            EXPECT_TRUE(std::isfinite(value)) << row.lo_min;
+    }
+    EXPECT_GE(rx.rmd.max_consecutive_failures, 1);
+}
+
+// Observations whose equations meet a math error (here, two whose sources are not numbers)
+// take no part; the run counts them on one message line per receiver, naming the error,
+// also when movement detection adjusts its windows first, and the receiver is solved from
+// the rest.
+TEST(TCompute, ObservationsLeftOutForAMathErrorAreCountedOncePerReceiver)
+{
+    for (const bool rmd : {false, true}) {
+        SCOPED_TRACE(rmd ? "with movement detection" : "without");
+        TestSupport::ScopedRecordingMessageService boxes;
+        Project p;
+        p.AddReceiver(40);
+        p.AddReceiver(12);
+        if (rmd) {
+            p.EnableRmd(true);
+            p.rmdParms.Rmd_Parms.RMD_Win_Len = 8;
+            p.rmdParms.Rmd_Parms.RMD_Win_Inc = 8;
         }
-        EXPECT_GE(rx.rmd.max_consecutive_failures, 1);
+        for (const int k : {5, 12})
+            p.sources[static_cast<std::size_t>(p.observer.stored[0][static_cast<std::size_t>(k)].s_idx)].E =
+                std::numeric_limits<double>::quiet_NaN();
+        p.Make()->Execute();
+        EXPECT_EQ(p.messages,
+                  std::vector<std::string>{"Transponder R1001.00-2000.00-1: 2 observations met a math error and "
+                                           "were not used: Math error type DOMAIN: sqrt; NAN, 0"});
+        EXPECT_EQ(p.receivers[0].status, ReceiverStatus::Solved);
+        EXPECT_EQ(p.receivers[1].status, ReceiverStatus::Solved);
     }
 }
 

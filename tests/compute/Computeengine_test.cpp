@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -859,30 +860,34 @@ TEST(ComputeEngine, NoToContinueAdjustmentAsksTheRunToStop)
 }
 
 // A-priori values that make the adjustment meet a math error: the receiver fails with
-// the error reason and a message that names it, and keeps no value that is not a number.
-// An observation whose geometry meets one takes no part; values so large that every
-// observation's geometry overflows leave a singular system, and the questions name the
-// transponder.
+// the error reason and a message that names it, and keeps no result that is not a number;
+// its a-priori position stays as it was given, so a bad one is never stored as 0.
+// An observation whose geometry meets one takes no part and is counted; values so large
+// that every observation's geometry overflows leave a singular system, and the questions
+// name the transponder.
 TEST(ComputeEngine, MathErrorsFailTheReceiverWithAMessageNamingIt)
 {
     struct MathCase {
         const char* name;
         double E0, N0, Z0;
-        const char* message;  // the start of the run message; empty: none
+        std::vector<std::string> messages;  // the start of each run message
         std::vector<std::string> questions;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<std::string> singular = {"Singular matrix",
                                                "Cannot solve transponder 2002 index 1 line 1001\n\nContinue adjustment?"};
+    const std::string failed = "Transponder R1001.00-2002.25-1 failed: Math error type ";
+    const std::string leftOut =
+        "Transponder R1001.00-2002.25-1: 6 observations met a math error and were not used: Math error type DOMAIN: sqrt; ";
     const std::vector<MathCase> cases = {
         // A position that is not a number takes every observation out (their rows are
         // zeroed), so the system is singular too.
-        {"NotANumber", nan, TruthN, 70.0, "Transponder R1001.00-2002.25-1 failed: Math error type DOMAIN: ", singular},
-        {"Infinite", TruthE, inf, 70.0, "Transponder R1001.00-2002.25-1 failed: Math error type ", singular},
-        {"InfiniteDepth", TruthE, TruthN, -inf, "Transponder R1001.00-2002.25-1 failed: Math error type ", {}},
-        {"OverflowLeavesASingularSystem", 1e300, TruthN, 70.0, "", singular},
-        {"NorthingOverflowLeavesASingularSystem", TruthE, -1e300, 70.0, "", singular},
+        {"NotANumber", nan, TruthN, 70.0, {failed + "DOMAIN: E0; NAN, 0", leftOut + "NAN, 0"}, singular},
+        {"Infinite", TruthE, inf, 70.0, {failed + "OVERFLOW: N0; INF, 0", leftOut + "INF, 0"}, singular},
+        {"InfiniteDepth", TruthE, TruthN, -inf, {failed}, {}},
+        {"OverflowLeavesASingularSystem", 1e300, TruthN, 70.0, {leftOut + "INF, 0"}, singular},
+        {"NorthingOverflowLeavesASingularSystem", TruthE, -1e300, 70.0, {leftOut + "INF, 0"}, singular},
     };
     for (const MathCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -899,22 +904,93 @@ TEST(ComputeEngine, MathErrorsFailTheReceiverWithAMessageNamingIt)
         EXPECT_FALSE(s.rx.solved);
         EXPECT_TRUE(s.rx.failflags.Contains(FailError));
         const std::vector<std::string> messages = s.engine.TakeMessages();
-        if (*c.message) {
-            ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
-        } else {
-            EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
-        }
+        ASSERT_EQ(messages.size(), c.messages.size()) << testing::PrintToString(messages);
+        for (std::size_t k = 0; k < messages.size(); ++k)
+            EXPECT_EQ(messages[k].rfind(c.messages[k], 0), 0u) << messages[k];
         std::vector<std::string> asked;
         for (const auto& question : s.engine.Questions())
             asked.push_back(question.text);
         EXPECT_EQ(asked, c.questions);
         const receiver_compute_struct& cp = s.rx.compute;
-        for (double value : {cp.E0, cp.N0, cp.Z0, cp.E, cp.N, cp.Z, cp.scale, cp.co, cp.Ef, cp.Nf, cp.Zf, cp.alpha,
-                             cp.sma, cp.smb, cp.sd_depth, cp.extrel, cp.psi, cp.unit_variance, cp.ellipse_f})
+        for (double value : {cp.E, cp.N, cp.Z, cp.scale, cp.co, cp.Ef, cp.Nf, cp.Zf, cp.alpha, cp.sma, cp.smb,
+                             cp.sd_depth, cp.extrel, cp.psi, cp.unit_variance, cp.ellipse_f})
             EXPECT_TRUE(std::isfinite(value));
+        // Bit for bit: a NaN stays that NaN.
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(cp.E0), std::bit_cast<std::uint64_t>(c.E0));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(cp.N0), std::bit_cast<std::uint64_t>(c.N0));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(cp.Z0), std::bit_cast<std::uint64_t>(c.Z0));
         EXPECT_TRUE(boxes.Texts().empty());
     }
+}
+
+// An observation whose own values make its equation meet a math error (a gyro or a source
+// position that is not a number) takes no part: the receiver is adjusted from the others,
+// and the run's messages count such observations once per receiver, over all its
+// adjustments, with the first error met.
+TEST(ComputeEngine, ObservationsMeetingAMathErrorAreLeftOutAndCounted)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct LeftOutCase {
+        const char* name;
+        std::function<void(Scene&)> spoil;
+        const char* message;
+    };
+    const LeftOutCase cases[] = {
+        {"UsblGyroNotANumber", [&](Scene& s) { s.AddObs('X', 3.0, s.AddSource(45.0, 200.0)).gyro = nan; },
+         "1 observation met a math error and was not used: Math error type DOMAIN: cos; NAN, 0"},
+        {"UsblGyroInfinite", [&](Scene& s) { s.AddObs('Y', 3.0, s.AddSource(45.0, 200.0)).gyro = -inf; },
+         "1 observation met a math error and was not used: Math error type DOMAIN: sin; -INF, 0"},
+        {"SourceNotANumber",
+         [&](Scene& s) {
+             const int src = s.AddSource(45.0, 200.0);
+             s.AddObs('H', s.HorizontalTo(src), src);
+             s.sources[static_cast<std::size_t>(src)].N = nan;
+         },
+         "1 observation met a math error and was not used: Math error type DOMAIN: sqrt; NAN, 0"},
+        {"TwoOfThem",
+         [&](Scene& s) {
+             s.AddObs('X', 3.0, s.AddSource(45.0, 200.0)).gyro = nan;
+             s.AddObs('Y', 3.0, s.AddSource(95.0, 200.0)).gyro = inf;
+         },
+         "2 observations met a math error and were not used: Math error type DOMAIN: cos; NAN, 0"},
+    };
+    for (const LeftOutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        AddHorizontalRanges(s, 5);
+        c.spoil(s);
+        ASSERT_TRUE(s.Run());
+        EXPECT_EQ(s.rx.status, ReceiverStatus::Solved);
+        EXPECT_NEAR(s.rx.compute.E, TruthE, 1e-6);
+        EXPECT_NEAR(s.rx.compute.N, TruthN, 1e-6);
+        // Adjusted again (as movement detection adjusts each window): still one line.
+        s.engine.SetStartValues();
+        s.engine.ResetObservationTests();
+        s.engine.AdjustAndReport();
+        const std::string line = "Transponder R1001.00-2002.25-1: " + std::string(c.message);
+        EXPECT_EQ(s.engine.TakeMessages(), std::vector<std::string>{line});
+    }
+}
+
+// A math error in a step that has no observation to leave out (the pick distances) fails
+// the receiver with the error named, as one after the iterations does.
+TEST(ComputeEngine, AMathErrorInAnIterationFailsTheReceiverNamingIt)
+{
+    Scene s;
+    for (int k = 0; k < 8; ++k) {
+        const double t = 1000.0 + 125.0 * k;
+        s.AddObs('T', t, s.AddSource(k * 45.0, 20.0 + 0.5 * t));
+    }
+    s.sources[3].E = std::numeric_limits<double>::quiet_NaN();
+    s.rx.solved = true;
+    ASSERT_TRUE(s.Run());
+    EXPECT_EQ(s.rx.status, ReceiverStatus::Failed);
+    EXPECT_TRUE(s.rx.failflags.Contains(FailError));
+    EXPECT_FALSE(s.rx.solved);
+    EXPECT_EQ(s.rx.compute.E, s.rx.compute.E0);
+    EXPECT_EQ(s.engine.TakeMessages(),
+              std::vector<std::string>{"Transponder R1001.00-2002.25-1 failed: Math error type DOMAIN: sqrt; NAN, 0"});
 }
 
 TEST(ComputeEngine, IterationLimitOfOneFailsAfterTheSecondIteration)

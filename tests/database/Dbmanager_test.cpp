@@ -741,6 +741,9 @@ TEST_F(DBManagerTest, ComputedValuesThatAreNotNumbersAreNeverStored)
     const auto full = [](DBManager& m, receiver_struct& r) { return m.WriteReceiverFull(r); };
     const Case cases[] = {
         {"easting not a number, results", [](receiver_struct& r, double v) { r.compute.E = v; }, nan, "E", results},
+        // An a-priori position a math error left as it was read is not stored either.
+        {"a-priori easting not a number, results", [](receiver_struct& r, double v) { r.compute.E0 = v; }, nan, "E0",
+         results},
         {"northing infinite, computed record", [](receiver_struct& r, double v) { r.compute.N = v; }, inf, "N", compute},
         {"variance infinite, whole receiver", [](receiver_struct& r, double v) { r.compute.unit_variance = v; }, -inf,
          "unit_variance", full},

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <gtest/gtest.h>
 #include <thread>
@@ -373,6 +374,47 @@ TEST_F(NetworkFormTest, ZoomExtentsTakesInTheDrawnEllipses)
     ASSERT_EQ(drawn.size(), 3u);
     EXPECT_GT(drawn[1].x - drawn[2].x, g.PlotWidth / 3);
     Save(map->grab().toImage(), "networkmap_ellipses.png");
+    map->close();
+    ProcessDeletes();
+}
+
+// An ellipse whose direction is not a number cannot be placed: the drawing stops and the
+// person reads the math error, once however often the map is drawn again (the run's
+// refreshes and a preview included) until a drawing succeeds. A preview that meets it
+// previews nothing and leaves the screen's geometry and colours.
+TEST_F(NetworkFormTest, AMathErrorStopsTheDrawingAndIsShownOnce)
+{
+    OneLine();
+    receiver_struct& r = receivers.front();
+    r.compute.sma = 12.0;
+    r.compute.smb = 2.0;
+    r.compute.psi = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::string> shown = {"Math error type DOMAIN: cos; NAN, 0"};
+    QPointer<TNetworkPlot> map = Open();
+    EXPECT_EQ(boxes.Texts(), shown);
+    map->Draw(false, false);
+    map->RunRefresh(false);
+    QCoreApplication::processEvents();
+    const Network::Geometry screen = map->Geometry();
+    prompts.Answer("Line 5");
+    map->Menu().PrintPreviewClick();
+    EXPECT_TRUE(map->Menu().LastPreview().isNull());
+    EXPECT_TRUE(map->Geometry() == screen);
+    EXPECT_EQ(map->Colours().font, Network::White);
+    EXPECT_EQ(boxes.Texts(), shown);
+
+    r.compute.psi = 0.3;
+    map->Draw(false, false);
+    int ellipses = 0;
+    for (const Network::Item& item : map->Content().items)
+        ellipses += item.kind == Network::Item::Polyline;
+    EXPECT_EQ(ellipses, 1);
+    EXPECT_EQ(boxes.Texts(), shown);
+    // After a drawing that succeeded the error is news again.
+    r.compute.psi = std::numeric_limits<double>::infinity();
+    map->Draw(false, false);
+    ASSERT_EQ(boxes.Texts().size(), 2u);
+    EXPECT_EQ(boxes.Texts()[1], "Math error type DOMAIN: cos; INF, 0");
     map->close();
     ProcessDeletes();
 }

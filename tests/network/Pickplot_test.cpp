@@ -7,6 +7,7 @@
 #include "network/Networkfixture.h"
 #include "network/PickPlotForm.h"
 #include "network/Pickplot.h"
+#include "support/Recordingmessageservice.h"
 
 using namespace Network;
 using NetworkTesting::PixelAt;
@@ -149,4 +150,36 @@ TEST(PickPlot, DrawsOnEveryTarget)
     EXPECT_EQ(place.Left, 40);
     EXPECT_EQ(place.Top, 50);
     EXPECT_GT(place.Width, 0);
+}
+
+// Picks so far apart in time that their range is no finite number: the time axis cannot
+// be stepped, the drawing stops and the person reads the math error, once until a drawing
+// succeeds; a preview that meets it ends and gives the screen its geometry back.
+TEST(PickPlot, AMathErrorStopsTheDrawingAndIsShownOnce)
+{
+    TestSupport::ScopedRecordingMessageService boxes;
+    std::vector<receiver_struct> receivers = {Picks({{-1e308, 620.0}, {1e308, 700.0}})};
+    win_parms_struct place;
+    QPointer<TPickPlot> plot = new TPickPlot(nullptr, receivers, place, nullptr);
+    plot->show();
+    plot->Draw(true);
+    const std::vector<std::string> shown = {"Math error type DOMAIN: log10; INF, 0"};
+    EXPECT_EQ(boxes.Texts(), shown);
+    const PickGeometry screen = plot->Geometry();
+    plot->Previewing = true;
+    plot->Draw(true);
+    EXPECT_FALSE(plot->Previewing);
+    EXPECT_TRUE(plot->LastPreview().isNull());
+    EXPECT_EQ(plot->Geometry().CanvasWidth, screen.CanvasWidth);
+    EXPECT_EQ(plot->Geometry().CanvasHeight, screen.CanvasHeight);
+    EXPECT_EQ(boxes.Texts(), shown);
+
+    receivers = {Picks({{310.0, 620.0}, {402.0, 790.0}})};
+    plot->Draw(true);
+    EXPECT_FALSE(plot->TimeAxis().ticks.empty());
+    receivers = {Picks({{-1e308, 620.0}, {1e308, 700.0}})};
+    plot->Draw(true);
+    EXPECT_EQ(boxes.Texts().size(), 2u);
+    plot->close();
+    ProcessDeletes();
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Plottestdata.h"
+#include "framework/utils/Mathutils.h"
 #include "plot/Plotlineaggregrator.h"
 
 namespace {
@@ -143,6 +144,23 @@ TEST(SinglePlotLayout, AxesOfA600By300Plot)
     EXPECT_EQ(shots.XDivisionCount, 1);
     EXPECT_EQ(shots.X.front().Text, "100");
     EXPECT_EQ(shots.X.back().Text, "") << "one shot is labelled once";
+}
+
+// An axis whose range is no number gives its labels no count of decimals: the math error
+// is raised for the window to show.
+TEST(SinglePlotLayout, AnAxisThatIsNoNumberRaisesTheMathError)
+{
+    single_plot_parms_struct record;
+    SinglePlotModel m;
+    Bind(m, record, MakeArrays({{{0, 1, 2, 3}, {{1, 2, 3, 4}}, {}}}), 0, 1);
+    PlotTest::Redraw(m);
+    m.Scale.Xmin = std::numeric_limits<double>::quiet_NaN();
+    try {
+        PlotLayout::LayoutLineAxes(m, false, 96, false);
+        ADD_FAILURE() << "no error";
+    } catch (const X_EMathError& e) {
+        EXPECT_EQ(e.Message(), "Math error type DOMAIN: log10; NAN, 0");
+    }
 }
 
 TEST(SinglePlotLayout, LineSeriesBreaksAtOtherStatusesAndAbsentValues)

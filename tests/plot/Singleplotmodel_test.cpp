@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Plottestdata.h"
+#include "framework/utils/Mathutils.h"
 #include "support/Recordingmessageservice.h"
 
 namespace {
@@ -143,6 +144,28 @@ TEST(SinglePlotModel, LabelFormats)
         m.SetLabelFormats();
         EXPECT_EQ(m.ValueFormat, "%.6lf");
         EXPECT_EQ(m.FormatValue(1.5), "1.500000");
+    }
+}
+
+// A scale that is no finite number gives its labels no count of decimals: the math error
+// is raised for the window to show, never a count cut from an infinite number.
+TEST(SinglePlotModel, AScaleThatIsNoNumberRaisesTheMathError)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, double> ranges[] = {{0.0, inf}, {-inf, 0.5}, {-inf, inf}};
+    for (const auto& [ymin, ymax] : ranges) {
+        single_plot_parms_struct record;
+        SinglePlotModel m;
+        m.Record = &record;
+        m.Scale.Ymin = ymin;
+        m.Scale.Ymax = ymax;
+        m.Scale.YValid = true;
+        try {
+            m.SetLabelFormats();
+            ADD_FAILURE() << ymin << " " << ymax << ": no error";
+        } catch (const X_EMathError& e) {
+            EXPECT_EQ(e.Message(), "Math error type DOMAIN: log10; INF, 0");
+        }
     }
 }
 

@@ -340,6 +340,7 @@ StreamSource::StreamSource(const std::string& path)
         return;
     // Both filters take their size once, at opening.
     size_ = filter_->GetSize();
+    buffer_.reset(new char[static_cast<std::size_t>(std::clamp<std::int64_t>(size_, 1, BufferSize))]);
     try {
         hasLineBreaks_ = CountLinesTo(std::min<std::int64_t>(1000, GetSize())) > 0;
     } catch (const Exception&) {
@@ -407,7 +408,7 @@ std::int64_t StreamSource::FillBuffer(std::int64_t position, std::int64_t count)
     const std::int64_t wanted = std::min({count, BufferSize, GetSize() - position});
     if (wanted <= 0)
         return 0;
-    const std::int64_t got = filter_->Read(buffer_.data(), wanted);
+    const std::int64_t got = filter_->Read(buffer_.get(), wanted);
     if (got <= 0) {
         const std::string reason = filter_->GetErrorText();
         ThrowReadError(reason.empty() ? "the data ended before byte " + std::to_string(position + wanted) : reason);
@@ -433,7 +434,7 @@ std::int64_t StreamSource::CountLines(std::int64_t from, std::int64_t to)
     do {
         if (!IsBuffered(pos) && FillBuffer(pos, BufferSize) <= 0)
             return -1;
-        const char* begin = buffer_.data() + BufferOffset(pos);
+        const char* begin = buffer_.get() + BufferOffset(pos);
         const std::int64_t span = std::min(to, bufferStart_ + bufferLength_) - pos;
         lines += std::count(begin, begin + span, '\n');
         pos += span;
@@ -451,7 +452,7 @@ std::int64_t StreamSource::FindLineBreakBefore(std::int64_t position)
         const std::int64_t start = std::max<std::int64_t>(0, end - BufferSize);
         if (!(IsBuffered(start) && IsBuffered(end - 1)) && FillBuffer(start, end - start) < end - start)
             ThrowReadError(filter_->GetErrorText());
-        const char* base = buffer_.data() + BufferOffset(start);
+        const char* base = buffer_.get() + BufferOffset(start);
         for (std::int64_t i = end - start - 1; i >= 0; --i)
             if (base[i] == '\n')
                 return start + i;
@@ -498,7 +499,7 @@ void StreamSource::ReadLineBytes(std::string& text)
     std::int64_t pos = position_;
     for (;;) {
         const std::int64_t offset = BufferOffset(pos);
-        const char* begin = buffer_.data() + offset;
+        const char* begin = buffer_.get() + offset;
         const std::int64_t available = bufferLength_ - offset;
         const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', static_cast<size_t>(available)));
         if (lf) {
@@ -537,7 +538,7 @@ std::string StreamSource::ReadChars(std::int32_t count)
     std::int64_t pos = position_;
     while (static_cast<std::int32_t>(text.size()) < count && ensure(pos)) {
         const std::int64_t offset = BufferOffset(pos);
-        const char* begin = buffer_.data() + offset;
+        const char* begin = buffer_.get() + offset;
         const auto span = static_cast<size_t>(
             std::min<std::int64_t>(count - static_cast<std::int64_t>(text.size()), bufferLength_ - offset));
         const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', span));
@@ -591,7 +592,7 @@ std::int32_t StreamSource::Read(void* buffer, std::int32_t length)
         }
         const std::int64_t offset = BufferOffset(pos);
         const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(length - copied, bufferLength_ - offset));
-        std::memcpy(out + copied, buffer_.data() + offset, static_cast<size_t>(n));
+        std::memcpy(out + copied, buffer_.get() + offset, static_cast<size_t>(n));
         copied += n;
         pos += n;
     }

@@ -11,7 +11,6 @@
 // truncated zip member) raise App::Exception naming the file (and member) and the
 // line being read. Lines returned before the error stay valid; no bytes of an
 // earlier read are ever served in place of the missing ones.
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -169,7 +168,9 @@ private:
     std::string TrimLineEnd(std::string text) const;
     [[noreturn]] void ThrowReadError(const std::string& what) const;
 
-    std::array<char, BufferSize> buffer_;
+    // BufferSize bytes, or the whole file when it is smaller: opening a small file costs
+    // what the file holds.
+    std::unique_ptr<char[]> buffer_;
     bool open_ = false;
     bool bomDecoding_ = false;
     std::int64_t bufferStart_ = 0;

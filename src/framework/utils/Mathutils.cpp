@@ -39,7 +39,7 @@ double FloorToMultiple(double value, double step)
 double SafeAtan2(double y, double x)
 {
     if (x != 0.0)
-        return std::atan2(y, x);
+        return CheckedAtan2(y, x);
     if (y > 0.0)
         return pi / 2.0;
     if (y < 0.0)

@@ -22,7 +22,8 @@ bool IsBetween(double value, double a, double b);
 double RoundToDecimals(double value, std::int32_t decimals);
 // The largest multiple of step not above value (step > 0); value itself otherwise.
 double FloorToMultiple(double value, double step);
-// atan2, but 0 (and no error) for (0, 0) and +-pi/2 on the y axis.
+// atan2, but 0 (and no error) for (0, 0) and +-pi/2 on the y axis; off the y axis the
+// checked atan2, so an argument that is not a finite number raises.
 double SafeAtan2(double y, double x);
 // Brings value into [0, period), then within 0.75 period of the reference (unless the
 // reference is NullDoubleValue), so a series of bearings stays continuous.
