@@ -57,6 +57,7 @@
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
 #include "support/Testutils.h"
+#include "support/Wheel.h"
 
 namespace fs = std::filesystem;
 using namespace SurveyGen;
@@ -146,8 +147,11 @@ protected:
         return form;
     }
 
+    std::vector<WindowCase> Windows();
+
     TestSupport::TempDir dir;
     TestSupport::ScopedRecordingMessageService boxes;
+    QPointer<TMultiplot> multiplot;
     std::unique_ptr<Survey> survey;
     written_survey_struct written;
     std::string multiplotSettings;
@@ -155,11 +159,10 @@ protected:
     win_parms_struct pickPlacement;
 };
 
-TEST_F(AllWindows, OpenWholeOnTheScreenAtTheirDefaultSize)
+// Every window and dialog, in an order where each finds what it needs open.
+std::vector<WindowCase> AllWindows::Windows()
 {
-    ASSERT_EQ(window->receivers.size(), 6u);
-    QPointer<TMultiplot> multiplot;
-    const std::vector<WindowCase> cases = {
+    return {
         {"main", QSize(1180, 780), [&] { return window; }},
         {"network_map", QSize(TNetworkPlot::DesignWidth, TNetworkPlot::DesignHeight),
          [&]() -> QWidget* {
@@ -251,7 +254,12 @@ TEST_F(AllWindows, OpenWholeOnTheScreenAtTheirDefaultSize)
         {"web_update", QSize(520, 440), [&] { return Shown(new TWebUpdateForm(window, "Tessor")); }},
         {"find", QSize(200, 80), [&] { return Shown(new Gui::TFindDialog(window)); }},
     };
+}
 
+TEST_F(AllWindows, OpenWholeOnTheScreenAtTheirDefaultSize)
+{
+    ASSERT_EQ(window->receivers.size(), 6u);
+    const std::vector<WindowCase> cases = Windows();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_EQ(area.size(), QSize(TestSupport::ScreenWidth, TestSupport::ScreenHeight));
     for (const WindowCase& c : cases) {
@@ -269,6 +277,21 @@ TEST_F(AllWindows, OpenWholeOnTheScreenAtTheirDefaultSize)
         EXPECT_GE(form->width(), expected.width()) << c.name;
         EXPECT_GE(form->height(), expected.height()) << c.name;
         EXPECT_TRUE(TestSupport::SaveScreenshot(*form, std::string("window_") + c.name + ".png")) << c.name;
+    }
+    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+}
+
+// No combo box or spin box of any window changes, or takes the focus, when the wheel turns
+// over it while the focus is elsewhere.
+TEST_F(AllWindows, TheWheelChangesNoSettingWithoutTheFocus)
+{
+    for (const WindowCase& c : Windows()) {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> form = c.open();
+        ASSERT_TRUE(form) << c.name;
+        QCoreApplication::processEvents();
+        for (const std::string& change : TestSupport::UnfocusedWheelChanges(*form))
+            ADD_FAILURE() << c.name << ": " << change;
     }
     EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
 }
