@@ -519,8 +519,13 @@ void SettingsPanel::RefreshAdjustmentControls(QObject* /*sender*/)
     if (polyOrder->text() != order)
         polyOrder->setText(order);
     CriticalVal->setText(QString::fromStdString(Utils::FormatFixedDot(CriticalValueOf(parms.Confidence), 3)));
+    ShowTestLevelsState();
+}
+
+void SettingsPanel::ShowTestLevelsState()
+{
     // Without a test the levels mean nothing.
-    const bool testing = !STNone->isChecked();
+    const bool testing = GetStatTestOption() != 0;
     ConfidenceList->setEnabled(testing);
     PowerList->setEnabled(testing);
 }
@@ -601,6 +606,10 @@ void SettingsPanel::ParmsBtnClick(QAbstractButton* button)
 void SettingsPanel::StatTestOptionClick(QObject* sender)
 {
     SetStatTestOption(TagOf(sender));
+    // Into the set shown at once, as every other adjustment setting goes: showing the
+    // other set and this one again brings the choice back.
+    if (!state_.loading)
+        AdjustmentTarget().Test_Type = GetStatTestOption();
     RefreshAdjustmentControls(nullptr);
 }
 
@@ -609,6 +618,8 @@ void SettingsPanel::SetStatTestOption(int position)
     int i = 0;
     for (QRadioButton* button : {STNone, STReject, STWeight})
         button->setChecked(i++ == position);
+    // Whoever shows a choice (a click, a set shown, a project opened) shows its levels' state.
+    ShowTestLevelsState();
     state_.modified = true;
 }
 

@@ -79,6 +79,8 @@ protected:
 
 private:
     void FitSettingsWidth();
+    // Confidence and power enabled exactly when a test is chosen.
+    void ShowTestLevelsState();
 
     MainFrame& frame_;
     MainState& state_;

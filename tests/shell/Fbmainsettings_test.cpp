@@ -17,12 +17,16 @@
 #include <gtest/gtest.h>
 
 #include "Windowcontrols.h"
+#include "model/Tessorprojectmanager.h"
 #include "model/Testlevels.h"
 #include "shell/Fbmainform.h"
+#include "shell/Projectpanel.h"
 #include "shell/Settingspanel.h"
 #include "shell/Settingscontrols.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Scriptedmodalrunner.h"
+#include "support/Screenshots.h"
+#include "support/Testutils.h"
 
 using namespace TestSupport;
 
@@ -179,6 +183,66 @@ TEST(TFBMainSettings, CriticalValuesAndTestChoice)
     auto* usePinger = qobject_cast<QCheckBox*>(window.Control("UsePingerDepth"));
     usePinger->click();
     EXPECT_EQ(window.Control("PingerDepth")->isEnabled(), usePinger->isChecked());
+}
+
+// Each parameter set keeps its own statistical-test choice through any number of RMD
+// toggles and in its file; confidence and power are enabled exactly when the set shown
+// tests.
+TEST(TFBMainSettings, EachSetKeepsItsTestChoiceThroughRmdToggles)
+{
+    ScopedRecordingMessageService messages;
+    TempDir dir;
+    TFBMain window;
+    window.projectPath = (dir / "choices.fbp").string();
+    window.rmdPath = (dir / "choices.rmd").string();
+    auto* rmd = Child<QCheckBox>(window, "RMDEnable");
+    const char* const buttons[3] = {"STNone", "STReject", "STWeight"};
+    auto shownChoice = [&] {
+        int shown = -1;
+        for (int i = 0; i < 3; ++i)
+            if (Child<QRadioButton>(window, buttons[i])->isChecked())
+                shown = shown < 0 ? i : 9;  // more than one checked
+        return shown;
+    };
+    struct Choices {
+        int main;
+        int rmd;
+    };
+    const Choices cases[] = {{2, 1}, {0, 1}, {1, 0}, {2, 0}, {0, 2}, {1, 2}};
+    for (const Choices& c : cases) {
+        SCOPED_TRACE(std::string(buttons[c.main]) + " in the main set, " + buttons[c.rmd] + " in the RMD set");
+        if (rmd->isChecked())
+            rmd->click();
+        Child<QRadioButton>(window, buttons[c.main])->click();
+        rmd->click();
+        Child<QRadioButton>(window, buttons[c.rmd])->click();
+        for (int toggle = 0; toggle < 5; ++toggle) {
+            rmd->click();
+            const int expected = rmd->isChecked() ? c.rmd : c.main;
+            EXPECT_EQ(shownChoice(), expected) << "toggle " << toggle;
+            EXPECT_EQ(Child<QComboBox>(window, "ConfidenceList")->isEnabled(), expected != 0) << "toggle " << toggle;
+            EXPECT_EQ(Child<QComboBox>(window, "PowerList")->isEnabled(), expected != 0) << "toggle " << toggle;
+        }
+        EXPECT_EQ(window.mainParms.Test_Type, c.main);
+        EXPECT_EQ(window.rmdParms.Test_Type, c.rmd);
+
+        ASSERT_TRUE(window.Project().SaveProject());
+        tessor_parms_struct saved;
+        double version = 0.0;
+        ASSERT_TRUE(LoadProjectFile(window.projectPath, version, saved));
+        EXPECT_EQ(saved.Test_Type, c.main);
+        ASSERT_TRUE(LoadProjectFile(window.rmdPath, version, saved));
+        EXPECT_EQ(saved.Test_Type, c.rmd);
+    }
+    // The last case shown with RMD on: "Auto weight", its levels enabled.
+    rmd->click();
+    ASSERT_TRUE(rmd->isChecked());
+    window.resize(900, 700);
+    Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "OptionsPage"));
+    Child<QPushButton>(window, "StatTestBtn")->setChecked(true);
+    window.Settings().ParmsBtnClick(Child<QPushButton>(window, "StatTestBtn"));
+    SaveScreenshot(*Child<QWidget>(window, "StatTestPanel"), "settings_test_choice_after_rmd_toggles.png");
+    EXPECT_TRUE(messages.Texts().empty());
 }
 
 // Scrolling the adjustment page over its lists scrolls the page; a list changes by the
