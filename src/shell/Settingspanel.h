@@ -125,4 +125,5 @@ private:
     QRadioButton* STReject = nullptr;
     QRadioButton* STWeight = nullptr;
     QLabel* CriticalVal = nullptr;
+    int settingsWidth_ = 0;  // the widest the parameter panels have needed
 };

@@ -245,6 +245,49 @@ TEST(TFBMainSettings, EachSetKeepsItsTestChoiceThroughRmdToggles)
     EXPECT_TRUE(messages.Texts().empty());
 }
 
+// Opening or closing a parameter panel, or turning movement detection on or off, moves
+// nothing beside the panels: the results, the transponder list and the page keep their
+// places.
+TEST(TFBMainSettings, ThePageKeepsItsPlaceWhenPanelsOpenCloseAndRmdTurns)
+{
+    TFBMain window;
+    window.resize(1180, 780);
+    window.show();
+    Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "OptionsPage"));
+    auto place = [&window] {
+        QApplication::processEvents();
+        std::string where;
+        for (const char* name : {"ParmsScrollBox", "ResultsPanel", "TransponderList"}) {
+            const QWidget* w = Child<QWidget>(window, name);
+            const QPoint at = w->mapTo(&window, QPoint(0, 0));
+            where += std::string(name) + " " + std::to_string(at.x()) + "," + std::to_string(at.y()) + " " +
+                     std::to_string(w->width()) + "x" + std::to_string(w->height()) + "; ";
+        }
+        return where;
+    };
+    const std::string start = place();
+    auto* rmd = Child<QCheckBox>(window, "RMDEnable");
+    for (QPushButton* button : ParmsButtons(window))
+        for (int click = 0; click < 2; ++click) {
+            button->click();
+            EXPECT_EQ(place(), start) << button->objectName().toStdString() << " click " << click;
+            rmd->click();
+            EXPECT_EQ(place(), start) << button->objectName().toStdString() << " click " << click << ", RMD turned";
+        }
+    for (QPushButton* button : ParmsButtons(window))
+        if (!button->isChecked())
+            button->click();
+    EXPECT_EQ(place(), start) << "every panel open";
+    if (!rmd->isChecked())
+        rmd->click();
+    EXPECT_EQ(place(), start) << "every panel open, RMD on";
+    SaveScreenshot(window, "settings_every_panel_rmd_on.png");
+    for (QPushButton* button : ParmsButtons(window))
+        button->click();
+    EXPECT_EQ(place(), start) << "every panel closed, RMD on";
+    SaveScreenshot(window, "settings_every_panel_closed_rmd_on.png");
+}
+
 // Scrolling the adjustment page over its lists scrolls the page; a list changes by the
 // wheel only once it has the focus.
 TEST(TFBMainSettings, TheWheelScrollsThePageOverUnfocusedLists)
