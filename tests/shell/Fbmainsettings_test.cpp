@@ -283,9 +283,10 @@ TEST(TFBMainSettings, ThePageKeepsItsPlaceWhenPanelsOpenCloseAndRmdTurns)
     EXPECT_EQ(place(), start) << "every panel open, RMD on";
     SaveScreenshot(window, "settings_every_panel_rmd_on.png");
     for (QPushButton* button : ParmsButtons(window))
-        button->click();
-    EXPECT_EQ(place(), start) << "every panel closed, RMD on";
-    SaveScreenshot(window, "settings_every_panel_closed_rmd_on.png");
+        if (button->isChecked())
+            button->click();
+    EXPECT_EQ(place(), start) << "every button up, RMD on";
+    SaveScreenshot(window, "settings_every_button_up_rmd_on.png");
 }
 
 // Scrolling the adjustment page over its lists scrolls the page; a list changes by the
