@@ -9,6 +9,10 @@
 namespace {
 
 constexpr int ScreenFontHeight = 13;
+// Clear pixels between a Y label and the plot beside it on screen, and at the window's edge:
+// a seven-digit northing must not touch either.
+constexpr int ScreenYLabelGap = 6;
+constexpr int ScreenYLabelSpare = 4;
 
 }  // namespace
 
@@ -227,8 +231,7 @@ void SinglePlot::DrawYLabels(const PlotLayout::AxisLayout& axes, std::uint32_t f
     ordinateTextWidth_ = 0;
     for (const auto& d : axes.Y) {
         const int width = o.TextWidth(d.Text);
-        // Two pixels to spare at the left edge, so no glyph touches it.
-        ordinateTextWidth_ = std::max(ordinateTextWidth_, width + gap + 2);
+        ordinateTextWidth_ = std::max(ordinateTextWidth_, width + gap + ScreenYLabelSpare);
         o.TextOut(ordinateImage_.width() - gap - width, d.Pixel - th / 2, d.Text);
     }
     if (ordinateView_)
@@ -276,7 +279,7 @@ void SinglePlot::DrawLineAxes()
     const std::uint32_t fontColour =
         printing ? Gui::clBlack : Gui::ContrastingTextColour(static_cast<std::int32_t>(Colour(BackgroundColour)));
     const int g = printing ? c.TextHeight("X") / 2 : 2;
-    const int h = printing ? c.TextWidth("X") : 2;
+    const int h = printing ? c.TextWidth("X") : ScreenYLabelGap;
     const PlotLayout::AxisLayout axes = PlotLayout::LayoutLineAxes(model_, printing, c.FontPixelsPerInch(), view.XByShot);
     const PlotScale& s = model_.Scale;
 
@@ -316,7 +319,7 @@ void SinglePlot::DrawBarAxes()
     const std::uint32_t fontColour =
         printing ? Gui::clBlack : Gui::ContrastingTextColour(static_cast<std::int32_t>(Colour(BackgroundColour)));
     const int g = printing ? c.TextHeight("X") / 2 : 2;
-    const int h = printing ? c.TextWidth("X") : 2;
+    const int h = printing ? c.TextWidth("X") : ScreenYLabelGap;
     const PlotLayout::AxisLayout axes = PlotLayout::LayoutBarAxes(model_, printing, c.FontPixelsPerInch());
     const PlotScale& s = model_.Scale;
 

@@ -181,7 +181,8 @@ void ComputePanel::AddRmdButtons(QToolBar& toolBar)
     RMDControlPanel->setObjectName(QStringLiteral("RMDControlPanel"));
     PanelControls::Paint(RMDControlPanel, PanelControls::RmdYellow);
     auto* rmdLayout = new QHBoxLayout(RMDControlPanel);
-    rmdLayout->setContentsMargins(6, 2, 6, 2);
+    // No taller than the tool bar's buttons: showing it must not push the pages down.
+    rmdLayout->setContentsMargins(6, 0, 6, 0);
     rmdLayout->addWidget(new QLabel(QStringLiteral("   RMD"), RMDControlPanel));
     QStyle* style = toolBar.style();
     RMDBackBtn = Button(RMDControlPanel, "RMDBackBtn", QString());

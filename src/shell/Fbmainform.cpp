@@ -30,7 +30,6 @@
 
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Columnfit.h"
-#include "framework/gui/Controlutils.h"
 #include "framework/gui/Dialogutils.h"
 #include "framework/gui/Graphicsutils.h"
 #include "framework/gui/Logviewform.h"
@@ -86,7 +85,6 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent), settingsPanel_(std::mak
     auto* optionsLayout = new QHBoxLayout(OptionsPage);
     settingsPanel_->BuildAdjustmentPage(*OptionsPage, *optionsLayout);
     transponders_->BuildResultsAndList(*OptionsPage, *optionsLayout);
-    Gui::GuardWheelInScrollAreas(this);
     settingsPanel_->ConnectSettingsControls();
 
     project_->BuildDialogs();

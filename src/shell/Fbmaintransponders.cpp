@@ -91,6 +91,12 @@ void TransponderPanel::BuildResultsAndList(QWidget& page, QHBoxLayout& layout)
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         results->addRow(QLatin1String(caption), value);
     }
+    // The observation's shot is longer than the column: shown whole on up to two lines,
+    // which stay reserved so the rows below do not move from receiver to receiver.
+    auto* extrelOb = ResultsPanel->findChild<QLabel*>(QStringLiteral("ExtrelOb"));
+    extrelOb->setWordWrap(true);
+    extrelOb->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    extrelOb->setMinimumHeight(2 * extrelOb->fontMetrics().lineSpacing());
     results->addRow(new QLabel(QStringLiteral("Polynomial Coefficients:"), ResultsPanel));
     CoeffList = new QPlainTextEdit(ResultsPanel);
     CoeffList->setObjectName(QStringLiteral("CoeffList"));

@@ -383,6 +383,8 @@ void SettingsPanel::BuildAdjustmentPage(QWidget& page, QHBoxLayout& pageLayout)
         PowerList->addItem(QLatin1String(level));
 
     ParmsScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Measured in the style's fonts while every panel and row is still shown.
+    parms->ensurePolished();
     FitSettingsWidth();
     // Rows shown, hidden or restyled later may need more room.
     parms->installEventFilter(this);
@@ -519,8 +521,13 @@ void SettingsPanel::RefreshAdjustmentControls(QObject* /*sender*/)
     if (polyOrder->text() != order)
         polyOrder->setText(order);
     CriticalVal->setText(QString::fromStdString(Utils::FormatFixedDot(CriticalValueOf(parms.Confidence), 3)));
+    ShowTestLevelsState();
+}
+
+void SettingsPanel::ShowTestLevelsState()
+{
     // Without a test the levels mean nothing.
-    const bool testing = !STNone->isChecked();
+    const bool testing = GetStatTestOption() != 0;
     ConfidenceList->setEnabled(testing);
     PowerList->setEnabled(testing);
 }
@@ -601,6 +608,10 @@ void SettingsPanel::ParmsBtnClick(QAbstractButton* button)
 void SettingsPanel::StatTestOptionClick(QObject* sender)
 {
     SetStatTestOption(TagOf(sender));
+    // Into the set shown at once, as every other adjustment setting goes: showing the
+    // other set and this one again brings the choice back.
+    if (!state_.loading)
+        AdjustmentTarget().Test_Type = GetStatTestOption();
     RefreshAdjustmentControls(nullptr);
 }
 
@@ -609,6 +620,8 @@ void SettingsPanel::SetStatTestOption(int position)
     int i = 0;
     for (QRadioButton* button : {STNone, STReject, STWeight})
         button->setChecked(i++ == position);
+    // Whoever shows a choice (a click, a set shown, a project opened) shows its levels' state.
+    ShowTestLevelsState();
     state_.modified = true;
 }
 
@@ -719,8 +732,18 @@ bool SettingsPanel::eventFilter(QObject* watched, QEvent* event)
 
 void SettingsPanel::FitSettingsWidth()
 {
-    // The settings scroll up and down only: wide enough for the widest row beside the bar.
-    ParmsScrollBox->setMinimumWidth(std::max(330, ParmsScrollBox->widget()->minimumSizeHint().width() +
-                                                      ParmsScrollBox->verticalScrollBar()->sizeHint().width() +
-                                                      2 * ParmsScrollBox->frameWidth()));
+    // The settings scroll up and down only: wide enough for the widest panel beside the bar,
+    // open or closed. The width only grows, so closing a panel or showing the movement
+    // detection rows never moves the results and the list beside it.
+    int widest = ParmsScrollBox->widget()->minimumSizeHint().width();
+    for (QWidget* panel : ParmsPanels)
+        widest = std::max(widest, panel->sizeHint().width());
+    for (QPushButton* button : ParmsButtons)
+        widest = std::max(widest, button->sizeHint().width());
+    const int width = std::max(330, widest + ParmsScrollBox->verticalScrollBar()->sizeHint().width() +
+                                        2 * ParmsScrollBox->frameWidth());
+    if (width <= settingsWidth_)
+        return;
+    settingsWidth_ = width;
+    ParmsScrollBox->setFixedWidth(width);
 }

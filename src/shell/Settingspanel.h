@@ -79,6 +79,8 @@ protected:
 
 private:
     void FitSettingsWidth();
+    // Confidence and power enabled exactly when a test is chosen.
+    void ShowTestLevelsState();
 
     MainFrame& frame_;
     MainState& state_;
@@ -123,4 +125,5 @@ private:
     QRadioButton* STReject = nullptr;
     QRadioButton* STWeight = nullptr;
     QLabel* CriticalVal = nullptr;
+    int settingsWidth_ = 0;  // the widest the parameter panels have needed
 };

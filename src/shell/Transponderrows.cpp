@@ -227,7 +227,9 @@ std::string ExtrelObservationText(const receiver_struct& receiver, const std::ve
     if (position < 0 || static_cast<std::size_t>(position) >= receiver.fbs.size())
         return {};
     const FB_struct& fb = receiver.fbs[static_cast<std::size_t>(position)];
-    if (fb.has_position || IsPositionObservation(fb))
+    // An observation matched to a shot also carries the shot's position, so a position of
+    // its own does not hide the shot; a pinger position read with no shot names none.
+    if (IsPositionObservation(fb))
         return {};
     if (fb.s_idx < 0 || static_cast<std::size_t>(fb.s_idx) >= sources.size())
         return {};

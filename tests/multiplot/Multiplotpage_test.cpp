@@ -54,7 +54,8 @@ void SettleResize(TMultiplot& window)
     while (window.Clock->isActive() && clock.elapsed() < 2000);
 }
 
-// Every Y label of a shown plot lies wholly on its ordinate image, clear of the left edge.
+// Every Y label of a shown plot lies wholly on its ordinate image, four pixels clear of the
+// window's edge and six clear of the plot beside it.
 void ExpectLabelsFit(const SinglePlot& plot)
 {
     const QImage& ordinate = plot.OrdinateImage();
@@ -63,9 +64,17 @@ void ExpectLabelsFit(const SinglePlot& plot)
     const PlotLayout::AxisLayout axes = PlotLayout::LayoutLineAxes(plot.Model(), false, 96, true);
     ASSERT_FALSE(axes.Y.empty());
     for (const auto& d : axes.Y)
-        EXPECT_LE(canvas->TextWidth(d.Text) + 2, ordinate.width()) << d.Text;
+        EXPECT_LE(canvas->TextWidth(d.Text) + 10, ordinate.width()) << d.Text;
+    bool text = false;
     for (int y = 0; y < ordinate.height(); ++y)
-        ASSERT_EQ(ordinate.pixel(0, y), Rgb(Gui::clBtnFace)) << "text at the left edge, row " << y;
+        for (int x = 0; x < ordinate.width(); ++x) {
+            if (ordinate.pixel(x, y) == Rgb(Gui::clBtnFace))
+                continue;
+            text = true;
+            ASSERT_GE(x, 4) << "text at the left edge, row " << y;
+            ASSERT_LT(x, ordinate.width() - 6) << "text against the plot, row " << y;
+        }
+    EXPECT_TRUE(text);
 }
 
 }  // namespace
@@ -156,38 +165,45 @@ TEST(MultiplotPage, PageChangesFreeTheOldPlots)
 
 TEST(MultiplotPage, WideYLabelsWidenTheOrdinatePanel)
 {
-    TestSupport::TempDir dir;
-    WriteSettings(dir, "NumVizPlots=3\r\nListShowing=0\r\n");
-    multiplot_parms_struct record = MakePlotSet(dir, 3, 1, 20);
-    // Labels like 600000000.0, wider than the panel in any usual sans-serif font.
-    for (double& y : record.Arrays->YValues[0][0])
-        y = 600000000.0 + 20.0 * y;
-    TMultiplot window(nullptr);
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
-    ASSERT_TRUE(window.Build(record));
-    window.resize(1100, 700);
-    window.show();
-    SettleResize(window);
+    struct Labels {
+        const char* name;
+        double base;  // labels like base.0, wider than the panel in any usual sans-serif font
+    };
+    const Labels cases[] = {{"northings", 6700000.0}, {"nine-digits", 600000000.0}};
+    for (const Labels& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir dir;
+        WriteSettings(dir, "NumVizPlots=3\r\nListShowing=0\r\n");
+        multiplot_parms_struct record = MakePlotSet(dir, 3, 1, 20);
+        for (double& y : record.Arrays->YValues[0][0])
+            y = c.base + 20.0 * y;
+        TMultiplot window(nullptr);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        ASSERT_TRUE(window.Build(record));
+        window.resize(1100, 700);
+        window.show();
+        SettleResize(window);
 
-    ASSERT_EQ(ShownPlots(window), (std::vector<std::int32_t>{0, 1, 2}));
-    // The panel is as wide as the widest label needs in the font this machine gives
-    // (two pixels of gap and two to spare), never narrower than its own 65.
-    int needed = 0;
-    for (const std::int32_t p : ShownPlots(window)) {
-        const SinglePlot& plot = *window.Plots[static_cast<std::size_t>(p)];
-        ASSERT_NE(plot.OrdinateCanvas(), nullptr);
-        for (const auto& d : PlotLayout::LayoutLineAxes(plot.Model(), false, 96, true).Y)
-            needed = std::max(needed, plot.OrdinateCanvas()->TextWidth(d.Text) + 4);
+        ASSERT_EQ(ShownPlots(window), (std::vector<std::int32_t>{0, 1, 2}));
+        // The panel is as wide as the widest label needs in the font this machine gives
+        // (six pixels of gap before the plot and four to spare), never narrower than its own 65.
+        int needed = 0;
+        for (const std::int32_t p : ShownPlots(window)) {
+            const SinglePlot& plot = *window.Plots[static_cast<std::size_t>(p)];
+            ASSERT_NE(plot.OrdinateCanvas(), nullptr);
+            for (const auto& d : PlotLayout::LayoutLineAxes(plot.Model(), false, 96, true).Y)
+                needed = std::max(needed, plot.OrdinateCanvas()->TextWidth(d.Text) + 10);
+        }
+        EXPECT_GT(needed, 65);
+        EXPECT_EQ(window.OrdinatePanel->width(), std::max(65, needed));
+        for (const std::int32_t p : ShownPlots(window)) {
+            const SinglePlot& plot = *window.Plots[static_cast<std::size_t>(p)];
+            EXPECT_EQ(plot.OrdinateImage().width(), window.OrdinatePanel->width());
+            EXPECT_EQ(plot.width(), window.PlotBox->width() - 5);
+            ExpectLabelsFit(plot);
+        }
+        SaveScreenshot(window, std::string("multiplot-wide-labels-") + c.name + ".png");
     }
-    EXPECT_GT(needed, 65);
-    EXPECT_EQ(window.OrdinatePanel->width(), std::max(65, needed));
-    for (const std::int32_t p : ShownPlots(window)) {
-        const SinglePlot& plot = *window.Plots[static_cast<std::size_t>(p)];
-        EXPECT_EQ(plot.OrdinateImage().width(), window.OrdinatePanel->width());
-        EXPECT_EQ(plot.width(), window.PlotBox->width() - 5);
-        ExpectLabelsFit(plot);
-    }
-    SaveScreenshot(window, "multiplot-wide-labels.png");
 
     // Narrow labels keep the panel's own width.
     TestSupport::TempDir other;

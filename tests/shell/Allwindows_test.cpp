@@ -66,6 +66,7 @@
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
 #include "support/Testutils.h"
+#include "support/Wheel.h"
 
 namespace fs = std::filesystem;
 using namespace SurveyGen;
@@ -183,8 +184,11 @@ protected:
 
     // Placements the project file carries (main window, map); none when unset.
     std::optional<std::pair<win_parms_struct, win_parms_struct>> stored;
+    std::vector<WindowCase> Windows();
+
     TestSupport::TempDir dir;
     TestSupport::ScopedRecordingMessageService boxes;
+    QPointer<TMultiplot> multiplot;
     std::unique_ptr<Survey> survey;
     written_survey_struct written;
     std::string multiplotSettings;
@@ -192,11 +196,10 @@ protected:
     win_parms_struct pickPlacement;
 };
 
-TEST_F(AllWindows, OpenWholeOnTheScreenAtTheirDefaultSize)
+// Every window and dialog, in an order where each finds what it needs open.
+std::vector<WindowCase> AllWindows::Windows()
 {
-    ASSERT_EQ(window->receivers.size(), 6u);
-    QPointer<TMultiplot> multiplot;
-    const std::vector<WindowCase> cases = {
+    return {
         {"main", QSize(1180, 780), [&] { return window; }},
         {"network_map", QSize(TNetworkPlot::DesignWidth, TNetworkPlot::DesignHeight),
          [&]() -> QWidget* {
@@ -288,7 +291,12 @@ TEST_F(AllWindows, OpenWholeOnTheScreenAtTheirDefaultSize)
         {"web_update", QSize(520, 440), [&] { return Shown(new TWebUpdateForm(window, "Tessor")); }},
         {"find", QSize(200, 80), [&] { return Shown(new Gui::TFindDialog(window)); }},
     };
+}
 
+TEST_F(AllWindows, OpenWholeOnTheScreenAtTheirDefaultSize)
+{
+    ASSERT_EQ(window->receivers.size(), 6u);
+    const std::vector<WindowCase> cases = Windows();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_EQ(area.size(), QSize(TestSupport::ScreenWidth, TestSupport::ScreenHeight));
     for (const WindowCase& c : cases) {
@@ -306,6 +314,21 @@ TEST_F(AllWindows, OpenWholeOnTheScreenAtTheirDefaultSize)
         EXPECT_GE(form->width(), expected.width()) << c.name;
         EXPECT_GE(form->height(), expected.height()) << c.name;
         EXPECT_TRUE(TestSupport::SaveScreenshot(*form, std::string("window_") + c.name + ".png")) << c.name;
+    }
+    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+}
+
+// No combo box or spin box of any window changes, or takes the focus, when the wheel turns
+// over it while the focus is elsewhere.
+TEST_F(AllWindows, TheWheelChangesNoSettingWithoutTheFocus)
+{
+    for (const WindowCase& c : Windows()) {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> form = c.open();
+        ASSERT_TRUE(form) << c.name;
+        QCoreApplication::processEvents();
+        for (const std::string& change : TestSupport::UnfocusedWheelChanges(*form))
+            ADD_FAILURE() << c.name << ": " << change;
     }
     EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
 }
@@ -433,7 +456,8 @@ TEST_F(AllWindowsFramed, DefaultPlacementsKeepToolBarsUncoveredAndFramesOnTheScr
 TEST_F(AllWindowsStored, PlacementsOfAWiderScreenOpenWholeAndClearOfTheMainToolBar)
 {
     EXPECT_EQ(FrameOf(*window).topLeft(), QPoint(10, 10));
-    EXPECT_EQ(window->size(), QSize(1152, 648));
+    // The stored size, unless the window's contents need more.
+    EXPECT_EQ(window->size(), QSize(1152, 648).expandedTo(window->minimumSizeHint()));
     TNetworkPlot* map = OpenMap();
     ASSERT_TRUE(map);
     EXPECT_FALSE(FrameOf(*map).intersects(BarsOf(*window, "ToolBar")));

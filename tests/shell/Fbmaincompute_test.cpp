@@ -234,6 +234,43 @@ TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
     EXPECT_FALSE(fs::exists(fs::path(parms.Output_Folder) / "OutputReport.01.txt"));
 }
 
+// "Obs:" names the shot of the observation with the largest external reliability, whole,
+// after the run and for every receiver selected, though each observation of a sectioned
+// file carries its shot's position.
+TEST_F(ComputeControls, TheResultsNameTheShotOfTheLeastReliableObservation)
+{
+    TestSupport::Press(window, "StartBtn");
+    ASSERT_TRUE(PumpUntilEnded());
+    ASSERT_EQ(SolvedRows(), 6);
+    auto* label = Child<QLabel>(window, "ExtrelOb");
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("Line "))) << label->text().toStdString();
+
+    auto* list = Child<QTableView>(window, "TransponderList");
+    for (int row = 0; row < 6; ++row) {
+        SCOPED_TRACE(row);
+        list->setCurrentIndex(list->model()->index(row, 0));
+        window.ShowSelectedTransponder();
+        QApplication::processEvents();
+        const receiver_struct& r = window.receivers[static_cast<std::size_t>(row)];
+        ASSERT_GE(r.compute.extrelob, 0);
+        ASSERT_LT(static_cast<std::size_t>(r.compute.extrelob), r.fbs.size());
+        const FB_struct& fb = r.fbs[static_cast<std::size_t>(r.compute.extrelob)];
+        EXPECT_TRUE(fb.has_position);
+        ASSERT_GE(fb.s_idx, 0);
+        const source_struct& shot = window.sources[static_cast<std::size_t>(fb.s_idx)];
+        const QString expected = QStringLiteral("Line %1SP %2index %3")
+                                     .arg(QString::fromStdString(Utils::FormatDoubleDot(shot.linenum)),
+                                          QString::fromStdString(Utils::FormatDoubleDot(shot.num)))
+                                     .arg(shot.sps_index);
+        EXPECT_EQ(label->text(), expected);
+        // Shown whole: every word within the column, every line within the label.
+        for (const QString& word : label->text().split(QLatin1Char(' ')))
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(word), label->contentsRect().width());
+        EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    }
+    TestSupport::SaveScreenshot(*Child<QWidget>(window, "ResultsPanel"), "results_panel_obs.png");
+}
+
 TEST_F(ComputeControls, StepParksAfterEachReceiverAndStopEndsTheRunOnce)
 {
     TestSupport::Press(window, "StepBtn");

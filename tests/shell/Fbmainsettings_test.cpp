@@ -17,12 +17,16 @@
 #include <gtest/gtest.h>
 
 #include "Windowcontrols.h"
+#include "model/Tessorprojectmanager.h"
 #include "model/Testlevels.h"
 #include "shell/Fbmainform.h"
+#include "shell/Projectpanel.h"
 #include "shell/Settingspanel.h"
 #include "shell/Settingscontrols.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Scriptedmodalrunner.h"
+#include "support/Screenshots.h"
+#include "support/Testutils.h"
 
 using namespace TestSupport;
 
@@ -179,6 +183,110 @@ TEST(TFBMainSettings, CriticalValuesAndTestChoice)
     auto* usePinger = qobject_cast<QCheckBox*>(window.Control("UsePingerDepth"));
     usePinger->click();
     EXPECT_EQ(window.Control("PingerDepth")->isEnabled(), usePinger->isChecked());
+}
+
+// Each parameter set keeps its own statistical-test choice through any number of RMD
+// toggles and in its file; confidence and power are enabled exactly when the set shown
+// tests.
+TEST(TFBMainSettings, EachSetKeepsItsTestChoiceThroughRmdToggles)
+{
+    ScopedRecordingMessageService messages;
+    TempDir dir;
+    TFBMain window;
+    window.projectPath = (dir / "choices.fbp").string();
+    window.rmdPath = (dir / "choices.rmd").string();
+    auto* rmd = Child<QCheckBox>(window, "RMDEnable");
+    const char* const buttons[3] = {"STNone", "STReject", "STWeight"};
+    auto shownChoice = [&] {
+        int shown = -1;
+        for (int i = 0; i < 3; ++i)
+            if (Child<QRadioButton>(window, buttons[i])->isChecked())
+                shown = shown < 0 ? i : 9;  // more than one checked
+        return shown;
+    };
+    struct Choices {
+        int main;
+        int rmd;
+    };
+    const Choices cases[] = {{2, 1}, {0, 1}, {1, 0}, {2, 0}, {0, 2}, {1, 2}};
+    for (const Choices& c : cases) {
+        SCOPED_TRACE(std::string(buttons[c.main]) + " in the main set, " + buttons[c.rmd] + " in the RMD set");
+        if (rmd->isChecked())
+            rmd->click();
+        Child<QRadioButton>(window, buttons[c.main])->click();
+        rmd->click();
+        Child<QRadioButton>(window, buttons[c.rmd])->click();
+        for (int toggle = 0; toggle < 5; ++toggle) {
+            rmd->click();
+            const int expected = rmd->isChecked() ? c.rmd : c.main;
+            EXPECT_EQ(shownChoice(), expected) << "toggle " << toggle;
+            EXPECT_EQ(Child<QComboBox>(window, "ConfidenceList")->isEnabled(), expected != 0) << "toggle " << toggle;
+            EXPECT_EQ(Child<QComboBox>(window, "PowerList")->isEnabled(), expected != 0) << "toggle " << toggle;
+        }
+        EXPECT_EQ(window.mainParms.Test_Type, c.main);
+        EXPECT_EQ(window.rmdParms.Test_Type, c.rmd);
+
+        ASSERT_TRUE(window.Project().SaveProject());
+        tessor_parms_struct saved;
+        double version = 0.0;
+        ASSERT_TRUE(LoadProjectFile(window.projectPath, version, saved));
+        EXPECT_EQ(saved.Test_Type, c.main);
+        ASSERT_TRUE(LoadProjectFile(window.rmdPath, version, saved));
+        EXPECT_EQ(saved.Test_Type, c.rmd);
+    }
+    // The last case shown with RMD on: "Auto weight", its levels enabled.
+    rmd->click();
+    ASSERT_TRUE(rmd->isChecked());
+    window.resize(900, 700);
+    Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "OptionsPage"));
+    Child<QPushButton>(window, "StatTestBtn")->setChecked(true);
+    window.Settings().ParmsBtnClick(Child<QPushButton>(window, "StatTestBtn"));
+    SaveScreenshot(*Child<QWidget>(window, "StatTestPanel"), "settings_test_choice_after_rmd_toggles.png");
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// Opening or closing a parameter panel, or turning movement detection on or off, moves
+// nothing beside the panels: the results, the transponder list and the page keep their
+// places.
+TEST(TFBMainSettings, ThePageKeepsItsPlaceWhenPanelsOpenCloseAndRmdTurns)
+{
+    TFBMain window;
+    window.resize(1180, 780);
+    window.show();
+    Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "OptionsPage"));
+    auto place = [&window] {
+        QApplication::processEvents();
+        std::string where;
+        for (const char* name : {"ParmsScrollBox", "ResultsPanel", "TransponderList"}) {
+            const QWidget* w = Child<QWidget>(window, name);
+            const QPoint at = w->mapTo(&window, QPoint(0, 0));
+            where += std::string(name) + " " + std::to_string(at.x()) + "," + std::to_string(at.y()) + " " +
+                     std::to_string(w->width()) + "x" + std::to_string(w->height()) + "; ";
+        }
+        return where;
+    };
+    const std::string start = place();
+    auto* rmd = Child<QCheckBox>(window, "RMDEnable");
+    for (QPushButton* button : ParmsButtons(window))
+        for (int click = 0; click < 2; ++click) {
+            button->click();
+            EXPECT_EQ(place(), start) << button->objectName().toStdString() << " click " << click;
+            rmd->click();
+            EXPECT_EQ(place(), start) << button->objectName().toStdString() << " click " << click << ", RMD turned";
+        }
+    for (QPushButton* button : ParmsButtons(window))
+        if (!button->isChecked())
+            button->click();
+    EXPECT_EQ(place(), start) << "every panel open";
+    if (!rmd->isChecked())
+        rmd->click();
+    EXPECT_EQ(place(), start) << "every panel open, RMD on";
+    SaveScreenshot(window, "settings_every_panel_rmd_on.png");
+    for (QPushButton* button : ParmsButtons(window))
+        if (button->isChecked())
+            button->click();
+    EXPECT_EQ(place(), start) << "every button up, RMD on";
+    SaveScreenshot(window, "settings_every_button_up_rmd_on.png");
 }
 
 // Scrolling the adjustment page over its lists scrolls the page; a list changes by the

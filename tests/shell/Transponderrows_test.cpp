@@ -250,9 +250,14 @@ TEST_F(PanelFixture, ExtrelObservationOnlyForASourceInRange)
     const auto extrelOb = [this] { return Texts().Text("ExtrelOb"); };
     r.fbs[1].s_idx = 5;  // outside the sources
     EXPECT_EQ(extrelOb(), "");
+    // A sectioned file's observation carries the position of the shot it was matched to:
+    // the shot is still named. A pinger position with no shot names none.
     r.fbs[1].s_idx = 1;
     r.fbs[1].has_position = true;
+    EXPECT_EQ(extrelOb(), "Line 3001SP 45index 2");
+    r.fbs[1].s_idx = -1;
     EXPECT_EQ(extrelOb(), "");
+    r.fbs[1].s_idx = 1;
     r.fbs[1].has_position = false;
     r.fbs[1].type = 'E';
     EXPECT_EQ(extrelOb(), "");

@@ -1,8 +1,8 @@
 #include "framework/gui/Controlutils.h"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include "framework/utils/Stringutils.h"
 
@@ -85,59 +86,76 @@ int ShellOpen(const std::string& file) { return ShellOpen(file, std::string()); 
 
 namespace {
 
-QAbstractScrollArea* ScrollAreaAround(const QWidget* control)
+bool IsWheelControl(const QObject* object)
 {
-    for (QWidget* parent = control->parentWidget(); parent; parent = parent->parentWidget())
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(parent))
-            return area;
-    return nullptr;
+    return qobject_cast<const QComboBox*>(object) != nullptr || qobject_cast<const QAbstractSpinBox*>(object) != nullptr;
 }
 
-// One filter for every guarded control: a wheel over an unfocused control scrolls the area.
-class WheelGuard final : public QObject {
+// The control itself or its edit box holds the focus.
+bool HoldsFocus(const QWidget& control)
+{
+    if (control.hasFocus())
+        return true;
+    const QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr && control.isAncestorOf(focus);
+}
+
+// Up the parents, as Qt passes on a wheel nobody took, until one takes it or the window
+// has had it.
+void PassWheelUp(QWidget& control, const QWheelEvent& wheel)
+{
+    QPointF at = wheel.position();
+    QWidget* holder = &control;
+    while (!holder->isWindow() && !holder->testAttribute(Qt::WA_NoMousePropagation)) {
+        at = holder->mapToParent(at);
+        holder = holder->parentWidget();
+        if (holder == nullptr)
+            return;
+        QWheelEvent passed(at, wheel.globalPosition(), wheel.pixelDelta(), wheel.angleDelta(), wheel.buttons(),
+                           wheel.modifiers(), wheel.phase(), wheel.inverted(), wheel.source(),
+                           wheel.pointingDevice());
+        passed.setTimestamp(wheel.timestamp());
+        if (QCoreApplication::sendEvent(holder, &passed) && passed.isAccepted())
+            return;
+    }
+}
+
+class WheelFocusRule final : public QObject {
 public:
-    explicit WheelGuard(QObject* parent) : QObject(parent) {}
+    explicit WheelFocusRule(QObject* parent) : QObject(parent) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Wheel)
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Wheel && type != QEvent::Polish)
             return false;
-        auto* control = qobject_cast<QWidget*>(watched);
-        if (!control || control->hasFocus())
+        if (!IsWheelControl(watched))
             return false;
-        if (QAbstractScrollArea* area = ScrollAreaAround(control))
-            QCoreApplication::sendEvent(area->viewport(), event);
+        auto* control = static_cast<QWidget*>(watched);
+        if (type == QEvent::Polish) {
+            // Qt gives the wheel's focus before any filter sees the wheel.
+            if (control->focusPolicy() == Qt::WheelFocus)
+                control->setFocusPolicy(Qt::StrongFocus);
+            return false;
+        }
+        if (HoldsFocus(*control))
+            return false;
+        PassWheelUp(*control, *static_cast<QWheelEvent*>(event));
         return true;
     }
 };
 
 }  // namespace
 
-void GuardWheelInScrollAreas(QWidget* root)
+void InstallWheelFocusRule(QCoreApplication& application)
 {
-    if (!root)
+    static const QString name = QStringLiteral("WheelFocusRule");
+    if (application.findChild<QObject*>(name, Qt::FindDirectChildrenOnly) != nullptr)
         return;
-    static const QString name = QStringLiteral("WheelGuard");
-    QObject* guard = root->findChild<QObject*>(name, Qt::FindDirectChildrenOnly);
-    if (!guard) {
-        guard = new WheelGuard(root);
-        guard->setObjectName(name);
-    }
-    QList<QWidget*> controls;
-    for (QComboBox* box : root->findChildren<QComboBox*>())
-        controls.append(box);
-    for (QAbstractSpinBox* box : root->findChildren<QAbstractSpinBox*>())
-        controls.append(box);
-    for (QWidget* control : controls) {
-        // Controls outside any scroll area keep the wheel.
-        if (!ScrollAreaAround(control))
-            continue;
-        control->removeEventFilter(guard);
-        control->installEventFilter(guard);
-        if (control->focusPolicy() == Qt::WheelFocus)
-            control->setFocusPolicy(Qt::StrongFocus);
-    }
+    auto* rule = new WheelFocusRule(&application);
+    rule->setObjectName(name);
+    application.installEventFilter(rule);
 }
 
 }  // namespace Gui

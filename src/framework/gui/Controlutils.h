@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string>
 
-class QWidget;
 class QAbstractButton;
+class QCoreApplication;
+class QWidget;
 
 namespace Gui {
 
@@ -24,11 +25,12 @@ bool IsChecked(const QAbstractButton* checkBox);
 int ShellOpen(const std::string& file, const std::string& parameters);
 int ShellOpen(const std::string& file);
 
-// Combo boxes and spin boxes under root that sit inside a scroll area pass the mouse wheel
-// to the scroll area unless they have the focus, so scrolling a page never changes a
-// setting the person did not click; they take the focus by click or tab, not by the wheel.
-// Call once the controls are built.
-void GuardWheelInScrollAreas(QWidget* root);
+// The program's one rule for the mouse wheel: a combo box or spin box takes it only while
+// it has the focus, and takes the focus by click or tab, never by the wheel. Otherwise the
+// wheel goes to what holds the control (a scroll area, the page, the window), so scrolling
+// never changes a setting nobody clicked. The application object installs it once, so
+// every window and dialog has it.
+void InstallWheelFocusRule(QCoreApplication& application);
 
 // A control under the name that tests, hooks and stored settings find it by.
 template <class T>

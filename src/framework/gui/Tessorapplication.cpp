@@ -4,6 +4,7 @@
 
 #include "framework/app/Messageservice.h"
 #include "framework/app/Screengeometry.h"
+#include "framework/gui/Controlutils.h"
 
 namespace Gui {
 
@@ -27,10 +28,12 @@ screen_geometry_struct PrimaryScreenGeometry()
     return geometry;
 }
 
-// New projects size their default windows from the screen in use.
+// New projects size their default windows from the screen in use; every window follows
+// the one wheel rule.
 TessorApplication::TessorApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     SetScreenGeometryProvider(&PrimaryScreenGeometry);
+    InstallWheelFocusRule(*this);
 }
 
 TessorApplication::~TessorApplication() { SetScreenGeometryProvider(nullptr); }

@@ -1,15 +1,22 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <clocale>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "framework/gui/Controlutils.h"
 #include "support/Testutils.h"
+#include "support/Wheel.h"
 
 using namespace Gui;
 
@@ -84,3 +91,106 @@ TEST(Controlutils, ShellOpenRefusesMissingFiles)
     EXPECT_EQ(ShellOpen(""), 2);
     EXPECT_EQ(ShellOpen("$(touch /tmp/x).pdf", "--flag"), 2);
 }
+
+namespace {
+
+QString ShownValue(const QWidget* control)
+{
+    if (auto* combo = qobject_cast<const QComboBox*>(control))
+        return combo->currentText();
+    return qobject_cast<const QAbstractSpinBox*>(control)->text();
+}
+
+struct WheelCase {
+    const char* name;
+    std::function<QWidget*(QWidget*)> make;
+};
+
+}  // namespace
+
+// The application's one rule: a combo box or spin box without the focus passes the wheel
+// to what holds it (here a scroll area, or the dialog), and takes it once focused.
+TEST(Controlutils, OnlyAFocusedComboOrSpinBoxTakesTheWheel)
+{
+    const WheelCase cases[] = {
+        {"list",
+         [](QWidget* parent) -> QWidget* {
+             auto* box = new QComboBox(parent);
+             box->addItems({"Monthly", "Weekly", "Never", "Daily"});
+             box->setCurrentIndex(1);
+             return box;
+         }},
+        {"editable list",
+         [](QWidget* parent) -> QWidget* {
+             auto* box = new QComboBox(parent);
+             box->setEditable(true);
+             box->addItems({"1", "2", "3"});
+             box->setCurrentIndex(1);
+             return box;
+         }},
+        {"whole numbers",
+         [](QWidget* parent) -> QWidget* {
+             auto* box = new QSpinBox(parent);
+             box->setRange(1, 10);
+             box->setValue(3);
+             return box;
+         }},
+        {"real numbers",
+         [](QWidget* parent) -> QWidget* {
+             auto* box = new QDoubleSpinBox(parent);
+             box->setValue(2.5);
+             return box;
+         }},
+    };
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* elsewhere = new QLineEdit(&dialog);
+    layout->addWidget(elsewhere);
+    auto* area = new QScrollArea(&dialog);
+    auto* page = new QWidget;
+    auto* pageLayout = new QVBoxLayout(page);
+    page->setMinimumHeight(2000);
+    area->setWidget(page);
+    area->setWidgetResizable(true);
+    area->setFixedHeight(150);
+    layout->addWidget(area);
+    struct Placed {
+        const char* name;
+        QWidget* control;
+        bool scrolls;
+    };
+    std::vector<Placed> placed;
+    for (const WheelCase& c : cases) {
+        QWidget* inArea = c.make(page);
+        pageLayout->insertWidget(pageLayout->count(), inArea);
+        placed.push_back({c.name, inArea, true});
+        QWidget* onDialog = c.make(&dialog);
+        layout->addWidget(onDialog);
+        placed.push_back({c.name, onDialog, false});
+    }
+    pageLayout->addStretch(1);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QScrollBar* bar = area->verticalScrollBar();
+
+    for (const Placed& p : placed) {
+        SCOPED_TRACE(std::string(p.name) + (p.scrolls ? " in the scroll area" : " on the dialog"));
+        bar->setValue(0);
+        elsewhere->setFocus();
+        ASSERT_TRUE(elsewhere->hasFocus());
+        const QString before = ShownValue(p.control);
+        TestSupport::TurnWheel(*p.control, -1);
+        EXPECT_EQ(ShownValue(p.control), before);
+        EXPECT_TRUE(elsewhere->hasFocus());
+        EXPECT_EQ(bar->value() > 0, p.scrolls);
+
+        p.control->setFocus();
+        bar->setValue(0);
+        TestSupport::TurnWheel(*p.control, -1);
+        EXPECT_NE(ShownValue(p.control), before);
+        EXPECT_EQ(bar->value(), 0);
+    }
+    EXPECT_TRUE(TestSupport::UnfocusedWheelChanges(dialog).empty());
+}
+
