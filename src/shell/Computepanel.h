@@ -105,7 +105,9 @@ private:
         bool plots = false;
         bool final = false;
         std::int64_t shownAt = 0;  // ms of the monotonic clock; 0: never
+        std::int64_t plotsShownAt = 0;  // when the map last followed
     };
     static constexpr std::int64_t RunDisplayInterval = 250;
+    static constexpr std::int64_t RunPlotInterval = 1000;
     RunDisplay runDisplay_;
 };

@@ -637,12 +637,21 @@ void ComputePanel::UpdateRunDisplay(bool force)
     }
     if (d.results)
         frame_.ShowResultsPanel(row);
-    if (d.plots)
+    // The map draws the whole survey: it follows less often, so that its drawing does not
+    // hold up the run's calls.
+    bool plotsPending = d.plots;
+    if (d.plots && (force || d.final || now - d.plotsShownAt >= RunPlotInterval)) {
         frame_.RefreshNetworkPlot(d.final);
+        d.plotsShownAt = now;
+        plotsPending = false;
+    }
     const std::int64_t shownAt = d.shownAt;
+    const std::int64_t plotsShownAt = d.plotsShownAt;
     d = RunDisplay{};
     d.row = row;
     d.shownAt = shownAt;
+    d.plotsShownAt = plotsShownAt;
+    d.plots = plotsPending;
 }
 
 void ComputePanel::ClosePickPlot()
