@@ -57,6 +57,19 @@ std::vector<StoredPosition> StoredPositions(const tessor_parms_struct& parms)
     return positions;
 }
 
+// The same receivers at the same positions, to within tolerance metres.
+void ExpectSamePositions(const std::vector<StoredPosition>& after, const std::vector<StoredPosition>& before,
+                         double tolerance = 0.0)
+{
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].linenum, before[i].linenum);
+        EXPECT_EQ(after[i].num, before[i].num);
+        EXPECT_NEAR(after[i].E, before[i].E, tolerance) << i;
+        EXPECT_NEAR(after[i].N, before[i].N, tolerance) << i;
+    }
+}
+
 // One small adjusted project, made once: its database is put back before every case.
 class SessionWork : public ::testing::Test {
 protected:
@@ -242,15 +255,7 @@ TEST_F(SessionWork, WhatAPersonDoesMeanwhileIsRefusedOrWaits)
             window.reset();
 
             // Stored positions: as they were, or as a run of the same data leaves them.
-            const std::vector<StoredPosition> positions = StoredPositions(parms_);
-            ASSERT_EQ(positions.size(), stored_.size());
-            const double tolerance = operation.startsRun && !action.closes ? 0.01 : 0.0;
-            for (std::size_t i = 0; i < positions.size(); ++i) {
-                EXPECT_EQ(positions[i].linenum, stored_[i].linenum);
-                EXPECT_EQ(positions[i].num, stored_[i].num);
-                EXPECT_NEAR(positions[i].E, stored_[i].E, tolerance) << i;
-                EXPECT_NEAR(positions[i].N, stored_[i].N, tolerance) << i;
-            }
+            ExpectSamePositions(StoredPositions(parms_), stored_, operation.startsRun && !action.closes ? 0.01 : 0.0);
         }
     }
 }
@@ -275,12 +280,7 @@ TEST_F(SessionWork, AMovementWindowClosedDuringAnOpenGoesWithoutHarm)
     EXPECT_EQ(static_cast<int>(window->receivers.size()), receiverCount_);
     window->modified = false;
     window.reset();
-    const std::vector<StoredPosition> positions = StoredPositions(parms_);
-    ASSERT_EQ(positions.size(), stored_.size());
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        EXPECT_EQ(positions[i].E, stored_[i].E);
-        EXPECT_EQ(positions[i].N, stored_[i].N);
-    }
+    ExpectSamePositions(StoredPositions(parms_), stored_);
 }
 
 // Clicks on Plot and Start every few milliseconds while a project of ten thousand
@@ -343,14 +343,7 @@ TEST(SessionWorkLarge, ClicksWhileALargeProjectOpensLeaveEveryStoredPosition)
             EXPECT_NE(text.find(" disabled while the project is opening"), std::string::npos) << text;
         window.modified = false;
     }
-    const std::vector<StoredPosition> after = StoredPositions(parms);
-    ASSERT_EQ(after.size(), before.size());
-    for (std::size_t i = 0; i < after.size(); ++i) {
-        EXPECT_EQ(after[i].linenum, before[i].linenum);
-        EXPECT_EQ(after[i].num, before[i].num);
-        EXPECT_EQ(after[i].E, before[i].E) << i;
-        EXPECT_EQ(after[i].N, before[i].N) << i;
-    }
+    ExpectSamePositions(StoredPositions(parms), before);
 }
 
 }  // namespace
