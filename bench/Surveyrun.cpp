@@ -160,17 +160,17 @@ public:
     TimedRunObserver(ComputeRunState& state, run_report_struct& report) : RunDatabaseObserver(state), report_(report)
     {
     }
-    bool ReadTransponderObservations(int row) override
+    bool ReadTransponderObservations(int row, receiver_struct& receiver) override
     {
         const Clock::time_point start = Clock::now();
-        const bool ok = RunDatabaseObserver::ReadTransponderObservations(row);
+        const bool ok = RunDatabaseObserver::ReadTransponderObservations(row, receiver);
         report_.runReadSeconds += SecondsSince(start);
         return ok;
     }
-    bool WriteTransponderResults(int row) override
+    bool WriteTransponderResults(int row, receiver_struct& receiver) override
     {
         const Clock::time_point start = Clock::now();
-        const bool ok = RunDatabaseObserver::WriteTransponderResults(row);
+        const bool ok = RunDatabaseObserver::WriteTransponderResults(row, receiver);
         report_.runWriteSeconds += SecondsSince(start);
         return ok;
     }

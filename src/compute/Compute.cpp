@@ -1,5 +1,6 @@
 #include "compute/Compute.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <exception>
@@ -117,7 +118,7 @@ void TCompute::UpdateParkedLocked()
 bool TCompute::WaitWhilePaused()
 {
     if (paused_.load())
-        Sync([this] { observer_.FlushResults(); });
+        FlushRun(false);
     Park([this] { return !paused_.load(); });
     return !terminated_;
 }
@@ -133,7 +134,7 @@ void TCompute::WaitAtWindow()
         if (!mode_.compare_exchange_strong(mode, RunControlWaiting))
             return;
     }
-    Sync([this] { observer_.FlushResults(); });
+    FlushRun(false);
     Park([this] { return mode_.load() != RunControlWaiting; });
 }
 
@@ -184,16 +185,77 @@ void TCompute::SyncCheckRmdStatus()
     });
 }
 
+// The receiver is written from a copy on this thread, so the window never waits for the
+// database; the window may toggle its solve flag meanwhile.
 void TCompute::SyncWriteResults()
 {
     std::vector<std::string> lines = TakeMessages();
-    Sync([this, &lines] {
+    receiver_struct written;
+    Sync([this, &lines, &written] {
         windowRow_ = currentRow_;
         for (std::string& line : lines)
             runMessages_.push_back(std::move(line));
-        if (!observer_.WriteTransponderResults(currentRow_))
-            runMessages_.push_back("Error writing database for transponder " +
-                                   StandardReceiverLabel(*receiver_));
+        written = *receiver_;
+    });
+    lines.clear();
+    const bool ok = observer_.WriteTransponderResults(currentRow_, written);
+    lines = observer_.TakeDatabaseMessages();
+    if (!ok)
+        lines.push_back("Error writing database for transponder " + StandardReceiverLabel(written));
+    // A write that stored rows for the first time gave them their ids.
+    bool idsGiven = written.id != receiver_->id || written.fbs.size() != receiver_->fbs.size();
+    for (std::size_t i = 0; !idsGiven && i < written.fbs.size(); ++i)
+        idsGiven = written.fbs[i].id != receiver_->fbs[i].id;
+    if (lines.empty() && !idsGiven)
+        return;
+    Sync([this, &lines, &written, idsGiven] {
+        for (std::string& line : lines)
+            runMessages_.push_back(std::move(line));
+        if (!idsGiven)
+            return;
+        receiver_->id = written.id;
+        if (written.fbs.size() == receiver_->fbs.size())
+            for (std::size_t i = 0; i < written.fbs.size(); ++i) {
+                receiver_->fbs[i].id = written.fbs[i].id;
+                receiver_->fbs[i].receiver_id = written.fbs[i].receiver_id;
+            }
+    });
+}
+
+void TCompute::FlushRun(bool final, std::vector<std::string> lines)
+{
+    observer_.FlushResults();
+    for (std::string& line : observer_.TakeDatabaseMessages())
+        lines.push_back(std::move(line));
+    const int row = lastReadRow_;
+    lastReadRow_ = -1;
+    receiver_struct completed;
+    bool complete = false;
+    if (row >= 0) {
+        Sync([this, row, &completed, &complete] {
+            if (row >= static_cast<int>(receivers_.size()))
+                return;
+            const receiver_struct& receiver = receivers_[static_cast<std::size_t>(row)];
+            complete = !receiver.fbs.empty();
+            if (complete)
+                completed = receiver;
+        });
+    }
+    const bool completedOk = complete && observer_.CompleteObservations(completed);
+    Sync([this, row, final, complete, completedOk, &completed, &lines] {
+        for (std::string& line : lines)
+            runMessages_.push_back(std::move(line));
+        if (complete && row < static_cast<int>(receivers_.size())) {
+            receiver_struct& receiver = receivers_[static_cast<std::size_t>(row)];
+            // In place: the engine may hold references into them between windows.
+            if (completedOk && completed.fbs.size() == receiver.fbs.size())
+                std::copy(completed.fbs.begin(), completed.fbs.end(), receiver.fbs.begin());
+            else if (final || receiver_ != &receiver)
+                ClearReceiverObservations(receiver);
+            else
+                lastReadRow_ = row;  // the engine still works on them: the next flush tries again
+        }
+        observer_.ResultsFlushed();
     });
 }
 
@@ -274,6 +336,17 @@ void TCompute::ThreadBody()
 
 void TCompute::Execute()
 {
+    // However the run ends, the observer closes what it opened on this thread.
+    struct RunEnd {
+        ComputeObserver& observer;
+        ~RunEnd()
+        {
+            try {
+                observer.RunEnded();
+            } catch (...) {
+            }
+        }
+    } runEnd{observer_};
     OpenDebugLog();
     Sync([this] {
         datumOffset = static_cast<double>(mainParms_.Pinger_Depth) - mainParms_.Cable_Depth;
@@ -318,12 +391,7 @@ void TCompute::Execute()
                 paused_ = true;
         }
     }
-    std::vector<std::string> lines = TakeMessages();
-    Sync([this, &lines] {
-        observer_.FlushResults();
-        for (std::string& line : lines)
-            runMessages_.push_back(std::move(line));
-    });
+    FlushRun(true, TakeMessages());
     CloseDebugLog();
 }
 
@@ -351,12 +419,29 @@ bool TCompute::NextReceiver()
         }
         previousRow_ = currentRow_;
         receiver_ = &receivers_[static_cast<std::size_t>(currentRow_)];
-        readOk_ = observer_.ReadTransponderObservations(currentRow_);
+    });
+    if (found)
+        ReadReceiverObservations();
+    return found;
+}
+
+// Read on this thread into a copy; the window takes the observations, shows the receiver
+// and hands over its settings in one call.
+void TCompute::ReadReceiverObservations()
+{
+    receiver_struct read;
+    Sync([this, &read] {
+        read = *receiver_;
+        read.fbs.clear();
+    });
+    readOk_ = observer_.ReadTransponderObservations(currentRow_, read);
+    lastReadRow_ = readOk_ ? currentRow_ : -1;
+    Sync([this, &read] {
+        receiver_->fbs = std::move(read.fbs);
         if (readOk_ && receiver_->compute.solve)
             observer_.SelectTransponder(currentRow_);
         mainSnapshot_ = mainParms_;
     });
-    return found;
 }
 
 bool TCompute::AnotherReceiverToSolve()

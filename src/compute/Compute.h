@@ -25,7 +25,8 @@
 #include "framework/app/Messageservice.h"
 #include "compute/Rmdprocess.h"
 
-// What the run reports to the main window. Every call runs on the window thread.
+// What the run reports to the main window. Every call runs on the window thread unless it
+// says otherwise; the database calls run on the run's own thread, on copies.
 class ComputeObserver {
 public:
     virtual ~ComputeObserver() = default;
@@ -38,16 +39,30 @@ public:
                                      const std::string& message) = 0;
     // After movement detection outside batch mode.
     virtual void CheckRmdStatus(int row) = 0;
-    // Fills the receiver's observations from the project database; false when they could
-    // not be read (the receiver then fails and is not written).
-    virtual bool ReadTransponderObservations(int row) = 0;
-    // Writes the receiver's records; false when that failed.
-    virtual bool WriteTransponderResults(int row) = 0;
+    // On the run's thread: fills `receiver`, the run's copy of the receiver at `row`, with
+    // its observations from the project database; false when they could not be read (the
+    // receiver then fails and is not written). Only its observations are taken over.
+    virtual bool ReadTransponderObservations(int row, receiver_struct& receiver) = 0;
+    // On the run's thread: writes the records of `receiver`, the run's copy of the receiver
+    // at `row` once its results were shown; false when that failed.
+    virtual bool WriteTransponderResults(int row, receiver_struct& receiver) = 0;
     // Redraws the plot windows that are shown; final after the second window of a pair.
     virtual void RefreshPlots(bool /*final*/) {}
-    // The run is about to wait for the person or has ended: results written so far and
-    // held back for a group commit are committed now.
+    // On the run's thread, when the run is about to wait for the person or has ended:
+    // results held back for a group commit are committed now.
     virtual void FlushResults() {}
+    // On the run's thread, after a flush: the run read only the columns it uses, so the
+    // last receiver it read, which stays in memory, gets the rest of its observations'
+    // columns (a copy of them). False lets its observations go, to be read whole later.
+    virtual bool CompleteObservations(receiver_struct& /*receiver*/) { return true; }
+    // After a flush and the completion above.
+    virtual void ResultsFlushed() {}
+    // On the run's thread: lines for the message list that the database side gathered
+    // since the last call.
+    virtual std::vector<std::string> TakeDatabaseMessages() { return {}; }
+    // On the run's thread as the run ends, however it ends: what the observer opened on
+    // that thread is closed there.
+    virtual void RunEnded() {}
     // Asks the person what the adjustment of a receiver needs to know, from the run's
     // thread: an error box through the message service, which shows it on the window
     // thread and waits. Answers the button pressed.
@@ -124,6 +139,11 @@ private:
     void SyncShowResults();
     void SyncCheckRmdStatus();
     void SyncWriteResults();
+    // Commits held results and completes the last receiver read; extra lines join the
+    // message list in the same hand-over.
+    // final: the run has ended and the engine holds nothing of the last receiver.
+    void FlushRun(bool final, std::vector<std::string> lines = {});
+    void ReadReceiverObservations();
     void SyncAppendMessage(const std::string& line);
     void TakeParms(const tessor_parms_struct& from);
     void FailUnreadReceiver();
@@ -152,6 +172,7 @@ private:
     tessor_parms_struct mainSnapshot_;  // the main set when the receiver was taken
     int currentRow_ = -1;
     int previousRow_ = -1;
+    int lastReadRow_ = -1;  // the receiver read whose columns are not yet complete
     bool readOk_ = true;
     // The solve flag to clear in the next results call, which runs on the window thread.
     bool clearSolvePending_ = false;

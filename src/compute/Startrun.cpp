@@ -1,5 +1,7 @@
 #include "compute/Startrun.h"
 
+#include <utility>
+
 #include "compute/Transpondermatch.h"
 #include "database/Databaseinuse.h"
 #include "database/Dbmanager.h"
@@ -9,6 +11,7 @@
 #include "framework/utils/Stringutils.h"
 #include "import/Importdriver.h"
 #include "import/Inputfiles.h"
+#include "model/Observationsources.h"
 #include "model/Recordtexts.h"
 
 bool ImportChangedInputs(ImportContext& import)
@@ -112,57 +115,59 @@ std::unique_ptr<TCompute> CreateComputeRun(ComputeRunState& state, ComputeObserv
 }
 
 RunDatabaseObserver::RunDatabaseObserver(ComputeRunState& state, double groupSeconds)
-    : state_(state), database_(std::make_unique<DBManager>(state.mainParms)), groupSeconds_(groupSeconds)
+    : state_(state),
+      parms_(state.mainParms),
+      sourceIndex_(std::make_shared<const ObservationSourceIndex>(state.sources)),
+      groupSeconds_(groupSeconds)
 {
-    database_->SetSourceList(&state.sources);
 }
 
 RunDatabaseObserver::~RunDatabaseObserver()
 {
-    // A run that ended without its last flush (it raised) keeps what it wrote.
+    // Driven without a run's end (a test's direct calls): what was written is kept.
     if (group_)
         group_->Commit();
 }
 
-bool RunDatabaseObserver::CommitGroup(const receiver_struct* current)
+DBManager& RunDatabaseObserver::Database()
+{
+    if (!database_) {
+        database_ = std::make_unique<DBManager>(parms_);
+        database_->SetSourceIndex(sourceIndex_);
+    }
+    return *database_;
+}
+
+bool RunDatabaseObserver::CommitGroup(const std::string* currentLabel)
 {
     if (!group_)
         return true;
     std::unique_ptr<DBManager::ScopedTransaction> group = std::move(group_);
     const bool ok = group->Commit();
     if (!ok)
-        for (receiver_struct* receiver : grouped_) {
-            notStored_.insert(StandardReceiverLabel(*receiver));
-            if (receiver != current)
-                state_.messages.push_back("Error writing database for transponder " + ReceiverLabel(*receiver, ""));
+        for (const grouped_receiver_struct& receiver : grouped_) {
+            notStored_.insert(receiver.standardLabel);
+            if (!currentLabel || receiver.standardLabel != *currentLabel)
+                messages_.push_back("Error writing database for transponder " + receiver.label);
         }
     grouped_.clear();
     return ok;
 }
 
-void RunDatabaseObserver::FlushResults()
+void RunDatabaseObserver::FlushResults() { CommitGroup(nullptr); }
+
+bool RunDatabaseObserver::CompleteObservations(receiver_struct& receiver)
+{
+    return Database().CompleteRunObservations(receiver);
+}
+
+std::vector<std::string> RunDatabaseObserver::TakeDatabaseMessages() { return std::exchange(messages_, {}); }
+
+void RunDatabaseObserver::RunEnded()
 {
     CommitGroup(nullptr);
-    CompleteLastRead();
-}
-
-void RunDatabaseObserver::CompleteLastRead()
-{
-    const int row = lastReadRow_;
-    lastReadRow_ = -1;
-    if (row < 0 || row >= static_cast<int>(state_.receivers.size()))
-        return;
-    receiver_struct& receiver = state_.receivers[static_cast<std::size_t>(row)];
-    if (!receiver.fbs.empty() && !database_->CompleteRunObservations(receiver))
-        ClearReceiverObservations(receiver);
-}
-
-receiver_struct* RunDatabaseObserver::CurrentReceiver()
-{
-    const int row = state_.currentRow;
-    if (row < 0 || row >= static_cast<int>(state_.receivers.size()))
-        return nullptr;
-    return &state_.receivers[static_cast<std::size_t>(row)];
+    // Its last close checkpoints the log on this thread.
+    database_.reset();
 }
 
 void RunDatabaseObserver::CheckRmdStatus(int row)
@@ -173,35 +178,28 @@ void RunDatabaseObserver::CheckRmdStatus(int row)
         App::ShowInformationMessage(RmdFailedMessage, App::MB_OK);
 }
 
-// Both database calls address the receiver of the current row, which the run keeps equal
-// to the row it reports.
-bool RunDatabaseObserver::ReadTransponderObservations(int /*row*/)
+bool RunDatabaseObserver::ReadTransponderObservations(int /*row*/, receiver_struct& receiver)
 {
-    receiver_struct* receiver = CurrentReceiver();
-    if (!receiver)
-        return false;
-    lastReadRow_ = state_.currentRow;
-    return database_->ReadRunObservations(*receiver);
+    return Database().ReadRunObservations(receiver);
 }
 
-bool RunDatabaseObserver::WriteTransponderResults(int /*row*/)
+bool RunDatabaseObserver::WriteTransponderResults(int /*row*/, receiver_struct& receiver)
 {
-    receiver_struct* receiver = CurrentReceiver();
-    if (!receiver)
-        return false;
+    DBManager& database = Database();
     const auto now = std::chrono::steady_clock::now();
-    if (!group_ && groupSeconds_ > 0.0 && database_->IsOpen()) {
-        group_ = std::make_unique<DBManager::ScopedTransaction>(*database_);
+    if (!group_ && groupSeconds_ > 0.0 && database.IsOpen()) {
+        group_ = std::make_unique<DBManager::ScopedTransaction>(database);
         groupStart_ = now;
         if (!group_->IsOpen())
             group_.reset();  // written alone, as without groups
     }
-    bool ok = database_->WriteReceiverResults(*receiver);
+    const std::string standardLabel = StandardReceiverLabel(receiver);
+    bool ok = database.WriteReceiverResults(receiver);
     if (!ok)
-        notStored_.insert(StandardReceiverLabel(*receiver));
+        notStored_.insert(standardLabel);
     if (ok && group_)
-        grouped_.push_back(receiver);
+        grouped_.push_back({standardLabel, ReceiverLabel(receiver, "")});
     if (group_ && std::chrono::duration<double>(now - groupStart_).count() >= groupSeconds_)
-        ok = CommitGroup(receiver) && ok;
+        ok = CommitGroup(&standardLabel) && ok;
     return ok;
 }

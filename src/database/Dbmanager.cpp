@@ -598,8 +598,10 @@ bool DBManager::WriteReceiverResults(receiver_struct& receiver)
 
 void DBManager::SetSourceList(const std::vector<source_struct>* sources)
 {
-    sourceIndex_ = sources ? std::make_unique<ObservationSourceIndex>(*sources) : nullptr;
+    sourceIndex_ = sources ? std::make_shared<const ObservationSourceIndex>(*sources) : nullptr;
 }
+
+void DBManager::SetSourceIndex(std::shared_ptr<const ObservationSourceIndex> index) { sourceIndex_ = std::move(index); }
 
 bool DBManager::ReadFBs(receiver_struct& receiver)
 {

@@ -81,6 +81,8 @@ public:
     // with a source list given, the observations read find their shots in it again by
     // key. Set it again after the list changes; nullptr leaves stored positions as they are.
     void SetSourceList(const std::vector<source_struct>* sources);
+    // The same from an index built elsewhere (on another thread).
+    void SetSourceIndex(std::shared_ptr<const ObservationSourceIndex> index);
     bool ReadFBs(receiver_struct& receiver);
     // A computation run's read: the columns the adjustment uses, not the receiver texts.
     // Sorted, numbered and matched to the source list as ReadFBs does.
@@ -140,5 +142,5 @@ private:
     tessor_parms_struct parms_;
     std::string path_;
     std::string copySource_;  // the attached database's path, while one is attached
-    std::unique_ptr<ObservationSourceIndex> sourceIndex_;
+    std::shared_ptr<const ObservationSourceIndex> sourceIndex_;
 };

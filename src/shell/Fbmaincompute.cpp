@@ -46,8 +46,8 @@ using PanelControls::Button;
 
 namespace {
 
-// The observer of one run: the database side from the core, the list, the results panel
-// and the map through the window. Every call runs on the window thread.
+// The observer of one run: the database side from the core (on the run's thread), the
+// list, the results panel and the map through the window (on the window thread).
 class WindowRunObserver final : public RunDatabaseObserver {
 public:
     WindowRunObserver(ComputePanel& panel, ComputeRunState& state) : RunDatabaseObserver(state), panel_(panel) {}
@@ -60,11 +60,7 @@ public:
         panel_.ComputeTransponderFinished(row);
     }
     void RefreshPlots(bool final) override { panel_.ComputeRefreshPlots(final); }
-    void FlushResults() override
-    {
-        RunDatabaseObserver::FlushResults();
-        panel_.ComputeFlushDisplay();
-    }
+    void ResultsFlushed() override { panel_.ComputeFlushDisplay(); }
 
 private:
     ComputePanel& panel_;
@@ -372,7 +368,6 @@ void ComputePanel::StartPreparedRun(StartSender kind, const StartPreparation& st
     auto run = std::unique_ptr<ComputeRun, ComputeRunDeleter>(new ComputeRun(state_));
     run->observer = std::make_unique<WindowRunObserver>(*this, run->state);
     run->thread = CreateComputeRun(run->state, *run->observer, kind, state_.debugLogPath);
-    state_.observerDb = &run->observer->Database();
     ComputeRun* started = run.get();
     run->thread->OnTerminate = [this, started] {
         started->ended = true;
@@ -485,7 +480,6 @@ void ComputePanel::ComputeThreadTerminated()
     if (std::any_of(state_.receivers.begin(), state_.receivers.end(), [](const receiver_struct& r) { return r.solved; }))
         frame_.Find<QPushButton>("TimeSeriesBtn")->setEnabled(true);
     state_.computeThread = nullptr;
-    state_.observerDb = nullptr;
     state_.session.SetRunning(false);
     frame_.Find<QMenu>("MainMenuFileMenu")->setEnabled(true);
     frame_.RedrawNetworkPlotAfterRun();
@@ -544,7 +538,6 @@ void ComputePanel::EndComputeRunNow()
     while (!computeRun_->ended)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     state_.computeThread = nullptr;
-    state_.observerDb = nullptr;
     state_.session.SetRunning(false);
     computeRun_.reset();
     endedRun_.reset();

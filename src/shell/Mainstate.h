@@ -14,7 +14,6 @@
 #include "import/Importcontext.h"
 #include "model/Tessordefinitions.h"
 
-class DBManager;
 class TCompute;
 class TLogView;
 class TNetworkPlot;
@@ -68,8 +67,6 @@ struct MainState {
 
     // The run's worker; null while no run exists.
     TCompute* computeThread = nullptr;
-    // The database manager of the run's observer calls; exists only while a run exists.
-    DBManager* observerDb = nullptr;
     std::vector<std::string> messageList;
     QPointer<TLogView> messagesView;
     QPointer<TLogView> debugLogView;

@@ -106,7 +106,8 @@ public:
     std::vector<int> finishedIterations;
     std::vector<FailReasonSet> finishedFailures;
     std::vector<receiver_struct> written;
-    std::set<std::thread::id> threads;
+    std::set<std::thread::id> threads;          // of the window's calls
+    std::set<std::thread::id> databaseThreads;  // of the reads and writes
     int* windowRow = nullptr;
     std::vector<int> rowsSeen;  // the window's current row at each call
     std::function<void(const std::string&)> onEvent;
@@ -122,26 +123,28 @@ public:
         Record("Finished", row, " " + std::to_string(solved) + " " + std::to_string(static_cast<int>(status)));
     }
     void CheckRmdStatus(int row) override { Record("Rmd", row); }
-    bool ReadTransponderObservations(int row) override
+    bool ReadTransponderObservations(int row, receiver_struct& receiver) override
     {
+        EXPECT_EQ(receiver.label, Rx(row).label);
         if (unreadable.count(row) != 0) {
-            Record("Read", row, " failed");
+            Record("Read", row, " failed", true);
             return false;
         }
-        Rx(row).fbs = stored[static_cast<std::size_t>(row)];
-        RenumberObservations(Rx(row));
-        Record("Read", row);
+        receiver.fbs = stored[static_cast<std::size_t>(row)];
+        RenumberObservations(receiver);
+        Record("Read", row, "", true);
         return true;
     }
-    bool WriteTransponderResults(int row) override
+    bool WriteTransponderResults(int row, receiver_struct& receiver) override
     {
+        EXPECT_EQ(receiver.label, Rx(row).label);
         if (unwritable.count(row) != 0) {
-            Record("Write", row, " failed");
+            Record("Write", row, " failed", true);
             return false;
         }
-        written.push_back(Rx(row));
-        stored[static_cast<std::size_t>(row)] = Rx(row).fbs;
-        Record("Write", row);
+        written.push_back(receiver);
+        stored[static_cast<std::size_t>(row)] = receiver.fbs;
+        Record("Write", row, "", true);
         return true;
     }
     void RefreshPlots(bool final) override { events.push_back(final ? "Refresh final" : "Refresh"); }
@@ -157,9 +160,9 @@ public:
 
 private:
     receiver_struct& Rx(int row) { return (*receivers)[static_cast<std::size_t>(row)]; }
-    void Record(const std::string& what, int row, const std::string& extra = "")
+    void Record(const std::string& what, int row, const std::string& extra = "", bool database = false)
     {
-        threads.insert(std::this_thread::get_id());
+        (database ? databaseThreads : threads).insert(std::this_thread::get_id());
         if (windowRow != nullptr)
             rowsSeen.push_back(*windowRow - row);
         const std::string event = what + " " + std::to_string(row) + extra;
@@ -334,6 +337,9 @@ TEST(TCompute, WalksTheReceiversToSolveAndReportsEachStepOnTheWindowThread)
                      std::vector<std::string>{"Read 3", "Select 3", "Finished 3 1 3", "Show 3",
                                               "Refresh", "Write 3 failed"}));
     EXPECT_EQ(p.observer.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    // The database waits on the run's thread, never on the window's.
+    ASSERT_EQ(p.observer.databaseThreads.size(), 1u);
+    EXPECT_NE(*p.observer.databaseThreads.begin(), std::this_thread::get_id());
     // The window's row follows the receiver in every call.
     for (int delta : p.observer.rowsSeen)
         EXPECT_EQ(delta, 0);

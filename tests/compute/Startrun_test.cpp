@@ -147,10 +147,10 @@ TEST_F(StartRun, RunsBySenderAndTheObserversDatabaseCalls)
     EXPECT_FALSE(forward->StepMode());
     EXPECT_EQ(forward->RunControlMode(), RunControlNextWindow);
 
-    // No current row: nothing is read or written.
-    currentRow = -1;
-    EXPECT_FALSE(observer.ReadTransponderObservations(0));
-    EXPECT_FALSE(observer.WriteTransponderResults(0));
+    // A receiver without stored observations is not read.
+    receiver_struct copy = receivers[0];
+    EXPECT_FALSE(observer.ReadTransponderObservations(0, copy));
+    EXPECT_TRUE(copy.fbs.empty());
 
     receivers[0].rmd.status = RmdStatus::Fail;
     observer.CheckRmdStatus(0);
@@ -158,8 +158,9 @@ TEST_F(StartRun, RunsBySenderAndTheObserversDatabaseCalls)
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{RmdFailedMessage});
 }
 
-// The run leaves the last receiver it read in memory with every column, its results kept.
-TEST_F(StartRun, TheLastReceiverReadIsWholeWhenTheRunFlushes)
+// The run's read takes only the columns the adjustment uses; the completion of the last
+// receiver read fills in the rest and keeps its results.
+TEST_F(StartRun, TheLastReceiverReadIsWholeOnceCompleted)
 {
     {
         DBManager db(mainParms);
@@ -184,13 +185,14 @@ TEST_F(StartRun, TheLastReceiverReadIsWholeWhenTheRunFlushes)
         r.fbs.clear();
     }
     RunDatabaseObserver observer(state);
-    currentRow = 1;
-    ASSERT_TRUE(observer.ReadTransponderObservations(1));
-    ASSERT_EQ(receivers[1].fbs.size(), 2u);
-    EXPECT_EQ(receivers[1].fbs[0].aux1, 0.0);
-    receivers[1].fbs[0].resid = 0.25;
-    currentRow = 3;  // the run went past its last receiver
+    receiver_struct& read = receivers[1];
+    ASSERT_TRUE(observer.ReadTransponderObservations(1, read));
+    ASSERT_EQ(read.fbs.size(), 2u);
+    EXPECT_EQ(read.fbs[0].aux1, 0.0);
+    read.fbs[0].resid = 0.25;
     observer.FlushResults();
+    ASSERT_TRUE(observer.CompleteObservations(read));
+    observer.RunEnded();
     ASSERT_EQ(receivers[1].fbs.size(), 2u);
     for (const FB_struct& fb : receivers[1].fbs) {
         EXPECT_EQ(fb.aux1, 7.5);

@@ -170,7 +170,6 @@ TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
     EXPECT_TRUE(Child<QPushButton>(window, "TimeSeriesBtn")->isEnabled());
     EXPECT_FALSE(window.session.IsIdle());
     EXPECT_FALSE(Child<QMenu>(window, "MainMenuFileMenu")->isEnabled());
-    EXPECT_NE(window.observerDb, nullptr);
     // The map opens as the run begins, on one receiver at a time.
     ASSERT_TRUE(window.networkPlot);
     EXPECT_TRUE(window.networkPlot->isVisible());
@@ -190,7 +189,6 @@ TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
         EXPECT_TRUE(panel->isEnabled());
     EXPECT_TRUE(window.session.IsIdle());
     EXPECT_TRUE(Child<QMenu>(window, "MainMenuFileMenu")->isEnabled());
-    EXPECT_EQ(window.observerDb, nullptr);
     EXPECT_TRUE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));  // until the SPS files are written
     EXPECT_FALSE(window.messagesView) << "no messages, no window";
     EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();

@@ -26,8 +26,8 @@ private:
         void SelectTransponder(int) override {}
         void TransponderFinished(int, bool, ReceiverStatus, const std::string&) override {}
         void CheckRmdStatus(int) override {}
-        bool ReadTransponderObservations(int) override { return false; }
-        bool WriteTransponderResults(int) override { return false; }
+        bool ReadTransponderObservations(int, receiver_struct&) override { return false; }
+        bool WriteTransponderResults(int, receiver_struct&) override { return false; }
     };
     TFBMain& window_;
     NoObserver observer_;

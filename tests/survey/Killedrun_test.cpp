@@ -86,9 +86,9 @@ public:
         : RunDatabaseObserver(state, groupSeconds), killAfter_(killAfter)
     {
     }
-    bool WriteTransponderResults(int row) override
+    bool WriteTransponderResults(int row, receiver_struct& receiver) override
     {
-        const bool ok = RunDatabaseObserver::WriteTransponderResults(row);
+        const bool ok = RunDatabaseObserver::WriteTransponderResults(row, receiver);
         if (++written == killAfter_)
             ::kill(::getpid(), SIGKILL);
         return ok;

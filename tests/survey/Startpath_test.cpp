@@ -81,6 +81,21 @@ TEST(StartPath, GeneratedSurveyFromItsProjectFileToSpsFiles)
     CreateComputeRun(state, observer, StartSender::Start, "")->Execute();
     EXPECT_TRUE(messages.empty()) << messages.front();
 
+    // The last receiver read stays in memory with every column, as a whole read gives it.
+    const receiver_struct& last = lists.Transponders.back();
+    receiver_struct whole = last;
+    whole.fbs.clear();
+    ASSERT_TRUE(DBManager(parms).ReadFBs(whole));
+    ASSERT_FALSE(last.fbs.empty());
+    ASSERT_EQ(last.fbs.size(), whole.fbs.size());
+    for (std::size_t i = 0; i < whole.fbs.size(); ++i) {
+        EXPECT_EQ(last.fbs[i].id, whole.fbs[i].id);
+        EXPECT_EQ(last.fbs[i].file_id, whole.fbs[i].file_id);
+        EXPECT_EQ(last.fbs[i].format_idx, whole.fbs[i].format_idx);
+        EXPECT_EQ(last.fbs[i].r_line_name.str(), whole.fbs[i].r_line_name.str());
+        EXPECT_EQ(last.fbs[i].resid, whole.fbs[i].resid);
+    }
+
     // Every adjusted position as stored.
     std::vector<receiver_struct> stored;
     ASSERT_TRUE(DBManager(parms).ReadReceivers(stored, false, false));
