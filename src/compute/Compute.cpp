@@ -398,10 +398,11 @@ void TCompute::Execute()
 bool TCompute::NextReceiver()
 {
     bool found = false;
+    receiver_struct read;
     // The solve flags are toggled by the window's list during a run: read them there. The
     // receiver is read, shown and its settings taken in the same call, so the worker hands
     // over to the window once for all of it.
-    Sync([this, &found] {
+    Sync([this, &found, &read] {
         const int count = static_cast<int>(receivers_.size());
         while (currentRow_ < count) {
             ++currentRow_;
@@ -419,21 +420,21 @@ bool TCompute::NextReceiver()
         }
         previousRow_ = currentRow_;
         receiver_ = &receivers_[static_cast<std::size_t>(currentRow_)];
+        // The copy the read fills, without the observations the receiver may hold.
+        std::vector<FB_struct> held;
+        std::swap(held, receiver_->fbs);
+        read = *receiver_;
+        std::swap(held, receiver_->fbs);
     });
     if (found)
-        ReadReceiverObservations();
+        ReadReceiverObservations(read);
     return found;
 }
 
 // Read on this thread into a copy; the window takes the observations, shows the receiver
 // and hands over its settings in one call.
-void TCompute::ReadReceiverObservations()
+void TCompute::ReadReceiverObservations(receiver_struct& read)
 {
-    receiver_struct read;
-    Sync([this, &read] {
-        read = *receiver_;
-        read.fbs.clear();
-    });
     readOk_ = observer_.ReadTransponderObservations(currentRow_, read);
     lastReadRow_ = readOk_ ? currentRow_ : -1;
     Sync([this, &read] {

@@ -143,7 +143,7 @@ private:
     // message list in the same hand-over.
     // final: the run has ended and the engine holds nothing of the last receiver.
     void FlushRun(bool final, std::vector<std::string> lines = {});
-    void ReadReceiverObservations();
+    void ReadReceiverObservations(receiver_struct& read);
     void SyncAppendMessage(const std::string& line);
     void TakeParms(const tessor_parms_struct& from);
     void FailUnreadReceiver();
