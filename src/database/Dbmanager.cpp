@@ -431,6 +431,56 @@ bool DBManager::DeleteFileObservations(std::int32_t fileId)
     });
 }
 
+bool DBManager::DeleteFileObservationsInSteps(std::int32_t fileId, bool withPositions, std::int64_t rowsPerStep)
+{
+    if (!IsOpen())
+        return false;
+    DB::SQLite& connection = *database_->GetConnection();
+    rowsPerStep = std::max<std::int64_t>(rowsPerStep, 1);
+    // Steps by row id along the file's index entries: each step ends at the id of its
+    // last entry, so no step scans what an earlier one left (position observations).
+    std::int64_t after = 0;
+    for (;;) {
+        std::int64_t last = 0;
+        bool more = false;
+        const bool found = RunRead([&] {
+            auto row = connection.Query("select id from fb where file_id = ? and id > ? order by id limit 1 offset ?",
+                                        DB::SQLiteFilter("", {fileId, static_cast<long long>(after),
+                                                              static_cast<long long>(rowsPerStep - 1)}));
+            if (row) {
+                last = row->GetInt64(0);
+                more = true;
+            }
+            return true;
+        });
+        if (!found)
+            return false;
+        std::string condition = "where file_id=? and id>?";
+        DB::SQLiteBindings values{fileId, static_cast<long long>(after)};
+        if (more) {
+            condition += " and id<=?";
+            values.emplace_back(static_cast<long long>(last));
+        }
+        if (!withPositions) {
+            condition += " and type<>? and type<>?";
+            values.emplace_back('E');
+            values.emplace_back('N');
+        }
+        const bool deleted = RunWrite([&] {
+            if (database_->FB->DeleteWhere(DB::SQLiteDBFilter(condition, values)))
+                return true;
+            Errors.push_back("Unable to delete the observations of file " + std::to_string(fileId) +
+                             Because(*database_->FB));
+            return false;
+        });
+        if (!deleted)
+            return false;
+        if (!more)
+            return true;
+        after = last;
+    }
+}
+
 bool DBManager::HasObservationsOfType(char type, std::int32_t receiverId)
 {
     bool found = false;

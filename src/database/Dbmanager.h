@@ -75,6 +75,14 @@ public:
     // Removes the observations a data file gave, the position observations (which
     // belong to their receivers whatever file made them) aside.
     bool DeleteFileObservations(std::int32_t fileId);
+    // The same (with the position observations too when withPositions) in steps of at most
+    // rowsPerStep rows, each its own transaction, so that the log stays small however large
+    // the file. Steps committed stay when a later one fails: the caller first records that
+    // the file needs reading (or removing) again. Inside an open transaction the steps are
+    // part of it.
+    static constexpr std::int64_t ObservationDeleteStepRows = 50000;
+    bool DeleteFileObservationsInSteps(std::int32_t fileId, bool withPositions,
+                                       std::int64_t rowsPerStep = ObservationDeleteStepRows);
     // True when a stored observation has that type; with a receiver id, one of its own.
     bool HasObservationsOfType(char type, std::int32_t receiverId = -1);
     // Stored observations keep the source positions of the list they were written with;

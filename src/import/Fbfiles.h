@@ -42,6 +42,9 @@ struct fb_read_context_struct {
     bool force = false;                          // the import's own flag; the readers do not use it
     std::function<bool()> stop;                  // answers true when the window abandons reading
     bool cancelled = false;                      // the person declined to go on after a read error
+    // Called before each file of the list is read (or refused), with its position: the
+    // import removes what the file gave before here.
+    std::function<void(std::size_t)> fileStarting;
     // Called after each file of the list was read (or refused), with its position; its
     // status is set by then. The import writes and releases the file's observations here.
     std::function<void(std::size_t)> fileRead;

@@ -99,6 +99,17 @@ bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct
     DBManager manager(context.Parms);
     if (manager.HasErrors())
         return false;
+    // The observations of files no longer used go first, in steps: in the transaction
+    // below they would grow the log by the whole file. A program ended part way leaves
+    // the file's row, so the next comparison goes on with it.
+    {
+        std::vector<file_attributes_struct> stored;
+        const std::set<std::string> used = PathsOf(files);
+        if (manager.ReadFileAttributes(stored))
+            for (const file_attributes_struct& row : stored)
+                if (!used.count(row.path) && !manager.DeleteFileObservationsInSteps(row.id, true))
+                    return false;
+    }
     // The rows of files no longer used go with everything that refers to them; first
     // the receivers that other files still need are handed to those files.
     DBManager::ScopedTransaction transaction(manager);
@@ -290,6 +301,10 @@ bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, D
     ImportState& state = context.State;
     bool ok = true;
     std::map<ReceiverKey, std::int32_t> kept;
+    // The file's observations first, in steps (see CollectUsedFiles); the hand-over looks
+    // only at other files' observations.
+    if (!manager.DeleteFileObservationsInSteps(file.id, true))
+        return false;
     {
         DBManager::ScopedTransaction transaction(manager);
         for (const kept_receiver_struct& k : HandOverSharedReceivers(manager, file.id, ok))
@@ -315,6 +330,13 @@ bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, D
     context.Host.ClearTransponderList();
     context.Host.RefreshTransponderList();
     return true;
+}
+
+bool ClearFileObservations(DBManager& manager, const file_attributes_struct& file)
+{
+    file_attributes_struct row = file;
+    MarkNotRead(row, file.status == FileStatusNew ? FileStatusNew : FileStatusChanged);
+    return manager.WriteFileAttribute(row) && manager.DeleteFileObservationsInSteps(file.id, false);
 }
 
 void KeepFilesChanged(const tessor_parms_struct& parms, const std::vector<file_attributes_struct>& files)

@@ -238,6 +238,9 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
             }
         FileObservationWriter writer(manager, state.Transponders, before);
         const auto fileCount = static_cast<std::int64_t>(files.size());
+        // What a file gave before goes in steps before it is read; the writer's own delete
+        // then finds nothing, and still removes it when a step failed.
+        reading.fileStarting = [&](std::size_t i) { ClearFileObservations(manager, files[i]); };
         reading.fileRead = [&](std::size_t i) {
             writer.Flush(files[i]);
             context.Host.ReportProgress(static_cast<std::int64_t>(i) + 1, fileCount);

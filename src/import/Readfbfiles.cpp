@@ -12,6 +12,7 @@ bool ReadFbFiles(fb_read_context_struct& context)
     for (std::size_t i = 0; i < context.files.size(); ++i) {
         if (context.cancelled || context.StopRequested()) break;
         const file_attributes_struct file = context.files[i];  // a copy: the readers may grow lists
+        if (context.fileStarting) context.fileStarting(i);
         const int formatIndex = file.fb_format_idx;
         bool ok = false;
         if (formatIndex < 0 || formatIndex >= static_cast<int>(formats.size())) {

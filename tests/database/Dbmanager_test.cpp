@@ -725,6 +725,51 @@ TEST_F(DBManagerTest, AFileGivesRowsToSeveralReceiversAndTakesOnlyItsOwnBack)
     EXPECT_TRUE(m.HasObservationsOfType('E', r.id));
 }
 
+// Rows of two files interleaved over two receivers, position observations among them:
+// deleting one file's rows in steps of any size takes exactly its rows, however the step
+// boundaries fall.
+TEST_F(DBManagerTest, AFilesObservationsDeletedInStepsAreExactlyItsOwn)
+{
+    struct step_case_struct {
+        std::int64_t rowsPerStep;
+        bool withPositions;
+    };
+    for (const step_case_struct c : {step_case_struct{1, false}, {2, false}, {3, true}, {4, false}, {7, true},
+                                     {1000, false}, {1000, true}}) {
+        SCOPED_TRACE("steps of " + std::to_string(c.rowsPerStep) + (c.withPositions ? " with positions" : ""));
+        std::filesystem::remove_all(parms.Db_Folder);
+        DBManager m(parms);
+        std::vector<file_attributes_struct> files = {MakeFile("/in/rx.sps", 1), MakeFile("/in/one.txt"),
+                                                     MakeFile("/in/two.txt")};
+        ASSERT_TRUE(m.WriteFileAttributes(files));
+        const std::int32_t one = files[1].id;
+        const std::int32_t two = files[2].id;
+        rxFile = files[0];
+        std::vector<receiver_struct> receivers{MakeReceiver(10, 5, 1, 0), MakeReceiver(10, 6, 1, 0)};
+        for (receiver_struct& r : receivers)
+            ASSERT_TRUE(m.WriteReceiver(r, false, false));
+        for (int round = 0; round < 4; ++round)
+            for (receiver_struct& r : receivers) {
+                r.fbs = {MakeFB(one, 200 + round, 0.1, 1.0), MakeFB(two, 200 + round, 0.2, 2.0),
+                         MakeFB(one, 200 + round, 0.3, 3.0)};
+                if (round == 1)
+                    r.fbs[2].type = 'E';
+                ASSERT_TRUE(m.AddFBs(r));
+            }
+        DB::SQLite& connection = *m.GetDatabase()->GetConnection();
+        const std::int32_t all = Count(m, "fb");
+        const std::int32_t ofTwo = connection.ExecuteScalar("select count(*) from fb where file_id = ?", {two});
+        ASSERT_EQ(all, 24);
+
+        ASSERT_TRUE(m.DeleteFileObservationsInSteps(one, c.withPositions, c.rowsPerStep));
+        EXPECT_FALSE(m.HasErrors());
+        EXPECT_EQ(connection.ExecuteScalar("select count(*) from fb where file_id = ?", {two}), ofTwo);
+        EXPECT_EQ(connection.ExecuteScalar("select count(*) from fb where file_id = ?", {one}),
+                  c.withPositions ? 0 : 2);
+        EXPECT_EQ(Count(m, "fb"), ofTwo + (c.withPositions ? 0 : 2));
+    }
+}
+
 TEST_F(DBManagerTest, ComputedValuesThatAreNotNumbersAreNeverStored)
 {
     const double inf = std::numeric_limits<double>::infinity();

@@ -1,0 +1,236 @@
+// Times the Plot button's import after one data file changed, without windows, against the
+// import of that one file into a project that does not hold it yet:
+//   tessor_plotimport PROJECT.fbp [--file N] [--work FOLDER] [--keep] [--only plot|add]
+// Steps, each with its time, processor time, the process's peak memory and the largest size
+// the write-ahead log reached during it:
+//   open     every input file read into a fresh database (a project opened without one)
+//   reopen   the lists read from that database (the project opened again)
+//   plot     data file N (from 1) touched, then Plot: compare, purge, read the changed file
+//   same     Plot again with nothing changed: the comparison alone
+//   add      a second database holding every file but N, opened, then Plot with N added:
+//            the import of that file alone
+// The project's own database is left alone: the databases live in FOLDER (default:
+// "Plotrun" beside the project file). --keep starts from the databases FOLDER holds (no
+// open step, the project without the file kept for the next add); --only runs the Plot
+// steps or the add step alone, to compare them run by run or to profile one.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "Benchargs.h"
+#include "Benchmemory.h"
+#include "Surveyrun.h"
+#include "compute/Transpondermatch.h"
+#include "database/Dbmanager.h"
+#include "framework/app/Messageservice.h"
+#include "import/Importcontext.h"
+#include "import/Importdriver.h"
+#include "import/Inputfiles.h"
+#include "import/Projectdatabase.h"
+#include "model/Tessorprojectmanager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class QuietMessageService final : public App::MessageService {
+public:
+    int ShowMessage(App::MessageKind, const std::string& text, int buttons) override
+    {
+        std::fprintf(stderr, "box: %s\n", text.c_str());
+        return App::DefaultButtonResult(buttons);
+    }
+    void PushCursor(App::CursorKind) override {}
+    void PopCursor() override {}
+};
+
+class QuietHost final : public ImportHost {
+public:
+    std::string GetStatusText() override { return {}; }
+    void SetStatusText(const std::string&) override {}
+    std::int32_t AskSpsFormatRevision(const std::string&) override { return 2; }
+    bool ReportProgress(std::int64_t, std::int64_t) override { return true; }
+    bool IsClosing() override { return false; }
+    void ClearTransponderList() override {}
+    void RefreshTransponderList() override {}
+    void SetImportBusy(bool) override {}
+    void ShowLogWindow(const std::string& caption, const std::vector<std::string>& lines) override
+    {
+        std::size_t shown = 0;
+        for (const std::string& line : lines)
+            if (!line.empty() && shown++ < 5)
+                std::fprintf(stderr, "%s: %s\n", caption.c_str(), line.c_str());
+    }
+    void TranspondersLoaded() override {}
+};
+
+// The largest size the log file reaches while it watches.
+class LogWatch {
+public:
+    explicit LogWatch(std::string path) : path_(std::move(path) + "-wal"), thread_([this] { Watch(); }) {}
+    ~LogWatch()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    std::int64_t PeakBytes() const { return peak_; }
+
+private:
+    void Watch()
+    {
+        while (!stop_) {
+            struct stat st {};
+            if (::stat(path_.c_str(), &st) == 0 && st.st_size > peak_)
+                peak_ = st.st_size;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    std::string path_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::int64_t> peak_{0};
+    std::thread thread_;
+};
+
+// One step timed, with the log watched.
+void Step(const char* name, const std::string& database, const std::function<bool()>& body)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = ProcessCpuSeconds();
+    bool ok = false;
+    std::int64_t log = 0;
+    {
+        LogWatch watch(database);
+        ok = body();
+        log = watch.PeakBytes();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%-8s %9.3f s   cpu %8.3f s   peak %8.1f MB   log peak %8.1f MB%s\n", name, seconds,
+                ProcessCpuSeconds() - cpu, SurveyGen::PeakResidentKb() / 1024.0, log / 1048576.0, ok ? "" : "   FAILED");
+    std::fflush(stdout);
+}
+
+void RemoveDatabase(const std::string& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        fs::remove(path + suffix);
+}
+
+// The Plot button's import: the files compared, what went purged, the changed ones read.
+bool PlotImport(ImportContext& context)
+{
+    InputFilesChanged(context);
+    if (!SyncInputFiles(context))
+        return false;
+    return LoadInputFiles(context, true, false, MatchTranspondersToPreplot);
+}
+
+// A project opened without a database: every input file read.
+bool OpenImport(ImportContext& context)
+{
+    InputFilesChanged(context);
+    SyncInputFiles(context);
+    return LoadInputFiles(context, true, true, MatchTranspondersToPreplot);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        const SurveyGen::BenchArgs args(argc, argv, {"file", "work", "keep!", "only"});
+        if (args.Positional().size() != 1) {
+            std::fprintf(stderr, "usage: tessor_plotimport PROJECT.fbp [--file N] [--work FOLDER] [--keep] [--only plot|add]\n");
+            return 2;
+        }
+        QuietMessageService boxes;
+        App::SetMessageService(&boxes);
+        const fs::path projectFile = fs::absolute(args.Positional()[0]);
+        tessor_parms_struct parms;
+        double version = 0.0;
+        if (!LoadProjectFile(projectFile.string(), version, parms)) {
+            std::fprintf(stderr, "cannot read %s\n", projectFile.string().c_str());
+            return 1;
+        }
+        parms.Project_Name = projectFile.stem().string();
+        const fs::path work =
+            args.Text("work", "").empty() ? projectFile.parent_path() / "Plotrun" : fs::path(args.Text("work", ""));
+        parms.Db_Folder = (work / "Database").string();
+        parms.Db_Folder_Is_File_Folder = false;
+        fs::create_directories(parms.Db_Folder);
+        const std::string database = DBManager::DatabasePath(parms);
+        const import_pages_struct pages = PagesOf(parms);
+        const std::size_t fileNumber = static_cast<std::size_t>(std::stoi(args.Text("file", "1")));
+        if (fileNumber < 1 || fileNumber > pages.XDstList.size()) {
+            std::fprintf(stderr, "the project has %zu data files\n", pages.XDstList.size());
+            return 2;
+        }
+        const used_data_file_struct changed = pages.XDstList[fileNumber - 1];
+        const fs::path changedPath = fs::path(pages.XFolder) / changed.name;
+        std::printf("data file %s of %zu\n", changedPath.string().c_str(), pages.XDstList.size());
+        QuietHost host;
+
+        const std::string only = args.Text("only", "");
+        if (!args.Has("keep") || !fs::exists(database)) {
+            RemoveDatabase(database);
+            tessor_parms_struct p = parms;
+            ImportState lists;
+            ImportContext context(p, lists, host);
+            context.Pages = pages;
+            Step("open", database, [&] { return OpenImport(context); });
+        }
+
+        if (only.empty() || only == "plot") {
+            tessor_parms_struct p = parms;
+            ImportState lists;
+            ImportContext context(p, lists, host);
+            context.Pages = pages;
+            Step("reopen", database, [&] { return ReadDatabase(context); });
+            // Whole seconds are compared: two seconds later is a change whatever the clock.
+            fs::last_write_time(changedPath, fs::last_write_time(changedPath) + std::chrono::seconds(2));
+            Step("plot", database, [&] { return PlotImport(context); });
+            Step("same", database, [&] { return PlotImport(context); });
+        }
+
+        if (only.empty() || only == "add") {
+            // The project without the file is kept as a template, each run on a copy.
+            tessor_parms_struct q = parms;
+            q.Db_Folder = (work / "Without").string();
+            fs::create_directories(q.Db_Folder);
+            const std::string tmpl = DBManager::DatabasePath(q);
+            import_pages_struct without = pages;
+            without.XDstList.erase(without.XDstList.begin() + static_cast<std::ptrdiff_t>(fileNumber - 1));
+            if (!args.Has("keep") || !fs::exists(tmpl)) {
+                RemoveDatabase(tmpl);
+                ImportState setup;
+                ImportContext setupContext(q, setup, host);
+                setupContext.Pages = without;
+                if (!OpenImport(setupContext))
+                    std::fprintf(stderr, "the project without the file could not be imported\n");
+            }
+            q.Db_Folder = (work / "Added").string();
+            fs::create_directories(q.Db_Folder);
+            const std::string other = DBManager::DatabasePath(q);
+            RemoveDatabase(other);
+            fs::copy_file(tmpl, other);
+            ImportState added;
+            ImportContext addContext(q, added, host);
+            addContext.Pages = without;
+            ReadDatabase(addContext);
+            addContext.Pages = pages;
+            Step("add", other, [&] { return PlotImport(addContext); });
+            RemoveDatabase(other);
+        }
+        App::SetMessageService(nullptr);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tessor_plotimport: %s\n", e.what());
+        return 1;
+    }
+}
