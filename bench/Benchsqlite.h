@@ -3,24 +3,49 @@
 // columns in the order of the observation table's insert statement.
 #include <sqlite3.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "model/Tessordefinitions.h"
 
-inline void BindFB(sqlite3_stmt* st, const FB_struct& fb, std::int32_t receiverId)
+// The texts of one bound row, kept until the row is stepped: the engine reads them in
+// place. Reused from row to row, so binding allocates nothing.
+struct fb_bind_texts_struct {
+    std::array<std::string, 8> texts;
+};
+
+inline fb_bind_texts_struct& ThreadFBBindTexts()
+{
+    thread_local fb_bind_texts_struct texts;
+    return texts;
+}
+
+// The texts stay bound to the caller's buffers: step the row before binding the next one
+// with the same buffers.
+inline void BindFB(sqlite3_stmt* st, const FB_struct& fb, std::int32_t receiverId,
+                   fb_bind_texts_struct& buffers = ThreadFBBindTexts())
 {
     int i = 1;
-    auto text = [&](const std::string& s) { sqlite3_bind_text(st, i++, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT); };
+    std::size_t slot = 0;
+    auto bindSlot = [&](const std::string& s) {
+        sqlite3_bind_text(st, i++, s.c_str(), static_cast<int>(s.size()), SQLITE_STATIC);
+    };
     // The texts are printed here, as the import prints them for its insert.
-    auto numberText = [&](const auto& t) { text(t.str()); };
+    auto numberText = [&](const auto& t) {
+        ObservationTextBuffer printed;
+        std::string& s = buffers.texts[slot++];
+        s.assign(t.View(printed));
+        bindSlot(s);
+    };
     auto integer = [&](std::int64_t v) { sqlite3_bind_int64(st, i++, v); };
     auto real = [&](double v) { sqlite3_bind_double(st, i++, v); };
     integer(receiverId);
     integer(fb.file_id);
     integer(fb.idx);
     integer(fb.ndx);
-    text(ObservationName(fb));
+    ObservationName(fb, buffers.texts[slot]);
+    bindSlot(buffers.texts[slot++]);
     numberText(fb.s_line_name);
     numberText(fb.s_id_name);
     numberText(fb.s_index_name);
@@ -35,8 +60,8 @@ inline void BindFB(sqlite3_stmt* st, const FB_struct& fb, std::int32_t receiverI
     integer(fb.Tindex);
     real(fb.observed);
     real(fb.dist);
-    const char type[2] = {fb.type, 0};
-    sqlite3_bind_text(st, i++, type, 1, SQLITE_TRANSIENT);
+    buffers.texts[slot].assign(1, fb.type);
+    bindSlot(buffers.texts[slot++]);
     real(fb.gyro);
     real(fb.depth);
     real(fb.SD);

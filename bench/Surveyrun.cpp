@@ -301,9 +301,8 @@ plain_value_struct ColumnValue(sqlite3_stmt* statement, int column)
 
 // The database side of the run with plain SQLite, on the copy made before the run: for
 // each receiver the run wrote, its observation rows read with the columns the run reads,
-// and the result columns set by id to what the run stored, committed in groups of
-// receivers as the run commits them, with the project database's connection settings.
-// The run's values are fetched untimed.
+// and the result columns set by id to what the run stored, all in one transaction, with
+// the project database's connection settings. The run's values are fetched untimed.
 double PlainReadUpdateSeconds(const std::string& copyPath, const std::string& runPath,
                               const std::vector<receiver_struct>& receivers, std::int64_t& rows, std::string& error)
 {
@@ -337,15 +336,7 @@ double PlainReadUpdateSeconds(const std::string& copyPath, const std::string& ru
     } else {
         const int columns = sqlite3_column_count(select);
         const std::size_t width = resultColumns.size();
-        // Receivers committed in groups of about the run's length.
-        bool inGroup = false;
-        double groupSeconds = 0.0;
-        const auto commit = [&] {
-            if (inGroup && sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
-                error = sqlite3_errmsg(db);
-            inGroup = false;
-            groupSeconds = 0.0;
-        };
+        bool inTransaction = false;
         for (const receiver_struct& r : receivers) {
             if (r.id <= 0 || error.size())
                 continue;
@@ -364,12 +355,12 @@ double PlainReadUpdateSeconds(const std::string& copyPath, const std::string& ru
 
             const Clock::time_point start = Clock::now();
             ids.clear();
-            // The group writes: its lock is taken when it begins, waiting as any writer does.
-            if (!inGroup && sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            // The write lock is taken at the first receiver, waiting as any writer does.
+            if (!inTransaction && sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK) {
                 error = sqlite3_errmsg(db);
                 break;
             }
-            inGroup = true;
+            inTransaction = true;
             sqlite3_bind_int(select, 1, r.id);
             while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
                 ids.push_back(sqlite3_column_int64(select, 0));
@@ -406,13 +397,11 @@ double PlainReadUpdateSeconds(const std::string& copyPath, const std::string& ru
                 sqlite3_reset(update);
                 ++rows;
             }
-            groupSeconds += SecondsSince(start);
-            if (groupSeconds >= RunDatabaseObserver::DefaultGroupSeconds)
-                commit();
             seconds += SecondsSince(start);
         }
         const Clock::time_point start = Clock::now();
-        commit();
+        if (inTransaction && sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK && error.empty())
+            error = sqlite3_errmsg(db);
         seconds += SecondsSince(start);
     }
     sqlite3_finalize(update);
@@ -439,14 +428,24 @@ bool CopyParentRows(sqlite3* db, const std::string& copyPath, std::string& error
     return ok;
 }
 
-// Every observation row of the copy made before the run inserted into a fresh database
-// of the same schema, with plain SQLite and the project database's connection settings:
-// what an import cannot do faster. The rows are fetched from the copy untimed, a
-// transaction's worth at a time, so that only the inserts are timed.
+// One fetched row value; a text's bytes are in the batch's text buffer.
+struct plain_row_value_struct {
+    int type = SQLITE_NULL;
+    sqlite3_int64 integer = 0;
+    double real = 0.0;
+    std::size_t offset = 0;
+    int bytes = 0;
+};
+
+// Every observation row of the copy made before the run inserted once into a fresh
+// database of the same schema, in one transaction through one prepared statement, with
+// plain SQLite and the project database's connection settings: what an import cannot do
+// faster. The rows are fetched from the copy untimed, a batch at a time, so that only the
+// inserts are timed; texts are bound from the batch in place.
 double PlainInsertSeconds(const std::string& copyPath, const std::string& freshPath, std::int64_t& rows,
                           std::string& error)
 {
-    constexpr std::int64_t RowsPerTransaction = 200000;
+    constexpr std::int64_t RowsPerBatch = 200000;
     rows = 0;
     sqlite3* source = nullptr;
     sqlite3* db = nullptr;
@@ -469,47 +468,69 @@ double PlainInsertSeconds(const std::string& copyPath, const std::string& freshP
         for (int c = 1; c < columns; ++c)
             sql += ", ?";
         sql += ")";
-        std::vector<sqlite3_value*> batch;
-        batch.reserve(static_cast<std::size_t>(RowsPerTransaction * columns));
-        const auto release = [&batch] {
-            for (sqlite3_value* v : batch)
-                sqlite3_value_free(v);
-            batch.clear();
-        };
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK) {
+        std::vector<plain_row_value_struct> batch;
+        batch.reserve(static_cast<std::size_t>(RowsPerBatch * columns));
+        std::string texts;
+        const Clock::time_point begin = Clock::now();
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK) {
             error = sqlite3_errmsg(db);
         } else {
+            seconds += SecondsSince(begin);
             bool more = true;
             while (more && error.empty()) {
+                batch.clear();
+                texts.clear();
                 int rc = SQLITE_ROW;
-                while (static_cast<std::int64_t>(batch.size()) < RowsPerTransaction * columns &&
+                while (static_cast<std::int64_t>(batch.size()) < RowsPerBatch * columns &&
                        (more = (rc = sqlite3_step(select)) == SQLITE_ROW))
-                    for (int c = 0; c < columns; ++c)
-                        batch.push_back(sqlite3_value_dup(sqlite3_column_value(select, c)));
+                    for (int c = 0; c < columns; ++c) {
+                        plain_row_value_struct& v = batch.emplace_back();
+                        v.type = sqlite3_column_type(select, c);
+                        if (v.type == SQLITE_INTEGER) {
+                            v.integer = sqlite3_column_int64(select, c);
+                        } else if (v.type == SQLITE_FLOAT) {
+                            v.real = sqlite3_column_double(select, c);
+                        } else if (v.type != SQLITE_NULL) {
+                            const void* bytes = v.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(select, c))
+                                                                       : sqlite3_column_blob(select, c);
+                            v.bytes = sqlite3_column_bytes(select, c);
+                            v.offset = texts.size();
+                            texts.append(static_cast<const char*>(bytes), static_cast<std::size_t>(v.bytes));
+                        }
+                    }
                 if (!more && !SteppedToEnd(source, rc, error))
                     break;
                 if (batch.empty())
                     break;
+                // The batch's texts stay put until every row of it is stepped.
                 const Clock::time_point start = Clock::now();
-                if (sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK) {
-                    error = sqlite3_errmsg(db);
-                    break;
-                }
                 for (std::size_t at = 0; at < batch.size() && error.empty(); at += static_cast<std::size_t>(columns)) {
-                    for (int c = 0; c < columns; ++c)
-                        sqlite3_bind_value(insert, c + 1, batch[at + static_cast<std::size_t>(c)]);
+                    for (int c = 0; c < columns; ++c) {
+                        const plain_row_value_struct& v = batch[at + static_cast<std::size_t>(c)];
+                        if (v.type == SQLITE_INTEGER)
+                            sqlite3_bind_int64(insert, c + 1, v.integer);
+                        else if (v.type == SQLITE_FLOAT)
+                            sqlite3_bind_double(insert, c + 1, v.real);
+                        else if (v.type == SQLITE_TEXT)
+                            sqlite3_bind_text(insert, c + 1, texts.data() + v.offset, v.bytes, SQLITE_STATIC);
+                        else if (v.type == SQLITE_BLOB)
+                            sqlite3_bind_blob(insert, c + 1, texts.data() + v.offset, v.bytes, SQLITE_STATIC);
+                        else
+                            sqlite3_bind_null(insert, c + 1);
+                    }
                     if (sqlite3_step(insert) != SQLITE_DONE)
                         error = sqlite3_errmsg(db);
                     sqlite3_reset(insert);
                     ++rows;
                 }
-                if (sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK && error.empty())
-                    error = sqlite3_errmsg(db);
                 seconds += SecondsSince(start);
-                release();
             }
+            const Clock::time_point start = Clock::now();
+            if (error.empty() && sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+                error = sqlite3_errmsg(db);
+            seconds += SecondsSince(start);
         }
-        release();
     }
     sqlite3_finalize(insert);
     sqlite3_finalize(select);
@@ -540,7 +561,7 @@ std::vector<std::string> BaselineLines(const run_report_struct& report, bool rmd
     std::vector<std::string> lines;
     const double base = report.pureAdjustmentSeconds + report.plainReadWriteSeconds;
     lines.push_back(FormatText("baseline     pure adjustment of %d receivers (%lld iterations) %.3f s + plain narrow "
-                               "read and update of %lld rows %.3f s = %.3f s",
+                               "read and update of %lld rows in one transaction %.3f s = %.3f s",
                                report.baselineReceivers, static_cast<long long>(report.baselineIterations),
                                report.pureAdjustmentSeconds, static_cast<long long>(report.plainRows),
                                report.plainReadWriteSeconds, base));
@@ -555,13 +576,15 @@ std::vector<std::string> BaselineLines(const run_report_struct& report, bool rmd
     if (base > 0.0)
         lines.push_back(FormatText("ratio        adjustment stage / baseline = %.2f", adjustment->seconds / base));
     const double limit = report.plainInsertSeconds + base;
-    lines.push_back(FormatText("limit        plain insert of %lld rows %.3f s + baseline %.3f s = %.3f s",
+    lines.push_back(FormatText("limit        plain insert of %lld rows in one transaction %.3f s + baseline %.3f s = %.3f s",
                                static_cast<long long>(report.plainInsertedRows), report.plainInsertSeconds, base,
                                limit));
-    if (import && limit > 0.0)
-        lines.push_back(FormatText("ratio        import and adjustment %.3f s / limit = %.2f",
-                                   import->seconds + adjustment->seconds,
-                                   (import->seconds + adjustment->seconds) / limit));
+    if (import && limit > 0.0) {
+        double total = 0.0;
+        for (const run_stage_struct& stage : report.stages)
+            total += stage.seconds;
+        lines.push_back(FormatText("ratio        end to end %.3f s / limit = %.2f", total, total / limit));
+    }
     return lines;
 }
 

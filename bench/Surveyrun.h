@@ -5,9 +5,8 @@
 // Optionally it also measures, in the same run, what the adjustment stage is judged
 // against: the same adjustments alone (same receivers, start values and sources, checked
 // to end with the same statuses, iterations and positions) and a plain narrow read and
-// update of the same observation rows, committed in groups of receivers as the run
-// commits them, that writes the run's results over a copy of the rows as the run found
-// them.
+// update of the same observation rows in one transaction, that writes the run's results
+// over a copy of the rows as the run found them.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -66,8 +65,8 @@ struct run_report_struct {
     double plainReadWriteSeconds = 0.0;     // the plain narrow read and update
     std::int64_t plainRows = 0;
     // Every observation row the import stored, inserted once into a fresh database with
-    // plain SQLite (prepared insert, one transaction per 200,000 rows; the rows fetched
-    // from a copy untimed, only the inserts timed).
+    // plain SQLite (one prepared insert, one transaction; the rows fetched from a copy
+    // untimed, only the inserts timed).
     double plainInsertSeconds = 0.0;
     std::int64_t plainInsertedRows = 0;
     // Why the baseline could not be measured whole; empty when it was. Its times then

@@ -113,7 +113,11 @@ const std::vector<ColumnDef<coeff_struct>>& CoefficientDao::Columns()
 
 namespace {
 
-void BindObservationName(SQLiteQuery& query, const FB_struct& fb) { query.BindText(ObservationName(fb)); }
+void BindObservationName(SQLiteQuery& query, const FB_struct& fb)
+{
+    ObservationName(fb, query.NextTextBuffer());
+    query.BindTextBuffer();
+}
 void ReadObservationName(const SQLiteResult& result, int column, FB_struct& fb)
 {
     fb.name.SetText(result.GetTextView(column));

@@ -1,6 +1,7 @@
 #include "model/Tessordefinitions.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 
 #include "framework/utils/Datetimeutils.h"
@@ -123,24 +124,33 @@ void BuildObservationName(FB_struct& fb) { fb.name.SetBuilt(); }
 
 namespace {
 
-std::string MadeObservationName(const FB_struct& fb)
+void MakeObservationName(const FB_struct& fb, std::string& name)
 {
     ObservationTextBuffer sLine, sId, rLine, rId;
     const std::string_view sourceLine = fb.s_line_name.View(sLine);
     const std::string_view sourcePoint = fb.s_id_name.View(sId);
     const std::string_view receiverLine = fb.r_line_name.View(rLine);
     const std::string_view receiverPoint = fb.r_id_name.View(rId);
-    std::string name;
+    name.clear();
     name.reserve(sourceLine.size() + sourcePoint.size() + receiverLine.size() + receiverPoint.size() + 20);
     name += sourceLine;
     if (!sourcePoint.empty())
         name.append("-").append(sourcePoint);
     if (!receiverLine.empty())
         name.append("--").append(receiverLine);
-    if (!receiverPoint.empty())
-        name.append("-").append(receiverPoint).append("-").append(std::to_string(fb.Tindex));
+    if (!receiverPoint.empty()) {
+        char index[16];
+        const auto end = std::to_chars(index, index + sizeof index, fb.Tindex).ptr;
+        name.append("-").append(receiverPoint).append("-").append(index, end);
+    }
     if (!name.empty() && name.front() == '-')
         name.erase(0, 1);
+}
+
+std::string MadeObservationName(const FB_struct& fb)
+{
+    std::string name;
+    MakeObservationName(fb, name);
     return name;
 }
 
@@ -149,6 +159,14 @@ std::string MadeObservationName(const FB_struct& fb)
 std::string ObservationName(const FB_struct& fb)
 {
     return fb.name.IsBuilt() ? MadeObservationName(fb) : std::string(fb.name.Text());
+}
+
+void ObservationName(const FB_struct& fb, std::string& name)
+{
+    if (fb.name.IsBuilt())
+        MakeObservationName(fb, name);
+    else
+        name.assign(fb.name.Text());
 }
 
 void AdoptBuiltObservationName(FB_struct& fb)

@@ -624,6 +624,8 @@ void SetReceiverPointText(FB_struct& fb, double value);
 void BuildObservationName(FB_struct& fb);
 // The name as shown and stored: made, given or empty.
 std::string ObservationName(const FB_struct& fb);
+// The same into a buffer the caller keeps, so that its memory is reused.
+void ObservationName(const FB_struct& fb, std::string& name);
 // Takes a name read back as made when it is exactly what the texts make.
 void AdoptBuiltObservationName(FB_struct& fb);
 

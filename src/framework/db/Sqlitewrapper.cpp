@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <mutex>
 
 #include "framework/db/Busywait.h"
 
@@ -108,6 +109,8 @@ void SQLiteQuery::Prepare()
         statement_ = nullptr;
         throw error;
     }
+    textCount_ = sqlite3_bind_parameter_count(statement_);
+    texts_ = std::make_unique<std::string[]>(static_cast<std::size_t>(textCount_) + 1);
 }
 
 sqlite3_stmt* SQLiteQuery::GetStatement()
@@ -163,25 +166,36 @@ void SQLiteQuery::BindDouble(double value)
     ++bindIndex_;
 }
 
-void SQLiteQuery::BindChar(char value)
+void SQLiteQuery::BindChar(char value) { BindText(std::string_view(&value, 1)); }
+
+std::string& SQLiteQuery::NextTextBuffer()
 {
-    const char text[2] = {value, '\0'};
-    CheckSQLiteOk(handle_, sqlite3_bind_text(statement_, bindIndex_, text, -1, SQLITE_TRANSIENT));
+    // Past the last parameter the engine refuses the bind; the spare buffer takes the text.
+    return texts_[bindIndex_ >= 1 && bindIndex_ <= textCount_ ? bindIndex_ : 0];
+}
+
+void SQLiteQuery::BindTextBuffer()
+{
+    const std::string& text = NextTextBuffer();
+    // The buffer lives as long as the statement and changes only when this parameter is
+    // bound again, so the engine may keep the pointer (an empty text binds "", not NULL).
+    CheckSQLiteOk(handle_, sqlite3_bind_text(statement_, bindIndex_, text.c_str(), static_cast<int>(text.size()),
+                                             SQLITE_STATIC));
     ++bindIndex_;
 }
 
 void SQLiteQuery::BindText(std::string_view value)
 {
-    // A non-null pointer for an empty text, so it binds as "" and not as NULL.
-    static const char empty[] = "";
-    const char* data = value.empty() ? empty : value.data();
-    CheckSQLiteOk(handle_, sqlite3_bind_text(statement_, bindIndex_, data, static_cast<int>(value.size()),
-                                             SQLITE_TRANSIENT));
-    ++bindIndex_;
+    NextTextBuffer().assign(value.data(), value.size());
+    BindTextBuffer();
 }
 
 void SQLiteQuery::BindValue(const SQLiteValue& value)
 {
+    if (const auto* text = std::get_if<std::string>(&value.Get())) {
+        BindText(*text);
+        return;
+    }
     CheckSQLiteOk(handle_, BindValueAt(statement_, bindIndex_, value));
     ++bindIndex_;
 }
@@ -256,8 +270,22 @@ SQLite::SQLite(const std::string& path, int mode) : path_(path), mode_(mode)
     Open();
 }
 
+namespace {
+
+// Before the engine's first use in the process: without its memory statistics, which
+// nothing here reads, an allocation takes no process-wide lock. Refused (and harmless)
+// once the engine has started.
+void ConfigureEngine()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+}  // namespace
+
 void SQLite::Open()
 {
+    ConfigureEngine();
     // A connection belongs to one thread, so the engine's per-connection locks are not needed.
     const int flags =
         (mode_ == ReadOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_NOMUTEX;

@@ -37,8 +37,8 @@ bool CheckSQLiteResult(sqlite3* handle, int expected, int actual);
 bool CheckSQLiteOk(sqlite3* handle, int code);
 bool CheckSQLiteDone(sqlite3* handle, int code);
 
-// One value bound to a statement parameter. Texts are UTF-8 and are copied by the
-// engine when bound; an empty text binds an empty text, never NULL.
+// One value bound to a statement parameter. Texts are UTF-8; an empty text binds an
+// empty text, never NULL.
 class SQLiteValue {
 public:
     SQLiteValue() = default;  // NULL
@@ -107,8 +107,14 @@ public:
     void BindInt64(std::int64_t value);
     void BindDouble(double value);
     void BindChar(char value);
+    // The text is copied into the statement's buffer for this parameter, which the
+    // engine reads in place until the parameter is bound again.
     void BindText(std::string_view value);
     void BindValue(const SQLiteValue& value);
+    // The buffer of the next parameter, for a caller that writes its text there itself
+    // and then binds it with BindTextBuffer.
+    std::string& NextTextBuffer();
+    void BindTextBuffer();
 
     void Bind(bool value) { BindInt(value ? 1 : 0); }
     void Bind(std::int32_t value) { BindInt(value); }
@@ -139,6 +145,10 @@ private:
     SQLiteFilter filter_;
     int bindIndex_ = 1;
     bool lent_ = false;
+    // One text buffer per parameter, sized once: rows bound in turn reuse them, so the
+    // engine neither copies nor allocates a text per row.
+    std::unique_ptr<std::string[]> texts_;
+    int textCount_ = 0;
 };
 
 // Forward-only cursor over the rows of one statement, positioned on a row.

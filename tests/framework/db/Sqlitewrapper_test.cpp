@@ -171,6 +171,57 @@ TEST_F(SQLiteMemory, FilterValuesAreBoundNotPasted)
     EXPECT_EQ(r->GetText(0), "other");
 }
 
+// The statement keeps a bound text in its own buffer, read in place by the engine and
+// reused row after row: each row stores its own texts, whatever the caller's text was
+// and however long the previous row's was.
+TEST_F(SQLiteMemory, TextsReusedAcrossRowsStoreEachRowsOwnText)
+{
+    struct Row {
+        std::string s;
+        char c;
+    };
+    const std::vector<Row> rows = {{"a much longer text than fits inside a short string", 'X'},
+                                   {"short", 'Y'},
+                                   {"", 'Z'},
+                                   {"another long text, longer than every one before it, once more", 'W'}};
+    auto q = db.GetQuery("insert into t (c, s, i) values (?, ?, ?)", -1);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (k > 0)
+            q->Reset();
+        {
+            // The caller's text is gone before the step.
+            const std::string passing = rows[k].s;
+            if (k % 2 == 0)
+                q->Bind(rows[k].c);
+            else
+                q->BindValue(SQLiteValue(rows[k].c));
+            if (k == 3) {
+                q->NextTextBuffer() = passing;
+                q->BindTextBuffer();
+            } else {
+                q->Bind(passing);
+            }
+        }
+        q->Bind(static_cast<std::int32_t>(k));
+        db.Execute(*q);
+    }
+    q.reset();
+    auto r = db.Query("select c, s, typeof(s) from t order by i");
+    for (const Row& row : rows) {
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->GetText(0), std::string(1, row.c));
+        EXPECT_EQ(r->GetText(1), row.s);
+        EXPECT_EQ(r->GetText(2), "text");
+        if (&row != &rows.back())
+            ASSERT_TRUE(r->Next());
+    }
+    EXPECT_FALSE(r->Next());
+    // A text bound past the last parameter is refused, not kept.
+    auto one = db.GetQuery("select ?", -1);
+    one->Bind("x");
+    EXPECT_THROW(one->Bind("y"), SQLiteException);
+}
+
 TEST_F(SQLiteMemory, ResetClearsBindingsAndRestartsAtParameterOne)
 {
     auto q = db.GetQuery("insert into t (i, s) values (?, ?)", -1);
