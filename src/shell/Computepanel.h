@@ -9,6 +9,7 @@
 #include "compute/Startrun.h"
 #include "output/Spsoutputcommand.h"
 
+class QAction;
 class QCheckBox;
 class QPushButton;
 class QToolBar;
@@ -27,6 +28,8 @@ public:
     void AddOutputButton(QToolBar& toolBar);
     // The RMD window buttons, shown while RMD is on.
     void AddRmdButtons(QToolBar& toolBar);
+    // The RMD window buttons shown or hidden in the tool bar.
+    void ShowRmdButtons(bool shown);
     // Once every control of the window exists.
     void ConnectComputeControls();
 
@@ -87,6 +90,7 @@ private:
     QPushButton* RMDForeBtn = nullptr;
     QPushButton* RMDResumeBtn = nullptr;
     QCheckBox* RMDBatch = nullptr;
+    QAction* RMDControlPanelAction = nullptr;
 
     std::unique_ptr<ComputeRun, ComputeRunDeleter> computeRun_;
     std::unique_ptr<ComputeRun, ComputeRunDeleter> endedRun_;

@@ -193,9 +193,14 @@ void ComputePanel::AddRmdButtons(QToolBar& toolBar)
     RMDBatch = PanelControls::CheckBox(RMDControlPanel, "RMDBatch", QStringLiteral("Batch"));
     for (QWidget* w : std::initializer_list<QWidget*>{RMDBackBtn, RMDForeBtn, RMDResumeBtn, RMDBatch})
         rmdLayout->addWidget(w);
-    QAction* rmdAction = toolBar.addWidget(RMDControlPanel);
-    rmdAction->setObjectName(QStringLiteral("RMDControlPanelAction"));
-    rmdAction->setVisible(false);  // shown while RMD is on
+    RMDControlPanelAction = toolBar.addWidget(RMDControlPanel);
+    RMDControlPanelAction->setObjectName(QStringLiteral("RMDControlPanelAction"));
+    RMDControlPanelAction->setVisible(false);  // shown while RMD is on
+}
+
+void ComputePanel::ShowRmdButtons(bool shown)
+{
+    RMDControlPanelAction->setVisible(shown);
 }
 
 void ComputePanel::ConnectComputeControls()
@@ -205,9 +210,7 @@ void ComputePanel::ConnectComputeControls()
     for (QPushButton* button : {RMDBackBtn, RMDForeBtn, RMDResumeBtn})
         connect(button, &QPushButton::clicked, this, [this, button] { RMDControlClick(button); });
     connect(RMDBatch, &QCheckBox::clicked, this, &ComputePanel::RMDBatchClick);
-    connect(frame_.Find<QCheckBox>("RMDEnable"), &QCheckBox::clicked, this, &ComputePanel::RMDEnableClick);
-    for (QPushButton* button : {OutputBtn, frame_.Find<QPushButton>("Output2Btn")})
-        connect(button, &QPushButton::clicked, this, &ComputePanel::OutputBtnClick);
+    connect(OutputBtn, &QPushButton::clicked, this, &ComputePanel::OutputBtnClick);
     StartBtn->setToolTip(QStringLiteral("Start the adjustment from the first transponder to solve"));
     PauseBtn->setToolTip(QStringLiteral("Pause or resume the adjustment"));
     StepBtn->setToolTip(QStringLiteral("Adjust one transponder at a time"));

@@ -197,3 +197,8 @@ void ToolsPanel::ReportBtnClick()
     view->setWindowTitle(QString::fromStdString(state_.reportPath));
     view->show();
 }
+
+void ToolsPanel::EnableReport(bool enable)
+{
+    ReportBtn->setEnabled(enable);
+}

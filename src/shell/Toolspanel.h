@@ -27,6 +27,7 @@ public:
     void MainMenuToolsLoadAdjustmentDefaultsClick();
     void DebugLogging1Click();
     void ReportBtnClick();
+    void EnableReport(bool enable);
 
 private:
     // Offers to save a modified project (and its database) before defaults are loaded over
