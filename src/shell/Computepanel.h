@@ -14,12 +14,11 @@ class QCheckBox;
 class QPushButton;
 class QToolBar;
 class QWidget;
-class MainFrame;
-struct MainState;
+class ComputeFrame;
 
 class ComputePanel : public QObject {
 public:
-    explicit ComputePanel(MainFrame& frame);
+    explicit ComputePanel(ComputeFrame& frame);
     ~ComputePanel() override;
 
     // Start, Pause and Step into the tool bar; then the rest of the window's buttons.
@@ -74,13 +73,11 @@ private:
     StartSender SenderKind(const QObject* sender) const;
     void EnableParameterPanels(bool enable);
     void SetStartButtonToStop();
-    void ClosePickPlot();
     void NoteRunRow(int row);
     // Brings the display up to date when the interval has passed, or at once with force.
     void UpdateRunDisplay(bool force);
 
-    MainFrame& frame_;
-    MainState& state_;
+    ComputeFrame& frame_;
     QPushButton* StartBtn = nullptr;
     QPushButton* PauseBtn = nullptr;
     QPushButton* StepBtn = nullptr;

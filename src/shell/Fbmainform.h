@@ -240,7 +240,7 @@ public:
 private:
     std::unique_ptr<PlotsPanel> plots_;
 
-    // --- Compute controls (Fbmaincompute.cpp) ---
+    // --- Compute controls (Computepanel.cpp) ---
 public:
     ComputePanel& Compute() { return *compute_; }
     bool RefusedWhileComputing(const std::string& command) override;
@@ -267,8 +267,9 @@ public:
     std::vector<source_struct>& Sources() override { return sources; }
     const std::vector<source_struct>& Sources() const override { return sources; }
     std::vector<receiver_struct>& Receivers() override { return receivers; }
-    const std::vector<receiver_struct>& Receivers() const override { return receivers; }
+    std::vector<comparmset_struct>& CompSets() override { return compSets; }
     const std::vector<comparmset_struct>& CompSets() const override { return compSets; }
+    std::vector<rejparmset_struct>& RejSets() override { return rejSets; }
     const std::vector<rejparmset_struct>& RejSets() const override { return rejSets; }
     ImportState& Lists() override { return importState; }
     int& CurrentRow() override { return currentRow; }
@@ -296,6 +297,7 @@ public:
     QPointer<TLogView>& MessagesView() override { return messagesView; }
     QPointer<TLogView>& DebugLogView() override { return debugLogView; }
     QPointer<TLogView>& OutputReportView() override { return outputReportView; }
+    void SetSpsRevision(int revision) override { spsRevision = revision; }
     QPointer<TNetworkPlot>& NetworkPlot() override { return networkPlot; }
 
     bool RmdEnabled() const override;

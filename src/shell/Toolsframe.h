@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "compute/Computecontrols.h"
 #include "framework/gui/Session.h"
 #include "model/Tessordefinitions.h"
 
@@ -28,8 +27,10 @@ public:
     virtual bool RefusedWhileComputing(const std::string& command) = 0;
 
     virtual tessor_parms_struct& MainParms() = 0;
-    virtual ParameterSetLists CopyParameterSets() const = 0;
-    virtual const std::vector<receiver_struct>& Receivers() const = 0;
+    // The compute report moves constrained receivers and marks the sets they use.
+    virtual std::vector<comparmset_struct>& CompSets() = 0;
+    virtual std::vector<rejparmset_struct>& RejSets() = 0;
+    virtual std::vector<receiver_struct>& Receivers() = 0;
     virtual bool Modified() const = 0;
     virtual void SetModified(bool modified) = 0;
     virtual void SetLoading(bool loading) = 0;
