@@ -9,16 +9,16 @@
 #include "compute/Startrun.h"
 #include "output/Spsoutputcommand.h"
 
+class QAction;
 class QCheckBox;
 class QPushButton;
 class QToolBar;
 class QWidget;
-class MainFrame;
-struct MainState;
+class ComputeFrame;
 
 class ComputePanel : public QObject {
 public:
-    explicit ComputePanel(MainFrame& frame);
+    explicit ComputePanel(ComputeFrame& frame);
     ~ComputePanel() override;
 
     // Start, Pause and Step into the tool bar; then the rest of the window's buttons.
@@ -27,6 +27,8 @@ public:
     void AddOutputButton(QToolBar& toolBar);
     // The RMD window buttons, shown while RMD is on.
     void AddRmdButtons(QToolBar& toolBar);
+    // The RMD window buttons shown or hidden in the tool bar.
+    void ShowRmdButtons(bool shown);
     // Once every control of the window exists.
     void ConnectComputeControls();
 
@@ -71,13 +73,11 @@ private:
     StartSender SenderKind(const QObject* sender) const;
     void EnableParameterPanels(bool enable);
     void SetStartButtonToStop();
-    void ClosePickPlot();
     void NoteRunRow(int row);
     // Brings the display up to date when the interval has passed, or at once with force.
     void UpdateRunDisplay(bool force);
 
-    MainFrame& frame_;
-    MainState& state_;
+    ComputeFrame& frame_;
     QPushButton* StartBtn = nullptr;
     QPushButton* PauseBtn = nullptr;
     QPushButton* StepBtn = nullptr;
@@ -87,6 +87,7 @@ private:
     QPushButton* RMDForeBtn = nullptr;
     QPushButton* RMDResumeBtn = nullptr;
     QCheckBox* RMDBatch = nullptr;
+    QAction* RMDControlPanelAction = nullptr;
 
     std::unique_ptr<ComputeRun, ComputeRunDeleter> computeRun_;
     std::unique_ptr<ComputeRun, ComputeRunDeleter> endedRun_;

@@ -107,6 +107,9 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent), settingsPanel_(std::mak
     // Time Series, Plot and List Observations.
     plots_->ConnectPlotCommands();
     compute_->ConnectComputeControls();
+    // The settings' Enable RMD and Output SPS are the compute controls' commands.
+    settingsPanel_->OnRmdEnableClicked([this] { compute_->RMDEnableClick(); });
+    settingsPanel_->OnOutputClicked([this] { compute_->OutputBtnClick(); });
 
     // Escape anywhere in the window asks to stop long work; the window otherwise answers
     // as usual meanwhile.
@@ -248,7 +251,7 @@ void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::stri
     flags.MultiplotManual = true;
     helpMenu = new Gui::HelpMenuMediator(Utils::GetProductName(), MainMenuHelpMenu, this, flags);
     const std::vector<std::string> recent = MainForm::RecentProjectNames(settings->GetRecentProjects());
-    recentMenu = new Gui::RecentMenuMediator(Find<QMenu>("MainMenuFileRecentProjects"), this, 10);
+    recentMenu = new Gui::RecentMenuMediator(project_->RecentProjectsMenu(), this, 10);
     recentMenu->SetList(recent);
 
     std::vector<std::string> projectArguments = arguments;
@@ -310,9 +313,7 @@ bool TFBMain::FormCloseQuery()
     }
     // Movement windows still open go with the main window without closing: their
     // placements are taken now, before the project is saved.
-    for (MovementForm* form : findChildren<MovementForm*>())
-        if (form->isVisible())
-            form->StorePlacement();
+    plots_->StoreMovementWindowPlacements();
     if (modified) {
         const int answer = App::ShowInformationMessage("Current project not saved - save now?", App::MB_YESNOCANCEL);
         if (answer == App::IDCANCEL)
@@ -440,4 +441,178 @@ int TFBMain::GetDataFileFormatIndex(int row) const
 void TFBMain::ScanFolderFiles(int page, bool keepUsed)
 {
     filePages_->ScanFolderFiles(page, keepUsed);
+}
+
+void TFBMain::CloseWindow()
+{
+    close();
+}
+
+void TFBMain::SetWindowCaption(const std::string& caption)
+{
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void TFBMain::ShowStatusMessage(const std::string& text)
+{
+    StatusBar->showMessage(QString::fromStdString(text));
+}
+
+void TFBMain::ShowPage(MainPage page)
+{
+    switch (page) {
+    case MainPage::Source:
+        PageControl->setCurrentWidget(SourcePage);
+        break;
+    case MainPage::Receiver:
+        PageControl->setCurrentWidget(ReceiverPage);
+        break;
+    case MainPage::Data:
+        PageControl->setCurrentWidget(FBPage);
+        break;
+    case MainPage::Adjustment:
+        PageControl->setCurrentWidget(OptionsPage);
+        break;
+    }
+}
+
+int TFBMain::CurrentPage() const
+{
+    return PageControl->currentIndex();
+}
+
+ParameterSetLists TFBMain::CopyParameterSets() const
+{
+    ParameterSetLists sets;
+    sets.compSets = compSets;
+    sets.rejSets = rejSets;
+    sets.currentCompSet = currentCompSet;
+    sets.currentRejSet = currentRejSet;
+    return sets;
+}
+
+void TFBMain::TakeParameterSets(ParameterSetLists sets)
+{
+    compSets = std::move(sets.compSets);
+    rejSets = std::move(sets.rejSets);
+    currentCompSet = sets.currentCompSet;
+    currentRejSet = sets.currentRejSet;
+}
+
+bool TFBMain::RmdEnabled() const
+{
+    return settingsPanel_->RmdEnabled();
+}
+
+std::string TFBMain::OutputFolder() const
+{
+    return settingsPanel_->OutputFolderText();
+}
+
+std::string TFBMain::DataFolderText() const
+{
+    return filePages_->DataFolderText();
+}
+
+std::vector<std::int32_t> TFBMain::UsedDataFileFormatColumns() const
+{
+    return filePages_->UsedDataFileFormatColumns();
+}
+
+void TFBMain::ShowRmdSettingsUsed()
+{
+    settingsPanel_->ShowRmdSettingsUsed();
+}
+
+void TFBMain::EnableDepthSettings()
+{
+    settingsPanel_->EnableDepthSettings();
+}
+
+void TFBMain::EnableParameterPanels(bool enable)
+{
+    settingsPanel_->EnableParameterPanels(enable);
+}
+
+void TFBMain::ShowOutputPendingOnSettings(bool pending)
+{
+    settingsPanel_->ShowOutputPending(pending);
+}
+
+void TFBMain::SettingEdited(QObject* sender)
+{
+    settingsPanel_->OptionChange(sender);
+}
+
+std::array<FolderRow, 2> TFBMain::SharedFolderRows() const
+{
+    return settingsPanel_->SharedFolderRows();
+}
+
+void TFBMain::FollowDataFolder(const std::string& dataFolder)
+{
+    settingsPanel_->FollowDataFolder(dataFolder);
+}
+
+void TFBMain::ClearFolderFields()
+{
+    // Emptied in this order: each change runs its field's handlers.
+    filePages_->ClearSourceFields();
+    settingsPanel_->ClearOutputFields();
+    filePages_->ClearReceiverAndDataFields();
+}
+
+void TFBMain::EnableTimeSeries(bool enable)
+{
+    plots_->EnableTimeSeries(enable);
+}
+
+void TFBMain::EnableReport(bool enable)
+{
+    tools_->EnableReport(enable);
+}
+
+void TFBMain::EnableFileMenu(bool enable)
+{
+    project_->EnableFileMenu(enable);
+}
+
+void TFBMain::ShowRmdButtons(bool shown)
+{
+    compute_->ShowRmdButtons(shown);
+}
+
+int TFBMain::FocusedTransponderRow() const
+{
+    return transponders_->FocusedRow();
+}
+
+int TFBMain::TransponderRowCount() const
+{
+    return transponders_->RowCount();
+}
+
+std::vector<std::int32_t> TFBMain::SelectedTransponderRows() const
+{
+    return transponders_->SelectedTransponderRows();
+}
+
+void TFBMain::ClearTransponderSelection()
+{
+    transponders_->ClearSelection();
+}
+
+void TFBMain::ShowStartRow(int row)
+{
+    transponders_->ShowStartRow(row);
+}
+
+void TFBMain::FollowRunRow(int row)
+{
+    transponders_->FollowRunRow(row);
+}
+
+void TFBMain::ListObservations()
+{
+    plots_->ListObservations1Click();
 }

@@ -26,6 +26,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
@@ -100,6 +101,8 @@ private:
 
     QFileDialog* SelectFolderDialog = nullptr;
     QTimer* StartupTimer = nullptr;
+    // Made by the first progress an import reports.
+    QProgressBar* ImportProgress = nullptr;
 
 public:
     // ---- The adjustment page and the output, data and database settings (Settingspanel.h).
@@ -214,7 +217,7 @@ public:
     void RefreshTransponderRow(int row) override;
     void SelectTransponderRow(int row) override;
     void ShowResultsPanel(int row) override;
-    void ShowSelectedTransponder();
+    void ShowSelectedTransponder() override;
 
 private:
     std::unique_ptr<TransponderPanel> transponders_;
@@ -237,7 +240,7 @@ public:
 private:
     std::unique_ptr<PlotsPanel> plots_;
 
-    // --- Compute controls (Fbmaincompute.cpp) ---
+    // --- Compute controls (Computepanel.cpp) ---
 public:
     ComputePanel& Compute() { return *compute_; }
     bool RefusedWhileComputing(const std::string& command) override;
@@ -245,6 +248,81 @@ public:
 private:
     std::unique_ptr<ComputePanel> compute_;
 
+
+public:
+    // ---- The frame's typed answers to its panels: the window, its shared state and the
+    // other panels' controls.
+    QWidget& Owner() override { return *this; }
+    void CloseWindow() override;
+    void SetWindowCaption(const std::string& caption) override;
+    void ShowStatusMessage(const std::string& text) override;
+    void ShowPage(MainPage page) override;
+    int CurrentPage() const override;
+    QFileDialog& FolderDialog() override { return *SelectFolderDialog; }
+
+    tessor_parms_struct& MainParms() override { return mainParms; }
+    tessor_parms_struct& RmdParms() override { return rmdParms; }
+    ParameterSetLists CopyParameterSets() const override;
+    void TakeParameterSets(ParameterSetLists sets) override;
+    std::vector<source_struct>& Sources() override { return sources; }
+    const std::vector<source_struct>& Sources() const override { return sources; }
+    std::vector<receiver_struct>& Receivers() override { return receivers; }
+    std::vector<comparmset_struct>& CompSets() override { return compSets; }
+    const std::vector<comparmset_struct>& CompSets() const override { return compSets; }
+    std::vector<rejparmset_struct>& RejSets() override { return rejSets; }
+    const std::vector<rejparmset_struct>& RejSets() const override { return rejSets; }
+    ImportState& Lists() override { return importState; }
+    int& CurrentRow() override { return currentRow; }
+    int CurrentRow() const override { return currentRow; }
+    Gui::Session& Session() override { return session; }
+    const Gui::Session& Session() const override { return session; }
+    bool Modified() const override { return modified; }
+    void SetModified(bool value) override { modified = value; }
+    void MarkModified() override { modified = true; }
+    bool Loading() const override { return loading; }
+    void SetLoading(bool value) override { loading = value; }
+    std::string& ProjectPath() override { return projectPath; }
+    const std::string& ProjectPath() const override { return projectPath; }
+    std::string& RmdPath() override { return rmdPath; }
+    const std::string& WorkingFolder() const override { return workingFolder; }
+    double ProjectFileVersion() const override { return projectFileVersion; }
+    std::string& DebugLogPath() override { return debugLogPath; }
+    const std::string& DebugLogPath() const override { return debugLogPath; }
+    App::Settings* AppSettings() override { return settings.get(); }
+    TCompute* ComputeThread() const override { return computeThread; }
+    void SetComputeThread(TCompute* thread) override { computeThread = thread; }
+    bool ComputeRunExists() const override { return MainState::ComputeRunExists(); }
+    bool Busy() const override { return MainState::Busy(); }
+    std::vector<std::string>& MessageList() override { return messageList; }
+    QPointer<TLogView>& MessagesView() override { return messagesView; }
+    QPointer<TLogView>& DebugLogView() override { return debugLogView; }
+    QPointer<TLogView>& OutputReportView() override { return outputReportView; }
+    void SetSpsRevision(int revision) override { spsRevision = revision; }
+    QPointer<TNetworkPlot>& NetworkPlot() override { return networkPlot; }
+
+    bool RmdEnabled() const override;
+    std::string OutputFolder() const override;
+    std::string DataFolderText() const override;
+    std::vector<std::int32_t> UsedDataFileFormatColumns() const override;
+    void ShowRmdSettingsUsed() override;
+    void EnableDepthSettings() override;
+    void EnableParameterPanels(bool enable) override;
+    void ShowOutputPendingOnSettings(bool pending) override;
+    void SettingEdited(QObject* sender) override;
+    std::array<FolderRow, 2> SharedFolderRows() const override;
+    void FollowDataFolder(const std::string& dataFolder) override;
+    void ClearFolderFields() override;
+    void EnableTimeSeries(bool enable) override;
+    void EnableReport(bool enable) override;
+    void EnableFileMenu(bool enable) override;
+    void ShowRmdButtons(bool shown) override;
+    int FocusedTransponderRow() const override;
+    int TransponderRowCount() const override;
+    std::vector<std::int32_t> SelectedTransponderRows() const override;
+    void ClearTransponderSelection() override;
+    void ShowStartRow(int row) override;
+    void FollowRunRow(int row) override;
+    void ListObservations() override;
 
 protected:
     void showEvent(QShowEvent* event) override;

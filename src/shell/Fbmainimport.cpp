@@ -30,7 +30,9 @@
 #include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
 #include "shell/Filepagespanel.h"
+#include "shell/Plotspanel.h"
 #include "shell/Projectpanel.h"
+#include "shell/Settingspanel.h"
 #include "shell/Transponderpanel.h"
 #include "shell/Filelistitems.h"
 #include "shell/Settingscontrols.h"
@@ -54,32 +56,30 @@ std::int32_t TFBMain::AskSpsFormatRevision(const std::string& path)
 
 bool TFBMain::ReportProgress(std::int64_t done, std::int64_t total)
 {
-    auto* progress = StatusBar->findChild<QProgressBar*>(QStringLiteral("ImportProgress"));
-    if (!progress) {
-        progress = new QProgressBar(StatusBar);
-        progress->setObjectName(QStringLiteral("ImportProgress"));
-        progress->setMaximumWidth(200);
-        progress->setTextVisible(false);
-        StatusBar->addPermanentWidget(progress);
+    if (!ImportProgress) {
+        ImportProgress = new QProgressBar(StatusBar);
+        ImportProgress->setObjectName(QStringLiteral("ImportProgress"));
+        ImportProgress->setMaximumWidth(200);
+        ImportProgress->setTextVisible(false);
+        StatusBar->addPermanentWidget(ImportProgress);
     }
     // Counts of a survey's observations pass int; the bar only needs per mille.
-    progress->setRange(0, 1000);
-    progress->setValue(total > 0 ? static_cast<int>(std::min<std::int64_t>(done, total) * 1000 / total) : 0);
+    ImportProgress->setRange(0, 1000);
+    ImportProgress->setValue(total > 0 ? static_cast<int>(std::min<std::int64_t>(done, total) * 1000 / total) : 0);
     // A report queued before the work ended means nothing once idle.
-    progress->setVisible(done < total && !session.IsIdle());
+    ImportProgress->setVisible(done < total && !session.IsIdle());
     return !IsClosing();
 }
 
 void TFBMain::SetImportBusy(bool busy)
 {
     ToolBar->setEnabled(!busy);
-    Find<QMenu>("MainMenuFileMenu")->setEnabled(!busy);
+    project_->EnableFileMenu(!busy);
     if (networkPlot)
         networkPlot->setEnabled(!busy);
     // A pass that stopped early leaves its bar part-filled; it means nothing once idle.
-    if (!busy)
-        if (auto* progress = StatusBar->findChild<QProgressBar*>(QStringLiteral("ImportProgress")))
-            progress->setVisible(false);
+    if (!busy && ImportProgress)
+        ImportProgress->setVisible(false);
 }
 
 void TFBMain::ShowLogWindow(const std::string& caption, const std::vector<std::string>& lines)
@@ -101,14 +101,14 @@ void TFBMain::TranspondersLoaded()
 {
     if (!receivers.empty())
         ShowResultsPanel(0);
-    Find<QPushButton>("TimeSeriesBtn")->setEnabled(true);
+    plots_->EnableTimeSeries(true);
 }
 
 import_pages_struct TFBMain::ReadImportPages() const
 {
     import_pages_struct pages;
     filePages_->ReadPages(pages);
-    pages.TransponderMatchingOption = Find<QComboBox>("TransponderMatchingOption")->currentIndex();
+    pages.TransponderMatchingOption = settingsPanel_->TransponderMatchingIndex();
     return pages;
 }
 
@@ -142,7 +142,7 @@ bool TFBMain::RunImport(Gui::SessionState state, ImportWork work, ImportDone don
             // However the receivers came, from the database or the files, there is something
             // to plot and codes to offer.
             if (!receivers.empty())
-                Find<QPushButton>("TimeSeriesBtn")->setEnabled(true);
+                plots_->EnableTimeSeries(true);
             if (job->FilesRead || job->TranspondersWereLoaded)
                 filePages_->ShowInputComponents(importState.InputComponents);
             if (job->FilesRead)

@@ -77,7 +77,7 @@ bool PlotsPanel::PrepareMovementWindow()
 void PlotsPanel::RMDResultsClick()
 {
     if (PrepareMovementWindow())
-        new TRMD(&frame_.Window(), MovementWindowsHost());  // shows itself
+        KeepMovementForm(new TRMD(&frame_.Window(), MovementWindowsHost()));  // shows itself
 }
 
 void PlotsPanel::RunTLAClick()
@@ -85,6 +85,7 @@ void PlotsPanel::RunTLAClick()
     if (!PrepareMovementWindow())
         return;
     auto* window = new TTLA(&frame_.Window(), MovementWindowsHost());
+    KeepMovementForm(window);
     {
         TWaitCursor wait;
         window->RunAnalysis();
@@ -94,6 +95,22 @@ void PlotsPanel::RunTLAClick()
 
 void PlotsPanel::RMDTLACorrelationClick()
 {
-    if (PrepareMovementWindow())
-        (new TRMD_TLA(&frame_.Window(), MovementWindowsHost()))->show();
+    if (PrepareMovementWindow()) {
+        auto* window = new TRMD_TLA(&frame_.Window(), MovementWindowsHost());
+        KeepMovementForm(window);
+        window->show();
+    }
+}
+
+void PlotsPanel::KeepMovementForm(MovementForm* form)
+{
+    std::erase_if(movementForms_, [](const QPointer<MovementForm>& kept) { return kept.isNull(); });
+    movementForms_.emplace_back(form);
+}
+
+void PlotsPanel::StoreMovementWindowPlacements()
+{
+    for (MovementForm* form : movementForms_)
+        if (form != nullptr && form->isVisible())
+            form->StorePlacement();
 }

@@ -27,6 +27,7 @@
 #include "shell/Fbmainform.h"
 #include "shell/Transponderpanel.h"
 #include "shell/Filelistitems.h"
+#include "shell/Plotspanel.h"
 #include "shell/Projectpanel.h"
 #include "shell/Projectrules.h"
 #include "shell/Settingscontrols.h"
@@ -82,8 +83,7 @@ void TFBMain::LoadProjectIntoForm()
         LoadProjectFile(projectPath, projectFileVersion, mainParms);
         mainParms.Project_Name = ProjectRules::ProjectNameOf(projectPath);
         // Every project opens with movement detection off.
-        if (auto* rmd = Find<QCheckBox>("RMDEnable"); rmd->isChecked())
-            rmd->click();
+        settingsPanel_->SwitchRmdOff();
         mainParms.Rmd_Parms.RMD_Enable = false;
         ShowProjectParms(mainParms);
     }
@@ -106,7 +106,7 @@ void TFBMain::LoadProjectIntoForm()
     ShowSettingStates();
     // Nothing of this project waits for output yet; its receivers enable Time Series.
     compute_->ShowOutputPending(false);
-    Find<QPushButton>("TimeSeriesBtn")->setEnabled(false);
+    plots_->EnableTimeSeries(false);
     modified = false;
     project_->ShowProjectName();
 }

@@ -462,3 +462,36 @@ void TransponderPanel::IndexReportClick()
     view->ScrollToStart();
     view->show();
 }
+
+int TransponderPanel::FocusedRow() const
+{
+    return TransponderList::FocusedRow(*TransponderList);
+}
+
+int TransponderPanel::RowCount() const
+{
+    return TransponderList->model() != nullptr ? TransponderList->model()->rowCount() : 0;
+}
+
+void TransponderPanel::ClearSelection()
+{
+    TransponderList->clearSelection();
+}
+
+void TransponderPanel::ShowStartRow(int row)
+{
+    TransponderList->clearSelection();
+    if (row >= 0 && row < static_cast<int>(state_.receivers.size()))
+        TransponderList::SelectRow(*TransponderList, row);
+    TransponderList->clearSelection();
+}
+
+void TransponderPanel::FollowRunRow(int row)
+{
+    QAbstractItemModel* model = TransponderList->model();
+    if (model != nullptr && row >= 0 && row < model->rowCount()) {
+        const QModelIndex index = model->index(row, 0);
+        TransponderList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        TransponderList->scrollTo(index, QAbstractItemView::EnsureVisible);
+    }
+}

@@ -1079,3 +1079,29 @@ void FilePagesPanel::ReadPages(import_pages_struct& pages) const
     pages.SourceMatchingTime = SourceMatchingTime->isChecked();
     pages.SourceMatchingID = SourceMatchingID->isChecked();
 }
+
+std::string FilePagesPanel::DataFolderText() const
+{
+    return XFolder->text().toStdString();
+}
+
+std::vector<std::int32_t> FilePagesPanel::UsedDataFileFormatColumns() const
+{
+    std::vector<std::int32_t> columns;
+    for (int row = 0; row < FileListItems::Count(*XDstList); ++row)
+        columns.push_back(GetDataFileFormatIndex(row) + 1);
+    return columns;
+}
+
+void FilePagesPanel::ClearSourceFields()
+{
+    SFolder->clear();
+    SRecord1->clear();
+}
+
+void FilePagesPanel::ClearReceiverAndDataFields()
+{
+    RFolder->clear();
+    RRecord1->clear();
+    XFolder->clear();
+}

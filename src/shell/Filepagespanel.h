@@ -94,6 +94,15 @@ public:
     void PopupMenuSetReceiverIndexClick();
     void SetDataFileFormatIndex(int row, int format);
     int GetDataFileFormatIndex(int row) const;
+    // ---- What the other panels read and change of these pages, through the frame.
+    // The data folder as its field holds it.
+    std::string DataFolderText() const;
+    // Per used data file, in list order, the column of its format.
+    std::vector<std::int32_t> UsedDataFileFormatColumns() const;
+    // The source folder and first record emptied for a new project; then the receiver
+    // folder, its first record and the data folder.
+    void ClearSourceFields();
+    void ClearReceiverAndDataFields();
     void SFormatSPSClick();
     void SFormatP1Click();
     void ParseLineClick();

@@ -1,6 +1,7 @@
 #pragma once
 // What a panel of the main window may ask of the window around it. Panels never include
-// one another: what one needs of another's controls goes through here.
+// one another: what one needs of another's controls goes through here, each panel's needs
+// in an interface of its own.
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -11,11 +12,24 @@
 
 #include "import/Importcontext.h"
 #include "model/Tessordefinitions.h"
+#include "shell/Computeframe.h"
+#include "shell/Filepagesframe.h"
+#include "shell/Plotsframe.h"
+#include "shell/Projectframe.h"
+#include "shell/Settingsframe.h"
+#include "shell/Toolsframe.h"
+#include "shell/Transponderframe.h"
 
 struct MainState;
 class ImportJob;
 
-class MainFrame {
+class MainFrame : public ComputeFrame,
+                  public SettingsFrame,
+                  public FilePagesFrame,
+                  public TransponderFrame,
+                  public PlotsFrame,
+                  public ProjectFrame,
+                  public ToolsFrame {
 public:
     virtual ~MainFrame() = default;
 

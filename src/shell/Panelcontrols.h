@@ -6,8 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+#include <initializer_list>
+#include <span>
+#include <vector>
 
 #include "framework/gui/Controlutils.h"
+#include "shell/Settingscontrols.h"
 
 namespace PanelControls {
 
@@ -60,5 +64,14 @@ inline void SetTag(QObject* control, int tag)
 {
     control->setProperty("Tag", tag);
 }
+
+// The caption in the colour and weight given; black and regular is the button's normal
+// look, the palette and font it inherits.
+void SetButtonLook(QPushButton* button, const QString& caption, const QColor& colour, bool bold);
+
+// The controls of a table's rows, found once under the roots the panel built them in,
+// in row order. A row without its control is a programming error: it throws.
+std::vector<QWidget*> BindRows(std::initializer_list<const QWidget*> roots,
+                               std::span<const ControlRows::ControlRow> rows);
 
 }  // namespace PanelControls

@@ -36,3 +36,8 @@ std::vector<std::int32_t> PlotsPanel::SelectedTransponderRows() const
     const auto* list = frame_.Find<QTableView>("TransponderList");
     return list ? TransponderList::SelectedRows(*list) : std::vector<std::int32_t>();
 }
+
+void PlotsPanel::EnableTimeSeries(bool enable)
+{
+    TimeSeriesBtn->setEnabled(enable);
+}

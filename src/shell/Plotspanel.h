@@ -4,6 +4,7 @@
 // from the transponder list. Handlers: Fbmainplots.cpp, Fbmainnetwork.cpp,
 // Fbmainmovement.cpp.
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,7 @@ class QPushButton;
 class QToolBar;
 class QWidget;
 class MainFrame;
+class MovementForm;
 class MovementHost;
 class TMultiplot;
 class TNetworkPlot;
@@ -81,6 +83,11 @@ public:
     void RunTLAClick();
     void RMDTLACorrelationClick();
 
+    // ---- What the frame changes of these windows.
+    void EnableTimeSeries(bool enable);
+    // The placements of the movement windows still shown, into the main set.
+    void StoreMovementWindowPlacements();
+
 private:
     // The receiver's RMD report, editable, in the plot's auxiliary panel.
     void ShowRmdReport(int receiver, const std::vector<FB_struct>& observations, const RMD_results_struct& rmd,
@@ -93,6 +100,7 @@ private:
     // Copies the list's selection into the receivers' selected flags; false during a run.
     bool PrepareMovementWindow();
     std::vector<std::int32_t> SelectedTransponderRows() const;
+    void KeepMovementForm(MovementForm* form);
 
     MainFrame& frame_;
     MainState& state_;
@@ -100,4 +108,6 @@ private:
     QPushButton* TimeSeriesBtn = nullptr;
     // The map's own flag of being open; it clears it when it closes.
     bool networkPlotShown_ = false;
+    // The movement windows opened, in the order they were.
+    std::vector<QPointer<MovementForm>> movementForms_;
 };

@@ -15,6 +15,7 @@ void ProjectPanel::BuildFileMenu(QMenuBar& menuBar)
 {
     QMenu* file = menuBar.addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("MainMenuFileMenu"));
+    MainMenuFileMenu = file;
     auto item = [this, file](const char* name, const QString& caption, auto handler) {
         QAction* action = file->addAction(caption);
         action->setObjectName(QLatin1String(name));
@@ -28,6 +29,7 @@ void ProjectPanel::BuildFileMenu(QMenuBar& menuBar)
     // Filled and enabled by the recent list at start-up.
     QMenu* recent = file->addMenu(QStringLiteral("Recent Projects"));
     recent->setObjectName(QStringLiteral("MainMenuFileRecentProjects"));
+    MainMenuFileRecentProjects = recent;
     recent->setEnabled(false);
     file->addSeparator();
     item("MainMenuFileDeleteProject", QStringLiteral("Delete Project"), [this] { MainMenuFileDeleteProjectClick(); });
@@ -56,4 +58,9 @@ void ProjectPanel::MainMenuFileExitClick()
 {
     // The window's close asks what a close asks: a run stopped, a modified project saved.
     frame_.Window().close();
+}
+
+void ProjectPanel::EnableFileMenu(bool enable)
+{
+    MainMenuFileMenu->setEnabled(enable);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QFileDialog;
+class QMenu;
 class QMenuBar;
 class MainFrame;
 struct MainState;
@@ -45,6 +46,9 @@ public:
     bool OpenRecentProject(const std::string& name);
     // The project's name in the status bar and the window's caption.
     void ShowProjectName();
+    // The File menu enabled or not while long work or a run goes on.
+    void EnableFileMenu(bool enable);
+    QMenu* RecentProjectsMenu() const { return MainMenuFileRecentProjects; }
 
 private:
     void CloseProjectWindows();
@@ -59,4 +63,6 @@ private:
     MainState& state_;
     QFileDialog* OpenDialog = nullptr;
     QFileDialog* SaveDialog = nullptr;
+    QMenu* MainMenuFileMenu = nullptr;
+    QMenu* MainMenuFileRecentProjects = nullptr;
 };

@@ -145,9 +145,9 @@ QWidget* SettingsPanel::BuildOutputSettings(QWidget& page)
     OutputFolder = Edit(output, "OutputFolder");
     // The browse button and the "Open" button the file pages put beside it are the pages'
     // folder commands, which find this field by the button's tag.
-    QPushButton* outputBrowse = Button(output, "OutputFolderBrowse", QStringLiteral("..."));
-    outputBrowse->setMaximumWidth(32);
-    SetTag(outputBrowse, 3);
+    OutputFolderBrowse = Button(output, "OutputFolderBrowse", QStringLiteral("..."));
+    OutputFolderBrowse->setMaximumWidth(32);
+    SetTag(OutputFolderBrowse, 3);
     Suffix = Edit(output, "Suffix", 0, 120);
     IndexOverride = Edit(output, "IndexOverride", 1, 40);
     UseTimeOfFirstShot = CheckBox(output, "UseTimeOfFirstShot", QStringLiteral("Use time of first shot"));
@@ -172,7 +172,8 @@ QWidget* SettingsPanel::BuildOutputSettings(QWidget& page)
     form->addWidget(new QLabel(QStringLiteral("Output folder:"), output), 0, 0);
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(OutputFolder, 1);
-    folderRow->addWidget(outputBrowse);
+    folderRow->addWidget(OutputFolderBrowse);
+    outputFolderRow_ = folderRow;
     form->addLayout(folderRow, 0, 1, 1, 3);
     auto place = [&](int row, int column, const QString& caption, QWidget* field) {
         auto* label = new QLabel(caption, output);
@@ -221,11 +222,12 @@ QLayout* SettingsPanel::BuildDataSettings(QWidget& page)
     dbRow->setContentsMargins(0, 0, 0, 0);
     DBFolder = Edit(DBFolderPanel, "DBFolder");
     // Browsed and opened by the file pages' folder commands, as the output folder.
-    QPushButton* dbBrowse = Button(DBFolderPanel, "DBFolderBrowse", QStringLiteral("..."));
-    dbBrowse->setMaximumWidth(32);
-    SetTag(dbBrowse, 4);
+    DBFolderBrowse = Button(DBFolderPanel, "DBFolderBrowse", QStringLiteral("..."));
+    DBFolderBrowse->setMaximumWidth(32);
+    SetTag(DBFolderBrowse, 4);
     dbRow->addWidget(DBFolder, 1);
-    dbRow->addWidget(dbBrowse);
+    dbRow->addWidget(DBFolderBrowse);
+    dbFolderRow_ = dbRow;
     databaseLayout->addWidget(DBFolderCheckBox);
     databaseLayout->addWidget(DBFolderPanel);
     options->addWidget(database, 1);
@@ -285,17 +287,19 @@ void SettingsPanel::BuildAdjustmentPage(QWidget& page, QHBoxLayout& pageLayout)
     Paint(RMDPanel, RmdYellow);
 
     // An edit with its "Used" label (the value of the shown solution) in a row.
-    auto field = [](QFormLayout* form, const char* caption, QWidget* control, const char* usedName) {
+    auto field = [](QFormLayout* form, const char* caption, QWidget* control, const char* usedName) -> QLabel* {
         QWidget* parent = form->parentWidget();
         if (!usedName) {
             form->addRow(QLatin1String(caption), control);
-            return;
+            return nullptr;
         }
         auto* row = new QHBoxLayout;
         row->addWidget(control);
-        row->addWidget(UsedLabel(parent, usedName));
+        QLabel* used = UsedLabel(parent, usedName);
+        row->addWidget(used);
         row->addStretch(1);
         form->addRow(QLatin1String(caption), row);
+        return used;
     };
     auto number = [](QFormLayout* form, const char* name, int maxLength = 0) {
         return Edit(form->parentWidget(), name, maxLength, 80);
@@ -320,10 +324,12 @@ void SettingsPanel::BuildAdjustmentPage(QWidget& page, QHBoxLayout& pageLayout)
     field(f, "Rng/USBL Scale:", number(f, "AcousticScale"), nullptr);
     field(f, "Bearing SD:", number(f, "DefaultBearingSD"), "BearingSDUsed");
     field(f, "Turnaround Time:", number(f, "TaT"), "TaTUsed");
-    field(f, "Transponder depth:", number(f, "CableDepth"), nullptr);
-    check(f, "ComputeCableDepth", "Compute transponder depths");
-    check(f, "UsePingerDepth", "Use fixed pinger depth");
-    field(f, "Pinger depth:", number(f, "PingerDepth"), nullptr);
+    CableDepth = number(f, "CableDepth");
+    field(f, "Transponder depth:", CableDepth, nullptr);
+    ComputeCableDepth = check(f, "ComputeCableDepth", "Compute transponder depths");
+    UsePingerDepth = check(f, "UsePingerDepth", "Use fixed pinger depth");
+    PingerDepth = number(f, "PingerDepth");
+    field(f, "Pinger depth:", PingerDepth, nullptr);
     check(f, "SolveScale", "Solve scale");
     check(f, "SolveCO", "Solve C-O");
     f = forms[3];
@@ -368,11 +374,24 @@ void SettingsPanel::BuildAdjustmentPage(QWidget& page, QHBoxLayout& pageLayout)
     field(f, "Min DoF", number(f, "MinDoF"), "MinDoFUsed");
     f = forms[6];
     RMDEnable = check(f, "RMDEnable", "Enable RMD");
-    field(f, "Win length (obs):", number(f, "RMDWinLen"), "RMDWinLenUsed");
-    field(f, "Win increment (obs):", number(f, "RMDWinInc"), "RMDWinIncUsed");
-    field(f, "Radial diff. threshold:", number(f, "RMDdRThreshold"), "RMDdRThresholdUsed");
-    field(f, "Threshold length (obs):", number(f, "RMDdRThresholdLen"), "RMDdRThresholdLenUsed");
-    field(f, "Max % failures allowed:", number(f, "RMDMaxFailures"), "RMDMaxFailuresUsed");
+    {
+        struct RmdRow {
+            const char* caption;
+            const char* name;
+            const char* usedName;
+        };
+        static constexpr RmdRow rmdRows[5] = {
+            {"Win length (obs):", "RMDWinLen", "RMDWinLenUsed"},
+            {"Win increment (obs):", "RMDWinInc", "RMDWinIncUsed"},
+            {"Radial diff. threshold:", "RMDdRThreshold", "RMDdRThresholdUsed"},
+            {"Threshold length (obs):", "RMDdRThresholdLen", "RMDdRThresholdLenUsed"},
+            {"Max % failures allowed:", "RMDMaxFailures", "RMDMaxFailuresUsed"},
+        };
+        for (std::size_t i = 0; i < rmdFields_.size(); ++i) {
+            rmdFields_[i] = number(f, rmdRows[i].name);
+            rmdUsed_[i] = field(f, rmdRows[i].caption, rmdFields_[i], rmdRows[i].usedName);
+        }
+    }
     f = forms[7];
     field(f, "Max transponder sep", number(f, "RxInt"), "MaxRxIntUsed");
     check(f, "SuppressErrorMessages", "Suppress error messages");
@@ -746,4 +765,79 @@ void SettingsPanel::FitSettingsWidth()
         return;
     settingsWidth_ = width;
     ParmsScrollBox->setFixedWidth(width);
+}
+
+bool SettingsPanel::RmdEnabled() const
+{
+    return RMDEnable->isChecked();
+}
+
+void SettingsPanel::SwitchRmdOff()
+{
+    if (RMDEnable->isChecked())
+        RMDEnable->click();
+}
+
+std::string SettingsPanel::OutputFolderText() const
+{
+    return Gui::GetControlText(OutputFolder);
+}
+
+int SettingsPanel::TransponderMatchingIndex() const
+{
+    return TransponderMatchingOption->currentIndex();
+}
+
+void SettingsPanel::ShowRmdSettingsUsed()
+{
+    for (std::size_t i = 0; i < rmdFields_.size(); ++i)
+        rmdUsed_[i]->setText(QString::fromStdString(Gui::GetControlText(rmdFields_[i])));
+}
+
+void SettingsPanel::EnableDepthSettings()
+{
+    for (QWidget* control : {static_cast<QWidget*>(ComputeCableDepth), static_cast<QWidget*>(CableDepth),
+                             static_cast<QWidget*>(UsePingerDepth), static_cast<QWidget*>(PingerDepth)})
+        control->setEnabled(true);
+}
+
+void SettingsPanel::EnableParameterPanels(bool enable)
+{
+    for (QWidget* panel : ParmsPanels)
+        panel->setEnabled(enable);
+    // Enable RMD and the window settings stay usable during a run.
+    RMDPanel->setEnabled(true);
+}
+
+void SettingsPanel::ShowOutputPending(bool pending)
+{
+    PanelControls::SetButtonLook(Output2Btn, Output2Btn->text(), pending ? QColor(Qt::red) : QColor(Qt::black),
+                                 pending);
+}
+
+void SettingsPanel::OnRmdEnableClicked(std::function<void()> handler)
+{
+    connect(RMDEnable, &QCheckBox::clicked, this, [handler = std::move(handler)] { handler(); });
+}
+
+void SettingsPanel::OnOutputClicked(std::function<void()> handler)
+{
+    connect(Output2Btn, &QPushButton::clicked, this, [handler = std::move(handler)] { handler(); });
+}
+
+std::array<FolderRow, 2> SettingsPanel::SharedFolderRows() const
+{
+    return {FolderRow{OutputFolder, OutputFolderBrowse, outputFolderRow_},
+            FolderRow{DBFolder, DBFolderBrowse, dbFolderRow_}};
+}
+
+void SettingsPanel::FollowDataFolder(const std::string& dataFolder)
+{
+    DBFolder->setText(QString::fromStdString(ControlRows::DbFolderOfFileFolder(dataFolder)));
+}
+
+void SettingsPanel::ClearOutputFields()
+{
+    OutputFolder->clear();
+    Suffix->clear();
 }

@@ -3,10 +3,14 @@
 // SPS output, data and database folder settings beside the receiver and data file lists.
 #include <QObject>
 #include <array>
+#include <functional>
+#include <string>
 
 #include "model/Tessordefinitions.h"
+#include "shell/Filepagesframe.h"
 
 class QAbstractButton;
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
@@ -74,6 +78,30 @@ public:
     void DBFolderCheckBoxClick();
     void DBFolderChange();
 
+    // ---- What the other panels read and change of these settings, through the frame.
+    bool RmdEnabled() const;
+    // Movement detection switched off as a click would, its handlers run.
+    void SwitchRmdOff();
+    std::string OutputFolderText() const;
+    int TransponderMatchingIndex() const;
+    // The five movement-detection settings copied into their "Used" labels.
+    void ShowRmdSettingsUsed();
+    // The depth settings enabled again after a run.
+    void EnableDepthSettings();
+    // The parameter panels enabled or not; movement detection's stays enabled.
+    void EnableParameterPanels(bool enable);
+    // Output SPS red and bold while a run's results wait to be written.
+    void ShowOutputPending(bool pending);
+    // What a click of Enable RMD and of Output SPS runs besides these settings' own work.
+    void OnRmdEnableClicked(std::function<void()> handler);
+    void OnOutputClicked(std::function<void()> handler);
+    // The output folder's row, then the database folder's.
+    std::array<FolderRow, 2> SharedFolderRows() const;
+    // The database folder of the data folder, while it is the same as the file folder.
+    void FollowDataFolder(const std::string& dataFolder);
+    // The output folder and the file name suffix emptied for a new project.
+    void ClearOutputFields();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -99,12 +127,16 @@ private:
     QLineEdit* InterpModel = nullptr;
     QComboBox* SPSFormat = nullptr;
     QPushButton* Output2Btn = nullptr;
+    QPushButton* OutputFolderBrowse = nullptr;
+    QBoxLayout* outputFolderRow_ = nullptr;
     // Data and database folder (data page).
     QLineEdit* StartYear = nullptr;
     QComboBox* TransponderMatchingOption = nullptr;
     QCheckBox* DBFolderCheckBox = nullptr;
     QWidget* DBFolderPanel = nullptr;
     QLineEdit* DBFolder = nullptr;
+    QPushButton* DBFolderBrowse = nullptr;
+    QBoxLayout* dbFolderRow_ = nullptr;
 
     // Adjustment page.
     QScrollArea* ParmsScrollBox = nullptr;
@@ -125,5 +157,13 @@ private:
     QRadioButton* STReject = nullptr;
     QRadioButton* STWeight = nullptr;
     QLabel* CriticalVal = nullptr;
+    // The five movement-detection settings, in their rows' order, and their "Used" labels.
+    std::array<QLineEdit*, 5> rmdFields_{};
+    std::array<QLabel*, 5> rmdUsed_{};
+    // Transponder depth: computed or fixed, and the fixed pinger depth.
+    QCheckBox* ComputeCableDepth = nullptr;
+    QLineEdit* CableDepth = nullptr;
+    QCheckBox* UsePingerDepth = nullptr;
+    QLineEdit* PingerDepth = nullptr;
     int settingsWidth_ = 0;  // the widest the parameter panels have needed
 };

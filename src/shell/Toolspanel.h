@@ -9,12 +9,11 @@ class QAction;
 class QMenuBar;
 class QPushButton;
 class QToolBar;
-class MainFrame;
-struct MainState;
+class ToolsFrame;
 
 class ToolsPanel : public QObject {
 public:
-    explicit ToolsPanel(MainFrame& frame);
+    explicit ToolsPanel(ToolsFrame& frame);
 
     void BuildMenu(QMenuBar& menuBar);
     void AddReportButton(QToolBar& toolBar);
@@ -27,6 +26,9 @@ public:
     void MainMenuToolsLoadAdjustmentDefaultsClick();
     void DebugLogging1Click();
     void ReportBtnClick();
+    void EnableReport(bool enable);
+    // The last compute report written.
+    const std::string& ReportPath() const { return reportPath_; }
 
 private:
     // Offers to save a modified project (and its database) before defaults are loaded over
@@ -34,8 +36,8 @@ private:
     void AskToSaveBeforeDefaults(bool writeDatabase, const std::function<void()>& then);
     void LoadDefaultsFile(const std::string& path, bool wholeProject);
 
-    MainFrame& frame_;
-    MainState& state_;
+    ToolsFrame& frame_;
     QAction* DebugLogging1 = nullptr;
     QPushButton* ReportBtn = nullptr;
+    std::string reportPath_;
 };

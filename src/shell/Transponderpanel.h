@@ -34,6 +34,15 @@ public:
     // The list emptied before an import fills the receivers again.
     void ClearList();
     std::vector<std::int32_t> SelectedTransponderRows() const;
+    // ---- What the other panels read and change of the list, through the frame.
+    // The focused row, -1 when none; the rows the list shows, 0 without its model.
+    int FocusedRow() const;
+    int RowCount() const;
+    void ClearSelection();
+    // The start row of a run shown, none selected, until the run selects its first receiver.
+    void ShowStartRow(int row);
+    // The run's row made current without selecting it and scrolled into view.
+    void FollowRunRow(int row);
     // The widths of the list's columns, as the project file keeps them.
     std::vector<std::int32_t> ColumnWidths() const;
     void SetColumnWidths(const std::vector<std::int32_t>& widths);

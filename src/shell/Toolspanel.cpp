@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QToolBar>
 #include <filesystem>
 
@@ -20,10 +19,9 @@
 #include "model/Settings.h"
 #include "model/Tessorprojectmanager.h"
 #include "output/Outputreport.h"
-#include "shell/Fbmaintoolsrules.h"
+#include "shell/Toolsrules.h"
 #include "shell/Importjob.h"
-#include "shell/Mainframe.h"
-#include "shell/Mainstate.h"
+#include "shell/Toolsframe.h"
 #include "shell/Panelcontrols.h"
 
 namespace {
@@ -36,7 +34,7 @@ void ShowSaveError(const std::string& error)
 
 }  // namespace
 
-ToolsPanel::ToolsPanel(MainFrame& frame) : frame_(frame), state_(frame.State()) {}
+ToolsPanel::ToolsPanel(ToolsFrame& frame) : frame_(frame) {}
 
 void ToolsPanel::BuildMenu(QMenuBar& menuBar)
 {
@@ -78,22 +76,22 @@ void ToolsPanel::ConnectToolsCommands()
 
 void ToolsPanel::MainMenuToolsOptionsClick()
 {
-    Gui::ShowOptionsDialog(*state_.settings, nullptr);
+    Gui::ShowOptionsDialog(*frame_.AppSettings(), nullptr);
 }
 
 void ToolsPanel::MainMenuToolsSaveProjectDefaultsClick()
 {
     frame_.StoreInputSettings();
-    const std::string path = Tools::SaveDefaultsPath(state_.projectPath, state_.workingFolder, ProjectDefaultsFileName());
+    const std::string path = Tools::SaveDefaultsPath(frame_.ProjectPath(), frame_.WorkingFolder(), ProjectDefaultsFileName());
     std::string error;
-    if (!SaveProjectDefaults(path, Utils::GetVersionNumber(), state_.mainParms, &error))
+    if (!SaveProjectDefaults(path, Utils::GetVersionNumber(), frame_.MainParms(), &error))
         ShowSaveError(error);
 }
 
 void ToolsPanel::MainMenuToolsSaveAdjustmentDefaultsClick()
 {
     frame_.StoreInputSettings();
-    const std::string path = Tools::SaveDefaultsPath(state_.projectPath, state_.workingFolder, ComputeDefaultsFileName());
+    const std::string path = Tools::SaveDefaultsPath(frame_.ProjectPath(), frame_.WorkingFolder(), ComputeDefaultsFileName());
     std::string error;
     if (!SaveComputeDefaults(path, Utils::GetVersionNumber(), &error))
         ShowSaveError(error);
@@ -101,7 +99,7 @@ void ToolsPanel::MainMenuToolsSaveAdjustmentDefaultsClick()
 
 void ToolsPanel::AskToSaveBeforeDefaults(bool writeDatabase, const std::function<void()>& then)
 {
-    if (!state_.modified) {
+    if (!frame_.Modified()) {
         then();
         return;
     }
@@ -124,18 +122,19 @@ void ToolsPanel::AskToSaveBeforeDefaults(bool writeDatabase, const std::function
 
 void ToolsPanel::LoadDefaultsFile(const std::string& path, bool wholeProject)
 {
-    const std::string savedPath = state_.projectPath;
-    state_.projectPath = path;
-    state_.loading = true;
+    std::string& projectPath = frame_.ProjectPath();
+    const std::string savedPath = projectPath;
+    projectPath = path;
+    frame_.SetLoading(true);
     if (wholeProject)
         frame_.ApplyProjectDefaults();
     else
         frame_.ApplyAdjustmentDefaults();
-    state_.loading = false;
+    frame_.SetLoading(false);
     frame_.RefreshAdjustmentControls(nullptr);
-    state_.modified = true;
-    state_.projectPath = savedPath;
-    frame_.Find<QStatusBar>("StatusBar")->showMessage(QString::fromStdString(Tools::ProjectStatusText(state_.projectPath)));
+    frame_.SetModified(true);
+    projectPath = savedPath;
+    frame_.ShowStatusMessage(Tools::ProjectStatusText(projectPath));
 }
 
 void ToolsPanel::MainMenuToolsLoadAdjustmentDefaultsClick()
@@ -144,13 +143,13 @@ void ToolsPanel::MainMenuToolsLoadAdjustmentDefaultsClick()
     if (frame_.RefusedWhileComputing("Load Adjustment Defaults"))
         return;
     AskToSaveBeforeDefaults(true, [this] {
-        if (state_.projectPath.empty()) {
+        if (frame_.ProjectPath().empty()) {
             App::ShowInformationMessage("Load project first");
             return;
         }
         std::error_code ec;
-        std::filesystem::current_path(state_.workingFolder, ec);
-        LoadDefaultsFile(Tools::ComputeDefaultsPathOf(state_.projectPath), false);
+        std::filesystem::current_path(frame_.WorkingFolder(), ec);
+        LoadDefaultsFile(Tools::ComputeDefaultsPathOf(frame_.ProjectPath()), false);
     });
 }
 
@@ -160,25 +159,26 @@ void ToolsPanel::MainMenuToolsLoadProjectDefaultsClick()
         return;
     AskToSaveBeforeDefaults(false, [this] {
         std::error_code ec;
-        std::filesystem::current_path(state_.workingFolder, ec);
-        LoadDefaultsFile(Tools::LoadProjectDefaultsPath(state_.projectPath, state_.workingFolder), true);
+        std::filesystem::current_path(frame_.WorkingFolder(), ec);
+        LoadDefaultsFile(Tools::LoadProjectDefaultsPath(frame_.ProjectPath(), frame_.WorkingFolder()), true);
     });
 }
 
 void ToolsPanel::DebugLogging1Click()
 {
     // The item's own check mark has toggled already.
-    state_.debugLogPath.clear();
+    frame_.DebugLogPath().clear();
     if (!DebugLogging1->isChecked())
         return;
     DialogParms parms;
     parms.Caption = "Password";
     parms.Prompt1 = "Password:";
     parms.MaskText1 = true;
-    const DialogResult answer = ExecuteDialog(&frame_.Window(), 0, parms);
-    const std::string code = state_.settings ? state_.settings->GetDebugLoggingCode() : std::string();
+    const DialogResult answer = ExecuteDialog(&frame_.Owner(), 0, parms);
+    App::Settings* settings = frame_.AppSettings();
+    const std::string code = settings ? settings->GetDebugLoggingCode() : std::string();
     if (answer.Ok && !code.empty() && Tools::MatchesDebugLoggingCode(answer.Text1, code))
-        state_.debugLogPath = Tools::DebugLogPathOf(state_.mainParms.Fb_Folder);
+        frame_.DebugLogPath() = Tools::DebugLogPathOf(frame_.MainParms().Fb_Folder);
     else
         DebugLogging1->setChecked(false);  // no log is written, so no check mark
 }
@@ -189,11 +189,16 @@ void ToolsPanel::ReportBtnClick()
     if (frame_.RefusedWhileComputing("Report"))
         return;
     std::error_code ec;
-    std::filesystem::current_path(state_.workingFolder, ec);
-    state_.reportPath = Tools::ComputeReportPathOf(Gui::GetControlText(frame_.Control("OutputFolder")), state_.projectPath);
-    if (!WriteComputeReport(state_.reportPath, state_.mainParms, state_.compSets, state_.rejSets, state_.receivers))
+    std::filesystem::current_path(frame_.WorkingFolder(), ec);
+    reportPath_ = Tools::ComputeReportPathOf(frame_.OutputFolder(), frame_.ProjectPath());
+    if (!WriteComputeReport(reportPath_, frame_.MainParms(), frame_.CompSets(), frame_.RejSets(), frame_.Receivers()))
         return;
-    auto* view = new TLogView(&frame_.Window(), state_.reportPath, true, true, true);
-    view->setWindowTitle(QString::fromStdString(state_.reportPath));
+    auto* view = new TLogView(&frame_.Owner(), reportPath_, true, true, true);
+    view->setWindowTitle(QString::fromStdString(reportPath_));
     view->show();
+}
+
+void ToolsPanel::EnableReport(bool enable)
+{
+    ReportBtn->setEnabled(enable);
 }

@@ -16,6 +16,7 @@
 #include "model/Settings.h"
 #include "model/Tessorprojectmanager.h"
 #include "shell/Fbmainform.h"
+#include "shell/Toolspanel.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Scriptedmodalrunner.h"
 #include "support/Testutils.h"
@@ -58,7 +59,7 @@ std::string ComputeDefaultsWith(int maxIterations)
 
 }  // namespace
 
-TEST(TFBMainTools, OptionsStoresTheFrequencyInTheWindowsSettings)
+TEST(ToolsPanel, OptionsStoresTheFrequencyInTheWindowsSettings)
 {
     ScopedRecordingMessageService messages;
     ToolsWindow s;
@@ -69,7 +70,7 @@ TEST(TFBMainTools, OptionsStoresTheFrequencyInTheWindowsSettings)
     EXPECT_EQ(App::Settings(s.settingsFile).GetUpdateCheckFrequency(), 4);
 }
 
-TEST(TFBMainTools, AboutCarriesTheWindowsCaptionAndTheSiteSetting)
+TEST(ToolsPanel, AboutCarriesTheWindowsCaptionAndTheSiteSetting)
 {
     ScopedRecordingMessageService messages;
     ToolsWindow s;
@@ -89,7 +90,7 @@ TEST(TFBMainTools, AboutCarriesTheWindowsCaptionAndTheSiteSetting)
     s.window->AboutSelected();
 }
 
-TEST(TFBMainTools, LoadCommandsAskFirstAndRestoreTheProject)
+TEST(ToolsPanel, LoadCommandsAskFirstAndRestoreTheProject)
 {
     ScopedRecordingMessageService messages;
     ToolsWindow s;
@@ -142,7 +143,7 @@ TEST(TFBMainTools, LoadCommandsAskFirstAndRestoreTheProject)
     EXPECT_EQ(fs::current_path(), s.work.Path());
 }
 
-TEST(TFBMainTools, SaveCommandsAskBeforeReplacingAndWriteTheDefaults)
+TEST(ToolsPanel, SaveCommandsAskBeforeReplacingAndWriteTheDefaults)
 {
     ScopedRecordingMessageService messages;
     ToolsWindow s;
@@ -180,7 +181,7 @@ TEST(TFBMainTools, SaveCommandsAskBeforeReplacingAndWriteTheDefaults)
     EXPECT_FALSE(fs::exists(fs::path(ProjectDefaultsFileName())));
 }
 
-TEST(TFBMainTools, DebugLoggingBehindTheAccessCode)
+TEST(ToolsPanel, DebugLoggingBehindTheAccessCode)
 {
     ScopedRecordingMessageService messages;
     ToolsWindow s;
@@ -229,7 +230,7 @@ TEST(TFBMainTools, DebugLoggingBehindTheAccessCode)
     EXPECT_EQ(ReadFile(s.settingsFile).find("KWELTAR"), std::string::npos);
 }
 
-TEST(TFBMainTools, ReportWritesTheFileAndShowsItCaptionedWithItsPath)
+TEST(ToolsPanel, ReportWritesTheFileAndShowsItCaptionedWithItsPath)
 {
     ScopedRecordingMessageService messages;
     ToolsWindow s;
@@ -253,7 +254,7 @@ TEST(TFBMainTools, ReportWritesTheFileAndShowsItCaptionedWithItsPath)
     }
     Child<QPushButton>(w, "ReportBtn")->click();
     const fs::path report = s.work / "out" / "Line 7.txt";
-    EXPECT_EQ(w.reportPath, report.string());
+    EXPECT_EQ(w.Tools().ReportPath(), report.string());
     ASSERT_TRUE(fs::exists(report));
     EXPECT_NE(ReadFile(report).find("Tessor version: 6.10"), std::string::npos);
     TLogView* view = nullptr;

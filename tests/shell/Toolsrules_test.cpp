@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "shell/Fbmaintoolsrules.h"
+#include "shell/Toolsrules.h"
 #include "support/Testutils.h"
 
 using namespace Tools;
 
-TEST(Fbmaintoolsrules, DefaultsFilesFollowTheProjectOrTheWorkingFoldersProjectFolder)
+TEST(Toolsrules, DefaultsFilesFollowTheProjectOrTheWorkingFoldersProjectFolder)
 {
     TestSupport::TempDir dir;
     const std::string working = dir.Path().string();
@@ -24,7 +24,7 @@ TEST(Fbmaintoolsrules, DefaultsFilesFollowTheProjectOrTheWorkingFoldersProjectFo
     EXPECT_EQ(LoadProjectDefaultsPath(project, working), (dir / "survey" / "_project_defaults._fbp").string());
 }
 
-TEST(Fbmaintoolsrules, AccessCodeReportAndStatusTexts)
+TEST(Toolsrules, AccessCodeReportAndStatusTexts)
 {
     struct Case {
         const char* typed;

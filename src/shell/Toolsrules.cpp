@@ -1,4 +1,4 @@
-#include "shell/Fbmaintoolsrules.h"
+#include "shell/Toolsrules.h"
 
 #include <QLocale>
 #include <QString>

@@ -7,21 +7,13 @@
 // notification has returned.
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
-#include <QStatusBar>
-#include <QTabWidget>
-#include <QTableView>
 #include <QToolBar>
-#include <QTreeWidget>
 #include <algorithm>
 
 #include "compute/Startrun.h"
@@ -29,17 +21,13 @@
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Controlutils.h"
 #include "framework/gui/Logviewform.h"
-#include "network/PickPlotForm.h"
 #include "output/Spsoutputcommand.h"
 #include "shell/Computepanel.h"
-#include "shell/Filelistitems.h"
+#include "shell/Computeframe.h"
 #include "shell/Importjob.h"
 #include "shell/Filepagerules.h"
 #include "shell/Settingscontrols.h"
-#include "shell/Mainframe.h"
-#include "shell/Mainstate.h"
 #include "shell/Networkcommands.h"
-#include "shell/Transponderlist.h"
 #include "shell/Panelcontrols.h"
 
 using PanelControls::Button;
@@ -65,29 +53,6 @@ public:
 private:
     ComputePanel& panel_;
 };
-
-// Black and regular is the button's normal look: the palette and font it inherits.
-void SetButtonText(QPushButton* button, const QString& caption, const QColor& colour, bool bold)
-{
-    button->setText(caption);
-    const bool normal = colour == QColor(Qt::black) && !bold;
-    // The style sheet first: clearing one puts back the palette it found, which would
-    // undo a colour set before it. Styles that ignore the palette still show the colour.
-    button->setStyleSheet(normal ? QString()
-                                 : QStringLiteral("QPushButton { color: %1; font-weight: %2; }")
-                                       .arg(colour.name(), bold ? QStringLiteral("bold") : QStringLiteral("normal")));
-    if (normal) {
-        button->setPalette(QPalette());
-        button->setFont(QFont());
-        return;
-    }
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, colour);
-    button->setPalette(palette);
-    QFont font = button->font();
-    font.setBold(bold);
-    button->setFont(font);
-}
 
 // The panel position of a refused check.
 int PanelIndexOf(ParameterPanel panel)
@@ -125,9 +90,9 @@ StartSender ComputePanel::SenderKind(const QObject* sender) const
 }
 
 struct ComputePanel::ComputeRun {
-    explicit ComputeRun(MainState& window)
-        : state{window.mainParms, window.rmdParms, window.sources, window.receivers, parameterSets,
-                window.currentRow, window.messageList}
+    explicit ComputeRun(ComputeFrame& window)
+        : state{window.MainParms(), window.RmdParms(), window.Sources(), window.Receivers(), parameterSets,
+                window.CurrentRow(), window.MessageList()}
     {
     }
 
@@ -146,7 +111,7 @@ void ComputePanel::ComputeRunDeleter::operator()(ComputeRun* run) const
     delete run;
 }
 
-ComputePanel::ComputePanel(MainFrame& frame) : frame_(frame), state_(frame.State()) {}
+ComputePanel::ComputePanel(ComputeFrame& frame) : frame_(frame) {}
 
 ComputePanel::~ComputePanel() = default;
 
@@ -193,9 +158,14 @@ void ComputePanel::AddRmdButtons(QToolBar& toolBar)
     RMDBatch = PanelControls::CheckBox(RMDControlPanel, "RMDBatch", QStringLiteral("Batch"));
     for (QWidget* w : std::initializer_list<QWidget*>{RMDBackBtn, RMDForeBtn, RMDResumeBtn, RMDBatch})
         rmdLayout->addWidget(w);
-    QAction* rmdAction = toolBar.addWidget(RMDControlPanel);
-    rmdAction->setObjectName(QStringLiteral("RMDControlPanelAction"));
-    rmdAction->setVisible(false);  // shown while RMD is on
+    RMDControlPanelAction = toolBar.addWidget(RMDControlPanel);
+    RMDControlPanelAction->setObjectName(QStringLiteral("RMDControlPanelAction"));
+    RMDControlPanelAction->setVisible(false);  // shown while RMD is on
+}
+
+void ComputePanel::ShowRmdButtons(bool shown)
+{
+    RMDControlPanelAction->setVisible(shown);
 }
 
 void ComputePanel::ConnectComputeControls()
@@ -205,9 +175,7 @@ void ComputePanel::ConnectComputeControls()
     for (QPushButton* button : {RMDBackBtn, RMDForeBtn, RMDResumeBtn})
         connect(button, &QPushButton::clicked, this, [this, button] { RMDControlClick(button); });
     connect(RMDBatch, &QCheckBox::clicked, this, &ComputePanel::RMDBatchClick);
-    connect(frame_.Find<QCheckBox>("RMDEnable"), &QCheckBox::clicked, this, &ComputePanel::RMDEnableClick);
-    for (QPushButton* button : {OutputBtn, frame_.Find<QPushButton>("Output2Btn")})
-        connect(button, &QPushButton::clicked, this, &ComputePanel::OutputBtnClick);
+    connect(OutputBtn, &QPushButton::clicked, this, &ComputePanel::OutputBtnClick);
     StartBtn->setToolTip(QStringLiteral("Start the adjustment from the first transponder to solve"));
     PauseBtn->setToolTip(QStringLiteral("Pause or resume the adjustment"));
     StepBtn->setToolTip(QStringLiteral("Adjust one transponder at a time"));
@@ -217,8 +185,8 @@ void ComputePanel::ConnectComputeControls()
 
 bool ComputePanel::RefusedWhileComputing(const std::string& command)
 {
-    if (!state_.ComputeRunExists())
-        return state_.session.Refused(command);
+    if (frame_.ComputeThread() == nullptr)
+        return frame_.Session().Refused(command);
     App::ShowInformationMessage(Gui::Session::RefusalText(command, Gui::SessionState::Running), App::MB_OK);
     return true;
 }
@@ -229,7 +197,7 @@ bool ComputePanel::RefusedWhileComputing(const std::string& command)
 
 void ComputePanel::StartBtnClick(QObject* sender)
 {
-    if (state_.computeThread != nullptr)
+    if (frame_.ComputeThread() != nullptr)
         ActOnComputeRun(sender);
     else
         StartComputeRun(sender);
@@ -239,7 +207,7 @@ void ComputePanel::StartBtnClick(QObject* sender)
 // nothing waits for the worker.
 void ComputePanel::ActOnComputeRun(QObject* sender)
 {
-    TCompute& run = *state_.computeThread;
+    TCompute& run = *frame_.ComputeThread();
     if (sender == PauseBtn) {
         if (PauseBtn->text() == QLatin1String("Pause")) {
             run.Pause();
@@ -275,31 +243,26 @@ struct ComputePanel::StartJob {
 
 void ComputePanel::StartComputeRun(QObject* sender)
 {
-    if (state_.session.Refused("Start"))
+    if (frame_.Session().Refused("Start"))
         return;
-    QTableView& list = *frame_.Find<QTableView>("TransponderList");
     const StartSender kind = SenderKind(sender);
-    if (state_.modified)
+    if (frame_.Modified())
         frame_.ReadAdjustmentControls(frame_.AdjustmentTarget());
 
     auto start = std::make_shared<StartJob>();
     StartRequest& request = start->request;
     request.sender = kind;
-    request.rmdEnabled = frame_.Find<QCheckBox>("RMDEnable")->isChecked();
+    request.rmdEnabled = frame_.RmdEnabled();
     request.rmdBatch = RMDBatch->isChecked();
-    request.itemIndex = TransponderList::FocusedRow(list);
-    if (request.itemIndex < 0 && !state_.receivers.empty())
+    request.itemIndex = frame_.FocusedTransponderRow();
+    if (request.itemIndex < 0 && !frame_.Receivers().empty())
         request.itemIndex = 0;
-    for (int row = 0; row < FileListItems::Count(*frame_.Find<QTreeWidget>("XDstList")); ++row)
-        request.dataFormatColumn.push_back(frame_.GetDataFileFormatIndex(row) + 1);
-    request.outputFolder = Gui::GetControlText(frame_.Find<QLineEdit>("OutputFolder"));
-    start->rmdParms = state_.rmdParms;
-    start->parameterSets.compSets = state_.compSets;
-    start->parameterSets.rejSets = state_.rejSets;
-    start->parameterSets.currentCompSet = state_.currentCompSet;
-    start->parameterSets.currentRejSet = state_.currentRejSet;
-    start->currentRow = state_.currentRow;
-    start->messages = state_.messageList;
+    request.dataFormatColumn = frame_.UsedDataFileFormatColumns();
+    request.outputFolder = frame_.OutputFolder();
+    start->rmdParms = frame_.RmdParms();
+    start->parameterSets = frame_.CopyParameterSets();
+    start->currentRow = frame_.CurrentRow();
+    start->messages = frame_.MessageList();
 
     // The input files changed since the last import are read, the receivers' computed
     // records written and the settings checked on the worker; the run starts after.
@@ -316,25 +279,21 @@ void ComputePanel::StartComputeRun(QObject* sender)
         },
         [this, start, kind](ImportJob& job) {
             // The main set took the stored adjustment settings.
-            state_.mainParms = job.Parms;
-            state_.compSets = start->parameterSets.compSets;
-            state_.rejSets = start->parameterSets.rejSets;
-            state_.currentCompSet = start->parameterSets.currentCompSet;
-            state_.currentRejSet = start->parameterSets.currentRejSet;
-            state_.currentRow = start->currentRow;
-            state_.messageList = start->messages;
+            frame_.MainParms() = job.Parms;
+            frame_.TakeParameterSets(start->parameterSets);
+            frame_.CurrentRow() = start->currentRow;
+            frame_.MessageList() = start->messages;
             StartPreparedRun(kind, start->start);
         });
 }
 
 void ComputePanel::StartPreparedRun(StartSender kind, const StartPreparation& start)
 {
-    QTableView& list = *frame_.Find<QTableView>("TransponderList");
     switch (start.outcome) {
     case StartOutcome::Ready:
         break;
     case StartOutcome::NoDataFormat:
-        frame_.Find<QTabWidget>("PageControl")->setCurrentWidget(frame_.Find<QWidget>("FBPage"));
+        frame_.ShowPage(MainPage::Data);
         return;
     case StartOutcome::ParametersRefused:
         if (!start.failures.empty())
@@ -344,60 +303,51 @@ void ComputePanel::StartPreparedRun(StartSender kind, const StartPreparation& st
         return;
     }
     // Escape or a close during the steps before the run: no run starts.
-    if (state_.session.StopRequested())
+    if (frame_.Session().StopRequested())
         return;
 
     // The list shows the start row until the worker selects its first receiver.
-    list.clearSelection();
-    if (state_.currentRow >= 0 && state_.currentRow < static_cast<int>(state_.receivers.size()))
-        TransponderList::SelectRow(list, state_.currentRow);
-    list.clearSelection();
+    frame_.ShowStartRow(frame_.CurrentRow());
     if (kind == StartSender::Step)
         PauseBtn->setText(QStringLiteral("Resume"));
 
-    if (!frame_.Find<QCheckBox>("RMDEnable")->isChecked() || RMDBatch->isChecked()) {
+    if (!frame_.RmdEnabled() || RMDBatch->isChecked()) {
         PauseBtn->setEnabled(true);
         SetStartButtonToStop();
     }
     frame_.ShowRunNetworkPlot();
-    if (!start.hasPicks)
-        ClosePickPlot();
-    frame_.Find<QTabWidget>("PageControl")->setCurrentWidget(frame_.Find<QWidget>("OptionsPage"));
-    state_.messageList.clear();
+    frame_.ShowPage(MainPage::Adjustment);
+    frame_.MessageList().clear();
 
-    auto run = std::unique_ptr<ComputeRun, ComputeRunDeleter>(new ComputeRun(state_));
+    auto run = std::unique_ptr<ComputeRun, ComputeRunDeleter>(new ComputeRun(frame_));
     run->observer = std::make_unique<WindowRunObserver>(*this, run->state);
-    run->thread = CreateComputeRun(run->state, *run->observer, kind, state_.debugLogPath);
+    run->thread = CreateComputeRun(run->state, *run->observer, kind, frame_.DebugLogPath());
     ComputeRun* started = run.get();
     run->thread->OnTerminate = [this, started] {
         started->ended = true;
         if (!tearingDown_)
             ComputeThreadTerminated();
     };
-    state_.computeThread = run->thread.get();
+    frame_.SetComputeThread(run->thread.get());
     computeRun_ = std::move(run);
-    state_.session.SetRunning(true);
-    state_.computeThread->Start();
+    frame_.Session().SetRunning(true);
+    frame_.ComputeThread()->Start();
 
-    if (!frame_.Find<QCheckBox>("RMDEnable")->isChecked()) {
+    if (!frame_.RmdEnabled()) {
         ShowOutputPending(true);
-        frame_.Find<QPushButton>("TimeSeriesBtn")->setEnabled(true);
-        frame_.Find<QPushButton>("ReportBtn")->setEnabled(true);
+        frame_.EnableTimeSeries(true);
+        frame_.EnableReport(true);
     }
-    for (const char* name : {"RMDWinLen", "RMDWinInc", "RMDdRThreshold", "RMDdRThresholdLen", "RMDMaxFailures"}) {
-        auto* used = qobject_cast<QLabel*>(frame_.Control(std::string(name) + "Used"));
-        if (used != nullptr)
-            used->setText(QString::fromStdString(Gui::GetControlText(frame_.Control(name))));
-    }
+    frame_.ShowRmdSettingsUsed();
     // Its commands replace the lists the worker walks.
-    frame_.Find<QMenu>("MainMenuFileMenu")->setEnabled(false);
+    frame_.EnableFileMenu(false);
     EnableParameterPanels(false);
 }
 
 void ComputePanel::SetStartButtonToStop()
 {
     StartBtn->setEnabled(true);
-    SetButtonText(StartBtn, QStringLiteral("Stop"), Qt::red, false);
+    PanelControls::SetButtonLook(StartBtn, QStringLiteral("Stop"), Qt::red, false);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -406,11 +356,11 @@ void ComputePanel::SetStartButtonToStop()
 
 void ComputePanel::RMDControlClick(QObject* sender)
 {
-    if (state_.computeThread == nullptr) {
+    if (frame_.ComputeThread() == nullptr) {
         StartBtnClick(sender);
         return;
     }
-    TCompute& run = *state_.computeThread;
+    TCompute& run = *frame_.ComputeThread();
     if (sender == RMDForeBtn || sender == RMDBackBtn) {
         run.SetRunControlMode(sender == RMDForeBtn ? RunControlNextWindow : RunControlPreviousWindow);
         run.SetStepMode(true);
@@ -430,23 +380,23 @@ void ComputePanel::RMDBatchClick()
     const bool batch = RMDBatch->isChecked();
     RMDForeBtn->setEnabled(!batch);
     RMDBackBtn->setEnabled(!batch);
-    state_.mainParms.Rmd_Batch = batch;
-    state_.rmdParms.Rmd_Batch = batch;
+    frame_.MainParms().Rmd_Batch = batch;
+    frame_.RmdParms().Rmd_Batch = batch;
 }
 
 void ComputePanel::RMDEnableClick()
 {
-    const bool rmd = frame_.Find<QCheckBox>("RMDEnable")->isChecked();
+    const bool rmd = frame_.RmdEnabled();
     frame_.ShowRmdControls(rmd);
-    state_.mainParms.Rmd_Parms.RMD_Enable = rmd;
+    frame_.MainParms().Rmd_Parms.RMD_Enable = rmd;
     // A running run keeps its stop button.
-    if (state_.computeThread == nullptr || StartBtn->text() != QLatin1String("Stop"))
+    if (frame_.ComputeThread() == nullptr || StartBtn->text() != QLatin1String("Stop"))
         StartBtn->setEnabled(!rmd);
     StepBtn->setEnabled(!rmd);
-    const bool wasLoading = state_.loading;
-    state_.loading = true;
-    frame_.ShowAdjustmentParms(rmd ? state_.rmdParms : state_.mainParms);
-    state_.loading = wasLoading;
+    const bool wasLoading = frame_.Loading();
+    frame_.SetLoading(true);
+    frame_.ShowAdjustmentParms(rmd ? frame_.RmdParms() : frame_.MainParms());
+    frame_.SetLoading(wasLoading);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -455,8 +405,8 @@ void ComputePanel::RMDEnableClick()
 
 void ComputePanel::ShowOutputPending(bool pending)
 {
-    for (QPushButton* button : {OutputBtn, frame_.Find<QPushButton>("Output2Btn")})
-        SetButtonText(button, button->text(), pending ? QColor(Qt::red) : QColor(Qt::black), pending);
+    PanelControls::SetButtonLook(OutputBtn, OutputBtn->text(), pending ? QColor(Qt::red) : QColor(Qt::black), pending);
+    frame_.ShowOutputPendingOnSettings(pending);
 }
 
 void ComputePanel::ComputeThreadTerminated()
@@ -465,66 +415,65 @@ void ComputePanel::ComputeThreadTerminated()
     runDisplay_ = RunDisplay{};
     // A run stopped before it reached a receiver leaves none current and none active: the
     // list and the map then show the row the list shows, as after a longer run.
-    state_.currentRow = NetworkCommands::MarkRunEndReceiver(
-        state_.receivers, TransponderList::FocusedRow(*frame_.Find<QTableView>("TransponderList")), state_.currentRow);
+    frame_.CurrentRow() = NetworkCommands::MarkRunEndReceiver(frame_.Receivers(), frame_.FocusedTransponderRow(),
+                                                              frame_.CurrentRow());
     EnableParameterPanels(true);
-    SetButtonText(StartBtn, QStringLiteral("Start"), Qt::black, false);
-    StartBtn->setEnabled(!frame_.Find<QCheckBox>("RMDEnable")->isChecked());
+    PanelControls::SetButtonLook(StartBtn, QStringLiteral("Start"), Qt::black, false);
+    StartBtn->setEnabled(!frame_.RmdEnabled());
     PauseBtn->setText(QStringLiteral("Pause"));
     PauseBtn->setEnabled(false);
-    for (const char* name : {"ComputeCableDepth", "CableDepth", "UsePingerDepth", "PingerDepth"})
-        if (QWidget* control = frame_.Control(name))
-            control->setEnabled(true);
+    frame_.EnableDepthSettings();
     frame_.ShowSettingStates();
     // A run that stepped movement-detection windows leaves results to plot too.
-    if (std::any_of(state_.receivers.begin(), state_.receivers.end(), [](const receiver_struct& r) { return r.solved; }))
-        frame_.Find<QPushButton>("TimeSeriesBtn")->setEnabled(true);
-    state_.computeThread = nullptr;
-    state_.session.SetRunning(false);
-    frame_.Find<QMenu>("MainMenuFileMenu")->setEnabled(true);
+    const std::vector<receiver_struct>& receivers = frame_.Receivers();
+    if (std::any_of(receivers.begin(), receivers.end(), [](const receiver_struct& r) { return r.solved; }))
+        frame_.EnableTimeSeries(true);
+    frame_.SetComputeThread(nullptr);
+    frame_.Session().SetRunning(false);
+    frame_.EnableFileMenu(true);
     frame_.RedrawNetworkPlotAfterRun();
     // The worker is still inside this call: it is freed once the call has returned.
     endedRun_ = std::move(computeRun_);
     QMetaObject::invokeMethod(
         this, [this] { endedRun_.reset(); }, Qt::QueuedConnection);
 
-    if (!state_.messageList.empty()) {
-        state_.messagesView = new TLogView(&frame_.Window());
-        state_.messagesView->setWindowTitle(QStringLiteral("Messages"));
-        state_.messagesView->AddLines(state_.messageList);
-        state_.messagesView->ScrollToStart();
-        state_.messagesView->show();
+    if (!frame_.MessageList().empty()) {
+        QPointer<TLogView>& messages = frame_.MessagesView();
+        messages = new TLogView(&frame_.Owner());
+        messages->setWindowTitle(QStringLiteral("Messages"));
+        messages->AddLines(frame_.MessageList());
+        messages->ScrollToStart();
+        messages->show();
     }
-    if (!state_.debugLogPath.empty()) {
-        state_.debugLogView = new TLogView(nullptr);
-        state_.debugLogView->LoadFile(state_.debugLogPath);
-        state_.debugLogView->setWindowTitle(QString::fromStdString("DEBUG: " + state_.debugLogPath));
-        state_.debugLogView->show();
+    if (const std::string& debugLogPath = frame_.DebugLogPath(); !debugLogPath.empty()) {
+        QPointer<TLogView>& debugLog = frame_.DebugLogView();
+        debugLog = new TLogView(nullptr);
+        debugLog->LoadFile(debugLogPath);
+        debugLog->setWindowTitle(QString::fromStdString("DEBUG: " + debugLogPath));
+        debugLog->show();
     }
     // A close asked for during the run goes through the usual question now.
     if (closeAfterRun_) {
         closeAfterRun_ = false;
-        QMetaObject::invokeMethod(this, [this] { frame_.Window().close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { frame_.CloseWindow(); }, Qt::QueuedConnection);
     }
 }
 
 void ComputePanel::EnableParameterPanels(bool enable)
 {
-    QTableView& list = *frame_.Find<QTableView>("TransponderList");
-    for (QWidget* panel : frame_.ParameterPanels())
-        panel->setEnabled(enable);
-    if (!enable)
-        list.clearSelection();
-    if (state_.currentRow >= 0 && state_.currentRow < static_cast<int>(state_.receivers.size()))
-        TransponderList::SelectRow(list, state_.currentRow);
     // Enable RMD and the window settings stay usable during a run.
-    frame_.Control("RMDPanel")->setEnabled(true);
+    frame_.EnableParameterPanels(enable);
+    if (!enable)
+        frame_.ClearTransponderSelection();
+    const int currentRow = frame_.CurrentRow();
+    if (currentRow >= 0 && currentRow < static_cast<int>(frame_.Receivers().size()))
+        frame_.SelectTransponderRow(currentRow);
 }
 
 void ComputePanel::StopRunForClose()
 {
     closeAfterRun_ = true;
-    state_.computeThread->Stop();
+    frame_.ComputeThread()->Stop();
 }
 
 // The window goes while a run exists (a normal close waits for the run): the worker is
@@ -537,8 +486,8 @@ void ComputePanel::EndComputeRunNow()
     computeRun_->thread->Stop();
     while (!computeRun_->ended)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    state_.computeThread = nullptr;
-    state_.session.SetRunning(false);
+    frame_.SetComputeThread(nullptr);
+    frame_.Session().SetRunning(false);
     computeRun_.reset();
     endedRun_.reset();
 }
@@ -613,21 +562,16 @@ void ComputePanel::UpdateRunDisplay(bool force)
     if (d.firstDirty < 0 && !d.select && !d.finished && !d.results && !d.plots)
         return;
     d.shownAt = now;
-    QTableView& list = *frame_.Find<QTableView>("TransponderList");
     const int row = d.row;
     if (d.select) {
-        list.clearSelection();
+        frame_.ClearTransponderSelection();
         frame_.SelectTransponderRow(row);
     }
     if (d.firstDirty >= 0)
         for (int r = d.firstDirty; r <= d.lastDirty; ++r)
             frame_.RefreshTransponderRow(r);
-    QAbstractItemModel* model = list.model();
-    if (d.finished && model != nullptr && row >= 0 && row < model->rowCount()) {
-        const QModelIndex index = model->index(row, 0);
-        list.selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-        list.scrollTo(index, QAbstractItemView::EnsureVisible);
-    }
+    if (d.finished)
+        frame_.FollowRunRow(row);
     if (d.results)
         frame_.ShowResultsPanel(row);
     // The map draws the whole survey: it follows less often, so that its drawing does not
@@ -647,13 +591,6 @@ void ComputePanel::UpdateRunDisplay(bool force)
     d.plots = plotsPending;
 }
 
-void ComputePanel::ClosePickPlot()
-{
-    if (state_.pickPlotShown && state_.pickPlot)
-        state_.pickPlot->close();
-    state_.pickPlotShown = false;
-}
-
 // ---------------------------------------------------------------------------------------
 // Output SPS
 // ---------------------------------------------------------------------------------------
@@ -664,18 +601,16 @@ namespace {
 // status text through the job.
 class WorkerSpsOutputObserver final : public SpsOutputObserver {
 public:
-    WorkerSpsOutputObserver(MainFrame& window, ImportJob& job) : window_(window), job_(job) {}
+    WorkerSpsOutputObserver(ComputeFrame& window, ImportJob& job) : window_(window), job_(job) {}
     void ShowReceiverFilesPage() override
     {
-        App::GetSynchronizer().Synchronize([this] {
-            window_.Find<QTabWidget>("PageControl")->setCurrentWidget(window_.Control("ReceiverPage"));
-        });
+        App::GetSynchronizer().Synchronize([this] { window_.ShowPage(MainPage::Receiver); });
     }
     std::string StatusText() override { return job_.GetStatusText(); }
     void SetStatusText(const std::string& text) override { job_.SetStatusText(text); }
 
 private:
-    MainFrame& window_;
+    ComputeFrame& window_;
     ImportJob& job_;
 };
 
@@ -688,7 +623,7 @@ void ComputePanel::OutputBtnClick()
         return;
     // The controls are stored first so that the window and the runner map the same values.
     frame_.StoreInputSettings();
-    const SpsOutputSettings settings = SpsOutputSettingsOf(state_.mainParms);
+    const SpsOutputSettings settings = SpsOutputSettingsOf(frame_.MainParms());
     auto result = std::make_shared<SpsOutputResult>();
     frame_.RunImport(
         Gui::SessionState::WritingOutput,
@@ -704,21 +639,22 @@ void ComputePanel::OutputBtnClick()
 
 void ComputePanel::ShowSpsOutputResult(const SpsOutputResult& result)
 {
-    state_.spsRevision = result.revision;
+    frame_.SetSpsRevision(result.revision);
     if (result.end != SpsOutputEnd::Written)
         return;
     // Black says the files hold the last adjustment: not while any of it is missing.
     if (SpsOutputComplete(result))
         ShowOutputPending(false);
+    QPointer<TLogView>& report = frame_.OutputReportView();
     if (!result.reportPath.empty()) {
-        state_.outputReportView = new TLogView(&frame_.Window(), result.reportPath, true, true, true);
-        state_.outputReportView->show();
+        report = new TLogView(&frame_.Owner(), result.reportPath, true, true, true);
+        report->show();
         return;
     }
     // The report could not be saved: it is still shown from its lines.
-    state_.outputReportView = new TLogView(&frame_.Window());
-    state_.outputReportView->setWindowTitle(QStringLiteral("Output SPS"));
-    state_.outputReportView->AddLines(result.report);
-    state_.outputReportView->ScrollToStart();
-    state_.outputReportView->show();
+    report = new TLogView(&frame_.Owner());
+    report->setWindowTitle(QStringLiteral("Output SPS"));
+    report->AddLines(result.report);
+    report->ScrollToStart();
+    report->show();
 }

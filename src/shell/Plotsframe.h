@@ -1,0 +1,51 @@
+#pragma once
+// What the plot windows, the map and the movement windows ask of the main window: the
+// lists they draw, the transponder list's rows and the output folder their saves go to.
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/gui/Session.h"
+#include "model/Tessordefinitions.h"
+
+class ImportJob;
+class QWidget;
+class TNetworkPlot;
+
+class PlotsFrame {
+public:
+    virtual ~PlotsFrame() = default;
+
+    // The window: the owner of the plot windows, the map and the movement windows.
+    virtual QWidget& Owner() = 0;
+
+    virtual tessor_parms_struct& MainParms() = 0;
+    virtual std::vector<receiver_struct>& Receivers() = 0;
+    virtual const std::vector<source_struct>& Sources() const = 0;
+    virtual int& CurrentRow() = 0;
+    virtual QPointer<TNetworkPlot>& NetworkPlot() = 0;
+    virtual const Gui::Session& Session() const = 0;
+    virtual bool ComputeRunExists() const = 0;
+    // A run exists or other long work is under way.
+    virtual bool Busy() const = 0;
+    virtual void MarkModified() = 0;
+    virtual const std::string& ProjectPath() const = 0;
+    virtual const std::string& WorkingFolder() const = 0;
+    virtual std::string OutputFolder() const = 0;
+
+    // The transponder list.
+    virtual int TransponderRowCount() const = 0;
+    virtual int FocusedTransponderRow() const = 0;
+    virtual std::vector<std::int32_t> SelectedTransponderRows() const = 0;
+    virtual void ClearTransponderSelection() = 0;
+    virtual void SelectTransponderRow(int row) = 0;
+    virtual void RefreshTransponderList() = 0;
+    virtual void RefreshTransponderRow(int row) = 0;
+    virtual void ShowSelectedTransponder() = 0;
+
+    // The changed input files read on the session's worker; done runs once it has ended.
+    using ImportDone = std::function<void(ImportJob&)>;
+    virtual bool ImportChangedFiles(bool force, ImportDone done) = 0;
+};

@@ -1,0 +1,60 @@
+#pragma once
+// What the project commands ask of the main window: the project's paths, sets and lists,
+// the form a project is shown in, and the work that reads and writes its files.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/gui/Session.h"
+#include "import/Importcontext.h"
+#include "model/Tessordefinitions.h"
+
+class ImportJob;
+class QObject;
+class QWidget;
+
+class ProjectFrame {
+public:
+    virtual ~ProjectFrame() = default;
+
+    // The window: the owner of the project dialogs, its caption and its close.
+    virtual QWidget& Owner() = 0;
+    virtual void SetWindowCaption(const std::string& caption) = 0;
+    virtual void CloseWindow() = 0;
+    virtual void ShowStatusMessage(const std::string& text) = 0;
+    virtual bool RefusedWhileComputing(const std::string& command) = 0;
+
+    virtual tessor_parms_struct& MainParms() = 0;
+    virtual tessor_parms_struct& RmdParms() = 0;
+    virtual std::string& ProjectPath() = 0;
+    virtual std::string& RmdPath() = 0;
+    virtual const std::string& WorkingFolder() const = 0;
+    // The lists an import fills.
+    virtual ImportState& Lists() = 0;
+    virtual bool Modified() const = 0;
+    virtual void SetModified(bool modified) = 0;
+    virtual Gui::Session& Session() = 0;
+
+    // The folder fields of the file pages and the output settings emptied for a new project.
+    virtual void ClearFolderFields() = 0;
+    virtual void LoadProjectIntoForm() = 0;
+    virtual void StoreInputSettings() = 0;
+    virtual void StoreAdjustmentParms() = 0;
+    virtual void RefreshAdjustmentControls(QObject* sender) = 0;
+    virtual void ScanFolderFiles(int page, bool keepUsed) = 0;
+    virtual void RefreshTransponderList() = 0;
+    // done (when given) runs once the map is shown; not when the command stopped early.
+    virtual void PlotBtnClick(std::function<void()> done) = 0;
+    virtual void ShowNetworkPlot() = 0;
+    virtual void CloseNetworkPlot() = 0;
+
+    // Long work on the session's worker and the steps it runs there.
+    using ImportWork = std::function<bool(ImportJob&)>;
+    using ImportDone = std::function<void(ImportJob&)>;
+    virtual bool RunImport(Gui::SessionState state, ImportWork work, ImportDone done) = 0;
+    virtual bool ReadDatabase(ImportContext& context, std::string* problem) = 0;
+    virtual bool InputFilesChanged(ImportContext& context) = 0;
+    virtual bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems) = 0;
+    virtual bool LoadInputFiles(ImportContext& context, bool report, bool force) = 0;
+    virtual bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous) = 0;
+};

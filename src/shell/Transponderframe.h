@@ -1,0 +1,38 @@
+#pragma once
+// What the transponder list asks of the main window: the lists it shows, the movement
+// windows and the map its commands open.
+#include <string>
+#include <vector>
+
+#include "framework/gui/Session.h"
+#include "model/Tessordefinitions.h"
+
+class QWidget;
+
+class TransponderFrame {
+public:
+    virtual ~TransponderFrame() = default;
+
+    // The window: the owner of what the list's commands open.
+    virtual QWidget& Owner() = 0;
+    virtual bool RefusedWhileComputing(const std::string& command) = 0;
+
+    virtual tessor_parms_struct& MainParms() = 0;
+    virtual std::vector<receiver_struct>& Receivers() = 0;
+    virtual const std::vector<source_struct>& Sources() const = 0;
+    virtual const std::vector<comparmset_struct>& CompSets() const = 0;
+    virtual const std::vector<rejparmset_struct>& RejSets() const = 0;
+    virtual int CurrentRow() const = 0;
+    virtual void MarkModified() = 0;
+    virtual const Gui::Session& Session() const = 0;
+    virtual bool ComputeRunExists() const = 0;
+    // A run exists or other long work is under way.
+    virtual bool Busy() const = 0;
+
+    // The movement windows of the selected receivers, the map and the observation list.
+    virtual void RMDResultsClick() = 0;
+    virtual void RunTLAClick() = 0;
+    virtual void RMDTLACorrelationClick() = 0;
+    virtual void ShowTransponderOnMap(int row) = 0;
+    virtual void ListObservations() = 0;
+};
