@@ -14,7 +14,7 @@
 #include "framework/gui/Canvas.h"
 #include "plot/Plotimageview.h"
 #include "plot/Singleplothost.h"
-#include "plot/Singleplotlayout.h"
+#include "plot/Singleplotrules.h"
 #include "plot/Singleplotmodel.h"
 
 class SinglePlot : public QWidget {

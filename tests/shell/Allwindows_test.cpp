@@ -36,7 +36,6 @@
 #include "framework/gui/Applicationsettingsform.h"
 #include "framework/gui/Dialogform.h"
 #include "framework/gui/Finddialog.h"
-#include "framework/gui/Replacedialog.h"
 #include "framework/gui/Listdialog.h"
 #include "framework/gui/Logviewform.h"
 #include "framework/gui/Messageboxes.h"
