@@ -121,6 +121,14 @@ TDataTable::TDataTable(QWidget* owner) : QWidget(owner, Qt::Window | Qt::WindowS
     setFont(font);
     resize(250, 355);
 
+    BuildGrid();
+    BuildPopupMenu();
+    BuildSaveDialog();
+    ConnectControls();
+}
+
+void TDataTable::BuildGrid()
+{
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     GridModel = new DataTableModel(this);
@@ -150,9 +158,17 @@ TDataTable::TDataTable(QWidget* owner) : QWidget(owner, Qt::Window | Qt::WindowS
     disconnect(Grid->horizontalHeader(), SIGNAL(sectionEntered(int)), Grid, SLOT(_q_selectColumn(int)));
     disconnect(Grid->verticalHeader(), SIGNAL(sectionPressed(int)), Grid, SLOT(selectRow(int)));
     disconnect(Grid->verticalHeader(), SIGNAL(sectionEntered(int)), Grid, SLOT(_q_selectRow(int)));
-    if (auto* corner = Grid->findChild<QAbstractButton*>())
-        corner->installEventFilter(this);
+    // Qt gives no accessor for the corner button: it is the view's one button child.
+    for (QObject* child : Grid->children()) {
+        if (auto* corner = qobject_cast<QAbstractButton*>(child)) {
+            corner->installEventFilter(this);
+            break;
+        }
+    }
+}
 
+void TDataTable::BuildPopupMenu()
+{
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName("PopupMenu");
     Copy1 = PopupMenu->addAction("Copy");
@@ -168,7 +184,10 @@ TDataTable::TDataTable(QWidget* owner) : QWidget(owner, Qt::Window | Qt::WindowS
     ApplyEdits->setEnabled(false);
     Close = PopupMenu->addAction("Close");
     Close->setObjectName("Close");
+}
 
+void TDataTable::BuildSaveDialog()
+{
     SaveDialog = new QFileDialog(this, "Save File");
     SaveDialog->setObjectName("SaveDialog");
     Gui::SetUpFileDialog(*SaveDialog, QFileDialog::AcceptSave);
@@ -177,7 +196,10 @@ TDataTable::TDataTable(QWidget* owner) : QWidget(owner, Qt::Window | Qt::WindowS
     // The extension follows the chosen file type.
     connect(SaveDialog, &QFileDialog::filterSelected, SaveDialog,
             [this] { SaveDialog->setDefaultSuffix(Gui::GetFileDialogFilterIndex(*SaveDialog) == 2 ? "txt" : "csv"); });
+}
 
+void TDataTable::ConnectControls()
+{
     Grid->viewport()->installEventFilter(this);
     Grid->installEventFilter(this);
     connect(Grid->horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int section) {

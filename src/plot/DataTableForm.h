@@ -100,6 +100,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildGrid();
+    void BuildPopupMenu();
+    void BuildSaveDialog();
+    void ConnectControls();
     void ShowSelection();
     bool CellAt(const QPoint& viewportPos, std::int32_t& c, std::int32_t& r) const;
     // Grid column (1 on) as shown, and the model's column of it; and back.
