@@ -66,6 +66,33 @@ TWebUpdateForm::TWebUpdateForm(QWidget* owner, const std::string& productName, c
     setWindowTitle(QString::fromUtf8(MakerShortName) + QStringLiteral(" Web Update"));
     setModal(true);
 
+    BuildMainPanel();
+    BuildWhatsNewPanel();
+    BuildStatusPanel();
+    BuildProgress();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(MainPanel);
+    layout->addWidget(WhatsNewLabel);
+    layout->addWidget(WhatsNewPanel, 1);
+    layout->addWidget(StatusPanel);
+    layout->addWidget(ProgressBar);
+    layout->addWidget(StatusBar);
+
+    progress_ = std::make_unique<Gui::ProgressBarMediator>(ProgressBar);
+
+    connect(PerformUpdateButton, &QPushButton::clicked, this, [this] { PerformUpdateButtonClick(); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
+    connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+
+    resize(520, 440);
+    Gui::PlaceNearMainForm(this, 0, 0);
+    CancelButton->setEnabled(false);
+    ShowVersionStatus();
+}
+
+void TWebUpdateForm::BuildMainPanel()
+{
     MainPanel = new QFrame(this);
     MainPanel->setObjectName(QStringLiteral("MainPanel"));
     Logo = new QLabel(MainPanel);
@@ -99,7 +126,10 @@ TWebUpdateForm::TWebUpdateForm(QWidget* owner, const std::string& productName, c
     mainLayout->addWidget(NewVersion, 2, 2);
     mainLayout->setColumnStretch(2, 1);
     mainLayout->setHorizontalSpacing(12);
+}
 
+void TWebUpdateForm::BuildWhatsNewPanel()
+{
     WhatsNewLabel = new QLabel(QStringLiteral("What's New:"), this);
     WhatsNewLabel->setObjectName(QStringLiteral("WhatsNewLabel"));
     WhatsNewPanel = new QFrame(this);
@@ -108,7 +138,10 @@ TWebUpdateForm::TWebUpdateForm(QWidget* owner, const std::string& productName, c
     whatsNewFrame_->setObjectName(QStringLiteral("WhatsNewFrame"));
     whatsNewFrame_->SetWordWrap(true);
     WhatsNewLabel->setBuddy(whatsNewFrame_->Log);
+}
 
+void TWebUpdateForm::BuildStatusPanel()
+{
     StatusPanel = new QFrame(this);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     PerformUpdateButton = new QPushButton(QStringLiteral("&Update"), StatusPanel);
@@ -127,7 +160,10 @@ TWebUpdateForm::TWebUpdateForm(QWidget* owner, const std::string& productName, c
     buttons->addWidget(PerformUpdateButton);
     buttons->addWidget(CancelButton);
     buttons->addWidget(CloseButton);
+}
 
+void TWebUpdateForm::BuildProgress()
+{
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setRange(0, 100);
@@ -135,25 +171,6 @@ TWebUpdateForm::TWebUpdateForm(QWidget* owner, const std::string& productName, c
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setSizeGripEnabled(false);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(MainPanel);
-    layout->addWidget(WhatsNewLabel);
-    layout->addWidget(WhatsNewPanel, 1);
-    layout->addWidget(StatusPanel);
-    layout->addWidget(ProgressBar);
-    layout->addWidget(StatusBar);
-
-    progress_ = std::make_unique<Gui::ProgressBarMediator>(ProgressBar);
-
-    connect(PerformUpdateButton, &QPushButton::clicked, this, [this] { PerformUpdateButtonClick(); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
-    connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
-
-    resize(520, 440);
-    Gui::PlaceNearMainForm(this, 0, 0);
-    CancelButton->setEnabled(false);
-    ShowVersionStatus();
 }
 
 TWebUpdateForm::~TWebUpdateForm()

@@ -83,6 +83,12 @@ protected:
     void done(int result) override;
 
 private:
+    // Logo, product and the two versions.
+    void BuildMainPanel();
+    void BuildWhatsNewPanel();
+    void BuildStatusPanel();
+    // The progress bar and the status bar under it.
+    void BuildProgress();
     void FormClose();
     void EndCheck(bool newVersion, const std::function<void(const App::VersionCheckResult&)>& done);
     void DownloadNext();
