@@ -38,7 +38,7 @@
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Eventloopprobe.h"
-#include "framework/gui/Messageboxes.h"
+#include "framework/gui/Qtsynchronizer.h"
 #include "framework/gui/Modalseam.h"
 #include "model/Tessorprojectmanager.h"
 #include "shell/Fbmainform.h"

@@ -11,7 +11,8 @@
 #include <unistd.h>
 
 #include "framework/app/Messageservice.h"
-#include "framework/gui/Messageboxes.h"
+#include "framework/gui/Qtmessageservice.h"
+#include "framework/gui/Qtsynchronizer.h"
 #include "framework/gui/Tessorapplication.h"
 #include "framework/utils/Exception.h"
 #include "shell/Fbmainform.h"

@@ -36,15 +36,6 @@ GridRect Between(std::int32_t c1, std::int32_t r1, std::int32_t c2, std::int32_t
     return {std::min(c1, c2), std::min(r1, r2), std::max(c1, c2), std::max(r1, r2)};
 }
 
-const std::string& CellOf(const Cells& cells, std::int32_t c, std::int32_t r)
-{
-    static const std::string empty;
-    if (r < 0 || static_cast<std::size_t>(r) >= cells.size())
-        return empty;
-    const auto& row = cells[static_cast<std::size_t>(r)];
-    return c >= 0 && static_cast<std::size_t>(c) < row.size() ? row[static_cast<std::size_t>(c)] : empty;
-}
-
 }  // namespace
 
 void MouseDown(SelectionState& state, std::int32_t c, std::int32_t r, bool shift, bool defaultCursor,
@@ -119,54 +110,6 @@ bool SaveToFile(const Cells& cells, char separator, const std::string& path)
     return ok;
 }
 
-void Model::SetSize(std::int32_t columns, std::int32_t rows)
-{
-    beginResetModel();
-    cols_ = std::max(columns, 0);
-    cells_.resize(static_cast<std::size_t>(std::max(rows, 0)));
-    for (auto& row : cells_)
-        row.resize(static_cast<std::size_t>(cols_));
-    endResetModel();
-}
-
-void Model::SetCell(std::int32_t c, std::int32_t r, const std::string& text)
-{
-    if (r < 0 || r >= RowCount() || c < 0 || c >= cols_)
-        return;
-    cells_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = text;
-    if (r == 0 && c >= 1)
-        emit headerDataChanged(Qt::Horizontal, c - 1, c - 1);
-    else if (c == 0 && r >= 1)
-        emit headerDataChanged(Qt::Vertical, r - 1, r - 1);
-    else if (r >= 1 && c >= 1)
-        emit dataChanged(index(r - 1, c - 1), index(r - 1, c - 1));
-}
-
-int Model::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : std::max(RowCount() - 1, 0);
-}
-
-int Model::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : std::max(cols_ - 1, 0);
-}
-
-QVariant Model::data(const QModelIndex& index, int role) const
-{
-    if (role != Qt::DisplayRole || !index.isValid())
-        return {};
-    return QString::fromStdString(CellOf(cells_, index.column() + 1, index.row() + 1));
-}
-
-QVariant Model::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole)
-        return {};
-    return orientation == Qt::Horizontal ? QString::fromStdString(CellOf(cells_, section + 1, 0))
-                                         : QString::fromStdString(CellOf(cells_, 0, section + 1));
-}
-
 }  // namespace DataTable
 
 TDataTable::TDataTable(QWidget* owner) : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint)
@@ -178,9 +121,17 @@ TDataTable::TDataTable(QWidget* owner) : QWidget(owner, Qt::Window | Qt::WindowS
     setFont(font);
     resize(250, 355);
 
+    BuildGrid();
+    BuildPopupMenu();
+    BuildSaveDialog();
+    ConnectControls();
+}
+
+void TDataTable::BuildGrid()
+{
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    GridModel = new DataTable::Model(this);
+    GridModel = new DataTableModel(this);
     Grid = new QTableView(this);
     Grid->setObjectName("Grid");
     Grid->setModel(GridModel);
@@ -207,9 +158,17 @@ TDataTable::TDataTable(QWidget* owner) : QWidget(owner, Qt::Window | Qt::WindowS
     disconnect(Grid->horizontalHeader(), SIGNAL(sectionEntered(int)), Grid, SLOT(_q_selectColumn(int)));
     disconnect(Grid->verticalHeader(), SIGNAL(sectionPressed(int)), Grid, SLOT(selectRow(int)));
     disconnect(Grid->verticalHeader(), SIGNAL(sectionEntered(int)), Grid, SLOT(_q_selectRow(int)));
-    if (auto* corner = Grid->findChild<QAbstractButton*>())
-        corner->installEventFilter(this);
+    // Qt gives no accessor for the corner button: it is the view's one button child.
+    for (QObject* child : Grid->children()) {
+        if (auto* corner = qobject_cast<QAbstractButton*>(child)) {
+            corner->installEventFilter(this);
+            break;
+        }
+    }
+}
 
+void TDataTable::BuildPopupMenu()
+{
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName("PopupMenu");
     Copy1 = PopupMenu->addAction("Copy");
@@ -225,7 +184,10 @@ TDataTable::TDataTable(QWidget* owner) : QWidget(owner, Qt::Window | Qt::WindowS
     ApplyEdits->setEnabled(false);
     Close = PopupMenu->addAction("Close");
     Close->setObjectName("Close");
+}
 
+void TDataTable::BuildSaveDialog()
+{
     SaveDialog = new QFileDialog(this, "Save File");
     SaveDialog->setObjectName("SaveDialog");
     Gui::SetUpFileDialog(*SaveDialog, QFileDialog::AcceptSave);
@@ -234,7 +196,10 @@ TDataTable::TDataTable(QWidget* owner) : QWidget(owner, Qt::Window | Qt::WindowS
     // The extension follows the chosen file type.
     connect(SaveDialog, &QFileDialog::filterSelected, SaveDialog,
             [this] { SaveDialog->setDefaultSuffix(Gui::GetFileDialogFilterIndex(*SaveDialog) == 2 ? "txt" : "csv"); });
+}
 
+void TDataTable::ConnectControls()
+{
     Grid->viewport()->installEventFilter(this);
     Grid->installEventFilter(this);
     connect(Grid->horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int section) {

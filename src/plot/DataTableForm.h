@@ -1,11 +1,12 @@
 #pragma once
 // A plot's samples as a table beside the multiplot window: selecting cells, copying them
 // as tab-separated text, saving the whole table as a CSV or space-separated file.
-#include <QAbstractTableModel>
 #include <QWidget>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "plot/Datatablemodel.h"
 
 class QAction;
 class QFileDialog;
@@ -13,9 +14,6 @@ class QMenu;
 class QTableView;
 
 namespace DataTable {
-
-// Cells by row, then column; row 0 is the header row, column 0 the fixed column.
-using Cells = std::vector<std::vector<std::string>>;
 
 // A block of cells, corners included.
 struct GridRect {
@@ -52,27 +50,6 @@ std::string FileText(const Cells& cells, char separator);
 // opened, written or closed completely (errno tells why).
 bool SaveToFile(const Cells& cells, char separator, const std::string& path);
 
-// The grid's cells: row 0 feeds the column headers, column 0 the row headers.
-class Model : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-    void SetSize(std::int32_t columns, std::int32_t rows);
-    void SetCell(std::int32_t c, std::int32_t r, const std::string& text);
-    const Cells& AllCells() const { return cells_; }
-    std::int32_t ColCount() const { return cols_; }
-    std::int32_t RowCount() const { return static_cast<std::int32_t>(cells_.size()); }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    Cells cells_;
-    std::int32_t cols_ = 0;
-};
-
 }  // namespace DataTable
 
 class TDataTable : public QWidget {
@@ -102,7 +79,7 @@ public:
     // The selection in grid columns as they are shown, moved columns in their new places.
     const DataTable::SelectionState& Selection() const { return selection_; }
 
-    DataTable::Model* GridModel = nullptr;
+    DataTableModel* GridModel = nullptr;
     QTableView* Grid = nullptr;
     QMenu* PopupMenu = nullptr;
     QAction* Copy1 = nullptr;
@@ -123,6 +100,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildGrid();
+    void BuildPopupMenu();
+    void BuildSaveDialog();
+    void ConnectControls();
     void ShowSelection();
     bool CellAt(const QPoint& viewportPos, std::int32_t& c, std::int32_t& r) const;
     // Grid column (1 on) as shown, and the model's column of it; and back.

@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QPainter>
 #include <algorithm>
 
 #include "framework/gui/Columnfit.h"
@@ -35,32 +34,6 @@ Layout ComputeLayout(std::int32_t p, const std::vector<std::int32_t>& overlays,
 
 }  // namespace PlotLegend
 
-namespace {
-
-QColor ToQColor(std::uint32_t bgr)
-{
-    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                  static_cast<int>((bgr >> 16) & 0xFF));
-}
-
-}  // namespace
-
-TLegendSwatch::TLegendSwatch(QWidget* parent) : QWidget(parent) { setFixedSize(22, 22); }
-
-void TLegendSwatch::SetColour(std::uint32_t colour)
-{
-    colour_ = colour;
-    update();
-}
-
-void TLegendSwatch::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setPen(Qt::black);
-    painter.setBrush(ToQColor(colour_));
-    painter.drawRect(0, 0, width() - 1, height() - 1);
-}
-
 TPlotLegend::TPlotLegend(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
     setObjectName("TPlotLegend");
@@ -71,7 +44,7 @@ TPlotLegend::TPlotLegend(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowS
     setFont(font);
     resize(155, 188);
     for (int i = 0; i <= PlotLegend::MaxOverlayRows; ++i) {
-        Swatches[i] = new TLegendSwatch(this);
+        Swatches[i] = new LegendSwatch(this);
         Swatches[i]->setObjectName(QString("Swatch%1").arg(i));
         Swatches[i]->move(5, i * PlotLegend::RowPitch + 5);
         Labels[i] = new QLabel(this);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "plot/Legendswatch.h"
+
 class QLabel;
 
 namespace PlotLegend {
@@ -39,21 +41,6 @@ Layout ComputeLayout(std::int32_t p, const std::vector<std::int32_t>& overlays,
 
 }  // namespace PlotLegend
 
-// A filled square with a thin black border.
-class TLegendSwatch : public QWidget {
-    Q_OBJECT
-public:
-    explicit TLegendSwatch(QWidget* parent);
-    void SetColour(std::uint32_t colour);
-    std::uint32_t Colour() const { return colour_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::uint32_t colour_ = 0xFFFFFF;
-};
-
 class TPlotLegend : public QWidget {
     Q_OBJECT
 public:
@@ -62,7 +49,7 @@ public:
     void ShowSeries(std::int32_t p, const std::vector<std::int32_t>& overlays,
                     const std::vector<std::string>& names, std::uint32_t colour);
 
-    std::array<TLegendSwatch*, PlotLegend::MaxOverlayRows + 1> Swatches{};
+    std::array<LegendSwatch*, PlotLegend::MaxOverlayRows + 1> Swatches{};
     std::array<QLabel*, PlotLegend::MaxOverlayRows + 1> Labels{};
 
 signals:

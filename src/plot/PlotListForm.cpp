@@ -50,6 +50,24 @@ TPlotListWindow::TPlotListWindow(QWidget* owner, TPlotListWindowObserver* observ
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    BuildListPanel(*layout);
+    BuildSearchPanel(*layout);
+    BuildMultiselectPanel(*layout);
+
+    List->installEventFilter(this);
+    List->viewport()->installEventFilter(this);
+    SearchString->installEventFilter(this);
+    connect(SearchString, &QLineEdit::textEdited, this, [this] { SearchStringChange(); });
+    connect(FindPreviousBtn, &QToolButton::clicked, this, [this] { FindPreviousBtnClick(); });
+    connect(FindNextBtn, &QToolButton::clicked, this, [this] { FindNextBtnClick(); });
+    connect(AllButton, &QPushButton::clicked, this, [this] { AllButtonClick(); });
+    connect(NoneButton, &QPushButton::clicked, this, [this] { NoneButtonClick(); });
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TPlotListWindow::BuildListPanel(QVBoxLayout& layout)
+{
     ListPanel = new QFrame(this);
     ListPanel->setObjectName("ListPanel");
     auto* listLayout = new QVBoxLayout(ListPanel);
@@ -60,8 +78,11 @@ TPlotListWindow::TPlotListWindow(QWidget* owner, TPlotListWindowObserver* observ
     List->setUniformItemSizes(true);
     List->setStyleSheet("QListWidget { background: white; }");
     listLayout->addWidget(List);
-    layout->addWidget(ListPanel, 1);
+    layout.addWidget(ListPanel, 1);
+}
 
+void TPlotListWindow::BuildSearchPanel(QVBoxLayout& layout)
+{
     SearchPanel = new QFrame(this);
     SearchPanel->setObjectName("SearchPanel");
     SearchPanel->setFixedHeight(27);
@@ -85,8 +106,11 @@ TPlotListWindow::TPlotListWindow(QWidget* owner, TPlotListWindowObserver* observ
     searchLayout->addWidget(SearchString, 1);
     searchLayout->addWidget(FindPreviousBtn);
     searchLayout->addWidget(FindNextBtn);
-    layout->addWidget(SearchPanel);
+    layout.addWidget(SearchPanel);
+}
 
+void TPlotListWindow::BuildMultiselectPanel(QVBoxLayout& layout)
+{
     MultiselectPanel = new QFrame(this);
     MultiselectPanel->setObjectName("MultiselectPanel");
     MultiselectPanel->setFixedHeight(80);
@@ -106,19 +130,8 @@ TPlotListWindow::TPlotListWindow(QWidget* owner, TPlotListWindowObserver* observ
     multiLayout->addWidget(NoneButton, 0, 1);
     multiLayout->addWidget(OkButton, 1, 0);
     multiLayout->addWidget(CancelButton, 1, 1);
-    layout->addWidget(MultiselectPanel);
+    layout.addWidget(MultiselectPanel);
     MultiselectPanel->hide();
-
-    List->installEventFilter(this);
-    List->viewport()->installEventFilter(this);
-    SearchString->installEventFilter(this);
-    connect(SearchString, &QLineEdit::textEdited, this, [this] { SearchStringChange(); });
-    connect(FindPreviousBtn, &QToolButton::clicked, this, [this] { FindPreviousBtnClick(); });
-    connect(FindNextBtn, &QToolButton::clicked, this, [this] { FindNextBtnClick(); });
-    connect(AllButton, &QPushButton::clicked, this, [this] { AllButtonClick(); });
-    connect(NoneButton, &QPushButton::clicked, this, [this] { NoneButtonClick(); });
-    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TPlotListWindow::FillList(const std::vector<std::string>& names, std::int32_t row)

@@ -11,6 +11,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 class TPlotListWindowObserver {
 public:
@@ -68,6 +69,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void BuildListPanel(QVBoxLayout& layout);
+    void BuildSearchPanel(QVBoxLayout& layout);
+    // All, None, OK and Cancel: hidden until the window is put in multi-select mode.
+    void BuildMultiselectPanel(QVBoxLayout& layout);
     void Notify();
     void Search(bool forward, bool notify);
     void FormClose();

@@ -16,15 +16,18 @@
 
 namespace {
 
+// Counts change by the arrows only; the spin box keeps its line edit to itself.
+class CountSpinBox final : public QSpinBox {
+public:
+    explicit CountSpinBox(QWidget* parent) : QSpinBox(parent) { lineEdit()->setReadOnly(true); }
+};
+
 QSpinBox* MakeCountBox(QWidget* parent, const char* name)
 {
-    auto* box = new QSpinBox(parent);
+    auto* box = new CountSpinBox(parent);
     box->setObjectName(name);
     box->setRange(1, 10);
     box->setValue(1);
-    // Counts change by the arrows only.
-    if (auto* edit = box->findChild<QLineEdit*>())
-        edit->setReadOnly(true);
     box->setFixedWidth(56);
     return box;
 }
@@ -43,6 +46,20 @@ TPrintPlot::TPrintPlot(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowS
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
 
+    BuildTitlePanel(*layout);
+    BuildListPanel(*layout);
+    QButtonGroup* orientationGroup = BuildSetupPanel(*layout);
+
+    ListBox->installEventFilter(this);
+    connect(RowsUpDown, &QSpinBox::valueChanged, this, [this] { NRowsChange(); });
+    connect(ColsUpDown, &QSpinBox::valueChanged, this, [this] { NColsChange(); });
+    connect(orientationGroup, &QButtonGroup::idClicked, this, [this] { OrientationRadioGroupClick(); });
+    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+}
+
+void TPrintPlot::BuildTitlePanel(QVBoxLayout& layout)
+{
     TitlePanel = new QFrame(this);
     TitlePanel->setObjectName("TitlePanel");
     auto* titleLayout = new QVBoxLayout(TitlePanel);
@@ -54,8 +71,11 @@ TPrintPlot::TPrintPlot(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowS
     Label4->setBuddy(PlotTitle);
     titleLayout->addWidget(Label4);
     titleLayout->addWidget(PlotTitle);
-    layout->addWidget(TitlePanel);
+    layout.addWidget(TitlePanel);
+}
 
+void TPrintPlot::BuildListPanel(QVBoxLayout& layout)
+{
     ListPanel = new QFrame(this);
     ListPanel->setObjectName("ListPanel");
     auto* listLayout = new QVBoxLayout(ListPanel);
@@ -69,8 +89,11 @@ TPrintPlot::TPrintPlot(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowS
     Label2->setBuddy(ListBox);
     listLayout->addWidget(Label2);
     listLayout->addWidget(ListBox, 1);
-    layout->addWidget(ListPanel, 1);
+    layout.addWidget(ListPanel, 1);
+}
 
+QButtonGroup* TPrintPlot::BuildSetupPanel(QVBoxLayout& layout)
+{
     SetupPanel = new QFrame(this);
     SetupPanel->setObjectName("SetupPanel");
     auto* setupLayout = new QGridLayout(SetupPanel);
@@ -116,14 +139,8 @@ TPrintPlot::TPrintPlot(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowS
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     setupLayout->addLayout(buttons, 3, 0, 1, 3);
-    layout->addWidget(SetupPanel);
-
-    ListBox->installEventFilter(this);
-    connect(RowsUpDown, &QSpinBox::valueChanged, this, [this] { NRowsChange(); });
-    connect(ColsUpDown, &QSpinBox::valueChanged, this, [this] { NColsChange(); });
-    connect(orientationGroup, &QButtonGroup::idClicked, this, [this] { OrientationRadioGroupClick(); });
-    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+    layout.addWidget(SetupPanel);
+    return orientationGroup;
 }
 
 void TPrintPlot::FormShow()

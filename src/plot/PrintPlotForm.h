@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <cstdint>
 
+class QButtonGroup;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -12,6 +13,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QVBoxLayout;
 
 class TPrintPlot : public QDialog {
     Q_OBJECT
@@ -54,6 +56,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildTitlePanel(QVBoxLayout& layout);
+    void BuildListPanel(QVBoxLayout& layout);
+    // The orientation box, the counts and the buttons; answers the orientation's button group.
+    QButtonGroup* BuildSetupPanel(QVBoxLayout& layout);
+
     std::int32_t rows_ = 1;
     std::int32_t columns_ = 1;
     std::int32_t orientation_ = 0;

@@ -16,19 +16,6 @@ constexpr int ScreenYLabelSpare = 4;
 
 }  // namespace
 
-// --- PlotImageView ------------------------------------------------------------------------
-
-PlotImageView::PlotImageView(const QImage* image, QWidget* parent) : QWidget(parent), image_(image)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void PlotImageView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.drawImage(0, 0, *image_);
-}
-
 // --- construction ---------------------------------------------------------------------------
 
 SinglePlot::SinglePlot(SinglePlotHost* host, single_plot_parms_struct* record, QWidget* parent)

@@ -552,11 +552,7 @@ void SinglePlotModel::ComputeComparison()
     if (n < 2 || c < 2)
         return;
     TWaitCursor wait;
-    if (!ComparisonAllocated) {
-        ComparisonY.assign(Index(SeriesCount), std::vector<double>(Index(n), 0.0));
-        ComparisonStatus.assign(Index(n), ObservationStatus::NotUsed);
-        ComparisonAllocated = true;
-    }
+    AllocateComparison(n);
     const auto& X = Current.X.size() >= Index(n) ? Current.X : Base.X;
     const auto& Y = Base.Y;
     const auto& s = Base.Status;
@@ -616,13 +612,27 @@ void SinglePlotModel::ComputeComparison()
         k = 0;
         compare(k, i);
     }
+    RepeatLastComparison(k, n);
+    Current = SourceView();
+    ApplyDerivedSeries(false);
+}
+
+void SinglePlotModel::AllocateComparison(std::int32_t n)
+{
+    if (!ComparisonAllocated) {
+        ComparisonY.assign(Index(SeriesCount), std::vector<double>(Index(n), 0.0));
+        ComparisonStatus.assign(Index(n), ObservationStatus::NotUsed);
+        ComparisonAllocated = true;
+    }
+}
+
+void SinglePlotModel::RepeatLastComparison(std::int32_t k, std::int32_t n)
+{
     for (std::int32_t r = k + 1; r < n; ++r) {
         for (std::int32_t j = 0; j < SeriesCount; ++j)
             ComparisonY[Index(j)][Index(r)] = ComparisonY[Index(j)][Index(r - 1)];
         ComparisonStatus[Index(r)] = ComparisonStatus[Index(r - 1)];
     }
-    Current = SourceView();
-    ApplyDerivedSeries(false);
 }
 
 // --- interaction ------------------------------------------------------------------------

@@ -136,6 +136,10 @@ private:
     // First and last index counted by the statistics; false without samples.
     bool SampleRange(std::int32_t& first, std::int32_t& last) const;
     void FinishDerivation();
+    // The comparison's buffers for n samples, made once.
+    void AllocateComparison(std::int32_t n);
+    // Samples after the last one compared (k) repeat its difference and status.
+    void RepeatLastComparison(std::int32_t k, std::int32_t n);
 
     std::vector<double> ownX_;
     std::vector<ObservationStatus> ownStatus_;

@@ -10,7 +10,7 @@
 #include "Multiplotfixture.h"
 #include "multiplot/MultiplotForm.h"
 #include "plot/Singleplot.h"
-#include "plot/Singleplotlayout.h"
+#include "plot/Singleplotrules.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
 

@@ -35,7 +35,7 @@
 #include "framework/gui/About.h"
 #include "framework/gui/Applicationsettingsform.h"
 #include "framework/gui/Dialogform.h"
-#include "framework/gui/Finddialogs.h"
+#include "framework/gui/Finddialog.h"
 #include "framework/gui/Listdialog.h"
 #include "framework/gui/Logviewform.h"
 #include "framework/gui/Messageboxes.h"
@@ -289,7 +289,7 @@ std::vector<WindowCase> AllWindows::Windows()
         {"options", QSize(420, 100),
          [&] { return Shown(new Gui::TApplicationSettingsForm(window, App::ApplicationSettings())); }},
         {"web_update", QSize(520, 440), [&] { return Shown(new TWebUpdateForm(window, "Tessor")); }},
-        {"find", QSize(200, 80), [&] { return Shown(new Gui::TFindDialog(window)); }},
+        {"find", QSize(200, 80), [&] { return Shown(new Gui::FindDialog(window)); }},
     };
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <gtest/gtest.h>
 
-#include "framework/gui/Messageboxes.h"
+#include "framework/gui/Qtsynchronizer.h"
 #include "support/Screenshots.h"
 
 int main(int argc, char** argv)

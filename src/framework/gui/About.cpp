@@ -61,6 +61,29 @@ TAboutBox::TAboutBox(QWidget* owner, const App::AboutInfo& info, const std::stri
     setModal(true);
     setFixedSize(453, 409);
 
+    BuildHeaderPanel();
+    BuildInfoPanel();
+    BuildFooterPanel();
+    BuildButtonsPanel();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(HeaderPanel);
+    layout->addWidget(InfoPanel, 1);
+    layout->addWidget(FooterPanel);
+    layout->addWidget(ButtonsPanel);
+
+    ShowAboutInfo(info, caption);
+
+    if (QWidget* main = GetMainForm()) {
+        const QRect frame = main->frameGeometry();
+        move(frame.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void TAboutBox::BuildHeaderPanel()
+{
     HeaderPanel = Named(new QWidget(this), "HeaderPanel");
     HeaderPanel->setAutoFillBackground(true);
     QPalette headerPalette = HeaderPanel->palette();
@@ -83,7 +106,10 @@ TAboutBox::TAboutBox(QWidget* owner, const App::AboutInfo& info, const std::stri
     header->addWidget(Title, 1);
     // The icon's width again on the right keeps the title centred in the window.
     header->addSpacing(64);
+}
 
+void TAboutBox::BuildInfoPanel()
+{
     InfoPanel = Named(new QWidget(this), "InfoPanel");
     auto* grid = new QGridLayout(InfoPanel);
     grid->setContentsMargins(40, 16, 40, 8);
@@ -110,7 +136,10 @@ TAboutBox::TAboutBox(QWidget* owner, const App::AboutInfo& info, const std::stri
     MakeLink(EmailLink);
     WebLink->installEventFilter(this);
     EmailLink->installEventFilter(this);
+}
 
+void TAboutBox::BuildFooterPanel()
+{
     FooterPanel = Named(new QWidget(this), "FooterPanel");
     Copyright = Named(new QLabel(FooterPanel), "Copyright");
     Copyright->setAlignment(Qt::AlignCenter);
@@ -118,7 +147,10 @@ TAboutBox::TAboutBox(QWidget* owner, const App::AboutInfo& info, const std::stri
     auto* footer = new QVBoxLayout(FooterPanel);
     footer->setContentsMargins(16, 4, 16, 4);
     footer->addWidget(Copyright);
+}
 
+void TAboutBox::BuildButtonsPanel()
+{
     ButtonsPanel = Named(new QWidget(this), "ButtonsPanel");
     OKButton = Named(new QPushButton(QStringLiteral("OK"), ButtonsPanel), "OKButton");
     OKButton->setDefault(true);
@@ -128,15 +160,10 @@ TAboutBox::TAboutBox(QWidget* owner, const App::AboutInfo& info, const std::stri
     buttons->addWidget(OKButton);
     buttons->addStretch(1);
     connect(OKButton, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(HeaderPanel);
-    layout->addWidget(InfoPanel, 1);
-    layout->addWidget(FooterPanel);
-    layout->addWidget(ButtonsPanel);
-
+void TAboutBox::ShowAboutInfo(const App::AboutInfo& info, const std::string& caption)
+{
     // 1. The application's icon, the logo when the application has none.
     QIcon icon = QApplication::windowIcon();
     const QPixmap pixmap = icon.isNull() ? GetLogo() : icon.pixmap(64, 64);
@@ -159,11 +186,6 @@ TAboutBox::TAboutBox(QWidget* owner, const App::AboutInfo& info, const std::stri
         BuildDateCaption->setVisible(false);
     } else {
         BuildDate->setText(BuildDateText(info.BuildDate));
-    }
-
-    if (QWidget* main = GetMainForm()) {
-        const QRect frame = main->frameGeometry();
-        move(frame.center() - QPoint(width() / 2, height() / 2));
     }
 }
 

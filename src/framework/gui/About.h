@@ -45,6 +45,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildHeaderPanel();
+    void BuildInfoPanel();
+    void BuildFooterPanel();
+    void BuildButtonsPanel();
+    // Icon, captions, version, copyright, links and build date.
+    void ShowAboutInfo(const App::AboutInfo& info, const std::string& caption);
+
     App::AboutInfo info_;
 };
 

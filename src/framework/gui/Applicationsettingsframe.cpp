@@ -39,17 +39,8 @@ TApplicationSettingsFrame::TApplicationSettingsFrame(QWidget* owner, const App::
     : QFrame(host ? host : owner), settings_(settings)
 {
     setObjectName(QStringLiteral("TApplicationSettingsFrame"));
-    if (host) {
-        if (auto* box = qobject_cast<QGroupBox*>(host))
-            box->setTitle(QString());
-        auto* hostLayout = qobject_cast<QBoxLayout*>(host->layout());
-        if (!hostLayout) {
-            delete host->layout();
-            hostLayout = new QVBoxLayout(host);
-            hostLayout->setContentsMargins(0, 0, 0, 0);
-        }
-        hostLayout->addWidget(this);
-    }
+    if (host)
+        PlaceInHost(host);
 
     ApplicationOptionsGroup = Named(new QGroupBox(QStringLiteral("Application Options"), this), "ApplicationOptionsGroup");
     auto* outer = new QVBoxLayout(this);
@@ -57,6 +48,38 @@ TApplicationSettingsFrame::TApplicationSettingsFrame(QWidget* owner, const App::
     outer->addWidget(ApplicationOptionsGroup);
     auto* flow = new QVBoxLayout(ApplicationOptionsGroup);
 
+    BuildUpdatesPanel();
+    BuildDatabasesPanel();
+    BuildCheckBoxPanels();
+    BuildDiskUsagePanel();
+
+    for (QWidget* panel : {UpdatesPanel, DatabasesPanel, AppDataPanel, LaunchOnStartupPanel, DiskUsagePanel})
+        flow->addWidget(panel);
+    flow->addStretch(1);
+
+    FileOpenDialog = Named(new QFileDialog(this), "FileOpenDialog");
+
+    ShowSettings();
+
+    connect(DiskSpaceWarningActive, &QCheckBox::clicked, this, [this] { DiskSpaceWarningActiveClick(); });
+    connect(BrowseDatabasesFolder, &QPushButton::clicked, this, [this] { BrowseDatabasesFolderClick(); });
+}
+
+void TApplicationSettingsFrame::PlaceInHost(QWidget* host)
+{
+    if (auto* box = qobject_cast<QGroupBox*>(host))
+        box->setTitle(QString());
+    auto* hostLayout = qobject_cast<QBoxLayout*>(host->layout());
+    if (!hostLayout) {
+        delete host->layout();
+        hostLayout = new QVBoxLayout(host);
+        hostLayout->setContentsMargins(0, 0, 0, 0);
+    }
+    hostLayout->addWidget(this);
+}
+
+void TApplicationSettingsFrame::BuildUpdatesPanel()
+{
     UpdatesPanel = Row(ApplicationOptionsGroup, "UpdatesPanel");
     UpdateCheckFrequencyLabel =
         Named(new QLabel(QStringLiteral("Check for &Updates:"), UpdatesPanel), "UpdateCheckFrequencyLabel");
@@ -67,7 +90,10 @@ TApplicationSettingsFrame::TApplicationSettingsFrame(QWidget* owner, const App::
     UpdatesPanel->layout()->addWidget(UpdateCheckFrequencyLabel);
     UpdatesPanel->layout()->addWidget(UpdateCheckFrequencySelection);
     static_cast<QHBoxLayout*>(UpdatesPanel->layout())->addStretch(1);
+}
 
+void TApplicationSettingsFrame::BuildDatabasesPanel()
+{
     DatabasesPanel = Row(ApplicationOptionsGroup, "DatabasesPanel");
     DatabasesPathLabel = Named(new QLabel(QStringLiteral("&Databases Folder:"), DatabasesPanel), "DatabasesPathLabel");
     DatabasesPath = Named(new QLineEdit(DatabasesPanel), "DatabasesPath");
@@ -81,7 +107,10 @@ TApplicationSettingsFrame::TApplicationSettingsFrame(QWidget* owner, const App::
     DatabasesPanel->layout()->addWidget(DatabasesPath);
     DatabasesPanel->layout()->addWidget(BrowseDatabasesFolder);
     static_cast<QHBoxLayout*>(DatabasesPanel->layout())->setStretchFactor(DatabasesPath, 1);
+}
 
+void TApplicationSettingsFrame::BuildCheckBoxPanels()
+{
     AppDataPanel = Row(ApplicationOptionsGroup, "AppDataPanel");
     UseAppDataPath =
         Named(new QCheckBox(QStringLiteral("Use AppData path for settings files"), AppDataPanel), "UseAppDataPath");
@@ -91,7 +120,10 @@ TApplicationSettingsFrame::TApplicationSettingsFrame(QWidget* owner, const App::
     RunApplicationAtWindowsStartup = Named(new QCheckBox(QStringLiteral("Run at Windows startup"), LaunchOnStartupPanel),
                                            "RunApplicationAtWindowsStartup");
     LaunchOnStartupPanel->layout()->addWidget(RunApplicationAtWindowsStartup);
+}
 
+void TApplicationSettingsFrame::BuildDiskUsagePanel()
+{
     DiskUsagePanel = Row(ApplicationOptionsGroup, "DiskUsagePanel");
     DiskSpaceWarningActive =
         Named(new QCheckBox(QStringLiteral("Monitor hard disk usage"), DiskUsagePanel), "DiskSpaceWarningActive");
@@ -104,13 +136,10 @@ TApplicationSettingsFrame::TApplicationSettingsFrame(QWidget* owner, const App::
     static_cast<QHBoxLayout*>(DiskUsagePanel->layout())->addStretch(1);
     DiskUsagePanel->layout()->addWidget(DiskSpaceWarningThresholdLabel);
     DiskUsagePanel->layout()->addWidget(DiskSpaceWarningThreshold);
+}
 
-    for (QWidget* panel : {UpdatesPanel, DatabasesPanel, AppDataPanel, LaunchOnStartupPanel, DiskUsagePanel})
-        flow->addWidget(panel);
-    flow->addStretch(1);
-
-    FileOpenDialog = Named(new QFileDialog(this), "FileOpenDialog");
-
+void TApplicationSettingsFrame::ShowSettings()
+{
     frequency_ = std::make_unique<SingleColumnComboMediator>(UpdateCheckFrequencySelection);
     frequency_->BeginUpdate();
     for (const UpdateFrequencyEntry& entry : UpdateFrequencyEntries)
@@ -135,9 +164,6 @@ TApplicationSettingsFrame::TApplicationSettingsFrame(QWidget* owner, const App::
     DiskSpaceWarningActive->setChecked(settings_.DiskSpaceWarningActive);
     DiskSpaceWarningThreshold->setText(QString::number(settings_.DiskSpaceWarningThreshold));
     ApplyThresholdRule();
-
-    connect(DiskSpaceWarningActive, &QCheckBox::clicked, this, [this] { DiskSpaceWarningActiveClick(); });
-    connect(BrowseDatabasesFolder, &QPushButton::clicked, this, [this] { BrowseDatabasesFolderClick(); });
 }
 
 TApplicationSettingsFrame::~TApplicationSettingsFrame() = default;

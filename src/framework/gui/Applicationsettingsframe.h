@@ -52,6 +52,15 @@ public:
     QFileDialog* FileOpenDialog = nullptr;
 
 private:
+    // Takes the place of what the host held; a group box host loses its title.
+    void PlaceInHost(QWidget* host);
+    void BuildUpdatesPanel();
+    void BuildDatabasesPanel();
+    // The two panels of one check box each.
+    void BuildCheckBoxPanels();
+    void BuildDiskUsagePanel();
+    // The schedule's choices, the panels the settings show and their values.
+    void ShowSettings();
     void ApplyThresholdRule();
     std::int32_t ThresholdValue() const;
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 #include <QUrl>
 #include <QWheelEvent>
@@ -150,12 +151,14 @@ protected:
 
 void InstallWheelFocusRule(QCoreApplication& application)
 {
-    static const QString name = QStringLiteral("WheelFocusRule");
-    if (application.findChild<QObject*>(name, Qt::FindDirectChildrenOnly) != nullptr)
+    // The rule dies with its application; a later application gets one of its own.
+    static QPointer<QObject> installed;
+    if (installed && installed->parent() == &application)
         return;
     auto* rule = new WheelFocusRule(&application);
-    rule->setObjectName(name);
+    rule->setObjectName(QStringLiteral("WheelFocusRule"));
     application.installEventFilter(rule);
+    installed = rule;
 }
 
 }  // namespace Gui

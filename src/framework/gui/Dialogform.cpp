@@ -95,6 +95,21 @@ TDialog::TDialog(QWidget* owner, const DialogParms& parms, int layoutCode)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint);
     setModal(true);
 
+    BuildEditRows();
+    BuildComboPanel();
+    BuildBottomPanel();
+
+    ShowTexts(parms);
+    ApplyLayout(parms);
+
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Changed(); });
+    connect(CheckBox, &QCheckBox::clicked, this, [this](bool checked) { CheckBoxClicked(checked); });
+    Edit2->installEventFilter(this);
+    PlaceControls();
+}
+
+void TDialog::BuildEditRows()
+{
     auto makeRow = [this](const char* panelName, const char* labelName, const char* editName, const char* browseName,
                           QLabel*& label, QLineEdit*& edit, QPushButton*& browse) {
         auto* panel = new QWidget(this);
@@ -114,7 +129,10 @@ TDialog::TDialog(QWidget* owner, const DialogParms& parms, int layoutCode)
     };
     Panel1 = makeRow("Panel1", "Label1", "Edit1", "BrowseBtn1", Label1, Edit1, BrowseBtn1);
     Panel2 = makeRow("Panel2", "Label2", "Edit2", "BrowseBtn2", Label2, Edit2, BrowseBtn2);
+}
 
+void TDialog::BuildComboPanel()
+{
     ComboPanel = new QWidget(this);
     ComboPanel->setObjectName(QStringLiteral("ComboPanel"));
     ComboLabel = new QLabel(ComboPanel);
@@ -122,7 +140,10 @@ TDialog::TDialog(QWidget* owner, const DialogParms& parms, int layoutCode)
     ComboBox = new QComboBox(ComboPanel);
     ComboBox->setObjectName(QStringLiteral("ComboBox"));
     ComboLabel->setBuddy(ComboBox);
+}
 
+void TDialog::BuildBottomPanel()
+{
     BottomPanel = new QWidget(this);
     BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
     OKBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), BottomPanel);
@@ -136,7 +157,10 @@ TDialog::TDialog(QWidget* owner, const DialogParms& parms, int layoutCode)
     CheckBox->setObjectName(QStringLiteral("CheckBox"));
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
 
+void TDialog::ShowTexts(const DialogParms& parms)
+{
     // 1. Texts from the record.
     setWindowTitle(Q(parms.Caption));
     Label1->setText(Q(parms.Prompt1));
@@ -160,7 +184,10 @@ TDialog::TDialog(QWidget* owner, const DialogParms& parms, int layoutCode)
     for (const std::string& item : parms.ComboItems)
         ComboBox->addItem(Q(item));
     ComboBox->setCurrentIndex(DialogStartIndex(parms.ComboIndex, ComboBox->count()));
+}
 
+void TDialog::ApplyLayout(const DialogParms& parms)
+{
     // 3. What the layout shows.
     Panel1->setVisible(layout_.Row1);
     Edit1->setVisible(layout_.Field1);
@@ -189,11 +216,6 @@ TDialog::TDialog(QWidget* owner, const DialogParms& parms, int layoutCode)
     }
     setFixedWidth(width);
     FitHeight();
-
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Changed(); });
-    connect(CheckBox, &QCheckBox::clicked, this, [this](bool checked) { CheckBoxClicked(checked); });
-    Edit2->installEventFilter(this);
-    PlaceControls();
 }
 
 void TDialog::FitHeight()

@@ -102,6 +102,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildEditRows();
+    void BuildComboPanel();
+    void BuildBottomPanel();
+    // The record's captions, texts and list.
+    void ShowTexts(const DialogParms& parms);
+    // The rows the layout shows, the buttons the record asks for, the size they need.
+    void ApplyLayout(const DialogParms& parms);
     void PlaceControls();
     void Edit1Changed();
     void CheckBoxClicked(bool checked);

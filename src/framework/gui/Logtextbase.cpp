@@ -18,7 +18,8 @@
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Dialogform.h"
 #include "framework/gui/Dialogutils.h"
-#include "framework/gui/Finddialogs.h"
+#include "framework/gui/Finddialog.h"
+#include "framework/gui/Replacedialog.h"
 #include "framework/gui/Textfiles.h"
 
 namespace Gui {
@@ -53,12 +54,12 @@ LogTextBase::LogTextBase(QWidget* parent, Qt::WindowFlags flags) : QWidget(paren
     StatusBar->setSizeGripEnabled(false);
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    FindDialog = new TFindDialog(this);
-    ReplaceDialog = new TReplaceDialog(this);
-    connect(FindDialog, &TFindDialog::Find, this, &LogTextBase::FindDialogFind);
-    connect(ReplaceDialog, &TReplaceDialog::Find, this, &LogTextBase::ReplaceDialogFind);
-    connect(ReplaceDialog, &TReplaceDialog::Replace, this, &LogTextBase::ReplaceDialogReplace);
-    connect(ReplaceDialog, &TReplaceDialog::ReplaceAll, this, &LogTextBase::ReplaceDialogReplaceAll);
+    FindDialog = new Gui::FindDialog(this);
+    ReplaceDialog = new Gui::ReplaceDialog(this);
+    connect(FindDialog, &Gui::FindDialog::Find, this, &LogTextBase::FindDialogFind);
+    connect(ReplaceDialog, &Gui::ReplaceDialog::Find, this, &LogTextBase::ReplaceDialogFind);
+    connect(ReplaceDialog, &Gui::ReplaceDialog::Replace, this, &LogTextBase::ReplaceDialogReplace);
+    connect(ReplaceDialog, &Gui::ReplaceDialog::ReplaceAll, this, &LogTextBase::ReplaceDialogReplaceAll);
 
     OpenDialog = new QFileDialog(this);
     OpenDialog->setObjectName(QStringLiteral("OpenDialog"));

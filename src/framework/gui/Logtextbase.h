@@ -24,8 +24,8 @@ class TWaitCursor;
 
 namespace Gui {
 
-class TFindDialog;
-class TReplaceDialog;
+class FindDialog;
+class ReplaceDialog;
 
 // Prints the document under the job title; with page margins, the text fills the middle
 // 80 % of the page both ways.
@@ -42,8 +42,8 @@ public:
 
     QStatusBar* StatusBar = nullptr;
     QMenu* PopupMenu = nullptr;
-    TFindDialog* FindDialog = nullptr;
-    TReplaceDialog* ReplaceDialog = nullptr;
+    Gui::FindDialog* FindDialog = nullptr;
+    Gui::ReplaceDialog* ReplaceDialog = nullptr;
     QFileDialog* OpenDialog = nullptr;
     QFileDialog* SaveDialog = nullptr;
 

@@ -20,7 +20,8 @@
 
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Dialogutils.h"
-#include "framework/gui/Finddialogs.h"
+#include "framework/gui/Finddialog.h"
+#include "framework/gui/Replacedialog.h"
 #include "framework/gui/Modalseam.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"

@@ -13,7 +13,8 @@
 
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Dialogutils.h"
-#include "framework/gui/Finddialogs.h"
+#include "framework/gui/Finddialog.h"
+#include "framework/gui/Replacedialog.h"
 #include "framework/gui/Graphicsutils.h"
 #include "framework/gui/Modalseam.h"
 #include "framework/utils/Definitions.h"

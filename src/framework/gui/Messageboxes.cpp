@@ -8,22 +8,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <QThread>
 #include <QVBoxLayout>
-
-#include <condition_variable>
-#include <exception>
-#include <mutex>
 
 #include "framework/gui/Modalseam.h"
 
 namespace Gui {
 namespace {
-
-bool OnWindowThread()
-{
-    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-}
 
 struct ButtonInfo {
     int id;
@@ -167,83 +157,6 @@ int ShowMessageBox(const std::string& text, App::MessageKind kind, int buttons)
     }
     QApplication::restoreOverrideCursor();
     return App::NormaliseMessageResult(result);
-}
-
-QtMessageService::QtMessageService(QObject* parent) : QObject(parent) {}
-
-int QtMessageService::ShowMessage(App::MessageKind kind, const std::string& text, int buttons)
-{
-    if (OnWindowThread())
-        return ShowMessageBox(text, kind, buttons);
-    int result = App::IDOK;
-    QMetaObject::invokeMethod(
-        this, [&] { result = ShowMessageBox(text, kind, buttons); }, Qt::BlockingQueuedConnection);
-    return result;
-}
-
-void QtMessageService::PushCursor(App::CursorKind kind)
-{
-    const Qt::CursorShape shape = kind == App::CursorKind::Wait ? Qt::WaitCursor : Qt::BusyCursor;
-    if (OnWindowThread())
-        QApplication::setOverrideCursor(shape);
-    else
-        QMetaObject::invokeMethod(this, [shape] { QApplication::setOverrideCursor(shape); }, Qt::QueuedConnection);
-}
-
-void QtMessageService::PopCursor()
-{
-    if (OnWindowThread())
-        QApplication::restoreOverrideCursor();
-    else
-        QMetaObject::invokeMethod(this, [] { QApplication::restoreOverrideCursor(); }, Qt::QueuedConnection);
-}
-
-QtSynchronizer::QtSynchronizer(QObject* parent) : QObject(parent) {}
-
-void QtSynchronizer::Synchronize(const std::function<void()>& call)
-{
-    if (OnWindowThread()) {
-        call();
-        return;
-    }
-    // The call is handed over and answered through standard locks only, so a thread
-    // checker sees everything the two threads pass each other.
-    Job job{&call, false, nullptr};
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        pending_.push_back(&job);
-    }
-    QMetaObject::invokeMethod(this, [this] { RunPending(); }, Qt::QueuedConnection);
-    std::unique_lock<std::mutex> lock(mutex_);
-    ran_.wait(lock, [&job] { return job.done; });
-    if (job.error)
-        std::rethrow_exception(job.error);
-}
-
-void QtSynchronizer::RunPending()
-{
-    for (;;) {
-        Job* job = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (pending_.empty())
-                return;
-            job = pending_.front();
-            pending_.pop_front();
-        }
-        std::exception_ptr error;  // nothing thrown may cross the event loop
-        try {
-            (*job->call)();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            job->error = error;
-            job->done = true;
-        }
-        ran_.notify_all();
-    }
 }
 
 }  // namespace Gui

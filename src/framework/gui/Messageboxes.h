@@ -1,11 +1,6 @@
 #pragma once
 #include <QDialog>
-#include <QObject>
 #include <QString>
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <mutex>
 #include <vector>
 
 #include "framework/app/Messageservice.h"
@@ -45,38 +40,6 @@ std::vector<int> MessageButtonSet(int buttons);
 // (IDCANCEL for Escape or the close control; unknown results become IDOK). The cursor
 // in force before the box is in force again after it.
 int ShowMessageBox(const std::string& text, App::MessageKind kind, int buttons);
-
-// The message boxes and cursors of the core, shown on the window thread. A request
-// from another thread is marshalled there and waits for the answer.
-class QtMessageService final : public QObject, public App::MessageService {
-    Q_OBJECT
-public:
-    explicit QtMessageService(QObject* parent = nullptr);
-
-    int ShowMessage(App::MessageKind kind, const std::string& text, int buttons) override;
-    void PushCursor(App::CursorKind kind) override;
-    void PopCursor() override;
-};
-
-// Runs calls on the window thread; inline when already there.
-class QtSynchronizer final : public QObject, public App::Synchronizer {
-    Q_OBJECT
-public:
-    explicit QtSynchronizer(QObject* parent = nullptr);
-    void Synchronize(const std::function<void()>& call) override;
-
-private:
-    struct Job {
-        const std::function<void()>* call;
-        bool done;
-        std::exception_ptr error;
-    };
-    void RunPending();
-
-    std::mutex mutex_;
-    std::condition_variable ran_;
-    std::deque<Job*> pending_;
-};
 
 // Title of the box of each kind.
 QString MessageTitle(App::MessageKind kind);

@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "framework/gui/Webupdateform.h"
+#include "framework/gui/Webupdatewindow.h"
 #include "framework/utils/Datetimeutils.h"
 #include "framework/app/Updatesettings.h"
 

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
-#include <QPointer>
 #include <QSslCertificate>
 #include <QUrl>
 #include <filesystem>
@@ -19,8 +18,6 @@
 
 class QNetworkAccessManager;
 class QNetworkRequest;
-class QTemporaryFile;
-class QCryptographicHash;
 
 namespace App {
 class UpdateSettings;
@@ -69,45 +66,15 @@ void FetchUpdateText(QNetworkAccessManager& network, const UpdateEndpoints& endp
                      std::function<void(bool ok, const QByteArray& body, const TransferFailure& failure)> done,
                      qint64 maxBytes = 1 << 20);
 
-// Downloads one file of the control file into a folder: written under a temporary name,
-// its size and SHA-256 checked, then renamed to its own name (a numbered name when that
-// is taken; nothing is overwritten) without execute permission. Anything that fails is
-// deleted. Owned by its parent; the callbacks never run after Abort or destruction.
-class UpdateDownload final : public QObject {
-    Q_OBJECT
-public:
-    using ProgressHandler = std::function<void(const std::string& name, qint64 position, qint64 size)>;
-    using FinishedHandler =
-        std::function<void(bool ok, const std::filesystem::path& saved, const TransferFailure& failure)>;
-
-    UpdateDownload(QNetworkAccessManager& network, const UpdateEndpoints& endpoints, const QUrl& url,
-                   App::UpdateFileEntry entry, std::filesystem::path folder, QObject* parent = nullptr);
-    ~UpdateDownload() override;
-
-    void Start(ProgressHandler progress, FinishedHandler finished);
-    // Stops the transfer at once and removes the partial file; no callback follows.
-    void Abort();
-    bool IsRunning() const { return reply_ != nullptr; }
-
-private:
-    void OnReadyRead();
-    void OnFinished();
-    void Fail(const TransferFailure& failure);
-    void Cleanup();
-
-    QNetworkAccessManager& network_;
-    UpdateEndpoints endpoints_;
-    QUrl url_;
-    App::UpdateFileEntry entry_;
-    std::filesystem::path folder_;
-    QPointer<QNetworkReply> reply_;
-    std::unique_ptr<QTemporaryFile> file_;
-    std::unique_ptr<QCryptographicHash> hash_;
-    qint64 received_ = 0;
-    bool writeFailed_ = false;
-    ProgressHandler progress_;
-    FinishedHandler finished_;
-};
+// What a download shares with the requests above.
+bool IsHttps(const QUrl& url);
+int HttpStatusOf(QNetworkReply* reply);
+// The failure a finished reply reports, or none.
+TransferFailure FailureOf(QNetworkReply* reply);
+// Redirects stay on https and on the host asked first; anything else ends the request.
+void GuardRedirects(QNetworkReply* reply, const QUrl& first, std::shared_ptr<TransferFailure> refused);
+// Calls later, on the context's thread, unless the context is gone by then.
+void Later(QObject* context, std::function<void()> call);
 
 // Gives a verified temporary file the name in folder without replacing anything there:
 // the name itself, else the first free numbered name. Empty when no name could be made;

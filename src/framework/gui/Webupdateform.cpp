@@ -66,6 +66,33 @@ TWebUpdateForm::TWebUpdateForm(QWidget* owner, const std::string& productName, c
     setWindowTitle(QString::fromUtf8(MakerShortName) + QStringLiteral(" Web Update"));
     setModal(true);
 
+    BuildMainPanel();
+    BuildWhatsNewPanel();
+    BuildStatusPanel();
+    BuildProgress();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(MainPanel);
+    layout->addWidget(WhatsNewLabel);
+    layout->addWidget(WhatsNewPanel, 1);
+    layout->addWidget(StatusPanel);
+    layout->addWidget(ProgressBar);
+    layout->addWidget(StatusBar);
+
+    progress_ = std::make_unique<Gui::ProgressBarMediator>(ProgressBar);
+
+    connect(PerformUpdateButton, &QPushButton::clicked, this, [this] { PerformUpdateButtonClick(); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
+    connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+
+    resize(520, 440);
+    Gui::PlaceNearMainForm(this, 0, 0);
+    CancelButton->setEnabled(false);
+    ShowVersionStatus();
+}
+
+void TWebUpdateForm::BuildMainPanel()
+{
     MainPanel = new QFrame(this);
     MainPanel->setObjectName(QStringLiteral("MainPanel"));
     Logo = new QLabel(MainPanel);
@@ -99,7 +126,10 @@ TWebUpdateForm::TWebUpdateForm(QWidget* owner, const std::string& productName, c
     mainLayout->addWidget(NewVersion, 2, 2);
     mainLayout->setColumnStretch(2, 1);
     mainLayout->setHorizontalSpacing(12);
+}
 
+void TWebUpdateForm::BuildWhatsNewPanel()
+{
     WhatsNewLabel = new QLabel(QStringLiteral("What's New:"), this);
     WhatsNewLabel->setObjectName(QStringLiteral("WhatsNewLabel"));
     WhatsNewPanel = new QFrame(this);
@@ -108,7 +138,10 @@ TWebUpdateForm::TWebUpdateForm(QWidget* owner, const std::string& productName, c
     whatsNewFrame_->setObjectName(QStringLiteral("WhatsNewFrame"));
     whatsNewFrame_->SetWordWrap(true);
     WhatsNewLabel->setBuddy(whatsNewFrame_->Log);
+}
 
+void TWebUpdateForm::BuildStatusPanel()
+{
     StatusPanel = new QFrame(this);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     PerformUpdateButton = new QPushButton(QStringLiteral("&Update"), StatusPanel);
@@ -127,7 +160,10 @@ TWebUpdateForm::TWebUpdateForm(QWidget* owner, const std::string& productName, c
     buttons->addWidget(PerformUpdateButton);
     buttons->addWidget(CancelButton);
     buttons->addWidget(CloseButton);
+}
 
+void TWebUpdateForm::BuildProgress()
+{
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setRange(0, 100);
@@ -135,25 +171,6 @@ TWebUpdateForm::TWebUpdateForm(QWidget* owner, const std::string& productName, c
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setSizeGripEnabled(false);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(MainPanel);
-    layout->addWidget(WhatsNewLabel);
-    layout->addWidget(WhatsNewPanel, 1);
-    layout->addWidget(StatusPanel);
-    layout->addWidget(ProgressBar);
-    layout->addWidget(StatusBar);
-
-    progress_ = std::make_unique<Gui::ProgressBarMediator>(ProgressBar);
-
-    connect(PerformUpdateButton, &QPushButton::clicked, this, [this] { PerformUpdateButtonClick(); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
-    connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
-
-    resize(520, 440);
-    Gui::PlaceNearMainForm(this, 0, 0);
-    CancelButton->setEnabled(false);
-    ShowVersionStatus();
 }
 
 TWebUpdateForm::~TWebUpdateForm()
@@ -445,49 +462,3 @@ void TWebUpdateForm::WebUpdateStatus(const std::string& statusText, int statusCo
         statusCode == Gui::UpdateStatusVerify)
         App::ShowErrorMessage(statusText + ", error code " + std::to_string(errorCode));
 }
-
-namespace Gui {
-
-WebUpdateWindow::WebUpdateWindow(TWebUpdateForm* form) : form_(form) {}
-
-WebUpdateWindow::~WebUpdateWindow()
-{
-    if (form_ && !leftToUser_)
-        delete form_.data();
-}
-
-void WebUpdateWindow::CheckForNewVersion(std::function<void(const App::VersionCheckResult&)> done)
-{
-    if (form_)
-        form_->CheckForNewVersion(std::move(done));
-}
-
-void WebUpdateWindow::ShowModal()
-{
-    // The handle may be destroyed while the window is shown: keep nothing of it here.
-    QPointer<TWebUpdateForm> form = form_;
-    if (form)
-        form->ShowModal();
-}
-
-bool WebUpdateWindow::IsUpdating() const
-{
-    return form_ && form_->IsUpdating();
-}
-
-void WebUpdateWindow::LeaveToUser()
-{
-    leftToUser_ = true;
-    if (form_)
-        form_->FreeOnClose();
-}
-
-App::WebUpdateManager::WindowFactory WebUpdateWindowFactory(QWidget* owner, std::function<UpdateEndpoints()> endpoints)
-{
-    return [owner, endpoints](const std::string& productName) -> std::unique_ptr<App::UpdateWindow> {
-        return std::make_unique<WebUpdateWindow>(
-            new TWebUpdateForm(owner, productName, endpoints ? endpoints() : DefaultUpdateEndpoints()));
-    };
-}
-
-}  // namespace Gui

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/app/Webupdatemanager.h"
+#include "framework/gui/Updatedownload.h"
 #include "framework/gui/Webservices.h"
 
 class QFrame;
@@ -82,6 +83,12 @@ protected:
     void done(int result) override;
 
 private:
+    // Logo, product and the two versions.
+    void BuildMainPanel();
+    void BuildWhatsNewPanel();
+    void BuildStatusPanel();
+    // The progress bar and the status bar under it.
+    void BuildProgress();
     void FormClose();
     void EndCheck(bool newVersion, const std::function<void(const App::VersionCheckResult&)>& done);
     void DownloadNext();
@@ -108,28 +115,3 @@ private:
     std::vector<std::filesystem::path> keptFiles_;
     QPointer<Gui::UpdateDownload> download_;
 };
-
-namespace Gui {
-
-// The manager's handle on an update window: frees the window with itself unless the
-// window was left to the person.
-class WebUpdateWindow final : public App::UpdateWindow {
-public:
-    explicit WebUpdateWindow(TWebUpdateForm* form);
-    ~WebUpdateWindow() override;
-    void CheckForNewVersion(std::function<void(const App::VersionCheckResult&)> done) override;
-    void ShowModal() override;
-    bool IsUpdating() const override;
-    void LeaveToUser() override;
-    TWebUpdateForm* Form() const { return form_; }
-
-private:
-    QPointer<TWebUpdateForm> form_;
-    bool leftToUser_ = false;
-};
-
-// Makes update windows owned by owner, with the endpoints the call gives.
-App::WebUpdateManager::WindowFactory WebUpdateWindowFactory(QWidget* owner,
-                                                            std::function<UpdateEndpoints()> endpoints);
-
-}  // namespace Gui

@@ -14,6 +14,7 @@
 
 #include "framework/gui/Guimediators.h"
 #include "framework/gui/Launcherentry.h"
+#include "framework/gui/Launcherentrytaskbar.h"
 
 namespace {
 

@@ -16,7 +16,8 @@
 
 #include <algorithm>
 
-#include "framework/gui/Finddialogs.h"
+#include "framework/gui/Finddialog.h"
+#include "framework/gui/Replacedialog.h"
 #include "framework/gui/Logviewform.h"
 #include "framework/gui/Logviewframe.h"
 #include "framework/gui/Previewform.h"

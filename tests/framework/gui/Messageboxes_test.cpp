@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "framework/gui/Messageboxes.h"
+#include "framework/gui/Qtmessageservice.h"
+#include "framework/gui/Qtsynchronizer.h"
 #include "support/Screenshots.h"
 #include "support/Scriptedmodalrunner.h"
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Loopbackhttps.h"
+#include "framework/gui/Updatedownload.h"
 #include "framework/gui/Webservices.h"
 #include "support/Testutils.h"
 

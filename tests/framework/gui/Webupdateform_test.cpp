@@ -14,6 +14,7 @@
 #include "Loopbackhttps.h"
 #include "framework/app/Webupdatemanager.h"
 #include "framework/gui/Webupdateform.h"
+#include "framework/gui/Webupdatewindow.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
 #include "support/Scriptedmodalrunner.h"

@@ -1,4 +1,4 @@
-#include "plot/Singleplotlayout.h"
+#include "plot/Singleplotrules.h"
 
 #include <algorithm>
 #include <cmath>

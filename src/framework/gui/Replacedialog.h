@@ -1,5 +1,5 @@
 #pragma once
-// The small non-modal find and replace dialogs of the text windows.
+// The small non-modal replace dialog of the text windows.
 #include <QDialog>
 
 #include "framework/gui/Textsearch.h"
@@ -7,35 +7,13 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
 
 namespace Gui {
 
-class TFindDialog : public QDialog {
+class ReplaceDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFindDialog(QWidget* owner);
-
-    QString FindText() const;
-    SearchOptions Options() const;
-    bool Down() const;
-
-    QLineEdit* FindEdit = nullptr;
-    QCheckBox* MatchCase = nullptr;
-    QCheckBox* WholeWord = nullptr;
-    QRadioButton* UpBtn = nullptr;
-    QRadioButton* DownBtn = nullptr;
-    QPushButton* FindNextBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-
-signals:
-    void Find();
-};
-
-class TReplaceDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit TReplaceDialog(QWidget* owner);
+    explicit ReplaceDialog(QWidget* owner);
 
     QString FindText() const;
     QString ReplaceText() const;
