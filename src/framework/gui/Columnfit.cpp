@@ -27,7 +27,8 @@ QHeaderView* ColumnHeader(QAbstractItemView& view)
 // Watches one view's model; lives as the view's child.
 class ColumnFitter final : public QObject {
 public:
-    ColumnFitter(QAbstractItemView& view, KeepsWidth keeps) : QObject(&view), view_(&view), keeps_(std::move(keeps))
+    ColumnFitter(QAbstractItemView& view, KeepsWidth keeps)
+        : QObject(&view), view_(&view), model_(view.model()), keeps_(std::move(keeps))
     {
         QAbstractItemModel* model = view.model();
         if (model == nullptr)
@@ -43,7 +44,9 @@ public:
 private:
     void Check()
     {
-        const int rows = view_ && view_->model() ? view_->model()->rowCount() : 0;
+        // Asked of the model alone: a list view's own model empties itself while the view
+        // is part way through its destruction, when the view may no longer be called.
+        const int rows = model_ ? model_->rowCount() : 0;
         if (empty_ && rows > 0 && !pending_) {
             pending_ = true;
             QTimer::singleShot(0, this, [this] {
@@ -56,6 +59,7 @@ private:
     }
 
     QPointer<QAbstractItemView> view_;
+    QPointer<QAbstractItemModel> model_;
     KeepsWidth keeps_;
     bool empty_ = true;
     bool pending_ = false;

@@ -81,6 +81,17 @@ void GuardRedirects(QNetworkReply* reply, const QUrl& first, std::shared_ptr<Tra
     });
 }
 
+// A window that goes away ends its transfer without hearing of it: QWidget announces its
+// end when only the QWidget part is left, so the answer must not reach its handlers.
+static void AbortWithContext(QNetworkReply* reply, QObject* context)
+{
+    QObject::connect(context, &QObject::destroyed, reply, [reply] {
+        QObject::disconnect(reply, &QNetworkReply::finished, nullptr, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    });
+}
+
 void Later(QObject* context, std::function<void()> call)
 {
     QTimer::singleShot(0, context, std::move(call));
@@ -98,7 +109,7 @@ void IsUpdateServerReachable(QNetworkAccessManager& network, const UpdateEndpoin
     // 302 is an answer of its own here: it is seen, not followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = network.head(request);
-    QObject::connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);
+    AbortWithContext(reply, context);
     QObject::connect(reply, &QNetworkReply::finished, context, [reply, done] {
         reply->deleteLater();
         const int status = HttpStatusOf(reply);
@@ -123,7 +134,7 @@ void FetchUpdateText(QNetworkAccessManager& network, const UpdateEndpoints& endp
     auto refused = std::make_shared<TransferFailure>();
     auto body = std::make_shared<QByteArray>();
     GuardRedirects(reply, url, refused);
-    QObject::connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);
+    AbortWithContext(reply, context);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, refused, maxBytes, url] {
         body->append(reply->readAll());
         if (body->size() > maxBytes && refused->status == 0) {

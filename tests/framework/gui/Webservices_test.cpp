@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QTimer>
+#include <QWidget>
 #include <filesystem>
 #include <optional>
 
@@ -99,6 +100,30 @@ TEST(UpdateServerProbe, SilentServerEndsByTimeOutWhileTheWindowThreadRuns)
     EXPECT_EQ(Probe(server.Endpoints(400)), false);
     EXPECT_GE(clock.elapsed(), 350);
     EXPECT_GE(ticks, 10) << "the window thread must keep running while the server is silent";
+}
+
+// A window closed while its transfer waits hears nothing of it: by the time QWidget says it
+// is going, only its QWidget part is left to call.
+TEST(UpdateServerProbe, AWindowThatGoesAwayHearsNothingOfItsTransfer)
+{
+    LoopbackHttpsServer server;
+    server.SetHandler([](const QByteArray&, const QByteArray&) { return LoopbackResponse{200, {}, {}, true}; });
+    for (const bool fetch : {false, true}) {
+        SCOPED_TRACE(fetch ? "text fetch" : "probe");
+        QNetworkAccessManager network;
+        auto* window = new QWidget;
+        int calls = 0;
+        const int before = server.Requests().size();
+        if (fetch)
+            Gui::FetchUpdateText(network, server.Endpoints(), QUrl(server.Address() + "/text"), window,
+                                 [&](bool, const QByteArray&, const Gui::TransferFailure&) { ++calls; });
+        else
+            Gui::IsUpdateServerReachable(network, server.Endpoints(), window, [&](bool) { ++calls; });
+        ASSERT_TRUE(WaitFor([&] { return server.Requests().size() > before; }));
+        delete window;
+        WaitFor([] { return false; }, 200);
+        EXPECT_EQ(calls, 0);
+    }
 }
 
 TEST(UpdateTextFetch, BodyStatusRedirectsAndSize)
