@@ -36,6 +36,7 @@
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Recordtexts.h"
+#include "network/Damagetiles.h"
 #include "network/Mapdialogs.h"
 #include "network/Networkmapmenu.h"
 #include "network/Networkmapmouse.h"
@@ -165,43 +166,6 @@ QIcon MakeIcon(Glyph glyph)
 
 // ---------------------------------------------------------------------------------------
 
-TMapImage::TMapImage(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("Image"));
-    setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void TMapImage::paintEvent(QPaintEvent* /*event*/)
-{
-    QPainter painter(this);
-    if (picture_ && !picture_->isNull())
-        painter.drawImage(0, 0, *picture_);
-    else
-        painter.fillRect(rect(), Qt::black);
-    if (Overlay)
-        Overlay(painter);
-}
-
-void TMapImage::mousePressEvent(QMouseEvent* event)
-{
-    emit MouseDown(event->button(), event->position().toPoint().x(), event->position().toPoint().y());
-}
-
-void TMapImage::mouseMoveEvent(QMouseEvent* event)
-{
-    emit MouseMove(event->position().toPoint().x(), event->position().toPoint().y());
-}
-
-void TMapImage::mouseReleaseEvent(QMouseEvent* event)
-{
-    emit MouseUp(event->button(), event->position().toPoint().x(), event->position().toPoint().y());
-}
-
-void TMapImage::leaveEvent(QEvent* /*event*/) { emit MouseLeave(); }
-
-// ---------------------------------------------------------------------------------------
-
 TNetworkPlot::TNetworkPlot(QWidget* owner, const bool& rmdEnable, std::vector<receiver_struct>& receivers,
                            std::vector<source_struct>& sources, tessor_parms_struct& parms)
     : QMainWindow(owner, Qt::Window), receivers_(receivers), sources_(sources), parms_(parms), rmdEnable_(rmdEnable)
@@ -252,6 +216,7 @@ void TNetworkPlot::BuildComponents()
 
     ToolBar = new QWidget(central);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    Gui::SetTopBar(*this, *ToolBar);
     ToolBar->setFixedHeight(30);
     ToolBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     // The panels keep their natural widths; a narrow window cuts them off at the right.
@@ -371,7 +336,7 @@ void TNetworkPlot::BuildComponents()
     ImageBase->setPalette(basePalette);
     ImageBase->setMinimumSize(10, 10);
     ImageBase->installEventFilter(this);
-    Image = new TMapImage(ImageBase);
+    Image = new MapImage(ImageBase);
     Image->SetPicture(&picture_);
     layout->addWidget(ImageBase, 1);
     setCentralWidget(central);
@@ -401,7 +366,7 @@ void TNetworkPlot::BuildComponents()
         ShowCounters();
     });
 
-    menu_ = std::make_unique<TNetworkMapMenu>(*this);
+    menu_ = std::make_unique<NetworkMapMenu>(*this);
 
     connect(TrueScaleBtn, &QToolButton::clicked, this, &TNetworkPlot::TrueScaleBtnClick);
     connect(SingleRxBtn, &QToolButton::clicked, this, &TNetworkPlot::SingleRxBtnClick);
@@ -410,18 +375,18 @@ void TNetworkPlot::BuildComponents()
         connect(b, &QToolButton::clicked, this, [this, b] { PlotClassBtnClick(b); });
     connect(ZoomExtentsBtn, &QToolButton::clicked, this, &TNetworkPlot::ZoomExtentsBtnClick);
     connect(SelectObservationsBtn, &QToolButton::clicked, this, &TNetworkPlot::SelectObservationsBtnClick);
-    mouse_ = std::make_unique<TNetworkMapMouse>(*this);
-    TNetworkMapMouse* mouse = mouse_.get();
+    mouse_ = std::make_unique<NetworkMapMouse>(*this);
+    NetworkMapMouse* mouse = mouse_.get();
     for (QToolButton* b : {ZoomInBtn, ZoomOutBtn}) {
         connect(b, &QToolButton::pressed, this, [mouse, b] { mouse->ZoomBtnMouseDown(b); });
         connect(b, &QToolButton::released, this, [mouse] { mouse->ZoomBtnMouseUp(); });
     }
-    connect(Image, &TMapImage::MouseDown, this,
+    connect(Image, &MapImage::MouseDown, this,
             [mouse](Qt::MouseButton button, int x, int y) { mouse->ImageMouseDown(button, x, y); });
-    connect(Image, &TMapImage::MouseMove, this, [mouse](int x, int y) { mouse->ImageMouseMove(x, y); });
-    connect(Image, &TMapImage::MouseUp, this,
+    connect(Image, &MapImage::MouseMove, this, [mouse](int x, int y) { mouse->ImageMouseMove(x, y); });
+    connect(Image, &MapImage::MouseUp, this,
             [mouse](Qt::MouseButton button, int x, int y) { mouse->ImageMouseUp(button, x, y); });
-    connect(Image, &TMapImage::MouseLeave, this, [mouse] { mouse->ImageMouseLeave(); });
+    connect(Image, &MapImage::MouseLeave, this, [mouse] { mouse->ImageMouseLeave(); });
     Image->Overlay = [mouse](QPainter& painter) { mouse->PaintRubberBands(painter); };
 
     // Pan, fixed zoom and selection: at most one down, all may be up.
