@@ -213,7 +213,34 @@ void TNetworkPlot::BuildComponents()
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    BuildToolBar(central, layout);
 
+    ImageBase = new QWidget(central);
+    ImageBase->setObjectName(QStringLiteral("ImageBase"));
+    ImageBase->setAttribute(Qt::WA_OpaquePaintEvent);
+    ImageBase->setAutoFillBackground(true);
+    QPalette basePalette = ImageBase->palette();
+    basePalette.setColor(QPalette::Window, Qt::black);
+    ImageBase->setPalette(basePalette);
+    ImageBase->setMinimumSize(10, 10);
+    ImageBase->installEventFilter(this);
+    Image = new MapImage(ImageBase);
+    Image->SetPicture(&picture_);
+    layout->addWidget(ImageBase, 1);
+    setCentralWidget(central);
+    BuildStatusBar();
+    BuildTimers();
+
+    menu_ = std::make_unique<NetworkMapMenu>(*this);
+
+    ConnectToolButtons();
+    mouse_ = std::make_unique<NetworkMapMouse>(*this);
+    ConnectMouse();
+    KeepOneModeDown();
+}
+
+void TNetworkPlot::BuildToolBar(QWidget* central, QVBoxLayout* layout)
+{
     ToolBar = new QWidget(central);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
     Gui::SetTopBar(*this, *ToolBar);
@@ -224,7 +251,22 @@ void TNetworkPlot::BuildComponents()
     auto* toolLayout = new QHBoxLayout(toolContents);
     toolLayout->setContentsMargins(2, 1, 2, 1);
     toolLayout->setSpacing(6);
+    BuildButtonPanel();
+    BuildNodePanel();
+    BuildEllipsePanel();
 
+    toolLayout->addWidget(ButtonPanel);
+    toolLayout->addWidget(NodePanel);
+    toolLayout->addWidget(EllipsePanel);
+    toolContents->adjustSize();
+    // The window never gets narrower than the whole toolbar, so the counters and the
+    // ellipse key with its SMA limits stay whole and readable.
+    setMinimumWidth(toolContents->sizeHint().width());
+    layout->addWidget(ToolBar);
+}
+
+void TNetworkPlot::BuildButtonPanel()
+{
     ButtonPanel = new QWidget(ToolBar);
     ButtonPanel->setObjectName(QStringLiteral("ButtonPanel"));
     auto* buttons = new QHBoxLayout(ButtonPanel);
@@ -259,7 +301,10 @@ void TNetworkPlot::BuildComponents()
     for (QToolButton* b : {TrueScaleBtn, PanBtn, ZoomFixedBtn, ZoomInBtn, ZoomOutBtn, ZoomExtentsBtn, SingleRxBtn,
                            PlotLabelsBtn, GoodBtn, BadBtn, EllipseBtn, SelectObservationsBtn})
         buttons->addWidget(b);
+}
 
+void TNetworkPlot::BuildNodePanel()
+{
     NodePanel = new QWidget(ToolBar);
     NodePanel->setObjectName(QStringLiteral("NodePanel"));
     auto* nodes = new QHBoxLayout(NodePanel);
@@ -279,7 +324,10 @@ void TNetworkPlot::BuildComponents()
     counter(Label7, "Label7", "Receivers:", NumVisNodes, "NumVisNodes");
     counter(ObsLabel, "ObsLabel", "Good Obs:", NumGoodObs, "NumGoodObs");
     counter(Label3, "Label3", "Bad Obs:", NumBadObs, "NumBadObs");
+}
 
+void TNetworkPlot::BuildEllipsePanel()
+{
     EllipsePanel = new QWidget(ToolBar);
     EllipsePanel->setObjectName(QStringLiteral("EllipsePanel"));
     auto* ellipses = new QHBoxLayout(EllipsePanel);
@@ -317,30 +365,10 @@ void TNetworkPlot::BuildComponents()
             ellipses->addWidget(label);
         }
     }
+}
 
-    toolLayout->addWidget(ButtonPanel);
-    toolLayout->addWidget(NodePanel);
-    toolLayout->addWidget(EllipsePanel);
-    toolContents->adjustSize();
-    // The window never gets narrower than the whole toolbar, so the counters and the
-    // ellipse key with its SMA limits stay whole and readable.
-    setMinimumWidth(toolContents->sizeHint().width());
-    layout->addWidget(ToolBar);
-
-    ImageBase = new QWidget(central);
-    ImageBase->setObjectName(QStringLiteral("ImageBase"));
-    ImageBase->setAttribute(Qt::WA_OpaquePaintEvent);
-    ImageBase->setAutoFillBackground(true);
-    QPalette basePalette = ImageBase->palette();
-    basePalette.setColor(QPalette::Window, Qt::black);
-    ImageBase->setPalette(basePalette);
-    ImageBase->setMinimumSize(10, 10);
-    ImageBase->installEventFilter(this);
-    Image = new MapImage(ImageBase);
-    Image->SetPicture(&picture_);
-    layout->addWidget(ImageBase, 1);
-    setCentralWidget(central);
-
+void TNetworkPlot::BuildStatusBar()
+{
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     const int widths[7] = {100, 100, 65, 65, 80, 80, 50};
@@ -353,7 +381,10 @@ void TNetworkPlot::BuildComponents()
     }
     StatusBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setStatusBar(StatusBar);
+}
 
+void TNetworkPlot::BuildTimers()
+{
     ZoomTimer = new QTimer(this);
     ZoomTimer->setObjectName(QStringLiteral("ZoomTimer"));
     ZoomTimer->setInterval(10);
@@ -365,9 +396,10 @@ void TNetworkPlot::BuildComponents()
         content_ = BuildContent(scene_, geometry_, CurrentView(), ContentOptions());
         ShowCounters();
     });
+}
 
-    menu_ = std::make_unique<NetworkMapMenu>(*this);
-
+void TNetworkPlot::ConnectToolButtons()
+{
     connect(TrueScaleBtn, &QToolButton::clicked, this, &TNetworkPlot::TrueScaleBtnClick);
     connect(SingleRxBtn, &QToolButton::clicked, this, &TNetworkPlot::SingleRxBtnClick);
     connect(PlotLabelsBtn, &QToolButton::clicked, this, &TNetworkPlot::PlotLabelsBtnClick);
@@ -375,7 +407,10 @@ void TNetworkPlot::BuildComponents()
         connect(b, &QToolButton::clicked, this, [this, b] { PlotClassBtnClick(b); });
     connect(ZoomExtentsBtn, &QToolButton::clicked, this, &TNetworkPlot::ZoomExtentsBtnClick);
     connect(SelectObservationsBtn, &QToolButton::clicked, this, &TNetworkPlot::SelectObservationsBtnClick);
-    mouse_ = std::make_unique<NetworkMapMouse>(*this);
+}
+
+void TNetworkPlot::ConnectMouse()
+{
     NetworkMapMouse* mouse = mouse_.get();
     for (QToolButton* b : {ZoomInBtn, ZoomOutBtn}) {
         connect(b, &QToolButton::pressed, this, [mouse, b] { mouse->ZoomBtnMouseDown(b); });
@@ -388,7 +423,10 @@ void TNetworkPlot::BuildComponents()
             [mouse](Qt::MouseButton button, int x, int y) { mouse->ImageMouseUp(button, x, y); });
     connect(Image, &MapImage::MouseLeave, this, [mouse] { mouse->ImageMouseLeave(); });
     Image->Overlay = [mouse](QPainter& painter) { mouse->PaintRubberBands(painter); };
+}
 
+void TNetworkPlot::KeepOneModeDown()
+{
     // Pan, fixed zoom and selection: at most one down, all may be up.
     for (QToolButton* b : {PanBtn, ZoomFixedBtn, SelectObservationsBtn}) {
         connect(b, &QToolButton::toggled, this, [this, b](bool down) {

@@ -26,6 +26,7 @@ class QPrinter;
 class QStatusBar;
 class QTimer;
 class QToolButton;
+class QVBoxLayout;
 
 class NetworkMapMenu;
 class NetworkMapMouse;
@@ -139,6 +140,16 @@ private:
     friend class NetworkMapMouse;
 
     void BuildComponents();
+    // The tool bar: the buttons, the counters and the ellipse key.
+    void BuildToolBar(QWidget* central, QVBoxLayout* layout);
+    void BuildButtonPanel();
+    void BuildNodePanel();
+    void BuildEllipsePanel();
+    void BuildStatusBar();
+    void BuildTimers();
+    void ConnectToolButtons();
+    void ConnectMouse();
+    void KeepOneModeDown();
     QToolButton* MakeButton(const char* name, const QString& hint, bool checkable, bool down);
     void CaptureScene();
     void ComputeScales(Gui::Canvas& canvas, bool paper);

@@ -351,26 +351,40 @@ std::vector<std::pair<int, int>> ErrorEllipse(int cx, int cy, float a, float b, 
     return points;
 }
 
-Content BuildContent(const Scene& scene, const Geometry& g, const View& view, const ContentOptions& options)
-{
+namespace {
+
+// One content being built: the pixel of every point drawn, and the last one moved to.
+struct ContentBuilder {
+    const Scene& scene;
+    const Geometry& g;
+    const View& view;
+    const ContentOptions& options;
     Content c;
-    c.sources.resize(scene.sources.size());
-    c.receivers.resize(scene.receivers.size());
-    c.ends.resize(scene.receivers.size());
-    for (std::size_t k = 0; k < scene.receivers.size(); ++k)
-        c.ends[k].resize(scene.receivers[k].observations.size());
-    const bool single = options.singleReceiver;
-    const Colours& colours = options.colours;
+    bool single = false;
+    const Colours& colours;
     int lastX = 0;
     int lastY = 0;
-    auto moveTo = [&](double e, double n, int& x, int& y) {
+
+    ContentBuilder(const Scene& scene, const Geometry& g, const View& view, const ContentOptions& options)
+        : scene(scene), g(g), view(view), options(options), single(options.singleReceiver), colours(options.colours)
+    {
+        c.sources.resize(scene.sources.size());
+        c.receivers.resize(scene.receivers.size());
+        c.ends.resize(scene.receivers.size());
+        for (std::size_t k = 0; k < scene.receivers.size(); ++k)
+            c.ends[k].resize(scene.receivers[k].observations.size());
+    }
+
+    void moveTo(double e, double n, int& x, int& y)
+    {
         x = g.ToX(e);
         y = g.ToY(n);
         lastX = x;
         lastY = y;
         c.hasLastPoint = true;
-    };
-    auto cross = [&](int x, int y, int kind, std::uint32_t colour) {
+    }
+    void cross(int x, int y, int kind, std::uint32_t colour)
+    {
         Item item;
         item.kind = Item::Cross;
         item.colour = colour;
@@ -378,164 +392,192 @@ Content BuildContent(const Scene& scene, const Geometry& g, const View& view, co
         item.y1 = y;
         item.x2 = kind;
         c.items.push_back(std::move(item));
-    };
+    }
 
     // Observation lines in two classes, with the source crosses at their far ends.
-    const bool passGood[2] = {options.badOnTop, !options.badOnTop};
-    for (bool good : passGood) {
-        if ((good && !options.good) || (!good && !options.bad))
-            continue;
-        for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
-            const SceneReceiver& r = scene.receivers[k];
-            if (!ReceiverShown(r, single))
+    void AddObservationLines()
+    {
+        const bool passGood[2] = {options.badOnTop, !options.badOnTop};
+        for (bool good : passGood) {
+            if ((good && !options.good) || (!good && !options.bad))
                 continue;
-            for (std::size_t j = 0; j < r.observations.size(); ++j) {
-                const SceneObservation& o = r.observations[j];
-                if (!IsObservationDrawn(o, scene) || IsObservationInUse(o.status) != good)
+            for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
+                const SceneReceiver& r = scene.receivers[k];
+                if (!ReceiverShown(r, single))
                     continue;
-                int x = 0, y = 0;
-                moveTo(r.E, r.N, x, y);
-                const bool hasSource = scene.HasSource(o.s_idx);
-                if (view.Contains(x, y)) {
-                    const SceneSource* s = hasSource ? &scene.sources[static_cast<std::size_t>(o.s_idx)] : nullptr;
-                    int fx = 0, fy = 0;
-                    moveTo(o.has_position ? o.E : s->E, o.has_position ? o.N : s->N, fx, fy);
-                    Item line;
-                    line.kind = Item::Line;
-                    line.colour = good ? colours.good : colours.bad;
-                    line.x1 = x;
-                    line.y1 = y;
-                    line.x2 = fx;
-                    line.y2 = fy;
-                    c.items.push_back(std::move(line));
-                    c.ends[k][j] = Pixel{true, fx, fy};
-                }
-                if (hasSource) {
-                    const SceneSource& s = scene.sources[static_cast<std::size_t>(o.s_idx)];
-                    int sx = 0, sy = 0;
-                    moveTo(s.E, s.N, sx, sy);
-                    cross(sx, sy, 2, colours.sources);
-                    c.sources[static_cast<std::size_t>(o.s_idx)] = Pixel{true, sx, sy};
+                for (std::size_t j = 0; j < r.observations.size(); ++j) {
+                    const SceneObservation& o = r.observations[j];
+                    if (!IsObservationDrawn(o, scene) || IsObservationInUse(o.status) != good)
+                        continue;
+                    int x = 0, y = 0;
+                    moveTo(r.E, r.N, x, y);
+                    const bool hasSource = scene.HasSource(o.s_idx);
+                    if (view.Contains(x, y)) {
+                        const SceneSource* s = hasSource ? &scene.sources[static_cast<std::size_t>(o.s_idx)] : nullptr;
+                        int fx = 0, fy = 0;
+                        moveTo(o.has_position ? o.E : s->E, o.has_position ? o.N : s->N, fx, fy);
+                        Item line;
+                        line.kind = Item::Line;
+                        line.colour = good ? colours.good : colours.bad;
+                        line.x1 = x;
+                        line.y1 = y;
+                        line.x2 = fx;
+                        line.y2 = fy;
+                        c.items.push_back(std::move(line));
+                        c.ends[k][j] = Pixel{true, fx, fy};
+                    }
+                    if (hasSource) {
+                        const SceneSource& s = scene.sources[static_cast<std::size_t>(o.s_idx)];
+                        int sx = 0, sy = 0;
+                        moveTo(s.E, s.N, sx, sy);
+                        cross(sx, sy, 2, colours.sources);
+                        c.sources[static_cast<std::size_t>(o.s_idx)] = Pixel{true, sx, sy};
+                    }
                 }
             }
         }
     }
 
     // Observations that carry their own position (pingers) get a cross at it.
-    for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
-        const SceneReceiver& r = scene.receivers[k];
-        if (!ReceiverShown(r, single))
-            continue;
-        for (std::size_t j = 0; j < r.observations.size(); ++j) {
-            const SceneObservation& o = r.observations[j];
-            if (!o.has_position || !IsObservationDrawn(o, scene))
+    void AddPingerCrosses()
+    {
+        for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
+            const SceneReceiver& r = scene.receivers[k];
+            if (!ReceiverShown(r, single))
                 continue;
-            int x = 0, y = 0;
-            moveTo(o.E, o.N, x, y);
-            cross(x, y, 2, colours.sources);
-            c.ends[k][j] = Pixel{true, x, y};
+            for (std::size_t j = 0; j < r.observations.size(); ++j) {
+                const SceneObservation& o = r.observations[j];
+                if (!o.has_position || !IsObservationDrawn(o, scene))
+                    continue;
+                int x = 0, y = 0;
+                moveTo(o.E, o.N, x, y);
+                cross(x, y, 2, colours.sources);
+                c.ends[k][j] = Pixel{true, x, y};
+            }
         }
     }
 
     // Receivers and their error ellipses.
-    const int f = options.pixelsPerInch / 12;
-    for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
-        const SceneReceiver& r = scene.receivers[k];
-        if (!ReceiverShown(r, single))
-            continue;
-        int x = 0, y = 0;
-        moveTo(r.E, r.N, x, y);
-        c.receivers[k] = Pixel{true, x, y};
-        cross(x, y, 1, colours.receivers);
-        const int sma = options.ellipses ? SmaClass(r.sma, options.smaThresholds) : -1;
-        if (sma >= 0) {
-            Item ellipse;
-            ellipse.kind = Item::Polyline;
-            ellipse.colour = colours.ellipse[static_cast<std::size_t>(sma)];
-            ellipse.points = ErrorEllipse(x, y, static_cast<float>(f * static_cast<float>(r.sma)),
-                                          static_cast<float>(f * static_cast<float>(r.smb)),
-                                          static_cast<float>(r.psi));
-            c.items.push_back(std::move(ellipse));
+    void AddReceivers()
+    {
+        const int f = options.pixelsPerInch / 12;
+        for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
+            const SceneReceiver& r = scene.receivers[k];
+            if (!ReceiverShown(r, single))
+                continue;
+            int x = 0, y = 0;
+            moveTo(r.E, r.N, x, y);
+            c.receivers[k] = Pixel{true, x, y};
+            cross(x, y, 1, colours.receivers);
+            const int sma = options.ellipses ? SmaClass(r.sma, options.smaThresholds) : -1;
+            if (sma >= 0) {
+                Item ellipse;
+                ellipse.kind = Item::Polyline;
+                ellipse.colour = colours.ellipse[static_cast<std::size_t>(sma)];
+                ellipse.points = ErrorEllipse(x, y, static_cast<float>(f * static_cast<float>(r.sma)),
+                                              static_cast<float>(f * static_cast<float>(r.smb)),
+                                              static_cast<float>(r.psi));
+                c.items.push_back(std::move(ellipse));
+            }
         }
     }
 
     // Labels.
-    if (options.labels) {
-        const LabelPlacement& p = options.placement;
-        const int h = options.textHeight;
-        auto width = [&](const std::string& text) { return options.textWidth ? options.textWidth(text) : 0; };
-        auto label = [&](int x, int y, std::string text) {
-            Item item;
-            item.kind = Item::Label;
-            item.colour = colours.font;
-            item.x1 = x;
-            item.y1 = y;
-            item.text = std::move(text);
-            c.items.push_back(std::move(item));
-        };
-        for (std::size_t i = 0; i < scene.sources.size(); ++i) {
-            const SceneSource& s = scene.sources[i];
-            // Only sources drawn in this picture have a place to label.
-            if (!s.shown || (single && !s.highlighted) || !c.sources[i].drawn)
-                continue;
-            std::string text = Utils::FormatText("S%.2f", s.num);
-            const int w = width(text);
-            label(std::max(0, c.sources[i].x + p.dx + p.kx * w), std::max(0, c.sources[i].y + p.dy + p.ky * h),
-                  std::move(text));
-        }
-        for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
-            if (!c.receivers[k].drawn)
-                continue;
-            const std::string& text = scene.receivers[k].label;
-            const int w = width(text);
-            label(std::max(0, c.receivers[k].x + p.dx + p.kx * w), c.receivers[k].y + p.dy + p.ky * h, text);
+    void AddLabels()
+    {
+        if (options.labels) {
+            const LabelPlacement& p = options.placement;
+            const int h = options.textHeight;
+            auto width = [&](const std::string& text) { return options.textWidth ? options.textWidth(text) : 0; };
+            auto label = [&](int x, int y, std::string text) {
+                Item item;
+                item.kind = Item::Label;
+                item.colour = colours.font;
+                item.x1 = x;
+                item.y1 = y;
+                item.text = std::move(text);
+                c.items.push_back(std::move(item));
+            };
+            for (std::size_t i = 0; i < scene.sources.size(); ++i) {
+                const SceneSource& s = scene.sources[i];
+                // Only sources drawn in this picture have a place to label.
+                if (!s.shown || (single && !s.highlighted) || !c.sources[i].drawn)
+                    continue;
+                std::string text = Utils::FormatText("S%.2f", s.num);
+                const int w = width(text);
+                label(std::max(0, c.sources[i].x + p.dx + p.kx * w), std::max(0, c.sources[i].y + p.dy + p.ky * h),
+                      std::move(text));
+            }
+            for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
+                if (!c.receivers[k].drawn)
+                    continue;
+                const std::string& text = scene.receivers[k].label;
+                const int w = width(text);
+                label(std::max(0, c.receivers[k].x + p.dx + p.kx * w), c.receivers[k].y + p.dy + p.ky * h, text);
+            }
         }
     }
 
     // Counters.
-    if (single) {
-        c.visibleReceivers = 1;
-    } else {
-        for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
-            if (scene.receivers[k].plotted && c.receivers[k].drawn &&
-                view.Contains(c.receivers[k].x, c.receivers[k].y))
-                ++c.visibleReceivers;
+    void AddCounters()
+    {
+        if (single) {
+            c.visibleReceivers = 1;
+        } else {
+            for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
+                if (scene.receivers[k].plotted && c.receivers[k].drawn &&
+                    view.Contains(c.receivers[k].x, c.receivers[k].y))
+                    ++c.visibleReceivers;
+            }
         }
-    }
-    for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
-        const SceneReceiver& r = scene.receivers[k];
-        if (!ReceiverShown(r, single) || !r.plotted)
-            continue;
-        for (std::size_t j = 0; j < r.observations.size(); ++j) {
-            const SceneObservation& o = r.observations[j];
-            if (!o.active)
+        for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
+            const SceneReceiver& r = scene.receivers[k];
+            if (!ReceiverShown(r, single) || !r.plotted)
                 continue;
-            const bool inUse = IsObservationInUse(o.status);
-            if (o.type == 'E' || o.type == 'N') {
-                if (inUse && r.solve)
+            for (std::size_t j = 0; j < r.observations.size(); ++j) {
+                const SceneObservation& o = r.observations[j];
+                if (!o.active)
+                    continue;
+                const bool inUse = IsObservationInUse(o.status);
+                if (o.type == 'E' || o.type == 'N') {
+                    if (inUse && r.solve)
+                        ++c.goodObs;
+                    else if (!inUse)
+                        ++c.badObs;
+                    continue;
+                }
+                const Pixel& end = c.ends[k][j];
+                const bool inView = (end.drawn && view.Contains(end.x, end.y)) ||
+                                    (c.receivers[k].drawn && view.Contains(c.receivers[k].x, c.receivers[k].y));
+                const SceneSource* s =
+                    scene.HasSource(o.s_idx) ? &scene.sources[static_cast<std::size_t>(o.s_idx)] : nullptr;
+                if (!inView || !(o.has_position || (s && s->shown)))
+                    continue;
+                if (inUse && (o.has_position || (s && s->active)))
                     ++c.goodObs;
                 else if (!inUse)
                     ++c.badObs;
-                continue;
             }
-            const Pixel& end = c.ends[k][j];
-            const bool inView = (end.drawn && view.Contains(end.x, end.y)) ||
-                                (c.receivers[k].drawn && view.Contains(c.receivers[k].x, c.receivers[k].y));
-            const SceneSource* s =
-                scene.HasSource(o.s_idx) ? &scene.sources[static_cast<std::size_t>(o.s_idx)] : nullptr;
-            if (!inView || !(o.has_position || (s && s->shown)))
-                continue;
-            if (inUse && (o.has_position || (s && s->active)))
-                ++c.goodObs;
-            else if (!inUse)
-                ++c.badObs;
         }
     }
+};
+
+}  // namespace
+
+Content BuildContent(const Scene& scene, const Geometry& g, const View& view, const ContentOptions& options)
+{
+    ContentBuilder b(scene, g, view, options);
+    b.AddObservationLines();
+    b.AddPingerCrosses();
+    b.AddReceivers();
+    b.AddLabels();
+    b.AddCounters();
+    Content& c = b.c;
     if (c.hasLastPoint) {
-        c.lastE = g.PixelToEasting(lastX);
-        c.lastN = g.PixelToNorthing(lastY);
+        c.lastE = g.PixelToEasting(b.lastX);
+        c.lastN = g.PixelToNorthing(b.lastY);
     }
-    return c;
+    return std::move(b.c);
 }
 
 // ---------------------------------------------------------------------------------------
