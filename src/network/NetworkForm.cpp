@@ -784,60 +784,76 @@ void TNetworkPlot::DrawMap(bool rebuild, bool overlay)
         const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
         const double pageAspect = page.width() > 0 ? static_cast<double>(page.height()) / page.width() : 1.414;
         if (previewing_) {
-            const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-            const QSize size = screen ? screen->size() : QSize(1024, 768);
-            PreviewCanvasSize(geometry_, pageAspect, size.width(), size.height());
-            FitPictureToCanvas(geometry_, aspect);
-            QImage bitmap(std::max(1, geometry_.CanvasWidth), std::max(1, geometry_.CanvasHeight),
-                          QImage::Format_RGB32);
-            DrawOnImage(bitmap, false, true);
-            if (menu_->MonochromeItem->isChecked())
-                bitmap = bitmap.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-            menu_->lastPreview_ = bitmap;
-            previewing_ = false;
-            ShowPreview(this, bitmap);
-        } else {
-            menu_->lastJobTitle_ = std::string(MakerShortName) + "_" + menu_->PaperCaption();
-            printer.setDocName(Q(menu_->lastJobTitle_));
-            QPainter painter;
-            if (!painter.begin(&printer)) {
-                printing_ = false;
-                App::ShowErrorMessage("The print job could not begin.\n\nCheck the printer and try again.");
-                ApplyTargetColours(colours_, TheColourMemory(), saveLayout_);
-                return;
-            }
-            geometry_.CanvasWidth = painter.device()->width();
-            geometry_.CanvasHeight = static_cast<int>(geometry_.CanvasWidth * pageAspect);
-            FitPictureToCanvas(geometry_, aspect);
-            {
-                Gui::Canvas canvas(painter);
-                canvas.SetBrushColour(colours_.background);
-                canvas.SetFontColour(colours_.font);
-                canvas.SetFontName("Arial");
-                SetCanvasFontSize(canvas, -12);
-                canvas.SetBrushStyle(Gui::BrushStyle::Clear);
-                geometry_.TitleHeight = static_cast<int>(1.5 * canvas.TextHeight("X"));
-                ComputeScales(canvas, true);
-                DrawPageFurniture(canvas);
-                canvas.SetBrushStyle(Gui::BrushStyle::Solid);
-                canvas.SetBrushColour(colours_.background);
-                const int q = geometry_.MarginY / 4;
-                const int p = 3 * geometry_.MarginX / 4;
-                canvas.SetClipRect(p + 1, q + geometry_.TitleHeight,
-                                   geometry_.CanvasWidth - geometry_.MarginX / 2 - 1,
-                                   geometry_.CanvasHeight - geometry_.MarginY / 2 - 1);
-                DrawContent(canvas, true);
-                canvas.ClearClip();
-                DrawFrameTicks(canvas);
-            }
-            painter.end();
-            printing_ = false;
+            DrawPreview(pageAspect, aspect);
+        } else if (!PrintMap(printer, pageAspect, aspect)) {
+            return;
         }
         // Back to the screen's colours unless the screen shows the paper layout.
         ApplyTargetColours(colours_, TheColourMemory(), saveLayout_);
         return;
     }
 
+    DrawScreenPicture(rebuild, overlay);
+}
+
+void TNetworkPlot::DrawPreview(double pageAspect, double aspect)
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize(1024, 768);
+    PreviewCanvasSize(geometry_, pageAspect, size.width(), size.height());
+    FitPictureToCanvas(geometry_, aspect);
+    QImage bitmap(std::max(1, geometry_.CanvasWidth), std::max(1, geometry_.CanvasHeight),
+                  QImage::Format_RGB32);
+    DrawOnImage(bitmap, false, true);
+    if (menu_->MonochromeItem->isChecked())
+        bitmap = bitmap.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    menu_->lastPreview_ = bitmap;
+    previewing_ = false;
+    ShowPreview(this, bitmap);
+}
+
+bool TNetworkPlot::PrintMap(QPrinter& printer, double pageAspect, double aspect)
+{
+    menu_->lastJobTitle_ = std::string(MakerShortName) + "_" + menu_->PaperCaption();
+    printer.setDocName(Q(menu_->lastJobTitle_));
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        printing_ = false;
+        App::ShowErrorMessage("The print job could not begin.\n\nCheck the printer and try again.");
+        ApplyTargetColours(colours_, TheColourMemory(), saveLayout_);
+        return false;
+    }
+    geometry_.CanvasWidth = painter.device()->width();
+    geometry_.CanvasHeight = static_cast<int>(geometry_.CanvasWidth * pageAspect);
+    FitPictureToCanvas(geometry_, aspect);
+    {
+        Gui::Canvas canvas(painter);
+        canvas.SetBrushColour(colours_.background);
+        canvas.SetFontColour(colours_.font);
+        canvas.SetFontName("Arial");
+        SetCanvasFontSize(canvas, -12);
+        canvas.SetBrushStyle(Gui::BrushStyle::Clear);
+        geometry_.TitleHeight = static_cast<int>(1.5 * canvas.TextHeight("X"));
+        ComputeScales(canvas, true);
+        DrawPageFurniture(canvas);
+        canvas.SetBrushStyle(Gui::BrushStyle::Solid);
+        canvas.SetBrushColour(colours_.background);
+        const int q = geometry_.MarginY / 4;
+        const int p = 3 * geometry_.MarginX / 4;
+        canvas.SetClipRect(p + 1, q + geometry_.TitleHeight,
+                           geometry_.CanvasWidth - geometry_.MarginX / 2 - 1,
+                           geometry_.CanvasHeight - geometry_.MarginY / 2 - 1);
+        DrawContent(canvas, true);
+        canvas.ClearClip();
+        DrawFrameTicks(canvas);
+    }
+    painter.end();
+    printing_ = false;
+    return true;
+}
+
+void TNetworkPlot::DrawScreenPicture(bool rebuild, bool overlay)
+{
     const QSize size(std::max(1, 3 * viewWidth_), std::max(1, 3 * viewHeight_));
     if (rebuild || picture_.isNull() || picture_.size() != size) {
         picture_ = QImage(size, QImage::Format_RGB32);

@@ -166,6 +166,11 @@ private:
     void StorePlacement();
     void DrawOnImage(QImage& image, bool overlay, bool paper);
     void DrawMap(bool rebuild, bool overlay);
+    // The preview bitmap of the page; the page on the printer (false, after an error box,
+    // when the job could not begin); the screen's picture.
+    void DrawPreview(double pageAspect, double aspect);
+    bool PrintMap(QPrinter& printer, double pageAspect, double aspect);
+    void DrawScreenPicture(bool rebuild, bool overlay);
     bool Running() const { return RunExists && RunExists(); }
 
     std::vector<receiver_struct>& receivers_;

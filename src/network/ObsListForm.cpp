@@ -47,6 +47,40 @@ TObsList::TObsList(QWidget* owner, const std::string& caption, std::vector<sourc
     setSizeGripEnabled(true);
     OpenFile = [](const std::string& path) { Gui::ShellOpen(path); };
 
+    BuildList();
+    BuildButtonPanel();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(List, 1);
+    layout->addWidget(Panel1);
+
+    BuildPopupMenu();
+
+    list_ = std::make_unique<ObsList::ObservationList>(sources, receivers, parms_, CurrentFilter());
+    model_ = new ObsListModel(*list_, this);
+    List->setModel(model_);
+    const std::vector<int> widths =
+        ObsList::ColumnWidths(static_cast<int>(list_->Captions().size()), parms_.Observation_Col_Widths);
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        List->setColumnWidth(static_cast<int>(c), widths[c]);
+    Gui::FitColumnsWhenFilled(*List, [this](int column) {
+        return column < static_cast<int>(parms_.Observation_Col_Widths.size());
+    });
+
+    ConnectCommands();
+
+    resize(1189, 539);
+    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+        QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+    setWindowTitle(Q(caption));
+}
+
+void TObsList::BuildList()
+{
     List = new QTableView(this);
     List->setObjectName(QStringLiteral("List"));
     List->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -64,7 +98,10 @@ TObsList::TObsList(QWidget* owner, const std::string& caption, std::vector<sourc
     List->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     List->setContextMenuPolicy(Qt::CustomContextMenu);
     List->installEventFilter(this);
+}
 
+void TObsList::BuildButtonPanel()
+{
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(41);
@@ -104,31 +141,20 @@ TObsList::TObsList(QWidget* owner, const std::string& caption, std::vector<sourc
     panelLayout->addStretch(1);
     panelLayout->addWidget(OkBtn);
     panelLayout->addWidget(CancelBtn);
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(List, 1);
-    layout->addWidget(Panel1);
-
+void TObsList::BuildPopupMenu()
+{
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     SaveAllToCSV = PopupMenu1->addAction(QStringLiteral("Save all obs to CSV file"));
     SaveAllToCSV->setObjectName(QStringLiteral("SaveAllToCSV"));
     SaveSelectedToCSV = PopupMenu1->addAction(QStringLiteral("Save selected obs to CSV file"));
     SaveSelectedToCSV->setObjectName(QStringLiteral("SaveSelectedToCSV"));
+}
 
-    list_ = std::make_unique<ObsList::ObservationList>(sources, receivers, parms_, CurrentFilter());
-    model_ = new ObsListModel(*list_, this);
-    List->setModel(model_);
-    const std::vector<int> widths =
-        ObsList::ColumnWidths(static_cast<int>(list_->Captions().size()), parms_.Observation_Col_Widths);
-    for (std::size_t c = 0; c < widths.size(); ++c)
-        List->setColumnWidth(static_cast<int>(c), widths[c]);
-    Gui::FitColumnsWhenFilled(*List, [this](int column) {
-        return column < static_cast<int>(parms_.Observation_Col_Widths.size());
-    });
-
+void TObsList::ConnectCommands()
+{
     connect(OkBtn, &QPushButton::clicked, this, &TObsList::OkBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TObsList::CancelBtnClick);
     connect(RejectBtn, &QPushButton::clicked, this, &TObsList::RejectBtnClick);
@@ -139,13 +165,6 @@ TObsList::TObsList(QWidget* owner, const std::string& caption, std::vector<sourc
     connect(List, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(List->viewport()->mapToGlobal(at)); });
     connect(PopupMenu1, &QMenu::triggered, this, &TObsList::SaveToCSVClick);
-
-    resize(1189, 539);
-    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
-        QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
-    }
-    setWindowTitle(Q(caption));
 }
 
 TObsList::~TObsList() = default;

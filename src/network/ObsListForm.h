@@ -70,6 +70,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildList();
+    void BuildButtonPanel();
+    void BuildPopupMenu();
+    void ConnectCommands();
     ObsList::Filter CurrentFilter() const;
     bool RefusedDuringRun() const;
     void SetSelectedStatus(ObservationStatus status);
