@@ -10,12 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "multiplot/Multiplotexportwindow.h"
-#include "multiplot/Multiplotlayout.h"
+#include "multiplot/Multiplotcursor.h"
+#include "multiplot/Multiplotexporter.h"
+#include "multiplot/Multiplotinfopanel.h"
+#include "multiplot/Multiplotrules.h"
+#include "multiplot/Resizegate.h"
+#include "multiplot/Multiplotmenus.h"
 #include "multiplot/Multiplotmodel.h"
-#include "multiplot/Multiplotmouse.h"
-#include "multiplot/Multiplotpages.h"
-#include "multiplot/Multiplotpanels.h"
+#include "multiplot/Multiplotpager.h"
+#include "multiplot/Multiplotpalette.h"
+#include "multiplot/Multiplottoolbar.h"
+#include "multiplot/Multiplotzoomer.h"
 #include "plot/Multiplotdefinitions.h"
 #include "plot/PlotListForm.h"
 

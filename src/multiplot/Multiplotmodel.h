@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "multiplot/Multiplotlayout.h"
+#include "multiplot/Multiplotrules.h"
 #include "plot/Multiplotdefinitions.h"
 #include "plot/Multiplotparms.h"
 

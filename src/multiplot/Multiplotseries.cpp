@@ -2,37 +2,11 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QPainter>
 
 #include "framework/app/Messageservice.h"
 #include "multiplot/MultiplotForm.h"
-#include "multiplot/Multiplotlayout.h"
-
-namespace {
-
-QColor ToQColor(std::uint32_t bgr)
-{
-    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                  static_cast<int>((bgr >> 16) & 0xFF));
-}
-
-}  // namespace
-
-TSeriesSwatch::TSeriesSwatch(QWidget* parent) : QWidget(parent) { resize(22, 22); }
-
-void TSeriesSwatch::SetColour(std::uint32_t colour)
-{
-    colour_ = colour;
-    update();
-}
-
-void TSeriesSwatch::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setPen(Qt::black);
-    painter.setBrush(ToQColor(colour_));
-    painter.drawRect(0, 0, width() - 1, height() - 1);
-}
+#include "multiplot/Multiplotrules.h"
+#include "multiplot/Seriesswatch.h"
 
 MultiplotSeriesCheckBox::MultiplotSeriesCheckBox(TMultiplot* window, std::uint32_t colour, const std::string& name,
                                                  std::int32_t index, QWidget* parent)
@@ -45,7 +19,7 @@ MultiplotSeriesCheckBox::MultiplotSeriesCheckBox(TMultiplot* window, std::uint32
     }
     const auto place = MultiplotLayout::SeriesCheckBoxPlace(index, SeriesCount, parent->width());
     // The swatch lies behind the box and shows as a coloured frame around it.
-    Swatch = new TSeriesSwatch(parent);
+    Swatch = new SeriesSwatch(parent);
     Swatch->setObjectName(QString("SeriesSwatch%1").arg(index));
     Swatch->move(place.SwatchLeft, 14);
     Swatch->lower();

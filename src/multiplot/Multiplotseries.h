@@ -5,23 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "multiplot/Seriesswatch.h"
+
 class QLabel;
 class TMultiplot;
-
-// The square colour frame behind a series box.
-class TSeriesSwatch : public QWidget {
-    Q_OBJECT
-public:
-    explicit TSeriesSwatch(QWidget* parent);
-    void SetColour(std::uint32_t colour);
-    std::uint32_t Colour() const { return colour_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::uint32_t colour_ = 0;
-};
 
 class MultiplotSeriesCheckBox : public QCheckBox {
     Q_OBJECT
@@ -37,7 +24,7 @@ public:
     void LabelMouseDown();
 
     TMultiplot* OwnerWindow = nullptr;
-    TSeriesSwatch* Swatch = nullptr;
+    SeriesSwatch* Swatch = nullptr;
     QLabel* NameLabel = nullptr;
     std::int32_t SeriesIndex = 0;
     std::int32_t SeriesCount = 0;

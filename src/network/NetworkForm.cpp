@@ -36,6 +36,7 @@
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Recordtexts.h"
+#include "network/Damagetiles.h"
 #include "network/Mapdialogs.h"
 #include "network/Networkmapmenu.h"
 #include "network/Networkmapmouse.h"
@@ -165,43 +166,6 @@ QIcon MakeIcon(Glyph glyph)
 
 // ---------------------------------------------------------------------------------------
 
-TMapImage::TMapImage(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("Image"));
-    setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void TMapImage::paintEvent(QPaintEvent* /*event*/)
-{
-    QPainter painter(this);
-    if (picture_ && !picture_->isNull())
-        painter.drawImage(0, 0, *picture_);
-    else
-        painter.fillRect(rect(), Qt::black);
-    if (Overlay)
-        Overlay(painter);
-}
-
-void TMapImage::mousePressEvent(QMouseEvent* event)
-{
-    emit MouseDown(event->button(), event->position().toPoint().x(), event->position().toPoint().y());
-}
-
-void TMapImage::mouseMoveEvent(QMouseEvent* event)
-{
-    emit MouseMove(event->position().toPoint().x(), event->position().toPoint().y());
-}
-
-void TMapImage::mouseReleaseEvent(QMouseEvent* event)
-{
-    emit MouseUp(event->button(), event->position().toPoint().x(), event->position().toPoint().y());
-}
-
-void TMapImage::leaveEvent(QEvent* /*event*/) { emit MouseLeave(); }
-
-// ---------------------------------------------------------------------------------------
-
 TNetworkPlot::TNetworkPlot(QWidget* owner, const bool& rmdEnable, std::vector<receiver_struct>& receivers,
                            std::vector<source_struct>& sources, tessor_parms_struct& parms)
     : QMainWindow(owner, Qt::Window), receivers_(receivers), sources_(sources), parms_(parms), rmdEnable_(rmdEnable)
@@ -249,9 +213,37 @@ void TNetworkPlot::BuildComponents()
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    BuildToolBar(central, layout);
 
+    ImageBase = new QWidget(central);
+    ImageBase->setObjectName(QStringLiteral("ImageBase"));
+    ImageBase->setAttribute(Qt::WA_OpaquePaintEvent);
+    ImageBase->setAutoFillBackground(true);
+    QPalette basePalette = ImageBase->palette();
+    basePalette.setColor(QPalette::Window, Qt::black);
+    ImageBase->setPalette(basePalette);
+    ImageBase->setMinimumSize(10, 10);
+    ImageBase->installEventFilter(this);
+    Image = new MapImage(ImageBase);
+    Image->SetPicture(&picture_);
+    layout->addWidget(ImageBase, 1);
+    setCentralWidget(central);
+    BuildStatusBar();
+    BuildTimers();
+
+    menu_ = std::make_unique<NetworkMapMenu>(*this);
+
+    ConnectToolButtons();
+    mouse_ = std::make_unique<NetworkMapMouse>(*this);
+    ConnectMouse();
+    KeepOneModeDown();
+}
+
+void TNetworkPlot::BuildToolBar(QWidget* central, QVBoxLayout* layout)
+{
     ToolBar = new QWidget(central);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    Gui::SetTopBar(*this, *ToolBar);
     ToolBar->setFixedHeight(30);
     ToolBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     // The panels keep their natural widths; a narrow window cuts them off at the right.
@@ -259,7 +251,22 @@ void TNetworkPlot::BuildComponents()
     auto* toolLayout = new QHBoxLayout(toolContents);
     toolLayout->setContentsMargins(2, 1, 2, 1);
     toolLayout->setSpacing(6);
+    BuildButtonPanel();
+    BuildNodePanel();
+    BuildEllipsePanel();
 
+    toolLayout->addWidget(ButtonPanel);
+    toolLayout->addWidget(NodePanel);
+    toolLayout->addWidget(EllipsePanel);
+    toolContents->adjustSize();
+    // The window never gets narrower than the whole toolbar, so the counters and the
+    // ellipse key with its SMA limits stay whole and readable.
+    setMinimumWidth(toolContents->sizeHint().width());
+    layout->addWidget(ToolBar);
+}
+
+void TNetworkPlot::BuildButtonPanel()
+{
     ButtonPanel = new QWidget(ToolBar);
     ButtonPanel->setObjectName(QStringLiteral("ButtonPanel"));
     auto* buttons = new QHBoxLayout(ButtonPanel);
@@ -294,7 +301,10 @@ void TNetworkPlot::BuildComponents()
     for (QToolButton* b : {TrueScaleBtn, PanBtn, ZoomFixedBtn, ZoomInBtn, ZoomOutBtn, ZoomExtentsBtn, SingleRxBtn,
                            PlotLabelsBtn, GoodBtn, BadBtn, EllipseBtn, SelectObservationsBtn})
         buttons->addWidget(b);
+}
 
+void TNetworkPlot::BuildNodePanel()
+{
     NodePanel = new QWidget(ToolBar);
     NodePanel->setObjectName(QStringLiteral("NodePanel"));
     auto* nodes = new QHBoxLayout(NodePanel);
@@ -314,7 +324,10 @@ void TNetworkPlot::BuildComponents()
     counter(Label7, "Label7", "Receivers:", NumVisNodes, "NumVisNodes");
     counter(ObsLabel, "ObsLabel", "Good Obs:", NumGoodObs, "NumGoodObs");
     counter(Label3, "Label3", "Bad Obs:", NumBadObs, "NumBadObs");
+}
 
+void TNetworkPlot::BuildEllipsePanel()
+{
     EllipsePanel = new QWidget(ToolBar);
     EllipsePanel->setObjectName(QStringLiteral("EllipsePanel"));
     auto* ellipses = new QHBoxLayout(EllipsePanel);
@@ -352,30 +365,10 @@ void TNetworkPlot::BuildComponents()
             ellipses->addWidget(label);
         }
     }
+}
 
-    toolLayout->addWidget(ButtonPanel);
-    toolLayout->addWidget(NodePanel);
-    toolLayout->addWidget(EllipsePanel);
-    toolContents->adjustSize();
-    // The window never gets narrower than the whole toolbar, so the counters and the
-    // ellipse key with its SMA limits stay whole and readable.
-    setMinimumWidth(toolContents->sizeHint().width());
-    layout->addWidget(ToolBar);
-
-    ImageBase = new QWidget(central);
-    ImageBase->setObjectName(QStringLiteral("ImageBase"));
-    ImageBase->setAttribute(Qt::WA_OpaquePaintEvent);
-    ImageBase->setAutoFillBackground(true);
-    QPalette basePalette = ImageBase->palette();
-    basePalette.setColor(QPalette::Window, Qt::black);
-    ImageBase->setPalette(basePalette);
-    ImageBase->setMinimumSize(10, 10);
-    ImageBase->installEventFilter(this);
-    Image = new TMapImage(ImageBase);
-    Image->SetPicture(&picture_);
-    layout->addWidget(ImageBase, 1);
-    setCentralWidget(central);
-
+void TNetworkPlot::BuildStatusBar()
+{
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     const int widths[7] = {100, 100, 65, 65, 80, 80, 50};
@@ -388,7 +381,10 @@ void TNetworkPlot::BuildComponents()
     }
     StatusBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setStatusBar(StatusBar);
+}
 
+void TNetworkPlot::BuildTimers()
+{
     ZoomTimer = new QTimer(this);
     ZoomTimer->setObjectName(QStringLiteral("ZoomTimer"));
     ZoomTimer->setInterval(10);
@@ -400,9 +396,10 @@ void TNetworkPlot::BuildComponents()
         content_ = BuildContent(scene_, geometry_, CurrentView(), ContentOptions());
         ShowCounters();
     });
+}
 
-    menu_ = std::make_unique<TNetworkMapMenu>(*this);
-
+void TNetworkPlot::ConnectToolButtons()
+{
     connect(TrueScaleBtn, &QToolButton::clicked, this, &TNetworkPlot::TrueScaleBtnClick);
     connect(SingleRxBtn, &QToolButton::clicked, this, &TNetworkPlot::SingleRxBtnClick);
     connect(PlotLabelsBtn, &QToolButton::clicked, this, &TNetworkPlot::PlotLabelsBtnClick);
@@ -410,20 +407,26 @@ void TNetworkPlot::BuildComponents()
         connect(b, &QToolButton::clicked, this, [this, b] { PlotClassBtnClick(b); });
     connect(ZoomExtentsBtn, &QToolButton::clicked, this, &TNetworkPlot::ZoomExtentsBtnClick);
     connect(SelectObservationsBtn, &QToolButton::clicked, this, &TNetworkPlot::SelectObservationsBtnClick);
-    mouse_ = std::make_unique<TNetworkMapMouse>(*this);
-    TNetworkMapMouse* mouse = mouse_.get();
+}
+
+void TNetworkPlot::ConnectMouse()
+{
+    NetworkMapMouse* mouse = mouse_.get();
     for (QToolButton* b : {ZoomInBtn, ZoomOutBtn}) {
         connect(b, &QToolButton::pressed, this, [mouse, b] { mouse->ZoomBtnMouseDown(b); });
         connect(b, &QToolButton::released, this, [mouse] { mouse->ZoomBtnMouseUp(); });
     }
-    connect(Image, &TMapImage::MouseDown, this,
+    connect(Image, &MapImage::MouseDown, this,
             [mouse](Qt::MouseButton button, int x, int y) { mouse->ImageMouseDown(button, x, y); });
-    connect(Image, &TMapImage::MouseMove, this, [mouse](int x, int y) { mouse->ImageMouseMove(x, y); });
-    connect(Image, &TMapImage::MouseUp, this,
+    connect(Image, &MapImage::MouseMove, this, [mouse](int x, int y) { mouse->ImageMouseMove(x, y); });
+    connect(Image, &MapImage::MouseUp, this,
             [mouse](Qt::MouseButton button, int x, int y) { mouse->ImageMouseUp(button, x, y); });
-    connect(Image, &TMapImage::MouseLeave, this, [mouse] { mouse->ImageMouseLeave(); });
+    connect(Image, &MapImage::MouseLeave, this, [mouse] { mouse->ImageMouseLeave(); });
     Image->Overlay = [mouse](QPainter& painter) { mouse->PaintRubberBands(painter); };
+}
 
+void TNetworkPlot::KeepOneModeDown()
+{
     // Pan, fixed zoom and selection: at most one down, all may be up.
     for (QToolButton* b : {PanBtn, ZoomFixedBtn, SelectObservationsBtn}) {
         connect(b, &QToolButton::toggled, this, [this, b](bool down) {
@@ -781,60 +784,76 @@ void TNetworkPlot::DrawMap(bool rebuild, bool overlay)
         const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
         const double pageAspect = page.width() > 0 ? static_cast<double>(page.height()) / page.width() : 1.414;
         if (previewing_) {
-            const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-            const QSize size = screen ? screen->size() : QSize(1024, 768);
-            PreviewCanvasSize(geometry_, pageAspect, size.width(), size.height());
-            FitPictureToCanvas(geometry_, aspect);
-            QImage bitmap(std::max(1, geometry_.CanvasWidth), std::max(1, geometry_.CanvasHeight),
-                          QImage::Format_RGB32);
-            DrawOnImage(bitmap, false, true);
-            if (menu_->MonochromeItem->isChecked())
-                bitmap = bitmap.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-            menu_->lastPreview_ = bitmap;
-            previewing_ = false;
-            ShowPreview(this, bitmap);
-        } else {
-            menu_->lastJobTitle_ = std::string(MakerShortName) + "_" + menu_->PaperCaption();
-            printer.setDocName(Q(menu_->lastJobTitle_));
-            QPainter painter;
-            if (!painter.begin(&printer)) {
-                printing_ = false;
-                App::ShowErrorMessage("The print job could not begin.\n\nCheck the printer and try again.");
-                ApplyTargetColours(colours_, TheColourMemory(), saveLayout_);
-                return;
-            }
-            geometry_.CanvasWidth = painter.device()->width();
-            geometry_.CanvasHeight = static_cast<int>(geometry_.CanvasWidth * pageAspect);
-            FitPictureToCanvas(geometry_, aspect);
-            {
-                Gui::Canvas canvas(painter);
-                canvas.SetBrushColour(colours_.background);
-                canvas.SetFontColour(colours_.font);
-                canvas.SetFontName("Arial");
-                SetCanvasFontSize(canvas, -12);
-                canvas.SetBrushStyle(Gui::BrushStyle::Clear);
-                geometry_.TitleHeight = static_cast<int>(1.5 * canvas.TextHeight("X"));
-                ComputeScales(canvas, true);
-                DrawPageFurniture(canvas);
-                canvas.SetBrushStyle(Gui::BrushStyle::Solid);
-                canvas.SetBrushColour(colours_.background);
-                const int q = geometry_.MarginY / 4;
-                const int p = 3 * geometry_.MarginX / 4;
-                canvas.SetClipRect(p + 1, q + geometry_.TitleHeight,
-                                   geometry_.CanvasWidth - geometry_.MarginX / 2 - 1,
-                                   geometry_.CanvasHeight - geometry_.MarginY / 2 - 1);
-                DrawContent(canvas, true);
-                canvas.ClearClip();
-                DrawFrameTicks(canvas);
-            }
-            painter.end();
-            printing_ = false;
+            DrawPreview(pageAspect, aspect);
+        } else if (!PrintMap(printer, pageAspect, aspect)) {
+            return;
         }
         // Back to the screen's colours unless the screen shows the paper layout.
         ApplyTargetColours(colours_, TheColourMemory(), saveLayout_);
         return;
     }
 
+    DrawScreenPicture(rebuild, overlay);
+}
+
+void TNetworkPlot::DrawPreview(double pageAspect, double aspect)
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize(1024, 768);
+    PreviewCanvasSize(geometry_, pageAspect, size.width(), size.height());
+    FitPictureToCanvas(geometry_, aspect);
+    QImage bitmap(std::max(1, geometry_.CanvasWidth), std::max(1, geometry_.CanvasHeight),
+                  QImage::Format_RGB32);
+    DrawOnImage(bitmap, false, true);
+    if (menu_->MonochromeItem->isChecked())
+        bitmap = bitmap.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    menu_->lastPreview_ = bitmap;
+    previewing_ = false;
+    ShowPreview(this, bitmap);
+}
+
+bool TNetworkPlot::PrintMap(QPrinter& printer, double pageAspect, double aspect)
+{
+    menu_->lastJobTitle_ = std::string(MakerShortName) + "_" + menu_->PaperCaption();
+    printer.setDocName(Q(menu_->lastJobTitle_));
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        printing_ = false;
+        App::ShowErrorMessage("The print job could not begin.\n\nCheck the printer and try again.");
+        ApplyTargetColours(colours_, TheColourMemory(), saveLayout_);
+        return false;
+    }
+    geometry_.CanvasWidth = painter.device()->width();
+    geometry_.CanvasHeight = static_cast<int>(geometry_.CanvasWidth * pageAspect);
+    FitPictureToCanvas(geometry_, aspect);
+    {
+        Gui::Canvas canvas(painter);
+        canvas.SetBrushColour(colours_.background);
+        canvas.SetFontColour(colours_.font);
+        canvas.SetFontName("Arial");
+        SetCanvasFontSize(canvas, -12);
+        canvas.SetBrushStyle(Gui::BrushStyle::Clear);
+        geometry_.TitleHeight = static_cast<int>(1.5 * canvas.TextHeight("X"));
+        ComputeScales(canvas, true);
+        DrawPageFurniture(canvas);
+        canvas.SetBrushStyle(Gui::BrushStyle::Solid);
+        canvas.SetBrushColour(colours_.background);
+        const int q = geometry_.MarginY / 4;
+        const int p = 3 * geometry_.MarginX / 4;
+        canvas.SetClipRect(p + 1, q + geometry_.TitleHeight,
+                           geometry_.CanvasWidth - geometry_.MarginX / 2 - 1,
+                           geometry_.CanvasHeight - geometry_.MarginY / 2 - 1);
+        DrawContent(canvas, true);
+        canvas.ClearClip();
+        DrawFrameTicks(canvas);
+    }
+    painter.end();
+    printing_ = false;
+    return true;
+}
+
+void TNetworkPlot::DrawScreenPicture(bool rebuild, bool overlay)
+{
     const QSize size(std::max(1, 3 * viewWidth_), std::max(1, 3 * viewHeight_));
     if (rebuild || picture_.isNull() || picture_.size() != size) {
         picture_ = QImage(size, QImage::Format_RGB32);

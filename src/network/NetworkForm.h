@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "model/Tessordefinitions.h"
+#include "network/Mapimage.h"
 #include "network/Networkmap.h"
-#include "network/Networkmouse.h"
+#include "network/Networkmaprules.h"
 #include "network/ObsListForm.h"
 
 class QAction;
@@ -25,41 +26,14 @@ class QPrinter;
 class QStatusBar;
 class QTimer;
 class QToolButton;
+class QVBoxLayout;
 
-class TNetworkMapMenu;
-class TNetworkMapMouse;
+class NetworkMapMenu;
+class NetworkMapMouse;
 
 namespace Gui {
 class Canvas;
 }
-
-// The picture control: shows the working bitmap, and carries the mouse.
-class TMapImage final : public QWidget {
-    Q_OBJECT
-public:
-    explicit TMapImage(QWidget* parent);
-    void SetPicture(const QImage* picture) { picture_ = picture; }
-
-signals:
-    void MouseDown(Qt::MouseButton button, int x, int y);
-    void MouseMove(int x, int y);
-    void MouseUp(Qt::MouseButton button, int x, int y);
-    void MouseLeave();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-public:
-    // Painted over the picture without changing it (rubber bands).
-    std::function<void(QPainter&)> Overlay;
-
-private:
-    const QImage* picture_ = nullptr;
-};
 
 class TNetworkPlot : public QMainWindow {
     Q_OBJECT
@@ -117,7 +91,7 @@ public:
     QLabel* SMA2 = nullptr;
     QLabel* SMA3 = nullptr;
     QWidget* ImageBase = nullptr;
-    TMapImage* Image = nullptr;
+    MapImage* Image = nullptr;
     QStatusBar* StatusBar = nullptr;
     std::array<QLabel*, 7> StatusPanels{};
     QTimer* ZoomTimer = nullptr;
@@ -139,9 +113,9 @@ public:
     // What the last screen drawing painted: its item count and whether only what changed.
     const Network::DrawnPicture& Drawn() const { return drawn_; }
     // Panning, zooming, measuring, selecting and the hints.
-    TNetworkMapMouse& Mouse() const { return *mouse_; }
+    NetworkMapMouse& Mouse() const { return *mouse_; }
     // The Options menu: saving, printing, colours, label size, toolbar.
-    TNetworkMapMenu& Menu() const { return *menu_; }
+    NetworkMapMenu& Menu() const { return *menu_; }
 
 public slots:
     void ZoomExtentsBtnClick();
@@ -162,10 +136,20 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    friend class TNetworkMapMenu;
-    friend class TNetworkMapMouse;
+    friend class NetworkMapMenu;
+    friend class NetworkMapMouse;
 
     void BuildComponents();
+    // The tool bar: the buttons, the counters and the ellipse key.
+    void BuildToolBar(QWidget* central, QVBoxLayout* layout);
+    void BuildButtonPanel();
+    void BuildNodePanel();
+    void BuildEllipsePanel();
+    void BuildStatusBar();
+    void BuildTimers();
+    void ConnectToolButtons();
+    void ConnectMouse();
+    void KeepOneModeDown();
     QToolButton* MakeButton(const char* name, const QString& hint, bool checkable, bool down);
     void CaptureScene();
     void ComputeScales(Gui::Canvas& canvas, bool paper);
@@ -182,6 +166,11 @@ private:
     void StorePlacement();
     void DrawOnImage(QImage& image, bool overlay, bool paper);
     void DrawMap(bool rebuild, bool overlay);
+    // The preview bitmap of the page; the page on the printer (false, after an error box,
+    // when the job could not begin); the screen's picture.
+    void DrawPreview(double pageAspect, double aspect);
+    bool PrintMap(QPrinter& printer, double pageAspect, double aspect);
+    void DrawScreenPicture(bool rebuild, bool overlay);
     bool Running() const { return RunExists && RunExists(); }
 
     std::vector<receiver_struct>& receivers_;
@@ -210,6 +199,6 @@ private:
     int viewHeight_ = 0;
     QImage picture_;
     std::string shownDrawingError_;  // the math error shown for the last drawing
-    std::unique_ptr<TNetworkMapMouse> mouse_;
-    std::unique_ptr<TNetworkMapMenu> menu_;
+    std::unique_ptr<NetworkMapMouse> mouse_;
+    std::unique_ptr<NetworkMapMenu> menu_;
 };

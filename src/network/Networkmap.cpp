@@ -6,6 +6,7 @@
 
 #include "framework/utils/Mathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "network/Damagetiles.h"
 
 namespace Network {
 
@@ -350,26 +351,40 @@ std::vector<std::pair<int, int>> ErrorEllipse(int cx, int cy, float a, float b, 
     return points;
 }
 
-Content BuildContent(const Scene& scene, const Geometry& g, const View& view, const ContentOptions& options)
-{
+namespace {
+
+// One content being built: the pixel of every point drawn, and the last one moved to.
+struct ContentBuilder {
+    const Scene& scene;
+    const Geometry& g;
+    const View& view;
+    const ContentOptions& options;
     Content c;
-    c.sources.resize(scene.sources.size());
-    c.receivers.resize(scene.receivers.size());
-    c.ends.resize(scene.receivers.size());
-    for (std::size_t k = 0; k < scene.receivers.size(); ++k)
-        c.ends[k].resize(scene.receivers[k].observations.size());
-    const bool single = options.singleReceiver;
-    const Colours& colours = options.colours;
+    bool single = false;
+    const Colours& colours;
     int lastX = 0;
     int lastY = 0;
-    auto moveTo = [&](double e, double n, int& x, int& y) {
+
+    ContentBuilder(const Scene& scene, const Geometry& g, const View& view, const ContentOptions& options)
+        : scene(scene), g(g), view(view), options(options), single(options.singleReceiver), colours(options.colours)
+    {
+        c.sources.resize(scene.sources.size());
+        c.receivers.resize(scene.receivers.size());
+        c.ends.resize(scene.receivers.size());
+        for (std::size_t k = 0; k < scene.receivers.size(); ++k)
+            c.ends[k].resize(scene.receivers[k].observations.size());
+    }
+
+    void moveTo(double e, double n, int& x, int& y)
+    {
         x = g.ToX(e);
         y = g.ToY(n);
         lastX = x;
         lastY = y;
         c.hasLastPoint = true;
-    };
-    auto cross = [&](int x, int y, int kind, std::uint32_t colour) {
+    }
+    void cross(int x, int y, int kind, std::uint32_t colour)
+    {
         Item item;
         item.kind = Item::Cross;
         item.colour = colour;
@@ -377,283 +392,195 @@ Content BuildContent(const Scene& scene, const Geometry& g, const View& view, co
         item.y1 = y;
         item.x2 = kind;
         c.items.push_back(std::move(item));
-    };
+    }
 
     // Observation lines in two classes, with the source crosses at their far ends.
-    const bool passGood[2] = {options.badOnTop, !options.badOnTop};
-    for (bool good : passGood) {
-        if ((good && !options.good) || (!good && !options.bad))
-            continue;
-        for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
-            const SceneReceiver& r = scene.receivers[k];
-            if (!ReceiverShown(r, single))
+    void AddObservationLines()
+    {
+        const bool passGood[2] = {options.badOnTop, !options.badOnTop};
+        for (bool good : passGood) {
+            if ((good && !options.good) || (!good && !options.bad))
                 continue;
-            for (std::size_t j = 0; j < r.observations.size(); ++j) {
-                const SceneObservation& o = r.observations[j];
-                if (!IsObservationDrawn(o, scene) || IsObservationInUse(o.status) != good)
+            for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
+                const SceneReceiver& r = scene.receivers[k];
+                if (!ReceiverShown(r, single))
                     continue;
-                int x = 0, y = 0;
-                moveTo(r.E, r.N, x, y);
-                const bool hasSource = scene.HasSource(o.s_idx);
-                if (view.Contains(x, y)) {
-                    const SceneSource* s = hasSource ? &scene.sources[static_cast<std::size_t>(o.s_idx)] : nullptr;
-                    int fx = 0, fy = 0;
-                    moveTo(o.has_position ? o.E : s->E, o.has_position ? o.N : s->N, fx, fy);
-                    Item line;
-                    line.kind = Item::Line;
-                    line.colour = good ? colours.good : colours.bad;
-                    line.x1 = x;
-                    line.y1 = y;
-                    line.x2 = fx;
-                    line.y2 = fy;
-                    c.items.push_back(std::move(line));
-                    c.ends[k][j] = Pixel{true, fx, fy};
-                }
-                if (hasSource) {
-                    const SceneSource& s = scene.sources[static_cast<std::size_t>(o.s_idx)];
-                    int sx = 0, sy = 0;
-                    moveTo(s.E, s.N, sx, sy);
-                    cross(sx, sy, 2, colours.sources);
-                    c.sources[static_cast<std::size_t>(o.s_idx)] = Pixel{true, sx, sy};
+                for (std::size_t j = 0; j < r.observations.size(); ++j) {
+                    const SceneObservation& o = r.observations[j];
+                    if (!IsObservationDrawn(o, scene) || IsObservationInUse(o.status) != good)
+                        continue;
+                    int x = 0, y = 0;
+                    moveTo(r.E, r.N, x, y);
+                    const bool hasSource = scene.HasSource(o.s_idx);
+                    if (view.Contains(x, y)) {
+                        const SceneSource* s = hasSource ? &scene.sources[static_cast<std::size_t>(o.s_idx)] : nullptr;
+                        int fx = 0, fy = 0;
+                        moveTo(o.has_position ? o.E : s->E, o.has_position ? o.N : s->N, fx, fy);
+                        Item line;
+                        line.kind = Item::Line;
+                        line.colour = good ? colours.good : colours.bad;
+                        line.x1 = x;
+                        line.y1 = y;
+                        line.x2 = fx;
+                        line.y2 = fy;
+                        c.items.push_back(std::move(line));
+                        c.ends[k][j] = Pixel{true, fx, fy};
+                    }
+                    if (hasSource) {
+                        const SceneSource& s = scene.sources[static_cast<std::size_t>(o.s_idx)];
+                        int sx = 0, sy = 0;
+                        moveTo(s.E, s.N, sx, sy);
+                        cross(sx, sy, 2, colours.sources);
+                        c.sources[static_cast<std::size_t>(o.s_idx)] = Pixel{true, sx, sy};
+                    }
                 }
             }
         }
     }
 
     // Observations that carry their own position (pingers) get a cross at it.
-    for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
-        const SceneReceiver& r = scene.receivers[k];
-        if (!ReceiverShown(r, single))
-            continue;
-        for (std::size_t j = 0; j < r.observations.size(); ++j) {
-            const SceneObservation& o = r.observations[j];
-            if (!o.has_position || !IsObservationDrawn(o, scene))
+    void AddPingerCrosses()
+    {
+        for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
+            const SceneReceiver& r = scene.receivers[k];
+            if (!ReceiverShown(r, single))
                 continue;
-            int x = 0, y = 0;
-            moveTo(o.E, o.N, x, y);
-            cross(x, y, 2, colours.sources);
-            c.ends[k][j] = Pixel{true, x, y};
+            for (std::size_t j = 0; j < r.observations.size(); ++j) {
+                const SceneObservation& o = r.observations[j];
+                if (!o.has_position || !IsObservationDrawn(o, scene))
+                    continue;
+                int x = 0, y = 0;
+                moveTo(o.E, o.N, x, y);
+                cross(x, y, 2, colours.sources);
+                c.ends[k][j] = Pixel{true, x, y};
+            }
         }
     }
 
     // Receivers and their error ellipses.
-    const int f = options.pixelsPerInch / 12;
-    for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
-        const SceneReceiver& r = scene.receivers[k];
-        if (!ReceiverShown(r, single))
-            continue;
-        int x = 0, y = 0;
-        moveTo(r.E, r.N, x, y);
-        c.receivers[k] = Pixel{true, x, y};
-        cross(x, y, 1, colours.receivers);
-        const int sma = options.ellipses ? SmaClass(r.sma, options.smaThresholds) : -1;
-        if (sma >= 0) {
-            Item ellipse;
-            ellipse.kind = Item::Polyline;
-            ellipse.colour = colours.ellipse[static_cast<std::size_t>(sma)];
-            ellipse.points = ErrorEllipse(x, y, static_cast<float>(f * static_cast<float>(r.sma)),
-                                          static_cast<float>(f * static_cast<float>(r.smb)),
-                                          static_cast<float>(r.psi));
-            c.items.push_back(std::move(ellipse));
+    void AddReceivers()
+    {
+        const int f = options.pixelsPerInch / 12;
+        for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
+            const SceneReceiver& r = scene.receivers[k];
+            if (!ReceiverShown(r, single))
+                continue;
+            int x = 0, y = 0;
+            moveTo(r.E, r.N, x, y);
+            c.receivers[k] = Pixel{true, x, y};
+            cross(x, y, 1, colours.receivers);
+            const int sma = options.ellipses ? SmaClass(r.sma, options.smaThresholds) : -1;
+            if (sma >= 0) {
+                Item ellipse;
+                ellipse.kind = Item::Polyline;
+                ellipse.colour = colours.ellipse[static_cast<std::size_t>(sma)];
+                ellipse.points = ErrorEllipse(x, y, static_cast<float>(f * static_cast<float>(r.sma)),
+                                              static_cast<float>(f * static_cast<float>(r.smb)),
+                                              static_cast<float>(r.psi));
+                c.items.push_back(std::move(ellipse));
+            }
         }
     }
 
     // Labels.
-    if (options.labels) {
-        const LabelPlacement& p = options.placement;
-        const int h = options.textHeight;
-        auto width = [&](const std::string& text) { return options.textWidth ? options.textWidth(text) : 0; };
-        auto label = [&](int x, int y, std::string text) {
-            Item item;
-            item.kind = Item::Label;
-            item.colour = colours.font;
-            item.x1 = x;
-            item.y1 = y;
-            item.text = std::move(text);
-            c.items.push_back(std::move(item));
-        };
-        for (std::size_t i = 0; i < scene.sources.size(); ++i) {
-            const SceneSource& s = scene.sources[i];
-            // Only sources drawn in this picture have a place to label.
-            if (!s.shown || (single && !s.highlighted) || !c.sources[i].drawn)
-                continue;
-            std::string text = Utils::FormatText("S%.2f", s.num);
-            const int w = width(text);
-            label(std::max(0, c.sources[i].x + p.dx + p.kx * w), std::max(0, c.sources[i].y + p.dy + p.ky * h),
-                  std::move(text));
-        }
-        for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
-            if (!c.receivers[k].drawn)
-                continue;
-            const std::string& text = scene.receivers[k].label;
-            const int w = width(text);
-            label(std::max(0, c.receivers[k].x + p.dx + p.kx * w), c.receivers[k].y + p.dy + p.ky * h, text);
+    void AddLabels()
+    {
+        if (options.labels) {
+            const LabelPlacement& p = options.placement;
+            const int h = options.textHeight;
+            auto width = [&](const std::string& text) { return options.textWidth ? options.textWidth(text) : 0; };
+            auto label = [&](int x, int y, std::string text) {
+                Item item;
+                item.kind = Item::Label;
+                item.colour = colours.font;
+                item.x1 = x;
+                item.y1 = y;
+                item.text = std::move(text);
+                c.items.push_back(std::move(item));
+            };
+            for (std::size_t i = 0; i < scene.sources.size(); ++i) {
+                const SceneSource& s = scene.sources[i];
+                // Only sources drawn in this picture have a place to label.
+                if (!s.shown || (single && !s.highlighted) || !c.sources[i].drawn)
+                    continue;
+                std::string text = Utils::FormatText("S%.2f", s.num);
+                const int w = width(text);
+                label(std::max(0, c.sources[i].x + p.dx + p.kx * w), std::max(0, c.sources[i].y + p.dy + p.ky * h),
+                      std::move(text));
+            }
+            for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
+                if (!c.receivers[k].drawn)
+                    continue;
+                const std::string& text = scene.receivers[k].label;
+                const int w = width(text);
+                label(std::max(0, c.receivers[k].x + p.dx + p.kx * w), c.receivers[k].y + p.dy + p.ky * h, text);
+            }
         }
     }
 
     // Counters.
-    if (single) {
-        c.visibleReceivers = 1;
-    } else {
-        for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
-            if (scene.receivers[k].plotted && c.receivers[k].drawn &&
-                view.Contains(c.receivers[k].x, c.receivers[k].y))
-                ++c.visibleReceivers;
+    void AddCounters()
+    {
+        if (single) {
+            c.visibleReceivers = 1;
+        } else {
+            for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
+                if (scene.receivers[k].plotted && c.receivers[k].drawn &&
+                    view.Contains(c.receivers[k].x, c.receivers[k].y))
+                    ++c.visibleReceivers;
+            }
         }
-    }
-    for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
-        const SceneReceiver& r = scene.receivers[k];
-        if (!ReceiverShown(r, single) || !r.plotted)
-            continue;
-        for (std::size_t j = 0; j < r.observations.size(); ++j) {
-            const SceneObservation& o = r.observations[j];
-            if (!o.active)
+        for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
+            const SceneReceiver& r = scene.receivers[k];
+            if (!ReceiverShown(r, single) || !r.plotted)
                 continue;
-            const bool inUse = IsObservationInUse(o.status);
-            if (o.type == 'E' || o.type == 'N') {
-                if (inUse && r.solve)
+            for (std::size_t j = 0; j < r.observations.size(); ++j) {
+                const SceneObservation& o = r.observations[j];
+                if (!o.active)
+                    continue;
+                const bool inUse = IsObservationInUse(o.status);
+                if (o.type == 'E' || o.type == 'N') {
+                    if (inUse && r.solve)
+                        ++c.goodObs;
+                    else if (!inUse)
+                        ++c.badObs;
+                    continue;
+                }
+                const Pixel& end = c.ends[k][j];
+                const bool inView = (end.drawn && view.Contains(end.x, end.y)) ||
+                                    (c.receivers[k].drawn && view.Contains(c.receivers[k].x, c.receivers[k].y));
+                const SceneSource* s =
+                    scene.HasSource(o.s_idx) ? &scene.sources[static_cast<std::size_t>(o.s_idx)] : nullptr;
+                if (!inView || !(o.has_position || (s && s->shown)))
+                    continue;
+                if (inUse && (o.has_position || (s && s->active)))
                     ++c.goodObs;
                 else if (!inUse)
                     ++c.badObs;
-                continue;
             }
-            const Pixel& end = c.ends[k][j];
-            const bool inView = (end.drawn && view.Contains(end.x, end.y)) ||
-                                (c.receivers[k].drawn && view.Contains(c.receivers[k].x, c.receivers[k].y));
-            const SceneSource* s =
-                scene.HasSource(o.s_idx) ? &scene.sources[static_cast<std::size_t>(o.s_idx)] : nullptr;
-            if (!inView || !(o.has_position || (s && s->shown)))
-                continue;
-            if (inUse && (o.has_position || (s && s->active)))
-                ++c.goodObs;
-            else if (!inUse)
-                ++c.badObs;
         }
     }
+};
+
+}  // namespace
+
+Content BuildContent(const Scene& scene, const Geometry& g, const View& view, const ContentOptions& options)
+{
+    ContentBuilder b(scene, g, view, options);
+    b.AddObservationLines();
+    b.AddPingerCrosses();
+    b.AddReceivers();
+    b.AddLabels();
+    b.AddCounters();
+    Content& c = b.c;
     if (c.hasLastPoint) {
-        c.lastE = g.PixelToEasting(lastX);
-        c.lastN = g.PixelToNorthing(lastY);
+        c.lastE = g.PixelToEasting(b.lastX);
+        c.lastN = g.PixelToNorthing(b.lastY);
     }
-    return c;
+    return std::move(b.c);
 }
 
 // ---------------------------------------------------------------------------------------
-
-DamageTiles::DamageTiles(int width, int height)
-    : columns_(std::max(1, (width + Size - 1) / Size)), rows_(std::max(1, (height + Size - 1) / Size)),
-      tiles_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), 0)
-{
-}
-
-// Visits the tiles of the pixels an item can paint, a few pixels of slack about each
-// (pen ends, rounding, a glyph's overhang); stops when the visitor answers true.
-template <typename Visit>
-bool DamageTiles::Walk(const Item& item, int crossArm, int labelWidth, int labelHeight, Visit visit) const
-{
-    constexpr int Slack = 5;
-    auto box = [&](long long left, long long top, long long right, long long bottom) {
-        const long long c0 = std::max(0LL, (left - Slack) / Size);
-        const long long c1 = std::min<long long>(columns_ - 1, (right + Slack) / Size);
-        const long long r0 = std::max(0LL, (top - Slack) / Size);
-        const long long r1 = std::min<long long>(rows_ - 1, (bottom + Slack) / Size);
-        if (right + Slack < 0 || bottom + Slack < 0)
-            return false;
-        for (long long r = r0; r <= r1; ++r)
-            for (long long c = c0; c <= c1; ++c)
-                if (visit(static_cast<std::size_t>(r * columns_ + c)))
-                    return true;
-        return false;
-    };
-    auto segment = [&](int x1, int y1, int x2, int y2) {
-        // Only the part inside the picture (and its slack) counts: clipped first.
-        const double dx = static_cast<double>(x2) - x1;
-        const double dy = static_cast<double>(y2) - y1;
-        double t0 = 0.0;
-        double t1 = 1.0;
-        auto clip = [&](double p, double q) {
-            if (p == 0.0)
-                return q >= 0.0;
-            const double r = q / p;
-            if (p < 0.0)
-                t0 = std::max(t0, r);
-            else
-                t1 = std::min(t1, r);
-            return t0 <= t1;
-        };
-        const double lo = -Slack;
-        const double right = static_cast<double>(columns_) * Size + Slack;
-        const double bottom = static_cast<double>(rows_) * Size + Slack;
-        if (!clip(-dx, x1 - lo) || !clip(dx, right - x1) || !clip(-dy, y1 - lo) || !clip(dy, bottom - y1))
-            return false;
-        // Points no further apart than the slack, so the boxes about them cover the line.
-        const double length = std::max(std::fabs(dx), std::fabs(dy)) * (t1 - t0);
-        const int steps = static_cast<int>(length / Slack) + 1;
-        for (int k = 0; k <= steps; ++k) {
-            const double t = t0 + (t1 - t0) * k / steps;
-            const auto x = static_cast<long long>(std::llround(x1 + t * dx));
-            const auto y = static_cast<long long>(std::llround(y1 + t * dy));
-            if (box(x, y, x, y))
-                return true;
-        }
-        return false;
-    };
-    switch (item.kind) {
-    case Item::Line:
-        return segment(item.x1, item.y1, item.x2, item.y2);
-    case Item::Cross:
-        return box(static_cast<long long>(item.x1) - crossArm, static_cast<long long>(item.y1) - crossArm,
-                   static_cast<long long>(item.x1) + crossArm + 1, static_cast<long long>(item.y1) + crossArm + 1);
-    case Item::Polyline:
-        for (std::size_t k = 1; k < item.points.size(); ++k)
-            if (segment(item.points[k - 1].first, item.points[k - 1].second, item.points[k].first,
-                        item.points[k].second))
-                return true;
-        return item.points.size() == 1 &&
-               box(item.points[0].first, item.points[0].second, item.points[0].first, item.points[0].second);
-    case Item::Label:
-        return box(item.x1, static_cast<long long>(item.y1) - labelHeight / 2,
-                   static_cast<long long>(item.x1) + labelWidth + labelHeight / 2,
-                   static_cast<long long>(item.y1) + 3 * labelHeight / 2);
-    }
-    return false;
-}
-
-void DamageTiles::Mark(const Item& item, int crossArm, int labelWidth, int labelHeight)
-{
-    Walk(item, crossArm, labelWidth, labelHeight, [this](std::size_t tile) {
-        if (!tiles_[tile]) {
-            tiles_[tile] = 1;
-            ++marked_;
-        }
-        return false;
-    });
-}
-
-bool DamageTiles::Touches(const Item& item, int crossArm, int labelWidth, int labelHeight) const
-{
-    if (marked_ == 0)
-        return false;
-    return Walk(item, crossArm, labelWidth, labelHeight, [this](std::size_t tile) { return tiles_[tile] != 0; });
-}
-
-std::vector<std::array<int, 4>> DamageTiles::Rects() const
-{
-    std::vector<std::array<int, 4>> rects;
-    for (int r = 0; r < rows_; ++r) {
-        for (int c = 0; c < columns_;) {
-            if (!tiles_[static_cast<std::size_t>(r * columns_ + c)]) {
-                ++c;
-                continue;
-            }
-            int end = c;
-            while (end < columns_ && tiles_[static_cast<std::size_t>(r * columns_ + end)])
-                ++end;
-            rects.push_back({c * Size, r * Size, (end - c) * Size, Size});
-            c = end;
-        }
-    }
-    return rects;
-}
 
 bool SameContentOptions(const ContentOptions& a, const ContentOptions& b)
 {

@@ -274,31 +274,10 @@ std::vector<std::pair<int, int>> ErrorEllipse(int cx, int cy, float a, float b, 
 Content BuildContent(const Scene& scene, const Geometry& g, const View& view, const ContentOptions& options);
 
 // ---------------------------------------------------------------------------------------
-// Redrawing what changed: the picture in square tiles, the tiles that two contents drawn
-// with the same geometry differ in, and the items that reach into them.
+// Redrawing what changed: the tiles that two contents drawn with the same geometry differ
+// in (DamageTiles), and the items that reach into them.
 
-class DamageTiles {
-public:
-    static constexpr int Size = 32;
-    DamageTiles(int width, int height);
-
-    // Marks the tiles an item's pixels can fall in; labelWidth gives a label's extent.
-    void Mark(const Item& item, int crossArm, int labelWidth, int labelHeight);
-    // Whether an item's pixels can fall in a marked tile.
-    bool Touches(const Item& item, int crossArm, int labelWidth, int labelHeight) const;
-    int Marked() const { return marked_; }
-    int Count() const { return static_cast<int>(tiles_.size()); }
-    // The marked tiles as rectangles (x, y, width, height), runs along each row merged.
-    std::vector<std::array<int, 4>> Rects() const;
-
-private:
-    template <typename Visit>
-    bool Walk(const Item& item, int crossArm, int labelWidth, int labelHeight, Visit visit) const;
-    int columns_ = 0;
-    int rows_ = 0;
-    int marked_ = 0;
-    std::vector<char> tiles_;
-};
+class DamageTiles;
 
 // What the screen picture shows and was drawn with. A redraw with the same geometry, view
 // and options paints only the tiles whose items changed.

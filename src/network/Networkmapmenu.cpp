@@ -23,16 +23,16 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-TNetworkMapMenu::~TNetworkMapMenu() = default;
+NetworkMapMenu::~NetworkMapMenu() = default;
 
-QPrinter& TNetworkMapMenu::Printer()
+QPrinter& NetworkMapMenu::Printer()
 {
     if (!printer_)
         printer_ = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
     return *printer_;
 }
 
-TNetworkMapMenu::TNetworkMapMenu(TNetworkPlot& map) : map_(map)
+NetworkMapMenu::NetworkMapMenu(TNetworkPlot& map) : map_(map)
 {
     auto* menuBar = new QMenuBar(&map);
     menuBar->setObjectName(QStringLiteral("MainMenu"));
@@ -99,7 +99,7 @@ TNetworkMapMenu::TNetworkMapMenu(TNetworkPlot& map) : map_(map)
     QObject::connect(ExitItem, &QAction::triggered, &map, &QWidget::close);
 }
 
-void TNetworkMapMenu::SavePreviewClick()
+void NetworkMapMenu::SavePreviewClick()
 {
     map_.saveLayout_ = !map_.saveLayout_;
     SavePreviewItem->setChecked(map_.saveLayout_);
@@ -112,7 +112,7 @@ void TNetworkMapMenu::SavePreviewClick()
     map_.Draw(true, false);
 }
 
-void TNetworkMapMenu::SaveClick()
+void NetworkMapMenu::SaveClick()
 {
     std::string path;
     if (!ChooseSaveFile(&map_, "Save Network Bitmap", "bmp", "Bitmap (*.bmp)|*.bmp|", path))
@@ -124,7 +124,7 @@ void TNetworkMapMenu::SaveClick()
         App::ShowFileAccessError(path);
 }
 
-void TNetworkMapMenu::PrintPreviewClick()
+void NetworkMapMenu::PrintPreviewClick()
 {
     map_.previewing_ = true;
     const DialogResult caption = PromptForText(&map_, "Network Caption", "Caption:", "");
@@ -133,7 +133,7 @@ void TNetworkMapMenu::PrintPreviewClick()
     map_.Draw(true, false);
 }
 
-void TNetworkMapMenu::PrintClick()
+void NetworkMapMenu::PrintClick()
 {
     const DialogResult caption = PromptForText(&map_, "Print Caption", "Caption:", "");
     if (!caption.Ok)
@@ -149,9 +149,9 @@ void TNetworkMapMenu::PrintClick()
     map_.Draw(true, false);
 }
 
-void TNetworkMapMenu::PrinterSetupClick() { PrinterSetup(&map_, Printer()); }
+void NetworkMapMenu::PrinterSetupClick() { PrinterSetup(&map_, Printer()); }
 
-void TNetworkMapMenu::ColourItemClick(QAction* item)
+void NetworkMapMenu::ColourItemClick(QAction* item)
 {
     std::uint32_t* colour = nullptr;
     if (item == BackgroundItem)
@@ -175,16 +175,16 @@ void TNetworkMapMenu::ColourItemClick(QAction* item)
     map_.Draw(false, false);
 }
 
-void TNetworkMapMenu::MonochromeClick() { map_.Draw(true, false); }
+void NetworkMapMenu::MonochromeClick() { map_.Draw(true, false); }
 
-void TNetworkMapMenu::IncreaseSizeClick()
+void NetworkMapMenu::IncreaseSizeClick()
 {
     --map_.labelFontSize_;
     if (map_.PlotLabelsBtn->isChecked())
         map_.Draw(false, false);
 }
 
-void TNetworkMapMenu::DecreaseSizeClick()
+void NetworkMapMenu::DecreaseSizeClick()
 {
     // -1 is the smallest size there is.
     map_.labelFontSize_ = std::min(-1, map_.labelFontSize_ + 1);
@@ -192,7 +192,7 @@ void TNetworkMapMenu::DecreaseSizeClick()
         map_.Draw(false, false);
 }
 
-void TNetworkMapMenu::ShowToolbarClick()
+void NetworkMapMenu::ShowToolbarClick()
 {
     map_.ToolBar->setVisible(ShowToolbarItem->isChecked());
     map_.Draw(true, false);

@@ -10,12 +10,12 @@ class QMenu;
 class QPrinter;
 class TNetworkPlot;
 
-class TNetworkMapMenu final {
+class NetworkMapMenu final {
 public:
-    explicit TNetworkMapMenu(TNetworkPlot& map);
-    ~TNetworkMapMenu();
-    TNetworkMapMenu(const TNetworkMapMenu&) = delete;
-    TNetworkMapMenu& operator=(const TNetworkMapMenu&) = delete;
+    explicit NetworkMapMenu(TNetworkPlot& map);
+    ~NetworkMapMenu();
+    NetworkMapMenu(const NetworkMapMenu&) = delete;
+    NetworkMapMenu& operator=(const NetworkMapMenu&) = delete;
 
     QMenu* OptionsMenu = nullptr;
     QAction* SavePreviewItem = nullptr;

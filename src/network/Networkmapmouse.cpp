@@ -23,7 +23,7 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-TNetworkMapMouse::TNetworkMapMouse(TNetworkPlot& map) : map_(map)
+NetworkMapMouse::NetworkMapMouse(TNetworkPlot& map) : map_(map)
 {
     hint_ = std::make_unique<Gui::HintWindowMediator>(&map);
     HintWindow = hint_->Window();
@@ -34,15 +34,15 @@ TNetworkMapMouse::TNetworkMapMouse(TNetworkPlot& map) : map_(map)
     HintWindow->setWindowFlag(Qt::WindowTransparentForInput, true);
 }
 
-TNetworkMapMouse::~TNetworkMapMouse() = default;
+NetworkMapMouse::~NetworkMapMouse() = default;
 
-int TNetworkMapMouse::ScreenWidth() const
+int NetworkMapMouse::ScreenWidth() const
 {
     const QScreen* screen = map_.screen() ? map_.screen() : QGuiApplication::primaryScreen();
     return screen ? screen->geometry().width() : 1024;
 }
 
-void TNetworkMapMouse::ShowHint(const HintRect& rect, const std::string& text, QPoint cursor)
+void NetworkMapMouse::ShowHint(const HintRect& rect, const std::string& text, QPoint cursor)
 {
     // The map places its hints itself: above the cursor, as wide as the widest line.
     std::vector<std::string> lines = Utils::SplitText(text, '\n', false);
@@ -66,9 +66,9 @@ void TNetworkMapMouse::ShowHint(const HintRect& rect, const std::string& text, Q
     HintWindow->raise();
 }
 
-void TNetworkMapMouse::HideHint() { hint_->Hide(); }
+void NetworkMapMouse::HideHint() { hint_->Hide(); }
 
-void TNetworkMapMouse::PaintRubberBands(QPainter& painter)
+void NetworkMapMouse::PaintRubberBands(QPainter& painter)
 {
     // Drawn over the picture, never into it, so the picture needs no restoring.
     if (zoomBox_) {
@@ -81,7 +81,7 @@ void TNetworkMapMouse::PaintRubberBands(QPainter& painter)
     }
 }
 
-void TNetworkMapMouse::ImageMouseDown(Qt::MouseButton button, int x, int y)
+void NetworkMapMouse::ImageMouseDown(Qt::MouseButton button, int x, int y)
 {
     downPoint_ = lastPoint_ = QPoint(x, y);
     selecting_ = false;
@@ -111,7 +111,7 @@ void TNetworkMapMouse::ImageMouseDown(Qt::MouseButton button, int x, int y)
     }
 }
 
-void TNetworkMapMouse::ImageMouseMove(int x, int y)
+void NetworkMapMouse::ImageMouseMove(int x, int y)
 {
     if (panning_) {
         map_.Image->move(map_.Image->pos() + QPoint(x - downPoint_.x(), y - downPoint_.y()));
@@ -163,7 +163,7 @@ void TNetworkMapMouse::ImageMouseMove(int x, int y)
     }
 }
 
-void TNetworkMapMouse::ImageMouseUp(Qt::MouseButton button, int /*x*/, int /*y*/)
+void NetworkMapMouse::ImageMouseUp(Qt::MouseButton button, int /*x*/, int /*y*/)
 {
     if (button == Qt::MiddleButton) {
         map_.ZoomExtentsBtnClick();
@@ -195,7 +195,7 @@ void TNetworkMapMouse::ImageMouseUp(Qt::MouseButton button, int /*x*/, int /*y*/
     }
 }
 
-void TNetworkMapMouse::EndSelection()
+void NetworkMapMouse::EndSelection()
 {
     // During a run the records belong to the worker: nothing is marked or opened.
     if (map_.Running())
@@ -221,7 +221,7 @@ void TNetworkMapMouse::EndSelection()
         OpenSelectedObservations();
 }
 
-void TNetworkMapMouse::OpenSelectedObservations()
+void NetworkMapMouse::OpenSelectedObservations()
 {
     std::int32_t last = -1;
     for (std::size_t k = 0; k < map_.receivers_.size(); ++k) {
@@ -241,7 +241,7 @@ void TNetworkMapMouse::OpenSelectedObservations()
     list->show();
 }
 
-void TNetworkMapMouse::ShowDetailedHint(int x, int y)
+void NetworkMapMouse::ShowDetailedHint(int x, int y)
 {
     const HintChoice choice = NextHint(hintState_, hover_);
     const QFontMetrics metrics(HintWindow->font());
@@ -275,13 +275,13 @@ void TNetworkMapMouse::ShowDetailedHint(int x, int y)
     clickHint_ = true;
 }
 
-void TNetworkMapMouse::ImageMouseLeave() { HideHint(); }
+void NetworkMapMouse::ImageMouseLeave() { HideHint(); }
 
-void TNetworkMapMouse::FormMouseWheelDown(QPoint imagePoint) { WheelZoom(60.0f, imagePoint); }
+void NetworkMapMouse::FormMouseWheelDown(QPoint imagePoint) { WheelZoom(60.0f, imagePoint); }
 
-void TNetworkMapMouse::FormMouseWheelUp(QPoint imagePoint) { WheelZoom(-60.0f, imagePoint); }
+void NetworkMapMouse::FormMouseWheelUp(QPoint imagePoint) { WheelZoom(-60.0f, imagePoint); }
 
-void TNetworkMapMouse::WheelZoom(float divisor, QPoint imagePoint)
+void NetworkMapMouse::WheelZoom(float divisor, QPoint imagePoint)
 {
     const double e = map_.geometry_.PixelToEasting(imagePoint.x());
     const double n = map_.geometry_.PixelToNorthing(imagePoint.y());
@@ -291,18 +291,18 @@ void TNetworkMapMouse::WheelZoom(float divisor, QPoint imagePoint)
     ZoomStep();
 }
 
-void TNetworkMapMouse::ZoomBtnMouseDown(QToolButton* sender)
+void NetworkMapMouse::ZoomBtnMouseDown(QToolButton* sender)
 {
     zoomDivisor_ = sender == map_.ZoomOutBtn ? 60.0f : -60.0f;
     map_.extentsFixed_ = true;
     map_.ZoomTimer->start();
 }
 
-void TNetworkMapMouse::ZoomBtnMouseUp() { map_.ZoomTimer->stop(); }
+void NetworkMapMouse::ZoomBtnMouseUp() { map_.ZoomTimer->stop(); }
 
-void TNetworkMapMouse::ZoomTimerTimer() { ZoomStep(); }
+void NetworkMapMouse::ZoomTimerTimer() { ZoomStep(); }
 
-void TNetworkMapMouse::ZoomStep()
+void NetworkMapMouse::ZoomStep()
 {
     ZoomStepExtents(map_.geometry_, zoomDivisor_);
     map_.Draw(false, false);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/utils/Definitions.h"
-#include "network/Networkmouse.h"
+#include "network/Networkmaprules.h"
 
 class QPainter;
 class QToolButton;
@@ -22,12 +22,12 @@ class HintWindow;
 class HintWindowMediator;
 }
 
-class TNetworkMapMouse final {
+class NetworkMapMouse final {
 public:
-    explicit TNetworkMapMouse(TNetworkPlot& map);
-    ~TNetworkMapMouse();
-    TNetworkMapMouse(const TNetworkMapMouse&) = delete;
-    TNetworkMapMouse& operator=(const TNetworkMapMouse&) = delete;
+    explicit NetworkMapMouse(TNetworkPlot& map);
+    ~NetworkMapMouse();
+    NetworkMapMouse(const NetworkMapMouse&) = delete;
+    NetworkMapMouse& operator=(const NetworkMapMouse&) = delete;
 
     Gui::HintWindow* HintWindow = nullptr;
 

@@ -36,52 +36,6 @@ int LocaleAwareCompare(const std::string& a, const std::string& b)
 
 // ---------------------------------------------------------------------------------------
 
-ObsListModel::ObsListModel(ObsList::ObservationList& list, QObject* parent) : QAbstractTableModel(parent), list_(list)
-{
-}
-
-int ObsListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(list_.Rows().size());
-}
-
-int ObsListModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(list_.Captions().size());
-}
-
-QVariant ObsListModel::data(const QModelIndex& index, int role) const
-{
-    if (role != Qt::DisplayRole || !index.isValid())
-        return {};
-    const auto row = static_cast<std::size_t>(index.row());
-    const auto column = static_cast<std::size_t>(index.column());
-    if (row >= list_.Rows().size() || column >= list_.Rows()[row].cells.size())
-        return {};
-    return Q(list_.Rows()[row].cells[column]);
-}
-
-QVariant ObsListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        static_cast<std::size_t>(section) >= list_.Captions().size())
-        return {};
-    return Q(list_.Captions()[static_cast<std::size_t>(section)]);
-}
-
-void ObsListModel::Reset()
-{
-    beginResetModel();
-    endResetModel();
-}
-
-void ObsListModel::RowChanged(int row)
-{
-    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-}
-
-// ---------------------------------------------------------------------------------------
-
 TObsList::TObsList(QWidget* owner, const std::string& caption, std::vector<source_struct>& sources,
                    std::vector<receiver_struct>& receivers, tessor_parms_struct& parms,
                    std::function<bool()> runExists, WorkRunner runWork)
@@ -93,6 +47,40 @@ TObsList::TObsList(QWidget* owner, const std::string& caption, std::vector<sourc
     setSizeGripEnabled(true);
     OpenFile = [](const std::string& path) { Gui::ShellOpen(path); };
 
+    BuildList();
+    BuildButtonPanel();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(List, 1);
+    layout->addWidget(Panel1);
+
+    BuildPopupMenu();
+
+    list_ = std::make_unique<ObsList::ObservationList>(sources, receivers, parms_, CurrentFilter());
+    model_ = new ObsListModel(*list_, this);
+    List->setModel(model_);
+    const std::vector<int> widths =
+        ObsList::ColumnWidths(static_cast<int>(list_->Captions().size()), parms_.Observation_Col_Widths);
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        List->setColumnWidth(static_cast<int>(c), widths[c]);
+    Gui::FitColumnsWhenFilled(*List, [this](int column) {
+        return column < static_cast<int>(parms_.Observation_Col_Widths.size());
+    });
+
+    ConnectCommands();
+
+    resize(1189, 539);
+    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+        QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+    setWindowTitle(Q(caption));
+}
+
+void TObsList::BuildList()
+{
     List = new QTableView(this);
     List->setObjectName(QStringLiteral("List"));
     List->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -110,7 +98,10 @@ TObsList::TObsList(QWidget* owner, const std::string& caption, std::vector<sourc
     List->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     List->setContextMenuPolicy(Qt::CustomContextMenu);
     List->installEventFilter(this);
+}
 
+void TObsList::BuildButtonPanel()
+{
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(41);
@@ -150,31 +141,20 @@ TObsList::TObsList(QWidget* owner, const std::string& caption, std::vector<sourc
     panelLayout->addStretch(1);
     panelLayout->addWidget(OkBtn);
     panelLayout->addWidget(CancelBtn);
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(List, 1);
-    layout->addWidget(Panel1);
-
+void TObsList::BuildPopupMenu()
+{
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     SaveAllToCSV = PopupMenu1->addAction(QStringLiteral("Save all obs to CSV file"));
     SaveAllToCSV->setObjectName(QStringLiteral("SaveAllToCSV"));
     SaveSelectedToCSV = PopupMenu1->addAction(QStringLiteral("Save selected obs to CSV file"));
     SaveSelectedToCSV->setObjectName(QStringLiteral("SaveSelectedToCSV"));
+}
 
-    list_ = std::make_unique<ObsList::ObservationList>(sources, receivers, parms_, CurrentFilter());
-    model_ = new ObsListModel(*list_, this);
-    List->setModel(model_);
-    const std::vector<int> widths =
-        ObsList::ColumnWidths(static_cast<int>(list_->Captions().size()), parms_.Observation_Col_Widths);
-    for (std::size_t c = 0; c < widths.size(); ++c)
-        List->setColumnWidth(static_cast<int>(c), widths[c]);
-    Gui::FitColumnsWhenFilled(*List, [this](int column) {
-        return column < static_cast<int>(parms_.Observation_Col_Widths.size());
-    });
-
+void TObsList::ConnectCommands()
+{
     connect(OkBtn, &QPushButton::clicked, this, &TObsList::OkBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TObsList::CancelBtnClick);
     connect(RejectBtn, &QPushButton::clicked, this, &TObsList::RejectBtnClick);
@@ -185,13 +165,6 @@ TObsList::TObsList(QWidget* owner, const std::string& caption, std::vector<sourc
     connect(List, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(List->viewport()->mapToGlobal(at)); });
     connect(PopupMenu1, &QMenu::triggered, this, &TObsList::SaveToCSVClick);
-
-    resize(1189, 539);
-    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
-        QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
-    }
-    setWindowTitle(Q(caption));
 }
 
 TObsList::~TObsList() = default;

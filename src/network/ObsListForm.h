@@ -2,7 +2,6 @@
 // The observation list: every observation of the listed receivers, for inspection,
 // rejection, re-enabling, sorting and CSV export. Shown modeless; frees itself on OK,
 // Cancel and the close box.
-#include <QAbstractTableModel>
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -11,6 +10,8 @@
 
 #include "model/Tessordefinitions.h"
 #include "network/Obslist.h"
+#include "network/Obslistmodel.h"
+#include "network/Observationlist.h"
 
 class QAction;
 class QCheckBox;
@@ -18,22 +19,6 @@ class QMenu;
 class QPushButton;
 class QTableView;
 class QWidget;
-
-// The rows of an observation list as a table model; texts only.
-class ObsListModel final : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    explicit ObsListModel(ObsList::ObservationList& list, QObject* parent = nullptr);
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    void Reset();
-    void RowChanged(int row);
-
-private:
-    ObsList::ObservationList& list_;
-};
 
 class TObsList : public QDialog {
     Q_OBJECT
@@ -85,6 +70,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildList();
+    void BuildButtonPanel();
+    void BuildPopupMenu();
+    void ConnectCommands();
     ObsList::Filter CurrentFilter() const;
     bool RefusedDuringRun() const;
     void SetSelectedStatus(ObservationStatus status);

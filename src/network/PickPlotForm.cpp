@@ -20,6 +20,7 @@
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Canvas.h"
 #include "framework/gui/Graphicsutils.h"
+#include "framework/gui/Winplacement.h"
 #include "framework/utils/Mathutils.h"
 #include "network/Mapdialogs.h"
 
@@ -42,6 +43,7 @@ TPickPlot::TPickPlot(QWidget* owner, const std::vector<receiver_struct>& receive
 
     ToolBar = new QWidget(central);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    Gui::SetTopBar(*this, *ToolBar);
     ToolBar->setFixedHeight(30);
     auto* tools = new QHBoxLayout(ToolBar);
     tools->setContentsMargins(2, 1, 2, 1);

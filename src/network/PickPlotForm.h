@@ -11,6 +11,7 @@
 
 #include "model/Tessordefinitions.h"
 #include "network/Pickplot.h"
+#include "network/Pickplotobserver.h"
 
 class QAction;
 class QLabel;
@@ -22,14 +23,6 @@ class QToolButton;
 namespace Gui {
 class Canvas;
 }
-
-// What the pick plot window reports to the main window.
-class PickPlotObserver {
-public:
-    virtual ~PickPlotObserver() = default;
-    virtual void PickPlotClosed() = 0;
-    virtual void SelectTransponder(int row) = 0;
-};
 
 class TPickPlot : public QMainWindow {
     Q_OBJECT

@@ -5,6 +5,7 @@
 
 #include "network/Obslist.h"
 #include "network/Obslistfixture.h"
+#include "network/Observationlist.h"
 
 using namespace ObsList;
 using ObsListTesting::ObsListFixture;

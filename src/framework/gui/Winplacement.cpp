@@ -20,6 +20,9 @@ namespace {
 
 std::optional<QMargins> assumedFrame;
 
+// The property that names a window's own top bar.
+constexpr const char* TopBarProperty = "TopBar";
+
 bool PlatformDrawsNoFrames()
 {
     const QString platform = QGuiApplication::platformName();
@@ -53,11 +56,28 @@ QRect AreaFor(const QWidget& form, const QPoint& place)
 // allowance it was placed with: the frame then lies where it was meant to.
 class FramePlacer : public QObject {
 public:
+    static constexpr const char* PlacerProperty = "FramePlacer";
+
     FramePlacer(QWidget& form, const QRect& wanted, const QMargins& used, bool keepClear)
         : QObject(&form), form_(&form), wanted_(wanted), used_(used), keepClear_(keepClear)
     {
         setObjectName(QStringLiteral("FramePlacer"));
+        form.setProperty(PlacerProperty, QVariant::fromValue<QObject*>(this));
         form.installEventFilter(this);
+    }
+
+    // The form's pending placer, if any.
+    static FramePlacer* Of(const QWidget& form)
+    {
+        return dynamic_cast<FramePlacer*>(form.property(PlacerProperty).value<QObject*>());
+    }
+    // Takes the form's pending placer off it; the caller deletes it.
+    static FramePlacer* Take(QWidget& form)
+    {
+        FramePlacer* placer = Of(form);
+        if (placer)
+            form.setProperty(PlacerProperty, {});
+        return placer;
     }
 
 protected:
@@ -80,6 +100,7 @@ protected:
         if (own.isNull())
             return false;
         done_ = true;
+        form_->setProperty(PlacerProperty, {});
         if (own != used_) {
             // Not inside the form's own event: placing it is a change of its geometry.
             QPointer<QWidget> form = form_;
@@ -182,17 +203,20 @@ std::vector<QRect> OtherWindowBars(const QWidget& form)
         };
         if (const auto* main = qobject_cast<const QMainWindow*>(other))
             lower(main->menuWidget());
-        for (const QToolBar* bar : other->findChildren<QToolBar*>())
-            lower(bar);
-        for (const char* name : {"ToolBar", "ToolBox"})
-            for (const QWidget* bar : other->findChildren<QWidget*>(QLatin1String(name)))
+        // A main window's tool bars are its direct children.
+        for (const QObject* child : other->children())
+            if (const auto* bar = qobject_cast<const QToolBar*>(child))
                 lower(bar);
+        if (const auto* bar = qobject_cast<const QWidget*>(other->property(TopBarProperty).value<QObject*>()))
+            lower(bar);
         const int top = client.top() - frame.top();
         bars.emplace_back(client.left() - frame.left(), top, client.width() + frame.left() + frame.right(),
                           bottom - top);
     }
     return bars;
 }
+
+void SetTopBar(QWidget& window, QWidget& bar) { window.setProperty(TopBarProperty, QVariant::fromValue<QObject*>(&bar)); }
 
 QRect FitInside(const QRect& client, const QMargins& frame, const QRect& area, QSize minimum)
 {
@@ -225,7 +249,7 @@ void PlaceWindow(QWidget& form, const QRect& wanted, bool keepClear)
     // A client rectangle means the same to every window system, framed or not yet.
     form.setGeometry(client.Left, client.Top, client.Width, client.Height);
 
-    delete form.findChild<FramePlacer*>(QStringLiteral("FramePlacer"), Qt::FindDirectChildrenOnly);
+    delete FramePlacer::Take(form);
     if (!PlatformDrawsNoFrames() && !HasNoFrame(form) && OwnFrame(form).isNull()) {
         const QRect placed(client.Left - frame.left(), client.Top - frame.top(), client.Width, client.Height);
         new FramePlacer(form, placed, frame, keepClear);

@@ -42,6 +42,10 @@ QPoint FrameTopLeft(const QWidget& form);
 // The title, menu and tool bars of the program's other visible windows, frames included.
 std::vector<QRect> OtherWindowBars(const QWidget& form);
 
+// Names the bar a window draws at its top in place of a tool bar, so that other windows
+// are opened clear of it.
+void SetTopBar(QWidget& window, QWidget& bar);
+
 // The client bounds that put a frame of the given margins inside the area: moved in first,
 // shrunk only when larger than the area, never below the minimum size and never grown.
 QRect FitInside(const QRect& client, const QMargins& frame, const QRect& area, QSize minimum);

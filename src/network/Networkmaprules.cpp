@@ -1,4 +1,4 @@
-#include "network/Networkmouse.h"
+#include "network/Networkmaprules.h"
 
 #include <algorithm>
 #include <cmath>

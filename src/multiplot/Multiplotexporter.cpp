@@ -1,5 +1,5 @@
-// Comparison and overlay plots, the point table, printing, bitmaps and the plot data export.
-#include "multiplot/Multiplotexportwindow.h"
+// The point table, printing, bitmaps and the plot data export.
+#include "multiplot/Multiplotexporter.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -35,8 +35,6 @@
 #include "plot/Singleplot.h"
 
 namespace {
-
-constexpr std::size_t MaxOverlays = 50;
 
 MultiplotExport::PlotSamples SamplesOf(const SinglePlotModel& m, const std::string& name,
                                        std::span<const ObservationStatus> statuses, bool labelFormat)
@@ -80,67 +78,6 @@ void MultiplotExporter::ConnectExport()
                      [this] { MainMenuFileSaveBitmapClick(w_.Menus.MainMenuFileSaveFormBitmap); });
     QObject::connect(w_.Menus.MainMenuFileSavePlotstoCSV, &QAction::triggered, &w_,
                      [this] { MainMenuFileSavePlotstoCSVClick(); });
-}
-
-void TMultiplot::DeltaABBtnClick()
-{
-    if (!IsShownPlot(Model.CurrentPlot))
-        return;
-    TListDialog dialog(this);
-    dialog.setWindowTitle("Comparison Plot");
-    for (const std::string& name : Model.Data.PlotNames)
-        dialog.ListBox->addItem(QString::fromStdString(name));
-    dialog.ListBox->setCurrentRow(Model.CurrentPlot);
-    Gui::ExecModal(dialog);
-    const int partner = dialog.ChosenIndex;
-    if (partner < 0 || partner >= Model.PlotCount)
-        return;
-    Model.ComparisonPartners[static_cast<std::size_t>(Model.CurrentPlot)] = partner;
-    SinglePlot& p = *Plots[static_cast<std::size_t>(Model.CurrentPlot)];
-    p.Model().ComparisonPartner = partner;
-    p.ComputeComparison();
-    p.ComputeAllSeriesStats();
-    RedrawPlot(Model.CurrentPlot);
-}
-
-void TMultiplot::OverlayBtnClick()
-{
-    if (!IsShownPlot(Model.CurrentPlot))
-        return;
-    std::vector<std::int32_t>& overlays = Model.Data.Overlays[static_cast<std::size_t>(Model.CurrentPlot)];
-    if (overlays.size() >= MaxOverlays) {
-        const int answer = App::ShowInformationMessage(
-            "Maximum " + std::to_string(MaxOverlays) + " overlays allowed\n\nDelete current overlays?", App::MB_YESNO);
-        if (answer != App::IDYES)
-            return;
-        overlays.clear();
-    }
-    TListDialog dialog(this);
-    dialog.setWindowTitle(QString("Overlay Plots (max %1)").arg(MaxOverlays));
-    dialog.resize(std::max(dialog.width(), Gui::CaptionFitWidth(dialog)), dialog.height());
-    dialog.ListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    TWaitCursor wait;
-    for (const std::string& name : Model.Data.PlotNames)
-        dialog.ListBox->addItem(QString::fromStdString(name));
-    dialog.ListBox->setCurrentRow(Model.CurrentPlot);
-    // Cancel adds nothing.
-    if (Gui::ExecModal(dialog) == QDialog::Accepted) {
-        for (int row = 0; row < dialog.ListBox->count() && overlays.size() < MaxOverlays; ++row)
-            if (dialog.ListBox->item(row)->isSelected() &&
-                std::find(overlays.begin(), overlays.end(), row) == overlays.end())
-                overlays.push_back(row);
-    }
-    Plots[static_cast<std::size_t>(Model.CurrentPlot)]->Model().OverlayList = overlays;
-    RedrawPlot(Model.CurrentPlot);
-    ShowLegend();
-}
-
-void TMultiplot::EditPopupMenuResetClick()
-{
-    if (!IsShownPlot(Model.CurrentPlot))
-        return;
-    Plots[static_cast<std::size_t>(Model.CurrentPlot)]->ResetEdits();
-    RedrawPlot(Model.CurrentPlot);
 }
 
 void MultiplotExporter::ShowTable()
@@ -421,3 +358,5 @@ void MultiplotExporter::MainMenuFileSavePlotstoCSVClick()
     if (!ok)
         App::ShowErrorMessage("Unable to write to file:\n\n" + path);
 }
+
+void MultiplotExporter::EditPopupMenuTableClick() { ShowTable(); }

@@ -1,7 +1,7 @@
 #pragma once
 // The page arithmetic of the multiplot window, on plain values: which plots a page shows,
-// where paging commands go, which navigation buttons work, how tall a plot is, and when a
-// resize must rebuild the page.
+// where paging commands go, which navigation buttons work, how tall a plot is and where a
+// series box sits.
 #include <cstdint>
 
 namespace MultiplotLayout {
@@ -64,22 +64,5 @@ struct SeriesBoxPlace {
     std::int32_t LabelLeft = 0;
 };
 SeriesBoxPlace SeriesCheckBoxPlace(std::int32_t index, std::int32_t count, std::int32_t boxWidth);
-
-// Window states as stored: 0 normal, 1 minimised, 2 maximised.
-enum class ResizeAction {
-    FinishBuilding,  // the first resize after showing: the page is already built
-    None,            // minimised, or restored to the state it had: nothing to lay out
-    Rebuild,         // lay the page out again at the new size
-};
-
-// Per window: what a resize asks for, given the window state after it.
-class ResizeGate {
-public:
-    ResizeAction Resize(bool building, std::int32_t windowState);
-
-private:
-    std::int32_t rememberedState_ = 0;
-    bool minimised_ = false;
-};
 
 }  // namespace MultiplotLayout

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "network/Networkmouse.h"
+#include "network/Networkmaprules.h"
 
 using namespace Network;
 

@@ -1,4 +1,4 @@
-#include "multiplot/Multiplotlayout.h"
+#include "multiplot/Multiplotrules.h"
 
 #include <algorithm>
 
@@ -87,26 +87,6 @@ SeriesBoxPlace SeriesCheckBoxPlace(std::int32_t index, std::int32_t count, std::
     place.SwatchLeft = offset + 2;
     place.LabelLeft = place.BoxLeft + 19;
     return place;
-}
-
-ResizeAction ResizeGate::Resize(bool building, std::int32_t windowState)
-{
-    if (building) {
-        rememberedState_ = windowState;
-        return ResizeAction::FinishBuilding;
-    }
-    if (windowState == 1) {
-        minimised_ = true;
-        return ResizeAction::None;
-    }
-    if (minimised_ && windowState == rememberedState_) {
-        // Restored as it was: nothing to lay out, and later resizes count again.
-        minimised_ = false;
-        return ResizeAction::None;
-    }
-    rememberedState_ = windowState;
-    minimised_ = false;
-    return ResizeAction::Rebuild;
 }
 
 }  // namespace MultiplotLayout

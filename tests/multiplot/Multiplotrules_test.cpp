@@ -1,4 +1,4 @@
-#include "multiplot/Multiplotlayout.h"
+#include "multiplot/Multiplotrules.h"
 
 #include <gtest/gtest.h>
 
@@ -89,18 +89,4 @@ TEST(MultiplotPaging, SeriesBoxGeometry)
     EXPECT_EQ(second.BoxLeft, 294);
     EXPECT_EQ(second.SwatchLeft, 290);
     EXPECT_EQ(second.LabelLeft, 313);
-}
-
-TEST(MultiplotPaging, ResizeGateLetsRestoringPass)
-{
-    ResizeGate gate;
-    ResizeGate other;
-    EXPECT_EQ(gate.Resize(true, 0), ResizeAction::FinishBuilding);
-    EXPECT_EQ(gate.Resize(false, 1), ResizeAction::None);      // minimised
-    EXPECT_EQ(other.Resize(false, 0), ResizeAction::Rebuild);  // windows apart
-    EXPECT_EQ(gate.Resize(false, 0), ResizeAction::None);      // restored as it was
-    EXPECT_EQ(gate.Resize(false, 0), ResizeAction::Rebuild);   // then resized by hand
-    EXPECT_EQ(gate.Resize(false, 2), ResizeAction::Rebuild);   // maximised
-    EXPECT_EQ(gate.Resize(false, 1), ResizeAction::None);
-    EXPECT_EQ(gate.Resize(false, 0), ResizeAction::Rebuild);   // restored to another state
 }

@@ -1,0 +1,195 @@
+#include "multiplot/Multiplotinfopanel.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "framework/gui/Controlutils.h"
+
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption)
+{
+    return Gui::Named(new QLabel(caption, parent), name);
+}
+
+QPushButton* MakePushButton(QWidget* parent, const char* name, const char* caption, const char* hint)
+{
+    auto* button = Gui::Named(new QPushButton(caption, parent), name);
+    button->setToolTip(hint);
+    return button;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int width)
+{
+    auto* edit = Gui::Named(new QLineEdit(text, parent), name);
+    edit->setFixedWidth(width);
+    return edit;
+}
+
+// The round swatch of the reference series' colour.
+class ActiveColourSwatch : public QWidget {
+public:
+    explicit ActiveColourSwatch(QWidget* parent) : QWidget(parent) { setFixedSize(10, 10); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Window));
+        painter.drawEllipse(rect());
+    }
+};
+
+}  // namespace
+
+QScrollArea* MultiplotInfoPanel::Create(QWidget* parent)
+{
+    // Read-outs, series and scale boxes.
+    Info = new QScrollArea(parent);
+    Info->setObjectName("Info");
+    Info->setFrameShape(QFrame::NoFrame);
+    Info->setFixedHeight(85);
+    Info->setWidgetResizable(true);
+    Info->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* infoBody = new QWidget;
+    infoBody->setObjectName("InfoBody");
+    auto* infoLayout = new QVBoxLayout(infoBody);
+    infoLayout->setContentsMargins(4, 0, 0, 0);
+    infoLayout->setSpacing(0);
+    BuildReadouts(infoBody, infoLayout);
+
+    BottomPanel = new QFrame(infoBody);
+    BottomPanel->setObjectName("BottomPanel");
+    BottomPanel->setFixedHeight(48);
+    auto* bottomLayout = new QHBoxLayout(BottomPanel);
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    BuildSeriesBox(bottomLayout);
+    BuildScaleBox(bottomLayout);
+    infoLayout->addWidget(BottomPanel);
+    Info->setWidget(infoBody);
+    return Info;
+}
+
+void MultiplotInfoPanel::BuildReadouts(QWidget* infoBody, QVBoxLayout* infoLayout)
+{
+    auto* readouts = new QHBoxLayout;
+    readouts->setSpacing(4);
+    auto pair = [&](QLabel*& caption, const char* captionName, const char* text, QLabel*& value, const char* valueName,
+                    int width) {
+        caption = MakeLabel(infoBody, captionName, text);
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value = MakeLabel(infoBody, valueName, "");
+        value->setMinimumWidth(width);
+        readouts->addWidget(caption);
+        readouts->addWidget(value);
+    };
+    pair(PlotNameLabel, "PlotNameLabel", "Plot:", PlotLabel, "PlotLabel", 168);
+    PlotLabel->setWordWrap(true);
+    PlotLabel->setFixedSize(168, 30);
+    auto* activeColour = new ActiveColourSwatch(infoBody);
+    activeColour->setObjectName("ActiveColour");
+    ActiveColour = activeColour;
+    readouts->addWidget(ActiveColour);
+    pair(SeriesNameLabel, "SeriesNameLabel", "Series:", SeriesType, "SeriesType", 60);
+    SeriesType->setMaximumWidth(87);
+    pair(XLabel, "XLabel", "SP:", Xcoord, "Xcoord", 60);
+    pair(TimeLabel, "TimeLabel", "Time:", TimeValue, "TimeValue", 110);
+    TimeLabel->hide();
+    TimeValue->hide();
+    pair(YLabel, "YLabel", "Value:", Ycoord, "Ycoord", 70);
+    pair(MeanLabel, "MeanLabel", "Mean:", Mean, "Mean", 70);
+    pair(StdevLabel, "StdevLabel", "Stdev:", Stdev, "Stdev", 70);
+    pair(Label0, "Label0", "", Info0, "Info0", 60);
+    pair(NumObsLabel, "NumObsLabel", "No. Obs:", InfoNumObs, "InfoNumObs", 40);
+    pair(Label5, "Label5", "Point:", Info5, "Info5", 40);
+    readouts->addStretch(1);
+    infoLayout->addLayout(readouts, 1);
+}
+
+void MultiplotInfoPanel::BuildSeriesBox(QHBoxLayout* bottomLayout)
+{
+    SeriesBox = new QGroupBox("Series", BottomPanel);
+    SeriesBox->setObjectName("SeriesBox");
+    // The series boxes share this width; it stays fixed so their places hold.
+    SeriesBox->setFixedWidth(670);
+    SeriesApplyPanel = new QFrame(SeriesBox);
+    SeriesApplyPanel->setObjectName("SeriesApplyPanel");
+    auto* seriesApply = new QHBoxLayout(SeriesApplyPanel);
+    seriesApply->setContentsMargins(2, 0, 2, 0);
+    ApplySeriesAllBtn = MakePushButton(SeriesApplyPanel, "ApplySeriesAllBtn", "All", "Apply to all plots");
+    ApplySeriesGroupBtn = MakePushButton(SeriesApplyPanel, "ApplySeriesGroupBtn", "Group", "Apply to group");
+    ApplySeriesGroupBtn->hide();
+    seriesApply->addWidget(ApplySeriesAllBtn);
+    SeriesApplyPanel->setGeometry(670 - 49 - 2, 14, 49, 30);
+    bottomLayout->addWidget(SeriesBox);
+    bottomLayout->addStretch(1);
+}
+
+void MultiplotInfoPanel::BuildScaleBox(QHBoxLayout* bottomLayout)
+{
+    ScaleBox = new QGroupBox("Scale", BottomPanel);
+    ScaleBox->setObjectName("ScaleBox");
+    auto* scaleLayout = new QHBoxLayout(ScaleBox);
+    scaleLayout->setContentsMargins(4, 0, 2, 2);
+    scaleLayout->setSpacing(2);
+    ScaleByPanel = new QFrame(ScaleBox);
+    ScaleByPanel->setObjectName("ScaleByPanel");
+    auto* scaleByLayout = new QHBoxLayout(ScaleByPanel);
+    scaleByLayout->setContentsMargins(0, 0, 0, 0);
+    ScaleBy = new QComboBox(ScaleByPanel);
+    ScaleBy->setObjectName("ScaleBy");
+    ScaleBy->setEditable(false);
+    ScaleBy->setMinimumWidth(110);
+    scaleByLayout->addWidget(ScaleBy);
+    scaleLayout->addWidget(ScaleByPanel);
+    ScaleValuePanel = new QFrame(ScaleBox);
+    ScaleValuePanel->setObjectName("ScaleValuePanel");
+    auto* valueLayout = new QHBoxLayout(ScaleValuePanel);
+    valueLayout->setContentsMargins(0, 0, 0, 0);
+    valueLayout->setSpacing(2);
+    ScaleByValueLabel = MakeLabel(ScaleValuePanel, "ScaleByValueLabel", "\u00B1");
+    ScaleByValue = MakeEdit(ScaleValuePanel, "ScaleByValue", "10", 60);
+    valueLayout->addWidget(ScaleByValueLabel);
+    valueLayout->addWidget(ScaleByValue);
+    ScaleMaxMinPanel = new QFrame(ScaleValuePanel);
+    ScaleMaxMinPanel->setObjectName("ScaleMaxMinPanel");
+    auto* minMaxLayout = new QHBoxLayout(ScaleMaxMinPanel);
+    minMaxLayout->setContentsMargins(0, 0, 0, 0);
+    minMaxLayout->setSpacing(2);
+    ScaleMinLabel = MakeLabel(ScaleMaxMinPanel, "ScaleMinLabel", "Min:");
+    ScaleMin = MakeEdit(ScaleMaxMinPanel, "ScaleMin", "0", 50);
+    ScaleMaxLabel = MakeLabel(ScaleMaxMinPanel, "ScaleMaxLabel", "Max:");
+    ScaleMax = MakeEdit(ScaleMaxMinPanel, "ScaleMax", "0", 50);
+    for (QWidget* w : {static_cast<QWidget*>(ScaleMinLabel), static_cast<QWidget*>(ScaleMin),
+                       static_cast<QWidget*>(ScaleMaxLabel), static_cast<QWidget*>(ScaleMax)})
+        minMaxLayout->addWidget(w);
+    valueLayout->addWidget(ScaleMaxMinPanel);
+    ScaleMaxMinPanel->hide();
+    ScaleValuePanel->hide();
+    scaleLayout->addWidget(ScaleValuePanel);
+    scaleLayout->addStretch(1);
+    ScaleApplyPanel = new QFrame(ScaleBox);
+    ScaleApplyPanel->setObjectName("ScaleApplyPanel");
+    auto* scaleApply = new QHBoxLayout(ScaleApplyPanel);
+    scaleApply->setContentsMargins(0, 0, 0, 0);
+    scaleApply->setSpacing(2);
+    ApplyScaleSelectedBtn =
+        MakePushButton(ScaleApplyPanel, "ApplyScaleSelectedBtn", "Select", "Apply to selected plot");
+    ApplyScaleAllBtn = MakePushButton(ScaleApplyPanel, "ApplyScaleAllBtn", "All", "Apply to all plots");
+    ApplyScaleGroupBtn = MakePushButton(ScaleApplyPanel, "ApplyScaleGroupBtn", "Group", "Apply to group");
+    ApplyScaleGroupBtn->hide();
+    for (QPushButton* b : {ApplyScaleSelectedBtn, ApplyScaleAllBtn}) {
+        b->setFixedWidth(44);
+        scaleApply->addWidget(b);
+    }
+    scaleLayout->addWidget(ScaleApplyPanel);
+    bottomLayout->addWidget(ScaleBox);
+}

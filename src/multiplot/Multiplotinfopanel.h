@@ -1,0 +1,68 @@
+#pragma once
+// The multiplot window's info panel below the plots: read-outs, series and scale boxes. It
+// makes its widgets under the parent it is given; the window connects them.
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+class MultiplotInfoPanel {
+public:
+    // Makes the read-outs, the series box and the scale box; returns the scrolled panel.
+    QScrollArea* Create(QWidget* parent);
+
+    QScrollArea* Info = nullptr;
+    QLabel* PlotNameLabel = nullptr;
+    QLabel* PlotLabel = nullptr;
+    QWidget* ActiveColour = nullptr;
+    QLabel* SeriesNameLabel = nullptr;
+    QLabel* SeriesType = nullptr;
+    QLabel* XLabel = nullptr;
+    QLabel* Xcoord = nullptr;
+    QLabel* TimeLabel = nullptr;
+    QLabel* TimeValue = nullptr;
+    QLabel* YLabel = nullptr;
+    QLabel* Ycoord = nullptr;
+    QLabel* MeanLabel = nullptr;
+    QLabel* Mean = nullptr;
+    QLabel* StdevLabel = nullptr;
+    QLabel* Stdev = nullptr;
+    QLabel* Label0 = nullptr;
+    QLabel* Info0 = nullptr;
+    QLabel* NumObsLabel = nullptr;
+    QLabel* InfoNumObs = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Info5 = nullptr;
+    QFrame* BottomPanel = nullptr;
+    QGroupBox* SeriesBox = nullptr;
+    QFrame* SeriesApplyPanel = nullptr;
+    QPushButton* ApplySeriesAllBtn = nullptr;
+    QPushButton* ApplySeriesGroupBtn = nullptr;
+    QGroupBox* ScaleBox = nullptr;
+    QFrame* ScaleByPanel = nullptr;
+    QComboBox* ScaleBy = nullptr;
+    QFrame* ScaleValuePanel = nullptr;
+    QLabel* ScaleByValueLabel = nullptr;
+    QLineEdit* ScaleByValue = nullptr;
+    QFrame* ScaleMaxMinPanel = nullptr;
+    QLabel* ScaleMinLabel = nullptr;
+    QLineEdit* ScaleMin = nullptr;
+    QLabel* ScaleMaxLabel = nullptr;
+    QLineEdit* ScaleMax = nullptr;
+    QFrame* ScaleApplyPanel = nullptr;
+    QPushButton* ApplyScaleSelectedBtn = nullptr;
+    QPushButton* ApplyScaleAllBtn = nullptr;
+    QPushButton* ApplyScaleGroupBtn = nullptr;
+
+private:
+    void BuildReadouts(QWidget* infoBody, QVBoxLayout* infoLayout);
+    void BuildSeriesBox(QHBoxLayout* bottomLayout);
+    void BuildScaleBox(QHBoxLayout* bottomLayout);
+};
