@@ -127,6 +127,36 @@ void TFBFormat::BuildControls()
     Splitter1->setChildrenCollapsible(false);
     top->addWidget(Splitter1);
 
+    BuildDataPane();
+
+    Panel2 = Named(new QWidget(Splitter1), "Panel2");
+    auto* panelLayout = new QVBoxLayout(Panel2);
+    panelLayout->setContentsMargins(0, 4, 0, 0);
+    Splitter1->addWidget(Panel2);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+
+    ParmPanel = Named(new QWidget(Panel2), "ParmPanel");
+    panelLayout->addWidget(ParmPanel);
+    auto* parms = new QGridLayout(ParmPanel);
+    parms->setContentsMargins(0, 0, 0, 0);
+    parms->setHorizontalSpacing(8);
+    parms->setVerticalSpacing(6);
+
+    BuildFormatRows(*parms);
+    BuildFieldPanel(*parms);
+    BuildButtons(*parms);
+    parms->setColumnStretch(2, 1);
+    parms->setColumnStretch(3, 1);
+
+    BuildDescriptionPanel(*panelLayout);
+    ConnectControls();
+    FieldClick();
+    OverrideRLineNumClick();
+}
+
+void TFBFormat::BuildDataPane()
+{
     auto* dataPane = new QWidget(Splitter1);
     auto* dataLayout = new QVBoxLayout(dataPane);
     dataLayout->setContentsMargins(0, 0, 0, 0);
@@ -145,21 +175,10 @@ void TFBFormat::BuildControls()
     dataLayout->addWidget(Label4);
     dataLayout->addWidget(Data, 1);
     Splitter1->addWidget(dataPane);
+}
 
-    Panel2 = Named(new QWidget(Splitter1), "Panel2");
-    auto* panelLayout = new QVBoxLayout(Panel2);
-    panelLayout->setContentsMargins(0, 4, 0, 0);
-    Splitter1->addWidget(Panel2);
-    Splitter1->setStretchFactor(0, 1);
-    Splitter1->setStretchFactor(1, 0);
-
-    ParmPanel = Named(new QWidget(Panel2), "ParmPanel");
-    panelLayout->addWidget(ParmPanel);
-    auto* parms = new QGridLayout(ParmPanel);
-    parms->setContentsMargins(0, 0, 0, 0);
-    parms->setHorizontalSpacing(8);
-    parms->setVerticalSpacing(6);
-
+void TFBFormat::BuildFormatRows(QGridLayout& parms)
+{
     Label1 = Named(new QLabel(QStringLiteral("&Format:"), ParmPanel), "Label1");
     Format = Named(new QLineEdit(ParmPanel), "Format");
     Format->setMaxLength(static_cast<int>(fbformat_struct::MaxFormatLength));
@@ -167,8 +186,8 @@ void TFBFormat::BuildControls()
     Format->setToolTip(QStringLiteral("One letter per column (fixed width) or per field (delimited)"));
     Format->installEventFilter(this);
     Label1->setBuddy(Format);
-    parms->addWidget(Label1, 0, 0);
-    parms->addWidget(Format, 0, 1, 1, 3);
+    parms.addWidget(Label1, 0, 0);
+    parms.addWidget(Format, 0, 1, 1, 3);
 
     Label2 = Named(new QLabel(QStringLiteral("File f&ormat:"), ParmPanel), "Label2");
     FileFormat = Named(new QComboBox(ParmPanel), "FileFormat");
@@ -182,15 +201,26 @@ void TFBFormat::BuildControls()
     FormatDescription->setFocusPolicy(Qt::NoFocus);
     FormatDescription->setFixedHeight(2 * FormatDescription->fontMetrics().lineSpacing() + 10);
     FormatDescription->viewport()->setAutoFillBackground(false);
-    parms->addWidget(Label2, 1, 0);
-    parms->addWidget(FileFormat, 1, 1);
-    parms->addWidget(FormatDescription, 1, 2, 1, 2);
+    parms.addWidget(Label2, 1, 0);
+    parms.addWidget(FileFormat, 1, 1);
+    parms.addWidget(FormatDescription, 1, 2, 1, 2);
+}
 
+void TFBFormat::BuildFieldPanel(QGridLayout& parms)
+{
     FieldPanel = Named(new QWidget(ParmPanel), "FieldPanel");
     auto* field = new QHBoxLayout(FieldPanel);
     field->setContentsMargins(0, 0, 0, 0);
     field->setSpacing(12);
 
+    BuildFieldBox(*field);
+    BuildDelimiterRows(*field);
+    BuildOverrideRows(*field);
+    parms.addWidget(FieldPanel, 2, 0, 1, 4);
+}
+
+void TFBFormat::BuildFieldBox(QHBoxLayout& field)
+{
     Field = Named(new QGroupBox(QStringLiteral("Field"), FieldPanel), "Field");
     auto* fieldButtons = new QVBoxLayout(Field);
     FieldFixedWidth = Named(new QRadioButton(QStringLiteral("Fi&xed Width"), Field), "FieldFixedWidth");
@@ -201,8 +231,11 @@ void TFBFormat::BuildControls()
     group->addButton(FieldFixedWidth, 0);
     group->addButton(FieldDelimited, 1);
     FieldFixedWidth->setChecked(true);
-    field->addWidget(Field);
+    field.addWidget(Field);
+}
 
+void TFBFormat::BuildDelimiterRows(QHBoxLayout& field)
+{
     auto* delimiters = new QGridLayout;
     delimiters->setVerticalSpacing(4);
     Label3 = Named(new QLabel(QStringLiteral("Field de&limiter:"), FieldPanel), "Label3");
@@ -224,8 +257,11 @@ void TFBFormat::BuildControls()
     delimiters->addWidget(IgnoreConsecutiveDelimiters, 1, 0, 1, 2);
     delimiters->addWidget(Label5, 2, 0);
     delimiters->addWidget(SkipLines, 2, 1, Qt::AlignLeft);
-    field->addLayout(delimiters);
+    field.addLayout(delimiters);
+}
 
+void TFBFormat::BuildOverrideRows(QHBoxLayout& field)
+{
     auto* overrides = new QGridLayout;
     overrides->setVerticalSpacing(4);
     OverrideRLineNum = Named(new QCheckBox(QStringLiteral("O&verride rcvr line no."), FieldPanel), "OverrideRLineNum");
@@ -246,9 +282,11 @@ void TFBFormat::BuildControls()
     overrides->addWidget(Aux1Name, 2, 1);
     overrides->addWidget(Aux2NameLabel, 3, 0);
     overrides->addWidget(Aux2Name, 3, 1);
-    field->addLayout(overrides, 1);
-    parms->addWidget(FieldPanel, 2, 0, 1, 4);
+    field.addLayout(overrides, 1);
+}
 
+void TFBFormat::BuildButtons(QGridLayout& parms)
+{
     auto* buttons = new QVBoxLayout;
     OkBtn = Named(new QPushButton(QStringLiteral("OK"), ParmPanel), "OkBtn");
     OkBtn->setDefault(true);
@@ -265,10 +303,11 @@ void TFBFormat::BuildControls()
     buttons->addWidget(CancelBtn);
     buttons->addStretch(1);
     buttons->addWidget(DetailsBtn);
-    parms->addLayout(buttons, 0, 4, 3, 1);
-    parms->setColumnStretch(2, 1);
-    parms->setColumnStretch(3, 1);
+    parms.addLayout(buttons, 0, 4, 3, 1);
+}
 
+void TFBFormat::BuildDescriptionPanel(QVBoxLayout& panelLayout)
+{
     DescriptionPanel = Named(new QWidget(Panel2), "DescriptionPanel");
     auto* description = new QHBoxLayout(DescriptionPanel);
     description->setContentsMargins(0, 0, 0, 0);
@@ -281,9 +320,12 @@ void TFBFormat::BuildControls()
     DescriptionPanel->setMinimumHeight(DetailsHeight / 2);
     DescriptionPanel->hide();
     // The descriptions take the room the button adds; without them the parameters stay on top.
-    panelLayout->addWidget(DescriptionPanel, 1);
-    panelLayout->addStretch(0);
+    panelLayout.addWidget(DescriptionPanel, 1);
+    panelLayout.addStretch(0);
+}
 
+void TFBFormat::ConnectControls()
+{
     connect(FileFormat, &QComboBox::currentIndexChanged, this, [this] { FileFormatChange(); });
     connect(DetailsBtn, &QToolButton::toggled, this, [this] { DetailsBtnClick(); });
     connect(FieldDelimited, &QRadioButton::toggled, this, [this] { FieldClick(); });
@@ -294,8 +336,6 @@ void TFBFormat::BuildControls()
         if (auto handler = std::exchange(closeHandler_, nullptr))
             handler(*this);
     });
-    FieldClick();
-    OverrideRLineNumClick();
 }
 
 void TFBFormat::SetCloseHandler(std::function<void(TFBFormat&)> handler)

@@ -13,7 +13,9 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -22,6 +24,7 @@ class QPushButton;
 class QRadioButton;
 class QSplitter;
 class QToolButton;
+class QVBoxLayout;
 
 class TFBFormat : public QDialog {
     Q_OBJECT
@@ -105,6 +108,16 @@ protected:
 
 private:
     void BuildControls();
+    // The parts of the window, in the order they are made.
+    void BuildDataPane();
+    void BuildFormatRows(QGridLayout& parms);
+    void BuildFieldPanel(QGridLayout& parms);
+    void BuildFieldBox(QHBoxLayout& field);
+    void BuildDelimiterRows(QHBoxLayout& field);
+    void BuildOverrideRows(QHBoxLayout& field);
+    void BuildButtons(QGridLayout& parms);
+    void BuildDescriptionPanel(QVBoxLayout& panelLayout);
+    void ConnectControls();
     void FitWidthToData();
     void ShowInitialFormat();
 

@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <QTableView>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -39,8 +38,6 @@
 #include "shell/Filelistitems.h"
 #include "shell/Filepages.h"
 #include "shell/Mainformstartup.h"
-#include "shell/Mainframe.h"
-#include "shell/Mainstate.h"
 #include "shell/Projectrules.h"
 #include "shell/Settingscontrols.h"
 #include "shell/Panelcontrols.h"
@@ -50,33 +47,9 @@ using PanelControls::CheckBox;
 using PanelControls::Edit;
 using PanelControls::SetTag;
 using PanelControls::TagOf;
+using PanelControls::ValueOf;
 
 namespace {
-
-// Puts a control right after another in the box layout that holds that one.
-void InsertAfter(QWidget* anchor, QWidget* added)
-{
-    if (anchor == nullptr || anchor->parentWidget() == nullptr)
-        return;
-    for (QBoxLayout* layout : anchor->parentWidget()->findChildren<QBoxLayout*>()) {
-        const int at = layout->indexOf(anchor);
-        if (at >= 0) {
-            layout->insertWidget(at + 1, added);
-            return;
-        }
-    }
-}
-
-// The "From col:" and "length:" fields beside a "Parse line no." check box.
-void ShowLineFields(QCheckBox* parse, QLineEdit* column, QLineEdit* length)
-{
-    const bool visible = parse->isChecked();
-    column->setVisible(visible);
-    length->setVisible(visible);
-    for (QLabel* label : parse->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-        if (label->text() == QLatin1String("From col:") || label->text() == QLatin1String("length:"))
-            label->setVisible(visible);
-}
 
 void EnableCodeButtons(QListWidget* output, QPushButton* add, QPushButton* define)
 {
@@ -116,6 +89,37 @@ std::vector<int> ListPositionsOfRows(const QTreeWidget& list, const std::vector<
 
 }  // namespace
 
+// One row of the pages' table: the page and the names of its controls.
+struct FilePagesPanel::PageParts {
+    QWidget* page;
+    const char* folderName;
+    const char* panelName;
+    const char* srcName;
+    const char* dstName;
+    const char* buttons[4];
+    const char* extraColumn;
+    const char* usedCaption;
+};
+
+void FilePagesPanel::InsertAfter(QWidget* anchor, QWidget* added)
+{
+    const auto row = rowOf_.find(anchor);
+    if (anchor == nullptr || row == rowOf_.end() || row->second == nullptr)
+        return;
+    const int at = row->second->indexOf(anchor);
+    if (at >= 0)
+        row->second->insertWidget(at + 1, added);
+}
+
+void FilePagesPanel::ShowLineFields(QCheckBox* parse, QLineEdit* column, QLineEdit* length)
+{
+    const bool visible = parse->isChecked();
+    column->setVisible(visible);
+    length->setVisible(visible);
+    for (QLabel* label : lineLabels_.at(parse))
+        label->setVisible(visible);
+}
+
 FilePages::PageControls FilePagesPanel::FilePageControls(int page) const
 {
     switch (page) {
@@ -137,8 +141,8 @@ QLineEdit* FilePagesPanel::FolderFieldOfTag(int tag) const
     case 1: return RFolder;
     case 2: return XFolder;
     // The output and database folders of the settings share the browse and open buttons.
-    case 3: return frame_.Find<QLineEdit>("OutputFolder");
-    case 4: return frame_.Find<QLineEdit>("DBFolder");
+    case 3: return sharedFolders_[0].field;
+    case 4: return sharedFolders_[1].field;
     default: return nullptr;
     }
 }
@@ -157,7 +161,7 @@ QAbstractItemView* FilePagesPanel::FocusedFileList() const
 {
     // The window's focus widget: the list the popup was opened over, also while another
     // window is active.
-    QWidget* focused = frame_.Window().focusWidget();
+    QWidget* focused = frame_.Owner().focusWidget();
     for (QAbstractItemView* list : {static_cast<QAbstractItemView*>(SSrcList), static_cast<QAbstractItemView*>(SDstList),
                                     static_cast<QAbstractItemView*>(RSrcList), static_cast<QAbstractItemView*>(RDstList),
                                     static_cast<QAbstractItemView*>(XSrcList), static_cast<QAbstractItemView*>(XDstList)}) {
@@ -250,7 +254,7 @@ void FilePagesPanel::BrowseClick(QObject* sender)
 {
     const int tag = TagOf(sender);
     QLineEdit* field = FolderFieldOfTag(tag);
-    auto* dialog = frame_.Find<QFileDialog>("SelectFolderDialog");
+    QFileDialog* dialog = &frame_.FolderDialog();
     if (field == nullptr || dialog == nullptr)
         return;
     Gui::PrepareFolderDialog(*dialog, FolderDialogTitle(tag), Utils::TrimText(field->text().toStdString()));
@@ -296,8 +300,8 @@ void FilePagesPanel::OpenFormatDialog(bool show)
 {
     if (XDstList == nullptr)
         return;
-    FilePages::OpenFormatDialog(&frame_.Window(), show, *XDstList, FilePageControls(DataPageIndex).Folder(),
-                                state_.mainParms.Fb_Formats,
+    FilePages::OpenFormatDialog(&frame_.Owner(), show, *XDstList, FilePageControls(DataPageIndex).Folder(),
+                                frame_.MainParms().Fb_Formats,
                                 [this](TFBFormat& dialog) { ApplyDataFormat(dialog); });
 }
 
@@ -309,8 +313,8 @@ void FilePagesPanel::ApplyDataFormat(TFBFormat& dialog)
         dialog.deleteLater();
         return;
     }
-    if (FilePages::ApplyDataFormat(dialog, *XDstList, state_.mainParms.Fb_Formats))
-        state_.modified = true;
+    if (FilePages::ApplyDataFormat(dialog, *XDstList, frame_.MainParms().Fb_Formats))
+        frame_.MarkModified();
 }
 
 void FilePagesPanel::SetDataFileFormatIndex(int row, int format)
@@ -338,7 +342,7 @@ void FilePagesPanel::PopupMenuEditFileClick()
         return;
     const std::string path =
         Utils::JoinPath(FilePageControls(page).Folder(), FileListItems::Text(*list, FileListItems::FirstSelected(*list), NameColumn));
-    auto* view = new TLogView(&frame_.Window(), path, true, true, true);
+    auto* view = new TLogView(&frame_.Owner(), path, true, true, true);
     view->setWindowTitle(QString::fromStdString(path));
     Gui::SetFileDialogFilter(*view->SaveDialog,
                              "Source Files (*.S)|*.s|Receiver Files (*.R)|*.r|First Break Files (*.txt)|*.txt|All Files (*.*)|*.*",
@@ -364,7 +368,7 @@ void FilePagesPanel::PopupMenuSetReceiverIndexClick()
     const int first = FileListItems::FirstSelected(*RDstList);
     if (first < 0)
         return;
-    const DialogResult answer = PromptForText(&frame_.Window(), "Receiver Index", "Index (1-35 or A-Z)",
+    const DialogResult answer = PromptForText(&frame_.Owner(), "Receiver Index", "Index (1-35 or A-Z)",
                                               FileListItems::Text(*RDstList, first, ExtraColumn));
     if (answer.Ok && !answer.Text1.empty())
         FilePages::SetReceiverIndexOfSelection(*RDstList, answer.Text1);
@@ -375,10 +379,13 @@ void FilePagesPanel::ConnectFilePages()
     // Controls of these pages that the window's layout leaves to them: an "Open" button
     // beside each folder's browse button, the column read-outs of the first records and
     // the data page's "Format" button.
-    for (QAbstractButton* browse : frame_.Window().findChildren<QAbstractButton*>()) {
+    sharedFolders_ = frame_.SharedFolderRows();
+    for (const FolderRow& shared : sharedFolders_)
+        rowOf_[shared.browse] = shared.row;
+    // In the window's order: each page with the settings' folder it holds.
+    for (QPushButton* browse : {folderBrowse_[0], folderBrowse_[1], sharedFolders_[0].browse, folderBrowse_[2],
+                                sharedFolders_[1].browse}) {
         const QString name = browse->objectName();
-        if (!name.endsWith(QLatin1String("Browse")) || !browse->property("Tag").isValid())
-            continue;
         auto* explore = new QPushButton(QStringLiteral("Open"), browse->parentWidget());
         explore->setObjectName(QString(name).replace(QLatin1String("Browse"), QLatin1String("Explore")));
         explore->setProperty("Tag", browse->property("Tag"));
@@ -402,12 +409,11 @@ void FilePagesPanel::ConnectFilePages()
         FBFileFormatBtn->setObjectName(QStringLiteral("FBFileFormatBtn"));
         FBFileFormatBtn->setToolTip(QStringLiteral("Data format of the selected files in the database list"));
         SetTag(FBFileFormatBtn, DataPageIndex);
-        for (QBoxLayout* layout : XExAllBtn->parentWidget()->findChildren<QBoxLayout*>()) {
+        if (QBoxLayout* layout = rowOf_[XExAllBtn]) {
             const int at = layout->indexOf(XExAllBtn);
             if (at >= 0) {
                 layout->insertSpacing(at + 1, 12);
                 layout->insertWidget(at + 2, FBFileFormatBtn);
-                break;
             }
         }
     }
@@ -442,9 +448,12 @@ void FilePagesPanel::ConnectFilePages()
     }
     if (FBFileFormatBtn != nullptr)
         connect(FBFileFormatBtn, &QAbstractButton::clicked, this, [this] { FBFileFormatBtnClick(); });
+    // The P1/90 identifiers are stored as the adjustment settings are.
+    for (QLineEdit* id : P1ID)
+        connect(id, &QLineEdit::textEdited, this, [this, id] { frame_.SettingEdited(id); });
 }
 
-FilePagesPanel::FilePagesPanel(MainFrame& frame) : frame_(frame), state_(frame.State()) {}
+FilePagesPanel::FilePagesPanel(FilePagesFrame& frame) : frame_(frame) {}
 
 void FilePagesPanel::BuildPopupMenu(QWidget& window)
 {
@@ -453,12 +462,13 @@ void FilePagesPanel::BuildPopupMenu(QWidget& window)
         QAction* item = FileListPopupMenu->addAction(caption);
         item->setObjectName(QLatin1String(name));
         connect(item, &QAction::triggered, this, handler);
+        return item;
     };
     action("PopupMenuEdit", QStringLiteral("Edit"), &FilePagesPanel::PopupMenuEditFileClick);
     action("PopupMenuDelete", QStringLiteral("Delete"), &FilePagesPanel::PopupMenuDeleteFileClick);
     action("PopupMenuRefresh", QStringLiteral("Refresh (F5)"), &FilePagesPanel::FileListRefreshClick);
-    action("PopupMenuSetReceiverIndex", QStringLiteral("Set Receiver Index"),
-           &FilePagesPanel::PopupMenuSetReceiverIndexClick);
+    PopupMenuSetReceiverIndex = action("PopupMenuSetReceiverIndex", QStringLiteral("Set Receiver Index"),
+                                       &FilePagesPanel::PopupMenuSetReceiverIndexClick);
     connect(FileListPopupMenu, &QMenu::aboutToShow, this, &FilePagesPanel::FileListPopupMenuPopup);
 }
 
@@ -485,17 +495,6 @@ QTreeWidget* FilePagesPanel::FileList(const char* name, int page, const QStringL
 
 FilePagesPanel::SettingsPlaces FilePagesPanel::BuildPages(QWidget& sourcePage, QWidget& receiverPage, QWidget& dataPage)
 {
-    const QStringList fileColumns = {QStringLiteral("Name"), QStringLiteral("Modified"), QStringLiteral("Size")};
-    struct PageParts {
-        QWidget* page;
-        const char* folderName;
-        const char* panelName;
-        const char* srcName;
-        const char* dstName;
-        const char* buttons[4];
-        const char* extraColumn;
-        const char* usedCaption;
-    };
     const PageParts parts[3] = {
         {&sourcePage, "SFolder", "SPanel", "SSrcList", "SDstList",
          {"SIncludeBtn", "SIncAllBtn", "SExcludeBtn", "SExAllBtn"}, nullptr, "Files Used"},
@@ -505,71 +504,86 @@ FilePagesPanel::SettingsPlaces FilePagesPanel::BuildPages(QWidget& sourcePage, Q
          {"XIncludeBtn", "XIncAllBtn", "XExcludeBtn", "XExAllBtn"}, "Format", "Files in Database"},
     };
     SettingsPlaces places;
-    for (int page = 0; page < 3; ++page) {
-        const PageParts& p = parts[page];
-        auto* pageLayout = new QVBoxLayout(p.page);
-        places.pages[static_cast<std::size_t>(page)] = pageLayout;
-        auto* folderRow = new QHBoxLayout;
-        folderRow->addWidget(new QLabel(QStringLiteral("Folder:"), p.page));
-        QLineEdit* folder = Edit(p.page, p.folderName);
-        SetTag(folder, page);
-        folderRow->addWidget(folder, 1);
-        QPushButton* browse = Button(p.page, (std::string(p.folderName) + "Browse").c_str(), QStringLiteral("..."));
-        browse->setToolTip(QStringLiteral("Browse"));
-        browse->setMaximumWidth(32);
-        SetTag(browse, page);
-        folderRow->addWidget(browse);
-        pageLayout->addLayout(folderRow);
-
-        auto* lists = new QHBoxLayout;
-        QWidget* panel = Gui::Named(new QWidget(p.page), p.panelName);
-        auto* panelLayout = new QVBoxLayout(panel);
-        panelLayout->setContentsMargins(0, 0, 0, 0);
-        panelLayout->addWidget(new QLabel(QStringLiteral("Files in Folder:"), panel));
-        QTreeWidget* src = FileList(p.srcName, page, fileColumns);
-        panelLayout->addWidget(src);
-        lists->addWidget(panel);
-
-        auto* buttons = new QVBoxLayout;
-        buttons->addStretch(1);
-        const char* captions[4] = {">", ">>", "<", "<<"};
-        const char* hints[4] = {"Use the selected files", "Use every file", "Remove the selected files",
-                                "Remove every file"};
-        QPushButton* made[4];
-        for (int b = 0; b < 4; ++b) {
-            made[b] = Button(p.page, p.buttons[b], QLatin1String(captions[b]));
-            made[b]->setToolTip(QLatin1String(hints[b]));
-            made[b]->setFixedWidth(40);
-            SetTag(made[b], page);
-            buttons->addWidget(made[b]);
-        }
-        buttons->addStretch(1);
-        lists->addLayout(buttons);
-
-        auto* usedLayout = new QVBoxLayout;
-        usedLayout->addWidget(new QLabel(QLatin1String(p.usedCaption), p.page));
-        QStringList usedColumns = fileColumns;
-        if (p.extraColumn)
-            usedColumns << QLatin1String(p.extraColumn);
-        QTreeWidget* dst = FileList(p.dstName, page, usedColumns);
-        usedLayout->addWidget(dst);
-        lists->addLayout(usedLayout, 1);
-        pageLayout->addLayout(lists, 1);
-
-        if (page == 0) {
-            SFolder = folder, SPanel = panel, SSrcList = src, SDstList = dst;
-            SIncludeBtn = made[0], SIncAllBtn = made[1], SExcludeBtn = made[2], SExAllBtn = made[3];
-        } else if (page == 1) {
-            RFolder = folder, RPanel = panel, RSrcList = src, RDstList = dst;
-            RIncludeBtn = made[0], RIncAllBtn = made[1], RExcludeBtn = made[2], RExAllBtn = made[3];
-        } else {
-            XFolder = folder, DPanel = panel, XSrcList = src, XDstList = dst;
-            XIncludeBtn = made[0], XIncAllBtn = made[1], XExcludeBtn = made[2], XExAllBtn = made[3];
-        }
-    }
+    for (int page = 0; page < 3; ++page)
+        places.pages[static_cast<std::size_t>(page)] = BuildFilePage(parts[page], page);
     BuildSourceGroups(sourcePage, *places.pages[0]);
     BuildReceiverGroups(receiverPage, places);
+    pageRowControls_ = PanelControls::BindRows({&sourcePage, &receiverPage, &dataPage}, ControlRows::FilePageRows());
 
+    ConnectPageHandlers();
+    ConnectInputSettings();
+    return places;
+}
+
+QVBoxLayout* FilePagesPanel::BuildFilePage(const PageParts& p, int page)
+{
+    const QStringList fileColumns = {QStringLiteral("Name"), QStringLiteral("Modified"), QStringLiteral("Size")};
+    auto* pageLayout = new QVBoxLayout(p.page);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(new QLabel(QStringLiteral("Folder:"), p.page));
+    QLineEdit* folder = Edit(p.page, p.folderName);
+    SetTag(folder, page);
+    folderRow->addWidget(folder, 1);
+    QPushButton* browse = Button(p.page, (std::string(p.folderName) + "Browse").c_str(), QStringLiteral("..."));
+    browse->setToolTip(QStringLiteral("Browse"));
+    browse->setMaximumWidth(32);
+    SetTag(browse, page);
+    folderRow->addWidget(browse);
+    pageLayout->addLayout(folderRow);
+    folderBrowse_[static_cast<std::size_t>(page)] = browse;
+    rowOf_[browse] = folderRow;
+
+    auto* lists = new QHBoxLayout;
+    QWidget* panel = Gui::Named(new QWidget(p.page), p.panelName);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(new QLabel(QStringLiteral("Files in Folder:"), panel));
+    QTreeWidget* src = FileList(p.srcName, page, fileColumns);
+    panelLayout->addWidget(src);
+    lists->addWidget(panel);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addStretch(1);
+    const char* captions[4] = {">", ">>", "<", "<<"};
+    const char* hints[4] = {"Use the selected files", "Use every file", "Remove the selected files",
+                            "Remove every file"};
+    QPushButton* made[4];
+    for (int b = 0; b < 4; ++b) {
+        made[b] = Button(p.page, p.buttons[b], QLatin1String(captions[b]));
+        made[b]->setToolTip(QLatin1String(hints[b]));
+        made[b]->setFixedWidth(40);
+        SetTag(made[b], page);
+        buttons->addWidget(made[b]);
+        rowOf_[made[b]] = buttons;
+    }
+    buttons->addStretch(1);
+    lists->addLayout(buttons);
+
+    auto* usedLayout = new QVBoxLayout;
+    usedLayout->addWidget(new QLabel(QLatin1String(p.usedCaption), p.page));
+    QStringList usedColumns = fileColumns;
+    if (p.extraColumn)
+        usedColumns << QLatin1String(p.extraColumn);
+    QTreeWidget* dst = FileList(p.dstName, page, usedColumns);
+    usedLayout->addWidget(dst);
+    lists->addLayout(usedLayout, 1);
+    pageLayout->addLayout(lists, 1);
+
+    if (page == 0) {
+        SFolder = folder, SPanel = panel, SSrcList = src, SDstList = dst;
+        SIncludeBtn = made[0], SIncAllBtn = made[1], SExcludeBtn = made[2], SExAllBtn = made[3];
+    } else if (page == 1) {
+        RFolder = folder, RPanel = panel, RSrcList = src, RDstList = dst;
+        RIncludeBtn = made[0], RIncAllBtn = made[1], RExcludeBtn = made[2], RExAllBtn = made[3];
+    } else {
+        XFolder = folder, DPanel = panel, XSrcList = src, XDstList = dst;
+        XIncludeBtn = made[0], XIncAllBtn = made[1], XExcludeBtn = made[2], XExAllBtn = made[3];
+    }
+    return pageLayout;
+}
+
+void FilePagesPanel::ConnectPageHandlers()
+{
     // The small handlers; they also run on programmatic changes, as loading expects. A
     // folder the person types is a change only once the edit ends: every keystroke of a
     // re-typed path would otherwise empty "Files Used", and the next import would remove
@@ -590,8 +604,6 @@ FilePagesPanel::SettingsPlaces FilePagesPanel::BuildPages(QWidget& sourcePage, Q
         connect(list->model(), &QAbstractItemModel::rowsInserted, this, &FilePagesPanel::ListChange);
         connect(list->model(), &QAbstractItemModel::rowsRemoved, this, &FilePagesPanel::ListChange);
     }
-    ConnectInputSettings();
-    return places;
 }
 
 void FilePagesPanel::BuildSourceGroups(QWidget& page, QVBoxLayout& pageLayout)
@@ -605,6 +617,7 @@ void FilePagesPanel::BuildSourceGroups(QWidget& page, QVBoxLayout& pageLayout)
     fixed.setStyleHint(QFont::TypeWriter);
     SRecord1->setFont(fixed);
     recordLayout->addWidget(SRecord1);
+    rowOf_[SRecord1] = recordLayout;
     pageLayout.addWidget(record);
 
     auto* options = new QHBoxLayout;
@@ -627,10 +640,13 @@ void FilePagesPanel::BuildSourceGroups(QWidget& page, QVBoxLayout& pageLayout)
     SLineCol = Edit(SPSParsePanel, "SLineCol", 3, 48);
     SLineLen = Edit(SPSParsePanel, "SLineLen", 3, 48);
     parse->addWidget(SLineParse);
-    parse->addWidget(new QLabel(QStringLiteral("From col:"), SPSParsePanel));
+    auto* sFrom = new QLabel(QStringLiteral("From col:"), SPSParsePanel);
+    parse->addWidget(sFrom);
     parse->addWidget(SLineCol);
-    parse->addWidget(new QLabel(QStringLiteral("length:"), SPSParsePanel));
+    auto* sLength = new QLabel(QStringLiteral("length:"), SPSParsePanel);
+    parse->addWidget(sLength);
     parse->addWidget(SLineLen);
+    lineLabels_[SLineParse] = {sFrom, sLength};
     options->addWidget(SPSParsePanel);
 
     auto* idBox = Gui::Named(new QGroupBox(&page), "P1IDPanel");
@@ -667,6 +683,7 @@ void FilePagesPanel::BuildReceiverGroups(QWidget& page, SettingsPlaces& places)
     RRecord1->setReadOnly(true);
     RRecord1->setFont(SRecord1->font());
     recordLayout->addWidget(RRecord1);
+    rowOf_[RRecord1] = recordLayout;
     places.pages[1]->addWidget(record);
 
     places.receiverRow = new QHBoxLayout;
@@ -676,10 +693,13 @@ void FilePagesPanel::BuildReceiverGroups(QWidget& page, SettingsPlaces& places)
     RLineCol = Edit(parseBox, "RLineCol", 3, 48);
     RLineLen = Edit(parseBox, "RLineLen", 3, 48);
     parse->addWidget(RLineParse);
-    parse->addWidget(new QLabel(QStringLiteral("From col:"), parseBox));
+    auto* rFrom = new QLabel(QStringLiteral("From col:"), parseBox);
+    parse->addWidget(rFrom);
     parse->addWidget(RLineCol);
-    parse->addWidget(new QLabel(QStringLiteral("length:"), parseBox));
+    auto* rLength = new QLabel(QStringLiteral("length:"), parseBox);
+    parse->addWidget(rLength);
     parse->addWidget(RLineLen);
+    lineLabels_[RLineParse] = {rFrom, rLength};
 
     auto* components = new QGroupBox(QStringLiteral("Components"), &page);
     auto* componentsLayout = new QHBoxLayout(components);
@@ -786,20 +806,19 @@ void FilePagesPanel::FolderChange(QObject* sender)
     const int page = TagOf(sender);
     listedFolders_[static_cast<std::size_t>(page)] = FilePageControls(page).Folder();
     ScanFolderFiles(page, false);
-    state_.modified = true;
-    if (state_.mainParms.Db_Folder_Is_File_Folder)
-        if (auto* dbFolder = frame_.Find<QLineEdit>("DBFolder"))
-            dbFolder->setText(QString::fromStdString(ControlRows::DbFolderOfFileFolder(XFolder->text().toStdString())));
+    frame_.MarkModified();
+    if (frame_.MainParms().Db_Folder_Is_File_Folder)
+        frame_.FollowDataFolder(XFolder->text().toStdString());
 }
 
 void FilePagesPanel::FileFormatChange()
 {
-    state_.modified = true;
+    frame_.MarkModified();
 }
 
 void FilePagesPanel::ListChange()
 {
-    state_.modified = true;
+    frame_.MarkModified();
 }
 
 void FilePagesPanel::FileListKeyUp(QObject* sender, int key, Qt::KeyboardModifiers shift)
@@ -818,8 +837,8 @@ int FilePagesPanel::PageOfFocus() const
     for (QWidget* w = focus; w; w = w->parentWidget())
         if (w->property("Tag").isValid())
             return w->property("Tag").toInt();
-    auto* pages = frame_.Find<QTabWidget>("PageControl");
-    return pages != nullptr && pages->currentIndex() < 3 ? pages->currentIndex() : 0;
+    const int current = frame_.CurrentPage();
+    return current < 3 ? current : 0;
 }
 
 void FilePagesPanel::FileListRefreshClick()
@@ -829,8 +848,8 @@ void FilePagesPanel::FileListRefreshClick()
 
 void FilePagesPanel::FileListPopupMenuPopup()
 {
-    if (QAction* setIndex = FileListPopupMenu->findChild<QAction*>(QStringLiteral("PopupMenuSetReceiverIndex")))
-        setIndex->setVisible(QApplication::focusWidget() == RDstList);
+    if (PopupMenuSetReceiverIndex != nullptr)
+        PopupMenuSetReceiverIndex->setVisible(QApplication::focusWidget() == RDstList);
 }
 
 void FilePagesPanel::ResizePanels(int windowWidth)
@@ -852,8 +871,8 @@ void FilePagesPanel::SFormatSPSClick()
     SFormatP1->setChecked(false);
     P1IDPanel->setVisible(false);
     SPSParsePanel->setVisible(true);
-    state_.mainParms.P1_Source = false;
-    state_.modified = true;
+    frame_.MainParms().P1_Source = false;
+    frame_.MarkModified();
 }
 
 void FilePagesPanel::SFormatP1Click()
@@ -862,27 +881,27 @@ void FilePagesPanel::SFormatP1Click()
     SFormatSPS->setChecked(false);
     SPSParsePanel->setVisible(false);
     P1IDPanel->setVisible(true);
-    state_.mainParms.P1_Source = true;
-    state_.modified = true;
+    frame_.MainParms().P1_Source = true;
+    frame_.MarkModified();
 }
 
 void FilePagesPanel::ParseLineClick()
 {
     ShowLineFields(SLineParse, SLineCol, SLineLen);
     ShowLineFields(RLineParse, RLineCol, RLineLen);
-    state_.modified = true;
+    frame_.MarkModified();
 }
 
 void FilePagesPanel::DefineCodeBtnClick()
 {
-    const DialogResult answer = PromptForText(&frame_.Window(), "Add Receiver Component",
+    const DialogResult answer = PromptForText(&frame_.Owner(), "Add Receiver Component",
                                               "Instrument Code (max 2 characters):", std::string());
     const std::string code = ControlRows::DefinedCode(answer.Text1);
     if (!answer.Ok || code.empty())
         return;
     OutputComponentList->addItem(QString::fromStdString(code));
     EnableCodeButtons(OutputComponentList, AddCodeBtn, DefineCodeBtn);
-    state_.modified = true;
+    frame_.MarkModified();
 }
 
 void FilePagesPanel::RemoveCodeBtnClick()
@@ -892,7 +911,7 @@ void FilePagesPanel::RemoveCodeBtnClick()
             delete OutputComponentList->takeItem(row);
     AddCodeBtn->setEnabled(true);
     DefineCodeBtn->setEnabled(true);
-    state_.modified = true;
+    frame_.MarkModified();
 }
 
 void FilePagesPanel::AddCodeBtnClick()
@@ -913,7 +932,7 @@ void FilePagesPanel::AddCodeBtnClick()
     for (std::size_t i = before; i < codes.size(); ++i)
         OutputComponentList->addItem(QString::fromStdString(codes[i]));
     EnableCodeButtons(OutputComponentList, AddCodeBtn, DefineCodeBtn);
-    state_.modified = true;
+    frame_.MarkModified();
 }
 
 void FilePagesPanel::SourceMatchingOptionClick(QObject* sender)
@@ -992,7 +1011,7 @@ void FilePagesPanel::ShowSourceMatching(std::int32_t matching)
 
 void FilePagesPanel::RefillUsedFiles(int page)
 {
-    const tessor_parms_struct& parms = state_.mainParms;
+    const tessor_parms_struct& parms = frame_.MainParms();
     QTreeWidget* used = UsedListOf(page);
     QTreeWidget* folderList = page == SourcePageIndex ? SSrcList : page == ReceiverPageIndex ? RSrcList : XSrcList;
     const std::string& folder = page == SourcePageIndex   ? parms.Src_Folder
@@ -1020,8 +1039,8 @@ void FilePagesPanel::RefillUsedFiles(int page)
 
 void FilePagesPanel::ShowDataFileFormats()
 {
-    const tessor_parms_struct& parms = state_.mainParms;
-    if (state_.projectFileVersion < ProjectRules::FormatColumnVersion)
+    const tessor_parms_struct& parms = frame_.MainParms();
+    if (frame_.ProjectFileVersion() < ProjectRules::FormatColumnVersion)
         return;
     const std::vector<int> positions = ListPositionsOfRows(*XDstList, parms.Fb_Files);
     for (std::size_t row = 0; row < positions.size(); ++row) {
@@ -1036,6 +1055,10 @@ void FilePagesPanel::ShowDataFileFormats()
 
 void FilePagesPanel::StorePageSettings(tessor_parms_struct& parms) const
 {
+    // The single-value settings of the pages, by the control table.
+    const std::span<const ControlRows::ControlRow> rows = ControlRows::FilePageRows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        ControlRows::ApplyRow(rows[i], ValueOf(pageRowControls_[i]), parms);
     parms.Src_Files = ColumnTexts(SDstList, NameColumn);
     parms.Rx_Files = ColumnTexts(RDstList, NameColumn);
     parms.Fb_Files = ColumnTexts(XDstList, NameColumn);

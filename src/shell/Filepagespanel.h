@@ -5,14 +5,18 @@
 #include <QObject>
 #include <QStringList>
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "import/Importcontext.h"
 #include "model/Tessordefinitions.h"
 #include "shell/Filepages.h"
+#include "shell/Filepagesframe.h"
 
 class QAbstractItemView;
+class QAction;
+class QBoxLayout;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
@@ -26,12 +30,10 @@ class QTreeWidget;
 class QVBoxLayout;
 class QWidget;
 class TFBFormat;
-class MainFrame;
-struct MainState;
 
 class FilePagesPanel : public QObject {
 public:
-    explicit FilePagesPanel(MainFrame& frame);
+    explicit FilePagesPanel(FilePagesFrame& frame);
 
     // The file lists' popup menu, a child of the window.
     void BuildPopupMenu(QWidget& window);
@@ -115,7 +117,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct PageParts;
     QTreeWidget* FileList(const char* name, int page, const QStringList& columns);
+    // One page's folder row, its two lists and the buttons between them.
+    QVBoxLayout* BuildFilePage(const PageParts& parts, int page);
+    // The small handlers of the folder fields, the line fields and the lists.
+    void ConnectPageHandlers();
+    // Puts a control right after another in the row that holds that one.
+    void InsertAfter(QWidget* anchor, QWidget* added);
+    // The "From col:" and "length:" fields beside a "Parse line no." check box.
+    void ShowLineFields(QCheckBox* parse, QLineEdit* column, QLineEdit* length);
     void BuildSourceGroups(QWidget& page, QVBoxLayout& pageLayout);
     void BuildReceiverGroups(QWidget& page, SettingsPlaces& places);
     void ConnectInputSettings();
@@ -131,14 +142,24 @@ private:
     void OpenFormatDialog(bool show);
     void ApplyDataFormat(TFBFormat& dialog);
 
-    MainFrame& frame_;
-    MainState& state_;
+    FilePagesFrame& frame_;
+    // The single-value settings of the pages, in the rows' order of their table.
+    std::vector<QWidget*> pageRowControls_;
+    // The row layout that holds a folder's browse button, a first record or the data page's
+    // buttons, for the controls put beside them once every page exists.
+    std::map<const QWidget*, QBoxLayout*> rowOf_;
+    std::array<QPushButton*, 3> folderBrowse_{};
+    // The output and database folders of the settings, which share the pages' folder commands.
+    std::array<FolderRow, 2> sharedFolders_{};
+    // The "From col:" and "length:" labels of a "Parse line no." check box.
+    std::map<const QCheckBox*, std::array<QLabel*, 2>> lineLabels_;
     // Per page: the folder the lists were filled from, and whether the folder field's next
     // text change is the person's typing.
     std::array<std::string, 3> listedFolders_{};
     std::array<bool, 3> folderTyped_{};
 
     QMenu* FileListPopupMenu = nullptr;
+    QAction* PopupMenuSetReceiverIndex = nullptr;
     QLineEdit* SFolder = nullptr;
     QLineEdit* RFolder = nullptr;
     QLineEdit* XFolder = nullptr;

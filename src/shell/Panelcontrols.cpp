@@ -1,5 +1,7 @@
 #include "shell/Panelcontrols.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QFont>
 #include <QPalette>
 #include <stdexcept>
@@ -27,6 +29,18 @@ void SetButtonLook(QPushButton* button, const QString& caption, const QColor& co
     QFont font = button->font();
     font.setBold(bold);
     button->setFont(font);
+}
+
+ControlRows::ControlValue ValueOf(const QWidget* control)
+{
+    ControlRows::ControlValue value;
+    if (auto* edit = qobject_cast<const QLineEdit*>(control))
+        value.text = edit->text().toStdString();
+    else if (auto* button = qobject_cast<const QAbstractButton*>(control))
+        value.checked = button->isChecked();
+    else if (auto* combo = qobject_cast<const QComboBox*>(control))
+        value.index = combo->currentIndex();
+    return value;
 }
 
 std::vector<QWidget*> BindRows(std::initializer_list<const QWidget*> roots,

@@ -69,6 +69,9 @@ inline void SetTag(QObject* control, int tag)
 // look, the palette and font it inherits.
 void SetButtonLook(QPushButton* button, const QString& caption, const QColor& colour, bool bold);
 
+// What a control of a table's row holds, as the row reads it.
+ControlRows::ControlValue ValueOf(const QWidget* control);
+
 // The controls of a table's rows, found once under the roots the panel built them in,
 // in row order. A row without its control is a programming error: it throws.
 std::vector<QWidget*> BindRows(std::initializer_list<const QWidget*> roots,

@@ -33,6 +33,8 @@ public:
     virtual ImportState& Lists() = 0;
     virtual bool Modified() const = 0;
     virtual void SetModified(bool modified) = 0;
+    // Set while a project is shown in the form: its settings' handlers then change nothing.
+    virtual void SetLoading(bool loading) = 0;
     virtual Gui::Session& Session() = 0;
 
     // The folder fields of the file pages and the output settings emptied for a new project.

@@ -1,15 +1,49 @@
-// The main window's File menu and project file dialogs.
+// The main window's project commands: the File menu (new, open, save, save as, delete and
+// the recent list), the project file dialogs and the question before a modified project is
+// left.
 #include "shell/Projectpanel.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QWidget>
+#include <algorithm>
+#include <filesystem>
 
+#include "framework/app/Messageservice.h"
 #include "framework/gui/Dialogutils.h"
-#include "shell/Mainframe.h"
+#include "framework/gui/Guimediators.h"
+#include "framework/gui/Modalseam.h"
+#include "framework/utils/Pathutils.h"
+#include "framework/utils/Versioninfo.h"
+#include "database/Dbmanager.h"
+#include "import/Projectdatabase.h"
+#include "model/Tessorprojectmanager.h"
+#include "shell/Importjob.h"
+#include "shell/Projectrules.h"
 
-ProjectPanel::ProjectPanel(MainFrame& frame) : frame_(frame), state_(frame.State()) {}
+namespace {
+
+constexpr const char* NotSavedQuestion = "Current project not saved - save now?";
+
+void SetCurrentFolder(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::current_path(folder, error);
+}
+
+// Runs a file dialog through the modal seam; the chosen path, empty when cancelled.
+std::string RunFileDialog(QFileDialog& dialog)
+{
+    if (Gui::ExecModal(dialog) != QDialog::Accepted)
+        return {};
+    return Gui::GetDialogFileName(dialog);
+}
+
+}  // namespace
+
+ProjectPanel::ProjectPanel(ProjectFrame& frame) : frame_(frame) {}
 
 void ProjectPanel::BuildFileMenu(QMenuBar& menuBar)
 {
@@ -40,11 +74,11 @@ void ProjectPanel::BuildFileMenu(QMenuBar& menuBar)
 
 void ProjectPanel::BuildDialogs()
 {
-    OpenDialog = new QFileDialog(&frame_.Window());
+    OpenDialog = new QFileDialog(&frame_.Owner());
     OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
     Gui::SetUpFileDialog(*OpenDialog, QFileDialog::AcceptOpen);
     OpenDialog->setWindowTitle(QStringLiteral("Open Project"));
-    SaveDialog = new QFileDialog(&frame_.Window());
+    SaveDialog = new QFileDialog(&frame_.Owner());
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
     Gui::SetUpFileDialog(*SaveDialog, QFileDialog::AcceptSave);
     SaveDialog->setWindowTitle(QStringLiteral("Save Project"));
@@ -57,10 +91,374 @@ void ProjectPanel::BuildDialogs()
 void ProjectPanel::MainMenuFileExitClick()
 {
     // The window's close asks what a close asks: a run stopped, a modified project saved.
-    frame_.Window().close();
+    frame_.CloseWindow();
 }
 
 void ProjectPanel::EnableFileMenu(bool enable)
 {
     MainMenuFileMenu->setEnabled(enable);
+}
+
+Gui::RecentMenuMediator* ProjectPanel::RecentList() const
+{
+    // The window makes the recent list on this menu; the last one made is the one it keeps.
+    Gui::RecentMenuMediator* recent = nullptr;
+    for (QObject* child : MainMenuFileRecentProjects->children())
+        if (auto* mediator = qobject_cast<Gui::RecentMenuMediator*>(child))
+            recent = mediator;
+    return recent;
+}
+
+bool ProjectPanel::SaveProject()
+{
+    if (frame_.Modified())
+        frame_.StoreAdjustmentParms();
+    frame_.StoreInputSettings();
+    // Each file is replaced whole, so keys of older versions go without deleting first,
+    // and a failed write keeps the file that was there.
+    const double version = Utils::GetVersionNumber();
+    std::string error;
+    if (!SaveProjectFile(frame_.ProjectPath(), version, frame_.MainParms(), &error) ||
+        !SaveProjectFile(frame_.RmdPath(), version, frame_.RmdParms(), &error)) {
+        App::ShowErrorMessage(error.empty() ? "Unable to save " + frame_.ProjectPath() : error);
+        return false;
+    }
+    frame_.StoreAdjustmentParms();
+    frame_.SetModified(false);
+    return true;
+}
+
+bool ProjectPanel::AskSaveProject()
+{
+    bool result = true;
+    if (frame_.Modified()) {
+        const int answer = App::ShowInformationMessage(NotSavedQuestion, App::MB_YESNOCANCEL);
+        if (answer == App::IDCANCEL)
+            result = false;
+        else if (answer == App::IDYES)
+            result = MainMenuFileSaveProjectClick();
+    }
+    if (result)
+        SetCurrentFolder(frame_.WorkingFolder());
+    return result;
+}
+
+void ProjectPanel::CloseProjectWindows()
+{
+    frame_.CloseNetworkPlot();
+}
+
+void ProjectPanel::MainMenuFileNewProjectClick()
+{
+    if (frame_.RefusedWhileComputing("New Project") || !AskSaveProject())
+        return;
+    const std::string& workingFolder = frame_.WorkingFolder();
+    OpenDialog->setFileMode(QFileDialog::AnyFile);
+    OpenDialog->setWindowTitle(QStringLiteral("New Project"));
+    Gui::PrepareOpenDialog(*OpenDialog, std::string(), Utils::JoinPath(workingFolder, "Project"));
+    std::string chosen = RunFileDialog(*OpenDialog);
+    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog->setWindowTitle(QStringLiteral("Open Project"));
+    if (chosen.empty())
+        return;
+    if (Utils::GetExtensionWithoutDot(chosen).empty())
+        chosen += ".fbp";
+    std::error_code error;
+    if (std::filesystem::exists(chosen, error) &&
+        App::ShowWarningMessage(ProjectRules::ReplaceProjectQuestion(chosen), App::MB_YESNO) != App::IDYES)
+        return;
+    if (!LockProject(chosen))
+        return;
+
+    frame_.ProjectPath() = chosen;
+    frame_.RmdPath() = ProjectRules::RmdPathOf(frame_.ProjectPath());
+    frame_.ClearFolderFields();
+    // The old project's data must not reach the new project's database.
+    frame_.Lists().Sources.clear();
+    frame_.Lists().Transponders.clear();
+    frame_.Lists().Preplot.clear();
+    frame_.Lists().PreplotRepeats.clear();
+    frame_.Lists().PreplotLines.clear();
+    frame_.Lists().TransponderLines.clear();
+    frame_.RefreshTransponderList();
+    CloseProjectWindows();
+    ResetProjectParms(frame_.MainParms());
+    if (!SaveProject())
+        return;
+    // A project created now is the one the next start opens.
+    RememberCurrentProject();
+    frame_.LoadProjectIntoForm();
+}
+
+void ProjectPanel::MainMenuFileOpenProjectClick()
+{
+    if (frame_.RefusedWhileComputing("Open Project") || !AskSaveProject())
+        return;
+    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog->setWindowTitle(QStringLiteral("Open Project"));
+    Gui::SetFileDialogFilter(*OpenDialog, "FB Project (*.fbp)|*.fbp");
+    Gui::PrepareOpenDialog(*OpenDialog, std::string(), Utils::JoinPath(frame_.WorkingFolder(), "Project"));
+    const std::string chosen = RunFileDialog(*OpenDialog);
+    if (chosen.empty() || !LockProject(chosen))
+        return;
+    frame_.ProjectPath() = chosen;
+    frame_.RmdPath() = ProjectRules::RmdPathOf(frame_.ProjectPath());
+    OpenProject();
+}
+
+bool ProjectPanel::OpenRecentProject(const std::string& name)
+{
+    if (frame_.RefusedWhileComputing("Open Project") || !AskSaveProject())
+        return false;
+    const ProjectRules::ProjectPaths paths = ProjectRules::RecentProjectPaths(frame_.WorkingFolder(), name);
+    if (!LockProject(paths.projectPath))
+        return false;
+    frame_.ProjectPath() = paths.projectPath;
+    frame_.RmdPath() = paths.rmdPath;
+    OpenProject();
+    return true;
+}
+
+void ProjectPanel::RememberCurrentProject()
+{
+    Gui::RecentMenuMediator* recent = RecentList();
+    if (recent && !frame_.ProjectPath().empty())
+        recent->SetList(ProjectRules::RecentListWith(recent->GetList(), frame_.WorkingFolder(), frame_.ProjectPath()));
+}
+
+bool ProjectPanel::LockProject(const std::string& path)
+{
+    if (path.empty()) {
+        projectLock_.Release();
+        return true;
+    }
+    // Two project files may name one database: it is locked along with the file.
+    return LockProjectFiles({path, ProjectFileDatabasePath(path)});
+}
+
+bool ProjectPanel::LockProjectFiles(std::vector<std::string> paths)
+{
+    App::ProjectLock& lock = projectLock_;
+    // A database's lock lies beside it: its folder is made as opening the database makes it.
+    for (std::size_t i = 1; i < paths.size(); ++i)
+        Utils::EnsureFolderExists(Utils::GetFolderOf(paths[i]));
+    while (!lock.Acquire(paths)) {
+        // A database whose folder cannot be made cannot be opened by anyone either: the
+        // project goes on without its lock, and says why when it uses the database.
+        const auto failed = std::find(paths.begin() + 1, paths.end(), lock.RefusedPath());
+        if (lock.Error().empty() || paths.size() < 2 || failed == paths.end()) {
+            App::ShowErrorMessage(lock.RefusalMessage(), App::MB_OK);
+            return false;
+        }
+        paths.erase(failed);
+    }
+    return true;
+}
+
+bool ProjectPanel::LockDatabaseInUse()
+{
+    // A window that holds its project holds the database it is about to use: a database
+    // folder changed since the project was opened moves the lock along.
+    if (!projectLock_.IsHeld() || frame_.ProjectPath().empty())
+        return true;
+    const std::string database = DBManager::DatabasePath(frame_.MainParms());
+    if (projectLock_.Holds(database))
+        return true;
+    return LockProjectFiles({frame_.ProjectPath(), database});
+}
+
+void ProjectPanel::OpenProject()
+{
+    RememberCurrentProject();
+    CloseProjectWindows();
+    frame_.SetLoading(true);
+    frame_.LoadProjectIntoForm();
+    frame_.SetLoading(false);
+
+    frame_.Lists().UsedFileList.clear();
+    frame_.Lists().DbFileList.clear();
+    frame_.Lists().Sources.clear();
+    frame_.Lists().Transponders.clear();
+    frame_.RefreshTransponderList();
+    // Without a project there is no database and no input file to read: the start-up with
+    // an empty recent list opens the empty form without a word.
+    if (frame_.ProjectPath().empty()) {
+        frame_.RefreshAdjustmentControls(nullptr);
+        frame_.SetModified(false);
+        return;
+    }
+    frame_.RunImport(
+        Gui::SessionState::Opening,
+        [this](ImportJob& job) { return frame_.ReadDatabase(job.Context, &job.Problem); },
+        [this](ImportJob& job) { OpenAfterDatabaseRead(job.Ok); });
+}
+
+void ProjectPanel::OpenAfterDatabaseRead(bool read)
+{
+    // A close or Escape during the read: nothing more is read.
+    if (frame_.Session().StopRequested()) {
+        FinishOpen();
+        return;
+    }
+    const bool receiversRead = !frame_.Lists().Transponders.empty();
+    int answer = 0;
+    if (ProjectRules::AsksToRevert(read, receiversRead))
+        answer = App::ShowErrorMessage("Error reading database - revert to files?", App::MB_YESNO);
+    switch (ProjectRules::ChooseAfterDatabaseRead(read, receiversRead, answer)) {
+    case ProjectRules::DatabaseReadChoice::Keep:
+        FinishOpen();
+        return;
+    case ProjectRules::DatabaseReadChoice::Revert:
+        frame_.Lists().Transponders.clear();
+        frame_.RefreshTransponderList();
+        [[fallthrough]];
+    case ProjectRules::DatabaseReadChoice::ReadInputs:
+        break;
+    }
+    frame_.RunImport(
+        Gui::SessionState::Opening,
+        [this](ImportJob& job) {
+            frame_.InputFilesChanged(job.Context);
+            frame_.SyncInputFiles(job.Context, nullptr);
+            job.FilesRead = true;
+            return frame_.LoadInputFiles(job.Context, true, true);
+        },
+        [this](ImportJob&) { FinishOpen(); });
+}
+
+void ProjectPanel::FinishOpen()
+{
+    if (!frame_.Session().StopRequested())
+        frame_.ShowNetworkPlot();
+    frame_.RefreshAdjustmentControls(nullptr);
+    frame_.SetModified(false);
+}
+
+bool ProjectPanel::MainMenuFileSaveProjectClick()
+{
+    if (frame_.RefusedWhileComputing("Save Project"))
+        return false;
+    if (!frame_.ProjectPath().empty())
+        return SaveProject();
+    SaveDialog->setWindowTitle(QStringLiteral("Save Project As"));
+    return MainMenuFileSaveProjectAsClick();
+}
+
+bool ProjectPanel::MainMenuFileSaveProjectAsClick()
+{
+    if (frame_.RefusedWhileComputing("Save Project As"))
+        return false;
+    // With no project file there is nothing to save first: the Save As is the save.
+    if (frame_.Modified() && !frame_.ProjectPath().empty()) {
+        const int answer =
+            App::ShowWarningMessage("Current project is not saved - save now?", App::MB_YESNOCANCEL);
+        if (answer == App::IDCANCEL)
+            return false;
+        if (answer == App::IDYES && !SaveProject())
+            return false;
+    }
+    Gui::PrepareSaveDialog(*SaveDialog, frame_.ProjectPath(), std::string());
+    const std::string chosen = RunFileDialog(*SaveDialog);
+    if (chosen.empty())
+        return false;
+
+    const std::string previousProject = frame_.ProjectPath();
+    const std::string previousRmd = frame_.RmdPath();
+    const tessor_parms_struct previous = frame_.MainParms();
+    const std::vector<std::string> previousLocks = projectLock_.LockedPaths();
+    const ProjectRules::ProjectPaths paths = ProjectRules::SaveAsPaths(chosen);
+    const std::string name = ProjectRules::ProjectNameOf(paths.projectPath);
+    tessor_parms_struct renamed = frame_.MainParms();
+    renamed.Project_Name = name;
+    const std::vector<std::string> savedLocks{paths.projectPath, DBManager::DatabasePath(renamed)};
+    // The old project stays held as well until its data are in the new database: a write
+    // that fails goes back to it.
+    std::vector<std::string> bothLocks = savedLocks;
+    bothLocks.insert(bothLocks.end(), previousLocks.begin(), previousLocks.end());
+    if (!LockProjectFiles(bothLocks))
+        return false;
+    const bool previousModified = frame_.Modified();
+    auto backToPrevious = [this, previousProject, previousRmd, previousName = previous.Project_Name, previousLocks,
+                           previousModified] {
+        frame_.ProjectPath() = previousProject;
+        frame_.RmdPath() = previousRmd;
+        frame_.MainParms().Project_Name = previousName;
+        if (previousLocks.empty())
+            projectLock_.Release();
+        else
+            projectLock_.Acquire(previousLocks);
+        // The form was saved under the new name only.
+        frame_.SetModified(previousModified);
+    };
+    frame_.ProjectPath() = paths.projectPath;
+    frame_.RmdPath() = paths.rmdPath;
+    frame_.MainParms().Project_Name = name;
+    if (!SaveProject()) {
+        // Nothing was written under the new name: stay with the old files and database.
+        backToPrevious();
+        return false;
+    }
+    RememberCurrentProject();
+    if (App::ShowInformationMessage(
+            "Save database?\n\nIf copying a project as a template for a new project then do not save.",
+            App::MB_YESNO) == App::IDYES &&
+        frame_.RunImport(
+            Gui::SessionState::Saving,
+            [this, previous](ImportJob& job) { return frame_.WriteDatabase(job.Context, &previous); },
+            [this, savedLocks, backToPrevious](ImportJob& job) {
+                if (!job.Ok) {
+                    // The write said what failed; the project stays the one it was, with its
+                    // data as they were, and nothing is read into the new database.
+                    backToPrevious();
+                    ShowProjectName();
+                    return;
+                }
+                projectLock_.Acquire(savedLocks);
+                AfterSaveAs();
+            }))
+        return true;
+    projectLock_.Acquire(savedLocks);
+    AfterSaveAs();
+    return true;
+}
+
+void ProjectPanel::AfterSaveAs()
+{
+    // The input files compared with the database of the new name, read when needed, and
+    // the map shown.
+    frame_.PlotBtnClick([this] {
+        frame_.RefreshAdjustmentControls(nullptr);
+        for (int page : {0, 1, 2})
+            frame_.ScanFolderFiles(page, true);
+        ShowProjectName();
+    });
+}
+
+void ProjectPanel::MainMenuFileDeleteProjectClick()
+{
+    SetCurrentFolder(frame_.WorkingFolder());
+    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog->setWindowTitle(QStringLiteral("Delete Project"));
+    Gui::PrepareOpenDialog(*OpenDialog, std::string(), frame_.WorkingFolder());
+    const std::string chosen = RunFileDialog(*OpenDialog);
+    OpenDialog->setWindowTitle(QStringLiteral("Open Project"));
+    if (chosen.empty())
+        return;
+    if (App::ShowWarningMessage("Project " + ProjectRules::ProjectNameOf(chosen) + " will be deleted",
+                                App::MB_OKCANCEL) != App::IDOK)
+        return;
+    const std::vector<std::string> failures = ProjectRules::DeleteProjectFiles(chosen);
+    if (failures.empty())
+        return;
+    std::string text = "Unable to delete:";
+    for (const std::string& failure : failures)
+        text += "\n" + failure;
+    App::ShowErrorMessage(text);
+}
+
+void ProjectPanel::ShowProjectName()
+{
+    const std::string name = ProjectRules::ProjectNameOf(frame_.ProjectPath());
+    frame_.ShowStatusMessage(ProjectRules::ProjectStatusText(frame_.ProjectPath()));
+    frame_.SetWindowCaption(Utils::GetApplicationCaption("") + " - " + name);
 }

@@ -1,20 +1,25 @@
 #pragma once
 // The main window's project commands: the File menu (new, open, save, save as, delete, the
 // recent list and exit), the project file dialogs and the question before a modified
-// project is left. Handlers: Fbmainprojectcommands.cpp.
+// project is left.
 #include <QObject>
 #include <string>
 #include <vector>
 
+#include "framework/app/Projectlock.h"
+#include "shell/Projectframe.h"
+
 class QFileDialog;
 class QMenu;
 class QMenuBar;
-class MainFrame;
-struct MainState;
+
+namespace Gui {
+class RecentMenuMediator;
+}
 
 class ProjectPanel : public QObject {
 public:
-    explicit ProjectPanel(MainFrame& frame);
+    explicit ProjectPanel(ProjectFrame& frame);
 
     // The File menu with its Recent Projects menu, its commands connected.
     void BuildFileMenu(QMenuBar& menuBar);
@@ -51,6 +56,8 @@ public:
     QMenu* RecentProjectsMenu() const { return MainMenuFileRecentProjects; }
 
 private:
+    // The recent projects the window keeps on the Recent Projects menu; null before it has one.
+    Gui::RecentMenuMediator* RecentList() const;
     void CloseProjectWindows();
     // The current project at the front of the recent list, which the close stores.
     void RememberCurrentProject();
@@ -59,8 +66,9 @@ private:
     void FinishOpen();
     void AfterSaveAs();
 
-    MainFrame& frame_;
-    MainState& state_;
+    ProjectFrame& frame_;
+    // Keeps a second instance off the project this window has open.
+    App::ProjectLock projectLock_;
     QFileDialog* OpenDialog = nullptr;
     QFileDialog* SaveDialog = nullptr;
     QMenu* MainMenuFileMenu = nullptr;

@@ -54,7 +54,6 @@ const ControlRow inputRows[] = {
     {"SFolder", C::Trimmed, [](P& p) -> FieldRef { return &p.Src_Folder; }},
     {"RFolder", C::Trimmed, [](P& p) -> FieldRef { return &p.Rx_Folder; }},
     {"XFolder", C::Trimmed, [](P& p) -> FieldRef { return &p.Fb_Folder; }},
-    {"DBFolderCheckBox", C::Checked, [](P& p) -> FieldRef { return &p.Db_Folder_Is_File_Folder; }},
     {"SLineParse", C::Checked, [](P& p) -> FieldRef { return &p.Sline_Parse; }},
     {"RLineParse", C::Checked, [](P& p) -> FieldRef { return &p.Rline_Parse; }},
     {"SLineCol", C::Whole, [](P& p) -> FieldRef { return &p.Sline_Col; }},
@@ -62,6 +61,8 @@ const ControlRow inputRows[] = {
     {"RLineCol", C::Whole, [](P& p) -> FieldRef { return &p.Rline_Col; }},
     {"RLineLen", C::Whole, [](P& p) -> FieldRef { return &p.Rline_Len; }},
     {"SFormatP1", C::Checked, [](P& p) -> FieldRef { return &p.P1_Source; }},
+    // The settings panel's rows from here on.
+    {"DBFolderCheckBox", C::Checked, [](P& p) -> FieldRef { return &p.Db_Folder_Is_File_Folder; }},
     {"OutputFolder", C::Text, [](P& p) -> FieldRef { return &p.Output_Folder; }},
     {"RxInt", C::Number, [](P& p) -> FieldRef { return &p.Rx_Int; }},
     {"Suffix", C::Text, [](P& p) -> FieldRef { return &p.Suffix; }},
@@ -78,6 +79,9 @@ const ControlRow inputRows[] = {
     {"TransponderMatchingOption", C::ItemIndex, [](P& p) -> FieldRef { return &p.Transponder_Matching; }},
     {"StartYear", C::Whole, [](P& p) -> FieldRef { return &p.Start_Year; }},
 };
+
+// The input file pages' rows come first.
+constexpr std::size_t FilePageRowCount = 10;
 
 double NumberOf(const ControlRow& row, const ControlValue& value)
 {
@@ -112,6 +116,8 @@ std::string ShortestText(T number)
 
 std::span<const ControlRow> AdjustmentRows() { return adjustmentRows; }
 std::span<const ControlRow> InputRows() { return inputRows; }
+std::span<const ControlRow> FilePageRows() { return InputRows().first(FilePageRowCount); }
+std::span<const ControlRow> OutputRows() { return InputRows().subspan(FilePageRowCount); }
 
 void ApplyRow(const ControlRow& row, const ControlValue& value, tessor_parms_struct& parms)
 {

@@ -42,6 +42,9 @@ struct ControlValue {
 // output and general controls that go to the main set only.
 std::span<const ControlRow> AdjustmentRows();
 std::span<const ControlRow> InputRows();
+// The input rows in two parts: the input file pages' and then the settings panel's.
+std::span<const ControlRow> FilePageRows();
+std::span<const ControlRow> OutputRows();
 
 void ApplyRow(const ControlRow& row, const ControlValue& value, tessor_parms_struct& parms);
 // The value a control shows for the set.

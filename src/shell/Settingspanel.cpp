@@ -18,8 +18,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTabWidget>
-#include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
@@ -31,8 +29,6 @@
 #include "import/Inputfiles.h"
 #include "model/Tessorprojectmanager.h"
 #include "model/Testlevels.h"
-#include "shell/Mainframe.h"
-#include "shell/Mainstate.h"
 #include "shell/Projectrules.h"
 #include "shell/Settingscontrols.h"
 #include "shell/Panelcontrols.h"
@@ -45,6 +41,7 @@ using PanelControls::Paint;
 using PanelControls::RmdYellow;
 using PanelControls::SetTag;
 using PanelControls::TagOf;
+using PanelControls::ValueOf;
 
 namespace {
 
@@ -57,28 +54,6 @@ QLabel* UsedLabel(QWidget* parent, const char* name)
     label->setStyleSheet(QStringLiteral("color: #1f4e9a;"));
     label->setToolTip(QStringLiteral("Value used for the shown solution"));
     return label;
-}
-
-ControlRows::ControlValue ValueOf(const QWidget* control)
-{
-    ControlRows::ControlValue value;
-    if (auto* edit = qobject_cast<const QLineEdit*>(control))
-        value.text = edit->text().toStdString();
-    else if (auto* button = qobject_cast<const QAbstractButton*>(control))
-        value.checked = button->isChecked();
-    else if (auto* combo = qobject_cast<const QComboBox*>(control))
-        value.index = combo->currentIndex();
-    return value;
-}
-
-// A field and the label that names it (its buddy) shown or hidden together.
-void ShowField(QWidget* field, bool visible)
-{
-    field->setVisible(visible);
-    if (QWidget* parent = field->parentWidget())
-        for (QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-            if (label->buddy() == field)
-                label->setVisible(visible);
 }
 
 void SetEditText(QLineEdit* edit, const std::string& text)
@@ -134,13 +109,43 @@ double NumberOf(const ControlRows::FieldRef& field)
         field);
 }
 
+// An edit with its "Used" label (the value of the shown solution) in a row.
+QLabel* FieldRow(QFormLayout* form, const char* caption, QWidget* control, const char* usedName)
+{
+    QWidget* parent = form->parentWidget();
+    if (!usedName) {
+        form->addRow(QLatin1String(caption), control);
+        return nullptr;
+    }
+    auto* row = new QHBoxLayout;
+    row->addWidget(control);
+    QLabel* used = UsedLabel(parent, usedName);
+    row->addWidget(used);
+    row->addStretch(1);
+    form->addRow(QLatin1String(caption), row);
+    return used;
+}
+
+QLineEdit* NumberEdit(QFormLayout* form, const char* name, int maxLength = 0)
+{
+    return Edit(form->parentWidget(), name, maxLength, 80);
+}
+
+QCheckBox* CheckRow(QFormLayout* form, const char* name, const char* caption)
+{
+    QCheckBox* box = CheckBox(form->parentWidget(), name, QLatin1String(caption));
+    form->addRow(box);
+    return box;
+}
+
 }  // namespace
 
-SettingsPanel::SettingsPanel(MainFrame& frame) : frame_(frame), state_(frame.State()) {}
+SettingsPanel::SettingsPanel(SettingsFrame& frame) : frame_(frame) {}
 
 QWidget* SettingsPanel::BuildOutputSettings(QWidget& page)
 {
     auto* output = new QGroupBox(QStringLiteral("SPS Output"), &page);
+    outputBox_ = output;
     auto* form = new QGridLayout(output);
     OutputFolder = Edit(output, "OutputFolder");
     // The browse button and the "Open" button the file pages put beside it are the pages'
@@ -167,7 +172,7 @@ QWidget* SettingsPanel::BuildOutputSettings(QWidget& page)
     SPSFormat->addItems({QStringLiteral("Revision 1.0"), QStringLiteral("Revision 2.1")});
     // Its click is the compute controls' output command, as the tool bar's Output SPS.
     Output2Btn = Button(output, "Output2Btn", QStringLiteral("Output SPS"));
-    Output2Btn->setIcon(frame_.Window().style()->standardIcon(QStyle::SP_DialogSaveButton));
+    Output2Btn->setIcon(frame_.Owner().style()->standardIcon(QStyle::SP_DialogSaveButton));
     // Two columns of settings, so the file lists above keep their height.
     form->addWidget(new QLabel(QStringLiteral("Output folder:"), output), 0, 0);
     auto* folderRow = new QHBoxLayout;
@@ -180,6 +185,7 @@ QWidget* SettingsPanel::BuildOutputSettings(QWidget& page)
         label->setBuddy(field);
         form->addWidget(label, row, column);
         form->addWidget(field, row, column + 1);
+        buddyLabel_[field] = label;
         return label;
     };
     place(1, 0, QStringLiteral("Filename Suffix:"), Suffix);
@@ -204,6 +210,7 @@ QLayout* SettingsPanel::BuildDataSettings(QWidget& page)
 {
     auto* options = new QHBoxLayout;
     auto* data = new QGroupBox(QStringLiteral("Data"), &page);
+    dataBox_ = data;
     auto* dataLayout = new QFormLayout(data);
     StartYear = Edit(data, "StartYear", 4, 60);
     StartYear->setToolTip(QStringLiteral("Year of survey start"));
@@ -215,6 +222,7 @@ QLayout* SettingsPanel::BuildDataSettings(QWidget& page)
     options->addWidget(data);
 
     auto* database = new QGroupBox(QStringLiteral("Database Folder"), &page);
+    databaseBox_ = database;
     auto* databaseLayout = new QVBoxLayout(database);
     DBFolderCheckBox = CheckBox(database, "DBFolderCheckBox", QStringLiteral("Same as file folder"));
     DBFolderPanel = Named<QWidget>(database, "DBFolderPanel");
@@ -240,7 +248,43 @@ void SettingsPanel::BuildAdjustmentPage(QWidget& page, QHBoxLayout& pageLayout)
     ParmsScrollBox->setWidgetResizable(true);
     ParmsScrollBox->setMinimumWidth(330);
     auto* parms = new QWidget;
-    auto* parmsLayout = new QVBoxLayout(parms);
+    const std::array<QFormLayout*, 8> forms = BuildParameterPanels(*parms);
+    ParmsScrollBox->setWidget(parms);
+    ComputeParmsPanel = ParmsPanels[0];
+    FBParmsPanel = ParmsPanels[1];
+    AcousticParmsPanel = ParmsPanels[2];
+    ConstrainedParmsPanel = ParmsPanels[3];
+    StatTestPanel = ParmsPanels[4];
+    RejPanel = ParmsPanels[5];
+    RMDPanel = ParmsPanels[6];
+    GeneralPanel = ParmsPanels[7];
+    Paint(RMDPanel, RmdYellow);
+
+    BuildComputeParms(forms[0]);
+    BuildFirstBreakParms(forms[1]);
+    BuildAcousticParms(forms[2]);
+    BuildConstrainedParms(forms[3]);
+    BuildStatTestParms(forms[4]);
+    BuildRejectionParms(forms[5]);
+    BuildRmdParms(forms[6]);
+    BuildGeneralParms(forms[7]);
+    FillLevelLists();
+    // Every control of the settings tables exists now: the output settings were built first.
+    adjustmentControls_ = PanelControls::BindRows({parms}, ControlRows::AdjustmentRows());
+    outputControls_ = PanelControls::BindRows({outputBox_, dataBox_, databaseBox_, parms}, ControlRows::OutputRows());
+
+    ParmsScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Measured in the style's fonts while every panel and row is still shown.
+    parms->ensurePolished();
+    FitSettingsWidth();
+    // Rows shown, hidden or restyled later may need more room.
+    parms->installEventFilter(this);
+    pageLayout.addWidget(ParmsScrollBox);
+}
+
+std::array<QFormLayout*, 8> SettingsPanel::BuildParameterPanels(QWidget& parms)
+{
+    auto* parmsLayout = new QVBoxLayout(&parms);
     parmsLayout->setContentsMargins(0, 0, 0, 0);
     parmsLayout->setSpacing(1);
 
@@ -259,155 +303,139 @@ void SettingsPanel::BuildAdjustmentPage(QWidget& page, QHBoxLayout& pageLayout)
         {"RMDBtn", "Receiver Movement Detection", "RMDPanel"},
         {"GeneralBtn", "General", "GeneralPanel"},
     };
-    QFormLayout* forms[8];
+    std::array<QFormLayout*, 8> forms{};
     for (int i = 0; i < 8; ++i) {
-        QPushButton* button = Button(parms, specs[i].button, QLatin1String(specs[i].caption));
+        QPushButton* button = Button(&parms, specs[i].button, QLatin1String(specs[i].caption));
         button->setCheckable(true);
         button->setChecked(true);
         SetTag(button, i);
-        QWidget* panel = Named<QWidget>(parms, specs[i].panel);
-        forms[i] = new QFormLayout(panel);
-        forms[i]->setContentsMargins(8, 4, 8, 4);
+        QWidget* panel = Named<QWidget>(&parms, specs[i].panel);
+        forms[static_cast<std::size_t>(i)] = new QFormLayout(panel);
+        forms[static_cast<std::size_t>(i)]->setContentsMargins(8, 4, 8, 4);
         parmsLayout->addWidget(button);
         parmsLayout->addWidget(panel);
         ParmsButtons[static_cast<std::size_t>(i)] = button;
         ParmsPanels[static_cast<std::size_t>(i)] = panel;
-        state_.panelHeights[static_cast<std::size_t>(i)] = PanelDesignHeights[i];
+        panelHeights_[static_cast<std::size_t>(i)] = PanelDesignHeights[i];
     }
     parmsLayout->addStretch(1);
-    ParmsScrollBox->setWidget(parms);
-    ComputeParmsPanel = ParmsPanels[0];
-    FBParmsPanel = ParmsPanels[1];
-    AcousticParmsPanel = ParmsPanels[2];
-    ConstrainedParmsPanel = ParmsPanels[3];
-    StatTestPanel = ParmsPanels[4];
-    RejPanel = ParmsPanels[5];
-    RMDPanel = ParmsPanels[6];
-    GeneralPanel = ParmsPanels[7];
-    Paint(RMDPanel, RmdYellow);
+    return forms;
+}
 
-    // An edit with its "Used" label (the value of the shown solution) in a row.
-    auto field = [](QFormLayout* form, const char* caption, QWidget* control, const char* usedName) -> QLabel* {
-        QWidget* parent = form->parentWidget();
-        if (!usedName) {
-            form->addRow(QLatin1String(caption), control);
-            return nullptr;
-        }
-        auto* row = new QHBoxLayout;
-        row->addWidget(control);
-        QLabel* used = UsedLabel(parent, usedName);
-        row->addWidget(used);
-        row->addStretch(1);
-        form->addRow(QLatin1String(caption), row);
-        return used;
-    };
-    auto number = [](QFormLayout* form, const char* name, int maxLength = 0) {
-        return Edit(form->parentWidget(), name, maxLength, 80);
-    };
-    auto check = [](QFormLayout* form, const char* name, const char* caption) {
-        QCheckBox* box = CheckBox(form->parentWidget(), name, QLatin1String(caption));
-        form->addRow(box);
-        return box;
-    };
-    QFormLayout* f = forms[0];
-    field(f, "Max iterations:", number(f, "MaxIterations", 2), "MaxIterationsUsed");
-    field(f, "Convergence:", number(f, "Convergence"), "ConvergenceUsed");
-    check(f, "ForceUV", "Force UV to unity");
-    field(f, "Min data value:", number(f, "MinPickTime"), "MinPickTimeUsed");
-    field(f, "Max data value:", number(f, "MaxPickTime"), "MaxPickTimeUsed");
-    f = forms[1];
-    field(f, "Observation SD:", number(f, "DefaultFBSD"), "FBSDUsed");
-    field(f, "Polynomial order:", number(f, "PolyOrder", 1), "PolyOrderUsed");
-    check(f, "SlopeRange", "Picks are slope range");
-    f = forms[2];
-    field(f, "Rng/USBL SD:", number(f, "DefaultAcousticSD"), "AcousticSDUsed");
-    field(f, "Rng/USBL Scale:", number(f, "AcousticScale"), nullptr);
-    field(f, "Bearing SD:", number(f, "DefaultBearingSD"), "BearingSDUsed");
-    field(f, "Turnaround Time:", number(f, "TaT"), "TaTUsed");
-    CableDepth = number(f, "CableDepth");
-    field(f, "Transponder depth:", CableDepth, nullptr);
-    ComputeCableDepth = check(f, "ComputeCableDepth", "Compute transponder depths");
-    UsePingerDepth = check(f, "UsePingerDepth", "Use fixed pinger depth");
-    PingerDepth = number(f, "PingerDepth");
-    field(f, "Pinger depth:", PingerDepth, nullptr);
-    check(f, "SolveScale", "Solve scale");
-    check(f, "SolveCO", "Solve C-O");
-    f = forms[3];
-    field(f, "Observation SD:", number(f, "ConstrainedSD"), "ConstrainedSDUsed");
-    f = forms[4];
-    {
-        QWidget* panel = f->parentWidget();
-        auto* tests = new QHBoxLayout;
-        STNone = Named<QRadioButton>(panel, "STNone");
-        STNone->setText(QStringLiteral("None"));
-        STReject = Named<QRadioButton>(panel, "STReject");
-        STReject->setText(QStringLiteral("Auto reject"));
-        STWeight = Named<QRadioButton>(panel, "STWeight");
-        STWeight->setText(QStringLiteral("Auto weight"));
-        tests->addWidget(STNone);
-        tests->addWidget(STReject);
-        tests->addWidget(STWeight);
-        QLabel* testUsed = UsedLabel(panel, "StatTestUsed");
-        // Room for the widest test name it shows, so the settings column is made wide enough.
-        for (const char* shown : {"None", "Auto Rej", "Auto Wt"})
-            testUsed->setMinimumWidth(
-                std::max(testUsed->minimumWidth(), testUsed->fontMetrics().horizontalAdvance(QLatin1String(shown)) + 4));
-        tests->addWidget(testUsed);
-        f->addRow(tests);
-        ConfidenceList = Named<QComboBox>(panel, "ConfidenceList");
-        PowerList = Named<QComboBox>(panel, "PowerList");
-        field(f, "Confidence (%):", ConfidenceList, "ConfidenceUsed");
-        field(f, "Power (%):", PowerList, "PowerUsed");
-        auto* critical = new QHBoxLayout;
-        CriticalVal = Named<QLabel>(panel, "CriticalVal");
-        critical->addWidget(CriticalVal);
-        critical->addWidget(UsedLabel(panel, "CriticalValUsed"));
-        critical->addStretch(1);
-        f->addRow(QStringLiteral("Critical value:"), critical);
-    }
-    f = forms[5];
-    field(f, "Max delta position:", number(f, "MaxDeltaPos"), "MaxDeltaPosUsed");
-    field(f, "Max SMA:", number(f, "MaxSMA"), "MaxSMAUsed");
-    field(f, "Max ext. reliability:", number(f, "MaxExtrel"), "MaxExtrelUsed");
-    field(f, "Max unit variance:", number(f, "MaxUV"), "MaxUVUsed");
-    field(f, "Max ellipse flattening:", number(f, "MaxEllipseFlat"), "MaxEllipseUsed");
-    field(f, "Min DoF", number(f, "MinDoF"), "MinDoFUsed");
-    f = forms[6];
-    RMDEnable = check(f, "RMDEnable", "Enable RMD");
-    {
-        struct RmdRow {
-            const char* caption;
-            const char* name;
-            const char* usedName;
-        };
-        static constexpr RmdRow rmdRows[5] = {
-            {"Win length (obs):", "RMDWinLen", "RMDWinLenUsed"},
-            {"Win increment (obs):", "RMDWinInc", "RMDWinIncUsed"},
-            {"Radial diff. threshold:", "RMDdRThreshold", "RMDdRThresholdUsed"},
-            {"Threshold length (obs):", "RMDdRThresholdLen", "RMDdRThresholdLenUsed"},
-            {"Max % failures allowed:", "RMDMaxFailures", "RMDMaxFailuresUsed"},
-        };
-        for (std::size_t i = 0; i < rmdFields_.size(); ++i) {
-            rmdFields_[i] = number(f, rmdRows[i].name);
-            rmdUsed_[i] = field(f, rmdRows[i].caption, rmdFields_[i], rmdRows[i].usedName);
-        }
-    }
-    f = forms[7];
-    field(f, "Max transponder sep", number(f, "RxInt"), "MaxRxIntUsed");
-    check(f, "SuppressErrorMessages", "Suppress error messages");
+void SettingsPanel::BuildComputeParms(QFormLayout* f)
+{
+    FieldRow(f, "Max iterations:", NumberEdit(f, "MaxIterations", 2), "MaxIterationsUsed");
+    FieldRow(f, "Convergence:", NumberEdit(f, "Convergence"), "ConvergenceUsed");
+    CheckRow(f, "ForceUV", "Force UV to unity");
+    FieldRow(f, "Min data value:", NumberEdit(f, "MinPickTime"), "MinPickTimeUsed");
+    FieldRow(f, "Max data value:", NumberEdit(f, "MaxPickTime"), "MaxPickTimeUsed");
+}
 
+void SettingsPanel::BuildFirstBreakParms(QFormLayout* f)
+{
+    FieldRow(f, "Observation SD:", NumberEdit(f, "DefaultFBSD"), "FBSDUsed");
+    PolyOrder = NumberEdit(f, "PolyOrder", 1);
+    FieldRow(f, "Polynomial order:", PolyOrder, "PolyOrderUsed");
+    CheckRow(f, "SlopeRange", "Picks are slope range");
+}
+
+void SettingsPanel::BuildAcousticParms(QFormLayout* f)
+{
+    FieldRow(f, "Rng/USBL SD:", NumberEdit(f, "DefaultAcousticSD"), "AcousticSDUsed");
+    FieldRow(f, "Rng/USBL Scale:", NumberEdit(f, "AcousticScale"), nullptr);
+    FieldRow(f, "Bearing SD:", NumberEdit(f, "DefaultBearingSD"), "BearingSDUsed");
+    FieldRow(f, "Turnaround Time:", NumberEdit(f, "TaT"), "TaTUsed");
+    CableDepth = NumberEdit(f, "CableDepth");
+    FieldRow(f, "Transponder depth:", CableDepth, nullptr);
+    ComputeCableDepth = CheckRow(f, "ComputeCableDepth", "Compute transponder depths");
+    UsePingerDepth = CheckRow(f, "UsePingerDepth", "Use fixed pinger depth");
+    PingerDepth = NumberEdit(f, "PingerDepth");
+    FieldRow(f, "Pinger depth:", PingerDepth, nullptr);
+    CheckRow(f, "SolveScale", "Solve scale");
+    CheckRow(f, "SolveCO", "Solve C-O");
+}
+
+void SettingsPanel::BuildConstrainedParms(QFormLayout* f)
+{
+    FieldRow(f, "Observation SD:", NumberEdit(f, "ConstrainedSD"), "ConstrainedSDUsed");
+}
+
+void SettingsPanel::BuildStatTestParms(QFormLayout* f)
+{
+    QWidget* panel = f->parentWidget();
+    auto* tests = new QHBoxLayout;
+    STNone = Named<QRadioButton>(panel, "STNone");
+    STNone->setText(QStringLiteral("None"));
+    STReject = Named<QRadioButton>(panel, "STReject");
+    STReject->setText(QStringLiteral("Auto reject"));
+    STWeight = Named<QRadioButton>(panel, "STWeight");
+    STWeight->setText(QStringLiteral("Auto weight"));
+    tests->addWidget(STNone);
+    tests->addWidget(STReject);
+    tests->addWidget(STWeight);
+    QLabel* testUsed = UsedLabel(panel, "StatTestUsed");
+    // Room for the widest test name it shows, so the settings column is made wide enough.
+    for (const char* shown : {"None", "Auto Rej", "Auto Wt"})
+        testUsed->setMinimumWidth(
+            std::max(testUsed->minimumWidth(), testUsed->fontMetrics().horizontalAdvance(QLatin1String(shown)) + 4));
+    tests->addWidget(testUsed);
+    f->addRow(tests);
+    ConfidenceList = Named<QComboBox>(panel, "ConfidenceList");
+    PowerList = Named<QComboBox>(panel, "PowerList");
+    FieldRow(f, "Confidence (%):", ConfidenceList, "ConfidenceUsed");
+    FieldRow(f, "Power (%):", PowerList, "PowerUsed");
+    auto* critical = new QHBoxLayout;
+    CriticalVal = Named<QLabel>(panel, "CriticalVal");
+    critical->addWidget(CriticalVal);
+    critical->addWidget(UsedLabel(panel, "CriticalValUsed"));
+    critical->addStretch(1);
+    f->addRow(QStringLiteral("Critical value:"), critical);
+}
+
+void SettingsPanel::BuildRejectionParms(QFormLayout* f)
+{
+    FieldRow(f, "Max delta position:", NumberEdit(f, "MaxDeltaPos"), "MaxDeltaPosUsed");
+    FieldRow(f, "Max SMA:", NumberEdit(f, "MaxSMA"), "MaxSMAUsed");
+    FieldRow(f, "Max ext. reliability:", NumberEdit(f, "MaxExtrel"), "MaxExtrelUsed");
+    FieldRow(f, "Max unit variance:", NumberEdit(f, "MaxUV"), "MaxUVUsed");
+    FieldRow(f, "Max ellipse flattening:", NumberEdit(f, "MaxEllipseFlat"), "MaxEllipseUsed");
+    FieldRow(f, "Min DoF", NumberEdit(f, "MinDoF"), "MinDoFUsed");
+}
+
+void SettingsPanel::BuildRmdParms(QFormLayout* f)
+{
+    RMDEnable = CheckRow(f, "RMDEnable", "Enable RMD");
+    struct RmdRow {
+        const char* caption;
+        const char* name;
+        const char* usedName;
+    };
+    static constexpr RmdRow rmdRows[5] = {
+        {"Win length (obs):", "RMDWinLen", "RMDWinLenUsed"},
+        {"Win increment (obs):", "RMDWinInc", "RMDWinIncUsed"},
+        {"Radial diff. threshold:", "RMDdRThreshold", "RMDdRThresholdUsed"},
+        {"Threshold length (obs):", "RMDdRThresholdLen", "RMDdRThresholdLenUsed"},
+        {"Max % failures allowed:", "RMDMaxFailures", "RMDMaxFailuresUsed"},
+    };
+    for (std::size_t i = 0; i < rmdFields_.size(); ++i) {
+        rmdFields_[i] = NumberEdit(f, rmdRows[i].name);
+        rmdUsed_[i] = FieldRow(f, rmdRows[i].caption, rmdFields_[i], rmdRows[i].usedName);
+    }
+}
+
+void SettingsPanel::BuildGeneralParms(QFormLayout* f)
+{
+    RxInt = NumberEdit(f, "RxInt");
+    FieldRow(f, "Max transponder sep", RxInt, "MaxRxIntUsed");
+    SuppressErrorMessages = CheckRow(f, "SuppressErrorMessages", "Suppress error messages");
+}
+
+void SettingsPanel::FillLevelLists()
+{
     for (const char* level : {"85", "90", "95", "98", "99", "99.5", "99.9"})
         ConfidenceList->addItem(QLatin1String(level));
     for (const char* level : {"1", "5", "10", "15", "20"})
         PowerList->addItem(QLatin1String(level));
-
-    ParmsScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Measured in the style's fonts while every panel and row is still shown.
-    parms->ensurePolished();
-    FitSettingsWidth();
-    // Rows shown, hidden or restyled later may need more room.
-    parms->installEventFilter(this);
-    pageLayout.addWidget(ParmsScrollBox);
 }
 
 void SettingsPanel::ConnectSettingsControls()
@@ -420,11 +448,12 @@ void SettingsPanel::ConnectSettingsControls()
         else if (auto* combo = qobject_cast<QComboBox*>(control))
             connect(combo, &QComboBox::activated, this, [this, combo] { OptionChange(combo); });
     };
-    for (const ControlRows::ControlRow& row : ControlRows::AdjustmentRows())
-        connectOption(frame_.Control(row.control));
-    // The source page's P1/90 identifiers are stored as the settings are.
-    for (const char* name : {"RxInt", "SuppressErrorMessages", "P1ID0", "P1ID1", "P1ID2", "P1ID3"})
-        connectOption(frame_.Control(name));
+    for (QWidget* control : adjustmentControls_)
+        connectOption(control);
+    // The source page's P1/90 identifiers are stored as the settings are: the file pages
+    // connect them.
+    for (QWidget* control : {static_cast<QWidget*>(RxInt), static_cast<QWidget*>(SuppressErrorMessages)})
+        connectOption(control);
 
     for (QAbstractButton* button : ParmsButtons)
         connect(button, &QAbstractButton::clicked, this, [this, button] { ParmsBtnClick(button); });
@@ -458,7 +487,7 @@ void SettingsPanel::ShowProjectSettings(const tessor_parms_struct& parms, double
                                                          : parms.Db_Folder);
     DBFolderPanel->setVisible(!DBFolderCheckBox->isChecked());
     SetEditText(OutputFolder, parms.Output_Folder);
-    SetEditText(frame_.Find<QLineEdit>("RxInt"), Utils::FormatFixedDot(parms.Rx_Int, 1));
+    SetEditText(RxInt, Utils::FormatFixedDot(parms.Rx_Int, 1));
     SetEditText(Suffix, parms.Suffix);
 
     // The seven stored panel states: every panel but the movement-detection one. A set
@@ -472,7 +501,7 @@ void SettingsPanel::ShowProjectSettings(const tessor_parms_struct& parms, double
         const bool down = ParmsButtons[i]->isChecked();
         panel->setVisible(down);
         if (down)
-            panel->setFixedHeight(std::max(state_.panelHeights[i], panel->sizeHint().height()));
+            panel->setFixedHeight(std::max(panelHeights_[i], panel->sizeHint().height()));
     }
 
     if (fileVersion > ProjectRules::ReceiverIndexVersion)
@@ -495,10 +524,13 @@ void SettingsPanel::ShowProjectSettings(const tessor_parms_struct& parms, double
 
 void SettingsPanel::StoreProjectSettings(tessor_parms_struct& parms) const
 {
-    // The single-value settings of every page, by the control table.
-    for (const ControlRows::ControlRow& row : ControlRows::InputRows())
-        ControlRows::ApplyRow(row, ValueOf(frame_.Control(row.control)), parms);
-    parms.Db_Folder = parms.Db_Folder_Is_File_Folder ? ControlRows::DbFolderOfFileFolder(parms.Fb_Folder)
+    // The single-value settings of this panel, by the control table; the file pages store
+    // theirs, the data folder among them, which the database folder follows.
+    const std::span<const ControlRows::ControlRow> rows = ControlRows::OutputRows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        ControlRows::ApplyRow(rows[i], ValueOf(outputControls_[i]), parms);
+    parms.Db_Folder = parms.Db_Folder_Is_File_Folder
+                          ? ControlRows::DbFolderOfFileFolder(ControlRows::TrimFolder(frame_.DataFolderText()))
                                                      : ControlRows::TrimFolder(DBFolder->text().toStdString());
     // The seven stored states: every panel but the movement-detection one.
     static constexpr int stored[7] = {0, 1, 2, 3, 4, 5, 7};
@@ -509,36 +541,35 @@ void SettingsPanel::StoreProjectSettings(tessor_parms_struct& parms) const
 
 tessor_parms_struct& SettingsPanel::AdjustmentTarget()
 {
-    return RMDEnable->isChecked() ? state_.rmdParms : state_.mainParms;
+    return RMDEnable->isChecked() ? frame_.RmdParms() : frame_.MainParms();
 }
 
 void SettingsPanel::OptionChange(QObject* sender)
 {
-    if (state_.loading)
+    if (frame_.Loading())
         return;
     frame_.StoreInputSettings();
     tessor_parms_struct& target = AdjustmentTarget();
     ReadAdjustmentControls(target);
     RefreshAdjustmentControls(sender);
-    state_.modified = true;
+    frame_.SetModified(true);
 }
 
 void SettingsPanel::ReadAdjustmentControls(tessor_parms_struct& parms)
 {
-    for (const ControlRows::ControlRow& row : ControlRows::AdjustmentRows())
-        ControlRows::ApplyRow(row, ValueOf(frame_.Control(row.control)), parms);
+    const std::span<const ControlRows::ControlRow> rows = ControlRows::AdjustmentRows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        ControlRows::ApplyRow(rows[i], ValueOf(adjustmentControls_[i]), parms);
     parms.Test_Type = GetStatTestOption();
 }
 
 void SettingsPanel::RefreshAdjustmentControls(QObject* /*sender*/)
 {
     const tessor_parms_struct& parms = AdjustmentTarget();
-    auto* usePinger = frame_.Find<QCheckBox>("UsePingerDepth");
-    frame_.Control("PingerDepth")->setEnabled(usePinger->isChecked());
-    auto* polyOrder = frame_.Find<QLineEdit>("PolyOrder");
+    PingerDepth->setEnabled(UsePingerDepth->isChecked());
     const QString order = QString::number(parms.Poly_Order);
-    if (polyOrder->text() != order)
-        polyOrder->setText(order);
+    if (PolyOrder->text() != order)
+        PolyOrder->setText(order);
     CriticalVal->setText(QString::fromStdString(Utils::FormatFixedDot(CriticalValueOf(parms.Confidence), 3)));
     ShowTestLevelsState();
 }
@@ -554,8 +585,10 @@ void SettingsPanel::ShowTestLevelsState()
 void SettingsPanel::ShowAdjustmentParms(tessor_parms_struct parms)
 {
     const auto& decimals = AdjustmentDecimals();
-    for (const ControlRows::ControlRow& row : ControlRows::AdjustmentRows()) {
-        QWidget* control = frame_.Control(row.control);
+    const std::span<const ControlRows::ControlRow> rows = ControlRows::AdjustmentRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ControlRows::ControlRow& row = rows[i];
+        QWidget* control = adjustmentControls_[i];
         if (auto* box = qobject_cast<QCheckBox*>(control)) {
             box->setChecked(ControlRows::ShownValue(row, parms).checked);
         } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
@@ -570,8 +603,8 @@ void SettingsPanel::ShowAdjustmentParms(tessor_parms_struct parms)
                 SetEditText(edit, PictureTextKeepingValue(NumberOf(row.field(parms)), picture->second));
         }
     }
-    if (auto* suppress = frame_.Find<QCheckBox>("SuppressErrorMessages"))
-        suppress->setChecked(parms.Suppress_Error_Messages);
+    if (SuppressErrorMessages)
+        SuppressErrorMessages->setChecked(parms.Suppress_Error_Messages);
     SetStatTestOption(parms.Test_Type);
     CriticalVal->setText(QString::fromStdString(Utils::FormatFixedDot(CriticalValueOf(parms.Confidence), 3)));
 }
@@ -579,17 +612,10 @@ void SettingsPanel::ShowAdjustmentParms(tessor_parms_struct parms)
 void SettingsPanel::StoreAdjustmentParms()
 {
     const bool rmd = RMDEnable->isChecked();
-    ReadAdjustmentControls(rmd ? state_.rmdParms : state_.mainParms);
-    ParameterSetLists lists;
-    lists.compSets = std::move(state_.compSets);
-    lists.rejSets = std::move(state_.rejSets);
-    lists.currentCompSet = state_.currentCompSet;
-    lists.currentRejSet = state_.currentRejSet;
-    ::StoreAdjustmentParms(rmd, state_.mainParms, lists);
-    state_.compSets = std::move(lists.compSets);
-    state_.rejSets = std::move(lists.rejSets);
-    state_.currentCompSet = lists.currentCompSet;
-    state_.currentRejSet = lists.currentRejSet;
+    ReadAdjustmentControls(rmd ? frame_.RmdParms() : frame_.MainParms());
+    ParameterSetLists lists = frame_.CopyParameterSets();
+    ::StoreAdjustmentParms(rmd, frame_.MainParms(), lists);
+    frame_.TakeParameterSets(std::move(lists));
 }
 
 void SettingsPanel::ApplyAdjustmentDefaults()
@@ -597,7 +623,7 @@ void SettingsPanel::ApplyAdjustmentDefaults()
     tessor_parms_struct defaults;
     // The version of the defaults file is not the open project's: the project keeps its own.
     double defaultsVersion = 0.0;
-    LoadProjectFile(state_.projectPath, defaultsVersion, defaults);
+    LoadProjectFile(frame_.ProjectPath(), defaultsVersion, defaults);
     ShowAdjustmentParms(defaults);
     // Stored before the refresh: the refresh puts the set's polynomial order back into its
     // edit, which would undo the order just shown.
@@ -621,7 +647,7 @@ void SettingsPanel::ParmsBtnClick(QAbstractButton* button)
     // At its designed height, or taller where the style's fonts need it.
     if (button->isChecked())
         panel->setFixedHeight(
-            std::max(state_.panelHeights[static_cast<std::size_t>(tag)], panel->sizeHint().height()));
+            std::max(panelHeights_[static_cast<std::size_t>(tag)], panel->sizeHint().height()));
 }
 
 void SettingsPanel::StatTestOptionClick(QObject* sender)
@@ -629,7 +655,7 @@ void SettingsPanel::StatTestOptionClick(QObject* sender)
     SetStatTestOption(TagOf(sender));
     // Into the set shown at once, as every other adjustment setting goes: showing the
     // other set and this one again brings the choice back.
-    if (!state_.loading)
+    if (!frame_.Loading())
         AdjustmentTarget().Test_Type = GetStatTestOption();
     RefreshAdjustmentControls(nullptr);
 }
@@ -641,7 +667,7 @@ void SettingsPanel::SetStatTestOption(int position)
         button->setChecked(i++ == position);
     // Whoever shows a choice (a click, a set shown, a project opened) shows its levels' state.
     ShowTestLevelsState();
-    state_.modified = true;
+    frame_.SetModified(true);
 }
 
 int SettingsPanel::GetStatTestOption() const
@@ -659,7 +685,7 @@ void SettingsPanel::OpenParameterPanel(int panel)
 {
     if (panel < 0 || panel >= static_cast<int>(ParmsButtons.size()))
         return;
-    frame_.Find<QTabWidget>("PageControl")->setCurrentWidget(frame_.Control("OptionsPage"));
+    frame_.ShowPage(MainPage::Adjustment);
     QPushButton* button = ParmsButtons[static_cast<std::size_t>(panel)];
     button->setChecked(true);
     ParmsBtnClick(button);
@@ -671,29 +697,34 @@ void SettingsPanel::ShowSettingStates()
 {
     ShowRmdControls(RMDEnable->isChecked());
     // Only shows: the project is no more modified than before.
-    const bool wasModified = state_.modified;
+    const bool wasModified = frame_.Modified();
     InterpolationChange();
-    state_.modified = wasModified;
-    auto* usePinger = frame_.Find<QCheckBox>("UsePingerDepth");
-    frame_.Control("PingerDepth")->setEnabled(usePinger->isChecked());
+    frame_.SetModified(wasModified);
+    PingerDepth->setEnabled(UsePingerDepth->isChecked());
 }
 
 void SettingsPanel::ShowRmdControls(bool rmd)
 {
     if (auto* form = qobject_cast<QFormLayout*>(RMDPanel->layout()))
-        for (const char* name : {"RMDWinLen", "RMDWinInc", "RMDdRThreshold", "RMDdRThresholdLen", "RMDMaxFailures"})
-            if (QWidget* field = frame_.Control(name))
+        for (QWidget* field : rmdFields_)
+            if (field != nullptr)
                 for (int row = 0; row < form->rowCount(); ++row) {
                     QLayoutItem* item = form->itemAt(row, QFormLayout::FieldRole);
                     if (item != nullptr && (item->widget() == field ||
                                             (item->layout() != nullptr && item->layout()->indexOf(field) >= 0)))
                         form->setRowVisible(row, rmd);
                 }
-    if (auto* toolBar = frame_.Find<QToolBar>("ToolBar"))
-        if (auto* action = toolBar->findChild<QAction*>(QStringLiteral("RMDControlPanelAction")))
-            action->setVisible(rmd);
-    frame_.Control("RMDWinLen")->setEnabled(rmd);
-    frame_.Control("RMDWinInc")->setEnabled(rmd);
+    frame_.ShowRmdButtons(rmd);
+    rmdFields_[0]->setEnabled(rmd);
+    rmdFields_[1]->setEnabled(rmd);
+}
+
+void SettingsPanel::ShowField(QWidget* field, bool visible)
+{
+    field->setVisible(visible);
+    const auto label = buddyLabel_.find(field);
+    if (label != buddyLabel_.end())
+        label->second->setVisible(visible);
 }
 
 void SettingsPanel::InterpolationChange()
@@ -705,13 +736,13 @@ void SettingsPanel::InterpolationChange()
                            static_cast<QWidget*>(ExtrapolateDistance)})
         ShowField(field, parameters);
     ShowField(InterpPolyOrder, parameters && Gui::GetControlInt(InterpModel, 0) > 2);
-    state_.modified = true;
+    frame_.SetModified(true);
 }
 
 void SettingsPanel::ParmChange()
 {
     ShowField(InterpPolyOrder, Gui::GetControlInt(InterpModel, 0) > 2);
-    state_.modified = true;
+    frame_.SetModified(true);
 }
 
 void SettingsPanel::TransponderMatchingOptionClick()
@@ -722,24 +753,24 @@ void SettingsPanel::TransponderMatchingOptionClick()
 
 void SettingsPanel::StartYearChange()
 {
-    if (::StartYearChange(StartYear->text().toStdString(), state_.mainParms))
-        state_.modified = true;
+    if (::StartYearChange(StartYear->text().toStdString(), frame_.MainParms()))
+        frame_.SetModified(true);
 }
 
 void SettingsPanel::DBFolderCheckBoxClick()
 {
     // Taken at once: a data folder chosen next must carry the database folder along.
-    state_.mainParms.Db_Folder_Is_File_Folder = DBFolderCheckBox->isChecked();
+    frame_.MainParms().Db_Folder_Is_File_Folder = DBFolderCheckBox->isChecked();
     DBFolderPanel->setVisible(!DBFolderCheckBox->isChecked());
     if (DBFolderCheckBox->isChecked())
         DBFolder->setText(QString::fromStdString(
-            ControlRows::DbFolderOfFileFolder(frame_.Find<QLineEdit>("XFolder")->text().toStdString())));
-    state_.modified = true;
+            ControlRows::DbFolderOfFileFolder(frame_.DataFolderText())));
+    frame_.SetModified(true);
 }
 
 void SettingsPanel::DBFolderChange()
 {
-    state_.mainParms.Db_Folder = Gui::GetControlText(DBFolder);
+    frame_.MainParms().Db_Folder = Gui::GetControlText(DBFolder);
 }
 
 bool SettingsPanel::eventFilter(QObject* watched, QEvent* event)

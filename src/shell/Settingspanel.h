@@ -4,15 +4,19 @@
 #include <QObject>
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "model/Tessordefinitions.h"
 #include "shell/Filepagesframe.h"
+#include "shell/Settingsframe.h"
 
 class QAbstractButton;
 class QBoxLayout;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QHBoxLayout;
 class QLabel;
 class QLayout;
@@ -21,12 +25,10 @@ class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QWidget;
-class MainFrame;
-struct MainState;
 
 class SettingsPanel : public QObject {
 public:
-    explicit SettingsPanel(MainFrame& frame);
+    explicit SettingsPanel(SettingsFrame& frame);
 
     // The "SPS Output" box of the receiver page, built into the page.
     QWidget* BuildOutputSettings(QWidget& page);
@@ -101,17 +103,35 @@ public:
     void FollowDataFolder(const std::string& dataFolder);
     // The output folder and the file name suffix emptied for a new project.
     void ClearOutputFields();
+    // The height a parameter panel is shown at, at least.
+    int PanelHeight(std::size_t panel) const { return panelHeights_[panel]; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The adjustment page's parts: the eight buttons with their panels, then each panel's rows.
+    std::array<QFormLayout*, 8> BuildParameterPanels(QWidget& parms);
+    void BuildComputeParms(QFormLayout* f);
+    void BuildFirstBreakParms(QFormLayout* f);
+    void BuildAcousticParms(QFormLayout* f);
+    void BuildConstrainedParms(QFormLayout* f);
+    void BuildStatTestParms(QFormLayout* f);
+    void BuildRejectionParms(QFormLayout* f);
+    void BuildRmdParms(QFormLayout* f);
+    void BuildGeneralParms(QFormLayout* f);
+    void FillLevelLists();
+    // A field and the label that names it shown or hidden together.
+    void ShowField(QWidget* field, bool visible);
     void FitSettingsWidth();
     // Confidence and power enabled exactly when a test is chosen.
     void ShowTestLevelsState();
 
-    MainFrame& frame_;
-    MainState& state_;
+    SettingsFrame& frame_;
+    // The controls of the settings tables, in their rows' order.
+    std::vector<QWidget*> adjustmentControls_;
+    std::vector<QWidget*> outputControls_;
+    std::array<int, 8> panelHeights_{};
 
     // SPS output (receiver page).
     QLineEdit* OutputFolder = nullptr;
@@ -129,6 +149,9 @@ private:
     QPushButton* Output2Btn = nullptr;
     QPushButton* OutputFolderBrowse = nullptr;
     QBoxLayout* outputFolderRow_ = nullptr;
+    QWidget* outputBox_ = nullptr;
+    // The labels of the output settings' fields, by field.
+    std::map<const QWidget*, QLabel*> buddyLabel_;
     // Data and database folder (data page).
     QLineEdit* StartYear = nullptr;
     QComboBox* TransponderMatchingOption = nullptr;
@@ -137,6 +160,8 @@ private:
     QLineEdit* DBFolder = nullptr;
     QPushButton* DBFolderBrowse = nullptr;
     QBoxLayout* dbFolderRow_ = nullptr;
+    QWidget* dataBox_ = nullptr;
+    QWidget* databaseBox_ = nullptr;
 
     // Adjustment page.
     QScrollArea* ParmsScrollBox = nullptr;
@@ -157,6 +182,9 @@ private:
     QRadioButton* STReject = nullptr;
     QRadioButton* STWeight = nullptr;
     QLabel* CriticalVal = nullptr;
+    QLineEdit* PolyOrder = nullptr;
+    QLineEdit* RxInt = nullptr;
+    QCheckBox* SuppressErrorMessages = nullptr;
     // The five movement-detection settings, in their rows' order, and their "Used" labels.
     std::array<QLineEdit*, 5> rmdFields_{};
     std::array<QLabel*, 5> rmdUsed_{};

@@ -343,7 +343,7 @@ TEST(TFBMainSettings, PanelButtonsAndTheirGroups)
     EXPECT_TRUE(panel->isHidden());
     adjustment->click();  // down
     EXPECT_FALSE(panel->isHidden());
-    EXPECT_GE(panel->height(), window.panelHeights[0]);
+    EXPECT_GE(panel->height(), window.Settings().PanelHeight(0));
     adjustment->click();
     EXPECT_TRUE(panel->isHidden());
     adjustment->click();
