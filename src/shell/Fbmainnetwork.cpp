@@ -16,7 +16,7 @@
 #include "shell/Mainframe.h"
 #include "shell/Importjob.h"
 #include "shell/Mainstate.h"
-#include "shell/Networkcommands.h"
+#include "shell/Networkrules.h"
 #include "shell/Plotspanel.h"
 #include "shell/Projectrules.h"
 #include "shell/Transponderlist.h"

@@ -18,7 +18,7 @@
 #include "shell/Mainstate.h"
 #include "shell/Plotspanel.h"
 #include "shell/Linelist.h"
-#include "shell/Networkcommands.h"
+#include "shell/Networkrules.h"
 #include "shell/Plotbuilders.h"
 
 void PlotsPanel::RestoreWorkingFolder() const

@@ -21,7 +21,7 @@
 #include "output/Outputreport.h"
 #include "shell/Mainframe.h"
 #include "shell/Mainstate.h"
-#include "shell/Transpondercommands.h"
+#include "shell/Transponderrules.h"
 #include "shell/Transponderlist.h"
 #include "shell/Transponderlistmodel.h"
 
