@@ -27,8 +27,6 @@ void PlotsPanel::ConnectPlotCommands()
 {
     connect(PlotBtn, &QPushButton::clicked, this, [this] { PlotBtnClick(); });
     connect(TimeSeriesBtn, &QPushButton::clicked, this, [this] { TimeSeriesBtnClick(); });
-    if (auto* item = frame_.Window().findChild<QAction*>(QStringLiteral("ListObservations1")))
-        connect(item, &QAction::triggered, this, [this] { ListObservations1Click(); });
 }
 
 std::vector<std::int32_t> PlotsPanel::SelectedTransponderRows() const
