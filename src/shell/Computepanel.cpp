@@ -27,7 +27,7 @@
 #include "shell/Importjob.h"
 #include "shell/Filepagerules.h"
 #include "shell/Settingscontrols.h"
-#include "shell/Networkcommands.h"
+#include "shell/Networkrules.h"
 #include "shell/Panelcontrols.h"
 
 using PanelControls::Button;

@@ -49,7 +49,32 @@ MovementForm::MovementForm(QWidget* owner, MovementHost& host, const QString& na
 
     TopPanel = new QWidget(this);
     TopPanel->setObjectName(QStringLiteral("TopPanel"));
+    BuildList();
+    BuildButtons();
 
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(TopPanel);
+    layout->addWidget(List, 1);
+    layout->addWidget(BottomPanel);
+
+    BuildPopupMenu();
+
+    connect(SelectAllBtn, &QPushButton::clicked, this, &MovementForm::SelectAllBtnClick);
+    connect(SelectNoneBtn, &QPushButton::clicked, this, &MovementForm::SelectNoneBtnClick);
+    connect(ApplyIndexesBtn, &QPushButton::clicked, this, &MovementForm::ApplyIndexesBtnClick);
+    connect(CloseBtn, &QPushButton::clicked, this, &MovementForm::CloseBtnClick);
+    connect(ListSelect, &QAction::triggered, this, &MovementForm::ListSelectClick);
+    connect(ListDeselect, &QAction::triggered, this, &MovementForm::ListDeselectClick);
+    connect(List, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu->popup(List->viewport()->mapToGlobal(at)); });
+
+    RestorePlacement(owner, clientSize);
+}
+
+void MovementForm::BuildList()
+{
     List = new QTreeWidget(this);
     List->setObjectName(QStringLiteral("List"));
     List->setRootIsDecorated(false);
@@ -65,7 +90,10 @@ MovementForm::MovementForm(QWidget* owner, MovementHost& host, const QString& na
     List->setContextMenuPolicy(Qt::CustomContextMenu);
     List->installEventFilter(this);
     List->viewport()->installEventFilter(this);
+}
 
+void MovementForm::BuildButtons()
+{
     BottomPanel = new QWidget(this);
     BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
     SelectAllBtn = Button(QStringLiteral("SelectAllBtn"), QStringLiteral("Select All"), BottomPanel);
@@ -82,14 +110,10 @@ MovementForm::MovementForm(QWidget* owner, MovementHost& host, const QString& na
     buttons->addWidget(ApplyIndexesBtn);
     buttons->addSpacing(16);
     buttons->addWidget(CloseBtn);
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(TopPanel);
-    layout->addWidget(List, 1);
-    layout->addWidget(BottomPanel);
-
+void MovementForm::BuildPopupMenu()
+{
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
     RMDResults = PopupMenu->addAction(QStringLiteral("RMD Results"));
@@ -99,16 +123,10 @@ MovementForm::MovementForm(QWidget* owner, MovementHost& host, const QString& na
     ListSelect->setObjectName(QStringLiteral("ListSelect"));
     ListDeselect = PopupMenu->addAction(QStringLiteral("De-select"));
     ListDeselect->setObjectName(QStringLiteral("ListDeselect"));
+}
 
-    connect(SelectAllBtn, &QPushButton::clicked, this, &MovementForm::SelectAllBtnClick);
-    connect(SelectNoneBtn, &QPushButton::clicked, this, &MovementForm::SelectNoneBtnClick);
-    connect(ApplyIndexesBtn, &QPushButton::clicked, this, &MovementForm::ApplyIndexesBtnClick);
-    connect(CloseBtn, &QPushButton::clicked, this, &MovementForm::CloseBtnClick);
-    connect(ListSelect, &QAction::triggered, this, &MovementForm::ListSelectClick);
-    connect(ListDeselect, &QAction::triggered, this, &MovementForm::ListDeselectClick);
-    connect(List, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu->popup(List->viewport()->mapToGlobal(at)); });
-
+void MovementForm::RestorePlacement(QWidget* owner, QSize clientSize)
+{
     resize(clientSize);
     if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -99,6 +99,12 @@ protected:
     std::unique_ptr<DBManager> db_;
 
 private:
+    // The list of rows, the button panel below it and the list's popup menu.
+    void BuildList();
+    void BuildButtons();
+    void BuildPopupMenu();
+    // The client size, centred on the owner's screen, then the placement the main set keeps.
+    void RestorePlacement(QWidget* owner, QSize clientSize);
     void ListKeyUp(QKeyEvent* event);
     void SetHighlightedChecked(bool checked);
 

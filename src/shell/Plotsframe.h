@@ -24,9 +24,13 @@ public:
     virtual tessor_parms_struct& MainParms() = 0;
     virtual std::vector<receiver_struct>& Receivers() = 0;
     virtual const std::vector<source_struct>& Sources() const = 0;
+    // The map and the observation list show the sources as they are and mark them.
+    virtual std::vector<source_struct>& Sources() = 0;
     virtual int& CurrentRow() = 0;
     virtual QPointer<TNetworkPlot>& NetworkPlot() = 0;
     virtual const Gui::Session& Session() const = 0;
+    // The observation list writes on the session's worker.
+    virtual Gui::Session& Session() = 0;
     virtual bool ComputeRunExists() const = 0;
     // A run exists or other long work is under way.
     virtual bool Busy() const = 0;

@@ -1,16 +1,43 @@
-// The plot windows' buttons and commands of the main window.
+// The main window's plot windows: the Plot and Time Series buttons, the time series of
+// chosen lines, the receiver-movement plot with its RMD report, the network map and the
+// observation list, and the movement-analysis windows opened from the transponder list.
 #include "shell/Plotspanel.h"
 
-#include <QAction>
+#include <QLabel>
 #include <QPushButton>
-#include <QTableView>
+#include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
+#include <filesystem>
 
-#include "shell/Mainframe.h"
+#include "compute/Indexmanager.h"
+#include "database/Databaseinuse.h"
+#include "database/Dbmanager.h"
+#include "framework/app/Messageservice.h"
+#include "framework/db/Busywait.h"
+#include "framework/gui/Controlutils.h"
+#include "framework/gui/Logviewframe.h"
+#include "framework/gui/Modalseam.h"
+#include "framework/utils/Stringutils.h"
+#include "model/Recordtexts.h"
+#include "multiplot/MultiplotForm.h"
+#include "multiplot/Multiplotseries.h"
+#include "network/NetworkForm.h"
+#include "network/ObsListForm.h"
+#include "output/Outputreport.h"
+#include "shell/Importjob.h"
+#include "shell/Linelist.h"
+#include "shell/Mainmovementhost.h"
+#include "shell/Networkrules.h"
 #include "shell/Panelcontrols.h"
-#include "shell/Transponderlist.h"
+#include "shell/Plotbuilders.h"
+#include "shell/Plotsframe.h"
+#include "shell/Projectrules.h"
+#include "shell/Rmdform.h"
+#include "shell/Rmdtlaform.h"
+#include "shell/Tlaform.h"
 
-PlotsPanel::PlotsPanel(MainFrame& frame) : frame_(frame), state_(frame.State()) {}
+PlotsPanel::PlotsPanel(PlotsFrame& frame) : frame_(frame) {}
 
 void PlotsPanel::AddButtons(QToolBar& toolBar)
 {
@@ -27,17 +54,353 @@ void PlotsPanel::ConnectPlotCommands()
 {
     connect(PlotBtn, &QPushButton::clicked, this, [this] { PlotBtnClick(); });
     connect(TimeSeriesBtn, &QPushButton::clicked, this, [this] { TimeSeriesBtnClick(); });
-    if (auto* item = frame_.Window().findChild<QAction*>(QStringLiteral("ListObservations1")))
-        connect(item, &QAction::triggered, this, [this] { ListObservations1Click(); });
-}
-
-std::vector<std::int32_t> PlotsPanel::SelectedTransponderRows() const
-{
-    const auto* list = frame_.Find<QTableView>("TransponderList");
-    return list ? TransponderList::SelectedRows(*list) : std::vector<std::int32_t>();
 }
 
 void PlotsPanel::EnableTimeSeries(bool enable)
 {
     TimeSeriesBtn->setEnabled(enable);
+}
+
+void PlotsPanel::RestoreWorkingFolder() const
+{
+    if (frame_.WorkingFolder().empty())
+        return;
+    std::error_code error;
+    std::filesystem::current_path(frame_.WorkingFolder(), error);  // a folder gone meanwhile leaves the current one
+}
+
+bool PlotsPanel::RefusedDuringRun(const char* runText, const std::string& command)
+{
+    if (!frame_.ComputeRunExists())
+        return frame_.Session().Refused(command);
+    App::ShowInformationMessage(runText);
+    return true;
+}
+
+TMultiplot* PlotsPanel::TimeSeriesBtnClick()
+{
+    std::vector<receiver_struct>& receivers = frame_.Receivers();
+    if (receivers.empty() || RefusedDuringRun(NetworkCommands::TimeSeriesRefusedText, "Time series"))
+        return nullptr;
+    std::vector<double> lines;
+    {
+        TLineList dialog(&frame_.Owner());
+        dialog.AddItems(PlotBuilders::ReceiverLineTexts(receivers));
+        if (Gui::ExecModal(dialog) != QDialog::Accepted)
+            return nullptr;
+        for (const std::string& text : dialog.SelectedItems())
+            lines.push_back(PlotBuilders::LineTextValue(text));
+    }
+    multiplot_parms_struct parms = PlotBuilders::BuildTimeSeriesPlot(receivers, lines, frame_.MainParms());
+    parms.CsvFolder = PlotBuilders::PlotSaveFolder(frame_.OutputFolder(),
+                                                   frame_.ProjectPath());
+    RestoreWorkingFolder();
+
+    // Stays open on its own copies; several may be open at once.
+    auto* plot = BuildPlotWindow(&frame_.Owner(), parms);
+    if (plot == nullptr)
+        return nullptr;
+    plot->Tools.Shot_TimeBtn->setEnabled(false);
+    SetSeriesColour(*plot, 0, TimeSeriesColour);
+    plot->InfoPanel.XLabel->setText(QStringLiteral("Transponder:"));
+    plot->show();
+    return plot;
+}
+
+TMultiplot* PlotsPanel::BuildPlotWindow(QWidget* owner, const multiplot_parms_struct& parms)
+{
+    auto* plot = new TMultiplot(owner);
+    if (!plot->Build(parms)) {
+        // Build said why; no empty window stays behind.
+        delete plot;
+        return nullptr;
+    }
+    return plot;
+}
+
+void PlotsPanel::SetSeriesColour(TMultiplot& plot, int series, std::uint32_t colour)
+{
+    if (series < 0 || series >= plot.Model.SeriesCount)
+        return;
+    plot.Model.Colours[static_cast<std::size_t>(series)] = colour;
+    if (static_cast<std::size_t>(series) < plot.SeriesCheckBoxes.size())
+        plot.SeriesCheckBoxes[static_cast<std::size_t>(series)]->SetColour(colour);
+    plot.RedrawShownPlots();
+}
+
+TMultiplot* PlotsPanel::ShowReceiverMovementPlot(QWidget* owner, int receiver, const std::vector<FB_struct>& observations,
+                                              const RMD_results_struct& rmd, std::vector<PlotMarker> markers,
+                                              std::shared_ptr<bool> shown)
+{
+    std::vector<receiver_struct>& receivers = frame_.Receivers();
+    if (rmd.data.size() < 3 || receiver < 0 || static_cast<std::size_t>(receiver) >= receivers.size()) {
+        App::ShowInformationMessage("Less than three points to plot");
+        if (shown)
+            *shown = false;
+        return nullptr;
+    }
+    receiver_struct& r = receivers[static_cast<std::size_t>(receiver)];
+    const std::string label = ReceiverLabel(r, r.label);
+    multiplot_parms_struct parms = PlotBuilders::BuildReceiverMovementPlot(label, observations, rmd, markers);
+    parms.CsvFolder = PlotBuilders::PlotSaveFolder(frame_.OutputFolder(),
+                                                   frame_.ProjectPath());
+
+    RestoreWorkingFolder();
+    auto* plot = BuildPlotWindow(owner, parms);
+    if (plot == nullptr) {
+        if (shown)
+            *shown = false;
+        return nullptr;
+    }
+    plot->ShownFlag = std::move(shown);
+    plot->Tools.Shot_TimeBtn->setEnabled(false);
+    plot->InfoPanel.XLabel->setText(QStringLiteral("Pivot obs idx:"));
+    ShowRmdReport(receiver, observations, rmd, *plot);
+    plot->show();
+    return plot;
+}
+
+TMultiplot* PlotsPanel::ShowReceiverMovementPlotAt(QWidget* owner, int receiver,
+                                                const std::vector<FB_struct>& observations,
+                                                const RMD_results_struct& rmd, const PlotMarker& marker,
+                                                std::shared_ptr<bool> shown)
+{
+    return ShowReceiverMovementPlot(owner, receiver, observations, rmd, {marker}, std::move(shown));
+}
+
+void PlotsPanel::ShowRmdReport(int receiver, const std::vector<FB_struct>& observations, const RMD_results_struct& rmd,
+                            TMultiplot& plot)
+{
+    std::vector<receiver_struct>& receivers = frame_.Receivers();
+    if (receiver < 0 || static_cast<std::size_t>(receiver) >= receivers.size())
+        return;
+    receiver_struct& r = receivers[static_cast<std::size_t>(receiver)];
+    // The report reads the observations the caller handed in; the receiver's own stay as they are.
+    receiver_struct copy = r;
+    copy.fbs = observations;
+    const std::vector<std::string> lines = ComposeRmdReport(copy, rmd);
+    const std::filesystem::path path = RmdReportPath(frame_.MainParms().Fb_Folder, r);
+
+    QWidget* panel = plot.ShowAuxPanel();
+    auto* frame = new TLogViewFrame(&plot, panel, path.string(), r.label);
+    frame->SetEditable(true);
+    if (frame->StatusBar)
+        frame->StatusBar->show();
+    frame->UseFixedFont();
+    for (const std::string& line : lines)
+        frame->AddLine(line);
+    frame->ScrollToStart();
+}
+
+TNetworkPlot& PlotsPanel::NetworkPlotWindow()
+{
+    QPointer<TNetworkPlot>& networkPlot = frame_.NetworkPlot();
+    if (!networkPlotShown_ || !networkPlot) {
+        networkPlot = new TNetworkPlot(&frame_.Owner(), frame_.MainParms().Rmd_Parms.RMD_Enable, frame_.Receivers(),
+                                       frame_.Sources(), frame_.MainParms());
+        networkPlotShown_ = true;
+        networkPlot->MapExists = &networkPlotShown_;
+        networkPlot->CurrentReceiver = [this] { return frame_.CurrentRow(); };
+        networkPlot->RunExists = [this] { return frame_.ComputeRunExists(); };
+        networkPlot->ShowTransponderAt = [this](int row) { ShowTransponderAt(row); };
+    }
+    return *networkPlot;
+}
+
+void PlotsPanel::CloseNetworkPlot()
+{
+    // The map writes its placement and its shown flag back into this window's fields.
+    delete frame_.NetworkPlot().data();
+    networkPlotShown_ = false;
+}
+
+void PlotsPanel::ShowNetworkPlot()
+{
+    TWaitCursor wait;
+    if (frame_.Receivers().empty() || frame_.TransponderRowCount() == 0)
+        return;
+    std::int32_t row = frame_.FocusedTransponderRow();
+    if (row < 0) {
+        row = 0;
+        frame_.SelectTransponderRow(row);
+    }
+    frame_.CurrentRow() = row;
+    NetworkCommands::MarkNetworkContent(frame_.Receivers(), frame_.Sources(), row);
+
+    TNetworkPlot& map = NetworkPlotWindow();
+    // The thresholds first, so the first drawing classes the ellipses by them.
+    // A project without the keys stores 0: out-of-range sizes take their defaults.
+    std::array<std::int32_t, 3> sizes{};
+    for (std::size_t i = 0; i < 3; ++i)
+        sizes[i] = ProjectRules::SmaSizeOf(i, frame_.MainParms().Sma_Size[i]);
+    map.SetSmaSizes(sizes);
+    map.show();
+    // Asked for by name: a map left behind the main window comes to the front.
+    map.raise();
+    map.activateWindow();
+    map.SingleRxBtn->setChecked(false);
+    // Called, not clicked: the map is disabled until the work that led here has ended,
+    // and a disabled button ignores a click.
+    map.ZoomExtentsBtnClick();
+    map.Draw(false, false);
+    // Picks would update the pick plot here; no command opens one.
+}
+
+void PlotsPanel::PlotBtnClick(std::function<void()> done)
+{
+    const auto ended = [done = std::move(done)] {
+        if (done)
+            done();
+    };
+    if (RefusedDuringRun(NetworkCommands::PlotRefusedText, "Network plot")) {
+        ended();
+        return;
+    }
+    const bool started = frame_.ImportChangedFiles(false, [this, ended](ImportJob& job) {
+        if (job.Ok && !frame_.Session().StopRequested())
+            ShowNetworkPlot();
+        ended();
+    });
+    if (!started)
+        ended();
+}
+
+void PlotsPanel::ShowRunNetworkPlot()
+{
+    TNetworkPlot& map = NetworkPlotWindow();
+    map.SingleRxBtn->setChecked(true);
+    map.show();
+    map.ZoomExtentsBtnClick();
+}
+
+void PlotsPanel::RefreshNetworkPlot(bool final)
+{
+    if (networkPlotShown_ && frame_.NetworkPlot())
+        frame_.NetworkPlot()->RunRefresh(final);
+}
+
+void PlotsPanel::RedrawNetworkPlotAfterRun()
+{
+    if (networkPlotShown_ && frame_.NetworkPlot())
+        frame_.NetworkPlot()->Draw(false, false);
+}
+
+void PlotsPanel::ShowTransponderOnMap(int row)
+{
+    if (!networkPlotShown_ || !frame_.NetworkPlot())
+        ShowNetworkPlot();
+    if (!networkPlotShown_ || !frame_.NetworkPlot())
+        return;
+    TNetworkPlot& map = *frame_.NetworkPlot();
+    NetworkCommands::MarkSingleReceiver(frame_.Receivers(), frame_.Sources(), row);
+    map.ShowSourcesOf(row);
+    map.SingleRxBtn->setChecked(true);
+    map.Draw(false, false);
+    map.raise();
+    frame_.Owner().activateWindow();
+}
+
+void PlotsPanel::ShowTransponderAt(int row)
+{
+    // The run owns the current row and the observations while it exists.
+    if (frame_.Busy() || row < 0 || row >= static_cast<int>(frame_.Receivers().size()))
+        return;
+    frame_.SelectTransponderRow(row);
+    frame_.ShowSelectedTransponder();
+}
+
+TObsList* PlotsPanel::ListObservations1Click()
+{
+    if (RefusedDuringRun(NetworkCommands::ObservationListRefusedText, "List Observations"))
+        return nullptr;
+    NetworkCommands::ObservationListRequest request;
+    {
+        DBManager database(frame_.MainParms());
+        database.SetSourceList(&frame_.Sources());
+        request = NetworkCommands::PrepareObservationList(
+            frame_.Receivers(), frame_.SelectedTransponderRows(),
+            [&database](receiver_struct& r) { return ReadReceiverObservations(r, database); });
+    }
+    if (request.total == 0) {
+        App::ShowInformationMessage("No observations");
+        return nullptr;
+    }
+    if (request.total > NetworkCommands::ObservationListAskAbove &&
+        App::ShowWarningMessage(NetworkCommands::ObservationListQuestion(request.total), App::MB_YESNO) !=
+            App::IDYES)
+        return nullptr;
+    auto* list = new TObsList(&frame_.Owner(), request.title, frame_.Sources(), frame_.Receivers(), frame_.MainParms(),
+                              [this] { return frame_.Busy(); },
+                              [this](std::function<bool()> work, std::function<void(bool)> done) {
+                                  auto ok = std::make_shared<bool>(false);
+                                  return frame_.Session().Run(
+                                      Gui::SessionState::Saving, [work, ok] { *ok = work(); },
+                                      [done, ok] { done(*ok); });
+                              });
+    list->show();
+    return list;
+}
+
+MovementHost& PlotsPanel::MovementWindowsHost()
+{
+    if (!movementHost_)
+        movementHost_ = new MainMovementHost(frame_, *this);
+    return *movementHost_;
+}
+
+bool PlotsPanel::PrepareMovementWindow()
+{
+    if (RefusedDuringRun(MovementForms::RunRefusedText, "Movement analysis"))
+        return false;
+    // The windows work on the receivers selected in the list.
+    std::vector<receiver_struct>& receivers = frame_.Receivers();
+    const std::vector<std::int32_t> rows = frame_.SelectedTransponderRows();
+    for (receiver_struct& receiver : receivers)
+        receiver.selected = false;
+    for (std::int32_t row : rows) {
+        if (row >= 0 && row < static_cast<std::int32_t>(receivers.size()))
+            receivers[static_cast<std::size_t>(row)].selected = true;
+    }
+    return true;
+}
+
+void PlotsPanel::RMDResultsClick()
+{
+    if (PrepareMovementWindow())
+        KeepMovementForm(new TRMD(&frame_.Owner(), MovementWindowsHost()));  // shows itself
+}
+
+void PlotsPanel::RunTLAClick()
+{
+    if (!PrepareMovementWindow())
+        return;
+    auto* window = new TTLA(&frame_.Owner(), MovementWindowsHost());
+    KeepMovementForm(window);
+    {
+        TWaitCursor wait;
+        window->RunAnalysis();
+    }
+    window->show();
+}
+
+void PlotsPanel::RMDTLACorrelationClick()
+{
+    if (PrepareMovementWindow()) {
+        auto* window = new TRMD_TLA(&frame_.Owner(), MovementWindowsHost());
+        KeepMovementForm(window);
+        window->show();
+    }
+}
+
+void PlotsPanel::KeepMovementForm(MovementForm* form)
+{
+    std::erase_if(movementForms_, [](const QPointer<MovementForm>& kept) { return kept.isNull(); });
+    movementForms_.emplace_back(form);
+}
+
+void PlotsPanel::StoreMovementWindowPlacements()
+{
+    for (MovementForm* form : movementForms_)
+        if (form != nullptr && form->isVisible())
+            form->StorePlacement();
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The main window's plot windows: the Plot and Time Series buttons, the network map, the
 // observation list, the receiver-movement plot and the movement-analysis windows opened
-// from the transponder list. Handlers: Fbmainplots.cpp, Fbmainnetwork.cpp,
-// Fbmainmovement.cpp.
+// from the transponder list.
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -15,19 +14,19 @@
 class QPushButton;
 class QToolBar;
 class QWidget;
-class MainFrame;
+class MainMovementHost;
 class MovementForm;
 class MovementHost;
+class PlotsFrame;
 class TMultiplot;
 class TNetworkPlot;
 class TObsList;
-struct MainState;
 struct PlotMarker;
 struct multiplot_parms_struct;
 
 class PlotsPanel : public QObject {
 public:
-    explicit PlotsPanel(MainFrame& frame);
+    explicit PlotsPanel(PlotsFrame& frame);
 
     // Plot and Time Series into the tool bar.
     void AddButtons(QToolBar& toolBar);
@@ -99,15 +98,15 @@ private:
     MovementHost& MovementWindowsHost();
     // Copies the list's selection into the receivers' selected flags; false during a run.
     bool PrepareMovementWindow();
-    std::vector<std::int32_t> SelectedTransponderRows() const;
     void KeepMovementForm(MovementForm* form);
 
-    MainFrame& frame_;
-    MainState& state_;
+    PlotsFrame& frame_;
     QPushButton* PlotBtn = nullptr;
     QPushButton* TimeSeriesBtn = nullptr;
     // The map's own flag of being open; it clears it when it closes.
     bool networkPlotShown_ = false;
     // The movement windows opened, in the order they were.
     std::vector<QPointer<MovementForm>> movementForms_;
+    // Made on the first movement window; a child of the window.
+    QPointer<MainMovementHost> movementHost_;
 };

@@ -23,8 +23,12 @@ public:
     virtual const std::vector<comparmset_struct>& CompSets() const = 0;
     virtual const std::vector<rejparmset_struct>& RejSets() const = 0;
     virtual int CurrentRow() const = 0;
+    // The shown receiver becomes the current row.
+    virtual int& CurrentRow() = 0;
     virtual void MarkModified() = 0;
     virtual const Gui::Session& Session() const = 0;
+    // Escape in the list asks the session's work to stop.
+    virtual Gui::Session& Session() = 0;
     virtual bool ComputeRunExists() const = 0;
     // A run exists or other long work is under way.
     virtual bool Busy() const = 0;

@@ -1,8 +1,6 @@
 #include "shell/Transponderlist.h"
 
-#include <QEvent>
 #include <QItemSelection>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -59,16 +57,17 @@ std::int32_t FocusedRow(const QTableView& view)
     return current.isValid() ? current.row() : -1;
 }
 
-void ApplyResultsPanel(QWidget& root, const ResultsPanelTexts& texts)
+void ApplyResultsPanel(const ResultsPanelControls& controls, const ResultsPanelTexts& texts)
 {
     for (const auto& [name, text] : texts.labels) {
-        if (auto* label = root.findChild<QLabel*>(QString::fromStdString(name)))
-            label->setText(QString::fromStdString(text));
+        const auto label = controls.labels.find(name);
+        if (label != controls.labels.end() && label->second != nullptr)
+            label->second->setText(QString::fromStdString(text));
     }
     QStringList lines;
     for (const std::string& line : texts.coefficients)
         lines << QString::fromStdString(line);
-    QWidget* memo = root.findChild<QWidget*>(QStringLiteral("CoeffList"));
+    QWidget* memo = controls.coefficients;
     if (auto* plain = qobject_cast<QPlainTextEdit*>(memo))
         plain->setPlainText(lines.join(QLatin1Char('\n')));
     else if (auto* rich = qobject_cast<QTextEdit*>(memo))
@@ -78,25 +77,6 @@ void ApplyResultsPanel(QWidget& root, const ResultsPanelTexts& texts)
         list->addItems(lines);
     } else if (auto* label = qobject_cast<QLabel*>(memo))
         label->setText(lines.join(QLatin1Char('\n')));
-}
-
-KeyHooks::KeyHooks(QObject* watched, Call pressed, Call released)
-    : QObject(watched), pressed_(std::move(pressed)), released_(std::move(released))
-{
-    watched->installEventFilter(this);
-}
-
-bool KeyHooks::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->isAutoRepeat() && event->type() == QEvent::KeyRelease)
-            return QObject::eventFilter(watched, event);
-        const Call& call = event->type() == QEvent::KeyPress ? pressed_ : released_;
-        if (call && call(key->key(), key->modifiers()))
-            return true;
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace TransponderList

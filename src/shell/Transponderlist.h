@@ -1,14 +1,14 @@
 #pragma once
 // The transponder list and the results panel on their controls: selecting rows exactly,
 // reading the selection, and filling the panel's labels from the formatter's texts.
-#include <QObject>
-
 #include <cstdint>
-#include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "shell/Transponderrows.h"
 
+class QLabel;
 class QTableView;
 class QWidget;
 
@@ -24,23 +24,15 @@ void SelectRow(QTableView& view, std::int32_t row);
 // The focused (current) row, -1 when none.
 std::int32_t FocusedRow(const QTableView& view);
 
-// Sets each label named in the texts under `root` and fills the "CoeffList" memo.
-void ApplyResultsPanel(QWidget& root, const ResultsPanelTexts& texts);
-
-// Hands a widget's key presses and releases to callbacks; a press the callback answers
-// true for is taken, everything else goes on to the widget.
-class KeyHooks : public QObject {
-    Q_OBJECT
-public:
-    using Call = std::function<bool(int key, Qt::KeyboardModifiers modifiers)>;
-    KeyHooks(QObject* watched, Call pressed, Call released);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    Call pressed_;
-    Call released_;
+// The results panel's controls, kept when it was built: its labels by their names and
+// the coefficients memo.
+struct ResultsPanelControls {
+    std::map<std::string, QLabel*> labels;
+    QWidget* coefficients = nullptr;
 };
+
+// Sets each label named in the texts (a name without a label is skipped) and fills the
+// coefficients memo.
+void ApplyResultsPanel(const ResultsPanelControls& controls, const ResultsPanelTexts& texts);
 
 }  // namespace TransponderList

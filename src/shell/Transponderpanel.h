@@ -4,21 +4,25 @@
 #include <QObject>
 #include <QPoint>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "shell/Transponderlist.h"
+
+class QAction;
 class QHBoxLayout;
+class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QTableView;
 class QWidget;
-class MainFrame;
+class TransponderFrame;
 class TransponderListModel;
-struct MainState;
 
 class TransponderPanel : public QObject {
 public:
-    explicit TransponderPanel(MainFrame& frame);
+    explicit TransponderPanel(TransponderFrame& frame);
 
     // The popup menu of the list, owned by the window.
     void BuildPopupMenu(QWidget& window);
@@ -77,10 +81,15 @@ public:
 private:
     void AfterIndexCommand();
 
-    MainFrame& frame_;
-    MainState& state_;
+    // The labels of the settings page that show the settings a receiver was computed with.
+    std::map<std::string, QLabel*> SettingsUsedLabels(const ResultsPanelTexts& texts) const;
+
+    TransponderFrame& frame_;
     QMenu* RxListPopupMenu = nullptr;
+    // The popup's commands by their names, as the builder made them.
+    std::map<std::string, QAction*> popupActions_;
     QWidget* ResultsPanel = nullptr;
+    TransponderList::ResultsPanelControls resultsControls_;
     QPlainTextEdit* CoeffList = nullptr;
     QTableView* TransponderList = nullptr;
     TransponderListModel* transponderModel = nullptr;

@@ -383,6 +383,7 @@ TEST(Transponderlistmodel, ClickOnTheCheckIndicatorTogglesSolve)
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "shell/Keyhooks.h"
 #include "shell/Transponderlist.h"
 
 namespace {
@@ -413,19 +414,22 @@ TEST(Transponderlist, ResultsPanelLabelsByName)
 {
     QWidget panel;
     auto* layout = new QVBoxLayout(&panel);
+    TransponderList::ResultsPanelControls controls;
     for (const char* name : {"Easting", "EllipseFlat", "PolyOrderUsed"}) {
         auto* label = new QLabel(&panel);
         label->setObjectName(name);
         layout->addWidget(label);
+        controls.labels[name] = label;
     }
     auto* coefficients = new QPlainTextEdit(&panel);
     coefficients->setObjectName("CoeffList");
     layout->addWidget(coefficients);
+    controls.coefficients = coefficients;
 
     ResultsPanelTexts texts;
     texts.labels = {{"Easting", "500003.0"}, {"EllipseFlat", "0.250"}, {"Missing", "x"}};
     texts.coefficients = {"1.234 568", "-0.500 000"};
-    TransponderList::ApplyResultsPanel(panel, texts);
+    TransponderList::ApplyResultsPanel(controls, texts);
     EXPECT_EQ(panel.findChild<QLabel*>("Easting")->text(), "500003.0");
     EXPECT_EQ(panel.findChild<QLabel*>("EllipseFlat")->text(), "0.250");
     EXPECT_EQ(panel.findChild<QLabel*>("PolyOrderUsed")->text(), "");

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/Networkcommands.h"
+#include "shell/Networkrules.h"
 
 using namespace NetworkCommands;
 

@@ -2,7 +2,7 @@
 
 #include "compute/Indexfixture.h"
 #include "output/Outputreport.h"
-#include "shell/Transpondercommands.h"
+#include "shell/Transponderrules.h"
 #include "shell/Transponderrows.h"
 
 namespace {

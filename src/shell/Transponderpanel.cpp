@@ -19,20 +19,21 @@
 #include "framework/gui/Dialogform.h"
 #include "framework/gui/Logviewform.h"
 #include "output/Outputreport.h"
-#include "shell/Mainframe.h"
-#include "shell/Mainstate.h"
-#include "shell/Transpondercommands.h"
-#include "shell/Transponderlist.h"
+#include "shell/Keyhooks.h"
+#include "shell/Transponderframe.h"
 #include "shell/Transponderlistmodel.h"
+#include "shell/Transponderrules.h"
 
-TransponderPanel::TransponderPanel(MainFrame& frame) : frame_(frame), state_(frame.State()) {}
+TransponderPanel::TransponderPanel(TransponderFrame& frame) : frame_(frame) {}
 
 void TransponderPanel::BuildPopupMenu(QWidget& window)
 {
     RxListPopupMenu = new QMenu(&window);
     RxListPopupMenu->setObjectName(QStringLiteral("RxListPopupMenu"));
-    const auto action = [](QMenu* menu, const char* name, const QString& caption) {
-        menu->addAction(caption)->setObjectName(QLatin1String(name));
+    const auto action = [this](QMenu* menu, const char* name, const QString& caption) {
+        QAction* item = menu->addAction(caption);
+        item->setObjectName(QLatin1String(name));
+        popupActions_[name] = item;
     };
     QMenu* select = RxListPopupMenu->addMenu(QStringLiteral("Select"));
     select->setObjectName(QStringLiteral("Select"));
@@ -90,10 +91,11 @@ void TransponderPanel::BuildResultsAndList(QWidget& page, QHBoxLayout& layout)
         value->setObjectName(QLatin1String(name));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         results->addRow(QLatin1String(caption), value);
+        resultsControls_.labels[name] = value;
     }
     // The observation's shot is longer than the column: shown whole on up to two lines,
     // which stay reserved so the rows below do not move from receiver to receiver.
-    auto* extrelOb = ResultsPanel->findChild<QLabel*>(QStringLiteral("ExtrelOb"));
+    QLabel* extrelOb = resultsControls_.labels.at("ExtrelOb");
     extrelOb->setWordWrap(true);
     extrelOb->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     extrelOb->setMinimumHeight(2 * extrelOb->fontMetrics().lineSpacing());
@@ -103,6 +105,7 @@ void TransponderPanel::BuildResultsAndList(QWidget& page, QHBoxLayout& layout)
     CoeffList->setReadOnly(true);
     CoeffList->setFrameShape(QFrame::NoFrame);
     CoeffList->setMaximumHeight(90);
+    resultsControls_.coefficients = CoeffList;
     results->addRow(CoeffList);
     ResultsPanel->setMinimumWidth(220);
     ResultsPanel->setMaximumWidth(280);
@@ -145,11 +148,11 @@ void TransponderPanel::SetColumnWidths(const std::vector<std::int32_t>& widths)
 
 void TransponderPanel::ConnectTransponderList()
 {
-    transponderModel = new TransponderListModel(state_.receivers, TransponderList);
+    transponderModel = new TransponderListModel(frame_.Receivers(), TransponderList);
     TransponderList->setModel(transponderModel);
     TransponderListModel::ConfigureView(*TransponderList);
     Gui::FitColumnsWhenFilled(*TransponderList, [this](int column) {
-        return column < static_cast<int>(state_.mainParms.Transponder_Col_Widths.size());
+        return column < static_cast<int>(frame_.MainParms().Transponder_Col_Widths.size());
     });
     TransponderList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TransponderList, &QWidget::customContextMenuRequested, this,
@@ -169,8 +172,7 @@ void TransponderPanel::ConnectTransponderList()
             return false;
         });
     const auto on = [this](const char* name, void (TransponderPanel::*handler)()) {
-        if (auto* action = RxListPopupMenu->findChild<QAction*>(QLatin1String(name)))
-            connect(action, &QAction::triggered, this, handler);
+        connect(popupActions_.at(name), &QAction::triggered, this, handler);
     };
     on("SelectAll1", &TransponderPanel::SelectAll1Click);
     on("SelectSolved1", &TransponderPanel::SelectSolved1Click);
@@ -193,14 +195,14 @@ void TransponderPanel::ConnectTransponderList()
     on("SetIndex", &TransponderPanel::SetIndexClick);
     on("IndexReport", &TransponderPanel::IndexReportClick);
     on("DeleteTransponder1", &TransponderPanel::DeleteTransponder1Click);
-    // The movement windows' commands, which the window opens.
-    const std::pair<const char*, void (MainFrame::*)()> movement[] = {
-        {"RMDResults", &MainFrame::RMDResultsClick},
-        {"RunTLA", &MainFrame::RunTLAClick},
-        {"RMDTLACorrelation", &MainFrame::RMDTLACorrelationClick}};
-    for (const auto& [name, handler] : movement)
-        if (auto* action = RxListPopupMenu->findChild<QAction*>(QLatin1String(name)))
-            connect(action, &QAction::triggered, this, [this, handler = handler] { (frame_.*handler)(); });
+    // The movement windows' commands and the observation list, which the window opens.
+    const std::pair<const char*, void (TransponderFrame::*)()> opened[] = {
+        {"RMDResults", &TransponderFrame::RMDResultsClick},
+        {"RunTLA", &TransponderFrame::RunTLAClick},
+        {"RMDTLACorrelation", &TransponderFrame::RMDTLACorrelationClick},
+        {"ListObservations1", &TransponderFrame::ListObservations}};
+    for (const auto& [name, handler] : opened)
+        connect(popupActions_.at(name), &QAction::triggered, this, [this, handler = handler] { (frame_.*handler)(); });
 }
 
 std::vector<std::int32_t> TransponderPanel::SelectedTransponderRows() const
@@ -228,11 +230,11 @@ void TransponderPanel::SelectTransponderRow(int row)
 void TransponderPanel::TransponderListMouseDown(Qt::MouseButton button, QPoint position)
 {
     if (button == Qt::RightButton) {
-        if (state_.ComputeRunExists()) {
+        if (frame_.ComputeRunExists()) {
             App::ShowInformationMessage("Popup menu disabled when transponder computation is running");
             return;
         }
-        if (state_.session.Refused("Popup menu"))
+        if (frame_.Session().Refused("Popup menu"))
             return;
         RxListPopupMenu->exec(TransponderList->viewport()->mapToGlobal(position));
         return;
@@ -242,7 +244,7 @@ void TransponderPanel::TransponderListMouseDown(Qt::MouseButton button, QPoint p
 
 void TransponderPanel::TransponderListKeyUp(int key, Qt::KeyboardModifiers shift)
 {
-    if (state_.Busy())
+    if (frame_.Busy())
         return;
     if (!shift.testFlag(Qt::ControlModifier)) {
         if (key != Qt::Key_Control)
@@ -277,24 +279,24 @@ void TransponderPanel::TransponderListKeyDown(int key)
 {
     if (key == Qt::Key_Escape &&
         App::ShowWarningMessage("Stop reading transponders?", App::MB_YESNO) == App::IDYES)
-        state_.session.RequestStop();
+        frame_.Session().RequestStop();
 }
 
 void TransponderPanel::ShowSelectedTransponder()
 {
-    if (state_.Busy())
+    if (frame_.Busy())
         return;
     const std::int32_t row = TransponderList::FocusedRow(*TransponderList);
-    if (row < 0 || row >= static_cast<std::int32_t>(state_.receivers.size()))
+    if (row < 0 || row >= static_cast<std::int32_t>(frame_.Receivers().size()))
         return;
-    for (receiver_struct& receiver : state_.receivers) {
+    for (receiver_struct& receiver : frame_.Receivers()) {
         receiver.shown = false;
         receiver.fbs.clear();
     }
-    receiver_struct& focused = state_.receivers[static_cast<std::size_t>(row)];
+    receiver_struct& focused = frame_.Receivers()[static_cast<std::size_t>(row)];
     focused.shown = true;
-    state_.currentRow = row;
-    TransponderCommands::ReadObservations(focused, state_.mainParms, state_.sources);
+    frame_.CurrentRow() = row;
+    TransponderCommands::ReadObservations(focused, frame_.MainParms(), frame_.Sources());
     if (focused.status > ReceiverStatus::NotComputed)
         ShowResultsPanel(row);
     frame_.ShowTransponderOnMap(row);
@@ -302,81 +304,85 @@ void TransponderPanel::ShowSelectedTransponder()
 
 void TransponderPanel::SetAllToSolve()
 {
-    SetAllReceiversToSolve(state_.receivers);
+    SetAllReceiversToSolve(frame_.Receivers());
     RefreshTransponderList();
 }
 
 void TransponderPanel::ShowResultsPanel(int row)
 {
-    if (row < 0 || row >= static_cast<int>(state_.receivers.size()))
+    if (row < 0 || row >= static_cast<int>(frame_.Receivers().size()))
         return;
-    TransponderList::ApplyResultsPanel(
-        frame_.Window(), FormatResultsPanel(state_.receivers[static_cast<std::size_t>(row)], state_.mainParms, state_.compSets, state_.rejSets, state_.sources));
+    const ResultsPanelTexts texts = FormatResultsPanel(frame_.Receivers()[static_cast<std::size_t>(row)],
+                                                       frame_.MainParms(), frame_.CompSets(), frame_.RejSets(),
+                                                       frame_.Sources());
+    TransponderList::ResultsPanelControls controls = resultsControls_;
+    controls.labels.merge(SettingsUsedLabels(texts));
+    TransponderList::ApplyResultsPanel(controls, texts);
 }
 
 void TransponderPanel::SelectAll1Click()
 {
-    TransponderList::SelectExactly(*TransponderList, AllRows(state_.receivers));
+    TransponderList::SelectExactly(*TransponderList, AllRows(frame_.Receivers()));
 }
 
 void TransponderPanel::SelectSolved1Click()
 {
-    TransponderList::SelectExactly(*TransponderList, SolvedRows(state_.receivers));
+    TransponderList::SelectExactly(*TransponderList, SolvedRows(frame_.Receivers()));
     RefreshTransponderList();
 }
 
 void TransponderPanel::SelectFailures1Click()
 {
-    TransponderList::SelectExactly(*TransponderList, FailureRows(state_.receivers));
+    TransponderList::SelectExactly(*TransponderList, FailureRows(frame_.Receivers()));
     RefreshTransponderList();
 }
 
 void TransponderPanel::SelectByIndexClick()
 {
-    const DialogResult answer = PromptForText(&frame_.Window(), "Select by Index", "Index (1-9)", "");
+    const DialogResult answer = PromptForText(&frame_.Owner(), "Select by Index", "Index (1-9)", "");
     if (!answer.Ok || answer.Text1.empty())
         return;
-    if (const auto rows = RowsOfIndexText(state_.receivers, answer.Text1))
+    if (const auto rows = RowsOfIndexText(frame_.Receivers(), answer.Text1))
         TransponderList::SelectExactly(*TransponderList, *rows);
 }
 
 void TransponderPanel::SelectRMDNotDoneClick()
 {
-    TransponderList::SelectExactly(*TransponderList, RmdIncompleteRows(state_.receivers));
+    TransponderList::SelectExactly(*TransponderList, RmdIncompleteRows(frame_.Receivers()));
     RefreshTransponderList();
 }
 
 void TransponderPanel::SelectRMDFoundClick()
 {
-    TransponderList::SelectExactly(*TransponderList, RmdFoundRows(state_.receivers));
+    TransponderList::SelectExactly(*TransponderList, RmdFoundRows(frame_.Receivers()));
 }
 
 void TransponderPanel::TLANotDoneClick()
 {
-    TransponderList::SelectExactly(*TransponderList, TlaNotDoneRows(state_.receivers));
+    TransponderList::SelectExactly(*TransponderList, TlaNotDoneRows(frame_.Receivers()));
     RefreshTransponderList();
 }
 
 void TransponderPanel::SelectTLAFoundClick()
 {
-    TransponderList::SelectExactly(*TransponderList, TlaFoundRows(state_.receivers));
+    TransponderList::SelectExactly(*TransponderList, TlaFoundRows(frame_.Receivers()));
 }
 
 void TransponderPanel::InvertSelection1Click()
 {
     TransponderList::SelectExactly(*TransponderList,
-                                   InvertedRows(static_cast<std::int32_t>(state_.receivers.size()), SelectedTransponderRows()));
+                                   InvertedRows(static_cast<std::int32_t>(frame_.Receivers().size()), SelectedTransponderRows()));
 }
 
 void TransponderPanel::Compute1Click()
 {
-    SetSolveOfRows(state_.receivers, SelectedTransponderRows(), true);
+    SetSolveOfRows(frame_.Receivers(), SelectedTransponderRows(), true);
     RefreshTransponderList();
 }
 
 void TransponderPanel::DoNotCompute1Click()
 {
-    SetSolveOfRows(state_.receivers, SelectedTransponderRows(), false);
+    SetSolveOfRows(frame_.Receivers(), SelectedTransponderRows(), false);
     RefreshTransponderList();
 }
 
@@ -387,27 +393,27 @@ void TransponderPanel::SetAllSolveClick()
 
 void TransponderPanel::MarkasSolved1Click()
 {
-    MarkRowsSolved(state_.receivers, SelectedTransponderRows());
+    MarkRowsSolved(frame_.Receivers(), SelectedTransponderRows());
     RefreshTransponderList();
 }
 
 void TransponderPanel::MarkasFailed1Click()
 {
-    MarkRowsFailed(state_.receivers, SelectedTransponderRows());
+    MarkRowsFailed(frame_.Receivers(), SelectedTransponderRows());
     RefreshTransponderList();
 }
 
 void TransponderPanel::Constrain1Click()
 {
-    SetConstrainedOfRows(state_.receivers, SelectedTransponderRows(), true);
-    state_.modified = true;
+    SetConstrainedOfRows(frame_.Receivers(), SelectedTransponderRows(), true);
+    frame_.MarkModified();
     RefreshTransponderList();
 }
 
 void TransponderPanel::Unconstrain1Click()
 {
-    SetConstrainedOfRows(state_.receivers, SelectedTransponderRows(), false);
-    state_.modified = true;
+    SetConstrainedOfRows(frame_.Receivers(), SelectedTransponderRows(), false);
+    frame_.MarkModified();
     RefreshTransponderList();
 }
 
@@ -419,8 +425,8 @@ void TransponderPanel::AfterIndexCommand()
 
 void TransponderPanel::AddIndexClick()
 {
-    TransponderCommands::AddIndex(state_.receivers, SelectedTransponderRows(), state_.mainParms, [this] {
-        const DialogResult answer = PromptForTextWithButtons(&frame_.Window(), "Pivot observation vector idx",
+    TransponderCommands::AddIndex(frame_.Receivers(), SelectedTransponderRows(), frame_.MainParms(), [this] {
+        const DialogResult answer = PromptForTextWithButtons(&frame_.Owner(), "Pivot observation vector idx",
                                                              "First obs index for new transponders:", "", "", "");
         return PromptAnswer{answer.Ok, answer.Text1};
     });
@@ -429,14 +435,14 @@ void TransponderPanel::AddIndexClick()
 
 void TransponderPanel::DeleteIndexesClick()
 {
-    TransponderCommands::DeleteIndexes(state_.receivers, SelectedTransponderRows(), state_.mainParms);
+    TransponderCommands::DeleteIndexes(frame_.Receivers(), SelectedTransponderRows(), frame_.MainParms());
     AfterIndexCommand();
 }
 
 void TransponderPanel::SetIndexClick()
 {
-    TransponderCommands::SetIndex(state_.receivers, SelectedTransponderRows(), state_.mainParms, [this] {
-        const DialogResult answer = PromptForText(&frame_.Window(), "Receiver Index", "Index", "");
+    TransponderCommands::SetIndex(frame_.Receivers(), SelectedTransponderRows(), frame_.MainParms(), [this] {
+        const DialogResult answer = PromptForText(&frame_.Owner(), "Receiver Index", "Index", "");
         return PromptAnswer{answer.Ok, answer.Text1};
     });
     AfterIndexCommand();
@@ -444,7 +450,7 @@ void TransponderPanel::SetIndexClick()
 
 void TransponderPanel::DeleteTransponder1Click()
 {
-    TransponderCommands::DeleteTransponders(state_.receivers, SelectedTransponderRows(), state_.mainParms);
+    TransponderCommands::DeleteTransponders(frame_.Receivers(), SelectedTransponderRows(), frame_.MainParms());
     AfterIndexCommand();
 }
 
@@ -453,9 +459,9 @@ void TransponderPanel::IndexReportClick()
     std::vector<std::string> lines;
     {
         TWaitCursor wait;
-        lines = TransponderCommands::IndexReportLines(SelectedTransponderRows(), state_.receivers, state_.mainParms);
+        lines = TransponderCommands::IndexReportLines(SelectedTransponderRows(), frame_.Receivers(), frame_.MainParms());
     }
-    auto* view = new TLogView(&frame_.Window());
+    auto* view = new TLogView(&frame_.Owner());
     view->setWindowTitle(QString::fromLatin1(IndexReportTitle));
     view->UseFixedFont();
     view->AddLines(lines);
@@ -481,7 +487,7 @@ void TransponderPanel::ClearSelection()
 void TransponderPanel::ShowStartRow(int row)
 {
     TransponderList->clearSelection();
-    if (row >= 0 && row < static_cast<int>(state_.receivers.size()))
+    if (row >= 0 && row < static_cast<int>(frame_.Receivers().size()))
         TransponderList::SelectRow(*TransponderList, row);
     TransponderList->clearSelection();
 }
@@ -494,4 +500,16 @@ void TransponderPanel::FollowRunRow(int row)
         TransponderList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         TransponderList->scrollTo(index, QAbstractItemView::EnsureVisible);
     }
+}
+
+std::map<std::string, QLabel*> TransponderPanel::SettingsUsedLabels(const ResultsPanelTexts& texts) const
+{
+    // The labels the panel did not build are the settings page's "Used" labels; until the
+    // frame hands them over they are found by name.
+    std::map<std::string, QLabel*> labels;
+    for (const auto& [name, text] : texts.labels)
+        if (!resultsControls_.labels.contains(name))
+            if (auto* label = frame_.Owner().findChild<QLabel*>(QString::fromStdString(name)))
+                labels.emplace(name, label);
+    return labels;
 }

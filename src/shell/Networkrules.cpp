@@ -1,4 +1,4 @@
-#include "shell/Networkcommands.h"
+#include "shell/Networkrules.h"
 
 #include "model/Recordtexts.h"
 

@@ -16,7 +16,7 @@
 #include "network/ObsListForm.h"
 #include "shell/Fbmainform.h"
 #include "shell/Idlerun.h"
-#include "shell/Networkcommands.h"
+#include "shell/Networkrules.h"
 #include "shell/Plotspanel.h"
 #include "shell/Transponderlist.h"
 #include "support/Scriptedmodalrunner.h"

@@ -1,4 +1,4 @@
-#include "shell/Transpondercommands.h"
+#include "shell/Transponderrules.h"
 
 #include "compute/Indexmanager.h"
 #include "framework/app/Messageservice.h"

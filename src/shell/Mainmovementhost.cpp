@@ -1,0 +1,29 @@
+#include "shell/Mainmovementhost.h"
+
+#include <QWidget>
+
+#include "multiplot/MultiplotForm.h"
+#include "shell/Plotsframe.h"
+#include "shell/Plotspanel.h"
+
+MainMovementHost::MainMovementHost(PlotsFrame& frame, PlotsPanel& plots)
+    : QObject(&frame.Owner()), frame_(frame), plots_(plots)
+{
+    setObjectName(QStringLiteral("MainMovementHost"));
+}
+
+std::vector<receiver_struct>& MainMovementHost::Receivers() { return frame_.Receivers(); }
+tessor_parms_struct& MainMovementHost::MainParms() { return frame_.MainParms(); }
+void MainMovementHost::MarkModified() { frame_.MarkModified(); }
+bool MainMovementHost::RunExists() const { return frame_.Busy(); }
+void MainMovementHost::RefreshTransponderList() { frame_.RefreshTransponderList(); }
+void MainMovementHost::RefreshTransponderRow(std::int32_t row) { frame_.RefreshTransponderRow(row); }
+void MainMovementHost::ClearTransponderSelection() { frame_.ClearTransponderSelection(); }
+std::string MainMovementHost::WorkingFolder() const { return frame_.WorkingFolder(); }
+
+QWidget* MainMovementHost::ShowReceiverMovementPlot(QWidget* owner, std::int32_t receiver,
+                                                    const std::vector<FB_struct>& observations,
+                                                    const RMD_results_struct& rmd, std::vector<PlotMarker> markers)
+{
+    return plots_.ShowReceiverMovementPlot(owner, receiver, observations, rmd, std::move(markers), nullptr);
+}
