@@ -421,12 +421,42 @@ bool DBManager::AddFBs(receiver_struct& receiver)
     });
 }
 
-bool DBManager::DeleteFileObservations(std::int32_t fileId)
+bool DBManager::DeleteFileObservations(std::int32_t fileId, std::int32_t lastId)
 {
     return RunWrite([&] {
-        if (database_->FB->DeleteWhere(DB::SQLiteDBFilter("where file_id=? and type<>? and type<>?", {fileId, 'E', 'N'})))
+        if (database_->FB->DeleteWhere(
+                DB::SQLiteDBFilter("where file_id=? and id<=? and type<>? and type<>?", {fileId, lastId, 'E', 'N'})))
             return true;
         Errors.push_back("Unable to delete the observations of file " + std::to_string(fileId) + Because(*database_->FB));
+        return false;
+    });
+}
+
+bool DBManager::LastRowIds(std::int32_t& observationId, std::int32_t& receiverId)
+{
+    const bool ok = RunRead([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        observationId = connection.ExecuteScalar("select coalesce(max(id), 0) from fb");
+        receiverId = connection.ExecuteScalar("select coalesce(max(id), 0) from receiver");
+        return true;
+    });
+    if (!ok)
+        Errors.push_back("Unable to read the last row ids of " + path_);
+    return ok;
+}
+
+bool DBManager::DeleteRowsAfter(std::int32_t fileId, std::int32_t observationId, std::int32_t receiverId)
+{
+    return RunWrite([&] {
+        // The receivers first: their rows go with them.
+        const std::string what = " an unfinished read of file " + std::to_string(fileId) + " stored";
+        if (!database_->Receiver->DeleteWhere(DB::SQLiteDBFilter("where id>?", {receiverId}))) {
+            Errors.push_back("Unable to delete the receivers" + what + Because(*database_->Receiver));
+            return false;
+        }
+        if (database_->FB->DeleteWhere(DB::SQLiteDBFilter("where file_id=? and id>?", {fileId, observationId})))
+            return true;
+        Errors.push_back("Unable to delete the observations" + what + Because(*database_->FB));
         return false;
     });
 }
