@@ -421,11 +421,10 @@ bool DBManager::AddFBs(receiver_struct& receiver)
     });
 }
 
-bool DBManager::DeleteFileObservations(std::int32_t fileId, std::int32_t lastId)
+bool DBManager::DeleteFileObservations(std::int32_t fileId)
 {
     return RunWrite([&] {
-        if (database_->FB->DeleteWhere(
-                DB::SQLiteDBFilter("where file_id=? and id<=? and type<>? and type<>?", {fileId, lastId, 'E', 'N'})))
+        if (database_->FB->DeleteWhere(DB::SQLiteDBFilter("where file_id=? and type<>? and type<>?", {fileId, 'E', 'N'})))
             return true;
         Errors.push_back("Unable to delete the observations of file " + std::to_string(fileId) + Because(*database_->FB));
         return false;
@@ -445,18 +444,59 @@ bool DBManager::LastRowIds(std::int32_t& observationId, std::int32_t& receiverId
     return ok;
 }
 
-bool DBManager::DeleteRowsAfter(std::int32_t fileId, std::int32_t observationId, std::int32_t receiverId)
+namespace {
+
+// Deletes up to limit rows of one file, those the condition picks, through the file's
+// index; answers how many went.
+std::int32_t DeleteFileRows(DB::SQLite& connection, const char* condition, const DB::SQLiteBindings& values,
+                            std::int32_t limit)
+{
+    auto query = connection.GetCachedQuery(std::string("delete from fb where id in (select id from fb where file_id = ? ") +
+                                           condition + " limit ?)");
+    for (const DB::SQLiteValue& value : values)
+        query->BindValue(value);
+    query->BindInt(limit);
+    connection.Execute(*query);
+    return sqlite3_changes(connection.Handle());
+}
+
+}  // namespace
+
+bool DBManager::DeleteEarlierFileObservations(std::int32_t fileId, std::int32_t lastId, std::int32_t limit,
+                                              std::int32_t& deleted)
+{
+    deleted = 0;
+    const bool ok = RunWrite([&] {
+        deleted = DeleteFileRows(*database_->GetConnection(), "and id <= ? and type <> ? and type <> ?",
+                                 {fileId, lastId, 'E', 'N'}, limit);
+        return true;
+    });
+    if (!ok)
+        Errors.push_back("Unable to delete the earlier observations of file " + std::to_string(fileId));
+    return ok;
+}
+
+bool DBManager::DeleteLaterFileObservations(std::int32_t fileId, std::int32_t firstId, std::int32_t limit,
+                                            std::int32_t& deleted)
+{
+    deleted = 0;
+    const bool ok = RunWrite([&] {
+        deleted = DeleteFileRows(*database_->GetConnection(), "and id > ?", {fileId, firstId}, limit);
+        return true;
+    });
+    if (!ok)
+        Errors.push_back("Unable to delete the observations an unfinished read of file " + std::to_string(fileId) +
+                         " stored");
+    return ok;
+}
+
+bool DBManager::DeleteReceiversAfter(std::int32_t receiverId)
 {
     return RunWrite([&] {
-        // The receivers first: their rows go with them.
-        const std::string what = " an unfinished read of file " + std::to_string(fileId) + " stored";
-        if (!database_->Receiver->DeleteWhere(DB::SQLiteDBFilter("where id>?", {receiverId}))) {
-            Errors.push_back("Unable to delete the receivers" + what + Because(*database_->Receiver));
-            return false;
-        }
-        if (database_->FB->DeleteWhere(DB::SQLiteDBFilter("where file_id=? and id>?", {fileId, observationId})))
+        if (database_->Receiver->DeleteWhere(DB::SQLiteDBFilter("where id>?", {receiverId})))
             return true;
-        Errors.push_back("Unable to delete the observations" + what + Because(*database_->FB));
+        Errors.push_back("Unable to delete the receivers stored after receiver " + std::to_string(receiverId) +
+                         Because(*database_->Receiver));
         return false;
     });
 }

@@ -4,7 +4,6 @@
 // adds what failed to the error list. Each operation is one transaction that commits
 // whole or rolls back whole.
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,17 +73,21 @@ public:
     // it has; the import writes each data file's observations so.
     bool AddFBs(receiver_struct& receiver);
     // Removes the observations a data file gave, the position observations (which
-    // belong to their receivers whatever file made them) aside; with a bound, only the
-    // rows up to that id, those of an earlier read of the file.
-    bool DeleteFileObservations(std::int32_t fileId,
-                                std::int32_t lastId = std::numeric_limits<std::int32_t>::max());
+    // belong to their receivers whatever file made them) aside.
+    bool DeleteFileObservations(std::int32_t fileId);
     // The highest observation and receiver row ids stored, 0 when there are none. Row ids
     // only grow, so every row stored later has a higher one.
     bool LastRowIds(std::int32_t& observationId, std::int32_t& receiverId);
-    // Removes what a data file's unfinished read stored: the file's observation rows after
-    // observationId, position observations included, and the receivers after receiverId
-    // with every row of theirs.
-    bool DeleteRowsAfter(std::int32_t fileId, std::int32_t observationId, std::int32_t receiverId);
+    // A data file read in steps, each its own commit so that the log stays small: up to
+    // limit of the rows of its earlier read (ids up to lastId, position observations
+    // aside), or of the rows an unfinished read stored (ids after firstId, position
+    // observations included). deleted gets how many rows went.
+    bool DeleteEarlierFileObservations(std::int32_t fileId, std::int32_t lastId, std::int32_t limit,
+                                       std::int32_t& deleted);
+    bool DeleteLaterFileObservations(std::int32_t fileId, std::int32_t firstId, std::int32_t limit,
+                                     std::int32_t& deleted);
+    // Removes the receivers stored after receiverId with every row of theirs.
+    bool DeleteReceiversAfter(std::int32_t receiverId);
     // True when a stored observation has that type; with a receiver id, one of its own.
     bool HasObservationsOfType(char type, std::int32_t receiverId = -1);
     // Stored observations keep the source positions of the list they were written with;

@@ -1,6 +1,7 @@
 #include "import/Observationimport.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -42,8 +43,13 @@ void ReleaseObservations(receiver_struct& r) { std::vector<FB_struct>().swap(r.f
 // read whole has the rows of its steps removed and keeps those of its earlier read.
 class FileObservationWriter {
 public:
-    FileObservationWriter(DBManager& manager, std::vector<receiver_struct>& transponders, std::set<Key> before)
-        : manager_(manager), transponders_(transponders), before_(std::move(before)), fileStart_(transponders.size())
+    // step: the most rows a commit adds or removes; stop: asked between the steps that remove
+    // a file's earlier rows.
+    FileObservationWriter(DBManager& manager, std::vector<receiver_struct>& transponders, std::set<Key> before,
+                          std::size_t step, std::function<bool()> stop)
+        : manager_(manager), transponders_(transponders), before_(std::move(before)),
+          step_(static_cast<std::int32_t>(std::clamp<std::size_t>(step, 1, 1 << 30))), stop_(std::move(stop)),
+          fileStart_(transponders.size())
     {
     }
 
@@ -61,15 +67,17 @@ public:
         return ok;
     }
 
-    // After a file was read whole: its last observations stored, with the removal of the
-    // rows of its earlier read, and its records merged into the list.
-    void Finish(const file_attributes_struct& file)
+    // After a file was read whole: its last observations stored and its records merged into
+    // the list, then the rows of its earlier read removed, the first of them in the same
+    // commit (all of them for a file of one step, as one operation). False when its rows
+    // are not what it gave alone: a step failed or a stop came first.
+    bool Finish(const file_attributes_struct& file)
     {
         bool ok = manager_.IsOpen() && !fileFailed_;
         std::optional<DBManager::ScopedTransaction> transaction;
         if (ok) {
             transaction.emplace(manager_);
-            ok = BeginFile(file) && manager_.DeleteFileObservations(file.id, lastObservation_) && StoreHeld();
+            ok = BeginFile(file) && StoreHeld();
         }
         ReleaseHeld();
         // The first file merges the list the import found, whose records may hold position
@@ -80,13 +88,26 @@ public:
                 ok = StoreOwned(r, KeyOf(r));
             ReleaseObservations(r);
         }
-        ok = ok && transaction->Commit();
+        std::int32_t deleted = 0;
+        ok = ok && manager_.DeleteEarlierFileObservations(file.id, lastObservation_, step_, deleted) &&
+             transaction->Commit();
         transaction.reset();
         if (!ok) {
             failed_ = true;
             RemoveStepRows(file);
         }
+        // The file's new rows are whole; its row says not read until the import records it,
+        // so rows of the earlier read that a stop or a failure leaves go with the next read.
+        while (ok && deleted == step_) {
+            if (stop_ && stop_()) {
+                ok = false;
+            } else if (!manager_.DeleteEarlierFileObservations(file.id, lastObservation_, step_, deleted)) {
+                ok = false;
+                failed_ = true;
+            }
+        }
         EndFile();
+        return ok;
     }
 
     // After a file that was not read whole: the rows its steps stored are removed. The
@@ -189,13 +210,17 @@ private:
         return found == keys.end() ? record : static_cast<std::size_t>(found->second);
     }
 
-    // Best effort: what the file's steps stored is removed. Should that fail, the file's row
-    // still says it was not read, and the next import removes it.
+    // Best effort: what the file's steps stored is removed, in steps, its new receivers last.
+    // Should that fail, the file's row still says it was not read, and the next import
+    // removes it.
     void RemoveStepRows(const file_attributes_struct& file)
     {
         if (!started_)
             return;
-        if (!manager_.IsOpen() || !manager_.DeleteRowsAfter(file.id, lastObservation_, lastReceiver_))
+        bool ok = manager_.IsOpen();
+        for (std::int32_t deleted = step_; ok && deleted == step_;)
+            ok = manager_.DeleteLaterFileObservations(file.id, lastObservation_, step_, deleted);
+        if (!ok || !manager_.DeleteReceiversAfter(lastReceiver_))
             failed_ = true;
         for (receiver_struct& r : transponders_)
             if (r.id > lastReceiver_)
@@ -309,6 +334,8 @@ private:
     DBManager& manager_;
     std::vector<receiver_struct>& transponders_;
     const std::set<Key> before_;
+    const std::int32_t step_;
+    const std::function<bool()> stop_;
     std::set<Key> written_;
     std::set<Key> positioned_;  // receivers known to have position observations stored
     bool failed_ = false;
@@ -397,7 +424,7 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
                 shown.insert(KeyOf(r));
                 ReleaseObservations(r);
             }
-        FileObservationWriter writer(manager, state.Transponders, before);
+        FileObservationWriter writer(manager, state.Transponders, before, context.ObservationBatch, reading.stop);
         const auto fileCount = static_cast<std::int64_t>(files.size());
         // The files as they qualified: the read sets the status of those it read.
         const std::vector<file_attributes_struct> qualified = files;
@@ -405,12 +432,11 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
         reading.storeBatch = [&](const file_attributes_struct& file) { return writer.StoreBatch(file); };
         reading.fileRead = [&](std::size_t i, bool whole) {
             const file_attributes_struct& file = qualified[i];
-            if (whole) {
-                writer.Finish(file);
-            } else {
+            if (!whole)
                 writer.Abandon(file);
+            if (!whole || !writer.Finish(file)) {
                 result = false;
-                // Nothing of it is stored: it stays to be read, whatever the read made of it.
+                // Not stored as it is: it stays to be read, whatever the read made of it.
                 files[i].status = file.status == FileStatusUnchanged ? FileStatusChanged : file.status;
                 if (reading.fileIncomplete && !reading.StopRequested())
                     warnings.push_back(Utils::GetFileNameOf(file.path) +
