@@ -8,6 +8,7 @@
 // update of the same observation rows, committed in groups of receivers as the run
 // commits them, that writes the run's results over a copy of the rows as the run found
 // them.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,8 @@ struct run_options_struct {
     // Called at each step the import reports (status texts, progress, stop checks); a
     // test ends the process from here at a chosen point.
     std::function<void()> importEvent;
+    // Observations the import stores per commit; 0 for its own.
+    std::size_t observationBatch = 0;
     // Called as the adjustment, the SPS output and the baseline begin ("adjustment",
     // "sps output", "baseline"); a test changes what the run meets from here.
     std::function<void(const std::string& stage)> stageEvent;

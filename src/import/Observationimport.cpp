@@ -43,13 +43,13 @@ void ReleaseObservations(receiver_struct& r) { std::vector<FB_struct>().swap(r.f
 // read whole has the rows of its steps removed and keeps those of its earlier read.
 class FileObservationWriter {
 public:
-    // step: the most rows a commit adds or removes; stop: asked between the steps that remove
-    // a file's earlier rows.
+    // step: the most rows a commit adds or removes; progress: called between the steps that
+    // remove a file's earlier rows.
     FileObservationWriter(DBManager& manager, std::vector<receiver_struct>& transponders, std::set<Key> before,
-                          std::size_t step, std::function<bool()> stop)
+                          std::size_t step, std::function<void()> progress)
         : manager_(manager), transponders_(transponders), before_(std::move(before)),
-          step_(static_cast<std::int32_t>(std::clamp<std::size_t>(step, 1, 1 << 30))), stop_(std::move(stop)),
-          fileStart_(transponders.size())
+          step_(static_cast<std::int32_t>(std::clamp<std::size_t>(step, 1, 1 << 30))),
+          progress_(std::move(progress)), fileStart_(transponders.size())
     {
     }
 
@@ -69,8 +69,8 @@ public:
 
     // After a file was read whole: its last observations stored and its records merged into
     // the list, then the rows of its earlier read removed, the first of them in the same
-    // commit (all of them for a file of one step, as one operation). False when its rows
-    // are not what it gave alone: a step failed or a stop came first.
+    // commit (all of them for a file of one step, as one operation). False when a step
+    // failed: the file's rows are then not what it gave.
     bool Finish(const file_attributes_struct& file)
     {
         bool ok = manager_.IsOpen() && !fileFailed_;
@@ -96,12 +96,13 @@ public:
             failed_ = true;
             RemoveStepRows(file);
         }
-        // The file's new rows are whole; its row says not read until the import records it,
-        // so rows of the earlier read that a stop or a failure leaves go with the next read.
+        // The file's new rows are whole, and its row says not read until the import records
+        // it: rows of the earlier read that a failure or an ended program leaves go with the
+        // next read. A stop waits for the rest, so that a stopped import leaves either read.
         while (ok && deleted == step_) {
-            if (stop_ && stop_()) {
-                ok = false;
-            } else if (!manager_.DeleteEarlierFileObservations(file.id, lastObservation_, step_, deleted)) {
+            if (progress_)
+                progress_();
+            if (!manager_.DeleteEarlierFileObservations(file.id, lastObservation_, step_, deleted)) {
                 ok = false;
                 failed_ = true;
             }
@@ -335,7 +336,7 @@ private:
     std::vector<receiver_struct>& transponders_;
     const std::set<Key> before_;
     const std::int32_t step_;
-    const std::function<bool()> stop_;
+    const std::function<void()> progress_;
     std::set<Key> written_;
     std::set<Key> positioned_;  // receivers known to have position observations stored
     bool failed_ = false;
@@ -424,8 +425,10 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
                 shown.insert(KeyOf(r));
                 ReleaseObservations(r);
             }
-        FileObservationWriter writer(manager, state.Transponders, before, context.ObservationBatch, reading.stop);
         const auto fileCount = static_cast<std::int64_t>(files.size());
+        std::int64_t filesDone = 0;
+        FileObservationWriter writer(manager, state.Transponders, before, context.ObservationBatch,
+                                     [&] { context.Host.ReportProgress(filesDone, fileCount); });
         // The files as they qualified: the read sets the status of those it read.
         const std::vector<file_attributes_struct> qualified = files;
         reading.batchObservations = context.ObservationBatch;
@@ -438,12 +441,15 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
                 result = false;
                 // Not stored as it is: it stays to be read, whatever the read made of it.
                 files[i].status = file.status == FileStatusUnchanged ? FileStatusChanged : file.status;
+                // After the reader's own lines, which say where and why it stopped.
                 if (reading.fileIncomplete && !reading.StopRequested())
-                    warnings.push_back(Utils::GetFileNameOf(file.path) +
-                                       ": not read to its end, so none of it was stored; the project keeps what it "
-                                       "held of the file, and the next import reads it again");
+                    reading.parms.messages.push_back(
+                        Utils::GetFileNameOf(file.path) +
+                        ": not read to its end, so none of it was stored; the project keeps what it held of the "
+                        "file, and the next import reads it again");
             }
-            context.Host.ReportProgress(static_cast<std::int64_t>(i) + 1, fileCount);
+            filesDone = static_cast<std::int64_t>(i) + 1;
+            context.Host.ReportProgress(filesDone, fileCount);
         };
         context.Host.ReportProgress(0, fileCount);
         if (!ReadFbFiles(reading))
