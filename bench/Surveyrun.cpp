@@ -656,6 +656,8 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     context.Pages = PagesOf(mainParms);
     context.ProjectPath = projectFile.string();
     context.ProjectVersion = version;
+    if (options.observationBatch > 0)
+        context.ObservationBatch = options.observationBatch;
 
     // Opening and Start wait for another program's lock from one allowance, as one run.
     std::optional<DB::BusyWaitScope> busyWait(std::in_place);

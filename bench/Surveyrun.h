@@ -7,6 +7,7 @@
 // to end with the same statuses, iterations and positions) and a plain narrow read and
 // update of the same observation rows in one transaction, that writes the run's results
 // over a copy of the rows as the run found them.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,8 @@ struct run_options_struct {
     // Called at each step the import reports (status texts, progress, stop checks); a
     // test ends the process from here at a chosen point.
     std::function<void()> importEvent;
+    // Observations the import stores per commit; 0 for its own.
+    std::size_t observationBatch = 0;
     // Called as the adjustment, the SPS output and the baseline begin ("adjustment",
     // "sps output", "baseline"); a test changes what the run meets from here.
     std::function<void(const std::string& stage)> stageEvent;

@@ -175,7 +175,7 @@ struct ReadingInput {
 bool ReadFileByFile(ReadingInput& input, const std::function<void(std::size_t)>& perFile)
 {
     fb_read_context_struct context(input.parms, input.files, input.sources, input.preplot, input.transponders);
-    context.fileRead = [&](std::size_t i) {
+    context.fileRead = [&](std::size_t i, bool) {
         perFile(i);
         std::vector<receiver_struct>().swap(input.transponders);
     };

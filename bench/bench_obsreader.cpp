@@ -1,7 +1,8 @@
 // Reading speed of the single-observation reader over a generated file of the SPS V2.1
 // preset: 5,000,000 pick records matched by time against 100,000 shots, 2,000
-// transponders. Reports observations per second and the process's peak memory. And the
-// cost of one small file read whole.
+// transponders, the observations handed on in batches as the import stores them. Reports
+// observations per second and the process's peak memory. And the cost of one small file
+// read whole.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -95,15 +96,27 @@ void BM_ReadSpsV21ObservationFile(benchmark::State& state)
         std::vector<file_attributes_struct> files{attributes};
         std::vector<source_struct> sources = Shots();
         std::vector<receiver_struct> preplot, transponders;
+        // What the import's store does with a batch, but for the database: counted and released.
+        std::size_t handedOn = 0;
+        const auto release = [&] {
+            for (receiver_struct& t : transponders) {
+                handedOn += t.fbs.size();
+                std::vector<FB_struct>().swap(t.fbs);
+            }
+        };
         {
             fb_read_context_struct context(project, files, sources, preplot, transponders);
+            context.storeBatch = [&](const file_attributes_struct&) {
+                release();
+                return true;
+            };
             state.ResumeTiming();
             const bool ok = ReadSingleObservationFile(context, attributes, format);
+            release();
             state.PauseTiming();
             if (!ok) state.SkipWithError("the reader failed");
         }
-        observations = 0;
-        for (const receiver_struct& t : transponders) observations += t.fbs.size();
+        observations = handedOn;
         if (transponders.size() != TransponderCount || observations != static_cast<std::size_t>(ShotCount) * ObservationsPerShot)
             state.SkipWithError("not every observation was read");
         transponders.clear();

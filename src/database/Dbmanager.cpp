@@ -479,6 +479,74 @@ bool DBManager::DeleteFileObservationsInSteps(std::int32_t fileId, bool withPosi
             return true;
         after = last;
     }
+bool DBManager::LastRowIds(std::int32_t& observationId, std::int32_t& receiverId)
+{
+    const bool ok = RunRead([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        observationId = connection.ExecuteScalar("select coalesce(max(id), 0) from fb");
+        receiverId = connection.ExecuteScalar("select coalesce(max(id), 0) from receiver");
+        return true;
+    });
+    if (!ok)
+        Errors.push_back("Unable to read the last row ids of " + path_);
+    return ok;
+}
+
+namespace {
+
+// Deletes up to limit rows of one file, those the condition picks, through the file's
+// index; answers how many went.
+std::int32_t DeleteFileRows(DB::SQLite& connection, const char* condition, const DB::SQLiteBindings& values,
+                            std::int32_t limit)
+{
+    auto query = connection.GetCachedQuery(std::string("delete from fb where id in (select id from fb where file_id = ? ") +
+                                           condition + " limit ?)");
+    for (const DB::SQLiteValue& value : values)
+        query->BindValue(value);
+    query->BindInt(limit);
+    connection.Execute(*query);
+    return sqlite3_changes(connection.Handle());
+}
+
+}  // namespace
+
+bool DBManager::DeleteEarlierFileObservations(std::int32_t fileId, std::int32_t lastId, std::int32_t limit,
+                                              std::int32_t& deleted)
+{
+    deleted = 0;
+    const bool ok = RunWrite([&] {
+        deleted = DeleteFileRows(*database_->GetConnection(), "and id <= ? and type <> ? and type <> ?",
+                                 {fileId, lastId, 'E', 'N'}, limit);
+        return true;
+    });
+    if (!ok)
+        Errors.push_back("Unable to delete the earlier observations of file " + std::to_string(fileId));
+    return ok;
+}
+
+bool DBManager::DeleteLaterFileObservations(std::int32_t fileId, std::int32_t firstId, std::int32_t limit,
+                                            std::int32_t& deleted)
+{
+    deleted = 0;
+    const bool ok = RunWrite([&] {
+        deleted = DeleteFileRows(*database_->GetConnection(), "and id > ?", {fileId, firstId}, limit);
+        return true;
+    });
+    if (!ok)
+        Errors.push_back("Unable to delete the observations an unfinished read of file " + std::to_string(fileId) +
+                         " stored");
+    return ok;
+}
+
+bool DBManager::DeleteReceiversAfter(std::int32_t receiverId)
+{
+    return RunWrite([&] {
+        if (database_->Receiver->DeleteWhere(DB::SQLiteDBFilter("where id>?", {receiverId})))
+            return true;
+        Errors.push_back("Unable to delete the receivers stored after receiver " + std::to_string(receiverId) +
+                         Because(*database_->Receiver));
+        return false;
+    });
 }
 
 bool DBManager::HasObservationsOfType(char type, std::int32_t receiverId)

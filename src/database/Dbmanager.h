@@ -83,6 +83,19 @@ public:
     static constexpr std::int64_t ObservationDeleteStepRows = 50000;
     bool DeleteFileObservationsInSteps(std::int32_t fileId, bool withPositions,
                                        std::int64_t rowsPerStep = ObservationDeleteStepRows);
+    // The highest observation and receiver row ids stored, 0 when there are none. Row ids
+    // only grow, so every row stored later has a higher one.
+    bool LastRowIds(std::int32_t& observationId, std::int32_t& receiverId);
+    // A data file read in steps, each its own commit so that the log stays small: up to
+    // limit of the rows of its earlier read (ids up to lastId, position observations
+    // aside), or of the rows an unfinished read stored (ids after firstId, position
+    // observations included). deleted gets how many rows went.
+    bool DeleteEarlierFileObservations(std::int32_t fileId, std::int32_t lastId, std::int32_t limit,
+                                       std::int32_t& deleted);
+    bool DeleteLaterFileObservations(std::int32_t fileId, std::int32_t firstId, std::int32_t limit,
+                                     std::int32_t& deleted);
+    // Removes the receivers stored after receiverId with every row of theirs.
+    bool DeleteReceiversAfter(std::int32_t receiverId);
     // True when a stored observation has that type; with a receiver id, one of its own.
     bool HasObservationsOfType(char type, std::int32_t receiverId = -1);
     // Stored observations keep the source positions of the list they were written with;

@@ -2,6 +2,7 @@
 // What the two observation-file readers share: the reading parameters, the reading
 // context handed in by the observation import, the per-file transponder key map, the
 // import's two sort orders, and the steps both readers run after each file.
+#include <cstddef>
 #include <functional>
 #include <unordered_map>
 #include <string>
@@ -9,6 +10,9 @@
 #include <vector>
 
 #include "model/Tessordefinitions.h"
+
+// Observations read before they are handed on to be stored: about 17 MB of them.
+inline constexpr std::size_t DefaultObservationBatch = std::size_t{1} << 16;
 
 // Reading parameters: filled by the observation import before reading, read back after.
 struct fb_files_parms_struct {
@@ -42,12 +46,19 @@ struct fb_read_context_struct {
     bool force = false;                          // the import's own flag; the readers do not use it
     std::function<bool()> stop;                  // answers true when the window abandons reading
     bool cancelled = false;                      // the person declined to go on after a read error
-    // Called before each file of the list is read (or refused), with its position: the
-    // import removes what the file gave before here.
-    std::function<void(std::size_t)> fileStarting;
-    // Called after each file of the list was read (or refused), with its position; its
-    // status is set by then. The import writes and releases the file's observations here.
-    std::function<void(std::size_t)> fileRead;
+    // Called after each file of the list was read (or refused), with its position and
+    // whether it was read whole: the reader succeeded and did not break off. Its status is
+    // set by then. The import stores the file's last observations and releases them here.
+    std::function<void(std::size_t, bool whole)> fileRead;
+    // Takes the observations the file's transponders hold while the file is read, once they
+    // reach batchObservations: the import stores and releases them, so that a file costs
+    // one batch of observations, not its size. Answering false stops the file's read.
+    // Without it the readers keep every observation of the file in its transponders.
+    std::function<bool(const file_attributes_struct& file)> storeBatch;
+    std::size_t batchObservations = DefaultObservationBatch;
+    // Set by a reader whose file was not read to its end: a read error, a batch not taken,
+    // or a stop between batches. What the file gave is then incomplete.
+    bool fileIncomplete = false;
 
     bool StopRequested() const { return stop && stop(); }
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "import/Fbfiles.h"
 #include "import/Readprogress.h"
 #include "model/Settings.h"
 #include "model/Tessordefinitions.h"
@@ -114,6 +115,8 @@ struct ImportContext {
     App::Settings* Settings = nullptr;  // the remembered revisions; none remembered without it
     double ProjectVersion = 0.0;  // version of the opened project file
     std::string ProjectPath;      // the project file's full path
+    // Observations read before they are stored, one commit each.
+    std::size_t ObservationBatch = DefaultObservationBatch;
 
     // A reader's progress: the window's answer, and stop once it is closing.
     ReadProgress Progress() const;

@@ -332,13 +332,6 @@ bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, D
     return true;
 }
 
-bool ClearFileObservations(DBManager& manager, const file_attributes_struct& file)
-{
-    file_attributes_struct row = file;
-    MarkNotRead(row, file.status == FileStatusNew ? FileStatusNew : FileStatusChanged);
-    return manager.WriteFileAttribute(row) && manager.DeleteFileObservationsInSteps(file.id, false);
-}
-
 void KeepFilesChanged(const tessor_parms_struct& parms, const std::vector<file_attributes_struct>& files)
 {
     if (files.empty())

@@ -49,11 +49,6 @@ bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems =
 // that also holds observations of other files stays, now belonging to one of them.
 // False (the lists untouched, the reason in the manager's errors) when the database failed.
 bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, DBManager& manager);
-// Before a file is read again: its row is recorded as not read, then the observations it
-// gave (position observations aside) are deleted in steps that each commit, so that the log
-// stays small and a program ended part way leaves the file to be read again and nothing of
-// other files touched. False when the database failed.
-bool ClearFileObservations(DBManager& manager, const file_attributes_struct& file);
 // Records the files as changed in the project database, so the next import reads them
 // again: for files whose data could not be stored. Best effort; a failure was reported.
 void KeepFilesChanged(const tessor_parms_struct& parms, const std::vector<file_attributes_struct>& files);

@@ -53,12 +53,14 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
     ObservationLineReader reader;
     if (!reader.Open(file.path)) return false;
 
-    const TransponderKeyMap sizes = CountFileObservations(file.path, layout, format.SkipLines, layout.kind_count, false);
     const std::size_t firstOfFile = context.transponders.size();
+    FileObservationBatches batches(context, file, firstOfFile,
+                                   CountFileObservations(file.path, layout, format.SkipLines, layout.kind_count, false));
     TransponderKeyMap keys;
     SkippedRecords skipped(fileName);
     std::vector<FB_struct> observations;
     bool accepted = false;
+    bool handedOn = true;
     long long records = 0;
 
     try {
@@ -103,7 +105,7 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
                 RegisterTransponderKey(receiverKey, t, keys);
             }
             receiver_struct& transponder = context.transponders[static_cast<std::size_t>(t)];
-            SizeObservationsForFile(transponder, sizes);
+            batches.Size(transponder);
             for (auto fb = observations.begin() + 1; fb != observations.end(); ++fb) {
                 if (k >= 0) {
                     fb->s_idx = k;
@@ -121,11 +123,17 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
                 else
                     parms.ranges_read = true;  // H, L, X, Y or Z
             }
+            batches.Appended(observations.size() - 1);
             transponder.fbs.insert(transponder.fbs.end(), std::make_move_iterator(observations.begin() + 1),
                                    std::make_move_iterator(observations.end()));
+            if (!batches.HandOnWhenFull()) {
+                handedOn = false;
+                break;
+            }
         }
     } catch (const std::exception& e) {
-        parms.messages.push_back(e.what());
+        context.fileIncomplete = true;
+        parms.messages.push_back(FormatRecordProblem(fileName, reader.LineNumber() + 1, e.what()));
         App::ShowErrorMessage("Error reading FB file:\n\n" + fileName, App::MB_OK);
     }
 
@@ -140,5 +148,5 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
     }
     else if (!parms.has_pinger_positions && !accepted)
         App::ShowErrorMessage(NoMatchingSourcesText, App::MB_OK);
-    return !context.transponders.empty();
+    return handedOn && !context.transponders.empty();
 }

@@ -8,8 +8,9 @@
 inline constexpr const char* NoValidDataFieldsText = "No valid data fields defined in format specification";
 
 // Reads one file into the context's transponder list: true when the list is not empty
-// afterwards. False when the format cannot be used or has no observation kinds, or the
-// file cannot be opened. Records that cannot be used are reported in the context's
-// messages (file and line) and skipped; records without a source are dropped.
+// afterwards. False when the format cannot be used or has no observation kinds, the file
+// cannot be opened, or a batch of its observations was not taken. Records that cannot be
+// used are reported in the context's messages (file and line) and skipped; records without
+// a source are dropped; a read that breaks off is reported with the line it stopped at.
 bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attributes_struct& file,
                               fbformat_struct format);

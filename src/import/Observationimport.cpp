@@ -1,6 +1,9 @@
 #include "import/Observationimport.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -8,6 +11,7 @@
 #include "database/Dbmanager.h"
 #include "framework/db/Busywait.h"
 #include "framework/app/Messageservice.h"
+#include "framework/utils/Pathutils.h"
 #include "import/Inputfiles.h"
 #include "import/Obsreadersupport.h"
 #include "import/Readfbfiles.h"
@@ -27,47 +31,100 @@ bool HasLoadedObservations(const receiver_struct& r)
 
 void ReleaseObservations(receiver_struct& r) { std::vector<FB_struct>().swap(r.fbs); }
 
-// Writes each data file's observations as soon as the file is read, then releases them,
-// so that the import holds one file's observations at a time. A receiver spread over
-// several files keeps one record in the list and gets the rows of each file; the file's
-// earlier rows go first, so a file read again replaces its own rows only.
+// Stores each data file's observations while the file is read, one batch per commit, and
+// releases them, so that the import holds one batch of observations at a time and the
+// database's log stays as small as one commit. A receiver spread over several files keeps
+// one record in the list and gets the rows of each file; each receiver's rows of a file
+// follow the file's order, its position observations first.
+//
+// A file's first step marks its row as not read, so that a program ended part way leaves it
+// to be read again (its partial rows removed then with the rest of it). A file read again
+// keeps the rows of its earlier read until its last step, which removes them; a file not
+// read whole has the rows of its steps removed and keeps those of its earlier read.
 class FileObservationWriter {
 public:
-    FileObservationWriter(DBManager& manager, std::vector<receiver_struct>& transponders, std::set<Key> before)
-        : manager_(manager), transponders_(transponders), before_(std::move(before))
+    // step: the most rows a commit adds or removes; progress: called between the steps that
+    // remove a file's earlier rows.
+    FileObservationWriter(DBManager& manager, std::vector<receiver_struct>& transponders, std::set<Key> before,
+                          std::size_t step, std::function<void()> progress)
+        : manager_(manager), transponders_(transponders), before_(std::move(before)),
+          step_(static_cast<std::int32_t>(std::clamp<std::size_t>(step, 1, 1 << 30))),
+          progress_(std::move(progress)), fileStart_(transponders.size())
     {
     }
 
-    // After a file was read: the records the reader made for it (the only ones holding
-    // observations) merged into the list and their observations stored.
-    void Flush(const file_attributes_struct& file)
+    // While a file is read: the observations its records hold stored as one step.
+    bool StoreBatch(const file_attributes_struct& file)
     {
-        const std::vector<std::size_t> touched = MergeFileRecords();
         bool ok = manager_.IsOpen();
         if (ok) {
             DBManager::ScopedTransaction transaction(manager_);
-            ok = manager_.DeleteFileObservations(file.id);
-            for (const std::size_t i : touched) {
-                receiver_struct& r = transponders_[i];
-                if (!ok || r.fbs.empty())
-                    continue;
-                const Key key = KeyOf(r);
-                const bool stored = before_.count(key) > 0 || written_.count(key) > 0;
-                // A receiver first stored now gets its row, and position observations first.
-                if (!stored || r.id <= 0)
-                    ok = manager_.WriteReceiver(r, false, false);
-                if (ok && (!stored || !manager_.HasObservationsOfType('E', r.id)))
-                    AddPositionObservations(r);
-                RenumberObservations(r);
-                ok = ok && manager_.AddFBs(r);
-                written_.insert(key);
-            }
-            ok = ok && transaction.Commit();
+            ok = BeginFile(file) && StoreHeld() && transaction.Commit();
         }
+        ReleaseHeld();
         if (!ok)
+            failed_ = fileFailed_ = true;
+        return ok;
+    }
+
+    // After a file was read whole: its last observations stored and its records merged into
+    // the list, then the rows of its earlier read removed, the first of them in the same
+    // commit (all of them for a file of one step, as one operation). False when a step
+    // failed: the file's rows are then not what it gave.
+    bool Finish(const file_attributes_struct& file)
+    {
+        bool ok = manager_.IsOpen() && !fileFailed_;
+        std::optional<DBManager::ScopedTransaction> transaction;
+        if (ok) {
+            transaction.emplace(manager_);
+            ok = BeginFile(file) && StoreHeld();
+        }
+        ReleaseHeld();
+        // The first file merges the list the import found, whose records may hold position
+        // observations of an earlier import: those are stored here.
+        for (const std::size_t i : MergeFileRecords()) {
+            receiver_struct& r = transponders_[i];
+            if (ok && !r.fbs.empty())
+                ok = StoreOwned(r, KeyOf(r));
+            ReleaseObservations(r);
+        }
+        std::int32_t deleted = 0;
+        ok = ok && manager_.DeleteEarlierFileObservations(file.id, lastObservation_, step_, deleted) &&
+             transaction->Commit();
+        transaction.reset();
+        if (!ok) {
             failed_ = true;
-        for (const std::size_t i : touched)
-            ReleaseObservations(transponders_[i]);
+            RemoveStepRows(file);
+        }
+        // The file's new rows are whole, and its row says not read until the import records
+        // it: rows of the earlier read that a failure or an ended program leaves go with the
+        // next read. A stop waits for the rest, so that a stopped import leaves either read.
+        while (ok && deleted == step_) {
+            if (progress_)
+                progress_();
+            if (!manager_.DeleteEarlierFileObservations(file.id, lastObservation_, step_, deleted)) {
+                ok = false;
+                failed_ = true;
+            }
+        }
+        EndFile();
+        return ok;
+    }
+
+    // After a file that was not read whole: the rows its steps stored are removed. The
+    // records it gave stay in the list only when the database failed, as the reason.
+    void Abandon(const file_attributes_struct& file)
+    {
+        ReleaseHeld();
+        RemoveStepRows(file);
+        if (fileFailed_) {
+            MergeFileRecords();
+        } else {
+            transponders_.erase(transponders_.begin() + static_cast<std::ptrdiff_t>(fileStart_), transponders_.end());
+            if (!indexed_)
+                MergeWholeList();
+        }
+        EndFile();
     }
 
     // The receivers that got observations.
@@ -75,6 +132,122 @@ public:
     bool Failed() const { return failed_; }
 
 private:
+    // The file's first step: its row marked as not read, and the last rows stored before it.
+    bool BeginFile(const file_attributes_struct& file)
+    {
+        if (started_)
+            return true;
+        file_attributes_struct row = file;
+        MarkNotRead(row, file.status == FileStatusNew ? FileStatusNew : FileStatusChanged);
+        started_ = manager_.LastRowIds(lastObservation_, lastReceiver_) && manager_.WriteFileAttribute(row);
+        return started_;
+    }
+
+    // Stores the observations the file's records hold, receiver by receiver in key order,
+    // each record's with the receiver the list holds for its key.
+    bool StoreHeld()
+    {
+        std::vector<std::size_t> holding;
+        for (std::size_t i = fileStart_; i < transponders_.size(); ++i)
+            if (!transponders_[i].fbs.empty())
+                holding.push_back(i);
+        std::sort(holding.begin(), holding.end(),
+                  [&](std::size_t a, std::size_t b) { return KeyOf(transponders_[a]) < KeyOf(transponders_[b]); });
+        for (const std::size_t i : holding) {
+            receiver_struct& record = transponders_[i];
+            const Key key = KeyOf(record);
+            receiver_struct& owner = transponders_[OwnerOf(key, i)];
+            if (&owner != &record) {
+                if (owner.fbs.empty())
+                    owner.fbs.swap(record.fbs);
+                else
+                    owner.fbs.insert(owner.fbs.end(), std::make_move_iterator(record.fbs.begin()),
+                                     std::make_move_iterator(record.fbs.end()));
+                ReleaseObservations(record);
+            }
+            const bool ok = StoreOwned(owner, key);
+            ReleaseObservations(owner);
+            if (!ok)
+                return false;
+        }
+        return true;
+    }
+
+    // Adds the receiver's observations as rows; a receiver first stored now gets its row,
+    // and position observations first. Numbered on from the file's rows of the receiver.
+    bool StoreOwned(receiver_struct& r, const Key& key)
+    {
+        const bool stored = before_.count(key) > 0 || written_.count(key) > 0;
+        if ((!stored || r.id <= 0) && !manager_.WriteReceiver(r, false, false))
+            return false;
+        if (!positioned_.count(key)) {
+            if (!stored || !manager_.HasObservationsOfType('E', r.id)) {
+                AddPositionObservations(r);
+                filePositioned_.insert(key);
+            }
+            positioned_.insert(key);
+        }
+        std::int32_t& next = next_[key];
+        for (FB_struct& fb : r.fbs)
+            fb.idx = next++;
+        if (!manager_.AddFBs(r))
+            return false;
+        if (written_.insert(key).second)
+            fileWritten_.insert(key);
+        return true;
+    }
+
+    // The list's record for the key, the file's own when the list has none.
+    std::size_t OwnerOf(const Key& key, std::size_t record)
+    {
+        if (!indexed_ && !listIndexed_) {
+            // Before the first file is merged: the first of the records the import found.
+            for (std::size_t i = 0; i < fileStart_; ++i)
+                listKeys_.emplace(KeyOf(transponders_[i]), static_cast<int>(i));
+            listIndexed_ = true;
+        }
+        const TransponderKeyMap& keys = indexed_ ? positions_ : listKeys_;
+        const auto found = keys.find(key);
+        return found == keys.end() ? record : static_cast<std::size_t>(found->second);
+    }
+
+    // Best effort: what the file's steps stored is removed, in steps, its new receivers last.
+    // Should that fail, the file's row still says it was not read, and the next import
+    // removes it.
+    void RemoveStepRows(const file_attributes_struct& file)
+    {
+        if (!started_)
+            return;
+        bool ok = manager_.IsOpen();
+        for (std::int32_t deleted = step_; ok && deleted == step_;)
+            ok = manager_.DeleteLaterFileObservations(file.id, lastObservation_, step_, deleted);
+        if (!ok || !manager_.DeleteReceiversAfter(lastReceiver_))
+            failed_ = true;
+        for (receiver_struct& r : transponders_)
+            if (r.id > lastReceiver_)
+                r.id = receiver_struct().id;
+        for (const Key& key : fileWritten_)
+            written_.erase(key);
+        for (const Key& key : filePositioned_)
+            positioned_.erase(key);
+    }
+
+    void ReleaseHeld()
+    {
+        for (std::size_t i = fileStart_; i < transponders_.size(); ++i)
+            ReleaseObservations(transponders_[i]);
+    }
+
+    void EndFile()
+    {
+        fileStart_ = transponders_.size();
+        started_ = false;
+        fileFailed_ = false;
+        next_.clear();
+        fileWritten_.clear();
+        filePositioned_.clear();
+    }
+
     // Makes each run of records with one key a single record: the first (the one the
     // list held before, with its stored state) takes the observations of the others.
     // Answers the positions of the records that may hold observations, in key order.
@@ -144,6 +317,7 @@ private:
         }
         merged_ = transponders_.size();
         indexed_ = true;
+        TransponderKeyMap().swap(listKeys_);
         return touched;
     }
 
@@ -161,12 +335,27 @@ private:
     DBManager& manager_;
     std::vector<receiver_struct>& transponders_;
     const std::set<Key> before_;
+    const std::int32_t step_;
+    const std::function<void()> progress_;
     std::set<Key> written_;
+    std::set<Key> positioned_;  // receivers known to have position observations stored
     bool failed_ = false;
     // Where each receiver of the merged list is, once the first file was merged.
     TransponderKeyMap positions_;
     std::size_t merged_ = 0;
     bool indexed_ = false;
+    TransponderKeyMap listKeys_;  // the list as the import found it, while the first file is read
+    bool listIndexed_ = false;
+
+    // The file being read: its records from fileStart_ on.
+    std::size_t fileStart_;
+    bool started_ = false;     // its first step is stored
+    bool fileFailed_ = false;  // a step of it was not stored
+    std::int32_t lastObservation_ = 0;  // the last rows stored before its first step
+    std::int32_t lastReceiver_ = 0;
+    std::map<Key, std::int32_t> next_;  // the number of each receiver's next observation
+    std::set<Key> fileWritten_;         // receivers it gave their first observations
+    std::set<Key> filePositioned_;      // receivers it gave position observations
 };
 
 }  // namespace
@@ -236,14 +425,31 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
                 shown.insert(KeyOf(r));
                 ReleaseObservations(r);
             }
-        FileObservationWriter writer(manager, state.Transponders, before);
         const auto fileCount = static_cast<std::int64_t>(files.size());
-        // What a file gave before goes in steps before it is read; the writer's own delete
-        // then finds nothing, and still removes it when a step failed.
-        reading.fileStarting = [&](std::size_t i) { ClearFileObservations(manager, files[i]); };
-        reading.fileRead = [&](std::size_t i) {
-            writer.Flush(files[i]);
-            context.Host.ReportProgress(static_cast<std::int64_t>(i) + 1, fileCount);
+        std::int64_t filesDone = 0;
+        FileObservationWriter writer(manager, state.Transponders, before, context.ObservationBatch,
+                                     [&] { context.Host.ReportProgress(filesDone, fileCount); });
+        // The files as they qualified: the read sets the status of those it read.
+        const std::vector<file_attributes_struct> qualified = files;
+        reading.batchObservations = context.ObservationBatch;
+        reading.storeBatch = [&](const file_attributes_struct& file) { return writer.StoreBatch(file); };
+        reading.fileRead = [&](std::size_t i, bool whole) {
+            const file_attributes_struct& file = qualified[i];
+            if (!whole)
+                writer.Abandon(file);
+            if (!whole || !writer.Finish(file)) {
+                result = false;
+                // Not stored as it is: it stays to be read, whatever the read made of it.
+                files[i].status = file.status == FileStatusUnchanged ? FileStatusChanged : file.status;
+                // After the reader's own lines, which say where and why it stopped.
+                if (reading.fileIncomplete && !reading.StopRequested())
+                    reading.parms.messages.push_back(
+                        Utils::GetFileNameOf(file.path) +
+                        ": not read to its end, so none of it was stored; the project keeps what it held of the "
+                        "file, and the next import reads it again");
+            }
+            filesDone = static_cast<std::int64_t>(i) + 1;
+            context.Host.ReportProgress(filesDone, fileCount);
         };
         context.Host.ReportProgress(0, fileCount);
         if (!ReadFbFiles(reading))

@@ -16,9 +16,10 @@ void SortSourcesForMatching(std::vector<source_struct>& sources, std::vector<rec
                             int mode);
 
 // Reads the qualifying data files (changed or new, or all when forced). Observations that
-// a re-read file gave before are replaced, those of other files kept. Receivers that got
-// observations are written with them; each file read gets its size and time stored so it
-// is not read again, a file that failed is stored as changed so it is. False when no data
-// file is in use, a file failed or the database did not take what was read; the reasons
-// go to warnings.
+// a re-read file gave before are replaced, those of other files kept. A file's observations
+// are stored while it is read, one batch per commit (the context's ObservationBatch), with
+// the receivers that got them. A file not read whole stores nothing and keeps what it gave
+// before. Each file read gets its size and time stored so it is not read again, a file that
+// failed is stored as changed so it is. False when no data file is in use, a file failed or
+// the database did not take what was read; the reasons go to warnings.
 bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings);

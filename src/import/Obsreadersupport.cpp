@@ -259,15 +259,41 @@ void KeepObservationStorage()
 }
 }  // namespace
 
-void SizeObservationsForFile(receiver_struct& transponder, const TransponderKeyMap& counts)
+FileObservationBatches::FileObservationBatches(fb_read_context_struct& context, const file_attributes_struct& file,
+                                               std::size_t firstOfFile, TransponderKeyMap counts)
+    : context_(context), file_(file), first_(firstOfFile), counts_(std::move(counts)),
+      budget_(context.storeBatch ? context.batchObservations : static_cast<std::size_t>(-1))
+{
+}
+
+void FileObservationBatches::Size(receiver_struct& transponder)
 {
     KeepObservationStorage();
-    if (!transponder.fbs.empty()) return;
-    const auto found = counts.find(MakeTransponderKey(transponder));
+    if (!transponder.fbs.empty() || budget_ == 0) return;
+    const auto found = counts_.find(MakeTransponderKey(transponder));
+    if (found == counts_.end()) return;
     // Two more for the easting and northing a receiver gets when it is first stored, which
-    // would otherwise reallocate the whole file's observations of the receiver.
-    if (found != counts.end()) {
-        transponder.fbs.reserve(static_cast<std::size_t>(found->second) + 2);
-        Utils::AdviseHugePages(transponder.fbs.data(), transponder.fbs.capacity() * sizeof(FB_struct));
+    // would otherwise reallocate the observations it holds.
+    const std::size_t wanted = static_cast<std::size_t>(std::max(found->second, 0)) + 2;
+    const std::size_t size = std::min(wanted, budget_);
+    budget_ -= size;
+    transponder.fbs.reserve(size);
+    Utils::AdviseHugePages(transponder.fbs.data(), transponder.fbs.capacity() * sizeof(FB_struct));
+}
+
+bool FileObservationBatches::HandOnWhenFull()
+{
+    if (!context_.storeBatch || held_ < context_.batchObservations) return true;
+    for (std::size_t i = first_; i < context_.transponders.size(); ++i) {
+        const receiver_struct& transponder = context_.transponders[i];
+        if (transponder.fbs.empty()) continue;
+        const auto found = counts_.find(MakeTransponderKey(transponder));
+        if (found != counts_.end())
+            found->second -= std::min(found->second, static_cast<int>(transponder.fbs.size()));
     }
+    held_ = 0;
+    budget_ = context_.batchObservations;
+    if (!context_.StopRequested() && context_.storeBatch(file_)) return true;
+    context_.fileIncomplete = true;
+    return false;
 }

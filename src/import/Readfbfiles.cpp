@@ -12,9 +12,9 @@ bool ReadFbFiles(fb_read_context_struct& context)
     for (std::size_t i = 0; i < context.files.size(); ++i) {
         if (context.cancelled || context.StopRequested()) break;
         const file_attributes_struct file = context.files[i];  // a copy: the readers may grow lists
-        if (context.fileStarting) context.fileStarting(i);
         const int formatIndex = file.fb_format_idx;
         bool ok = false;
+        context.fileIncomplete = false;
         if (formatIndex < 0 || formatIndex >= static_cast<int>(formats.size())) {
             const std::string name = Utils::GetFileNameOf(file.path);
             context.parms.messages.push_back(
@@ -30,7 +30,7 @@ bool ReadFbFiles(fb_read_context_struct& context)
         }
         if (!ok) result = false;
         if (result) context.files[i].status = FileStatusUnchanged;
-        if (context.fileRead) context.fileRead(i);
+        if (context.fileRead) context.fileRead(i, ok && !context.fileIncomplete);
     }
     return result;
 }

@@ -6,6 +6,8 @@
 // reader, every other preset to the formatted reader. Files are read in list order until
 // the stop flag is set or the person declined to go on; each file read while every file
 // so far succeeded gets status 4 (unchanged). A file whose format index names no format
-// is not read and counts as failed. The context's fileRead is called after each file.
+// is not read and counts as failed. The context's fileRead is called after each file, with
+// whether it was read whole; a file whose read broke off after the person chose to go on
+// keeps the status the run gives it, but is not whole.
 // True when every file was read successfully.
 bool ReadFbFiles(fb_read_context_struct& context);

@@ -165,7 +165,7 @@ std::int32_t FindOrAddTransponder(fb_read_context_struct& context, const receive
 bool ReadSingleObservationLine(fb_read_context_struct& context, const fb_field_layout_struct& layout,
                                std::string_view line, receiver_struct& current, TransponderKeyMap& keys,
                                bool& recordMatched, std::int32_t formatIndex, std::string* problem,
-                               char* storedType, const TransponderKeyMap* sizes, bool* noShot)
+                               char* storedType, FileObservationBatches* batches, bool* noShot)
 {
     if (noShot) *noShot = false;
     fb_files_parms_struct& parms = context.parms;
@@ -210,7 +210,7 @@ bool ReadSingleObservationLine(fb_read_context_struct& context, const fb_field_l
     }
 
     receiver_struct& transponder = context.transponders[static_cast<std::size_t>(t)];
-    if (sizes) SizeObservationsForFile(transponder, *sizes);
+    if (batches) batches->Size(transponder);
     for (FB_struct& fb : observations) {
         SetReceiverLineText(fb, transponder.linenum);
         SetReceiverPointText(fb, transponder.num);
@@ -224,6 +224,7 @@ bool ReadSingleObservationLine(fb_read_context_struct& context, const fb_field_l
     }
     NoteObservationKind(parms, observations.front().type);
     if (storedType) *storedType = observations.front().type;
+    if (batches) batches->Appended(observations.size());
     transponder.fbs.insert(transponder.fbs.end(), std::make_move_iterator(observations.begin()),
                            std::make_move_iterator(observations.end()));
     return true;
@@ -314,8 +315,9 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
     bool result = true;
     long long records = 0;
 
-    const TransponderKeyMap sizes =
-        CountFileObservations(file.path, layout, format.SkipLines, 1 + layout.kind_count, true);
+    FileObservationBatches batches(
+        context, file, firstOfFile,
+        CountFileObservations(file.path, layout, format.SkipLines, 1 + layout.kind_count, true));
     try {
         std::string line, problem;
         for (int i = 0; i < format.SkipLines && reader.Next(line); ++i) {
@@ -345,15 +347,20 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
             char type = '\0';
             bool noShot = false;
             if (!ReadSingleObservationLine(context, layout, line, current, keys, recordMatched, file.fb_format_idx,
-                                           &problem, &type, &sizes, &noShot))
+                                           &problem, &type, &batches, &noShot))
                 skipped.Add(reader.LineNumber(), problem);
             else if (noShot)
                 skipped.AddUnmatched(reader.LineNumber());
             else if (type != '\0' && !IsAdjustedObservationType(type))
                 unusedTypes.Add(type, reader.LineNumber());
+            if (!batches.HandOnWhenFull()) {
+                result = false;
+                break;
+            }
         }
     } catch (const std::exception& e) {
-        parms.messages.push_back(e.what());
+        context.fileIncomplete = true;
+        parms.messages.push_back(FormatRecordProblem(fileName, reader.LineNumber() + 1, e.what()));
         const int answer = App::ShowErrorMessage(
             "Error reading FB file:\n\n" + fileName + "\n\nContinue reading FB files?", App::MB_YESNO);
         result = answer == App::IDYES;

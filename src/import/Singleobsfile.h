@@ -12,10 +12,13 @@
 #include "import/Dataformat.h"
 #include "import/Fbfiles.h"
 
+class FileObservationBatches;
+
 // Reads one file into the context's transponder list. False when the file cannot be
-// opened, its format cannot be used, the person declines to go on after a read error,
-// or the transponder list is empty afterwards. Records that cannot be used are reported
-// in the context's messages (file and line) and skipped.
+// opened, its format cannot be used, the person declines to go on after a read error, a
+// batch of its observations was not taken, or the transponder list is empty afterwards.
+// Records that cannot be used are reported in the context's messages (file and line) and
+// skipped; a read that breaks off is reported with the line it stopped at.
 bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attributes_struct& file,
                                fbformat_struct format);
 
@@ -23,12 +26,12 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
 // none). False, with the reason in problem, for a record that cannot be used; nothing is
 // changed then. formatIndex is the position of the file's format, kept by each observation.
 // storedType, when given, gets the type letter of a record whose observations were stored.
-// sizes, when given, sizes a transponder's storage for the file (CountFileObservations).
-// noShot, when given, is set for a record dropped because it matches no shot.
+// batches, when given, sizes a transponder's storage for the file and counts what the
+// record appended. noShot, when given, is set for a record dropped because it matches no shot.
 bool ReadSingleObservationLine(fb_read_context_struct& context, const fb_field_layout_struct& layout,
                                std::string_view line, receiver_struct& current, TransponderKeyMap& keys,
                                bool& recordMatched, std::int32_t formatIndex = 0, std::string* problem = nullptr,
-                               char* storedType = nullptr, const TransponderKeyMap* sizes = nullptr,
+                               char* storedType = nullptr, FileObservationBatches* batches = nullptr,
                                bool* noShot = nullptr);
 
 // The source of the record's key by the matching mode in force; when found, each

@@ -1,8 +1,12 @@
 // The import of a small synthetic survey into a fresh database, with the transponder matching.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -10,12 +14,15 @@
 #include "compute/Transpondermatch.h"
 #include "database/Dbmanager.h"
 #include "framework/db/Busywait.h"
+#include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "import/Importdriver.h"
 #include "import/Importtestsupport.h"
+#include "import/Projectdatabase.h"
 #include "import/Observationimport.h"
 #include "model/Recordsearch.h"
 #include "support/Writingprocess.h"
+#include "support/Zipfixture.h"
 
 namespace {
 
@@ -98,6 +105,64 @@ protected:
             if (fb.type == 'T')
                 picks.push_back(fb.observed);
         return picks;
+    }
+
+    // The stored receivers and observations by value, each receiver's rows in the order
+    // stored: what a read gives, whatever ids the rows got. The numbers the import gives a
+    // receiver's rows differ between its first read and a read again (which adds no
+    // position observations); a read renumbers them.
+    std::vector<std::string> StoredObservations(bool withReceivers = true, bool withNumbers = true)
+    {
+        std::vector<std::string> rows;
+        DBManager manager(parms);
+        auto* connection = manager.GetDatabase()->GetConnection();
+        if (withReceivers)
+            if (auto q = connection->Query("select linenum, num, sps_index from receiver order by 1, 2, 3"))
+                do
+                    rows.push_back("receiver " + q->GetText(0) + " " + q->GetText(1) + " " + q->GetText(2));
+                while (q->Next());
+        if (auto q = connection->Query(
+                std::string("select r.linenum, r.num, f.type, ") + (withNumbers ? "f.idx, " : "") +
+                "f.observed, f.day, f.time, f.s_idx, f.status from fb f join receiver r on r.id = f.receiver_id "
+                "order by r.linenum, r.num, r.sps_index, f.id"))
+            do {
+                std::string row;
+                for (int column = 0; column < q->ColumnCount(); ++column)
+                    row += q->GetText(column) + " ";
+                rows.push_back(row);
+            } while (q->Next());
+        return rows;
+    }
+
+    // The highest observation row id ever given: ids are not given twice.
+    std::int32_t LastObservationRow()
+    {
+        DBManager manager(parms);
+        return manager.GetDatabase()->GetConnection()->ExecuteScalar(
+            "select coalesce(max(seq), 0) from sqlite_sequence where name = 'fb'");
+    }
+
+    std::int32_t StatusOf(const std::string& name) const
+    {
+        for (const file_attributes_struct& f : state.UsedFileList)
+            if (Utils::GetFileNameOf(f.path) == name)
+                return f.status;
+        return -1;
+    }
+
+    // The project database as it is now, kept aside and put back.
+    void KeepDatabase() { std::filesystem::copy(dir / "db", dir / "kept", std::filesystem::copy_options::recursive); }
+    void RestoreDatabase()
+    {
+        std::filesystem::remove_all(dir / "db");
+        std::filesystem::copy(dir / "kept", dir / "db", std::filesystem::copy_options::recursive);
+        Reopen();
+    }
+    // The lists as opening the project reads them.
+    void Reopen()
+    {
+        state = ImportState();
+        ASSERT_TRUE(ReadDatabase(context));
     }
 
     void Touch(const std::string& name, const std::string& text)
@@ -506,4 +571,197 @@ TEST_F(ImportMatching, AMissingFileTakenOffHasItsDataRemoved)
     EXPECT_TRUE(Import());
     EXPECT_EQ(StoredPicks(101), (std::vector<double>{102.5, 103.5}));
     EXPECT_TRUE(Stored(101.5).empty());
+}
+
+// The observations of a file are stored while it is read, a batch per commit.
+
+TEST_F(ImportMatching, ObservationsStoredInStepsAreThoseOfOneCommit)
+{
+    // Receivers taking turns, so that a step holds several of them and each is in several steps.
+    TestSupport::WriteFile(dir / "data" / "c.txt", Obs(5, 102, "300.5") + Obs(5, 100, "301.5") + Obs(6, 101, "104.5") +
+                                                       Obs(6, 102, "302.5") + Obs(6, 100, "303.5"));
+    context.Pages.XDstList = {{"a.txt", 1}, {"b.txt", 1}, {"c.txt", 1}};
+    ASSERT_TRUE(Import());
+    const std::vector<std::string> whole = StoredObservations();
+    ASSERT_EQ(whole.size(), 4u + 4 * 2 + 10);
+    for (const std::size_t batch : {1, 2, 3}) {
+        SCOPED_TRACE(batch);
+        parms.Db_Folder = (dir / ("db" + std::to_string(batch))).string();
+        state = ImportState();
+        context.ObservationBatch = batch;
+        ASSERT_TRUE(Import());
+        EXPECT_EQ(StoredObservations(), whole);
+        EXPECT_EQ(state.Transponders.size(), 4u);
+        for (const receiver_struct& r : state.Transponders)
+            EXPECT_TRUE(r.fbs.empty());
+    }
+}
+
+// The window closing at any point of an import that reads a changed file in steps: the
+// project keeps either what the file gave before or what it gives now, never part of it,
+// and a file not stored whole is read again by the next import.
+TEST_F(ImportMatching, AStopBetweenStepsLeavesTheFileAsItWasOrAsItIsAndReadsItAgain)
+{
+    ASSERT_TRUE(Import());
+    const std::vector<std::string> before = StoredObservations();
+    KeepDatabase();
+    // New values for 101 and a receiver new to the project.
+    Touch("b.txt", Obs(3, 101, "105.5") + Obs(4, 102, "400.5") + Obs(5, 101, "106.5") + Obs(6, 102, "401.5"));
+    context.ObservationBatch = 1;
+    RestoreDatabase();
+    ASSERT_TRUE(Import());
+    const std::vector<std::string> after = StoredObservations();
+    ASSERT_NE(after, before);
+
+    int stoppedAsBefore = 0;
+    for (int stopAt = 1;; ++stopAt) {
+        SCOPED_TRACE("stopped at check " + std::to_string(stopAt));
+        RestoreDatabase();
+        int checks = 0;
+        host.closingCheck = [&] { host.closing = ++checks >= stopAt; };
+        Import();
+        host.closingCheck = nullptr;
+        host.closing = false;
+        if (checks < stopAt)
+            break;
+        const std::vector<std::string> stored = StoredObservations();
+        if (stored == before) {
+            ++stoppedAsBefore;
+            EXPECT_EQ(Find(102), nullptr);
+            Compare();
+            EXPECT_NE(StatusOf("b.txt"), FileStatusUnchanged);
+        } else {
+            EXPECT_EQ(stored, after);
+        }
+        ASSERT_TRUE(Import());
+        EXPECT_EQ(StoredObservations(), after);
+    }
+    // Before the file, and between each of its four steps.
+    EXPECT_GE(stoppedAsBefore, 5);
+}
+
+// A data file whose read breaks off after some of its steps were stored: those are removed,
+// the project keeps what the file gave before, and the warnings name the file and line.
+TEST_F(ImportMatching, AFileThatBreaksOffPartWayKeepsWhatItGaveBefore)
+{
+    // An archive whose member is named like it.
+    const auto writeArchive = [&](const std::string& text) {
+        TestSupport::WriteZip(dir / "data" / "b.zip", {{"b", text}});
+        const auto path = dir / "data" / "b.zip";
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+    };
+    writeArchive(Obs(3, 101, "102.5") + Obs(4, 101, "103.5"));
+    context.Pages.XDstList = {{"a.txt", 1}, {"b.zip", 1}};
+    ASSERT_TRUE(Import());
+    const std::vector<std::string> before = StoredObservations();
+
+    // Twice the reader's first block, cut short in its second: the steps of the lines of the
+    // first block are stored before the read breaks off.
+    std::string text;
+    for (int i = 0; i < 30000; ++i)
+        text += Obs(1 + i % 6, i % 2 ? 101 : 102, std::to_string(500 + i % 400).append(".5").c_str());
+    writeArchive(text);
+    const auto compressed = TestSupport::FirstZipMemberData(dir / "data" / "b.zip").size;
+    TestSupport::TruncateFirstZipMember(dir / "data" / "b.zip", static_cast<std::uint32_t>(compressed * 3 / 4));
+    context.ObservationBatch = 1000;
+    messages.ScriptAnswers({App::IDYES});
+    const std::int32_t lastRow = LastObservationRow();
+    EXPECT_FALSE(Import());
+    EXPECT_GT(LastObservationRow(), lastRow + 10000);  // steps were stored, and went again
+    EXPECT_EQ(StoredObservations(), before);
+    EXPECT_EQ(Find(102), nullptr);
+    const std::vector<std::string> boxes = messages.Texts();
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), "Error reading FB file:\n\nb.zip\n\nContinue reading FB files?"),
+              boxes.end());
+    ASSERT_EQ(host.shownWarnings.size(), 1u);
+    const std::string shown = Utils::JoinLines(host.shownWarnings[0]);
+    const std::size_t error = shown.find("b.zip line ");
+    const std::size_t stored = shown.find("b.zip: not read to its end, so none of it was stored");
+    EXPECT_NE(error, std::string::npos) << shown;
+    EXPECT_NE(stored, std::string::npos) << shown;
+    EXPECT_LT(error, stored) << shown;
+    Compare();
+    EXPECT_EQ(StatusOf("b.zip"), FileStatusChanged);
+
+    // Whole again: read and stored.
+    writeArchive(Obs(3, 101, "105.5") + Obs(4, 102, "400.5"));
+    ASSERT_TRUE(Import());
+    EXPECT_EQ(StoredPicks(101), (std::vector<double>{100.5, 101.5, 105.5}));
+    EXPECT_EQ(StoredPicks(102), (std::vector<double>{400.5}));
+}
+
+// The database refusing a step of a file read again: the steps stored before are removed,
+// the file's earlier observations stay, and the next import stores it.
+TEST_F(ImportMatching, AStepTheDatabaseRefusesKeepsWhatTheFileGaveBefore)
+{
+    ASSERT_TRUE(Import());
+    const std::vector<std::string> before = StoredObservations(false);
+    Touch("b.txt", Obs(3, 101, "105.5") + Obs(4, 102, "400.5") + Obs(5, 101, "106.5") + Obs(6, 102, "401.5"));
+    {
+        DBManager manager(parms);
+        ASSERT_TRUE(manager.GetDatabase()->ExecuteScript(
+            "create trigger refuse before insert on fb when new.observed = 106.5 begin select raise(abort, "
+            "'refused'); end"));
+    }
+    context.ObservationBatch = 1;
+    Compare();
+    EXPECT_FALSE(Import());
+    EXPECT_EQ(StoredObservations(false), before);
+    const std::string shown = host.shownWarnings.empty() ? "" : Utils::JoinLines(host.shownWarnings[0]);
+    EXPECT_NE(shown.find("The data read could not be stored in the project database " + DBManager::DatabasePath(parms)),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("refused"), std::string::npos) << shown;
+
+    {
+        DBManager manager(parms);
+        ASSERT_TRUE(manager.GetDatabase()->ExecuteScript("drop trigger refuse"));
+    }
+    Compare();
+    EXPECT_EQ(StatusOf("b.txt"), FileStatusChanged);
+    ASSERT_TRUE(Import());
+    EXPECT_EQ(StoredPicks(101), (std::vector<double>{100.5, 101.5, 105.5, 106.5}));
+    EXPECT_EQ(StoredPicks(102), (std::vector<double>{400.5, 401.5}));
+}
+
+// Everything read again though nothing changed (as an opening whose database failed does),
+// the process ended between two steps: the next import finds the file not read, removes
+// what it stored and reads it again, so the project holds each observation once.
+TEST_F(ImportMatching, AForcedReadEndedBetweenStepsIsReadAgain)
+{
+    ASSERT_TRUE(Import());
+    // As sets: a file read again stores its rows after those of the files that were not.
+    const auto storedSet = [&] {
+        std::vector<std::string> rows = StoredObservations(true, false);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const std::vector<std::string> stored = storedSet();
+    KeepDatabase();
+    context.ObservationBatch = 1;
+    int ended = 0;
+    for (int endAt = 1;; ++endAt) {
+        SCOPED_TRACE("ended at check " + std::to_string(endAt));
+        RestoreDatabase();
+        Compare();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int checks = 0;
+            host.closingCheck = [&] {
+                if (++checks == endAt)
+                    ::kill(::getpid(), SIGKILL);
+            };
+            LoadInputFiles(context, true, true, MatchTranspondersToPreplot);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        Reopen();
+        ASSERT_TRUE(Import());
+        EXPECT_EQ(storedSet(), stored);
+        if (!WIFSIGNALED(status))
+            break;
+        ++ended;
+    }
+    EXPECT_GE(ended, 5);
 }

@@ -768,6 +768,57 @@ TEST_F(DBManagerTest, AFilesObservationsDeletedInStepsAreExactlyItsOwn)
                   c.withPositions ? 0 : 2);
         EXPECT_EQ(Count(m, "fb"), ofTwo + (c.withPositions ? 0 : 2));
     }
+// A file read again in steps: the rows of its earlier read go a few at a time, position
+// observations aside; what an unfinished read stored goes the same way, position
+// observations and the receivers it made too. Another file's rows stay.
+TEST_F(DBManagerTest, AFileReadInStepsRemovesItsRowsAFewAtATime)
+{
+    DBManager m(parms);
+    std::vector<file_attributes_struct> files = {MakeFile("/in/rx.sps", 1), MakeFile("/in/a.txt"),
+                                                 MakeFile("/in/b.txt")};
+    ASSERT_TRUE(m.WriteFileAttributes(files));
+    const std::int32_t a = files[1].id;
+    const std::int32_t b = files[2].id;
+    receiver_struct kept = MakeReceiver(10, 5, 1, 0);
+    ASSERT_TRUE(m.WriteReceiver(kept, false, false));
+    FB_struct position = MakeFB(a, 0, 0.0, 0.0);
+    position.type = 'E';
+    kept.fbs = {position, MakeFB(a, 200, 0.5, 1.0), MakeFB(a, 201, 0.5, 2.0), MakeFB(a, 202, 0.5, 3.0),
+                MakeFB(b, 203, 0.5, 4.0)};
+    ASSERT_TRUE(m.AddFBs(kept));
+    std::int32_t lastRow = 0;
+    std::int32_t lastReceiver = 0;
+    ASSERT_TRUE(m.LastRowIds(lastRow, lastReceiver));
+    EXPECT_EQ(lastRow, 5);  // a fresh database numbers its rows from 1
+    EXPECT_EQ(lastReceiver, kept.id);
+
+    // The new read of a: a row for the receiver there was, and a receiver of its own.
+    receiver_struct added = MakeReceiver(10, 6, 1, 0);
+    ASSERT_TRUE(m.WriteReceiver(added, false, false));
+    kept.fbs = {MakeFB(a, 300, 0.5, 5.0)};
+    added.fbs = {position, MakeFB(a, 301, 0.5, 6.0)};
+    ASSERT_TRUE(m.AddFBs(kept));
+    ASSERT_TRUE(m.AddFBs(added));
+    std::int32_t deleted = 0;
+    std::vector<std::int32_t> steps;
+    do {
+        ASSERT_TRUE(m.DeleteEarlierFileObservations(a, lastRow, 2, deleted));
+        steps.push_back(deleted);
+    } while (deleted == 2);
+    EXPECT_EQ(steps, (std::vector<std::int32_t>{2, 1}));
+    EXPECT_EQ(Count(m, "fb"), 5);  // the position observation, b's row and the new read's three
+
+    // Had the new read not finished: its rows go, and the receiver it made with them.
+    steps.clear();
+    do {
+        ASSERT_TRUE(m.DeleteLaterFileObservations(a, lastRow, 2, deleted));
+        steps.push_back(deleted);
+    } while (deleted == 2);
+    EXPECT_EQ(steps, (std::vector<std::int32_t>{2, 1}));
+    ASSERT_TRUE(m.DeleteReceiversAfter(lastReceiver));
+    EXPECT_EQ(Count(m, "fb"), 2);
+    EXPECT_EQ(Count(m, "receiver"), 1);
+    EXPECT_TRUE(m.HasObservationsOfType('E', kept.id));
 }
 
 TEST_F(DBManagerTest, ComputedValuesThatAreNotNumbersAreNeverStored)

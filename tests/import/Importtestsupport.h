@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,12 @@ public:
         ++progressCalls;
         return !cancel;
     }
-    bool IsClosing() override { return closing; }
+    bool IsClosing() override
+    {
+        if (closingCheck)
+            closingCheck();
+        return closing;
+    }
     void ClearTransponderList() override { ++clears; }
     void RefreshTransponderList() override { ++refreshes; }
     void SetImportBusy(bool busy) override { busyHistory.push_back(busy); }
@@ -54,6 +60,8 @@ public:
     std::int32_t revisionAnswer = 2;
     bool cancel = false;
     bool closing = false;
+    // Called as each check begins: a test closes the window (or ends the process) from here.
+    std::function<void()> closingCheck;
     int progressCalls = 0;
     int clears = 0;
     int refreshes = 0;

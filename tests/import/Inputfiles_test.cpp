@@ -385,31 +385,6 @@ TEST_F(PurgeTest, PurgeFileDataInTheDatabaseAndInMemory)
     }
 }
 
-// A file about to be read again: its row says so before any of its rows goes, so that a
-// program ended part way reads it again even when its time is then as recorded.
-TEST_F(PurgeTest, ClearingAFileMarksItNotReadAndTakesOnlyItsObservations)
-{
-    RecordAllRead();
-    file_attributes_struct file = Used("d1.txt");
-    file.status = FileStatusUnchanged;
-    {
-        DBManager manager(parms);
-        ASSERT_TRUE(ClearFileObservations(manager, file));
-    }
-    for (const auto& f : StoredFiles())
-        if (f.id == d1) {
-            EXPECT_EQ(f.status, FileStatusChanged);
-            EXPECT_EQ(f.size, -1);
-        } else {
-            EXPECT_EQ(f.status, FileStatusUnchanged);
-        }
-    std::vector<std::int32_t> fileIds;
-    for (const auto& r : StoredReceivers())
-        for (const auto& fb : r.fbs)
-            fileIds.push_back(fb.file_id);
-    EXPECT_EQ(fileIds, std::vector<std::int32_t>(2, d2));
-}
-
 TEST_F(PurgeTest, TravelTimeObservations)
 {
     EXPECT_TRUE(HasTravelTimeObservations(context));

@@ -409,7 +409,8 @@ TEST_F(SingleObservationFile, ReadErrorAsksWhetherToGoOn)
         const auto texts = f.BoxTexts();
         EXPECT_NE(std::find(texts.begin(), texts.end(), "Error reading FB file:\n\ndata.zip > obs.txt\n\nContinue reading FB files?"),
                   texts.end());
-        EXPECT_TRUE(f.MessagesContain("obs.txt"));
+        EXPECT_TRUE(f.MessagesContain("data.zip > obs.txt line 1: "));
+        EXPECT_TRUE(f.context.fileIncomplete);
     }
 }
 

@@ -1,6 +1,8 @@
 // An import whose process is killed part way: the next opening and Start read every file
 // whose rows were not all committed, and the SPS files equal those of a run that was
-// never interrupted. Also when a data file changed since the last import.
+// never interrupted. Also when a data file changed since the last import. With the
+// import's own commits, one per file here, and with commits of a few observations, so
+// that kills land between the steps of one file, the removal of its earlier rows included.
 #include "Surveygen.h"
 #include "Surveyrun.h"
 
@@ -41,7 +43,7 @@ std::map<std::string, std::string> SpsFiles(const fs::path& work)
 
 // A resumed run in a child process that is killed at the given import event; false when
 // the child was not killed (it got past the import).
-bool KilledResume(const fs::path& project, const fs::path& work, int killAt)
+bool KilledResume(const fs::path& project, const fs::path& work, int killAt, std::size_t batch)
 {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -49,6 +51,7 @@ bool KilledResume(const fs::path& project, const fs::path& work, int killAt)
         run_options_struct options;
         options.workFolder = work;
         options.resume = true;
+        options.observationBatch = batch;
         options.importEvent = [&] {
             if (++events == killAt)
                 ::kill(::getpid(), SIGKILL);
@@ -62,11 +65,12 @@ bool KilledResume(const fs::path& project, const fs::path& work, int killAt)
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
-run_report_struct Resume(const fs::path& project, const fs::path& work, int* events = nullptr)
+run_report_struct Resume(const fs::path& project, const fs::path& work, std::size_t batch, int* events = nullptr)
 {
     run_options_struct options;
     options.workFolder = work;
     options.resume = true;
+    options.observationBatch = batch;
     if (events)
         options.importEvent = [events] { ++*events; };
     return RunProject(project, options);
@@ -126,7 +130,8 @@ void SwapFirstTwoReceivers(const fs::path& file)
     fs::last_write_time(file, time + std::chrono::seconds(10));
 }
 
-class KilledImport : public ::testing::Test {
+// The observations per commit: the import's own, or a few.
+class KilledImport : public ::testing::TestWithParam<std::size_t> {
 protected:
     KilledImport()
     {
@@ -141,11 +146,11 @@ protected:
     TestSupport::TempDir dir;
 };
 
-TEST_F(KilledImport, EveryFileNotCommittedIsReadAgainAndTheOutputEqualsAnUninterruptedRun)
+TEST_P(KilledImport, EveryFileNotCommittedIsReadAgainAndTheOutputEqualsAnUninterruptedRun)
 {
     const written_survey_struct written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
     int events = 0;
-    const run_report_struct reference = Resume(written.projectFile, dir.Path() / "reference", &events);
+    const run_report_struct reference = Resume(written.projectFile, dir.Path() / "reference", GetParam(), &events);
     ASSERT_TRUE(reference.ok) << reference.error;
     ASSERT_EQ(reference.solved, 12);
     const auto expected = SpsFiles(dir.Path() / "reference");
@@ -158,9 +163,9 @@ TEST_F(KilledImport, EveryFileNotCommittedIsReadAgainAndTheOutputEqualsAnUninter
         const int killAt = std::max(1, events * i / 8);
         SCOPED_TRACE("killed at import event " + std::to_string(killAt) + " of " + std::to_string(events));
         const fs::path work = dir.Path() / ("kill" + std::to_string(i));
-        if (KilledResume(written.projectFile, work, killAt))
+        if (KilledResume(written.projectFile, work, killAt, GetParam()))
             ++killed;
-        const run_report_struct next = Resume(written.projectFile, work);
+        const run_report_struct next = Resume(written.projectFile, work, GetParam());
         ASSERT_TRUE(next.ok) << next.error;
         ExpectIntegrity(next);
         EXPECT_EQ(next.solved, 12);
@@ -169,11 +174,11 @@ TEST_F(KilledImport, EveryFileNotCommittedIsReadAgainAndTheOutputEqualsAnUninter
     EXPECT_EQ(killed, 9);
 }
 
-TEST_F(KilledImport, ADataFileChangedAndKilledDuringItsImportIsReadAgain)
+TEST_P(KilledImport, ADataFileChangedAndKilledDuringItsImportIsReadAgain)
 {
     // A finished project; then a data file changes: two receivers swap their observations.
     const written_survey_struct written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
-    const run_report_struct first = Resume(written.projectFile, dir.Path() / "work");
+    const run_report_struct first = Resume(written.projectFile, dir.Path() / "work", GetParam());
     ASSERT_TRUE(first.ok) << first.error;
     const auto before = StoredObservations(first.parms);
     fs::copy(dir.Path() / "work", dir.Path() / "reference", fs::copy_options::recursive);
@@ -182,7 +187,7 @@ TEST_F(KilledImport, ADataFileChangedAndKilledDuringItsImportIsReadAgain)
     SwapFirstTwoReceivers(changed);
 
     int events = 0;
-    const run_report_struct reference = Resume(written.projectFile, dir.Path() / "reference", &events);
+    const run_report_struct reference = Resume(written.projectFile, dir.Path() / "reference", GetParam(), &events);
     ASSERT_TRUE(reference.ok) << reference.error;
     const auto expected = SpsFiles(dir.Path() / "reference");
     const auto observations = StoredObservations(reference.parms);
@@ -193,13 +198,16 @@ TEST_F(KilledImport, ADataFileChangedAndKilledDuringItsImportIsReadAgain)
         SCOPED_TRACE("killed at import event " + std::to_string(killAt) + " of " + std::to_string(events));
         const fs::path work = dir.Path() / ("kill" + std::to_string(i));
         fs::copy(dir.Path() / "work", work, fs::copy_options::recursive);
-        EXPECT_TRUE(KilledResume(written.projectFile, work, killAt));
-        const run_report_struct next = Resume(written.projectFile, work);
+        EXPECT_TRUE(KilledResume(written.projectFile, work, killAt, GetParam()));
+        const run_report_struct next = Resume(written.projectFile, work, GetParam());
         ASSERT_TRUE(next.ok) << next.error;
         ExpectIntegrity(next);
         EXPECT_EQ(StoredObservations(next.parms), observations);
         EXPECT_EQ(SpsFiles(work), expected);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Commits, KilledImport, ::testing::Values(std::size_t{0}, std::size_t{16}),
+                         [](const auto& info) { return info.param == 0 ? std::string("PerFile") : "Of16"; });
 
 }  // namespace

@@ -587,8 +587,16 @@ std::int32_t StreamSource::Read(void* buffer, std::int32_t length)
         if (!IsBuffered(pos)) {
             // Near the end the window ends with the data, so backward steps stay buffered.
             const std::int64_t start = size - pos < BufferSize ? std::max<std::int64_t>(0, size - BufferSize) : pos;
-            if (FillBuffer(start, BufferSize) <= 0 || !IsBuffered(pos))
+            if (FillBuffer(start, BufferSize) <= 0)
                 break;
+            if (!IsBuffered(pos)) {
+                // The data stopped short of the position (a damaged or cut member): what
+                // arrived goes first, the next read says why there is no more.
+                if (copied > 0)
+                    break;
+                const std::string reason = filter_->GetErrorText();
+                ThrowReadError(reason.empty() ? "the data ended before byte " + std::to_string(pos + 1) : reason);
+            }
         }
         const std::int64_t offset = BufferOffset(pos);
         const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(length - copied, bufferLength_ - offset));

@@ -1,12 +1,16 @@
 #include "framework/db/Sqlitedb.h"
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "framework/utils/Pathutils.h"
 
 namespace DB {
 namespace {
+
+// The size the log is cut back to when it starts over.
+constexpr long long LogSizeLimitBytes = 32LL << 20;
 
 // Creates the folder of a database path; false when the path has no folder part or
 // the folder cannot be made (a regular file in the way, for one).
@@ -65,6 +69,9 @@ void SQLiteDB::SetPragmas()
     Execute("pragma synchronous = normal;");
     Execute("pragma foreign_keys = on;");
     ExecuteScalar("pragma journal_mode = WAL;");
+    // A log that a large commit once grew is cut back to this when it starts over, rather
+    // than keeping its largest size while the file is open.
+    ExecuteScalar("pragma journal_size_limit = " + std::to_string(LogSizeLimitBytes) + ";");
     Execute("pragma cache_size = 10000;");
 }
 

@@ -398,6 +398,34 @@ TEST_F(StreamSourceTest, TruncatedZipMemberIsReportedAfterTheLinesBeforeIt)
     EXPECT_EQ(source->ReadLine(), expected[0]);
 }
 
+// Read in blocks, as the observation reader does, the cut is reported wherever it falls,
+// in the last window of the member too; the bytes handed on before are the member's.
+TEST_F(StreamSourceTest, TruncatedZipMemberReadInBlocksIsReportedAfterTheBytesBeforeIt)
+{
+    const std::string text = MakeLines(3 * StreamSource::BufferSize, "\r\n");
+    for (const int sixths : {2, 5}) {
+        SCOPED_TRACE(sixths);
+        const auto zip = dir / ("cut" + std::to_string(sixths) + ".zip");
+        TestSupport::WriteZip(zip, {{"Cut.txt", text}});
+        const auto data = TestSupport::FirstZipMemberData(zip);
+        TestSupport::TruncateFirstZipMember(zip, static_cast<std::uint32_t>(data.size * sixths / 6));
+
+        auto source = CreateStreamSource(zip.string() + " > cut.txt");
+        ASSERT_TRUE(source->IsOpen());
+        std::string read;
+        std::string block(StreamSource::BufferSize, '\0');
+        try {
+            for (std::int32_t got; (got = source->Read(block.data(), static_cast<std::int32_t>(block.size()))) > 0;)
+                read.append(block, 0, static_cast<std::size_t>(got));
+            ADD_FAILURE() << "a truncated member read to its end, " << read.size() << " of " << text.size();
+        } catch (const Exception& e) {
+            EXPECT_NE(std::string(e.what()).find("\"Cut.txt\""), std::string::npos) << e.what();
+        }
+        EXPECT_LT(read.size(), text.size());
+        EXPECT_EQ(read, text.substr(0, read.size()));
+    }
+}
+
 TEST_F(StreamSourceTest, DamagedZipDataIsReportedNeverPassedSilently)
 {
     const std::string text = MakeLines(2 * StreamSource::BufferSize, "\n");

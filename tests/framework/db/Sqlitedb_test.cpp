@@ -96,7 +96,8 @@ TEST(SQLiteDB, SettingsRunInOrderAndReadOnlyGetsTheFirstFour)
                                              "pragma threads = 4;"};
         if (mode == SQLite::ReadWrite)
             expected.insert(expected.end(), {"pragma synchronous = normal;", "pragma foreign_keys = on;",
-                                             "pragma journal_mode = WAL;", "pragma cache_size = 10000;"});
+                                             "pragma journal_mode = WAL;", "pragma journal_size_limit = 33554432;",
+                                             "pragma cache_size = 10000;"});
         EXPECT_EQ(seen, expected) << "mode " << mode;
         EXPECT_EQ(db.IsReadOnly(), mode == SQLite::ReadOnly);
     }
