@@ -190,7 +190,9 @@ void TCompute::SyncCheckRmdStatus()
 void TCompute::SyncWriteResults()
 {
     std::vector<std::string> lines = TakeMessages();
-    receiver_struct written;
+    // One copy kept for every write, so its observations' storage is reused, not allocated
+    // again for each receiver.
+    receiver_struct& written = written_;
     Sync([this, &lines, &written] {
         windowRow_ = currentRow_;
         for (std::string& line : lines)

@@ -173,6 +173,7 @@ private:
     int currentRow_ = -1;
     int previousRow_ = -1;
     int lastReadRow_ = -1;  // the receiver read whose columns are not yet complete
+    receiver_struct written_;  // the copy the current receiver is written from
     bool readOk_ = true;
     // The solve flag to clear in the next results call, which runs on the window thread.
     bool clearSolvePending_ = false;

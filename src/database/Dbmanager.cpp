@@ -479,6 +479,8 @@ bool DBManager::DeleteFileObservationsInSteps(std::int32_t fileId, bool withPosi
             return true;
         after = last;
     }
+}
+
 bool DBManager::LastRowIds(std::int32_t& observationId, std::int32_t& receiverId)
 {
     const bool ok = RunRead([&] {

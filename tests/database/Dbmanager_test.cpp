@@ -768,6 +768,8 @@ TEST_F(DBManagerTest, AFilesObservationsDeletedInStepsAreExactlyItsOwn)
                   c.withPositions ? 0 : 2);
         EXPECT_EQ(Count(m, "fb"), ofTwo + (c.withPositions ? 0 : 2));
     }
+}
+
 // A file read again in steps: the rows of its earlier read go a few at a time, position
 // observations aside; what an unfinished read stored goes the same way, position
 // observations and the receivers it made too. Another file's rows stay.
