@@ -26,6 +26,7 @@
 
 #include "Benchargs.h"
 #include "Benchmemory.h"
+#include "Benchmessages.h"
 #include "Surveyrun.h"
 #include "compute/Transpondermatch.h"
 #include "database/Dbmanager.h"
@@ -39,17 +40,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class QuietMessageService final : public App::MessageService {
-public:
-    int ShowMessage(App::MessageKind, const std::string& text, int buttons) override
-    {
-        std::fprintf(stderr, "box: %s\n", text.c_str());
-        return App::DefaultButtonResult(buttons);
-    }
-    void PushCursor(App::CursorKind) override {}
-    void PopCursor() override {}
-};
 
 class QuietHost final : public ImportHost {
 public:
@@ -149,7 +139,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "usage: tessor_plotimport PROJECT.fbp [--file N] [--work FOLDER] [--keep] [--only plot|add]\n");
             return 2;
         }
-        QuietMessageService boxes;
+        Bench::AnsweringMessageService boxes;
         App::SetMessageService(&boxes);
         const fs::path projectFile = fs::absolute(args.Positional()[0]);
         tessor_parms_struct parms;

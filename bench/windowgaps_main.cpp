@@ -35,6 +35,7 @@
 #include <string>
 
 #include "Benchmemory.h"
+#include "Benchmessages.h"
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Eventloopprobe.h"
@@ -47,18 +48,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Boxes are answered with their first button and printed, so nothing waits on a person.
-class AnsweringMessageService final : public App::MessageService {
-public:
-    int ShowMessage(App::MessageKind, const std::string& text, int buttons) override
-    {
-        std::fprintf(stderr, "box: %s\n", text.c_str());
-        return App::DefaultButtonResult(buttons);
-    }
-    void PushCursor(App::CursorKind) override {}
-    void PopCursor() override {}
-};
 
 // Samples the window thread's stack while it goes without its event loop: the samples
 // say where a freeze spends its time, also when it waits (on a file, a lock).
@@ -213,7 +202,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path project = fs::absolute(argv[1]);
-    AnsweringMessageService boxes;
+    Bench::AnsweringMessageService boxes;
     Gui::QtSynchronizer synchronizer;
     App::SetMessageService(&boxes);
     App::SetSynchronizer(&synchronizer);
