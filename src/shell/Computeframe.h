@@ -46,8 +46,6 @@ public:
     virtual QPointer<TLogView>& MessagesView() = 0;
     virtual QPointer<TLogView>& DebugLogView() = 0;
     virtual QPointer<TLogView>& OutputReportView() = 0;
-    // The SPS revision the last output wrote.
-    virtual void SetSpsRevision(int revision) = 0;
 
     // The settings.
     virtual bool RmdEnabled() const = 0;

@@ -639,7 +639,6 @@ void ComputePanel::OutputBtnClick()
 
 void ComputePanel::ShowSpsOutputResult(const SpsOutputResult& result)
 {
-    frame_.SetSpsRevision(result.revision);
     if (result.end != SpsOutputEnd::Written)
         return;
     // Black says the files hold the last adjustment: not while any of it is missing.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -26,30 +28,48 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
+#include "compute/Computecontrols.h"
+#include "compute/Transpondermatch.h"
+#include "database/Databaseinuse.h"
+#include "database/Dbmanager.h"
+#include "framework/app/Aboutinfo.h"
 #include "framework/app/Messageservice.h"
+#include "framework/gui/About.h"
 #include "framework/gui/Columnfit.h"
+#include "framework/gui/Controlutils.h"
 #include "framework/gui/Dialogutils.h"
 #include "framework/gui/Graphicsutils.h"
 #include "framework/gui/Logviewform.h"
+#include "framework/gui/Spsformatdialog.h"
+#include "framework/gui/Updatecheckrunner.h"
 #include "framework/gui/Winplacement.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "framework/utils/Versioninfo.h"
+#include "import/Importdriver.h"
+#include "import/Inputfiles.h"
+#include "import/Projectdatabase.h"
 #include "model/Settings.h"
 #include "model/Tessorprojectmanager.h"
+#include "network/NetworkForm.h"
 #include "shell/Computepanel.h"
+#include "shell/Filelistitems.h"
 #include "shell/Filepagespanel.h"
+#include "shell/Importjob.h"
 #include "shell/Mainformstartup.h"
 #include "shell/Movementform.h"
+#include "shell/Panelcontrols.h"
 #include "shell/Plotspanel.h"
 #include "shell/Projectpanel.h"
+#include "shell/Projectrules.h"
 #include "shell/Settingscontrols.h"
 #include "shell/Settingspanel.h"
 #include "shell/Toolspanel.h"
+#include "shell/Transponderlistmodel.h"
 #include "shell/Transponderpanel.h"
-#include "shell/Panelcontrols.h"
 
 namespace fs = std::filesystem;
 
@@ -201,11 +221,6 @@ void TFBMain::BuildFilePages()
     places.pages[2]->addLayout(settingsPanel_->BuildDataSettings(*FBPage));
 }
 
-QWidget* TFBMain::Control(const std::string& name) const
-{
-    return findChild<QWidget*>(QString::fromStdString(name));
-}
-
 void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::string& workingFolderIn,
                       const std::string& settingsFile)
 {
@@ -249,7 +264,8 @@ void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::stri
 
     Gui::help_menu_flags_struct flags;
     flags.MultiplotManual = true;
-    helpMenu = new Gui::HelpMenuMediator(Utils::GetProductName(), MainMenuHelpMenu, this, flags);
+    // The Help menu owns its mediator.
+    new Gui::HelpMenuMediator(Utils::GetProductName(), MainMenuHelpMenu, this, flags);
     const std::vector<std::string> recent = MainForm::RecentProjectNames(settings->GetRecentProjects());
     recentMenu = new Gui::RecentMenuMediator(project_->RecentProjectsMenu(), this, 10);
     recentMenu->SetList(recent);
@@ -524,6 +540,11 @@ void TFBMain::ShowRmdSettingsUsed()
     settingsPanel_->ShowRmdSettingsUsed();
 }
 
+const std::map<std::string, QLabel*>& TFBMain::SettingsUsedLabels() const
+{
+    return settingsPanel_->UsedLabels();
+}
+
 void TFBMain::EnableDepthSettings()
 {
     settingsPanel_->EnableDepthSettings();
@@ -615,4 +636,318 @@ void TFBMain::FollowRunRow(int row)
 void TFBMain::ListObservations()
 {
     plots_->ListObservations1Click();
+}
+
+// The main window as the host of an import: status text, progress, the busy state and
+// the warnings window; and the import's entry points over the file pages.
+
+std::string TFBMain::GetStatusText()
+{
+    return StatusBar->currentMessage().toStdString();
+}
+
+void TFBMain::SetStatusText(const std::string& text)
+{
+    StatusBar->showMessage(QString::fromStdString(text));
+    StatusBar->repaint();
+}
+
+std::int32_t TFBMain::AskSpsFormatRevision(const std::string& path)
+{
+    return ::AskSpsFormatRevision(path);
+}
+
+bool TFBMain::ReportProgress(std::int64_t done, std::int64_t total)
+{
+    if (!ImportProgress) {
+        ImportProgress = new QProgressBar(StatusBar);
+        ImportProgress->setObjectName(QStringLiteral("ImportProgress"));
+        ImportProgress->setMaximumWidth(200);
+        ImportProgress->setTextVisible(false);
+        StatusBar->addPermanentWidget(ImportProgress);
+    }
+    // Counts of a survey's observations pass int; the bar only needs per mille.
+    ImportProgress->setRange(0, 1000);
+    ImportProgress->setValue(total > 0 ? static_cast<int>(std::min<std::int64_t>(done, total) * 1000 / total) : 0);
+    // A report queued before the work ended means nothing once idle.
+    ImportProgress->setVisible(done < total && !session.IsIdle());
+    return !IsClosing();
+}
+
+void TFBMain::SetImportBusy(bool busy)
+{
+    ToolBar->setEnabled(!busy);
+    project_->EnableFileMenu(!busy);
+    if (networkPlot)
+        networkPlot->setEnabled(!busy);
+    // A pass that stopped early leaves its bar part-filled; it means nothing once idle.
+    if (!busy && ImportProgress)
+        ImportProgress->setVisible(false);
+}
+
+void TFBMain::ShowLogWindow(const std::string& caption, const std::vector<std::string>& lines)
+{
+    importLogView = new TLogView(this);
+    importLogView->setAttribute(Qt::WA_DeleteOnClose);
+    importLogView->setWindowTitle(QString::fromStdString(caption));
+    importLogView->AddLines(lines);
+    importLogView->ScrollToStart();
+    importLogView->show();
+}
+
+void TFBMain::ClearTransponderList()
+{
+    transponders_->ClearList();
+}
+
+void TFBMain::TranspondersLoaded()
+{
+    if (!receivers.empty())
+        ShowResultsPanel(0);
+    plots_->EnableTimeSeries(true);
+}
+
+import_pages_struct TFBMain::ReadImportPages() const
+{
+    import_pages_struct pages;
+    filePages_->ReadPages(pages);
+    pages.TransponderMatchingOption = settingsPanel_->TransponderMatchingIndex();
+    return pages;
+}
+
+ImportContext TFBMain::MakeImportContext()
+{
+    ImportContext context(mainParms, importState, *this);
+    context.Pages = ReadImportPages();
+    context.Settings = settings.get();
+    context.ProjectVersion = projectFileVersion;
+    context.ProjectPath = projectPath;
+    return context;
+}
+
+bool TFBMain::RunImport(Gui::SessionState state, ImportWork work, ImportDone done)
+{
+    if (session.IsIdle() && !project_->LockDatabaseInUse())
+        return false;
+    auto job = std::make_shared<ImportJob>(*this, *this, session, mainParms, importState, GetStatusText());
+    const ImportContext window = MakeImportContext();
+    job->Context.Pages = window.Pages;
+    job->Context.Settings = window.Settings;
+    job->Context.ProjectVersion = window.ProjectVersion;
+    job->Context.ProjectPath = window.ProjectPath;
+    return session.Run(
+        state, [job, work = std::move(work)] { job->Ok = work(*job); },
+        [this, job, done = std::move(done)] {
+            job->TakeInto(importState, mainParms);
+            RefreshTransponderList();
+            if (job->TranspondersWereLoaded)
+                TranspondersLoaded();
+            // However the receivers came, from the database or the files, there is something
+            // to plot and codes to offer.
+            if (!receivers.empty())
+                plots_->EnableTimeSeries(true);
+            if (job->FilesRead || job->TranspondersWereLoaded)
+                filePages_->ShowInputComponents(importState.InputComponents);
+            if (done)
+                done(*job);
+        });
+}
+
+bool TFBMain::ImportChangedFiles(bool force, ImportDone done)
+{
+    return RunImport(
+        Gui::SessionState::Importing,
+        [this, force](ImportJob& job) {
+            // Whether anything changed decides nothing here: the import reads only what did.
+            InputFilesChanged(job.Context);
+            // A database the files cannot be compared with is not read into either.
+            std::vector<std::string> problems;
+            if (!SyncInputFiles(job.Context, &problems)) {
+                App::ShowErrorMessage(
+                    DatabaseFailureMessage(DBManager::DatabasePath(job.Parms), Utils::JoinLines(problems)), App::MB_OK);
+                return false;
+            }
+            job.FilesRead = true;
+            return LoadInputFiles(job.Context, true, force);
+        },
+        std::move(done));
+}
+
+bool TFBMain::LoadInputFiles(ImportContext& context, bool report, bool force)
+{
+    return ::LoadInputFiles(context, report, force, MatchTranspondersToPreplot);
+}
+
+bool TFBMain::InputFilesChanged(ImportContext& context) { return ::InputFilesChanged(context); }
+
+bool TFBMain::SyncInputFiles(ImportContext& context, std::vector<std::string>* problems)
+{
+    return ::SyncInputFiles(context, problems);
+}
+
+bool TFBMain::ReadDatabase(ImportContext& context, std::string* problem) { return ::ReadDatabase(context, problem); }
+
+bool TFBMain::WriteDatabase(ImportContext& context, const tessor_parms_struct* previous)
+{
+    return ::WriteDatabase(context, previous);
+}
+
+bool TFBMain::LegacyDatabaseExists() const
+{
+    return ::LegacyDatabaseExists(mainParms);
+}
+
+// The main window's form transfer: a project's two parameter sets into the controls.
+
+void TFBMain::ShowProjectParms(tessor_parms_struct parms)
+{
+    // Folders first: a changed folder empties its page's used files and lists the new ones.
+    filePages_->ShowFolders(parms);
+    filePages_->ShowLineSettings(parms);
+    if (parms.Active_Page >= 0 && parms.Active_Page < PageControl->count())
+        PageControl->setCurrentIndex(parms.Active_Page);
+
+    // A file without a placement leaves the window as it is; any window stays on the screen,
+    // its frame where the placement had it.
+    if (Gui::HasPlacement(parms.Wp)) {
+        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        const QSize screenSize = screen ? screen->geometry().size() : QSize(1920, 1080);
+        const ProjectRules::WindowBounds bounds =
+            ProjectRules::ClampPlacement(parms.Wp, screenSize.width(), screenSize.height());
+        Gui::PlaceWindow(*this, QRect(bounds.left, bounds.top, bounds.width, bounds.height));
+    } else {
+        Gui::KeepInsideScreen(*this);
+    }
+
+    filePages_->ShowPanelWidths(parms.Panel_Width, width());
+    if (networkPlot) {
+        std::array<std::int32_t, 3> sizes{};
+        for (std::size_t i = 0; i < 3; ++i)
+            sizes[i] = ProjectRules::SmaSizeOf(i, parms.Sma_Size[i]);
+        networkPlot->SetSmaSizes(sizes);
+    }
+    if (parms.P1_Source)
+        filePages_->SFormatP1Click();
+    else
+        filePages_->SFormatSPSClick();
+
+    transponders_->SetColumnWidths(parms.Transponder_Col_Widths);
+    filePages_->ShowOutputComponents(parms.Instr_Codes);
+
+    if (projectFileVersion > ProjectRules::ReceiverIndexVersion) {
+        filePages_->ShowReceiverIndexes(parms);
+    }
+    settingsPanel_->ShowProjectSettings(parms, projectFileVersion);
+    filePages_->ShowSourceMatching(parms.Source_Matching);
+    modified = false;
+}
+
+void TFBMain::LoadProjectIntoForm()
+{
+    if (!projectPath.empty()) {
+        // A missing or unreadable file leaves the set with the reader's defaults.
+        LoadProjectFile(projectPath, projectFileVersion, mainParms);
+        mainParms.Project_Name = ProjectRules::ProjectNameOf(projectPath);
+        // Every project opens with movement detection off.
+        settingsPanel_->SwitchRmdOff();
+        mainParms.Rmd_Parms.RMD_Enable = false;
+        ShowProjectParms(mainParms);
+    }
+    std::error_code error;
+    if (rmdPath.empty() || !std::filesystem::exists(rmdPath, error))
+        rmdParms = mainParms;
+    else
+        LoadProjectFile(rmdPath, projectFileVersion, rmdParms);
+
+    for (int page : {SourcePageIndex, ReceiverPageIndex, DataPageIndex})
+        filePages_->RefillUsedFiles(page);
+    filePages_->ShowDataFileFormats();
+    if (projectFileVersion > ProjectRules::ReceiverIndexVersion)
+        filePages_->ShowReceiverIndexes(mainParms);
+    filePages_->ShowFirstRecord(SourcePageIndex);
+    filePages_->ShowFirstRecord(ReceiverPageIndex);
+    ShowAdjustmentParms(mainParms);
+    RefreshAdjustmentControls(nullptr);
+    StoreAdjustmentParms();
+    ShowSettingStates();
+    // Nothing of this project waits for output yet; its receivers enable Time Series.
+    compute_->ShowOutputPending(false);
+    plots_->EnableTimeSeries(false);
+    modified = false;
+    project_->ShowProjectName();
+}
+
+void TFBMain::ApplyProjectDefaults()
+{
+    tessor_parms_struct defaults;
+    double defaultsVersion = 0.0;
+    LoadProjectFile(projectPath, defaultsVersion, defaults);
+    // The defaults file's keys are shown as its own version holds them; the open project
+    // keeps its recorded version (the import and the shown controls follow it).
+    const double recordedVersion = projectFileVersion;
+    projectFileVersion = defaultsVersion;
+    ShowProjectParms(defaults);
+    projectFileVersion = recordedVersion;
+    ShowAdjustmentParms(defaults);
+    StoreAdjustmentParms();
+    RefreshAdjustmentControls(nullptr);
+    // The project settings shown go into the main set too, so it matches the form.
+    StoreInputSettings();
+}
+
+// The main window's settings copied into the main set: every page's, and the window's own.
+
+void TFBMain::StoreInputSettings()
+{
+    tessor_parms_struct& parms = mainParms;
+    settingsPanel_->StoreProjectSettings(parms);
+    filePages_->StorePageSettings(parms);
+    parms.Active_Page = PageControl->currentIndex();
+    Gui::ReadFromForm(parms.Wp, *this);
+    parms.Wp.State = 0;
+    parms.Wp.Visible = true;
+    parms.Transponder_Col_Widths = transponders_->ColumnWidths();
+}
+
+// The main window's Help menu: the update check (the start-up timer's one automatic check
+// and the check on request) and the About box.
+
+Gui::UpdateCheckRunner& TFBMain::UpdateCheck()
+{
+    if (!updateCheck)
+        updateCheck = new Gui::UpdateCheckRunner(this, "Tessor");
+    return *updateCheck;
+}
+
+void TFBMain::StartupTimerTimer()
+{
+    StartupTimer->stop();
+    CheckForUpdatesAutomatically();
+}
+
+void TFBMain::CheckForUpdatesAutomatically()
+{
+    // Without its settings the window knows no schedule: nothing is checked.
+    if (settings)
+        UpdateCheck().CheckAutomatically(*settings);
+}
+
+void TFBMain::CheckForUpdatesNow()
+{
+    if (settings)
+        UpdateCheck().CheckNow(*settings);
+}
+
+void TFBMain::CheckForUpdatesSelected()
+{
+    CheckForUpdatesNow();
+}
+
+void TFBMain::ShowAbout()
+{
+    App::AboutInfo info;
+    info.Title = Utils::GetProductName();
+    info.BuildDate = App::ProgramBuildDate();
+    info.SiteAddress = settings ? settings->GetUpdateSiteAddress() : std::string(MakerWebAddress);
+    Gui::ShowAboutBox(windowTitle().toStdString(), info);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The main window: its named controls, its shared state, start-up and shut-down and the
-// Help and Recent Projects menus. Other parts of the window
-// (project commands, pages, compute controls) build on these members.
+// The main window: its own controls, the state its panels share, start-up and shut-down,
+// the window's side of long work, and the Help and Recent Projects menus. The panels own
+// the pages' controls and reach the window only through its typed frame interfaces.
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "compute/Startrun.h"
-#include "framework/app/Projectlock.h"
 #include "framework/gui/Guimediators.h"
 #include "import/Importcontext.h"
 #include "model/Tessordefinitions.h"
@@ -73,9 +72,7 @@ public:
     using MainState::receivers;
 
     // What the panels ask of the window.
-    MainState& State() override { return *this; }
-    QWidget& Window() override { return *this; }
-    std::array<QWidget*, 8> ParameterPanels() const override;
+    std::array<QWidget*, 8> ParameterPanels() const;
     void OpenParameterPanel(int panel) override;
 
     // Start-up in the given working folder with the given settings file (empty: the
@@ -86,7 +83,7 @@ public:
 
 
 private:
-    // ---- Controls, each owned by the window; tests and panels find them by name.
+    // ---- Controls, each owned by the window; tests find them by name.
     QStatusBar* StatusBar = nullptr;
     QTabWidget* PageControl = nullptr;
     QWidget* SourcePage = nullptr;
@@ -118,11 +115,11 @@ private:
     std::unique_ptr<SettingsPanel> settingsPanel_;
 
 public:
-    // ---- Input settings (Fbmainsettings.cpp).
+    // ---- Input settings.
     void StoreInputSettings() override;
 
 
-    // ---- The window's side of an import (Fbmainimport.cpp). Imports, database reads and
+    // ---- The window's side of an import. Imports, database reads and
     // writes run on the session's worker over an ImportJob; these show what the job
     // reports, on the window thread. While the session is not idle the tool bar, the File
     // menu and the map are disabled, and Escape asks to stop.
@@ -138,7 +135,7 @@ public:
     QPointer<TLogView> importLogView;
 
     // The context of a job, from the file pages at the time of the call.
-    ImportContext MakeImportContext() override;
+    ImportContext MakeImportContext();
     import_pages_struct ReadImportPages() const;
     bool RunImport(Gui::SessionState state, ImportWork work, ImportDone done) override;
     bool ImportChangedFiles(bool force, ImportDone done) override;
@@ -154,9 +151,6 @@ public:
     // previous: the project's parameters before Save As, whose stored rows are copied.
     bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous) override;
     bool LegacyDatabaseExists() const;
-
-    // The control of a name under this window (nullptr when none).
-    QWidget* Control(const std::string& name) const override;
 
     // ---- Handlers.
     void FormShow();
@@ -183,8 +177,7 @@ public:
     void AboutSelected() override { ShowAbout(); }
     void CheckForUpdatesSelected() override;
 
-    // --- Project and form transfer (Fbmainproject.cpp); the project commands are the
-    // project panel's ---
+    // --- Project and form transfer; the project commands are the project panel's ---
 public:
     ProjectPanel& Project() { return *project_; }
     // The project named by projectPath and rmdPath into both sets and the whole form.
@@ -201,16 +194,16 @@ private:
     std::unique_ptr<ProjectPanel> project_;
     // --- End of the project members ---
 
-    // --- Input file pages (Filepagespanel.cpp) ---
+    // --- Input file pages (Filepagespanel.h) ---
 public:
     FilePagesPanel& FilePages() { return *filePages_; }
-    int GetDataFileFormatIndex(int row) const override;
+    int GetDataFileFormatIndex(int row) const;
     void ScanFolderFiles(int page, bool keepUsed) override;
 
 private:
     std::unique_ptr<FilePagesPanel> filePages_;
 
-    // --- Transponder list, results panel and index commands (Fbmaintransponders.cpp) ---
+    // --- Transponder list, results panel and index commands (Transponderpanel.h) ---
 public:
     TransponderPanel& Transponders() { return *transponders_; }
     void RefreshTransponderList() override;
@@ -240,7 +233,7 @@ public:
 private:
     std::unique_ptr<PlotsPanel> plots_;
 
-    // --- Compute controls (Computepanel.cpp) ---
+    // --- Compute controls (Computepanel.h) ---
 public:
     ComputePanel& Compute() { return *compute_; }
     bool RefusedWhileComputing(const std::string& command) override;
@@ -250,8 +243,8 @@ private:
 
 
 public:
-    // ---- The frame's typed answers to its panels: the window, its shared state and the
-    // other panels' controls.
+    // ---- The frame's typed answers to its panels: the window, its shared state and what
+    // one panel needs of another.
     QWidget& Owner() override { return *this; }
     void CloseWindow() override;
     void SetWindowCaption(const std::string& caption) override;
@@ -297,7 +290,6 @@ public:
     QPointer<TLogView>& MessagesView() override { return messagesView; }
     QPointer<TLogView>& DebugLogView() override { return debugLogView; }
     QPointer<TLogView>& OutputReportView() override { return outputReportView; }
-    void SetSpsRevision(int revision) override { spsRevision = revision; }
     QPointer<TNetworkPlot>& NetworkPlot() override { return networkPlot; }
 
     bool RmdEnabled() const override;
@@ -323,6 +315,7 @@ public:
     void ShowStartRow(int row) override;
     void FollowRunRow(int row) override;
     void ListObservations() override;
+    const std::map<std::string, QLabel*>& SettingsUsedLabels() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;

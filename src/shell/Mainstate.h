@@ -3,12 +3,10 @@
 // flags and the windows it keeps open. Plain data: each panel changes it through its own
 // controls, and the frame holds the one copy.
 #include <QPointer>
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/app/Projectlock.h"
 #include "framework/gui/Guimediators.h"
 #include "framework/gui/Session.h"
 #include "import/Importcontext.h"
@@ -17,7 +15,6 @@
 class TCompute;
 class TLogView;
 class TNetworkPlot;
-class TPickPlot;
 
 namespace App {
 class Settings;
@@ -30,7 +27,6 @@ class UpdateCheckRunner;
 struct MainState {
     std::unique_ptr<App::Settings> settings;
     Gui::RecentMenuMediator* recentMenu = nullptr;
-    Gui::HelpMenuMediator* helpMenu = nullptr;
     Gui::UpdateCheckRunner* updateCheck = nullptr;
     tessor_parms_struct mainParms;
     tessor_parms_struct rmdParms;
@@ -38,19 +34,15 @@ struct MainState {
     int currentCompSet = -1;
     std::vector<rejparmset_struct> rejSets;
     int currentRejSet = -1;
-    std::array<int, 8> panelHeights{};
     bool modified = false;
     bool loading = false;
     bool closing = false;
     // What the window is doing; long work runs on its worker.
     Gui::Session session;
     std::string projectPath;
-    // Keeps a second instance off the project this window has open.
-    App::ProjectLock projectLock;
     std::string rmdPath;
     std::string workingFolder;
     double projectFileVersion = 0.0;
-    std::string reportPath;
     std::string debugLogPath;
     // The lists the import fills, under the names the window's parts use.
     ImportState importState;
@@ -59,10 +51,7 @@ struct MainState {
     std::vector<receiver_struct>& preplotReceivers = importState.Preplot;
     std::vector<line_struct>& preplotLines = importState.PreplotLines;
     std::vector<line_struct>& receiverLines = importState.TransponderLines;
-    int spsRevision = 1;
     QPointer<TNetworkPlot> networkPlot;
-    QPointer<TPickPlot> pickPlot;
-    bool pickPlotShown = false;
     QPointer<TLogView> projectMoveView;
 
     // The run's worker; null while no run exists.

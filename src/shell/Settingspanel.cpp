@@ -324,27 +324,27 @@ std::array<QFormLayout*, 8> SettingsPanel::BuildParameterPanels(QWidget& parms)
 
 void SettingsPanel::BuildComputeParms(QFormLayout* f)
 {
-    FieldRow(f, "Max iterations:", NumberEdit(f, "MaxIterations", 2), "MaxIterationsUsed");
-    FieldRow(f, "Convergence:", NumberEdit(f, "Convergence"), "ConvergenceUsed");
+    KeepUsed(FieldRow(f, "Max iterations:", NumberEdit(f, "MaxIterations", 2), "MaxIterationsUsed"));
+    KeepUsed(FieldRow(f, "Convergence:", NumberEdit(f, "Convergence"), "ConvergenceUsed"));
     CheckRow(f, "ForceUV", "Force UV to unity");
-    FieldRow(f, "Min data value:", NumberEdit(f, "MinPickTime"), "MinPickTimeUsed");
-    FieldRow(f, "Max data value:", NumberEdit(f, "MaxPickTime"), "MaxPickTimeUsed");
+    KeepUsed(FieldRow(f, "Min data value:", NumberEdit(f, "MinPickTime"), "MinPickTimeUsed"));
+    KeepUsed(FieldRow(f, "Max data value:", NumberEdit(f, "MaxPickTime"), "MaxPickTimeUsed"));
 }
 
 void SettingsPanel::BuildFirstBreakParms(QFormLayout* f)
 {
-    FieldRow(f, "Observation SD:", NumberEdit(f, "DefaultFBSD"), "FBSDUsed");
+    KeepUsed(FieldRow(f, "Observation SD:", NumberEdit(f, "DefaultFBSD"), "FBSDUsed"));
     PolyOrder = NumberEdit(f, "PolyOrder", 1);
-    FieldRow(f, "Polynomial order:", PolyOrder, "PolyOrderUsed");
+    KeepUsed(FieldRow(f, "Polynomial order:", PolyOrder, "PolyOrderUsed"));
     CheckRow(f, "SlopeRange", "Picks are slope range");
 }
 
 void SettingsPanel::BuildAcousticParms(QFormLayout* f)
 {
-    FieldRow(f, "Rng/USBL SD:", NumberEdit(f, "DefaultAcousticSD"), "AcousticSDUsed");
+    KeepUsed(FieldRow(f, "Rng/USBL SD:", NumberEdit(f, "DefaultAcousticSD"), "AcousticSDUsed"));
     FieldRow(f, "Rng/USBL Scale:", NumberEdit(f, "AcousticScale"), nullptr);
-    FieldRow(f, "Bearing SD:", NumberEdit(f, "DefaultBearingSD"), "BearingSDUsed");
-    FieldRow(f, "Turnaround Time:", NumberEdit(f, "TaT"), "TaTUsed");
+    KeepUsed(FieldRow(f, "Bearing SD:", NumberEdit(f, "DefaultBearingSD"), "BearingSDUsed"));
+    KeepUsed(FieldRow(f, "Turnaround Time:", NumberEdit(f, "TaT"), "TaTUsed"));
     CableDepth = NumberEdit(f, "CableDepth");
     FieldRow(f, "Transponder depth:", CableDepth, nullptr);
     ComputeCableDepth = CheckRow(f, "ComputeCableDepth", "Compute transponder depths");
@@ -357,7 +357,7 @@ void SettingsPanel::BuildAcousticParms(QFormLayout* f)
 
 void SettingsPanel::BuildConstrainedParms(QFormLayout* f)
 {
-    FieldRow(f, "Observation SD:", NumberEdit(f, "ConstrainedSD"), "ConstrainedSDUsed");
+    KeepUsed(FieldRow(f, "Observation SD:", NumberEdit(f, "ConstrainedSD"), "ConstrainedSDUsed"));
 }
 
 void SettingsPanel::BuildStatTestParms(QFormLayout* f)
@@ -373,7 +373,7 @@ void SettingsPanel::BuildStatTestParms(QFormLayout* f)
     tests->addWidget(STNone);
     tests->addWidget(STReject);
     tests->addWidget(STWeight);
-    QLabel* testUsed = UsedLabel(panel, "StatTestUsed");
+    QLabel* testUsed = KeepUsed(UsedLabel(panel, "StatTestUsed"));
     // Room for the widest test name it shows, so the settings column is made wide enough.
     for (const char* shown : {"None", "Auto Rej", "Auto Wt"})
         testUsed->setMinimumWidth(
@@ -382,24 +382,24 @@ void SettingsPanel::BuildStatTestParms(QFormLayout* f)
     f->addRow(tests);
     ConfidenceList = Named<QComboBox>(panel, "ConfidenceList");
     PowerList = Named<QComboBox>(panel, "PowerList");
-    FieldRow(f, "Confidence (%):", ConfidenceList, "ConfidenceUsed");
-    FieldRow(f, "Power (%):", PowerList, "PowerUsed");
+    KeepUsed(FieldRow(f, "Confidence (%):", ConfidenceList, "ConfidenceUsed"));
+    KeepUsed(FieldRow(f, "Power (%):", PowerList, "PowerUsed"));
     auto* critical = new QHBoxLayout;
     CriticalVal = Named<QLabel>(panel, "CriticalVal");
     critical->addWidget(CriticalVal);
-    critical->addWidget(UsedLabel(panel, "CriticalValUsed"));
+    critical->addWidget(KeepUsed(UsedLabel(panel, "CriticalValUsed")));
     critical->addStretch(1);
     f->addRow(QStringLiteral("Critical value:"), critical);
 }
 
 void SettingsPanel::BuildRejectionParms(QFormLayout* f)
 {
-    FieldRow(f, "Max delta position:", NumberEdit(f, "MaxDeltaPos"), "MaxDeltaPosUsed");
-    FieldRow(f, "Max SMA:", NumberEdit(f, "MaxSMA"), "MaxSMAUsed");
-    FieldRow(f, "Max ext. reliability:", NumberEdit(f, "MaxExtrel"), "MaxExtrelUsed");
-    FieldRow(f, "Max unit variance:", NumberEdit(f, "MaxUV"), "MaxUVUsed");
-    FieldRow(f, "Max ellipse flattening:", NumberEdit(f, "MaxEllipseFlat"), "MaxEllipseUsed");
-    FieldRow(f, "Min DoF", NumberEdit(f, "MinDoF"), "MinDoFUsed");
+    KeepUsed(FieldRow(f, "Max delta position:", NumberEdit(f, "MaxDeltaPos"), "MaxDeltaPosUsed"));
+    KeepUsed(FieldRow(f, "Max SMA:", NumberEdit(f, "MaxSMA"), "MaxSMAUsed"));
+    KeepUsed(FieldRow(f, "Max ext. reliability:", NumberEdit(f, "MaxExtrel"), "MaxExtrelUsed"));
+    KeepUsed(FieldRow(f, "Max unit variance:", NumberEdit(f, "MaxUV"), "MaxUVUsed"));
+    KeepUsed(FieldRow(f, "Max ellipse flattening:", NumberEdit(f, "MaxEllipseFlat"), "MaxEllipseUsed"));
+    KeepUsed(FieldRow(f, "Min DoF", NumberEdit(f, "MinDoF"), "MinDoFUsed"));
 }
 
 void SettingsPanel::BuildRmdParms(QFormLayout* f)
@@ -419,14 +419,20 @@ void SettingsPanel::BuildRmdParms(QFormLayout* f)
     };
     for (std::size_t i = 0; i < rmdFields_.size(); ++i) {
         rmdFields_[i] = NumberEdit(f, rmdRows[i].name);
-        rmdUsed_[i] = FieldRow(f, rmdRows[i].caption, rmdFields_[i], rmdRows[i].usedName);
+        rmdUsed_[i] = KeepUsed(FieldRow(f, rmdRows[i].caption, rmdFields_[i], rmdRows[i].usedName));
     }
+}
+
+QLabel* SettingsPanel::KeepUsed(QLabel* label)
+{
+    usedLabels_.emplace(label->objectName().toStdString(), label);
+    return label;
 }
 
 void SettingsPanel::BuildGeneralParms(QFormLayout* f)
 {
     RxInt = NumberEdit(f, "RxInt");
-    FieldRow(f, "Max transponder sep", RxInt, "MaxRxIntUsed");
+    KeepUsed(FieldRow(f, "Max transponder sep", RxInt, "MaxRxIntUsed"));
     SuppressErrorMessages = CheckRow(f, "SuppressErrorMessages", "Suppress error messages");
 }
 

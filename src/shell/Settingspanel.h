@@ -88,6 +88,8 @@ public:
     int TransponderMatchingIndex() const;
     // The five movement-detection settings copied into their "Used" labels.
     void ShowRmdSettingsUsed();
+    // The "Used" labels of the adjustment settings by name: the results panel fills them.
+    const std::map<std::string, QLabel*>& UsedLabels() const { return usedLabels_; }
     // The depth settings enabled again after a run.
     void EnableDepthSettings();
     // The parameter panels enabled or not; movement detection's stays enabled.
@@ -188,6 +190,8 @@ private:
     // The five movement-detection settings, in their rows' order, and their "Used" labels.
     std::array<QLineEdit*, 5> rmdFields_{};
     std::array<QLabel*, 5> rmdUsed_{};
+    std::map<std::string, QLabel*> usedLabels_;
+    QLabel* KeepUsed(QLabel* label);
     // Transponder depth: computed or fixed, and the fixed pinger depth.
     QCheckBox* ComputeCableDepth = nullptr;
     QLineEdit* CableDepth = nullptr;

@@ -1,12 +1,14 @@
 #pragma once
 // What the transponder list asks of the main window: the lists it shows, the movement
 // windows and the map its commands open.
+#include <map>
 #include <string>
 #include <vector>
 
 #include "framework/gui/Session.h"
 #include "model/Tessordefinitions.h"
 
+class QLabel;
 class QWidget;
 
 class TransponderFrame {
@@ -39,4 +41,7 @@ public:
     virtual void RMDTLACorrelationClick() = 0;
     virtual void ShowTransponderOnMap(int row) = 0;
     virtual void ListObservations() = 0;
+
+    // The settings page's "Used" labels by name, which the results panel fills too.
+    virtual const std::map<std::string, QLabel*>& SettingsUsedLabels() const = 0;
 };

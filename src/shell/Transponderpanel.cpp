@@ -504,12 +504,12 @@ void TransponderPanel::FollowRunRow(int row)
 
 std::map<std::string, QLabel*> TransponderPanel::SettingsUsedLabels(const ResultsPanelTexts& texts) const
 {
-    // The labels the panel did not build are the settings page's "Used" labels; until the
-    // frame hands them over they are found by name.
+    // The labels the panel did not build are the settings page's "Used" labels.
     std::map<std::string, QLabel*> labels;
+    const std::map<std::string, QLabel*>& used = frame_.SettingsUsedLabels();
     for (const auto& [name, text] : texts.labels)
         if (!resultsControls_.labels.contains(name))
-            if (auto* label = frame_.Owner().findChild<QLabel*>(QString::fromStdString(name)))
-                labels.emplace(name, label);
+            if (auto found = used.find(name); found != used.end())
+                labels.emplace(name, found->second);
     return labels;
 }

@@ -429,7 +429,7 @@ TEST_F(ComputeControls, RmdModeSteersRunsByItsButtons)
     EXPECT_TRUE(window.mainParms.Rmd_Parms.RMD_Enable);
     EXPECT_FALSE(Child<QPushButton>(window, "StartBtn")->isEnabled());
     EXPECT_FALSE(Child<QPushButton>(window, "StepBtn")->isEnabled());
-    EXPECT_EQ(static_cast<QLineEdit*>(window.Control("RMDWinLen"))->text(), QStringLiteral("10"));
+    EXPECT_EQ(Child<QLineEdit>(window, "RMDWinLen")->text(), QStringLiteral("10"));
     EXPECT_TRUE(Child<QToolBar>(window, "ToolBar")->findChild<QAction*>(QStringLiteral("RMDControlPanelAction"))->isVisible());
 
     Child<QCheckBox>(window, "RMDBatch")->click();
@@ -624,7 +624,9 @@ TEST(OutputSpsWindowAndRunner, WriteTheSameFiles)
         TestSupport::Press(window, "StartBtn");
         ASSERT_TRUE(PumpUntil([&window] { return window.session.IsIdle(); }));
         TestSupport::Press(window, "OutputBtn");
-        EXPECT_EQ(window.spsRevision, 1);
+        // The report names the revision the files were written in.
+        EXPECT_TRUE(window.outputReportView && TestSupport::ReadFile(window.outputReportView->FileName)
+                                                      .find("SPS format revision: 1.0") != std::string::npos);
         if (window.outputReportView)
             window.outputReportView->close();
         window.Plots().CloseNetworkPlot();

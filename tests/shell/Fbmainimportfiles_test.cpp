@@ -103,7 +103,7 @@ TEST_F(MainWindowImport, ReadsTheChangedFilesOnlyAndShowsTheWarningsOnce)
     EXPECT_EQ(static_cast<int>(window.preplotReceivers.size()), count);
     EXPECT_EQ(window.sources.size(), survey.Sources().size() + 1);
     EXPECT_EQ(StoredObservations(window.mainParms), static_cast<std::size_t>(written.observations));
-    EXPECT_EQ(window.spsRevision, 2);
+    EXPECT_EQ(window.importState.CurrentSpsRevision, 2);
     ASSERT_EQ(Child<QListWidget>(window, "InputComponentList")->count(), static_cast<int>(window.importState.InputComponents.size()));
     ASSERT_GT(Child<QListWidget>(window, "InputComponentList")->count(), 0);
     EXPECT_EQ(Child<QListWidget>(window, "InputComponentList")->item(0)->text(), Q(window.importState.InputComponents[0]));
@@ -304,7 +304,7 @@ TEST(MainWindowImportRealFiles, FailingDataStepLeavesTheWindowUsable)
     ExpectIdle(window);
     EXPECT_EQ(window.sources.size(), 140u);
     EXPECT_EQ(window.preplotReceivers.size(), 550u);
-    EXPECT_EQ(window.spsRevision, 2);
+    EXPECT_EQ(window.importState.CurrentSpsRevision, 2);
     EXPECT_EQ(Child<QListWidget>(window, "InputComponentList")->count(), static_cast<int>(window.importState.InputComponents.size()));
     EXPECT_GT(Child<QListWidget>(window, "InputComponentList")->count(), 0);
     EXPECT_FALSE(window.importLogView);

@@ -68,7 +68,7 @@ std::string Contents(const fs::path& path)
 // What a control shows: an edit's text, "1"/"0" for a check or radio button, a list's index.
 std::string Shown(TFBMain& window, const char* name)
 {
-    QWidget* control = window.Control(name);
+    QWidget* control = window.findChild<QWidget*>(QLatin1String(name));
     if (!control)
         return std::string("<no ") + name + ">";
     if (auto* edit = qobject_cast<QLineEdit*>(control))
@@ -444,7 +444,7 @@ TEST(TFBMainProject, StoringTheAdjustmentSettingsKeepsTheSetLists)
     EXPECT_EQ(window.compSets.size(), comp);
     EXPECT_EQ(window.rejSets.size(), rej);
 
-    auto* polyOrder = qobject_cast<QLineEdit*>(window.Control("PolyOrder"));
+    auto* polyOrder = Child<QLineEdit>(window, "PolyOrder");
     polyOrder->setText(QStringLiteral("4"));
     window.Settings().StoreAdjustmentParms();
     EXPECT_EQ(window.compSets.size(), comp + 1);
@@ -480,7 +480,7 @@ TEST(TFBMainProject, SetValuesNeverShowAsZero)
     RecordingWindow window;
     f.Open(window);
     const auto text = [&](const char* name) {
-        return qobject_cast<QLineEdit*>(window.Control(name))->text().toStdString();
+        return Child<QLineEdit>(window, name)->text().toStdString();
     };
     EXPECT_EQ(text("Convergence"), "0.001");
     EXPECT_EQ(text("DefaultFBSD"), "0.04");

@@ -36,7 +36,7 @@ namespace {
 ControlRows::ControlValue FillControl(TFBMain& window, const ControlRows::ControlRow& row)
 {
     ControlRows::ControlValue value;
-    QWidget* control = window.Control(row.control);
+    QWidget* control = window.findChild<QWidget*>(QLatin1String(row.control));
     EXPECT_NE(control, nullptr) << row.control;
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         value.text = row.conversion == ControlRows::Conversion::Number ? "0.5" : "7";
@@ -145,14 +145,14 @@ TEST(TFBMainSettings, RmdEnabledEditsGoToTheRmdSet)
     window.Settings().OptionChange(nullptr);
     const tessor_parms_struct before = window.mainParms;
     Child<QCheckBox>(window, "RMDEnable")->setChecked(true);
-    qobject_cast<QLineEdit*>(window.Control("MaxIterations"))->setText(QStringLiteral("42"));
+    Child<QLineEdit>(window, "MaxIterations")->setText(QStringLiteral("42"));
     window.Settings().OptionChange(nullptr);
     EXPECT_EQ(window.rmdParms.Max_Iterations, 42);
     EXPECT_EQ(window.mainParms.Max_Iterations, before.Max_Iterations);
 
     // Nothing while loading.
     window.loading = true;
-    qobject_cast<QLineEdit*>(window.Control("MaxIterations"))->setText(QStringLiteral("43"));
+    Child<QLineEdit>(window, "MaxIterations")->setText(QStringLiteral("43"));
     window.Settings().OptionChange(nullptr);
     EXPECT_EQ(window.rmdParms.Max_Iterations, 42);
 }
@@ -175,14 +175,14 @@ TEST(TFBMainSettings, CriticalValuesAndTestChoice)
     EXPECT_FALSE(Child<QComboBox>(window, "ConfidenceList")->isEnabled());
     EXPECT_FALSE(Child<QComboBox>(window, "PowerList")->isEnabled());
 
-    auto* polyOrder = qobject_cast<QLineEdit*>(window.Control("PolyOrder"));
+    auto* polyOrder = Child<QLineEdit>(window, "PolyOrder");
     polyOrder->setText(QStringLiteral("x"));
     window.Settings().OptionChange(polyOrder);
     EXPECT_EQ(polyOrder->text(), QStringLiteral("0"));
 
-    auto* usePinger = qobject_cast<QCheckBox*>(window.Control("UsePingerDepth"));
+    auto* usePinger = Child<QCheckBox>(window, "UsePingerDepth");
     usePinger->click();
-    EXPECT_EQ(window.Control("PingerDepth")->isEnabled(), usePinger->isChecked());
+    EXPECT_EQ(Child<QWidget>(window, "PingerDepth")->isEnabled(), usePinger->isChecked());
 }
 
 // Each parameter set keeps its own statistical-test choice through any number of RMD

@@ -118,23 +118,23 @@ TEST(TFBMainSettingStates, FollowTheSettingsAtStartUpAfterOpeningAndAfterRuns)
         // Movement detection: its five rows only while it is on, its window settings enabled.
         const bool rmd = Child<QCheckBox>(window, "RMDEnable")->isChecked();
         for (const char* name : {"RMDWinLen", "RMDWinInc", "RMDdRThreshold", "RMDdRThresholdLen", "RMDMaxFailures"})
-            EXPECT_EQ(window.Control(name)->isVisibleTo(&window), rmd) << state.name << " " << name;
-        EXPECT_EQ(window.Control("RMDWinLen")->isEnabled(), rmd) << state.name;
-        EXPECT_EQ(window.Control("RMDWinInc")->isEnabled(), rmd) << state.name;
+            EXPECT_EQ(Child<QWidget>(window, name)->isVisibleTo(&window), rmd) << state.name << " " << name;
+        EXPECT_EQ(Child<QWidget>(window, "RMDWinLen")->isEnabled(), rmd) << state.name;
+        EXPECT_EQ(Child<QWidget>(window, "RMDWinInc")->isEnabled(), rmd) << state.name;
 
         // Interpolation parameters only with an interpolation chosen.
         const bool interpolating =
             Child<QComboBox>(window, "Interpolation")->currentIndex() > 0 && Child<QComboBox>(window, "OutputReceivers")->currentIndex() < 2;
         EXPECT_EQ(Child<QLineEdit>(window, "InterpModel")->isVisibleTo(&window), interpolating) << state.name;
-        EXPECT_EQ(window.Control("InterpolateDistance")->isVisibleTo(&window), interpolating) << state.name;
+        EXPECT_EQ(Child<QWidget>(window, "InterpolateDistance")->isVisibleTo(&window), interpolating) << state.name;
         if (std::string(state.name).find("project") != std::string::npos) {
             EXPECT_FALSE(interpolating) << state.name;
         }
 
         // Pinger depth editable only with a fixed pinger depth.
-        const auto* usePinger = qobject_cast<QCheckBox*>(window.Control("UsePingerDepth"));
+        const auto* usePinger = Child<QCheckBox>(window, "UsePingerDepth");
         EXPECT_FALSE(usePinger->isChecked()) << state.name;
-        EXPECT_EQ(window.Control("PingerDepth")->isEnabled(), usePinger->isChecked()) << state.name;
+        EXPECT_EQ(Child<QWidget>(window, "PingerDepth")->isEnabled(), usePinger->isChecked()) << state.name;
 
         // Start as it was before any run; Output SPS red only while a run's results wait.
         EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Start")) << state.name;
