@@ -6,7 +6,10 @@
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
 #include "import/Dataformat.h"
+#include "import/Fileobservationbatches.h"
+#include "import/Observationlinereader.h"
 #include "import/Obsreadersupport.h"
+#include "import/Skippedrecords.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "import/Inputfiles.h"
 #include "import/Obsreadersupport.h"
 #include "import/Readfbfiles.h"
+#include "import/Statustextkeeper.h"
 #include "model/Recordsearch.h"
 
 namespace {

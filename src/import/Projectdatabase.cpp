@@ -12,6 +12,7 @@
 #include "import/Inputfiles.h"
 #include "import/Legacydb.h"
 #include "import/Receiverimport.h"
+#include "import/Statustextkeeper.h"
 #include "model/Recordsearch.h"
 #include "model/Tessorprojectmanager.h"
 

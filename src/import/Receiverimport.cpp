@@ -14,6 +14,7 @@
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "import/Spsfiles.h"
+#include "import/Statustextkeeper.h"
 #include "model/Recordsearch.h"
 
 namespace {

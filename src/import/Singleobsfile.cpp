@@ -9,7 +9,10 @@
 #include "framework/utils/Definitions.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "import/Fileobservationbatches.h"
+#include "import/Observationlinereader.h"
 #include "import/Obsreadersupport.h"
+#include "import/Skippedrecords.h"
 #include "model/Recordsearch.h"
 
 namespace {
