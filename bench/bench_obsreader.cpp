@@ -14,7 +14,7 @@
 
 #include "Benchmemory.h"
 #include "import/Dataformat.h"
-#include "import/Obsreadersupport.h"
+#include "import/Observationlinereader.h"
 #include "import/Singleobsfile.h"
 #include "model/Tessordefinitions.h"
 

@@ -460,6 +460,102 @@ void ReadReceiverKey(RecordFields& fields, const fbformat_struct& format, record
     fields.Integer(flReceiverIndex, key.sps_index, 1);
 }
 
+// A receiver's position as the records give it: the first and the current position alike.
+struct ReceiverPosition {
+    double E0, E, N0, N;
+};
+
+// One observation kind of a record: its field and type, and the value the record gives.
+struct KindField {
+    int letter;
+    char type;
+    double value = 0.0;
+    bool present = false;
+};
+
+// The shot's fields: its day and time, in either form, and its line and point.
+void ReadShotFields(RecordFields& fields, source_struct& source, FB_struct& base)
+{
+    int day = 0;
+    double time = 0.0;
+    if (fields.Integer(flDay, day)) source.day = base.day = day;
+    if (fields.TimeOfDay(flTime, time)) source.time = base.time = time;
+    if (fields.GpsTime(flGpsTime, day, time)) {
+        source.day = base.day = day;
+        source.time = base.time = time;
+    }
+
+    fields.Real(flSourceLine, source.linenum);
+    fields.Real(flSourcePoint, source.num);
+}
+
+// The receiver's key and, when the format has them, its position.
+void ReadReceiverFields(RecordFields& fields, const fb_field_layout_struct& layout, const fbformat_struct& format,
+                        record_receiver_key_struct& receiver, ReceiverPosition& position)
+{
+    ReadReceiverKey(fields, format, receiver);
+    if (layout.receiver_positions) {
+        double easting = 0.0, northing = 0.0;
+        if (fields.Real(flReceiverEasting, easting)) position.E0 = position.E = easting;
+        if (fields.Real(flReceiverNorthing, northing)) position.N0 = position.N = northing;
+    }
+}
+
+// The base observation's own fields: value, type, gyro, depth, delay, auxiliary values and
+// the source position.
+void ReadBaseObservationFields(RecordFields& fields, const fb_field_layout_struct& layout, FB_struct& base)
+{
+    fields.Real(flValue, base.observed);
+    base.type = 'T';
+    fields.Type(base.type);
+    double degrees = 0.0;
+    if (fields.Real(flGyro, degrees)) base.gyro = degrees * DegToRad;
+    base.depth = NullDoubleValue;
+    fields.Real(flDepth, base.depth, NullDoubleValue);
+    fields.Real(flDelay, base.tat);
+    fields.Real(flAux1, base.aux1);
+    fields.Real(flAux2, base.aux2);
+    if (layout.source_positions) {
+        fields.Real(flSourceEasting, base.E);
+        fields.Real(flSourceNorthing, base.N);
+        base.has_position = true;
+    }
+}
+
+// One observation per kind the record gives: the base with the kind's type and value.
+void AddKindObservations(const FB_struct& base, const KindField (&kinds)[6], std::vector<FB_struct>& observations)
+{
+    FB_struct current = base;  // base is not used below: the pushes may move it
+    for (const KindField& kind : kinds) {
+        if (kind.type == 'L') {
+            // Ranges from L on carry the USBL depth, not the record's depth.
+            current.depth = NullDoubleValue;
+            if (kind.present && kinds[5].present) current.depth = kinds[5].value;
+        }
+        if (!kind.present) continue;
+        current.type = kind.type;
+        current.observed = kind.type == 'B' ? kind.value * DegToRad : kind.value;
+        observations.push_back(current);
+    }
+}
+
+// The record's keys become the reader's, for the records after it that lack them.
+void TakeRecordKeys(const fbformat_struct& format, record_receiver_key_struct& receiver,
+                    const ReceiverPosition& position, const source_struct& source, receiver_struct& receiverKey,
+                    source_struct& sourceKey)
+{
+    if (format.Use_Rline_Num) receiver.linenum = format.Rline_Num;
+    receiverKey.linenum = receiver.linenum;
+    receiverKey.num = receiver.num;
+    receiverKey.sps_index = receiver.sps_index;
+    receiverKey.compute.E0 = position.E0;
+    receiverKey.compute.E = position.E;
+    receiverKey.compute.N0 = position.N0;
+    receiverKey.compute.N = position.N;
+    receiverKey.offset = NullDoubleValue;
+    sourceKey = source;
+}
+
 }  // namespace
 
 bool ExtractReceiverKey(const fb_field_layout_struct& layout, std::string_view record,
@@ -494,86 +590,27 @@ bool ExtractFormatFields(const fb_field_layout_struct& layout, std::string_view 
     RecordFields fields(layout, record);
     source_struct source = sourceKey;
     record_receiver_key_struct receiver{receiverKey.linenum, receiverKey.num, receiverKey.sps_index};
-    struct {
-        double E0, E, N0, N;
-    } position{receiverKey.compute.E0, receiverKey.compute.E, receiverKey.compute.N0, receiverKey.compute.N};
+    ReceiverPosition position{receiverKey.compute.E0, receiverKey.compute.E, receiverKey.compute.N0,
+                              receiverKey.compute.N};
     // The base observation is built where it is kept: the readers hold millions.
     observations.emplace_back();
     FB_struct& base = observations.back();
 
-    int day = 0;
-    double time = 0.0;
-    if (fields.Integer(flDay, day)) source.day = base.day = day;
-    if (fields.TimeOfDay(flTime, time)) source.time = base.time = time;
-    if (fields.GpsTime(flGpsTime, day, time)) {
-        source.day = base.day = day;
-        source.time = base.time = time;
-    }
+    ReadShotFields(fields, source, base);
+    ReadReceiverFields(fields, layout, format, receiver, position);
+    ReadBaseObservationFields(fields, layout, base);
 
-    fields.Real(flSourceLine, source.linenum);
-    fields.Real(flSourcePoint, source.num);
-
-    ReadReceiverKey(fields, format, receiver);
-    if (layout.receiver_positions) {
-        double easting = 0.0, northing = 0.0;
-        if (fields.Real(flReceiverEasting, easting)) position.E0 = position.E = easting;
-        if (fields.Real(flReceiverNorthing, northing)) position.N0 = position.N = northing;
-    }
-
-    fields.Real(flValue, base.observed);
-    base.type = 'T';
-    fields.Type(base.type);
-    double degrees = 0.0;
-    if (fields.Real(flGyro, degrees)) base.gyro = degrees * DegToRad;
-    base.depth = NullDoubleValue;
-    fields.Real(flDepth, base.depth, NullDoubleValue);
-    fields.Real(flDelay, base.tat);
-    fields.Real(flAux1, base.aux1);
-    fields.Real(flAux2, base.aux2);
-    if (layout.source_positions) {
-        fields.Real(flSourceEasting, base.E);
-        fields.Real(flSourceNorthing, base.N);
-        base.has_position = true;
-    }
-
-    struct Kind {
-        int letter;
-        char type;
-        double value = 0.0;
-        bool present = false;
-    };
-    Kind kinds[] = {{flHorizontalRange, 'H'}, {flSlopeRange, 'L'}, {flBearing, 'B'},
-                    {flUsblX, 'X'},           {flUsblY, 'Y'},      {flUsblZ, 'Z'}};
-    for (Kind& kind : kinds) kind.present = fields.Real(kind.letter, kind.value);
+    KindField kinds[] = {{flHorizontalRange, 'H'}, {flSlopeRange, 'L'}, {flBearing, 'B'},
+                         {flUsblX, 'X'},           {flUsblY, 'Y'},      {flUsblZ, 'Z'}};
+    for (KindField& kind : kinds) kind.present = fields.Real(kind.letter, kind.value);
     if (fields.Failed()) {
         observations.pop_back();
         return refuse(fields.Problem());
     }
 
-    if (layout.kind_count > 0) {
-        FB_struct current = base;  // base is not used below: the pushes may move it
-        for (const Kind& kind : kinds) {
-            if (kind.type == 'L') {
-                // Ranges from L on carry the USBL depth, not the record's depth.
-                current.depth = NullDoubleValue;
-                if (kind.present && kinds[5].present) current.depth = kinds[5].value;
-            }
-            if (!kind.present) continue;
-            current.type = kind.type;
-            current.observed = kind.type == 'B' ? kind.value * DegToRad : kind.value;
-            observations.push_back(current);
-        }
-    }
+    if (layout.kind_count > 0)
+        AddKindObservations(base, kinds, observations);
 
-    if (format.Use_Rline_Num) receiver.linenum = format.Rline_Num;
-    receiverKey.linenum = receiver.linenum;
-    receiverKey.num = receiver.num;
-    receiverKey.sps_index = receiver.sps_index;
-    receiverKey.compute.E0 = position.E0;
-    receiverKey.compute.E = position.E;
-    receiverKey.compute.N0 = position.N0;
-    receiverKey.compute.N = position.N;
-    receiverKey.offset = NullDoubleValue;
-    sourceKey = source;
+    TakeRecordKeys(format, receiver, position, source, receiverKey, sourceKey);
     return true;
 }

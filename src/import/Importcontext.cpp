@@ -55,13 +55,6 @@ std::vector<file_attributes_struct*> QualifyingFiles(std::vector<file_attributes
     return result;
 }
 
-StatusTextKeeper::StatusTextKeeper(ImportHost& host, const std::string& text) : host_(host), kept_(host.GetStatusText())
-{
-    host_.SetStatusText(text);
-}
-
-StatusTextKeeper::~StatusTextKeeper() { host_.SetStatusText(kept_); }
-
 std::int32_t SettleSpsRevision(file_attributes_struct& file, SpsRevisionMap& remembered, ImportHost& host)
 {
     if (file.file_format == SpsRevisionUnknown) {

@@ -82,6 +82,81 @@ void AppendStepFiles(const ImportContext& context, const std::vector<file_attrib
     }
 }
 
+// The transponders the list held before the import, less those of a new file whose import
+// never finished, which the list holds from the database.
+std::set<TransponderKey> TranspondersHeldBefore(ImportState& state)
+{
+    std::set<TransponderKey> before;
+    std::set<std::int32_t> unfinished;
+    for (const file_attributes_struct& file : state.UsedFileList)
+        if (file.type == DataFileType && file.status == FileStatusNew)
+            unfinished.insert(file.id);
+    for (const receiver_struct& r : state.Transponders)
+        if (!unfinished.count(r.file_id))
+            before.insert(MakeTransponderKey(r));
+    // The project's opening copied them into the preplot list unmatched: they are no preplot.
+    if (!unfinished.empty() &&
+        std::erase_if(state.Preplot, [&](const receiver_struct& r) { return unfinished.count(r.file_id) > 0; }) > 0)
+        BuildLineIndex(state.Preplot, state.PreplotLines);
+    return before;
+}
+
+// The source step; false when what it read could not be stored. The files it read join filesRead.
+bool LoadSources(ImportContext& context, bool force, std::vector<std::string>& warnings,
+                 std::vector<file_attributes_struct>& filesRead)
+{
+    bool result = true;
+    const std::vector<file_attributes_struct> sourceFiles = Qualifying(context, SourceFileType, force);
+    bool sourcesStored = true;
+    if (ReadSourceFiles(context, false, force, warnings, &sourcesStored)) {
+        for (file_attributes_struct file : sourceFiles) {
+            file.status = FileStatusUnchanged;
+            filesRead.push_back(file);
+        }
+    } else if (!sourcesStored) {
+        result = false;
+    }
+    return result;
+}
+
+// The receiver step; false when a receiver file could not be read. The files it read join
+// filesRead; receiversRead says whether it read any.
+bool LoadReceivers(ImportContext& context, bool force, std::vector<std::string>& warnings,
+                   std::vector<file_attributes_struct>& filesRead, bool& receiversRead)
+{
+    bool result = true;
+    const std::vector<file_attributes_struct> receiverFiles = Qualifying(context, ReceiverFileType, force);
+    bool receiverFileFailed = false;
+    receiversRead = ReadReceiverFiles(context, false, force, warnings, &receiverFileFailed);
+    if (receiverFileFailed) {
+        result = false;
+    } else if (receiversRead) {
+        for (file_attributes_struct file : receiverFiles) {
+            file.status = FileStatusUnchanged;
+            filesRead.push_back(file);
+        }
+    }
+    return result;
+}
+
+// The observation step; false when a data file was not stored whole. The files whose
+// observations were stored join filesRead.
+bool LoadObservations(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings,
+                      std::vector<file_attributes_struct>& filesRead)
+{
+    bool result = true;
+    const std::vector<file_attributes_struct> dataFiles = Qualifying(context, DataFileType, force);
+    if (!ReadDataFiles(context, report, force, warnings))
+        result = false;
+    // Data files whose observations were stored; the others ReadDataFiles marked not read.
+    std::vector<file_attributes_struct> dataRead;
+    AppendStepFiles(context, dataFiles, dataRead);
+    for (const file_attributes_struct& file : dataRead)
+        if (file.status == FileStatusUnchanged)
+            filesRead.push_back(file);
+    return result;
+}
+
 }  // namespace
 
 bool LoadInputFiles(ImportContext& context, bool report, bool force, const TransponderMatcher& match)
@@ -105,54 +180,20 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
 
     // Transponders not held before are matched; so are those of a new file whose import
     // never finished, which the list holds from the database.
-    std::set<TransponderKey> before;
-    std::set<std::int32_t> unfinished;
-    for (const file_attributes_struct& file : state.UsedFileList)
-        if (file.type == DataFileType && file.status == FileStatusNew)
-            unfinished.insert(file.id);
-    for (const receiver_struct& r : state.Transponders)
-        if (!unfinished.count(r.file_id))
-            before.insert(MakeTransponderKey(r));
-    // The project's opening copied them into the preplot list unmatched: they are no preplot.
-    if (!unfinished.empty() &&
-        std::erase_if(state.Preplot, [&](const receiver_struct& r) { return unfinished.count(r.file_id) > 0; }) > 0)
-        BuildLineIndex(state.Preplot, state.PreplotLines);
+    const std::set<TransponderKey> before = TranspondersHeldBefore(state);
 
     // A database write that failed fails the import; a file that could not be read does not,
     // unless it is a receiver file: without its receivers the run would match nothing.
     std::vector<file_attributes_struct> filesRead;
-    const std::vector<file_attributes_struct> sourceFiles = Qualifying(context, SourceFileType, force);
-    bool sourcesStored = true;
-    if (ReadSourceFiles(context, false, force, warnings, &sourcesStored)) {
-        for (file_attributes_struct file : sourceFiles) {
-            file.status = FileStatusUnchanged;
-            filesRead.push_back(file);
-        }
-    } else if (!sourcesStored) {
+    if (!LoadSources(context, force, warnings, filesRead))
         result = false;
-    }
 
-    const std::vector<file_attributes_struct> receiverFiles = Qualifying(context, ReceiverFileType, force);
-    bool receiverFileFailed = false;
-    const bool receiversRead = ReadReceiverFiles(context, false, force, warnings, &receiverFileFailed);
-    if (receiverFileFailed) {
+    bool receiversRead = false;
+    if (!LoadReceivers(context, force, warnings, filesRead, receiversRead))
         result = false;
-    } else if (receiversRead) {
-        for (file_attributes_struct file : receiverFiles) {
-            file.status = FileStatusUnchanged;
-            filesRead.push_back(file);
-        }
-    }
 
-    const std::vector<file_attributes_struct> dataFiles = Qualifying(context, DataFileType, force);
-    if (!ReadDataFiles(context, report, force, warnings))
+    if (!LoadObservations(context, report, force, warnings, filesRead))
         result = false;
-    // Data files whose observations were stored; the others ReadDataFiles marked not read.
-    std::vector<file_attributes_struct> dataRead;
-    AppendStepFiles(context, dataFiles, dataRead);
-    for (const file_attributes_struct& file : dataRead)
-        if (file.status == FileStatusUnchanged)
-            filesRead.push_back(file);
 
     const TransponderFilter isNew = [&before](const receiver_struct& r) {
         return !before.count(MakeTransponderKey(r));

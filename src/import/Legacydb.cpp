@@ -229,20 +229,11 @@ bool ReadLegacyObservationDb(const std::filesystem::path& path, std::vector<FB_s
     return ok;
 }
 
-void ConvertOldReceiver(const receiver_struct_old& old, receiver_struct& receiver)
-{
-    receiver = receiver_struct();
-    receiver.version = old.version;
-    receiver.file_id = old.file_id;
-    receiver.last_ndx = old.last_ndx;
-    receiver.filename = Cp1252ToUtf8(old.filename);
-    receiver.linename = Cp1252ToUtf8(old.linename);
-    receiver.linenum = old.linenum;
-    receiver.num = old.num;
-    receiver.sps_index = old.sps_index;
-    receiver.code = Cp1252ToUtf8(old.code);
+namespace {
 
-    sps_attributes_struct& sps = receiver.sps_attributes;
+// The receiver's SPS attributes: the old record kept the integers as texts.
+void ConvertOldSpsAttributes(const receiver_struct_old& old, sps_attributes_struct& sps)
+{
     sps.static_correction = StrToIntTrimmed(old.static_correction, 0);
     sps.seismic_datum = StrToIntTrimmed(old.seismic_datum, 0);
     sps.uphole_time = StrToIntTrimmed(old.uphole_time, 0);
@@ -251,8 +242,11 @@ void ConvertOldReceiver(const receiver_struct_old& old, receiver_struct& receive
     sps.point_depth = old.point_depth;
     sps.water_depth = old.water_depth;
     sps.surface_elevation = old.surface_elevation;
+}
 
-    receiver_compute_struct& c = receiver.compute;
+// The receiver's positions and the results of its last adjustment.
+void ConvertOldComputeResults(const receiver_struct_old& old, receiver_compute_struct& c)
+{
     c.E0 = old.E0;
     c.N0 = old.N0;
     c.Z0 = old.Z0;
@@ -287,6 +281,25 @@ void ConvertOldReceiver(const receiver_struct_old& old, receiver_struct& receive
         if (std::fabs(value) > 0.0)
             c.coefficients.push_back(value);
     c.poly_order = old.poly_order;
+}
+
+}  // namespace
+
+void ConvertOldReceiver(const receiver_struct_old& old, receiver_struct& receiver)
+{
+    receiver = receiver_struct();
+    receiver.version = old.version;
+    receiver.file_id = old.file_id;
+    receiver.last_ndx = old.last_ndx;
+    receiver.filename = Cp1252ToUtf8(old.filename);
+    receiver.linename = Cp1252ToUtf8(old.linename);
+    receiver.linenum = old.linenum;
+    receiver.num = old.num;
+    receiver.sps_index = old.sps_index;
+    receiver.code = Cp1252ToUtf8(old.code);
+
+    ConvertOldSpsAttributes(old, receiver.sps_attributes);
+    ConvertOldComputeResults(old, receiver.compute);
 
     receiver.marked = old.marked;
     receiver.map_x = old.map_x;

@@ -6,7 +6,10 @@
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
 #include "import/Dataformat.h"
+#include "import/Fileobservationbatches.h"
+#include "import/Observationlinereader.h"
 #include "import/Obsreadersupport.h"
+#include "import/Skippedrecords.h"
 
 namespace {
 
@@ -27,18 +30,66 @@ source_struct ZeroSourceKey()
     return key;
 }
 
-}  // namespace
-
-bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attributes_struct& file,
-                              fbformat_struct format)
+// A record's kind observations join its transponder's (added at its first record), each
+// tagged with its shot, its transponder and the file.
+void StoreRecordObservations(fb_read_context_struct& context, const file_attributes_struct& file,
+                             const std::string& fileName, const receiver_struct& receiverKey, std::int32_t k,
+                             std::vector<FB_struct>& observations, TransponderKeyMap& keys,
+                             FileObservationBatches& batches)
 {
     fb_files_parms_struct& parms = context.parms;
-    const std::string fileName = Utils::GetFileNameOf(file.path);
+    std::int32_t t = FindTransponderByKey(receiverKey, keys);
+    if (t < 0) {
+        t = static_cast<std::int32_t>(context.transponders.size());
+        context.transponders.push_back(receiverKey);
+        context.transponders.back().file_id = file.id;
+        context.transponders.back().filename = fileName;
+        RegisterTransponderKey(receiverKey, t, keys);
+    }
+    receiver_struct& transponder = context.transponders[static_cast<std::size_t>(t)];
+    batches.Size(transponder);
+    for (auto fb = observations.begin() + 1; fb != observations.end(); ++fb) {
+        if (k >= 0) {
+            fb->s_idx = k;
+            SetObservationSourceTexts(*fb, context.sources[static_cast<std::size_t>(k)]);
+        }
+        fb->Tline = receiverKey.linenum;
+        fb->Tnum = receiverKey.num;
+        fb->Tindex = receiverKey.sps_index;
+        fb->file_id = file.id;
+        fb->status = ObservationStatus::NotUsed;
+        fb->format_idx = file.fb_format_idx;
+        ++transponder.compute.num_obs;
+        if (fb->type == 'B')
+            parms.bearings_read = true;
+        else
+            parms.ranges_read = true;  // H, L, X, Y or Z
+    }
+    batches.Appended(observations.size() - 1);
+    transponder.fbs.insert(transponder.fbs.end(), std::make_move_iterator(observations.begin() + 1),
+                           std::make_move_iterator(observations.end()));
+}
 
-    fb_field_layout_struct layout;
+// The file's skipped records, and the file without records or without a matching shot.
+void ReportFileMessages(fb_files_parms_struct& parms, const std::string& fileName, SkippedRecords& skipped,
+                        long long records, bool accepted)
+{
+    skipped.AppendTo(parms.messages);
+    if (records == 0) {
+        parms.messages.push_back(NoObservationRecordsMessage(fileName));
+        parms.file_errors.push_back(parms.messages.back());
+    }
+    else if (!parms.has_pinger_positions && !accepted)
+        App::ShowErrorMessage(NoMatchingSourcesText, App::MB_OK);
+}
+
+// The file's field layout from its data format, and the matching it calls for; false
+// when the format cannot be used or gives no observation kind.
+bool SetUpFileLayout(fb_read_context_struct& context, const file_attributes_struct& file, const std::string& fileName,
+                     fbformat_struct& format, fb_field_layout_struct& layout)
+{
+    fb_files_parms_struct& parms = context.parms;
     ResetFormatFields(layout, format, parms);
-    source_struct sourceKey = ZeroSourceKey();
-    receiver_struct receiverKey;
     bool timeFlag = false;
     if (!ParseFormatSpec(layout, timeFlag)) {
         parms.messages.push_back(UnusableFormatMessage(fileName, file.fb_format_idx, format, layout.problem));
@@ -49,6 +100,21 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
         App::ShowErrorMessage(NoValidDataFieldsText, App::MB_OK);
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attributes_struct& file,
+                              fbformat_struct format)
+{
+    fb_files_parms_struct& parms = context.parms;
+    const std::string fileName = Utils::GetFileNameOf(file.path);
+
+    fb_field_layout_struct layout;
+    if (!SetUpFileLayout(context, file, fileName, format, layout)) return false;
+    source_struct sourceKey = ZeroSourceKey();
+    receiver_struct receiverKey;
 
     ObservationLineReader reader;
     if (!reader.Open(file.path)) return false;
@@ -96,36 +162,7 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
             }
             accepted = true;
 
-            std::int32_t t = FindTransponderByKey(receiverKey, keys);
-            if (t < 0) {
-                t = static_cast<std::int32_t>(context.transponders.size());
-                context.transponders.push_back(receiverKey);
-                context.transponders.back().file_id = file.id;
-                context.transponders.back().filename = fileName;
-                RegisterTransponderKey(receiverKey, t, keys);
-            }
-            receiver_struct& transponder = context.transponders[static_cast<std::size_t>(t)];
-            batches.Size(transponder);
-            for (auto fb = observations.begin() + 1; fb != observations.end(); ++fb) {
-                if (k >= 0) {
-                    fb->s_idx = k;
-                    SetObservationSourceTexts(*fb, context.sources[static_cast<std::size_t>(k)]);
-                }
-                fb->Tline = receiverKey.linenum;
-                fb->Tnum = receiverKey.num;
-                fb->Tindex = receiverKey.sps_index;
-                fb->file_id = file.id;
-                fb->status = ObservationStatus::NotUsed;
-                fb->format_idx = file.fb_format_idx;
-                ++transponder.compute.num_obs;
-                if (fb->type == 'B')
-                    parms.bearings_read = true;
-                else
-                    parms.ranges_read = true;  // H, L, X, Y or Z
-            }
-            batches.Appended(observations.size() - 1);
-            transponder.fbs.insert(transponder.fbs.end(), std::make_move_iterator(observations.begin() + 1),
-                                   std::make_move_iterator(observations.end()));
+            StoreRecordObservations(context, file, fileName, receiverKey, k, observations, keys, batches);
             if (!batches.HandOnWhenFull()) {
                 handedOn = false;
                 break;
@@ -141,12 +178,6 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
     SetOffsetsFromPointNumbers(context.preplot);
     ResortTransponders(context.transponders, keys, firstOfFile);
 
-    skipped.AppendTo(parms.messages);
-    if (records == 0) {
-        parms.messages.push_back(NoObservationRecordsMessage(fileName));
-        parms.file_errors.push_back(parms.messages.back());
-    }
-    else if (!parms.has_pinger_positions && !accepted)
-        App::ShowErrorMessage(NoMatchingSourcesText, App::MB_OK);
+    ReportFileMessages(parms, fileName, skipped, records, accepted);
     return handedOn && !context.transponders.empty();
 }

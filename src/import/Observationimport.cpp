@@ -15,6 +15,7 @@
 #include "import/Inputfiles.h"
 #include "import/Obsreadersupport.h"
 #include "import/Readfbfiles.h"
+#include "import/Statustextkeeper.h"
 #include "model/Recordsearch.h"
 
 namespace {
@@ -374,6 +375,149 @@ void SortSourcesForMatching(std::vector<source_struct>& sources, std::vector<rec
                                                : (mode == 1 ? SourceLinePointIndexLess : SourceTimeAndPointLess));
 }
 
+namespace {
+
+// How the data files are read: the file pages' matching and what the project knows of positions.
+void SetDataReadParms(fb_read_context_struct& reading, ImportContext& context, bool report, bool force)
+{
+    reading.parms.report = report;
+    reading.parms.has_pinger_positions = context.Parms.has_pinger_positions;
+    reading.parms.has_receiver_positions = context.Parms.has_receiver_positions;
+    reading.parms.source_matching = SourceMatchingMode(context.Pages);
+    reading.parms.transponder_matching = context.Pages.TransponderMatchingOption;
+    reading.force = force;
+    ImportHost* host = &context.Host;
+    // A database that stayed busy stores nothing more: the files left are not read.
+    reading.stop = [host] { return host->IsClosing() || DB::BusyWaitGaveUp(); };
+}
+
+// Observations held for display are read again once the files are stored.
+std::set<Key> ReleaseShownObservations(std::vector<receiver_struct>& transponders)
+{
+    std::set<Key> shown;
+    for (receiver_struct& r : transponders)
+        if (HasLoadedObservations(r)) {
+            shown.insert(KeyOf(r));
+            ReleaseObservations(r);
+        }
+    return shown;
+}
+
+// The receiver rows and the files that failed, in one transaction; false when not stored.
+bool StoreReceiversAndFailedFiles(DBManager& manager, std::vector<receiver_struct>& transponders,
+                                  const FileObservationWriter& writer, const std::set<Key>& before,
+                                  const std::vector<file_attributes_struct>& files)
+{
+    std::set<std::int32_t> readIds;
+    for (const file_attributes_struct& file : files)
+        readIds.insert(file.id);
+    bool written = manager.IsOpen() && !writer.Failed();
+    if (written) {
+        DBManager::ScopedTransaction transaction(manager);
+        // The receiver rows as the whole import left them; a receiver of a file read
+        // again may have lost observations without getting new ones.
+        for (receiver_struct& r : transponders) {
+            if ((writer.Written().count(KeyOf(r)) || (before.count(KeyOf(r)) && readIds.count(r.file_id))) &&
+                !manager.WriteReceiver(r, false, true))
+                written = false;
+        }
+        // A file that failed is stored as not read, so the next import reads it again.
+        // One read whole is recorded by the caller with the rest of its import.
+        std::vector<file_attributes_struct> failed;
+        for (const file_attributes_struct& file : files)
+            if (file.status != FileStatusUnchanged)
+                failed.push_back(file);
+        if (!RecordFilesRead(manager, failed))
+            written = false;
+        written = written && transaction.Commit();
+    }
+    return written;
+}
+
+// Reads the qualifying files into the transponders and stores each in committed batches;
+// false when a file was not stored whole.
+bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_context_struct& reading,
+                           std::vector<file_attributes_struct>& files, const std::set<Key>& before,
+                           std::vector<std::string>& warnings)
+{
+    ImportState& state = context.State;
+    bool result = true;
+    const std::set<Key> shown = ReleaseShownObservations(state.Transponders);
+    const auto fileCount = static_cast<std::int64_t>(files.size());
+    std::int64_t filesDone = 0;
+    FileObservationWriter writer(manager, state.Transponders, before, context.ObservationBatch,
+                                 [&] { context.Host.ReportProgress(filesDone, fileCount); });
+    // The files as they qualified: the read sets the status of those it read.
+    const std::vector<file_attributes_struct> qualified = files;
+    reading.batchObservations = context.ObservationBatch;
+    reading.storeBatch = [&](const file_attributes_struct& file) { return writer.StoreBatch(file); };
+    reading.fileRead = [&](std::size_t i, bool whole) {
+        const file_attributes_struct& file = qualified[i];
+        if (!whole)
+            writer.Abandon(file);
+        if (!whole || !writer.Finish(file)) {
+            result = false;
+            // Not stored as it is: it stays to be read, whatever the read made of it.
+            files[i].status = file.status == FileStatusUnchanged ? FileStatusChanged : file.status;
+            // After the reader's own lines, which say where and why it stopped.
+            if (reading.fileIncomplete && !reading.StopRequested())
+                reading.parms.messages.push_back(
+                    Utils::GetFileNameOf(file.path) +
+                    ": not read to its end, so none of it was stored; the project keeps what it held of the "
+                    "file, and the next import reads it again");
+        }
+        filesDone = static_cast<std::int64_t>(i) + 1;
+        context.Host.ReportProgress(filesDone, fileCount);
+    };
+    context.Host.ReportProgress(0, fileCount);
+    if (!ReadFbFiles(reading))
+        result = false;
+    std::stable_sort(state.Transponders.begin(), state.Transponders.end(),
+                     [](const receiver_struct& a, const receiver_struct& b) { return KeyOf(a) < KeyOf(b); });
+
+    const bool written = StoreReceiversAndFailedFiles(manager, state.Transponders, writer, before, files);
+    if (!written) {
+        warnings.emplace_back("The data read could not be stored in the project database " + manager.GetPath() +
+                              ":");
+        for (const std::string& line : manager.Errors)
+            warnings.push_back(line);
+        result = false;
+        KeepFilesChanged(context.Parms, files);
+    }
+    // A file whose observations were not stored still needs reading.
+    for (const file_attributes_struct& file : files) {
+        for (file_attributes_struct& used : state.UsedFileList)
+            if (written && used.path == file.path && used.type == file.type)
+                used.status = file.status;
+    }
+    if (!shown.empty()) {
+        manager.SetSourceList(&state.Sources);
+        for (receiver_struct& r : state.Transponders)
+            if (shown.count(KeyOf(r)))
+                manager.ReadReceiver(r, true, false);
+    }
+    return result;
+}
+
+// What the read found, for the warnings, the file errors and the run's start checks.
+void TakeDataReadResults(ImportContext& context, const fb_read_context_struct& reading,
+                         std::vector<std::string>& warnings)
+{
+    ImportState& state = context.State;
+    warnings.insert(warnings.end(), reading.parms.messages.begin(), reading.parms.messages.end());
+    state.FileErrors.insert(state.FileErrors.end(), reading.parms.file_errors.begin(), reading.parms.file_errors.end());
+    context.Host.RefreshTransponderList();
+
+    context.Parms.has_pinger_positions = reading.parms.has_pinger_positions;
+    context.Parms.has_receiver_positions = reading.parms.has_receiver_positions;
+    state.PicksPresent = reading.parms.picks_read;
+    state.RangesPresent = reading.parms.ranges_read;
+    state.BearingsPresent = reading.parms.bearings_read;
+    BuildLineIndex(state.Transponders, state.TransponderLines);
+}
+
+}  // namespace
+
 bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings)
 {
     ImportState& state = context.State;
@@ -399,15 +543,7 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
 
     bool result = true;
     fb_read_context_struct reading(context.Parms, files, state.Sources, state.Preplot, state.Transponders);
-    reading.parms.report = report;
-    reading.parms.has_pinger_positions = context.Parms.has_pinger_positions;
-    reading.parms.has_receiver_positions = context.Parms.has_receiver_positions;
-    reading.parms.source_matching = SourceMatchingMode(context.Pages);
-    reading.parms.transponder_matching = context.Pages.TransponderMatchingOption;
-    reading.force = force;
-    ImportHost* host = &context.Host;
-    // A database that stayed busy stores nothing more: the files left are not read.
-    reading.stop = [host] { return host->IsClosing() || DB::BusyWaitGaveUp(); };
+    SetDataReadParms(reading, context, report, force);
 
     std::set<Key> before;
     for (const receiver_struct& r : state.Transponders)
@@ -417,99 +553,9 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
     std::optional<DBManager> database;
     if (!files.empty()) {
         database.emplace(context.Parms);
-        DBManager& manager = *database;
-        // Observations held for display are read again once the files are stored.
-        std::set<Key> shown;
-        for (receiver_struct& r : state.Transponders)
-            if (HasLoadedObservations(r)) {
-                shown.insert(KeyOf(r));
-                ReleaseObservations(r);
-            }
-        const auto fileCount = static_cast<std::int64_t>(files.size());
-        std::int64_t filesDone = 0;
-        FileObservationWriter writer(manager, state.Transponders, before, context.ObservationBatch,
-                                     [&] { context.Host.ReportProgress(filesDone, fileCount); });
-        // The files as they qualified: the read sets the status of those it read.
-        const std::vector<file_attributes_struct> qualified = files;
-        reading.batchObservations = context.ObservationBatch;
-        reading.storeBatch = [&](const file_attributes_struct& file) { return writer.StoreBatch(file); };
-        reading.fileRead = [&](std::size_t i, bool whole) {
-            const file_attributes_struct& file = qualified[i];
-            if (!whole)
-                writer.Abandon(file);
-            if (!whole || !writer.Finish(file)) {
-                result = false;
-                // Not stored as it is: it stays to be read, whatever the read made of it.
-                files[i].status = file.status == FileStatusUnchanged ? FileStatusChanged : file.status;
-                // After the reader's own lines, which say where and why it stopped.
-                if (reading.fileIncomplete && !reading.StopRequested())
-                    reading.parms.messages.push_back(
-                        Utils::GetFileNameOf(file.path) +
-                        ": not read to its end, so none of it was stored; the project keeps what it held of the "
-                        "file, and the next import reads it again");
-            }
-            filesDone = static_cast<std::int64_t>(i) + 1;
-            context.Host.ReportProgress(filesDone, fileCount);
-        };
-        context.Host.ReportProgress(0, fileCount);
-        if (!ReadFbFiles(reading))
+        if (!ReadAndStoreDataFiles(context, *database, reading, files, before, warnings))
             result = false;
-        std::stable_sort(state.Transponders.begin(), state.Transponders.end(),
-                         [](const receiver_struct& a, const receiver_struct& b) { return KeyOf(a) < KeyOf(b); });
-
-        std::set<std::int32_t> readIds;
-        for (const file_attributes_struct& file : files)
-            readIds.insert(file.id);
-        bool written = manager.IsOpen() && !writer.Failed();
-        if (written) {
-            DBManager::ScopedTransaction transaction(manager);
-            // The receiver rows as the whole import left them; a receiver of a file read
-            // again may have lost observations without getting new ones.
-            for (receiver_struct& r : state.Transponders) {
-                if ((writer.Written().count(KeyOf(r)) || (before.count(KeyOf(r)) && readIds.count(r.file_id))) &&
-                    !manager.WriteReceiver(r, false, true))
-                    written = false;
-            }
-            // A file that failed is stored as not read, so the next import reads it again.
-            // One read whole is recorded by the caller with the rest of its import.
-            std::vector<file_attributes_struct> failed;
-            for (const file_attributes_struct& file : files)
-                if (file.status != FileStatusUnchanged)
-                    failed.push_back(file);
-            if (!RecordFilesRead(manager, failed))
-                written = false;
-            written = written && transaction.Commit();
-        }
-        if (!written) {
-            warnings.emplace_back("The data read could not be stored in the project database " + manager.GetPath() +
-                                  ":");
-            for (const std::string& line : manager.Errors)
-                warnings.push_back(line);
-            result = false;
-            KeepFilesChanged(context.Parms, files);
-        }
-        // A file whose observations were not stored still needs reading.
-        for (const file_attributes_struct& file : files) {
-            for (file_attributes_struct& used : state.UsedFileList)
-                if (written && used.path == file.path && used.type == file.type)
-                    used.status = file.status;
-        }
-        if (!shown.empty()) {
-            manager.SetSourceList(&state.Sources);
-            for (receiver_struct& r : state.Transponders)
-                if (shown.count(KeyOf(r)))
-                    manager.ReadReceiver(r, true, false);
-        }
     }
-    warnings.insert(warnings.end(), reading.parms.messages.begin(), reading.parms.messages.end());
-    state.FileErrors.insert(state.FileErrors.end(), reading.parms.file_errors.begin(), reading.parms.file_errors.end());
-    context.Host.RefreshTransponderList();
-
-    context.Parms.has_pinger_positions = reading.parms.has_pinger_positions;
-    context.Parms.has_receiver_positions = reading.parms.has_receiver_positions;
-    state.PicksPresent = reading.parms.picks_read;
-    state.RangesPresent = reading.parms.ranges_read;
-    state.BearingsPresent = reading.parms.bearings_read;
-    BuildLineIndex(state.Transponders, state.TransponderLines);
+    TakeDataReadResults(context, reading, warnings);
     return result;
 }

@@ -12,6 +12,7 @@
 #include "import/Inputfiles.h"
 #include "import/Legacydb.h"
 #include "import/Receiverimport.h"
+#include "import/Statustextkeeper.h"
 #include "model/Recordsearch.h"
 #include "model/Tessorprojectmanager.h"
 
@@ -34,6 +35,93 @@ bool HasLoadedObservations(const receiver_struct& r)
         if (!IsPositionObservation(fb))
             return true;
     return false;
+}
+
+// Under a new name the database starts as a copy of the one the project was in: its
+// path, or none when there was none or it is this one.
+std::string CopySourceOf(const tessor_parms_struct* previous, DBManager& manager)
+{
+    std::string copyFrom;
+    if (previous) {
+        const std::string path = DBManager::DatabasePath(*previous);
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error) && !std::filesystem::equivalent(path, manager.GetPath(), error))
+            copyFrom = path;
+    }
+    return copyFrom;
+}
+
+// File ids of the lists, by path, to the ids written now.
+struct FileIds {
+    std::map<std::int32_t, std::string> pathOfId;
+    std::map<std::string, std::int32_t> idOfPath;
+
+    std::int32_t Remap(std::int32_t id) const
+    {
+        const auto p = pathOfId.find(id);
+        if (p == pathOfId.end())
+            return id;
+        const auto n = idOfPath.find(p->second);
+        return n == idOfPath.end() ? id : n->second;
+    }
+};
+
+// The files' rows; result turns false when they were not written.
+FileIds WriteFileRows(DBManager& manager, std::vector<file_attributes_struct>& files, bool& result)
+{
+    FileIds ids;
+    for (const file_attributes_struct& f : files)
+        ids.pathOfId[f.id] = f.path;
+    if (result && !files.empty() && !manager.WriteFileAttributes(files))
+        result = false;
+    for (const file_attributes_struct& f : files)
+        ids.idOfPath[f.path] = f.id;
+    return ids;
+}
+
+// The receivers' rows: those the list no longer holds go, the rest are written with their
+// files' new ids. Nothing is written once result is false.
+void WriteReceiverRows(ImportHost& host, DBManager& manager, const std::vector<file_attributes_struct>& files,
+                       std::vector<receiver_struct>& receivers, const FileIds& fileIds, bool& result)
+{
+    host.SetStatusText("Writing DB: receivers");
+    bool dataFileInUse = false;
+    for (const file_attributes_struct& f : files)
+        dataFileInUse = dataFileInUse || f.type == DataFileType;
+    if (result && (!receivers.empty() || !dataFileInUse)) {
+        std::set<TransponderKey> kept;
+        for (const receiver_struct& r : receivers)
+            kept.insert(MakeTransponderKey(r));
+        std::vector<receiver_struct> stored;
+        if (manager.GetDatabase()->Receiver->SelectAll(stored)) {
+            for (const receiver_struct& r : stored)
+                if (!kept.count(MakeTransponderKey(r)) && !manager.DeleteReceiver(r))
+                    result = false;
+        }
+    }
+    for (receiver_struct& r : receivers) {
+        if (!result)
+            break;
+        r.file_id = fileIds.Remap(r.file_id);
+        for (FB_struct& fb : r.fbs)
+            fb.file_id = fileIds.Remap(fb.file_id);
+        // The stored observations and movement-detection rows stay when not loaded.
+        if (!manager.WriteReceiver(r, HasLoadedObservations(r), false))
+            result = false;
+    }
+}
+
+// The sources' rows, with their files' new ids, when all before them was written.
+void WriteSourceRows(ImportHost& host, DBManager& manager, std::vector<source_struct>& sources,
+                     const FileIds& fileIds, bool& result)
+{
+    if (result && !sources.empty()) {
+        host.SetStatusText("Writing DB: sources ");
+        for (source_struct& s : sources)
+            s.file_id = fileIds.Remap(s.file_id);
+        if (!manager.WriteSources(sources))
+            result = false;
+    }
 }
 
 }  // namespace
@@ -158,13 +246,7 @@ bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous)
     // Under a new name the database starts as a copy of the one the project was in, ids
     // and all: what the lists do not hold (observations and movement-detection rows not
     // loaded, the files' rows) comes from there, and the lists' ids name the same rows.
-    std::string copyFrom;
-    if (previous) {
-        const std::string path = DBManager::DatabasePath(*previous);
-        std::error_code error;
-        if (std::filesystem::is_regular_file(path, error) && !std::filesystem::equivalent(path, manager.GetPath(), error))
-            copyFrom = path;
-    }
+    const std::string copyFrom = CopySourceOf(previous, manager);
     bool result = manager.IsOpen() && (copyFrom.empty() || manager.AttachCopySource(copyFrom));
     if (result) {
         DBManager::ScopedTransaction transaction(manager);
@@ -174,56 +256,9 @@ bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous)
                 result = false;
         }
 
-        // File ids of the lists, by path, to the ids written now.
-        std::map<std::int32_t, std::string> pathOfId;
-        for (const file_attributes_struct& f : files)
-            pathOfId[f.id] = f.path;
-        if (result && !files.empty() && !manager.WriteFileAttributes(files))
-            result = false;
-        std::map<std::string, std::int32_t> idOfPath;
-        for (const file_attributes_struct& f : files)
-            idOfPath[f.path] = f.id;
-        auto remap = [&](std::int32_t id) {
-            const auto p = pathOfId.find(id);
-            if (p == pathOfId.end())
-                return id;
-            const auto n = idOfPath.find(p->second);
-            return n == idOfPath.end() ? id : n->second;
-        };
-
-        context.Host.SetStatusText("Writing DB: receivers");
-        bool dataFileInUse = false;
-        for (const file_attributes_struct& f : files)
-            dataFileInUse = dataFileInUse || f.type == DataFileType;
-        if (result && (!receivers.empty() || !dataFileInUse)) {
-            std::set<TransponderKey> kept;
-            for (const receiver_struct& r : receivers)
-                kept.insert(MakeTransponderKey(r));
-            std::vector<receiver_struct> stored;
-            if (manager.GetDatabase()->Receiver->SelectAll(stored)) {
-                for (const receiver_struct& r : stored)
-                    if (!kept.count(MakeTransponderKey(r)) && !manager.DeleteReceiver(r))
-                        result = false;
-            }
-        }
-        for (receiver_struct& r : receivers) {
-            if (!result)
-                break;
-            r.file_id = remap(r.file_id);
-            for (FB_struct& fb : r.fbs)
-                fb.file_id = remap(fb.file_id);
-            // The stored observations and movement-detection rows stay when not loaded.
-            if (!manager.WriteReceiver(r, HasLoadedObservations(r), false))
-                result = false;
-        }
-
-        if (result && !sources.empty()) {
-            context.Host.SetStatusText("Writing DB: sources ");
-            for (source_struct& s : sources)
-                s.file_id = remap(s.file_id);
-            if (!manager.WriteSources(sources))
-                result = false;
-        }
+        const FileIds fileIds = WriteFileRows(manager, files, result);
+        WriteReceiverRows(context.Host, manager, files, receivers, fileIds, result);
+        WriteSourceRows(context.Host, manager, sources, fileIds, result);
         // Anything short of all of it is rolled back as it goes out of scope.
         result = result && transaction.Commit();
         if (!result)

@@ -14,6 +14,7 @@
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "import/Spsfiles.h"
+#include "import/Statustextkeeper.h"
 #include "model/Recordsearch.h"
 
 namespace {
@@ -43,6 +44,53 @@ std::string RecordPlace(const receiver_struct& r, const std::map<std::int32_t, s
     if (r.file_line > 0)
         place += " line " + std::to_string(r.file_line);
     return place;
+}
+
+// A file read again replaces what it gave before.
+void DropReceiversReadAgain(ImportState& state, const std::vector<file_attributes_struct*>& files)
+{
+    std::vector<receiver_struct>& preplot = state.Preplot;
+    std::set<std::int32_t> ids;
+    for (const file_attributes_struct* file : files)
+        ids.insert(file->id);
+    const auto readAgain = [&](const receiver_struct& r) { return ids.count(r.file_id) > 0; };
+    std::erase_if(preplot, readAgain);
+    std::erase_if(state.PreplotRepeats, readAgain);
+    // The copies of other files come back; the repeat removal after the read sorts them out again.
+    std::move(state.PreplotRepeats.begin(), state.PreplotRepeats.end(), std::back_inserter(preplot));
+    state.PreplotRepeats.clear();
+}
+
+// One receiver file into the preplot list, in its own revision; false when it could not
+// be read (failedFile then says whether the import should report it).
+bool ReadReceiverFile(ImportContext& context, file_attributes_struct& file, SpsRevisionMap& revisions, int lineCol,
+                      int lineLen, std::vector<std::string>& warnings, bool& failedFile)
+{
+    ImportState& state = context.State;
+    std::vector<receiver_struct>& preplot = state.Preplot;
+    // Settled per file, so files of both revisions each read with their own columns.
+    const std::int32_t revision = SettleSpsRevision(file, revisions, context.Host);
+    if (state.CurrentSpsRevision == -1)
+        state.CurrentSpsRevision = revision;
+    App::ModuleErrorHandler errors;
+    const std::size_t before = preplot.size();
+    const bool ok = ReadSpsReceiverFile(file.path, preplot, revision, lineCol, lineLen, file.id, &errors,
+                                        context.Progress());
+    const std::vector<std::string> messages = errors.GetAllMessages();
+    warnings.insert(warnings.end(), messages.begin(), messages.end());
+    state.FileErrors.insert(state.FileErrors.end(), errors.Errors.begin(), errors.Errors.end());
+    if (!ok) {
+        failedFile = !context.Host.IsClosing();
+        return false;
+    }
+    // A receiver file without receivers would leave its receivers unmatched: said
+    // at once, and the run does not start.
+    if (preplot.size() == before) {
+        failedFile = true;
+        App::ShowErrorMessage(errors.Errors.empty() ? "No receiver records found in " + file.path
+                                                    : errors.Errors.front());
+    }
+    return true;
 }
 
 }  // namespace
@@ -140,42 +188,13 @@ bool ReadReceiverFiles(ImportContext& context, bool report, bool force, std::vec
 
     std::vector<receiver_struct>& preplot = state.Preplot;
     try {
-        // A file read again replaces what it gave before.
-        std::set<std::int32_t> ids;
-        for (const file_attributes_struct* file : files)
-            ids.insert(file->id);
-        const auto readAgain = [&](const receiver_struct& r) { return ids.count(r.file_id) > 0; };
-        std::erase_if(preplot, readAgain);
-        std::erase_if(state.PreplotRepeats, readAgain);
-        // The copies of other files come back; the repeat removal below sorts them out again.
-        std::move(state.PreplotRepeats.begin(), state.PreplotRepeats.end(), std::back_inserter(preplot));
-        state.PreplotRepeats.clear();
+        DropReceiversReadAgain(state, files);
 
         for (file_attributes_struct* file : files) {
             if (context.Host.IsClosing())
                 return false;
-            // Settled per file, so files of both revisions each read with their own columns.
-            const std::int32_t revision = SettleSpsRevision(*file, revisions, context.Host);
-            if (state.CurrentSpsRevision == -1)
-                state.CurrentSpsRevision = revision;
-            App::ModuleErrorHandler errors;
-            const std::size_t before = preplot.size();
-            const bool ok = ReadSpsReceiverFile(file->path, preplot, revision, lineCol, lineLen, file->id, &errors,
-                                                context.Progress());
-            const std::vector<std::string> messages = errors.GetAllMessages();
-            warnings.insert(warnings.end(), messages.begin(), messages.end());
-            state.FileErrors.insert(state.FileErrors.end(), errors.Errors.begin(), errors.Errors.end());
-            if (!ok) {
-                failedFile = !context.Host.IsClosing();
+            if (!ReadReceiverFile(context, *file, revisions, lineCol, lineLen, warnings, failedFile))
                 return false;
-            }
-            // A receiver file without receivers would leave its receivers unmatched: said
-            // at once, and the run does not start.
-            if (preplot.size() == before) {
-                failedFile = true;
-                App::ShowErrorMessage(errors.Errors.empty() ? "No receiver records found in " + file->path
-                                                            : errors.Errors.front());
-            }
         }
     } catch (const std::exception&) {
         App::ShowErrorMessage("Error reading receiver files");

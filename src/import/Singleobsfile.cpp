@@ -9,7 +9,10 @@
 #include "framework/utils/Definitions.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "import/Fileobservationbatches.h"
+#include "import/Observationlinereader.h"
 #include "import/Obsreadersupport.h"
+#include "import/Skippedrecords.h"
 #include "model/Recordsearch.h"
 
 namespace {
@@ -283,13 +286,61 @@ bool ApplyTransponderOffsetRecord(fb_read_context_struct& context, const fbforma
     return t >= 0;
 }
 
-bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attributes_struct& file,
-                               fbformat_struct format)
+namespace {
+
+// A tagged record: a receiver's or a transponder's offset, applied while transponders are
+// matched by offset.
+void ReadOffsetRecord(fb_read_context_struct& context, const fbformat_struct& format, const std::string& line,
+                      long long lineNumber, receiver_struct& current, const TransponderKeyMap& keys,
+                      transponder_offset_state_struct& offsets, SkippedRecords& skipped, std::string& problem,
+                      bool& offsetsRead)
 {
     fb_files_parms_struct& parms = context.parms;
-    const std::string fileName = Utils::GetFileNameOf(file.path);
+    const bool receiverRecord = line.starts_with(ReceiverOffsetTag);
+    const bool transponderRecord = line.starts_with(TransponderOffsetTag);
+    if (parms.transponder_matching != 0 || (!receiverRecord && !transponderRecord)) return;
+    offset_record_struct record;
+    if (!ParseOffsetRecord(line, record, &problem)) {
+        skipped.Add(lineNumber, problem);
+        return;
+    }
+    if (receiverRecord)
+        ApplyReceiverOffsetRecord(context, record, offsets.warnings);
+    else if (ApplyTransponderOffsetRecord(context, format, record, current, keys, offsets))
+        offsetsRead = true;
+}
 
-    fb_field_layout_struct layout;
+// The file's skipped records, unused kinds and offset findings, and the file without
+// records or without a matching shot.
+void ReportFileMessages(fb_files_parms_struct& parms, const std::string& fileName, SkippedRecords& skipped,
+                        UnusedTypes& unusedTypes, const transponder_offset_state_struct& offsets, long long records,
+                        bool recordMatched)
+{
+    skipped.AppendTo(parms.messages);
+    unusedTypes.AppendTo(fileName, parms.messages);
+    if (!offsets.warnings.empty()) {
+        App::ShowWarningMessage(OffsetWarningText, App::MB_OK);
+        parms.messages.emplace_back();
+        parms.messages.insert(parms.messages.end(), offsets.warnings.begin(), offsets.warnings.end());
+    }
+    if (!offsets.missing.empty()) {
+        parms.messages.emplace_back();
+        parms.messages.insert(parms.messages.end(), offsets.missing.begin(), offsets.missing.end());
+    }
+    if (records == 0) {
+        parms.messages.push_back(NoObservationRecordsMessage(fileName));
+        parms.file_errors.push_back(parms.messages.back());
+    }
+    else if (!parms.has_pinger_positions && !recordMatched)
+        App::ShowErrorMessage(NoMatchingSourcesText, App::MB_OK);
+}
+
+// The file's field layout from its data format, and the matching it calls for; false
+// when the format cannot be used.
+bool SetUpFileLayout(fb_read_context_struct& context, const file_attributes_struct& file, const std::string& fileName,
+                     fbformat_struct& format, fb_field_layout_struct& layout)
+{
+    fb_files_parms_struct& parms = context.parms;
     ResetFormatFields(layout, format, parms);
     bool timeFlag = false;
     if (!ParseFormatSpec(layout, timeFlag)) {
@@ -297,6 +348,19 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
         return false;
     }
     if (!timeFlag) SwitchToLinePointMatching(context);
+    return true;
+}
+
+}  // namespace
+
+bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attributes_struct& file,
+                               fbformat_struct format)
+{
+    fb_files_parms_struct& parms = context.parms;
+    const std::string fileName = Utils::GetFileNameOf(file.path);
+
+    fb_field_layout_struct layout;
+    if (!SetUpFileLayout(context, file, fileName, format, layout)) return false;
 
     ObservationLineReader reader;
     if (!reader.Open(file.path)) return false;
@@ -330,18 +394,8 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
                 continue;
             }
             if (line.front() == '[') {
-                const bool receiverRecord = line.starts_with(ReceiverOffsetTag);
-                const bool transponderRecord = line.starts_with(TransponderOffsetTag);
-                if (parms.transponder_matching != 0 || (!receiverRecord && !transponderRecord)) continue;
-                offset_record_struct record;
-                if (!ParseOffsetRecord(line, record, &problem)) {
-                    skipped.Add(reader.LineNumber(), problem);
-                    continue;
-                }
-                if (receiverRecord)
-                    ApplyReceiverOffsetRecord(context, record, offsets.warnings);
-                else if (ApplyTransponderOffsetRecord(context, format, record, current, keys, offsets))
-                    offsetsRead = true;
+                ReadOffsetRecord(context, format, line, reader.LineNumber(), current, keys, offsets, skipped,
+                                 problem, offsetsRead);
                 continue;
             }
             char type = '\0';
@@ -374,23 +428,7 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
     }
     ResortTransponders(context.transponders, keys, firstOfFile);
 
-    skipped.AppendTo(parms.messages);
-    unusedTypes.AppendTo(fileName, parms.messages);
-    if (!offsets.warnings.empty()) {
-        App::ShowWarningMessage(OffsetWarningText, App::MB_OK);
-        parms.messages.emplace_back();
-        parms.messages.insert(parms.messages.end(), offsets.warnings.begin(), offsets.warnings.end());
-    }
-    if (!offsets.missing.empty()) {
-        parms.messages.emplace_back();
-        parms.messages.insert(parms.messages.end(), offsets.missing.begin(), offsets.missing.end());
-    }
-    if (records == 0) {
-        parms.messages.push_back(NoObservationRecordsMessage(fileName));
-        parms.file_errors.push_back(parms.messages.back());
-    }
-    else if (!parms.has_pinger_positions && !recordMatched)
-        App::ShowErrorMessage(NoMatchingSourcesText, App::MB_OK);
+    ReportFileMessages(parms, fileName, skipped, unusedTypes, offsets, records, recordMatched);
     if (context.transponders.empty()) result = false;
     return result;
 }

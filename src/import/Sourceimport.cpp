@@ -15,6 +15,7 @@
 #include "framework/utils/Stringutils.h"
 #include "import/Inputfiles.h"
 #include "import/Spsfiles.h"
+#include "import/Statustextkeeper.h"
 
 namespace {
 

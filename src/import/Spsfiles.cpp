@@ -735,6 +735,56 @@ struct ReceiverColumns {
 constexpr ReceiverColumns ReceiverColumnsRev1{2, 16, 18, 8, 26, 27, 29, 33, 37, 41, 43, 4};
 constexpr ReceiverColumns ReceiverColumnsRev2{2, 10, 12, 10, 24, 25, 27, 31, 35, 39, 41, 6};
 
+// The receiver of one record: its key, code, SPS attributes, depth and position, cut by
+// the revision's columns.
+receiver_struct ReceiverOfRecord(std::string_view line, const ReceiverColumns& cols, int lineCol, int lineLen,
+                                 int fileId, const position_fields_struct& position, long lineNumber,
+                                 FileReport& report)
+{
+    receiver_struct r = ZeroedReceiver();
+    r.file_id = fileId;
+    r.status = ReceiverStatus::Solved;
+    r.solved = false;
+    r.last_ndx = 1;
+    r.offset = NullDoubleValue;
+    r.compute.solve = true;
+    r.marked = true;
+
+    r.linenum = RealField(Field(line, lineCol, lineLen), "Receiver line", report);
+    r.linename = ToUtf8Text((Field(line, cols.linename, cols.linenameLength)));
+    r.num = position.point;
+    const std::string_view indexField = Field(line, cols.index, 1);
+    const char indexChar = indexField.empty() ? ' ' : indexField[0];
+    r.sps_index = SpsIndexFromCharacter(indexChar);
+    if (indexChar != ' ' && ReceiverIndexOfChar(indexChar) < 0)
+        report.BadField("Point index");
+    r.code = ToUtf8Text((Field(line, cols.code, 2)));
+
+    sps_attributes_struct& sps = r.sps_attributes;
+    sps.static_correction = IntField(Field(line, cols.staticCorrection, 4), "Static correction", report);
+    sps.point_depth = RealField(Field(line, cols.pointDepth, 4), "Point depth", report);
+    sps.seismic_datum = IntField(Field(line, cols.seismicDatum, 4), "Seismic datum", report);
+    sps.uphole_time = IntField(Field(line, cols.upholeTime, 2), "Uphole time", report);
+
+    const std::string_view depth = Field(line, cols.depth, cols.depthLength);
+    const bool noDepth = depth.size() == static_cast<std::size_t>(cols.depthLength) &&
+                         depth.find_first_not_of(' ') == std::string_view::npos;
+    if (!noDepth) {
+        const double z = RealField(depth, "Water depth", report);
+        sps.water_depth = z;
+        r.compute.Z0 = z;
+        r.compute.Z = z;
+        r.depth_computed = true;
+    }
+    r.compute.E0 = r.compute.E = position.easting;
+    r.compute.N0 = r.compute.N = position.northing;
+    r.file_line = lineNumber;
+    sps.surface_elevation = RealField(Field(line, 66, 6), "Surface elevation", report);
+    sps.day_str = ToUtf8Text((Field(line, 72, 3)));
+    sps.time_str = ToUtf8Text((Field(line, 75, 6)));
+    return r;
+}
+
 }  // namespace
 
 bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver_struct>& receivers,
@@ -762,47 +812,8 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
             if (!ReadRecordPosition(cursor, 'R', cols.point, cols.pointLength, report, position))
                 continue;
             report.BeginRecord(cursor.LineNumber());
-            receiver_struct r = ZeroedReceiver();
-            r.file_id = fileId;
-            r.status = ReceiverStatus::Solved;
-            r.solved = false;
-            r.last_ndx = 1;
-            r.offset = NullDoubleValue;
-            r.compute.solve = true;
-            r.marked = true;
-
-            r.linenum = RealField(Field(line, lineCol, lineLen), "Receiver line", report);
-            r.linename = ToUtf8Text((Field(line, cols.linename, cols.linenameLength)));
-            r.num = position.point;
-            const std::string_view indexField = Field(line, cols.index, 1);
-            const char indexChar = indexField.empty() ? ' ' : indexField[0];
-            r.sps_index = SpsIndexFromCharacter(indexChar);
-            if (indexChar != ' ' && ReceiverIndexOfChar(indexChar) < 0)
-                report.BadField("Point index");
-            r.code = ToUtf8Text((Field(line, cols.code, 2)));
-
-            sps_attributes_struct& sps = r.sps_attributes;
-            sps.static_correction = IntField(Field(line, cols.staticCorrection, 4), "Static correction", report);
-            sps.point_depth = RealField(Field(line, cols.pointDepth, 4), "Point depth", report);
-            sps.seismic_datum = IntField(Field(line, cols.seismicDatum, 4), "Seismic datum", report);
-            sps.uphole_time = IntField(Field(line, cols.upholeTime, 2), "Uphole time", report);
-
-            const std::string_view depth = Field(line, cols.depth, cols.depthLength);
-            const bool noDepth = depth.size() == static_cast<std::size_t>(cols.depthLength) &&
-                                 depth.find_first_not_of(' ') == std::string_view::npos;
-            if (!noDepth) {
-                const double z = RealField(depth, "Water depth", report);
-                sps.water_depth = z;
-                r.compute.Z0 = z;
-                r.compute.Z = z;
-                r.depth_computed = true;
-            }
-            r.compute.E0 = r.compute.E = position.easting;
-            r.compute.N0 = r.compute.N = position.northing;
-            r.file_line = cursor.LineNumber();
-            sps.surface_elevation = RealField(Field(line, 66, 6), "Surface elevation", report);
-            sps.day_str = ToUtf8Text((Field(line, 72, 3)));
-            sps.time_str = ToUtf8Text((Field(line, 75, 6)));
+            receiver_struct r =
+                ReceiverOfRecord(line, cols, lineCol, lineLen, fileId, position, cursor.LineNumber(), report);
             report.EndRecord();
 
             // Count this receiver in the last_ndx of the k - 1 receivers before it.

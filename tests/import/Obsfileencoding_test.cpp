@@ -11,6 +11,7 @@
 #include "Obsreaderfixture.h"
 #include "framework/utils/Stringutils.h"
 #include "import/Multiobsfile.h"
+#include "import/Observationlinereader.h"
 #include "import/Obsreadersupport.h"
 #include "import/Singleobsfile.h"
 

@@ -6,6 +6,7 @@
 
 #include "import/Dataformat.h"
 #include "import/Obsreadersupport.h"
+#include "import/Skippedrecords.h"
 #include "Obsreaderfixture.h"
 #include "support/Zipfixture.h"
 

@@ -1,0 +1,35 @@
+#include "import/Skippedrecords.h"
+
+#include "import/Fbfiles.h"
+
+void SkippedRecords::Add(long long lineNumber, const std::string& problem)
+{
+    ++count_;
+    if (count_ <= Shown) lines_.push_back(FormatRecordProblem(fileName_, lineNumber, problem));
+}
+
+void SkippedRecords::AddUnmatched(long long lineNumber)
+{
+    if (unmatched_++ == 0) firstUnmatched_ = lineNumber;
+}
+
+void SkippedRecords::AppendTo(std::vector<std::string>& messages)
+{
+    if (count_ == 0 && unmatched_ == 0) return;
+    messages.emplace_back();
+    messages.insert(messages.end(), lines_.begin(), lines_.end());
+    if (count_ > Shown) {
+        const int rest = count_ - Shown;
+        messages.push_back(fileName_ + ": " + std::to_string(rest) + " more record" + (rest == 1 ? "" : "s") +
+                           " skipped (" + std::to_string(count_) + " in all)");
+    }
+    if (unmatched_ > 0)
+        messages.push_back(FormatRecordProblem(fileName_, firstUnmatched_,
+                                               "no shot matches the record; " + std::to_string(unmatched_) +
+                                                   " record" + (unmatched_ == 1 ? "" : "s") +
+                                                   " of the file matched no shot and " +
+                                                   (unmatched_ == 1 ? "was" : "were") + " skipped"));
+    lines_.clear();
+    count_ = 0;
+    unmatched_ = 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+// Collects the records of one file that were skipped, each with its file and line; after
+// the first few only counts them, so that a wrong format does not flood the warnings.
+class SkippedRecords {
+public:
+    static constexpr int Shown = 20;
+
+    explicit SkippedRecords(std::string fileName) : fileName_(std::move(fileName)) {}
+    void Add(long long lineNumber, const std::string& problem);
+    // A record that matches no shot: counted, and said once with the first such line.
+    void AddUnmatched(long long lineNumber);
+    // Appends the collected lines to messages (an empty line first) and forgets them.
+    void AppendTo(std::vector<std::string>& messages);
+    int Count() const { return count_ + unmatched_; }
+
+private:
+    std::string fileName_;
+    std::vector<std::string> lines_;
+    int count_ = 0;
+    int unmatched_ = 0;
+    long long firstUnmatched_ = 0;
+};
