@@ -3,11 +3,11 @@
 // least squares with data snooping, quality measures and the position rejection. A pure
 // computation over one receiver, its sources and a parameter set: no thread, no window,
 // no database. The run's worker thread derives from it and supplies the hooks.
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "compute/Enginematrix.h"
 #include "model/Tessordefinitions.h"
 
 class X_EMathError;
@@ -23,33 +23,6 @@ enum FailReason : int {
     FailUnitVar = 6,
     FailGeometry = 7,
     FailDoF = 8,
-};
-
-// A dense row-major matrix; rows are contiguous so a row is one pointer.
-class EngineMatrix {
-public:
-    EngineMatrix() = default;
-    EngineMatrix(int rows, int cols) { Resize(rows, cols); }
-    void Resize(int rows, int cols)
-    {
-        rows_ = rows;
-        cols_ = cols;
-        data_.assign(static_cast<std::size_t>(rows) * cols, 0.0);
-    }
-    void Zero() { std::fill(data_.begin(), data_.end(), 0.0); }
-    int Rows() const { return rows_; }
-    int Cols() const { return cols_; }
-    double* operator[](int r) { return data_.data() + static_cast<std::size_t>(r) * cols_; }
-    const double* operator[](int r) const
-    {
-        return data_.data() + static_cast<std::size_t>(r) * cols_;
-    }
-    bool operator==(const EngineMatrix&) const = default;
-
-private:
-    int rows_ = 0;
-    int cols_ = 0;
-    std::vector<double> data_;
 };
 
 // What one pass of the adjustment loop computed, kept for the run's debug log before the
