@@ -199,6 +199,38 @@ private:
     double CriticalValue() const;
     double NonCentrality() const;
 
+    // The parts of BuildObservations, in calling order.
+    // Clears the sources the last built receiver marked active.
+    void ClearActiveSources();
+    // Whether the observation takes part: not rejected, its source known and usable, inside
+    // the data window and not index gated. needsSource: it is reduced to a source of the
+    // survey; withoutSource counts those whose source is unknown.
+    bool ChooseObservation(FB_struct& fb, bool& needsSource, int& withoutSource);
+    // The a priori SD of the observation's class; false when its class takes no part.
+    bool SetAprioriSd(FB_struct& fb);
+    // The used count and the depth unknown it decides; false, with the receiver failed, when
+    // the observations are fewer than the unknowns.
+    bool CountUsedObservations(int used, int withoutSource);
+
+    // The parts of Adjust, in calling order.
+    struct LoopState {
+        int iteration = 0;
+        int rejected = 0;
+        int reweights = 0;
+        bool rebuild = false;
+    };
+    // One pass of the loop once its degrees of freedom are known: the linearisation, the
+    // solution, the residuals and tests, then the end of the pass. False ends the loop.
+    bool RunPass(LoopState& loop);
+    // The pick polynomial, design matrix, misclosures and weights at the current estimate;
+    // false when the receiver failed.
+    bool Linearise();
+    // The normal equations solved for the corrections; false when the receiver failed.
+    bool SolveNormalEquations(int iteration);
+    // The adjusted estimate of a solved receiver, else the initial one.
+    void StoreEstimate();
+    void ComputeQualityMeasures();
+
     int n_ = 0;
     int u_ = 0;
     int depthCol_ = -1;
