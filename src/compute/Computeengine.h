@@ -202,9 +202,10 @@ private:
     // The parts of BuildObservations, in calling order.
     // Clears the sources the last built receiver marked active.
     void ClearActiveSources();
-    // Whether the observation takes part: not rejected, its source known and usable, inside
-    // the data window and not index gated. needsSource: it is reduced to a source of the
-    // survey; withoutSource counts those whose source is unknown.
+    // Whether the observation takes part: not rejected, its source known and usable, a
+    // position only of a constrained receiver, inside the data window and not index gated.
+    // needsSource: it refers to a source of the survey; withoutSource counts those whose
+    // source is unknown.
     bool ChooseObservation(FB_struct& fb, bool& needsSource, int& withoutSource);
     // The a priori SD of the observation's class; false when its class takes no part.
     bool SetAprioriSd(FB_struct& fb);
