@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "compute/Computeengine.h"
+#include "compute/Rundatabaseobserver.h"
 #include "compute/Startrun.h"
 #include "compute/Transpondermatch.h"
 #include "database/Dbmanager.h"

@@ -181,19 +181,9 @@ ComputeEngine::ObsClass ComputeEngine::ClassOf(const FB_struct& fb)
 bool ComputeEngine::BuildObservations()
 {
     receiver_struct& rx = *receiver_;
-    const tessor_parms_struct& p = *parms_;
     std::vector<source_struct>& sources = *sources_;
 
-    if (activeSourcesOf_ == &sources && activeSourcesCount_ == sources.size()) {
-        for (const std::size_t k : activeSources_)
-            sources[k].active = false;
-    } else {
-        for (source_struct& s : sources)
-            s.active = false;
-        activeSourcesOf_ = &sources;
-        activeSourcesCount_ = sources.size();
-    }
-    activeSources_.clear();
+    ClearActiveSources();
     picksUsed_ = rangesUsed_ = depthObsUsed_ = false;
     PublishHasPicks(false);
     int used = 0;
@@ -202,76 +192,11 @@ bool ComputeEngine::BuildObservations()
     for (FB_struct& fb : rx.fbs) {
         try {
             fb.active = false;
-            if (fb.status == ObservationStatus::Reject)
+            bool needsSource = false;
+            if (!ChooseObservation(fb, needsSource, withoutSource))
                 continue;
-            const bool isPosition = IsPositionObservation(fb);
-            const bool needsSource = !fb.has_position && !isPosition;
-            if (needsSource) {
-                if (fb.s_idx < 0 || static_cast<std::size_t>(fb.s_idx) >= sources.size()) {
-                    ++withoutSource;
-                    continue;
-                }
-                if (!sources[static_cast<std::size_t>(fb.s_idx)].use)
-                    continue;
-            }
-            if (isPosition && !rx.compute.constrained)
+            if (!SetAprioriSd(fb))
                 continue;
-            const char t = fb.type;
-            if (t == 'T' || t == 'L' || t == 'H') {
-                if (Utils::IsBetween(std::fabs(fb.observed), p.Min_Pick_Time, p.Max_Pick_Time)) {
-                    fb.range_gated = false;
-                } else {
-                    fb.range_gated = true;
-                    // An index-gated observation keeps its gate: the data window is
-                    // a setting and may be widened later.
-                    if (fb.status != ObservationStatus::IndexGated)
-                        fb.status = ObservationStatus::Good;
-                    continue;
-                }
-            }
-            if ((t == 'T' || t == 'L' || t == 'H' || t == 'X' || t == 'Y') &&
-                fb.status == ObservationStatus::IndexGated)
-                continue;
-            if (t == 'T')
-                SetSlopeRangeFlag(fb, mainSlopeRange);
-
-            switch (ClassOf(fb)) {
-            case ObsClass::Pick:
-                fb.SD = p.Default_Fb_Sd;
-                if (!picksUsed_)
-                    PublishHasPicks(true);
-                picksUsed_ = true;
-                break;
-            case ObsClass::Bearing:
-                fb.SD = p.Default_Bearing_Sd * pi / 180.0;
-                break;
-            case ObsClass::Range:
-                fb.SD = p.Default_Acoustic_Sd;
-                rangesUsed_ = true;
-                break;
-            case ObsClass::Horizontal:
-            case ObsClass::UsblX:
-            case ObsClass::UsblY:
-                fb.SD = p.Default_Acoustic_Sd;
-                break;
-            case ObsClass::UsblZ:
-                if (!p.Compute_Depth)
-                    continue;
-                depthObsUsed_ = true;
-                fb.SD = p.Default_Acoustic_Sd;
-                break;
-            case ObsClass::East:
-                fb.dist = rx.compute.E0;
-                fb.SD = p.Constrained_Sd;
-                break;
-            case ObsClass::North:
-                fb.dist = rx.compute.N0;
-                fb.SD = p.Constrained_Sd;
-                break;
-            case ObsClass::Other:
-                // A type the model cannot describe takes no part.
-                continue;
-            }
             if (needsSource) {
                 sources[static_cast<std::size_t>(fb.s_idx)].active = true;
                 activeSources_.push_back(static_cast<std::size_t>(fb.s_idx));
@@ -284,6 +209,115 @@ bool ComputeEngine::BuildObservations()
             fb.active = false;
         }
     }
+    return CountUsedObservations(used, withoutSource);
+}
+
+void ComputeEngine::ClearActiveSources()
+{
+    std::vector<source_struct>& sources = *sources_;
+
+    if (activeSourcesOf_ == &sources && activeSourcesCount_ == sources.size()) {
+        for (const std::size_t k : activeSources_)
+            sources[k].active = false;
+    } else {
+        for (source_struct& s : sources)
+            s.active = false;
+        activeSourcesOf_ = &sources;
+        activeSourcesCount_ = sources.size();
+    }
+    activeSources_.clear();
+}
+
+bool ComputeEngine::ChooseObservation(FB_struct& fb, bool& needsSource, int& withoutSource)
+{
+    const receiver_struct& rx = *receiver_;
+    const tessor_parms_struct& p = *parms_;
+    const std::vector<source_struct>& sources = *sources_;
+
+    if (fb.status == ObservationStatus::Reject)
+        return false;
+    const bool isPosition = IsPositionObservation(fb);
+    needsSource = !fb.has_position && !isPosition;
+    if (needsSource) {
+        if (fb.s_idx < 0 || static_cast<std::size_t>(fb.s_idx) >= sources.size()) {
+            ++withoutSource;
+            return false;
+        }
+        if (!sources[static_cast<std::size_t>(fb.s_idx)].use)
+            return false;
+    }
+    if (isPosition && !rx.compute.constrained)
+        return false;
+    const char t = fb.type;
+    if (t == 'T' || t == 'L' || t == 'H') {
+        if (Utils::IsBetween(std::fabs(fb.observed), p.Min_Pick_Time, p.Max_Pick_Time)) {
+            fb.range_gated = false;
+        } else {
+            fb.range_gated = true;
+            // An index-gated observation keeps its gate: the data window is
+            // a setting and may be widened later.
+            if (fb.status != ObservationStatus::IndexGated)
+                fb.status = ObservationStatus::Good;
+            return false;
+        }
+    }
+    if ((t == 'T' || t == 'L' || t == 'H' || t == 'X' || t == 'Y') &&
+        fb.status == ObservationStatus::IndexGated)
+        return false;
+    if (t == 'T')
+        SetSlopeRangeFlag(fb, mainSlopeRange);
+    return true;
+}
+
+bool ComputeEngine::SetAprioriSd(FB_struct& fb)
+{
+    const receiver_struct& rx = *receiver_;
+    const tessor_parms_struct& p = *parms_;
+
+    switch (ClassOf(fb)) {
+    case ObsClass::Pick:
+        fb.SD = p.Default_Fb_Sd;
+        if (!picksUsed_)
+            PublishHasPicks(true);
+        picksUsed_ = true;
+        break;
+    case ObsClass::Bearing:
+        fb.SD = p.Default_Bearing_Sd * pi / 180.0;
+        break;
+    case ObsClass::Range:
+        fb.SD = p.Default_Acoustic_Sd;
+        rangesUsed_ = true;
+        break;
+    case ObsClass::Horizontal:
+    case ObsClass::UsblX:
+    case ObsClass::UsblY:
+        fb.SD = p.Default_Acoustic_Sd;
+        break;
+    case ObsClass::UsblZ:
+        if (!p.Compute_Depth)
+            return false;
+        depthObsUsed_ = true;
+        fb.SD = p.Default_Acoustic_Sd;
+        break;
+    case ObsClass::East:
+        fb.dist = rx.compute.E0;
+        fb.SD = p.Constrained_Sd;
+        break;
+    case ObsClass::North:
+        fb.dist = rx.compute.N0;
+        fb.SD = p.Constrained_Sd;
+        break;
+    case ObsClass::Other:
+        // A type the model cannot describe takes no part.
+        return false;
+    }
+    return true;
+}
+
+bool ComputeEngine::CountUsedObservations(int used, int withoutSource)
+{
+    receiver_struct& rx = *receiver_;
+    const tessor_parms_struct& p = *parms_;
 
     rx.obs_input = used;
     usedCount_ = used;
@@ -877,7 +911,6 @@ void ComputeEngine::Adjust()
     receiver_struct& rx = *receiver_;
     receiver_compute_struct& cp = rx.compute;
     const tessor_parms_struct& p = *parms_;
-    const bool quiet = p.Suppress_Error_Messages;
 
     IndexUsedObservations();
     ReduceObservations();
@@ -885,132 +918,165 @@ void ComputeEngine::Adjust()
 
     rx.status = ReceiverStatus::NotComputed;
     rx.solved = false;
-    int iteration = 0;
-    int rejected = 0;
-    int reweights = 0;
-    bool rebuild = false;
+    LoopState loop;
     lastInversion_ = -1;
     passes_.clear();
     ResetObservationTests();
 
     try {
         for (;;) {
-            if (p.Test_Type == 1 && iteration == 0) {
+            if (p.Test_Type == 1 && loop.iteration == 0) {
                 if (ResetObservationTests()) {
                     IndexUsedObservations();
                     ReduceObservations();
                 }
-            } else if (rebuild) {
+            } else if (loop.rebuild) {
                 IndexUsedObservations();
                 ReduceObservations();
-                rebuild = false;
+                loop.rebuild = false;
             }
 
-            const int dof = n_ - rejected - u_;
+            const int dof = n_ - loop.rejected - u_;
             cp.deg_freedom = dof;
             if (dof < 0) {
                 SetFailure(ReceiverStatus::Failed, FailInsufficientObs);
                 return;
             }
-
-            if (picksUsed_) {
-                ComputePickDistances();
-                if (!FitPickPolynomial()) {
-                    SetFailure(ReceiverStatus::Failed, FailError);
-                    Ask("Unable to compute polynomial coefficients", App::MB_OK);
-                    break;
-                }
-                ApplyPickPolynomial();
-            }
-            BuildDesignMatrix();
-            ComputeMisclosures();
-            if (!BuildWeights()) {
-                SetFailure(ReceiverStatus::Failed, FailError);
-                Ask("Cannot create weight matrix\n\nCheck that a priori SD is greater than 0", App::MB_OK);
+            if (!RunPass(loop))
                 break;
-            }
-
-            BuildNormalMatrix();
-            BuildRightHandSide();
-            Q_ = N_;
-            x_ = b_;
-            std::vector<double*> rows(static_cast<std::size_t>(u_));
-            for (int j = 0; j < u_; ++j)
-                rows[static_cast<std::size_t>(j)] = Q_[j];
-            std::string failure;
-            lastInversion_ = GaussJordanInverse(rows.data(), x_.data(), u_, &failure);
-            if (lastInversion_ != GaussJordanOk && !quiet)
-                Ask(failure, App::MB_OK);
-            RecordSolution();
-            if (keepPasses)
-                KeepPass(iteration);
-
-            if (lastInversion_ != -1) {
-                if (!quiet) {
-                    char text[160];
-                    std::snprintf(text, sizeof text,
-                                  "Cannot solve transponder %d index %c line %d\n\n"
-                                  "Continue adjustment?",
-                                  static_cast<int>(rx.num), ReceiverIndexChar(rx.sps_index),
-                                  static_cast<int>(rx.linenum));
-                    // The receiver fails either way; a No ends the run after it is written.
-                    Ask(text, App::MB_YESNO, true);
-                }
-                SetFailure(ReceiverStatus::Failed, FailError);
-                break;
-            }
-            if (CorrectionTooLarge()) {
-                SetFailure(ReceiverStatus::Failed, FailConvergence);
-                break;
-            }
-            if (!p.Rmd_Parms.RMD_Enable) {
-                rx.comp_parm_set = p.Comp_Parm_Set;
-                rx.rej_parm_set = p.Rej_Parm_Set;
-            }
-
-            ComputeResiduals();
-            ComputeResidualStatistics();
-            ComputeTestStatistics();
-            ApplyCorrections();
-            cp.unit_variance = ComputeUnitVariance();
-            if (keepPasses)
-                passes_.back().v = v_;
-
-            bool rejectedThisPass = false;
-            if (reweights < ReweightLimit && iteration > 1 && maxW_ > CriticalValue()) {
-                if (p.Test_Type == 1) {
-                    RejectWorstObservation();
-                    ++rejected;
-                    rebuild = true;
-                    --iteration;  // the iteration is repeated without it
-                    rejectedThisPass = true;
-                } else if (p.Test_Type == 2) {
-                    ReweightWorstObservation(reweights);
-                    continue;  // not an iteration
-                }
-            }
-            if (reweights < ReweightLimit && p.Force_Uv && std::fabs(cp.unit_variance - 1.0) > 0.1)
-                ForceUnitVariance(reweights);
-
-            ++iteration;
-            cp.num_iterations = iteration;
-            const PassEnd end =
-                EndOfPass(rejectedThisPass, HasConverged(), iteration, p.Max_Iterations);
-            if (end == PassEnd::Converged) {
-                rx.status = ReceiverStatus::Solved;
-                rx.solved = true;
-                break;
-            }
-            if (end == PassEnd::IterationLimit) {
-                SetFailure(ReceiverStatus::Failed, FailConvergence);
-                break;
-            }
         }
     } catch (const X_EMathError&) {
         throw;  // AdjustAndReport fails the receiver and names the error
     } catch (const std::exception&) {
         SetFailure(ReceiverStatus::Failed, FailError);
     }
+
+    StoreEstimate();
+    ComputeQualityMeasures();
+}
+
+bool ComputeEngine::RunPass(LoopState& loop)
+{
+    receiver_struct& rx = *receiver_;
+    receiver_compute_struct& cp = rx.compute;
+    const tessor_parms_struct& p = *parms_;
+
+    if (!Linearise())
+        return false;
+    if (!SolveNormalEquations(loop.iteration))
+        return false;
+    if (!p.Rmd_Parms.RMD_Enable) {
+        rx.comp_parm_set = p.Comp_Parm_Set;
+        rx.rej_parm_set = p.Rej_Parm_Set;
+    }
+
+    ComputeResiduals();
+    ComputeResidualStatistics();
+    ComputeTestStatistics();
+    ApplyCorrections();
+    cp.unit_variance = ComputeUnitVariance();
+    if (keepPasses)
+        passes_.back().v = v_;
+
+    bool rejectedThisPass = false;
+    if (loop.reweights < ReweightLimit && loop.iteration > 1 && maxW_ > CriticalValue()) {
+        if (p.Test_Type == 1) {
+            RejectWorstObservation();
+            ++loop.rejected;
+            loop.rebuild = true;
+            --loop.iteration;  // the iteration is repeated without it
+            rejectedThisPass = true;
+        } else if (p.Test_Type == 2) {
+            ReweightWorstObservation(loop.reweights);
+            return true;  // not an iteration
+        }
+    }
+    if (loop.reweights < ReweightLimit && p.Force_Uv && std::fabs(cp.unit_variance - 1.0) > 0.1)
+        ForceUnitVariance(loop.reweights);
+
+    ++loop.iteration;
+    cp.num_iterations = loop.iteration;
+    const PassEnd end =
+        EndOfPass(rejectedThisPass, HasConverged(), loop.iteration, p.Max_Iterations);
+    if (end == PassEnd::Converged) {
+        rx.status = ReceiverStatus::Solved;
+        rx.solved = true;
+        return false;
+    }
+    if (end == PassEnd::IterationLimit) {
+        SetFailure(ReceiverStatus::Failed, FailConvergence);
+        return false;
+    }
+    return true;
+}
+
+bool ComputeEngine::Linearise()
+{
+    if (picksUsed_) {
+        ComputePickDistances();
+        if (!FitPickPolynomial()) {
+            SetFailure(ReceiverStatus::Failed, FailError);
+            Ask("Unable to compute polynomial coefficients", App::MB_OK);
+            return false;
+        }
+        ApplyPickPolynomial();
+    }
+    BuildDesignMatrix();
+    ComputeMisclosures();
+    if (!BuildWeights()) {
+        SetFailure(ReceiverStatus::Failed, FailError);
+        Ask("Cannot create weight matrix\n\nCheck that a priori SD is greater than 0", App::MB_OK);
+        return false;
+    }
+    return true;
+}
+
+bool ComputeEngine::SolveNormalEquations(int iteration)
+{
+    receiver_struct& rx = *receiver_;
+    const bool quiet = parms_->Suppress_Error_Messages;
+
+    BuildNormalMatrix();
+    BuildRightHandSide();
+    Q_ = N_;
+    x_ = b_;
+    std::vector<double*> rows(static_cast<std::size_t>(u_));
+    for (int j = 0; j < u_; ++j)
+        rows[static_cast<std::size_t>(j)] = Q_[j];
+    std::string failure;
+    lastInversion_ = GaussJordanInverse(rows.data(), x_.data(), u_, &failure);
+    if (lastInversion_ != GaussJordanOk && !quiet)
+        Ask(failure, App::MB_OK);
+    RecordSolution();
+    if (keepPasses)
+        KeepPass(iteration);
+
+    if (lastInversion_ != -1) {
+        if (!quiet) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "Cannot solve transponder %d index %c line %d\n\n"
+                          "Continue adjustment?",
+                          static_cast<int>(rx.num), ReceiverIndexChar(rx.sps_index),
+                          static_cast<int>(rx.linenum));
+            // The receiver fails either way; a No ends the run after it is written.
+            Ask(text, App::MB_YESNO, true);
+        }
+        SetFailure(ReceiverStatus::Failed, FailError);
+        return false;
+    }
+    if (CorrectionTooLarge()) {
+        SetFailure(ReceiverStatus::Failed, FailConvergence);
+        return false;
+    }
+    return true;
+}
+
+void ComputeEngine::StoreEstimate()
+{
+    receiver_struct& rx = *receiver_;
+    receiver_compute_struct& cp = rx.compute;
+    const tessor_parms_struct& p = *parms_;
 
     if (rx.solved) {
         datumOffset = cp.Z;
@@ -1021,9 +1087,13 @@ void ComputeEngine::Adjust()
         cp.N = cp.N0;
         cp.Z = cp.Z0;
     }
+}
+
+void ComputeEngine::ComputeQualityMeasures()
+{
     if (lastInversion_ == -2) {
         ResetQualityMeasures();
-    } else if (!rx.failflags.Contains(FailError)) {
+    } else if (!receiver_->failflags.Contains(FailError)) {
         ComputeErrorEllipse();
         ComputeExternalReliability();
         StoreObservationResults();

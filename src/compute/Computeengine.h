@@ -3,11 +3,11 @@
 // least squares with data snooping, quality measures and the position rejection. A pure
 // computation over one receiver, its sources and a parameter set: no thread, no window,
 // no database. The run's worker thread derives from it and supplies the hooks.
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "compute/Enginematrix.h"
 #include "model/Tessordefinitions.h"
 
 class X_EMathError;
@@ -23,33 +23,6 @@ enum FailReason : int {
     FailUnitVar = 6,
     FailGeometry = 7,
     FailDoF = 8,
-};
-
-// A dense row-major matrix; rows are contiguous so a row is one pointer.
-class EngineMatrix {
-public:
-    EngineMatrix() = default;
-    EngineMatrix(int rows, int cols) { Resize(rows, cols); }
-    void Resize(int rows, int cols)
-    {
-        rows_ = rows;
-        cols_ = cols;
-        data_.assign(static_cast<std::size_t>(rows) * cols, 0.0);
-    }
-    void Zero() { std::fill(data_.begin(), data_.end(), 0.0); }
-    int Rows() const { return rows_; }
-    int Cols() const { return cols_; }
-    double* operator[](int r) { return data_.data() + static_cast<std::size_t>(r) * cols_; }
-    const double* operator[](int r) const
-    {
-        return data_.data() + static_cast<std::size_t>(r) * cols_;
-    }
-    bool operator==(const EngineMatrix&) const = default;
-
-private:
-    int rows_ = 0;
-    int cols_ = 0;
-    std::vector<double> data_;
 };
 
 // What one pass of the adjustment loop computed, kept for the run's debug log before the
@@ -225,6 +198,39 @@ private:
     void SizeObservationData();
     double CriticalValue() const;
     double NonCentrality() const;
+
+    // The parts of BuildObservations, in calling order.
+    // Clears the sources the last built receiver marked active.
+    void ClearActiveSources();
+    // Whether the observation takes part: not rejected, its source known and usable, a
+    // position only of a constrained receiver, inside the data window and not index gated.
+    // needsSource: it refers to a source of the survey; withoutSource counts those whose
+    // source is unknown.
+    bool ChooseObservation(FB_struct& fb, bool& needsSource, int& withoutSource);
+    // The a priori SD of the observation's class; false when its class takes no part.
+    bool SetAprioriSd(FB_struct& fb);
+    // The used count and the depth unknown it decides; false, with the receiver failed, when
+    // the observations are fewer than the unknowns.
+    bool CountUsedObservations(int used, int withoutSource);
+
+    // The parts of Adjust, in calling order.
+    struct LoopState {
+        int iteration = 0;
+        int rejected = 0;
+        int reweights = 0;
+        bool rebuild = false;
+    };
+    // One pass of the loop once its degrees of freedom are known: the linearisation, the
+    // solution, the residuals and tests, then the end of the pass. False ends the loop.
+    bool RunPass(LoopState& loop);
+    // The pick polynomial, design matrix, misclosures and weights at the current estimate;
+    // false when the receiver failed.
+    bool Linearise();
+    // The normal equations solved for the corrections; false when the receiver failed.
+    bool SolveNormalEquations(int iteration);
+    // The adjusted estimate of a solved receiver, else the initial one.
+    void StoreEstimate();
+    void ComputeQualityMeasures();
 
     int n_ = 0;
     int u_ = 0;

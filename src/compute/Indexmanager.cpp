@@ -60,6 +60,87 @@ void MarkForSolving(receiver_struct& receiver, std::int32_t index)
     ReceiverLabel(receiver, "");
 }
 
+// Another index at the point of a split, renumbered and rewritten from what the database
+// holds for it: those in memory usually carry no observations.
+struct Sibling {
+    std::int32_t position;
+    std::int32_t index;
+    receiver_struct stored;
+};
+
+// Numbers every receiver at the point of `row` from 1 in vector order: the two halves of the
+// split get theirs in oldIndex and newIndex, the others are read into siblings.
+bool ReadSiblings(const std::vector<receiver_struct>& work, std::int32_t row, DBManager& db,
+                  std::vector<Sibling>& siblings, std::int32_t& oldIndex, std::int32_t& newIndex)
+{
+    const std::vector<std::int32_t> group = ReceiversAtSamePoint(row, work);
+    for (std::size_t n = 0; n < group.size(); ++n) {
+        const std::int32_t position = group[n];
+        const auto index = static_cast<std::int32_t>(n + 1);
+        if (position == row) {
+            oldIndex = index;
+        } else if (position == row + 1) {
+            newIndex = index;
+        } else {
+            Sibling sibling{position, index, {}};
+            if (!ReadStored(work[position], true, db, sibling.stored))
+                return false;
+            siblings.push_back(std::move(sibling));
+        }
+    }
+    return true;
+}
+
+bool WriteSiblings(std::vector<receiver_struct>& work, const receiver_struct& previousKey,
+                   std::vector<Sibling>& siblings, DBManager& db)
+{
+    // Rows whose key changes go first, so that no new key meets an old row.
+    if (!db.DeleteReceiver(previousKey))
+        return false;
+    for (const Sibling& sibling : siblings) {
+        if (sibling.stored.sps_index != sibling.index && !db.DeleteReceiver(sibling.stored))
+            return false;
+    }
+    for (Sibling& sibling : siblings) {
+        MarkForSolving(sibling.stored, sibling.index);
+        ApplyReceiverIndexToObservations(sibling.stored);
+        if (!db.WriteReceiverFull(sibling.stored))
+            return false;
+        receiver_struct& inMemory = work[sibling.position];
+        MarkForSolving(inMemory, sibling.index);
+        ApplyReceiverIndexToObservations(inMemory);
+        inMemory.id = sibling.stored.id;
+        inMemory.saved = true;
+    }
+    return true;
+}
+
+// The receiver at `row` keeps the observations before the pivot, the copy after it takes
+// the pivot and the rest; both are written under their new indexes.
+bool WriteSplitHalves(std::vector<receiver_struct>& work, std::int32_t row, std::int32_t pivot,
+                      std::int32_t count, std::int32_t oldIndex, std::int32_t newIndex, DBManager& db)
+{
+    receiver_struct& oldReceiver = work[row];
+    MarkForSolving(oldReceiver, oldIndex);
+    EraseObservationRange(pivot, count - 1, oldReceiver.fbs);
+    ApplyReceiverIndexToObservations(oldReceiver);
+
+    receiver_struct& newReceiver = work[row + 1];
+    MarkForSolving(newReceiver, newIndex);
+    EraseObservationRange(0, pivot - 1, newReceiver.fbs);
+    RenumberObservations(newReceiver);
+    ApplyReceiverIndexToObservations(newReceiver);
+
+    if (!db.WriteReceiverFull(work[row]) || !db.WriteReceiverFull(work[row + 1]))
+        return false;
+    // They stay in the database; they are read again when needed.
+    for (std::int32_t position : {row, row + 1}) {
+        work[position].fbs.clear();
+        work[position].saved = true;
+    }
+    return true;
+}
+
 bool SplitStep(std::vector<receiver_struct>& work, std::int32_t row, std::int32_t pivot, DBManager& db)
 {
     if (row < 0 || row >= Size(work)) {
@@ -87,70 +168,14 @@ bool SplitStep(std::vector<receiver_struct>& work, std::int32_t row, std::int32_
     work[row] = old;
     work.insert(work.begin() + row + 1, old);
 
-    // The other indexes at this point are renumbered and rewritten from what the database
-    // holds for them: those in memory usually carry no observations.
-    struct Sibling {
-        std::int32_t position;
-        std::int32_t index;
-        receiver_struct stored;
-    };
     std::vector<Sibling> siblings;
-    const std::vector<std::int32_t> group = ReceiversAtSamePoint(row, work);
     std::int32_t oldIndex = 1;
     std::int32_t newIndex = 2;
-    for (std::size_t n = 0; n < group.size(); ++n) {
-        const std::int32_t position = group[n];
-        const auto index = static_cast<std::int32_t>(n + 1);
-        if (position == row) {
-            oldIndex = index;
-        } else if (position == row + 1) {
-            newIndex = index;
-        } else {
-            Sibling sibling{position, index, {}};
-            if (!ReadStored(work[position], true, db, sibling.stored))
-                return false;
-            siblings.push_back(std::move(sibling));
-        }
-    }
-
-    // Rows whose key changes go first, so that no new key meets an old row.
-    if (!db.DeleteReceiver(previousKey))
+    if (!ReadSiblings(work, row, db, siblings, oldIndex, newIndex))
         return false;
-    for (const Sibling& sibling : siblings) {
-        if (sibling.stored.sps_index != sibling.index && !db.DeleteReceiver(sibling.stored))
-            return false;
-    }
-    for (Sibling& sibling : siblings) {
-        MarkForSolving(sibling.stored, sibling.index);
-        ApplyReceiverIndexToObservations(sibling.stored);
-        if (!db.WriteReceiverFull(sibling.stored))
-            return false;
-        receiver_struct& inMemory = work[sibling.position];
-        MarkForSolving(inMemory, sibling.index);
-        ApplyReceiverIndexToObservations(inMemory);
-        inMemory.id = sibling.stored.id;
-        inMemory.saved = true;
-    }
-
-    receiver_struct& oldReceiver = work[row];
-    MarkForSolving(oldReceiver, oldIndex);
-    EraseObservationRange(pivot, count - 1, oldReceiver.fbs);
-    ApplyReceiverIndexToObservations(oldReceiver);
-
-    receiver_struct& newReceiver = work[row + 1];
-    MarkForSolving(newReceiver, newIndex);
-    EraseObservationRange(0, pivot - 1, newReceiver.fbs);
-    RenumberObservations(newReceiver);
-    ApplyReceiverIndexToObservations(newReceiver);
-
-    if (!db.WriteReceiverFull(work[row]) || !db.WriteReceiverFull(work[row + 1]))
+    if (!WriteSiblings(work, previousKey, siblings, db))
         return false;
-    // They stay in the database; they are read again when needed.
-    for (std::int32_t position : {row, row + 1}) {
-        work[position].fbs.clear();
-        work[position].saved = true;
-    }
-    return true;
+    return WriteSplitHalves(work, row, pivot, count, oldIndex, newIndex, db);
 }
 
 }  // namespace

@@ -37,6 +37,143 @@ bool FitPolynomial(const std::vector<double>& x, const std::vector<double>& y,
                                        PolynomialBasis);
 }
 
+// The two ends of the linear model: [first, last] moved outwards along the line, else
+// inwards, to the nearest sources solved for it.
+void FindLinearEnds(const std::vector<receiver_struct>& sources, int& first, int& last,
+                    int lineFirst, int lineLast)
+{
+    auto src = [&](int i) -> const receiver_struct& {
+        return sources[static_cast<std::size_t>(i)];
+    };
+    while (first > lineFirst && !IsSolvedForLinear(src(first)))
+        --first;
+    if (!IsSolvedForLinear(src(first))) {
+        while (first < lineLast && !IsSolvedForLinear(src(first)))
+            ++first;
+        last = std::min(first + 1, lineLast);
+    }
+    while (last < lineLast && !IsSolvedForLinear(src(last)))
+        ++last;
+    if (!IsSolvedForLinear(src(last))) {
+        while (last > lineFirst && !IsSolvedForLinear(src(last)))
+            --last;
+        first = last;
+        if (first > lineFirst) {
+            --first;
+            while (first > lineFirst && !IsSolvedForLinear(src(first)))
+                --first;
+        }
+    }
+}
+
+// Linear between the two nearest solved sources.
+bool InterpolateLinear(const std::vector<receiver_struct>& sources, int first, int last,
+                       int lineFirst, int lineLast, std::vector<receiver_struct>& targets,
+                       int targetFirst, int targetLast, bool& positionOk, bool& depthOk,
+                       ReceiverAbscissa abscissa)
+{
+    auto src = [&](int i) -> const receiver_struct& {
+        return sources[static_cast<std::size_t>(i)];
+    };
+    auto x = [&](int i) { return AbscissaOf(src(i), abscissa); };
+
+    FindLinearEnds(sources, first, last, lineFirst, lineLast);
+    if (!IsSolvedForLinear(src(first)) || !IsSolvedForLinear(src(last)) ||
+        x(first) == x(last)) {
+        positionOk = false;
+        depthOk = false;
+        return false;
+    }
+    // Copies: sources and targets may be one vector.
+    const receiver_struct f = src(first);
+    const receiver_struct l = src(last);
+    const double xf = x(first);
+    const double xl = x(last);
+    const bool withDepth = f.depth_computed && l.depth_computed;
+    const auto at = [&](int d, double lv, double fv) {
+        const double xd = AbscissaOf(targets[static_cast<std::size_t>(d)], abscissa);
+        return ((xd - xf) * lv + (xl - xd) * fv) / (xl - xf);
+    };
+    // A value that is not a number (an overflow, a source gone wrong) fails the
+    // interpolation and leaves every target as it was.
+    for (int d = targetFirst; d <= targetLast; ++d)
+        if (!std::isfinite(at(d, l.compute.E, f.compute.E)) || !std::isfinite(at(d, l.compute.N, f.compute.N)) ||
+            (withDepth && !std::isfinite(at(d, l.compute.Z, f.compute.Z)))) {
+            positionOk = false;
+            depthOk = false;
+            return false;
+        }
+    for (int d = targetFirst; d <= targetLast; ++d) {
+        receiver_struct& t = targets[static_cast<std::size_t>(d)];
+        t.compute.E = at(d, l.compute.E, f.compute.E);
+        t.compute.N = at(d, l.compute.N, f.compute.N);
+        if (withDepth)
+            t.compute.Z = at(d, l.compute.Z, f.compute.Z);
+    }
+    positionOk = true;
+    // A depth left as it was is not an interpolated depth.
+    depthOk = withDepth;
+    return true;
+}
+
+// A weighted least-squares polynomial over the sources of [first, last].
+bool InterpolatePolynomial(const std::vector<receiver_struct>& sources, int first, int last,
+                           int solvedCount, std::vector<receiver_struct>& targets,
+                           int targetFirst, int targetLast, int coefficientCount,
+                           bool& positionOk, bool& depthOk, ReceiverAbscissa abscissa)
+{
+    auto src = [&](int i) -> const receiver_struct& {
+        return sources[static_cast<std::size_t>(i)];
+    };
+    auto x = [&](int i) { return AbscissaOf(src(i), abscissa); };
+
+    const int m = last - first + 1;
+    std::vector<double> xs(static_cast<std::size_t>(m)), es(xs.size()), ns(xs.size()),
+        zs(xs.size()), sigmaPosition(xs.size()), sigmaDepth(xs.size());
+    bool anyDepth = false;
+    for (int i = 0; i < m; ++i) {
+        const receiver_struct& s = src(first + i);
+        const auto k = static_cast<std::size_t>(i);
+        xs[k] = x(first + i);
+        es[k] = s.compute.E;
+        ns[k] = s.compute.N;
+        zs[k] = s.compute.Z;
+        sigmaPosition[k] = IsSolvedForPolynomial(s) ? SolvedSourceSigma : UnsolvedSourceSigma;
+        sigmaDepth[k] = HasSolvedDepth(s) ? SolvedSourceSigma : UnsolvedSourceSigma;
+        anyDepth = anyDepth || HasSolvedDepth(s);
+    }
+    if (solvedCount < 2) {
+        positionOk = false;
+        depthOk = false;
+        return false;
+    }
+    // At least a straight line: one coefficient would put every target at one point.
+    const int coefficients = std::min(std::max(coefficientCount, 2), solvedCount - 1);
+
+    std::vector<double> ce, cn, cz;
+    positionOk = FitPolynomial(xs, es, sigmaPosition, coefficients, ce) &&
+                 FitPolynomial(xs, ns, sigmaPosition, coefficients, cn);
+    depthOk = anyDepth && FitPolynomial(xs, zs, sigmaDepth, coefficients, cz);
+    // A fit whose value at a target is not a number is a failed fit.
+    for (int d = targetFirst; d <= targetLast; ++d) {
+        const float xd = static_cast<float>(AbscissaOf(targets[static_cast<std::size_t>(d)], abscissa));
+        if (positionOk && (!std::isfinite(EvalPolynomial(xd, ce)) || !std::isfinite(EvalPolynomial(xd, cn))))
+            positionOk = false;
+        if (depthOk && !std::isfinite(EvalPolynomial(xd, cz)))
+            depthOk = false;
+    }
+    for (int d = targetFirst; d <= targetLast; ++d) {
+        receiver_struct& t = targets[static_cast<std::size_t>(d)];
+        const float xd = static_cast<float>(AbscissaOf(t, abscissa));
+        if (positionOk) {
+            t.compute.E = EvalPolynomial(xd, ce);
+            t.compute.N = EvalPolynomial(xd, cn);
+        }
+        t.compute.Z = depthOk ? EvalPolynomial(xd, cz) : 0.0;
+    }
+    return positionOk;
+}
+
 }  // namespace
 
 double AbscissaOf(const receiver_struct& receiver, ReceiverAbscissa abscissa)
@@ -154,116 +291,17 @@ bool InterpolateReceiversPolynomial(const std::vector<receiver_struct>& sources,
     auto src = [&](int i) -> const receiver_struct& {
         return sources[static_cast<std::size_t>(i)];
     };
-    auto x = [&](int i) { return AbscissaOf(src(i), abscissa); };
 
     int solvedCount = 0;
     for (int i = first; i <= last; ++i)
         if (IsSolvedForPolynomial(src(i)))
             ++solvedCount;
 
-    if (model == 2 || solvedCount == 2) {
-        while (first > lineFirst && !IsSolvedForLinear(src(first)))
-            --first;
-        if (!IsSolvedForLinear(src(first))) {
-            while (first < lineLast && !IsSolvedForLinear(src(first)))
-                ++first;
-            last = std::min(first + 1, lineLast);
-        }
-        while (last < lineLast && !IsSolvedForLinear(src(last)))
-            ++last;
-        if (!IsSolvedForLinear(src(last))) {
-            while (last > lineFirst && !IsSolvedForLinear(src(last)))
-                --last;
-            first = last;
-            if (first > lineFirst) {
-                --first;
-                while (first > lineFirst && !IsSolvedForLinear(src(first)))
-                    --first;
-            }
-        }
-        if (!IsSolvedForLinear(src(first)) || !IsSolvedForLinear(src(last)) ||
-            x(first) == x(last)) {
-            positionOk = false;
-            depthOk = false;
-            return false;
-        }
-        // Copies: sources and targets may be one vector.
-        const receiver_struct f = src(first);
-        const receiver_struct l = src(last);
-        const double xf = x(first);
-        const double xl = x(last);
-        const bool withDepth = f.depth_computed && l.depth_computed;
-        const auto at = [&](int d, double lv, double fv) {
-            const double xd = AbscissaOf(targets[static_cast<std::size_t>(d)], abscissa);
-            return ((xd - xf) * lv + (xl - xd) * fv) / (xl - xf);
-        };
-        // A value that is not a number (an overflow, a source gone wrong) fails the
-        // interpolation and leaves every target as it was.
-        for (int d = targetFirst; d <= targetLast; ++d)
-            if (!std::isfinite(at(d, l.compute.E, f.compute.E)) || !std::isfinite(at(d, l.compute.N, f.compute.N)) ||
-                (withDepth && !std::isfinite(at(d, l.compute.Z, f.compute.Z)))) {
-                positionOk = false;
-                depthOk = false;
-                return false;
-            }
-        for (int d = targetFirst; d <= targetLast; ++d) {
-            receiver_struct& t = targets[static_cast<std::size_t>(d)];
-            t.compute.E = at(d, l.compute.E, f.compute.E);
-            t.compute.N = at(d, l.compute.N, f.compute.N);
-            if (withDepth)
-                t.compute.Z = at(d, l.compute.Z, f.compute.Z);
-        }
-        positionOk = true;
-        // A depth left as it was is not an interpolated depth.
-        depthOk = withDepth;
-        return true;
-    }
-
-    const int m = last - first + 1;
-    std::vector<double> xs(static_cast<std::size_t>(m)), es(xs.size()), ns(xs.size()),
-        zs(xs.size()), sigmaPosition(xs.size()), sigmaDepth(xs.size());
-    bool anyDepth = false;
-    for (int i = 0; i < m; ++i) {
-        const receiver_struct& s = src(first + i);
-        const auto k = static_cast<std::size_t>(i);
-        xs[k] = x(first + i);
-        es[k] = s.compute.E;
-        ns[k] = s.compute.N;
-        zs[k] = s.compute.Z;
-        sigmaPosition[k] = IsSolvedForPolynomial(s) ? SolvedSourceSigma : UnsolvedSourceSigma;
-        sigmaDepth[k] = HasSolvedDepth(s) ? SolvedSourceSigma : UnsolvedSourceSigma;
-        anyDepth = anyDepth || HasSolvedDepth(s);
-    }
-    if (solvedCount < 2) {
-        positionOk = false;
-        depthOk = false;
-        return false;
-    }
-    // At least a straight line: one coefficient would put every target at one point.
-    const int coefficients = std::min(std::max(coefficientCount, 2), solvedCount - 1);
-
-    std::vector<double> ce, cn, cz;
-    positionOk = FitPolynomial(xs, es, sigmaPosition, coefficients, ce) &&
-                 FitPolynomial(xs, ns, sigmaPosition, coefficients, cn);
-    depthOk = anyDepth && FitPolynomial(xs, zs, sigmaDepth, coefficients, cz);
-    // A fit whose value at a target is not a number is a failed fit.
-    for (int d = targetFirst; d <= targetLast; ++d) {
-        const float xd = static_cast<float>(AbscissaOf(targets[static_cast<std::size_t>(d)], abscissa));
-        if (positionOk && (!std::isfinite(EvalPolynomial(xd, ce)) || !std::isfinite(EvalPolynomial(xd, cn))))
-            positionOk = false;
-        if (depthOk && !std::isfinite(EvalPolynomial(xd, cz)))
-            depthOk = false;
-    }
-    for (int d = targetFirst; d <= targetLast; ++d) {
-        receiver_struct& t = targets[static_cast<std::size_t>(d)];
-        const float xd = static_cast<float>(AbscissaOf(t, abscissa));
-        if (positionOk) {
-            t.compute.E = EvalPolynomial(xd, ce);
-            t.compute.N = EvalPolynomial(xd, cn);
-        }
-        t.compute.Z = depthOk ? EvalPolynomial(xd, cz) : 0.0;
-    }
-    return positionOk;
+    if (model == 2 || solvedCount == 2)
+        return InterpolateLinear(sources, first, last, lineFirst, lineLast, targets, targetFirst,
+                                 targetLast, positionOk, depthOk, abscissa);
+    return InterpolatePolynomial(sources, first, last, solvedCount, targets, targetFirst,
+                                 targetLast, coefficientCount, positionOk, depthOk, abscissa);
 }
 
 bool IsWithinInterpolationDistance(const std::vector<receiver_struct>& transponders,

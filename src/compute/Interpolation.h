@@ -4,10 +4,10 @@
 // record. The coordinate along a line is the receiver's offset (its position along the
 // cable) unless a caller asks for the point number.
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "compute/Spsfieldoverflow.h"
 #include "model/Tessordefinitions.h"
 
 // Sigmas of the polynomial fit: unsolved sources stay in the fit with negligible weight.
@@ -58,12 +58,6 @@ bool IsWithinInterpolationDistance(const std::vector<receiver_struct>& transpond
                                    const receiver_struct& receiver, int first, int last,
                                    double maxInterpolationDistance,
                                    double maxExtrapolationDistance);
-
-// A value that does not fit its SPS column even without decimals.
-class SpsFieldOverflow : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // True for the absent SPS depth (-999999.9 as a single-precision number).
 bool IsAbsentSpsDepth(double value);

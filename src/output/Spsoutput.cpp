@@ -6,6 +6,7 @@
 
 #include "compute/Computeengine.h"
 #include "compute/Interpolation.h"
+#include "compute/Spsfieldoverflow.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Recordtexts.h"
 #include "model/Spsutils.h"

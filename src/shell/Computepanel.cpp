@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <algorithm>
 
+#include "compute/Rundatabaseobserver.h"
 #include "compute/Startrun.h"
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compute/Rundatabaseobserver.h"
 #include "database/Dbmanager.h"
 #include "import/Importtestsupport.h"
 #include "model/Tessorprojectmanager.h"

@@ -11,6 +11,7 @@
 
 #include "compute/Computecontrols.h"
 #include "compute/Computeengine.h"
+#include "compute/Rundatabaseobserver.h"
 #include "compute/Startrun.h"
 #include "compute/Interpolation.h"
 #include "database/Dbmanager.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "compute/Rundatabaseobserver.h"
 #include "compute/Startrun.h"
 #include "database/Dbmanager.h"
 #include "import/Importcontext.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "compute/Rundatabaseobserver.h"
 #include "compute/Startrun.h"
 #include "database/Dbmanager.h"
 #include "import/Importcontext.h"
