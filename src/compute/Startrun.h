@@ -14,7 +14,7 @@
 #include "compute/Compute.h"
 #include "compute/Computecontrols.h"
 #include "database/Dbmanager.h"
-#include "framework/db/Busywait.h"
+#include "framework/db/Busywaitscope.h"
 #include "import/Importcontext.h"
 #include "model/Tessordefinitions.h"
 
