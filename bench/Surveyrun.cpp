@@ -20,6 +20,7 @@
 #include "framework/app/Messageservice.h"
 #include "framework/app/Projectlock.h"
 #include "framework/db/Busywait.h"
+#include "framework/db/Busywaitscope.h"
 #include "framework/utils/Stringutils.h"
 #include "import/Fbfiles.h"
 #include "import/Importcontext.h"

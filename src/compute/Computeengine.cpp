@@ -9,6 +9,7 @@
 #include "model/Testlevels.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Leastsquares.h"
+#include "framework/utils/Rowmatrix.h"
 #include "framework/utils/Mathutils.h"
 #include "model/Computedvalues.h"
 #include "model/Recordtexts.h"

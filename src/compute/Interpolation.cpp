@@ -6,6 +6,7 @@
 
 #include "compute/Computeengine.h"
 #include "framework/utils/Leastsquares.h"
+#include "framework/utils/Rowmatrix.h"
 #include "framework/utils/Mathutils.h"
 #include "framework/utils/Stringutils.h"
 

@@ -4,6 +4,7 @@
 
 #include "compute/Startrun.h"
 #include "framework/app/Messageservice.h"
+#include "model/Observationsourceindex.h"
 #include "model/Observationsources.h"
 #include "model/Recordtexts.h"
 

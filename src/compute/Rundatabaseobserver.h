@@ -8,7 +8,7 @@
 
 #include "compute/Compute.h"
 #include "database/Dbmanager.h"
-#include "framework/db/Busywait.h"
+#include "framework/db/Busywaitscope.h"
 #include "model/Tessordefinitions.h"
 
 struct ComputeRunState;

@@ -3,7 +3,7 @@
 #include "compute/Transpondermatch.h"
 #include "database/Databaseinuse.h"
 #include "database/Dbmanager.h"
-#include "framework/db/Busywait.h"
+#include "framework/db/Busywaitscope.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"

@@ -9,6 +9,7 @@
 
 #include "framework/utils/Pathutils.h"
 #include "model/Computedvalues.h"
+#include "model/Observationsourceindex.h"
 #include "model/Observationsources.h"
 #include "model/Recordsearch.h"
 #include "model/Recordtexts.h"

@@ -7,6 +7,7 @@
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 #include "framework/db/Busywait.h"
+#include "framework/db/Busywaitscope.h"
 #include "import/Fbfiles.h"
 #include "import/Inputfiles.h"
 #include "import/Observationimport.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/utils/Definitions.h"
+#include "model/Numbertext.h"
 #include "model/Observationtexts.h"
 
 // ---------------------------------------------------------------------------------------
@@ -319,7 +320,7 @@ struct FB_struct {
     std::int32_t Tindex = 0;
     ObservationStatus status = ObservationStatus::Default;
     std::int32_t format_idx = 0;
-    // The texts naming the shot and the receiver, kept as numbers (Observationtexts.h);
+    // The texts naming the shot and the receiver, kept as numbers (Numbertext.h);
     // ObservationName gives the name.
     ObservationNameText name;
     LinePointText s_line_name;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "framework/app/Messageservice.h"
@@ -127,6 +129,210 @@ std::string UnwrittenTranspondersHeading(std::size_t count)
                                                : " solved transponders have no preplot receiver and were not written");
 }
 
+// A longer code would shift every later column of every record: refuse it up front
+// rather than leave out every receiver. Answers how the command ends when it refuses.
+std::optional<SpsOutputEnd> CheckOutputCodes(const SpsOutputSettings& settings, SpsOutputObserver* observer)
+{
+    if (settings.instrumentCodes.empty()) {
+        if (observer)
+            observer->ShowReceiverFilesPage();
+        App::ShowInformationMessage("No output components configured", App::MB_OK);
+        return SpsOutputEnd::NoComponents;
+    }
+    for (const std::string& code : settings.instrumentCodes) {
+        if (!FitsPointCode(code)) {
+            if (observer)
+                observer->ShowReceiverFilesPage();
+            App::ShowErrorMessage("Instrument code \"" + code +
+                                      "\" is longer than two characters",
+                                  App::MB_OK);
+            return SpsOutputEnd::InvalidCode;
+        }
+    }
+    return std::nullopt;
+}
+
+// False when a file of the lines exists and the user answered No.
+bool AskToReplaceExistingFiles(const std::vector<line_struct>& lines, const std::string& folder,
+                               const std::string& suffix, bool transponderMode)
+{
+    for (const line_struct& line : lines) {
+        std::error_code ec;
+        if (std::filesystem::exists(
+                SpsOutputFileName(folder, line.linenum, suffix, transponderMode), ec)) {
+            if (App::ShowWarningMessage(OverwriteQuestion, App::MB_YESNO) != App::IDYES)
+                return false;
+            break;
+        }
+    }
+    return true;
+}
+
+void AddReportHeading(const SpsOutputSettings& settings, std::vector<std::string>& report)
+{
+    report.push_back(std::string(MakerShortName) + " - " + Utils::GetProductName() + " ver. " +
+                     Utils::GetVersionText());
+    report.push_back("Output SPS Receiver file");
+    const double now = settings.reportDateTime == NullDoubleValue ? Utils::NowDateTime()
+                                                                  : settings.reportDateTime;
+    report.push_back(Utils::FormatReportDateTime(now));
+    report.emplace_back();
+}
+
+SpsRecordOptions RecordOptionsOf(const SpsOutputSettings& settings, char indexOverride)
+{
+    SpsRecordOptions recordOptions;
+    recordOptions.revision = settings.revision;
+    recordOptions.instrumentCodes = settings.instrumentCodes;
+    recordOptions.indexOverride = indexOverride;
+    recordOptions.centimetres = settings.centimetres;
+    recordOptions.useTimeOfFirstShot = settings.useTimeOfFirstShot;
+    return recordOptions;
+}
+
+OutputPositionOptions PositionOptionsOf(const SpsOutputSettings& settings, int choice)
+{
+    OutputPositionOptions positions;
+    positions.interpolation = choice;
+    positions.modelSize = SpsOutputModelSize(settings.modelSize);
+    positions.polynomialOrder =
+        SpsOutputPolynomialOrder(settings.polynomialOrder, positions.modelSize);
+    positions.maxInterpolationDistance = settings.maxInterpolationDistance;
+    positions.maxExtrapolationDistance = settings.maxExtrapolationDistance;
+    return positions;
+}
+
+// The solved transponders no station took, named in the result and the report.
+void ListUnwrittenTransponders(const std::vector<receiver_struct>& receivers, const std::vector<bool>& taken,
+                               SpsOutputResult& result)
+{
+    std::vector<std::string>& report = result.report;
+    for (std::size_t t = 0; t < receivers.size(); ++t)
+        if (receivers[t].status == ReceiverStatus::Solved && !taken[t])
+            result.unwrittenTransponders.push_back(SpsStationName(receivers[t]));
+    if (!result.unwrittenTransponders.empty()) {
+        report.push_back("WARNING: " + UnwrittenTranspondersHeading(result.unwrittenTransponders.size()) +
+                         ":");
+        report.insert(report.end(), result.unwrittenTransponders.begin(),
+                      result.unwrittenTransponders.end());
+    }
+}
+
+// Receiver modes: one file per preplot line, at the positions resolved for its stations.
+void WriteReceiverLineFiles(const SpsOutputSettings& settings, int mode, int choice,
+                            const std::vector<std::string>& headers, const SpsRecordOptions& recordOptions,
+                            std::vector<receiver_struct>& receivers,
+                            std::vector<receiver_struct>& preplotReceivers,
+                            std::vector<line_struct>& preplotLines,
+                            std::vector<line_struct>& receiverLines, StatusTextScope& status,
+                            SpsOutputResult& result)
+{
+    std::vector<std::string>& report = result.report;
+    const std::string& folder = settings.outputFolder;
+    if (settings.hasReceiverPositions || preplotReceivers.empty()) {
+        preplotReceivers = receivers;
+        BuildLineIndex(preplotReceivers, preplotLines);
+    }
+    // Kept in step with receivers whatever the caller last did with it.
+    BuildLineIndex(receivers, receiverLines);
+    const OutputPositionOptions positions = PositionOptionsOf(settings, choice);
+    // A solved transponder reaches the files only through the station that takes it.
+    std::vector<bool> taken(receivers.size(), false);
+
+    for (int i = 0; i < static_cast<int>(preplotLines.size()); ++i) {
+        const line_struct line = preplotLines[static_cast<std::size_t>(i)];
+        const std::string lineText = SpsNumberText(line.linenum);
+        const LineOutputResolution resolved = ResolveReceiverOutputPositions(
+            i, preplotReceivers, preplotLines, receivers, receiverLines, positions);
+        for (int t : resolved.matchedTransponders)
+            taken[static_cast<std::size_t>(t)] = true;
+        if (!resolved.hasTransponders) {
+            report.push_back("Receiver line " + lineText + " has no transponders");
+            continue;
+        }
+        report.push_back(Utils::JoinPath(folder, lineText));
+        const std::string path =
+            SpsOutputFileName(folder, line.linenum, settings.suffix, false);
+        std::ostringstream out;
+        status.Set("Writing " + path);
+        const int written = WriteSpsReceiverFile(out, headers, preplotReceivers, line.first,
+                                                 line.last, mode, recordOptions, report);
+        result.asked += AskedCount(preplotReceivers, line, [mode](const receiver_struct& r) {
+            return SpsReceiverIsOutput(r, mode);
+        });
+        if (!StoreWritten(out, path)) {
+            FileNotWritten(path, result);
+            continue;
+        }
+        result.files.push_back(path);
+        result.written += written;
+        report.push_back("Line: " + lineText);
+        report.push_back("Number of receivers output: " + std::to_string(written));
+        report.push_back("Number of receivers interpolated/extrapolated: " +
+                         std::to_string(resolved.interpolatedCount));
+        if (!resolved.notInterpolated.empty()) {
+            report.emplace_back("WARNING: Receivers not interpolated:");
+            report.insert(report.end(), resolved.notInterpolated.begin(),
+                          resolved.notInterpolated.end());
+        }
+    }
+    ListUnwrittenTransponders(receivers, taken, result);
+}
+
+// Transponder mode: one file per receiver line, of the transponders themselves.
+void WriteTransponderLineFiles(const SpsOutputSettings& settings, const std::vector<std::string>& headers,
+                               const SpsRecordOptions& recordOptions, std::vector<receiver_struct>& receivers,
+                               const std::vector<line_struct>& receiverLines, StatusTextScope& status,
+                               SpsOutputResult& result)
+{
+    std::vector<std::string>& report = result.report;
+    for (const line_struct& line : receiverLines) {
+        const std::string path =
+            SpsOutputFileName(settings.outputFolder, line.linenum, settings.suffix, true);
+        std::ostringstream out;
+        status.Set("Writing " + path);
+        const int written =
+            WriteSpsTransponderFile(out, headers, receivers, line.first, line.last,
+                                    recordOptions, settings.pingerDepth, report);
+        result.asked += AskedCount(receivers, line, SpsTransponderIsOutput);
+        if (!StoreWritten(out, path)) {
+            FileNotWritten(path, result);
+            continue;
+        }
+        result.files.push_back(path);
+        result.written += written;
+        report.push_back("Line: " + SpsNumberText(line.linenum));
+        report.push_back("Number of transponders output: " + std::to_string(written));
+    }
+}
+
+// Records left out are otherwise only named in the report.
+void WarnOfShortfall(const SpsOutputResult& result, bool transponderMode)
+{
+    std::vector<std::string> shortfall;
+    if (result.written < result.asked)
+        shortfall.push_back(std::to_string(result.written) + " of " + std::to_string(result.asked) +
+                            (transponderMode ? " transponders" : " receivers") + " written: see the report");
+    if (!result.unwrittenTransponders.empty())
+        shortfall.push_back(SpsUnwrittenTranspondersText(result.unwrittenTransponders));
+    if (!shortfall.empty())
+        App::ShowWarningMessage(Utils::JoinLines(shortfall), App::MB_OK);
+}
+
+// The report beside the files, numbered so an earlier one is kept.
+void SaveReport(const std::string& folder, SpsOutputResult& result)
+{
+    const std::string reportPath =
+        Utils::GetNumberedFileName(Utils::JoinPath(folder, "OutputReport"), "txt", false);
+    std::string reportText;
+    for (const std::string& line : result.report)
+        reportText += line + "\r\n";
+    if (Utils::WriteFileReplacing(reportPath, reportText))
+        result.reportPath = reportPath;
+    else
+        App::ShowErrorMessage("Unable to write the output report " + reportPath, App::MB_OK);
+}
+
 }  // namespace
 
 bool SpsOutputComplete(const SpsOutputResult& result)
@@ -238,25 +444,9 @@ SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
     const bool transponderMode = mode == SpsOutputTransponders;
     result.revision = settings.revision;
 
-    if (settings.instrumentCodes.empty()) {
-        if (observer)
-            observer->ShowReceiverFilesPage();
-        App::ShowInformationMessage("No output components configured", App::MB_OK);
-        result.end = SpsOutputEnd::NoComponents;
+    if (const std::optional<SpsOutputEnd> refused = CheckOutputCodes(settings, observer)) {
+        result.end = *refused;
         return result;
-    }
-    // A longer code would shift every later column of every record: refuse it up front
-    // rather than leave out every receiver.
-    for (const std::string& code : settings.instrumentCodes) {
-        if (!FitsPointCode(code)) {
-            if (observer)
-                observer->ShowReceiverFilesPage();
-            App::ShowErrorMessage("Instrument code \"" + code +
-                                      "\" is longer than two characters",
-                                  App::MB_OK);
-            result.end = SpsOutputEnd::InvalidCode;
-            return result;
-        }
     }
 
     StatusTextScope status(observer);
@@ -270,26 +460,14 @@ SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
     // The question covers the lines as they stand now, before a preplot replacement below.
     if (transponderMode)
         BuildLineIndex(receivers, receiverLines);
-    for (const line_struct& line : transponderMode ? receiverLines : preplotLines) {
-        std::error_code ec;
-        if (std::filesystem::exists(
-                SpsOutputFileName(folder, line.linenum, settings.suffix, transponderMode), ec)) {
-            if (App::ShowWarningMessage(OverwriteQuestion, App::MB_YESNO) != App::IDYES) {
-                result.end = SpsOutputEnd::Declined;
-                return result;
-            }
-            break;
-        }
+    if (!AskToReplaceExistingFiles(transponderMode ? receiverLines : preplotLines, folder, settings.suffix,
+                                   transponderMode)) {
+        result.end = SpsOutputEnd::Declined;
+        return result;
     }
 
     std::vector<std::string>& report = result.report;
-    report.push_back(std::string(MakerShortName) + " - " + Utils::GetProductName() + " ver. " +
-                     Utils::GetVersionText());
-    report.push_back("Output SPS Receiver file");
-    const double now = settings.reportDateTime == NullDoubleValue ? Utils::NowDateTime()
-                                                                  : settings.reportDateTime;
-    report.push_back(Utils::FormatReportDateTime(now));
-    report.emplace_back();
+    AddReportHeading(settings, report);
 
     const int choice = NormalisedChoice(settings.interpolation);
     if (!transponderMode)
@@ -300,114 +478,15 @@ SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
 
     const std::vector<std::string> headers = AssembleSpsHeaderList(
         settings.revision, settings.usedReceiverFiles, settings.receiverFolder);
-    SpsRecordOptions recordOptions;
-    recordOptions.revision = settings.revision;
-    recordOptions.instrumentCodes = settings.instrumentCodes;
-    recordOptions.indexOverride = indexOverride;
-    recordOptions.centimetres = settings.centimetres;
-    recordOptions.useTimeOfFirstShot = settings.useTimeOfFirstShot;
+    const SpsRecordOptions recordOptions = RecordOptionsOf(settings, indexOverride);
 
-    if (!transponderMode) {
-        if (settings.hasReceiverPositions || preplotReceivers.empty()) {
-            preplotReceivers = receivers;
-            BuildLineIndex(preplotReceivers, preplotLines);
-        }
-        // Kept in step with receivers whatever the caller last did with it.
-        BuildLineIndex(receivers, receiverLines);
-        OutputPositionOptions positions;
-        positions.interpolation = choice;
-        positions.modelSize = SpsOutputModelSize(settings.modelSize);
-        positions.polynomialOrder =
-            SpsOutputPolynomialOrder(settings.polynomialOrder, positions.modelSize);
-        positions.maxInterpolationDistance = settings.maxInterpolationDistance;
-        positions.maxExtrapolationDistance = settings.maxExtrapolationDistance;
-        // A solved transponder reaches the files only through the station that takes it.
-        std::vector<bool> taken(receivers.size(), false);
-
-        for (int i = 0; i < static_cast<int>(preplotLines.size()); ++i) {
-            const line_struct line = preplotLines[static_cast<std::size_t>(i)];
-            const std::string lineText = SpsNumberText(line.linenum);
-            const LineOutputResolution resolved = ResolveReceiverOutputPositions(
-                i, preplotReceivers, preplotLines, receivers, receiverLines, positions);
-            for (int t : resolved.matchedTransponders)
-                taken[static_cast<std::size_t>(t)] = true;
-            if (!resolved.hasTransponders) {
-                report.push_back("Receiver line " + lineText + " has no transponders");
-                continue;
-            }
-            report.push_back(Utils::JoinPath(folder, lineText));
-            const std::string path =
-                SpsOutputFileName(folder, line.linenum, settings.suffix, false);
-            std::ostringstream out;
-            status.Set("Writing " + path);
-            const int written = WriteSpsReceiverFile(out, headers, preplotReceivers, line.first,
-                                                     line.last, mode, recordOptions, report);
-            result.asked += AskedCount(preplotReceivers, line, [mode](const receiver_struct& r) {
-                return SpsReceiverIsOutput(r, mode);
-            });
-            if (!StoreWritten(out, path)) {
-                FileNotWritten(path, result);
-                continue;
-            }
-            result.files.push_back(path);
-            result.written += written;
-            report.push_back("Line: " + lineText);
-            report.push_back("Number of receivers output: " + std::to_string(written));
-            report.push_back("Number of receivers interpolated/extrapolated: " +
-                             std::to_string(resolved.interpolatedCount));
-            if (!resolved.notInterpolated.empty()) {
-                report.emplace_back("WARNING: Receivers not interpolated:");
-                report.insert(report.end(), resolved.notInterpolated.begin(),
-                              resolved.notInterpolated.end());
-            }
-        }
-        for (std::size_t t = 0; t < receivers.size(); ++t)
-            if (receivers[t].status == ReceiverStatus::Solved && !taken[t])
-                result.unwrittenTransponders.push_back(SpsStationName(receivers[t]));
-        if (!result.unwrittenTransponders.empty()) {
-            report.push_back("WARNING: " + UnwrittenTranspondersHeading(result.unwrittenTransponders.size()) +
-                             ":");
-            report.insert(report.end(), result.unwrittenTransponders.begin(),
-                          result.unwrittenTransponders.end());
-        }
-    } else {
-        for (const line_struct& line : receiverLines) {
-            const std::string path =
-                SpsOutputFileName(folder, line.linenum, settings.suffix, true);
-            std::ostringstream out;
-            status.Set("Writing " + path);
-            const int written =
-                WriteSpsTransponderFile(out, headers, receivers, line.first, line.last,
-                                        recordOptions, settings.pingerDepth, report);
-            result.asked += AskedCount(receivers, line, SpsTransponderIsOutput);
-            if (!StoreWritten(out, path)) {
-                FileNotWritten(path, result);
-                continue;
-            }
-            result.files.push_back(path);
-            result.written += written;
-            report.push_back("Line: " + SpsNumberText(line.linenum));
-            report.push_back("Number of transponders output: " + std::to_string(written));
-        }
-    }
-
-    // Records left out are otherwise only named in the report.
-    std::vector<std::string> shortfall;
-    if (result.written < result.asked)
-        shortfall.push_back(std::to_string(result.written) + " of " + std::to_string(result.asked) +
-                            (transponderMode ? " transponders" : " receivers") + " written: see the report");
-    if (!result.unwrittenTransponders.empty())
-        shortfall.push_back(SpsUnwrittenTranspondersText(result.unwrittenTransponders));
-    if (!shortfall.empty())
-        App::ShowWarningMessage(Utils::JoinLines(shortfall), App::MB_OK);
-    const std::string reportPath =
-        Utils::GetNumberedFileName(Utils::JoinPath(folder, "OutputReport"), "txt", false);
-    std::string reportText;
-    for (const std::string& line : report)
-        reportText += line + "\r\n";
-    if (Utils::WriteFileReplacing(reportPath, reportText))
-        result.reportPath = reportPath;
+    if (!transponderMode)
+        WriteReceiverLineFiles(settings, mode, choice, headers, recordOptions, receivers, preplotReceivers,
+                               preplotLines, receiverLines, status, result);
     else
-        App::ShowErrorMessage("Unable to write the output report " + reportPath, App::MB_OK);
+        WriteTransponderLineFiles(settings, headers, recordOptions, receivers, receiverLines, status, result);
+
+    WarnOfShortfall(result, transponderMode);
+    SaveReport(folder, result);
     return result;
 }

@@ -8,6 +8,7 @@
 
 #include "model/Tessordefinitions.h"
 #include "output/Spsoutput.h"
+#include "output/Spsoutputobserver.h"
 
 // The output panel and the few values of the main parameter set the command uses.
 struct SpsOutputSettings {
@@ -33,15 +34,6 @@ struct SpsOutputSettings {
     std::string receiverFolder;
     // Date-time of the report (days from 1899-12-30); absent means now.
     double reportDateTime = NullDoubleValue;
-};
-
-// What the command asks of the window besides the message boxes; the defaults do nothing.
-class SpsOutputObserver {
-public:
-    virtual ~SpsOutputObserver() = default;
-    virtual void ShowReceiverFilesPage() {}
-    virtual std::string StatusText() { return {}; }
-    virtual void SetStatusText(const std::string& /*text*/) {}
 };
 
 enum class SpsOutputEnd {

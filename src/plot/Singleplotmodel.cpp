@@ -5,6 +5,7 @@
 
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Leastsquares.h"
+#include "framework/utils/Rowmatrix.h"
 #include "framework/utils/Mathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "plot/Plotlineaggregrator.h"

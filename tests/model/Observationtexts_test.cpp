@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "framework/utils/Stringutils.h"
+#include "model/Numbertext.h"
 #include "model/Observationtexts.h"
 #include "model/Tessordefinitions.h"
 

@@ -1,8 +1,9 @@
 #pragma once
 // The seam through which the core reaches the person at the screen. The window layer
 // installs Qt implementations; tests install recording fakes with scripted answers.
-#include <functional>
 #include <string>
+
+#include "framework/app/Synchronizer.h"
 
 namespace App {
 
@@ -39,13 +40,6 @@ public:
     virtual int ShowMessage(MessageKind kind, const std::string& text, int buttons) = 0;
     virtual void PushCursor(CursorKind kind) = 0;
     virtual void PopCursor() = 0;
-};
-
-// Runs a call on the window thread and waits until it has run.
-class Synchronizer {
-public:
-    virtual ~Synchronizer() = default;
-    virtual void Synchronize(const std::function<void()>& call) = 0;
 };
 
 // Installs a service (nullptr restores the console fallback); answers the previous one.

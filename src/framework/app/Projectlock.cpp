@@ -87,6 +87,45 @@ void ProjectLock::Unlock(held_lock_struct& lock)
     lock.fd = -1;
 }
 
+// The lock of one lock file, written with this program's name: its descriptor, or -1
+// with the refusal or the error set.
+int ProjectLock::TakeLockFile(const std::string& path, const std::string& lockFile)
+{
+    int locked = -1;
+    // The lock file is removed when let go: a file locked after it was removed is no
+    // longer the one at the path, and is taken again.
+    for (int attempt = 0; attempt < 20 && locked < 0 && error_.empty() && refused_.empty(); ++attempt) {
+        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            error_ = "Cannot make the lock file " + lockFile + ": " + std::strerror(errno);
+            break;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int why = errno;
+            if (why == EWOULDBLOCK) {
+                holder_ = ReadHolder(fd);
+                refused_ = path;
+            } else {
+                error_ = "Cannot lock " + lockFile + ": " + std::strerror(why);
+            }
+            ::close(fd);
+            break;
+        }
+        struct stat opened {}, namedFile {};
+        if (::fstat(fd, &opened) != 0 || ::stat(lockFile.c_str(), &namedFile) != 0 ||
+            opened.st_ino != namedFile.st_ino || opened.st_dev != namedFile.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        const std::string me = std::to_string(::getpid()) + " " + ProgramName() + "\n";
+        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, me.data(), me.size(), 0) != static_cast<ssize_t>(me.size())) {
+            // The lock holds without the name: a refusal then says "another instance".
+        }
+        locked = fd;
+    }
+    return locked;
+}
+
 bool ProjectLock::Acquire(const std::vector<std::string>& paths)
 {
     holder_ = {};
@@ -116,38 +155,7 @@ bool ProjectLock::Acquire(const std::vector<std::string>& paths)
             continue;
         }
         const std::string lockFile = LockFileOf(file);
-        int locked = -1;
-        // The lock file is removed when let go: a file locked after it was removed is no
-        // longer the one at the path, and is taken again.
-        for (int attempt = 0; attempt < 20 && locked < 0 && error_.empty() && refused_.empty(); ++attempt) {
-            const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-            if (fd < 0) {
-                error_ = "Cannot make the lock file " + lockFile + ": " + std::strerror(errno);
-                break;
-            }
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                const int why = errno;
-                if (why == EWOULDBLOCK) {
-                    holder_ = ReadHolder(fd);
-                    refused_ = path;
-                } else {
-                    error_ = "Cannot lock " + lockFile + ": " + std::strerror(why);
-                }
-                ::close(fd);
-                break;
-            }
-            struct stat opened {}, namedFile {};
-            if (::fstat(fd, &opened) != 0 || ::stat(lockFile.c_str(), &namedFile) != 0 ||
-                opened.st_ino != namedFile.st_ino || opened.st_dev != namedFile.st_dev) {
-                ::close(fd);
-                continue;
-            }
-            const std::string me = std::to_string(::getpid()) + " " + ProgramName() + "\n";
-            if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, me.data(), me.size(), 0) != static_cast<ssize_t>(me.size())) {
-                // The lock holds without the name: a refusal then says "another instance".
-            }
-            locked = fd;
-        }
+        const int locked = TakeLockFile(path, lockFile);
         if (locked < 0) {
             if (error_.empty() && refused_.empty())
                 error_ = "Cannot lock " + lockFile;

@@ -58,6 +58,7 @@ private:
     };
 
     static void Unlock(held_lock_struct& lock);
+    int TakeLockFile(const std::string& path, const std::string& lockFile);
 
     std::vector<held_lock_struct> held_;
     std::string refused_;  // the file the last refusal was for

@@ -5,30 +5,21 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <thread>
 
+#include "framework/db/Busystate.h"
+
 namespace DB {
-namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Shared by every connection of the process: a run's worker and the window thread may
-// both meet a lock.
-struct BusyState {
-    std::mutex mutex;
-    int scopes = 0;               // open scopes
-    std::int64_t scopeWaited = 0; // microseconds waited in the open scope
-    std::int64_t lastWaited = 0;  // microseconds of the last wait, or of the last scope
-    bool scopeGaveUp = false;
-    bool lastGaveUp = false;
-};
-
-BusyState& State()
+BusyState& SharedBusyState()
 {
     static BusyState state;
     return state;
 }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Microseconds the current wait of this thread's connection has lasted; the engine
 // counts the calls of one wait, so the first call starts it afresh.
@@ -36,7 +27,7 @@ thread_local std::int64_t waitWaited = 0;
 
 int WaitForLock(void* /*context*/, int calls)
 {
-    BusyState& state = State();
+    BusyState& state = SharedBusyState();
     if (calls == 0)
         waitWaited = 0;
     const std::int64_t allowance = static_cast<std::int64_t>(std::max(BusyTimeoutMilliseconds, 0)) * 1000;
@@ -74,36 +65,16 @@ int WaitForLock(void* /*context*/, int calls)
 
 }  // namespace
 
-BusyWaitScope::BusyWaitScope()
-{
-    BusyState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    if (state.scopes++ == 0) {
-        state.scopeWaited = 0;
-        state.scopeGaveUp = false;
-    }
-}
-
-BusyWaitScope::~BusyWaitScope()
-{
-    BusyState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    if (--state.scopes == 0) {
-        state.lastWaited = state.scopeWaited;
-        state.lastGaveUp = state.scopeGaveUp;
-    }
-}
-
 std::int64_t BusyWaitedMilliseconds()
 {
-    BusyState& state = State();
+    BusyState& state = SharedBusyState();
     std::lock_guard<std::mutex> lock(state.mutex);
     return (state.scopes > 0 ? state.scopeWaited : state.lastWaited) / 1000;
 }
 
 bool BusyWaitGaveUp()
 {
-    BusyState& state = State();
+    BusyState& state = SharedBusyState();
     std::lock_guard<std::mutex> lock(state.mutex);
     return state.scopes > 0 ? state.scopeGaveUp : state.lastGaveUp;
 }

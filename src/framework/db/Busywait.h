@@ -19,15 +19,6 @@ inline int BusyTimeoutMilliseconds = 60000;
 // The longest single sleep of a wait.
 inline constexpr int BusyWaitStepMilliseconds = 20;
 
-class BusyWaitScope {
-public:
-    // Scopes nest: an inner one shares the outermost one's allowance.
-    BusyWaitScope();
-    ~BusyWaitScope();
-    BusyWaitScope(const BusyWaitScope&) = delete;
-    BusyWaitScope& operator=(const BusyWaitScope&) = delete;
-};
-
 // Milliseconds spent waiting for other programs' locks: within the open scope so far,
 // else in the last wait that ended (the last scope's total when it was the last).
 std::int64_t BusyWaitedMilliseconds();

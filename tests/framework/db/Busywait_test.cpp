@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "framework/db/Busywait.h"
+#include "framework/db/Busywaitscope.h"
 #include "framework/db/Sqlitedb.h"
 #include "support/Testutils.h"
 #include "support/Writingprocess.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/utils/Leastsquares.h"
+#include "framework/utils/Rowmatrix.h"
 #include "support/Recordingmessageservice.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "model/Observationtexts.h"
+#include "model/Numbertext.h"
 
 #include <bit>
 #include <charconv>
