@@ -58,7 +58,7 @@
 #include "multiplot/Multiplotexport.h"
 #include "multiplot/Multiplotpanels.h"
 #include "multiplot/Multiplotplothost.h"
-#include "multiplot/Multiplotseries.h"
+#include "multiplot/Multiplotseriescheckbox.h"
 #include "multiplot/Multiplotzoom.h"
 #include "plot/DataTableForm.h"
 #include "plot/Multiplotparms.h"

@@ -37,7 +37,41 @@ void MultiplotCursor::PlotMouseMove(std::int32_t plot, int x, int y)
     w_.UpdateInfoPanel(plot, true);
     const double dataX = MultiplotZoom::PixelToDataX(m.Scale, x);
 
-    // X read-out.
+    ShowXReadout(m, dataX);
+    std::int32_t index = -1;
+    if (m.SampleCount > 0) {
+        index = p.FindNearestIndex(dataX);
+        w_.InfoPanel.Info5->setText(QString::number(index));
+    }
+
+    Gui::Canvas& c = p.Canvas();
+    if (m.ZoomBoxActive) {
+        const double dataY = MultiplotZoom::PixelToDataY(m.Scale, y);
+        m.CursorDataX = dataX;
+        m.CursorDataY = dataY;
+        w_.InfoPanel.Ycoord->setText(QString::fromStdString(m.FormatValue(dataY)));
+    } else {
+        const bool hint = ShowOverlayHint(plot, p, x, y);
+        if (!hint)
+            w_.HintMediator->Hide();
+        // The cross: the one drawn last goes, a new one comes unless a hint shows.
+        HideCursorCross();
+        if (!hint)
+            ShowCursorCross(plot, x, y);
+        if (index >= 0)
+            w_.InfoPanel.Ycoord->setText(ValueText(plot, index));
+    }
+    if (m.ZoomBoxActive)
+        DragZoomBox(c, m, x, y);
+    m.Repainted = false;
+    m.CursorPlot = plot;
+    m.CursorX = x;
+    m.CursorY = y;
+    p.update();
+}
+
+void MultiplotCursor::ShowXReadout(const SinglePlotModel& m, double dataX)
+{
     if (w_.Model.XByShot && !m.ShotList.empty()) {
         const std::int32_t k = FindNearestShot(m.ShotList, dataX + m.XOffset);
         const shot_summary_struct& shot = m.ShotList[static_cast<std::size_t>(k)];
@@ -57,69 +91,50 @@ void MultiplotCursor::PlotMouseMove(std::int32_t plot, int x, int y)
     } else {
         w_.InfoPanel.Xcoord->setText(QString::fromStdString(Utils::FormatFixedDot(dataX, 1)));
     }
-    std::int32_t index = -1;
-    if (m.SampleCount > 0) {
-        index = p.FindNearestIndex(dataX);
-        w_.InfoPanel.Info5->setText(QString::number(index));
-    }
+}
 
-    Gui::Canvas& c = p.Canvas();
-    if (m.ZoomBoxActive) {
-        const double dataY = MultiplotZoom::PixelToDataY(m.Scale, y);
-        m.CursorDataX = dataX;
-        m.CursorDataY = dataY;
-        w_.InfoPanel.Ycoord->setText(QString::fromStdString(m.FormatValue(dataY)));
-    } else {
-        // Over an overlay's line: its name.
-        bool hint = false;
-        const std::size_t n = m.OverlayList.size();
-        if (n > 0) {
-            const QImage& image = p.Picture();
-            for (int px = x - 2; px <= x + 2 && !hint; ++px) {
-                for (int py = y - 2; py <= y + 2 && !hint; ++py) {
-                    if (px < 0 || py < 0 || px >= image.width() || py >= image.height())
+bool MultiplotCursor::ShowOverlayHint(std::int32_t plot, SinglePlot& p, int x, int y)
+{
+    const SinglePlotModel& m = p.Model();
+    bool hint = false;
+    const std::size_t n = m.OverlayList.size();
+    if (n > 0) {
+        const QImage& image = p.Picture();
+        for (int px = x - 2; px <= x + 2 && !hint; ++px) {
+            for (int py = y - 2; py <= y + 2 && !hint; ++py) {
+                if (px < 0 || py < 0 || px >= image.width() || py >= image.height())
+                    continue;
+                const QRgb pixel = image.pixel(px, py) | 0xFF000000u;
+                for (std::size_t i = 0; i <= n; ++i) {
+                    const std::uint32_t colour = Gui::InterpolateColour(
+                        0x0000FFu, 0x00FF00u, static_cast<float>(i) / static_cast<float>(n));
+                    if (pixel != CanvasRgb(colour))
                         continue;
-                    const QRgb pixel = image.pixel(px, py) | 0xFF000000u;
-                    for (std::size_t i = 0; i <= n; ++i) {
-                        const std::uint32_t colour = Gui::InterpolateColour(
-                            0x0000FFu, 0x00FF00u, static_cast<float>(i) / static_cast<float>(n));
-                        if (pixel != CanvasRgb(colour))
-                            continue;
-                        const std::int32_t named = i == 0 ? plot : m.OverlayList[i - 1];
-                        if (named >= 0 && named < w_.Model.PlotCount)
-                            w_.HintMediator->ShowText(p.mapToGlobal(QPoint(x, y)),
-                                                      w_.Model.Data.PlotNames[static_cast<std::size_t>(named)]);
-                        hint = true;
-                        break;
-                    }
+                    const std::int32_t named = i == 0 ? plot : m.OverlayList[i - 1];
+                    if (named >= 0 && named < w_.Model.PlotCount)
+                        w_.HintMediator->ShowText(p.mapToGlobal(QPoint(x, y)),
+                                                  w_.Model.Data.PlotNames[static_cast<std::size_t>(named)]);
+                    hint = true;
+                    break;
                 }
             }
         }
-        if (!hint)
-            w_.HintMediator->Hide();
-        // The cross: the one drawn last goes, a new one comes unless a hint shows.
-        HideCursorCross();
-        if (!hint)
-            ShowCursorCross(plot, x, y);
-        if (index >= 0)
-            w_.InfoPanel.Ycoord->setText(ValueText(plot, index));
     }
-    if (m.ZoomBoxActive) {
-        c.SetPenMode(Gui::PenMode::Xor);
-        c.SetBrushStyle(Gui::BrushStyle::Clear);
-        c.SetPenStyle(Gui::PenStyle::Dash);
-        c.SetPenColour(w_.Model.Colours[GridColour]);
-        c.Rectangle(m.ZoomX1, m.ZoomY1, m.ZoomX2, m.ZoomY2);
-        m.ZoomX2 = x;
-        m.ZoomY2 = y;
-        c.Rectangle(m.ZoomX1, m.ZoomY1, m.ZoomX2, m.ZoomY2);
-        c.SetPenMode(Gui::PenMode::Copy);
-    }
-    m.Repainted = false;
-    m.CursorPlot = plot;
-    m.CursorX = x;
-    m.CursorY = y;
-    p.update();
+    return hint;
+}
+
+void MultiplotCursor::DragZoomBox(Gui::Canvas& c, SinglePlotModel& m, int x, int y)
+{
+    // The old box goes (XOR), the new one comes.
+    c.SetPenMode(Gui::PenMode::Xor);
+    c.SetBrushStyle(Gui::BrushStyle::Clear);
+    c.SetPenStyle(Gui::PenStyle::Dash);
+    c.SetPenColour(w_.Model.Colours[GridColour]);
+    c.Rectangle(m.ZoomX1, m.ZoomY1, m.ZoomX2, m.ZoomY2);
+    m.ZoomX2 = x;
+    m.ZoomY2 = y;
+    c.Rectangle(m.ZoomX1, m.ZoomY1, m.ZoomX2, m.ZoomY2);
+    c.SetPenMode(Gui::PenMode::Copy);
 }
 
 void MultiplotCursor::PlotMouseDown(std::int32_t plot, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)

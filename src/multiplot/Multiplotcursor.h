@@ -4,7 +4,12 @@
 #include <Qt>
 #include <cstdint>
 
+class SinglePlot;
+class SinglePlotModel;
 class TMultiplot;
+namespace Gui {
+class Canvas;
+}
 
 class MultiplotCursor {
 public:
@@ -32,5 +37,11 @@ public:
     int CrossY = 0;
 
 private:
+    // The X read-out: the nearest shot (and its time) or the X coordinate.
+    void ShowXReadout(const SinglePlotModel& m, double dataX);
+    // Over an overlay's line: its name in a hint. Answers whether a hint shows.
+    bool ShowOverlayHint(std::int32_t plot, SinglePlot& p, int x, int y);
+    void DragZoomBox(Gui::Canvas& c, SinglePlotModel& m, int x, int y);
+
     TMultiplot& w_;
 };

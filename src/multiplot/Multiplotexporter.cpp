@@ -54,6 +54,32 @@ MultiplotExport::PlotSamples SamplesOf(const SinglePlotModel& m, const std::stri
     return samples;
 }
 
+int PointsToDots(int pt, int dpi)
+{
+    return pt * dpi / 72;
+}
+
+// A printed page's header box (logo, product, title and page) and the company footer.
+void PrintPageFrame(QPainter& painter, Gui::Canvas& canvas, const MultiplotExport::PageMetrics& page, int pageWidth,
+                    int pageHeight, const QPixmap& logo, const std::string& title, const std::string& pageText, int dpi)
+{
+    canvas.ClearClip();
+    canvas.SetFontHeight(PointsToDots(12, dpi));
+    canvas.SetFontColour(Gui::clBlack);
+    canvas.SetPenColour(Gui::clBlack);
+    canvas.SetPenStyle(Gui::PenStyle::Solid);
+    canvas.SetPenMode(Gui::PenMode::Copy);
+    canvas.SetBrushStyle(Gui::BrushStyle::Clear);
+    canvas.Rectangle(page.HeaderInset, page.HeaderTop, pageWidth - page.HeaderInset,
+                     page.HeaderTop + page.HeaderBoxHeight);
+    painter.drawPixmap(QRect(QPoint(page.LogoLeft, page.LogoTop), QPoint(page.LogoRight, page.LogoBottom)), logo);
+    canvas.TextOut(page.HeaderInset + page.HeaderBoxHeight + 15, page.HeaderTextLine, Utils::GetProductAndVersion());
+    canvas.TextOut((pageWidth - canvas.TextWidth(title)) / 2, page.HeaderTextLine, title);
+    canvas.TextOut(pageWidth - page.HeaderInset - canvas.TextWidth(pageText) - 15, page.HeaderTextLine, pageText);
+    canvas.SetFontHeight(PointsToDots(8, dpi));
+    canvas.TextOut(page.HeaderInset, pageHeight - canvas.TextHeight("X"), CompanyFooter);
+}
+
 }  // namespace
 
 MultiplotExporter::MultiplotExporter(TMultiplot& window) : w_(window) { }
@@ -179,11 +205,10 @@ void MultiplotExporter::PrintPlots(const std::vector<std::int32_t>& plots, std::
     }
     Gui::Canvas canvas(painter);
     const int dpi = printer.resolution();
-    const auto points = [dpi](int pt) { return pt * dpi / 72; };
     canvas.SetFontColour(Gui::clBlack);
     canvas.SetBrushStyle(Gui::BrushStyle::Clear);
     canvas.SetFontName("Arial");
-    canvas.SetFontHeight(points(12));
+    canvas.SetFontHeight(PointsToDots(12, dpi));
     const int pageWidth = painter.device()->width();
     const int pageHeight = painter.device()->height();
     const MultiplotExport::PageMetrics page =
@@ -195,72 +220,63 @@ void MultiplotExporter::PrintPlots(const std::vector<std::int32_t>& plots, std::
         if (cell.NewPage) {
             if (cell.Page > 1)
                 printer.newPage();
-            canvas.ClearClip();
-            canvas.SetFontHeight(points(12));
-            canvas.SetFontColour(Gui::clBlack);
-            canvas.SetPenColour(Gui::clBlack);
-            canvas.SetPenStyle(Gui::PenStyle::Solid);
-            canvas.SetPenMode(Gui::PenMode::Copy);
-            canvas.SetBrushStyle(Gui::BrushStyle::Clear);
             const std::string pageText = MultiplotExport::PageText(cell.Page, selected, rows, columns);
-            canvas.Rectangle(page.HeaderInset, page.HeaderTop, pageWidth - page.HeaderInset,
-                             page.HeaderTop + page.HeaderBoxHeight);
-            painter.drawPixmap(QRect(QPoint(page.LogoLeft, page.LogoTop), QPoint(page.LogoRight, page.LogoBottom)), logo);
-            canvas.TextOut(page.HeaderInset + page.HeaderBoxHeight + 15, page.HeaderTextLine, Utils::GetProductAndVersion());
-            canvas.TextOut((pageWidth - canvas.TextWidth(title)) / 2, page.HeaderTextLine, title);
-            canvas.TextOut(pageWidth - page.HeaderInset - canvas.TextWidth(pageText) - 15, page.HeaderTextLine, pageText);
-            canvas.SetFontHeight(points(8));
-            canvas.TextOut(page.HeaderInset, pageHeight - canvas.TextHeight("X"), CompanyFooter);
+            PrintPageFrame(painter, canvas, page, pageWidth, pageHeight, logo, title, pageText, dpi);
         }
-        std::unique_ptr<SinglePlot> copy(w_.RepaintPlots(cell.Plot, 0, true, false));
-        copy->SetPrintCanvas(&canvas, cell.Width, cell.Height, cell.Left, cell.Top);
-        SinglePlotModel& m = copy->Model();
-        if (w_.IsShownPlot(cell.Plot)) {
-            const SinglePlotModel& screen = w_.Plots[static_cast<std::size_t>(cell.Plot)]->Model();
-            m.XZoomed = screen.XZoomed;
-            m.YZoomed = screen.YZoomed;
-            m.Scale.Xmax = screen.Scale.Xmax;
-            m.Scale.Xmin = screen.Scale.Xmin;
-            m.Scale.Ymax = screen.Scale.Ymax;
-            m.Scale.Ymin = screen.Scale.Ymin;
-        }
-        std::vector<std::unique_ptr<SinglePlot>> overlays;
-        for (const std::int32_t other : m.OverlayList) {
-            if (other < 0 || other >= w_.Model.PlotCount)
-                continue;
-            overlays.emplace_back(w_.RepaintPlots(other, w_.PlotHeight * cell.Plot, true, true));
-            for (std::size_t i = 0; i < m.Stats.size() && i < overlays.back()->Model().Stats.size(); ++i)
-                m.Stats[i].MergeMinMax(overlays.back()->Model().Stats[i]);
-        }
-        canvas.ClearClip();
-        canvas.SetFontHeight(points(8));
-        copy->Redraw();
-        if (overlays.empty())
-            copy->DrawStatsCaption();
-        else
-            copy->DrawSeriesCaptions();
-        const auto clipToArea = [&] {
-            canvas.SetClipRect(cell.Left + w_.LeftMargin, cell.Top + w_.TopMargin,
-                               cell.Left + cell.Width - w_.RightMargin, cell.Top + cell.Height - w_.BottomMargin + 1);
-        };
-        clipToArea();
-        const single_plot_parms_struct& record = w_.Model.Data.Plots[static_cast<std::size_t>(cell.Plot)];
-        for (const std::int32_t series : record.Attributes.SelectedSeries)
-            if (series != record.ReferenceSeries && m.IsSeries(series))
-                copy->DrawSeries(series);
-        if (m.IsSeries(record.ReferenceSeries))
-            copy->DrawSeries(record.ReferenceSeries);
-        for (std::size_t j = 0; j < overlays.size(); ++j) {
-            m.OverlayNumber = static_cast<std::int32_t>(j) + 1;
-            m.SetCurrent(overlays[j]->Model().Current);
-            clipToArea();
-            for (const std::int32_t series : record.Attributes.SelectedSeries)
-                if (m.IsSeries(series))
-                    copy->DrawSeries(series);
-        }
-        canvas.ClearClip();
+        PrintCell(canvas, cell, dpi);
     }
     painter.end();
+}
+
+void MultiplotExporter::PrintCell(Gui::Canvas& canvas, const MultiplotExport::PrintedCell& cell, int dpi)
+{
+    std::unique_ptr<SinglePlot> copy(w_.RepaintPlots(cell.Plot, 0, true, false));
+    copy->SetPrintCanvas(&canvas, cell.Width, cell.Height, cell.Left, cell.Top);
+    SinglePlotModel& m = copy->Model();
+    if (w_.IsShownPlot(cell.Plot)) {
+        const SinglePlotModel& screen = w_.Plots[static_cast<std::size_t>(cell.Plot)]->Model();
+        m.XZoomed = screen.XZoomed;
+        m.YZoomed = screen.YZoomed;
+        m.Scale.Xmax = screen.Scale.Xmax;
+        m.Scale.Xmin = screen.Scale.Xmin;
+        m.Scale.Ymax = screen.Scale.Ymax;
+        m.Scale.Ymin = screen.Scale.Ymin;
+    }
+    std::vector<std::unique_ptr<SinglePlot>> overlays;
+    for (const std::int32_t other : m.OverlayList) {
+        if (other < 0 || other >= w_.Model.PlotCount)
+            continue;
+        overlays.emplace_back(w_.RepaintPlots(other, w_.PlotHeight * cell.Plot, true, true));
+        for (std::size_t i = 0; i < m.Stats.size() && i < overlays.back()->Model().Stats.size(); ++i)
+            m.Stats[i].MergeMinMax(overlays.back()->Model().Stats[i]);
+    }
+    canvas.ClearClip();
+    canvas.SetFontHeight(PointsToDots(8, dpi));
+    copy->Redraw();
+    if (overlays.empty())
+        copy->DrawStatsCaption();
+    else
+        copy->DrawSeriesCaptions();
+    const auto clipToArea = [&] {
+        canvas.SetClipRect(cell.Left + w_.LeftMargin, cell.Top + w_.TopMargin,
+                           cell.Left + cell.Width - w_.RightMargin, cell.Top + cell.Height - w_.BottomMargin + 1);
+    };
+    clipToArea();
+    const single_plot_parms_struct& record = w_.Model.Data.Plots[static_cast<std::size_t>(cell.Plot)];
+    for (const std::int32_t series : record.Attributes.SelectedSeries)
+        if (series != record.ReferenceSeries && m.IsSeries(series))
+            copy->DrawSeries(series);
+    if (m.IsSeries(record.ReferenceSeries))
+        copy->DrawSeries(record.ReferenceSeries);
+    for (std::size_t j = 0; j < overlays.size(); ++j) {
+        m.OverlayNumber = static_cast<std::int32_t>(j) + 1;
+        m.SetCurrent(overlays[j]->Model().Current);
+        clipToArea();
+        for (const std::int32_t series : record.Attributes.SelectedSeries)
+            if (m.IsSeries(series))
+                copy->DrawSeries(series);
+    }
+    canvas.ClearClip();
 }
 
 std::string MultiplotExporter::DialogStartFolder() const

@@ -11,6 +11,12 @@ class QObject;
 class QPrinter;
 class TMultiplot;
 class TPrintPlot;
+namespace Gui {
+class Canvas;
+}
+namespace MultiplotExport {
+struct PrintedCell;
+}
 
 class MultiplotExporter {
 public:
@@ -39,6 +45,8 @@ public:
 private:
     void PrintPlots(const std::vector<std::int32_t>& plots, std::int32_t rows, std::int32_t columns,
                     std::int32_t orientation, const std::string& title);
+    // One plot of a printed page, with its overlays, drawn as the window shows it.
+    void PrintCell(Gui::Canvas& canvas, const MultiplotExport::PrintedCell& cell, int dpi);
 
     TMultiplot& w_;
     std::unique_ptr<QPrinter> printer_;

@@ -14,7 +14,7 @@
 #include "framework/utils/Stringutils.h"
 #include "multiplot/MultiplotForm.h"
 #include "multiplot/Multiplotpanels.h"
-#include "multiplot/Multiplotseries.h"
+#include "multiplot/Multiplotseriescheckbox.h"
 #include "plot/Palettefile.h"
 #include "plot/Singleplot.h"
 

@@ -91,6 +91,141 @@ struct Ranges {
     double Value(const std::optional<double>& v) const { return v ? *v : 0.0; }
 };
 
+// One series joined into lines: its points' statuses, the pens, and the marks drawn directly.
+struct LineWalk {
+    // An absent value breaks the line as another status does: below every status.
+    static constexpr auto absent = static_cast<ObservationStatus>(-1);
+    static constexpr ObservationStatus good = ObservationStatus::Good;
+
+    const SinglePlotModel& plot;
+    const PlotSampleView& v;
+    const LineSeriesOptions& options;
+    LineSeriesLayout& layout;
+    const std::span<const double>& X;
+    const std::span<const double>& Y;
+    Gui::PlotLineAggregrator lines;
+    const std::uint32_t pen;
+    const std::uint32_t interpolation;
+    const Ranges ranges;
+    const single_plot_parms_struct* record;
+
+    LineWalk(const SinglePlotModel& p, std::int32_t series, const LineSeriesOptions& o, LineSeriesLayout& l)
+        : plot(p), v(p.Current), options(o), layout(l), X(v.X), Y(v.Y[Index(series)]), lines(&p.Scale),
+          pen(o.SeriesColour), interpolation(o.InterpolationColour), ranges(p.Record), record(p.Record)
+    {
+    }
+
+    ObservationStatus Status(std::int32_t i) const { return IsAbsentValue(Y[Index(i)]) ? absent : v.Status[Index(i)]; }
+
+    void Cross()
+    {
+        if (options.PlotPoints)
+            layout.Marks.push_back({DirectMark::Kind::Cross, pen, lines.Pixel(), 0});
+    }
+
+    void Restart(std::int32_t i)
+    {
+        lines.MoveTo(X[Index(i)], Y[Index(i)], pen);
+        layout.Marks.push_back({DirectMark::Kind::Pixel, pen, lines.Pixel(), 0});
+    }
+
+    // The processed series runs from its first to its last good point, led in along the
+    // fitted line before it; a range series starts at its first value, any other at a good one.
+    void StartLine(bool processed, std::int32_t n, std::int32_t& first, std::int32_t& last, double& extension)
+    {
+        if (processed) {
+            first = 0;
+            while (first < n - 1 && Status(first) != good)
+                ++first;
+            last = n - 1;
+            while (last > 0 && Status(last) != good)
+                --last;
+            if (!IsAbsentValue(Y[Index(first)])) {
+                extension = ranges.Extension(X[Index(first)], extension);
+                const double x0 = X[Index(first)] - extension;
+                lines.MoveTo(x0, ranges.Value(record->SlopeBefore) * x0 + ranges.Value(record->InterceptBefore),
+                             interpolation);
+                lines.LineTo(X[Index(first)], Y[Index(first)], interpolation);
+                Cross();
+            }
+        } else if (options.RangeMode) {
+            if (!IsAbsentValue(Y[0])) {
+                lines.MoveTo(X[0], Y[0], pen);
+                Cross();
+            }
+        } else if (Status(0) == good) {
+            lines.MoveTo(X[0], Y[0], pen);
+            Cross();
+        }
+    }
+
+    // Only good points are joined.
+    bool JoinGood(std::int32_t i, double x, double y, ObservationStatus s, ObservationStatus p)
+    {
+        if (s == good && p == good) {
+            lines.LineTo(x, y, pen);
+            return true;
+        } else if (s == good) {
+            Restart(i);
+            return true;
+        }
+        return false;
+    }
+
+    // Every point of a used status is joined.
+    bool JoinUsed(std::int32_t i, double x, double y, ObservationStatus s, ObservationStatus p)
+    {
+        if (s < ObservationStatus::NotUsed) {
+            return false;
+        } else if (p < ObservationStatus::NotUsed) {
+            Restart(i);
+        } else {
+            lines.LineTo(x, y, pen);
+        }
+        return true;
+    }
+
+    // Good neighbours within the range's gap are joined, a point after others in the
+    // interpolation colour; a gap or a bad point gets its red mark.
+    bool JoinProcessed(std::int32_t i, double x, double y, ObservationStatus s, ObservationStatus p, double& gap,
+                       std::int32_t& lastUsed, std::int32_t minRow)
+    {
+        bool drawn = false;
+        gap = ranges.Gap(x, gap);
+        if (p == good && s == good && x - X[Index(i - 1)] <= gap) {
+            lines.LineTo(x, y, pen);
+            drawn = true;
+        } else if (p < good || s < good || (p == good && s == good)) {
+            if (s >= good) {
+                Restart(i);
+                drawn = true;
+            }
+        } else {
+            lines.LineTo(x, y, interpolation);
+            drawn = true;
+        }
+        const bool beyondGap = x - X[Index(lastUsed)] > gap;
+        if (s < good || beyondGap) {
+            const std::int32_t column = plot.DataToPixel(x, plot.Scale.Ymin).X;
+            const std::int32_t from =
+                beyondGap ? plot.DataToPixel(X[Index(lastUsed)], plot.Scale.Ymin).X - 3 : column - 3;
+            layout.Marks.push_back({DirectMark::Kind::GapLine, Red, {from, minRow}, column + 6});
+        }
+        if (s >= good)
+            lastUsed = i;
+        return drawn;
+    }
+
+    // The processed series is led out along the fitted line after its last good point.
+    void EndProcessed(std::int32_t last, double& extension)
+    {
+        extension = ranges.Extension(X[Index(last)], extension);
+        const double x1 = X[Index(last)] + extension;
+        lines.MoveTo(X[Index(last)], Y[Index(last)], interpolation);
+        lines.LineTo(x1, ranges.Value(record->SlopeAfter) * x1 + ranges.Value(record->InterceptAfter), interpolation);
+    }
+};
+
 }  // namespace
 
 std::int32_t RoundPixel(double value)
@@ -188,118 +323,37 @@ LineSeriesLayout LayoutLineSeries(const SinglePlotModel& plot, std::int32_t seri
     }
     if (!plot.IsSeries(series) || Index(series) >= v.Y.size())
         return layout;
-    const auto& X = v.X;
-    const auto& Y = v.Y[Index(series)];
-    // An absent value breaks the line as another status does: below every status.
-    constexpr auto absent = static_cast<ObservationStatus>(-1);
-    constexpr ObservationStatus good = ObservationStatus::Good;
-    auto status = [&](std::int32_t i) { return IsAbsentValue(Y[Index(i)]) ? absent : v.Status[Index(i)]; };
-
-    Gui::PlotLineAggregrator lines(&plot.Scale);
-    const std::uint32_t pen = options.SeriesColour;
-    const std::uint32_t interpolation = options.InterpolationColour;
-    auto cross = [&] {
-        if (options.PlotPoints)
-            layout.Marks.push_back({DirectMark::Kind::Cross, pen, lines.Pixel(), 0});
-    };
-    auto restart = [&](std::int32_t i) {
-        lines.MoveTo(X[Index(i)], Y[Index(i)], pen);
-        layout.Marks.push_back({DirectMark::Kind::Pixel, pen, lines.Pixel(), 0});
-    };
+    LineWalk walk(plot, series, options, layout);
 
     const bool processed = options.RangeMode && series == plot.ProcessedSeries;
-    const Ranges ranges(plot.Record);
     std::int32_t first = 0;
     std::int32_t last = n - 1;
-    double extension = ranges.DefaultExtension();
+    double extension = walk.ranges.DefaultExtension();
     const single_plot_parms_struct* record = plot.Record;
+    walk.StartLine(processed, n, first, last, extension);
 
-    if (processed) {
-        first = 0;
-        while (first < n - 1 && status(first) != good)
-            ++first;
-        last = n - 1;
-        while (last > 0 && status(last) != good)
-            --last;
-        if (!IsAbsentValue(Y[Index(first)])) {
-            extension = ranges.Extension(X[Index(first)], extension);
-            const double x0 = X[Index(first)] - extension;
-            lines.MoveTo(x0, ranges.Value(record->SlopeBefore) * x0 + ranges.Value(record->InterceptBefore),
-                         interpolation);
-            lines.LineTo(X[Index(first)], Y[Index(first)], interpolation);
-            cross();
-        }
-    } else if (options.RangeMode) {
-        if (!IsAbsentValue(Y[0])) {
-            lines.MoveTo(X[0], Y[0], pen);
-            cross();
-        }
-    } else if (status(0) == good) {
-        lines.MoveTo(X[0], Y[0], pen);
-        cross();
-    }
-
-    double gap = ranges.DefaultGap();
+    double gap = walk.ranges.DefaultGap();
     std::int32_t lastUsed = first;
     const std::int32_t minRow = plot.DataToPixel(plot.Scale.Xmin, plot.Scale.Ymin).Y;
     for (std::int32_t i = first + 1; i <= last; ++i) {
-        const double x = X[Index(i)];
-        const double y = Y[Index(i)];
-        const ObservationStatus s = status(i);
-        const ObservationStatus p = status(i - 1);
+        const double x = walk.X[Index(i)];
+        const double y = walk.Y[Index(i)];
+        const ObservationStatus s = walk.Status(i);
+        const ObservationStatus p = walk.Status(i - 1);
         bool drawn = false;
-        if (!options.RangeMode) {
-            if (s == good && p == good) {
-                lines.LineTo(x, y, pen);
-                drawn = true;
-            } else if (s == good) {
-                restart(i);
-                drawn = true;
-            }
-        } else if (!processed) {
-            if (s < ObservationStatus::NotUsed) {
-                continue;
-            } else if (p < ObservationStatus::NotUsed) {
-                restart(i);
-            } else {
-                lines.LineTo(x, y, pen);
-            }
-            drawn = true;
-        } else {
-            gap = ranges.Gap(x, gap);
-            if (p == good && s == good && x - X[Index(i - 1)] <= gap) {
-                lines.LineTo(x, y, pen);
-                drawn = true;
-            } else if (p < good || s < good || (p == good && s == good)) {
-                if (s >= good) {
-                    restart(i);
-                    drawn = true;
-                }
-            } else {
-                lines.LineTo(x, y, interpolation);
-                drawn = true;
-            }
-            const bool beyondGap = x - X[Index(lastUsed)] > gap;
-            if (s < good || beyondGap) {
-                const std::int32_t column = plot.DataToPixel(x, plot.Scale.Ymin).X;
-                const std::int32_t from =
-                    beyondGap ? plot.DataToPixel(X[Index(lastUsed)], plot.Scale.Ymin).X - 3 : column - 3;
-                layout.Marks.push_back({DirectMark::Kind::GapLine, Red, {from, minRow}, column + 6});
-            }
-            if (s >= good)
-                lastUsed = i;
-        }
+        if (!options.RangeMode)
+            drawn = walk.JoinGood(i, x, y, s, p);
+        else if (!processed)
+            drawn = walk.JoinUsed(i, x, y, s, p);
+        else
+            drawn = walk.JoinProcessed(i, x, y, s, p, gap, lastUsed, minRow);
         if (drawn)
-            cross();
+            walk.Cross();
     }
 
-    if (processed && last >= 0 && !IsAbsentValue(Y[Index(last)])) {
-        extension = ranges.Extension(X[Index(last)], extension);
-        const double x1 = X[Index(last)] + extension;
-        lines.MoveTo(X[Index(last)], Y[Index(last)], interpolation);
-        lines.LineTo(x1, ranges.Value(record->SlopeAfter) * x1 + ranges.Value(record->InterceptAfter), interpolation);
-    }
-    for (const auto& line : lines.Lines())
+    if (processed && last >= 0 && !IsAbsentValue(walk.Y[Index(last)]))
+        walk.EndProcessed(last, extension);
+    for (const auto& line : walk.lines.Lines())
         if (!line.Points.empty())
             layout.Lines.push_back(line);
 

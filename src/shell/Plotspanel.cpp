@@ -21,7 +21,7 @@
 #include "framework/utils/Stringutils.h"
 #include "model/Recordtexts.h"
 #include "multiplot/MultiplotForm.h"
-#include "multiplot/Multiplotseries.h"
+#include "multiplot/Multiplotseriescheckbox.h"
 #include "network/NetworkForm.h"
 #include "network/ObsListForm.h"
 #include "output/Outputreport.h"

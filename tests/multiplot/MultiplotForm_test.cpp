@@ -14,7 +14,7 @@
 
 #include "Multiplotfixture.h"
 #include "multiplot/MultiplotForm.h"
-#include "multiplot/Multiplotseries.h"
+#include "multiplot/Multiplotseriescheckbox.h"
 #include "plot/PlotListForm.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"

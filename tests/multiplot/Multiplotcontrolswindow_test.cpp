@@ -15,7 +15,7 @@
 
 #include "Multiplotfixture.h"
 #include "multiplot/MultiplotForm.h"
-#include "multiplot/Multiplotseries.h"
+#include "multiplot/Multiplotseriescheckbox.h"
 #include "plot/Palettefile.h"
 #include "plot/Singleplot.h"
 #include "support/Recordingmessageservice.h"

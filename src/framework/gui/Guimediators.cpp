@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <set>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
@@ -46,39 +45,6 @@ QRect HintRectangle(QPoint point, int textWidth, int lineCount, int lineHeight, 
     if (top < 0)
         top = 0;
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));  // right and bottom exclusive
-}
-
-HintWindow::HintWindow(QWidget* owner) : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint)
-{
-    setObjectName(QStringLiteral("HintWindow"));
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, Qt::white);
-    colours.setColor(QPalette::WindowText, Qt::black);
-    setPalette(colours);
-    setAutoFillBackground(true);
-}
-
-void HintWindow::SetLines(const std::vector<std::string>& lines)
-{
-    lines_ = lines;
-    update();
-}
-
-void HintWindow::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setPen(QColor(0x76, 0x76, 0x76));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    painter.setPen(Qt::black);
-    const QFontMetrics metrics(font());
-    const int lineHeight = metrics.boundingRect(QStringLiteral("X")).height();
-    int y = 1;
-    for (const std::string& line : lines_) {
-        painter.drawText(QRect(3, y, width() - 3, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString::fromStdString(line));
-        y += lineHeight;
-    }
 }
 
 HintWindowMediator::HintWindowMediator(QWidget* owner) : window_(new HintWindow(owner)) {}

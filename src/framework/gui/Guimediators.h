@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/gui/Hintwindow.h"
+#include "framework/gui/Taskbarprogress.h"
+
 class QAction;
 class QMenu;
 class QProgressBar;
@@ -19,21 +22,6 @@ namespace Gui {
 // Where a hint of the given text size goes for a screen point: above and left of it,
 // cut to the screen less 10, never left of or above 0.
 QRect HintRectangle(QPoint point, int textWidth, int lineCount, int lineHeight, QSize screen);
-
-// A white frameless tool-tip window that draws its lines from the top-left.
-class HintWindow final : public QWidget {
-    Q_OBJECT
-public:
-    explicit HintWindow(QWidget* owner);
-    void SetLines(const std::vector<std::string>& lines);
-    const std::vector<std::string>& Lines() const { return lines_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::vector<std::string> lines_;
-};
 
 class HintWindowMediator {
 public:
@@ -52,17 +40,6 @@ private:
     HintWindow* window_;
     bool shown_ = false;
     std::vector<std::string> lines_;
-};
-
-// Progress of the program's task-bar button. Qt 6 has no such interface on Linux: the
-// default sends the desktop's launcher-entry signal when a session bus exists and does
-// nothing otherwise; tests record.
-class TaskbarProgress {
-public:
-    virtual ~TaskbarProgress() = default;
-    virtual void SetProgressValue(int value) = 0;
-    virtual void SetProgressMaxValue(int value) = 0;
-    virtual void SetProgressStateNone() = 0;
 };
 
 // The percentage shown for a value out of a total (integer arithmetic, toward zero).

@@ -4,7 +4,7 @@
 #include <QDBusConnection>
 #include <memory>
 
-#include "framework/gui/Guimediators.h"
+#include "framework/gui/Taskbarprogress.h"
 
 namespace Gui {
 

@@ -3,7 +3,7 @@
 #include <QDBusConnection>
 #include <QString>
 
-#include "framework/gui/Guimediators.h"
+#include "framework/gui/Taskbarprogress.h"
 
 namespace Gui {
 

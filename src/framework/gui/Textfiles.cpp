@@ -136,16 +136,37 @@ struct RtfState {
     int unicodeSkip = 1;
 };
 
-}  // namespace
+struct RtfControlWord {
+    std::string word;
+    std::string number;
+};
 
-void RtfToDocument(const std::string& rtf, QTextDocument& document)
+// A control word with an optional number and one optional blank; `i` is left on its last character.
+RtfControlWord ReadControlWord(const std::string& rtf, std::size_t& i)
 {
-    document.clear();
-    QTextCursor cursor(&document);
-    std::vector<RtfState> stack{RtfState{}};
-    QString pending;
-    int skipChars = 0;
-    auto flush = [&] {
+    std::size_t j = i + 1;
+    std::string word;
+    while (j < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[j])))
+        word += rtf[j++];
+    std::string number;
+    if (j < rtf.size() && (rtf[j] == '-' || std::isdigit(static_cast<unsigned char>(rtf[j])))) {
+        number += rtf[j++];
+        while (j < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[j])))
+            number += rtf[j++];
+    }
+    if (j < rtf.size() && rtf[j] == ' ')
+        ++j;
+    i = j - 1;
+    return {word, number};
+}
+
+// The document as it is written: the groups' character formats, the text not yet inserted
+// and the characters a \u still skips.
+struct RtfWriter {
+    explicit RtfWriter(QTextDocument& document) : cursor(&document) {}
+
+    void Flush()
+    {
         if (pending.isEmpty())
             return;
         QTextCharFormat format;
@@ -154,8 +175,10 @@ void RtfToDocument(const std::string& rtf, QTextDocument& document)
         format.setFontUnderline(stack.back().underline);
         cursor.insertText(pending, format);
         pending.clear();
-    };
-    auto emitChar = [&](QChar c) {
+    }
+
+    void EmitChar(QChar c)
+    {
         if (stack.back().skip)
             return;
         if (skipChars > 0) {
@@ -163,23 +186,72 @@ void RtfToDocument(const std::string& rtf, QTextDocument& document)
             return;
         }
         pending += c;
-    };
+    }
+
+    void ApplyControlWord(const std::string& word, bool hasNumber, int value)
+    {
+        RtfState& state = stack.back();
+        const bool destination = word == "fonttbl" || word == "colortbl" || word == "stylesheet" ||
+                                 word == "info" || word == "pict" || word == "header" || word == "footer" ||
+                                 word == "generator";
+        if (destination && groupStart) {
+            state.skip = true;
+        } else if (word == "b" || word == "i" || word == "ul" || word == "ulnone" || word == "plain") {
+            Flush();
+            if (word == "b")
+                state.bold = value != 0;
+            else if (word == "i")
+                state.italic = value != 0;
+            else if (word == "ul")
+                state.underline = value != 0;
+            else if (word == "ulnone")
+                state.underline = false;
+            else
+                state.bold = state.italic = state.underline = false;
+        } else if (word == "par" || word == "line") {
+            if (!state.skip) {
+                Flush();
+                pending += word == "par" ? QChar(u'\n') : QChar(QChar::LineSeparator);
+            }
+        } else if (word == "tab") {
+            EmitChar(QLatin1Char('\t'));
+        } else if (word == "uc") {
+            state.unicodeSkip = value;
+        } else if (word == "u" && hasNumber) {
+            const char16_t code = static_cast<char16_t>(static_cast<std::int16_t>(value));
+            EmitChar(QChar(code));
+            skipChars = state.unicodeSkip;
+        }
+    }
+
+    QTextCursor cursor;
+    std::vector<RtfState> stack{RtfState{}};
+    QString pending;
+    int skipChars = 0;
     bool groupStart = false;
+};
+
+}  // namespace
+
+void RtfToDocument(const std::string& rtf, QTextDocument& document)
+{
+    document.clear();
+    RtfWriter out(document);
     for (std::size_t i = 0; i < rtf.size(); ++i) {
         const char c = rtf[i];
         if (c == '{') {
-            flush();
-            stack.push_back(stack.back());
-            groupStart = true;
-            skipChars = 0;
+            out.Flush();
+            out.stack.push_back(out.stack.back());
+            out.groupStart = true;
+            out.skipChars = 0;
             continue;
         }
         if (c == '}') {
-            flush();
-            if (stack.size() > 1)
-                stack.pop_back();
-            groupStart = false;
-            skipChars = 0;
+            out.Flush();
+            if (out.stack.size() > 1)
+                out.stack.pop_back();
+            out.groupStart = false;
+            out.skipChars = 0;
             continue;
         }
         if (c == '\\') {
@@ -187,14 +259,14 @@ void RtfToDocument(const std::string& rtf, QTextDocument& document)
                 break;
             const char next = rtf[i + 1];
             if (next == '\\' || next == '{' || next == '}') {
-                emitChar(QLatin1Char(next));
+                out.EmitChar(QLatin1Char(next));
                 ++i;
-                groupStart = false;
+                out.groupStart = false;
                 continue;
             }
             if (next == '*') {
-                if (groupStart)
-                    stack.back().skip = true;
+                if (out.groupStart)
+                    out.stack.back().skip = true;
                 ++i;
                 continue;
             }
@@ -204,70 +276,26 @@ void RtfToDocument(const std::string& rtf, QTextDocument& document)
                     const char byte = static_cast<char>(std::strtol(hex.c_str(), nullptr, 16));
                     const QString converted = QString::fromStdString(Utils::Cp1252ToUtf8(std::string(1, byte)));
                     for (QChar ch : converted)
-                        emitChar(ch);
+                        out.EmitChar(ch);
                 }
                 i += 3;
-                groupStart = false;
+                out.groupStart = false;
                 continue;
             }
-            // A control word with an optional number and one optional blank.
-            std::size_t j = i + 1;
-            std::string word;
-            while (j < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[j])))
-                word += rtf[j++];
-            std::string number;
-            if (j < rtf.size() && (rtf[j] == '-' || std::isdigit(static_cast<unsigned char>(rtf[j])))) {
-                number += rtf[j++];
-                while (j < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[j])))
-                    number += rtf[j++];
-            }
-            if (j < rtf.size() && rtf[j] == ' ')
-                ++j;
-            i = j - 1;
-            const bool hasNumber = !number.empty();
-            const int value = hasNumber ? std::atoi(number.c_str()) : 1;
-            RtfState& state = stack.back();
-            const bool destination = word == "fonttbl" || word == "colortbl" || word == "stylesheet" ||
-                                     word == "info" || word == "pict" || word == "header" || word == "footer" ||
-                                     word == "generator";
-            if (destination && groupStart) {
-                state.skip = true;
-            } else if (word == "b" || word == "i" || word == "ul" || word == "ulnone" || word == "plain") {
-                flush();
-                if (word == "b")
-                    state.bold = value != 0;
-                else if (word == "i")
-                    state.italic = value != 0;
-                else if (word == "ul")
-                    state.underline = value != 0;
-                else if (word == "ulnone")
-                    state.underline = false;
-                else
-                    state.bold = state.italic = state.underline = false;
-            } else if (word == "par" || word == "line") {
-                if (!state.skip) {
-                    flush();
-                    pending += word == "par" ? QChar(u'\n') : QChar(QChar::LineSeparator);
-                }
-            } else if (word == "tab") {
-                emitChar(QLatin1Char('\t'));
-            } else if (word == "uc") {
-                state.unicodeSkip = value;
-            } else if (word == "u" && hasNumber) {
-                const char16_t code = static_cast<char16_t>(static_cast<std::int16_t>(value));
-                emitChar(QChar(code));
-                skipChars = state.unicodeSkip;
-            }
-            groupStart = false;
+            const RtfControlWord control = ReadControlWord(rtf, i);
+            const bool hasNumber = !control.number.empty();
+            const int value = hasNumber ? std::atoi(control.number.c_str()) : 1;
+            out.ApplyControlWord(control.word, hasNumber, value);
+            out.groupStart = false;
             continue;
         }
         if (c == '\r' || c == '\n') {
             continue;
         }
-        groupStart = false;
-        emitChar(QLatin1Char(c));
+        out.groupStart = false;
+        out.EmitChar(QLatin1Char(c));
     }
-    flush();
+    out.Flush();
 }
 
 }  // namespace Gui

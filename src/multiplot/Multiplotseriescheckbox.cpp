@@ -1,4 +1,4 @@
-#include "multiplot/Multiplotseries.h"
+#include "multiplot/Multiplotseriescheckbox.h"
 
 #include <QEvent>
 #include <QLabel>
