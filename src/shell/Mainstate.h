@@ -1,7 +1,7 @@
 #pragma once
 // What the main window's panels share: the project's settings and lists, the window's
-// flags and the windows it keeps open. Plain data: each panel changes it through its own
-// controls, and the frame holds the one copy.
+// flags and the windows it keeps open. Plain data: the frame holds the one copy, and a
+// panel reaches only what its frame interface hands out.
 #include <QPointer>
 #include <memory>
 #include <string>
@@ -48,9 +48,6 @@ struct MainState {
     ImportState importState;
     std::vector<source_struct>& sources = importState.Sources;
     std::vector<receiver_struct>& receivers = importState.Transponders;
-    std::vector<receiver_struct>& preplotReceivers = importState.Preplot;
-    std::vector<line_struct>& preplotLines = importState.PreplotLines;
-    std::vector<line_struct>& receiverLines = importState.TransponderLines;
     QPointer<TNetworkPlot> networkPlot;
     QPointer<TLogView> projectMoveView;
 

@@ -542,7 +542,7 @@ TEST_F(ComputeControls, OutputButtonsTurnBlackOnlyWhenEveryReceiverWasWritten)
     ASSERT_TRUE(PumpUntilEnded());
     ASSERT_EQ(SolvedRows(), 6);
     const fs::path out = parms.Output_Folder;
-    const std::vector<receiver_struct> preplot = window.preplotReceivers;
+    const std::vector<receiver_struct> preplot = window.importState.Preplot;
     ASSERT_EQ(preplot.size(), 6u);
     const receiver_struct missing = window.receivers[2];
     struct Case {
@@ -555,14 +555,14 @@ TEST_F(ComputeControls, OutputButtonsTurnBlackOnlyWhenEveryReceiverWasWritten)
          "0 of 6 receivers written: see the report"},
         {"a solved transponder without its preplot station",
          [&] {
-             std::erase_if(window.preplotReceivers, [&](const receiver_struct& r) { return r.num == missing.num; });
+             std::erase_if(window.importState.Preplot, [&](const receiver_struct& r) { return r.num == missing.num; });
          },
          "1 solved transponder has no preplot receiver and was not written: " + SpsStationName(missing)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(out);
-        window.preplotReceivers = preplot;
+        window.importState.Preplot = preplot;
         c.breakIt();
         boxes.ScriptAnswers({App::IDYES});
         TestSupport::Press(window, "OutputBtn");
@@ -577,7 +577,7 @@ TEST_F(ComputeControls, OutputButtonsTurnBlackOnlyWhenEveryReceiverWasWritten)
     }
 
     fs::remove_all(out);
-    window.preplotReceivers = preplot;
+    window.importState.Preplot = preplot;
     const std::size_t shown = boxes.Texts().size();
     TestSupport::Press(window, "OutputBtn");
     EXPECT_EQ(boxes.Texts().size(), shown);

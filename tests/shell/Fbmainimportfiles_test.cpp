@@ -100,7 +100,7 @@ TEST_F(MainWindowImport, ReadsTheChangedFilesOnlyAndShowsTheWarningsOnce)
     const int count = survey.ReceiverCount();
     EXPECT_EQ(static_cast<int>(window.receivers.size()), count);
     EXPECT_EQ(Child<QTableView>(window, "TransponderList")->model()->rowCount(), count);
-    EXPECT_EQ(static_cast<int>(window.preplotReceivers.size()), count);
+    EXPECT_EQ(static_cast<int>(window.importState.Preplot.size()), count);
     EXPECT_EQ(window.sources.size(), survey.Sources().size() + 1);
     EXPECT_EQ(StoredObservations(window.mainParms), static_cast<std::size_t>(written.observations));
     EXPECT_EQ(window.importState.CurrentSpsRevision, 2);
@@ -163,7 +163,7 @@ TEST_F(MainWindowImport, NewWindowReadsTheDatabaseAndADamagedOneIsLeftAsItWas)
         EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Station"))->text().toDouble(), first.num);
         EXPECT_TRUE(Child<QPushButton>(window, "TimeSeriesBtn")->isEnabled());
         EXPECT_EQ(window.sources.size(), survey.Sources().size() + 1);
-        EXPECT_EQ(window.preplotReceivers.size(), window.receivers.size());
+        EXPECT_EQ(window.importState.Preplot.size(), window.receivers.size());
         EXPECT_TRUE(window.importState.PicksPresent);
         // Written back as read, nothing is lost.
         EXPECT_TRUE(WriteDatabaseNow(window));
@@ -303,7 +303,7 @@ TEST(MainWindowImportRealFiles, FailingDataStepLeavesTheWindowUsable)
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"No data files selected"});
     ExpectIdle(window);
     EXPECT_EQ(window.sources.size(), 140u);
-    EXPECT_EQ(window.preplotReceivers.size(), 550u);
+    EXPECT_EQ(window.importState.Preplot.size(), 550u);
     EXPECT_EQ(window.importState.CurrentSpsRevision, 2);
     EXPECT_EQ(Child<QListWidget>(window, "InputComponentList")->count(), static_cast<int>(window.importState.InputComponents.size()));
     EXPECT_GT(Child<QListWidget>(window, "InputComponentList")->count(), 0);
