@@ -713,6 +713,21 @@ void TNetworkPlot::DrawFrameTicks(Gui::Canvas& canvas)
     canvas.SetBrushColour(brush);
 }
 
+void TNetworkPlot::BeginPaperPage(Gui::Canvas& canvas)
+{
+    SetCanvasFontSize(canvas, -12);
+    canvas.SetBrushStyle(Gui::BrushStyle::Clear);
+    geometry_.TitleHeight = static_cast<int>(1.5 * canvas.TextHeight("X"));
+    ComputeScales(canvas, true);
+    DrawPageFurniture(canvas);
+    canvas.SetBrushStyle(Gui::BrushStyle::Solid);
+    canvas.SetBrushColour(colours_.background);
+    const int q = geometry_.MarginY / 4;
+    const int p = 3 * geometry_.MarginX / 4;
+    canvas.SetClipRect(p + 1, q + geometry_.TitleHeight, geometry_.CanvasWidth - geometry_.MarginX / 2 - 1,
+                       geometry_.CanvasHeight - geometry_.MarginY / 2 - 1);
+}
+
 void TNetworkPlot::DrawOnImage(QImage& image, bool overlay, bool paper)
 {
     Gui::Canvas canvas(image);
@@ -724,17 +739,7 @@ void TNetworkPlot::DrawOnImage(QImage& image, bool overlay, bool paper)
     if (!overlay && !screen)
         canvas.FillRect(0, 0, image.width(), image.height());
     if (paper) {
-        SetCanvasFontSize(canvas, -12);
-        canvas.SetBrushStyle(Gui::BrushStyle::Clear);
-        geometry_.TitleHeight = static_cast<int>(1.5 * canvas.TextHeight("X"));
-        ComputeScales(canvas, true);
-        DrawPageFurniture(canvas);
-        canvas.SetBrushStyle(Gui::BrushStyle::Solid);
-        canvas.SetBrushColour(colours_.background);
-        const int q = geometry_.MarginY / 4;
-        const int p = 3 * geometry_.MarginX / 4;
-        canvas.SetClipRect(p + 1, q + geometry_.TitleHeight, geometry_.CanvasWidth - geometry_.MarginX / 2 - 1,
-                           geometry_.CanvasHeight - geometry_.MarginY / 2 - 1);
+        BeginPaperPage(canvas);
     } else {
         geometry_.TitleHeight = 0;
         ComputeScales(canvas, false);
@@ -831,18 +836,7 @@ bool TNetworkPlot::PrintMap(QPrinter& printer, double pageAspect, double aspect)
         canvas.SetBrushColour(colours_.background);
         canvas.SetFontColour(colours_.font);
         canvas.SetFontName("Arial");
-        SetCanvasFontSize(canvas, -12);
-        canvas.SetBrushStyle(Gui::BrushStyle::Clear);
-        geometry_.TitleHeight = static_cast<int>(1.5 * canvas.TextHeight("X"));
-        ComputeScales(canvas, true);
-        DrawPageFurniture(canvas);
-        canvas.SetBrushStyle(Gui::BrushStyle::Solid);
-        canvas.SetBrushColour(colours_.background);
-        const int q = geometry_.MarginY / 4;
-        const int p = 3 * geometry_.MarginX / 4;
-        canvas.SetClipRect(p + 1, q + geometry_.TitleHeight,
-                           geometry_.CanvasWidth - geometry_.MarginX / 2 - 1,
-                           geometry_.CanvasHeight - geometry_.MarginY / 2 - 1);
+        BeginPaperPage(canvas);
         DrawContent(canvas, true);
         canvas.ClearClip();
         DrawFrameTicks(canvas);

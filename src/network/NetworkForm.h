@@ -160,6 +160,8 @@ private:
                    const std::vector<char>* only);
     int LabelSize() const { return rmdEnable_ ? rmdLabelFontSize_ : labelFontSize_; }
     void DrawPageFurniture(Gui::Canvas& canvas);
+    // A printed or previewed page: its title, scales and furniture, the map clipped inside.
+    void BeginPaperPage(Gui::Canvas& canvas);
     void DrawFrameTicks(Gui::Canvas& canvas);
     void SetCanvasFontSize(Gui::Canvas& canvas, int size);
     void ShowCounters();
