@@ -9,7 +9,7 @@
 
 #include "framework/utils/Definitions.h"
 #include "model/Numbertext.h"
-#include "model/Observationtexts.h"
+#include "model/Observationnametext.h"
 
 // ---------------------------------------------------------------------------------------
 // Parameter sets. Here "real" members are single precision, as stored in project files.

@@ -7,7 +7,7 @@
 
 #include "framework/utils/Stringutils.h"
 #include "model/Numbertext.h"
-#include "model/Observationtexts.h"
+#include "model/Observationnametext.h"
 #include "model/Tessordefinitions.h"
 
 namespace {
