@@ -839,6 +839,8 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
                        std::to_string(output.asked) + " receivers";
     else if (!output.unwrittenTransponders.empty())
         report.error = "SPS output: " + SpsUnwrittenTranspondersText(output.unwrittenTransponders);
+    else if (!output.notUpToDate.empty())
+        report.error = "SPS output: " + SpsNotUpToDateText(output.notUpToDate);
     else if (!report.baselineError.empty())
         report.error = "The baseline failed: " + report.baselineError;
     report.ok = report.error.empty();

@@ -44,14 +44,19 @@ database_lock_holder_struct FindDatabaseLockHolder(const std::string& path)
     return holder;
 }
 
-std::string DatabaseInUseMessage(const std::string& path, const database_lock_holder_struct& holder)
+std::string DatabaseInUseMessage(const std::string& path, const database_lock_holder_struct& holder,
+                                 bool importKeptPart)
 {
     std::string who = "another program";
     if (holder.pid != 0)
         who += " (" + (holder.program.empty() ? std::string() : holder.program + ", ") + "process " +
                std::to_string(holder.pid) + ")";
     return "The project database is in use by " + who + ":\n\n" + path + "\n\nIt was waited for " +
-           DB::BusyWaitedText() + "; nothing was changed. Close the other program and try again.";
+           DB::BusyWaitedText() +
+           (importKeptPart ? "; the import stopped there. The files it had read whole are stored; the ones it had "
+                             "not finished keep their rows of the unfinished read until the next import reads "
+                             "them again. Close the other program and try again."
+                           : "; nothing was changed. Close the other program and try again.");
 }
 
 std::string DatabaseFailureMessage(const std::string& path, const std::string& otherwise)

@@ -13,8 +13,10 @@ database_lock_holder_struct FindDatabaseLockHolder(const std::string& path);
 
 // "The project database <path> is in use by another program (<program>, process <pid>)"
 // with how long it was waited for (the last wait, or the open operation's waits) and
-// that nothing was changed.
-std::string DatabaseInUseMessage(const std::string& path, const database_lock_holder_struct& holder);
+// that nothing was changed; or, for an import that had stored part of its work, what it
+// kept and that the rest is read again.
+std::string DatabaseInUseMessage(const std::string& path, const database_lock_holder_struct& holder,
+                                 bool importKeptPart = false);
 
 // The message for a database operation that failed: the one above, naming whoever holds
 // the database, when a wait for another program's lock gave up; otherwise the given text.

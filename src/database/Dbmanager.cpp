@@ -318,6 +318,47 @@ bool DBManager::AttachCopySource(const std::string& path)
     return true;
 }
 
+void DBManager::RemoveDatabaseFile(const std::string& path)
+{
+    std::error_code error;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        std::filesystem::remove(path + suffix, error);
+}
+
+bool DBManager::CopyDatabaseFile(const std::string& from, const std::string& to, std::vector<std::string>& errors)
+{
+    RemoveDatabaseFile(to);
+    try {
+        DB::SQLite source(from, DB::SQLite::ReadOnly);
+        const std::int32_t version = source.ExecuteScalar("pragma user_version");
+        if (version != DB::TessorDB::SchemaVersion) {
+            errors.push_back("The database " + from + " is of version " + std::to_string(version) + ", not " +
+                             std::to_string(DB::TessorDB::SchemaVersion) + ": its rows were not copied");
+            return false;
+        }
+        source.Query("vacuum into ?", DB::SQLiteFilter("", {to}));
+    } catch (const std::exception& e) {
+        errors.push_back("Unable to copy the database " + from + " to " + to + ": " + e.what());
+        RemoveDatabaseFile(to);
+        return false;
+    }
+    return true;
+}
+
+bool DBManager::ReplaceDatabaseFile(const std::string& from, const std::string& to, std::vector<std::string>& errors)
+{
+    std::error_code error;
+    // The log and index of the database replaced would be taken as the new one's.
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        std::filesystem::remove(to + suffix, error);
+    std::filesystem::rename(from, to, error);
+    if (error) {
+        errors.push_back("Unable to put " + from + " in the place of " + to + ": " + error.message());
+        return false;
+    }
+    return true;
+}
+
 bool DBManager::CopyAttachedRows()
 {
     if (copySource_.empty())
@@ -548,6 +589,97 @@ bool DBManager::DeleteReceiversAfter(std::int32_t receiverId)
             return true;
         Errors.push_back("Unable to delete the receivers stored after receiver " + std::to_string(receiverId) +
                          Because(*database_->Receiver));
+        return false;
+    });
+}
+
+namespace {
+
+std::vector<std::int32_t> IdsOf(DB::SQLite& connection, const std::string& sql, const DB::SQLiteBindings& values)
+{
+    std::vector<std::int32_t> ids;
+    auto rows = connection.Query(sql, DB::SQLiteFilter("", values));
+    if (rows) {
+        do {
+            ids.push_back(rows->GetInt(0));
+        } while (rows->Next());
+    }
+    return ids;
+}
+
+}  // namespace
+
+bool DBManager::MarkFileReceiversUnsolved(std::int32_t fileId, std::vector<std::int32_t>& ids)
+{
+    ids.clear();
+    return RunWrite([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        ids = IdsOf(connection, "select distinct receiver_id from fb where file_id = ?", {fileId});
+        for (const std::int32_t id : ids) {
+            connection.Query("update receiver set status = ?, solved = 0 where id = ?",
+                             DB::SQLiteFilter("", {static_cast<std::int32_t>(ReceiverStatus::NotComputed), id}));
+            connection.Query("update receiver_compute set solve = 1 where receiver_id = ?", DB::SQLiteFilter("", {id}));
+        }
+        return true;
+    });
+}
+
+bool DBManager::ObservationFilesOf(std::int32_t receiverId, std::vector<std::int32_t>& fileIds)
+{
+    return RunRead([&] {
+        fileIds = IdsOf(*database_->GetConnection(),
+                        "select distinct file_id from fb where receiver_id = ? and type <> ? and type <> ?",
+                        {receiverId, 'E', 'N'});
+        return true;
+    });
+}
+
+bool DBManager::MoveReceiverToFile(std::int32_t receiverId, std::int32_t fileId)
+{
+    return RunWrite([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        connection.Query("update receiver set file_id = ? where id = ?", DB::SQLiteFilter("", {fileId, receiverId}));
+        connection.Query("update fb set file_id = ? where receiver_id = ? and (type = ? or type = ?)",
+                         DB::SQLiteFilter("", {fileId, receiverId, 'E', 'N'}));
+        return true;
+    });
+}
+
+bool DBManager::DeleteReceiversWithoutObservations(std::vector<std::int32_t>& ids)
+{
+    ids.clear();
+    return RunWrite([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        // Position observations come first among a receiver's rows, so each test stops early.
+        ids = IdsOf(connection,
+                    "select id from receiver where file_id in (select id from file where type = ?) and not exists "
+                    "(select 1 from fb where fb.receiver_id = receiver.id and fb.type <> ? and fb.type <> ?)",
+                    {2, 'E', 'N'});
+        for (const std::int32_t id : ids)
+            if (!database_->Receiver->DeleteWhere(DB::IdFilter(id))) {
+                Errors.push_back("Unable to delete receiver " + std::to_string(id) + Because(*database_->Receiver));
+                return false;
+            }
+        return true;
+    });
+}
+
+bool DBManager::UpdatePositionObservations(const receiver_struct& receiver)
+{
+    return RunWrite([&] {
+        database_->GetConnection()->Query(
+            "update fb set I = ?, J = ? where receiver_id = ? and (type = ? or type = ?)",
+            DB::SQLiteFilter("", {receiver.compute.E0, receiver.compute.N0, receiver.id, 'E', 'N'}));
+        return true;
+    });
+}
+
+bool DBManager::DeleteReceiverById(std::int32_t receiverId)
+{
+    return RunWrite([&] {
+        if (database_->Receiver->DeleteWhere(DB::IdFilter(receiverId)))
+            return true;
+        Errors.push_back("Unable to delete receiver " + std::to_string(receiverId) + Because(*database_->Receiver));
         return false;
     });
 }

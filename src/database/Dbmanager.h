@@ -62,6 +62,14 @@ public:
     // operation (inside the caller's transaction when one is open). The other database is
     // only read.
     bool AttachCopySource(const std::string& path);
+    // A whole copy of the database at from, written to the new file to without a log, so
+    // that a copy of any size costs no log; this version's databases only. False, with
+    // the reason in errors and no file at to, when it could not be made.
+    static bool CopyDatabaseFile(const std::string& from, const std::string& to, std::vector<std::string>& errors);
+    // Puts the closed database at from in the place of the one at to, in one step.
+    static bool ReplaceDatabaseFile(const std::string& from, const std::string& to, std::vector<std::string>& errors);
+    // Removes a database file with its log and shared index.
+    static void RemoveDatabaseFile(const std::string& path);
     bool CopyAttachedRows();
     void DetachCopySource();
 
@@ -96,6 +104,19 @@ public:
                                      std::int32_t& deleted);
     // Removes the receivers stored after receiverId with every row of theirs.
     bool DeleteReceiversAfter(std::int32_t receiverId);
+    // The receivers holding rows of the file, before those rows change: each is to be solved
+    // again, its stored result no longer current. Answers their ids.
+    bool MarkFileReceiversUnsolved(std::int32_t fileId, std::vector<std::int32_t>& ids);
+    // The files of a receiver's observations, its position observations aside.
+    bool ObservationFilesOf(std::int32_t receiverId, std::vector<std::int32_t>& fileIds);
+    // The receiver given to another file, its position observations with it.
+    bool MoveReceiverToFile(std::int32_t receiverId, std::int32_t fileId);
+    // Removes receivers of data files that hold no observation but their position ones, or
+    // none at all: a read of the files would not make them. Answers their ids.
+    bool DeleteReceiversWithoutObservations(std::vector<std::int32_t>& ids);
+    bool DeleteReceiverById(std::int32_t receiverId);
+    // The receiver's position observations at its initial position.
+    bool UpdatePositionObservations(const receiver_struct& receiver);
     // True when a stored observation has that type; with a receiver id, one of its own.
     bool HasObservationsOfType(char type, std::int32_t receiverId = -1);
     // Stored observations keep the source positions of the list they were written with;

@@ -20,6 +20,9 @@ struct ImportState {
     // Repeats of preplot receivers that other files gave as well: when the file of the
     // copy kept is read again, the copy of another file takes its place.
     std::vector<receiver_struct> PreplotRepeats;
+    // Whether Preplot holds what the receiver files gave; a project opened from its database
+    // starts with a copy of the stored transponders, which the next import replaces.
+    bool PreplotFromFiles = false;
     std::vector<receiver_struct> Transponders;  // the receivers that have observations
     std::vector<line_struct> PreplotLines;
     std::vector<line_struct> TransponderLines;

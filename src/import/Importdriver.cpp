@@ -1,5 +1,6 @@
 #include "import/Importdriver.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "framework/app/Messageservice.h"
 #include "framework/db/Busywait.h"
 #include "framework/db/Busywaitscope.h"
+#include "framework/db/Sqlitewrapper.h"
 #include "import/Fbfiles.h"
 #include "import/Inputfiles.h"
 #include "import/Observationimport.h"
@@ -41,7 +43,7 @@ std::vector<file_attributes_struct> Qualifying(ImportContext& context, std::int3
 // say which files were read, together. A program ended before it leaves every file of the
 // import not read, so the next import reads them again and matches their transponders.
 bool StoreImport(ImportContext& context, std::vector<file_attributes_struct>& files, const TransponderFilter& matched,
-                 std::vector<std::string>& warnings)
+                 const std::set<TransponderKey>& rematched, std::vector<std::string>& warnings)
 {
     bool any = !files.empty();
     for (const receiver_struct& r : context.State.Transponders)
@@ -52,9 +54,15 @@ bool StoreImport(ImportContext& context, std::vector<file_attributes_struct>& fi
     bool ok = manager.IsOpen();
     if (ok) {
         DBManager::ScopedTransaction transaction(manager);
-        for (receiver_struct& r : context.State.Transponders)
-            if (matched(r) && !manager.WriteReceiver(r, false, false))
+        for (receiver_struct& r : context.State.Transponders) {
+            const bool again = rematched.count(MakeTransponderKey(r)) > 0;
+            if ((matched(r) || again) && !manager.WriteReceiver(r, false, false))
                 ok = false;
+            if (again && !manager.UpdatePositionObservations(r))
+                ok = false;
+        }
+        // No receiver is stored without its observations (a data file not stored whole).
+        ok = ok && ReconcileReceivers(manager, context.State.Transponders, {});
         ok = RecordFilesRead(manager, files) && ok;
         ok = ok && transaction.Commit();
     }
@@ -69,6 +77,69 @@ bool StoreImport(ImportContext& context, std::vector<file_attributes_struct>& fi
             if (used.path == file.path && used.type == file.type && file.status == FileStatusUnchanged)
                 used.status = FileStatusUnchanged;
     return true;
+}
+
+// A preplot read from the files again may have moved or lost the receivers that stored
+// transponders were matched to: each whose match now gives another initial position takes
+// it, with its position observations, and is solved again, as a fresh read would make it.
+std::set<TransponderKey> RematchHeldTransponders(ImportState& state, const std::set<TransponderKey>& held,
+                                                 const TransponderMatcher& match)
+{
+    std::vector<receiver_struct> copies;
+    copies.reserve(state.Transponders.size());
+    for (const receiver_struct& r : state.Transponders) {
+        receiver_struct& c = copies.emplace_back();
+        c = r;
+        c.fbs.clear();
+        // The matching starts from the position it leaves alone when no preplot fits.
+        c.compute.E = c.compute.E0;
+        c.compute.N = c.compute.N0;
+        c.compute.Z = c.compute.Z0;
+    }
+    std::vector<line_struct> lines;
+    BuildLineIndex(copies, lines);
+    const TransponderFilter isHeld = [&held](const receiver_struct& r) { return held.count(MakeTransponderKey(r)) > 0; };
+    match(state.Preplot, copies, state.PreplotLines, lines, false, isHeld);
+    std::set<TransponderKey> changed;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        receiver_struct& r = state.Transponders[i];
+        receiver_struct& c = copies[i];
+        if (!isHeld(r) || (c.compute.E0 == r.compute.E0 && c.compute.N0 == r.compute.N0 && c.compute.Z0 == r.compute.Z0))
+            continue;
+        c.fbs = std::move(r.fbs);
+        for (FB_struct& fb : c.fbs)
+            if (IsPositionObservation(fb)) {
+                fb.I = c.compute.E0;
+                fb.J = c.compute.N0;
+            }
+        r = std::move(c);
+        MarkForSolving(r);
+        changed.insert(MakeTransponderKey(r));
+    }
+    return changed;
+}
+
+// Observations are matched to the sources as a data file is read: when sources are read
+// again, so is every stored data file, recorded as changed before anything else changes.
+void ReadDataFilesAgain(ImportContext& context)
+{
+    std::vector<file_attributes_struct> stored;
+    for (file_attributes_struct& used : context.State.UsedFileList)
+        if (used.type == DataFileType && used.status == FileStatusUnchanged) {
+            used.status = FileStatusChanged;
+            stored.push_back(used);
+        }
+    KeepFilesChanged(context.Parms, stored);
+}
+
+// Whether the readers took the offsets from the point numbers: by the project's matching,
+// or because the files held none (every stored transponder's offset is its point).
+bool OffsetsFollowPointNumbers(const ImportContext& context)
+{
+    const std::vector<receiver_struct>& transponders = context.State.Transponders;
+    return context.Pages.TransponderMatchingOption == 1 ||
+           (!transponders.empty() && std::all_of(transponders.begin(), transponders.end(),
+                                                 [](const receiver_struct& r) { return r.offset == r.num; }));
 }
 
 // The files of one step as the step left them in the used-file list.
@@ -167,6 +238,7 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
     // The import's writes wait for another program's lock from one allowance; once a
     // wait gave up, the rest fail at once and nothing more is stored.
     DB::BusyWaitScope busyWait;
+    const std::uint64_t commitsBefore = DB::CommittedWrites();
     state.FileErrors.clear();
     // A folder moved or a drive not mounted stops the import before a step reads, and so
     // replaces, anything: what the database holds of those files stays.
@@ -185,6 +257,8 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
 
     // A database write that failed fails the import; a file that could not be read does not,
     // unless it is a receiver file: without its receivers the run would match nothing.
+    if (!Qualifying(context, SourceFileType, force).empty())
+        ReadDataFilesAgain(context);
     std::vector<file_attributes_struct> filesRead;
     if (!LoadSources(context, force, warnings, filesRead))
         result = false;
@@ -193,23 +267,33 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
     if (!LoadReceivers(context, force, warnings, filesRead, receiversRead))
         result = false;
 
+    const bool dataFilesRead = !Qualifying(context, DataFileType, force).empty();
     if (!LoadObservations(context, report, force, warnings, filesRead))
         result = false;
+    // The data readers number the preplot's offsets as they read: a preplot read again
+    // without them takes the offsets a read would give it.
+    if (receiversRead && !dataFilesRead && OffsetsFollowPointNumbers(context))
+        SetOffsetsFromPointNumbers(state.Preplot);
 
     const TransponderFilter isNew = [&before](const receiver_struct& r) {
         return !before.count(MakeTransponderKey(r));
     };
     if (match)
         match(state.Preplot, state.Transponders, state.PreplotLines, state.TransponderLines, receiversRead, isNew);
+    std::set<TransponderKey> rematched;
+    if (match && receiversRead)
+        rematched = RematchHeldTransponders(state, before, match);
     const TransponderFilter none = [](const receiver_struct&) { return false; };
-    if (!StoreImport(context, filesRead, match ? isNew : none, warnings))
+    if (!StoreImport(context, filesRead, match ? isNew : none, rematched, warnings))
         result = false;
 
     if (!warnings.empty())
         context.Host.ShowLogWindow("Warnings", warnings);
     if (DB::BusyWaitGaveUp()) {
         const std::string path = DBManager::DatabasePath(context.Parms);
-        App::ShowErrorMessage(DatabaseInUseMessage(path, FindDatabaseLockHolder(path)), App::MB_OK);
+        App::ShowErrorMessage(
+            DatabaseInUseMessage(path, FindDatabaseLockHolder(path), DB::CommittedWrites() != commitsBefore),
+            App::MB_OK);
         result = false;
     }
     return result;

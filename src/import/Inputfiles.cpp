@@ -42,6 +42,69 @@ std::set<std::string> PathsOf(const std::vector<file_attributes_struct>& files)
 
 using ReceiverKey = std::tuple<double, double, std::int32_t>;
 
+// Each stored file's place in the order an import reads the files: by type, then path.
+std::map<std::int32_t, std::size_t> ReadOrderOf(DBManager& manager)
+{
+    std::vector<file_attributes_struct> files;
+    manager.ReadFileAttributes(files);
+    std::stable_sort(files.begin(), files.end(), CompareFilesByTypeAndPath);
+    std::map<std::int32_t, std::size_t> order;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        order.emplace(files[i].id, i);
+    return order;
+}
+
+// Of the files, the one an import reads first; -1 for none.
+std::int32_t FirstInReadOrder(const std::vector<std::int32_t>& fileIds, const std::map<std::int32_t, std::size_t>& order)
+{
+    std::int32_t first = -1;
+    std::size_t firstPlace = 0;
+    for (const std::int32_t id : fileIds) {
+        const auto found = order.find(id);
+        const std::size_t place = found == order.end() ? order.size() : found->second;
+        if (first < 0 || place < firstPlace) {
+            first = id;
+            firstPlace = place;
+        }
+    }
+    return first;
+}
+
+// Before a file's rows go: its receivers are handed to the files that still give them
+// observations, then marked to be solved again, each step committed before any row goes.
+bool PrepareFileRemoval(DBManager& manager, std::int32_t fileId, std::vector<kept_receiver_struct>* kept)
+{
+    bool ok = true;
+    std::vector<kept_receiver_struct> handed = HandOverSharedReceivers(manager, fileId, ok);
+    if (kept)
+        *kept = std::move(handed);
+    std::vector<std::int32_t> marked;
+    return ok && manager.MarkFileReceiversUnsolved(fileId, marked);
+}
+
+// Observations are matched to the sources as a data file is read: a source file taken
+// off the page makes every stored data file read again, recorded before anything goes.
+bool ReadDataFilesAgainWithoutSources(ImportContext& context, DBManager& manager,
+                                      std::vector<file_attributes_struct>& stored, const std::set<std::string>& used)
+{
+    const bool sourcesGo = std::any_of(stored.begin(), stored.end(), [&](const file_attributes_struct& row) {
+        return row.type == SourceFileType && !used.count(row.path);
+    });
+    if (!sourcesGo)
+        return true;
+    DBManager::ScopedTransaction transaction(manager);
+    for (file_attributes_struct& row : stored)
+        if (row.type == DataFileType && row.status == FileStatusUnchanged) {
+            MarkNotRead(row, FileStatusChanged);
+            if (!manager.WriteFileAttribute(row))
+                return false;
+            for (file_attributes_struct& listed : context.State.DbFileList)
+                if (listed.id == row.id)
+                    listed = row;
+        }
+    return transaction.Commit();
+}
+
 }  // namespace
 
 file_attributes_struct UsedFileAttributes(const std::string& folder, const std::string& name, std::int32_t type)
@@ -96,31 +159,33 @@ bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct
     }
     std::stable_sort(files.begin(), files.end(), CompareFilesByTypeAndPath);
 
+    // A used file that is missing stops the import before it reads anything: until then
+    // nothing stored changes, the data of files taken off the pages included.
+    if (!MissingInputFiles(files).empty())
+        return false;
     DBManager manager(context.Parms);
     if (manager.HasErrors())
         return false;
     // The observations of files no longer used go first, in steps: in the transaction
-    // below they would grow the log by the whole file. A program ended part way leaves
-    // the file's row, so the next comparison goes on with it.
+    // below they would grow the log by the whole file. Their receivers that other files
+    // still give are handed to those files first, with their position observations. A
+    // program ended part way leaves the file's row, so the next comparison goes on with it.
     {
         std::vector<file_attributes_struct> stored;
         const std::set<std::string> used = PathsOf(files);
-        if (manager.ReadFileAttributes(stored))
-            for (const file_attributes_struct& row : stored)
-                if (!used.count(row.path) && !manager.DeleteFileObservationsInSteps(row.id, true))
+        if (manager.ReadFileAttributes(stored) && !ReadDataFilesAgainWithoutSources(context, manager, stored, used))
+            return false;
+        for (const file_attributes_struct& row : stored)
+                if (!used.count(row.path) && (!PrepareFileRemoval(manager, row.id, nullptr) ||
+                                              !manager.DeleteFileObservationsInSteps(row.id, true)))
                     return false;
     }
-    // The rows of files no longer used go with everything that refers to them; first
-    // the receivers that other files still need are handed to those files.
+    // The rows of files no longer used go with everything that refers to them.
     DBManager::ScopedTransaction transaction(manager);
     std::vector<file_attributes_struct> stored;
     // An empty file table answers false too.
     bool ok = manager.ReadFileAttributes(stored) || !manager.GetDatabase()->File->HasRows(DB::SQLiteDBFilter());
     const std::set<std::string> used = PathsOf(files);
-    for (const file_attributes_struct& row : stored) {
-        if (ok && !used.count(row.path))
-            HandOverSharedReceivers(manager, row.id, ok);
-    }
     // A row keeps the size, time and status of the last import that committed the file's
     // rows: comparing files does not read them, so a program ended before the import
     // finds them changed next time. A file new to the table is recorded as never read.
@@ -199,6 +264,9 @@ bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems)
     };
     if (manager.HasErrors())
         return fail();
+    // The import that follows stops on a missing file; nothing stored changes before it.
+    if (!MissingInputFiles(state.UsedFileList).empty())
+        return true;
 
     bool ok = true;
     std::vector<file_attributes_struct> purged;
@@ -259,27 +327,30 @@ std::vector<kept_receiver_struct> HandOverSharedReceivers(DBManager& manager, st
         return kept;
     }
     DB::TessorDB& db = *manager.GetDatabase();
+    // A fresh read gives a receiver to the first file, in read order, that has it.
+    const std::map<std::int32_t, std::size_t> order = ReadOrderOf(manager);
     DBManager::ScopedTransaction transaction(manager);
     try {
-        // Each receiver of the file with the lowest other file among its observations.
-        auto rows = db.GetConnection()->Query(
-            "select id, (select min(fb.file_id) from fb where fb.receiver_id = receiver.id and fb.file_id <> ?) "
-            "from receiver",
-            DB::SQLiteFilter(" where file_id = ?", {fileId, fileId}));
-        std::vector<std::pair<std::int32_t, std::int32_t>> handOver;
+        std::vector<std::int32_t> receivers;
+        auto rows = db.GetConnection()->Query("select id from receiver", DB::SQLiteFilter(" where file_id = ?", {fileId}));
         if (rows) {
             do {
-                if (!rows->IsNull(1))
-                    handOver.emplace_back(rows->GetInt(0), rows->GetInt(1));
+                receivers.push_back(rows->GetInt(0));
             } while (rows->Next());
         }
         rows.reset();
-        for (const auto& [receiverId, otherFile] : handOver) {
+        for (const std::int32_t receiverId : receivers) {
+            std::vector<std::int32_t> files;
+            if (!manager.ObservationFilesOf(receiverId, files))
+                throw App::Exception("Unable to read the files of receiver " + std::to_string(receiverId));
+            std::erase(files, fileId);
+            const std::int32_t otherFile = FirstInReadOrder(files, order);
+            if (otherFile < 0)
+                continue;
             receiver_struct receiver;
             if (!db.Receiver->SelectOne(receiver, DB::IdFilter(receiverId)))
                 throw App::Exception("Unable to read receiver " + std::to_string(receiverId));
-            receiver.file_id = otherFile;
-            if (!db.Receiver->Update(receiver))
+            if (!manager.MoveReceiverToFile(receiverId, otherFile))
                 throw App::Exception("Unable to hand receiver " + std::to_string(receiverId) + " to file " +
                                      std::to_string(otherFile));
             kept.push_back({receiver.linenum, receiver.num, receiver.sps_index, otherFile});
@@ -301,16 +372,16 @@ bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, D
     ImportState& state = context.State;
     bool ok = true;
     std::map<ReceiverKey, std::int32_t> kept;
-    // The file's observations first, in steps (see CollectUsedFiles); the hand-over looks
-    // only at other files' observations.
-    if (!manager.DeleteFileObservationsInSteps(file.id, true))
+    // The receivers other files still give are handed to them first: the delete would
+    // take their rows along. Then the file's observations, in steps (see CollectUsedFiles).
+    std::vector<kept_receiver_struct> handed;
+    if (!PrepareFileRemoval(manager, file.id, &handed) || !manager.DeleteFileObservationsInSteps(file.id, true))
         return false;
+    for (const kept_receiver_struct& k : handed)
+        kept[{k.linenum, k.num, k.sps_index}] = k.file_id;
     {
         DBManager::ScopedTransaction transaction(manager);
-        for (const kept_receiver_struct& k : HandOverSharedReceivers(manager, file.id, ok))
-            kept[{k.linenum, k.num, k.sps_index}] = k.file_id;
-        // Without the hand-over the delete would take other files' observations along.
-        ok = ok && manager.DeleteFileRecords(file) && transaction.Commit();
+        ok = manager.DeleteFileRecords(file) && transaction.Commit();
     }
     // The lists keep what the database still holds.
     if (!ok)
@@ -367,6 +438,47 @@ bool RecordFilesRead(DBManager& manager, std::vector<file_attributes_struct>& fi
         file.id = row.id;
     }
     return ok;
+}
+
+void MarkForSolving(receiver_struct& receiver)
+{
+    receiver.status = ReceiverStatus::NotComputed;
+    receiver.solved = false;
+    receiver.compute.solve = true;
+}
+
+bool ReconcileReceivers(DBManager& manager, std::vector<receiver_struct>& transponders,
+                        const std::set<std::int32_t>& touched)
+{
+    if (!manager.IsOpen())
+        return false;
+    const std::map<std::int32_t, std::size_t> order = ReadOrderOf(manager);
+    std::set<std::int32_t> gone;
+    std::map<std::int32_t, std::int32_t> moved;
+    for (const std::int32_t id : touched) {
+        std::vector<std::int32_t> files;
+        if (!manager.ObservationFilesOf(id, files))
+            return false;
+        const std::int32_t first = FirstInReadOrder(files, order);
+        if (first < 0) {
+            if (!manager.DeleteReceiverById(id))
+                return false;
+            gone.insert(id);
+        } else {
+            if (!manager.MoveReceiverToFile(id, first))
+                return false;
+            moved[id] = first;
+        }
+    }
+    std::vector<std::int32_t> empty;
+    if (!manager.DeleteReceiversWithoutObservations(empty))
+        return false;
+    gone.insert(empty.begin(), empty.end());
+    std::erase_if(transponders, [&](const receiver_struct& r) { return r.id > 0 && gone.count(r.id) > 0; });
+    for (receiver_struct& r : transponders)
+        if (const auto m = moved.find(r.id); r.id > 0 && m != moved.end())
+            r.file_id = m->second;
+    return true;
 }
 
 bool IsSameSizeAndTime(const file_attributes_struct& a, const file_attributes_struct& b)

@@ -3,6 +3,7 @@
 // those the project database records, so that only new and changed files are read again
 // and what came from files no longer in use is removed. Also the survey's start year.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,15 @@ void MarkNotRead(file_attributes_struct& row, std::int32_t status);
 // as not read. The files take their rows' ids.
 bool RecordFilesRead(DBManager& manager, std::vector<file_attributes_struct>& files);
 bool IsSameSizeAndTime(const file_attributes_struct& a, const file_attributes_struct& b);
+// A receiver whose result no longer follows from its stored observations: to be solved again.
+void MarkForSolving(receiver_struct& receiver);
+// Makes the stored receivers what a fresh read of the files makes of them, in the caller's
+// transaction and in the list: a touched receiver left without observations goes with its
+// position observations, the others belong to the first file in read order that gives
+// them observations; a receiver of a data file without any row goes. False when the
+// database failed (the reason in the manager's errors).
+bool ReconcileReceivers(DBManager& manager, std::vector<receiver_struct>& transponders,
+                        const std::set<std::int32_t>& touched);
 
 // The used files that are not on disk, one line each in list order: "Source file <path>
 // not found", "Receiver file ..." or "Data file ..."; "... is a folder" for a folder of

@@ -89,6 +89,10 @@ public:
                 ok = StoreOwned(r, KeyOf(r));
             ReleaseObservations(r);
         }
+        // The receivers whose rows the file changes are solved again: marked with the
+        // commit that first changes their rows.
+        if (ok && (file.status != FileStatusNew || fileTouchedBefore_))
+            ok = MarkUnsolved(file);
         std::int32_t deleted = 0;
         ok = ok && manager_.DeleteEarlierFileObservations(file.id, lastObservation_, step_, deleted) &&
              transaction->Commit();
@@ -130,6 +134,8 @@ public:
 
     // The receivers that got observations.
     const std::set<Key>& Written() const { return written_; }
+    // The stored receivers whose rows a file changed.
+    const std::set<std::int32_t>& Touched() const { return touched_; }
     bool Failed() const { return failed_; }
 
 private:
@@ -142,6 +148,19 @@ private:
         MarkNotRead(row, file.status == FileStatusNew ? FileStatusNew : FileStatusChanged);
         started_ = manager_.LastRowIds(lastObservation_, lastReceiver_) && manager_.WriteFileAttribute(row);
         return started_;
+    }
+
+    bool MarkUnsolved(const file_attributes_struct& file)
+    {
+        std::vector<std::int32_t> ids;
+        if (!manager_.MarkFileReceiversUnsolved(file.id, ids))
+            return false;
+        const std::set<std::int32_t> marked(ids.begin(), ids.end());
+        for (receiver_struct& r : transponders_)
+            if (r.id > 0 && marked.count(r.id))
+                MarkForSolving(r);
+        touched_.insert(marked.begin(), marked.end());
+        return true;
     }
 
     // Stores the observations the file's records hold, receiver by receiver in key order,
@@ -179,6 +198,7 @@ private:
     bool StoreOwned(receiver_struct& r, const Key& key)
     {
         const bool stored = before_.count(key) > 0 || written_.count(key) > 0;
+        fileTouchedBefore_ = fileTouchedBefore_ || before_.count(key) > 0;
         if ((!stored || r.id <= 0) && !manager_.WriteReceiver(r, false, false))
             return false;
         if (!positioned_.count(key)) {
@@ -244,6 +264,7 @@ private:
         fileStart_ = transponders_.size();
         started_ = false;
         fileFailed_ = false;
+        fileTouchedBefore_ = false;
         next_.clear();
         fileWritten_.clear();
         filePositioned_.clear();
@@ -352,6 +373,8 @@ private:
     std::size_t fileStart_;
     bool started_ = false;     // its first step is stored
     bool fileFailed_ = false;  // a step of it was not stored
+    bool fileTouchedBefore_ = false;  // it gave rows to a receiver stored before the import
+    std::set<std::int32_t> touched_;
     std::int32_t lastObservation_ = 0;  // the last rows stored before its first step
     std::int32_t lastReceiver_ = 0;
     std::map<Key, std::int32_t> next_;  // the number of each receiver's next observation
@@ -421,6 +444,9 @@ bool StoreReceiversAndFailedFiles(DBManager& manager, std::vector<receiver_struc
                 !manager.WriteReceiver(r, false, true))
                 written = false;
         }
+        // What the changed rows leave of each receiver, as a fresh read would make it.
+        if (written && !ReconcileReceivers(manager, transponders, writer.Touched()))
+            written = false;
         // A file that failed is stored as not read, so the next import reads it again.
         // One read whole is recorded by the caller with the rest of its import.
         std::vector<file_attributes_struct> failed;

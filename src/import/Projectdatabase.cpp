@@ -1,5 +1,6 @@
 #include "import/Projectdatabase.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -164,6 +165,7 @@ bool ReadDatabase(ImportContext& context, std::string* problem)
         context.Host.TranspondersLoaded();
         BuildLineIndex(state.Transponders, state.TransponderLines);
         state.Preplot = state.Transponders;
+        state.PreplotFromFiles = false;
         state.PreplotLines = state.TransponderLines;
         // Repeats of a preplot read from files (maybe another project's) must not come back
         // into this one.
@@ -216,6 +218,7 @@ bool ReadLegacyTransponders(ImportContext& context)
     context.Host.TranspondersLoaded();
     BuildLineIndex(state.Transponders, state.TransponderLines);
     state.Preplot = state.Transponders;
+    state.PreplotFromFiles = false;
     state.PreplotLines = state.TransponderLines;
     state.PreplotRepeats.clear();
     state.InputComponents = ReceiverPointCodes(state.Preplot);
@@ -232,47 +235,101 @@ bool ReadLegacyObservations(ImportContext& context)
     return ReadLegacyObservationDb(path, records);
 }
 
+namespace {
+
+// Under a new name: the database the project was in, copied whole beside the new one
+// without a log, takes the lists' receiver, source and file rows, and only then replaces
+// the new name's database. The observations are the stored ones: whatever the lists
+// hold of them (read for display, or left by a step that failed) is not written. A copy
+// that fails leaves the new name's database as it was.
+bool WriteDatabaseCopy(ImportContext& context, const std::string& copyFrom, std::vector<receiver_struct>& receivers,
+                       std::vector<source_struct>& sources, std::vector<std::string>& errors)
+{
+    tessor_parms_struct saving = context.Parms;
+    saving.Project_Name += ".saving";
+    const std::string target = DBManager::DatabasePath(context.Parms);
+    const std::string temporary = DBManager::DatabasePath(saving);
+    context.Host.SetStatusText("Writing DB: copying " + copyFrom);
+    if (!DBManager::CopyDatabaseFile(copyFrom, temporary, errors))
+        return false;
+    bool result = true;
+    {
+        DBManager manager(saving);
+        result = manager.IsOpen();
+        if (result) {
+            DBManager::ScopedTransaction transaction(manager);
+            // The file rows stay as the copy has them: they say what was read, with which ids.
+            const FileIds sameIds;
+            std::vector<file_attributes_struct> stored;
+            manager.ReadFileAttributes(stored);
+            for (receiver_struct& r : receivers)
+                r.fbs.erase(std::remove_if(r.fbs.begin(), r.fbs.end(),
+                                           [](const FB_struct& fb) { return !IsPositionObservation(fb); }),
+                            r.fbs.end());
+            WriteReceiverRows(context.Host, manager, stored, receivers, sameIds, result);
+            WriteSourceRows(context.Host, manager, sources, sameIds, result);
+            result = result && transaction.Commit();
+        }
+        errors.insert(errors.end(), manager.Errors.begin(), manager.Errors.end());
+    }
+    result = result && DBManager::ReplaceDatabaseFile(temporary, target, errors);
+    if (!result) {
+        DBManager::RemoveDatabaseFile(temporary);
+        errors.push_back("Nothing was written: " + target + " is as it was before");
+    }
+    return result;
+}
+
+}  // namespace
+
 bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous)
 {
     ImportState& state = context.State;
     StatusTextKeeper status(context.Host, "Writing DB");
-    DBManager manager(context.Parms);
     // Written on copies: the lists take this database's ids only once all of it is in, so
     // a failed write leaves them naming the rows of the database they came from.
     std::vector<file_attributes_struct> files = state.UsedFileList;
     std::vector<receiver_struct> receivers = state.Transponders;
     std::vector<source_struct> sources = state.Sources;
 
+    std::string copyFrom;
+    std::vector<std::string> messages;
+    bool result = false;
+    {
+        DBManager manager(context.Parms);
+        copyFrom = CopySourceOf(previous, manager);
+        if (copyFrom.empty()) {
+            result = manager.IsOpen();
+            if (result) {
+                DBManager::ScopedTransaction transaction(manager);
+                const FileIds fileIds = WriteFileRows(manager, files, result);
+                WriteReceiverRows(context.Host, manager, files, receivers, fileIds, result);
+                WriteSourceRows(context.Host, manager, sources, fileIds, result);
+                // Anything short of all of it is rolled back as it goes out of scope.
+                result = result && transaction.Commit();
+                if (!result)
+                    manager.Errors.push_back("Nothing was written: " + manager.GetPath() + " is as it was before");
+            }
+            messages = manager.GetAllMessages();
+        }
+    }
     // Under a new name the database starts as a copy of the one the project was in, ids
     // and all: what the lists do not hold (observations and movement-detection rows not
     // loaded, the files' rows) comes from there, and the lists' ids name the same rows.
-    const std::string copyFrom = CopySourceOf(previous, manager);
-    bool result = manager.IsOpen() && (copyFrom.empty() || manager.AttachCopySource(copyFrom));
-    if (result) {
-        DBManager::ScopedTransaction transaction(manager);
-        if (!copyFrom.empty()) {
-            context.Host.SetStatusText("Writing DB: copying " + copyFrom);
-            if (!manager.CopyAttachedRows())
-                result = false;
-        }
-
-        const FileIds fileIds = WriteFileRows(manager, files, result);
-        WriteReceiverRows(context.Host, manager, files, receivers, fileIds, result);
-        WriteSourceRows(context.Host, manager, sources, fileIds, result);
-        // Anything short of all of it is rolled back as it goes out of scope.
-        result = result && transaction.Commit();
-        if (!result)
-            manager.Errors.push_back("Nothing was written: " + manager.GetPath() + " is as it was before");
+    if (!copyFrom.empty()) {
+        result = WriteDatabaseCopy(context, copyFrom, receivers, sources, messages);
+        if (result)
+            receivers = state.Transponders;  // the observations held stay held
     }
-    manager.DetachCopySource();
     if (result) {
-        state.UsedFileList = std::move(files);
+        if (copyFrom.empty())
+            state.UsedFileList = std::move(files);
         state.Transponders = std::move(receivers);
         state.Sources = std::move(sources);
     }
 
-    if (manager.HasErrors() || manager.HasWarnings())
-        context.Host.ShowLogWindow("Write Database", manager.GetAllMessages());
+    if (!messages.empty())
+        context.Host.ShowLogWindow("Write Database", messages);
     if (!result)
         App::ShowErrorMessage("Error writing database", App::MB_OK);
     return result;

@@ -182,13 +182,22 @@ bool ReadReceiverFiles(ImportContext& context, bool report, bool force, std::vec
     const int lineLen = pages.RLineParse ? pages.RLineLen : 10;
 
     state.CurrentSpsRevision = -1;
-    const std::vector<file_attributes_struct*> files = QualifyingFiles(state.UsedFileList, ReceiverType, force);
+    // A preplot copied from the stored transponders is replaced by what every file gives,
+    // as a fresh read makes it: a record removed from a file is gone from it.
+    const bool replace = !state.PreplotFromFiles;
+    const std::vector<file_attributes_struct*> files =
+        QualifyingFiles(state.UsedFileList, ReceiverType, force || replace);
     if (files.empty())
         return true;
 
     std::vector<receiver_struct>& preplot = state.Preplot;
     try {
-        DropReceiversReadAgain(state, files);
+        if (replace) {
+            preplot.clear();
+            state.PreplotRepeats.clear();
+        } else {
+            DropReceiversReadAgain(state, files);
+        }
 
         for (file_attributes_struct* file : files) {
             if (context.Host.IsClosing())
@@ -216,6 +225,7 @@ bool ReadReceiverFiles(ImportContext& context, bool report, bool force, std::vec
     if (RemoveRepeatedReceivers(preplot, &state.PreplotRepeats) > 0)
         DeleteOldReceiverFile(context, warnings);
     BuildLineIndex(preplot, state.PreplotLines);
+    state.PreplotFromFiles = true;
     context.SaveRevisions(revisions);
     return true;
 }

@@ -218,6 +218,36 @@ void ListUnwrittenTransponders(const std::vector<receiver_struct>& receivers, co
     }
 }
 
+std::string NotUpToDateHeading(std::size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " receiver is not up to date" : " receivers are not up to date") +
+           ": marked to be solved, not solved since";
+}
+
+// Names of at most ten, the rest counted.
+std::string NamedList(const std::vector<std::string>& names)
+{
+    constexpr std::size_t Named = 10;
+    std::string text;
+    for (std::size_t i = 0; i < names.size() && i < Named; ++i)
+        text += (i > 0 ? ", " : "") + names[i];
+    if (names.size() > Named)
+        text += " and " + std::to_string(names.size() - Named) + " more";
+    return text;
+}
+
+// Receivers whose stored result does not follow from their stored observations.
+void ListNotUpToDate(const std::vector<receiver_struct>& receivers, SpsOutputResult& result)
+{
+    for (const receiver_struct& r : receivers)
+        if (r.compute.solve && r.status == ReceiverStatus::NotComputed)
+            result.notUpToDate.push_back(SpsStationName(r));
+    if (!result.notUpToDate.empty()) {
+        result.report.push_back("WARNING: " + NotUpToDateHeading(result.notUpToDate.size()) + ":");
+        result.report.insert(result.report.end(), result.notUpToDate.begin(), result.notUpToDate.end());
+    }
+}
+
 // Receiver modes: one file per preplot line, at the positions resolved for its stations.
 void WriteReceiverLineFiles(const SpsOutputSettings& settings, int mode, int choice,
                             const std::vector<std::string>& headers, const SpsRecordOptions& recordOptions,
@@ -315,6 +345,8 @@ void WarnOfShortfall(const SpsOutputResult& result, bool transponderMode)
                             (transponderMode ? " transponders" : " receivers") + " written: see the report");
     if (!result.unwrittenTransponders.empty())
         shortfall.push_back(SpsUnwrittenTranspondersText(result.unwrittenTransponders));
+    if (!result.notUpToDate.empty())
+        shortfall.push_back(SpsNotUpToDateText(result.notUpToDate));
     if (!shortfall.empty())
         App::ShowWarningMessage(Utils::JoinLines(shortfall), App::MB_OK);
 }
@@ -338,18 +370,17 @@ void SaveReport(const std::string& folder, SpsOutputResult& result)
 bool SpsOutputComplete(const SpsOutputResult& result)
 {
     return result.end == SpsOutputEnd::Written && result.failedFiles.empty() &&
-           result.written >= result.asked && result.unwrittenTransponders.empty();
+           result.written >= result.asked && result.unwrittenTransponders.empty() && result.notUpToDate.empty();
 }
 
 std::string SpsUnwrittenTranspondersText(const std::vector<std::string>& names)
 {
-    constexpr std::size_t Named = 10;
-    std::string text = UnwrittenTranspondersHeading(names.size()) + ": ";
-    for (std::size_t i = 0; i < names.size() && i < Named; ++i)
-        text += (i > 0 ? ", " : "") + names[i];
-    if (names.size() > Named)
-        text += " and " + std::to_string(names.size() - Named) + " more";
-    return text;
+    return UnwrittenTranspondersHeading(names.size()) + ": " + NamedList(names);
+}
+
+std::string SpsNotUpToDateText(const std::vector<std::string>& names)
+{
+    return NotUpToDateHeading(names.size()) + ": " + NamedList(names);
 }
 
 std::string SpsInterpolationChoiceText(int choice)
@@ -485,6 +516,7 @@ SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
                                preplotLines, receiverLines, status, result);
     else
         WriteTransponderLineFiles(settings, headers, recordOptions, receivers, receiverLines, status, result);
+    ListNotUpToDate(receivers, result);
 
     WarnOfShortfall(result, transponderMode);
     SaveReport(folder, result);

@@ -56,6 +56,9 @@ struct SpsOutputResult {
     // Receiver modes: the solved transponders that no preplot station took, so that no
     // file holds their positions ("Line 1001 ID 2035 Index 1").
     std::vector<std::string> unwrittenTransponders;
+    // Receivers marked to be solved that are not (their observations changed since, or no
+    // run reached them): none of their earlier positions is written.
+    std::vector<std::string> notUpToDate;
 };
 
 // Whether the output wrote everything it was asked for: every file stored, every receiver
@@ -65,6 +68,8 @@ bool SpsOutputComplete(const SpsOutputResult& result);
 // "1 solved transponder has no preplot receiver and was not written: Line 1001 ID 4 Index 1"
 // (the first few names, the rest counted).
 std::string SpsUnwrittenTranspondersText(const std::vector<std::string>& names);
+// "2 receivers are not up to date: marked to be solved, not solved since: Line 1001 ID 4 Index 1, ..."
+std::string SpsNotUpToDateText(const std::vector<std::string>& names);
 
 // The instrument-code list's texts and the interpolation box's items.
 std::string SpsInterpolationChoiceText(int choice);

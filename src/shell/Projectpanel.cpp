@@ -177,6 +177,7 @@ void ProjectPanel::MainMenuFileNewProjectClick()
     frame_.Lists().Sources.clear();
     frame_.Lists().Transponders.clear();
     frame_.Lists().Preplot.clear();
+    frame_.Lists().PreplotFromFiles = false;
     frame_.Lists().PreplotRepeats.clear();
     frame_.Lists().PreplotLines.clear();
     frame_.Lists().TransponderLines.clear();

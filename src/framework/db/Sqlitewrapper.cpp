@@ -1,5 +1,7 @@
 #include "framework/db/Sqlitewrapper.h"
 
+#include <atomic>
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -8,6 +10,12 @@
 #include "framework/db/Busywait.h"
 
 namespace DB {
+
+namespace {
+std::atomic<std::uint64_t> committedWrites{0};
+}  // namespace
+
+std::uint64_t CommittedWrites() { return committedWrites.load(std::memory_order_relaxed); }
 namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -462,6 +470,7 @@ void SQLite::BeginTransaction(bool write)
         }
         rollbackPending_ = false;
         rollbackCode_ = 0;
+        changesAtBegin_ = sqlite3_total_changes64(handle_);
     } else {
         try {
             CheckTransactionAlive();
@@ -497,6 +506,8 @@ void SQLite::EndTransaction()
         RollbackNow();
         throw error;
     }
+    if (sqlite3_total_changes64(handle_) != changesAtBegin_)
+        committedWrites.fetch_add(1, std::memory_order_relaxed);
 }
 
 void SQLite::Rollback() noexcept

@@ -279,6 +279,7 @@ private:
     int depth_ = 0;
     bool rollbackPending_ = false;
     int rollbackCode_ = 0;
+    std::int64_t changesAtBegin_ = 0;
     std::map<int, std::unique_ptr<SQLiteQuery>> cache_;
     std::map<std::string, std::unique_ptr<SQLiteQuery>, std::less<>> textCache_;
 };
@@ -299,5 +300,9 @@ private:
     SQLite* connection_;
     bool open_ = true;
 };
+
+// Transactions of this process that committed changes: an operation that stops can tell
+// whether it left anything behind.
+std::uint64_t CommittedWrites();
 
 }  // namespace DB

@@ -1,0 +1,368 @@
+// After any change of the input files, and after an import that stopped, a resumed run
+// gives what a fresh run on the same files gives: the same exit status, rows, receivers,
+// positions and SPS bytes. An import that stops changes nothing stored, or says what it kept.
+#include "Surveygen.h"
+#include "Surveyrun.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "database/Dbmanager.h"
+#include "database/Tessordb.h"
+#include "framework/db/Sqlitedb.h"
+#include "model/Tessorprojectmanager.h"
+#include "support/Filesizelimit.h"
+#include "support/Testutils.h"
+#include "support/Writingprocess.h"
+
+namespace {
+
+using namespace SurveyGen;
+namespace fs = std::filesystem;
+using TestSupport::ReadFile;
+using TestSupport::WriteFile;
+
+// What a run leaves: stored rows and receivers, and the SPS files.
+struct RunState {
+    bool ok = false;
+    std::map<std::string, long long> tableRows;
+    std::map<std::string, std::string> receivers;  // "line point index" -> status, solve, E, N, Z
+    std::map<std::string, long long> rowsPerFile;  // file name -> observation rows
+    std::map<std::string, std::string> sps;
+
+    bool operator==(const RunState&) const = default;
+};
+
+std::string Column(sqlite3_stmt* s, int c)
+{
+    const unsigned char* text = sqlite3_column_text(s, c);
+    return text ? reinterpret_cast<const char*>(text) : "null";
+}
+
+void Query(sqlite3* db, const std::string& sql, const std::function<void(sqlite3_stmt*)>& row)
+{
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        row(s);
+    sqlite3_finalize(s);
+}
+
+RunState StateOf(const run_report_struct& report, const fs::path& work)
+{
+    RunState state;
+    state.ok = report.ok;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(DBManager::DatabasePath(report.parms).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        for (const std::string& table : DB::TessorDB::TableNames())
+            Query(db, "select count(*) from " + table,
+                  [&](sqlite3_stmt* s) { state.tableRows[table] = sqlite3_column_int64(s, 0); });
+        Query(db,
+              "select r.linenum, r.num, r.sps_index, r.status, c.solve, printf('%.6f %.6f %.6f', c.E, c.N, c.Z) "
+              "from receiver r left join receiver_compute c on c.receiver_id = r.id",
+              [&](sqlite3_stmt* s) {
+                  state.receivers[Column(s, 0) + " " + Column(s, 1) + " " + Column(s, 2)] =
+                      "status " + Column(s, 3) + " solve " + Column(s, 4) + " at " + Column(s, 5);
+              });
+        Query(db, "select f.path, count(*) from fb left join file f on f.id = fb.file_id group by f.path",
+              [&](sqlite3_stmt* s) {
+                  state.rowsPerFile[fs::path(Column(s, 0)).filename().string()] = sqlite3_column_int64(s, 1);
+              });
+    }
+    sqlite3_close(db);
+    std::error_code error;
+    for (const fs::directory_entry& e : fs::directory_iterator(work / "Output", error))
+        if (e.path().extension() == ".R01")
+            state.sps[e.path().filename().string()] = ReadFile(e.path());
+    return state;
+}
+
+std::string Describe(const RunState& s)
+{
+    std::ostringstream out;
+    out << "ok " << s.ok << "\n";
+    for (const auto& [table, rows] : s.tableRows)
+        out << "  table " << table << ": " << rows << "\n";
+    for (const auto& [file, rows] : s.rowsPerFile)
+        out << "  rows of " << file << ": " << rows << "\n";
+    for (const auto& [key, text] : s.receivers)
+        out << "  receiver " << key << ": " << text << "\n";
+    for (const auto& [name, bytes] : s.sps)
+        out << "  sps " << name << ": " << bytes.size() << " bytes\n";
+    return out.str();
+}
+
+struct Project {
+    written_survey_struct written;
+
+    fs::path DataFile(int k) const { return written.dataFiles.at(static_cast<std::size_t>(k)); }
+
+    // The file's text with each line given to edit (false drops the line); its time moved on.
+    static void EditLines(const fs::path& file, const std::function<bool(std::string&)>& edit)
+    {
+        std::istringstream in(ReadFile(file));
+        std::string out;
+        for (std::string line; std::getline(in, line);)
+            if (edit(line))
+                out += line + "\n";
+        const auto time = fs::last_write_time(file);
+        WriteFile(file, out);
+        fs::last_write_time(file, time + std::chrono::seconds(10));
+    }
+
+    // The data files the project lists, edited.
+    void EditDataFileList(const std::function<void(tessor_parms_struct&)>& edit) const
+    {
+        tessor_parms_struct parms;
+        double version = 0.0;
+        ASSERT_TRUE(LoadProjectFile(written.projectFile.string(), version, parms));
+        edit(parms);
+        ASSERT_TRUE(SaveProjectFile(written.projectFile.string(), version, parms));
+    }
+};
+
+// A data record's fields: day, time, source line, source point, line, point, index, type, value.
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ',');)
+        fields.push_back(field);
+    return fields;
+}
+
+bool OfPoint(const std::string& line, const char* point)
+{
+    const std::vector<std::string> f = Fields(line);
+    return f.size() > 5 && f[5] == point;
+}
+
+void ContentChanged(Project& p)
+{
+    // Two receivers' records swapped, and 1.5 m added to the ranges of a third.
+    Project::EditLines(p.DataFile(0), [](std::string& line) {
+        std::vector<std::string> f = Fields(line);
+        if (f.size() < 9)
+            return true;
+        if (f[5] == "2001" || f[5] == "2002")
+            f[5] = f[5] == "2001" ? "2002" : "2001";
+        else if (f[5] == "2003" && f[7] == "L")
+            f[8] = std::to_string(std::stod(f[8]) + 1.5);
+        std::string joined;
+        for (std::size_t i = 0; i < f.size(); ++i)
+            joined += (i ? "," : "") + f[i];
+        line = joined;
+        return true;
+    });
+}
+
+void ReceiverDropped(Project& p)
+{
+    Project::EditLines(p.DataFile(0), [](std::string& line) { return !OfPoint(line, "2003"); });
+}
+
+// Some records of a receiver of the first file also in the second.
+void SharedReceiver(Project& p)
+{
+    std::string shared;
+    int n = 0;
+    std::istringstream in(ReadFile(p.DataFile(0)));
+    for (std::string line; std::getline(in, line);)
+        if (OfPoint(line, "2002") && n++ < 8)
+            shared += line + "\n";
+    WriteFile(p.DataFile(1), ReadFile(p.DataFile(1)) + shared);
+}
+
+void FirstDataFileTakenOff(Project& p)
+{
+    p.EditDataFileList([](tessor_parms_struct& parms) {
+        parms.Fb_Files.erase(parms.Fb_Files.begin());
+        parms.Fb_Indexes.erase(parms.Fb_Indexes.begin());
+    });
+}
+
+void ReceiverRecordRemoved(Project& p)
+{
+    Project::EditLines(p.written.receiverFile,
+                       [](std::string& line) { return !(line.size() > 20 && line[0] == 'R' && line.find("2002") != std::string::npos &&
+                                                        line.find("1001") != std::string::npos); });
+}
+
+fs::path Aside(const fs::path& file) { return fs::path(file.string() + ".aside"); }
+
+void LastFileOffFirstMissing(Project& p)
+{
+    p.EditDataFileList([](tessor_parms_struct& parms) {
+        parms.Fb_Files.pop_back();
+        parms.Fb_Indexes.pop_back();
+    });
+    fs::rename(p.DataFile(0), Aside(p.DataFile(0)));
+}
+
+void FirstFileBack(Project& p) { fs::rename(Aside(p.DataFile(0)), p.DataFile(0)); }
+
+// A failure that strikes at an import event of a run.
+using Injection = std::function<void(run_options_struct&, const fs::path& database)>;
+
+// The disk fills up at the import's tenth event: no file may grow past its size then.
+void FullDisk(run_options_struct& options, const fs::path& database)
+{
+    auto limit = std::make_shared<std::unique_ptr<TestSupport::FileSizeLimit>>();
+    auto events = std::make_shared<int>(0);
+    options.importEvent = [limit, events, database] {
+        if (++*events != 10)
+            return;
+        std::error_code error;
+        std::uintmax_t largest = 0;
+        for (const char* suffix : {"", "-wal"}) {
+            const std::uintmax_t size = fs::file_size(database.string() + suffix, error);
+            if (!error)
+                largest = std::max(largest, size);
+        }
+        *limit = std::make_unique<TestSupport::FileSizeLimit>(largest + 4096);
+    };
+    options.stageEvent = [limit](const std::string&) { limit->reset(); };
+}
+
+// Another program takes the database's write lock at the import's twentieth event, part way through its read of the changed file, and keeps it.
+void Locked(run_options_struct& options, const fs::path& database)
+{
+    auto other = std::make_shared<std::unique_ptr<TestSupport::WritingProcess>>();
+    auto events = std::make_shared<int>(0);
+    options.importEvent = [other, events, database] {
+        if (++*events == 20)
+            *other = std::make_unique<TestSupport::WritingProcess>(database.string(), 4000);
+    };
+    options.stageEvent = [other](const std::string&) { other->reset(); };
+}
+
+struct Round {
+    Injection inject;                         // a failure during this resume
+    std::function<void(Project&)> afterward;  // what the person mends before the next
+    bool unchanged = false;                   // the resume fails and changes nothing stored
+    const char* message = "";                 // a message the resume gives
+};
+
+struct RereadCase {
+    const char* name;
+    std::function<void(Project&)> prepare;  // before the first run
+    Injection firstRun;                     // a failure during the first run
+    std::function<void(Project&)> change;   // after the first run
+    std::vector<Round> rounds;              // resumes after the change
+};
+
+void PrintTo(const RereadCase& c, std::ostream* os) { *os << c.name; }
+
+class Reread : public ::testing::TestWithParam<RereadCase> {
+protected:
+    Reread()
+    {
+        spec.name = "Reread";
+        spec.receiverLines = 2;
+        spec.receiversPerLine = 4;
+        spec.observationsPerReceiver = 24;
+        spec.kinds = ObservationKinds::Mixed;
+        DB::BusyTimeoutMilliseconds = 300;
+    }
+    ~Reread() override { DB::BusyTimeoutMilliseconds = 60000; }
+
+    run_report_struct Run(const fs::path& work, bool resume, const Injection& inject = {})
+    {
+        run_options_struct options;
+        options.workFolder = work;
+        options.resume = resume;
+        options.observationBatch = 16;
+        if (inject)
+            inject(options, work / "Database" / (spec.name + ".db"));
+        return RunProject(project.written.projectFile, options);
+    }
+
+    survey_spec_struct spec;
+    TestSupport::TempDir dir;
+    Project project;
+};
+
+TEST_P(Reread, AResumeGivesWhatAFreshRunGives)
+{
+    const RereadCase& c = GetParam();
+    project.written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
+    if (c.prepare)
+        c.prepare(project);
+    const fs::path work = dir.Path() / "work";
+    const run_report_struct first = Run(work, false, c.firstRun);
+    if (c.firstRun) {
+        EXPECT_FALSE(first.ok);
+    } else {
+        ASSERT_TRUE(first.ok) << first.error;
+    }
+    if (c.change)
+        c.change(project);
+
+    int round = 0;
+    for (const Round& r : c.rounds) {
+        SCOPED_TRACE("resume " + std::to_string(++round));
+        const RunState before = StateOf(first, work);
+        const run_report_struct resumed = Run(work, true, r.inject);
+        const RunState after = StateOf(resumed, work);
+        std::string messages = resumed.error + "\n";
+        for (const std::string& m : resumed.messages)
+            messages += m + "\n";
+        if (*r.message) {
+            EXPECT_NE(messages.find(r.message), std::string::npos) << messages;
+        }
+        if (r.unchanged) {
+            EXPECT_FALSE(resumed.ok);
+            RunState stored = after;
+            stored.ok = before.ok;
+            stored.sps = before.sps;
+            EXPECT_EQ(stored, before) << "before:\n" << Describe(before) << "after:\n" << Describe(after);
+            const run_report_struct fresh = Run(dir.Path() / ("fresh" + std::to_string(round)), false);
+            EXPECT_EQ(resumed.ok, fresh.ok) << resumed.error << "\n" << fresh.error;
+        }
+        if (r.afterward)
+            r.afterward(project);
+    }
+
+    const run_report_struct resumed = Run(work, true);
+    const run_report_struct fresh = Run(dir.Path() / "fresh", false);
+    EXPECT_EQ(resumed.ok, fresh.ok) << resumed.error << "\n" << fresh.error;
+    EXPECT_EQ(resumed.error, fresh.error) << [&] {
+        std::string all;
+        for (const std::string& m : resumed.messages)
+            all += "resumed: " + m + "\n";
+        for (const std::string& m : fresh.messages)
+            all += "fresh: " + m + "\n";
+        return all;
+    }();
+    const RunState expected = StateOf(fresh, dir.Path() / "fresh");
+    const RunState got = StateOf(resumed, work);
+    EXPECT_FALSE(expected.receivers.empty());
+    EXPECT_EQ(got, expected) << "resumed:\n" << Describe(got) << "fresh:\n" << Describe(expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, Reread,
+    ::testing::Values(
+        RereadCase{"ContentChanged", {}, {}, ContentChanged, {}},
+        RereadCase{"ReceiverDropped", {}, {}, ReceiverDropped, {}},
+        RereadCase{"HandedOverThenFirstFileTakenOff", SharedReceiver, {}, FirstDataFileTakenOff, {}},
+        RereadCase{"ReceiverRecordRemoved", {}, {}, ReceiverRecordRemoved, {}},
+        RereadCase{"FileTakenOffWhileAnotherIsMissing", {}, {}, LastFileOffFirstMissing,
+                   {Round{{}, FirstFileBack, true, "not found"}}},
+        RereadCase{"FullDiskDuringTheFirstImport", {}, FullDisk, {}, {Round{}}},
+        RereadCase{"LockDuringAReread", {}, {}, ContentChanged,
+                   {Round{Locked, {}, false, "the import stopped there. The files it had read whole are stored"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
