@@ -40,13 +40,14 @@ bool HasLoadedObservations(const receiver_struct& r)
 
 // Under a new name the database starts as a copy of the one the project was in: its
 // path, or none when there was none or it is this one.
-std::string CopySourceOf(const tessor_parms_struct* previous, DBManager& manager)
+std::string CopySourceOf(const tessor_parms_struct* previous, const std::string& target)
 {
     std::string copyFrom;
     if (previous) {
         const std::string path = DBManager::DatabasePath(*previous);
         std::error_code error;
-        if (std::filesystem::is_regular_file(path, error) && !std::filesystem::equivalent(path, manager.GetPath(), error))
+        if (std::filesystem::is_regular_file(path, error) &&
+            !(std::filesystem::exists(target, error) && std::filesystem::equivalent(path, target, error)))
             copyFrom = path;
     }
     return copyFrom;
@@ -292,13 +293,12 @@ bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous)
     std::vector<receiver_struct> receivers = state.Transponders;
     std::vector<source_struct> sources = state.Sources;
 
-    std::string copyFrom;
+    const std::string copyFrom = CopySourceOf(previous, DBManager::DatabasePath(context.Parms));
     std::vector<std::string> messages;
     bool result = false;
-    {
+    if (copyFrom.empty()) {
         DBManager manager(context.Parms);
-        copyFrom = CopySourceOf(previous, manager);
-        if (copyFrom.empty()) {
+        {
             result = manager.IsOpen();
             if (result) {
                 DBManager::ScopedTransaction transaction(manager);

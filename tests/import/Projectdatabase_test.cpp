@@ -306,3 +306,68 @@ TEST_F(ProjectDatabase, OldProjectFilesAreReadInPlaceOfTheDatabase)
     EXPECT_TRUE(state.PreplotRepeats.empty());
     EXPECT_EQ(state.TransponderLines.size(), 1u);
 }
+
+// Save As writes what is stored: observations the lists hold as a step that failed left
+// them (not adjusted, renumbered) do not replace the stored ones; and a copy that fails part
+// way leaves the database under the new name as it was.
+TEST_F(ProjectDatabase, UnderANewNameTheStoredObservationsAreCopiedWhateverTheListsHold)
+{
+    for (FB_struct& fb : state.Transponders[0].fbs) {
+        fb.status = ObservationStatus::Good;
+        fb.SD = 0.25;
+        fb.resid = 0.125;
+    }
+    ASSERT_TRUE(WriteDatabase(context));
+    const std::vector<FB_struct> stored = StoredObservations(parms, 101);
+    ASSERT_EQ(stored.size(), 3u);
+
+    Reopened project(parms);
+    ASSERT_TRUE(ReadDatabase(project.context));
+    project.state.UsedFileList = state.UsedFileList;
+    for (file_attributes_struct& f : project.state.UsedFileList)
+        f.id = FileIds(parms).at(std::filesystem::path(f.path).filename().string());
+    receiver_struct& shown = project.state.Transponders[0];
+    DBManager(parms).ReadReceiver(shown, true, false);
+    ASSERT_EQ(shown.fbs.size(), 3u);
+    for (FB_struct& fb : shown.fbs) {
+        fb.status = ObservationStatus::Default;
+        fb.SD = 0.0;
+        fb.resid = 0.0;
+        fb.idx += 7;
+    }
+
+    tessor_parms_struct copy = parms;
+    copy.Project_Name = "copy";
+    project.context.Parms = copy;
+    ASSERT_TRUE(WriteDatabase(project.context, &parms));
+    const std::vector<FB_struct> copied = StoredObservations(copy, 101);
+    ASSERT_EQ(copied.size(), stored.size());
+    for (std::size_t i = 0; i < copied.size(); ++i) {
+        EXPECT_EQ(copied[i].status, ObservationStatus::Good);
+        EXPECT_EQ(copied[i].SD, stored[i].SD);
+        EXPECT_EQ(copied[i].resid, stored[i].resid);
+        EXPECT_EQ(copied[i].idx, stored[i].idx);
+    }
+    // The lists keep what they held.
+    EXPECT_EQ(project.state.Transponders[0].fbs.size(), 3u);
+    EXPECT_EQ(project.state.Transponders[0].fbs[0].status, ObservationStatus::Default);
+
+    // The project's database refuses sources; its copy does too, so the copy fails.
+    {
+        DBManager db(parms);
+        db.GetDatabase()->GetConnection()->Execute(
+            "create trigger refuse before insert on source begin select raise(abort, 'no sources here'); end");
+    }
+    tessor_parms_struct other = parms;
+    other.Project_Name = "other";
+    project.context.Parms = other;
+    project.state.Sources = state.Sources;
+    EXPECT_FALSE(WriteDatabase(project.context, &parms));
+    EXPECT_FALSE(std::filesystem::exists(DBManager::DatabasePath(other)));
+    project.context.Parms = copy;
+    EXPECT_FALSE(WriteDatabase(project.context, &parms));
+    EXPECT_EQ(StoredObservations(copy, 101).size(), 3u);
+    EXPECT_FALSE(std::filesystem::exists(DBManager::DatabasePath(copy) + ".saving.db"));
+    for (const auto& entry : std::filesystem::directory_iterator(parms.Db_Folder))
+        EXPECT_EQ(entry.path().string().find(".saving"), std::string::npos) << entry.path();
+}

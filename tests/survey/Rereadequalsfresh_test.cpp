@@ -215,13 +215,14 @@ void FirstFileBack(Project& p) { fs::rename(Aside(p.DataFile(0)), p.DataFile(0))
 // A failure that strikes at an import event of a run.
 using Injection = std::function<void(run_options_struct&, const fs::path& database)>;
 
-// The disk fills up at the import's tenth event: no file may grow past its size then.
+// The disk fills up at the import's 22nd event, part way through the second data file: no
+// file may grow past its size then.
 void FullDisk(run_options_struct& options, const fs::path& database)
 {
     auto limit = std::make_shared<std::unique_ptr<TestSupport::FileSizeLimit>>();
     auto events = std::make_shared<int>(0);
     options.importEvent = [limit, events, database] {
-        if (++*events != 10)
+        if (++*events != 22)
             return;
         std::error_code error;
         std::uintmax_t largest = 0;
