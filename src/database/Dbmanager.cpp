@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <tuple>
 
@@ -348,6 +349,18 @@ bool DBManager::CopyDatabaseFile(const std::string& from, const std::string& to,
 bool DBManager::ReplaceDatabaseFile(const std::string& from, const std::string& to, std::vector<std::string>& errors)
 {
     std::error_code error;
+    // Only a database (or an empty file) is replaced: anything else there is the person's.
+    if (std::filesystem::exists(to, error)) {
+        std::ifstream in(to, std::ios::binary);
+        char header[16] = {};
+        in.read(header, sizeof header);
+        const bool database = in.gcount() == 0 || std::string_view(header, sizeof header) ==
+                                                      std::string_view("SQLite format 3\0", 16);
+        if (!std::filesystem::is_regular_file(to, error) || !database) {
+            errors.push_back(to + " is not a project database: it was left as it is");
+            return false;
+        }
+    }
     // The log and index of the database replaced would be taken as the new one's.
     for (const char* suffix : {"-wal", "-shm", "-journal"})
         std::filesystem::remove(to + suffix, error);
@@ -612,14 +625,67 @@ std::vector<std::int32_t> IdsOf(DB::SQLite& connection, const std::string& sql, 
 bool DBManager::MarkFileReceiversUnsolved(std::int32_t fileId, std::vector<std::int32_t>& ids)
 {
     ids.clear();
+    return RunRead([&] {
+               ids = IdsOf(*database_->GetConnection(), "select distinct receiver_id from fb where file_id = ?", {fileId});
+               return true;
+           }) &&
+           MarkReceiversUnsolved(ids);
+}
+
+bool DBManager::MarkReceiversUnsolved(const std::vector<std::int32_t>& ids)
+{
     return RunWrite([&] {
         DB::SQLite& connection = *database_->GetConnection();
-        ids = IdsOf(connection, "select distinct receiver_id from fb where file_id = ?", {fileId});
         for (const std::int32_t id : ids) {
             connection.Query("update receiver set status = ?, solved = 0 where id = ?",
                              DB::SQLiteFilter("", {static_cast<std::int32_t>(ReceiverStatus::NotComputed), id}));
             connection.Query("update receiver_compute set solve = 1 where receiver_id = ?", DB::SQLiteFilter("", {id}));
         }
+        return true;
+    });
+}
+
+bool DBManager::ReceiversWithChangedFileRows(std::int32_t fileId, std::int32_t lastOldId, std::vector<std::int32_t>& ids)
+{
+    ids.clear();
+    return RunRead([&] {
+        // The columns a read fills: not the row's own ids, nor what an adjustment writes.
+        std::set<std::string_view> left{"id", "idx", "receiver_id", "file_id"};
+        for (const DB::ColumnDef<FB_struct>& c : DB::FBResultColumns())
+            left.insert(c.name);
+        std::string columns;
+        for (const DB::ColumnDef<FB_struct>& c : DB::FBDao::Columns())
+            if (!left.count(c.name))
+                columns += ", " + std::string(c.name);
+        auto rows = database_->GetConnection()->Query(
+            "select receiver_id, id > ?" + columns + " from fb where file_id = ? and type <> ? and type <> ? order by 1, 2" +
+                columns,
+            DB::SQLiteFilter("", {lastOldId, fileId, 'E', 'N'}));
+        if (!rows)
+            return true;
+        const int width = static_cast<int>(std::count(columns.begin(), columns.end(), ','));
+        std::int32_t receiver = -1;
+        std::vector<std::string> earlier;
+        std::vector<std::string> now;
+        const auto compare = [&] {
+            if (receiver >= 0 && earlier != now)
+                ids.push_back(receiver);
+            earlier.clear();
+            now.clear();
+        };
+        do {
+            if (rows->GetInt(0) != receiver) {
+                compare();
+                receiver = rows->GetInt(0);
+            }
+            std::string row;
+            for (int c = 0; c < width; ++c) {
+                row += rows->IsNull(c + 2) ? std::string("\x01") : rows->GetText(c + 2);
+                row += '\x1f';
+            }
+            (rows->GetInt(1) != 0 ? now : earlier).push_back(std::move(row));
+        } while (rows->Next());
+        compare();
         return true;
     });
 }

@@ -107,6 +107,12 @@ public:
     // The receivers holding rows of the file, before those rows change: each is to be solved
     // again, its stored result no longer current. Answers their ids.
     bool MarkFileReceiversUnsolved(std::int32_t fileId, std::vector<std::int32_t>& ids);
+    // Of the receivers holding rows of a file read again, those whose rows as read now (ids
+    // after lastOldId) differ from those of the earlier read (ids up to it): other records,
+    // or other values as read. What an adjustment wrote into the rows does not count.
+    bool ReceiversWithChangedFileRows(std::int32_t fileId, std::int32_t lastOldId, std::vector<std::int32_t>& ids);
+    // Each of the receivers is to be solved again, its stored result no longer current.
+    bool MarkReceiversUnsolved(const std::vector<std::int32_t>& ids);
     // The files of a receiver's observations, its position observations aside.
     bool ObservationFilesOf(std::int32_t receiverId, std::vector<std::int32_t>& fileIds);
     // The receiver given to another file, its position observations with it.

@@ -90,7 +90,7 @@ public:
             ReleaseObservations(r);
         }
         // The receivers whose rows the file changes are solved again: marked with the
-        // commit that first changes their rows.
+        // commit that first removes rows of the earlier read.
         if (ok && (file.status != FileStatusNew || fileTouchedBefore_))
             ok = MarkUnsolved(file);
         std::int32_t deleted = 0;
@@ -153,7 +153,7 @@ private:
     bool MarkUnsolved(const file_attributes_struct& file)
     {
         std::vector<std::int32_t> ids;
-        if (!manager_.MarkFileReceiversUnsolved(file.id, ids))
+        if (!manager_.ReceiversWithChangedFileRows(file.id, lastObservation_, ids) || !manager_.MarkReceiversUnsolved(ids))
             return false;
         const std::set<std::int32_t> marked(ids.begin(), ids.end());
         for (receiver_struct& r : transponders_)

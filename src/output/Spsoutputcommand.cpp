@@ -220,8 +220,9 @@ void ListUnwrittenTransponders(const std::vector<receiver_struct>& receivers, co
 
 std::string NotUpToDateHeading(std::size_t count)
 {
-    return std::to_string(count) + (count == 1 ? " receiver is not up to date" : " receivers are not up to date") +
-           ": marked to be solved, not solved since";
+    return std::to_string(count) + (count == 1 ? " receiver is" : " receivers are") +
+           " not up to date: marked to be solved and not solved yet (their observations changed, or no run "
+           "reached them)";
 }
 
 // Names of at most ten, the rest counted.

@@ -68,7 +68,7 @@ bool SpsOutputComplete(const SpsOutputResult& result);
 // "1 solved transponder has no preplot receiver and was not written: Line 1001 ID 4 Index 1"
 // (the first few names, the rest counted).
 std::string SpsUnwrittenTranspondersText(const std::vector<std::string>& names);
-// "2 receivers are not up to date: marked to be solved, not solved since: Line 1001 ID 4 Index 1, ..."
+// "2 receivers are not up to date: marked to be solved and not solved yet (...): Line 1001 ID 4 Index 1, ..."
 std::string SpsNotUpToDateText(const std::vector<std::string>& names);
 
 // The instrument-code list's texts and the interpolation box's items.

@@ -283,18 +283,13 @@ TEST_F(SaveProjectAs, AFailedWriteSaysWhatFailedAndLeavesTheProjectAsItWas)
     } cases[] = {
         {"a folder where the database goes", [] { fs::create_directories(CopyDatabase()); }, "Copy.db"},
         {"a file there that is no database", [] { WriteFile(CopyDatabase(), std::string(4096, 'x')); }, "Copy.db"},
-        {"a database refusing receivers halfway",
+        // The copy is made of the project's database, so a trigger there goes with it.
+        {"a copy refusing receivers halfway",
          [] {
-             {
-                 tessor_parms_struct parms;
-                 parms.Db_Folder = fs::path(CopyDatabase()).parent_path().string();
-                 parms.Project_Name = "Copy";
-                 DBManager made(parms);
-             }
              sqlite3* db = nullptr;
-             sqlite3_open(CopyDatabase().c_str(), &db);
+             sqlite3_open(database_.c_str(), &db);
              sqlite3_exec(db,
-                          "create trigger refuse before insert on receiver when new.num > 2002 "
+                          "create trigger refuse before update on receiver when new.num > 2002 "
                           "begin select raise(abort, 'no room for this receiver'); end",
                           nullptr, nullptr, nullptr);
              sqlite3_close(db);
@@ -339,6 +334,12 @@ TEST_F(SaveProjectAs, AFailedWriteSaysWhatFailedAndLeavesTheProjectAsItWas)
         other.Release();
 
         // And it goes on: a Save As that can write does.
+        {
+            sqlite3* db = nullptr;
+            sqlite3_open(database_.c_str(), &db);
+            sqlite3_exec(db, "drop trigger if exists refuse", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        }
         fs::remove_all(CopyDatabase());
         for (const char* suffix : {"-wal", "-shm"})
             fs::remove(CopyDatabase() + suffix);
