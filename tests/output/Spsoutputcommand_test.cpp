@@ -371,6 +371,40 @@ TEST_F(SpsOutputCommand, SolvedTranspondersWithoutAPreplotReceiverAreCountedAndN
     }
 }
 
+// A receiver marked to be solved again (its observations changed after it was solved)
+// keeps its old result in the record, but that position is never written as solved: the
+// output counts it as not up to date, in the report, a warning box and the result.
+TEST_F(SpsOutputCommand, AReceiverMarkedToBeSolvedIsNotUpToDateAndItsOldPositionIsNotWritten)
+{
+    receiver_struct& stale = receivers[1];  // point 3
+    stale.status = ReceiverStatus::NotComputed;
+    stale.solved = false;
+    stale.compute.solve = true;
+    stale.compute.E = 123456.0;  // the result of observations no longer stored
+    receiver_struct& ticked = receivers[2];  // point 5, left out of the run by the person
+    ticked.status = ReceiverStatus::NotComputed;
+    ticked.compute.solve = false;
+    TestSupport::ScopedRecordingMessageService boxes;
+
+    const SpsOutputResult result = Run();
+    ASSERT_EQ(result.end, SpsOutputEnd::Written);
+    EXPECT_EQ(result.notUpToDate, (std::vector<std::string>{"Line 1001 ID 3 Index 1"}));
+    EXPECT_FALSE(SpsOutputComplete(result));
+    const std::string said =
+        "1 receiver is not up to date: marked to be solved and not solved yet (their observations changed, or no run "
+        "reached them): Line 1001 ID 3 Index 1";
+    EXPECT_EQ(SpsNotUpToDateText(result.notUpToDate), said);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Warning);
+    EXPECT_EQ(boxes.Texts()[0], said);
+    const std::vector<std::string> report = Lines(ReadFile(result.reportPath));
+    const auto heading = std::find(report.begin(), report.end(), "WARNING: " + said.substr(0, said.rfind(':')) + ":");
+    ASSERT_NE(heading, report.end());
+    EXPECT_EQ(*(heading + 1), "Line 1001 ID 3 Index 1");
+    for (const std::string& record : Records(Out("1001.R01")))
+        EXPECT_EQ(record.find("123456"), std::string::npos) << record;
+}
+
 TEST(SpsOutputShortfall, CompleteOnlyWhenEverythingAskedForWasWritten)
 {
     SpsOutputResult whole;
