@@ -141,7 +141,10 @@ bool WriteSplitHalves(std::vector<receiver_struct>& work, std::int32_t row, std:
     return true;
 }
 
-bool SplitStep(std::vector<receiver_struct>& work, std::int32_t row, std::int32_t pivot, DBManager& db)
+// A pivot outside the observations refuses the split: `refusal` says why, to be shown
+// once the transaction has ended.
+bool SplitStep(std::vector<receiver_struct>& work, std::int32_t row, std::int32_t pivot, DBManager& db,
+               std::string& refusal)
 {
     if (row < 0 || row >= Size(work)) {
         db.Errors.push_back(Utils::FormatText("No receiver at row %d", row));
@@ -153,9 +156,9 @@ bool SplitStep(std::vector<receiver_struct>& work, std::int32_t row, std::int32_
         return false;
     const auto count = static_cast<std::int32_t>(old.fbs.size());
     if (pivot < 0 || pivot > count) {
-        App::ShowInformationMessage(Utils::FormatText(
+        refusal = Utils::FormatText(
             "Invalid pivot observation: %d\n\nThe first observation of the new index of %s must lie between 0 and %d",
-            pivot, GeneratedLabel(old).c_str(), count));
+            pivot, GeneratedLabel(old).c_str(), count);
         return false;
     }
 
@@ -221,12 +224,18 @@ void EraseObservationRange(std::int32_t first, std::int32_t last, std::vector<FB
 
 bool SplitReceiverIndex(std::vector<receiver_struct>& receivers, std::int32_t row, std::int32_t pivot, DBManager& db)
 {
-    return RunIndexOperation(receivers, db, [&](std::vector<receiver_struct>& work) {
-        return SplitStep(work, row, pivot, db);
+    std::string refusal;
+    const bool ok = RunIndexOperation(receivers, db, [&](std::vector<receiver_struct>& work) {
+        return SplitStep(work, row, pivot, db, refusal);
     });
+    // Told once the transaction has rolled back: no box waits inside it.
+    if (!refusal.empty())
+        App::ShowInformationMessage(refusal);
+    return ok;
 }
 
-bool SplitReceiverIndexes(std::vector<receiver_struct>& receivers, std::vector<int_pair_struct> splits, DBManager& db)
+bool SplitReceiverIndexes(std::vector<receiver_struct>& receivers, std::vector<int_pair_struct> splits, DBManager& db,
+                          const WorkProgress& progress)
 {
     std::sort(splits.begin(), splits.end(), [](const int_pair_struct& a, const int_pair_struct& b) {
         return a.first != b.first ? a.first > b.first : a.second > b.second;
@@ -238,13 +247,22 @@ bool SplitReceiverIndexes(std::vector<receiver_struct>& receivers, std::vector<i
                  splits.end());
     if (splits.empty())
         return true;
-    return RunIndexOperation(receivers, db, [&](std::vector<receiver_struct>& work) {
-        for (const int_pair_struct& split : splits) {
-            if (!SplitStep(work, split.first, split.second, db))
+    std::string refusal;
+    const auto total = static_cast<std::int64_t>(splits.size());
+    const bool ok = RunIndexOperation(receivers, db, [&](std::vector<receiver_struct>& work) {
+        for (std::int64_t done = 0; done < total; ++done) {
+            // A stop leaves every split undone: the transaction rolls back.
+            if (!GoOn(progress, done, total))
+                return false;
+            const int_pair_struct& split = splits[static_cast<std::size_t>(done)];
+            if (!SplitStep(work, split.first, split.second, db, refusal))
                 return false;
         }
-        return true;
+        return GoOn(progress, total, total);
     });
+    if (!refusal.empty())
+        App::ShowInformationMessage(refusal);
+    return ok;
 }
 
 std::int32_t PivotFromText(const std::string& text)
@@ -314,18 +332,29 @@ bool ParseReceiverIndexText(bool accepted, const std::string& text, std::int32_t
     return true;
 }
 
-bool SetReceiverIndex(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
-                      std::int32_t index, DBManager& db)
+namespace {
+
+std::vector<std::int32_t> DistinctRows(const std::vector<receiver_struct>& receivers,
+                                       const std::vector<std::int32_t>& rows)
 {
-    if (index < 0 || index > MaxReceiverIndex) {
-        App::ShowInformationMessage("Invalid index number: " + std::to_string(index));
-        return false;
-    }
     std::vector<std::int32_t> selected;
     for (std::int32_t row : rows) {
         if (row >= 0 && row < Size(receivers) && std::find(selected.begin(), selected.end(), row) == selected.end())
             selected.push_back(row);
     }
+    return selected;
+}
+
+}  // namespace
+
+bool CanSetReceiverIndex(const std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+                         std::int32_t index)
+{
+    if (index < 0 || index > MaxReceiverIndex) {
+        App::ShowInformationMessage("Invalid index number: " + std::to_string(index));
+        return false;
+    }
+    const std::vector<std::int32_t> selected = DistinctRows(receivers, rows);
     if (selected.empty())
         return false;
 
@@ -346,7 +375,15 @@ bool SetReceiverIndex(std::vector<receiver_struct>& receivers, const std::vector
             }
         }
     }
+    return true;
+}
 
+bool SetReceiverIndex(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+                      std::int32_t index, DBManager& db)
+{
+    if (!CanSetReceiverIndex(receivers, rows, index))
+        return false;
+    const std::vector<std::int32_t> selected = DistinctRows(receivers, rows);
     return RunIndexOperation(receivers, db, [&](std::vector<receiver_struct>& work) {
         for (std::int32_t row : selected) {
             receiver_struct& receiver = work[row];
@@ -417,19 +454,30 @@ bool AddIndexToSelection(std::vector<receiver_struct>& receivers, const std::vec
 bool MergeSelectionWithParents(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
                                DBManager& db)
 {
-    if (App::ShowInformationMessage("Merge selected transponders with parent?", App::MB_OKCANCEL) == App::IDCANCEL)
-        return false;
-    return MergeReceiverIndexes(receivers, rows, db);
+    return ConfirmIndexMerge() && MergeReceiverIndexes(receivers, rows, db);
+}
+
+bool ConfirmTransponderDeletion()
+{
+    // Only a Yes deletes: Escape or the close control (IDCANCEL) keeps everything.
+    return App::ShowInformationMessage("Selected transponders will be permanetly deleted\n\nConfirm deletion?",
+                                       App::MB_YESNO) == App::IDYES;
+}
+
+bool ConfirmIndexMerge()
+{
+    return App::ShowInformationMessage("Merge selected transponders with parent?", App::MB_OKCANCEL) != App::IDCANCEL;
 }
 
 bool DeleteSelectedTransponders(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
                                 DBManager& db)
 {
-    // Only a Yes deletes: Escape or the close control (IDCANCEL) keeps everything.
-    if (App::ShowInformationMessage("Selected transponders will be permanetly deleted\n\nConfirm deletion?",
-                                    App::MB_YESNO) != App::IDYES)
-        return false;
-    TWaitCursor wait;
+    return ConfirmTransponderDeletion() && DeleteTransponderRows(receivers, rows, db);
+}
+
+bool DeleteTransponderRows(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+                           DBManager& db)
+{
     std::vector<std::int32_t> selected;
     for (std::int32_t row : rows)
         if (row >= 0 && row < Size(receivers))

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "compute/Workprogress.h"
 #include "database/Dbmanager.h"
 #include "model/Tessordefinitions.h"
 
@@ -32,16 +33,17 @@ void EraseObservationRange(std::int32_t first, std::int32_t last, std::vector<FB
 // new index is inserted directly after the receiver; every receiver at that line and
 // point is numbered afresh from 1 in vector order, set to solve and not computed. A pivot
 // below 0 or above the observation count is refused with a message (0 and the count are
-// allowed: one of the two indexes then holds every observation).
+// allowed: one of the two indexes then holds every observation). The refusal is shown once
+// the transaction has rolled back.
 bool SplitReceiverIndex(std::vector<receiver_struct>& receivers, std::int32_t row, std::int32_t pivot,
                         DBManager& db);
 
 // Several splits (receiver position, pivot) in one transaction. They are applied in
 // descending order of receiver, then pivot, so that each position and pivot refers to
 // the receivers and observations as they were when the splits were chosen; repeated
-// pairs are applied once.
+// pairs are applied once. progress hears of each split; a stop asked for undoes them all.
 bool SplitReceiverIndexes(std::vector<receiver_struct>& receivers, std::vector<int_pair_struct> splits,
-                          DBManager& db);
+                          DBManager& db, const WorkProgress& progress = {});
 
 // The pivot typed into the prompt: -1 for an empty text, else the number (0 when it is
 // none).
@@ -64,6 +66,10 @@ bool ParseReceiverIndexText(bool accepted, const std::string& text, std::int32_t
 // is sorted again afterwards.
 bool SetReceiverIndex(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
                       std::int32_t index, DBManager& db);
+// Its refusals alone, without the database, asked before the work starts: false after
+// the message.
+bool CanSetReceiverIndex(const std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+                         std::int32_t index);
 // The same from the prompt's answer; "Invalid index number: " and the text when it is no
 // index.
 bool SetReceiverIndexFromText(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
@@ -88,3 +94,9 @@ bool MergeSelectionWithParents(std::vector<receiver_struct>& receivers, const st
 // stored receivers (with their observations) in one transaction.
 bool DeleteSelectedTransponders(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
                                 DBManager& db);
+// The two questions alone, asked before the work starts: true for Yes, for OK.
+bool ConfirmTransponderDeletion();
+bool ConfirmIndexMerge();
+// The deletion alone, once it was confirmed.
+bool DeleteTransponderRows(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+                           DBManager& db);

@@ -25,6 +25,24 @@ std::string ValueText(const options_struct& options, std::int32_t value)
     return options.matchType == MatchByElapsedTime ? Utils::FormatDayTime(value) : std::to_string(value);
 }
 
+// One break of the analysis matched against the receiver's stored movements.
+void MatchStoredBreak(const std::vector<receiver_struct>& receivers, const obs_time_delta_struct& found,
+                      const tessor_parms_struct& parms, const options_struct& options, DBManager& db,
+                      run_result_struct& result)
+{
+    const Tla::analysed_receiver_struct* analysed = result.analysis.Find(found.receiver);
+    if (!analysed || found.receiver < 0 || found.receiver >= static_cast<std::int32_t>(receivers.size()))
+        return;
+    const std::string label = KeyLabel(analysed->linenum, analysed->num, analysed->sps_index);
+    RMD_results_struct rmd;
+    if (!Tla::ReadMovementResults(receivers[found.receiver], db, rmd)) {
+        result.lines.push_back(label + ": RMD: no data - run RMD");
+        return;
+    }
+    if (!rmd.fb_idx.empty())
+        MatchBreak(options, label, *analysed, found.fb, rmd, parms.Start_Year, result);
+}
+
 }  // namespace
 
 options_struct OptionsFrom(const tessor_parms_struct& parms)
@@ -110,32 +128,31 @@ void MatchBreak(const options_struct& options, const std::string& label, const T
 }
 
 run_result_struct Run(std::vector<receiver_struct>& receivers, const tessor_parms_struct& parms,
-                      const options_struct& options, DBManager& db,
-                      const std::function<void(std::int32_t)>& refreshRow)
+                      const options_struct& options, DBManager& db, const WorkProgress& progress)
 {
-    TWaitCursor wait;
     run_result_struct result;
-    result.analysis = Tla::RunAnalysis(receivers, parms, db, refreshRow);
-    // Without its report folder the analysis hands back no breaks.
+    result.analysis = Tla::RunAnalysis(receivers, parms, db, progress);
+    // Without its report folder the analysis hands back no breaks; stopped, it matches none.
     const std::vector<obs_time_delta_struct> noBreaks;
     const std::vector<obs_time_delta_struct>& breaks =
-        result.analysis.reportFolderMade ? result.analysis.breaks : noBreaks;
+        result.analysis.reportFolderMade && !result.analysis.stopped ? result.analysis.breaks : noBreaks;
 
     result.lines.push_back("Tessor - RMD-TLA Auto-index Utility - " + Utils::NowAsText());
     result.lines.emplace_back();
+    if (result.analysis.stopped) {
+        result.stopped = true;
+        result.lines.push_back("Stopped during the time lapse analysis");
+    }
 
-    for (const obs_time_delta_struct& found : breaks) {
-        const Tla::analysed_receiver_struct* analysed = result.analysis.Find(found.receiver);
-        if (!analysed || found.receiver < 0 || found.receiver >= static_cast<std::int32_t>(receivers.size()))
-            continue;
-        const std::string label = KeyLabel(analysed->linenum, analysed->num, analysed->sps_index);
-        RMD_results_struct rmd;
-        if (!Tla::ReadMovementResults(receivers[found.receiver], db, rmd)) {
-            result.lines.push_back(label + ": RMD: no data - run RMD");
-            continue;
+    const auto total = static_cast<std::int64_t>(breaks.size());
+    for (std::int64_t done = 0; done < total; ++done) {
+        if (!GoOn(progress, done, total)) {
+            result.stopped = true;
+            result.lines.push_back(Utils::FormatText("Stopped after %lld of %lld breaks",
+                                                     static_cast<long long>(done), static_cast<long long>(total)));
+            break;
         }
-        if (!rmd.fb_idx.empty())
-            MatchBreak(options, label, *analysed, found.fb, rmd, parms.Start_Year, result);
+        MatchStoredBreak(receivers, breaks[static_cast<std::size_t>(done)], parms, options, db, result);
     }
 
     result.lines.emplace_back();
@@ -144,14 +161,19 @@ run_result_struct Run(std::vector<receiver_struct>& receivers, const tessor_parm
     return result;
 }
 
-bool ApplyIndexes(std::vector<receiver_struct>& receivers, const run_result_struct& result, DBManager& db)
+std::vector<int_pair_struct> CheckedSplits(const run_result_struct& result)
 {
     std::vector<int_pair_struct> splits;
     for (const row_struct& row : result.rows) {
         if (row.checked)
             splits.emplace_back(row.receiver, row.tlaObs);
     }
-    return Tla::ApplySplits(receivers, result.analysis, std::move(splits), db);
+    return splits;
+}
+
+bool ApplyIndexes(std::vector<receiver_struct>& receivers, const run_result_struct& result, DBManager& db)
+{
+    return Tla::ApplySplits(receivers, result.analysis, CheckedSplits(result), db);
 }
 
 }  // namespace RmdTla

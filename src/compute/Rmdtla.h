@@ -49,6 +49,7 @@ struct run_result_struct {
     std::vector<row_struct> rows;
     std::vector<std::string> lines;            // this run's report lines
     std::string reportPath;
+    bool stopped = false;  // asked to stop: the rows are those matched before
 };
 
 // The time between the movement's pivot m and the gap before observation t: the one of
@@ -68,10 +69,13 @@ void MatchBreak(const options_struct& options, const std::string& label, const T
                 std::int32_t t, const RMD_results_struct& rmd, std::int32_t year, run_result_struct& result);
 
 // Runs the time-lapse analysis over the selected receivers (its own report included),
-// then matches every break and appends this utility's report.
+// then matches every break and appends this utility's report. progress hears of each
+// receiver analysed, then of each break matched; a stop ends the run there.
 run_result_struct Run(std::vector<receiver_struct>& receivers, const tessor_parms_struct& parms,
-                      const options_struct& options, DBManager& db,
-                      const std::function<void(std::int32_t)>& refreshRow = {});
+                      const options_struct& options, DBManager& db, const WorkProgress& progress = {});
+
+// The (receiver position, TLA observation) pairs of the checked rows.
+std::vector<int_pair_struct> CheckedSplits(const run_result_struct& result);
 
 // Splits receivers at the breaks of the checked rows (all in one transaction, highest
 // receiver and pivot first, a break checked twice applied once). "Check items to

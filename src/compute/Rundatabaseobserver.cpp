@@ -26,6 +26,8 @@ RunDatabaseObserver::~RunDatabaseObserver()
 DBManager& RunDatabaseObserver::Database()
 {
     if (!database_) {
+        if (!busyWait_)
+            busyWait_.emplace();
         database_ = std::make_unique<DBManager>(parms_);
         database_->SetSourceIndex(sourceIndex_);
     }
@@ -62,6 +64,7 @@ void RunDatabaseObserver::RunEnded()
     CommitGroup(nullptr);
     // Its last close checkpoints the log on this thread.
     database_.reset();
+    busyWait_.reset();
 }
 
 void RunDatabaseObserver::CheckRmdStatus(int row)

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,8 +57,9 @@ private:
         std::string label;
     };
 
-    // The run's writes wait for another program's lock once in all, not once each.
-    DB::BusyWaitScope busyWait_;
+    // The run's writes wait for another program's lock once in all, not once each: opened
+    // with the connection, on the run's thread, whose waits it counts.
+    std::optional<DB::BusyWaitScope> busyWait_;
     ComputeRunState& state_;
     tessor_parms_struct parms_;  // the database's folder and name, as the run started
     std::shared_ptr<const ObservationSourceIndex> sourceIndex_;

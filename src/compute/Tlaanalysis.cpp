@@ -73,42 +73,68 @@ std::int32_t AnalyseReceiver(const std::vector<FB_struct>& observations, std::in
     return count;
 }
 
-analysis_result_struct RunAnalysis(std::vector<receiver_struct>& receivers, const tessor_parms_struct& parms,
-                                   DBManager& db, const std::function<void(std::int32_t)>& refreshRow)
+namespace {
+
+std::int64_t SelectedCount(const std::vector<receiver_struct>& receivers)
 {
-    TWaitCursor wait;
+    std::int64_t count = 0;
+    for (const receiver_struct& receiver : receivers)
+        count += receiver.selected ? 1 : 0;
+    return count;
+}
+
+// Reads the receiver's observations into a copy, analyses them and writes the receiver
+// with its counts; the receiver's own observations (shown ones, say) stay as they are.
+void AnalyseStored(receiver_struct& receiver, std::int32_t position, double threshold, std::int32_t year,
+                   DBManager& db, analysis_result_struct& result)
+{
+    receiver_struct reading;
+    reading.id = receiver.id;
+    reading.linenum = receiver.linenum;
+    reading.num = receiver.num;
+    reading.sps_index = receiver.sps_index;
+    if (ReadReceiverObservations(reading, db)) {
+        const std::size_t before = result.breaks.size();
+        const std::int32_t count = AnalyseReceiver(reading.fbs, position, receiver.linenum, receiver.num, threshold,
+                                                   year, result.breaks, result.lines);
+        if (result.breaks.size() > before) {
+            result.receivers.push_back(
+                {position, receiver.linenum, receiver.num, receiver.sps_index, std::move(reading.fbs)});
+        }
+        receiver.tla_count = count;
+        receiver.tla_done = true;
+    }
+    if (!db.WriteReceiver(receiver, false, false))
+        result.stored = false;
+}
+
+}  // namespace
+
+analysis_result_struct RunAnalysis(std::vector<receiver_struct>& receivers, const tessor_parms_struct& parms,
+                                   DBManager& db, const WorkProgress& progress)
+{
     analysis_result_struct result;
     result.lines.push_back("Tessor - Time Lapse Analysis - " + Utils::NowAsText());
     result.lines.push_back("Line       Receiver   Obs idx Day Time     Obs Used");
     const double threshold = ThresholdSeconds(parms.TLA_Delta_Min, parms.TLA_Delta_Hour);
 
+    const std::int64_t total = SelectedCount(receivers);
+    std::int64_t done = 0;
     for (std::size_t r = 0; r < receivers.size(); ++r) {
-        receiver_struct& receiver = receivers[r];
-        if (!receiver.selected)
+        if (!receivers[r].selected)
             continue;
-        const auto position = static_cast<std::int32_t>(r);
-        // Read into a copy: the receiver's own observations (shown ones, say) stay as they are.
-        receiver_struct reading;
-        reading.id = receiver.id;
-        reading.linenum = receiver.linenum;
-        reading.num = receiver.num;
-        reading.sps_index = receiver.sps_index;
-        if (ReadReceiverObservations(reading, db)) {
-            const std::size_t before = result.breaks.size();
-            const std::int32_t count = AnalyseReceiver(reading.fbs, position, receiver.linenum, receiver.num,
-                                                       threshold, parms.Start_Year, result.breaks, result.lines);
-            if (result.breaks.size() > before) {
-                result.receivers.push_back(
-                    {position, receiver.linenum, receiver.num, receiver.sps_index, std::move(reading.fbs)});
-            }
-            receiver.tla_count = count;
-            receiver.tla_done = true;
+        // Between receivers: each one analysed is stored whole, the others keep their counts.
+        if (!GoOn(progress, done, total)) {
+            result.stopped = true;
+            result.lines.push_back(Utils::FormatText("Stopped after %lld of %lld selected receivers",
+                                                     static_cast<long long>(done), static_cast<long long>(total)));
+            break;
         }
-        if (!db.WriteReceiver(receiver, false, false))
-            result.stored = false;
-        if (refreshRow)
-            refreshRow(position);
+        AnalyseStored(receivers[r], static_cast<std::int32_t>(r), threshold, parms.Start_Year, db, result);
+        ++done;
     }
+    if (!result.stopped)
+        GoOn(progress, total, total);
 
     const std::string folder = Utils::JoinPath(parms.Db_Folder, "Report");
     if (!Utils::EnsureFolderExists(folder)) {
@@ -173,8 +199,8 @@ double MarkerPosition(const std::vector<FB_struct>& observations, std::int32_t o
     return NearestRmdWindow(observations, observation, rmd.data, year);
 }
 
-bool ApplySplits(std::vector<receiver_struct>& receivers, const analysis_result_struct& result,
-                 std::vector<int_pair_struct> splits, DBManager& db)
+bool CanApplySplits(const std::vector<receiver_struct>& receivers, const analysis_result_struct& result,
+                    const std::vector<int_pair_struct>& splits)
 {
     for (const int_pair_struct& split : splits) {
         const analysed_receiver_struct* analysed = result.Find(split.first);
@@ -188,21 +214,37 @@ bool ApplySplits(std::vector<receiver_struct>& receivers, const analysis_result_
         App::ShowInformationMessage("Check items to select");
         return false;
     }
-    TWaitCursor wait;
-    const bool ok = SplitReceiverIndexes(receivers, std::move(splits), db);
+    return true;
+}
+
+bool SplitAt(std::vector<receiver_struct>& receivers, std::vector<int_pair_struct> splits, DBManager& db,
+             const WorkProgress& progress)
+{
+    const bool ok = SplitReceiverIndexes(receivers, std::move(splits), db, progress);
     RenumberReceivers(receivers);
     return ok;
 }
 
-bool ApplyIndexes(std::vector<receiver_struct>& receivers, const analysis_result_struct& result,
-                  const std::vector<obs_time_delta_struct>& breaks, DBManager& db)
+bool ApplySplits(std::vector<receiver_struct>& receivers, const analysis_result_struct& result,
+                 std::vector<int_pair_struct> splits, DBManager& db)
+{
+    return CanApplySplits(receivers, result, splits) && SplitAt(receivers, std::move(splits), db);
+}
+
+std::vector<int_pair_struct> CheckedSplits(const std::vector<obs_time_delta_struct>& breaks)
 {
     std::vector<int_pair_struct> splits;
     for (const obs_time_delta_struct& found : breaks) {
         if (found.checked)
             splits.emplace_back(found.receiver, found.fb);
     }
-    return ApplySplits(receivers, result, std::move(splits), db);
+    return splits;
+}
+
+bool ApplyIndexes(std::vector<receiver_struct>& receivers, const analysis_result_struct& result,
+                  const std::vector<obs_time_delta_struct>& breaks, DBManager& db)
+{
+    return ApplySplits(receivers, result, CheckedSplits(breaks), db);
 }
 
 }  // namespace Tla

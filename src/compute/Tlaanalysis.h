@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compute/Workprogress.h"
 #include "database/Dbmanager.h"
 #include "model/Tessordefinitions.h"
 
@@ -33,6 +34,7 @@ struct analysis_result_struct {
     std::vector<analysed_receiver_struct> receivers;  // those with at least one break
     bool reportFolderMade = false;  // false: "Cannot create path" was shown, nothing written
     bool stored = true;             // false: a receiver's counts were not stored (see the manager's errors)
+    bool stopped = false;           // asked to stop: the receivers after the last analysed keep their counts
     std::string reportPath;
 
     // The analysed copy of the receiver at the position; nullptr when it had no break.
@@ -62,12 +64,12 @@ std::int32_t AnalyseReceiver(const std::vector<FB_struct>& observations, std::in
 
 // Runs over the receivers whose `selected` is set: reads each one's observations into a
 // copy, analyses them, sets `tla_count` and `tla_done` (a receiver whose observations
-// cannot be read keeps both), writes the receiver without observations and calls
-// refreshRow with its position. Then appends the report (one empty line after the
-// breaks); when the report folder cannot be made, shows "Cannot create path:" and writes
-// nothing.
+// cannot be read keeps both) and writes the receiver without observations. progress
+// hears of each receiver; a stop ends the pass there, the report saying after how many.
+// Then appends the report (one empty line after the breaks); when the report folder
+// cannot be made, shows "Cannot create path:" and writes nothing.
 analysis_result_struct RunAnalysis(std::vector<receiver_struct>& receivers, const tessor_parms_struct& parms,
-                                   DBManager& db, const std::function<void(std::int32_t)>& refreshRow = {});
+                                   DBManager& db, const WorkProgress& progress = {});
 
 std::vector<list_row_struct> FillList(const analysis_result_struct& result);
 
@@ -87,9 +89,17 @@ double MarkerPosition(const std::vector<FB_struct>& observations, std::int32_t o
                       const RMD_results_struct& rmd, std::int32_t year);
 
 // Splits receivers at (receiver position, pivot) pairs of the analysis, as ApplyIndexes
-// does; shared with the RMD-TLA utility.
+// does; shared with the RMD-TLA utility. The two halves: CanApplySplits answers (after
+// its message) whether there are splits to make and the analysed receivers are still
+// where they were, and is asked before the work starts; SplitAt makes them.
 bool ApplySplits(std::vector<receiver_struct>& receivers, const analysis_result_struct& result,
                  std::vector<int_pair_struct> splits, DBManager& db);
+bool CanApplySplits(const std::vector<receiver_struct>& receivers, const analysis_result_struct& result,
+                    const std::vector<int_pair_struct>& splits);
+bool SplitAt(std::vector<receiver_struct>& receivers, std::vector<int_pair_struct> splits, DBManager& db,
+             const WorkProgress& progress = {});
+// The (receiver position, pivot) pairs of the checked breaks.
+std::vector<int_pair_struct> CheckedSplits(const std::vector<obs_time_delta_struct>& breaks);
 
 // True when the receiver at the position still has the analysed key.
 bool IsAnalysedReceiver(const std::vector<receiver_struct>& receivers, const analysed_receiver_struct& analysed);

@@ -753,6 +753,51 @@ bool TFBMain::RunImport(Gui::SessionState state, ImportWork work, ImportDone don
         });
 }
 
+bool TFBMain::RunReceiverWork(Gui::SessionState state, const std::string& command, ReceiverWork work,
+                              ReceiverDone done)
+{
+    // Refused with a box during a run or other work; the end of a piece may go on.
+    if (RefusedWhileComputing(command))
+        return false;
+    if (session.IsIdle() && !project_->LockDatabaseInUse())
+        return false;
+    const std::string previousText = GetStatusText();
+    auto job = std::make_shared<ReceiverJob>(
+        mainParms, receivers,
+        [this](std::int64_t done, std::int64_t total) {
+            QMetaObject::invokeMethod(this, [this, done, total] { ReportProgress(done, total); }, Qt::QueuedConnection);
+        },
+        [this] { return session.StopRequested(); });
+    const bool started = session.Run(
+        state,
+        [job, work = std::move(work)] {
+            // Caught here, so that the list comes back whatever the work did.
+            try {
+                work(*job);
+            } catch (const std::exception& e) {
+                job->Failure = e.what();
+            } catch (...) {
+                job->Failure = "unexpected error";
+            }
+        },
+        [this, job, previousText, done = std::move(done)] {
+            if (job->Failed())
+                App::ShowErrorMessage(job->Failure, App::MB_OK);
+            if (job->ChangesReceivers) {
+                receivers = std::move(job->Receivers);
+                if (currentRow >= static_cast<int>(receivers.size()))
+                    currentRow = -1;
+                RefreshTransponderList();
+            }
+            SetStatusText(previousText);
+            if (done)
+                done(*job);
+        });
+    if (started)
+        SetStatusText(command + "...");
+    return started;
+}
+
 bool TFBMain::ImportChangedFiles(bool force, ImportDone done)
 {
     return RunImport(

@@ -15,6 +15,7 @@
 #include "model/Tessordefinitions.h"
 #include "shell/Mainframe.h"
 #include "shell/Mainstate.h"
+#include "shell/Receiverjob.h"
 
 class QAction;
 class QCheckBox;
@@ -151,6 +152,10 @@ public:
     // previous: the project's parameters before Save As, whose stored rows are copied.
     bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous) override;
     bool LegacyDatabaseExists() const;
+    // A command's database work on the worker over a copy of the receivers, the command
+    // named in the status bar meanwhile; done once the copy is back in the list.
+    bool RunReceiverWork(Gui::SessionState state, const std::string& command, ReceiverWork work,
+                         ReceiverDone done) override;
 
     // ---- Handlers.
     void FormShow();

@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
+#include "framework/app/Messageservice.h"
 #include "multiplot/MultiplotForm.h"
+#include "shell/Movementform.h"
 #include "shell/Plotsframe.h"
 #include "shell/Plotspanel.h"
 
@@ -15,7 +17,30 @@ MainMovementHost::MainMovementHost(PlotsFrame& frame, PlotsPanel& plots)
 std::vector<receiver_struct>& MainMovementHost::Receivers() { return frame_.Receivers(); }
 tessor_parms_struct& MainMovementHost::MainParms() { return frame_.MainParms(); }
 void MainMovementHost::MarkModified() { frame_.MarkModified(); }
-bool MainMovementHost::RunExists() const { return frame_.Busy(); }
+bool MainMovementHost::RunExists() const { return frame_.ComputeRunExists(); }
+
+bool MainMovementHost::Refused(const std::string& command)
+{
+    if (frame_.ComputeRunExists()) {
+        App::ShowInformationMessage(MovementForms::RunRefusedText);
+        return true;
+    }
+    return frame_.Session().Refused(command);
+}
+
+bool MainMovementHost::RunReceiverWork(Gui::SessionState state, const std::string& command, ReceiverWork work,
+                                       ReceiverDone done)
+{
+    return !Refused(command) && frame_.RunReceiverWork(state, command, std::move(work), std::move(done));
+}
+
+void MainMovementHost::AskToStopWork()
+{
+    if (App::ShowWarningMessage(MovementForms::StopQuestion, App::MB_YESNO) == App::IDYES)
+        StopWork();
+}
+
+void MainMovementHost::StopWork() { frame_.Session().RequestStop(); }
 void MainMovementHost::RefreshTransponderList() { frame_.RefreshTransponderList(); }
 void MainMovementHost::RefreshTransponderRow(std::int32_t row) { frame_.RefreshTransponderRow(row); }
 void MainMovementHost::ClearTransponderSelection() { frame_.ClearTransponderSelection(); }

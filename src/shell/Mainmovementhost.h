@@ -16,6 +16,11 @@ public:
     tessor_parms_struct& MainParms() override;
     void MarkModified() override;
     bool RunExists() const override;
+    bool Refused(const std::string& command) override;
+    bool RunReceiverWork(Gui::SessionState state, const std::string& command, ReceiverWork work,
+                         ReceiverDone done) override;
+    void AskToStopWork() override;
+    void StopWork() override;
     void RefreshTransponderList() override;
     void RefreshTransponderRow(std::int32_t row) override;
     void ClearTransponderSelection() override;

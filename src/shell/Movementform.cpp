@@ -9,11 +9,14 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Logviewform.h"
 #include "framework/gui/Winplacement.h"
@@ -45,7 +48,6 @@ MovementForm::MovementForm(QWidget* owner, MovementHost& host, const QString& na
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
     setSizeGripEnabled(true);
-    db_ = std::make_unique<DBManager>(host_.MainParms());
 
     TopPanel = new QWidget(this);
     TopPanel->setObjectName(QStringLiteral("TopPanel"));
@@ -151,15 +153,52 @@ void MovementForm::SetColumnCaption(int column, const QString& caption)
     List->headerItem()->setText(column, caption);
 }
 
-void MovementForm::ClearRows() { List->clear(); }
+namespace {
 
-void MovementForm::AddRow(const std::vector<std::string>& texts)
+// Rows added in one turn of the event loop.
+constexpr std::size_t RowsPerTurn = 1000;
+
+QTreeWidgetItem* RowItem(const std::vector<std::string>& texts)
 {
-    auto* item = new QTreeWidgetItem(List);
+    auto* item = new QTreeWidgetItem();
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     for (std::size_t c = 0; c < texts.size(); ++c)
         item->setText(static_cast<int>(c), QString::fromStdString(texts[c]));
     item->setCheckState(0, Qt::Unchecked);
+    return item;
+}
+
+}  // namespace
+
+void MovementForm::ClearRows()
+{
+    ++fill_;
+    filling_ = false;
+    BottomPanel->setEnabled(true);
+    List->clear();
+}
+
+void MovementForm::FillRows(std::vector<std::vector<std::string>> rows)
+{
+    ClearRows();
+    AddRowsFrom(std::make_shared<const std::vector<std::vector<std::string>>>(std::move(rows)), 0, fill_);
+}
+
+void MovementForm::AddRowsFrom(std::shared_ptr<const std::vector<std::vector<std::string>>> rows, std::size_t first,
+                               unsigned fill)
+{
+    if (fill != fill_)
+        return;
+    const std::size_t last = std::min(first + RowsPerTurn, rows->size());
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(last - first));
+    for (std::size_t r = first; r < last; ++r)
+        items.append(RowItem((*rows)[r]));
+    List->addTopLevelItems(items);
+    filling_ = last < rows->size();
+    BottomPanel->setEnabled(!filling_);
+    if (filling_)
+        QTimer::singleShot(0, this, [this, rows, last, fill] { AddRowsFrom(rows, last, fill); });
 }
 
 int MovementForm::RowCount() const { return List->topLevelItemCount(); }
@@ -205,12 +244,35 @@ int MovementForm::PlotRow()
     return 0;
 }
 
-bool MovementForm::RefusedDuringRun() const
+bool MovementForm::RunWork(Gui::SessionState state, const std::string& command, ReceiverWork work, ReceiverDone done)
 {
-    if (!host_.RunExists())
-        return false;
-    App::ShowInformationMessage(MovementForms::RunRefusedText);
-    return true;
+    QPointer<MovementForm> self(this);
+    // Set first: a host that runs the work at once calls done before answering.
+    working_ = true;
+    const bool started =
+        host_.RunReceiverWork(state, command, std::move(work), [self, done = std::move(done)](ReceiverJob& job) {
+            if (!self)
+                return;
+            self->working_ = false;
+            // A failure has been shown; the window keeps what it showed.
+            if (job.Failed())
+                return;
+            done(job);
+            if (self && self->plotPending_) {
+                self->plotPending_ = false;
+                self->ShowMovementPlot();
+            }
+        });
+    if (!started)
+        working_ = false;
+    return started;
+}
+
+bool MovementForm::PlotWaits()
+{
+    if (working_)
+        plotPending_ = true;
+    return working_;
 }
 
 void MovementForm::ClosePlot()
@@ -237,22 +299,33 @@ void MovementForm::ShowPlot(std::int32_t receiver, const std::vector<FB_struct>&
 void MovementForm::ShowAnalysedPlot(const Tla::analysis_result_struct& analysis, std::int32_t receiver,
                                     std::int32_t observation, const std::string& label)
 {
-    std::vector<receiver_struct>& receivers = host_.Receivers();
     const Tla::analysed_receiver_struct* analysed = analysis.Find(receiver);
-    if (!analysed || !Tla::IsAnalysedReceiver(receivers, *analysed)) {
+    if (!analysed || !Tla::IsAnalysedReceiver(host_.Receivers(), *analysed)) {
         ClosePlot();
         App::ShowInformationMessage(AnalysisChangedText);
         return;
     }
-    RMD_results_struct rmd;
-    if (!Tla::ReadMovementResults(receivers[receiver], *db_, rmd)) {
-        ClosePlot();
-        App::ShowInformationMessage("Nothing to show");
-        activateWindow();
-        return;
-    }
-    const double marker = Tla::MarkerPosition(analysed->fbs, observation, rmd, host_.MainParms().Start_Year);
-    ShowPlot(receiver, analysed->fbs, rmd, marker, label);
+    auto rmd = std::make_shared<RMD_results_struct>();
+    auto read = std::make_shared<bool>(false);
+    RunWork(
+        Gui::SessionState::Reading, "Movement plot",
+        [receiver, rmd, read](ReceiverJob& job) {
+            job.ChangesReceivers = false;
+            if (receiver < 0 || receiver >= static_cast<std::int32_t>(job.Receivers.size()))
+                return;
+            DBManager db(job.Parms);
+            *read = Tla::ReadMovementResults(job.Receivers[static_cast<std::size_t>(receiver)], db, *rmd);
+        },
+        [this, receiver, observation, label, observations = analysed->fbs, rmd, read](ReceiverJob&) {
+            if (!*read) {
+                ClosePlot();
+                App::ShowInformationMessage("Nothing to show");
+                activateWindow();
+                return;
+            }
+            const double marker = Tla::MarkerPosition(observations, observation, *rmd, host_.MainParms().Start_Year);
+            ShowPlot(receiver, observations, *rmd, marker, label);
+        });
 }
 
 void MovementForm::RestoreWorkingFolder() const
@@ -266,22 +339,30 @@ void MovementForm::RestoreWorkingFolder() const
 
 void MovementForm::Release() { close(); }
 
-void MovementForm::ApplySplits(const std::function<bool()>& split)
+void MovementForm::ApplySplits(SplitWork split)
 {
-    db_->Errors.clear();
-    if (!split()) {
-        // Refusals have said why; a failed write only left its reasons in the manager.
-        if (db_->HasErrors()) {
-            std::string text = "Indexes not applied:\n";
-            for (const std::string& error : db_->Errors)
-                text += "\n" + error;
-            App::ShowErrorMessage(text);
-        }
-        return;
-    }
-    host_.RefreshTransponderList();
-    host_.ClearTransponderSelection();
-    Release();
+    RunWork(
+        Gui::SessionState::Indexing, "Apply Indexes",
+        [split = std::move(split)](ReceiverJob& job) {
+            DBManager db(job.Parms);
+            job.Ok = split(job.Receivers, db, job.Progress());
+            job.KeepErrors(db);
+        },
+        [this](ReceiverJob& job) {
+            if (!job.Ok) {
+                // Refusals have said why; a failed write only left its reasons in the manager.
+                if (!job.Errors.empty()) {
+                    std::string text = "Indexes not applied:\n";
+                    for (const std::string& error : job.Errors)
+                        text += "\n" + error;
+                    App::ShowErrorMessage(text);
+                }
+                return;
+            }
+            // The list shows the new indexes already: it came back with them.
+            host_.ClearTransponderSelection();
+            Release();
+        });
 }
 
 void MovementForm::SelectAllBtnClick()
@@ -345,6 +426,9 @@ bool MovementForm::eventFilter(QObject* watched, QEvent* event)
 
 void MovementForm::closeEvent(QCloseEvent* event)
 {
+    // The window's own work ends early; its end finds the window gone.
+    if (working_)
+        host_.StopWork();
     ClosePlot();
     StorePlacement();
     event->accept();
@@ -352,7 +436,14 @@ void MovementForm::closeEvent(QCloseEvent* event)
 
 void MovementForm::StorePlacement() { Gui::ReadFromForm(host_.MainParms().*placement_, *this); }
 
-void MovementForm::reject() { close(); }
+void MovementForm::reject()
+{
+    // Escape during the window's own work asks to stop it, as in the main window.
+    if (working_)
+        host_.AskToStopWork();
+    else
+        close();
+}
 
 namespace MovementForms {
 

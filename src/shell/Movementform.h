@@ -1,9 +1,11 @@
 #pragma once
 // What the three movement-analysis windows share: a list of checkable rows between an
 // options panel and a button panel, Select All/None and the popup Select/De-select,
-// at most one movement plot at a time, refusals while a computation run exists, and the
-// placement kept in the main parameter set. Each window is modeless and frees itself
-// when closed.
+// at most one movement plot at a time, and the placement kept in the main parameter set.
+// Each window is modeless and frees itself when closed. Whatever a window reads or
+// changes of the database is a piece of the session's work on the worker, with a
+// connection of its own: refused while a run or other work is under way; Escape asks
+// to stop the window's own work, and closing the window stops it.
 #include <QDialog>
 #include <QPointer>
 #include <functional>
@@ -13,9 +15,9 @@
 #include <vector>
 
 #include "compute/Tlaanalysis.h"
-#include "database/Dbmanager.h"
 #include "shell/Movementhost.h"
 
+class DBManager;
 class QAction;
 class QMenu;
 class QPushButton;
@@ -39,6 +41,8 @@ public:
     QAction* ListDeselect = nullptr;
 
     int RowCount() const;
+    // Rows of the last fill are still being added.
+    bool Filling() const { return filling_; }
     std::vector<std::string> RowTexts(int row) const;
     bool IsRowChecked(int row) const;
     void SetRowChecked(int row, bool checked);
@@ -63,28 +67,38 @@ protected:
     void SetColumns(const std::vector<std::pair<QString, int>>& columns);
     void SetColumnCaption(int column, const QString& caption);
     void ClearRows();
-    void AddRow(const std::vector<std::string>& texts);
+    // Replaces the rows; a long list is added a few thousand rows per turn of the event
+    // loop, the first at once, so that the window never stops for it. The buttons wait
+    // for the last row.
+    void FillRows(std::vector<std::vector<std::string>> rows);
     // The highlighted row the plot is of: the first selected one, else the first row
     // (which becomes selected); -1 with an empty list.
     int PlotRow();
 
-    // An information box and true while a computation run exists.
-    bool RefusedDuringRun() const;
+    // The window's database work on the session's worker (refused with a box while a run
+    // or other work is under way); done runs only while the window is still there.
+    bool RunWork(Gui::SessionState state, const std::string& command, ReceiverWork work, ReceiverDone done);
+    // Whether the window's own work is under way.
+    bool Working() const { return working_; }
+    // True when a plot asked for now waits for the window's own work: it is shown once
+    // that has ended.
+    bool PlotWaits();
     void ClosePlot();
     // Shows the plot of the receiver with one marker, closing the one shown before.
     void ShowPlot(std::int32_t receiver, const std::vector<FB_struct>& observations, const RMD_results_struct& rmd,
                   double marker, const std::string& label);
-    // The plot of an analysed receiver at a break: its results read again, the
-    // observations those the analysis read; "Nothing to show" when the results cannot be read.
+    // The plot of an analysed receiver at a break: its results read again on the worker,
+    // the observations those the analysis read; "Nothing to show" when the results cannot be read.
     void ShowAnalysedPlot(const Tla::analysis_result_struct& analysis, std::int32_t receiver,
                           std::int32_t observation, const std::string& label);
     // Reports, plots and the files they write start from the working folder.
     void RestoreWorkingFolder() const;
     // Closes and frees the window after the current event.
     void Release();
-    // Runs the splits; when they were made the main window's list is refreshed, its
-    // selection cleared and this window released. A database failure is shown.
-    void ApplySplits(const std::function<bool()>& split);
+    // Runs the splits on the worker; when they were made the main window's list shows
+    // them, its selection is cleared and this window released. A database failure is shown.
+    using SplitWork = std::function<bool(std::vector<receiver_struct>&, DBManager&, const WorkProgress&)>;
+    void ApplySplits(SplitWork split);
 
     virtual void ShowMovementPlot() = 0;
     virtual void ApplyIndexes() = 0;
@@ -96,7 +110,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     MovementHost& host_;
-    std::unique_ptr<DBManager> db_;
 
 private:
     // The list of rows, the button panel below it and the list's popup menu.
@@ -110,11 +123,19 @@ private:
 
     win_parms_struct tessor_parms_struct::*placement_;
     QPointer<QWidget> plot_;
+    void AddRowsFrom(std::shared_ptr<const std::vector<std::vector<std::string>>> rows, std::size_t first,
+                     unsigned fill);
+
+    bool working_ = false;
+    bool plotPending_ = false;
+    bool filling_ = false;
+    unsigned fill_ = 0;  // the fill under way; a later one or a clear ends it
 };
 
 namespace MovementForms {
 
 inline constexpr const char* RunRefusedText = "Movement analysis disabled when transponder computation is running";
+inline constexpr const char* StopQuestion = "Stop the movement analysis?";
 
 // A plain text window captioned with the report file, holding one run's lines, scrolled
 // to the start; it frees itself when closed.

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/gui/Session.h"
 #include "model/Tessordefinitions.h"
 #include "plot/Multiplotdefinitions.h"
+#include "shell/Receiverjob.h"
 
 class QWidget;
 
@@ -21,6 +23,16 @@ public:
     virtual void MarkModified() = 0;
     // While a computation run exists the windows neither read nor change receivers.
     virtual bool RunExists() const = 0;
+    // While a run or other work is under way: an information box naming the command and true.
+    virtual bool Refused(const std::string& command) = 0;
+    // The windows' database work, a piece of the session's work over a copy of the
+    // receivers (Receiverjob.h): refused as Refused says; done on the window thread once
+    // the copy is back in the list.
+    virtual bool RunReceiverWork(Gui::SessionState state, const std::string& command, ReceiverWork work,
+                                 ReceiverDone done) = 0;
+    // Escape in a window during its own work: asks whether to stop it. A close stops it unasked.
+    virtual void AskToStopWork() = 0;
+    virtual void StopWork() = 0;
 
     virtual void RefreshTransponderList() = 0;
     virtual void RefreshTransponderRow(std::int32_t row) = 0;

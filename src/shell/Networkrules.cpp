@@ -1,5 +1,7 @@
 #include "shell/Networkrules.h"
 
+#include <algorithm>
+
 #include "model/Recordtexts.h"
 
 namespace NetworkCommands {
@@ -90,7 +92,8 @@ std::string ObservationListQuestion(std::int64_t total)
 
 ObservationListRequest PrepareObservationList(std::vector<receiver_struct>& receivers,
                                               const std::vector<std::int32_t>& selectedRows,
-                                              const std::function<bool(receiver_struct&)>& read)
+                                              const std::function<bool(receiver_struct&)>& read,
+                                              const WorkProgress& progress)
 {
     ObservationListRequest request;
     request.title = "Observations - ";
@@ -98,12 +101,15 @@ ObservationListRequest PrepareObservationList(std::vector<receiver_struct>& rece
     for (std::int32_t row : selectedRows)
         if (row >= 0 && static_cast<std::size_t>(row) < receivers.size())
             selected[static_cast<std::size_t>(row)] = true;
+    const auto total = static_cast<std::int64_t>(std::count(selected.begin(), selected.end(), true));
     for (std::size_t k = 0; k < receivers.size(); ++k) {
         receiver_struct& r = receivers[k];
         r.selected = selected[k];
         if (!r.selected)
             continue;
-        if (r.fbs.empty() && read)
+        if (!request.stopped && !GoOn(progress, request.selectedCount, total))
+            request.stopped = true;
+        if (r.fbs.empty() && read && !request.stopped)
             read(r);
         request.total += ReceiverObservationCount(r);
         // The label made of line, point and index, whatever label the receiver carries.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compute/Workprogress.h"
 #include "model/Tessordefinitions.h"
 
 namespace NetworkCommands {
@@ -49,14 +50,17 @@ struct ObservationListRequest {
     std::string title;
     std::int64_t total = 0;
     int selectedCount = 0;
+    bool stopped = false;  // asked to stop: the receivers after it were not read
 };
 
 // Copies the selection into the receivers' selected flags; a selected receiver without
 // observations in memory has them read by `read`. The title is "Observations - " with
 // every selected label appended (and "Multiple Transponders" for more than one), all
-// without separators, as the list has always shown it.
+// without separators, as the list has always shown it. progress hears of each selected
+// receiver; after a stop nothing more is read.
 ObservationListRequest PrepareObservationList(std::vector<receiver_struct>& receivers,
                                               const std::vector<std::int32_t>& selectedRows,
-                                              const std::function<bool(receiver_struct&)>& read);
+                                              const std::function<bool(receiver_struct&)>& read,
+                                              const WorkProgress& progress = {});
 
 }  // namespace NetworkCommands

@@ -9,6 +9,7 @@
 
 #include "framework/gui/Session.h"
 #include "model/Tessordefinitions.h"
+#include "shell/Receiverjob.h"
 
 class ImportJob;
 class QWidget;
@@ -48,6 +49,13 @@ public:
     virtual void RefreshTransponderList() = 0;
     virtual void RefreshTransponderRow(int row) = 0;
     virtual void ShowSelectedTransponder() = 0;
+
+    // A command's database work on the session's worker over a copy of the receivers
+    // (Receiverjob.h), the command named in the status bar meanwhile; done on the window
+    // thread once the copy is back in the list. False, with nothing run, when it could not
+    // start: refused during a run or other work (with a box saying so).
+    virtual bool RunReceiverWork(Gui::SessionState state, const std::string& command, ReceiverWork work,
+                                 ReceiverDone done) = 0;
 
     // The changed input files read on the session's worker; done runs once it has ended.
     using ImportDone = std::function<void(ImportJob&)>;

@@ -19,6 +19,7 @@
 #include "framework/gui/Logviewframe.h"
 #include "framework/gui/Modalseam.h"
 #include "framework/utils/Stringutils.h"
+#include "model/Observationsourceindex.h"
 #include "model/Recordtexts.h"
 #include "multiplot/MultiplotForm.h"
 #include "multiplot/Multiplotseriescheckbox.h"
@@ -309,18 +310,32 @@ void PlotsPanel::ShowTransponderAt(int row)
     frame_.ShowSelectedTransponder();
 }
 
-TObsList* PlotsPanel::ListObservations1Click()
+bool PlotsPanel::ListObservations1Click(std::function<void(TObsList*)> opened)
 {
     if (RefusedDuringRun(NetworkCommands::ObservationListRefusedText, "List Observations"))
-        return nullptr;
-    NetworkCommands::ObservationListRequest request;
-    {
-        DBManager database(frame_.MainParms());
-        database.SetSourceList(&frame_.Sources());
-        request = NetworkCommands::PrepareObservationList(
-            frame_.Receivers(), frame_.SelectedTransponderRows(),
-            [&database](receiver_struct& r) { return ReadReceiverObservations(r, database); });
-    }
+        return false;
+    const std::vector<std::int32_t> rows = frame_.SelectedTransponderRows();
+    // The shots found again from the list as it is now, on the worker.
+    auto sources = std::make_shared<const ObservationSourceIndex>(frame_.Sources());
+    auto request = std::make_shared<NetworkCommands::ObservationListRequest>();
+    return frame_.RunReceiverWork(
+        Gui::SessionState::Reading, "List Observations",
+        [rows, sources, request](ReceiverJob& job) {
+            DBManager database(job.Parms);
+            database.SetSourceIndex(sources);
+            *request = NetworkCommands::PrepareObservationList(
+                job.Receivers, rows, [&database](receiver_struct& r) { return ReadReceiverObservations(r, database); },
+                job.Progress());
+        },
+        [this, request, opened = std::move(opened)](ReceiverJob& job) {
+            TObsList* list = request->stopped || job.Failed() ? nullptr : OpenObservationList(*request);
+            if (opened)
+                opened(list);
+        });
+}
+
+TObsList* PlotsPanel::OpenObservationList(const NetworkCommands::ObservationListRequest& request)
+{
     if (request.total == 0) {
         App::ShowInformationMessage("No observations");
         return nullptr;
@@ -376,10 +391,8 @@ void PlotsPanel::RunTLAClick()
         return;
     auto* window = new TTLA(&frame_.Owner(), MovementWindowsHost());
     KeepMovementForm(window);
-    {
-        TWaitCursor wait;
-        window->RunAnalysis();
-    }
+    // The analysis runs on the session's worker; the window fills its list at the end.
+    window->RunAnalysis();
     window->show();
 }
 

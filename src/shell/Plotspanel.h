@@ -22,6 +22,9 @@ class TMultiplot;
 class TNetworkPlot;
 class TObsList;
 struct PlotMarker;
+namespace NetworkCommands {
+struct ObservationListRequest;
+}
 struct multiplot_parms_struct;
 
 class PlotsPanel : public QObject {
@@ -54,8 +57,10 @@ public:
     void CloseNetworkPlot();
     // Whether the map exists as the window knows it.
     bool NetworkPlotShown() const { return networkPlotShown_; }
-    // List Observations: the observations of the selected rows in an observation list.
-    TObsList* ListObservations1Click();
+    // List Observations: the observations of the selected rows read on the session's
+    // worker, then shown in an observation list. opened (when given) gets the list once
+    // the command has ended, nullptr when none opened. False when refused.
+    bool ListObservations1Click(std::function<void(TObsList*)> opened = {});
 
     // Time Series: the adjustment quantities of the receivers of the lines chosen in the
     // line list, one stacked plot each, in a window of its own (several may be open).
@@ -88,6 +93,8 @@ public:
     void StoreMovementWindowPlacements();
 
 private:
+    // The list of what the read found, after asking when it is long; nullptr when none.
+    TObsList* OpenObservationList(const NetworkCommands::ObservationListRequest& request);
     // The receiver's RMD report, editable, in the plot's auxiliary panel.
     void ShowRmdReport(int receiver, const std::vector<FB_struct>& observations, const RMD_results_struct& rmd,
                        TMultiplot& plot);

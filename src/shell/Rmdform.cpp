@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <memory>
 
+#include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 
 TRMD::TRMD(QWidget* owner, MovementHost& host)
@@ -27,27 +29,31 @@ TRMD::TRMD(QWidget* owner, MovementHost& host)
     FillList();
 }
 
-void TRMD::AddRow(const RmdResults::row_struct& row)
-{
-    MovementForm::AddRow({row.receiverText, row.pivotText, row.dayTime});
-}
-
 void TRMD::FillList()
 {
-    if (RefusedDuringRun())
-        return;
-    ClearRows();
-    rows_.clear();
-    RmdResults::fill_result_struct filled = RmdResults::Fill(host_.Receivers(), ShowAll->isChecked(), *db_);
-    rows_ = std::move(filled.rows);
-    for (const RmdResults::row_struct& row : rows_)
-        AddRow(row);
-    if (filled.readError)
-        App::ShowErrorMessage(RmdResults::ReadErrorText);
-    if (RowCount() > 0) {
-        PlotRow();
-        ShowMovementPlot();
-    }
+    const bool showAll = ShowAll->isChecked();
+    auto filled = std::make_shared<RmdResults::fill_result_struct>();
+    RunWork(
+        Gui::SessionState::Reading, "RMD Results",
+        [showAll, filled](ReceiverJob& job) {
+            // Read into copies; the list stays as it is.
+            job.ChangesReceivers = false;
+            DBManager db(job.Parms);
+            *filled = RmdResults::Fill(job.Receivers, showAll, db, job.Progress());
+        },
+        [this, filled](ReceiverJob&) {
+            rows_ = std::move(filled->rows);
+            std::vector<std::vector<std::string>> texts;
+            for (const RmdResults::row_struct& row : rows_)
+                texts.push_back({row.receiverText, row.pivotText, row.dayTime});
+            FillRows(std::move(texts));
+            if (filled->readError)
+                App::ShowErrorMessage(RmdResults::ReadErrorText);
+            if (RowCount() > 0) {
+                PlotRow();
+                ShowMovementPlot();
+            }
+        });
 }
 
 void TRMD::ShowAllClick() { FillList(); }
@@ -57,7 +63,7 @@ void TRMD::RMDResultsClick() { ShowMovementPlot(); }
 void TRMD::ShowMovementPlot()
 {
     const int row = PlotRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size() || RefusedDuringRun())
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size() || PlotWaits())
         return;
     const RmdResults::row_struct& listed = rows_[static_cast<std::size_t>(row)];
     if (!RmdResults::IsListedReceiver(host_.Receivers(), listed)) {
@@ -65,18 +71,32 @@ void TRMD::ShowMovementPlot()
         App::ShowInformationMessage(RmdResults::ChangedText);
         return;
     }
-    std::vector<FB_struct> observations;
-    double marker = -1.0;
-    if (RmdResults::ReadRowObservations(host_.Receivers(), listed, *db_, observations))
-        marker = RmdResults::MarkerPosition(listed, observations, host_.MainParms().Start_Year);
-    ShowPlot(listed.key.receiver, observations, listed.rmd, marker, "RMD");
+    auto observations = std::make_shared<std::vector<FB_struct>>();
+    auto read = std::make_shared<bool>(false);
+    RunWork(
+        Gui::SessionState::Reading, "Movement plot",
+        [listed, observations, read](ReceiverJob& job) {
+            job.ChangesReceivers = false;
+            DBManager db(job.Parms);
+            *read = RmdResults::ReadRowObservations(job.Receivers, listed, db, *observations);
+        },
+        [this, listed, observations, read](ReceiverJob&) {
+            const double marker =
+                *read ? RmdResults::MarkerPosition(listed, *observations, host_.MainParms().Start_Year) : -1.0;
+            ShowPlot(listed.key.receiver, *observations, listed.rmd, marker, "RMD");
+        });
 }
 
 void TRMD::ApplyIndexes()
 {
-    if (RefusedDuringRun())
+    if (host_.Refused("Apply Indexes"))
         return;
     for (std::size_t r = 0; r < rows_.size(); ++r)
         rows_[r].checked = IsRowChecked(static_cast<int>(r));
-    ApplySplits([&] { return RmdResults::ApplyIndexes(host_.Receivers(), rows_, *db_); });
+    std::vector<int_pair_struct> splits;
+    if (!RmdResults::CheckedSplits(host_.Receivers(), rows_, splits))
+        return;
+    ApplySplits([splits](std::vector<receiver_struct>& receivers, DBManager& db, const WorkProgress& progress) {
+        return RmdResults::SplitAt(receivers, splits, db, progress);
+    });
 }

@@ -29,7 +29,5 @@ protected:
     void ApplyIndexes() override;
 
 private:
-    void AddRow(const RmdResults::row_struct& row);
-
     std::vector<RmdResults::row_struct> rows_;
 };

@@ -27,14 +27,22 @@ receiver_struct ReadingCopy(const receiver_struct& receiver)
 
 }  // namespace
 
-fill_result_struct Fill(const std::vector<receiver_struct>& receivers, bool showAll, DBManager& db)
+fill_result_struct Fill(const std::vector<receiver_struct>& receivers, bool showAll, DBManager& db,
+                        const WorkProgress& progress)
 {
-    TWaitCursor wait;
     fill_result_struct result;
+    std::int64_t total = 0;
+    for (const receiver_struct& receiver : receivers)
+        total += receiver.selected ? 1 : 0;
+    std::int64_t done = 0;
     for (std::size_t r = 0; r < receivers.size(); ++r) {
         const receiver_struct& receiver = receivers[r];
         if (!receiver.selected)
             continue;
+        if (!GoOn(progress, done++, total)) {
+            result.stopped = true;
+            break;
+        }
         RMD_results_struct rmd;
         receiver_struct reading = ReadingCopy(receiver);
         if (!Tla::ReadMovementResults(receiver, db, rmd) || !ReadReceiverObservations(reading, db)) {
@@ -90,9 +98,10 @@ double MarkerPosition(const row_struct& row, const std::vector<FB_struct>& obser
     return NearestRmdWindow(observations, row.pivot, row.rmd.data, year);
 }
 
-bool ApplyIndexes(std::vector<receiver_struct>& receivers, const std::vector<row_struct>& rows, DBManager& db)
+bool CheckedSplits(const std::vector<receiver_struct>& receivers, const std::vector<row_struct>& rows,
+                   std::vector<int_pair_struct>& splits)
 {
-    std::vector<int_pair_struct> splits;
+    splits.clear();
     for (const row_struct& row : rows) {
         if (!row.checked || row.pivot < 0)
             continue;
@@ -106,11 +115,22 @@ bool ApplyIndexes(std::vector<receiver_struct>& receivers, const std::vector<row
         App::ShowInformationMessage("Check items to select");
         return false;
     }
-    TWaitCursor wait;
+    return true;
+}
+
+bool SplitAt(std::vector<receiver_struct>& receivers, std::vector<int_pair_struct> splits, DBManager& db,
+             const WorkProgress& progress)
+{
     RenumberReceivers(receivers);
-    const bool ok = SplitReceiverIndexes(receivers, std::move(splits), db);
+    const bool ok = SplitReceiverIndexes(receivers, std::move(splits), db, progress);
     RenumberReceivers(receivers);
     return ok;
+}
+
+bool ApplyIndexes(std::vector<receiver_struct>& receivers, const std::vector<row_struct>& rows, DBManager& db)
+{
+    std::vector<int_pair_struct> splits;
+    return CheckedSplits(receivers, rows, splits) && SplitAt(receivers, std::move(splits), db);
 }
 
 }  // namespace RmdResults

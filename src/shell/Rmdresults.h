@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compute/Tlaanalysis.h"
+#include "compute/Workprogress.h"
 #include "database/Dbmanager.h"
 #include "model/Tessordefinitions.h"
 
@@ -28,11 +29,14 @@ struct row_struct {
 struct fill_result_struct {
     std::vector<row_struct> rows;
     bool readError = false;  // some receiver's results or observations could not be read
+    bool stopped = false;    // asked to stop: the rows are those of the receivers read before
 };
 
 // One row per detected movement of each selected receiver, in vector order; with showAll
 // a receiver without movement gets one "None" row. Observations are read into copies.
-fill_result_struct Fill(const std::vector<receiver_struct>& receivers, bool showAll, DBManager& db);
+// progress hears of each selected receiver; a stop ends the fill there.
+fill_result_struct Fill(const std::vector<receiver_struct>& receivers, bool showAll, DBManager& db,
+                        const WorkProgress& progress = {});
 
 // True when the receiver at the row's position is still the one listed.
 bool IsListedReceiver(const std::vector<receiver_struct>& receivers, const row_struct& row);
@@ -50,5 +54,11 @@ double MarkerPosition(const row_struct& row, const std::vector<FB_struct>& obser
 // copy the receiver with all its observations. "Check items to select" when no checked
 // row has a movement; refused when a listed receiver has changed.
 bool ApplyIndexes(std::vector<receiver_struct>& receivers, const std::vector<row_struct>& rows, DBManager& db);
+// Its two halves: the splits of the checked rows (false after the message when there are
+// none or a listed receiver has changed), asked before the work starts; and the splits made.
+bool CheckedSplits(const std::vector<receiver_struct>& receivers, const std::vector<row_struct>& rows,
+                   std::vector<int_pair_struct>& splits);
+bool SplitAt(std::vector<receiver_struct>& receivers, std::vector<int_pair_struct> splits, DBManager& db,
+             const WorkProgress& progress = {});
 
 }  // namespace RmdResults

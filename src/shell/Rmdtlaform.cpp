@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <memory>
 
+#include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Controlutils.h"
 #include "framework/gui/Winplacement.h"
@@ -163,20 +165,27 @@ RmdTla::options_struct TRMD_TLA::ControlOptions() const
 
 void TRMD_TLA::Run()
 {
-    if (RefusedDuringRun())
-        return;
-    TWaitCursor wait;
     RestoreWorkingFolder();
-    result_ = RmdTla::Run(host_.Receivers(), host_.MainParms(), ControlOptions(), *db_,
-                          [this](std::int32_t row) { host_.RefreshTransponderRow(row); });
-    ClearRows();
-    for (const RmdTla::row_struct& row : result_.rows) {
-        AddRow({row.receiverText, std::to_string(row.tlaObs), row.tlaDayTime, std::to_string(row.rmdObs),
-                row.rmdDayTime, row.valueText});
-    }
-    if (ShowTextReport->isChecked())
-        report_ = MovementForms::ShowTextReport(parentWidget(), result_.reportPath, result_.lines);
-    ShowRMD->setEnabled(RowCount() > 0);
+    const RmdTla::options_struct options = ControlOptions();
+    auto result = std::make_shared<RmdTla::run_result_struct>();
+    RunWork(
+        Gui::SessionState::Analysing, "RMD-TLA auto-index",
+        [options, result](ReceiverJob& job) {
+            DBManager db(job.Parms);
+            *result = RmdTla::Run(job.Receivers, job.Parms, options, db, job.Progress());
+        },
+        [this, result](ReceiverJob&) {
+            result_ = std::move(*result);
+            std::vector<std::vector<std::string>> rows;
+            for (const RmdTla::row_struct& row : result_.rows) {
+                rows.push_back({row.receiverText, std::to_string(row.tlaObs), row.tlaDayTime,
+                                std::to_string(row.rmdObs), row.rmdDayTime, row.valueText});
+            }
+            FillRows(std::move(rows));
+            if (ShowTextReport->isChecked())
+                report_ = MovementForms::ShowTextReport(parentWidget(), result_.reportPath, result_.lines);
+            ShowRMD->setEnabled(!result_.rows.empty());
+        });
 }
 
 void TRMD_TLA::RunBtnClick() { Run(); }
@@ -202,7 +211,7 @@ bool TRMD_TLA::PlotFollowsSelection() const { return ShowRMD->isChecked(); }
 void TRMD_TLA::ShowMovementPlot()
 {
     const int row = PlotRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= result_.rows.size() || RefusedDuringRun())
+    if (row < 0 || static_cast<std::size_t>(row) >= result_.rows.size() || PlotWaits())
         return;
     const RmdTla::row_struct& confirmed = result_.rows[static_cast<std::size_t>(row)];
     ShowAnalysedPlot(result_.analysis, confirmed.receiver, confirmed.tlaObs, "TLA");
@@ -210,9 +219,14 @@ void TRMD_TLA::ShowMovementPlot()
 
 void TRMD_TLA::ApplyIndexes()
 {
-    if (RefusedDuringRun())
+    if (host_.Refused("Apply Indexes"))
         return;
     for (std::size_t r = 0; r < result_.rows.size(); ++r)
         result_.rows[r].checked = IsRowChecked(static_cast<int>(r));
-    ApplySplits([&] { return RmdTla::ApplyIndexes(host_.Receivers(), result_, *db_); });
+    std::vector<int_pair_struct> splits = RmdTla::CheckedSplits(result_);
+    if (!Tla::CanApplySplits(host_.Receivers(), result_.analysis, splits))
+        return;
+    ApplySplits([splits](std::vector<receiver_struct>& receivers, DBManager& db, const WorkProgress& progress) {
+        return Tla::SplitAt(receivers, splits, db, progress);
+    });
 }

@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <memory>
+
+#include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Controlutils.h"
 #include "framework/utils/Stringutils.h"
@@ -84,24 +87,35 @@ void TTLA::OptionChange()
 
 void TTLA::RunAnalysis()
 {
-    if (RefusedDuringRun())
-        return;
-    TWaitCursor wait;
     RestoreWorkingFolder();
-    result_ = Tla::RunAnalysis(host_.Receivers(), host_.MainParms(), *db_,
-                               [this](std::int32_t row) { host_.RefreshTransponderRow(row); });
-    FillList();
-    ShowRMD->setEnabled(RowCount() > 0);
-    if (result_.reportFolderMade && ShowTextReport->isChecked())
-        report_ = MovementForms::ShowTextReport(parentWidget(), result_.reportPath, result_.lines);
+    auto result = std::make_shared<Tla::analysis_result_struct>();
+    auto rows = std::make_shared<std::vector<std::vector<std::string>>>();
+    RunWork(
+        Gui::SessionState::Analysing, "Time lapse analysis",
+        [result, rows](ReceiverJob& job) {
+            DBManager db(job.Parms);
+            *result = Tla::RunAnalysis(job.Receivers, job.Parms, db, job.Progress());
+            *rows = BreakRowTexts(*result);
+        },
+        [this, result, rows](ReceiverJob&) {
+            result_ = std::move(*result);
+            FillRows(std::move(*rows));
+            ShowRMD->setEnabled(!result_.breaks.empty());
+            if (result_.reportFolderMade && ShowTextReport->isChecked())
+                report_ = MovementForms::ShowTextReport(parentWidget(), result_.reportPath, result_.lines);
+        });
 }
 
-void TTLA::FillList()
+std::vector<std::vector<std::string>> TTLA::BreakRowTexts(const Tla::analysis_result_struct& result)
 {
-    ClearRows();
-    for (const Tla::list_row_struct& row : Tla::FillList(result_))
-        AddRow({row.receiver, row.obsIdx, row.dayTime, row.elapsed, row.obsUsed});
+    std::vector<std::vector<std::string>> texts;
+    for (Tla::list_row_struct& row : Tla::FillList(result))
+        texts.push_back({std::move(row.receiver), std::move(row.obsIdx), std::move(row.dayTime),
+                         std::move(row.elapsed), std::move(row.obsUsed)});
+    return texts;
 }
+
+void TTLA::FillList() { FillRows(BreakRowTexts(result_)); }
 
 void TTLA::RunBtnClick() { RunAnalysis(); }
 
@@ -126,7 +140,7 @@ bool TTLA::PlotFollowsSelection() const { return ShowRMD->isChecked(); }
 void TTLA::ShowMovementPlot()
 {
     const int row = PlotRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= result_.breaks.size() || RefusedDuringRun())
+    if (row < 0 || static_cast<std::size_t>(row) >= result_.breaks.size() || PlotWaits())
         return;
     const obs_time_delta_struct& found = result_.breaks[static_cast<std::size_t>(row)];
     ShowAnalysedPlot(result_, found.receiver, found.fb, "TLA");
@@ -134,10 +148,15 @@ void TTLA::ShowMovementPlot()
 
 void TTLA::ApplyIndexes()
 {
-    if (RefusedDuringRun())
+    if (host_.Refused("Apply Indexes"))
         return;
     std::vector<obs_time_delta_struct> breaks = result_.breaks;
     for (std::size_t b = 0; b < breaks.size(); ++b)
         breaks[b].checked = IsRowChecked(static_cast<int>(b));
-    ApplySplits([&] { return Tla::ApplyIndexes(host_.Receivers(), result_, breaks, *db_); });
+    std::vector<int_pair_struct> splits = Tla::CheckedSplits(breaks);
+    if (!Tla::CanApplySplits(host_.Receivers(), result_, splits))
+        return;
+    ApplySplits([splits](std::vector<receiver_struct>& receivers, DBManager& db, const WorkProgress& progress) {
+        return Tla::SplitAt(receivers, splits, db, progress);
+    });
 }

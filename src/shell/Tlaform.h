@@ -2,6 +2,7 @@
 // The time lapse analysis window: breaks in the observation record of the receivers
 // selected in the transponder list, the movement plot of a break's receiver with a
 // "TLA" marker, and splits at the breaks the user checks.
+#include <string>
 #include <vector>
 
 #include "compute/Tlaanalysis.h"
@@ -25,9 +26,12 @@ public:
     QCheckBox* ShowRMD = nullptr;
     QPushButton* RunBtn = nullptr;
 
-    // Analyses the selected receivers, fills the list and appends "TLA Report.txt".
+    // Analyses the selected receivers on the session's worker, then fills the list;
+    // appends "TLA Report.txt".
     void RunAnalysis();
     void FillList();
+    // The list's texts of the breaks, one vector per row.
+    static std::vector<std::vector<std::string>> BreakRowTexts(const Tla::analysis_result_struct& result);
     const Tla::analysis_result_struct& Result() const { return result_; }
     // The text window of the last run's report, while it is open.
     QWidget* ReportWindow() const { return report_.data(); }

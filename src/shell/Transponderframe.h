@@ -7,6 +7,7 @@
 
 #include "framework/gui/Session.h"
 #include "model/Tessordefinitions.h"
+#include "shell/Receiverjob.h"
 
 class QLabel;
 class QWidget;
@@ -34,6 +35,13 @@ public:
     virtual bool ComputeRunExists() const = 0;
     // A run exists or other long work is under way.
     virtual bool Busy() const = 0;
+
+    // A command's database work on the session's worker over a copy of the receivers
+    // (Receiverjob.h), the command named in the status bar meanwhile; done on the window
+    // thread once the copy is back in the list. False, with nothing run, when it could not
+    // start: refused during a run or other work (with a box saying so).
+    virtual bool RunReceiverWork(Gui::SessionState state, const std::string& command, ReceiverWork work,
+                                 ReceiverDone done) = 0;
 
     // The movement windows of the selected receivers, the map and the observation list.
     virtual void RMDResultsClick() = 0;

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <memory>
 
 #include "compute/Indexmanager.h"
 #include "database/Dbmanager.h"
@@ -423,50 +424,81 @@ void TransponderPanel::AfterIndexCommand()
     TransponderList->clearSelection();
 }
 
+void TransponderPanel::RunIndexCommand(const char* command, const TransponderCommands::IndexWork& work,
+                                       bool tellsFailure)
+{
+    if (!work)
+        return;
+    frame_.RunReceiverWork(
+        Gui::SessionState::Indexing, command,
+        [work](ReceiverJob& job) {
+            job.Ok = TransponderCommands::RunIndexWork(job.Receivers, job.Parms, work, &job.Errors);
+        },
+        [this, tellsFailure](ReceiverJob& job) {
+            AfterIndexCommand();
+            if (const std::string text = TransponderCommands::DeletionFailureText(job.Errors);
+                tellsFailure && !job.Ok && !text.empty())
+                App::ShowErrorMessage(text);
+        });
+}
+
 void TransponderPanel::AddIndexClick()
 {
-    TransponderCommands::AddIndex(frame_.Receivers(), SelectedTransponderRows(), frame_.MainParms(), [this] {
-        const DialogResult answer = PromptForTextWithButtons(&frame_.Owner(), "Pivot observation vector idx",
-                                                             "First obs index for new transponders:", "", "", "");
-        return PromptAnswer{answer.Ok, answer.Text1};
-    });
-    AfterIndexCommand();
+    if (frame_.RefusedWhileComputing("Add Index"))
+        return;
+    RunIndexCommand("Add Index", TransponderCommands::AskAddIndex(SelectedTransponderRows(), [this] {
+                        const DialogResult answer = PromptForTextWithButtons(
+                            &frame_.Owner(), "Pivot observation vector idx", "First obs index for new transponders:",
+                            "", "", "");
+                        return PromptAnswer{answer.Ok, answer.Text1};
+                    }));
 }
 
 void TransponderPanel::DeleteIndexesClick()
 {
-    TransponderCommands::DeleteIndexes(frame_.Receivers(), SelectedTransponderRows(), frame_.MainParms());
-    AfterIndexCommand();
+    if (!frame_.RefusedWhileComputing("Delete Index"))
+        RunIndexCommand("Delete Index", TransponderCommands::AskDeleteIndexes(SelectedTransponderRows()));
 }
 
 void TransponderPanel::SetIndexClick()
 {
-    TransponderCommands::SetIndex(frame_.Receivers(), SelectedTransponderRows(), frame_.MainParms(), [this] {
-        const DialogResult answer = PromptForText(&frame_.Owner(), "Receiver Index", "Index", "");
-        return PromptAnswer{answer.Ok, answer.Text1};
-    });
-    AfterIndexCommand();
+    if (frame_.RefusedWhileComputing("Set Index"))
+        return;
+    RunIndexCommand("Set Index",
+                    TransponderCommands::AskSetIndex(frame_.Receivers(), SelectedTransponderRows(), [this] {
+                        const DialogResult answer = PromptForText(&frame_.Owner(), "Receiver Index", "Index", "");
+                        return PromptAnswer{answer.Ok, answer.Text1};
+                    }));
 }
 
 void TransponderPanel::DeleteTransponder1Click()
 {
-    TransponderCommands::DeleteTransponders(frame_.Receivers(), SelectedTransponderRows(), frame_.MainParms());
-    AfterIndexCommand();
+    if (!frame_.RefusedWhileComputing("Delete Transponder"))
+        RunIndexCommand("Delete Transponder", TransponderCommands::AskDeleteTransponders(SelectedTransponderRows()),
+                        true);
 }
 
 void TransponderPanel::IndexReportClick()
 {
-    std::vector<std::string> lines;
-    {
-        TWaitCursor wait;
-        lines = TransponderCommands::IndexReportLines(SelectedTransponderRows(), frame_.Receivers(), frame_.MainParms());
-    }
-    auto* view = new TLogView(&frame_.Owner());
-    view->setWindowTitle(QString::fromLatin1(IndexReportTitle));
-    view->UseFixedFont();
-    view->AddLines(lines);
-    view->ScrollToStart();
-    view->show();
+    const std::vector<std::int32_t> rows = SelectedTransponderRows();
+    auto lines = std::make_shared<std::vector<std::string>>();
+    frame_.RunReceiverWork(
+        Gui::SessionState::Reading, "Index Report",
+        [rows, lines](ReceiverJob& job) {
+            // Reads into the job's copy, which the window does not take back.
+            job.ChangesReceivers = false;
+            *lines = TransponderCommands::IndexReportLines(rows, job.Receivers, job.Parms);
+        },
+        [this, lines](ReceiverJob& job) {
+            if (job.Failed())
+                return;
+            auto* view = new TLogView(&frame_.Owner());
+            view->setWindowTitle(QString::fromLatin1(IndexReportTitle));
+            view->UseFixedFont();
+            view->AddLines(*lines);
+            view->ScrollToStart();
+            view->show();
+        });
 }
 
 int TransponderPanel::FocusedRow() const

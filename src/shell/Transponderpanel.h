@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/Transponderlist.h"
+#include "shell/Transponderrules.h"
 
 class QAction;
 class QHBoxLayout;
@@ -80,6 +81,8 @@ public:
 
 private:
     void AfterIndexCommand();
+    // The command's work on the session's worker; tellsFailure: a failed write is told.
+    void RunIndexCommand(const char* command, const TransponderCommands::IndexWork& work, bool tellsFailure = false);
 
     // The labels of the settings page that show the settings a receiver was computed with.
     std::map<std::string, QLabel*> SettingsUsedLabels(const ResultsPanelTexts& texts) const;

@@ -1,22 +1,87 @@
 #include "shell/Transponderrules.h"
 
 #include "compute/Indexmanager.h"
-#include "framework/app/Messageservice.h"
 #include "database/Dbmanager.h"
+#include "framework/app/Messageservice.h"
 #include "output/Outputreport.h"
 
 namespace TransponderCommands {
 
+IndexWork AskAddIndex(const std::vector<std::int32_t>& rows, const PromptCall& askPivot)
+{
+    if (rows.empty() || !IsSingleSelection(rows))
+        return {};
+    const PromptAnswer answer = askPivot ? askPivot() : PromptAnswer{};
+    if (!answer.ok)
+        return {};
+    const std::int32_t row = rows.front();
+    const std::int32_t pivot = PivotFromText(answer.text);
+    return [row, pivot](std::vector<receiver_struct>& receivers, DBManager& db) {
+        return SplitReceiverIndex(receivers, row, pivot, db);
+    };
+}
+
+IndexWork AskDeleteIndexes(const std::vector<std::int32_t>& rows)
+{
+    if (!ConfirmIndexMerge())
+        return {};
+    return [rows](std::vector<receiver_struct>& receivers, DBManager& db) {
+        return MergeReceiverIndexes(receivers, rows, db);
+    };
+}
+
+IndexWork AskSetIndex(const std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+                      const PromptCall& askIndex)
+{
+    const PromptAnswer answer = askIndex ? askIndex() : PromptAnswer{};
+    std::int32_t index = -1;
+    if (!ParseReceiverIndexText(answer.ok, answer.text, index)) {
+        App::ShowInformationMessage("Invalid index number: " + answer.text);
+        return {};
+    }
+    if (!CanSetReceiverIndex(receivers, rows, index))
+        return {};
+    return [rows, index](std::vector<receiver_struct>& work, DBManager& db) {
+        return SetReceiverIndex(work, rows, index, db);
+    };
+}
+
+IndexWork AskDeleteTransponders(const std::vector<std::int32_t>& rows)
+{
+    if (!ConfirmTransponderDeletion())
+        return {};
+    return [rows](std::vector<receiver_struct>& receivers, DBManager& db) {
+        return DeleteTransponderRows(receivers, rows, db);
+    };
+}
+
+bool RunIndexWork(std::vector<receiver_struct>& receivers, const tessor_parms_struct& parms, const IndexWork& work,
+                  std::vector<std::string>* errors)
+{
+    if (!work)
+        return false;
+    DBManager db(parms);
+    const bool ok = work(receivers, db);
+    if (errors)
+        errors->insert(errors->end(), db.Errors.begin(), db.Errors.end());
+    return ok;
+}
+
+std::string DeletionFailureText(const std::vector<std::string>& errors)
+{
+    // A declined question has said all; a failed write leaves its reasons in the manager.
+    if (errors.empty())
+        return {};
+    std::string text = "Transponders not deleted:\n";
+    for (const std::string& error : errors)
+        text += "\n" + error;
+    return text;
+}
+
 bool AddIndex(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
               const tessor_parms_struct& parms, const PromptCall& askPivot)
 {
-    if (rows.empty() || !IsSingleSelection(rows))
-        return false;
-    const PromptAnswer answer = askPivot ? askPivot() : PromptAnswer{};
-    if (!answer.ok)
-        return false;
-    DBManager db(parms);
-    return AddIndexToSelection(receivers, rows, answer.ok, answer.text, db);
+    return RunIndexWork(receivers, parms, AskAddIndex(rows, askPivot));
 }
 
 bool SplitIndex(std::vector<receiver_struct>& receivers, std::int32_t row, std::int32_t pivot,
@@ -29,31 +94,26 @@ bool SplitIndex(std::vector<receiver_struct>& receivers, std::int32_t row, std::
 bool DeleteIndexes(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
                    const tessor_parms_struct& parms)
 {
-    DBManager db(parms);
-    return MergeSelectionWithParents(receivers, rows, db);
+    return RunIndexWork(receivers, parms, AskDeleteIndexes(rows));
 }
 
 bool SetIndex(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
               const tessor_parms_struct& parms, const PromptCall& askIndex)
 {
-    const PromptAnswer answer = askIndex ? askIndex() : PromptAnswer{};
-    DBManager db(parms);
-    return SetReceiverIndexFromText(receivers, rows, answer.ok, answer.text, db);
+    return RunIndexWork(receivers, parms, AskSetIndex(receivers, rows, askIndex));
 }
 
 bool DeleteTransponders(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
                         const tessor_parms_struct& parms)
 {
-    DBManager db(parms);
-    if (DeleteSelectedTransponders(receivers, rows, db))
+    const IndexWork work = AskDeleteTransponders(rows);
+    if (!work)
+        return false;
+    std::vector<std::string> errors;
+    if (RunIndexWork(receivers, parms, work, &errors))
         return true;
-    // A declined question has said all; a failed write leaves its reasons in the manager.
-    if (db.HasErrors()) {
-        std::string text = "Transponders not deleted:\n";
-        for (const std::string& error : db.Errors)
-            text += "\n" + error;
+    if (const std::string text = DeletionFailureText(errors); !text.empty())
         App::ShowErrorMessage(text);
-    }
     return false;
 }
 

@@ -1,14 +1,18 @@
 #pragma once
 // The transponder list's index commands and the index report between the window and the
-// core: each opens a database manager of the main parameter set for its own duration and
-// leaves the asking and refusing to the core's index operations. Prompts are handed in,
-// so the window shows its dialogs and tests answer them.
+// core. Each command has two halves: what it asks on the window thread before any
+// transaction (the prompt, the question, the refusals), and the work it then does on the
+// receivers and the project database, which the window runs on the session's worker with
+// a connection of its own. Prompts are handed in, so the window shows its dialogs and
+// tests answer them.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "model/Tessordefinitions.h"
+
+class DBManager;
 
 struct PromptAnswer {
     bool ok = false;
@@ -18,20 +22,41 @@ using PromptCall = std::function<PromptAnswer()>;
 
 namespace TransponderCommands {
 
+// What an index command does once asked and answered: the receivers and the database
+// changed in one transaction (both as they were when it fails).
+using IndexWork = std::function<bool(std::vector<receiver_struct>& receivers, DBManager& db)>;
+
+// The asking halves: empty when the command ends there (refused, declined or cancelled,
+// after its message).
 // "Add Index": one selected row only (several are refused with a message); the prompt
-// gives the pivot, the first observation of the new index. True when split.
+// gives the pivot, the first observation of the new index.
+IndexWork AskAddIndex(const std::vector<std::int32_t>& rows, const PromptCall& askPivot);
+// "Delete Index": merges each selected index into the one before it, once OK is pressed.
+IndexWork AskDeleteIndexes(const std::vector<std::int32_t>& rows);
+// "Set Index": the prompt's answer becomes the index of the selected rows, unless it is
+// no index or meets another receiver's.
+IndexWork AskSetIndex(const std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
+                      const PromptCall& askIndex);
+// "Delete Transponder": removes the selected rows and their stored receivers, once Yes is pressed.
+IndexWork AskDeleteTransponders(const std::vector<std::int32_t>& rows);
+
+// The work with a manager of the main set's database, on the calling thread; the
+// manager's errors into errors when given.
+bool RunIndexWork(std::vector<receiver_struct>& receivers, const tessor_parms_struct& parms, const IndexWork& work,
+                  std::vector<std::string>* errors = nullptr);
+// What a failed deletion tells once it has ended; empty when the database said nothing.
+std::string DeletionFailureText(const std::vector<std::string>& errors);
+
+// Both halves on the calling thread, as one call.
 bool AddIndex(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
               const tessor_parms_struct& parms, const PromptCall& askPivot);
 // Splits the receiver at the row into a new index from the pivot observation.
 bool SplitIndex(std::vector<receiver_struct>& receivers, std::int32_t row, std::int32_t pivot,
                 const tessor_parms_struct& parms);
-// "Delete Index": merges each selected index into the one before it, after asking.
 bool DeleteIndexes(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
                    const tessor_parms_struct& parms);
-// "Set Index": the prompt's answer becomes the index of the selected rows.
 bool SetIndex(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
               const tessor_parms_struct& parms, const PromptCall& askIndex);
-// "Delete Transponder": after asking, removes the selected rows and their stored receivers.
 bool DeleteTransponders(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
                         const tessor_parms_struct& parms);
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "compute/Indexfixture.h"
 
 namespace {
@@ -350,6 +354,90 @@ TEST_F(IndexManagerTest, PopupCommandsAskFirstAndActOnTheSelection)
     EXPECT_EQ(messages.Texts().back(), "Selected transponders will be permanetly deleted\n\nConfirm deletion?");
     EXPECT_EQ(messages.Messages().back().buttons, App::MB_YESNO);
     EXPECT_EQ(messages.CursorDepth(), 0);
+}
+
+// Every box an index command shows, refusal, failure or question, comes while no
+// transaction is open: the person may take their time, and the database stays free.
+TEST_F(IndexManagerTest, NoBoxIsShownInsideATransaction)
+{
+    // Records, beside each box, how deep the command's connection stood in transactions.
+    class DepthRecording : public TestSupport::ScopedRecordingMessageService {
+    public:
+        explicit DepthRecording(DBManager& db) : db_(db) {}
+        int ShowMessage(App::MessageKind kind, const std::string& text, int buttons) override
+        {
+            depths.push_back(db_.GetDatabase()->GetConnection()->TransactionDepth());
+            return ScopedRecordingMessageService::ShowMessage(kind, text, buttons);
+        }
+        std::vector<int> depths;
+
+    private:
+        DBManager& db_;
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(std::vector<receiver_struct>&, DBManager&)> command;
+        const char* box;  // the start of the box the command shows
+    };
+    const Case cases[] = {
+        {"a pivot above the observations", [](auto& rs, DBManager& db) { return SplitReceiverIndex(rs, 1, 40, db); },
+         "Invalid pivot observation: 40"},
+        {"a pivot below 0", [](auto& rs, DBManager& db) { return SplitReceiverIndex(rs, 0, -1, db); },
+         "Invalid pivot observation: -1"},
+        {"one refused split of several",
+         [](auto& rs, DBManager& db) { return SplitReceiverIndexes(rs, {{0, 1}, {1, 2}, {2, 9}}, db); },
+         "Invalid pivot observation: 9"},
+        {"a merge without a parent",
+         [](auto& rs, DBManager& db) {
+             rs[2].sps_index = 2;
+             return MergeReceiverIndexes(rs, {2}, db) && false;
+         },
+         "Not merged"},
+        {"an index out of range", [](auto& rs, DBManager& db) { return SetReceiverIndex(rs, {0}, 40, db); },
+         "Invalid index number: 40"},
+        {"the merge question", [](auto& rs, DBManager& db) { return MergeSelectionWithParents(rs, {1}, db); },
+         "Merge selected transponders with parent?"},
+        {"the deletion question", [](auto& rs, DBManager& db) { return DeleteSelectedTransponders(rs, {0}, db); },
+         "Selected transponders will be permanetly deleted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db->GetDatabase()->GetConnection()->Execute("delete from receiver");
+        std::vector<receiver_struct> receivers = {Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(4)),
+                                                  Receiver(10, 3, 1, Minutes(5))};
+        Store(receivers);
+        DepthRecording boxes(*db);
+        // The questions are declined: what they guard does not happen either.
+        boxes.ScriptAnswers({App::IDCANCEL, App::IDNO});
+        const int rows = Count("fb");
+        c.command(receivers, *db);
+        ASSERT_FALSE(boxes.Texts().empty());
+        EXPECT_EQ(boxes.Texts().front().rfind(c.box, 0), 0u) << boxes.Texts().front();
+        EXPECT_EQ(boxes.depths, std::vector<int>(boxes.depths.size(), 0));
+        EXPECT_EQ(Count("receiver"), 3);
+        EXPECT_EQ(Count("fb"), rows);
+        EXPECT_EQ(db->GetDatabase()->GetConnection()->TransactionDepth(), 0);
+    }
+}
+
+// A stop asked for between splits undoes every split of the command.
+TEST_F(IndexManagerTest, AStopBetweenSplitsLeavesEveryReceiverAsItWas)
+{
+    std::vector<receiver_struct> receivers = {Receiver(10, 1, 1, Minutes(6)), Receiver(10, 2, 1, Minutes(6))};
+    Store(receivers);
+    const std::vector<receiver_struct> before = receivers;
+    std::vector<std::int64_t> reported;
+    EXPECT_FALSE(SplitReceiverIndexes(receivers, {{0, 2}, {1, 3}}, *db, [&](std::int64_t done, std::int64_t total) {
+        EXPECT_EQ(total, 2);
+        reported.push_back(done);
+        return done < 1;
+    }));
+    EXPECT_EQ(reported, (std::vector<std::int64_t>{0, 1}));
+    EXPECT_EQ(receivers.size(), before.size());
+    EXPECT_EQ(Count("receiver"), 2);
+    EXPECT_EQ(Observed(10, 1, 1), Range(0, 5));
+    EXPECT_EQ(Observed(10, 2, 1), Range(0, 5));
+    EXPECT_TRUE(messages.Texts().empty());
 }
 
 }  // namespace

@@ -112,11 +112,16 @@ TEST_F(TlaAnalysisTest, RunAnalysesTheSelectedReceiversWritesThemAndAppendsTheRe
     // Observations held for display are no business of the analysis.
     receivers[1].fbs = {Obs(1, 1)};
 
-    std::vector<int> refreshed;
+    std::vector<std::int64_t> reported;
     const Tla::analysis_result_struct result =
-        Tla::RunAnalysis(receivers, parms, *db, [&](int row) { refreshed.push_back(row); });
+        Tla::RunAnalysis(receivers, parms, *db, [&](std::int64_t done, std::int64_t total) {
+            EXPECT_EQ(total, 2);
+            reported.push_back(done);
+            return true;
+        });
     EXPECT_TRUE(result.reportFolderMade);
-    EXPECT_EQ(refreshed, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(reported, (std::vector<std::int64_t>{0, 1, 2}));
     ASSERT_EQ(result.breaks.size(), 2u);
     EXPECT_EQ(result.breaks[0].receiver, 1);
     EXPECT_EQ(receivers[1].fbs.size(), 1u);
@@ -157,6 +162,33 @@ TEST_F(TlaAnalysisTest, RunAnalysesTheSelectedReceiversWritesThemAndAppendsTheRe
             expected += line + "\r\n";
     EXPECT_EQ(TestSupport::ReadFile(ReportPath()), expected);
     EXPECT_TRUE(messages.Texts().empty());
+}
+
+// Escape during the analysis: it ends between receivers; those analysed are stored with
+// their counts, the others keep theirs, and the report says how far it came.
+TEST_F(TlaAnalysisTest, AStopEndsTheAnalysisBetweenReceivers)
+{
+    parms.TLA_Delta_Hour = 1;
+    std::vector<receiver_struct> receivers = {Receiver(10, 1, 1, Gapped()), Receiver(10, 2, 1, Gapped()),
+                                              Receiver(10, 3, 1, Gapped())};
+    for (receiver_struct& r : receivers)
+        r.tla_count = 9;
+    Store(receivers);
+    for (receiver_struct& r : receivers)
+        r.selected = true;
+    const Tla::analysis_result_struct result =
+        Tla::RunAnalysis(receivers, parms, *db, [](std::int64_t done, std::int64_t) { return done < 1; });
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.breaks.size(), 2u);
+    EXPECT_EQ(receivers[0].tla_count, 2);
+    EXPECT_EQ(Stored(10, 1, 1).tla_count, 2);
+    for (double point : {2.0, 3.0}) {
+        EXPECT_EQ(Stored(10, point, 1).tla_count, 9) << point;
+        EXPECT_FALSE(Stored(10, point, 1).tla_done) << point;
+    }
+    ASSERT_GE(result.lines.size(), 2u);
+    EXPECT_EQ(result.lines[result.lines.size() - 2], "Stopped after 1 of 3 selected receivers");
+    EXPECT_TRUE(result.reportFolderMade);
 }
 
 TEST_F(TlaAnalysisTest, ReportFolderThatCannotBeMadeIsAnErrorAndNothingIsWritten)

@@ -232,7 +232,7 @@ std::vector<WindowCase> AllWindows::Windows()
         {"observation_list", QSize(1189, 539),
          [&]() -> QWidget* {
              Child<QTableView>(*window, "TransponderList")->selectAll();
-             return window->Plots().ListObservations1Click();
+             return TestSupport::ListObservationsNow(*window);
          }},
         {"pick_plot", QSize(419, 271),
          [&] { return Shown(new TPickPlot(window, window->receivers, pickPlacement, nullptr)); }},
@@ -240,18 +240,21 @@ std::vector<WindowCase> AllWindows::Windows()
          [&]() -> QWidget* {
              Child<QTableView>(*window, "TransponderList")->selectAll();
              window->Plots().RMDResultsClick();
+             TestSupport::WaitIdle(*window);
              return window->findChild<TRMD*>();
          }},
         {"time_lapse", QSize(600, 315),
          [&]() -> QWidget* {
              Child<QTableView>(*window, "TransponderList")->selectAll();
              window->Plots().RunTLAClick();
+             TestSupport::WaitIdle(*window);
              return window->findChild<TTLA*>();
          }},
         {"rmd_tla", QSize(733, 446),
          [&]() -> QWidget* {
              Child<QTableView>(*window, "TransponderList")->selectAll();
              window->Plots().RMDTLACorrelationClick();
+             TestSupport::WaitIdle(*window);
              return window->findChild<TRMD_TLA*>();
          }},
         {"text_window", QSize(752, 308),

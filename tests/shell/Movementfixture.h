@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "compute/Indexfixture.h"
+#include "framework/app/Messageservice.h"
+#include "shell/Movementform.h"
 #include "shell/Movementhost.h"
 
 namespace TestSupport {
@@ -31,11 +33,39 @@ public:
     int listRefreshes = 0;
     int selectionClears = 0;
     std::vector<ShownPlot> plots;
+    // The pieces of work run, by command, and the stop requests.
+    std::vector<std::string> works;
+    bool stopRequested = false;
+    int stopQuestions = 0;
 
     std::vector<receiver_struct>& Receivers() override { return receivers; }
     tessor_parms_struct& MainParms() override { return parms; }
     void MarkModified() override { ++modified; }
     bool RunExists() const override { return running; }
+    bool Refused(const std::string&) override
+    {
+        if (running)
+            App::ShowInformationMessage(MovementForms::RunRefusedText);
+        return running;
+    }
+    // The work at once on this thread, on a copy taken back as the main window takes it.
+    bool RunReceiverWork(Gui::SessionState, const std::string& command, ReceiverWork work, ReceiverDone done) override
+    {
+        if (Refused(command))
+            return false;
+        works.push_back(command);
+        ReceiverJob job(parms, receivers, {}, [this] { return stopRequested; });
+        work(job);
+        if (job.ChangesReceivers) {
+            receivers = std::move(job.Receivers);
+            RefreshTransponderList();
+        }
+        if (done)
+            done(job);
+        return true;
+    }
+    void AskToStopWork() override { ++stopQuestions; }
+    void StopWork() override { stopRequested = true; }
     void RefreshTransponderList() override { ++listRefreshes; }
     void RefreshTransponderRow(std::int32_t row) override { refreshedRows.push_back(row); }
     void ClearTransponderSelection() override { ++selectionClears; }

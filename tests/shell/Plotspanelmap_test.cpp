@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "Sessionwait.h"
 #include "Windowcontrols.h"
 #include "compute/Indexfixture.h"
 #include "multiplot/MultiplotForm.h"
@@ -203,7 +204,7 @@ TEST_F(FbmainNetworkTest, CommandsAreRefusedWhileARunExists)
     TestSupport::ScriptedModalRunner runner;  // no dialog may open
     EXPECT_EQ(window->Plots().TimeSeriesBtnClick(), nullptr);
     Child<QPushButton>(*window, "PlotBtn")->click();
-    EXPECT_EQ(window->Plots().ListObservations1Click(), nullptr);
+    EXPECT_EQ(TestSupport::ListObservationsNow(*window), nullptr);
     EXPECT_EQ(MessageTexts(), QStringList({NetworkCommands::TimeSeriesRefusedText, NetworkCommands::PlotRefusedText,
                                            NetworkCommands::ObservationListRefusedText}));
     EXPECT_FALSE(window->networkPlot);
@@ -218,11 +219,14 @@ TEST_F(FbmainNetworkTest, ListObservationsOfTheSelectedRows)
     window->RefreshTransponderList();
 
     TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {2});
-    EXPECT_EQ(window->Plots().ListObservations1Click(), nullptr);
+    EXPECT_EQ(TestSupport::ListObservationsNow(*window), nullptr);
     EXPECT_EQ(MessageTexts(), QStringList{"No observations"});
 
     TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0, 1});
     Child<QMenu>(*window, "RxListPopupMenu")->findChild<QAction*>("ListObservations1")->trigger();
+    // Read on the session's worker; the list opens once the read has ended.
+    EXPECT_EQ(window->findChild<TObsList*>(), nullptr);
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
     auto* list = window->findChild<TObsList*>();
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->isVisible());
@@ -241,14 +245,14 @@ TEST_F(FbmainNetworkTest, ListObservationsAsksAboveTenThousand)
     window->RefreshTransponderList();
 
     TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0});
-    TObsList* list = window->Plots().ListObservations1Click();
+    TObsList* list = TestSupport::ListObservationsNow(*window);
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(messages.Texts().empty()) << "exactly 10000 opens without asking";
     delete list;
 
     TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0, 1});
     messages.ScriptAnswers({App::IDNO});
-    EXPECT_EQ(window->Plots().ListObservations1Click(), nullptr);
+    EXPECT_EQ(TestSupport::ListObservationsNow(*window), nullptr);
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Warning);
     EXPECT_EQ(messages.Messages()[0].buttons, App::MB_YESNO);

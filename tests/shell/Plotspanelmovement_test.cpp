@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "Sessionwait.h"
 #include "Windowcontrols.h"
 #include "compute/Indexfixture.h"
 #include "multiplot/MultiplotForm.h"
@@ -92,6 +93,7 @@ TEST_F(FbmainMovementTest, PopupItemsAndKeysOpenTheWindowsOnTheListsSelection)
     TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {1});
 
     Action("RunTLA")->trigger();
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
     EXPECT_EQ(SelectedFlags(), (std::vector<bool>{false, true, false}));
     ASSERT_EQ(Windows<TTLA>().size(), 1u);
     TTLA* tla = Windows<TTLA>().front();
@@ -101,16 +103,21 @@ TEST_F(FbmainMovementTest, PopupItemsAndKeysOpenTheWindowsOnTheListsSelection)
     EXPECT_EQ(window->receivers[1].tla_count, 1);
 
     Action("RMDResults")->trigger();
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
     ASSERT_EQ(Windows<TRMD>().size(), 1u);
     EXPECT_TRUE(Windows<TRMD>().front()->isVisible());
     Action("RMDTLACorrelation")->trigger();
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
     ASSERT_EQ(Windows<TRMD_TLA>().size(), 1u);
     EXPECT_TRUE(Windows<TRMD_TLA>().front()->isVisible());
 
     TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0, 2});
     ControlKey(Qt::Key_R);
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
     ControlKey(Qt::Key_T);
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
     ControlKey(Qt::Key_X);
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
     EXPECT_EQ(SelectedFlags(), (std::vector<bool>{true, false, true}));
     EXPECT_EQ(Windows<TRMD>().size(), 2u);
     EXPECT_EQ(Windows<TTLA>().size(), 2u);
@@ -125,6 +132,7 @@ TEST_F(FbmainMovementTest, PopupItemsAndKeysOpenTheWindowsOnTheListsSelection)
     // Applying a break splits the receiver, and the list shows the new index.
     tla->SetRowChecked(0, true);
     tla->ApplyIndexesBtn->click();
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(Windows<TTLA>().size(), 1u);
     ASSERT_EQ(window->receivers.size(), 4u);
@@ -136,6 +144,8 @@ TEST_F(FbmainMovementTest, MovementPlotIsTheMainWindowsAndGoesWithItsWindow)
 {
     TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0});
     Action("RMDResults")->trigger();
+    // The list, then the first row's plot, each read on the session's worker.
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
     ASSERT_EQ(Windows<TRMD>().size(), 1u);
     QPointer<TRMD> rmd = Windows<TRMD>().front();
     ASSERT_EQ(rmd->RowCount(), 1);
@@ -157,6 +167,7 @@ TEST_F(FbmainMovementTest, WindowsOpenAtTheEndKeepTheirPlacement)
 {
     TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {1});
     Action("RunTLA")->trigger();
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
     ASSERT_EQ(Windows<TTLA>().size(), 1u);
     TTLA* tla = Windows<TTLA>().front();
     tla->setGeometry(140, 120, 610, 330);

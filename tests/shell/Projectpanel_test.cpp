@@ -205,10 +205,12 @@ protected:
         TransponderList::SelectExactly(list, {1});
         runner.Expect("", {SetText("Edit1", "5"), Click("OKBtn")});
         Child<QAction>(window, "AddIndex")->trigger();
+        ASSERT_TRUE(WaitIdle(window));
         ASSERT_EQ(static_cast<int>(window.receivers.size()), receiverCount_ + 1);
         TransponderList::SelectExactly(list, {3});
         boxes.ScriptAnswers({App::IDYES});
         Child<QAction>(window, "DeleteTransponder1")->trigger();
+        ASSERT_TRUE(WaitIdle(window));
         ASSERT_EQ(static_cast<int>(window.receivers.size()), receiverCount_);
         window.modified = false;
     }

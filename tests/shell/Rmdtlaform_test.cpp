@@ -92,13 +92,14 @@ TEST_F(RmdTlaFormTest, CountModeMatchesThroughTheControls)
     EXPECT_EQ(messages.Texts().back(), "Check items to select");
     EXPECT_FALSE(form.isNull());
     form->SelectAllBtn->click();
+    const int refreshes = host.listRefreshes;
     form->ApplyIndexesBtn->click();
     Flush();
     EXPECT_TRUE(form.isNull());
     EXPECT_EQ(host.OpenPlots(), 0);
     EXPECT_EQ(Observed(20, 1, 2), Range(10, 19));
     EXPECT_EQ(Observed(20, 2, 2), Range(10, 19));
-    EXPECT_EQ(host.listRefreshes, 1);
+    EXPECT_EQ(host.listRefreshes, refreshes + 1);
     EXPECT_EQ(host.selectionClears, 1);
 }
 

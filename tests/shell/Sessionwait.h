@@ -7,6 +7,7 @@
 #include "Pumpuntil.h"
 #include "shell/Fbmainform.h"
 #include "shell/Importjob.h"
+#include "shell/Plotspanel.h"
 
 namespace TestSupport {
 
@@ -53,6 +54,16 @@ inline bool ImportNow(TFBMain& window, bool force = false)
         return false;
     WaitIdle(window);
     return ok;
+}
+
+// List Observations as the popup gives it, its read waited for: the list opened, nullptr
+// when none opened.
+inline TObsList* ListObservationsNow(TFBMain& window)
+{
+    TObsList* opened = nullptr;
+    if (window.Plots().ListObservations1Click([&opened](TObsList* list) { opened = list; }))
+        WaitIdle(window);
+    return opened;
 }
 
 inline bool ReadDatabaseNow(TFBMain& window, std::string* problem = nullptr)

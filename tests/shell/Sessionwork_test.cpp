@@ -189,7 +189,7 @@ TEST_F(SessionWork, WhatAPersonDoesMeanwhileIsRefusedOrWaits)
         {"the observation list's write", openProject,
          [](TFBMain& window, ScriptedModalRunner&) {
              TransponderList::SelectExactly(*Child<QTableView>(window, "TransponderList"), {0, 1});
-             TObsList* list = window.Plots().ListObservations1Click();
+             TObsList* list = ListObservationsNow(window);
              ASSERT_NE(list, nullptr);
              list->OkBtnClick();
          },
@@ -270,6 +270,8 @@ TEST_F(SessionWork, AMovementWindowClosedDuringAnOpenGoesWithoutHarm)
     Open(*window);
     TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0});
     window->Plots().RMDResultsClick();
+    // The window's list is read on the worker first.
+    ASSERT_TRUE(WaitIdle(*window));
     QPointer<MovementForm> form = window->findChild<MovementForm*>();
     ASSERT_TRUE(form);
     window->Project().OpenProject();

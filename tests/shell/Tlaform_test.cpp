@@ -74,7 +74,11 @@ TEST_F(TlaFormTest, RunListsTheBreaksStoresTheCountsAndAppendsTheReport)
               (std::vector<std::string>{"R10.00-1.00-1", "5", " 201-01:05:01", " 001-01:01:01", "6"}));
     EXPECT_FALSE(form->IsRowChecked(0));
     EXPECT_TRUE(form->ShowRMD->isEnabled());
-    EXPECT_EQ(host.refreshedRows, (std::vector<std::int32_t>{0, 1}));
+    // One piece of work, whose receivers came back into the list with their counts.
+    EXPECT_EQ(host.works, std::vector<std::string>{"Time lapse analysis"});
+    EXPECT_EQ(host.listRefreshes, 1);
+    EXPECT_EQ(host.receivers[0].tla_count, 1);
+    EXPECT_TRUE(host.receivers[1].tla_done);
     EXPECT_EQ(Stored(10, 1, 1).tla_count, 1);
     EXPECT_TRUE(Stored(10, 2, 1).tla_done);
     EXPECT_EQ(Stored(10, 2, 1).tla_count, 0);
@@ -141,6 +145,7 @@ TEST_F(TlaFormTest, ApplySplitsEachCheckedBreakAndReleasesTheWindow)
     form->SelectAllBtn->click();
     EXPECT_TRUE(form->IsRowChecked(0) && form->IsRowChecked(1));
     TestSupport::SaveScreenshot(*form, "TTLA.png");
+    const int refreshes = host.listRefreshes;
     form->ApplyIndexesBtn->click();
     Flush();
     EXPECT_TRUE(form.isNull());
@@ -148,7 +153,7 @@ TEST_F(TlaFormTest, ApplySplitsEachCheckedBreakAndReleasesTheWindow)
     EXPECT_EQ(Observed(10, 3, 1), Range(0, 2));
     EXPECT_EQ(Observed(10, 3, 2), Range(3, 5));
     EXPECT_EQ(Observed(10, 3, 3), Range(6, 8));
-    EXPECT_EQ(host.listRefreshes, 1);
+    EXPECT_EQ(host.listRefreshes, refreshes + 1);
     EXPECT_EQ(host.selectionClears, 1);
     EXPECT_EQ(host.modified, 0);
 }
@@ -170,6 +175,36 @@ TEST_F(TlaFormTest, PopupChecksTheHighlightedRowsOnly)
     EXPECT_FALSE(form.IsRowChecked(2));
     form.SelectNoneBtn->click();
     EXPECT_FALSE(form.IsRowChecked(1));
+}
+
+// A list of thousands of breaks is added a part per turn of the event loop, so the window
+// keeps answering; the buttons wait for the last row, and a new run drops the rest.
+TEST_F(TlaFormTest, ALongListIsFilledAPartPerTurnOfTheEventLoop)
+{
+    std::vector<FB_struct> hourly;
+    for (int i = 0; i < 2500; ++i)
+        hourly.push_back(Obs(200 + i / 12, 7200.0 * (i % 12)));
+    host.receivers = {Receiver(40, 1, 1, hourly)};
+    StoreAll();
+    host.receivers[0].selected = true;
+    QPointer<TTLA> form = new TTLA(nullptr, host);
+    form->show();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        form->RunAnalysis();
+        EXPECT_GT(form->RowCount(), 0);
+        EXPECT_LT(form->RowCount(), 2499);
+        EXPECT_TRUE(form->Filling());
+        EXPECT_FALSE(form->ApplyIndexesBtn->isEnabled());
+    }
+    for (int turn = 0; turn < 100 && form->Filling(); ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(form->Filling());
+    EXPECT_EQ(form->RowCount(), 2499);
+    EXPECT_TRUE(form->ApplyIndexesBtn->isEnabled());
+    EXPECT_EQ(form->RowTexts(2498)[1], "2499");
+    form->close();
+    Flush();
 }
 
 }  // namespace

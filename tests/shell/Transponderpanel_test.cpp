@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "Sessionwait.h"
 #include "Windowcontrols.h"
 #include "compute/Indexfixture.h"
 #include "framework/gui/Logviewform.h"
@@ -169,6 +170,7 @@ TEST_F(FbmainTranspondersTest, IndexCommandsThroughThePopup)
     runner.Expect("", {TestSupport::SetText("Edit1", "5"), TestSupport::Click("OKBtn")});
     Action("AddIndex")->trigger();
     EXPECT_EQ(runner.Seen().back().title, "Pivot observation vector idx");
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
     ASSERT_EQ(Child<QTableView>(*window, "TransponderList")->model()->rowCount(), 4);
     EXPECT_EQ(Cell(2, 0), "Line 10 ID 2 Index 2");
     EXPECT_TRUE(Selected().empty());
@@ -176,17 +178,20 @@ TEST_F(FbmainTranspondersTest, IndexCommandsThroughThePopup)
 
     TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {2});
     Action("DeleteIndexes")->trigger();
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
     ASSERT_EQ(Child<QTableView>(*window, "TransponderList")->model()->rowCount(), 3);
     EXPECT_EQ(Observed(10, 2, 1), Range(0, 11));
 
     TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {2});
     runner.Expect("", {TestSupport::SetText("Edit1", "4"), TestSupport::Click("OKBtn")});
     Action("SetIndex")->trigger();
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
     EXPECT_EQ(Cell(2, 0), "Line 10 ID 3 Index 4");
 
     TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0, 2});
     messages.ScriptAnswers({App::IDYES});
     Action("DeleteTransponder1")->trigger();
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
     ASSERT_EQ(Child<QTableView>(*window, "TransponderList")->model()->rowCount(), 1);
     EXPECT_EQ(Cell(0, 0), "Line 10 ID 2 Index 1");
 }
@@ -196,6 +201,7 @@ TEST_F(FbmainTranspondersTest, IndexReportWindow)
     Load({Receiver(10, 2, 1, Minutes(2)), Receiver(10, 2, 2, Minutes(1))});
     TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {1});
     Action("IndexReport")->trigger();
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
     TLogView* view = nullptr;
     for (TLogView* candidate : window->findChildren<TLogView*>())
         if (candidate->windowTitle() == IndexReportTitle)

@@ -11,9 +11,9 @@
 
 namespace DB {
 
-BusyState& SharedBusyState()
+const std::shared_ptr<BusyState>& ThreadBusyState()
 {
-    static BusyState state;
+    thread_local const std::shared_ptr<BusyState> state = std::make_shared<BusyState>();
     return state;
 }
 
@@ -27,7 +27,7 @@ thread_local std::int64_t waitWaited = 0;
 
 int WaitForLock(void* /*context*/, int calls)
 {
-    BusyState& state = SharedBusyState();
+    BusyState& state = *ThreadBusyState();
     if (calls == 0)
         waitWaited = 0;
     const std::int64_t allowance = static_cast<std::int64_t>(std::max(BusyTimeoutMilliseconds, 0)) * 1000;
@@ -67,14 +67,14 @@ int WaitForLock(void* /*context*/, int calls)
 
 std::int64_t BusyWaitedMilliseconds()
 {
-    BusyState& state = SharedBusyState();
+    BusyState& state = *ThreadBusyState();
     std::lock_guard<std::mutex> lock(state.mutex);
     return (state.scopes > 0 ? state.scopeWaited : state.lastWaited) / 1000;
 }
 
 bool BusyWaitGaveUp()
 {
-    BusyState& state = SharedBusyState();
+    BusyState& state = *ThreadBusyState();
     std::lock_guard<std::mutex> lock(state.mutex);
     return state.scopes > 0 ? state.scopeGaveUp : state.lastGaveUp;
 }

@@ -6,23 +6,21 @@
 
 namespace DB {
 
-BusyWaitScope::BusyWaitScope()
+BusyWaitScope::BusyWaitScope() : state_(ThreadBusyState())
 {
-    BusyState& state = SharedBusyState();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    if (state.scopes++ == 0) {
-        state.scopeWaited = 0;
-        state.scopeGaveUp = false;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (state_->scopes++ == 0) {
+        state_->scopeWaited = 0;
+        state_->scopeGaveUp = false;
     }
 }
 
 BusyWaitScope::~BusyWaitScope()
 {
-    BusyState& state = SharedBusyState();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    if (--state.scopes == 0) {
-        state.lastWaited = state.scopeWaited;
-        state.lastGaveUp = state.scopeGaveUp;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (--state_->scopes == 0) {
+        state_->lastWaited = state_->scopeWaited;
+        state_->lastGaveUp = state_->scopeGaveUp;
     }
 }
 

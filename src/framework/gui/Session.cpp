@@ -102,6 +102,12 @@ std::string Session::RefusalText(const std::string& command, SessionState state)
         return command + " disabled while the SPS files are written";
     case SessionState::Running:
         return command + " disabled when transponder computation is running";
+    case SessionState::Reading:
+        return command + " disabled while the database is read";
+    case SessionState::Analysing:
+        return command + " disabled while the time lapse analysis runs";
+    case SessionState::Indexing:
+        return command + " disabled while receiver indexes are changed";
     case SessionState::Idle:
         break;
     }

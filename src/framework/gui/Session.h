@@ -12,7 +12,10 @@
 
 namespace Gui {
 
-enum class SessionState { Idle, Opening, Importing, Saving, WritingOutput, Running };
+// Reading: a read of the database for a list or a report. Analysing: the time lapse
+// analysis and the auto-index, which store each receiver's counts. Indexing: receivers
+// split, merged, given an index or deleted.
+enum class SessionState { Idle, Opening, Importing, Saving, WritingOutput, Running, Reading, Analysing, Indexing };
 
 class Session : public QObject {
 public:

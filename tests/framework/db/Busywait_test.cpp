@@ -4,6 +4,9 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <atomic>
+#include <optional>
+#include <thread>
 
 #include "framework/db/Busywait.h"
 #include "framework/db/Busywaitscope.h"
@@ -119,6 +122,51 @@ TEST_F(BusyWait, AnOperationOfManyStepsWaitsTheTimeoutOnceInAll)
     BusyWaitScope next;
     EXPECT_FALSE(BusyWaitGaveUp());
     EXPECT_EQ(BusyWaitedMilliseconds(), 0);
+}
+
+TEST_F(BusyWait, EachThreadsConnectionsWaitFromTheirOwnAllowance)
+{
+    TestSupport::WritingProcess other(path, 30000);
+    ASSERT_TRUE(other.Locked());
+    // A long operation on another thread (a run, the session's worker) has spent its
+    // allowance and holds its scope open.
+    bool otherGaveUp = false;
+    bool otherSecondGaveUp = false;
+    std::atomic<bool> spent{false};
+    std::atomic<bool> release{false};
+    std::thread worker([&] {
+        BusyWaitScope operation;
+        EXPECT_FALSE(TryWrite(path));
+        otherGaveUp = BusyWaitGaveUp();
+        spent = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Still its own: what this thread waited meanwhile was not drawn from it.
+        const Clock::time_point again = Clock::now();
+        EXPECT_FALSE(TryWrite(path));
+        EXPECT_LT(MillisecondsSince(again), 200.0);
+        otherSecondGaveUp = BusyWaitGaveUp();
+    });
+    while (!spent)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    // This thread's connection still waits its whole timeout, alone and in a scope of its own.
+    for (const bool scoped : {false, true}) {
+        SCOPED_TRACE(scoped ? "in a scope" : "alone");
+        std::optional<BusyWaitScope> operation;
+        if (scoped)
+            operation.emplace();
+        EXPECT_FALSE(BusyWaitGaveUp());
+        const Clock::time_point start = Clock::now();
+        EXPECT_FALSE(TryWrite(path));
+        EXPECT_GE(MillisecondsSince(start), 380.0);
+        EXPECT_GE(BusyWaitedMilliseconds(), 380);
+        EXPECT_TRUE(BusyWaitGaveUp());
+    }
+    release = true;
+    worker.join();
+    EXPECT_TRUE(otherGaveUp);
+    EXPECT_TRUE(otherSecondGaveUp);
 }
 
 TEST_F(BusyWait, OpeningAStampedDatabaseTakesNoWriteLock)
