@@ -153,6 +153,27 @@ double Geometry::PixelToEasting(double x) const { return (x - MarginX) / ScaleE 
 
 double Geometry::PixelToNorthing(double y) const { return (MarginY + PlotHeight - y) / ScaleN + MinN; }
 
+namespace {
+
+void CentreAtEqualScales(Geometry& g)
+{
+    const double scale = std::min(g.ScaleE, g.ScaleN);
+    // The axis with room to spare takes it on both sides, so the map stays centred.
+    const double growE = (g.PlotWidth / scale - (g.MaxE - g.MinE)) / 2.0;
+    const double growN = (g.PlotHeight / scale - (g.MaxN - g.MinN)) / 2.0;
+    if (growE > 0.0 && std::isfinite(growE)) {
+        g.MinE -= growE;
+        g.MaxE += growE;
+    }
+    if (growN > 0.0 && std::isfinite(growN)) {
+        g.MinN -= growN;
+        g.MaxN += growN;
+    }
+    g.ScaleE = g.ScaleN = scale;
+}
+
+}  // namespace
+
 void ComputeScales(Geometry& g, const ScaleInput& in)
 {
     if (in.paper) {
@@ -182,7 +203,7 @@ void ComputeScales(Geometry& g, const ScaleInput& in)
     if (!(g.ScaleN > 0.0))
         g.ScaleN = 1e-9;
     if (in.trueScale)
-        g.ScaleE = g.ScaleN = std::min(g.ScaleE, g.ScaleN);
+        CentreAtEqualScales(g);
 }
 
 std::vector<EllipseReach> EllipseReaches(const Scene& scene, bool singleReceiver, bool ellipses, int pixelsPerInch)

@@ -87,7 +87,9 @@ public:
     // The map.
     virtual void ShowRunNetworkPlot() = 0;
     virtual void RefreshNetworkPlot(bool final) = 0;
-    virtual void RedrawNetworkPlotAfterRun() = 0;
+    // The receiver a run ended on, as choosing it in the list shows it: with its
+    // observations, its results and, on an open map, alone.
+    virtual void ShowRunEndReceiver(int row) = 0;
 
     // Long work on the session's worker; done runs on the window thread once it has ended.
     using ImportWork = std::function<bool(ImportJob&)>;

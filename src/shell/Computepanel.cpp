@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <algorithm>
+#include <utility>
 
 #include "compute/Rundatabaseobserver.h"
 #include "compute/Startrun.h"
@@ -200,8 +201,33 @@ void ComputePanel::StartBtnClick(QObject* sender)
 {
     if (frame_.ComputeThread() != nullptr)
         ActOnComputeRun(sender);
+    else if (startSteps_ && sender == StartBtn)
+        StopStartSteps();
     else
         StartComputeRun(sender);
+}
+
+void ComputePanel::StopRun()
+{
+    if (frame_.ComputeThread() != nullptr)
+        frame_.ComputeThread()->Stop();
+}
+
+// Stop during the steps before the run: they end at their next check and no run starts.
+void ComputePanel::StopStartSteps()
+{
+    frame_.Session().RequestStop();
+    StartBtn->setEnabled(false);
+}
+
+bool ComputePanel::StartStepsRunning() const { return startSteps_; }
+
+void ComputePanel::EndStartSteps()
+{
+    if (!std::exchange(startSteps_, false))
+        return;
+    PanelControls::SetButtonLook(StartBtn, QStringLiteral("Start"), Qt::black, false);
+    StartBtn->setEnabled(!frame_.RmdEnabled());
 }
 
 // With a run the buttons only steer the worker: nothing is stored, checked or read, and
@@ -266,8 +292,12 @@ void ComputePanel::StartComputeRun(QObject* sender)
     start->messages = frame_.MessageList();
 
     // The input files changed since the last import are read, the receivers' computed
-    // records written and the settings checked on the worker; the run starts after.
-    frame_.RunImport(
+    // records written and the settings checked on the worker; the run starts after. A run
+    // that will have a stop button has it from now on.
+    startSteps_ = true;
+    if (!frame_.RmdEnabled() || RMDBatch->isChecked())
+        SetStartButtonToStop();
+    const bool started = frame_.RunImport(
         Gui::SessionState::Importing,
         [start](ImportJob& job) {
             ComputeRunState state{job.Parms,        start->rmdParms,   job.Lists.Sources, job.Lists.Transponders,
@@ -279,6 +309,7 @@ void ComputePanel::StartComputeRun(QObject* sender)
             return start->start.outcome == StartOutcome::Ready;
         },
         [this, start, kind](ImportJob& job) {
+            EndStartSteps();
             // The main set took the stored adjustment settings.
             frame_.MainParms() = job.Parms;
             frame_.TakeParameterSets(start->parameterSets);
@@ -286,6 +317,8 @@ void ComputePanel::StartComputeRun(QObject* sender)
             frame_.MessageList() = start->messages;
             StartPreparedRun(kind, start->start);
         });
+    if (!started)
+        EndStartSteps();
 }
 
 void ComputePanel::StartPreparedRun(StartSender kind, const StartPreparation& start)
@@ -390,8 +423,8 @@ void ComputePanel::RMDEnableClick()
     const bool rmd = frame_.RmdEnabled();
     frame_.ShowRmdControls(rmd);
     frame_.MainParms().Rmd_Parms.RMD_Enable = rmd;
-    // A running run keeps its stop button.
-    if (frame_.ComputeThread() == nullptr || StartBtn->text() != QLatin1String("Stop"))
+    // A running run, or the steps before it, keep the stop button.
+    if ((frame_.ComputeThread() == nullptr && !startSteps_) || StartBtn->text() != QLatin1String("Stop"))
         StartBtn->setEnabled(!rmd);
     StepBtn->setEnabled(!rmd);
     const bool wasLoading = frame_.Loading();
@@ -432,7 +465,7 @@ void ComputePanel::ComputeThreadTerminated()
     frame_.SetComputeThread(nullptr);
     frame_.Session().SetRunning(false);
     frame_.EnableFileMenu(true);
-    frame_.RedrawNetworkPlotAfterRun();
+    frame_.ShowRunEndReceiver(frame_.CurrentRow());
     // The worker is still inside this call: it is freed once the call has returned.
     endedRun_ = std::move(computeRun_);
     QMetaObject::invokeMethod(

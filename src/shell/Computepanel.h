@@ -46,6 +46,12 @@ public:
     bool RefusedWhileComputing(const std::string& command);
     // Stops the run for a close of the window; the window closes once the run has ended.
     void StopRunForClose();
+    // Stop as its button stops the run; nothing without a run.
+    void StopRun();
+    // Start's steps before the run are under way on the worker: Start is their stop button.
+    bool StartStepsRunning() const;
+    // The steps have ended (or failed): Start is the start button again.
+    void EndStartSteps();
     // At destruction: the run stopped and its worker's last calls answered.
     void EndComputeRunNow();
 
@@ -70,6 +76,7 @@ private:
     void StartPreparedRun(StartSender kind, const StartPreparation& start);
     void ShowSpsOutputResult(const SpsOutputResult& result);
     void ActOnComputeRun(QObject* sender);
+    void StopStartSteps();
     StartSender SenderKind(const QObject* sender) const;
     void EnableParameterPanels(bool enable);
     void SetStartButtonToStop();
@@ -92,6 +99,7 @@ private:
     std::unique_ptr<ComputeRun, ComputeRunDeleter> computeRun_;
     std::unique_ptr<ComputeRun, ComputeRunDeleter> endedRun_;
     bool closeAfterRun_ = false;
+    bool startSteps_ = false;
     bool tearingDown_ = false;
     // What the run reported since the list, the results panel and the map were last
     // brought up to date; they are at most every RunDisplayInterval ms, inside the

@@ -88,6 +88,12 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent), settingsPanel_(std::mak
 
     StatusBar = Named<QStatusBar>(this, "StatusBar");
     setStatusBar(StatusBar);
+    // A menu's status tip is a temporary message that an empty tip clears: the project and
+    // state texts come back once the tip has gone.
+    connect(StatusBar, &QStatusBar::messageChanged, this, [this](const QString& message) {
+        if (message.isEmpty() && !statusText_.isEmpty())
+            StatusBar->showMessage(statusText_);
+    });
     BuildMenus();
     BuildToolBar();
 
@@ -138,13 +144,19 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent), settingsPanel_(std::mak
     stopWork->setContext(Qt::WindowShortcut);
     stopWork->setEnabled(false);
     connect(stopWork, &QShortcut::activated, this, [this] {
-        if (!session.IsIdle() && session.State() != Gui::SessionState::Running)
+        if (!session.IsIdle())
             transponders_->TransponderListKeyDown(Qt::Key_Escape);
     });
     session.OnStateChanged = [this, stopWork](Gui::SessionState state) {
         const bool working = state != Gui::SessionState::Idle && state != Gui::SessionState::Running;
         SetImportBusy(working);
-        stopWork->setEnabled(working);
+        // A run stops on Escape as well, from its first step on.
+        stopWork->setEnabled(state != Gui::SessionState::Idle);
+        if (state == Gui::SessionState::Idle) {
+            compute_->EndStartSteps();
+            // Work that failed gave no lists back: the ticks made meanwhile are the lists' own.
+            transponders_->ApplySolveFlagsOfWork();
+        }
         // A close asked for meanwhile goes through the usual question now.
         if (state == Gui::SessionState::Idle && closeWhenIdle_) {
             closeWhenIdle_ = false;
@@ -169,7 +181,11 @@ void TFBMain::PlotBtnClick(std::function<void()> done) { plots_->PlotBtnClick(st
 void TFBMain::ShowNetworkPlot() { plots_->ShowNetworkPlot(); }
 void TFBMain::ShowRunNetworkPlot() { plots_->ShowRunNetworkPlot(); }
 void TFBMain::RefreshNetworkPlot(bool final) { plots_->RefreshNetworkPlot(final); }
-void TFBMain::RedrawNetworkPlotAfterRun() { plots_->RedrawNetworkPlotAfterRun(); }
+void TFBMain::ShowRunEndReceiver(int row)
+{
+    transponders_->ShowRunEndReceiver(row);
+    plots_->RedrawNetworkPlotAfterRun(row);
+}
 void TFBMain::ShowTransponderOnMap(int row) { plots_->ShowTransponderOnMap(row); }
 void TFBMain::CloseNetworkPlot() { plots_->CloseNetworkPlot(); }
 void TFBMain::RMDResultsClick() { plots_->RMDResultsClick(); }
@@ -327,6 +343,8 @@ bool TFBMain::FormCloseQuery()
         closeWhenIdle_ = true;
         return false;
     }
+    // A folder still being typed is a change the question below must know of.
+    filePages_->FinishFolderEdits();
     // Movement windows still open go with the main window without closing: their
     // placements are taken now, before the project is saved.
     plots_->StoreMovementWindowPlacements();
@@ -372,6 +390,11 @@ void TFBMain::resizeEvent(QResizeEvent* event)
 bool TFBMain::RefusedWhileComputing(const std::string& command)
 {
     return compute_->RefusedWhileComputing(command);
+}
+
+void TFBMain::StopComputeRun()
+{
+    compute_->StopRun();
 }
 
 std::array<QWidget*, 8> TFBMain::ParameterPanels() const
@@ -471,7 +494,8 @@ void TFBMain::SetWindowCaption(const std::string& caption)
 
 void TFBMain::ShowStatusMessage(const std::string& text)
 {
-    StatusBar->showMessage(QString::fromStdString(text));
+    statusText_ = QString::fromStdString(text);
+    StatusBar->showMessage(statusText_);
 }
 
 void TFBMain::ShowPage(MainPage page)
@@ -643,12 +667,13 @@ void TFBMain::ListObservations()
 
 std::string TFBMain::GetStatusText()
 {
-    return StatusBar->currentMessage().toStdString();
+    return statusText_.toStdString();
 }
 
 void TFBMain::SetStatusText(const std::string& text)
 {
-    StatusBar->showMessage(QString::fromStdString(text));
+    statusText_ = QString::fromStdString(text);
+    StatusBar->showMessage(statusText_);
     StatusBar->repaint();
 }
 
@@ -676,7 +701,8 @@ bool TFBMain::ReportProgress(std::int64_t done, std::int64_t total)
 
 void TFBMain::SetImportBusy(bool busy)
 {
-    ToolBar->setEnabled(!busy);
+    // The steps before a run keep Stop usable; the other buttons refuse as during a run.
+    ToolBar->setEnabled(!busy || compute_->StartStepsRunning());
     project_->EnableFileMenu(!busy);
     if (networkPlot)
         networkPlot->setEnabled(!busy);
@@ -739,6 +765,7 @@ bool TFBMain::RunImport(Gui::SessionState state, ImportWork work, ImportDone don
         state, [job, work = std::move(work)] { job->Ok = work(*job); },
         [this, job, done = std::move(done)] {
             job->TakeInto(importState, mainParms);
+            transponders_->ApplySolveFlagsOfWork();
             RefreshTransponderList();
             if (job->TranspondersWereLoaded)
                 TranspondersLoaded();
@@ -906,6 +933,8 @@ void TFBMain::LoadProjectIntoForm()
 
     for (int page : {SourcePageIndex, ReceiverPageIndex, DataPageIndex})
         filePages_->RefillUsedFiles(page);
+    // The codes of the receivers this project reads, once it has read them.
+    filePages_->ShowInputComponents({});
     filePages_->ShowDataFileFormats();
     if (projectFileVersion > ProjectRules::ReceiverIndexVersion)
         filePages_->ShowReceiverIndexes(mainParms);

@@ -101,6 +101,8 @@ private:
     QTimer* StartupTimer = nullptr;
     // Made by the first progress an import reports.
     QProgressBar* ImportProgress = nullptr;
+    // The project or state text the status bar shows whenever no status tip does.
+    QString statusText_;
 
 public:
     // ---- The adjustment page and the output, data and database settings (Settingspanel.h).
@@ -228,7 +230,7 @@ public:
     void ShowNetworkPlot() override;
     void ShowRunNetworkPlot() override;
     void RefreshNetworkPlot(bool final) override;
-    void RedrawNetworkPlotAfterRun() override;
+    void ShowRunEndReceiver(int row) override;
     void ShowTransponderOnMap(int row) override;
     void CloseNetworkPlot() override;
     void RMDResultsClick() override;
@@ -242,6 +244,7 @@ private:
 public:
     ComputePanel& Compute() { return *compute_; }
     bool RefusedWhileComputing(const std::string& command) override;
+    void StopComputeRun() override;
 
 private:
     std::unique_ptr<ComputePanel> compute_;

@@ -801,6 +801,12 @@ void FilePagesPanel::FolderEditFinished(QObject* sender)
         FolderChange(sender);
 }
 
+void FilePagesPanel::FinishFolderEdits()
+{
+    for (QLineEdit* folder : {SFolder, RFolder, XFolder})
+        FolderEditFinished(folder);
+}
+
 void FilePagesPanel::FolderChange(QObject* sender)
 {
     const int page = TagOf(sender);

@@ -73,6 +73,9 @@ public:
     // The person ended an edit of a folder field (Enter, or the focus left it): a change
     // only when it names another folder than the one listed.
     void FolderEditFinished(QObject* sender);
+    // Each folder typed with the focus still in its field, ended as if the focus left it:
+    // a shortcut or the window's close moves no focus.
+    void FinishFolderEdits();
     void FolderChange(QObject* sender);
     void FileFormatChange();
     void ListChange();

@@ -280,10 +280,14 @@ void PlotsPanel::RefreshNetworkPlot(bool final)
         frame_.NetworkPlot()->RunRefresh(final);
 }
 
-void PlotsPanel::RedrawNetworkPlotAfterRun()
+void PlotsPanel::RedrawNetworkPlotAfterRun(int row)
 {
-    if (networkPlotShown_ && frame_.NetworkPlot())
-        frame_.NetworkPlot()->Draw(false, false);
+    if (!networkPlotShown_ || !frame_.NetworkPlot())
+        return;
+    TNetworkPlot& map = *frame_.NetworkPlot();
+    NetworkCommands::MarkSingleReceiver(frame_.Receivers(), frame_.Sources(), row);
+    map.ShowSourcesOf(row);
+    map.Draw(false, false);
 }
 
 void PlotsPanel::ShowTransponderOnMap(int row)

@@ -46,8 +46,9 @@ public:
     void ShowRunNetworkPlot();
     // A run's redraw, inside its synchronised call.
     void RefreshNetworkPlot(bool final);
-    // A run's end, once no run exists: the map, when open, drawn again from the records.
-    void RedrawNetworkPlotAfterRun();
+    // A run's end, once no run exists: the map, when open, drawn again from the records
+    // on the receiver the run ended on, alone with its observations.
+    void RedrawNetworkPlotAfterRun(int row);
     // The map's part of showing the focused receiver: the map opened when missing, that
     // receiver and the sources of its used observations shown alone, the map in front.
     void ShowTransponderOnMap(int row);

@@ -276,10 +276,9 @@ void ProjectPanel::OpenProject()
     frame_.LoadProjectIntoForm();
     frame_.SetLoading(false);
 
-    frame_.Lists().UsedFileList.clear();
-    frame_.Lists().DbFileList.clear();
-    frame_.Lists().Sources.clear();
-    frame_.Lists().Transponders.clear();
+    // Nothing of the previous project stays: what this one reads (or does not) fills the
+    // lists, the preplot and the codes of the "Components" list alike.
+    frame_.Lists() = ImportState{};
     frame_.RefreshTransponderList();
     // Without a project there is no database and no input file to read: the start-up with
     // an empty recent list opens the empty form without a word.

@@ -12,6 +12,8 @@
 class QLabel;
 class QWidget;
 
+inline constexpr const char* StopRunQuestion = "Stop transponder computation?";
+
 class TransponderFrame {
 public:
     virtual ~TransponderFrame() = default;
@@ -33,6 +35,9 @@ public:
     // Escape in the list asks the session's work to stop.
     virtual Gui::Session& Session() = 0;
     virtual bool ComputeRunExists() const = 0;
+    // Escape during a run, once the person says so (StopRunQuestion): the run stops as
+    // its Stop button stops it.
+    virtual void StopComputeRun() = 0;
     // A run exists or other long work is under way.
     virtual bool Busy() const = 0;
 

@@ -129,6 +129,12 @@ void TransponderPanel::ClearList()
         transponderModel->Clear();
 }
 
+void TransponderPanel::ApplySolveFlagsOfWork()
+{
+    ApplySolveFlagEdits(frame_.Receivers(), solveFlagsOfWork_);
+    solveFlagsOfWork_.clear();
+}
+
 std::vector<std::int32_t> TransponderPanel::ColumnWidths() const
 {
     std::vector<std::int32_t> widths;
@@ -152,6 +158,13 @@ void TransponderPanel::ConnectTransponderList()
     transponderModel = new TransponderListModel(frame_.Receivers(), TransponderList);
     TransponderList->setModel(transponderModel);
     TransponderListModel::ConfigureView(*TransponderList);
+    // Work other than a run works on copies of the lists and hands back its own: a tick
+    // made meanwhile is noted so it survives that.
+    transponderModel->SetSolveToggled([this](int row) {
+        const Gui::Session& session = frame_.Session();
+        if (!session.IsIdle() && session.State() != Gui::SessionState::Running)
+            NoteSolveFlagEdit(solveFlagsOfWork_, frame_.Receivers()[static_cast<std::size_t>(row)]);
+    });
     Gui::FitColumnsWhenFilled(*TransponderList, [this](int column) {
         return column < static_cast<int>(frame_.MainParms().Transponder_Col_Widths.size());
     });
@@ -278,8 +291,15 @@ void TransponderPanel::TransponderListKeyUp(int key, Qt::KeyboardModifiers shift
 
 void TransponderPanel::TransponderListKeyDown(int key)
 {
-    if (key == Qt::Key_Escape &&
-        App::ShowWarningMessage("Stop reading transponders?", App::MB_YESNO) == App::IDYES)
+    if (key != Qt::Key_Escape)
+        return;
+    const char* question = frame_.ComputeRunExists() ? StopRunQuestion : "Stop reading transponders?";
+    if (App::ShowWarningMessage(question, App::MB_YESNO) != App::IDYES)
+        return;
+    // While the question was open the steps before a run may have become the run.
+    if (frame_.ComputeRunExists())
+        frame_.StopComputeRun();
+    else
         frame_.Session().RequestStop();
 }
 
@@ -301,6 +321,22 @@ void TransponderPanel::ShowSelectedTransponder()
     if (focused.status > ReceiverStatus::NotComputed)
         ShowResultsPanel(row);
     frame_.ShowTransponderOnMap(row);
+}
+
+void TransponderPanel::ShowRunEndReceiver(int row)
+{
+    std::vector<receiver_struct>& receivers = frame_.Receivers();
+    if (frame_.Busy() || row < 0 || row >= static_cast<int>(receivers.size()))
+        return;
+    for (receiver_struct& receiver : receivers)
+        receiver.shown = false;
+    receiver_struct& shown = receivers[static_cast<std::size_t>(row)];
+    shown.shown = true;
+    // A run with nothing to solve, or stopped before its first receiver, read none.
+    if (shown.fbs.empty())
+        TransponderCommands::ReadObservations(shown, frame_.MainParms(), frame_.Sources());
+    if (shown.status > ReceiverStatus::NotComputed)
+        ShowResultsPanel(row);
 }
 
 void TransponderPanel::SetAllToSolve()

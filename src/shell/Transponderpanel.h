@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/Transponderlist.h"
+#include "shell/Transponderrows.h"
 #include "shell/Transponderrules.h"
 
 class QAction;
@@ -36,8 +37,13 @@ public:
     void SelectTransponderRow(int row);
     void ShowResultsPanel(int row);
     void ShowSelectedTransponder();
+    // The receiver a run ended on shown as a choice in the list shows it, its
+    // observations read when the run left none in memory.
+    void ShowRunEndReceiver(int row);
     // The list emptied before an import fills the receivers again.
     void ClearList();
+    // The solve flags ticked while work ran, set again on the lists the work gave back.
+    void ApplySolveFlagsOfWork();
     std::vector<std::int32_t> SelectedTransponderRows() const;
     // ---- What the other panels read and change of the list, through the frame.
     // The focused row, -1 when none; the rows the list shows, 0 without its model.
@@ -96,4 +102,5 @@ private:
     QPlainTextEdit* CoeffList = nullptr;
     QTableView* TransponderList = nullptr;
     TransponderListModel* transponderModel = nullptr;
+    std::vector<SolveFlagEdit> solveFlagsOfWork_;
 };

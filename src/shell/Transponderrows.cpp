@@ -135,6 +135,31 @@ void SetAllReceiversToSolve(std::vector<receiver_struct>& receivers)
         r.compute.solve = true;
 }
 
+namespace {
+
+bool IsEditedReceiver(const SolveFlagEdit& edit, const receiver_struct& r)
+{
+    return edit.linenum == r.linenum && edit.num == r.num && edit.sps_index == r.sps_index;
+}
+
+}  // namespace
+
+void NoteSolveFlagEdit(std::vector<SolveFlagEdit>& edits, const receiver_struct& receiver)
+{
+    std::erase_if(edits, [&receiver](const SolveFlagEdit& edit) { return IsEditedReceiver(edit, receiver); });
+    edits.push_back({receiver.linenum, receiver.num, receiver.sps_index, receiver.compute.solve});
+}
+
+void ApplySolveFlagEdits(std::vector<receiver_struct>& receivers, const std::vector<SolveFlagEdit>& edits)
+{
+    for (receiver_struct& r : receivers) {
+        const auto edit = std::find_if(edits.begin(), edits.end(),
+                                       [&r](const SolveFlagEdit& e) { return IsEditedReceiver(e, r); });
+        if (edit != edits.end())
+            r.compute.solve = edit->solve;
+    }
+}
+
 void MarkRowsSolved(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows)
 {
     ChangeRows(receivers, rows, [](receiver_struct& r) {

@@ -51,6 +51,17 @@ std::vector<std::int32_t> InvertedRows(std::int32_t rowCount, const std::vector<
 
 void SetSolveOfRows(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows, bool solve);
 void SetAllReceiversToSolve(std::vector<receiver_struct>& receivers);
+// A solve flag ticked while work runs on copies of the lists; set again, on the same
+// receiver, on the lists the work gives back. The last tick of a receiver counts.
+struct SolveFlagEdit {
+    double linenum = 0.0;
+    double num = 0.0;
+    std::int32_t sps_index = 0;
+    bool solve = false;
+};
+void NoteSolveFlagEdit(std::vector<SolveFlagEdit>& edits, const receiver_struct& receiver);
+// A receiver the lists no longer hold is passed over.
+void ApplySolveFlagEdits(std::vector<receiver_struct>& receivers, const std::vector<SolveFlagEdit>& edits);
 // Not yet solved rows become solved and pass; solved ones keep their pass flag.
 void MarkRowsSolved(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows);
 void MarkRowsFailed(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows);

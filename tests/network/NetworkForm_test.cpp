@@ -9,11 +9,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 
 #include "framework/utils/Definitions.h"
@@ -184,7 +186,8 @@ TEST_F(NetworkFormTest, ToolbarCountersStayWholeAtTheNarrowestWindow)
 TEST_F(NetworkFormTest, EmptyProjectDrawsEverywhere)
 {
     QPointer<TNetworkPlot> map = Open();
-    EXPECT_DOUBLE_EQ(map->Geometry().MinE, -1.0);
+    // Nothing to fit: 2 m about the origin, centred, the wider axis taking the room to spare.
+    EXPECT_NEAR(map->Geometry().MinE + map->Geometry().MaxE, 0.0, 1e-9);
     EXPECT_DOUBLE_EQ(map->Geometry().MaxN, 1.0);
     EXPECT_EQ(map->NumGoodObs->text(), QStringLiteral("0"));
     prompts.Answer("");
@@ -332,6 +335,63 @@ TEST_F(NetworkFormTest, ZoomExtentsNeverWritesSourceUse)
     EXPECT_FALSE(sources[0].use);
     map->close();
     ProcessDeletes();
+}
+
+// Zoom Extents, both axes at one scale, centres the network in the map and fills the map
+// along the direction that limits the scale, whatever the shapes of network and window.
+TEST_F(NetworkFormTest, ZoomExtentsCentresTheNetworkAndFillsTheMap)
+{
+    struct Case {
+        const char* name;
+        int width, height;     // the window
+        double spanE, spanN;   // the network, m
+        bool fillsWidth;
+    };
+    const Case cases[] = {
+        {"two lines north-south, wide window", 1000, 450, 250.0, 450.0, false},
+        {"two lines east-west, wide window", 1000, 450, 2000.0, 400.0, true},
+        {"two lines east-west, tall window", 800, 900, 1500.0, 400.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        receivers.clear();
+        for (int line = 0; line < 2; ++line) {
+            for (int k = 0; k < 10; ++k) {
+                receiver_struct r;
+                const bool alongN = c.spanN > c.spanE;
+                r.compute.E = 450000.0 + (alongN ? line * c.spanE : k * c.spanE / 9);
+                r.compute.N = 6700000.0 + (alongN ? k * c.spanN / 9 : line * c.spanN);
+                r.compute.active = true;
+                r.marked = true;
+                receivers.push_back(r);
+            }
+        }
+        parms.Network_Wp.Width = c.width;
+        parms.Network_Wp.Height = c.height;
+        QPointer<TNetworkPlot> map = Open();
+        ASSERT_TRUE(map->TrueScaleBtn->isChecked());
+        map->ZoomExtentsBtn->click();
+        const Network::Geometry& g = map->Geometry();
+        const Network::View view = map->CurrentView();
+        int left = std::numeric_limits<int>::max(), right = std::numeric_limits<int>::min();
+        int top = left, bottom = right;
+        for (const auto& drawn : map->Content().receivers) {
+            ASSERT_TRUE(drawn.drawn);
+            left = std::min(left, drawn.x);
+            right = std::max(right, drawn.x);
+            top = std::min(top, drawn.y);
+            bottom = std::max(bottom, drawn.y);
+        }
+        EXPECT_NEAR((left + right) / 2.0, view.ox + view.width / 2.0, 6.0);
+        EXPECT_NEAR((top + bottom) / 2.0, view.oy + view.height / 2.0, 6.0);
+        if (c.fillsWidth)
+            EXPECT_NEAR(right - left, g.PlotWidth, 2.0);
+        else
+            EXPECT_NEAR(bottom - top, g.PlotHeight, 2.0);
+        Save(map->grab().toImage(), (std::string("networkmap_extents_") + std::to_string(&c - cases) + ".png").c_str());
+        map->close();
+        ProcessDeletes();
+    }
 }
 
 TEST_F(NetworkFormTest, ZoomExtentsTakesInTheDrawnEllipses)

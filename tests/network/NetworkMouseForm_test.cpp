@@ -131,7 +131,10 @@ TEST_F(NetworkMouseTest, PanZoomBoxWheelAndMiddleButton)
     Drag(map->Image, Qt::LeftButton, {start, start + QPoint(9, -200)});
     EXPECT_DOUBLE_EQ(map->Geometry().MaxE, panned.MaxE);
     Drag(map->Image, Qt::LeftButton, {start, start + QPoint(10, -10)});
-    EXPECT_NEAR(map->Geometry().MaxE - map->Geometry().MinE, 10.0 / panned.ScaleE, 1e-6);
+    // The box fills the map's height, centred across it.
+    EXPECT_NEAR(map->Geometry().MaxN - map->Geometry().MinN, 10.0 / panned.ScaleN, 1e-6);
+    EXPECT_NEAR((map->Geometry().MinE + map->Geometry().MaxE) / 2,
+                panned.PixelToEasting(start.x() + 5.0), 1e-6);
 
     // A middle click is Zoom Extents.
     Drag(map->Image, Qt::MiddleButton, {start, start});

@@ -68,18 +68,21 @@ Geometry ScreenGeometry(const Scene& scene, bool trueScale = true)
 TEST(NetworkGeometry, ExtentsScalesAndTransform)
 {
     {
-        // A lone receiver: 2 m extents about it, its cross in the middle of the plot area.
+        // A lone receiver: 2 m extents about it (the wider axis takes the room to spare at
+        // true scale), its cross in the middle of the plot area.
         Scene scene;
         scene.receivers.push_back(MakeReceiver(500000.0, 6200000.0));
         const Geometry g = ScreenGeometry(scene);
-        EXPECT_DOUBLE_EQ(g.MaxE - g.MinE, 2.0);
+        EXPECT_NEAR(g.MaxE - g.MinE, 352 / (252 / 2.0), 1e-6);
+        EXPECT_NEAR((g.MaxE + g.MinE) / 2, 500000.0, 1e-6);
         EXPECT_DOUBLE_EQ(g.MaxN - g.MinN, 2.0);
         EXPECT_EQ(g.MarginX, 424);
         EXPECT_EQ(g.PlotWidth, 1200 - 2 * 424);
         EXPECT_DOUBLE_EQ(g.ScaleE, std::min(352 / 2.0, 252 / 2.0));
         EXPECT_EQ(g.ToY(6200000.0), g.MarginY + g.PlotHeight / 2);
-        EXPECT_EQ(g.ToX(500000.0), g.MarginX + g.PlotHeight / 2);  // true scale: left-anchored
+        EXPECT_EQ(g.ToX(500000.0), g.MarginX + g.PlotWidth / 2);
         const Geometry free = ScreenGeometry(scene, false);
+        EXPECT_DOUBLE_EQ(free.MaxE - free.MinE, 2.0);
         EXPECT_EQ(free.ToX(500000.0), free.MarginX + free.PlotWidth / 2);
     }
     {
@@ -93,7 +96,8 @@ TEST(NetworkGeometry, ExtentsScalesAndTransform)
         const Geometry fixed = ScreenGeometry(scene, true);
         EXPECT_DOUBLE_EQ(fixed.ScaleE, fixed.ScaleN);
         EXPECT_DOUBLE_EQ(fixed.ScaleE, fixed.PlotWidth / 1000.0);
-        EXPECT_EQ(fixed.ToY(0.0), fixed.MarginY + fixed.PlotHeight);
+        EXPECT_EQ(fixed.ToX(0.0), fixed.MarginX);
+        EXPECT_EQ(fixed.ToY(5.0), fixed.MarginY + fixed.PlotHeight / 2);
         // Round trips, both ways.
         for (double e : {0.0, 123.4, 1000.0})
             EXPECT_NEAR(fixed.PixelToEasting(fixed.ToX(e)), e, 0.5 / fixed.ScaleE);
@@ -114,6 +118,52 @@ TEST(NetworkGeometry, ExtentsScalesAndTransform)
         g.ScaleE = 1e300;
         EXPECT_EQ(g.ToX(1e10), 1000000000);
         EXPECT_EQ(g.ToX(-1e10), -1000000000);
+    }
+}
+
+// At true scale the network is centred in the plot area and fills it along the axis
+// that limits the scale, whatever its shape and the window's.
+TEST(NetworkGeometry, TrueScaleCentresTheNetwork)
+{
+    struct Case {
+        const char* name;
+        double width, height;  // the network, m
+        int viewWidth, viewHeight;
+        bool fillsWidth;
+    };
+    const Case cases[] = {
+        {"square network, wide window", 450.0, 450.0, 640, 360, false},
+        {"tall network, wide window", 200.0, 800.0, 640, 360, false},
+        {"wide network, tall window", 800.0, 200.0, 360, 640, true},
+        {"wide network, wide window", 2000.0, 100.0, 640, 360, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        scene.receivers.push_back(MakeReceiver(450000.0, 6700000.0));
+        scene.receivers.push_back(MakeReceiver(450000.0 + c.width, 6700000.0 + c.height));
+        Geometry g;
+        g.CanvasWidth = g.PictureWidth = 3 * c.viewWidth;
+        g.CanvasHeight = g.PictureHeight = 3 * c.viewHeight;
+        const Extents x = SceneExtents(scene, false);
+        g.MinE = x.minE;
+        g.MaxE = x.maxE;
+        g.MinN = x.minN;
+        g.MaxN = x.maxN;
+        ScaleInput in;
+        in.trueScale = true;
+        in.baseWidth = c.viewWidth;
+        in.baseHeight = c.viewHeight;
+        ComputeScales(g, in);
+        EXPECT_DOUBLE_EQ(g.ScaleE, g.ScaleN);
+        const int left = g.ToX(450000.0), right = g.ToX(450000.0 + c.width);
+        const int bottom = g.ToY(6700000.0), top = g.ToY(6700000.0 + c.height);
+        EXPECT_NEAR((left + right) / 2.0, g.MarginX + g.PlotWidth / 2.0, 1.0);
+        EXPECT_NEAR((top + bottom) / 2.0, g.MarginY + g.PlotHeight / 2.0, 1.0);
+        if (c.fillsWidth)
+            EXPECT_NEAR(right - left, g.PlotWidth, 1.0);
+        else
+            EXPECT_NEAR(bottom - top, g.PlotHeight, 1.0);
     }
 }
 
@@ -403,8 +453,8 @@ TEST(NetworkContent, EllipsesAndLabels)
     options.textWidth = [](const std::string& text) { return 6 * static_cast<int>(text.size()); };
     options.textHeight = 12;
     // Shift the picture so the source sits in the top-left corner.
-    g.MarginX = 1;
-    g.MarginY = -g.PlotHeight + 1;
+    g.MarginX += 1 - g.ToX(0.0);
+    g.MarginY += 1 - g.ToY(0.0);
     const Content content = BuildContent(scene, g, View{true}, options);
     const Item* ellipse = nullptr;
     std::vector<const Item*> labels;

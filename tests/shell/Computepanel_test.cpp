@@ -17,8 +17,10 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -465,24 +467,33 @@ TEST_F(ComputeControls, RmdModeSteersRunsByItsButtons)
 }
 
 // However short the run, the map shows the receiver the list shows: a run stopped before
-// it reached a receiver, or one with nothing to solve, leaves no receiver of its own.
+// it reached a receiver, or one with nothing to solve, leaves no receiver of its own. The
+// map and the results show it with its observations, also when none were in memory (a
+// project opened from its database holds none until a receiver is chosen).
 TEST_F(ComputeControls, TheMapShowsTheListsReceiverAfterAnyRun)
 {
     struct Case {
         const char* name;
         bool solve;          // every row's solve flag before Start
         bool stopAtOnce;     // Stop pressed right after Start (a double click)
+        bool noObservations; // no receiver holds its observations in memory
     };
     const Case cases[] = {
-        {"stopped_at_once", true, true},
-        {"nothing_to_solve", false, false},
-        {"whole_run", true, false},
+        {"stopped_at_once", true, true, false},
+        {"nothing_to_solve", false, false, false},
+        {"whole_run", true, false, false},
+        {"opened_from_database_nothing_to_solve", false, false, true},
     };
     QTableView& list = *Child<QTableView>(window, "TransponderList");
+    QLabel& extrelOb = *Child<QLabel>(window, "ExtrelOb");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (receiver_struct& r : window.receivers)
+        for (receiver_struct& r : window.receivers) {
             r.compute.solve = c.solve;
+            if (c.noObservations)
+                r.fbs.clear();
+        }
+        extrelOb.clear();
         window.RefreshTransponderList();
         TestSupport::Press(window, "StartBtn");
         ASSERT_NE(window.computeThread, nullptr);
@@ -519,9 +530,159 @@ TEST_F(ComputeControls, TheMapShowsTheListsReceiverAfterAnyRun)
             const int y = map.Content().receivers[static_cast<std::size_t>(row)].y;
             EXPECT_TRUE(map.CurrentView().Contains(x, y));
             EXPECT_EQ(map.Picture().pixelColor(x, y), QColor(0, 255, 0));  // the receiver's cross
-            EXPECT_EQ(map.StatusPanels[0]->text().toStdString(), Utils::FormatText("E: %.1f", shown.compute.E));
+            // The easting of the last point drawn, the receiver's cross, to a pixel.
+            const QString eastingText = map.StatusPanels[0]->text();
+            ASSERT_TRUE(eastingText.startsWith(QStringLiteral("E: ")));
+            EXPECT_NEAR(eastingText.mid(3).toDouble(), shown.compute.E, 0.5 / g.ScaleE + 0.05);
+            // The receiver alone, with the lines of its observations.
+            EXPECT_FALSE(shown.fbs.empty());
+            EXPECT_EQ(map.NumVisNodes->text(), QStringLiteral("1"));
+            if (shown.status == ReceiverStatus::Solved) {
+                EXPECT_GT(map.NumGoodObs->text().toInt(), 0);
+            }
+        }
+        // The results name the shot of its least reliable observation.
+        if (shown.status == ReceiverStatus::Solved) {
+            EXPECT_TRUE(extrelOb.text().startsWith(QStringLiteral("Line "))) << extrelOb.text().toStdString();
         }
         TestSupport::SaveScreenshot(map, std::string("compute_map_after_") + c.name + ".png");
+    }
+}
+
+// Answers a question only once the run waits after its first receiver, as a person still
+// reading it while the steps before the run end and the run begins would.
+class AnswerOnceTheRunWaits : public TestSupport::ScopedRecordingMessageService {
+public:
+    explicit AnswerOnceTheRunWaits(TFBMain& window) : window_(window) {}
+    int ShowMessage(App::MessageKind kind, const std::string& text, int buttons) override
+    {
+        const int answer = RecordingMessageService::ShowMessage(kind, text, buttons);
+        EXPECT_TRUE(PumpUntil([this] { return window_.computeThread != nullptr && window_.computeThread->Parked(); }));
+        return answer;
+    }
+
+private:
+    TFBMain& window_;
+};
+
+// Stop and Escape end what Start began at any moment: during its steps before the run
+// (the changed files read, the computed records written) no run starts; during the run it
+// ends after the receiver it works on. A no to Escape's question changes nothing.
+TEST_F(ComputeControls, StopAndEscapeTakeEffectAtAnyMomentAfterStart)
+{
+    enum class Moment { Steps, Run };
+    enum class How { StopButton, Escape, EscapeAnsweredInTheRun };
+    struct Case {
+        const char* name;
+        const char* button;  // Start or Step
+        Moment moment;
+        How how;
+        int answer;        // to Escape's question
+        int leftToSolve;   // rows still to solve once the work has ended
+    };
+    const Case cases[] = {
+        {"stop button during the steps", "StartBtn", Moment::Steps, How::StopButton, 0, 6},
+        {"escape during the steps, yes", "StartBtn", Moment::Steps, How::Escape, App::IDYES, 6},
+        {"escape during the steps, no", "StartBtn", Moment::Steps, How::Escape, App::IDNO, 0},
+        {"escape during the steps, yes once the run began", "StepBtn", Moment::Steps, How::EscapeAnsweredInTheRun,
+         App::IDYES, 5},
+        {"stop button during the run", "StepBtn", Moment::Run, How::StopButton, 0, 5},
+        {"escape during the run, yes", "StepBtn", Moment::Run, How::Escape, App::IDYES, 5},
+        {"escape during the run, no", "StepBtn", Moment::Run, How::Escape, App::IDNO, 0},
+    };
+    auto* start = Child<QPushButton>(window, "StartBtn");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (receiver_struct& r : window.receivers)
+            r.compute.solve = true;
+        window.RefreshTransponderList();
+        std::unique_ptr<TestSupport::ScopedRecordingMessageService> service;
+        if (c.how == How::EscapeAnsweredInTheRun)
+            service = std::make_unique<AnswerOnceTheRunWaits>(window);
+        else
+            service = std::make_unique<TestSupport::ScopedRecordingMessageService>();
+        TestSupport::RecordingMessageService& asked = *service;
+        asked.ScriptAnswers({c.answer});
+        // Escape reaches the window's shortcut wherever the focus is in it.
+        window.activateWindow();
+        ASSERT_TRUE(PumpUntil([this] { return window.isActiveWindow(); }, 2000));
+        if (c.moment == Moment::Steps) {
+            // No event runs between the clicks: the steps are still under way.
+            Child<QPushButton>(window, c.button)->click();
+            ASSERT_FALSE(window.session.IsIdle());
+            ASSERT_EQ(window.computeThread, nullptr);
+            EXPECT_EQ(start->text(), QStringLiteral("Stop"));
+            EXPECT_TRUE(start->isEnabled() && start->isEnabledTo(&window));
+        } else {
+            TestSupport::Press(window, c.button);
+            ASSERT_TRUE(PumpUntilParked());
+        }
+        if (c.how == How::StopButton) {
+            start->click();
+        } else {
+            QTest::keyClick(Child<QTabWidget>(window, "PageControl"), Qt::Key_Escape);
+        }
+        if (c.answer == App::IDNO && c.moment == Moment::Run)
+            Child<QPushButton>(window, "PauseBtn")->click();  // "Resume": on to the end
+        ASSERT_TRUE(PumpUntilEnded());
+        const std::string question = c.moment == Moment::Steps ? "Stop reading transponders?" : StopRunQuestion;
+        EXPECT_EQ(asked.Texts(),
+                  c.how == How::StopButton ? std::vector<std::string>{} : std::vector<std::string>{question});
+        const auto left = std::count_if(window.receivers.begin(), window.receivers.end(),
+                                        [](const receiver_struct& r) { return r.compute.solve; });
+        EXPECT_EQ(left, c.leftToSolve);
+        EXPECT_EQ(start->text(), QStringLiteral("Start"));
+        EXPECT_TRUE(start->isEnabled());
+        EXPECT_TRUE(Child<QToolBar>(window, "ToolBar")->isEnabled());
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<TLogView*>(top))
+                top->close();
+    }
+}
+
+// A solve flag ticked while the window's work runs on copies of the lists (Plot's import,
+// a database write, Start's steps) is the one the lists hold once the work has ended, and
+// the one the run then follows.
+TEST_F(ComputeControls, SolveFlagsTickedWhileWorkRunsAreKept)
+{
+    struct Case {
+        const char* name;
+        bool solveBefore;  // every row's flag before the work
+        bool runs;         // a run follows the work
+        std::function<void()> work;
+    };
+    const Case cases[] = {
+        {"Plot reads the changed files", true, false, [this] { Child<QPushButton>(window, "PlotBtn")->click(); }},
+        {"the database is written", false, false,
+         [this] {
+             window.RunImport(Gui::SessionState::Saving,
+                              [this](ImportJob& job) { return window.WriteDatabase(job.Context, nullptr); }, nullptr);
+         }},
+        {"Start's steps before the run", true, true, [this] { Child<QPushButton>(window, "StartBtn")->click(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (receiver_struct& r : window.receivers) {
+            r.compute.solve = c.solveBefore;
+            r.status = ReceiverStatus::NotComputed;
+        }
+        window.RefreshTransponderList();
+        c.work();
+        ASSERT_FALSE(window.session.IsIdle());
+        ASSERT_EQ(window.computeThread, nullptr);
+        ToggleSolve(2);
+        ASSERT_TRUE(PumpUntilEnded());
+        const auto* model = static_cast<const TransponderListModel*>(Child<QTableView>(window, "TransponderList")->model());
+        const receiver_struct& ticked = window.receivers[2];
+        EXPECT_EQ(ticked.compute.solve, !c.solveBefore);
+        EXPECT_EQ(model->CachedRow(2)->solve, !c.solveBefore);
+        // The run follows the ticks: it solves every row but the one unticked.
+        if (c.runs) {
+            for (int row = 0; row < 6; ++row)
+                EXPECT_EQ(window.receivers[static_cast<std::size_t>(row)].status == ReceiverStatus::Solved, row != 2)
+                    << row;
+        }
+        window.Plots().CloseNetworkPlot();
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "Windowcontrols.h"
+#include "Pumpuntil.h"
 #include "Sessionwait.h"
 #include "framework/gui/Guimediators.h"
 #include "framework/gui/Logviewform.h"
@@ -266,6 +268,60 @@ TEST(TFBMainClose, BusyCancelNoAndTheRecentList)
     EXPECT_EQ(App::Settings(s.settingsFile).GetRecentProjects(),
               (std::vector<std::string>{(s.work / "Project" / "alpha.fbp").string(), "beta"}));
     EXPECT_FALSE(fs::exists(s.work / "Project" / "alpha.fbp"));  // No wrote nothing
+}
+
+// A menu's items hovered one after the other send their status tips, empty or not, to the
+// status bar: the project's name, or what the work is doing, stays once they have gone.
+TEST(TFBMainStatusBar, ProjectAndStateTextsOutlastMenuStatusTips)
+{
+    struct Case {
+        const char* menu;
+        const char* text;
+        bool state;  // the work's state text, not the project's name
+    };
+    const Case cases[] = {
+        {"MainMenuFileMenu", "Project: Survey", false},
+        {"MainMenuToolsMenu", "Project: Survey", false},
+        {"MainMenuHelpMenu", "Project: Survey", false},
+        {"MainMenuToolsMenu", "Reading DB: receivers", true},
+    };
+    ScopedRecordingMessageService messages;
+    StartedWindow s;
+    s.Start();
+    TFBMain& window = *s.window;
+    window.activateWindow();
+    auto* bar = Child<QStatusBar>(window, "StatusBar");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.menu) + ": " + c.text);
+        if (c.state)
+            window.SetStatusText(c.text);
+        else
+            window.ShowStatusMessage(c.text);
+        QMenu* menu = Child<QMenu>(window, c.menu);
+        // One item with a tip of its own: shown while hovered, gone after.
+        QAction* tipped = nullptr;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && !tipped)
+                tipped = action;
+        ASSERT_NE(tipped, nullptr);
+        tipped->setStatusTip(QStringLiteral("A tip"));
+        // Opened from the menu bar, as a click on its title opens it.
+        Child<QMenuBar>(window, "MainMenu")->setActiveAction(menu->menuAction());
+        ASSERT_TRUE(PumpUntil([menu] { return menu->isVisible(); }, 2000));
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            QTest::mouseMove(menu, menu->actionGeometry(action).center());
+            QApplication::processEvents();
+            EXPECT_EQ(bar->currentMessage(), action == tipped ? QStringLiteral("A tip") : QString::fromLatin1(c.text))
+                << action->text().toStdString();
+        }
+        menu->hide();
+        QApplication::processEvents();
+        EXPECT_EQ(bar->currentMessage(), QString::fromLatin1(c.text));
+        EXPECT_EQ(window.GetStatusText(), c.text);
+        tipped->setStatusTip(QString());
+    }
 }
 
 TEST(TFBMainHandlers, FileRecordsFoldersAndKeys)

@@ -1,6 +1,7 @@
 // The main window importing a generated project from its file pages, and loading and
 // saving its lists through the project database.
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Windowcontrols.h"
 #include "Surveygen.h"
@@ -279,6 +281,62 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderEditCase{"DataElsewhereEnter", "XFolder", "XDstList", true, true},
                       FolderEditCase{"ReceiverElsewhereFocusLeaves", "RFolder", "RDstList", false, true}),
     [](const ::testing::TestParamInfo<FolderEditCase>& info) { return std::string(info.param.name); });
+
+// A folder still being typed when the window is closed (Exit's shortcut, File > Exit, the
+// window's own close: none moves the focus) is applied first, as a change: the pages
+// follow it and the close asks whether to save it.
+TEST_F(MainWindowImport, AFolderStillBeingTypedIsAppliedBeforeTheWindowCloses)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TFBMain&, QLineEdit&)> close;
+    };
+    const Case cases[] = {
+        {"Exit's shortcut",
+         [](TFBMain& window, QLineEdit& edit) {
+             // Ctrl+Q as X11 desktops bind "Quit"; the headless platform binds none.
+             Child<QAction>(window, "MainMenuFileExit")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+             QTest::keyClick(&edit, Qt::Key_Q, Qt::ControlModifier);
+         }},
+        {"File > Exit", [](TFBMain& window, QLineEdit&) { Child<QAction>(window, "MainMenuFileExit")->trigger(); }},
+        {"the window's close", [](TFBMain& window, QLineEdit&) { window.close(); }},
+    };
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directories(elsewhere);
+    WriteFile(elsewhere / "other.txt", "x\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedRecordingMessageService importMessages;
+        TFBMain window;
+        PutIntoPages(window, parms);
+        ASSERT_TRUE(ImportAsCommandsDo(window));
+        window.modified = false;
+        ScopedRecordingMessageService messages;
+        auto* edit = Child<QLineEdit>(window, "SFolder");
+        auto* used = Child<QTreeWidget>(window, "SDstList");
+        ASSERT_GT(FileListItems::Count(*used), 0);
+        Child<QTabWidget>(window, "PageControl")->setCurrentIndex(0);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        edit->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(edit->hasFocus());
+        window.modified = false;
+        edit->selectAll();
+        QTest::keyClicks(edit, Q(elsewhere.string()));
+        ASSERT_GT(FileListItems::Count(*used), 0);  // not ended yet
+        ASSERT_FALSE(window.modified);
+
+        messages.ScriptAnswers({App::IDCANCEL});
+        c.close(window, *edit);
+        EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Current project not saved - save now?"});
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(FileListItems::Count(*used), 0);
+        EXPECT_EQ(FileListItems::Names(*Child<QTreeWidget>(window, "SSrcList")), std::vector<std::string>{"other.txt"});
+        EXPECT_TRUE(window.modified);
+        window.modified = false;
+    }
+}
 
 TEST(MainWindowImportRealFiles, FailingDataStepLeavesTheWindowUsable)
 {

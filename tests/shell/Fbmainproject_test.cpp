@@ -1158,6 +1158,55 @@ TEST(TFBMainProjectCommands, EveryStartOffersTimeSeriesAndTheReceiverCodes)
     }
 }
 
+// Opening another project keeps nothing of the one before in the "Components" list or the
+// preplot: the codes are those of the receivers the project opened reads, none when it
+// reads no receiver file.
+TEST(TFBMainProjectCommands, OpeningAProjectShowsOnlyItsOwnReceiverCodes)
+{
+    TempDir work;
+    const SurveyGen::Survey survey(TestSupport::SmallSurveySpec());
+    const SurveyGen::written_survey_struct written = SurveyGen::WriteSurveyProject(survey, work.Path());
+    // The same sources and data files, but no receiver file and a database of its own.
+    tessor_parms_struct bare = SurveyGen::SurveyProjectParms(survey, work.Path());
+    bare.Rx_Files.clear();
+    bare.Rx_Indexes.clear();
+    const fs::path bareProject = work / "Project" / "bare.fbp";
+    ASSERT_TRUE(SaveProjectFile(bareProject.string(), 6.1, bare));
+
+    struct Case {
+        const char* name;
+        fs::path project;
+        std::vector<std::string> codes;
+        bool preplot;  // read, or the stored receivers standing for it
+    };
+    const Case cases[] = {
+        {"no receiver file read", bareProject, {}, false},
+        {"the survey from its database", written.projectFile, {"HG"}, true},
+        {"no receiver file, from its database", bareProject, {}, true},
+    };
+    ScopedRecordingMessageService messages;
+    TFBMain window;
+    window.StartUp({written.projectFile.string()}, work.Path().string(), (work / "tessor.ini").string());
+    ASSERT_TRUE(TestSupport::WaitIdle(window));
+    const auto* list = Child<QListWidget>(window, "InputComponentList");
+    ASSERT_EQ(list->count(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.projectPath = c.project.string();
+        window.rmdPath = ProjectRules::RmdPathOf(window.projectPath);
+        window.Project().OpenProject();
+        ASSERT_TRUE(TestSupport::WaitIdle(window));
+        std::vector<std::string> shown;
+        for (int i = 0; i < list->count(); ++i)
+            shown.push_back(list->item(i)->text().toStdString());
+        EXPECT_EQ(shown, c.codes);
+        EXPECT_EQ(window.importState.InputComponents, c.codes);
+        EXPECT_EQ(window.importState.Preplot.empty(), !c.preplot);
+        EXPECT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
+    }
+    window.Plots().CloseNetworkPlot();
+}
+
 // A project whose data folder is gone (a drive not mounted) opens from its database with its
 // data files still in use, shown without time and size. Start names them and stops, and the
 // database keeps every row; taking the files off "Files Used" is what removes their data.

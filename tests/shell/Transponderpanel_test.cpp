@@ -130,11 +130,13 @@ TEST_F(FbmainTranspondersTest, DuringARunThePopupIsRefusedButTheCheckBoxWorks)
     window->ShowSelectedTransponder();
     EXPECT_TRUE(window->receivers[1].fbs.empty());  // nothing shown during a run
 
-    // Escape asks to stop reading.
-    messages.ScriptAnswers({App::IDYES});
+    // Escape asks to stop the run, and a yes stops it as Stop does.
+    messages.ScriptAnswers({App::IDNO, App::IDYES});
     Key(Qt::Key_Escape, Qt::NoModifier);
-    EXPECT_EQ(messages.Texts().back(), "Stop reading transponders?");
-    EXPECT_TRUE(window->session.StopRequested());
+    EXPECT_EQ(messages.Texts().back(), StopRunQuestion);
+    EXPECT_NE(window->computeThread->RunControlMode(), RunControlStop);
+    Key(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_EQ(window->computeThread->RunControlMode(), RunControlStop);
 }
 
 TEST_F(FbmainTranspondersTest, ShowSelectedTransponderReadsItsObservationsAndShowsResults)

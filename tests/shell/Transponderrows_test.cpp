@@ -130,6 +130,43 @@ TEST(Transponderrows, FlagCommands)
     EXPECT_FALSE(rs[2].compute.constrained);
 }
 
+// A tick made while work ran lands on the same receiver of the lists the work gives back,
+// wherever that receiver now stands; the last tick counts and a receiver gone is passed over.
+TEST(Transponderrows, SolveFlagsTickedWhileWorkRanFollowTheirReceivers)
+{
+    struct Case {
+        const char* name;
+        std::vector<receiver_struct> back;  // the lists the work gives back, every flag set
+        std::vector<bool> solve;            // their flags once the ticks are applied
+    };
+    const std::vector<receiver_struct> before{Rx(1001, 1, 1), Rx(1001, 2, 1), Rx(1001, 3, 1)};
+    const Case cases[] = {
+        {"the same rows", before, {true, false, true}},
+        {"a receiver read in front", {Rx(1000, 9, 1), Rx(1001, 1, 1), Rx(1001, 2, 1), Rx(1001, 3, 1)},
+         {true, true, false, true}},
+        {"the ticked receiver gone", {Rx(1001, 1, 1), Rx(1001, 3, 1)}, {true, true}},
+        {"another index of the point", {Rx(1001, 1, 1), Rx(1001, 2, 1), Rx(1001, 2, 2)}, {true, false, true}},
+    };
+    std::vector<SolveFlagEdit> edits;
+    std::vector<receiver_struct> ticked = before;
+    ticked[1].compute.solve = true;
+    NoteSolveFlagEdit(edits, ticked[1]);
+    ticked[1].compute.solve = false;
+    NoteSolveFlagEdit(edits, ticked[1]);
+    ASSERT_EQ(edits.size(), 1u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<receiver_struct> back = c.back;
+        for (receiver_struct& r : back)
+            r.compute.solve = true;
+        ApplySolveFlagEdits(back, edits);
+        std::vector<bool> solve;
+        for (const receiver_struct& r : back)
+            solve.push_back(r.compute.solve);
+        EXPECT_EQ(solve, c.solve);
+    }
+}
+
 // --- Results panel ---------------------------------------------------------------------
 
 struct PanelFixture : ::testing::Test {
