@@ -19,16 +19,34 @@ std::map<std::string, Target>& Registry()
     return targets;
 }
 
-// Every box answered with its default button, nothing shown.
+// Every box answered with its default button, nothing shown; the texts kept when asked.
 class SilentMessages : public App::MessageService {
 public:
-    int ShowMessage(App::MessageKind, const std::string&, int buttons) override
+    explicit SilentMessages(std::vector<std::string>* boxes) : boxes_(boxes) {}
+    int ShowMessage(App::MessageKind, const std::string& text, int buttons) override
     {
+        if (boxes_)
+            boxes_->push_back(text);
         return App::DefaultButtonResult(buttons);
     }
     void PushCursor(App::CursorKind) override {}
     void PopCursor() override {}
+
+private:
+    std::vector<std::string>* boxes_;
 };
+
+bool RunSilently(const std::string& name, std::string_view data, std::vector<std::string>* boxes)
+{
+    const auto found = Registry().find(name);
+    if (found == Registry().end())
+        return false;
+    SilentMessages silent(boxes);
+    App::MessageService* previous = App::SetMessageService(&silent);
+    found->second(data);
+    App::SetMessageService(previous);
+    return true;
+}
 
 // Never destroyed: the exit handler that removes it runs after static destructors.
 const std::filesystem::path& ScratchFolder()
@@ -64,14 +82,12 @@ std::vector<std::string> Names()
 
 bool Run(const std::string& name, std::string_view data)
 {
-    const auto found = Registry().find(name);
-    if (found == Registry().end())
-        return false;
-    SilentMessages silent;
-    App::MessageService* previous = App::SetMessageService(&silent);
-    found->second(data);
-    App::SetMessageService(previous);
-    return true;
+    return RunSilently(name, data, nullptr);
+}
+
+bool Run(const std::string& name, std::string_view data, std::vector<std::string>& boxes)
+{
+    return RunSilently(name, data, &boxes);
 }
 
 std::filesystem::path WriteInput(std::string_view data, const std::string& name)
