@@ -1,10 +1,11 @@
 #include "Fuzztargets.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <system_error>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "framework/app/Messageservice.h"
@@ -92,11 +93,19 @@ bool Run(const std::string& name, std::string_view data, std::vector<std::string
 
 std::filesystem::path WriteInput(std::string_view data, const std::string& name)
 {
+    // Unbuffered: a stream's buffer would cost each pass an allocation the size of a page.
     const std::filesystem::path path = ScratchFolder() / name;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file) {
-        std::fwrite(data.data(), 1, data.size(), file);
-        std::fclose(file);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file >= 0) {
+        for (std::size_t done = 0; done < data.size();) {
+            const ssize_t n = ::write(file, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(file);
     }
     return path;
 }
