@@ -91,8 +91,10 @@ bool ReadRecords(const std::filesystem::path& path, std::size_t recordSize,
     const std::uint64_t count = total / recordSize;
     const std::uint64_t rest = total % recordSize;
 
-    constexpr std::size_t RecordsPerChunk = 256;
-    std::vector<std::uint8_t> chunk(recordSize * RecordsPerChunk);
+    // At most a chunk of records at a time, and no more than the file holds: a file of a
+    // few records costs what it holds.
+    constexpr std::uint64_t RecordsPerChunk = 256;
+    std::vector<std::uint8_t> chunk(recordSize * static_cast<std::size_t>(std::min(RecordsPerChunk, count)));
     std::uint64_t done = 0;
     while (done < count) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(RecordsPerChunk, count - done));

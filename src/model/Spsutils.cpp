@@ -1,5 +1,6 @@
 #include "model/Spsutils.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <memory>
@@ -57,8 +58,10 @@ std::int32_t H023FromStreamLine(const std::string& line)
 {
     if (line.size() < 50)
         return -1;
-    double value = Utils::StrToFloatDot(line.substr(32, 16), 0.0);
-    return static_cast<std::int32_t>(std::trunc(value));
+    const double value = std::trunc(Utils::StrToFloatDot(line.substr(32, 16), 0.0));
+    // Sixteen digits reach far beyond an integer: such a value stops at the integers' end,
+    // as the file variant's digits do.
+    return static_cast<std::int32_t>(std::clamp(value, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
 }
 
 // File variant: the whole number at the start of the text from column 33.

@@ -1,10 +1,11 @@
 #include "Fuzztargets.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <system_error>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "framework/app/Messageservice.h"
@@ -19,16 +20,34 @@ std::map<std::string, Target>& Registry()
     return targets;
 }
 
-// Every box answered with its default button, nothing shown.
+// Every box answered with its default button, nothing shown; the texts kept when asked.
 class SilentMessages : public App::MessageService {
 public:
-    int ShowMessage(App::MessageKind, const std::string&, int buttons) override
+    explicit SilentMessages(std::vector<std::string>* boxes) : boxes_(boxes) {}
+    int ShowMessage(App::MessageKind, const std::string& text, int buttons) override
     {
+        if (boxes_)
+            boxes_->push_back(text);
         return App::DefaultButtonResult(buttons);
     }
     void PushCursor(App::CursorKind) override {}
     void PopCursor() override {}
+
+private:
+    std::vector<std::string>* boxes_;
 };
+
+bool RunSilently(const std::string& name, std::string_view data, std::vector<std::string>* boxes)
+{
+    const auto found = Registry().find(name);
+    if (found == Registry().end())
+        return false;
+    SilentMessages silent(boxes);
+    App::MessageService* previous = App::SetMessageService(&silent);
+    found->second(data);
+    App::SetMessageService(previous);
+    return true;
+}
 
 // Never destroyed: the exit handler that removes it runs after static destructors.
 const std::filesystem::path& ScratchFolder()
@@ -64,23 +83,29 @@ std::vector<std::string> Names()
 
 bool Run(const std::string& name, std::string_view data)
 {
-    const auto found = Registry().find(name);
-    if (found == Registry().end())
-        return false;
-    SilentMessages silent;
-    App::MessageService* previous = App::SetMessageService(&silent);
-    found->second(data);
-    App::SetMessageService(previous);
-    return true;
+    return RunSilently(name, data, nullptr);
+}
+
+bool Run(const std::string& name, std::string_view data, std::vector<std::string>& boxes)
+{
+    return RunSilently(name, data, &boxes);
 }
 
 std::filesystem::path WriteInput(std::string_view data, const std::string& name)
 {
+    // Unbuffered: a stream's buffer would cost each pass an allocation the size of a page.
     const std::filesystem::path path = ScratchFolder() / name;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file) {
-        std::fwrite(data.data(), 1, data.size(), file);
-        std::fclose(file);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file >= 0) {
+        for (std::size_t done = 0; done < data.size();) {
+            const ssize_t n = ::write(file, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(file);
     }
     return path;
 }

@@ -20,6 +20,8 @@ std::vector<std::string> Names();
 // Runs the named target on the bytes with message boxes answered silently; false for an
 // unknown name.
 bool Run(const std::string& name, std::string_view data);
+// The same, appending the text of every box the target showed.
+bool Run(const std::string& name, std::string_view data, std::vector<std::string>& boxes);
 
 // A file of this process's own scratch folder holding the bytes; the same name is reused,
 // so each run of a target overwrites its input.

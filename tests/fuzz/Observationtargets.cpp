@@ -29,6 +29,25 @@ fbformat_struct MakeFormat(int preset, std::string_view text, int fieldType, con
     return f;
 }
 
+// A few shots, in time order and in line and point order at once: two of day 0, which a
+// format without a day field matches by time, then four of day 100.
+std::vector<source_struct> MakeSources()
+{
+    std::vector<source_struct> sources;
+    for (int i = 0; i < 6; ++i) {
+        const bool dayZero = i < 2;
+        source_struct s;
+        s.linenum = dayZero ? 1000 : 1001;
+        s.num = dayZero ? 1 + i : 1001 + (i - 2);
+        s.day = dayZero ? 0 : 100;
+        s.time = 33693 + 10 * (dayZero ? i : i - 2);
+        s.E = 500000 + i;
+        s.N = 6000000 + i;
+        sources.push_back(s);
+    }
+    return sources;
+}
+
 // Reads the bytes as one data file of the format against a few shots and receivers, so
 // that records find their sources and transponders as in a real import.
 void ReadObservations(std::string_view data, const fbformat_struct& format)
@@ -40,17 +59,7 @@ void ReadObservations(std::string_view data, const fbformat_struct& format)
     files[0].type = 2;
     files[0].status = 2;
     files[0].fb_format_idx = 0;
-    std::vector<source_struct> sources;
-    for (int i = 0; i < 4; ++i) {
-        source_struct s;
-        s.linenum = 1001;
-        s.num = 1001 + i;
-        s.day = 100;
-        s.time = 33693 + 10 * i;
-        s.E = 500000 + i;
-        s.N = 6000000 + i;
-        sources.push_back(s);
-    }
+    std::vector<source_struct> sources = MakeSources();
     std::vector<receiver_struct> preplot(2), transponders;
     preplot[0].linenum = preplot[1].linenum = 1234;
     preplot[0].num = 101;
@@ -96,7 +105,15 @@ TESSOR_FUZZ_TARGET(obs_user_multi) { ReadUserFormat(data, 1); }
 TESSOR_FUZZ_TARGET(obs_trackpoint_range) { ReadObservations(data, MakeFormat(2, "rh##L", 1, " ", true)); }
 TESSOR_FUZZ_TARGET(obs_trackpoint_bearing) { ReadObservations(data, MakeFormat(3, "rh#BL", 1, " ", true)); }
 TESSOR_FUZZ_TARGET(obs_trackpoint_xy) { ReadObservations(data, MakeFormat(4, "rh###XY#g", 1, " ", true)); }
-TESSOR_FUZZ_TARGET(obs_obrl) { ReadObservations(data, MakeFormat(5, " ", 1, " ", true)); }
+// The preset's own format text is a single blank, which names no field: the reader stops
+// at the format, before the file. The person types the field letters into the format, the
+// preset keeps the layout (blank-delimited, runs of blanks merged); so the input's first
+// line is the format text and the rest the file.
+TESSOR_FUZZ_TARGET(obs_obrl)
+{
+    const std::string_view text = TakeLine(data);
+    ReadObservations(data, MakeFormat(5, text, 1, " ", true));
+}
 TESSOR_FUZZ_TARGET(obs_sps21)
 {
     ReadObservations(data,

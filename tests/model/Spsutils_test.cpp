@@ -134,6 +134,35 @@ TEST(SpsDetection, H023ValueFromTheSixthLine)
     EXPECT_EQ(DetectStream(path).h023, -1);
 }
 
+// Sixteen columns of digits hold more than an integer: the value stops at the integers'
+// end (a fuzzed receiver file once made the conversion undefined).
+TEST(SpsDetection, H023BeyondTheIntegersStopsAtTheirEnd)
+{
+    struct Case {
+        const char* text;
+        std::int32_t stream, file;
+    };
+    const Case cases[] = {
+        {"6666666666666666", INT32_MAX, INT32_MAX},
+        {"-666666666666666", INT32_MIN, 0},
+        {"2147483647.9", INT32_MAX, INT32_MAX},
+        {"-2147483648.9", INT32_MIN, 0},
+    };
+    TestSupport::TempDir dir;
+    const auto path = (dir.Path() / "h023.rps").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string content = Padded("H00 SPS format version number    SPS 2.1") + "\n";
+        for (int i = 1; i <= 4; ++i)
+            content += Padded("H0" + std::to_string(i) + " header") + "\n";
+        content += Padded("H023 Some text                   " + std::string(c.text)) + "\n";
+        content += Record('R', 80, {{9, '.'}, {19, '.'}, {24, '1'}}) + "\n";
+        TestSupport::WriteFile(path, content);
+        EXPECT_EQ(DetectStream(path).h023, c.stream);
+        EXPECT_EQ(DetectFile(path).h023, c.file);
+    }
+}
+
 TEST(SpsDetection, MissingFileAndEmptyFile)
 {
     TestSupport::ScopedRecordingMessageService messages;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -172,12 +174,175 @@ std::string UncompressedStreamFilter::Describe() const
 }
 
 // ---------------------------------------------------------------------------------
+// Archive files
+
+namespace {
+
+// minizip reads an archive's directory a few bytes at a time and seeks before every read;
+// through stdio each seek is a system call, and a damaged directory can ask for tens of
+// thousands of them. The archive is read through a window of it held in memory instead:
+// a seek only moves the position, a read outside the window loads the next piece.
+struct ArchiveFile {
+    static constexpr std::int64_t WindowSize = 64 * 1024;
+
+    int fd = -1;
+    std::int64_t size = 0;  // taken at opening, as the line source takes its size
+    std::int64_t position = 0;
+    std::vector<char> window;  // the window's size, or the whole file when it is smaller
+    std::int64_t windowStart = 0;
+    std::int64_t windowLength = 0;
+    int error = 0;
+};
+
+// Loads the window so that it holds the byte at position: from it onwards, or, when the
+// position lies before the window (the directory is searched from the end backwards),
+// ending with the bytes wanted there.
+bool LoadArchiveWindow(ArchiveFile& file, std::int64_t wanted)
+{
+    const auto capacity = static_cast<std::int64_t>(file.window.size());
+    std::int64_t start = file.position;
+    if (file.windowLength > 0 && file.position < file.windowStart)
+        start = std::max<std::int64_t>(0, std::min(file.position + wanted, file.size) - capacity);
+    start = std::min(start, file.position);
+    file.windowStart = start;
+    file.windowLength = 0;
+    const std::int64_t length = std::min(capacity, file.size - start);
+    while (file.windowLength < length) {
+        const ssize_t n = ::pread(file.fd, file.window.data() + file.windowLength,
+                                  static_cast<size_t>(length - file.windowLength),
+                                  static_cast<off_t>(start + file.windowLength));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            file.error = n < 0 ? errno : EIO;  // an error, or the file shrank
+            break;
+        }
+        file.windowLength += n;
+    }
+    return file.windowLength > 0;
+}
+
+voidpf ZCALLBACK OpenArchiveFile(voidpf, const void* path, int mode)
+{
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
+        return nullptr;
+    const int fd = ::open(static_cast<const char*>(path), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    // Nothing may be thrown through minizip: a failed allocation is a file that did not open.
+    auto* file = new (std::nothrow) ArchiveFile;
+    try {
+        if (file) {
+            file->fd = fd;
+            file->size = st.st_size;
+            file->window.resize(
+                static_cast<std::size_t>(std::clamp<std::int64_t>(file->size, 1, ArchiveFile::WindowSize)));
+            return file;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    delete file;
+    ::close(fd);
+    return nullptr;
+}
+
+uLong ZCALLBACK ReadArchiveFile(voidpf, voidpf stream, void* buffer, uLong count)
+{
+    auto& file = *static_cast<ArchiveFile*>(stream);
+    auto* out = static_cast<char*>(buffer);
+    // The directory is read a field at a time: most reads lie inside the window.
+    const std::int64_t at = file.position - file.windowStart;
+    if (at >= 0 && static_cast<std::uint64_t>(at) + count <= static_cast<std::uint64_t>(file.windowLength)) {
+        std::memcpy(out, file.window.data() + at, count);
+        file.position += static_cast<std::int64_t>(count);
+        return count;
+    }
+    uLong done = 0;
+    while (done < count && file.position < file.size) {
+        const bool inWindow =
+            file.position >= file.windowStart && file.position < file.windowStart + file.windowLength;
+        if (!inWindow && !LoadArchiveWindow(file, static_cast<std::int64_t>(count - done)))
+            break;
+        const std::int64_t offset = file.position - file.windowStart;
+        const auto n = static_cast<uLong>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(count - done), file.windowLength - offset));
+        std::memcpy(out + done, file.window.data() + offset, n);
+        done += n;
+        file.position += static_cast<std::int64_t>(n);
+    }
+    return done;
+}
+
+uLong ZCALLBACK WriteArchiveFile(voidpf, voidpf, const void*, uLong)
+{
+    return 0;  // archives are only read
+}
+
+ZPOS64_T ZCALLBACK TellArchiveFile(voidpf, voidpf stream)
+{
+    return static_cast<ZPOS64_T>(static_cast<ArchiveFile*>(stream)->position);
+}
+
+// As fseek: the offset may be negative from the current position or the end, and a
+// position past the end is allowed (reads there find nothing).
+long ZCALLBACK SeekArchiveFile(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto& file = *static_cast<ArchiveFile*>(stream);
+    std::int64_t base = 0;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: base = file.position; break;
+    case ZLIB_FILEFUNC_SEEK_END: base = file.size; break;
+    default: return -1;
+    }
+    const auto delta = static_cast<std::int64_t>(offset);
+    if ((delta < 0 && base + delta < 0) || (delta > 0 && base > INT64_MAX - delta))
+        return -1;
+    file.position = base + delta;
+    return 0;
+}
+
+int ZCALLBACK CloseArchiveFile(voidpf, voidpf stream)
+{
+    auto* file = static_cast<ArchiveFile*>(stream);
+    const int rc = ::close(file->fd);
+    delete file;
+    return rc;
+}
+
+int ZCALLBACK ArchiveFileError(voidpf, voidpf stream)
+{
+    return static_cast<ArchiveFile*>(stream)->error;
+}
+
+unzFile OpenArchive(const std::string& path)
+{
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = OpenArchiveFile;
+    functions.zread_file = ReadArchiveFile;
+    functions.zwrite_file = WriteArchiveFile;
+    functions.ztell64_file = TellArchiveFile;
+    functions.zseek64_file = SeekArchiveFile;
+    functions.zclose_file = CloseArchiveFile;
+    functions.zerror_file = ArchiveFileError;
+    functions.opaque = nullptr;
+    return unzOpen2_64(path.c_str(), &functions);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
 // Zip members
 
 ZlibStreamFilter::ZlibStreamFilter(std::string archivePath, std::string memberName)
     : archivePath_(std::move(archivePath)), memberName_(std::move(memberName))
 {
-    archive_ = unzOpen64(archivePath_.c_str());
+    archive_ = OpenArchive(archivePath_);
     if (!archive_)
         return;
     if (unzLocateFile(archive_, memberName_.c_str(), ZipAnyCase) != UNZ_OK)
@@ -630,7 +795,7 @@ bool StreamSource::SaveToFile(const std::filesystem::path& path)
 std::vector<std::string> ListZipMembers(const std::string& archivePath)
 {
     std::vector<std::string> names;
-    unzFile archive = unzOpen64(archivePath.c_str());
+    unzFile archive = OpenArchive(archivePath);
     if (!archive)
         return names;
     for (int rc = unzGoToFirstFile(archive); rc == UNZ_OK; rc = unzGoToNextFile(archive)) {
@@ -650,7 +815,7 @@ std::vector<std::string> ListZipMembers(const std::string& archivePath)
 bool OpenZipMember(const std::string& archivePath, const std::string& memberName, unzFile& handle,
                    unz_file_info64& info)
 {
-    handle = unzOpen64(archivePath.c_str());
+    handle = OpenArchive(archivePath);
     if (!handle)
         return false;
     if (unzLocateFile(handle, memberName.c_str(), ZipExactCase) != UNZ_OK)

@@ -455,3 +455,46 @@ TEST_F(StreamSourceTest, DamagedZipDataIsReportedNeverPassedSilently)
     std::filesystem::resize_file(zip, std::filesystem::file_size(zip) / 2);
     EXPECT_FALSE(CreateStreamSource(zip.string() + " > a.txt")->IsOpen());
 }
+
+// The archive is read through a window of it: the directory is found and the member read
+// whole wherever they lie, whether the archive is smaller than the window, its directory
+// longer than the window, or its end record behind a comment of nearly the most a search
+// from the end covers.
+TEST_F(StreamSourceTest, ZipDirectoryFoundWhereverItLies)
+{
+    std::vector<std::string> expected;
+    const std::string text = MakeLines(200'000, "\n", &expected);
+    struct Case {
+        std::string name;
+        std::vector<ZipMemberSpec> members;
+        std::size_t commentBytes;
+    };
+    std::vector<ZipMemberSpec> many;
+    for (int i = 0; i < 2500; ++i)
+        many.push_back({"member" + std::to_string(i) + ".txt", "x\n", false});
+    many.push_back({"last.txt", text});
+    const Case cases[] = {
+        {"small.zip", {{"last.txt", "one\ntwo\n"}}, 0},
+        {"many.zip", many, 0},
+        {"comment.zip", {{"first.txt", "a\n"}, {"last.txt", text, false}}, 60'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto zip = dir / c.name;
+        TestSupport::WriteZip(zip, c.members);
+        if (c.commentBytes > 0) {
+            std::string bytes = TestSupport::ReadFile(zip);
+            const size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+            ASSERT_NE(end, std::string::npos);
+            bytes[end + 20] = static_cast<char>(c.commentBytes & 0xFF);
+            bytes[end + 21] = static_cast<char>(c.commentBytes >> 8);
+            bytes.append(c.commentBytes, 'c');
+            WriteFile(zip, bytes);
+        }
+        EXPECT_EQ(ListZipMembers(zip.string()).size(), c.members.size());
+        auto source = CreateStreamSource(zip.string() + " > last.txt");
+        ASSERT_TRUE(source->IsOpen());
+        const std::vector<std::string> small{"one", "two"};
+        EXPECT_EQ(ReadAllLines(*source), c.members.size() == 1 ? small : expected);
+    }
+}
