@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -185,11 +186,21 @@ void Report(const char* step, double seconds, double cpuSince, const Gui::EventL
 }  // namespace
 
 namespace {
-// The window's events until the condition no longer holds, as the program's own loop runs them.
+// The window's events until the condition no longer holds, run by an event loop as the
+// program's own: it sleeps until an event comes, and a timer looks at the condition.
+// (processEvents with a time limit does not wait for events, so a loop of it spins.)
 void WaitWhile(const std::function<bool()>& busy)
 {
-    while (busy())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    if (!busy())
+        return;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!busy())
+            loop.quit();
+    });
+    check.start(10);
+    loop.exec();
 }
 }  // namespace
 
@@ -276,8 +287,7 @@ int main(int argc, char** argv)
         } else {
             QElapsedTimer run;
             run.start();
-            while (window.computeThread != nullptr)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            WaitWhile([&window] { return window.computeThread != nullptr; });
             const double runSeconds = run.nsecsElapsed() / 1e9;
             Report("start", clock.nsecsElapsed() / 1e9, cpu, probe);
             std::printf("start  of which the import %.3f s, the run %.3f s (cpu %.3f s)\n", startSeconds, runSeconds,

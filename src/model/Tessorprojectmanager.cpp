@@ -26,9 +26,14 @@ std::string DbFolderOfDataFolder(std::string_view dataFolder)
     return (std::filesystem::path(Utils::TrimText(dataFolder)) / "DB").string();
 }
 
+std::string ProjectDatabaseFolder(bool dbFolderIsFileFolder, std::string_view dataFolder, std::string_view dbFolder)
+{
+    return dbFolderIsFileFolder ? DbFolderOfDataFolder(dataFolder) : Utils::TrimText(dbFolder);
+}
+
 std::string ProjectDatabaseFolder(const tessor_parms_struct& parms)
 {
-    return parms.Db_Folder_Is_File_Folder ? DbFolderOfDataFolder(parms.Fb_Folder) : Utils::TrimText(parms.Db_Folder);
+    return ProjectDatabaseFolder(parms.Db_Folder_Is_File_Folder, parms.Fb_Folder, parms.Db_Folder);
 }
 
 void ResetProjectParms(tessor_parms_struct& p, const screen_geometry_struct& screen)

@@ -19,6 +19,8 @@ std::string DbFolderOfDataFolder(std::string_view dataFolder);
 // The database folder a set names: the data folder's when Db_Folder_Is_File_Folder is set,
 // else Db_Folder, as the main window takes them from a project file.
 std::string ProjectDatabaseFolder(const tessor_parms_struct& parms);
+// The same from the flag and the two folders' texts, as the main window shows them.
+std::string ProjectDatabaseFolder(bool dbFolderIsFileFolder, std::string_view dataFolder, std::string_view dbFolder);
 
 // Empties the formats and appends the one default format.
 void AddDefaultFbFormat(tessor_parms_struct& parms);

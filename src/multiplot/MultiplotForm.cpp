@@ -192,12 +192,12 @@ void TMultiplot::CreateDialogs()
     Palette.ColorDialog = new QColorDialog(this);
     Palette.ColorDialog->setObjectName("ColorDialog");
     Palette.ColorDialog->setOption(QColorDialog::DontUseNativeDialog);
+    // Set up as every file dialog is, before any event runs: files typed by name, since
+    // reading one to type it can block for good (a kernel file in the folder last shown).
     auto fileDialog = [this](const char* name, const char* title, const char* filter, QFileDialog::AcceptMode mode) {
         auto* dialog = new QFileDialog(this, title);
         dialog->setObjectName(name);
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
-        dialog->setAcceptMode(mode);
-        dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        Gui::SetUpFileDialog(*dialog, mode);
         dialog->setNameFilter(filter);
         return dialog;
     };

@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "framework/app/Inisettings.h"
 #include "framework/app/Messageservice.h"
@@ -16,15 +19,30 @@ constexpr int FileOrder[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 19, 18, 20,
 bool ReadPaletteFile(const std::string& path, MultiplotColourTable& colours)
 {
     errno = 0;
-    std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-    if (!file) {
+    // Opened without waiting and read only when it is a plain file: a pipe chosen by
+    // mistake would hold the window until something wrote to it.
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) {
+            ::close(fd);
+            errno = 0;  // it opened: no system error to name
+        }
         App::ShowFileAccessError(path);
         return false;
     }
     unsigned char bytes[64];
-    const std::size_t read = std::fread(bytes, 1, sizeof bytes, file);
-    std::fclose(file);
-    for (std::size_t k = 0; k < read / 4; ++k) {
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::read(fd, bytes + got, sizeof bytes - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    for (std::size_t k = 0; k < got / 4; ++k) {
         const unsigned char* p = bytes + 4 * k;
         const std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
                                 (static_cast<std::uint32_t>(p[2]) << 16) |

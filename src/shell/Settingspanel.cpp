@@ -489,8 +489,7 @@ void SettingsPanel::ConnectSettingsControls()
 void SettingsPanel::ShowProjectSettings(const tessor_parms_struct& parms, double fileVersion)
 {
     DBFolderCheckBox->setChecked(parms.Db_Folder_Is_File_Folder);
-    SetEditText(DBFolder, parms.Db_Folder_Is_File_Folder ? ControlRows::DbFolderOfFileFolder(parms.Fb_Folder)
-                                                         : parms.Db_Folder);
+    SetEditText(DBFolder, ProjectDatabaseFolder(parms));
     DBFolderPanel->setVisible(!DBFolderCheckBox->isChecked());
     SetEditText(OutputFolder, parms.Output_Folder);
     SetEditText(RxInt, Utils::FormatFixedDot(parms.Rx_Int, 1));
@@ -535,9 +534,8 @@ void SettingsPanel::StoreProjectSettings(tessor_parms_struct& parms) const
     const std::span<const ControlRows::ControlRow> rows = ControlRows::OutputRows();
     for (std::size_t i = 0; i < rows.size(); ++i)
         ControlRows::ApplyRow(rows[i], ValueOf(outputControls_[i]), parms);
-    parms.Db_Folder = parms.Db_Folder_Is_File_Folder
-                          ? ControlRows::DbFolderOfFileFolder(ControlRows::TrimFolder(frame_.DataFolderText()))
-                                                     : ControlRows::TrimFolder(DBFolder->text().toStdString());
+    parms.Db_Folder = ProjectDatabaseFolder(parms.Db_Folder_Is_File_Folder, frame_.DataFolderText(),
+                                            DBFolder->text().toStdString());
     // The seven stored states: every panel but the movement-detection one.
     static constexpr int stored[7] = {0, 1, 2, 3, 4, 5, 7};
     for (std::size_t i = 0; i < 7; ++i)

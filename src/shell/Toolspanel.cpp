@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -30,6 +31,14 @@ void ShowSaveError(const std::string& error)
 {
     if (!error.empty())
         App::ShowErrorMessage(error);
+}
+
+// The typed text and the code compared upper-cased in the user's locale, letters beyond
+// ASCII included.
+bool MatchesDebugLoggingCode(const std::string& typed, const std::string& code)
+{
+    const QLocale locale;
+    return locale.toUpper(QString::fromStdString(typed)) == locale.toUpper(QString::fromStdString(code));
 }
 
 }  // namespace
@@ -177,7 +186,7 @@ void ToolsPanel::DebugLogging1Click()
     const DialogResult answer = ExecuteDialog(&frame_.Owner(), 0, parms);
     App::Settings* settings = frame_.AppSettings();
     const std::string code = settings ? settings->GetDebugLoggingCode() : std::string();
-    if (answer.Ok && !code.empty() && Tools::MatchesDebugLoggingCode(answer.Text1, code))
+    if (answer.Ok && !code.empty() && MatchesDebugLoggingCode(answer.Text1, code))
         frame_.DebugLogPath() = Tools::DebugLogPathOf(frame_.MainParms().Fb_Folder);
     else
         DebugLogging1->setChecked(false);  // no log is written, so no check mark

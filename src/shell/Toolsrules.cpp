@@ -1,7 +1,5 @@
 #include "shell/Toolsrules.h"
 
-#include <QLocale>
-#include <QString>
 #include <filesystem>
 #include <system_error>
 
@@ -35,12 +33,6 @@ std::string LoadProjectDefaultsPath(const std::string& projectPath, const std::s
 std::string ComputeDefaultsPathOf(const std::string& projectPath)
 {
     return (fs::path(projectPath).parent_path() / ComputeDefaultsFileName()).string();
-}
-
-bool MatchesDebugLoggingCode(const std::string& typed, const std::string& code)
-{
-    const QLocale locale;
-    return locale.toUpper(QString::fromStdString(typed)) == locale.toUpper(QString::fromStdString(code));
 }
 
 std::string DebugLogPathOf(const std::string& dataFolder)

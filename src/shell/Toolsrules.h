@@ -1,6 +1,6 @@
 #pragma once
-// Where the Tools menu's defaults files, the debug log and the compute report go, and the
-// access-code check of Debug Logging; plain values in and out.
+// Where the Tools menu's defaults files, the debug log and the compute report go; plain
+// values in and out.
 #include <string>
 
 namespace Tools {
@@ -15,8 +15,6 @@ std::string LoadProjectDefaultsPath(const std::string& projectPath, const std::s
 // The compute defaults file beside the project file.
 std::string ComputeDefaultsPathOf(const std::string& projectPath);
 
-// The typed text and the code compared upper-cased in the user's locale.
-bool MatchesDebugLoggingCode(const std::string& typed, const std::string& code);
 // "debug_network.txt" in the data-files folder.
 std::string DebugLogPathOf(const std::string& dataFolder);
 

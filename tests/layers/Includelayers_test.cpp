@@ -1,12 +1,17 @@
 // Every folder of src/ includes only folders before it in the layer order (the core
 // first, then the windows); a test folder named after a layer includes only that layer
-// and the ones before it. A few sources are held to narrower arrows than their layer's.
+// and the ones before it. A few sources are held to narrower arrows than their layer's,
+// and the halves of windows without Qt ("...rules" files) reach no Qt header.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -170,6 +175,125 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"TestFolderOutsideTheOrder", Tree::Tests, "survey/Survey_test.cpp",
                     "#include \"output/Spsoutput.h\"\n#include \"Surveygen.h\"\n", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A source's text by its path relative to src/; nothing for a file that is not there.
+using SourceReader = std::function<std::optional<std::string>(const std::string&)>;
+
+bool IsRulesFile(const std::string& file)
+{
+    const std::string stem = std::filesystem::path(file).stem().string();
+    return stem.size() > 5 && stem.compare(stem.size() - 5, 5, "rules") == 0;
+}
+
+// "src/path:line: ..." for every Qt header that file includes, itself or through the
+// headers of ours it includes, however deep.
+std::vector<std::string> CheckQtFree(const std::string& file, const SourceReader& read)
+{
+    static const std::regex ours(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    static const std::regex qt(R"re(^\s*#\s*include\s*<(Q[^>]*)>)re");
+    std::vector<std::string> faults;
+    std::set<std::string> seen{file};
+    std::vector<std::string> pending{file};
+    while (!pending.empty()) {
+        const std::string current = pending.back();
+        pending.pop_back();
+        const std::optional<std::string> text = read(current);
+        if (!text)
+            continue;  // a generated header or one outside src/
+        std::istringstream lines(*text);
+        std::string line;
+        for (int number = 1; std::getline(lines, line); ++number) {
+            std::smatch m;
+            if (std::regex_search(line, m, qt)) {
+                std::string fault = "src/" + current + ":" + std::to_string(number) + ": " + file +
+                                    " includes Qt header <" + m[1].str() + ">";
+                if (current != file)
+                    fault += " through " + current;
+                faults.push_back(std::move(fault));
+            } else if (std::regex_search(line, m, ours)) {
+                std::filesystem::path target(m[1].str());
+                if (!target.has_parent_path())
+                    target = std::filesystem::path(current).parent_path() / target;
+                if (seen.insert(target.generic_string()).second)
+                    pending.push_back(target.generic_string());
+            }
+        }
+    }
+    return faults;
+}
+
+struct QtFreeCase {
+    const char* name;
+    const char* file;
+    std::map<std::string, std::string> sources;
+    std::vector<std::string> faults;
+};
+
+void PrintTo(const QtFreeCase& c, std::ostream* os) { *os << c.name; }
+
+class QtFreeRule : public ::testing::TestWithParam<QtFreeCase> {};
+
+TEST_P(QtFreeRule, NamesEachQtHeaderReached)
+{
+    const QtFreeCase& c = GetParam();
+    const SourceReader read = [&c](const std::string& path) -> std::optional<std::string> {
+        const auto it = c.sources.find(path);
+        return it == c.sources.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    EXPECT_EQ(CheckQtFree(c.file, read), c.faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layers, QtFreeRule,
+    ::testing::Values(
+        QtFreeCase{"StandardAndOurHeaders",
+                   "shell/Toolsrules.cpp",
+                   {{"shell/Toolsrules.cpp", "#include \"shell/Toolsrules.h\"\n#include <filesystem>\n"},
+                    {"shell/Toolsrules.h", "#include <string>\n#include \"model/Settings.h\"\n"},
+                    {"model/Settings.h", "#include <memory>\n"}},
+                   {}},
+        QtFreeCase{"QtHeaderInTheFile",
+                   "shell/Toolsrules.cpp",
+                   {{"shell/Toolsrules.cpp", "#include \"shell/Toolsrules.h\"\n\n#include <QLocale>\n"},
+                    {"shell/Toolsrules.h", "#include <string>\n"}},
+                   {"src/shell/Toolsrules.cpp:3: shell/Toolsrules.cpp includes Qt header <QLocale>"}},
+        QtFreeCase{"QtHeaderThroughHeadersOfOurs",
+                   "network/Networkmaprules.h",
+                   {{"network/Networkmaprules.h", "#include \"network/Networkmap.h\"\n"},
+                    {"network/Networkmap.h", "#include \"Mapitems.h\"\n// #include <QPointF> unused\n"},
+                    {"network/Mapitems.h", "#include <vector>\n#include <QtGui/QColor>\n"}},
+                   {"src/network/Mapitems.h:2: network/Networkmaprules.h includes Qt header <QtGui/QColor> through "
+                    "network/Mapitems.h"}},
+        QtFreeCase{"HeadersIncludingEachOther",
+                   "plot/Singleplotrules.h",
+                   {{"plot/Singleplotrules.h", "#include \"plot/Singleplotmodel.h\"\n"},
+                    {"plot/Singleplotmodel.h", "#include \"plot/Singleplotrules.h\"\n#include \"Builddate.h\"\n"}},
+                   {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Layers, RulesFilesReachNoQt)
+{
+    const std::filesystem::path root = std::filesystem::path(TESSOR_SOURCE_DIR) / "src";
+    const SourceReader read = [&root](const std::string& path) -> std::optional<std::string> {
+        std::ifstream in(root / path, std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    int checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string ext = entry.path().extension().string();
+        const std::string relative = entry.path().lexically_relative(root).generic_string();
+        if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp") || !IsRulesFile(relative))
+            continue;
+        ++checked;
+        for (const std::string& fault : CheckQtFree(relative, read))
+            ADD_FAILURE() << fault;
+    }
+    EXPECT_GT(checked, 0);
+}
 
 TEST(Layers, SourcesIncludeOnlyEarlierFolders)
 {

@@ -385,6 +385,26 @@ TEST(ProjectParms, ResetKeepsProjectOnlyMembers)
     EXPECT_EQ(p.Fb_Formats.size(), 1u);
 }
 
+TEST(ProjectParms, DatabaseFolderFollowsTheDataFolderWhenFlagged)
+{
+    struct Case {
+        bool isFileFolder;
+        const char* dataFolder;
+        const char* dbFolder;
+        const char* expected;
+    };
+    for (const Case& c : {Case{true, "/data/x", "/elsewhere", "/data/x/DB"},
+                          Case{true, " \t/data/x\r\n", "", "/data/x/DB"},
+                          Case{false, "/data/x", " /elsewhere\t", "/elsewhere"}, Case{false, "/data/x", "", ""}}) {
+        tessor_parms_struct p;
+        p.Db_Folder_Is_File_Folder = c.isFileFolder;
+        p.Fb_Folder = c.dataFolder;
+        p.Db_Folder = c.dbFolder;
+        EXPECT_EQ(ProjectDatabaseFolder(p), c.expected) << c.dataFolder << " | " << c.dbFolder;
+        EXPECT_EQ(ProjectDatabaseFolder(c.isFileFolder, c.dataFolder, c.dbFolder), c.expected);
+    }
+}
+
 TEST(ProjectParms, CopiesAreIndependent)
 {
     tessor_parms_struct p;

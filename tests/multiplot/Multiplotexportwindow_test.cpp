@@ -1,5 +1,7 @@
+#include <QAbstractFileIconProvider>
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QLabel>
@@ -159,20 +161,27 @@ TEST(MultiplotBitmaps, PlotPictureAndErrors)
     EXPECT_EQ(saved.pixel(p.X, p.Y), Rgb(w->Model.Colours[0]));
 
     TestSupport::ScopedRecordingMessageService messages;
-    // A folder the dialog shows but no file can be written in.
-    const std::string missing = "/proc/plot.bmp";
-    runner.Expect("SaveBitmapDialog", {TestSupport::ChooseFile(missing)});
+    // A file whose writing fails: the device that is always full, behind a bitmap name in
+    // this test's own folder (a kernel folder would stay the folder the process's file
+    // dialogs open in).
+    const std::string full = (dir / "full.bmp").string();
+    std::filesystem::create_symlink("/dev/full", full);
+    runner.Expect("SaveBitmapDialog", {TestSupport::ChooseFile(full)});
     w->findChild<QAction*>("MainMenuFileSaveFormBitmap")->trigger();
     ASSERT_EQ(messages.Messages().size(), 1u);
-    EXPECT_NE(messages.Texts()[0].find(missing), std::string::npos);
+    EXPECT_NE(messages.Texts()[0].find(full), std::string::npos);
 }
 
-// The palette and bitmap dialogs start in the project's folder, not the program's.
+// The palette and bitmap dialogs start in the project's folder, not the program's, and
+// type the files they list by name: reading one to type it blocks the window for good on a
+// kernel file (/proc/kmsg) in a folder a dialog showed before.
 TEST(MultiplotBitmaps, DialogsStartInProjectFolder)
 {
     TestSupport::TempDir dir;
     const std::filesystem::path project = dir / "project";
     std::filesystem::create_directory(project);
+    const QFileInfo scan(QString::fromStdString((dir / "scan.dat").string()));
+    TestSupport::WriteFile(dir / "scan.dat", "%PDF-1.4\n");
     multiplot_parms_struct record = MakePlotSet(dir);
     record.CsvFolder = project.string();
     Window w(dir, record);
@@ -188,12 +197,17 @@ TEST(MultiplotBitmaps, DialogsStartInProjectFolder)
     };
     for (const auto& c : cases) {
         std::string start;
+        QString type;
         runner.Expect(c.dialog, {Do([&](QDialog& d) {
-                          start = dynamic_cast<QFileDialog&>(d).directory().absolutePath().toStdString();
+                          auto& files = dynamic_cast<QFileDialog&>(d);
+                          start = files.directory().absolutePath().toStdString();
+                          if (const QAbstractFileIconProvider* icons = files.iconProvider())
+                              type = icons->type(scan);
                           d.reject();
                       })});
         c.action->trigger();
         EXPECT_EQ(start, project.string()) << c.dialog;
+        EXPECT_EQ(type.toStdString(), "DAT File") << c.dialog;
     }
     EXPECT_TRUE(std::filesystem::is_empty(project));
 }

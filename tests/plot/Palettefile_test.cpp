@@ -1,6 +1,9 @@
 #include "plot/Palettefile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
@@ -64,6 +67,25 @@ TEST(PaletteFile, UnopenablePathShowsOneBox)
     EXPECT_FALSE(WritePaletteFile((dir / "file" / "p.pal").string(), t));
     EXPECT_EQ(boxes.Messages().size(), 2u);
     EXPECT_EQ(TestSupport::ReadFile(dir / "file"), "x");
+}
+
+// A palette that is no plain file is refused before anything is read: a pipe would hold
+// the window until something wrote to it.
+TEST(PaletteFile, NoPlainFileIsRefusedAtOnce)
+{
+    TestSupport::TempDir dir;
+    std::filesystem::create_directory(dir / "folder.pal");
+    ASSERT_EQ(::mkfifo((dir / "pipe.pal").c_str(), 0600), 0);
+    for (const char* name : {"missing.pal", "folder.pal", "pipe.pal"}) {
+        TestSupport::ScopedRecordingMessageService boxes;
+        MultiplotColourTable t = Numbered(1);
+        const std::string path = (dir / name).string();
+        EXPECT_FALSE(ReadPaletteFile(path, t)) << name;
+        EXPECT_EQ(t, Numbered(1)) << name;
+        ASSERT_EQ(boxes.Messages().size(), 1u) << name;
+        EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Error);
+        EXPECT_NE(boxes.Texts()[0].find(path), std::string::npos) << boxes.Texts()[0];
+    }
 }
 
 }  // namespace

@@ -504,8 +504,9 @@ TEST_F(AllWindowsStored, SavedPlacementsComeBackWhereTheyWereAfterEveryReopen)
         plots = OpenTimeSeries();
         ASSERT_TRUE(plots);
         EXPECT_EQ(QRect(FrameOf(*plots).topLeft(), plots->size()), plotsPlace);
-        if (reopen == 0)
+        if (reopen == 0) {
             EXPECT_TRUE(TestSupport::SaveScreenshot(Desktop({window, map, plots}), "placement_reopened.png"));
+        }
         map->close();
         plots->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

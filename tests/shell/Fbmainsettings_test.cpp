@@ -139,6 +139,37 @@ TEST(TFBMainSettings, InputSettingsBesideTheRows)
     EXPECT_EQ(Child<QLineEdit>(window, "DBFolder")->text(), QStringLiteral("/data/y/DB"));
 }
 
+// The database folder the window stores and shows is the one the project names, by the
+// model's one rule, whatever blanks the edits hold.
+TEST(TFBMainSettings, DatabaseFolderStoredAndShownAsTheProjectNamesIt)
+{
+    ScopedRecordingMessageService messages;
+    TFBMain window;
+    struct Case {
+        bool isFileFolder;
+        const char* dataFolder;
+        const char* dbFolder;
+        const char* stored;
+    };
+    for (const Case& c : {Case{true, "  /data/x\t", "/elsewhere", "/data/x/DB"},
+                          Case{false, "/data/x", " /elsewhere ", "/elsewhere"}, Case{false, "/data/x", "\t", ""}}) {
+        SCOPED_TRACE(std::string(c.dataFolder) + " | " + c.dbFolder);
+        Child<QLineEdit>(window, "XFolder")->setText(QString::fromStdString(c.dataFolder));
+        Child<QCheckBox>(window, "DBFolderCheckBox")->setChecked(c.isFileFolder);
+        Child<QLineEdit>(window, "DBFolder")->setText(QString::fromStdString(c.dbFolder));
+        window.StoreInputSettings();
+        tessor_parms_struct stored = window.mainParms;
+        EXPECT_EQ(stored.Db_Folder, c.stored);
+        EXPECT_EQ(stored.Db_Folder, ProjectDatabaseFolder(stored));
+
+        // Shown again from a set whose folders hold blanks: the edit shows the folder the set names.
+        stored.Fb_Folder = c.dataFolder;
+        stored.Db_Folder = c.dbFolder;
+        window.ShowProjectParms(stored);
+        EXPECT_EQ(Child<QLineEdit>(window, "DBFolder")->text().toStdString(), ProjectDatabaseFolder(stored));
+    }
+}
+
 TEST(TFBMainSettings, RmdEnabledEditsGoToTheRmdSet)
 {
     TFBMain window;

@@ -190,17 +190,33 @@ TEST(ToolsPanel, DebugLoggingBehindTheAccessCode)
     ASSERT_NE(Child<QAction>(w, "MainMenuToolsDebugLogging"), nullptr);
     EXPECT_TRUE(Child<QAction>(w, "MainMenuToolsDebugLogging")->isCheckable());
 
+    // The code is compared upper-cased in the user's locale, letters beyond ASCII too; the
+    // last cases set a code of their own.
+    const std::string otherCode = "Schl\xC3\xBCssel";
     struct Case {
         const char* name;
         std::vector<ModalAction> actions;
         bool enabled;
+        std::string code{};  // empty: the default code
     };
     const std::vector<Case> cases = {
         {"wrong code", {SetText("Edit1", "guess"), Click("OKBtn")}, false},
         {"Cancel", {SetText("Edit1", "kweltar"), Click("CancelBtn")}, false},
         {"lower case", {SetText("Edit1", "kweltar"), Click("OKBtn")}, true},
+        {"upper case", {SetText("Edit1", "KWELTAR"), Click("OKBtn")}, true},
+        {"mixed case", {SetText("Edit1", "KwElTaR"), Click("OKBtn")}, true},
+        {"cut short", {SetText("Edit1", "KWELTA"), Click("OKBtn")}, false},
+        {"blank inside", {SetText("Edit1", "KWEL TAR"), Click("OKBtn")}, false},
+        {"blanks around, dropped by the dialog", {SetText("Edit1", " KWELTAR "), Click("OKBtn")}, true},
+        {"empty", {SetText("Edit1", ""), Click("OKBtn")}, false},
+        {"code beyond ASCII, wrong", {SetText("Edit1", "SCHLUSSEL"), Click("OKBtn")}, false, otherCode},
+        {"code beyond ASCII", {SetText("Edit1", "SCHL\xC3\x9CSSEL"), Click("OKBtn")}, true, otherCode},
     };
     for (const Case& c : cases) {
+        if (!c.code.empty()) {
+            WriteFile(s.settingsFile, "\xEF\xBB\xBF[APPLICATION]\r\nDebugLoggingCode=" + c.code + "\r\n");
+            s.window->settings = std::make_unique<App::Settings>(s.settingsFile);
+        }
         Child<QAction>(w, "MainMenuToolsDebugLogging")->setChecked(false);
         ScriptedModalRunner runner;
         runner.Expect("TDialog", [&] {
@@ -225,8 +241,10 @@ TEST(ToolsPanel, DebugLoggingBehindTheAccessCode)
         EXPECT_FALSE(Child<QAction>(w, "MainMenuToolsDebugLogging")->isChecked());
         EXPECT_TRUE(w.debugLogPath.empty());
     }
-    for (const std::string& text : messages.Texts())
+    for (const std::string& text : messages.Texts()) {
         EXPECT_EQ(text.find("KWELTAR"), std::string::npos) << text;
+        EXPECT_EQ(text.find(otherCode), std::string::npos) << text;
+    }
     EXPECT_EQ(ReadFile(s.settingsFile).find("KWELTAR"), std::string::npos);
 }
 

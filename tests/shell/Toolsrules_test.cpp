@@ -24,17 +24,8 @@ TEST(Toolsrules, DefaultsFilesFollowTheProjectOrTheWorkingFoldersProjectFolder)
     EXPECT_EQ(LoadProjectDefaultsPath(project, working), (dir / "survey" / "_project_defaults._fbp").string());
 }
 
-TEST(Toolsrules, AccessCodeReportAndStatusTexts)
+TEST(Toolsrules, DebugLogReportAndStatusTexts)
 {
-    struct Case {
-        const char* typed;
-        bool matches;
-    };
-    for (const Case& c : {Case{"KWELTAR", true}, Case{"kweltar", true}, Case{"KwElTaR", true}, Case{"KWELTA", false},
-                          Case{" KWELTAR", false}, Case{"", false}})
-        EXPECT_EQ(MatchesDebugLoggingCode(c.typed, "KWELTAR"), c.matches) << c.typed;
-    EXPECT_TRUE(MatchesDebugLoggingCode("secret", "Secret"));
-
     EXPECT_EQ(DebugLogPathOf("/data/fb"), "/data/fb/debug_network.txt");
     EXPECT_EQ(ComputeReportPathOf("/out", "/projects/Line 7.fbp"), "/out/Line 7.txt");
     EXPECT_EQ(ProjectStatusText("/projects/Line 7.fbp"), "Project: Line 7");

@@ -2,13 +2,6 @@
 
 #include "framework/utils/Datetimeutils.h"
 
-#if __has_include("Builddate.h")
-#include "Builddate.h"
-#endif
-#ifndef TESSOR_BUILD_DAY
-#define TESSOR_BUILD_DAY 0
-#endif
-
 namespace App {
 
 std::int32_t BuildDateFromDay(std::int32_t yyyymmdd)
@@ -23,7 +16,7 @@ std::int32_t BuildDateFromDay(std::int32_t yyyymmdd)
 
 std::int32_t ProgramBuildDate()
 {
-    return BuildDateFromDay(TESSOR_BUILD_DAY);
+    return BuildDateFromDay(ProgramBuildDay());
 }
 
 }  // namespace App

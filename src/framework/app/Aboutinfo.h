@@ -17,8 +17,10 @@ struct AboutInfo {
     std::string SupportAddress = MakerSupportAddress;
 };
 
-// The day this program was built, as a day number (0 when the build did not say).
+// The day this program was built, as a day number.
 std::int32_t ProgramBuildDate();
+// The day of the build as yyyymmdd; the build writes it afresh each day it runs.
+std::int32_t ProgramBuildDay();
 // A day number from a yyyymmdd number; 0 for anything that is no date.
 std::int32_t BuildDateFromDay(std::int32_t yyyymmdd);
 

@@ -212,8 +212,9 @@ TEST_F(SQLiteMemory, TextsReusedAcrossRowsStoreEachRowsOwnText)
         EXPECT_EQ(r->GetText(0), std::string(1, row.c));
         EXPECT_EQ(r->GetText(1), row.s);
         EXPECT_EQ(r->GetText(2), "text");
-        if (&row != &rows.back())
+        if (&row != &rows.back()) {
             ASSERT_TRUE(r->Next());
+        }
     }
     EXPECT_FALSE(r->Next());
     // A text bound past the last parameter is refused, not kept.

@@ -2,12 +2,14 @@
 
 #include <QDate>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QApplication>
 #include <QUrl>
+#include <cstdlib>
 
 #include "framework/app/Aboutinfo.h"
 #include "framework/gui/About.h"
@@ -101,6 +103,20 @@ TEST(About, BuildDateRowFollowsTheDayNumber)
     EXPECT_EQ(App::BuildDateFromDay(20261213), 46369);
     EXPECT_EQ(App::BuildDateFromDay(20261232), 0);
     EXPECT_EQ(App::BuildDateFromDay(0), 0);
+}
+
+// Each build writes its day: this test program, linked by a build, carries the day it was
+// linked (or the day before, for a build that ran over midnight), never a day kept from an
+// earlier build or a cached object.
+TEST(About, TheBuildDayIsTheDayOfTheBuild)
+{
+    if (std::getenv("SOURCE_DATE_EPOCH"))
+        GTEST_SKIP() << "SOURCE_DATE_EPOCH may set the build day";
+    const QDate linked = QFileInfo(QCoreApplication::applicationFilePath()).lastModified().date();
+    const QDate built = QDate(1899, 12, 30).addDays(App::ProgramBuildDate());
+    EXPECT_LE(built, linked) << built.toString(Qt::ISODate).toStdString();
+    EXPECT_GE(built, linked.addDays(-1)) << built.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(App::ProgramBuildDate(), App::BuildDateFromDay(App::ProgramBuildDay()));
 }
 
 TEST(About, EscapeEnterAndOkClose)
