@@ -278,47 +278,6 @@ bool DBManager::DeleteFileRow(const file_attributes_struct& file)
 // ---------------------------------------------------------------------------------
 // A copy of another project database
 
-namespace {
-// The other database's name on this connection: a constant, never a path or a person's text.
-constexpr const char* CopySourceSchema = "copy_source";
-}  // namespace
-
-bool DBManager::AttachCopySource(const std::string& path)
-{
-    if (!IsOpen())
-        return false;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        Errors.push_back("The database " + path + " to copy does not exist");
-        return false;
-    }
-    // Emptying this database would empty the one read from.
-    if (std::filesystem::equivalent(path, path_, error) || error) {
-        Errors.push_back("The database " + path + " cannot be copied onto " + path_ + ": they are one file");
-        return false;
-    }
-    DB::SQLite& connection = *database_->GetConnection();
-    try {
-        DB::SQLiteQuery attach(connection.Handle(), std::string("attach database ? as ") + CopySourceSchema,
-                               DB::SQLiteFilter("", {path}));
-        connection.Execute(attach);
-        copySource_ = path;
-        // Rows of another layout would land in the wrong columns: only this version is copied.
-        const std::int32_t version = connection.ExecuteScalar(std::string("pragma ") + CopySourceSchema + ".user_version");
-        if (version != DB::TessorDB::SchemaVersion) {
-            Errors.push_back("The database " + path + " is of version " + std::to_string(version) + ", not " +
-                             std::to_string(DB::TessorDB::SchemaVersion) + ": its rows were not copied");
-            DetachCopySource();
-            return false;
-        }
-    } catch (const std::exception& e) {
-        Errors.push_back("Unable to open the database " + path + " to copy: " + e.what());
-        DetachCopySource();
-        return false;
-    }
-    return true;
-}
-
 void DBManager::RemoveDatabaseFile(const std::string& path)
 {
     std::error_code error;
@@ -370,45 +329,6 @@ bool DBManager::ReplaceDatabaseFile(const std::string& from, const std::string& 
         return false;
     }
     return true;
-}
-
-bool DBManager::CopyAttachedRows()
-{
-    if (copySource_.empty())
-        return false;
-    return RunWrite([&] {
-        DB::SQLite& connection = *database_->GetConnection();
-        const std::vector<std::string>& tables = DB::TessorDB::TableNames();
-        // Children before parents going, the file rows first coming back, so that every
-        // reference is there when its row arrives.
-        for (auto table = tables.rbegin(); table != tables.rend(); ++table)
-            connection.Execute("delete from main." + *table);
-        std::vector<std::string> order{DB::FileDao::Name};
-        for (const std::string& table : tables)
-            if (table != DB::FileDao::Name)
-                order.push_back(table);
-        for (const std::string& table : order) {
-            try {
-                connection.Execute("insert into main." + table + " select * from " + CopySourceSchema + "." + table);
-            } catch (const std::exception& e) {
-                Errors.push_back("Unable to copy the " + table + " rows of " + copySource_ + ": " + e.what());
-                return false;
-            }
-        }
-        return true;
-    });
-}
-
-void DBManager::DetachCopySource()
-{
-    if (copySource_.empty() || !IsOpen())
-        return;
-    copySource_.clear();
-    try {
-        database_->GetConnection()->Execute(std::string("detach database ") + CopySourceSchema);
-    } catch (const std::exception&) {
-        // Let go when the connection closes.
-    }
 }
 
 // ---------------------------------------------------------------------------------

@@ -55,23 +55,15 @@ public:
     // True when the file's row existed and was deleted.
     bool DeleteFileRow(const file_attributes_struct& file);
 
-    // Saving under a new name: this database becomes a copy of another, every row with
-    // its id, so that the ids held in memory name the same rows in both. AttachCopySource
-    // opens the other (it must exist) beside this one, before any transaction;
-    // CopyAttachedRows then empties every table and copies the other's rows, as one
-    // operation (inside the caller's transaction when one is open). The other database is
-    // only read.
-    bool AttachCopySource(const std::string& path);
-    // A whole copy of the database at from, written to the new file to without a log, so
-    // that a copy of any size costs no log; this version's databases only. False, with
-    // the reason in errors and no file at to, when it could not be made.
+    // Saving under a new name: a whole copy of the database at from, written to the new
+    // file to without a log, so that a copy of any size costs no log, every row with its
+    // id; this version's databases only. False, with the reason in errors and no file at
+    // to, when it could not be made.
     static bool CopyDatabaseFile(const std::string& from, const std::string& to, std::vector<std::string>& errors);
     // Puts the closed database at from in the place of the one at to, in one step.
     static bool ReplaceDatabaseFile(const std::string& from, const std::string& to, std::vector<std::string>& errors);
     // Removes a database file with its log and shared index.
     static void RemoveDatabaseFile(const std::string& path);
-    bool CopyAttachedRows();
-    void DetachCopySource();
 
     bool WriteSources(std::vector<source_struct>& sources);
     bool ReadSources(std::vector<source_struct>& sources);
@@ -189,6 +181,5 @@ private:
     std::unique_ptr<DB::TessorDB> database_;
     tessor_parms_struct parms_;
     std::string path_;
-    std::string copySource_;  // the attached database's path, while one is attached
     std::shared_ptr<const ObservationSourceIndex> sourceIndex_;
 };
