@@ -87,10 +87,11 @@ std::set<TransponderKey> RematchHeldTransponders(ImportState& state, const std::
 {
     std::vector<receiver_struct> copies;
     copies.reserve(state.Transponders.size());
-    for (const receiver_struct& r : state.Transponders) {
-        receiver_struct& c = copies.emplace_back();
-        c = r;
-        c.fbs.clear();
+    for (receiver_struct& r : state.Transponders) {
+        // Copied without the observations it may hold for display.
+        std::vector<FB_struct> held = std::move(r.fbs);
+        receiver_struct& c = copies.emplace_back(r);
+        r.fbs = std::move(held);
         // The matching starts from the position it leaves alone when no preplot fits.
         c.compute.E = c.compute.E0;
         c.compute.N = c.compute.N0;

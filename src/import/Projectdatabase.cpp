@@ -318,8 +318,10 @@ bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous)
     // loaded, the files' rows) comes from there, and the lists' ids name the same rows.
     if (!copyFrom.empty()) {
         result = WriteDatabaseCopy(context, copyFrom, receivers, sources, messages);
+        // The lists take the ids written; the observations they hold stay held.
         if (result)
-            receivers = state.Transponders;  // the observations held stay held
+            for (std::size_t i = 0; i < receivers.size(); ++i)
+                receivers[i].fbs = std::move(state.Transponders[i].fbs);
     }
     if (result) {
         if (copyFrom.empty())
