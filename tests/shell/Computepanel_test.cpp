@@ -500,7 +500,17 @@ TEST_F(ComputeControls, TheMapShowsTheListsReceiverAfterAnyRun)
         if (c.stopAtOnce)
             Child<QPushButton>(window, "StartBtn")->click();
         ASSERT_TRUE(PumpUntilEnded());
-        PumpUntil([] { return false; }, 50);  // the map's queued redraws
+        // The map's queued redraws: at least a moment, and until it shows the list's receiver,
+        // however loaded the machine.
+        PumpUntil([] { return false; }, 50);
+        PumpUntil(
+            [&] {
+                const int focused = TransponderList::FocusedRow(list);
+                return window.networkPlot && focused >= 0 && window.networkPlot->Scene().current == focused &&
+                       static_cast<std::size_t>(focused) < window.networkPlot->Scene().receivers.size() &&
+                       window.networkPlot->Scene().receivers[static_cast<std::size_t>(focused)].active;
+            },
+            5000);
         for (QWidget* top : QApplication::topLevelWidgets())
             if (qobject_cast<TLogView*>(top))
                 top->close();
