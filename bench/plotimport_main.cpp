@@ -1,18 +1,22 @@
 // Times the Plot button's import after one data file changed, without windows, against the
 // import of that one file into a project that does not hold it yet:
-//   tessor_plotimport PROJECT.fbp [--file N] [--work FOLDER] [--keep] [--only plot|add]
+//   tessor_plotimport PROJECT.fbp [--file N] [--work FOLDER] [--keep] [--only plot|every|add]
 // Steps, each with its time, processor time, the process's peak memory and the largest size
 // the write-ahead log reached during it:
 //   open     every input file read into a fresh database (a project opened without one)
 //   reopen   the lists read from that database (the project opened again)
 //   plot     data file N (from 1) touched, then Plot: compare, purge, read the changed file
 //   same     Plot again with nothing changed: the comparison alone
+//   changed  one pick of data file N 0.5 ms later, then Plot: the file read again
+//   every    the source files touched, then Plot: every input file read again (compare
+//            with open)
 //   add      a second database holding every file but N, opened, then Plot with N added:
 //            the import of that file alone
 // The project's own database is left alone: the databases live in FOLDER (default:
 // "Plotrun" beside the project file). --keep starts from the databases FOLDER holds (no
 // open step, the project without the file kept for the next add); --only runs the Plot
-// steps or the add step alone, to compare them run by run or to profile one.
+// steps, the every step or the add step alone, to compare them run by run, to profile
+// one, or to see the peak memory of each. The data file's pick is changed for good.
 #include <sys/stat.h>
 
 #include <atomic>
@@ -20,7 +24,9 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -112,6 +118,37 @@ void RemoveDatabase(const std::string& path)
         fs::remove(path + suffix);
 }
 
+// The first pick of the file 0.5 ms later (a record of fields separated by commas, the
+// value last); its time two seconds on.
+void ChangeOnePick(const fs::path& file)
+{
+    std::string text;
+    {
+        std::ifstream in(file, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (line.find(",T,") != std::string::npos) {
+            const std::size_t comma = line.rfind(',');
+            char value[64];
+            std::snprintf(value, sizeof value, "%.3f", std::stod(line.substr(comma + 1)) + 0.5);
+            text.replace(start + comma + 1, line.size() - comma - 1 - (line.back() == '\r' ? 1 : 0), value);
+            break;
+        }
+        start = end + 1;
+    }
+    const auto time = fs::last_write_time(file);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    fs::last_write_time(file, time + std::chrono::seconds(2));
+}
+
 // The Plot button's import: the files compared, what went purged, the changed ones read.
 bool PlotImport(ImportContext& context)
 {
@@ -136,7 +173,8 @@ int main(int argc, char** argv)
     try {
         const SurveyGen::BenchArgs args(argc, argv, {"file", "work", "keep!", "only"});
         if (args.Positional().size() != 1) {
-            std::fprintf(stderr, "usage: tessor_plotimport PROJECT.fbp [--file N] [--work FOLDER] [--keep] [--only plot|add]\n");
+            std::fprintf(stderr,
+                         "usage: tessor_plotimport PROJECT.fbp [--file N] [--work FOLDER] [--keep] [--only plot|every|add]\n");
             return 2;
         }
         Bench::AnsweringMessageService boxes;
@@ -186,6 +224,21 @@ int main(int argc, char** argv)
             fs::last_write_time(changedPath, fs::last_write_time(changedPath) + std::chrono::seconds(2));
             Step("plot", database, [&] { return PlotImport(context); });
             Step("same", database, [&] { return PlotImport(context); });
+            ChangeOnePick(changedPath);
+            Step("changed", database, [&] { return PlotImport(context); });
+        }
+
+        if (only.empty() || only == "every") {
+            tessor_parms_struct p = parms;
+            ImportState lists;
+            ImportContext context(p, lists, host);
+            context.Pages = pages;
+            ReadDatabase(context);
+            for (const std::string& name : pages.SDstList) {
+                const fs::path source = fs::path(pages.SFolder) / name;
+                fs::last_write_time(source, fs::last_write_time(source) + std::chrono::seconds(2));
+            }
+            Step("every", database, [&] { return PlotImport(context); });
         }
 
         if (only.empty() || only == "add") {

@@ -64,7 +64,7 @@ std::int64_t CountObservationRows(DB::SQLite& connection, std::int32_t receiverI
     return sqlite3_column_int64(statement, 0);
 }
 
-constexpr const char* RolledBackMessage = "The operation was rolled back: the database is as it was before";
+constexpr const char* RolledBackMessage = DBManager::RolledBackText;
 
 }  // namespace
 
@@ -565,49 +565,185 @@ bool DBManager::MarkReceiversUnsolved(const std::vector<std::int32_t>& ids)
     });
 }
 
-bool DBManager::ReceiversWithChangedFileRows(std::int32_t fileId, std::int32_t lastOldId, std::vector<std::int32_t>& ids)
+bool DBManager::ReceiversOfEarlierFileRows(std::int32_t fileId, std::int32_t lastId, std::vector<std::int32_t>& ids)
 {
     ids.clear();
     return RunRead([&] {
-        // The columns a read fills: not the row's own ids, nor what an adjustment writes.
-        std::set<std::string_view> left{"id", "idx", "receiver_id", "file_id"};
-        for (const DB::ColumnDef<FB_struct>& c : DB::FBResultColumns())
-            left.insert(c.name);
-        std::string columns;
-        for (const DB::ColumnDef<FB_struct>& c : DB::FBDao::Columns())
-            if (!left.count(c.name))
-                columns += ", " + std::string(c.name);
-        auto rows = database_->GetConnection()->Query(
-            "select receiver_id, id > ?" + columns + " from fb where file_id = ? and type <> ? and type <> ? order by 1, 2" +
-                columns,
-            DB::SQLiteFilter("", {lastOldId, fileId, 'E', 'N'}));
-        if (!rows)
-            return true;
-        const int width = static_cast<int>(std::count(columns.begin(), columns.end(), ','));
-        std::int32_t receiver = -1;
-        std::vector<std::string> earlier;
-        std::vector<std::string> now;
-        const auto compare = [&] {
-            if (receiver >= 0 && earlier != now)
-                ids.push_back(receiver);
-            earlier.clear();
-            now.clear();
-        };
-        do {
-            if (rows->GetInt(0) != receiver) {
-                compare();
-                receiver = rows->GetInt(0);
-            }
-            std::string row;
-            for (int c = 0; c < width; ++c) {
-                row += rows->IsNull(c + 2) ? std::string("\x01") : rows->GetText(c + 2);
-                row += '\x1f';
-            }
-            (rows->GetInt(1) != 0 ? now : earlier).push_back(std::move(row));
-        } while (rows->Next());
-        compare();
+        ids = IdsOf(*database_->GetConnection(),
+                    "select distinct receiver_id from fb where file_id = ? and id <= ? and type <> ? and type <> ?",
+                    {fileId, lastId, 'E', 'N'});
         return true;
     });
+}
+
+namespace {
+
+// "select id, receiver_id, <columns> from <table>"
+std::string SelectObservationColumns(const std::vector<DB::ColumnDef<FB_struct>>& columns, const char* table)
+{
+    std::string sql = "select id, receiver_id";
+    for (const DB::ColumnDef<FB_struct>& column : columns)
+        sql += ", " + std::string(column.name);
+    return sql + " from " + table;
+}
+
+void VisitObservationRows(DB::SQLite& connection, const std::string& sql, const DB::SQLiteBindings& values,
+                          const std::vector<DB::ColumnDef<FB_struct>>& columns,
+                          const DBManager::ObservationRowVisitor& visit)
+{
+    auto rows = connection.Query(sql, DB::SQLiteFilter("", values));
+    if (!rows)
+        return;
+    FB_struct fb;
+    do {
+        fb.id = rows->GetInt(0);
+        fb.receiver_id = rows->IsNull(1) ? 0 : rows->GetInt(1);
+        int position = 2;
+        for (const DB::ColumnDef<FB_struct>& column : columns)
+            column.read(*rows, position++, fb);
+        visit(fb);
+    } while (rows->Next());
+}
+
+constexpr const char* StageTable = "temp.fb_stage";
+
+}  // namespace
+
+bool DBManager::VisitFileObservations(std::int32_t fileId, const std::vector<DB::ColumnDef<FB_struct>>& columns,
+                                      const ObservationRowVisitor& visit)
+{
+    return RunRead([&] {
+        VisitObservationRows(*database_->GetConnection(),
+                             SelectObservationColumns(columns, "fb") + " where file_id = ? and type <> ? and type <> ?",
+                             {fileId, 'E', 'N'}, columns, visit);
+        return true;
+    });
+}
+
+bool DBManager::VisitReceiverObservations(std::int32_t receiverId, std::int32_t fileId,
+                                          const std::vector<DB::ColumnDef<FB_struct>>& columns,
+                                          const ObservationRowVisitor& visit)
+{
+    return RunRead([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        const std::string sql = SelectObservationColumns(columns, "fb") + " where receiver_id = ? and type <> ? and type <> ?";
+        if (fileId < 0)
+            VisitObservationRows(connection, sql, {receiverId, 'E', 'N'}, columns, visit);
+        else
+            VisitObservationRows(connection, sql + " and file_id = ?", {receiverId, 'E', 'N', fileId}, columns, visit);
+        return true;
+    });
+}
+
+bool DBManager::DeleteObservationRows(const std::vector<std::int32_t>& ids)
+{
+    return RunWrite([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        auto query = connection.GetCachedQuery("delete from fb where id = ?");
+        bool first = true;
+        for (const std::int32_t id : ids) {
+            if (!first)
+                query->Reset();
+            first = false;
+            query->BindInt(id);
+            connection.Execute(*query);
+        }
+        return true;
+    });
+}
+
+bool DBManager::OpenObservationStage()
+{
+    if (!IsOpen())
+        return false;
+    try {
+        DB::SQLite& connection = *database_->GetConnection();
+        // On disk, not in memory: a whole file's observations may wait here.
+        connection.Execute("pragma temp_store = file");
+        connection.Execute(std::string("create temp table if not exists fb_stage as select 0 as grp, * from main.fb where 0"));
+        connection.Execute("create index if not exists temp.fb_stage_grp on fb_stage (grp)");
+        return true;
+    } catch (const std::exception& e) {
+        Errors.push_back(std::string("Unable to set observations aside: ") + e.what());
+        return false;
+    }
+}
+
+bool DBManager::StageObservations(std::int32_t group, const std::vector<FB_struct>& observations)
+{
+    if (!IsOpen())
+        return false;
+    if (observations.empty())
+        return true;
+    DB::SQLite& connection = *database_->GetConnection();
+    const std::vector<DB::ColumnDef<FB_struct>>& columns = DB::FBDao::Columns();
+    std::string sql = std::string("insert into ") + StageTable + " values (?, NULL";
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        sql += ", ?";
+    sql += ")";
+    // A savepoint of its own: the main database is not written, so no write lock is taken
+    // and no commit of the project's is counted.
+    try {
+        connection.Execute("savepoint stage");
+    } catch (const std::exception& e) {
+        Errors.push_back(e.what());
+        return false;
+    }
+    try {
+        auto query = connection.GetCachedQuery(sql);
+        bool first = true;
+        for (const FB_struct& fb : observations) {
+            if (!first)
+                query->Reset();
+            first = false;
+            query->BindInt(group);
+            for (const DB::ColumnDef<FB_struct>& column : columns)
+                column.bind(*query, fb);
+            connection.Execute(*query);
+        }
+        connection.Execute("release stage");
+        return true;
+    } catch (const std::exception& e) {
+        try {
+            connection.Execute("rollback to stage");
+            connection.Execute("release stage");
+        } catch (const std::exception&) {
+        }
+        Errors.push_back(std::string("Unable to set observations aside: ") + e.what());
+        return false;
+    }
+}
+
+bool DBManager::ReadStagedObservations(std::int32_t group, std::vector<FB_struct>& observations)
+{
+    observations.clear();
+    return RunRead([&] {
+        const std::vector<DB::ColumnDef<FB_struct>>& columns = DB::FBDao::Columns();
+        std::string sql = "select id";
+        for (const DB::ColumnDef<FB_struct>& column : columns)
+            sql += ", " + std::string(column.name);
+        auto rows = database_->GetConnection()->Query(sql + " from " + StageTable + " where grp = ? order by rowid",
+                                                      DB::SQLiteFilter("", {group}));
+        if (rows) {
+            do {
+                database_->FB->ReadRow(*rows, observations.emplace_back());
+            } while (rows->Next());
+        }
+        return true;
+    });
+}
+
+void DBManager::CloseObservationStage()
+{
+    if (!IsOpen())
+        return;
+    try {
+        DB::SQLite& connection = *database_->GetConnection();
+        connection.Execute(std::string("drop table if exists ") + StageTable);
+        connection.Execute("pragma temp_store = memory");
+    } catch (const std::exception&) {
+        // The table goes with the connection.
+    }
 }
 
 bool DBManager::ObservationFilesOf(std::int32_t receiverId, std::vector<std::int32_t>& fileIds)

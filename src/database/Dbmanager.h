@@ -4,6 +4,7 @@
 // adds what failed to the error list. Each operation is one transaction that commits
 // whole or rolls back whole.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ public:
     };
 
     static std::string DatabasePath(const tessor_parms_struct& parms);
+    // The error an operation that rolled back adds last.
+    static constexpr const char* RolledBackText = "The operation was rolled back: the database is as it was before";
     const std::string& GetPath() const { return path_; }
     // True when the database is open with all its tables.
     bool IsOpen() const { return database_ && database_->HasTables(); }
@@ -99,10 +102,24 @@ public:
     // The receivers holding rows of the file, before those rows change: each is to be solved
     // again, its stored result no longer current. Answers their ids.
     bool MarkFileReceiversUnsolved(std::int32_t fileId, std::vector<std::int32_t>& ids);
-    // Of the receivers holding rows of a file read again, those whose rows as read now (ids
-    // after lastOldId) differ from those of the earlier read (ids up to it): other records,
-    // or other values as read. What an adjustment wrote into the rows does not count.
-    bool ReceiversWithChangedFileRows(std::int32_t fileId, std::int32_t lastOldId, std::vector<std::int32_t>& ids);
+    // The receivers holding rows of the file up to row lastId, position observations aside.
+    bool ReceiversOfEarlierFileRows(std::int32_t fileId, std::int32_t lastId, std::vector<std::int32_t>& ids);
+    // Stored observations, position ones aside, each read into a record with its row and
+    // receiver ids and the given columns: those of a file, or those of a receiver (of one
+    // file when fileId is not negative).
+    using ObservationRowVisitor = std::function<void(const FB_struct&)>;
+    bool VisitFileObservations(std::int32_t fileId, const std::vector<DB::ColumnDef<FB_struct>>& columns,
+                               const ObservationRowVisitor& visit);
+    bool VisitReceiverObservations(std::int32_t receiverId, std::int32_t fileId,
+                                   const std::vector<DB::ColumnDef<FB_struct>>& columns,
+                                   const ObservationRowVisitor& visit);
+    bool DeleteObservationRows(const std::vector<std::int32_t>& ids);
+    // Observations held aside in this connection's own table, by group, until the import
+    // knows where they go; no other connection sees them, and they go with the connection.
+    bool OpenObservationStage();
+    bool StageObservations(std::int32_t group, const std::vector<FB_struct>& observations);
+    bool ReadStagedObservations(std::int32_t group, std::vector<FB_struct>& observations);
+    void CloseObservationStage();
     // Each of the receivers is to be solved again, its stored result no longer current.
     bool MarkReceiversUnsolved(const std::vector<std::int32_t>& ids);
     // The files of a receiver's observations, its position observations aside.

@@ -323,6 +323,35 @@ const std::vector<ColumnDef<FB_struct>>& FBResultColumns()
     return columns;
 }
 
+const std::vector<ColumnDef<FB_struct>>& FBContentColumns()
+{
+    static const std::vector<ColumnDef<FB_struct>> columns = FBColumnsWhere([](std::string_view name) {
+        for (std::string_view other : {"receiver_id", "file_id", "name", "r_index_name", "Tindex", "selected"})
+            if (name == other)
+                return false;
+        // The day is read from the file; a read only moves it on by a year at the year's end.
+        if (name == "day")
+            return true;
+        for (const ColumnDef<FB_struct>& result : FBResultColumns())
+            if (result.name == name)
+                return false;
+        return true;
+    });
+    return columns;
+}
+
+const std::vector<ColumnDef<FB_struct>>& FBMarkColumns()
+{
+    static const std::vector<ColumnDef<FB_struct>> columns = FBColumnsWhere([](std::string_view name) {
+        for (std::string_view mark :
+             {"status", "s_line_name", "s_id_name", "s_index_name", "day", "time", "type", "observed"})
+            if (name == mark)
+                return true;
+        return false;
+    });
+    return columns;
+}
+
 std::string FBAdjustmentSelectSql() { return SelectByReceiverSql(FBAdjustmentColumns()); }
 
 std::string FBAdjustmentRestSelectSql() { return SelectByReceiverSql(FBAdjustmentRestColumns()); }

@@ -6,16 +6,20 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <tuple>
 
 #include "database/Dbmanager.h"
 #include "framework/db/Busywait.h"
+#include "framework/db/Sqlitewrapper.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
 #include "import/Inputfiles.h"
+#include "import/Observationcontent.h"
 #include "import/Obsreadersupport.h"
 #include "import/Readfbfiles.h"
 #include "import/Statustextkeeper.h"
+#include "framework/utils/Datetimeutils.h"
 #include "model/Recordsearch.h"
 
 namespace {
@@ -38,27 +42,36 @@ void ReleaseObservations(receiver_struct& r) { std::vector<FB_struct>().swap(r.f
 // one record in the list and gets the rows of each file; each receiver's rows of a file
 // follow the file's order, its position observations first.
 //
-// A file's first step marks its row as not read, so that a program ended part way leaves it
-// to be read again (its partial rows removed then with the rest of it). A file read again
-// keeps the rows of its earlier read until its last step, which removes them; a file not
-// read whole has the rows of its steps removed and keeps those of its earlier read.
+// A new file's first step marks its row as not read, so that a program ended part way
+// leaves it to be read again (its partial rows removed then with the rest of it).
+//
+// A file read before is compared with what it stored: a row it gives unchanged stays as
+// stored, with its results, status and receiver, so a touched or copied file changes
+// nothing. The other rows wait aside, in the connection's own table, until the file is
+// read whole; then each point's receivers lose the rows the file no longer gives and take
+// the new ones in one commit, so that nobody sees a receiver holding both. A new row takes
+// the person's mark from a row that went with the same shot, time, type and value, and
+// goes to the index whose time span holds it where the point was split.
 class FileObservationWriter {
 public:
     // step: the most rows a commit adds or removes; progress: called between the steps that
-    // remove a file's earlier rows.
+    // remove a file's earlier rows; yearLength: that of the survey's start year.
     FileObservationWriter(DBManager& manager, std::vector<receiver_struct>& transponders, std::set<Key> before,
-                          std::size_t step, std::function<void()> progress)
+                          std::size_t step, std::function<void()> progress, std::int32_t yearLength)
         : manager_(manager), transponders_(transponders), before_(std::move(before)),
           step_(static_cast<std::int32_t>(std::clamp<std::size_t>(step, 1, 1 << 30))),
-          progress_(std::move(progress)), fileStart_(transponders.size())
+          progress_(std::move(progress)), yearLength_(yearLength), fileStart_(transponders.size())
     {
     }
 
-    // While a file is read: the observations its records hold stored as one step.
+    // While a file is read: the observations its records hold stored as one step, or
+    // compared with what the file stored before.
     bool StoreBatch(const file_attributes_struct& file)
     {
         bool ok = manager_.IsOpen();
-        if (ok) {
+        if (ok && ReadBefore(file)) {
+            ok = CompareHeld(file);
+        } else if (ok) {
             DBManager::ScopedTransaction transaction(manager_);
             ok = BeginFile(file) && StoreHeld() && transaction.Commit();
         }
@@ -74,6 +87,8 @@ public:
     // failed: the file's rows are then not what it gave.
     bool Finish(const file_attributes_struct& file)
     {
+        if (ReadBefore(file))
+            return FinishReread(file);
         bool ok = manager_.IsOpen() && !fileFailed_;
         std::optional<DBManager::ScopedTransaction> transaction;
         if (ok) {
@@ -90,8 +105,8 @@ public:
             ReleaseObservations(r);
         }
         // The receivers whose rows the file changes are solved again: marked with the
-        // commit that first removes rows of the earlier read.
-        if (ok && (file.status != FileStatusNew || fileTouchedBefore_))
+        // commit that first removes rows of an earlier, unfinished read.
+        if (ok)
             ok = MarkUnsolved(file);
         std::int32_t deleted = 0;
         ok = ok && manager_.DeleteEarlierFileObservations(file.id, lastObservation_, step_, deleted) &&
@@ -121,6 +136,7 @@ public:
     void Abandon(const file_attributes_struct& file)
     {
         ReleaseHeld();
+        EndReread();
         RemoveStepRows(file);
         if (fileFailed_) {
             MergeFileRecords();
@@ -137,6 +153,19 @@ public:
     // The stored receivers whose rows a file changed.
     const std::set<std::int32_t>& Touched() const { return touched_; }
     bool Failed() const { return failed_; }
+    // What the last file read before and not stored whole left: its receivers that took
+    // their changes, and those that keep their earlier rows until the next read.
+    std::size_t PointsApplied() const { return pointsApplied_; }
+    std::size_t PointsLeft() const { return pointsLeft_; }
+
+    // Records of receivers that a file read before named but gave no row to stored: the
+    // list does not keep them. Once every file is read.
+    void DropUnstoredRecords()
+    {
+        std::erase_if(transponders_, [&](const receiver_struct& r) {
+            return r.id <= 0 && r.fbs.empty() && unstored_.count(KeyOf(r)) > 0 && !written_.count(KeyOf(r));
+        });
+    }
 
 private:
     // The file's first step: its row marked as not read, and the last rows stored before it.
@@ -150,17 +179,348 @@ private:
         return started_;
     }
 
+    // A new file: the receivers stored before that it gave rows, and those holding rows of
+    // an earlier read of it that did not finish.
     bool MarkUnsolved(const file_attributes_struct& file)
     {
         std::vector<std::int32_t> ids;
-        if (!manager_.ReceiversWithChangedFileRows(file.id, lastObservation_, ids) || !manager_.MarkReceiversUnsolved(ids))
+        if (!manager_.ReceiversOfEarlierFileRows(file.id, lastObservation_, ids))
             return false;
-        const std::set<std::int32_t> marked(ids.begin(), ids.end());
+        std::set<std::int32_t> marked(ids.begin(), ids.end());
+        marked.insert(fileBeforeIds_.begin(), fileBeforeIds_.end());
+        return MarkStoredUnsolved(marked);
+    }
+
+    bool MarkStoredUnsolved(const std::set<std::int32_t>& marked)
+    {
+        if (marked.empty())
+            return true;
+        if (!manager_.MarkReceiversUnsolved(std::vector<std::int32_t>(marked.begin(), marked.end())))
+            return false;
         for (receiver_struct& r : transponders_)
             if (r.id > 0 && marked.count(r.id))
                 MarkForSolving(r);
         touched_.insert(marked.begin(), marked.end());
         return true;
+    }
+
+    // ---- A file read before
+
+    using Point = std::pair<double, double>;  // line, point
+    struct StoredRow {
+        std::uint64_t digest;
+        std::int32_t id;
+        std::int32_t receiver;
+    };
+    // What the file changes at a point.
+    struct PointChange {
+        std::set<std::int32_t> fileIndexes;                     // the indexes the file gives it
+        std::vector<std::pair<std::int32_t, std::int32_t>> staged;  // groups aside, with their index
+        std::size_t stagedRows = 0;
+        std::map<std::int32_t, std::vector<std::int32_t>> removed;  // rows that go, by receiver
+    };
+    using TimeKey = std::pair<std::int32_t, double>;  // day, time
+
+    static bool ReadBefore(const file_attributes_struct& file) { return file.status != FileStatusNew; }
+
+    // The digests of the rows the file stored, once per file; the table aside opened.
+    bool LoadStoredRows(const file_attributes_struct& file)
+    {
+        if (storedLoaded_)
+            return true;
+        stored_.clear();
+        const bool ok = manager_.VisitFileObservations(file.id, DB::FBContentColumns(), [&](const FB_struct& fb) {
+            stored_.push_back({ObservationContentDigest(fb, yearLength_), fb.id, fb.receiver_id});
+        });
+        if (!ok || !manager_.OpenObservationStage())
+            return false;
+        std::sort(stored_.begin(), stored_.end(), [](const StoredRow& a, const StoredRow& b) {
+            return std::tie(a.digest, a.id) < std::tie(b.digest, b.id);
+        });
+        matched_.assign(stored_.size(), false);
+        storedLoaded_ = stageOpen_ = true;
+        return true;
+    }
+
+    // Takes the first stored row of the digest not yet given again; false when none is left.
+    bool MatchStored(std::uint64_t digest)
+    {
+        auto it = std::lower_bound(stored_.begin(), stored_.end(), digest,
+                                   [](const StoredRow& row, std::uint64_t d) { return row.digest < d; });
+        for (; it != stored_.end() && it->digest == digest; ++it) {
+            const auto k = static_cast<std::size_t>(it - stored_.begin());
+            if (!matched_[k]) {
+                matched_[k] = true;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The rows the file's records hold: those stored before are taken off the list of rows
+    // that go, the others set aside by point and index.
+    bool CompareHeld(const file_attributes_struct& file)
+    {
+        if (!LoadStoredRows(file))
+            return false;
+        for (std::size_t i = fileStart_; i < transponders_.size(); ++i) {
+            receiver_struct& record = transponders_[i];
+            if (record.fbs.empty())
+                continue;
+            PointChange& change = changes_[{record.linenum, record.num}];
+            change.fileIndexes.insert(record.sps_index);
+            std::vector<FB_struct> added;
+            for (FB_struct& fb : record.fbs)
+                if (!MatchStored(ObservationContentDigest(fb, yearLength_)))
+                    added.push_back(std::move(fb));
+            ReleaseObservations(record);
+            if (added.empty())
+                continue;
+            std::int32_t group = 0;
+            for (const auto& [g, index] : change.staged)
+                if (index == record.sps_index)
+                    group = g;
+            if (group == 0) {
+                group = ++lastGroup_;
+                change.staged.emplace_back(group, record.sps_index);
+            }
+            if (!manager_.StageObservations(group, added))
+                return false;
+            change.stagedRows += added.size();
+        }
+        return true;
+    }
+
+    bool FinishReread(const file_attributes_struct& file)
+    {
+        bool ok = manager_.IsOpen() && !fileFailed_ && CompareHeld(file);
+        ReleaseHeld();
+        const std::size_t listBefore = positions_.size();
+        // The first file merges the list the import found (see Finish).
+        std::vector<std::size_t> holding;
+        for (const std::size_t i : MergeFileRecords())
+            if (!transponders_[i].fbs.empty())
+                holding.push_back(i);
+        // Records the file brought that the list did not hold: kept only if they get rows.
+        if (indexed_ && positions_.size() > listBefore)
+            for (std::size_t i = 0; i < transponders_.size(); ++i)
+                if (transponders_[i].id <= 0)
+                    unstored_.insert(KeyOf(transponders_[i]));
+        if (ok && !holding.empty()) {
+            DBManager::ScopedTransaction transaction(manager_);
+            for (const std::size_t i : holding)
+                ok = ok && StoreOwned(transponders_[i], KeyOf(transponders_[i]));
+            ok = ok && transaction.Commit();
+        }
+        for (const std::size_t i : holding)
+            ReleaseObservations(transponders_[i]);
+        ok = ok && ApplyChanges(file);
+        if (!ok)
+            failed_ = true;
+        EndFile();
+        return ok;
+    }
+
+    // Each point the file changed takes its changes, several points a commit.
+    bool ApplyChanges(const file_attributes_struct& file)
+    {
+        pointsApplied_ = pointsLeft_ = 0;
+        std::unordered_map<std::int32_t, std::size_t> byId;
+        std::map<Point, std::vector<std::size_t>> members;
+        for (std::size_t i = 0; i < transponders_.size(); ++i) {
+            const receiver_struct& r = transponders_[i];
+            if (r.id > 0) {
+                byId.emplace(r.id, i);
+                members[{r.linenum, r.num}].push_back(i);
+            }
+        }
+        std::set<std::int32_t> holdingFile;  // receivers holding rows of the file before
+        for (std::size_t k = 0; k < stored_.size(); ++k) {
+            const StoredRow& row = stored_[k];
+            holdingFile.insert(row.receiver);
+            if (matched_[k])
+                continue;
+            const auto found = byId.find(row.receiver);
+            if (found == byId.end()) {
+                // A receiver the list does not hold: its rows go all the same.
+                changes_[{0.0, 0.0}].removed[row.receiver].push_back(row.id);
+            } else {
+                const receiver_struct& r = transponders_[found->second];
+                changes_[{r.linenum, r.num}].removed[row.receiver].push_back(row.id);
+            }
+        }
+        std::vector<Point> changed;
+        for (const auto& [point, change] : changes_)
+            if (change.stagedRows > 0 || !change.removed.empty())
+                changed.push_back(point);
+        if (changed.empty())
+            return true;
+
+        bool ok = true;
+        bool markedNotRead = false;
+        std::size_t next = 0;
+        while (ok && next < changed.size()) {
+            // One commit: whole points, until the step's rows are reached.
+            std::int32_t lastObservation = 0;
+            std::int32_t lastReceiver = 0;
+            std::set<std::int32_t> unsolved;
+            std::size_t rows = 0;
+            std::size_t end = next;
+            {
+                DBManager::ScopedTransaction transaction(manager_);
+                ok = manager_.LastRowIds(lastObservation, lastReceiver);
+                if (ok && !markedNotRead) {
+                    // A program ended before the last commit leaves the file to be read again.
+                    file_attributes_struct row = file;
+                    MarkNotRead(row, FileStatusChanged);
+                    ok = manager_.WriteFileAttribute(row);
+                }
+                for (; ok && end < changed.size() && rows < static_cast<std::size_t>(step_); ++end) {
+                    PointChange& change = changes_[changed[end]];
+                    std::vector<std::size_t> candidates;
+                    for (const std::size_t i : members[changed[end]])
+                        if (holdingFile.count(transponders_[i].id))
+                            candidates.push_back(i);
+                    ok = ApplyPoint(file, changed[end], change, candidates, unsolved);
+                    rows += change.stagedRows;
+                    for (const auto& [receiver, ids] : change.removed)
+                        rows += ids.size();
+                }
+                ok = ok && manager_.MarkReceiversUnsolved(std::vector<std::int32_t>(unsolved.begin(), unsolved.end()));
+                ok = ok && transaction.Commit();
+            }
+            if (!ok) {
+                // Receivers written in the commit that rolled back are not stored.
+                for (receiver_struct& r : transponders_)
+                    if (r.id > lastReceiver)
+                        r.id = receiver_struct().id;
+                break;
+            }
+            markedNotRead = true;
+            pointsApplied_ += end - next;
+            for (receiver_struct& r : transponders_)
+                if (r.id > 0 && unsolved.count(r.id))
+                    MarkForSolving(r);
+            touched_.insert(unsolved.begin(), unsolved.end());
+            next = end;
+            if (next < changed.size() && progress_)
+                progress_();
+        }
+        pointsLeft_ = changed.size() - pointsApplied_;
+        return ok;
+    }
+
+    // One point: the rows that go removed, the new ones stored with their receivers. The
+    // stored receivers whose rows changed join unsolved.
+    bool ApplyPoint(const file_attributes_struct& file, const Point& point, const PointChange& change,
+                    const std::vector<std::size_t>& candidates, std::set<std::int32_t>& unsolved)
+    {
+        // Where the indexes of a split point begin, before any of their rows goes.
+        std::vector<std::pair<TimeKey, std::size_t>> starts;
+        std::int32_t maxDay = 0;
+        const bool byTime = candidates.size() > 1 && change.fileIndexes.size() == 1 && change.stagedRows > 0;
+        if (byTime) {
+            std::vector<std::vector<TimeKey>> times(candidates.size());
+            for (std::size_t c = 0; c < candidates.size(); ++c)
+                if (!manager_.VisitReceiverObservations(transponders_[candidates[c]].id, -1, DB::FBMarkColumns(),
+                                                        [&](const FB_struct& fb) {
+                                                            times[c].emplace_back(fb.day, fb.time);
+                                                            maxDay = std::max(maxDay, fb.day);
+                                                        }))
+                    return false;
+            for (std::size_t c = 0; c < candidates.size(); ++c) {
+                if (times[c].empty())
+                    continue;
+                TimeKey first = Wrapped(times[c][0], maxDay);
+                for (const TimeKey& t : times[c])
+                    first = std::min(first, Wrapped(t, maxDay));
+                starts.emplace_back(first, candidates[c]);
+            }
+            std::sort(starts.begin(), starts.end());
+        }
+        // The person's marks on the rows that go, by what names them.
+        std::unordered_multimap<std::uint64_t, ObservationStatus> marks;
+        std::vector<std::int32_t> gone;
+        for (const auto& [receiver, ids] : change.removed) {
+            const std::set<std::int32_t> going(ids.begin(), ids.end());
+            if (!manager_.VisitReceiverObservations(receiver, file.id, DB::FBMarkColumns(), [&](const FB_struct& fb) {
+                    if (going.count(fb.id) && IsPersonMark(fb.status))
+                        marks.emplace(ObservationIdentityDigest(fb, yearLength_), fb.status);
+                }))
+                return false;
+            gone.insert(gone.end(), ids.begin(), ids.end());
+            unsolved.insert(receiver);
+        }
+        if (!manager_.DeleteObservationRows(gone))
+            return false;
+
+        for (const auto& [group, index] : change.staged) {
+            std::vector<FB_struct> added;
+            if (!manager_.ReadStagedObservations(group, added))
+                return false;
+            std::map<std::size_t, std::vector<FB_struct>> byReceiver;
+            for (FB_struct& fb : added) {
+                if (const auto m = marks.find(ObservationIdentityDigest(fb, yearLength_)); m != marks.end()) {
+                    fb.status = m->second;
+                    marks.erase(m);
+                }
+                std::size_t target = 0;
+                if (byTime && !starts.empty()) {
+                    const TimeKey t = Wrapped({fb.day, fb.time}, maxDay);
+                    target = starts.front().second;
+                    for (const auto& [start, i] : starts)
+                        if (start <= t)
+                            target = i;
+                } else if (candidates.size() == 1 && change.fileIndexes.size() == 1) {
+                    target = candidates.front();
+                } else {
+                    const auto found = positions_.find({point.first, point.second, index});
+                    if (found == positions_.end()) {
+                        manager_.Errors.push_back("No receiver for the observations of line " +
+                                                  std::to_string(point.first) + " point " + std::to_string(point.second));
+                        return false;
+                    }
+                    target = static_cast<std::size_t>(found->second);
+                }
+                byReceiver[target].push_back(std::move(fb));
+            }
+            for (auto& [target, rows] : byReceiver) {
+                receiver_struct& r = transponders_[target];
+                r.fbs = std::move(rows);
+                for (FB_struct& fb : r.fbs)
+                    if (fb.Tindex != r.sps_index) {
+                        fb.Tindex = r.sps_index;
+                        fb.r_index_name.SetNumber(r.sps_index);
+                        BuildObservationName(fb);
+                    }
+                const bool storedBefore = r.id > 0;
+                const bool ok = StoreOwned(r, KeyOf(r));
+                ReleaseObservations(r);
+                if (!ok)
+                    return false;
+                if (storedBefore)
+                    unsolved.insert(r.id);
+            }
+        }
+        return true;
+    }
+
+    TimeKey Wrapped(TimeKey t, std::int32_t maxDay) const
+    {
+        t.first = ObservationDayOfYear(t.first, yearLength_);
+        if (maxDay - t.first > yearLength_ - 30)
+            t.first += yearLength_;
+        return t;
+    }
+
+    void EndReread()
+    {
+        if (stageOpen_)
+            manager_.CloseObservationStage();
+        stageOpen_ = storedLoaded_ = false;
+        std::vector<StoredRow>().swap(stored_);
+        std::vector<bool>().swap(matched_);
+        changes_.clear();
     }
 
     // Stores the observations the file's records hold, receiver by receiver in key order,
@@ -198,7 +558,8 @@ private:
     bool StoreOwned(receiver_struct& r, const Key& key)
     {
         const bool stored = before_.count(key) > 0 || written_.count(key) > 0;
-        fileTouchedBefore_ = fileTouchedBefore_ || before_.count(key) > 0;
+        if (before_.count(key) > 0 && r.id > 0)
+            fileBeforeIds_.insert(r.id);
         if ((!stored || r.id <= 0) && !manager_.WriteReceiver(r, false, false))
             return false;
         if (!positioned_.count(key)) {
@@ -261,10 +622,11 @@ private:
 
     void EndFile()
     {
+        EndReread();
         fileStart_ = transponders_.size();
         started_ = false;
         fileFailed_ = false;
-        fileTouchedBefore_ = false;
+        fileBeforeIds_.clear();
         next_.clear();
         fileWritten_.clear();
         filePositioned_.clear();
@@ -359,6 +721,7 @@ private:
     const std::set<Key> before_;
     const std::int32_t step_;
     const std::function<void()> progress_;
+    const std::int32_t yearLength_;
     std::set<Key> written_;
     std::set<Key> positioned_;  // receivers known to have position observations stored
     bool failed_ = false;
@@ -373,8 +736,18 @@ private:
     std::size_t fileStart_;
     bool started_ = false;     // its first step is stored
     bool fileFailed_ = false;  // a step of it was not stored
-    bool fileTouchedBefore_ = false;  // it gave rows to a receiver stored before the import
+    std::set<std::int32_t> fileBeforeIds_;  // receivers stored before the import it gave rows
     std::set<std::int32_t> touched_;
+    // A file read before.
+    bool storedLoaded_ = false;
+    bool stageOpen_ = false;
+    std::vector<StoredRow> stored_;  // its stored rows, by digest
+    std::vector<bool> matched_;      // given again by the read
+    std::map<Point, PointChange> changes_;
+    std::int32_t lastGroup_ = 0;
+    std::size_t pointsApplied_ = 0;
+    std::size_t pointsLeft_ = 0;
+    std::set<Key> unstored_;
     std::int32_t lastObservation_ = 0;  // the last rows stored before its first step
     std::int32_t lastReceiver_ = 0;
     std::map<Key, std::int32_t> next_;  // the number of each receiver's next observation
@@ -428,19 +801,16 @@ std::set<Key> ReleaseShownObservations(std::vector<receiver_struct>& transponder
 
 // The receiver rows and the files that failed, in one transaction; false when not stored.
 bool StoreReceiversAndFailedFiles(DBManager& manager, std::vector<receiver_struct>& transponders,
-                                  const FileObservationWriter& writer, const std::set<Key>& before,
+                                  const FileObservationWriter& writer,
                                   const std::vector<file_attributes_struct>& files)
 {
-    std::set<std::int32_t> readIds;
-    for (const file_attributes_struct& file : files)
-        readIds.insert(file.id);
     bool written = manager.IsOpen() && !writer.Failed();
     if (written) {
         DBManager::ScopedTransaction transaction(manager);
-        // The receiver rows as the whole import left them; a receiver of a file read
-        // again may have lost observations without getting new ones.
+        // The receiver rows as the whole import left them: those that got their first rows,
+        // and those whose rows changed (to be solved again), not the others.
         for (receiver_struct& r : transponders) {
-            if ((writer.Written().count(KeyOf(r)) || (before.count(KeyOf(r)) && readIds.count(r.file_id))) &&
+            if ((writer.Written().count(KeyOf(r)) || (r.id > 0 && writer.Touched().count(r.id))) &&
                 !manager.WriteReceiver(r, false, true))
                 written = false;
         }
@@ -468,11 +838,13 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
 {
     ImportState& state = context.State;
     bool result = true;
+    const std::uint64_t commitsBefore = DB::CommittedWrites();
     const std::set<Key> shown = ReleaseShownObservations(state.Transponders);
     const auto fileCount = static_cast<std::int64_t>(files.size());
     std::int64_t filesDone = 0;
     FileObservationWriter writer(manager, state.Transponders, before, context.ObservationBatch,
-                                 [&] { context.Host.ReportProgress(filesDone, fileCount); });
+                                 [&] { context.Host.ReportProgress(filesDone, fileCount); },
+                                 Utils::DaysInYear(context.Parms.Start_Year));
     // The files as they qualified: the read sets the status of those it read.
     const std::vector<file_attributes_struct> qualified = files;
     reading.batchObservations = context.ObservationBatch;
@@ -483,6 +855,12 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
             writer.Abandon(file);
         if (!whole || !writer.Finish(file)) {
             result = false;
+            if (whole && writer.PointsApplied() > 0)
+                reading.parms.messages.push_back(
+                    Utils::GetFileNameOf(file.path) + ": stopped part way through storing what changed: " +
+                    std::to_string(writer.PointsApplied()) + " receiver points took their new observations, " +
+                    std::to_string(writer.PointsLeft()) +
+                    " keep their earlier ones; the next import reads the file again");
             // Not stored as it is: it stays to be read, whatever the read made of it.
             files[i].status = file.status == FileStatusUnchanged ? FileStatusChanged : file.status;
             // After the reader's own lines, which say where and why it stopped.
@@ -498,15 +876,20 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
     context.Host.ReportProgress(0, fileCount);
     if (!ReadFbFiles(reading))
         result = false;
+    writer.DropUnstoredRecords();
     std::stable_sort(state.Transponders.begin(), state.Transponders.end(),
                      [](const receiver_struct& a, const receiver_struct& b) { return KeyOf(a) < KeyOf(b); });
 
-    const bool written = StoreReceiversAndFailedFiles(manager, state.Transponders, writer, before, files);
+    const bool written = StoreReceiversAndFailedFiles(manager, state.Transponders, writer, files);
     if (!written) {
         warnings.emplace_back("The data read could not be stored in the project database " + manager.GetPath() +
                               ":");
+        // A step that rolled back leaves the database as the import's earlier commits made it.
+        const bool keptPart = DB::CommittedWrites() != commitsBefore;
         for (const std::string& line : manager.Errors)
-            warnings.push_back(line);
+            warnings.push_back(keptPart && line == DBManager::RolledBackText
+                                   ? "That step was rolled back; what the import stored before it stays stored"
+                                   : line);
         result = false;
         KeepFilesChanged(context.Parms, files);
     }

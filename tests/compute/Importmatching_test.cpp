@@ -667,7 +667,7 @@ TEST_F(ImportMatching, AFileThatBreaksOffPartWayKeepsWhatItGaveBefore)
     messages.ScriptAnswers({App::IDYES});
     const std::int32_t lastRow = LastObservationRow();
     EXPECT_FALSE(Import());
-    EXPECT_GT(LastObservationRow(), lastRow + 10000);  // steps were stored, and went again
+    EXPECT_EQ(LastObservationRow(), lastRow);  // its steps waited aside: no row was stored
     EXPECT_EQ(StoredObservations(), before);
     EXPECT_EQ(Find(102), nullptr);
     const std::vector<std::string> boxes = messages.Texts();
@@ -765,3 +765,96 @@ TEST_F(ImportMatching, AForcedReadEndedBetweenStepsIsReadAgain)
     }
     EXPECT_GE(ended, 5);
 }
+
+namespace {
+
+// A file read again is compared with what it stored: only the receivers whose rows it
+// gives otherwise are solved again; the others keep their rows as stored, ids and results.
+struct ComparisonCase {
+    const char* name;
+    std::string a;                // a.txt as read again
+    std::vector<double> marked;   // the receivers to be solved again
+};
+
+void PrintTo(const ComparisonCase& c, std::ostream* os) { *os << c.name; }
+
+// An observation record as Obs gives it, of another type.
+std::string ObsOfType(char type, int shot, double point, const char* value)
+{
+    std::string record = Obs(shot, point, value);
+    record[record.find(" T ") + 1] = type;
+    return record;
+}
+
+class RereadComparison : public ImportMatching, public ::testing::WithParamInterface<ComparisonCase> {
+protected:
+    // "id observed status" of each stored observation of the receiver.
+    std::vector<std::string> RowsOf(double point)
+    {
+        std::vector<std::string> rows;
+        DBManager manager(parms);
+        auto* connection = manager.GetDatabase()->GetConnection();
+        if (auto q = connection->Query("select r.num, f.id, f.observed, f.status, f.resid from fb f join receiver r "
+                                       "on r.id = f.receiver_id order by f.id"))
+            do
+                if (q->GetDouble(0) == point)
+                    rows.push_back(q->GetText(1) + " " + q->GetText(2) + " " + q->GetText(3) + " " + q->GetText(4));
+            while (q->Next());
+        return rows;
+    }
+};
+
+TEST_P(RereadComparison, MarksTheReceiversWhoseRowsChanged)
+{
+    const ComparisonCase& c = GetParam();
+    ASSERT_TRUE(Import());
+    // Every receiver solved, its observations with results.
+    {
+        DBManager manager(parms);
+        for (receiver_struct& r : state.Transponders) {
+            r.status = ReceiverStatus::Solved;
+            r.solved = true;
+            r.compute.solve = false;
+            ASSERT_TRUE(manager.WriteReceiverCompute(r));
+            ASSERT_TRUE(manager.WriteReceiver(r, false, false));
+        }
+        manager.GetDatabase()->GetConnection()->Execute("update fb set status = 3, resid = 0.25");
+    }
+    std::map<double, std::vector<std::string>> before;
+    for (const double point : {101.0, 101.5})
+        before[point] = RowsOf(point);
+
+    Touch("a.txt", c.a);
+    ASSERT_TRUE(Import());
+    std::vector<receiver_struct> stored;
+    {
+        DBManager manager(parms);
+        ASSERT_TRUE(manager.ReadReceivers(stored, false, false));
+    }
+    std::vector<double> marked;
+    for (const receiver_struct& r : stored)
+        if (r.compute.solve || r.status == ReceiverStatus::NotComputed)
+            marked.push_back(r.num);
+    EXPECT_EQ(marked, c.marked);
+    for (const auto& [point, rows] : before)
+        if (std::find(c.marked.begin(), c.marked.end(), point) == c.marked.end()) {
+            EXPECT_EQ(RowsOf(point), rows) << point;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RereadComparison,
+    ::testing::Values(
+        ComparisonCase{"NothingChanged", Obs(1, 101, "100.5") + Obs(2, 101, "101.5") + Obs(1, 101.5, "200.5"), {}},
+        ComparisonCase{"ValueChanged", Obs(1, 101, "100.5") + Obs(2, 101, "101.7") + Obs(1, 101.5, "200.5"), {101}},
+        ComparisonCase{"RowAdded",
+                       Obs(1, 101, "100.5") + Obs(2, 101, "101.5") + Obs(1, 101.5, "200.5") + Obs(2, 101.5, "201.5"),
+                       {101.5}},
+        ComparisonCase{"RowRemoved", Obs(1, 101, "100.5") + Obs(1, 101.5, "200.5"), {101}},
+        ComparisonCase{"RowsInAnotherOrder", Obs(1, 101.5, "200.5") + Obs(2, 101, "101.5") + Obs(1, 101, "100.5"), {}},
+        ComparisonCase{"TextColumnChanged",
+                       Obs(1, 101, "100.5") + Obs(2, 101, "101.5") + ObsOfType('H', 1, 101.5, "200.5"),
+                       {101.5}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

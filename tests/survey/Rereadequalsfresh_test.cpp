@@ -363,7 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {Round{{}, FirstFileBack, true, "not found"}}},
         RereadCase{"FullDiskDuringTheFirstImport", {}, FullDisk, {}, {Round{}}},
         RereadCase{"LockDuringAReread", {}, {}, ContentChanged,
-                   {Round{Locked, {}, false, "the import stopped there. The files it had read whole are stored"}}}),
+                   // The read of a changed file stores nothing until it is whole.
+                   {Round{Locked, {}, false, "; nothing was changed."}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,390 @@
+// What the person did is part of the project: after a run, a point split into two indexes
+// and rejected picks, a re-read keeps them. Rows a re-read gives unchanged stay as stored
+// with their results; only the receivers whose rows changed are solved again; and no
+// receiver ever holds its old and new rows at once, also when the disk fills part way.
+#include "Surveygen.h"
+#include "Surveyrun.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compute/Indexmanager.h"
+#include "database/Dbmanager.h"
+#include "framework/db/Sqlitedb.h"
+#include "model/Recordsearch.h"
+#include "model/Tessorprojectmanager.h"
+#include "support/Filesizelimit.h"
+#include "support/Testutils.h"
+
+namespace {
+
+using namespace SurveyGen;
+namespace fs = std::filesystem;
+using TestSupport::ReadFile;
+using TestSupport::WriteFile;
+
+std::string Text(sqlite3_stmt* s, int c)
+{
+    const unsigned char* text = sqlite3_column_text(s, c);
+    return text ? reinterpret_cast<const char*>(text) : "null";
+}
+
+void Query(sqlite3* db, const std::string& sql, const std::function<void(sqlite3_stmt*)>& row)
+{
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        row(s);
+    sqlite3_finalize(s);
+}
+
+std::string AllColumns(sqlite3_stmt* s, int from = 0)
+{
+    std::string row;
+    for (int c = from; c < sqlite3_column_count(s); ++c)
+        row += Text(s, c) + "|";
+    return row;
+}
+
+// "line point index", as the receiver table spells its key.
+std::string KeyOf(double line, double point, int index)
+{
+    std::ostringstream out;
+    out << line << " " << point << " " << index;
+    return out.str();
+}
+
+struct StoredReceiver {
+    std::string row;  // every column of the receiver and its computed record
+    int status = -1;
+    int solve = -1;
+    std::map<std::int64_t, std::string> observations;  // id -> every column
+    std::vector<std::string> names;                      // of each observation: day time type value
+    std::set<std::string> rejected;                      // names of those rejected
+    std::pair<int, double> first;                        // earliest and latest day and time
+    std::pair<int, double> last;
+};
+
+// Everything stored of the receivers, by key.
+std::map<std::string, StoredReceiver> Stored(const fs::path& database)
+{
+    std::map<std::string, StoredReceiver> receivers;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::map<std::int64_t, std::string> keys;
+    Query(db, "select r.id, r.linenum, r.num, r.sps_index, r.status, r.* from receiver r", [&](sqlite3_stmt* s) {
+        const std::string key =
+            KeyOf(sqlite3_column_double(s, 1), sqlite3_column_double(s, 2), sqlite3_column_int(s, 3));
+        keys[sqlite3_column_int64(s, 0)] = key;
+        StoredReceiver& r = receivers[key];
+        r.status = sqlite3_column_int(s, 4);
+        r.row = AllColumns(s, 5);
+    });
+    // A run's start writes every receiver's computed record anew: its own row id aside.
+    Query(db, "select receiver_id, solve, * from receiver_compute", [&](sqlite3_stmt* s) {
+        StoredReceiver& r = receivers[keys[sqlite3_column_int64(s, 0)]];
+        r.solve = sqlite3_column_int(s, 1);
+        r.row += AllColumns(s, 3);
+    });
+    Query(db, "select receiver_id, id, day, time, type, observed, status, * from fb where type <> 'E' and type <> 'N'",
+          [&](sqlite3_stmt* s) {
+              StoredReceiver& r = receivers[keys[sqlite3_column_int64(s, 0)]];
+              r.observations[sqlite3_column_int64(s, 1)] = AllColumns(s, 7);
+              const std::pair<int, double> when{sqlite3_column_int(s, 2), sqlite3_column_double(s, 3)};
+              const std::string name = Text(s, 2) + " " + Text(s, 3) + " " + Text(s, 4) + " " + Text(s, 5);
+              r.names.push_back(name);
+              if (sqlite3_column_int(s, 6) == 2)
+                  r.rejected.insert(name);
+              r.first = r.names.size() == 1 ? when : std::min(r.first, when);
+              r.last = r.names.size() == 1 ? when : std::max(r.last, when);
+          });
+    sqlite3_close(db);
+    return receivers;
+}
+
+// A data record's fields: day, time, source line, source point, line, point, index, type, value.
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ',');)
+        fields.push_back(field);
+    return fields;
+}
+
+std::string Joined(const std::vector<std::string>& fields)
+{
+    std::string joined;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        joined += (i ? "," : "") + fields[i];
+    return joined;
+}
+
+// The file's text with each line given to edit; its time moved on.
+void EditLines(const fs::path& file, const std::function<void(std::vector<std::string>& fields)>& edit)
+{
+    std::istringstream in(ReadFile(file));
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields = Fields(line);
+        if (fields.size() >= 9) {
+            edit(fields);
+            line = Joined(fields);
+        }
+        out += line + "\n";
+    }
+    const auto time = fs::last_write_time(file);
+    WriteFile(file, out);
+    fs::last_write_time(file, time + std::chrono::seconds(10));
+}
+
+// The last pick of the point in the file, 0.5 ms later.
+void LastPickLater(const fs::path& file, const char* point)
+{
+    int picks = 0;
+    EditLines(file, [&](std::vector<std::string>& f) { picks += f[5] == point && f[7] == "T"; });
+    int seen = 0;
+    EditLines(file, [&](std::vector<std::string>& f) {
+        if (f[5] == point && f[7] == "T" && ++seen == picks)
+            f[8] = std::to_string(std::stod(f[8]) + 0.5);
+    });
+}
+
+// Every pick of the point in the file 0.5 ms later.
+void AllPicksLater(const fs::path& file, const char* point)
+{
+    EditLines(file, [&](std::vector<std::string>& f) {
+        if (f[5] == point && f[7] == "T")
+            f[8] = std::to_string(std::stod(f[8]) + 0.5);
+    });
+}
+
+struct Project {
+    written_survey_struct written;
+    tessor_parms_struct parms;
+
+    void EditDataFileList(const std::function<void(tessor_parms_struct&)>& edit) const
+    {
+        tessor_parms_struct p;
+        double version = 0.0;
+        ASSERT_TRUE(LoadProjectFile(written.projectFile.string(), version, p));
+        edit(p);
+        ASSERT_TRUE(SaveProjectFile(written.projectFile.string(), version, p));
+    }
+};
+
+// The disk fills up once the re-read has stored its first step of what changed (the changed
+// file is then marked not read): its later steps fail as on a full disk (SQLITE_FULL).
+void FullDiskPartWay(run_options_struct& options, const fs::path& database)
+{
+    auto limit = std::make_shared<std::unique_ptr<TestSupport::FileSizeLimit>>();
+    options.importEvent = [limit, database] {
+        if (*limit)
+            return;
+        sqlite3* db = nullptr;
+        int marked = 0;
+        if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+            Query(db, "select count(*) from file where size = -1", [&](sqlite3_stmt* s) { marked = sqlite3_column_int(s, 0); });
+        sqlite3_close(db);
+        if (marked == 0)
+            return;
+        // The log emptied into the database, so that the next commit must grow it, and no
+        // file may grow past its first page: the commit's write stops short (SQLITE_FULL).
+        ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "pragma wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        *limit = std::make_unique<TestSupport::FileSizeLimit>(4096);
+    };
+    options.stageEvent = [limit](const std::string&) { limit->reset(); };
+}
+
+using Injection = std::function<void(run_options_struct&, const fs::path& database)>;
+
+// A run that went through: the SPS output leaves out the split's second index, which no
+// preplot receiver has, and says so.
+bool WentThrough(const run_report_struct& report)
+{
+    return report.ok || report.error.find("has no preplot receiver and was not written: Line 1001 ID 2002 Index 2") !=
+                            std::string::npos;
+}
+
+struct EditCase {
+    const char* name;
+    std::function<void(Project&)> change;
+    std::set<std::string> changed;  // the receivers solved again
+    Injection inject;               // a failure during the first resume after the change
+    bool addsReceivers = false;     // the change gives receivers the project did not have
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string Split1 = KeyOf(1001, 2002, 1);
+const std::string Split2 = KeyOf(1001, 2002, 2);
+const std::string Rejecting = KeyOf(1001, 2003, 1);
+
+class RereadKeepsEdits : public ::testing::TestWithParam<EditCase> {
+protected:
+    RereadKeepsEdits()
+    {
+        spec.name = "Edits";
+        spec.receiverLines = 3;
+        spec.receiversPerLine = 4;
+        spec.observationsPerReceiver = 24;
+        spec.kinds = ObservationKinds::Mixed;
+    }
+
+    run_report_struct Run(bool resume, const Injection& inject = {})
+    {
+        run_options_struct options;
+        options.workFolder = dir.Path() / "work";
+        options.resume = resume;
+        options.observationBatch = 16;
+        if (inject)
+            inject(options, Database());
+        return RunProject(project.written.projectFile, options);
+    }
+
+    fs::path Database() const { return dir.Path() / "work" / "Database" / (spec.name + ".db"); }
+
+    // The person's edits with the program's own commands: 1001/2002 split at its 12th
+    // observation, three picks of 1001/2003 rejected; then a run solves them.
+    void Edit(const tessor_parms_struct& parms)
+    {
+        DBManager db(parms);
+        std::vector<receiver_struct> receivers;
+        ASSERT_TRUE(db.ReadReceivers(receivers, false, true));
+        SortReceivers(receivers);
+        std::int32_t row = -1;
+        for (std::size_t i = 0; i < receivers.size(); ++i)
+            if (receivers[i].linenum == 1001 && receivers[i].num == 2002)
+                row = static_cast<std::int32_t>(i);
+        ASSERT_GE(row, 0);
+        ASSERT_TRUE(SplitReceiverIndex(receivers, row, 12, db));
+        for (const receiver_struct& r : receivers)
+            if (r.linenum == 1001 && r.num == 2003) {
+                db.GetDatabase()->GetConnection()->Execute(
+                    "update fb set status = 2 where id in (select id from fb where receiver_id = " +
+                    std::to_string(r.id) + " and type = 'T' order by day, time limit 3)");
+                ASSERT_TRUE(db.MarkReceiversUnsolved({r.id}));
+            }
+    }
+
+    survey_spec_struct spec;
+    TestSupport::TempDir dir;
+    Project project;
+};
+
+TEST_P(RereadKeepsEdits, UnchangedRowsStayAndTheEditsAreKept)
+{
+    const EditCase& c = GetParam();
+    project.written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
+    const fs::path third = project.written.dataFiles.at(2);
+    // The third line's data file joins the project later.
+    project.EditDataFileList([](tessor_parms_struct& p) {
+        p.Fb_Files.pop_back();
+        p.Fb_Indexes.pop_back();
+    });
+    const run_report_struct first = Run(false);
+    ASSERT_TRUE(first.ok) << first.error;
+    Edit(first.parms);
+    const run_report_struct edited = Run(true);
+    ASSERT_TRUE(WentThrough(edited)) << edited.error;
+    const std::map<std::string, StoredReceiver> before = Stored(Database());
+    ASSERT_EQ(before.at(Split2).names.size(), 14u);  // the pivot counts the two position observations
+    ASSERT_EQ(before.at(Rejecting).rejected.size(), 3u);
+
+    if (c.change)
+        c.change(project);
+    if (c.addsReceivers)
+        project.EditDataFileList([&](tessor_parms_struct& p) {
+            p.Fb_Files.push_back(third.filename().string());
+            p.Fb_Indexes.push_back(p.Fb_Indexes.back());
+        });
+    if (c.inject) {
+        const run_report_struct failed = Run(true, c.inject);
+        EXPECT_FALSE(failed.ok);
+        std::string messages = failed.error + "\n";
+        for (const std::string& m : failed.messages)
+            messages += m + "\n";
+        EXPECT_NE(messages.find("keep their earlier ones; the next import reads the file again"), std::string::npos)
+            << messages;
+        EXPECT_EQ(messages.find("the database is as it was before"), std::string::npos) << messages;
+        // Each receiver holds its earlier rows or its new ones, never both.
+        for (const auto& [key, stored] : Stored(Database())) {
+            ASSERT_TRUE(before.count(key)) << key;
+            EXPECT_EQ(stored.names.size(), before.at(key).names.size()) << key;
+        }
+    }
+    const run_report_struct resumed = Run(true);
+    ASSERT_TRUE(WentThrough(resumed)) << resumed.error;
+    const std::map<std::string, StoredReceiver> after = Stored(Database());
+
+    for (const auto& [key, was] : before) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(after.count(key));
+        const StoredReceiver& now = after.at(key);
+        if (c.changed.count(key)) {
+            EXPECT_NE(now.status, 0);
+            EXPECT_EQ(now.solve, 0);
+            EXPECT_NE(now.observations, was.observations);
+        } else {
+            EXPECT_EQ(now.row, was.row);
+            EXPECT_EQ(now.observations, was.observations);
+        }
+    }
+    // The split stays, each index with the observations of its time span.
+    EXPECT_EQ(after.at(Split1).names.size() + after.at(Split2).names.size(), 24u);
+    EXPECT_LT(after.at(Split1).last, after.at(Split2).first);
+    // The rejects stay.
+    EXPECT_EQ(after.at(Rejecting).rejected, before.at(Rejecting).rejected);
+    if (c.addsReceivers) {
+        EXPECT_EQ(after.size(), before.size() + 4);
+        for (const auto& [key, now] : after)
+            if (!before.count(key)) {
+                EXPECT_EQ(now.status, 3) << key;
+            }
+    } else {
+        EXPECT_EQ(after.size(), before.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RereadKeepsEdits,
+    ::testing::Values(
+        EditCase{"Touched",
+                 [](Project& p) {
+                     for (const fs::path& file : {p.written.dataFiles.at(0), p.written.dataFiles.at(1)})
+                         fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(10));
+                 },
+                 {}},
+        EditCase{"AnotherReceiversPickChanged",
+                 [](Project& p) { LastPickLater(p.written.dataFiles.at(0), "2004"); },
+                 {KeyOf(1001, 2004, 1)}},
+        EditCase{"PicksOfTheSplitAndTheRejectingReceiverChanged",
+                 [](Project& p) {
+                     LastPickLater(p.written.dataFiles.at(0), "2002");
+                     LastPickLater(p.written.dataFiles.at(0), "2003");
+                 },
+                 {Split2, Rejecting}},
+        EditCase{"DataFileAdded", {}, {}, {}, true},
+        // Enough rows change at the split point to fill the first step alone.
+        EditCase{"FullDiskPartWayThroughTheReread",
+                 [](Project& p) {
+                     AllPicksLater(p.written.dataFiles.at(0), "2002");
+                     LastPickLater(p.written.dataFiles.at(0), "2003");
+                 },
+                 {Split1, Split2, Rejecting}, FullDiskPartWay}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
