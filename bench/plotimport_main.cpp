@@ -1,13 +1,13 @@
 // Times the Plot button's import after one data file changed, without windows, against the
 // import of that one file into a project that does not hold it yet:
-//   tessor_plotimport PROJECT.fbp [--file N] [--work FOLDER] [--keep] [--only plot|every|add]
+//   tessor_plotimport PROJECT.fbp [--file N] [--work FOLDER] [--keep] [--only plot|changed|every|add]
 // Steps, each with its time, processor time, the process's peak memory and the largest size
 // the write-ahead log reached during it:
 //   open     every input file read into a fresh database (a project opened without one)
 //   reopen   the lists read from that database (the project opened again)
 //   plot     data file N (from 1) touched, then Plot: compare, purge, read the changed file
 //   same     Plot again with nothing changed: the comparison alone
-//   changed  one pick of data file N 0.5 ms later, then Plot: the file read again
+//   changed  one pick of data file N changed, then Plot: the file read again
 //   every    the source files touched, then Plot: every input file read again (compare
 //            with open)
 //   add      a second database holding every file but N, opened, then Plot with N added:
@@ -15,9 +15,10 @@
 // The project's own database is left alone: the databases live in FOLDER (default:
 // "Plotrun" beside the project file). --keep starts from the databases FOLDER holds (no
 // open step, the project without the file kept for the next add); --only runs the Plot
-// steps, the every step or the add step alone, to compare them run by run, to profile
+// steps, the changed step, the every step or the add step alone, to compare them run by run, to profile
 // one, or to see the peak memory of each. The data file's pick is changed for good.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -26,7 +27,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 
@@ -118,35 +118,27 @@ void RemoveDatabase(const std::string& path)
         fs::remove(path + suffix);
 }
 
-// The first pick of the file 0.5 ms later (a record of fields separated by commas, the
-// value last); its time two seconds on.
+// The last digit of the file's first pick changed in place (a record of fields separated
+// by commas, the value last), so that the file is not held in memory; its time two seconds on.
 void ChangeOnePick(const fs::path& file)
 {
-    std::string text;
-    {
-        std::ifstream in(file, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+    std::string line;
+    for (std::streamoff start = 0; std::getline(io, line); start = io.tellg()) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find(",T,") == std::string::npos || line.empty() || line.back() < '0' || line.back() > '9')
+            continue;
+        const char digit = static_cast<char>('0' + (line.back() - '0' + 5) % 10);
+        io.seekp(start + static_cast<std::streamoff>(line.size()) - 1);
+        io.put(digit);
+        break;
     }
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        if (line.find(",T,") != std::string::npos) {
-            const std::size_t comma = line.rfind(',');
-            char value[64];
-            std::snprintf(value, sizeof value, "%.3f", std::stod(line.substr(comma + 1)) + 0.5);
-            text.replace(start + comma + 1, line.size() - comma - 1 - (line.back() == '\r' ? 1 : 0), value);
-            break;
-        }
-        start = end + 1;
-    }
+    io.close();
     const auto time = fs::last_write_time(file);
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
     fs::last_write_time(file, time + std::chrono::seconds(2));
+    // On the disk before the step is timed, not written back during it.
+    ::sync();
 }
 
 // The Plot button's import: the files compared, what went purged, the changed ones read.
@@ -174,7 +166,7 @@ int main(int argc, char** argv)
         const SurveyGen::BenchArgs args(argc, argv, {"file", "work", "keep!", "only"});
         if (args.Positional().size() != 1) {
             std::fprintf(stderr,
-                         "usage: tessor_plotimport PROJECT.fbp [--file N] [--work FOLDER] [--keep] [--only plot|every|add]\n");
+                         "usage: tessor_plotimport PROJECT.fbp [--file N] [--work FOLDER] [--keep] [--only plot|changed|every|add]\n");
             return 2;
         }
         Bench::AnsweringMessageService boxes;
@@ -214,16 +206,18 @@ int main(int argc, char** argv)
             Step("open", database, [&] { return OpenImport(context); });
         }
 
-        if (only.empty() || only == "plot") {
+        if (only.empty() || only == "plot" || only == "changed") {
             tessor_parms_struct p = parms;
             ImportState lists;
             ImportContext context(p, lists, host);
             context.Pages = pages;
             Step("reopen", database, [&] { return ReadDatabase(context); });
-            // Whole seconds are compared: two seconds later is a change whatever the clock.
-            fs::last_write_time(changedPath, fs::last_write_time(changedPath) + std::chrono::seconds(2));
-            Step("plot", database, [&] { return PlotImport(context); });
-            Step("same", database, [&] { return PlotImport(context); });
+            if (only != "changed") {
+                // Whole seconds are compared: two seconds later is a change whatever the clock.
+                fs::last_write_time(changedPath, fs::last_write_time(changedPath) + std::chrono::seconds(2));
+                Step("plot", database, [&] { return PlotImport(context); });
+                Step("same", database, [&] { return PlotImport(context); });
+            }
             ChangeOnePick(changedPath);
             Step("changed", database, [&] { return PlotImport(context); });
         }

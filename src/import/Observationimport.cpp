@@ -238,6 +238,16 @@ private:
             return std::tie(a.digest, a.id) < std::tie(b.digest, b.id);
         });
         matched_.assign(stored_.size(), false);
+        // Where each bucket of the digests' top bits begins: a lookup reads one bucket of
+        // about one row instead of searching the whole file's rows.
+        bucketShift_ = 64;
+        while (bucketShift_ > 44 && (std::size_t{1} << (64 - bucketShift_)) < stored_.size())
+            --bucketShift_;
+        buckets_.assign((std::size_t{1} << (64 - bucketShift_)) + 1, 0);
+        for (const StoredRow& row : stored_)
+            ++buckets_[Bucket(row.digest) + 1];
+        for (std::size_t b = 1; b < buckets_.size(); ++b)
+            buckets_[b] += buckets_[b - 1];
         storedLoaded_ = stageOpen_ = true;
         return true;
     }
@@ -245,16 +255,18 @@ private:
     // Takes the first stored row of the digest not yet given again; false when none is left.
     bool MatchStored(std::uint64_t digest)
     {
-        auto it = std::lower_bound(stored_.begin(), stored_.end(), digest,
-                                   [](const StoredRow& row, std::uint64_t d) { return row.digest < d; });
-        for (; it != stored_.end() && it->digest == digest; ++it) {
-            const auto k = static_cast<std::size_t>(it - stored_.begin());
-            if (!matched_[k]) {
+        const std::size_t b = Bucket(digest);
+        for (std::uint32_t k = buckets_[b]; k < buckets_[b + 1]; ++k)
+            if (stored_[k].digest == digest && !matched_[k]) {
                 matched_[k] = true;
                 return true;
             }
-        }
         return false;
+    }
+
+    std::size_t Bucket(std::uint64_t digest) const
+    {
+        return bucketShift_ >= 64 ? 0 : static_cast<std::size_t>(digest >> bucketShift_);
     }
 
     // The rows the file's records hold: those stored before are taken off the list of rows
@@ -520,6 +532,7 @@ private:
         stageOpen_ = storedLoaded_ = false;
         std::vector<StoredRow>().swap(stored_);
         std::vector<bool>().swap(matched_);
+        std::vector<std::uint32_t>().swap(buckets_);
         changes_.clear();
     }
 
@@ -743,6 +756,8 @@ private:
     bool stageOpen_ = false;
     std::vector<StoredRow> stored_;  // its stored rows, by digest
     std::vector<bool> matched_;      // given again by the read
+    std::vector<std::uint32_t> buckets_;
+    int bucketShift_ = 64;
     std::map<Point, PointChange> changes_;
     std::int32_t lastGroup_ = 0;
     std::size_t pointsApplied_ = 0;
