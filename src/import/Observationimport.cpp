@@ -506,6 +506,10 @@ private:
                         BuildObservationName(fb);
                     }
                 const bool storedBefore = r.id > 0;
+                // A stored receiver keeps the position observations it has: the later index
+                // of a split has none.
+                if (storedBefore)
+                    positioned_.insert(KeyOf(r));
                 const bool ok = StoreOwned(r, KeyOf(r));
                 ReleaseObservations(r);
                 if (!ok)

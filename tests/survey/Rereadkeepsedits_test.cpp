@@ -72,6 +72,7 @@ struct StoredReceiver {
     std::map<std::int64_t, std::string> observations;  // id -> every column
     std::vector<std::string> names;                      // of each observation: day time type value
     std::set<std::string> rejected;                      // names of those rejected
+    int positions = 0;                                   // position observations
     std::pair<int, double> first;                        // earliest and latest day and time
     std::pair<int, double> last;
 };
@@ -97,6 +98,8 @@ std::map<std::string, StoredReceiver> Stored(const fs::path& database)
         r.solve = sqlite3_column_int(s, 1);
         r.row += AllColumns(s, 3);
     });
+    Query(db, "select receiver_id, count(*) from fb where type = 'E' or type = 'N' group by receiver_id",
+          [&](sqlite3_stmt* s) { receivers[keys[sqlite3_column_int64(s, 0)]].positions = sqlite3_column_int(s, 1); });
     Query(db, "select receiver_id, id, day, time, type, observed, status, * from fb where type <> 'E' and type <> 'N'",
           [&](sqlite3_stmt* s) {
               StoredReceiver& r = receivers[keys[sqlite3_column_int64(s, 0)]];
@@ -334,6 +337,7 @@ TEST_P(RereadKeepsEdits, UnchangedRowsStayAndTheEditsAreKept)
         SCOPED_TRACE(key);
         ASSERT_TRUE(after.count(key));
         const StoredReceiver& now = after.at(key);
+        EXPECT_EQ(now.positions, was.positions);
         if (c.changed.count(key)) {
             EXPECT_NE(now.status, 0);
             EXPECT_EQ(now.solve, 0);
