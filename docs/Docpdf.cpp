@@ -6,6 +6,8 @@
 //                 [--contents] SOURCE.md...
 //
 // The sources are read in the order given; "{{KEY}}" in them becomes the value set for KEY.
+#include "Doclayout.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
@@ -31,13 +33,7 @@
 
 namespace {
 
-const char* const BodyFamily = "Liberation Sans";
-const char* const CodeFamily = "Liberation Mono";
-const QColor HeadingColour(0x1f, 0x3b, 0x5a);
-const QColor RuleColour(0x8a, 0x9b, 0xb0);
-const QColor ShadeColour(0xee, 0xf1, 0xf5);
-const QColor NoteColour(0xfb, 0xf6, 0xe4);
-constexpr int Resolution = 300;  // dots per inch of the layout
+using namespace DocLayout;
 
 struct Options {
     QString output;
@@ -53,13 +49,6 @@ struct Heading {
     QString text;
     int page = 0;  // 0-based page of the text pages
 };
-
-// Device pixels of a length in points: the page, the painter and the laid-out positions.
-qreal Px(qreal points) { return points * Resolution / 72.0; }
-
-// The same length in the units of the text layout's formats (margins, borders, padding),
-// which the layout takes as pixels of a 96 dpi screen and scales to the device itself.
-qreal Lu(qreal points) { return points * 96.0 / 72.0; }
 
 bool ParseArguments(const QStringList& arguments, Options& options, QString& error)
 {
@@ -125,238 +114,9 @@ bool ReadSources(const Options& options, QString& text, QString& error)
     return true;
 }
 
-// Gives every fragment of a block (or of those of its fragments that a test picks) a changed
-// copy of its own format. The ranges are taken first, since a format change may split or
-// join fragments.
-template <typename Pick, typename Change>
-void ReformatFragments(const QTextBlock& block, Pick pick, Change change)
-{
-    struct Part {
-        int from;
-        int length;
-        QTextCharFormat format;
-    };
-    std::vector<Part> parts;
-    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment f = it.fragment();
-        if (f.isValid() && pick(f.charFormat()))
-            parts.push_back({f.position(), f.length(), f.charFormat()});
-    }
-    for (Part& part : parts) {
-        QTextCursor cursor(block);
-        cursor.setPosition(part.from);
-        cursor.setPosition(part.from + part.length, QTextCursor::KeepAnchor);
-        change(part.format);
-        cursor.setCharFormat(part.format);
-    }
-}
-
-void StyleHeading(QTextBlock block, bool first)
-{
-    const int level = block.blockFormat().headingLevel();
-    static const qreal sizes[] = {0, 20, 14.5, 12, 10.5, 10, 10};
-    QTextBlockFormat format = block.blockFormat();
-    format.setTopMargin(Lu(level == 1 ? 0 : level == 2 ? 14 : 10));
-    format.setBottomMargin(Lu(level == 1 ? 12 : 5));
-    // Chapters begin on a page of their own; the first needs no break.
-    if (level == 1 && !first)
-        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    QTextCursor(block).setBlockFormat(format);
-    ReformatFragments(
-        block, [](const QTextCharFormat&) { return true; },
-        [level](QTextCharFormat& text) {
-            // A size adjustment left by the Markdown reader would hide the point size.
-            text.clearProperty(QTextFormat::FontSizeAdjustment);
-            text.setFontPointSize(sizes[qBound(1, level, 6)]);
-            text.setFontWeight(QFont::Bold);
-            text.setForeground(HeadingColour);
-        });
-}
-
-bool IsCode(const QTextBlock& block)
-{
-    return block.isValid() && block.blockFormat().hasProperty(QTextFormat::BlockCodeFence);
-}
-
-// Code in the code font; a code block's lines on one shaded band with room around it.
-void StyleCode(QTextBlock block)
-{
-    const bool fenced = IsCode(block);
-    if (fenced) {
-        QTextBlockFormat format = block.blockFormat();
-        format.setBackground(ShadeColour);
-        format.setLeftMargin(Lu(8));
-        format.setTopMargin(IsCode(block.previous()) ? 0 : Lu(3));
-        format.setBottomMargin(IsCode(block.next()) ? 0 : Lu(7));
-        QTextCursor(block).setBlockFormat(format);
-    }
-    ReformatFragments(
-        block, [fenced](const QTextCharFormat& f) { return fenced || f.fontFixedPitch(); },
-        [fenced](QTextCharFormat& code) {
-            code.setFontFamilies({QString(CodeFamily)});
-            code.setFontFixedPitch(true);
-            code.setFontPointSize(fenced ? 8.5 : 9);
-        });
-}
-
-// Paragraphs and list items get a little room below; a quoted block is a shaded note.
-void StyleParagraph(QTextBlock block)
-{
-    QTextBlockFormat format = block.blockFormat();
-    if (format.hasProperty(QTextFormat::BlockQuoteLevel)) {
-        format.setBackground(NoteColour);
-        format.setLeftMargin(Lu(10));
-        format.setRightMargin(Lu(10));
-        format.setTopMargin(Lu(3));
-        format.setBottomMargin(Lu(8));
-    } else {
-        format.setBottomMargin(Lu(block.textList() ? 2 : 5));
-    }
-    QTextCursor(block).setBlockFormat(format);
-}
-
-// Column widths in proportion to the mean length of the columns' texts, so that a column of
-// short values does not take the room of a column of sentences; no column is narrower than
-// its longest word. Lengths are in characters, about one per cent of the text width each.
-QList<QTextLength> ColumnWidths(QTextTable* table)
-{
-    const int columns = table->columns();
-    std::vector<double> share(static_cast<std::size_t>(columns)), least(share.size());
-    double total = 0;
-    for (int column = 0; column < columns; ++column) {
-        double length = 0;
-        qsizetype longestWord = 0;
-        for (int row = 0; row < table->rows(); ++row) {
-            const QTextTableCell cell = table->cellAt(row, column);
-            QTextCursor text = cell.firstCursorPosition();
-            text.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-            const QString words = text.selectedText();
-            length += words.size();
-            for (const QString& word : words.split(' ', Qt::SkipEmptyParts))
-                longestWord = std::max(longestWord, word.size());
-        }
-        const auto c = static_cast<std::size_t>(column);
-        share[c] = std::clamp(length / std::max(1, table->rows()), 5.0, 60.0);
-        least[c] = std::min(45.0, (static_cast<double>(longestWord) + 2) * 1.15);
-        total += share[c];
-    }
-    // Each column its proportional share or its least width; what that adds beyond the whole
-    // comes off the columns that have more than their least, in proportion to their surplus.
-    double sum = 0, surplus = 0;
-    for (std::size_t c = 0; c < share.size(); ++c) {
-        share[c] = std::max(least[c], 100.0 * share[c] / total);
-        sum += share[c];
-        surplus += share[c] - least[c];
-    }
-    QList<QTextLength> widths;
-    for (std::size_t c = 0; c < share.size(); ++c) {
-        const double cut = sum > 100.0 && surplus > 0 ? (sum - 100.0) * (share[c] - least[c]) / surplus : 0;
-        widths << QTextLength(QTextLength::PercentageLength, share[c] - cut);
-    }
-    return widths;
-}
-
-void StyleTable(QTextTable* table)
-{
-    QTextTableFormat format = table->format();
-    format.setBorder(Lu(0.5));
-    format.setBorderBrush(RuleColour);
-    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    format.setBorderCollapse(true);
-    format.setCellPadding(Lu(3));
-    format.setCellSpacing(0);
-    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    format.setHeaderRowCount(1);
-    format.setColumnWidthConstraints(ColumnWidths(table));
-    format.setTopMargin(Lu(2));
-    format.setBottomMargin(Lu(8));
-    table->setFormat(format);
-    for (int row = 0; row < table->rows(); ++row)
-        for (int column = 0; column < table->columns(); ++column) {
-            QTextTableCell cell = table->cellAt(row, column);
-            QTextTableCellFormat lines = cell.format().toTableCellFormat();
-            lines.setBorder(Lu(0.5));
-            lines.setBorderBrush(RuleColour);
-            lines.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-            if (row == 0)
-                lines.setBackground(ShadeColour);
-            cell.setFormat(lines);
-            if (row == 0) {
-                QTextCursor text = cell.firstCursorPosition();
-                text.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-                QTextCharFormat bold;
-                bold.setFontWeight(QFont::Bold);
-                text.mergeCharFormat(bold);
-            }
-        }
-}
-
-// Fonts, headings, paragraphs, code and tables in the house style.
-void StyleDocument(QTextDocument& document)
-{
-    std::vector<QTextTable*> tables;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        QTextTable* table = QTextCursor(block).currentTable();
-        if (block.blockFormat().headingLevel() > 0)
-            StyleHeading(block, block == document.begin());
-        else if (!IsCode(block) && !table)
-            StyleParagraph(block);
-        StyleCode(block);
-        if (table && std::find(tables.begin(), tables.end(), table) == tables.end())
-            tables.push_back(table);
-    }
-    for (QTextTable* table : tables)
-        StyleTable(table);
-}
-
-struct PageGeometry {
-    QSizeF paper;    // device pixels
-    QMarginsF text;  // the text area's distance from the paper's edges
-};
-
 PageGeometry Geometry(const QPdfWriter& writer)
 {
-    PageGeometry g;
-    g.paper = QSizeF(writer.width(), writer.height());
-    g.text = QMarginsF(Px(62), Px(72), Px(62), Px(64));
-    return g;
-}
-
-// Lays the document out on pages of the paper's size with the text margins, as printing does.
-void Paginate(QTextDocument& document, QPaintDevice* device, const PageGeometry& g)
-{
-    document.documentLayout()->setPaintDevice(device);
-    document.setPageSize(g.paper);
-    QTextFrameFormat root = document.rootFrame()->frameFormat();
-    root.setMargin(0);
-    const qreal toLayout = 96.0 / Resolution;
-    root.setLeftMargin(g.text.left() * toLayout);
-    root.setRightMargin(g.text.right() * toLayout);
-    root.setTopMargin(g.text.top() * toLayout);
-    root.setBottomMargin(g.text.bottom() * toLayout);
-    document.rootFrame()->setFrameFormat(root);
-}
-
-// A heading that would stand at the foot of a page without a few lines of its text under it
-// starts the next page instead. Answers whether a heading moved.
-bool KeepHeadingsWithText(QTextDocument& document, const PageGeometry& g)
-{
-    const qreal pageHeight = g.paper.height();
-    const qreal room = Px(60);
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QTextBlockFormat format = block.blockFormat();
-        if (format.headingLevel() < 2 || format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
-            continue;
-        const QRectF box = document.documentLayout()->blockBoundingRect(block);
-        const qreal pageBottom = (std::floor(box.top() / pageHeight) + 1) * pageHeight - g.text.bottom();
-        if (box.bottom() + room > pageBottom) {
-            QTextBlockFormat broken = format;
-            broken.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-            QTextCursor(block).setBlockFormat(broken);
-            return true;  // the pages after it move: look again from the start
-        }
-    }
-    return false;
+    return GeometryOf(QSizeF(writer.width(), writer.height()));
 }
 
 std::vector<Heading> Headings(const QTextDocument& document, const PageGeometry& g, int deepest)
@@ -506,15 +266,9 @@ int Write(const Options& options, const QString& markdown)
     const PageGeometry g = Geometry(writer);
 
     QTextDocument text;
-    text.setDefaultFont(QFont(BodyFamily, 10));
-    text.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
-    StyleDocument(text);
+    Read(text, markdown);
     Paginate(text, &writer, g);
-    // Each pass gives one more heading a page break, so the passes end; the layout is
-    // completed after each, as a format change only marks it for doing again.
-    do
-        text.documentLayout()->documentSize();
-    while (KeepHeadingsWithText(text, g));
+    Settle(text, g);
 
     QTextDocument contents;
     int firstTextPage = 2;

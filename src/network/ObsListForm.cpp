@@ -45,7 +45,7 @@ TObsList::TObsList(QWidget* owner, const std::string& caption, std::vector<sourc
     setWindowTitle(QStringLiteral("Observations"));
     setModal(false);
     setSizeGripEnabled(true);
-    OpenFile = [](const std::string& path) { Gui::ShellOpen(path); };
+    OpenFile = [](const std::string& path) { Gui::OpenOrTell(path, "file"); };
 
     BuildList();
     BuildButtonPanel();

@@ -546,6 +546,7 @@ void ComputePanel::ComputeShowTransponderResults(int row)
         return;
     NoteRunRow(row);
     runDisplay_.results = true;
+    runDisplay_.resultsRow = row;
     // The row as the adjustment left it, its solve flag cleared when solved.
     runDisplay_.firstDirty = runDisplay_.firstDirty < 0 ? row : std::min(runDisplay_.firstDirty, row);
     runDisplay_.lastDirty = std::max(runDisplay_.lastDirty, row);
@@ -593,7 +594,7 @@ void ComputePanel::UpdateRunDisplay(bool force)
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
     if (!force && d.shownAt != 0 && now - d.shownAt < RunDisplayInterval)
         return;
-    if (d.firstDirty < 0 && !d.select && !d.finished && !d.results && !d.plots)
+    if (d.firstDirty < 0 && !d.select && !d.finished && !d.results && d.resultsRow < 0 && !d.plots)
         return;
     d.shownAt = now;
     const int row = d.row;
@@ -606,8 +607,10 @@ void ComputePanel::UpdateRunDisplay(bool force)
             frame_.RefreshTransponderRow(r);
     if (d.finished)
         frame_.FollowRunRow(row);
-    if (d.results)
-        frame_.ShowResultsPanel(row);
+    // The panel follows the run as the list does: the last receiver adjusted, also when the
+    // run has already moved on to the next one.
+    if (d.resultsRow >= 0)
+        frame_.ShowResultsPanel(d.resultsRow);
     // The map draws the whole survey: it follows less often, so that its drawing does not
     // hold up the run's calls.
     bool plotsPending = d.plots;

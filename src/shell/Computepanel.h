@@ -111,6 +111,7 @@ private:
         bool select = false;
         bool finished = false;
         bool results = false;
+        int resultsRow = -1;    // the last receiver adjusted, kept when the run moves on
         bool plots = false;
         bool final = false;
         std::int64_t shownAt = 0;  // ms of the monotonic clock; 0: never

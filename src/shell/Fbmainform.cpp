@@ -333,7 +333,9 @@ bool TFBMain::FormCloseQuery()
 {
     // A run is stopped first, when the person says so; its end closes the window again.
     if (ComputeRunExists()) {
-        if (App::ShowWarningMessage(CloseDuringRunQuestion, App::MB_YESNO) == App::IDYES)
+        // A run that ends while the question is open takes it away; the window stays.
+        if (App::AskAboutWork(App::MessageKind::Warning, CloseDuringRunQuestion, App::MB_YESNO,
+                              [this] { return ComputeRunExists(); }) == App::IDYES)
             compute_->StopRunForClose();
         return false;
     }
@@ -931,8 +933,12 @@ void TFBMain::LoadProjectIntoForm()
     else
         LoadProjectFile(rmdPath, projectFileVersion, rmdParms);
 
-    for (int page : {SourcePageIndex, ReceiverPageIndex, DataPageIndex})
+    for (int page : {SourcePageIndex, ReceiverPageIndex, DataPageIndex}) {
         filePages_->RefillUsedFiles(page);
+        // A folder the last project shared kept its text, so nothing rescanned it: the files
+        // that project used are back in "Files in Folder", as a changed folder lists them.
+        filePages_->ScanFolderFiles(page, true);
+    }
     // The codes of the receivers this project reads, once it has read them.
     filePages_->ShowInputComponents({});
     filePages_->ShowDataFileFormats();

@@ -268,7 +268,7 @@ void FilePagesPanel::BrowseClick(QObject* sender)
 void FilePagesPanel::ExploreBtnClick(QObject* sender)
 {
     if (QLineEdit* field = FolderFieldOfTag(TagOf(sender)))
-        Gui::ShellOpen(Utils::TrimText(field->text().toStdString()), "");
+        Gui::OpenOrTell(Utils::TrimText(field->text().toStdString()), "folder");
 }
 
 void FilePagesPanel::Record1KeyUpDown(QObject* sender)

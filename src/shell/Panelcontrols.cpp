@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QEvent>
 #include <QFont>
 #include <QPalette>
 #include <stdexcept>
@@ -9,26 +10,55 @@
 
 namespace PanelControls {
 
+namespace {
+
+const char* const BoldLook = "tessorBoldLook";
+
+// Bold only while the button can be pressed: a disabled one looks as every disabled button.
+void ApplyWeight(QPushButton& button)
+{
+    QFont font = button.font();
+    font.setBold(button.property(BoldLook).toBool() && button.isEnabled());
+    button.setFont(font);
+}
+
+// Follows the button's enabled state, whether the button or what holds it changed.
+class WeightFollowsEnabled final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            if (auto* button = qobject_cast<QPushButton*>(watched); button && button->property(BoldLook).toBool())
+                ApplyWeight(*button);
+        return false;
+    }
+};
+
+}  // namespace
+
 void SetButtonLook(QPushButton* button, const QString& caption, const QColor& colour, bool bold)
 {
     button->setText(caption);
     const bool normal = colour == QColor(Qt::black) && !bold;
+    button->setProperty(BoldLook, bold);
     // The style sheet first: clearing one puts back the palette it found, which would
     // undo a colour set before it. Styles that ignore the palette still show the colour.
-    button->setStyleSheet(normal ? QString()
-                                 : QStringLiteral("QPushButton { color: %1; font-weight: %2; }")
-                                       .arg(colour.name(), bold ? QStringLiteral("bold") : QStringLiteral("normal")));
+    // Both hold while the button is enabled only: disabled, it is drawn grey as usual.
+    button->setStyleSheet(normal ? QString() : QStringLiteral("QPushButton:enabled { color: %1; }").arg(colour.name()));
     if (normal) {
         button->setPalette(QPalette());
         button->setFont(QFont());
         return;
     }
     QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, colour);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::ButtonText, colour);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QPalette().color(QPalette::Disabled, QPalette::ButtonText));
     button->setPalette(palette);
-    QFont font = button->font();
-    font.setBold(bold);
-    button->setFont(font);
+    if (button->findChild<WeightFollowsEnabled*>(QString(), Qt::FindDirectChildrenOnly) == nullptr)
+        button->installEventFilter(new WeightFollowsEnabled(button));
+    ApplyWeight(*button);
 }
 
 ControlRows::ControlValue ValueOf(const QWidget* control)

@@ -127,6 +127,8 @@ void TransponderPanel::ClearList()
 {
     if (transponderModel)
         transponderModel->Clear();
+    // The panel showed a receiver of the list that went.
+    ApplyResultsPanel(EmptyResultsPanel());
 }
 
 void TransponderPanel::ApplySolveFlagsOfWork()
@@ -228,6 +230,9 @@ void TransponderPanel::RefreshTransponderList()
 {
     if (transponderModel != nullptr)
         transponderModel->Refresh();
+    // Another project opened, or a new one: no row is left to show results of.
+    if (frame_.Receivers().empty())
+        ApplyResultsPanel(EmptyResultsPanel());
 }
 
 void TransponderPanel::RefreshTransponderRow(int row)
@@ -293,8 +298,11 @@ void TransponderPanel::TransponderListKeyDown(int key)
 {
     if (key != Qt::Key_Escape)
         return;
-    const char* question = frame_.ComputeRunExists() ? StopRunQuestion : "Stop reading transponders?";
-    if (App::ShowWarningMessage(question, App::MB_YESNO) != App::IDYES)
+    // The question goes when the work it asks about ends while it is open.
+    const bool aboutRun = frame_.ComputeRunExists();
+    const char* question = aboutRun ? StopRunQuestion : "Stop reading transponders?";
+    const auto stillAsked = [this, aboutRun] { return aboutRun ? frame_.ComputeRunExists() : frame_.Busy(); };
+    if (App::AskAboutWork(App::MessageKind::Warning, question, App::MB_YESNO, stillAsked) != App::IDYES)
         return;
     // While the question was open the steps before a run may have become the run.
     if (frame_.ComputeRunExists())
@@ -318,8 +326,7 @@ void TransponderPanel::ShowSelectedTransponder()
     focused.shown = true;
     frame_.CurrentRow() = row;
     TransponderCommands::ReadObservations(focused, frame_.MainParms(), frame_.Sources());
-    if (focused.status > ReceiverStatus::NotComputed)
-        ShowResultsPanel(row);
+    ShowResultsPanel(row);
     frame_.ShowTransponderOnMap(row);
 }
 
@@ -335,8 +342,7 @@ void TransponderPanel::ShowRunEndReceiver(int row)
     // A run with nothing to solve, or stopped before its first receiver, read none.
     if (shown.fbs.empty())
         TransponderCommands::ReadObservations(shown, frame_.MainParms(), frame_.Sources());
-    if (shown.status > ReceiverStatus::NotComputed)
-        ShowResultsPanel(row);
+    ShowResultsPanel(row);
 }
 
 void TransponderPanel::SetAllToSolve()
@@ -347,11 +353,16 @@ void TransponderPanel::SetAllToSolve()
 
 void TransponderPanel::ShowResultsPanel(int row)
 {
-    if (row < 0 || row >= static_cast<int>(frame_.Receivers().size()))
+    if (row < 0 || row >= static_cast<int>(frame_.Receivers().size())) {
+        ApplyResultsPanel(EmptyResultsPanel());
         return;
-    const ResultsPanelTexts texts = FormatResultsPanel(frame_.Receivers()[static_cast<std::size_t>(row)],
-                                                       frame_.MainParms(), frame_.CompSets(), frame_.RejSets(),
-                                                       frame_.Sources());
+    }
+    ApplyResultsPanel(ResultsPanelOf(frame_.Receivers()[static_cast<std::size_t>(row)], frame_.MainParms(),
+                                     frame_.CompSets(), frame_.RejSets(), frame_.Sources()));
+}
+
+void TransponderPanel::ApplyResultsPanel(const ResultsPanelTexts& texts)
+{
     TransponderList::ResultsPanelControls controls = resultsControls_;
     controls.labels.merge(SettingsUsedLabels(texts));
     TransponderList::ApplyResultsPanel(controls, texts);

@@ -35,6 +35,7 @@ public:
     void RefreshTransponderList();
     void RefreshTransponderRow(int row);
     void SelectTransponderRow(int row);
+    // The results of the receiver at the row; empty for one not computed or no row.
     void ShowResultsPanel(int row);
     void ShowSelectedTransponder();
     // The receiver a run ended on shown as a choice in the list shows it, its
@@ -92,6 +93,7 @@ private:
 
     // The labels of the settings page that show the settings a receiver was computed with.
     std::map<std::string, QLabel*> SettingsUsedLabels(const ResultsPanelTexts& texts) const;
+    void ApplyResultsPanel(const ResultsPanelTexts& texts);
 
     TransponderFrame& frame_;
     QMenu* RxListPopupMenu = nullptr;

@@ -335,3 +335,30 @@ ResultsPanelTexts FormatResultsPanel(const receiver_struct& receiver, const tess
     add("MinDoFUsed", rej([](R s) { return std::to_string(s.Min_DoF); }));
     return texts;
 }
+
+ResultsPanelTexts EmptyResultsPanel()
+{
+    // The names as a computed receiver fills them.
+    ResultsPanelTexts texts = FormatResultsPanel(receiver_struct{}, tessor_parms_struct{}, {}, {}, {});
+    for (auto& label : texts.labels)
+        label.second.clear();
+    texts.coefficients.clear();
+    return texts;
+}
+
+ResultsPanelTexts ResultsPanelOf(const receiver_struct& receiver, const tessor_parms_struct& mainParms,
+                                 const std::vector<comparmset_struct>& compSets,
+                                 const std::vector<rejparmset_struct>& rejSets,
+                                 const std::vector<source_struct>& sources)
+{
+    const ResultsPanelTexts computed = FormatResultsPanel(receiver, mainParms, compSets, rejSets, sources);
+    if (receiver.status > ReceiverStatus::NotComputed)
+        return computed;
+    // Which receiver it is, and no results.
+    ResultsPanelTexts texts = EmptyResultsPanel();
+    for (const char* name : {"Line", "Station", "IndexNum"})
+        for (auto& label : texts.labels)
+            if (label.first == name)
+                label.second = computed.Text(name);
+    return texts;
+}

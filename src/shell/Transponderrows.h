@@ -94,3 +94,11 @@ ResultsPanelTexts FormatResultsPanel(const receiver_struct& receiver, const tess
                                      const std::vector<comparmset_struct>& compSets,
                                      const std::vector<rejparmset_struct>& rejSets,
                                      const std::vector<source_struct>& sources);
+// Every label of the panel, empty, and no coefficients.
+ResultsPanelTexts EmptyResultsPanel();
+// What the panel shows for a receiver: its results once it was computed, else its line,
+// station and index alone, so the panel never keeps another receiver's results.
+ResultsPanelTexts ResultsPanelOf(const receiver_struct& receiver, const tessor_parms_struct& mainParms,
+                                 const std::vector<comparmset_struct>& compSets,
+                                 const std::vector<rejparmset_struct>& rejSets,
+                                 const std::vector<source_struct>& sources);

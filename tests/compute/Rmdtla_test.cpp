@@ -174,6 +174,28 @@ TEST_F(RmdTlaTest, RunConfirmsBreaksByMovementsAndReportsEachOutcome)
     EXPECT_TRUE(std::filesystem::exists(dir / "db" / "Report" / "TLA Report.txt"));
 }
 
+// Receivers movement detection never ran for have nothing to confirm a break by: their
+// breaks give no row and no line, so the report holds its header alone. "RMD: no data"
+// is only for results that cannot be read.
+TEST_F(RmdTlaTest, ReceiversWithoutMovementDetectionGiveAReportWithItsHeaderAlone)
+{
+    std::vector<receiver_struct> receivers = {Receiver(10, 1, 1, TwoDeployments()),
+                                              Receiver(10, 2, 1, TwoDeployments())};
+    Store(receivers);
+    for (receiver_struct& r : receivers) {
+        EXPECT_LT(r.rmd_count, 1);
+        r.selected = true;
+    }
+    const RmdTla::run_result_struct result = RmdTla::Run(receivers, parms, RmdTla::OptionsFrom(parms), *db);
+    EXPECT_EQ(result.analysis.breaks.size(), 2u);
+    EXPECT_TRUE(result.rows.empty());
+    EXPECT_TRUE(result.confirmed.empty());
+    ASSERT_EQ(result.lines.size(), 3u);
+    EXPECT_EQ(result.lines[0].rfind("Tessor - RMD-TLA Auto-index Utility - ", 0), 0u);
+    EXPECT_EQ(result.lines[1], "");
+    EXPECT_EQ(result.lines[2], "");
+}
+
 TEST_F(RmdTlaTest, ByTimeTheValueIsShownAsDayAndTime)
 {
     std::vector<receiver_struct> receivers = {WithMovements(Receiver(10, 1, 1, TwoDeployments()), {5})};

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/app/Inisettings.h"
+#include "framework/gui/Controlutils.h"
 #include "framework/utils/Versioninfo.h"
 #include "shell/Fbmainform.h"
 #include "shell/Sessionwait.h"
@@ -150,6 +151,32 @@ TEST(HelpDocuments, EveryDocumentEntryOpensAPdfWithPages)
         EXPECT_EQ(fs::weakly_canonical(files.opened[i]),
                   fs::weakly_canonical(fs::path(Utils::GetApplicationFolder()) / Documents[i].file));
     }
+}
+
+// A desktop with no program for PDF files: each document entry says so, naming the file.
+TEST(HelpDocuments, WithoutAPdfReaderEachEntryNamesItsFile)
+{
+    TestSupport::ScopedRecordingMessageService messages;
+    StartedWindow s;
+    std::vector<std::string> handed;
+    const Gui::DesktopOpener previous = Gui::SetDesktopOpener([&](const QUrl& url) {
+        handed.push_back(url.toLocalFile().toStdString());
+        return false;
+    });
+    for (const DocumentCase& c : Documents) {
+        SCOPED_TRACE(c.entry);
+        auto* entry = s.window->findChild<QAction*>(QLatin1String(c.entry));
+        ASSERT_NE(entry, nullptr);
+        const std::size_t asked = messages.Texts().size();
+        entry->trigger();
+        ASSERT_FALSE(handed.empty());
+        const fs::path file = fs::path(Utils::GetApplicationFolder()) / c.file;
+        EXPECT_TRUE(fs::equivalent(handed.back(), file));
+        ASSERT_EQ(messages.Texts().size(), asked + 1);
+        EXPECT_EQ(messages.Texts().back(), "Unable to open file:\n\n" + Utils::GetApplicationFolder() + "/" + c.file +
+                                               "\n\nNo program on this computer is set up to open it.");
+    }
+    Gui::SetDesktopOpener(previous);
 }
 
 #include "Manuals_test.moc"

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -35,6 +36,7 @@
 #include "database/Dbmanager.h"
 #include "framework/gui/Logviewform.h"
 #include "framework/gui/Messageboxes.h"
+#include "framework/gui/Qtmessageservice.h"
 #include "model/Tessorprojectmanager.h"
 #include "network/NetworkForm.h"
 #include "framework/utils/Stringutils.h"
@@ -53,6 +55,7 @@
 #include "Surveypages.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
+#include "support/Scriptedmodalrunner.h"
 #include "support/Testutils.h"
 
 namespace fs = std::filesystem;
@@ -355,6 +358,162 @@ TEST_F(ComputeControls, ClosingDuringARunStopsItAndClosesAfterwards)
     ASSERT_TRUE(PumpUntilEnded());
     ASSERT_TRUE(PumpUntil([this] { return !window.isVisible(); }, 2000));
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>(2, CloseDuringRunQuestion)));
+}
+
+// Escape's and the close's question, still open when the run ends by itself, goes as if
+// never asked: the run was not stopped, the window stays, and no answer is left to give.
+TEST_F(ComputeControls, AQuestionStillOpenWhenTheRunEndsGoes)
+{
+    struct Case {
+        const char* name;
+        const char* question;
+        std::function<void()> ask;
+    };
+    const Case cases[] = {
+        {"escape", StopRunQuestion,
+         [this] { QTest::keyClick(Child<QTabWidget>(window, "PageControl"), Qt::Key_Escape); }},
+        {"close", CloseDuringRunQuestion, [this] { EXPECT_FALSE(window.close()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (receiver_struct& r : window.receivers) {
+            r.compute.solve = true;
+            r.status = ReceiverStatus::NotComputed;
+        }
+        window.RefreshTransponderList();
+        TestSupport::Press(window, "StepBtn");
+        ASSERT_TRUE(PumpUntilParked());
+        // Escape reaches the window's shortcut once the window is active again (the map
+        // opened with the run).
+        window.activateWindow();
+        ASSERT_TRUE(PumpUntil([this] { return window.isActiveWindow(); }, 2000));
+        // The real box, answered by its controls.
+        Gui::QtMessageService boxesOnScreen;
+        App::MessageService* recording = App::SetMessageService(&boxesOnScreen);
+        bool openAtTheEnd = true;
+        {
+            TestSupport::ScriptedModalRunner runner;
+            runner.Expect("MessageBox", {TestSupport::Do([&](QDialog& box) {
+                // "Resume": the run goes on to its last receiver while the box waits.
+                Child<QPushButton>(window, "PauseBtn")->click();
+                EXPECT_TRUE(PumpUntilEnded());
+                openAtTheEnd = box.isVisible();
+            })});
+            c.ask();
+            ASSERT_EQ(runner.Seen().size(), 1u);
+            EXPECT_EQ(runner.Seen()[0].text, c.question);
+            EXPECT_EQ(runner.Seen()[0].result, App::IDCANCEL);
+        }
+        App::SetMessageService(recording);
+        EXPECT_FALSE(openAtTheEnd);
+        EXPECT_EQ(SolvedRows(), 6);
+        EXPECT_FALSE(window.ComputeRunExists());
+        PumpUntil([] { return false; }, 100);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Start"));
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<TLogView*>(top))
+                top->close();
+    }
+}
+
+// The results panel shows the receiver the list shows and no other: during a run the last
+// one adjusted, also when the run has moved on before the panel was brought up to date; no
+// results for a receiver not computed; nothing of a project no longer open.
+TEST_F(ComputeControls, TheResultsPanelShowsOnlyTheReceiverOfTheList)
+{
+    auto* station = Child<QLabel>(window, "Station");
+    auto* shift = Child<QLabel>(window, "DeltaR");
+    const auto stationOf = [this](int row) {
+        return QString::fromStdString(Utils::FormatDoubleDot(window.receivers[static_cast<std::size_t>(row)].num));
+    };
+    for (receiver_struct& r : window.receivers)
+        r.status = ReceiverStatus::Solved;
+    window.ShowResultsPanel(5);
+    ASSERT_EQ(station->text(), stationOf(5));
+    // The run's reports come faster than the panel follows: the next receiver is chosen
+    // before the panel was brought up to date with the one adjusted.
+    window.Compute().ComputeSelectTransponder(0);
+    window.Compute().ComputeShowTransponderResults(0);
+    window.Compute().ComputeSelectTransponder(1);
+    window.Compute().ComputeFlushDisplay();
+    EXPECT_EQ(station->text(), stationOf(0));
+
+    // A receiver not computed shows which one it is, and no results, not those shown before.
+    window.receivers[3].status = ReceiverStatus::NotComputed;
+    window.RefreshTransponderList();
+    TransponderList::SelectRow(*Child<QTableView>(window, "TransponderList"), 3);
+    window.ShowSelectedTransponder();
+    EXPECT_EQ(window.currentRow, 3);
+    EXPECT_EQ(station->text(), stationOf(3));
+    EXPECT_EQ(shift->text(), QString());
+    EXPECT_EQ(Child<QPlainTextEdit>(window, "CoeffList")->toPlainText(), QString());
+    TransponderList::SelectRow(*Child<QTableView>(window, "TransponderList"), 2);
+    window.ShowSelectedTransponder();
+    EXPECT_EQ(station->text(), stationOf(2));
+
+    // Another project, read from its files: nothing of this one's receiver stays.
+    survey_spec_struct spec;
+    spec.name = "Other";
+    spec.receiverLines = 1;
+    spec.receiversPerLine = 3;
+    spec.kinds = ObservationKinds::Picks;
+    TestSupport::TempDir otherDir;
+    const Survey other(spec);
+    const auto otherWritten = WriteSurveyProject(other, otherDir.Path());
+    window.projectPath = otherWritten.projectFile.string();
+    window.rmdPath = ProjectRules::RmdPathOf(window.projectPath);
+    window.Project().OpenProject();
+    ASSERT_TRUE(TestSupport::WaitIdle(window));
+    ASSERT_EQ(window.receivers.size(), 3u);
+    EXPECT_EQ(station->text(), QString());
+    EXPECT_EQ(shift->text(), QString());
+    EXPECT_EQ(Child<QLabel>(window, "Easting")->text(), QString());
+    window.Plots().CloseNetworkPlot();
+}
+
+// The Output SPS buttons' red bold caption says results wait to be written; a disabled
+// button, or one in a disabled tool bar or panel, is drawn grey and regular as any other.
+TEST_F(ComputeControls, APendingOutputButtonLooksDisabledWhileDisabled)
+{
+    const auto redPixels = [](QPushButton* button) {
+        const QImage image = button->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > 150 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+            }
+        return red;
+    };
+    window.Compute().ShowOutputPending(true);
+    struct Case {
+        const char* button;
+        std::function<void(bool)> enable;
+    };
+    const Case cases[] = {
+        {"OutputBtn", [this](bool on) { Child<QPushButton>(window, "OutputBtn")->setEnabled(on); }},
+        {"OutputBtn", [this](bool on) { Child<QToolBar>(window, "ToolBar")->setEnabled(on); }},
+        {"Output2Btn", [this](bool on) { Child<QPushButton>(window, "Output2Btn")->setEnabled(on); }},
+        {"Output2Btn", [this](bool on) { Child<QPushButton>(window, "Output2Btn")->parentWidget()->setEnabled(on); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        auto* button = Child<QPushButton>(window, c.button);
+        EXPECT_TRUE(IsRedBold(button));
+        EXPECT_GT(redPixels(button), 0);
+        c.enable(false);
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_FALSE(button->font().bold());
+        EXPECT_NE(button->palette().color(QPalette::ButtonText), QColor(Qt::red));
+        EXPECT_EQ(redPixels(button), 0);
+        TestSupport::SaveScreenshot(*button, std::string("output_pending_disabled_") + c.button + ".png");
+        c.enable(true);
+        EXPECT_TRUE(IsRedBold(button));
+        EXPECT_GT(redPixels(button), 0);
+    }
+    window.Compute().ShowOutputPending(false);
+    EXPECT_FALSE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
 }
 
 TEST_F(ComputeControls, CommandsThatChangeTheListsAreRefusedWhileARunExists)

@@ -1207,6 +1207,66 @@ TEST(TFBMainProjectCommands, OpeningAProjectShowsOnlyItsOwnReceiverCodes)
     window.Plots().CloseNetworkPlot();
 }
 
+// Two projects in the same folders: opening the second lists the first one's files in
+// "Files in Folder" (they are in the folder and no longer used), as a changed folder would,
+// without F5; its own files are in "Files Used" only.
+TEST(TFBMainProjectCommands, OpeningAProjectOfTheSameFoldersListsTheirFiles)
+{
+    TempDir work;
+    SurveyGen::survey_spec_struct spec = TestSupport::SmallSurveySpec();
+    spec.name = "North";
+    const SurveyGen::written_survey_struct north = SurveyGen::WriteSurveyProject(SurveyGen::Survey(spec), work.Path());
+    spec.name = "South";
+    const SurveyGen::written_survey_struct south = SurveyGen::WriteSurveyProject(SurveyGen::Survey(spec), work.Path());
+    ASSERT_EQ(north.receiverFile.parent_path(), south.receiverFile.parent_path());
+
+    ScopedRecordingMessageService messages;
+    TFBMain window;
+    window.StartUp({north.projectFile.string()}, work.Path().string(), (work / "tessor.ini").string());
+    ASSERT_TRUE(TestSupport::WaitIdle(window));
+    struct Page {
+        const char* folderList;
+        const char* usedList;
+        std::vector<fs::path> northFiles;
+        std::vector<fs::path> southFiles;
+    };
+    const Page pages[] = {
+        {"SSrcList", "SDstList", {north.sourceFile}, {south.sourceFile}},
+        {"RSrcList", "RDstList", {north.receiverFile}, {south.receiverFile}},
+        {"XSrcList", "XDstList", north.dataFiles, south.dataFiles},
+    };
+    const auto names = [](const std::vector<fs::path>& files) {
+        std::vector<std::string> shown;
+        for (const fs::path& file : files)
+            shown.push_back(file.filename().string());
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    };
+    const auto listed = [&window](const char* list) {
+        std::vector<std::string> shown = FileListItems::Names(*Child<QTreeWidget>(window, list));
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.folderList);
+        EXPECT_EQ(listed(page.folderList), names(page.southFiles));
+        EXPECT_EQ(listed(page.usedList), names(page.northFiles));
+    }
+    for (const fs::path& project : {south.projectFile, north.projectFile}) {
+        window.projectPath = project.string();
+        window.rmdPath = ProjectRules::RmdPathOf(window.projectPath);
+        window.Project().OpenProject();
+        ASSERT_TRUE(TestSupport::WaitIdle(window));
+        const bool southOpen = project == south.projectFile;
+        for (const Page& page : pages) {
+            SCOPED_TRACE(std::string(page.folderList) + (southOpen ? " South" : " North"));
+            EXPECT_EQ(listed(page.folderList), names(southOpen ? page.northFiles : page.southFiles));
+            EXPECT_EQ(listed(page.usedList), names(southOpen ? page.southFiles : page.northFiles));
+        }
+    }
+    window.Plots().CloseNetworkPlot();
+}
+
 // A project whose data folder is gone (a drive not mounted) opens from its database with its
 // data files still in use, shown without time and size. Start names them and stops, and the
 // database keeps every row; taking the files off "Files Used" is what removes their data.

@@ -10,10 +10,12 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <filesystem>
 
 #include "Windowcontrols.h"
+#include "framework/gui/Controlutils.h"
 #include "framework/gui/Logviewform.h"
 #include "shell/Fbformat.h"
 #include "shell/Fbmainform.h"
@@ -154,6 +156,43 @@ TEST_F(FbmainFilePagesTest, BrowseUsesTheFolderDialogAndDeleteAsks)
     window.FilePages().PopupMenuDeleteFileClick();
     EXPECT_EQ(messages.Texts().back(), "3  files will be permanently deleted\n\nConfirm delete?");
     EXPECT_EQ(FileListItems::Count(*Child<QTreeWidget>(window, "RSrcList")), 3);
+}
+
+// Each page's "Open" hands its folder to the desktop; where no program opens folders the
+// person is told so, with the folder's path.
+TEST_F(FbmainFilePagesTest, OpenTellsWhenNoProgramOpensTheFolder)
+{
+    const std::pair<const char*, const char*> buttons[] = {{"SFolderExplore", "SFolder"},
+                                                           {"RFolderExplore", "RFolder"},
+                                                           {"XFolderExplore", "XFolder"},
+                                                           {"OutputFolderExplore", "OutputFolder"},
+                                                           {"DBFolderExplore", "DBFolder"}};
+    std::vector<std::string> handed;
+    bool desktopOpens = false;
+    const Gui::DesktopOpener previous = Gui::SetDesktopOpener([&](const QUrl& url) {
+        handed.push_back(url.toLocalFile().toStdString());
+        return desktopOpens;
+    });
+    for (const auto& [button, field] : buttons) {
+        SCOPED_TRACE(button);
+        const std::string folder = (dir / field).string();
+        std::filesystem::create_directory(folder);
+        Child<QLineEdit>(window, field)->setText(QString::fromStdString(folder));
+        const std::size_t asked = messages.Texts().size();
+        desktopOpens = false;
+        Child<QAbstractButton>(window, button)->click();
+        ASSERT_EQ(handed.size(), 1u);
+        EXPECT_EQ(handed.back(), folder);
+        ASSERT_EQ(messages.Texts().size(), asked + 1);
+        EXPECT_EQ(messages.Texts().back(),
+                  "Unable to open folder:\n\n" + folder + "\n\nNo program on this computer is set up to open it.");
+        desktopOpens = true;
+        Child<QAbstractButton>(window, button)->click();
+        EXPECT_EQ(handed.size(), 2u);
+        EXPECT_EQ(messages.Texts().size(), asked + 1);
+        handed.clear();
+    }
+    Gui::SetDesktopOpener(previous);
 }
 
 TEST_F(FbmainFilePagesTest, EditOpensTheFileInAnEditableTextWindow)

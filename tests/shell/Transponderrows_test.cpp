@@ -282,6 +282,29 @@ TEST_F(PanelFixture, NotComputedAndParameterSetChoice)
     EXPECT_EQ(t.Text("Line"), "1001");
 }
 
+// A receiver not yet computed shows which receiver it is and no results; computed ones
+// (failed ones too) show their results.
+TEST_F(PanelFixture, OnlyAComputedReceiverShowsResults)
+{
+    for (ReceiverStatus status : {ReceiverStatus::Solved, ReceiverStatus::Failed, ReceiverStatus::Interpolated}) {
+        r.status = status;
+        const ResultsPanelTexts shown = ResultsPanelOf(r, parms, comp, rej, sources);
+        EXPECT_EQ(shown.labels, Texts().labels);
+        EXPECT_EQ(shown.coefficients, Texts().coefficients);
+    }
+    r.status = ReceiverStatus::NotComputed;
+    const ResultsPanelTexts empty = ResultsPanelOf(r, parms, comp, rej, sources);
+    ASSERT_EQ(empty.labels.size(), Texts().labels.size());
+    for (std::size_t i = 0; i < empty.labels.size(); ++i) {
+        const std::string& name = empty.labels[i].first;
+        EXPECT_EQ(name, Texts().labels[i].first);
+        const bool identity = name == "Line" || name == "Station" || name == "IndexNum";
+        EXPECT_EQ(empty.labels[i].second, identity ? Texts().Text(name) : "") << name;
+    }
+    EXPECT_EQ(empty.Text("Station"), "2001.5");
+    EXPECT_TRUE(empty.coefficients.empty());
+}
+
 TEST_F(PanelFixture, ExtrelObservationOnlyForASourceInRange)
 {
     const auto extrelOb = [this] { return Texts().Text("ExtrelOb"); };

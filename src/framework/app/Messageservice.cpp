@@ -106,6 +106,15 @@ int ShowFileAccessError(const std::string& path)
     return ShowErrorMessage(Utils::FileAccessErrorText(path), MB_OKCANCEL);
 }
 
+int AskAboutWork(MessageKind kind, const std::string& text, int buttons, const std::function<bool()>& stillAsked)
+{
+    if (!stillAsked())
+        return IDCANCEL;
+    return NormaliseMessageResult(GetMessageService().ShowWorkQuestion(kind, text, buttons, stillAsked));
+}
+
+void WorkStateChanged() { GetMessageService().WithdrawEndedQuestions(); }
+
 }  // namespace App
 
 TWaitCursor::TWaitCursor() { App::GetMessageService().PushCursor(App::CursorKind::Wait); }

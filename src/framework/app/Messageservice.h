@@ -1,6 +1,7 @@
 #pragma once
 // The seam through which the core reaches the person at the screen. The window layer
 // installs Qt implementations; tests install recording fakes with scripted answers.
+#include <functional>
 #include <string>
 
 #include "framework/app/Synchronizer.h"
@@ -38,6 +39,16 @@ public:
     virtual ~MessageService() = default;
     // Shows one modal box and answers the Windows identifier of the button pressed.
     virtual int ShowMessage(MessageKind kind, const std::string& text, int buttons) = 0;
+    // A question about work under way, asked on the window thread: a box that goes by
+    // itself (answering IDCANCEL) once WithdrawEndedQuestions finds stillAsked false. A
+    // service that cannot close a box asks it as a plain one.
+    virtual int ShowWorkQuestion(MessageKind kind, const std::string& text, int buttons,
+                                 const std::function<bool()>& stillAsked)
+    {
+        (void)stillAsked;
+        return ShowMessage(kind, text, buttons);
+    }
+    virtual void WithdrawEndedQuestions() {}
     virtual void PushCursor(CursorKind kind) = 0;
     virtual void PopCursor() = 0;
 };
@@ -51,6 +62,13 @@ Synchronizer& GetSynchronizer();
 int ShowInformationMessage(const std::string& text, int buttons = MB_OK);
 int ShowWarningMessage(const std::string& text, int buttons = MB_OK);
 int ShowErrorMessage(const std::string& text, int buttons = MB_OK);
+
+// Asks whether to stop (or close during) work under way, on the window thread, while
+// stillAsked answers true. Work that ends meanwhile takes the question away: the box goes
+// and the answer is IDCANCEL, so an answer given after the end does nothing. The work's
+// owner calls WorkStateChanged whenever work starts or ends.
+int AskAboutWork(MessageKind kind, const std::string& text, int buttons, const std::function<bool()>& stillAsked);
+void WorkStateChanged();
 
 // The file access error of errno for path (Utils::FileAccessErrorText) in an error box
 // with OK and Cancel; answers the button pressed.

@@ -16,10 +16,26 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <utility>
+
+#include "framework/app/Messageservice.h"
 #include "framework/utils/Stringutils.h"
 
 namespace Gui {
 namespace {
+
+DesktopOpener& InstalledOpener()
+{
+    static DesktopOpener opener;
+    return opener;
+}
+
+bool IsAddress(const QString& text)
+{
+    return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+           text.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
+}
 
 QString RawText(const QWidget* control)
 {
@@ -68,9 +84,7 @@ int ShellOpen(const std::string& file, const std::string& /*parameters*/)
 {
     const QString text = QString::fromStdString(file);
     QUrl url;
-    if (text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-        text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
-        text.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) {
+    if (IsAddress(text)) {
         url = QUrl(text, QUrl::StrictMode);
         if (!url.isValid())
             return 2;
@@ -80,10 +94,32 @@ int ShellOpen(const std::string& file, const std::string& /*parameters*/)
             return 2;
         url = QUrl::fromLocalFile(info.absoluteFilePath());
     }
-    return QDesktopServices::openUrl(url) ? 42 : 31;
+    const DesktopOpener opener = InstalledOpener();
+    const bool opened = opener ? opener(url) : QDesktopServices::openUrl(url);
+    return opened ? 42 : 31;
 }
 
 int ShellOpen(const std::string& file) { return ShellOpen(file, std::string()); }
+
+int OpenOrTell(const std::string& path, const std::string& what)
+{
+    const int result = ShellOpen(path);
+    if (result == 2) {
+        App::ShowErrorMessage("Unable to find " + what + ":\n\n" + path);
+    } else if (result <= 32) {
+        // A folder typed relative to the working folder is named in full, to be found by hand.
+        const QString text = QString::fromStdString(path);
+        const std::string shown = IsAddress(text) ? path : QFileInfo(text).absoluteFilePath().toStdString();
+        App::ShowErrorMessage("Unable to open " + what + ":\n\n" + shown +
+                              "\n\nNo program on this computer is set up to open it.");
+    }
+    return result;
+}
+
+DesktopOpener SetDesktopOpener(DesktopOpener opener)
+{
+    return std::exchange(InstalledOpener(), std::move(opener));
+}
 
 namespace {
 

@@ -3,10 +3,12 @@
 // opening a document with the desktop's handler.
 #include <QLatin1String>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QAbstractButton;
 class QCoreApplication;
+class QUrl;
 class QWidget;
 
 namespace Gui {
@@ -24,6 +26,18 @@ bool IsChecked(const QAbstractButton* checkBox);
 // value above 32 on success, 2 when the file does not exist, 31 when nothing opened it.
 int ShellOpen(const std::string& file, const std::string& parameters);
 int ShellOpen(const std::string& file);
+
+// Opens what the person asked for ("file" or "folder", as the box names it); one that is
+// missing, or that no program on this computer opens, is told in an error box naming its
+// path (a desktop without a PDF reader or file manager otherwise shows nothing at all).
+// Answers as ShellOpen.
+int OpenOrTell(const std::string& path, const std::string& what);
+
+// Hands a file or address to the desktop and answers whether something took it. Installed
+// in place of the desktop's own handler (tests); an empty one restores that. Answers the
+// one installed before.
+using DesktopOpener = std::function<bool(const QUrl&)>;
+DesktopOpener SetDesktopOpener(DesktopOpener opener);
 
 // The program's one rule for the mouse wheel: a combo box or spin box takes it only while
 // it has the focus, and takes the focus by click or tab, never by the wheel. Otherwise the

@@ -217,7 +217,7 @@ void HelpMenuMediator::OpenDocument(const std::string& relativePath)
     const std::string path = Utils::GetApplicationFolder() + "/" + relativePath;
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec))
-        ShellOpen(path);
+        OpenOrTell(path, "file");
     else
         App::ShowErrorMessage("Unable to find file:\n\n" + path, App::MB_OK);
 }

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -142,9 +143,22 @@ void MessageBoxForm::reject()
     done(App::IDCANCEL);
 }
 
-int ShowMessageBox(const std::string& text, App::MessageKind kind, int buttons)
+namespace {
+
+struct WorkQuestion {
+    QPointer<MessageBoxForm> box;
+    std::function<bool()> stillAsked;
+};
+
+// The questions open now, innermost last.
+std::vector<WorkQuestion>& OpenWorkQuestions()
 {
-    MessageBoxForm box(kind, QString::fromStdString(text), buttons, QApplication::activeWindow());
+    static std::vector<WorkQuestion> open;
+    return open;
+}
+
+int ShowBox(MessageBoxForm& box)
+{
     QApplication::beep();
     // The arrow over the box; whatever cursor was in force comes back afterwards.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -157,6 +171,41 @@ int ShowMessageBox(const std::string& text, App::MessageKind kind, int buttons)
     }
     QApplication::restoreOverrideCursor();
     return App::NormaliseMessageResult(result);
+}
+
+}  // namespace
+
+int ShowMessageBox(const std::string& text, App::MessageKind kind, int buttons)
+{
+    MessageBoxForm box(kind, QString::fromStdString(text), buttons, QApplication::activeWindow());
+    return ShowBox(box);
+}
+
+int ShowWorkQuestionBox(const std::string& text, App::MessageKind kind, int buttons,
+                        const std::function<bool()>& stillAsked)
+{
+    MessageBoxForm box(kind, QString::fromStdString(text), buttons, QApplication::activeWindow());
+    OpenWorkQuestions().push_back({&box, stillAsked});
+    struct Forget {
+        MessageBoxForm* box;
+        ~Forget()
+        {
+            std::vector<WorkQuestion>& open = OpenWorkQuestions();
+            std::erase_if(open, [this](const WorkQuestion& q) { return q.box == box || q.box.isNull(); });
+        }
+    } forget{&box};
+    const int result = ShowBox(box);
+    // An answer that raced the end of the work counts as none.
+    return stillAsked() ? result : App::IDCANCEL;
+}
+
+void WithdrawEndedWorkQuestions()
+{
+    // A copy: closing a box returns from its loop only after this call.
+    const std::vector<WorkQuestion> open = OpenWorkQuestions();
+    for (const WorkQuestion& question : open)
+        if (question.box && question.box->isVisible() && !question.stillAsked())
+            question.box->done(App::IDCANCEL);
 }
 
 }  // namespace Gui

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "framework/app/Messageservice.h"
@@ -40,6 +41,12 @@ std::vector<int> MessageButtonSet(int buttons);
 // (IDCANCEL for Escape or the close control; unknown results become IDOK). The cursor
 // in force before the box is in force again after it.
 int ShowMessageBox(const std::string& text, App::MessageKind kind, int buttons);
+
+// The same box asking about work under way (window thread only): while it is open,
+// WithdrawEndedWorkQuestions closes it with IDCANCEL once stillAsked answers false.
+int ShowWorkQuestionBox(const std::string& text, App::MessageKind kind, int buttons,
+                        const std::function<bool()>& stillAsked);
+void WithdrawEndedWorkQuestions();
 
 // Title of the box of each kind.
 QString MessageTitle(App::MessageKind kind);

@@ -19,6 +19,21 @@ int QtMessageService::ShowMessage(App::MessageKind kind, const std::string& text
     return result;
 }
 
+int QtMessageService::ShowWorkQuestion(App::MessageKind kind, const std::string& text, int buttons,
+                                       const std::function<bool()>& stillAsked)
+{
+    // Only the windows ask about their work; from elsewhere it is a plain box.
+    if (!OnWindowThread())
+        return ShowMessage(kind, text, buttons);
+    return ShowWorkQuestionBox(text, kind, buttons, stillAsked);
+}
+
+void QtMessageService::WithdrawEndedQuestions()
+{
+    if (OnWindowThread())
+        WithdrawEndedWorkQuestions();
+}
+
 void QtMessageService::PushCursor(App::CursorKind kind)
 {
     const Qt::CursorShape shape = kind == App::CursorKind::Wait ? Qt::WaitCursor : Qt::BusyCursor;

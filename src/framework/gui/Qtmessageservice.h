@@ -14,6 +14,9 @@ public:
     explicit QtMessageService(QObject* parent = nullptr);
 
     int ShowMessage(App::MessageKind kind, const std::string& text, int buttons) override;
+    int ShowWorkQuestion(App::MessageKind kind, const std::string& text, int buttons,
+                         const std::function<bool()>& stillAsked) override;
+    void WithdrawEndedQuestions() override;
     void PushCursor(App::CursorKind kind) override;
     void PopCursor() override;
 };

@@ -87,6 +87,8 @@ void Session::SetState(SessionState state)
     state_ = state;
     if (OnStateChanged)
         OnStateChanged(state);
+    // A "stop it?" box still open about work that has ended goes.
+    App::WorkStateChanged();
 }
 
 std::string Session::RefusalText(const std::string& command, SessionState state)

@@ -327,7 +327,7 @@ void TWebUpdateForm::DownloadsVerified()
                              " was downloaded and its files match their published size and SHA-256 digest:" + names +
                              "\n\nInstall it from these files. Open the download folder now?";
     if (App::ShowInformationMessage(text, App::MB_YESNO) == App::IDYES)
-        Gui::ShellOpen(downloadFolder_.string());
+        Gui::OpenOrTell(downloadFolder_.string(), "folder");
 }
 
 void TWebUpdateForm::CancelButtonClick()

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <clocale>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/gui/Controlutils.h"
+#include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
 #include "support/Wheel.h"
 
@@ -90,6 +92,50 @@ TEST(Controlutils, ShellOpenRefusesMissingFiles)
     EXPECT_EQ(ShellOpen((dir / "missing.pdf").string()), 2);
     EXPECT_EQ(ShellOpen(""), 2);
     EXPECT_EQ(ShellOpen("$(touch /tmp/x).pdf", "--flag"), 2);
+}
+
+// What the person asked to open and nothing opened is told, with its path; what opened
+// says nothing.
+TEST(Controlutils, OpenOrTellNamesWhatDidNotOpen)
+{
+    TestSupport::TempDir dir;
+    TestSupport::WriteFile(dir / "Manual.pdf", "%PDF-1.4\n");
+    const std::string file = (dir / "Manual.pdf").string();
+    const std::string missing = (dir / "Missing.pdf").string();
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* what;
+        bool desktopOpens;
+        int result;
+        std::string message;  // empty: none
+    };
+    const Case cases[] = {
+        {"opened", file, "file", true, 42, ""},
+        {"no program for the file", file, "file", false, 31,
+         "Unable to open file:\n\n" + file + "\n\nNo program on this computer is set up to open it."},
+        {"no program for the folder", dir.Path().string(), "folder", false, 31,
+         "Unable to open folder:\n\n" + dir.Path().string() + "\n\nNo program on this computer is set up to open it."},
+        {"missing file", missing, "file", true, 2, "Unable to find file:\n\n" + missing},
+        {"empty folder field", "", "folder", true, 2, "Unable to find folder:\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::ScopedRecordingMessageService messages;
+        std::vector<QUrl> handed;
+        const DesktopOpener previous = SetDesktopOpener([&](const QUrl& url) {
+            handed.push_back(url);
+            return c.desktopOpens;
+        });
+        EXPECT_EQ(OpenOrTell(c.path, c.what), c.result);
+        SetDesktopOpener(previous);
+        EXPECT_EQ(messages.Texts(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+        // Only what exists reaches the desktop, as a local file.
+        EXPECT_EQ(handed.size(), c.result == 2 ? 0u : 1u);
+        if (!handed.empty()) {
+            EXPECT_EQ(handed[0].toLocalFile().toStdString(), c.path);
+        }
+    }
 }
 
 namespace {

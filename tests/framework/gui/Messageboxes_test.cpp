@@ -189,3 +189,51 @@ TEST_F(ServiceFixture, SynchronizerRunsCallsOnWindowThread)
     worker.join();
     EXPECT_EQ(ranOn, QApplication::instance()->thread());
 }
+
+// A question about work goes once the work has ended: the end closes it (IDCANCEL), and an
+// answer given after the end counts as none. While the work goes on it answers as usual.
+TEST_F(ServiceFixture, AQuestionAboutWorkGoesWhenTheWorkEnds)
+{
+    struct Case {
+        const char* name;
+        bool endsWhileOpen;    // the work ends while the box waits
+        bool endTold;          // the work's owner tells of the end
+        const char* answer;    // the button pressed afterwards, if the box is still open
+        int result;
+    };
+    const Case cases[] = {
+        {"the work goes on, yes", false, false, "YesBtn", IDYES},
+        {"the work goes on, no", false, false, "NoBtn", IDNO},
+        {"the end takes the box away", true, true, nullptr, IDCANCEL},
+        {"a yes after an end not yet told", true, false, "YesBtn", IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool working = true;
+        bool openAfterEnd = true;
+        ScriptedModalRunner runner;
+        std::vector<TestSupport::ModalAction> script = {TestSupport::Do([&](QDialog& box) {
+            if (c.endsWhileOpen) {
+                working = false;
+                if (c.endTold)
+                    WorkStateChanged();
+            }
+            openAfterEnd = box.isVisible();
+        })};
+        if (c.answer)
+            script.push_back(Click(c.answer));
+        runner.Expect("MessageBox", script);
+        EXPECT_EQ(AskAboutWork(MessageKind::Warning, "Stop it?", MB_YESNO, [&] { return working; }), c.result);
+        ASSERT_EQ(runner.Seen().size(), 1u);
+        EXPECT_EQ(runner.Seen()[0].text, "Stop it?");
+        EXPECT_EQ(openAfterEnd, !c.endTold);
+    }
+    // Work that has ended before the question is not asked about.
+    ScriptedModalRunner none;
+    EXPECT_EQ(AskAboutWork(MessageKind::Warning, "Stop it?", MB_YESNO, [] { return false; }), IDCANCEL);
+    EXPECT_TRUE(none.Seen().empty());
+    // Other boxes stay whatever ends.
+    ScriptedModalRunner other;
+    other.Expect("MessageBox", {TestSupport::Do([](QDialog&) { WorkStateChanged(); }), Click("OKBtn")});
+    EXPECT_EQ(ShowInformationMessage("Done"), IDOK);
+}
