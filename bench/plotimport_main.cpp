@@ -218,8 +218,10 @@ int main(int argc, char** argv)
                 Step("plot", database, [&] { return PlotImport(context); });
                 Step("same", database, [&] { return PlotImport(context); });
             }
-            ChangeOnePick(changedPath);
-            Step("changed", database, [&] { return PlotImport(context); });
+            if (only != "plot") {
+                ChangeOnePick(changedPath);
+                Step("changed", database, [&] { return PlotImport(context); });
+            }
         }
 
         if (only.empty() || only == "every") {
