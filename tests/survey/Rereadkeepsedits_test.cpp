@@ -173,6 +173,38 @@ void AllPicksLater(const fs::path& file, const char* point)
     });
 }
 
+// The shot of the point's earliest pick 5 m further east in the source file.
+void FirstPicksShotMoved(const fs::path& data, const fs::path& sources, const char* point)
+{
+    std::pair<int, std::string> first{1 << 30, ""};
+    std::string shot[2];
+    std::istringstream in(ReadFile(data));
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> f = Fields(line);
+        if (f.size() >= 9 && f[5] == point && f[7] == "T" &&
+            std::make_pair(std::stoi(f[0]), f[1]) < first) {
+            first = {std::stoi(f[0]), f[1]};
+            shot[0] = f[2];
+            shot[1] = f[3];
+        }
+    }
+    std::istringstream records(ReadFile(sources));
+    std::string out;
+    for (std::string line; std::getline(records, line);) {
+        // SPS source record: line in columns 2-11, point 12-21, easting 47-55.
+        if (line.size() > 55 && line[0] == 'S' && std::stod(line.substr(1, 10)) == std::stod(shot[0]) &&
+            std::stod(line.substr(11, 10)) == std::stod(shot[1])) {
+            char easting[16];
+            std::snprintf(easting, sizeof easting, "%9.1f", std::stod(line.substr(46, 9)) + 5.0);
+            line.replace(46, 9, easting);
+        }
+        out += line + "\n";
+    }
+    const auto time = fs::last_write_time(sources);
+    WriteFile(sources, out);
+    fs::last_write_time(sources, time + std::chrono::seconds(10));
+}
+
 struct Project {
     written_survey_struct written;
     tessor_parms_struct parms;
@@ -228,6 +260,7 @@ struct EditCase {
     std::set<std::string> changed;  // the receivers solved again
     Injection inject;               // a failure during the first resume after the change
     bool addsReceivers = false;     // the change gives receivers the project did not have
+    bool othersMayChange = false;   // receivers beyond those named may be solved again
 };
 
 void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
@@ -342,7 +375,7 @@ TEST_P(RereadKeepsEdits, UnchangedRowsStayAndTheEditsAreKept)
             EXPECT_NE(now.status, 0);
             EXPECT_EQ(now.solve, 0);
             EXPECT_NE(now.observations, was.observations);
-        } else {
+        } else if (!c.othersMayChange) {
             EXPECT_EQ(now.row, was.row);
             EXPECT_EQ(now.observations, was.observations);
         }
@@ -382,6 +415,12 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {Split2, Rejecting}},
         EditCase{"DataFileAdded", {}, {}, {}, true},
+        // The rejected picks are given again with their shot's new position: the marks follow.
+        EditCase{"ARejectedPicksShotMoved",
+                 [](Project& p) {
+                     FirstPicksShotMoved(p.written.dataFiles.at(0), p.written.sourceFile, "2003");
+                 },
+                 {Rejecting}, {}, false, true},
         // Enough rows change at the split point to fill the first step alone.
         EditCase{"FullDiskPartWayThroughTheReread",
                  [](Project& p) {
