@@ -466,6 +466,9 @@ private:
         if (!manager_.DeleteObservationRows(gone))
             return false;
 
+        bool pointPositioned = false;
+        for (const std::size_t i : candidates)
+            pointPositioned = pointPositioned || manager_.HasObservationsOfType('E', transponders_[i].id);
         for (const auto& [group, index] : change.staged) {
             std::vector<FB_struct> added;
             if (!manager_.ReadStagedObservations(group, added))
@@ -506,9 +509,9 @@ private:
                         BuildObservationName(fb);
                     }
                 const bool storedBefore = r.id > 0;
-                // A stored receiver keeps the position observations it has: the later index
-                // of a split has none.
-                if (storedBefore)
+                // A point's position observations stay where they are: the later index of
+                // a split has none.
+                if (storedBefore && pointPositioned)
                     positioned_.insert(KeyOf(r));
                 const bool ok = StoreOwned(r, KeyOf(r));
                 ReleaseObservations(r);

@@ -24,6 +24,7 @@
 #include "support/Filesizelimit.h"
 #include "support/Testutils.h"
 #include "support/Writingprocess.h"
+#include "Surveyfiles.h"
 
 namespace {
 
@@ -31,6 +32,10 @@ using namespace SurveyGen;
 namespace fs = std::filesystem;
 using TestSupport::ReadFile;
 using TestSupport::WriteFile;
+using SurveyFiles::ColumnText;
+using SurveyFiles::EditLines;
+using SurveyFiles::QueryRows;
+using SurveyFiles::RecordFields;
 
 // What a run leaves: stored rows and receivers, and the SPS files.
 struct RunState {
@@ -43,21 +48,6 @@ struct RunState {
     bool operator==(const RunState&) const = default;
 };
 
-std::string Column(sqlite3_stmt* s, int c)
-{
-    const unsigned char* text = sqlite3_column_text(s, c);
-    return text ? reinterpret_cast<const char*>(text) : "null";
-}
-
-void Query(sqlite3* db, const std::string& sql, const std::function<void(sqlite3_stmt*)>& row)
-{
-    sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    while (sqlite3_step(s) == SQLITE_ROW)
-        row(s);
-    sqlite3_finalize(s);
-}
-
 RunState StateOf(const run_report_struct& report, const fs::path& work)
 {
     RunState state;
@@ -66,18 +56,18 @@ RunState StateOf(const run_report_struct& report, const fs::path& work)
     if (sqlite3_open_v2(DBManager::DatabasePath(report.parms).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
         SQLITE_OK) {
         for (const std::string& table : DB::TessorDB::TableNames())
-            Query(db, "select count(*) from " + table,
+            QueryRows(db, "select count(*) from " + table,
                   [&](sqlite3_stmt* s) { state.tableRows[table] = sqlite3_column_int64(s, 0); });
-        Query(db,
+        QueryRows(db,
               "select r.linenum, r.num, r.sps_index, r.status, c.solve, printf('%.6f %.6f %.6f', c.E, c.N, c.Z) "
               "from receiver r left join receiver_compute c on c.receiver_id = r.id",
               [&](sqlite3_stmt* s) {
-                  state.receivers[Column(s, 0) + " " + Column(s, 1) + " " + Column(s, 2)] =
-                      "status " + Column(s, 3) + " solve " + Column(s, 4) + " at " + Column(s, 5);
+                  state.receivers[ColumnText(s, 0) + " " + ColumnText(s, 1) + " " + ColumnText(s, 2)] =
+                      "status " + ColumnText(s, 3) + " solve " + ColumnText(s, 4) + " at " + ColumnText(s, 5);
               });
-        Query(db, "select f.path, count(*) from fb left join file f on f.id = fb.file_id group by f.path",
+        QueryRows(db, "select f.path, count(*) from fb left join file f on f.id = fb.file_id group by f.path",
               [&](sqlite3_stmt* s) {
-                  state.rowsPerFile[fs::path(Column(s, 0)).filename().string()] = sqlite3_column_int64(s, 1);
+                  state.rowsPerFile[fs::path(ColumnText(s, 0)).filename().string()] = sqlite3_column_int64(s, 1);
               });
     }
     sqlite3_close(db);
@@ -108,51 +98,24 @@ struct Project {
 
     fs::path DataFile(int k) const { return written.dataFiles.at(static_cast<std::size_t>(k)); }
 
-    // The file's text with each line given to edit (false drops the line); its time moved on.
-    static void EditLines(const fs::path& file, const std::function<bool(std::string&)>& edit)
-    {
-        std::istringstream in(ReadFile(file));
-        std::string out;
-        for (std::string line; std::getline(in, line);)
-            if (edit(line))
-                out += line + "\n";
-        const auto time = fs::last_write_time(file);
-        WriteFile(file, out);
-        fs::last_write_time(file, time + std::chrono::seconds(10));
-    }
-
     // The data files the project lists, edited.
     void EditDataFileList(const std::function<void(tessor_parms_struct&)>& edit) const
     {
-        tessor_parms_struct parms;
-        double version = 0.0;
-        ASSERT_TRUE(LoadProjectFile(written.projectFile.string(), version, parms));
-        edit(parms);
-        ASSERT_TRUE(SaveProjectFile(written.projectFile.string(), version, parms));
+        SurveyFiles::EditProject(written.projectFile, edit);
     }
 };
 
-// A data record's fields: day, time, source line, source point, line, point, index, type, value.
-std::vector<std::string> Fields(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, ',');)
-        fields.push_back(field);
-    return fields;
-}
-
 bool OfPoint(const std::string& line, const char* point)
 {
-    const std::vector<std::string> f = Fields(line);
+    const std::vector<std::string> f = RecordFields(line);
     return f.size() > 5 && f[5] == point;
 }
 
 void ContentChanged(Project& p)
 {
     // Two receivers' records swapped, and 1.5 m added to the ranges of a third.
-    Project::EditLines(p.DataFile(0), [](std::string& line) {
-        std::vector<std::string> f = Fields(line);
+    EditLines(p.DataFile(0), [](std::string& line) {
+        std::vector<std::string> f = RecordFields(line);
         if (f.size() < 9)
             return true;
         if (f[5] == "2001" || f[5] == "2002")
@@ -169,7 +132,7 @@ void ContentChanged(Project& p)
 
 void ReceiverDropped(Project& p)
 {
-    Project::EditLines(p.DataFile(0), [](std::string& line) { return !OfPoint(line, "2003"); });
+    EditLines(p.DataFile(0), [](std::string& line) { return !OfPoint(line, "2003"); });
 }
 
 // Some records of a receiver of the first file also in the second.
@@ -194,7 +157,7 @@ void FirstDataFileTakenOff(Project& p)
 
 void ReceiverRecordRemoved(Project& p)
 {
-    Project::EditLines(p.written.receiverFile,
+    EditLines(p.written.receiverFile,
                        [](std::string& line) { return !(line.size() > 20 && line[0] == 'R' && line.find("2002") != std::string::npos &&
                                                         line.find("1001") != std::string::npos); });
 }

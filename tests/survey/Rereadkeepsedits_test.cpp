@@ -26,6 +26,7 @@
 #include "model/Tessorprojectmanager.h"
 #include "support/Filesizelimit.h"
 #include "support/Testutils.h"
+#include "Surveyfiles.h"
 
 namespace {
 
@@ -33,27 +34,15 @@ using namespace SurveyGen;
 namespace fs = std::filesystem;
 using TestSupport::ReadFile;
 using TestSupport::WriteFile;
-
-std::string Text(sqlite3_stmt* s, int c)
-{
-    const unsigned char* text = sqlite3_column_text(s, c);
-    return text ? reinterpret_cast<const char*>(text) : "null";
-}
-
-void Query(sqlite3* db, const std::string& sql, const std::function<void(sqlite3_stmt*)>& row)
-{
-    sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    while (sqlite3_step(s) == SQLITE_ROW)
-        row(s);
-    sqlite3_finalize(s);
-}
+using SurveyFiles::ColumnText;
+using SurveyFiles::QueryRows;
+using SurveyFiles::RecordFields;
 
 std::string AllColumns(sqlite3_stmt* s, int from = 0)
 {
     std::string row;
     for (int c = from; c < sqlite3_column_count(s); ++c)
-        row += Text(s, c) + "|";
+        row += ColumnText(s, c) + "|";
     return row;
 }
 
@@ -84,7 +73,7 @@ std::map<std::string, StoredReceiver> Stored(const fs::path& database)
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     std::map<std::int64_t, std::string> keys;
-    Query(db, "select r.id, r.linenum, r.num, r.sps_index, r.status, r.* from receiver r", [&](sqlite3_stmt* s) {
+    QueryRows(db, "select r.id, r.linenum, r.num, r.sps_index, r.status, r.* from receiver r", [&](sqlite3_stmt* s) {
         const std::string key =
             KeyOf(sqlite3_column_double(s, 1), sqlite3_column_double(s, 2), sqlite3_column_int(s, 3));
         keys[sqlite3_column_int64(s, 0)] = key;
@@ -93,19 +82,19 @@ std::map<std::string, StoredReceiver> Stored(const fs::path& database)
         r.row = AllColumns(s, 5);
     });
     // A run's start writes every receiver's computed record anew: its own row id aside.
-    Query(db, "select receiver_id, solve, * from receiver_compute", [&](sqlite3_stmt* s) {
+    QueryRows(db, "select receiver_id, solve, * from receiver_compute", [&](sqlite3_stmt* s) {
         StoredReceiver& r = receivers[keys[sqlite3_column_int64(s, 0)]];
         r.solve = sqlite3_column_int(s, 1);
         r.row += AllColumns(s, 3);
     });
-    Query(db, "select receiver_id, count(*) from fb where type = 'E' or type = 'N' group by receiver_id",
+    QueryRows(db, "select receiver_id, count(*) from fb where type = 'E' or type = 'N' group by receiver_id",
           [&](sqlite3_stmt* s) { receivers[keys[sqlite3_column_int64(s, 0)]].positions = sqlite3_column_int(s, 1); });
-    Query(db, "select receiver_id, id, day, time, type, observed, status, * from fb where type <> 'E' and type <> 'N'",
+    QueryRows(db, "select receiver_id, id, day, time, type, observed, status, * from fb where type <> 'E' and type <> 'N'",
           [&](sqlite3_stmt* s) {
               StoredReceiver& r = receivers[keys[sqlite3_column_int64(s, 0)]];
               r.observations[sqlite3_column_int64(s, 1)] = AllColumns(s, 7);
               const std::pair<int, double> when{sqlite3_column_int(s, 2), sqlite3_column_double(s, 3)};
-              const std::string name = Text(s, 2) + " " + Text(s, 3) + " " + Text(s, 4) + " " + Text(s, 5);
+              const std::string name = ColumnText(s, 2) + " " + ColumnText(s, 3) + " " + ColumnText(s, 4) + " " + ColumnText(s, 5);
               r.names.push_back(name);
               if (sqlite3_column_int(s, 6) == 2)
                   r.rejected.insert(name);
@@ -116,16 +105,6 @@ std::map<std::string, StoredReceiver> Stored(const fs::path& database)
     return receivers;
 }
 
-// A data record's fields: day, time, source line, source point, line, point, index, type, value.
-std::vector<std::string> Fields(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, ',');)
-        fields.push_back(field);
-    return fields;
-}
-
 std::string Joined(const std::vector<std::string>& fields)
 {
     std::string joined;
@@ -134,31 +113,26 @@ std::string Joined(const std::vector<std::string>& fields)
     return joined;
 }
 
-// The file's text with each line given to edit; its time moved on.
-void EditLines(const fs::path& file, const std::function<void(std::vector<std::string>& fields)>& edit)
+// The file's records with their fields given to edit; its time moved on.
+void EditRecords(const fs::path& file, const std::function<void(std::vector<std::string>& fields)>& edit)
 {
-    std::istringstream in(ReadFile(file));
-    std::string out;
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> fields = Fields(line);
+    SurveyFiles::EditLines(file, [&](std::string& line) {
+        std::vector<std::string> fields = RecordFields(line);
         if (fields.size() >= 9) {
             edit(fields);
             line = Joined(fields);
         }
-        out += line + "\n";
-    }
-    const auto time = fs::last_write_time(file);
-    WriteFile(file, out);
-    fs::last_write_time(file, time + std::chrono::seconds(10));
+        return true;
+    });
 }
 
 // The last pick of the point in the file, 0.5 ms later.
 void LastPickLater(const fs::path& file, const char* point)
 {
     int picks = 0;
-    EditLines(file, [&](std::vector<std::string>& f) { picks += f[5] == point && f[7] == "T"; });
+    EditRecords(file, [&](std::vector<std::string>& f) { picks += f[5] == point && f[7] == "T"; });
     int seen = 0;
-    EditLines(file, [&](std::vector<std::string>& f) {
+    EditRecords(file, [&](std::vector<std::string>& f) {
         if (f[5] == point && f[7] == "T" && ++seen == picks)
             f[8] = std::to_string(std::stod(f[8]) + 0.5);
     });
@@ -167,7 +141,7 @@ void LastPickLater(const fs::path& file, const char* point)
 // Every pick of the point in the file 0.5 ms later.
 void AllPicksLater(const fs::path& file, const char* point)
 {
-    EditLines(file, [&](std::vector<std::string>& f) {
+    EditRecords(file, [&](std::vector<std::string>& f) {
         if (f[5] == point && f[7] == "T")
             f[8] = std::to_string(std::stod(f[8]) + 0.5);
     });
@@ -180,7 +154,7 @@ void FirstPicksShotMoved(const fs::path& data, const fs::path& sources, const ch
     std::string shot[2];
     std::istringstream in(ReadFile(data));
     for (std::string line; std::getline(in, line);) {
-        const std::vector<std::string> f = Fields(line);
+        const std::vector<std::string> f = RecordFields(line);
         if (f.size() >= 9 && f[5] == point && f[7] == "T" &&
             std::make_pair(std::stoi(f[0]), f[1]) < first) {
             first = {std::stoi(f[0]), f[1]};
@@ -207,15 +181,10 @@ void FirstPicksShotMoved(const fs::path& data, const fs::path& sources, const ch
 
 struct Project {
     written_survey_struct written;
-    tessor_parms_struct parms;
 
     void EditDataFileList(const std::function<void(tessor_parms_struct&)>& edit) const
     {
-        tessor_parms_struct p;
-        double version = 0.0;
-        ASSERT_TRUE(LoadProjectFile(written.projectFile.string(), version, p));
-        edit(p);
-        ASSERT_TRUE(SaveProjectFile(written.projectFile.string(), version, p));
+        SurveyFiles::EditProject(written.projectFile, edit);
     }
 };
 
@@ -230,7 +199,7 @@ void FullDiskPartWay(run_options_struct& options, const fs::path& database)
         sqlite3* db = nullptr;
         int marked = 0;
         if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-            Query(db, "select count(*) from file where size = -1", [&](sqlite3_stmt* s) { marked = sqlite3_column_int(s, 0); });
+            QueryRows(db, "select count(*) from file where size = -1", [&](sqlite3_stmt* s) { marked = sqlite3_column_int(s, 0); });
         sqlite3_close(db);
         if (marked == 0)
             return;

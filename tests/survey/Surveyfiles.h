@@ -1,0 +1,68 @@
+#pragma once
+// What the survey tests share: reading a run's database with plain SQLite, and editing a
+// generated project's files as a person would.
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/Tessorprojectmanager.h"
+#include "support/Testutils.h"
+
+namespace SurveyFiles {
+
+inline std::string ColumnText(sqlite3_stmt* s, int c)
+{
+    const unsigned char* text = sqlite3_column_text(s, c);
+    return text ? reinterpret_cast<const char*>(text) : "null";
+}
+
+inline void QueryRows(sqlite3* db, const std::string& sql, const std::function<void(sqlite3_stmt*)>& row)
+{
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        row(s);
+    sqlite3_finalize(s);
+}
+
+// A data record's fields: day, time, source line, source point, line, point, index, type, value.
+inline std::vector<std::string> RecordFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ',');)
+        fields.push_back(field);
+    return fields;
+}
+
+// The file's text with each line given to edit (false drops the line); its time moved on.
+inline void EditLines(const std::filesystem::path& file, const std::function<bool(std::string&)>& edit)
+{
+    std::istringstream in(TestSupport::ReadFile(file));
+    std::string out;
+    for (std::string line; std::getline(in, line);)
+        if (edit(line))
+            out += line + "\n";
+    const auto time = std::filesystem::last_write_time(file);
+    TestSupport::WriteFile(file, out);
+    std::filesystem::last_write_time(file, time + std::chrono::seconds(10));
+}
+
+// The project's parameters, edited and saved (the data files it lists, say).
+inline void EditProject(const std::filesystem::path& projectFile, const std::function<void(tessor_parms_struct&)>& edit)
+{
+    tessor_parms_struct parms;
+    double version = 0.0;
+    ASSERT_TRUE(LoadProjectFile(projectFile.string(), version, parms));
+    edit(parms);
+    ASSERT_TRUE(SaveProjectFile(projectFile.string(), version, parms));
+}
+
+}  // namespace SurveyFiles
