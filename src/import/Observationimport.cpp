@@ -508,7 +508,7 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
         for (const std::string& line : manager.Errors)
             warnings.push_back(line);
         result = false;
-        KeepFilesChanged(context.Parms, files);
+        KeepFilesChanged(context.Parms, files, warnings);
     }
     // A file whose observations were not stored still needs reading.
     for (const file_attributes_struct& file : files) {

@@ -34,3 +34,17 @@ void ReceiverJob::KeepErrors(const DBManager& db)
 {
     Errors.insert(Errors.end(), db.Errors.begin(), db.Errors.end());
 }
+
+std::string ReceiverJob::FailureText(const std::string& command) const
+{
+    if (NotDone.empty() && Errors.empty())
+        return Failure;
+    std::string text = NotDone.empty() ? command + " was not completed:" : NotDone;
+    if (!Errors.empty())
+        text += "\n";
+    for (const std::string& error : Errors)
+        text += "\n" + error;
+    if (!Failure.empty())
+        text += "\n\n" + Failure;
+    return text;
+}
