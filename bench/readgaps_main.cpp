@@ -15,8 +15,12 @@
 #include <QEventLoop>
 #include <QTableView>
 #include <QTimer>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +31,7 @@
 
 #include "Benchmessages.h"
 #include "database/Dbmanager.h"
+#include "import/Projectdatabase.h"
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Modalseam.h"
 #include "framework/gui/Qtsynchronizer.h"
@@ -37,7 +42,6 @@
 #include "shell/Projectrules.h"
 #include "shell/Transponderlist.h"
 #include "shell/Transponderpanel.h"
-#include "support/Writingprocess.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +49,64 @@ namespace {
 
 // The observations the list shows without asking first.
 constexpr std::int64_t ListedWithoutAsking = 10000;
+
+// Another program that takes the database's write lock when told and keeps it: an open
+// write transaction that has changed rows. Made before the window, while this process is
+// small, so that its start costs the window nothing.
+class LaterWriter {
+public:
+    explicit LaterWriter(const std::string& database)
+    {
+        if (::pipe(go_) != 0 || ::pipe(ready_) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            char byte = 0;
+            if (::read(go_[0], &byte, 1) != 1)
+                ::_exit(1);
+            sqlite3* db = nullptr;
+            sqlite3_open(database.c_str(), &db);
+            sqlite3_busy_timeout(db, 10000);
+            const int rc = sqlite3_exec(db, "begin immediate; update receiver set status = status;", nullptr,
+                                        nullptr, nullptr);
+            byte = rc == SQLITE_OK ? 1 : 0;
+            (void)!::write(ready_[1], &byte, 1);
+            for (;;)
+                ::pause();
+        }
+    }
+    ~LaterWriter()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    LaterWriter(const LaterWriter&) = delete;
+    LaterWriter& operator=(const LaterWriter&) = delete;
+
+    bool Lock()
+    {
+        char byte = 1;
+        return pid_ > 0 && ::write(go_[1], &byte, 1) == 1 && ::read(ready_[0], &byte, 1) == 1 && byte == 1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int go_[2] = {-1, -1};
+    int ready_[2] = {-1, -1};
+};
+
+// Whether the window's database is write-locked by another: a write cannot begin.
+bool WriteLockHeld(const std::string& database)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(database.c_str(), &db);
+    const bool held = sqlite3_exec(db, "begin immediate;", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+    sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return held;
+}
 
 void WaitWhile(const std::function<bool()>& busy)
 {
@@ -108,9 +170,12 @@ void Select(TFBMain& window, int row)
 Timings Clicks(TFBMain& window, const std::vector<int>& rows)
 {
     Timings t;
-    for (int row : rows) {
-        Select(window, row);
-        t.Add(TimeMs([&] { window.ShowSelectedTransponder(); }));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        Select(window, rows[i]);
+        const double ms = TimeMs([&] { window.ShowSelectedTransponder(); });
+        if (std::getenv("TESSOR_GAPS_VERBOSE"))
+            std::fprintf(stderr, "click %zu (row %d): %.1f ms\n", i, rows[i], ms);
+        t.Add(ms);
         QCoreApplication::processEvents();
     }
     return t;
@@ -127,28 +192,24 @@ Timings RunEnds(TFBMain& window, const std::vector<int>& rows)
     return t;
 }
 
-// The first rows, from a point in the list, whose observations the list shows unasked.
-std::vector<std::int32_t> ListedRows(const TFBMain& window, int from)
+// As many rows, from a point in the list, as the list shows unasked: each receiver
+// taken to hold as many observations as the one shown last.
+std::vector<std::int32_t> ListedRows(const TFBMain& window, int from, std::int64_t perReceiver)
 {
     std::vector<std::int32_t> rows;
-    std::int64_t total = 0;
     const int count = static_cast<int>(window.receivers.size());
-    for (int r = from; r < count; ++r) {
-        const std::int64_t next = total + window.receivers[static_cast<std::size_t>(r)].obs_input;
-        if (!rows.empty() && next > ListedWithoutAsking)
-            break;
+    const std::int64_t wanted = std::max<std::int64_t>(1, ListedWithoutAsking / std::max<std::int64_t>(1, perReceiver));
+    for (int r = from; r < count && static_cast<std::int64_t>(rows.size()) < wanted; ++r)
         rows.push_back(r);
-        total = next;
-    }
     return rows;
 }
 
-Timings ListRefills(TFBMain& window, int calls)
+Timings ListRefills(TFBMain& window, int calls, std::int64_t perReceiver)
 {
     Timings t;
     const int count = static_cast<int>(window.receivers.size());
     for (int i = 0; i < calls; ++i) {
-        const std::vector<std::int32_t> rows = ListedRows(window, (i * 7919) % count);
+        const std::vector<std::int32_t> rows = ListedRows(window, (i * 7919) % (count - 1), perReceiver);
         TransponderList::SelectExactly(*window.findChild<QTableView*>(QStringLiteral("TransponderList")), rows);
         TObsList* list = nullptr;
         window.Plots().ListObservations1Click([&list](TObsList* opened) { list = opened; });
@@ -169,13 +230,14 @@ Timings ListRefills(TFBMain& window, int calls)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "usage: tessor_readgaps PROJECT.fbp [CALLS]\n");
         return 2;
     }
     const fs::path project = fs::absolute(argv[1]);
+    LaterWriter writer(ProjectFileDatabasePath(project.string()));
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     const int calls = argc == 3 ? std::max(1, std::atoi(argv[2])) : 20;
     Bench::AnsweringMessageService boxes;
     Gui::QtSynchronizer synchronizer;
@@ -204,23 +266,18 @@ int main(int argc, char** argv)
             result = 1;
         } else {
             const std::vector<int> rows = SpreadRows(count, calls);
-            const std::string database = DBManager::DatabasePath(window.mainParms);
             for (const bool locked : {false, true}) {
-                // Held well past the measurement; the program ends it when done.
-                std::unique_ptr<TestSupport::WritingProcess> writer;
-                if (locked) {
-                    writer = std::make_unique<TestSupport::WritingProcess>(
-                        database, 600000, "begin immediate; update receiver set status = status;");
-                    if (!writer->Locked()) {
-                        std::fprintf(stderr, "the other program could not take the write lock\n");
-                        result = 1;
-                        break;
-                    }
+                if (locked && (!writer.Lock() || !WriteLockHeld(DBManager::DatabasePath(window.mainParms)))) {
+                    std::fprintf(stderr, "the other program could not take the write lock\n");
+                    result = 1;
+                    break;
                 }
                 const char* lock = locked ? "write-locked" : "free";
                 Report("click", lock, Clicks(window, rows));
+                const auto perReceiver =
+                    static_cast<std::int64_t>(window.receivers[static_cast<std::size_t>(rows.back())].fbs.size());
                 Report("run end", lock, RunEnds(window, rows));
-                Report("obs list", lock, ListRefills(window, std::max(1, calls / 4)));
+                Report("obs list", lock, ListRefills(window, std::max(1, calls / 4), perReceiver));
             }
         }
         window.modified = false;
