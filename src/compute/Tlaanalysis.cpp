@@ -37,11 +37,13 @@ const analysed_receiver_struct* analysis_result_struct::Find(std::int32_t receiv
 
 std::string analysis_result_struct::NotDoneText() const
 {
+    constexpr std::size_t Shown = 10;
     std::string text;
     if (!notRead.empty())
-        text += "Not analysed (their observations could not be read):\n" + Utils::JoinLines(notRead) + "\n";
+        text += "Not analysed (their observations could not be read):\n" +
+                Utils::JoinFirstLines(notRead, Shown, "receivers") + "\n";
     if (!notStored.empty())
-        text += "Counts not stored:\n" + Utils::JoinLines(notStored) + "\n";
+        text += "Counts not stored:\n" + Utils::JoinFirstLines(notStored, Shown, "receivers") + "\n";
     if (!text.empty())
         text = "Time lapse analysis - not done:\n\n" + text;
     return text;
