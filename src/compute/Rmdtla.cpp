@@ -171,9 +171,4 @@ std::vector<int_pair_struct> CheckedSplits(const run_result_struct& result)
     return splits;
 }
 
-bool ApplyIndexes(std::vector<receiver_struct>& receivers, const run_result_struct& result, DBManager& db)
-{
-    return Tla::ApplySplits(receivers, result.analysis, CheckedSplits(result), db);
-}
-
 }  // namespace RmdTla

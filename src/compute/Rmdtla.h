@@ -77,9 +77,4 @@ run_result_struct Run(std::vector<receiver_struct>& receivers, const tessor_parm
 // The (receiver position, TLA observation) pairs of the checked rows.
 std::vector<int_pair_struct> CheckedSplits(const run_result_struct& result);
 
-// Splits receivers at the breaks of the checked rows (all in one transaction, highest
-// receiver and pivot first, a break checked twice applied once). "Check items to
-// select" when no row is checked.
-bool ApplyIndexes(std::vector<receiver_struct>& receivers, const run_result_struct& result, DBManager& db);
-
 }  // namespace RmdTla

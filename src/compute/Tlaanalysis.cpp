@@ -35,6 +35,20 @@ const analysed_receiver_struct* analysis_result_struct::Find(std::int32_t receiv
     return nullptr;
 }
 
+std::string analysis_result_struct::NotDoneText() const
+{
+    constexpr std::size_t Shown = 10;
+    std::string text;
+    if (!notRead.empty())
+        text += "Not analysed (their observations could not be read):\n" +
+                Utils::JoinFirstLines(notRead, Shown, "receivers") + "\n";
+    if (!notStored.empty())
+        text += "Counts not stored:\n" + Utils::JoinFirstLines(notStored, Shown, "receivers") + "\n";
+    if (!text.empty())
+        text = "Time lapse analysis - not done:\n\n" + text;
+    return text;
+}
+
 double ThresholdSeconds(double deltaDays, double deltaHours)
 {
     return std::trunc(deltaDays) * 86400.0 + deltaHours * 3600.0;
@@ -103,9 +117,11 @@ void AnalyseStored(receiver_struct& receiver, std::int32_t position, double thre
         }
         receiver.tla_count = count;
         receiver.tla_done = true;
+    } else {
+        result.notRead.push_back(KeyLabel(receiver.linenum, receiver.num, receiver.sps_index));
     }
     if (!db.WriteReceiver(receiver, false, false))
-        result.stored = false;
+        result.notStored.push_back(KeyLabel(receiver.linenum, receiver.num, receiver.sps_index));
 }
 
 }  // namespace
@@ -225,12 +241,6 @@ bool SplitAt(std::vector<receiver_struct>& receivers, std::vector<int_pair_struc
     return ok;
 }
 
-bool ApplySplits(std::vector<receiver_struct>& receivers, const analysis_result_struct& result,
-                 std::vector<int_pair_struct> splits, DBManager& db)
-{
-    return CanApplySplits(receivers, result, splits) && SplitAt(receivers, std::move(splits), db);
-}
-
 std::vector<int_pair_struct> CheckedSplits(const std::vector<obs_time_delta_struct>& breaks)
 {
     std::vector<int_pair_struct> splits;
@@ -239,12 +249,6 @@ std::vector<int_pair_struct> CheckedSplits(const std::vector<obs_time_delta_stru
             splits.emplace_back(found.receiver, found.fb);
     }
     return splits;
-}
-
-bool ApplyIndexes(std::vector<receiver_struct>& receivers, const analysis_result_struct& result,
-                  const std::vector<obs_time_delta_struct>& breaks, DBManager& db)
-{
-    return ApplySplits(receivers, result, CheckedSplits(breaks), db);
 }
 
 }  // namespace Tla

@@ -33,12 +33,17 @@ struct analysis_result_struct {
     std::vector<std::string> lines;             // this run's report lines
     std::vector<analysed_receiver_struct> receivers;  // those with at least one break
     bool reportFolderMade = false;  // false: "Cannot create path" was shown, nothing written
-    bool stored = true;             // false: a receiver's counts were not stored (see the manager's errors)
+    // Receivers (their labels) whose observations could not be read, so were not analysed,
+    // and those whose counts could not be stored; the manager's errors say why.
+    std::vector<std::string> notRead;
+    std::vector<std::string> notStored;
     bool stopped = false;           // asked to stop: the receivers after the last analysed keep their counts
     std::string reportPath;
 
     // The analysed copy of the receiver at the position; nullptr when it had no break.
     const analysed_receiver_struct* Find(std::int32_t receiver) const;
+    // What the run did not do, with its receivers; empty when it did all.
+    std::string NotDoneText() const;
 };
 
 // One row of the break list: "Receiver", "Obs Idx", "Day-Time", "Elapsed Day/Time",
@@ -73,12 +78,6 @@ analysis_result_struct RunAnalysis(std::vector<receiver_struct>& receivers, cons
 
 std::vector<list_row_struct> FillList(const analysis_result_struct& result);
 
-// Splits each receiver at its checked breaks (all in one transaction, highest receiver
-// and pivot first). "Check items to select" when no break is checked; refused with a
-// message when the receiver at a break's position is no longer the one analysed.
-bool ApplyIndexes(std::vector<receiver_struct>& receivers, const analysis_result_struct& result,
-                  const std::vector<obs_time_delta_struct>& breaks, DBManager& db);
-
 // The receiver's movement-detection results read into `rmd` (a receiver without stored
 // results gives those it holds); the receiver itself is left alone.
 bool ReadMovementResults(const receiver_struct& receiver, DBManager& db, RMD_results_struct& rmd);
@@ -88,12 +87,12 @@ bool ReadMovementResults(const receiver_struct& receiver, DBManager& db, RMD_res
 double MarkerPosition(const std::vector<FB_struct>& observations, std::int32_t observation,
                       const RMD_results_struct& rmd, std::int32_t year);
 
-// Splits receivers at (receiver position, pivot) pairs of the analysis, as ApplyIndexes
-// does; shared with the RMD-TLA utility. The two halves: CanApplySplits answers (after
-// its message) whether there are splits to make and the analysed receivers are still
-// where they were, and is asked before the work starts; SplitAt makes them.
-bool ApplySplits(std::vector<receiver_struct>& receivers, const analysis_result_struct& result,
-                 std::vector<int_pair_struct> splits, DBManager& db);
+// Splits receivers at (receiver position, pivot) pairs of the analysis (the checked
+// breaks, here or in the RMD-TLA utility), in two halves: CanApplySplits answers, after
+// its message ("Check items to select" when there is none; a refusal when the receiver
+// at a split's position is no longer the one analysed), whether there are splits to make,
+// and is asked before the work starts; SplitAt makes them (all in one transaction,
+// highest receiver and pivot first, a split given twice made once).
 bool CanApplySplits(const std::vector<receiver_struct>& receivers, const analysis_result_struct& result,
                     const std::vector<int_pair_struct>& splits);
 bool SplitAt(std::vector<receiver_struct>& receivers, std::vector<int_pair_struct> splits, DBManager& db,

@@ -289,7 +289,8 @@ bool DBManager::CopyDatabaseFile(const std::string& from, const std::string& to,
 {
     RemoveDatabaseFile(to);
     try {
-        DB::SQLite source(from, DB::SQLite::ReadOnly);
+        // Not read-only: a read-only last connection leaves the source's -wal and -shm behind.
+        DB::SQLite source(from, DB::SQLite::ReadWrite);
         const std::int32_t version = source.ExecuteScalar("pragma user_version");
         if (version != DB::TessorDB::SchemaVersion) {
             errors.push_back("The database " + from + " is of version " + std::to_string(version) + ", not " +
@@ -1307,5 +1308,10 @@ bool DBManager::ReadReceivers(std::vector<receiver_struct>& receivers, bool with
 
 bool DBManager::DeleteReceiver(const receiver_struct& receiver)
 {
-    return RunWrite([&] { return database_->Receiver->DeleteWhere(DB::ReceiverFilter(receiver)); });
+    return RunWrite([&] {
+        if (database_->Receiver->DeleteWhere(DB::ReceiverFilter(receiver)))
+            return true;
+        Errors.push_back("Unable to delete receiver " + Label(receiver) + Because(*database_->Receiver));
+        return false;
+    });
 }

@@ -10,6 +10,7 @@
 #include "framework/db/Busywait.h"
 #include "framework/db/Busywaitscope.h"
 #include "framework/db/Sqlitewrapper.h"
+#include "framework/utils/Stringutils.h"
 #include "import/Fbfiles.h"
 #include "import/Inputfiles.h"
 #include "import/Observationimport.h"
@@ -122,15 +123,19 @@ std::set<TransponderKey> RematchHeldTransponders(ImportState& state, const std::
 
 // Observations are matched to the sources as a data file is read: when sources are read
 // again, so is every stored data file, recorded as changed before anything else changes.
-void ReadDataFilesAgain(ImportContext& context)
+// False, with errors, when that record could not be written.
+bool ReadDataFilesAgain(ImportContext& context, std::vector<std::string>& errors)
 {
     std::vector<file_attributes_struct> stored;
-    for (file_attributes_struct& used : context.State.UsedFileList)
-        if (used.type == DataFileType && used.status == FileStatusUnchanged) {
-            used.status = FileStatusChanged;
+    for (const file_attributes_struct& used : context.State.UsedFileList)
+        if (used.type == DataFileType && used.status == FileStatusUnchanged)
             stored.push_back(used);
-        }
-    KeepFilesChanged(context.Parms, stored);
+    if (!KeepFilesChanged(context.Parms, stored, errors))
+        return false;
+    for (file_attributes_struct& used : context.State.UsedFileList)
+        if (used.type == DataFileType && used.status == FileStatusUnchanged)
+            used.status = FileStatusChanged;
+    return true;
 }
 
 // Whether the readers took the offsets from the point numbers: by the project's matching,
@@ -258,8 +263,15 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
 
     // A database write that failed fails the import; a file that could not be read does not,
     // unless it is a receiver file: without its receivers the run would match nothing.
-    if (!Qualifying(context, SourceFileType, force).empty())
-        ReadDataFilesAgain(context);
+    // Without that record a stop part way would leave data files matched to the old sources.
+    std::vector<std::string> notRecorded;
+    if (!Qualifying(context, SourceFileType, force).empty() && !ReadDataFilesAgain(context, notRecorded)) {
+        App::ShowErrorMessage(DatabaseFailureMessage(DBManager::DatabasePath(context.Parms),
+                                                     "The import stopped before it changed anything:\n\n" +
+                                                         Utils::JoinLines(notRecorded)),
+                              App::MB_OK);
+        return false;
+    }
     std::vector<file_attributes_struct> filesRead;
     if (!LoadSources(context, force, warnings, filesRead))
         result = false;

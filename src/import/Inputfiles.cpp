@@ -43,15 +43,16 @@ std::set<std::string> PathsOf(const std::vector<file_attributes_struct>& files)
 using ReceiverKey = std::tuple<double, double, std::int32_t>;
 
 // Each stored file's place in the order an import reads the files: by type, then path.
-std::map<std::int32_t, std::size_t> ReadOrderOf(DBManager& manager)
+// False when the files could not be read (the reason in the manager's errors).
+bool ReadOrderOf(DBManager& manager, std::map<std::int32_t, std::size_t>& order)
 {
     std::vector<file_attributes_struct> files;
-    manager.ReadFileAttributes(files);
+    if (!manager.ReadFileAttributes(files))
+        return false;
     std::stable_sort(files.begin(), files.end(), CompareFilesByTypeAndPath);
-    std::map<std::int32_t, std::size_t> order;
     for (std::size_t i = 0; i < files.size(); ++i)
         order.emplace(files[i].id, i);
-    return order;
+    return true;
 }
 
 // Of the files, the one an import reads first; -1 for none.
@@ -328,7 +329,11 @@ std::vector<kept_receiver_struct> HandOverSharedReceivers(DBManager& manager, st
     }
     DB::TessorDB& db = *manager.GetDatabase();
     // A fresh read gives a receiver to the first file, in read order, that has it.
-    const std::map<std::int32_t, std::size_t> order = ReadOrderOf(manager);
+    std::map<std::int32_t, std::size_t> order;
+    if (!ReadOrderOf(manager, order)) {
+        ok = false;
+        return kept;
+    }
     DBManager::ScopedTransaction transaction(manager);
     try {
         std::vector<std::int32_t> receivers;
@@ -403,20 +408,34 @@ bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, D
     return true;
 }
 
-void KeepFilesChanged(const tessor_parms_struct& parms, const std::vector<file_attributes_struct>& files)
+bool KeepFilesChanged(const tessor_parms_struct& parms, const std::vector<file_attributes_struct>& files,
+                      std::vector<std::string>& errors)
 {
     if (files.empty())
-        return;
+        return true;
     DBManager manager(parms);
-    if (!manager.IsOpen())
-        return;
-    DBManager::ScopedTransaction transaction(manager);
-    for (file_attributes_struct row : files) {
-        MarkNotRead(row, row.status == FileStatusNew ? FileStatusNew : FileStatusChanged);
-        if (!manager.WriteFileAttribute(row))
-            return;
+    bool ok = manager.IsOpen();
+    std::string reason;
+    if (ok) {
+        DBManager::ScopedTransaction transaction(manager);
+        for (file_attributes_struct row : files) {
+            MarkNotRead(row, row.status == FileStatusNew ? FileStatusNew : FileStatusChanged);
+            if (!(ok = manager.WriteFileAttribute(row))) {
+                reason = manager.GetDatabase()->File->LastError();
+                break;
+            }
+        }
+        ok = ok && transaction.Commit();
     }
-    transaction.Commit();
+    if (!ok) {
+        errors.push_back("Not recorded as still to be read in " + manager.GetPath() + ":");
+        for (const file_attributes_struct& file : files)
+            errors.push_back("  " + file.path);
+        errors.insert(errors.end(), manager.Errors.begin(), manager.Errors.end());
+        if (!reason.empty())
+            errors.push_back(reason);
+    }
+    return ok;
 }
 
 void MarkNotRead(file_attributes_struct& row, std::int32_t status)
@@ -452,7 +471,9 @@ bool ReconcileReceivers(DBManager& manager, std::vector<receiver_struct>& transp
 {
     if (!manager.IsOpen())
         return false;
-    const std::map<std::int32_t, std::size_t> order = ReadOrderOf(manager);
+    std::map<std::int32_t, std::size_t> order;
+    if (!ReadOrderOf(manager, order))
+        return false;
     std::set<std::int32_t> gone;
     std::map<std::int32_t, std::int32_t> moved;
     for (const std::int32_t id : touched) {

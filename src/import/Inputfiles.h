@@ -51,8 +51,10 @@ bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems =
 // False (the lists untouched, the reason in the manager's errors) when the database failed.
 bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, DBManager& manager);
 // Records the files as changed in the project database, so the next import reads them
-// again: for files whose data could not be stored. Best effort; a failure was reported.
-void KeepFilesChanged(const tessor_parms_struct& parms, const std::vector<file_attributes_struct>& files);
+// again: for files whose data could not be stored, or that must be read again. False
+// when the record could not be written; errors then name the files and say why.
+bool KeepFilesChanged(const tessor_parms_struct& parms, const std::vector<file_attributes_struct>& files,
+                      std::vector<std::string>& errors);
 // A row that says its file still needs reading (status changed, or new when it was never read).
 void MarkNotRead(file_attributes_struct& row, std::int32_t status);
 // Writes the rows of files an import handled, inside the caller's transaction so that they

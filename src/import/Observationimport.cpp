@@ -913,7 +913,7 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
                                    ? "That step was rolled back; what the import stored before it stays stored"
                                    : line);
         result = false;
-        KeepFilesChanged(context.Parms, files);
+        KeepFilesChanged(context.Parms, files, warnings);
     }
     // A file whose observations were not stored still needs reading.
     for (const file_attributes_struct& file : files) {

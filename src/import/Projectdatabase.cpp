@@ -30,6 +30,12 @@ std::string FirstExisting(const tessor_parms_struct& parms, const std::string& s
     return {};
 }
 
+// The last line of every failed write, whichever way the database was written.
+std::string NothingWritten(const std::string& database)
+{
+    return "Nothing was written: " + database + " is as it was before";
+}
+
 bool HasLoadedObservations(const receiver_struct& r)
 {
     for (const FB_struct& fb : r.fbs)
@@ -251,8 +257,10 @@ bool WriteDatabaseCopy(ImportContext& context, const std::string& copyFrom, std:
     const std::string target = DBManager::DatabasePath(context.Parms);
     const std::string temporary = DBManager::DatabasePath(saving);
     context.Host.SetStatusText("Writing DB: copying " + copyFrom);
-    if (!DBManager::CopyDatabaseFile(copyFrom, temporary, errors))
+    if (!DBManager::CopyDatabaseFile(copyFrom, temporary, errors)) {
+        errors.push_back(NothingWritten(target));
         return false;
+    }
     bool result = true;
     {
         DBManager manager(saving);
@@ -262,7 +270,8 @@ bool WriteDatabaseCopy(ImportContext& context, const std::string& copyFrom, std:
             // The file rows stay as the copy has them: they say what was read, with which ids.
             const FileIds sameIds;
             std::vector<file_attributes_struct> stored;
-            manager.ReadFileAttributes(stored);
+            // Without them the receivers of data files would be taken for no file's and deleted.
+            result = manager.ReadFileAttributes(stored);
             for (receiver_struct& r : receivers)
                 r.fbs.erase(std::remove_if(r.fbs.begin(), r.fbs.end(),
                                            [](const FB_struct& fb) { return !IsPositionObservation(fb); }),
@@ -271,12 +280,13 @@ bool WriteDatabaseCopy(ImportContext& context, const std::string& copyFrom, std:
             WriteSourceRows(context.Host, manager, sources, sameIds, result);
             result = result && transaction.Commit();
         }
-        errors.insert(errors.end(), manager.Errors.begin(), manager.Errors.end());
+        const std::vector<std::string> messages = manager.GetAllMessages();
+        errors.insert(errors.end(), messages.begin(), messages.end());
     }
     result = result && DBManager::ReplaceDatabaseFile(temporary, target, errors);
     if (!result) {
         DBManager::RemoveDatabaseFile(temporary);
-        errors.push_back("Nothing was written: " + target + " is as it was before");
+        errors.push_back(NothingWritten(target));
     }
     return result;
 }
@@ -308,7 +318,7 @@ bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous)
                 // Anything short of all of it is rolled back as it goes out of scope.
                 result = result && transaction.Commit();
                 if (!result)
-                    manager.Errors.push_back("Nothing was written: " + manager.GetPath() + " is as it was before");
+                    manager.Errors.push_back(NothingWritten(manager.GetPath()));
             }
             messages = manager.GetAllMessages();
         }

@@ -118,7 +118,7 @@ bool ReadSourceFiles(ImportContext& context, bool report, bool force, std::vecto
     }
     warnings.push_back("The sources read could not be stored in the project database " + manager.GetPath() + ":");
     AppendMessages(manager, warnings);
-    KeepFilesChanged(context.Parms, files);
+    KeepFilesChanged(context.Parms, files, warnings);
     if (stored)
         *stored = false;
     return false;

@@ -809,9 +809,10 @@ bool TFBMain::RunReceiverWork(Gui::SessionState state, const std::string& comman
                 job->Failure = "unexpected error";
             }
         },
-        [this, job, previousText, done = std::move(done)] {
-            if (job->Failed())
-                App::ShowErrorMessage(job->Failure, App::MB_OK);
+        [this, job, command, previousText, done = std::move(done)] {
+            // Every failure of the work is told here, once: the commands tell none of their own.
+            if (const std::string failure = job->FailureText(command); !failure.empty())
+                App::ShowErrorMessage(failure, App::MB_OK);
             if (job->ChangesReceivers) {
                 receivers = std::move(job->Receivers);
                 if (currentRow >= static_cast<int>(receivers.size()))

@@ -346,19 +346,17 @@ void MovementForm::ApplySplits(SplitWork split)
         [split = std::move(split)](ReceiverJob& job) {
             DBManager db(job.Parms);
             job.Ok = split(job.Receivers, db, job.Progress());
-            job.KeepErrors(db);
+            // A stop has no errors; a failed write leaves its reasons in the manager, and
+            // rolls every split back.
+            if (!job.Ok && db.HasErrors()) {
+                job.KeepErrors(db);
+                job.NotDone = "Indexes not applied; nothing was changed:";
+            }
         },
         [this](ReceiverJob& job) {
-            if (!job.Ok) {
-                // Refusals have said why; a failed write only left its reasons in the manager.
-                if (!job.Errors.empty()) {
-                    std::string text = "Indexes not applied:\n";
-                    for (const std::string& error : job.Errors)
-                        text += "\n" + error;
-                    App::ShowErrorMessage(text);
-                }
+            // The window stays open with its list; a failure was told as the work ended.
+            if (!job.Ok)
                 return;
-            }
             // The list shows the new indexes already: it came back with them.
             host_.ClearTransponderSelection();
             Release();
@@ -455,6 +453,14 @@ QWidget* ShowTextReport(QWidget* owner, const std::string& path, const std::vect
     view->ScrollToStart();
     view->show();
     return view;
+}
+
+void KeepAnalysisFailures(const std::string& notDone, const DBManager& db, ReceiverJob& job)
+{
+    if (notDone.empty())
+        return;
+    job.NotDone = notDone;
+    job.KeepErrors(db);
 }
 
 }  // namespace MovementForms

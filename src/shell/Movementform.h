@@ -141,4 +141,8 @@ inline constexpr const char* StopQuestion = "Stop the movement analysis?";
 // to the start; it frees itself when closed.
 QWidget* ShowTextReport(QWidget* owner, const std::string& path, const std::vector<std::string>& lines);
 
+// An analysis that could not read or store some receivers tells which, with the
+// manager's errors, once its work has ended; notDone is empty when it did all.
+void KeepAnalysisFailures(const std::string& notDone, const DBManager& db, ReceiverJob& job);
+
 }  // namespace MovementForms

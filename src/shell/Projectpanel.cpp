@@ -10,12 +10,14 @@
 #include <QWidget>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Dialogutils.h"
 #include "framework/gui/Guimediators.h"
 #include "framework/gui/Modalseam.h"
 #include "framework/utils/Pathutils.h"
+#include "framework/utils/Stringutils.h"
 #include "framework/utils/Versioninfo.h"
 #include "database/Dbmanager.h"
 #include "import/Projectdatabase.h"
@@ -378,8 +380,24 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
     if (!LockProjectFiles(bothLocks))
         return false;
     const bool previousModified = frame_.Modified();
+    // What the new name held before: a Save As that fails leaves nothing of its own, so
+    // that trying again finds the name as it was.
+    const std::string newDatabase = DBManager::DatabasePath(renamed);
+    std::error_code missing;
+    const bool databaseExisted = std::filesystem::exists(newDatabase, missing);
+    auto filesBefore = std::make_shared<const ProjectRules::FilesBefore>(
+        std::vector<std::string>{paths.projectPath, paths.rmdPath});
+    const std::vector<std::string> previousRecent = RecentList() ? RecentList()->GetList() : std::vector<std::string>{};
     auto backToPrevious = [this, previousProject, previousRmd, previousName = previous.Project_Name, previousLocks,
-                           previousModified] {
+                           previousModified, filesBefore, newDatabase, databaseExisted, previousRecent] {
+        const std::vector<std::string> notPutBack = filesBefore->PutBack();
+        if (!databaseExisted)
+            DBManager::RemoveDatabaseFile(newDatabase);
+        if (Gui::RecentMenuMediator* recent = RecentList())
+            recent->SetList(previousRecent);
+        if (!notPutBack.empty())
+            App::ShowErrorMessage("Save As failed, and these files could not be put back as they were:\n\n" +
+                                  Utils::JoinLines(notPutBack));
         frame_.ProjectPath() = previousProject;
         frame_.RmdPath() = previousRmd;
         frame_.MainParms().Project_Name = previousName;

@@ -1,7 +1,10 @@
 #include "shell/Projectrules.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "framework/app/Messageservice.h"
@@ -117,6 +120,35 @@ std::vector<std::string> DeleteProjectFiles(const std::string& chosen)
             continue;
         if (!fs::remove(path, error) || error)
             failures.push_back(path.string() + ": " + (error ? error.message() : std::string("not deleted")));
+    }
+    return failures;
+}
+
+FilesBefore::FilesBefore(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        file_before_struct before{path, std::nullopt};
+        std::error_code error;
+        if (fs::exists(path, error)) {
+            std::ifstream in(path, std::ios::binary);
+            before.bytes = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        files_.push_back(std::move(before));
+    }
+}
+
+std::vector<std::string> FilesBefore::PutBack() const
+{
+    std::vector<std::string> failures;
+    for (const file_before_struct& before : files_) {
+        std::error_code error;
+        if (!before.bytes) {
+            fs::remove(before.path, error);
+            if (error)
+                failures.push_back(before.path + ": " + error.message());
+        } else if (!Utils::WriteFileReplacing(before.path, *before.bytes)) {
+            failures.push_back(before.path + ": " + std::generic_category().message(errno));
+        }
     }
     return failures;
 }

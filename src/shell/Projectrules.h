@@ -75,6 +75,23 @@ std::optional<FileRow> UsedFileRow(const std::string& folder, const std::string&
 // could not be deleted: "<path>: <reason>".
 std::vector<std::string> DeleteProjectFiles(const std::string& chosen);
 
+// The files a command is about to write, as they were: a command that fails puts them
+// back, so that nothing of it stays (a file it made goes, one it replaced gets its bytes
+// back). Meant for small files such as the parameter files.
+class FilesBefore {
+public:
+    explicit FilesBefore(const std::vector<std::string>& paths);
+    // One line per file that could not be put back: "<path>: <reason>".
+    std::vector<std::string> PutBack() const;
+
+private:
+    struct file_before_struct {
+        std::string path;
+        std::optional<std::string> bytes;  // none: there was no file
+    };
+    std::vector<file_before_struct> files_;
+};
+
 // The question before New Project replaces an existing file.
 std::string ReplaceProjectQuestion(const std::string& path);
 

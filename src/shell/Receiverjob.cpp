@@ -1,6 +1,7 @@
 #include "shell/Receiverjob.h"
 
 #include "database/Dbmanager.h"
+#include "framework/utils/Stringutils.h"
 
 namespace {
 // The progress bar follows at most this often; the worker never waits for it.
@@ -33,4 +34,17 @@ WorkProgress ReceiverJob::Progress()
 void ReceiverJob::KeepErrors(const DBManager& db)
 {
     Errors.insert(Errors.end(), db.Errors.begin(), db.Errors.end());
+}
+
+std::string ReceiverJob::FailureText(const std::string& command) const
+{
+    if (NotDone.empty() && Errors.empty())
+        return Failure;
+    std::string text = NotDone.empty() ? command + " was not completed:" : NotDone;
+    // Hundreds of receivers failing alike give hundreds of lines; the box stays on the screen.
+    if (!Errors.empty())
+        text += "\n\n" + Utils::JoinFirstLines(Errors, 10, "errors");
+    if (!Failure.empty())
+        text += "\n\n" + Failure;
+    return text;
 }

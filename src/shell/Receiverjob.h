@@ -37,9 +37,15 @@ public:
     // What the work answered, and the database's errors for the window to tell.
     bool Ok = false;
     std::vector<std::string> Errors;
+    // Set by the work when the database failed it: what it did not do ("Index not
+    // added..."). Said with the errors, in one box, once the work has ended; errors
+    // without it are said under the command's name.
+    std::string NotDone;
     // What the work threw, which the window has shown; the copy still comes back.
     std::string Failure;
     bool Failed() const { return !Failure.empty(); }
+    // The text of that one box: what was not done and why; empty when nothing failed.
+    std::string FailureText(const std::string& command) const;
 
     // On the worker: false once asked to stop.
     bool ReportProgress(std::int64_t done, std::int64_t total);

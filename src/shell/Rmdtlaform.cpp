@@ -173,6 +173,7 @@ void TRMD_TLA::Run()
         [options, result](ReceiverJob& job) {
             DBManager db(job.Parms);
             *result = RmdTla::Run(job.Receivers, job.Parms, options, db, job.Progress());
+            MovementForms::KeepAnalysisFailures(result->analysis.NotDoneText(), db, job);
         },
         [this, result](ReceiverJob&) {
             result_ = std::move(*result);

@@ -96,6 +96,7 @@ void TTLA::RunAnalysis()
             DBManager db(job.Parms);
             *result = Tla::RunAnalysis(job.Receivers, job.Parms, db, job.Progress());
             *rows = BreakRowTexts(*result);
+            MovementForms::KeepAnalysisFailures(result->NotDoneText(), db, job);
         },
         [this, result, rows](ReceiverJob&) {
             result_ = std::move(*result);

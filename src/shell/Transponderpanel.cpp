@@ -472,21 +472,23 @@ void TransponderPanel::AfterIndexCommand()
 }
 
 void TransponderPanel::RunIndexCommand(const char* command, const TransponderCommands::IndexWork& work,
-                                       bool tellsFailure)
+                                       const char* notDone)
 {
     if (!work)
         return;
     frame_.RunReceiverWork(
         Gui::SessionState::Indexing, command,
-        [work](ReceiverJob& job) {
-            job.Ok = TransponderCommands::RunIndexWork(job.Receivers, job.Parms, work, &job.Errors);
+        [work, notDone](ReceiverJob& job) {
+            std::vector<std::string> errors;
+            job.Ok = TransponderCommands::RunIndexWork(job.Receivers, job.Parms, work, &errors);
+            // One transaction: a failed write leaves the database and the list as they were.
+            // A refusal or a stop has no errors, and has said all.
+            if (!job.Ok && !errors.empty()) {
+                job.NotDone = std::string(notDone) + "; nothing was changed:";
+                job.Errors = std::move(errors);
+            }
         },
-        [this, tellsFailure](ReceiverJob& job) {
-            AfterIndexCommand();
-            if (const std::string text = TransponderCommands::DeletionFailureText(job.Errors);
-                tellsFailure && !job.Ok && !text.empty())
-                App::ShowErrorMessage(text);
-        });
+        [this](ReceiverJob&) { AfterIndexCommand(); });
 }
 
 void TransponderPanel::AddIndexClick()
@@ -498,13 +500,15 @@ void TransponderPanel::AddIndexClick()
                             &frame_.Owner(), "Pivot observation vector idx", "First obs index for new transponders:",
                             "", "", "");
                         return PromptAnswer{answer.Ok, answer.Text1};
-                    }));
+                    }),
+                    "Index not added");
 }
 
 void TransponderPanel::DeleteIndexesClick()
 {
     if (!frame_.RefusedWhileComputing("Delete Index"))
-        RunIndexCommand("Delete Index", TransponderCommands::AskDeleteIndexes(SelectedTransponderRows()));
+        RunIndexCommand("Delete Index", TransponderCommands::AskDeleteIndexes(SelectedTransponderRows()),
+                        "Indexes not merged");
 }
 
 void TransponderPanel::SetIndexClick()
@@ -515,14 +519,15 @@ void TransponderPanel::SetIndexClick()
                     TransponderCommands::AskSetIndex(frame_.Receivers(), SelectedTransponderRows(), [this] {
                         const DialogResult answer = PromptForText(&frame_.Owner(), "Receiver Index", "Index", "");
                         return PromptAnswer{answer.Ok, answer.Text1};
-                    }));
+                    }),
+                    "Index not set");
 }
 
 void TransponderPanel::DeleteTransponder1Click()
 {
     if (!frame_.RefusedWhileComputing("Delete Transponder"))
         RunIndexCommand("Delete Transponder", TransponderCommands::AskDeleteTransponders(SelectedTransponderRows()),
-                        true);
+                        "Transponders not deleted");
 }
 
 void TransponderPanel::IndexReportClick()

@@ -88,8 +88,8 @@ public:
 
 private:
     void AfterIndexCommand();
-    // The command's work on the session's worker; tellsFailure: a failed write is told.
-    void RunIndexCommand(const char* command, const TransponderCommands::IndexWork& work, bool tellsFailure = false);
+    // The command's work on the session's worker; notDone names what a failed write did not do.
+    void RunIndexCommand(const char* command, const TransponderCommands::IndexWork& work, const char* notDone);
 
     // The labels of the settings page that show the settings a receiver was computed with.
     std::map<std::string, QLabel*> SettingsUsedLabels(const ResultsPanelTexts& texts) const;

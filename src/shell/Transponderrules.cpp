@@ -67,56 +67,6 @@ bool RunIndexWork(std::vector<receiver_struct>& receivers, const tessor_parms_st
     return ok;
 }
 
-std::string DeletionFailureText(const std::vector<std::string>& errors)
-{
-    // A declined question has said all; a failed write leaves its reasons in the manager.
-    if (errors.empty())
-        return {};
-    std::string text = "Transponders not deleted:\n";
-    for (const std::string& error : errors)
-        text += "\n" + error;
-    return text;
-}
-
-bool AddIndex(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
-              const tessor_parms_struct& parms, const PromptCall& askPivot)
-{
-    return RunIndexWork(receivers, parms, AskAddIndex(rows, askPivot));
-}
-
-bool SplitIndex(std::vector<receiver_struct>& receivers, std::int32_t row, std::int32_t pivot,
-                const tessor_parms_struct& parms)
-{
-    DBManager db(parms);
-    return SplitReceiverIndex(receivers, row, pivot, db);
-}
-
-bool DeleteIndexes(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
-                   const tessor_parms_struct& parms)
-{
-    return RunIndexWork(receivers, parms, AskDeleteIndexes(rows));
-}
-
-bool SetIndex(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
-              const tessor_parms_struct& parms, const PromptCall& askIndex)
-{
-    return RunIndexWork(receivers, parms, AskSetIndex(receivers, rows, askIndex));
-}
-
-bool DeleteTransponders(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
-                        const tessor_parms_struct& parms)
-{
-    const IndexWork work = AskDeleteTransponders(rows);
-    if (!work)
-        return false;
-    std::vector<std::string> errors;
-    if (RunIndexWork(receivers, parms, work, &errors))
-        return true;
-    if (const std::string text = DeletionFailureText(errors); !text.empty())
-        App::ShowErrorMessage(text);
-    return false;
-}
-
 std::vector<std::string> IndexReportLines(const std::vector<std::int32_t>& rows,
                                           std::vector<receiver_struct>& receivers,
                                           const tessor_parms_struct& parms)

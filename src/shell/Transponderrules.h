@@ -44,21 +44,6 @@ IndexWork AskDeleteTransponders(const std::vector<std::int32_t>& rows);
 // manager's errors into errors when given.
 bool RunIndexWork(std::vector<receiver_struct>& receivers, const tessor_parms_struct& parms, const IndexWork& work,
                   std::vector<std::string>* errors = nullptr);
-// What a failed deletion tells once it has ended; empty when the database said nothing.
-std::string DeletionFailureText(const std::vector<std::string>& errors);
-
-// Both halves on the calling thread, as one call.
-bool AddIndex(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
-              const tessor_parms_struct& parms, const PromptCall& askPivot);
-// Splits the receiver at the row into a new index from the pivot observation.
-bool SplitIndex(std::vector<receiver_struct>& receivers, std::int32_t row, std::int32_t pivot,
-                const tessor_parms_struct& parms);
-bool DeleteIndexes(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
-                   const tessor_parms_struct& parms);
-bool SetIndex(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
-              const tessor_parms_struct& parms, const PromptCall& askIndex);
-bool DeleteTransponders(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
-                        const tessor_parms_struct& parms);
 
 // The index report of the selected rows, the observations read from the project database.
 std::vector<std::string> IndexReportLines(const std::vector<std::int32_t>& rows,

@@ -223,6 +223,13 @@ TEST_F(RmdTlaTest, OptionsComeFromTheParameterSetWithTheMatchTypeLimited)
     EXPECT_EQ(options.deltaHours, 3);
 }
 
+// As the window applies the checked rows: asked before the work, then split.
+bool ApplyChecked(std::vector<receiver_struct>& receivers, const RmdTla::run_result_struct& result, DBManager& db)
+{
+    const std::vector<int_pair_struct> splits = RmdTla::CheckedSplits(result);
+    return Tla::CanApplySplits(receivers, result.analysis, splits) && Tla::SplitAt(receivers, splits, db);
+}
+
 TEST_F(RmdTlaTest, ApplyingCheckedRowsSplitsEachBreakOnce)
 {
     std::vector<receiver_struct> receivers = {WithMovements(Receiver(10, 1, 1, TwoDeployments()), {5, 4}),
@@ -234,12 +241,12 @@ TEST_F(RmdTlaTest, ApplyingCheckedRowsSplitsEachBreakOnce)
     RmdTla::run_result_struct result = RmdTla::Run(receivers, parms, options, *db);
     ASSERT_EQ(result.rows.size(), 3u);
 
-    EXPECT_FALSE(RmdTla::ApplyIndexes(receivers, result, *db));
+    EXPECT_FALSE(ApplyChecked(receivers, result, *db));
     EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Check items to select"}));
 
     // Two rows of one break: one split.
     result.rows[0].checked = result.rows[1].checked = true;
-    ASSERT_TRUE(RmdTla::ApplyIndexes(receivers, result, *db)) << db->GetAllMessages().front();
+    ASSERT_TRUE(ApplyChecked(receivers, result, *db)) << db->GetAllMessages().front();
     ASSERT_EQ(receivers.size(), 3u);
     EXPECT_EQ(Observed(10, 1, 1), Range(0, 3));
     EXPECT_EQ(Observed(10, 1, 2), Range(4, 7));

@@ -205,6 +205,14 @@ TEST_F(TlaAnalysisTest, ReportFolderThatCannotBeMadeIsAnErrorAndNothingIsWritten
     EXPECT_EQ(TestSupport::ReadFile(dir / "db" / "Report"), "a file in the way");
 }
 
+// As the window applies the checked breaks: asked before the work, then split.
+bool ApplyChecked(std::vector<receiver_struct>& receivers, const Tla::analysis_result_struct& result,
+                  const std::vector<obs_time_delta_struct>& breaks, DBManager& db)
+{
+    const std::vector<int_pair_struct> splits = Tla::CheckedSplits(breaks);
+    return Tla::CanApplySplits(receivers, result, splits) && Tla::SplitAt(receivers, splits, db);
+}
+
 TEST_F(TlaAnalysisTest, ApplyingCheckedBreaksSplitsEachReceiverAtThemInOneGo)
 {
     parms.TLA_Delta_Hour = 1;
@@ -216,12 +224,12 @@ TEST_F(TlaAnalysisTest, ApplyingCheckedBreaksSplitsEachReceiverAtThemInOneGo)
     std::vector<obs_time_delta_struct> breaks = result.breaks;
     ASSERT_EQ(breaks.size(), 4u);
 
-    EXPECT_FALSE(Tla::ApplyIndexes(receivers, result, breaks, *db));
+    EXPECT_FALSE(ApplyChecked(receivers, result, breaks, *db));
     EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Check items to select"}));
 
     // Both breaks of the first receiver, the second break of the other.
     breaks[0].checked = breaks[1].checked = breaks[3].checked = true;
-    ASSERT_TRUE(Tla::ApplyIndexes(receivers, result, breaks, *db)) << db->GetAllMessages().front();
+    ASSERT_TRUE(ApplyChecked(receivers, result, breaks, *db)) << db->GetAllMessages().front();
     ASSERT_EQ(receivers.size(), 5u);
     for (std::size_t i = 0; i < receivers.size(); ++i)
         EXPECT_EQ(receivers[i].idx, static_cast<int>(i));
@@ -243,7 +251,7 @@ TEST_F(TlaAnalysisTest, BreaksOfReceiversThatHaveChangedSinceTheAnalysisAreRefus
     ASSERT_FALSE(breaks.empty());
     breaks[0].checked = true;
     receivers.erase(receivers.begin());
-    EXPECT_FALSE(Tla::ApplyIndexes(receivers, result, breaks, *db));
+    EXPECT_FALSE(ApplyChecked(receivers, result, breaks, *db));
     ASSERT_EQ(messages.Texts().size(), 1u);
     EXPECT_EQ(messages.Texts()[0].rfind("The receivers have changed since the analysis ran", 0), 0u);
     EXPECT_EQ(receivers.size(), 1u);

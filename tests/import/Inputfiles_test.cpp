@@ -351,6 +351,30 @@ TEST_F(PurgeTest, RemovedDataFileKeepsReceiversOtherFilesNeed)
     EXPECT_EQ(state.Transponders[1].num, 3);
 }
 
+// Which file gives a receiver follows the files' read order: when the file rows cannot
+// be read, the hand-over and the reconcile fail, saying why, and change nothing.
+TEST_F(PurgeTest, AFileListThatCannotBeReadStopsTheHandOverAndTheReconcile)
+{
+    const std::vector<receiver_struct> before = StoredReceivers();
+    DBManager manager(parms);
+    manager.GetDatabase()->GetConnection()->Execute("alter table file rename to unreadable");
+    bool ok = true;
+    EXPECT_TRUE(HandOverSharedReceivers(manager, d1, ok).empty());
+    EXPECT_FALSE(ok);
+    std::vector<receiver_struct> transponders = before;
+    EXPECT_FALSE(ReconcileReceivers(manager, transponders, {before[0].id, before[2].id}));
+    ASSERT_FALSE(manager.Errors.empty());
+    EXPECT_NE(manager.Errors.front().find("Error reading file attributes"), std::string::npos) << manager.Errors.front();
+    manager.GetDatabase()->GetConnection()->Execute("alter table unreadable rename to file");
+    const std::vector<receiver_struct> after = StoredReceivers();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].file_id, before[i].file_id) << i;
+        EXPECT_EQ(after[i].fbs.size(), before[i].fbs.size()) << i;
+    }
+    EXPECT_EQ(transponders.size(), before.size());
+}
+
 TEST_F(PurgeTest, PurgeFileDataInTheDatabaseAndInMemory)
 {
     file_attributes_struct data;

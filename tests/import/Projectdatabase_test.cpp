@@ -367,7 +367,23 @@ TEST_F(ProjectDatabase, UnderANewNameTheStoredObservationsAreCopiedWhateverTheLi
     project.context.Parms = copy;
     EXPECT_FALSE(WriteDatabase(project.context, &parms));
     EXPECT_EQ(StoredObservations(copy, 101).size(), 3u);
-    EXPECT_FALSE(std::filesystem::exists(DBManager::DatabasePath(copy) + ".saving.db"));
+    // The copy is written as "<name>.saving.db": none of it, log or index, stays.
+    tessor_parms_struct saving = copy;
+    saving.Project_Name += ".saving";
+    const std::string temporary = DBManager::DatabasePath(saving);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        EXPECT_FALSE(std::filesystem::exists(temporary + suffix)) << suffix;
     for (const auto& entry : std::filesystem::directory_iterator(parms.Db_Folder))
         EXPECT_EQ(entry.path().string().find(".saving"), std::string::npos) << entry.path();
+    // That is the name the copy takes: a folder in its way fails the write, and the new
+    // name's database stays as it was.
+    std::filesystem::create_directories(std::filesystem::path(temporary) / "in the way");
+    {
+        DBManager db(parms);
+        db.GetDatabase()->GetConnection()->Execute("drop trigger refuse");
+    }
+    EXPECT_FALSE(WriteDatabase(project.context, &parms));
+    EXPECT_EQ(StoredObservations(copy, 101).size(), 3u);
+    std::filesystem::remove_all(temporary);
+    EXPECT_TRUE(WriteDatabase(project.context, &parms));
 }

@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -23,11 +26,13 @@
 #include "Windowcontrols.h"
 #include "database/Dbmanager.h"
 #include "framework/app/Projectlock.h"
+#include "framework/gui/Guimediators.h"
 #include "framework/gui/Logviewform.h"
 #include "import/Projectdatabase.h"
 #include "shell/Projectpanel.h"
 #include "shell/Projectrules.h"
 #include "shell/Transponderlist.h"
+#include "support/Filesizelimit.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Scriptedmodalrunner.h"
 #include "support/Testutils.h"
@@ -72,7 +77,9 @@ TableRows StoredRows(const std::string& path)
 {
     TableRows tables;
     sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK) << path;
+    // Not read-only: a read-only connection, closing last, leaves the database's log and
+    // index behind, which the cases look for.
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK) << path;
     std::map<std::string, std::string> receiverOf;
     std::map<std::string, std::string> fileOf;
     ForEachRow(db, "select id, linenum, num, sps_index from receiver", [&](sqlite3_stmt* s) {
@@ -225,6 +232,21 @@ protected:
         QApplication::processEvents();
     }
 
+    // Every file in the project's and the database's folders.
+    static std::set<std::string> FolderFiles()
+    {
+        std::set<std::string> files;
+        for (const fs::path& folder : {fs::path(project_).parent_path(), fs::path(database_).parent_path()})
+            for (const auto& entry : fs::directory_iterator(folder))
+                files.insert(entry.path().string());
+        return files;
+    }
+
+    static std::vector<std::string> RecentEntries(TFBMain& window)
+    {
+        return window.recentMenu ? window.recentMenu->GetList() : std::vector<std::string>{};
+    }
+
     static std::string CopyProject() { return (fs::path(project_).parent_path() / "Copy.fbp").string(); }
     static std::string CopyDatabase() { return (fs::path(database_).parent_path() / "Copy.db").string(); }
 
@@ -247,7 +269,8 @@ TEST_F(SaveProjectAs, WithTheDatabaseTheCopyHoldsEveryStoredRow)
 {
     ScopedRecordingMessageService boxes;
     ScriptedModalRunner runner;
-    TFBMain window;
+    auto owned = std::make_unique<TFBMain>();
+    TFBMain& window = *owned;
     OpenAndEdit(window, runner, boxes);
     const TableRows before = StoredRows(database_);
     for (const std::string& table : DB::TessorDB::TableNames())
@@ -260,13 +283,7 @@ TEST_F(SaveProjectAs, WithTheDatabaseTheCopyHoldsEveryStoredRow)
     EXPECT_EQ(LogText(window), "");
     EXPECT_EQ(window.projectPath, CopyProject());
     EXPECT_EQ(window.mainParms.Project_Name, "Copy");
-
-    // Results, the split index and the deletion are all there; nothing came back from the
-    // input files, in the copy or in the window.
-    const TableRows copied = StoredRows(CopyDatabase());
-    for (const std::string& table : DB::TessorDB::TableNames())
-        EXPECT_EQ(copied.at(table), before.at(table)) << table;
-    EXPECT_EQ(StoredRows(database_), before);
+    // Nothing came back from the input files into the window.
     EXPECT_EQ(static_cast<int>(window.receivers.size()), receiverCount_);
 
     // The window now holds the copy and its database, and has let the old project go.
@@ -274,6 +291,21 @@ TEST_F(SaveProjectAs, WithTheDatabaseTheCopyHoldsEveryStoredRow)
     EXPECT_FALSE(other.Acquire(CopyProject()));
     EXPECT_FALSE(other.Acquire(CopyDatabase()));
     EXPECT_TRUE(other.Acquire({project_, database_}));
+    other.Release();
+
+    // Once the program has ended, no log or index of either database stays beside it.
+    owned.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const std::string& path : {database_, CopyDatabase()})
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(fs::exists(path + suffix)) << path + suffix;
+
+    // Results, the split index and the deletion are all there; nothing came back from the
+    // input files into the copy.
+    const TableRows copied = StoredRows(CopyDatabase());
+    for (const std::string& table : DB::TessorDB::TableNames())
+        EXPECT_EQ(copied.at(table), before.at(table)) << table;
+    EXPECT_EQ(StoredRows(database_), before);
 }
 
 TEST_F(SaveProjectAs, AFailedWriteSaysWhatFailedAndLeavesTheProjectAsItWas)
@@ -282,7 +314,15 @@ TEST_F(SaveProjectAs, AFailedWriteSaysWhatFailedAndLeavesTheProjectAsItWas)
         const char* name;
         std::function<void()> spoil;  // makes the write of the copy's database fail
         const char* said;             // in the "Write Database" window
+        bool diskFills = false;       // the disk fills up while the database is copied
     } cases[] = {
+        {"the disk full during the copy", [] {}, "Unable to copy the database", true},
+        {"the disk full, over an earlier copy's parameter files",
+         [] {
+             WriteFile(CopyProject(), "[earlier copy]\r\n");
+             WriteFile(ProjectRules::RmdPathOf(CopyProject()), "[earlier rmd]\r\n");
+         },
+         "Unable to copy the database", true},
         {"a folder where the database goes", [] { fs::create_directories(CopyDatabase()); }, "Copy.db"},
         {"a file there that is no database", [] { WriteFile(CopyDatabase(), std::string(4096, 'x')); }, "Copy.db"},
         // The copy is made of the project's database, so a trigger there goes with it.
@@ -308,9 +348,17 @@ TEST_F(SaveProjectAs, AFailedWriteSaysWhatFailedAndLeavesTheProjectAsItWas)
         const TableRows before = StoredRows(database_);
         const std::vector<receiver_struct> held = window.receivers;
         const std::size_t boxesBefore = boxes.Messages().size();
+        const std::vector<std::string> recentBefore = RecentEntries(window);
         c.spoil();
+        const std::set<std::string> filesBefore = FolderFiles();
 
-        SaveAsCopy(window, runner, boxes);
+        {
+            // Room for the parameter files, none for a copy of the database.
+            std::optional<FileSizeLimit> full;
+            if (c.diskFills)
+                full.emplace(fs::file_size(database_) / 2);
+            SaveAsCopy(window, runner, boxes);
+        }
         ASSERT_EQ(boxes.Messages().size(), boxesBefore + 2);
         EXPECT_EQ(boxes.Messages().back().kind, App::MessageKind::Error);
         EXPECT_EQ(boxes.Messages().back().text, "Error writing database");
@@ -329,6 +377,14 @@ TEST_F(SaveProjectAs, AFailedWriteSaysWhatFailedAndLeavesTheProjectAsItWas)
             EXPECT_EQ(window.receivers[i].compute.E, held[i].compute.E) << i;
         }
         EXPECT_EQ(StoredRows(database_), before);
+        // Nothing of the new name stays: no parameter file, database, log or lock, and the
+        // recent list is as it was.
+        EXPECT_EQ(FolderFiles(), filesBefore);
+        if (filesBefore.count(CopyProject())) {
+            EXPECT_EQ(ReadFile(CopyProject()), "[earlier copy]\r\n");
+            EXPECT_EQ(ReadFile(ProjectRules::RmdPathOf(CopyProject())), "[earlier rmd]\r\n");
+        }
+        EXPECT_EQ(RecentEntries(window), recentBefore);
         App::ProjectLock other;
         EXPECT_FALSE(other.Acquire(project_));
         EXPECT_FALSE(other.Acquire(database_));

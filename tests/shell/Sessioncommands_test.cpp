@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -302,11 +303,23 @@ struct Outcome {
     std::vector<StoredReceiver> prepared;  // before the command
     std::vector<StoredReceiver> stored;
     std::vector<std::string> list;
+    std::vector<std::string> errors;  // the error boxes shown once the command was given
 };
 
+// Every write of a receiver refused, as a full disk or a damaged database would.
+void RefuseReceiverWrites(const tessor_parms_struct& parms)
+{
+    DBManager db(parms);
+    for (const char* event : {"insert", "update", "delete"})
+        db.GetDatabase()->GetConnection()->Execute(std::string("create trigger refuse_") + event + " before " +
+                                                   event + " on receiver begin select raise(abort, "
+                                                           "'injected write failure'); end");
+}
+
 // The command given on a fresh window, with act (when given) right after it; the window
-// and the database once everything has ended.
-Outcome Give(const Command& command, const Meanwhile* action, bool stop = false)
+// and the database once everything has ended. refuseWrites: the database refuses the
+// command's writes (not those of its preparation).
+Outcome Give(const Command& command, const Meanwhile* action, bool stop = false, bool refuseWrites = false)
 {
     ScopedRecordingMessageService boxes;
     ScriptedModalRunner runner;
@@ -318,6 +331,8 @@ Outcome Give(const Command& command, const Meanwhile* action, bool stop = false)
     EXPECT_TRUE(WaitIdle(*window));
     Outcome outcome;
     outcome.prepared = Stored(SessionCommands::parms_);
+    if (refuseWrites)
+        RefuseReceiverWrites(SessionCommands::parms_);
     command.start(*window, runner);
     EXPECT_FALSE(window->session.IsIdle()) << "the work runs on the worker";
     const std::size_t boxesBefore = boxes.Texts().size();
@@ -334,6 +349,10 @@ Outcome Give(const Command& command, const Meanwhile* action, bool stop = false)
     EXPECT_TRUE(WaitIdle(*window));
     QApplication::processEvents();
     EXPECT_EQ(window->computeThread, nullptr);
+    const std::vector<RecordedMessage> shown = boxes.Messages();
+    for (std::size_t i = boxesBefore; i < shown.size(); ++i)
+        if (shown[i].kind == App::MessageKind::Error)
+            outcome.errors.push_back(shown[i].text);
     outcome.list = ListKeys(*window);
     window->modified = false;
     window.reset();
@@ -361,6 +380,38 @@ TEST_F(SessionCommands, WhatAPersonDoesMeanwhileIsRefusedAndTheCommandEndsAsAlon
             EXPECT_EQ(meanwhile.list, alone.list);
         }
     }
+}
+
+// A command whose writes the database refuses tells so once, when its work has ended,
+// naming what it did not do and why; what is stored stays as it was.
+TEST_F(SessionCommands, AFailedWriteIsToldOnceNamingWhatWasNotDone)
+{
+    const std::map<std::string, std::string> notDone = {
+        {"the time lapse analysis", "Counts not stored:"},
+        {"the auto-index", "Counts not stored:"},
+        {"Add Index", "Index not added; nothing was changed:"},
+        {"Delete Index", "Indexes not merged; nothing was changed:"},
+        {"Set Index", "Index not set; nothing was changed:"},
+        {"Delete Transponder", "Transponders not deleted; nothing was changed:"},
+        {"the analysis window's Apply", "Indexes not applied; nothing was changed:"},
+        {"the RMD results window's Apply", "Indexes not applied; nothing was changed:"},
+        {"the auto-index window's Apply", "Indexes not applied; nothing was changed:"},
+    };
+    std::size_t given = 0;
+    for (const Command& command : Commands()) {
+        const auto said = notDone.find(command.name);
+        if (said == notDone.end())
+            continue;  // reads only
+        SCOPED_TRACE(command.name);
+        ++given;
+        PutBack();
+        const Outcome outcome = Give(command, nullptr, false, true);
+        ASSERT_EQ(outcome.errors.size(), 1u);
+        EXPECT_NE(outcome.errors[0].find(said->second), std::string::npos) << outcome.errors[0];
+        EXPECT_NE(outcome.errors[0].find("injected write failure"), std::string::npos) << outcome.errors[0];
+        EXPECT_EQ(outcome.stored, outcome.prepared);
+    }
+    EXPECT_EQ(given, notDone.size());
 }
 
 // A close during the work asks it to stop and closes the window once it has ended: each

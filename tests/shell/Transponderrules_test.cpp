@@ -30,15 +30,21 @@ protected:
     {
         return [ok, text] { return PromptAnswer{ok, text}; };
     }
+
+    // As the window runs a command: asked first, then its work (none when it ended there).
+    bool Run(const TransponderCommands::IndexWork& work)
+    {
+        return TransponderCommands::RunIndexWork(receivers, parms, work);
+    }
 };
 
 TEST_F(TransponderCommandsTest, SplitMergeSetAndDelete)
 {
     int asked = 0;
-    ASSERT_TRUE(TransponderCommands::AddIndex(receivers, {1}, parms, [&] {
+    ASSERT_TRUE(Run(TransponderCommands::AskAddIndex({1}, [&] {
         ++asked;
         return PromptAnswer{true, "5"};
-    }));
+    })));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(Captions(), (std::vector<std::string>{"Line 10 ID 1 Index 1", "Line 10 ID 2 Index 1",
                                                     "Line 10 ID 2 Index 2", "Line 10 ID 3 Index 1"}));
@@ -47,24 +53,24 @@ TEST_F(TransponderCommandsTest, SplitMergeSetAndDelete)
     EXPECT_EQ(TransponderRowOf(receivers[2]).solve, true);
     EXPECT_EQ(TransponderRowOf(receivers[2]).solved, false);
 
-    ASSERT_TRUE(TransponderCommands::DeleteIndexes(receivers, {2}, parms));
+    ASSERT_TRUE(Run(TransponderCommands::AskDeleteIndexes({2})));
     EXPECT_EQ(messages.Texts().back(), "Merge selected transponders with parent?");
     EXPECT_EQ(Captions(), (std::vector<std::string>{"Line 10 ID 1 Index 1", "Line 10 ID 2 Index 1",
                                                     "Line 10 ID 3 Index 1"}));
     EXPECT_EQ(Observed(10, 2, 1), Range(0, 11));
     EXPECT_FALSE(Exists(10, 2, 2));
 
-    ASSERT_TRUE(TransponderCommands::SetIndex(receivers, {2}, parms, Answer(true, "4")));
+    ASSERT_TRUE(Run(TransponderCommands::AskSetIndex(receivers, {2}, Answer(true, "4"))));
     EXPECT_EQ(Captions().back(), "Line 10 ID 3 Index 4");
     EXPECT_TRUE(Exists(10, 3, 4));
-    EXPECT_FALSE(TransponderCommands::SetIndex(receivers, {2}, parms, Answer(true, "x")));
+    EXPECT_FALSE(Run(TransponderCommands::AskSetIndex(receivers, {2}, Answer(true, "x"))));
     EXPECT_EQ(messages.Texts().back(), "Invalid index number: x");
-    EXPECT_FALSE(TransponderCommands::SetIndex(receivers, {2}, parms, Answer(false, "")));
+    EXPECT_FALSE(Run(TransponderCommands::AskSetIndex(receivers, {2}, Answer(false, ""))));
 
     messages.ScriptAnswers({App::IDNO, App::IDYES});
-    EXPECT_FALSE(TransponderCommands::DeleteTransponders(receivers, {0, 2}, parms));
+    EXPECT_FALSE(Run(TransponderCommands::AskDeleteTransponders({0, 2})));
     EXPECT_TRUE(Exists(10, 1, 1));
-    ASSERT_TRUE(TransponderCommands::DeleteTransponders(receivers, {0, 2}, parms));
+    ASSERT_TRUE(Run(TransponderCommands::AskDeleteTransponders({0, 2})));
     EXPECT_EQ(Captions(), std::vector<std::string>{"Line 10 ID 2 Index 1"});
     // Confirmed as permanent: the project database loses them too, observations and all.
     EXPECT_FALSE(Exists(10, 1, 1));
@@ -81,11 +87,11 @@ TEST_F(TransponderCommandsTest, AddIndexNeedsOneRowAndAnOk)
         ++asked;
         return PromptAnswer{true, "1"};
     };
-    EXPECT_FALSE(TransponderCommands::AddIndex(receivers, {0, 1}, parms, count));
+    EXPECT_FALSE(Run(TransponderCommands::AskAddIndex({0, 1}, count)));
     EXPECT_EQ(messages.Texts().back(), "This action can only be performed on a single transponders");
-    EXPECT_FALSE(TransponderCommands::AddIndex(receivers, {}, parms, count));
+    EXPECT_FALSE(Run(TransponderCommands::AskAddIndex({}, count)));
     EXPECT_EQ(asked, 0);
-    EXPECT_FALSE(TransponderCommands::AddIndex(receivers, {1}, parms, Answer(false, "3")));
+    EXPECT_FALSE(Run(TransponderCommands::AskAddIndex({1}, Answer(false, "3"))));
     EXPECT_EQ(receivers.size(), 3u);
     EXPECT_FALSE(Exists(10, 2, 2));
 }

@@ -405,6 +405,17 @@ std::string JoinLines(const std::vector<std::string>& lines)
     return text;
 }
 
+std::string JoinFirstLines(const std::vector<std::string>& lines, std::size_t shown, const std::string& what)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size() && i < shown; ++i)
+        text += (i > 0 ? "\n" : "") + lines[i];
+    if (lines.size() > shown)
+        text += "\n" + std::to_string(lines.size() - shown) + " more " + what + " (" + std::to_string(lines.size()) +
+                " in all)";
+    return text;
+}
+
 std::string FormatCount(std::int32_t number, std::string_view singular, std::string_view plural)
 {
     std::string out = std::to_string(number);

@@ -78,6 +78,9 @@ bool IsNumericText(std::string_view text);
 std::string FormatCount(std::int32_t number, std::string_view singular, std::string_view plural);
 // The lines one after the other, each but the last followed by a line feed.
 std::string JoinLines(const std::vector<std::string>& lines);
+// The first `shown` lines, then "<n> more <what> (<total> in all)" for the rest: a message
+// box that names hundreds of things stays on the screen.
+std::string JoinFirstLines(const std::vector<std::string>& lines, std::size_t shown, const std::string& what);
 // printf-style formatting into a std::string.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -311,3 +311,11 @@ TEST(StringutilsPeopleText, Windows1252WhenItFitsElseUtf8WithMark)
     EXPECT_EQ(Utils::EncodeTextForPeople("caf\xC3\xA9 \xE2\x82\xAC"), "caf\xE9 \x80");
     EXPECT_EQ(Utils::EncodeTextForPeople("\xCE\xB1"), "\xEF\xBB\xBF\xCE\xB1");
 }
+
+TEST(StringutilsJoinFirstLines, NamesTheFirstAndCountsTheRest)
+{
+    const std::vector<std::string> three = {"a", "b", "c"};
+    EXPECT_EQ(Utils::JoinFirstLines(three, 3, "receivers"), "a\nb\nc");
+    EXPECT_EQ(Utils::JoinFirstLines(three, 2, "receivers"), "a\nb\n1 more receivers (3 in all)");
+    EXPECT_EQ(Utils::JoinFirstLines({}, 2, "receivers"), "");
+}
