@@ -99,12 +99,7 @@ protected:
     // A small survey whose page's used file is replaced by the entry.
     written_survey_struct SurveyWithTheEntry(const fs::path& folder)
     {
-        survey_spec_struct spec;
-        spec.receiverLines = 1;
-        spec.receiversPerLine = 3;
-        spec.observationsPerReceiver = 12;
-        spec.kinds = ObservationKinds::Ranges;
-        const Survey survey(spec);
+        const Survey survey(TestSupport::SmallSurveySpec());
         written_survey_struct written = WriteSurveyProject(survey, folder);
         const fs::path used = Page().usedFile(written);
         fs::remove(used);
