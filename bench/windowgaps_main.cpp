@@ -249,7 +249,10 @@ int main(int argc, char** argv)
             });
         QCoreApplication::processEvents();
 
-        window.workingFolder = project.parent_path().string();
+        // The folder current at start-up, as the program takes it: relative folders of the
+        // project resolve against it, also after a window restored it as the current one.
+        std::error_code noFolder;
+        window.workingFolder = fs::current_path(noFolder).string();
         window.projectPath = project.string();
         window.rmdPath = fs::path(project).replace_extension(".rmd").string();
         probe.Reset();

@@ -144,10 +144,13 @@ void TCompute::WaitAtWindow()
 
 void TCompute::Sync(const std::function<void()>& call)
 {
+    std::vector<std::function<void()>> pending = std::exchange(pending_, {});
     std::exception_ptr error;
     // Nothing thrown may reach the window thread's event loop.
     App::GetSynchronizer().Synchronize([&] {
         try {
+            for (const std::function<void()>& before : pending)
+                before();
             call();
         } catch (...) {
             error = std::current_exception();
@@ -157,11 +160,30 @@ void TCompute::Sync(const std::function<void()>& call)
         std::rethrow_exception(error);
 }
 
+void TCompute::Later(std::function<void()> call) { pending_.push_back(std::move(call)); }
+
+void TCompute::WindowCall(std::function<void()> call)
+{
+    if (holdWindowCalls_)
+        Later(std::move(call));
+    else
+        Sync(call);
+}
+
+void TCompute::SyncPending()
+{
+    if (!pending_.empty())
+        Sync([] {});
+}
+
 void TCompute::SyncTransponderFinished()
 {
-    Sync([this] {
-        windowRow_ = currentRow_;
-        observer_.TransponderFinished(currentRow_, receiver_->solved, receiver_->status, "");
+    const int row = currentRow_;
+    const bool solved = receiver_->solved;
+    const ReceiverStatus status = receiver_->status;
+    WindowCall([this, row, solved, status] {
+        windowRow_ = row;
+        observer_.TransponderFinished(row, solved, status, "");
     });
 }
 
@@ -169,11 +191,13 @@ void TCompute::SyncShowResults()
 {
     const bool clearSolve = clearSolvePending_;
     clearSolvePending_ = false;
-    Sync([this, clearSolve] {
-        windowRow_ = currentRow_;
+    const int row = currentRow_;
+    receiver_struct* receiver = receiver_;
+    WindowCall([this, row, receiver, clearSolve] {
+        windowRow_ = row;
         if (clearSolve)
-            receiver_->compute.solve = false;
-        observer_.ShowTransponderResults(currentRow_);
+            receiver->compute.solve = false;
+        observer_.ShowTransponderResults(row);
     });
 }
 
@@ -190,37 +214,43 @@ void TCompute::SyncCheckRmdStatus()
 void TCompute::SyncWriteResults()
 {
     std::vector<std::string> lines = TakeMessages();
-    // One copy kept for every write, so its observations' storage is reused, not allocated
-    // again for each receiver.
+    // One copy of the fields kept for every write.
     receiver_struct& written = written_;
     Sync([this, &lines, &written] {
         windowRow_ = currentRow_;
         for (std::string& line : lines)
             runMessages_.push_back(std::move(line));
+        // The fields only, which the window may change (the solve flag).
+        std::vector<FB_struct> held = std::move(receiver_->fbs);
         written = *receiver_;
+        receiver_->fbs = std::move(held);
     });
     lines.clear();
-    const bool ok = observer_.WriteTransponderResults(currentRow_, written);
+    // The observations are written where they are, not copied: during the run the window
+    // leaves them to this thread outside synchronised calls. The write gives rows stored for
+    // the first time their ids in place.
+    bool ok = false;
+    {
+        std::swap(written.fbs, receiver_->fbs);
+        struct GiveBack {
+            std::vector<FB_struct>& a;
+            std::vector<FB_struct>& b;
+            ~GiveBack() { std::swap(a, b); }
+        } giveBack{written.fbs, receiver_->fbs};
+        ok = observer_.WriteTransponderResults(currentRow_, written);
+    }
     lines = observer_.TakeDatabaseMessages();
     if (!ok)
         lines.push_back("Error writing database for transponder " + StandardReceiverLabel(written));
-    // A write that stored rows for the first time gave them their ids.
-    bool idsGiven = written.id != receiver_->id || written.fbs.size() != receiver_->fbs.size();
-    for (std::size_t i = 0; !idsGiven && i < written.fbs.size(); ++i)
-        idsGiven = written.fbs[i].id != receiver_->fbs[i].id;
-    if (lines.empty() && !idsGiven)
+    // A write that stored the receiver for the first time gave it its id.
+    const bool idGiven = written.id != receiver_->id;
+    if (lines.empty() && !idGiven)
         return;
-    Sync([this, &lines, &written, idsGiven] {
+    Sync([this, &lines, &written, idGiven] {
         for (std::string& line : lines)
             runMessages_.push_back(std::move(line));
-        if (!idsGiven)
-            return;
-        receiver_->id = written.id;
-        if (written.fbs.size() == receiver_->fbs.size())
-            for (std::size_t i = 0; i < written.fbs.size(); ++i) {
-                receiver_->fbs[i].id = written.fbs[i].id;
-                receiver_->fbs[i].receiver_id = written.fbs[i].receiver_id;
-            }
+        if (idGiven)
+            receiver_->id = written.id;
     });
 }
 
@@ -372,7 +402,10 @@ void TCompute::Execute()
             if (rmd)
                 RunRMD();
             SolveReceiver();
-            for (const question_struct& question : TakeQuestions())
+            std::vector<question_struct> questions = TakeQuestions();
+            if (!questions.empty())
+                SyncPending();  // the window shows the receiver the question is about
+            for (const question_struct& question : questions)
                 Answer(question, observer_.AskPerson(question.text, question.buttons));
             if (rx.failflags.Contains(FailError) || rx.failflags.Contains(FailInsufficientObs) ||
                 rx.failflags.Contains(FailConvergence)) {
@@ -417,6 +450,9 @@ bool TCompute::NextReceiver()
         found = true;
         if (previousRow_ >= 0 && previousRow_ < count) {
             receiver_struct& previous = receivers_[static_cast<std::size_t>(previousRow_)];
+            // Its storage goes to the next read rather than being released here, on the
+            // window thread.
+            spare_.swap(previous.fbs);
             ClearReceiverObservations(previous);
             previous.compute.active = false;
         }
@@ -437,14 +473,21 @@ bool TCompute::NextReceiver()
 // and hands over its settings in one call.
 void TCompute::ReadReceiverObservations(receiver_struct& read)
 {
+    // The storage of the previous receiver's observations, emptied: a read that fails
+    // early must not leave them to this receiver.
+    read.fbs = std::move(spare_);
+    read.fbs.clear();
+    spare_ = {};
     readOk_ = observer_.ReadTransponderObservations(currentRow_, read);
     lastReadRow_ = readOk_ ? currentRow_ : -1;
     Sync([this, &read] {
-        receiver_->fbs = std::move(read.fbs);
+        // What the receiver held goes with the copy, on this thread.
+        std::swap(receiver_->fbs, read.fbs);
         if (readOk_ && receiver_->compute.solve)
             observer_.SelectTransponder(currentRow_);
         mainSnapshot_ = mainParms_;
     });
+    snapshotCurrent_ = true;
 }
 
 bool TCompute::AnotherReceiverToSolve()
@@ -479,7 +522,19 @@ void TCompute::FailUnreadReceiver()
 
 bool TCompute::SolveReceiver()
 {
-    TakeParms(mainParms_);
+    // The main set as the receiver was taken, unless movement detection ran since.
+    if (snapshotCurrent_)
+        working_ = mainSnapshot_;
+    else
+        TakeParms(mainParms_);
+    snapshotCurrent_ = false;
+    // Its reports reach the window with its write (movement detection's windows are shown
+    // one by one).
+    holdWindowCalls_ = true;
+    struct Release {
+        bool& hold;
+        ~Release() { hold = false; }
+    } release{holdWindowCalls_};
     Attach(*receiver_, runSources_, working_);
     keepPasses = debug_;
     PrepareReceiver();
@@ -494,7 +549,7 @@ bool TCompute::SolveReceiver()
     if (receiver_->status == ReceiverStatus::Solved)
         CheckPositionRejection();
     SetReceiverTime();
-    SyncRefreshPlots();
+    Later([this] { observer_.RefreshPlots(false); });
     FreeMatrices();
     return true;
 }
@@ -502,6 +557,7 @@ bool TCompute::SolveReceiver()
 bool TCompute::RunRMD()
 {
     receiver_struct& rx = *receiver_;
+    snapshotCurrent_ = false;
     TakeParms(rmdParms_);
     Attach(rx, runSources_, working_);
     mainSlopeRange = mainSnapshot_.Slope_Range;

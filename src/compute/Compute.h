@@ -133,8 +133,17 @@ private:
     void SyncRefreshPlots() override;
     void SyncRefreshPlotsFinal() override;
 
-    // Runs the call on the window thread; an exception thrown there is rethrown here.
+    // Runs the call on the window thread, after the calls held for it; an exception thrown
+    // there is rethrown here.
     void Sync(const std::function<void()>& call);
+    // Holds a window call that answers nothing until the next synchronised call: each
+    // hand-over waits for the window thread to be scheduled, which a loaded machine makes
+    // cost more than the calls themselves.
+    void Later(std::function<void()> call);
+    // Runs the held calls now.
+    void SyncPending();
+    // A report to the window: held while the receiver's own adjustment runs, else at once.
+    void WindowCall(std::function<void()> call);
     void SyncTransponderFinished();
     void SyncShowResults();
     void SyncCheckRmdStatus();
@@ -173,7 +182,13 @@ private:
     int currentRow_ = -1;
     int previousRow_ = -1;
     int lastReadRow_ = -1;  // the receiver read whose columns are not yet complete
-    receiver_struct written_;  // the copy the current receiver is written from
+    receiver_struct written_;  // the current receiver's fields as written, its observations lent
+    std::vector<std::function<void()>> pending_;  // window calls held for the next hand-over
+    bool snapshotCurrent_ = false;  // mainSnapshot_ is the set to adjust the receiver with
+    bool holdWindowCalls_ = false;
+    // The storage of the previous receiver's observations, which the next read fills: a
+    // run moves from receiver to receiver without releasing and faulting in its memory.
+    std::vector<FB_struct> spare_;
     bool readOk_ = true;
     // The solve flag to clear in the next results call, which runs on the window thread.
     bool clearSolvePending_ = false;

@@ -513,13 +513,16 @@ std::vector<std::string> MissingInputFiles(const std::vector<file_attributes_str
     for (const file_attributes_struct& file : files) {
         std::error_code error;
         const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(file.path), error);
-        const bool folder = std::filesystem::is_directory(status);
-        if (std::filesystem::exists(status) && !folder)
+        if (std::filesystem::is_regular_file(status))
             continue;
         const char* kind = file.type == SourceFileType     ? "Source file "
                            : file.type == ReceiverFileType ? "Receiver file "
                                                            : "Data file ";
-        missing.push_back(kind + file.path + (folder ? " is a folder" : " not found"));
+        // A pipe, socket or device would hold the reader in open(): named, never opened.
+        const char* why = std::filesystem::is_directory(status) ? " is a folder"
+                          : std::filesystem::exists(status)     ? " is not a plain file"
+                                                                : " not found";
+        missing.push_back(kind + file.path + why);
     }
     return missing;
 }

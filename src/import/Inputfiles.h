@@ -74,7 +74,7 @@ bool ReconcileReceivers(DBManager& manager, std::vector<receiver_struct>& transp
 
 // The used files that are not on disk, one line each in list order: "Source file <path>
 // not found", "Receiver file ..." or "Data file ..."; "... is a folder" for a folder of
-// that name.
+// that name, "... is not a plain file" for a pipe, socket or device.
 std::vector<std::string> MissingInputFiles(const std::vector<file_attributes_struct>& files);
 // The error box for them: the first lines, how many more, and that no file was read.
 std::string MissingInputFilesMessage(const std::vector<std::string>& missing);

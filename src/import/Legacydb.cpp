@@ -76,16 +76,12 @@ template <typename OnOpen, typename OnRecord>
 bool ReadRecords(const std::filesystem::path& path, std::size_t recordSize,
                  App::ModuleErrorHandler* errors, OnOpen onOpen, OnRecord onRecord)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        errno = ENOENT;
-        return false;
-    }
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(Utils::OpenPlainFile(path.string()));
     if (!file)
         return false;
     onOpen();
 
+    std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     const std::uint64_t total = ec ? 0 : static_cast<std::uint64_t>(size);
     const std::uint64_t count = total / recordSize;

@@ -53,15 +53,10 @@ struct TextInput {
 };
 
 // Opens a file for the line readers with a large stream buffer; errno tells why not. A
-// folder is refused as such rather than read as an empty file.
+// folder is refused as such rather than read as an empty file, a pipe without waiting.
 bool OpenTextFile(const std::filesystem::path& path, TextInput& input)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        errno = EISDIR;
-        return false;
-    }
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(Utils::OpenPlainFile(path.string()));
     if (!file)
         return false;
     std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 20);
@@ -462,7 +457,7 @@ bool Cancelled(const ReadProgress& progress, long line, const RecordCursor& curs
 // not its bytes, so that one huge line costs one record.
 std::size_t CountCandidateLines(const std::string& path, char letter)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(Utils::OpenPlainFile(path), &std::fclose);
     if (!file)
         return 0;
     std::vector<char> buffer(1 << 16);

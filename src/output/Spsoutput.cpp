@@ -7,6 +7,7 @@
 #include "compute/Computeengine.h"
 #include "compute/Interpolation.h"
 #include "compute/Spsfieldoverflow.h"
+#include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Recordtexts.h"
 #include "model/Spsutils.h"
@@ -191,7 +192,11 @@ std::vector<std::string> AssembleSpsHeaderList(int revision,
     std::vector<std::string> headers{revision == 1 ? SpsH00Revision1 : SpsH00Revision2};
     if (usedReceiverFiles.empty())
         return headers;
-    std::ifstream in(receiverFolder / usedReceiverFiles.front(), std::ios::binary);
+    const std::filesystem::path first = receiverFolder / usedReceiverFiles.front();
+    // A pipe in the file's place would hold the output; it has no headers to give.
+    if (!Utils::IsPlainFile(first.string()))
+        return headers;
+    std::ifstream in(first, std::ios::binary);
     std::string line;
     while (in && std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')

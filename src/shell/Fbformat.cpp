@@ -25,9 +25,11 @@
 #include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <unistd.h>
 
 #include "framework/gui/Controlutils.h"
 #include "framework/gui/Winplacement.h"
+#include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "shell/Fbformatrules.h"
 
@@ -452,8 +454,12 @@ void TFBFormat::CancelBtnClick()
 
 void TFBFormat::LoadDataFile(const std::string& path)
 {
-    QFile file(Qt8(path));
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A pipe among the data files must not hold the window.
+    const int fd = Utils::OpenPlainFileForReading(path.c_str());
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         Data->clear();
         Data->setPlaceholderText(QStringLiteral("Unable to open file: ") + Qt8(path));
         return;

@@ -47,8 +47,10 @@ std::vector<FileRow> ListFolderFiles(const std::string& folder)
     for (const fs::directory_iterator end; it != end; it.increment(error)) {
         if (error)
             break;
+        // Folders, pipes, sockets and devices are no input files: a pipe would hold its
+        // reader in open() until something wrote to it.
         std::error_code statusError;
-        if (it->is_directory(statusError))
+        if (!it->is_regular_file(statusError))
             continue;
         FileRow row;
         row.name = it->path().filename().string();
@@ -72,7 +74,7 @@ FolderScan ScanFolderRows(const std::string& folder, const std::vector<std::stri
     const std::string trimmed = Utils::TrimText(folder);
     for (const std::string& name : usedNames) {
         std::error_code error;
-        scan.usedExists.push_back(fs::exists(fs::path(Utils::JoinPath(trimmed, name)), error));
+        scan.usedExists.push_back(fs::is_regular_file(fs::path(Utils::JoinPath(trimmed, name)), error));
     }
     return scan;
 }

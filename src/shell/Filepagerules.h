@@ -42,12 +42,13 @@ FileRow NotFoundFileRow(const std::string& name, const std::string& extra);
 // "dd/mm/yy hh:nn:ss" of a date-time.
 std::string FileModifiedText(double dateTime);
 
-// The files (not folders) of a folder, in name order; an empty list when the folder
-// cannot be read.
+// The plain files of a folder (no folders, pipes, sockets or devices), in name order; an
+// empty list when the folder cannot be read.
 std::vector<FileRow> ListFolderFiles(const std::string& folder);
 
 // A rescan of a page: the folder's files that no used row names (names compared exactly:
-// "a.S" and "A.s" are two files) and, per used row, whether its file still exists.
+// "a.S" and "A.s" are two files) and, per used row, whether its file still exists as a
+// plain file.
 struct FolderScan {
     std::vector<FileRow> folderRows;
     std::vector<bool> usedExists;

@@ -84,7 +84,8 @@ ProjectChoice ChooseProject(const std::vector<std::string>& arguments, const std
 
 bool FirstRecordOf(const std::string& path, char letter, std::string& record)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // A pipe named as a used file must not hold the window.
+    std::FILE* file = Utils::OpenPlainFile(path);
     if (!file)
         return false;
     char buffer[256];

@@ -45,6 +45,7 @@ public:
         }
         Job job{&call, false};
         std::unique_lock<std::mutex> lock(mutex_);
+        ++handOvers;
         queue_.push_back(&job);
         signal_.notify_all();
         signal_.wait(lock, [&job] { return job.done; });
@@ -79,6 +80,8 @@ public:
             signal_.notify_all();
         }
     }
+
+    int handOvers = 0;  // calls from another thread; read once the run has ended
 
 private:
     struct Job {
@@ -372,6 +375,34 @@ TEST(TCompute, WalksTheReceiversToSolveAndReportsEachStepOnTheWindowThread)
     EXPECT_FALSE(p.rmdParms.Has_Picks);
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_TRUE(run.compute->Finished());
+}
+
+// Each hand-over waits until the window thread is scheduled, which on a loaded machine
+// costs more than the calls: a receiver is taken, read and written in three, its reports
+// travelling with its write, in the order they were made.
+TEST(TCompute, EachReceiverCostsThreeHandOversAndItsReportsKeepTheirOrder)
+{
+    std::vector<int> handOvers;
+    for (const int receivers : {2, 6}) {
+        SCOPED_TRACE(receivers);
+        Project p;
+        for (int k = 0; k < receivers; ++k)
+            p.AddReceiver(12);
+        ThreadedRun run(p.Make());
+        run.Start();
+        ASSERT_TRUE(run.PumpUntilEnded());
+        std::vector<std::string> expected;
+        for (int k = 0; k < receivers; ++k)
+            expected = Concat(expected, ReceiverEvents(k));
+        EXPECT_EQ(p.observer.events, expected);
+        for (int delta : p.observer.rowsSeen)
+            EXPECT_EQ(delta, 0);
+        EXPECT_FALSE(p.receivers.back().fbs.empty());
+        handOvers.push_back(run.sync.handOvers);
+    }
+    EXPECT_EQ(handOvers[1] - handOvers[0], 3 * 4);
+    // The run's start, its picks flag, its end and the last receiver's completion.
+    EXPECT_LE(handOvers[0] - 3 * 2, 6) << handOvers[0];
 }
 
 TEST(TCompute, NoReceiverToSolveEndsAtOnce)

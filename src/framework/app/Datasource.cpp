@@ -56,13 +56,12 @@ TDataSource::TDataSource(const std::string& path, const std::string* memberName,
         memberName_ = *memberName;
     if (!zip_) {
         errno = 0;
-        file_ = std::fopen(path_.c_str(), "rb");
+        // A folder opens on Linux but cannot be read, and a pipe would wait for a writer.
+        file_ = Utils::OpenPlainFile(path_);
         struct stat st {};
-        if (file_ && (::fstat(::fileno(file_), &st) != 0 || !S_ISREG(st.st_mode))) {
-            // A folder opens on Linux but cannot be read.
+        if (file_ && ::fstat(::fileno(file_), &st) != 0) {
             std::fclose(file_);
             file_ = nullptr;
-            errno = EISDIR;
         }
         if (file_)
             size_ = st.st_size;

@@ -108,12 +108,12 @@ std::string DecodeBom(std::string text)
 
 UncompressedStreamFilter::UncompressedStreamFilter(std::string path) : path_(std::move(path))
 {
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // A folder opens on Linux but cannot be read, and a pipe would wait for a writer.
+    fd_ = Utils::OpenPlainFileForReading(path_.c_str());
     if (fd_ < 0)
         return;
     struct stat st {};
-    // A folder opens on Linux but cannot be read.
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd_, &st) != 0) {
         ::close(fd_);
         fd_ = -1;
         return;
@@ -226,11 +226,11 @@ voidpf ZCALLBACK OpenArchiveFile(voidpf, const void* path, int mode)
 {
     if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
         return nullptr;
-    const int fd = ::open(static_cast<const char*>(path), O_RDONLY | O_CLOEXEC);
+    const int fd = Utils::OpenPlainFileForReading(static_cast<const char*>(path));
     if (fd < 0)
         return nullptr;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return nullptr;
     }

@@ -4,29 +4,35 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 
 namespace Gui {
 
 bool ReadTextFile(const std::string& path, QString& text, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = std::strerror(errno);
+    // A pipe chosen to be edited must not hold the window.
+    std::FILE* file = Utils::OpenPlainFile(path);
+    if (file == nullptr) {
+        error = errno == ENODEV ? "not a plain file" : std::strerror(errno);
         return false;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
+    std::string bytes;
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        bytes.append(chunk, n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
         error = "read error";
         return false;
     }
-    std::string bytes = buffer.str();
     std::string utf8;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
         utf8 = Utils::ToUtf8Text(std::string_view(bytes).substr(3));

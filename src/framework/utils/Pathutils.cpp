@@ -343,9 +343,52 @@ std::string FileAccessErrorText(const std::string& path)
     const int error = errno;
     if (error <= 0)
         return "Unable to access file - " + path;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return "File: " + path + " - not a plain file";
     char buffer[256];
     const char* message = ::strerror_r(error, buffer, sizeof buffer);
     return "File: " + path + " - " + message;
+}
+
+bool IsPlainFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int OpenPlainFileForReading(const char* path)
+{
+    // Without O_NONBLOCK, open() of a pipe waits for a writer; the type is known only
+    // after the open, since the entry may change between a check and the open.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+std::FILE* OpenPlainFile(const std::string& path)
+{
+    const int fd = OpenPlainFileForReading(path.c_str());
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
 }
 
 bool WriteFileReplacing(const std::string& path, std::string_view bytes)

@@ -66,8 +66,18 @@ double GetFileDateTime(const std::string& path);
 // Closes and nulls the handle; the close result, 0 for a null handle.
 int CloseFileHandle(std::FILE** file);
 // "Unable to access file - %s" (no error number) or "File: %s - %s" with the C library's
-// error text for errno; App::ShowFileAccessError shows it.
+// error text for errno, or "not a plain file" for a pipe, socket or device;
+// App::ShowFileAccessError shows it.
 std::string FileAccessErrorText(const std::string& path);
+// Whether the path names a plain file (links followed), found without opening it: a named
+// pipe, a socket or a device would hold its reader in open() until something wrote to it.
+bool IsPlainFile(const std::string& path);
+// Opens a file to read without waiting on a pipe, socket or device, and only when it is a
+// plain file: -1 otherwise, errno saying why (EISDIR for a folder, ENODEV for the rest).
+// The descriptor reads as usual (blocking).
+int OpenPlainFileForReading(const char* path);
+// The same as a stdio stream ("rb"); nullptr with errno when it is not opened.
+std::FILE* OpenPlainFile(const std::string& path);
 // Writes the bytes to a new temporary file in the path's folder, flushes it to the disk
 // and renames it over the path: a write that fails (a full disk) leaves no partial file
 // behind, and a file already there stays whole. False, with errno telling why, when it

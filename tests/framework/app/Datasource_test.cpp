@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "framework/app/Istreamsource.h"
 #include "framework/utils/Exception.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
@@ -167,6 +169,26 @@ TEST_F(DataSourceTest, MissingPlainFileShowsTheAccessErrorOnce)
     EXPECT_EQ(TDataSource::OpenSpec(dir.Path().string(), 87), nullptr);
     EXPECT_EQ(messages.Messages().size(), 2u);
     EXPECT_EQ(TDataSource::OpenSpec("", 87), nullptr);
+}
+
+// A pipe or a device named as an input file is refused at once, named, and never waited
+// on: opened to be read, a pipe holds its reader until something writes to it.
+TEST_F(DataSourceTest, PipesAndDevicesAreRefusedWithoutWaiting)
+{
+    const std::string pipe = (dir / "pipe.txt").string();
+    const std::string zipPipe = (dir / "pipe.zip").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(zipPipe.c_str(), 0644), 0);
+    for (const std::string& path : {pipe, std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        const std::size_t before = messages.Texts().size();
+        EXPECT_EQ(TDataSource::OpenSpec(path, 87), nullptr);
+        ASSERT_EQ(messages.Texts().size(), before + 1);
+        EXPECT_EQ(messages.Texts().back(), "File: " + path + " - not a plain file");
+        EXPECT_FALSE(CreateStreamSource(path)->IsOpen());
+    }
+    EXPECT_EQ(TDataSource::Open(zipPipe, "member.txt", 0, 87), nullptr);
+    EXPECT_FALSE(CreateStreamSource(zipPipe + " > member.txt")->IsOpen());
 }
 
 TEST_F(DataSourceTest, DamagedZipMemberIsAnErrorNamingArchiveAndMember)
