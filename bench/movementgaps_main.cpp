@@ -25,7 +25,7 @@
 #include <string>
 
 #include "Benchmemory.h"
-#include "Benchmessages.h"
+#include "Benchwindow.h"
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Eventloopprobe.h"
@@ -43,22 +43,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The window's events until the condition no longer holds, in an event loop that sleeps
-// between events as the program's own does.
-void WaitWhile(const std::function<bool()>& busy)
-{
-    if (!busy())
-        return;
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (!busy())
-            loop.quit();
-    });
-    check.start(20);
-    loop.exec();
-}
 
 // One movement at the middle observation of every stored receiver that has no results.
 bool StoreMovements(const fs::path& project)
@@ -114,7 +98,7 @@ int TimeCommand(TFBMain& window, const char* step, Gui::EventLoopProbe& probe, c
     const double cpu = ProcessCpuSeconds();
     command();
     // Its work ended, and the last row of a long list added.
-    WaitWhile([&window] {
+    Bench::WaitWhile([&window] {
         const Form* form = window.findChild<Form*>();
         return !window.session.IsIdle() || (form != nullptr && form->Filling());
     });
@@ -143,14 +127,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot store movements in the database of %s\n", project.string().c_str());
         return 1;
     }
-    Bench::AnsweringMessageService boxes;
-    Gui::QtSynchronizer synchronizer;
-    App::SetMessageService(&boxes);
-    App::SetSynchronizer(&synchronizer);
-    Gui::SetModalRunner([](QDialog& dialog) {
-        std::fprintf(stderr, "dialog: %s (accepted)\n", dialog.windowTitle().toStdString().c_str());
-        return static_cast<int>(QDialog::Accepted);
-    });
+    Bench::WindowServices services;
 
     int result = 0;
     {
@@ -178,7 +155,7 @@ int main(int argc, char** argv)
         clock.start();
         const double cpu = ProcessCpuSeconds();
         window.Project().OpenProject();
-        WaitWhile([&window] { return !window.session.IsIdle(); });
+        Bench::WaitWhile([&window] { return !window.session.IsIdle(); });
         std::int64_t observations = 0;
         for (const receiver_struct& r : window.receivers)
             observations += r.obs_input;
@@ -201,7 +178,5 @@ int main(int argc, char** argv)
         window.close();
         QCoreApplication::processEvents();
     }
-    App::SetSynchronizer(nullptr);
-    App::SetMessageService(nullptr);
     return result;
 }

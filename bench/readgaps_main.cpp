@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "Benchmessages.h"
+#include "Benchwindow.h"
 #include "database/Dbmanager.h"
 #include "import/Projectdatabase.h"
 #include "framework/app/Messageservice.h"
@@ -106,20 +106,6 @@ bool WriteLockHeld(const std::string& database)
     sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return held;
-}
-
-void WaitWhile(const std::function<bool()>& busy)
-{
-    if (!busy())
-        return;
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (!busy())
-            loop.quit();
-    });
-    check.start(20);
-    loop.exec();
 }
 
 struct Timings {
@@ -213,7 +199,7 @@ Timings ListRefills(TFBMain& window, int calls, std::int64_t perReceiver)
         TransponderList::SelectExactly(*window.findChild<QTableView*>(QStringLiteral("TransponderList")), rows);
         TObsList* list = nullptr;
         window.Plots().ListObservations1Click([&list](TObsList* opened) { list = opened; });
-        WaitWhile([&window] { return !window.session.IsIdle(); });
+        Bench::WaitWhile([&window] { return !window.session.IsIdle(); });
         if (list == nullptr)
             continue;
         // A click on another receiver releases what the list showed.
@@ -239,14 +225,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     const int calls = argc == 3 ? std::max(1, std::atoi(argv[2])) : 20;
-    Bench::AnsweringMessageService boxes;
-    Gui::QtSynchronizer synchronizer;
-    App::SetMessageService(&boxes);
-    App::SetSynchronizer(&synchronizer);
-    Gui::SetModalRunner([](QDialog& dialog) {
-        std::fprintf(stderr, "dialog: %s (accepted)\n", dialog.windowTitle().toStdString().c_str());
-        return static_cast<int>(QDialog::Accepted);
-    });
+    Bench::WindowServices services;
 
     int result = 0;
     {
@@ -258,7 +237,7 @@ int main(int argc, char** argv)
         window.projectPath = project.string();
         window.rmdPath = ProjectRules::RmdPathOf(project.string());
         window.Project().OpenProject();
-        WaitWhile([&window] { return !window.session.IsIdle(); });
+        Bench::WaitWhile([&window] { return !window.session.IsIdle(); });
         const int count = static_cast<int>(window.receivers.size());
         std::printf("receivers %d\n", count);
         if (count == 0) {
@@ -284,7 +263,5 @@ int main(int argc, char** argv)
         window.close();
         QCoreApplication::processEvents();
     }
-    App::SetSynchronizer(nullptr);
-    App::SetMessageService(nullptr);
     return result;
 }

@@ -36,7 +36,7 @@
 #include <string>
 
 #include "Benchmemory.h"
-#include "Benchmessages.h"
+#include "Benchwindow.h"
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Eventloopprobe.h"
@@ -185,25 +185,6 @@ void Report(const char* step, double seconds, double cpuSince, const Gui::EventL
 
 }  // namespace
 
-namespace {
-// The window's events until the condition no longer holds, run by an event loop as the
-// program's own: it sleeps until an event comes, and a timer looks at the condition.
-// (processEvents with a time limit does not wait for events, so a loop of it spins.)
-void WaitWhile(const std::function<bool()>& busy)
-{
-    if (!busy())
-        return;
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (!busy())
-            loop.quit();
-    });
-    check.start(10);
-    loop.exec();
-}
-}  // namespace
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -213,14 +194,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path project = fs::absolute(argv[1]);
-    Bench::AnsweringMessageService boxes;
-    Gui::QtSynchronizer synchronizer;
-    App::SetMessageService(&boxes);
-    App::SetSynchronizer(&synchronizer);
-    Gui::SetModalRunner([](QDialog& dialog) {
-        std::fprintf(stderr, "dialog: %s (accepted)\n", dialog.windowTitle().toStdString().c_str());
-        return static_cast<int>(QDialog::Accepted);
-    });
+    Bench::WindowServices services;
     {
         tessor_parms_struct parms;
         double version = 0.0;
@@ -260,7 +234,7 @@ int main(int argc, char** argv)
         clock.start();
         double cpu = ProcessCpuSeconds();
         window.Project().OpenProject();
-        WaitWhile([&window] { return !window.session.IsIdle(); });
+        Bench::WaitWhile([&window] { return !window.session.IsIdle(); });
         Report("open", clock.nsecsElapsed() / 1e9, cpu, probe);
 
         // Every data file changed: Plot reads them all again.
@@ -273,7 +247,7 @@ int main(int argc, char** argv)
         clock.start();
         cpu = ProcessCpuSeconds();
         window.findChild<QPushButton*>(QStringLiteral("PlotBtn"))->click();
-        WaitWhile([&window] { return !window.session.IsIdle(); });
+        Bench::WaitWhile([&window] { return !window.session.IsIdle(); });
         Report("plot", clock.nsecsElapsed() / 1e9, cpu, probe);
 
         probe.Reset();
@@ -281,7 +255,7 @@ int main(int argc, char** argv)
         cpu = ProcessCpuSeconds();
         window.findChild<QPushButton*>(QStringLiteral("StartBtn"))->click();
         // The steps before the run run on the window's worker; the run follows.
-        WaitWhile([&window] { return window.session.State() == Gui::SessionState::Importing; });
+        Bench::WaitWhile([&window] { return window.session.State() == Gui::SessionState::Importing; });
         const double startSeconds = clock.nsecsElapsed() / 1e9;
         const double runCpu = ProcessCpuSeconds();
         if (window.computeThread == nullptr) {
@@ -290,7 +264,7 @@ int main(int argc, char** argv)
         } else {
             QElapsedTimer run;
             run.start();
-            WaitWhile([&window] { return window.computeThread != nullptr; });
+            Bench::WaitWhile([&window] { return window.computeThread != nullptr; });
             const double runSeconds = run.nsecsElapsed() / 1e9;
             Report("start", clock.nsecsElapsed() / 1e9, cpu, probe);
             std::printf("start  of which the import %.3f s, the run %.3f s (cpu %.3f s)\n", startSeconds, runSeconds,
@@ -300,7 +274,5 @@ int main(int argc, char** argv)
         window.close();
         QCoreApplication::processEvents();
     }
-    App::SetSynchronizer(nullptr);
-    App::SetMessageService(nullptr);
     return result;
 }
