@@ -209,53 +209,86 @@ void TCompute::SyncCheckRmdStatus()
     });
 }
 
+namespace {
+
+// The fields of `from` without its observations; `to` keeps its own, so that none is
+// released on the window thread.
+void CopyWithoutObservations(receiver_struct& to, receiver_struct& from)
+{
+    std::vector<FB_struct> kept = std::move(to.fbs);
+    std::vector<FB_struct> held = std::move(from.fbs);
+    to = from;
+    from.fbs = std::move(held);
+    to.fbs = std::move(kept);
+}
+
+}  // namespace
+
 // The receiver is written from a copy on this thread, so the window never waits for the
 // database; the window may toggle its solve flag meanwhile.
+void TCompute::CopyForWrite(receiver_struct& written)
+{
+    // The fields only, which the window may change (the solve flag).
+    CopyWithoutObservations(written, *receiver_);
+}
+
 void TCompute::SyncWriteResults()
 {
+    writePending_ = false;
     std::vector<std::string> lines = TakeMessages();
-    // One copy of the fields kept for every write.
-    receiver_struct& written = written_;
-    Sync([this, &lines, &written] {
+    const int row = currentRow_;
+    Sync([this, &lines] {
         windowRow_ = currentRow_;
         for (std::string& line : lines)
             runMessages_.push_back(std::move(line));
-        // The fields only, which the window may change (the solve flag).
-        std::vector<FB_struct> held = std::move(receiver_->fbs);
-        written = *receiver_;
-        receiver_->fbs = std::move(held);
+        CopyForWrite(written_);
     });
-    lines.clear();
-    // The observations are written where they are, not copied: during the run the window
-    // leaves them to this thread outside synchronised calls. The write gives rows stored for
-    // the first time their ids in place.
+    StoreResults(row, written_, true);
+}
+
+void TCompute::StoreResults(int row, receiver_struct& written, bool lent)
+{
+    const auto idBefore = written.id;
     bool ok = false;
-    {
+    if (lent) {
+        // The observations are written where they are, not copied: during the run the
+        // window leaves the current receiver's to this thread outside synchronised calls.
+        // The write gives rows stored for the first time their ids in place.
         std::swap(written.fbs, receiver_->fbs);
         struct GiveBack {
             std::vector<FB_struct>& a;
             std::vector<FB_struct>& b;
             ~GiveBack() { std::swap(a, b); }
         } giveBack{written.fbs, receiver_->fbs};
-        ok = observer_.WriteTransponderResults(currentRow_, written);
+        ok = observer_.WriteTransponderResults(row, written);
+    } else {
+        ok = observer_.WriteTransponderResults(row, written);
     }
-    lines = observer_.TakeDatabaseMessages();
+    std::vector<std::string> lines = observer_.TakeDatabaseMessages();
     if (!ok)
         lines.push_back("Error writing database for transponder " + StandardReceiverLabel(written));
     // A write that stored the receiver for the first time gave it its id.
-    const bool idGiven = written.id != receiver_->id;
+    const bool idGiven = written.id != idBefore;
+    if (!lent) {
+        // The observations left the window with the copy: their storage serves a next read.
+        written.fbs.clear();
+        if (spare_.capacity() < written.fbs.capacity())
+            spare_.swap(written.fbs);
+    }
     if (lines.empty() && !idGiven)
         return;
-    Sync([this, &lines, &written, idGiven] {
+    Later([this, row, lines = std::move(lines), id = written.id, idGiven]() mutable {
         for (std::string& line : lines)
             runMessages_.push_back(std::move(line));
-        if (idGiven)
-            receiver_->id = written.id;
+        if (idGiven && row >= 0 && row < static_cast<int>(receivers_.size()))
+            receivers_[static_cast<std::size_t>(row)].id = id;
     });
 }
 
 void TCompute::FlushRun(bool final, std::vector<std::string> lines)
 {
+    if (writePending_)
+        SyncWriteResults();
     observer_.FlushResults();
     for (std::string& line : observer_.TakeDatabaseMessages())
         lines.push_back(std::move(line));
@@ -316,7 +349,9 @@ void TCompute::PublishHasPicks(bool hasPicks)
     if (publishedHasPicks_ == hasPicks)
         return;
     publishedHasPicks_ = hasPicks;
-    Sync([this, hasPicks] {
+    // Read on the window thread only (the plots) and by the next receiver's snapshot, which
+    // a later hand-over takes after this call: it waits for one, as the other reports do.
+    WindowCall([this, hasPicks] {
         mainParms_.Has_Picks = hasPicks;
         rmdParms_.Has_Picks = hasPicks;
     });
@@ -412,7 +447,8 @@ void TCompute::Execute()
                 rx.compute.E = rx.compute.E0;
                 rx.compute.N = rx.compute.N0;
             }
-            SyncWriteResults();
+            // Written once the next receiver is taken, or before the run waits or ends.
+            writePending_ = true;
         }
 
         // Without batch mode a run with movement detection handles one receiver.
@@ -427,67 +463,135 @@ void TCompute::Execute()
         }
     }
     FlushRun(true, TakeMessages());
+    aheadRow_ = -1;
+    aheadRead_ = false;
+    ahead_ = receiver_struct();
     CloseDebugLog();
 }
 
 bool TCompute::NextReceiver()
 {
     bool found = false;
+    bool taken = false;  // its observations were read ahead and went to the window
     receiver_struct read;
-    // The solve flags are toggled by the window's list during a run: read them there. The
-    // receiver is read, shown and its settings taken in the same call, so the worker hands
-    // over to the window once for all of it.
-    Sync([this, &found, &read] {
+    // The previous receiver's write: its copy is taken in the same hand-over.
+    const bool write = std::exchange(writePending_, false);
+    const int writtenRow = currentRow_;
+    bool lent = false;
+    std::vector<std::string> lines;
+    if (write)
+        lines = TakeMessages();
+    // The solve flags are toggled by the window's list during a run: read them there. On
+    // a long run one call finishes the previous receiver, takes this one with the
+    // observations read ahead, shows it and hands over its settings, and chooses the next,
+    // so the worker hands over to the window once a receiver.
+    Sync([this, &found, &taken, &read, write, &lent, &lines] {
         const int count = static_cast<int>(receivers_.size());
+        if (write) {
+            for (std::string& line : lines)
+                runMessages_.push_back(std::move(line));
+            CopyForWrite(written_);
+        }
         while (currentRow_ < count) {
             ++currentRow_;
             if (currentRow_ < count && receivers_[static_cast<std::size_t>(currentRow_)].compute.solve)
                 break;
         }
         windowRow_ = currentRow_;
-        if (currentRow_ >= count)
+        if (currentRow_ >= count) {
+            // The last receiver keeps its observations: they are lent to its write.
+            lent = write;
             return;
+        }
         found = true;
         if (previousRow_ >= 0 && previousRow_ < count) {
             receiver_struct& previous = receivers_[static_cast<std::size_t>(previousRow_)];
-            // Its storage goes to the next read rather than being released here, on the
-            // window thread.
-            spare_.swap(previous.fbs);
+            // Its observations go with its write, or their storage to the next read, rather
+            // than being released here, on the window thread.
+            if (write)
+                written_.fbs.swap(previous.fbs);
+            else
+                spare_.swap(previous.fbs);
             ClearReceiverObservations(previous);
             previous.compute.active = false;
         }
         previousRow_ = currentRow_;
         receiver_ = &receivers_[static_cast<std::size_t>(currentRow_)];
-        // The copy the read fills, without the observations the receiver may hold.
-        std::vector<FB_struct> held;
-        std::swap(held, receiver_->fbs);
-        read = *receiver_;
-        std::swap(held, receiver_->fbs);
+        if (aheadRead_ && aheadRow_ == currentRow_) {
+            taken = true;
+            TakeObservations(ahead_, aheadOk_);
+        } else {
+            // The copy the read fills, without the observations the receiver may hold.
+            CopyWithoutObservations(read, *receiver_);
+        }
+        aheadRead_ = false;
+        aheadRow_ = -1;
+        // A run that waits after this receiver reads nothing ahead.
+        if (stepMode_ || (mainParms_.Rmd_Parms.RMD_Enable && !mainParms_.Rmd_Batch))
+            return;
+        for (int r = currentRow_ + 1; r < count; ++r) {
+            receiver_struct& next = receivers_[static_cast<std::size_t>(r)];
+            if (!next.compute.solve)
+                continue;
+            aheadRow_ = r;
+            CopyWithoutObservations(ahead_, next);
+            break;
+        }
     });
-    if (found)
+    if (write)
+        StoreResults(writtenRow, written_, lent);
+    if (found && !taken)
         ReadReceiverObservations(read);
+    if (taken)
+        snapshotCurrent_ = true;
+    if (aheadRow_ >= 0)
+        ReadAhead();
     return found;
+}
+
+// In a hand-over: the observations read go to the current receiver, which is shown, and
+// the settings to adjust it with are taken.
+void TCompute::TakeObservations(receiver_struct& read, bool ok)
+{
+    readOk_ = ok;
+    lastReadRow_ = ok ? currentRow_ : -1;
+    // What the receiver held goes with the copy, on this thread.
+    std::swap(receiver_->fbs, read.fbs);
+    if (ok && receiver_->compute.solve)
+        observer_.SelectTransponder(currentRow_);
+    mainSnapshot_ = mainParms_;
+}
+
+std::vector<FB_struct> TCompute::TakeSpareStorage()
+{
+    // The storage of an earlier receiver's observations, emptied: a read that fails early
+    // must not leave them to this receiver.
+    std::vector<FB_struct> storage = std::move(spare_);
+    storage.clear();
+    spare_ = {};
+    return storage;
 }
 
 // Read on this thread into a copy; the window takes the observations, shows the receiver
 // and hands over its settings in one call.
 void TCompute::ReadReceiverObservations(receiver_struct& read)
 {
-    // The storage of the previous receiver's observations, emptied: a read that fails
-    // early must not leave them to this receiver.
-    read.fbs = std::move(spare_);
-    read.fbs.clear();
-    spare_ = {};
-    readOk_ = observer_.ReadTransponderObservations(currentRow_, read);
-    lastReadRow_ = readOk_ ? currentRow_ : -1;
-    Sync([this, &read] {
-        // What the receiver held goes with the copy, on this thread.
-        std::swap(receiver_->fbs, read.fbs);
-        if (readOk_ && receiver_->compute.solve)
-            observer_.SelectTransponder(currentRow_);
-        mainSnapshot_ = mainParms_;
-    });
+    read.fbs = TakeSpareStorage();
+    const bool ok = observer_.ReadTransponderObservations(currentRow_, read);
+    Sync([this, &read, ok] { TakeObservations(read, ok); });
     snapshotCurrent_ = true;
+}
+
+void TCompute::ReadAhead()
+{
+    // What a copy held before goes here, off the window thread.
+    std::vector<FB_struct> storage = TakeSpareStorage();
+    storage.swap(ahead_.fbs);
+    storage.clear();
+    if (ahead_.fbs.capacity() < storage.capacity())
+        ahead_.fbs.swap(storage);
+    aheadOk_ = observer_.ReadTransponderObservations(aheadRow_, ahead_);
+    aheadRead_ = true;
 }
 
 bool TCompute::AnotherReceiverToSolve()

@@ -147,12 +147,24 @@ private:
     void SyncTransponderFinished();
     void SyncShowResults();
     void SyncCheckRmdStatus();
+    // The current receiver's write, its fields copied in a hand-over of its own and its
+    // observations lent where they are: when the run is about to wait or ends.
     void SyncWriteResults();
+    // Writes what a hand-over copied of the receiver at row (its observations lent from
+    // the current receiver when lent); what it has to tell the window goes with the next
+    // hand-over.
+    void StoreResults(int row, receiver_struct& written, bool lent);
+    // In a hand-over: the copy of the current receiver's fields for its write.
+    void CopyForWrite(receiver_struct& written);
+    // Reads the receiver chosen to be next while the current one is adjusted.
+    void ReadAhead();
     // Commits held results and completes the last receiver read; extra lines join the
     // message list in the same hand-over.
     // final: the run has ended and the engine holds nothing of the last receiver.
     void FlushRun(bool final, std::vector<std::string> lines = {});
     void ReadReceiverObservations(receiver_struct& read);
+    void TakeObservations(receiver_struct& read, bool ok);
+    std::vector<FB_struct> TakeSpareStorage();
     void SyncAppendMessage(const std::string& line);
     void TakeParms(const tessor_parms_struct& from);
     void FailUnreadReceiver();
@@ -182,6 +194,15 @@ private:
     int currentRow_ = -1;
     int previousRow_ = -1;
     int lastReadRow_ = -1;  // the receiver read whose columns are not yet complete
+    // The current receiver is adjusted and waits for its write, which the hand-over that
+    // takes the next receiver copies (one hand-over a receiver on a long run).
+    bool writePending_ = false;
+    // The receiver likely to be next, read while the current one is adjusted: taken when the
+    // solve flags still make it the next one, else read again.
+    int aheadRow_ = -1;
+    bool aheadRead_ = false;
+    bool aheadOk_ = false;
+    receiver_struct ahead_;
     receiver_struct written_;  // the current receiver's fields as written, its observations lent
     std::vector<std::function<void()>> pending_;  // window calls held for the next hand-over
     bool snapshotCurrent_ = false;  // mainSnapshot_ is the set to adjust the receiver with

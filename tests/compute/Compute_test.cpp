@@ -112,7 +112,7 @@ public:
     std::set<std::thread::id> threads;          // of the window's calls
     std::set<std::thread::id> databaseThreads;  // of the reads and writes
     int* windowRow = nullptr;
-    std::vector<int> rowsSeen;  // the window's current row at each call
+    std::vector<int> rowsSeen;  // the window's current row at each window call
     std::function<void(const std::string&)> onEvent;
 
     void ShowTransponderResults(int row) override { Record("Show", row); }
@@ -166,7 +166,7 @@ private:
     void Record(const std::string& what, int row, const std::string& extra = "", bool database = false)
     {
         (database ? databaseThreads : threads).insert(std::this_thread::get_id());
-        if (windowRow != nullptr)
+        if (windowRow != nullptr && !database)
             rowsSeen.push_back(*windowRow - row);
         const std::string event = what + " " + std::to_string(row) + extra;
         events.push_back(event);
@@ -298,19 +298,23 @@ struct ThreadedRun {
     bool PumpUntilEnded() { return sync.PumpUntil([this] { return ended; }); }
 };
 
-std::vector<std::string> ReceiverEvents(int row, bool solved = true)
+// A run of receivers 0 .. count - 1, all solved: each is read while the one before it is
+// adjusted, and its reports and write go with the hand-over that takes the next one.
+std::vector<std::string> LongRunEvents(int count)
 {
-    const std::string r = std::to_string(row);
-    return {"Read " + r, "Select " + r, "Finished " + r + (solved ? " 1 3" : " 0 1"), "Show " + r,
-            "Refresh", "Write " + r};
-}
-
-template <typename... Lists>
-std::vector<std::string> Concat(const Lists&... lists)
-{
-    std::vector<std::string> all;
-    (all.insert(all.end(), lists.begin(), lists.end()), ...);
-    return all;
+    const auto r = [](int row) { return std::to_string(row); };
+    std::vector<std::string> events = {"Read 0", "Select 0"};
+    if (count > 1)
+        events.push_back("Read 1");
+    for (int k = 1; k <= count; ++k) {
+        events.insert(events.end(), {"Finished " + r(k - 1) + " 1 3", "Show " + r(k - 1), "Refresh"});
+        if (k < count)
+            events.push_back("Select " + r(k));
+        events.push_back("Write " + r(k - 1));
+        if (k + 1 < count)
+            events.push_back("Read " + r(k + 1));
+    }
+    return events;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -334,11 +338,12 @@ TEST(TCompute, WalksTheReceiversToSolveAndReportsEachStepOnTheWindowThread)
     run.Start();
     ASSERT_TRUE(run.PumpUntilEnded());
 
+    // Row 1 is left out of the reading ahead too.
     EXPECT_EQ(p.observer.events,
-              Concat(ReceiverEvents(0),
-                     std::vector<std::string>{"Read 2", "Select 2", "Finished 2 0 1", "Write 2 failed"},
-                     std::vector<std::string>{"Read 3", "Select 3", "Finished 3 1 3", "Show 3",
-                                              "Refresh", "Write 3 failed"}));
+              (std::vector<std::string>{"Read 0", "Select 0", "Read 2", "Finished 0 1 3", "Show 0", "Refresh",
+                                        "Select 2", "Write 0", "Read 3", "Finished 2 0 1", "Select 3",
+                                        "Write 2 failed", "Finished 3 1 3", "Show 3", "Refresh",
+                                        "Write 3 failed"}));
     EXPECT_EQ(p.observer.threads, std::set<std::thread::id>{std::this_thread::get_id()});
     // The database waits on the run's thread, never on the window's.
     ASSERT_EQ(p.observer.databaseThreads.size(), 1u);
@@ -378,9 +383,9 @@ TEST(TCompute, WalksTheReceiversToSolveAndReportsEachStepOnTheWindowThread)
 }
 
 // Each hand-over waits until the window thread is scheduled, which on a loaded machine
-// costs more than the calls: a receiver is taken, read and written in three, its reports
-// travelling with its write, in the order they were made.
-TEST(TCompute, EachReceiverCostsThreeHandOversAndItsReportsKeepTheirOrder)
+// costs more than the calls: on a long run a receiver is finished and the next one taken
+// in one, its reports travelling with it in the order they were made.
+TEST(TCompute, EachReceiverCostsOneHandOverAndItsReportsKeepTheirOrder)
 {
     std::vector<int> handOvers;
     for (const int receivers : {2, 6}) {
@@ -391,18 +396,58 @@ TEST(TCompute, EachReceiverCostsThreeHandOversAndItsReportsKeepTheirOrder)
         ThreadedRun run(p.Make());
         run.Start();
         ASSERT_TRUE(run.PumpUntilEnded());
-        std::vector<std::string> expected;
-        for (int k = 0; k < receivers; ++k)
-            expected = Concat(expected, ReceiverEvents(k));
-        EXPECT_EQ(p.observer.events, expected);
+        EXPECT_EQ(p.observer.events, LongRunEvents(receivers));
         for (int delta : p.observer.rowsSeen)
             EXPECT_EQ(delta, 0);
         EXPECT_FALSE(p.receivers.back().fbs.empty());
         handOvers.push_back(run.sync.handOvers);
     }
-    EXPECT_EQ(handOvers[1] - handOvers[0], 3 * 4);
-    // The run's start, its picks flag, its end and the last receiver's completion.
-    EXPECT_LE(handOvers[0] - 3 * 2, 6) << handOvers[0];
+    EXPECT_EQ(handOvers[1] - handOvers[0], 4);
+    // The run's start, the first read, the last write, its end and the last receiver's
+    // completion.
+    EXPECT_LE(handOvers[0] - 2, 6) << handOvers[0];
+}
+
+// The list's check boxes stay live during a run: the receiver read ahead is taken only
+// when it is still the next one to solve.
+TEST(TCompute, AReceiverReadAheadIsTakenOnlyWhileTheSolveFlagsMakeItTheNext)
+{
+    // Receiver 1's solve flag flips as receiver 0 is shown.
+    struct Case {
+        const char* name;
+        bool solveAtStart;
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases = {
+        {"the next one unticked", true,
+         {"Read 0", "Select 0", "Read 1", "Finished 0 1 3", "Show 0", "Refresh", "Write 0", "Read 2", "Select 2",
+          "Finished 2 1 3", "Show 2", "Refresh", "Write 2"}},
+        {"an earlier one ticked", false,
+         {"Read 0", "Select 0", "Read 2", "Finished 0 1 3", "Show 0", "Refresh", "Write 0", "Read 1", "Select 1",
+          "Read 2", "Finished 1 1 3", "Show 1", "Refresh", "Select 2", "Write 1", "Finished 2 1 3", "Show 2",
+          "Refresh", "Write 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project p;
+        for (int r = 0; r < 3; ++r)
+            p.AddReceiver(12);
+        p.receivers[1].compute.solve = c.solveAtStart;
+        p.observer.onEvent = [&p, &c](const std::string& event) {
+            if (event == "Select 0")
+                p.receivers[1].compute.solve = !c.solveAtStart;
+        };
+        ThreadedRun run(p.Make());
+        run.Start();
+        ASSERT_TRUE(run.PumpUntilEnded());
+        EXPECT_EQ(p.observer.events, c.events);
+        for (int delta : p.observer.rowsSeen)
+            EXPECT_EQ(delta, 0);
+        EXPECT_EQ(p.receivers[1].status, c.solveAtStart ? ReceiverStatus::NotComputed : ReceiverStatus::Solved);
+        // A receiver read ahead and not taken never reached the window.
+        EXPECT_TRUE(p.receivers[1].fbs.empty());
+        EXPECT_FALSE(p.receivers[2].fbs.empty());
+    }
 }
 
 TEST(TCompute, NoReceiverToSolveEndsAtOnce)
@@ -431,7 +476,8 @@ TEST(TCompute, UnreadableObservationsFailTheReceiverWithAMessageAndAreNotWritten
     ASSERT_TRUE(run.PumpUntilEnded());
 
     EXPECT_EQ(p.observer.events,
-              Concat(std::vector<std::string>{"Read 0 failed", "Finished 0 0 1"}, ReceiverEvents(1)));
+              (std::vector<std::string>{"Read 0 failed", "Read 1", "Finished 0 0 1", "Select 1", "Finished 1 1 3",
+                                        "Show 1", "Refresh", "Write 1"}));
     EXPECT_EQ(p.receivers[0].status, ReceiverStatus::Failed);
     EXPECT_TRUE(p.receivers[0].failflags.Contains(FailError));
     EXPECT_EQ(p.observer.stored[0].size(), storedBefore.size());
@@ -518,26 +564,32 @@ TEST(TCompute, APauseRightAfterAResumeLeavesTheWorkerSeenAsWaiting)
 TEST(TCompute, PauseTakesEffectAtTheNextReceiverAndResumeGoesOn)
 {
     Project p;
-    for (int r = 0; r < 3; ++r)
+    for (int r = 0; r < 4; ++r)
         p.AddReceiver(12);
     ThreadedRun run(p.Make());
+    // Pressed as the list shows receiver 0 finished and receiver 1 taken.
     p.observer.onEvent = [&run](const std::string& event) {
         if (event == "Finished 0 1 3")
             run.compute->Pause();
     };
     run.Start();
     ASSERT_TRUE(run.PumpUntilParked());
-    // The receiver under way is finished and written first.
-    EXPECT_EQ(p.observer.events, ReceiverEvents(0));
+    // The receiver under way is finished and written first; the next one was read ahead.
+    EXPECT_EQ(p.observer.events,
+              (std::vector<std::string>{"Read 0", "Select 0", "Read 1", "Finished 0 1 3", "Show 0", "Refresh",
+                                        "Select 1", "Write 0", "Read 2", "Finished 1 1 3", "Show 1", "Refresh",
+                                        "Write 1"}));
     // Step mode switched on while paused: one receiver per resume.
     run.compute->SetStepMode(true);
     run.compute->Resume();
     ASSERT_TRUE(run.PumpUntilParked());
-    EXPECT_EQ(p.observer.Count("Write"), 2);
+    EXPECT_EQ(p.observer.Count("Write"), 3);
     run.compute->SetStepMode(false);
     run.compute->Resume();
     ASSERT_TRUE(run.PumpUntilEnded());
-    EXPECT_EQ(p.observer.Count("Write"), 3);
+    EXPECT_EQ(p.observer.Count("Write"), 4);
+    // The receiver read ahead before the pause was taken as it was read.
+    EXPECT_EQ(p.observer.Count("Read"), 4);
 }
 
 TEST(TCompute, NoToContinueAdjustmentStopsTheRunAfterTheReceiverIsWritten)
