@@ -584,12 +584,12 @@ void TCompute::ReadReceiverObservations(receiver_struct& read)
 
 void TCompute::ReadAhead()
 {
-    // What a copy held before goes here, off the window thread.
-    std::vector<FB_struct> storage = TakeSpareStorage();
-    storage.swap(ahead_.fbs);
-    storage.clear();
-    if (ahead_.fbs.capacity() < storage.capacity())
-        ahead_.fbs.swap(storage);
+    // What the window's receiver held before it took the last read goes here, off the
+    // window thread; the larger storage serves the read.
+    ahead_.fbs.clear();
+    std::vector<FB_struct> spare = TakeSpareStorage();
+    if (ahead_.fbs.capacity() < spare.capacity())
+        ahead_.fbs.swap(spare);
     aheadOk_ = observer_.ReadTransponderObservations(aheadRow_, ahead_);
     aheadRead_ = true;
 }
