@@ -654,11 +654,21 @@ TEST_F(ComputeControls, TheMapShowsTheListsReceiverAfterAnyRun)
         }
         extrelOb.clear();
         window.RefreshTransponderList();
+        // A short run can start and end within one turn of the event loop: the session's
+        // states say that it ran.
+        bool ran = false;
+        const std::function<void(Gui::SessionState)> stateChanged = window.session.OnStateChanged;
+        window.session.OnStateChanged = [&ran, &stateChanged](Gui::SessionState state) {
+            ran = ran || state == Gui::SessionState::Running;
+            stateChanged(state);
+        };
         TestSupport::Press(window, "StartBtn");
-        ASSERT_NE(window.computeThread, nullptr);
-        if (c.stopAtOnce)
+        if (c.stopAtOnce && window.computeThread != nullptr)
             Child<QPushButton>(window, "StartBtn")->click();
-        ASSERT_TRUE(PumpUntilEnded());
+        const bool ended = PumpUntilEnded();
+        window.session.OnStateChanged = stateChanged;
+        ASSERT_TRUE(ended);
+        ASSERT_TRUE(ran);
         // The map's queued redraws: at least a moment, and until it shows the list's receiver,
         // however loaded the machine.
         PumpUntil([] { return false; }, 50);
