@@ -542,8 +542,6 @@ bool TCompute::NextReceiver()
         StoreResults(writtenRow, written_, lent);
     if (found && !taken)
         ReadReceiverObservations(read);
-    if (taken)
-        snapshotCurrent_ = true;
     if (aheadRow_ >= 0)
         ReadAhead();
     return found;
@@ -560,6 +558,7 @@ void TCompute::TakeObservations(receiver_struct& read, bool ok)
     if (ok && receiver_->compute.solve)
         observer_.SelectTransponder(currentRow_);
     mainSnapshot_ = mainParms_;
+    snapshotCurrent_ = true;
 }
 
 std::vector<FB_struct> TCompute::TakeSpareStorage()
@@ -579,7 +578,6 @@ void TCompute::ReadReceiverObservations(receiver_struct& read)
     read.fbs = TakeSpareStorage();
     const bool ok = observer_.ReadTransponderObservations(currentRow_, read);
     Sync([this, &read, ok] { TakeObservations(read, ok); });
-    snapshotCurrent_ = true;
 }
 
 void TCompute::ReadAhead()
