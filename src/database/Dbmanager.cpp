@@ -582,10 +582,7 @@ namespace {
 // "select id, receiver_id, <columns> from <table>"
 std::string SelectObservationColumns(const std::vector<DB::ColumnDef<FB_struct>>& columns, const char* table)
 {
-    std::string sql = "select id, receiver_id";
-    for (const DB::ColumnDef<FB_struct>& column : columns)
-        sql += ", " + std::string(column.name);
-    return sql + " from " + table;
+    return "select id, receiver_id, " + DB::ColumnList(columns) + " from " + table;
 }
 
 void VisitObservationRows(DB::SQLite& connection, const std::string& sql, const DB::SQLiteBindings& values,
@@ -636,6 +633,22 @@ bool DBManager::VisitReceiverObservations(std::int32_t receiverId, std::int32_t 
     });
 }
 
+bool DBManager::SetObservationFileIndexes(const std::pair<std::int32_t, std::int32_t>* rows, std::size_t count)
+{
+    return RunWrite([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        auto query = connection.GetCachedQuery("update fb set file_index = ? where id = ?");
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0)
+                query->Reset();
+            query->BindInt(rows[i].second);
+            query->BindInt(rows[i].first);
+            connection.Execute(*query);
+        }
+        return true;
+    });
+}
+
 bool DBManager::DeleteObservationRows(const std::vector<std::int32_t>& ids)
 {
     return RunWrite([&] {
@@ -678,10 +691,7 @@ bool DBManager::StageObservations(std::int32_t group, const std::vector<FB_struc
         return true;
     DB::SQLite& connection = *database_->GetConnection();
     const std::vector<DB::ColumnDef<FB_struct>>& columns = DB::FBDao::Columns();
-    std::string sql = std::string("insert into ") + StageTable + " values (?, NULL";
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        sql += ", ?";
-    sql += ")";
+    const std::string sql = DB::NamedInsertSql(StageTable, columns, "grp");
     // A savepoint of its own: the main database is not written, so no write lock is taken
     // and no commit of the project's is counted.
     try {
@@ -720,9 +730,7 @@ bool DBManager::ReadStagedObservations(std::int32_t group, std::vector<FB_struct
     observations.clear();
     return RunRead([&] {
         const std::vector<DB::ColumnDef<FB_struct>>& columns = DB::FBDao::Columns();
-        std::string sql = "select id";
-        for (const DB::ColumnDef<FB_struct>& column : columns)
-            sql += ", " + std::string(column.name);
+        const std::string sql = "select id, " + DB::ColumnList(columns);
         auto rows = database_->GetConnection()->Query(sql + " from " + StageTable + " where grp = ? order by rowid",
                                                       DB::SQLiteFilter("", {group}));
         if (rows) {

@@ -88,6 +88,8 @@ TessorDB::TessorDB(const std::string& path, int mode) : SQLiteDB(path, mode)
             CreateSchema(SchemaVersion);
         else if (!UpgradeSchema(version))
             return;
+        if (!AddMissingColumns())
+            return;
     }
     Receiver = AddDao(std::make_unique<ReceiverDao>());
     SPSAttributes = AddDao(std::make_unique<SPSAttributesDao>());
@@ -99,6 +101,21 @@ TessorDB::TessorDB(const std::string& path, int mode) : SQLiteDB(path, mode)
     RMDResults = AddDao(std::make_unique<RMDResultsDao>());
     RMDData = AddDao(std::make_unique<RMDDataDao>());
     RMDFbIdx = AddDao(std::make_unique<RMDFbIdxDao>());
+}
+
+bool TessorDB::AddMissingColumns()
+{
+    // A database of this version made before the data file's own index was kept: its rows
+    // stay, marked as not knowing it (a re-read then learns it from the file).
+    try {
+        if (Connection->ExecuteScalar("select count(*) from pragma_table_info('" + std::string(FBDao::Name) +
+                                      "') where name = 'file_index'") == 0)
+            Connection->Execute("alter table " + std::string(FBDao::Name) + " add column file_index integer not null default -1");
+    } catch (const App::Exception& e) {
+        Errors.push_back("Unable to bring the project database \"" + Path + "\" up to date: " + e.what());
+        return false;
+    }
+    return true;
 }
 
 bool TessorDB::BackupBeforeUpgrade(std::int32_t versionFound)

@@ -55,6 +55,8 @@ private:
     // False when no backup could be taken: the file is then left as it was.
     bool UpgradeSchema(std::int32_t versionFound);
     bool BackupBeforeUpgrade(std::int32_t versionFound);
+    // Columns this version gained since its tables were first made, added to a file without them.
+    bool AddMissingColumns();
 
     std::string backupPath_;
 };

@@ -170,6 +170,8 @@ const std::vector<ColumnDef<FB_struct>>& FBDao::Columns()
         Col<&T::aux1>("aux1", "real"),
         Col<&T::aux2>("aux2", "real"),
         Col<&T::format_idx>("format_idx", "integer"),
+        // Last: a database made before it was kept gets it added (see TessorDB).
+        Col<&T::file_index>("file_index", "integer"),
     };
     return columns;
 }
@@ -288,10 +290,7 @@ bool IsAdjustmentRestColumn(std::string_view name)
 
 std::string SelectByReceiverSql(const std::vector<ColumnDef<FB_struct>>& columns)
 {
-    std::string sql = "select id";
-    for (const ColumnDef<FB_struct>& column : columns)
-        sql += ", " + std::string(column.name);
-    return sql + " from " + FBDao::Name + " where receiver_id = ?";
+    return "select id, " + ColumnList(columns) + " from " + FBDao::Name + " where receiver_id = ?";
 }
 
 }  // namespace
@@ -358,11 +357,8 @@ std::string FBAdjustmentRestSelectSql() { return SelectByReceiverSql(FBAdjustmen
 
 std::string FBResultUpdateSql()
 {
-    std::string sql = std::string("update ") + FBDao::Name + " set ";
-    const std::vector<ColumnDef<FB_struct>>& columns = FBResultColumns();
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        sql += (i == 0 ? "" : ", ") + std::string(columns[i].name) + " = ?";
-    return sql + " where id = ? and receiver_id = ?";
+    return std::string("update ") + FBDao::Name + " set " + ColumnList(FBResultColumns(), " = ?") +
+           " where id = ? and receiver_id = ?";
 }
 
 }  // namespace DB

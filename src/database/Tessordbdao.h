@@ -139,6 +139,38 @@ std::string_view FirstNonFiniteColumn(const T& record, const std::vector<ColumnD
     return {};
 }
 
+// The columns' names joined by separator, each followed by suffix: "a, b" or "a = ?, b = ?".
+template <typename T>
+std::string ColumnList(const std::vector<ColumnDef<T>>& columns, std::string_view suffix = "",
+                       std::string_view separator = ", ")
+{
+    std::string list;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            list += separator;
+        list += columns[i].name;
+        list += suffix;
+    }
+    return list;
+}
+
+// "insert into table (a, b, ...) values (?, ?, ...)": named, so a column a database gained
+// later, at whatever place, takes its own value.
+template <typename T>
+std::string NamedInsertSql(std::string_view table, const std::vector<ColumnDef<T>>& columns, std::string_view first = "")
+{
+    std::string sql = "insert into " + std::string(table) + " (" + std::string(first);
+    std::string values;
+    if (!first.empty()) {
+        sql += ", ";
+        values = "?, ";
+    }
+    sql += ColumnList(columns) + ") values (" + values;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        sql += i == 0 ? "?" : ", ?";
+    return sql + ")";
+}
+
 // Rows of table T: the four table-specific operations and the generic ones on them.
 template <typename T>
 class EntityDao : public SQLiteDBDao {
@@ -303,19 +335,11 @@ public:
 
     static std::string BuildInsertSql(const std::string& table, const std::vector<ColumnDef<T>>& columns)
     {
-        std::string sql = "insert into " + table + " values (NULL,";
-        for (size_t i = 0; i < columns.size(); ++i)
-            sql += i == 0 ? "?" : ",?";
-        return sql + ");";
+        return NamedInsertSql(table, columns) + ";";
     }
     static std::string BuildUpdateSql(const std::string& table, const std::vector<ColumnDef<T>>& columns)
     {
-        std::string sql = "update " + table + " set ";
-        for (size_t i = 0; i < columns.size(); ++i) {
-            sql += std::string(columns[i].name) + " = ?";
-            sql += i + 1 < columns.size() ? ", " : " ";
-        }
-        return sql + "where id = ? ;";
+        return "update " + table + " set " + ColumnList(columns, " = ?") + " where id = ? ;";
     }
     static std::string BuildCreateSql(const std::string& table, const std::vector<ColumnDef<T>>& columns)
     {

@@ -20,6 +20,11 @@
 
 namespace {
 
+const std::string KeptPartText =
+    "That last step was rolled back, but what the import's earlier steps stored stays stored. The next import "
+    "reads the files again; until it has matched them to the preplot, the receivers that new data files brought "
+    "are left out of the project";
+
 // The window stays busy for the whole import, whichever way it ends.
 class BusyScope {
 public:
@@ -43,8 +48,9 @@ std::vector<file_attributes_struct> Qualifying(ImportContext& context, std::int3
 // The last commit of an import: the transponders the matching changed, and the rows that
 // say which files were read, together. A program ended before it leaves every file of the
 // import not read, so the next import reads them again and matches their transponders.
+// keptPart: whether the import's earlier steps committed rows, which a failure here leaves stored.
 bool StoreImport(ImportContext& context, std::vector<file_attributes_struct>& files, const TransponderFilter& matched,
-                 const std::set<TransponderKey>& rematched, std::vector<std::string>& warnings)
+                 const std::set<TransponderKey>& rematched, bool keptPart, std::vector<std::string>& warnings)
 {
     bool any = !files.empty();
     for (const receiver_struct& r : context.State.Transponders)
@@ -70,7 +76,7 @@ bool StoreImport(ImportContext& context, std::vector<file_attributes_struct>& fi
     if (!ok) {
         warnings.emplace_back("The input files read could not be recorded in the project database " +
                               manager.GetPath() + ":");
-        warnings.insert(warnings.end(), manager.Errors.begin(), manager.Errors.end());
+        AppendDatabaseErrors(warnings, manager.Errors, keptPart, KeptPartText);
         return false;
     }
     for (const file_attributes_struct& file : files)
@@ -297,7 +303,8 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
     if (match && receiversRead)
         rematched = RematchHeldTransponders(state, before, match);
     const TransponderFilter none = [](const receiver_struct&) { return false; };
-    if (!StoreImport(context, filesRead, match ? isNew : none, rematched, warnings))
+    if (!StoreImport(context, filesRead, match ? isNew : none, rematched, DB::CommittedWrites() != commitsBefore,
+                     warnings))
         result = false;
 
     if (!warnings.empty())

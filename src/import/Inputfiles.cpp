@@ -438,6 +438,13 @@ bool KeepFilesChanged(const tessor_parms_struct& parms, const std::vector<file_a
     return ok;
 }
 
+void AppendDatabaseErrors(std::vector<std::string>& lines, const std::vector<std::string>& errors, bool keptPart,
+                          const std::string& instead)
+{
+    for (const std::string& line : errors)
+        lines.push_back(keptPart && line == DBManager::RolledBackText ? instead : line);
+}
+
 void MarkNotRead(file_attributes_struct& row, std::int32_t status)
 {
     row.status = status;

@@ -53,6 +53,11 @@ bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, D
 // Records the files as changed in the project database, so the next import reads them
 // again: for files whose data could not be stored, or that must be read again. False
 // when the record could not be written; errors then name the files and say why.
+// The database's reasons appended to lines; where the import's earlier steps stayed stored
+// (keptPart), the line that says the database is as it was before says instead what holds.
+void AppendDatabaseErrors(std::vector<std::string>& lines, const std::vector<std::string>& errors, bool keptPart,
+                          const std::string& instead);
+
 bool KeepFilesChanged(const tessor_parms_struct& parms, const std::vector<file_attributes_struct>& files,
                       std::vector<std::string>& errors);
 // A row that says its file still needs reading (status changed, or new when it was never read).

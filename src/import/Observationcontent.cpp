@@ -62,10 +62,12 @@ std::int32_t ObservationDayOfYear(std::int32_t day, std::int32_t yearLength)
     return yearLength > 0 && day > yearLength ? day - yearLength : day;
 }
 
-std::uint64_t ObservationContentDigest(const FB_struct& fb, std::int32_t yearLength)
+std::uint64_t ObservationContentDigest(const FB_struct& fb, std::int32_t yearLength, bool withFileIndex)
 {
     Digest d;
     AddIdentity(d, fb, yearLength);
+    if (withFileIndex)
+        d.Int(fb.file_index);
     d.Text(fb.r_line_name);
     d.Text(fb.r_id_name);
     d.Real(fb.Tline);
@@ -93,5 +95,5 @@ std::uint64_t ObservationIdentityDigest(const FB_struct& fb, std::int32_t yearLe
 
 bool IsPersonMark(ObservationStatus status)
 {
-    return status == ObservationStatus::Reject || status == ObservationStatus::Good;
+    return status == ObservationStatus::Reject;
 }

@@ -2,7 +2,8 @@
 // What a re-read of a data file compares: an observation as the file gives it, and what
 // names it (its shot, time, type and value), each as a 64-bit digest. A digest leaves out
 // what the adjustment and the index commands write into a stored row, so a row read again
-// unchanged has the digest of its stored row whatever was done with it since.
+// unchanged has the digest of its stored row whatever was done with it since. The index the
+// file gave is kept apart from the one the index commands write, and is part of the content.
 #include <cstdint>
 
 #include "model/Tessordefinitions.h"
@@ -10,8 +11,10 @@
 // The day of the year: a read moves days past the year's end on by its length.
 std::int32_t ObservationDayOfYear(std::int32_t day, std::int32_t yearLength);
 
-std::uint64_t ObservationContentDigest(const FB_struct& fb, std::int32_t yearLength);
+// withFileIndex false: the content without the file's index, for rows stored before it was kept.
+std::uint64_t ObservationContentDigest(const FB_struct& fb, std::int32_t yearLength, bool withFileIndex = true);
 std::uint64_t ObservationIdentityDigest(const FB_struct& fb, std::int32_t yearLength);
 
-// The person's own marks on an observation, which a re-read keeps.
+// The person's own mark on an observation, which a re-read keeps: a reject. Good is what the
+// adjustment writes on every row it used, and a new row starts as a fresh read starts it.
 bool IsPersonMark(ObservationStatus status);

@@ -18,6 +18,7 @@
 #include "import/Observationcontent.h"
 #include "import/Obsreadersupport.h"
 #include "import/Readfbfiles.h"
+#include "import/Rereadplan.h"
 #include "import/Statustextkeeper.h"
 #include "framework/utils/Datetimeutils.h"
 #include "model/Recordsearch.h"
@@ -35,6 +36,30 @@ bool HasLoadedObservations(const receiver_struct& r)
 }
 
 void ReleaseObservations(receiver_struct& r) { std::vector<FB_struct>().swap(r.fbs); }
+
+// Receivers the writer knows to be stored, with those learned since the last commit that
+// held: a rollback forgets those.
+class StoredKeys {
+public:
+    bool Contains(const Key& key) const { return keys_.count(key) > 0; }
+    void Insert(const Key& key)
+    {
+        if (keys_.insert(key).second)
+            fresh_.push_back(key);
+    }
+    void Keep() { fresh_.clear(); }
+    void Forget()
+    {
+        for (const Key& key : fresh_)
+            keys_.erase(key);
+        fresh_.clear();
+    }
+    const std::set<Key>& All() const { return keys_; }
+
+private:
+    std::set<Key> keys_;
+    std::vector<Key> fresh_;
+};
 
 // Stores each data file's observations while the file is read, one batch per commit, and
 // releases them, so that the import holds one batch of observations at a time and the
@@ -87,6 +112,7 @@ public:
     // failed: the file's rows are then not what it gave.
     bool Finish(const file_attributes_struct& file)
     {
+        pointsApplied_ = pointsLeft_ = 0;
         if (ReadBefore(file))
             return FinishReread(file);
         bool ok = manager_.IsOpen() && !fileFailed_;
@@ -135,6 +161,7 @@ public:
     // records it gave stay in the list only when the database failed, as the reason.
     void Abandon(const file_attributes_struct& file)
     {
+        pointsApplied_ = pointsLeft_ = 0;
         ReleaseHeld();
         EndReread();
         RemoveStepRows(file);
@@ -148,8 +175,20 @@ public:
         EndFile();
     }
 
+    // Whether the file being read gave any observation, stored or held.
+    bool FileGaveObservations() const
+    {
+        if (fileObservations_ > 0)
+            return true;
+        for (std::size_t i = fileStart_; i < transponders_.size(); ++i)
+            for (const FB_struct& fb : transponders_[i].fbs)
+                if (!IsPositionObservation(fb))
+                    return true;
+        return false;
+    }
+
     // The receivers that got observations.
-    const std::set<Key>& Written() const { return written_; }
+    const std::set<Key>& Written() const { return written_.All(); }
     // The stored receivers whose rows a file changed.
     const std::set<std::int32_t>& Touched() const { return touched_; }
     bool Failed() const { return failed_; }
@@ -163,7 +202,7 @@ public:
     void DropUnstoredRecords()
     {
         std::erase_if(transponders_, [&](const receiver_struct& r) {
-            return r.id <= 0 && r.fbs.empty() && unstored_.count(KeyOf(r)) > 0 && !written_.count(KeyOf(r));
+            return r.id <= 0 && r.fbs.empty() && unstored_.count(KeyOf(r)) > 0 && !written_.Contains(KeyOf(r));
         });
     }
 
@@ -206,67 +245,37 @@ private:
 
     // ---- A file read before
 
-    using Point = std::pair<double, double>;  // line, point
-    struct StoredRow {
-        std::uint64_t digest;
-        std::int32_t id;
-        std::int32_t receiver;
-    };
-    // What the file changes at a point.
-    struct PointChange {
-        std::set<std::int32_t> fileIndexes;                     // the indexes the file gives it
-        std::vector<std::pair<std::int32_t, std::int32_t>> staged;  // groups aside, with their index
-        std::size_t stagedRows = 0;
-        std::map<std::int32_t, std::vector<std::int32_t>> removed;  // rows that go, by receiver
-    };
-    using TimeKey = std::pair<std::int32_t, double>;  // day, time
-
     static bool ReadBefore(const file_attributes_struct& file) { return file.status != FileStatusNew; }
 
-    // The digests of the rows the file stored, once per file; the table aside opened.
+    // The rows the file stored, once per file; the table aside opened.
     bool LoadStoredRows(const file_attributes_struct& file)
     {
-        if (storedLoaded_)
+        if (stored_)
             return true;
-        stored_.clear();
+        struct Row {
+            Reread::StoredRow row;
+            std::uint64_t withoutIndex;
+        };
+        std::vector<Row> rows;
+        bool knowIndexes = true;
         const bool ok = manager_.VisitFileObservations(file.id, DB::FBContentColumns(), [&](const FB_struct& fb) {
-            stored_.push_back({ObservationContentDigest(fb, yearLength_), fb.id, fb.receiver_id});
+            rows.push_back({{ObservationContentDigest(fb, yearLength_), fb.id, fb.receiver_id, fb.file_index},
+                            ObservationContentDigest(fb, yearLength_, false)});
+            knowIndexes = knowIndexes && fb.file_index >= 0;
         });
         if (!ok || !manager_.OpenObservationStage())
             return false;
-        std::sort(stored_.begin(), stored_.end(), [](const StoredRow& a, const StoredRow& b) {
-            return std::tie(a.digest, a.id) < std::tie(b.digest, b.id);
-        });
-        matched_.assign(stored_.size(), false);
-        // Where each bucket of the digests' top bits begins: a lookup reads one bucket of
-        // about one row instead of searching the whole file's rows.
-        bucketShift_ = 64;
-        while (bucketShift_ > 44 && (std::size_t{1} << (64 - bucketShift_)) < stored_.size())
-            --bucketShift_;
-        buckets_.assign((std::size_t{1} << (64 - bucketShift_)) + 1, 0);
-        for (const StoredRow& row : stored_)
-            ++buckets_[Bucket(row.digest) + 1];
-        for (std::size_t b = 1; b < buckets_.size(); ++b)
-            buckets_[b] += buckets_[b - 1];
-        storedLoaded_ = stageOpen_ = true;
+        std::vector<Reread::StoredRow> digests;
+        digests.reserve(rows.size());
+        for (const Row& r : rows) {
+            digests.push_back(r.row);
+            if (!knowIndexes)
+                digests.back().digest = r.withoutIndex;
+        }
+        std::vector<Row>().swap(rows);
+        stored_.emplace(std::move(digests));
+        stageOpen_ = true;
         return true;
-    }
-
-    // Takes the first stored row of the digest not yet given again; false when none is left.
-    bool MatchStored(std::uint64_t digest)
-    {
-        const std::size_t b = Bucket(digest);
-        for (std::uint32_t k = buckets_[b]; k < buckets_[b + 1]; ++k)
-            if (stored_[k].digest == digest && !matched_[k]) {
-                matched_[k] = true;
-                return true;
-            }
-        return false;
-    }
-
-    std::size_t Bucket(std::uint64_t digest) const
-    {
-        return bucketShift_ >= 64 ? 0 : static_cast<std::size_t>(digest >> bucketShift_);
     }
 
     // The rows the file's records hold: those stored before are taken off the list of rows
@@ -275,23 +284,26 @@ private:
     {
         if (!LoadStoredRows(file))
             return false;
+        TakeHeldRows();
+        const bool withIndex = stored_->KnowFileIndexes();
         for (std::size_t i = fileStart_; i < transponders_.size(); ++i) {
             receiver_struct& record = transponders_[i];
             if (record.fbs.empty())
                 continue;
-            PointChange& change = changes_[{record.linenum, record.num}];
+            Reread::PointChange& change = changes_[{record.linenum, record.num}];
             change.fileIndexes.insert(record.sps_index);
             std::vector<FB_struct> added;
-            for (FB_struct& fb : record.fbs)
-                if (!MatchStored(ObservationContentDigest(fb, yearLength_)))
+            for (FB_struct& fb : record.fbs) {
+                const Reread::StoredRow* twin = stored_->Take(ObservationContentDigest(fb, yearLength_, withIndex));
+                if (!twin)
                     added.push_back(std::move(fb));
+                else if (!withIndex)
+                    learned_.emplace_back(twin->id, fb.file_index);
+            }
             ReleaseObservations(record);
             if (added.empty())
                 continue;
-            std::int32_t group = 0;
-            for (const auto& [g, index] : change.staged)
-                if (index == record.sps_index)
-                    group = g;
+            std::int32_t group = change.GroupOf(record.sps_index);
             if (group == 0) {
                 group = ++lastGroup_;
                 change.staged.emplace_back(group, record.sps_index);
@@ -319,52 +331,62 @@ private:
                 if (transponders_[i].id <= 0)
                     unstored_.insert(KeyOf(transponders_[i]));
         if (ok && !holding.empty()) {
+            std::int32_t lastObservation = 0;
+            std::int32_t lastReceiver = 0;
             DBManager::ScopedTransaction transaction(manager_);
+            ok = manager_.LastRowIds(lastObservation, lastReceiver);
             for (const std::size_t i : holding)
                 ok = ok && StoreOwned(transponders_[i], KeyOf(transponders_[i]));
             ok = ok && transaction.Commit();
+            EndCommit(ok, lastReceiver);
         }
         for (const std::size_t i : holding)
             ReleaseObservations(transponders_[i]);
-        ok = ok && ApplyChanges(file);
+        ok = ok && ApplyChanges(file) && LearnFileIndexes();
         if (!ok)
             failed_ = true;
         EndFile();
         return ok;
     }
 
+    // After a commit: what it stored is kept, or, rolled back, forgotten with the ids of the
+    // receivers it wrote.
+    void EndCommit(bool committed, std::int32_t lastReceiver)
+    {
+        if (committed) {
+            written_.Keep();
+            positioned_.Keep();
+            return;
+        }
+        written_.Forget();
+        positioned_.Forget();
+        ForgetReceiversAfter(lastReceiver);
+    }
+
+    void ForgetReceiversAfter(std::int32_t lastReceiver)
+    {
+        for (receiver_struct& r : transponders_)
+            if (r.id > lastReceiver)
+                r.id = receiver_struct().id;
+    }
+
     // Each point the file changed takes its changes, several points a commit.
     bool ApplyChanges(const file_attributes_struct& file)
     {
-        pointsApplied_ = pointsLeft_ = 0;
-        std::unordered_map<std::int32_t, std::size_t> byId;
-        std::map<Point, std::vector<std::size_t>> members;
+        std::map<std::int32_t, Reread::Point> pointOf;
+        std::map<Reread::Point, std::vector<std::size_t>> members;
         for (std::size_t i = 0; i < transponders_.size(); ++i) {
             const receiver_struct& r = transponders_[i];
             if (r.id > 0) {
-                byId.emplace(r.id, i);
+                pointOf.emplace(r.id, Reread::Point{r.linenum, r.num});
                 members[{r.linenum, r.num}].push_back(i);
             }
         }
-        std::set<std::int32_t> holdingFile;  // receivers holding rows of the file before
-        for (std::size_t k = 0; k < stored_.size(); ++k) {
-            const StoredRow& row = stored_[k];
-            holdingFile.insert(row.receiver);
-            if (matched_[k])
-                continue;
-            const auto found = byId.find(row.receiver);
-            if (found == byId.end()) {
-                // A receiver the list does not hold: its rows go all the same.
-                changes_[{0.0, 0.0}].removed[row.receiver].push_back(row.id);
-            } else {
-                const receiver_struct& r = transponders_[found->second];
-                changes_[{r.linenum, r.num}].removed[row.receiver].push_back(row.id);
-            }
-        }
-        std::vector<Point> changed;
-        for (const auto& [point, change] : changes_)
-            if (change.stagedRows > 0 || !change.removed.empty())
-                changed.push_back(point);
+        // The indexes the file gave each receiver's rows before.
+        std::map<std::int32_t, std::set<std::int32_t>> held;
+        for (const Reread::StoredRow& row : stored_->Rows())
+            held[row.receiver].insert(row.fileIndex);
+        const std::vector<Reread::Point> changed = Reread::ChangedPoints(*stored_, pointOf, changes_);
         if (changed.empty())
             return true;
 
@@ -388,26 +410,20 @@ private:
                     ok = manager_.WriteFileAttribute(row);
                 }
                 for (; ok && end < changed.size() && rows < static_cast<std::size_t>(step_); ++end) {
-                    PointChange& change = changes_[changed[end]];
-                    std::vector<std::size_t> candidates;
+                    const Reread::PointChange& change = changes_[changed[end]];
+                    std::vector<Reread::Holder> holders;
                     for (const std::size_t i : members[changed[end]])
-                        if (holdingFile.count(transponders_[i].id))
-                            candidates.push_back(i);
-                    ok = ApplyPoint(file, changed[end], change, candidates, unsolved);
-                    rows += change.stagedRows;
-                    for (const auto& [receiver, ids] : change.removed)
-                        rows += ids.size();
+                        if (const auto found = held.find(transponders_[i].id); found != held.end())
+                            holders.push_back({i, found->second, {}});
+                    ok = ApplyPoint(file, changed[end], change, std::move(holders), unsolved);
+                    rows += change.Rows();
                 }
                 ok = ok && manager_.MarkReceiversUnsolved(std::vector<std::int32_t>(unsolved.begin(), unsolved.end()));
                 ok = ok && transaction.Commit();
             }
-            if (!ok) {
-                // Receivers written in the commit that rolled back are not stored.
-                for (receiver_struct& r : transponders_)
-                    if (r.id > lastReceiver)
-                        r.id = receiver_struct().id;
+            EndCommit(ok, lastReceiver);
+            if (!ok)
                 break;
-            }
             markedNotRead = true;
             pointsApplied_ += end - next;
             for (receiver_struct& r : transponders_)
@@ -424,40 +440,29 @@ private:
 
     // One point: the rows that go removed, the new ones stored with their receivers. The
     // stored receivers whose rows changed join unsolved.
-    bool ApplyPoint(const file_attributes_struct& file, const Point& point, const PointChange& change,
-                    const std::vector<std::size_t>& candidates, std::set<std::int32_t>& unsolved)
+    bool ApplyPoint(const file_attributes_struct& file, const Reread::Point& point,
+                    const Reread::PointChange& change, std::vector<Reread::Holder> holders,
+                    std::set<std::int32_t>& unsolved)
     {
-        // Where the indexes of a split point begin, before any of their rows goes.
-        std::vector<std::pair<TimeKey, std::size_t>> starts;
-        std::int32_t maxDay = 0;
-        const bool byTime = candidates.size() > 1 && change.fileIndexes.size() == 1 && change.stagedRows > 0;
-        if (byTime) {
-            std::vector<std::vector<TimeKey>> times(candidates.size());
-            for (std::size_t c = 0; c < candidates.size(); ++c)
-                if (!manager_.VisitReceiverObservations(transponders_[candidates[c]].id, -1, DB::FBMarkColumns(),
-                                                        [&](const FB_struct& fb) {
-                                                            times[c].emplace_back(fb.day, fb.time);
-                                                            maxDay = std::max(maxDay, fb.day);
-                                                        }))
+        const bool knownIndexes = stored_->KnowFileIndexes();
+        bool pointPositioned = false;
+        for (const Reread::Holder& h : holders)
+            pointPositioned = pointPositioned || manager_.HasObservationsOfType('E', transponders_[h.position].id);
+        // Where the receivers of a split point begin, before any of their rows goes.
+        if (Reread::PointRouting::NeedsTimes(holders, change, knownIndexes))
+            for (Reread::Holder& h : holders)
+                if (!manager_.VisitReceiverObservations(transponders_[h.position].id, -1, DB::FBMarkColumns(),
+                                                        [&](const FB_struct& fb) { h.times.emplace_back(fb.day, fb.time); }))
                     return false;
-            for (std::size_t c = 0; c < candidates.size(); ++c) {
-                if (times[c].empty())
-                    continue;
-                TimeKey first = Wrapped(times[c][0], maxDay);
-                for (const TimeKey& t : times[c])
-                    first = std::min(first, Wrapped(t, maxDay));
-                starts.emplace_back(first, candidates[c]);
-            }
-            std::sort(starts.begin(), starts.end());
-        }
+        const Reread::PointRouting routing(std::move(holders), change, knownIndexes, yearLength_);
         // The person's marks on the rows that go, by what names them.
-        std::unordered_multimap<std::uint64_t, ObservationStatus> marks;
+        Reread::MarkCarrier marks;
         std::vector<std::int32_t> gone;
         for (const auto& [receiver, ids] : change.removed) {
             const std::set<std::int32_t> going(ids.begin(), ids.end());
             if (!manager_.VisitReceiverObservations(receiver, file.id, DB::FBMarkColumns(), [&](const FB_struct& fb) {
-                    if (going.count(fb.id) && IsPersonMark(fb.status))
-                        marks.emplace(ObservationIdentityDigest(fb, yearLength_), fb.status);
+                    if (going.count(fb.id))
+                        marks.Add(ObservationIdentityDigest(fb, yearLength_), fb.status);
                 }))
                 return false;
             gone.insert(gone.end(), ids.begin(), ids.end());
@@ -466,29 +471,15 @@ private:
         if (!manager_.DeleteObservationRows(gone))
             return false;
 
-        bool pointPositioned = false;
-        for (const std::size_t i : candidates)
-            pointPositioned = pointPositioned || manager_.HasObservationsOfType('E', transponders_[i].id);
         for (const auto& [group, index] : change.staged) {
             std::vector<FB_struct> added;
             if (!manager_.ReadStagedObservations(group, added))
                 return false;
             std::map<std::size_t, std::vector<FB_struct>> byReceiver;
             for (FB_struct& fb : added) {
-                if (const auto m = marks.find(ObservationIdentityDigest(fb, yearLength_)); m != marks.end()) {
-                    fb.status = m->second;
-                    marks.erase(m);
-                }
-                std::size_t target = 0;
-                if (byTime && !starts.empty()) {
-                    const TimeKey t = Wrapped({fb.day, fb.time}, maxDay);
-                    target = starts.front().second;
-                    for (const auto& [start, i] : starts)
-                        if (start <= t)
-                            target = i;
-                } else if (candidates.size() == 1 && change.fileIndexes.size() == 1) {
-                    target = candidates.front();
-                } else {
+                fb.status = marks.Take(ObservationIdentityDigest(fb, yearLength_), fb.status);
+                std::optional<std::size_t> target = routing.Target(index, {fb.day, fb.time});
+                if (!target) {
                     const auto found = positions_.find({point.first, point.second, index});
                     if (found == positions_.end()) {
                         manager_.Errors.push_back("No receiver for the observations of line " +
@@ -497,49 +488,59 @@ private:
                     }
                     target = static_cast<std::size_t>(found->second);
                 }
-                byReceiver[target].push_back(std::move(fb));
+                byReceiver[*target].push_back(std::move(fb));
             }
-            for (auto& [target, rows] : byReceiver) {
-                receiver_struct& r = transponders_[target];
-                r.fbs = std::move(rows);
-                for (FB_struct& fb : r.fbs)
-                    if (fb.Tindex != r.sps_index) {
-                        fb.Tindex = r.sps_index;
-                        fb.r_index_name.SetNumber(r.sps_index);
-                        BuildObservationName(fb);
-                    }
-                const bool storedBefore = r.id > 0;
-                // A point's position observations stay where they are: the later index of
-                // a split has none.
-                if (storedBefore && pointPositioned)
-                    positioned_.insert(KeyOf(r));
-                const bool ok = StoreOwned(r, KeyOf(r));
-                ReleaseObservations(r);
-                if (!ok)
+            for (auto& [target, rows] : byReceiver)
+                if (!StoreRouted(transponders_[target], rows, pointPositioned, unsolved))
                     return false;
-                if (storedBefore)
-                    unsolved.insert(r.id);
-            }
         }
         return true;
     }
 
-    TimeKey Wrapped(TimeKey t, std::int32_t maxDay) const
+    // The rows a point's change sends to a receiver, taking its index.
+    bool StoreRouted(receiver_struct& r, std::vector<FB_struct>& rows, bool pointPositioned,
+                     std::set<std::int32_t>& unsolved)
     {
-        t.first = ObservationDayOfYear(t.first, yearLength_);
-        if (maxDay - t.first > yearLength_ - 30)
-            t.first += yearLength_;
-        return t;
+        r.fbs = std::move(rows);
+        for (FB_struct& fb : r.fbs)
+            if (fb.Tindex != r.sps_index) {
+                fb.Tindex = r.sps_index;
+                fb.r_index_name.SetNumber(r.sps_index);
+                BuildObservationName(fb);
+            }
+        const bool storedBefore = r.id > 0;
+        // A point's position observations stay where they are: the later index of a split
+        // has none.
+        if (storedBefore && pointPositioned)
+            positioned_.Insert(KeyOf(r));
+        const bool ok = StoreOwned(r, KeyOf(r));
+        ReleaseObservations(r);
+        if (ok && storedBefore)
+            unsolved.insert(r.id);
+        return ok;
+    }
+
+    // Rows stored before the file's index was kept take the index the read gave them, a
+    // step a commit; a program ended part way leaves the rest to the next read.
+    bool LearnFileIndexes()
+    {
+        for (std::size_t next = 0; next < learned_.size();) {
+            const std::size_t end = std::min(learned_.size(), next + static_cast<std::size_t>(step_));
+            DBManager::ScopedTransaction transaction(manager_);
+            if (!manager_.SetObservationFileIndexes(learned_.data() + next, end - next) || !transaction.Commit())
+                return false;
+            next = end;
+        }
+        return true;
     }
 
     void EndReread()
     {
         if (stageOpen_)
             manager_.CloseObservationStage();
-        stageOpen_ = storedLoaded_ = false;
-        std::vector<StoredRow>().swap(stored_);
-        std::vector<bool>().swap(matched_);
-        std::vector<std::uint32_t>().swap(buckets_);
+        stageOpen_ = false;
+        stored_.reset();
+        std::vector<std::pair<std::int32_t, std::int32_t>>().swap(learned_);
         changes_.clear();
     }
 
@@ -547,6 +548,7 @@ private:
     // each record's with the receiver the list holds for its key.
     bool StoreHeld()
     {
+        TakeHeldRows();
         std::vector<std::size_t> holding;
         for (std::size_t i = fileStart_; i < transponders_.size(); ++i)
             if (!transponders_[i].fbs.empty())
@@ -577,25 +579,22 @@ private:
     // and position observations first. Numbered on from the file's rows of the receiver.
     bool StoreOwned(receiver_struct& r, const Key& key)
     {
-        const bool stored = before_.count(key) > 0 || written_.count(key) > 0;
+        const bool stored = before_.count(key) > 0 || written_.Contains(key);
         if (before_.count(key) > 0 && r.id > 0)
             fileBeforeIds_.insert(r.id);
         if ((!stored || r.id <= 0) && !manager_.WriteReceiver(r, false, false))
             return false;
-        if (!positioned_.count(key)) {
-            if (!stored || !manager_.HasObservationsOfType('E', r.id)) {
+        if (!positioned_.Contains(key)) {
+            if (!stored || !manager_.HasObservationsOfType('E', r.id))
                 AddPositionObservations(r);
-                filePositioned_.insert(key);
-            }
-            positioned_.insert(key);
+            positioned_.Insert(key);
         }
         std::int32_t& next = next_[key];
         for (FB_struct& fb : r.fbs)
             fb.idx = next++;
         if (!manager_.AddFBs(r))
             return false;
-        if (written_.insert(key).second)
-            fileWritten_.insert(key);
+        written_.Insert(key);
         return true;
     }
 
@@ -618,6 +617,8 @@ private:
     // removes it.
     void RemoveStepRows(const file_attributes_struct& file)
     {
+        written_.Forget();
+        positioned_.Forget();
         if (!started_)
             return;
         bool ok = manager_.IsOpen();
@@ -625,13 +626,19 @@ private:
             ok = manager_.DeleteLaterFileObservations(file.id, lastObservation_, step_, deleted);
         if (!ok || !manager_.DeleteReceiversAfter(lastReceiver_))
             failed_ = true;
-        for (receiver_struct& r : transponders_)
-            if (r.id > lastReceiver_)
-                r.id = receiver_struct().id;
-        for (const Key& key : fileWritten_)
-            written_.erase(key);
-        for (const Key& key : filePositioned_)
-            positioned_.erase(key);
+        ForgetReceiversAfter(lastReceiver_);
+    }
+
+    // The rows the file's records hold as read: each keeps the index the file gave it, and
+    // is counted. Once per row: held rows are released once taken.
+    void TakeHeldRows()
+    {
+        for (std::size_t i = fileStart_; i < transponders_.size(); ++i)
+            for (FB_struct& fb : transponders_[i].fbs)
+                if (!IsPositionObservation(fb)) {
+                    fb.file_index = transponders_[i].sps_index;
+                    ++fileObservations_;
+                }
     }
 
     void ReleaseHeld()
@@ -648,8 +655,10 @@ private:
         fileFailed_ = false;
         fileBeforeIds_.clear();
         next_.clear();
-        fileWritten_.clear();
-        filePositioned_.clear();
+        fileObservations_ = 0;
+        // What the file stored is final now; a failure above forgot what it took back.
+        written_.Keep();
+        positioned_.Keep();
     }
 
     // Makes each run of records with one key a single record: the first (the one the
@@ -742,8 +751,8 @@ private:
     const std::int32_t step_;
     const std::function<void()> progress_;
     const std::int32_t yearLength_;
-    std::set<Key> written_;
-    std::set<Key> positioned_;  // receivers known to have position observations stored
+    StoredKeys written_;
+    StoredKeys positioned_;  // receivers known to have position observations stored
     bool failed_ = false;
     // Where each receiver of the merged list is, once the first file was merged.
     TransponderKeyMap positions_;
@@ -758,14 +767,12 @@ private:
     bool fileFailed_ = false;  // a step of it was not stored
     std::set<std::int32_t> fileBeforeIds_;  // receivers stored before the import it gave rows
     std::set<std::int32_t> touched_;
+    std::size_t fileObservations_ = 0;      // the observations its records gave
     // A file read before.
-    bool storedLoaded_ = false;
     bool stageOpen_ = false;
-    std::vector<StoredRow> stored_;  // its stored rows, by digest
-    std::vector<bool> matched_;      // given again by the read
-    std::vector<std::uint32_t> buckets_;
-    int bucketShift_ = 64;
-    std::map<Point, PointChange> changes_;
+    std::optional<Reread::StoredRows> stored_;  // its stored rows
+    std::vector<std::pair<std::int32_t, std::int32_t>> learned_;  // rows given again, with the file's index
+    std::map<Reread::Point, Reread::PointChange> changes_;
     std::int32_t lastGroup_ = 0;
     std::size_t pointsApplied_ = 0;
     std::size_t pointsLeft_ = 0;
@@ -773,8 +780,6 @@ private:
     std::int32_t lastObservation_ = 0;  // the last rows stored before its first step
     std::int32_t lastReceiver_ = 0;
     std::map<Key, std::int32_t> next_;  // the number of each receiver's next observation
-    std::set<Key> fileWritten_;         // receivers it gave their first observations
-    std::set<Key> filePositioned_;      // receivers it gave position observations
 };
 
 }  // namespace
@@ -873,6 +878,17 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
     reading.storeBatch = [&](const file_attributes_struct& file) { return writer.StoreBatch(file); };
     reading.fileRead = [&](std::size_t i, bool whole) {
         const file_attributes_struct& file = qualified[i];
+        // A file that gives no observation (emptied, garbage, no shot found) is a read that
+        // failed, not a file emptied on purpose: nothing of it is applied.
+        const bool gaveNothing = whole && !writer.FileGaveObservations();
+        if (gaveNothing) {
+            whole = false;
+            reading.parms.messages.push_back(
+                Utils::GetFileNameOf(file.path) + ": no observation was read from it, so nothing of it was stored" +
+                (file.status == FileStatusNew ? std::string("")
+                                              : "; the project keeps the observations it gave before") +
+                ", and the next import reads it again");
+        }
         if (!whole)
             writer.Abandon(file);
         if (!whole || !writer.Finish(file)) {
@@ -908,12 +924,13 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
                               ":");
         // A step that rolled back leaves the database as the import's earlier commits made it.
         const bool keptPart = DB::CommittedWrites() != commitsBefore;
-        for (const std::string& line : manager.Errors)
-            warnings.push_back(keptPart && line == DBManager::RolledBackText
-                                   ? "That step was rolled back; what the import stored before it stays stored"
-                                   : line);
+        AppendDatabaseErrors(warnings, manager.Errors, keptPart,
+                             "That step was rolled back; what the import stored before it stays stored");
         result = false;
-        KeepFilesChanged(context.Parms, files, warnings);
+        std::vector<std::string> notMarked;
+        KeepFilesChanged(context.Parms, files, notMarked);
+        AppendDatabaseErrors(warnings, notMarked, keptPart,
+                             "That was rolled back too; the next import reads these files again all the same");
     }
     // A file whose observations were not stored still needs reading.
     for (const file_attributes_struct& file : files) {

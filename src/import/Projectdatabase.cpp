@@ -142,6 +142,26 @@ bool LegacyDatabaseExists(const tessor_parms_struct& parms)
     return std::filesystem::is_regular_file(Utils::JoinPath(parms.Db_Folder, parms.Project_Name + "_trans.db"));
 }
 
+namespace {
+
+// Receivers an import stored from a new data file that it could not record as read are not
+// matched to their preplot yet: they wait for the next import, which reads their file again.
+bool LeaveOutUnrecordedReceivers(DBManager& manager, std::vector<receiver_struct>& receivers)
+{
+    std::vector<file_attributes_struct> files;
+    if (!manager.ReadFileAttributes(files))
+        return false;
+    std::set<std::int32_t> unrecorded;
+    for (const file_attributes_struct& file : files)
+        if (file.type == DataFileType && file.status == FileStatusNew)
+            unrecorded.insert(file.id);
+    if (!unrecorded.empty())
+        std::erase_if(receivers, [&](const receiver_struct& r) { return unrecorded.count(r.file_id) > 0; });
+    return true;
+}
+
+}  // namespace
+
 bool ReadDatabase(ImportContext& context, std::string* problem)
 {
     ImportState& state = context.State;
@@ -163,7 +183,8 @@ bool ReadDatabase(ImportContext& context, std::string* problem)
     state.Transponders.clear();
     context.Host.SetStatusText("Reading DB: receivers");
     // A database without receivers is not used: the input files are read instead.
-    bool result = manager.ReadReceivers(state.Transponders, false, false) && !state.Transponders.empty();
+    bool result = manager.ReadReceivers(state.Transponders, false, false) &&
+                  LeaveOutUnrecordedReceivers(manager, state.Transponders) && !state.Transponders.empty();
     SortReceivers(state.Transponders);
     // The observations are not loaded here: the stored rows tell whether picks exist.
     state.PicksPresent = HasTravelTimeObservations(context) || manager.HasObservationsOfType('T');

@@ -204,6 +204,11 @@ void BuildLineIndex(const std::vector<receiver_struct>& receivers, std::vector<l
         lines.back().last = static_cast<std::int32_t>(receivers.size()) - 1;
 }
 
+std::int32_t DayAfterYearWrap(std::int32_t day, std::int32_t maxDay, std::int32_t yearLength)
+{
+    return maxDay - day > yearLength - 30 ? day + yearLength : day;
+}
+
 void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t year)
 {
     if (observations.empty())
@@ -214,8 +219,7 @@ void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t y
     for (const FB_struct& fb : observations)
         maxDay = std::max(maxDay, fb.day);
     for (FB_struct& fb : observations)
-        if (maxDay - fb.day > yearLength - 30)
-            fb.day += yearLength;
+        fb.day = DayAfterYearWrap(fb.day, maxDay, yearLength);
 
     if (observations.size() > 2)
         std::sort(observations.begin() + 2, observations.end(),

@@ -51,6 +51,9 @@ void BuildLineIndex(const std::vector<receiver_struct>& receivers, std::vector<l
 
 // Orders a receiver's observations by time across a year end, keeping the first two (the
 // position observations) in place.
+// A day early in the year, of a survey whose latest day is maxDay late in the year before,
+// moved on by the year's length so that it sorts after that day.
+std::int32_t DayAfterYearWrap(std::int32_t day, std::int32_t maxDay, std::int32_t yearLength);
 void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t year);
 bool ReceiverLess(const receiver_struct& a, const receiver_struct& b);
 void SortReceivers(std::vector<receiver_struct>& receivers);

@@ -318,6 +318,9 @@ struct FB_struct {
     std::int32_t day = 0;
     std::int32_t s_idx = -1;  // position of the matched source, -1 when none
     std::int32_t Tindex = 0;
+    // The receiver index the data file gave, which the index commands leave alone; -1 for a
+    // row stored before it was kept.
+    std::int32_t file_index = -1;
     ObservationStatus status = ObservationStatus::Default;
     std::int32_t format_idx = 0;
     // The texts naming the shot and the receiver, kept as numbers (Numbertext.h);

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <ostream>
 #include <set>
+#include <tuple>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +142,9 @@ public:
     bool WriteTransponderResults(int row, receiver_struct& receiver) override
     {
         EXPECT_EQ(receiver.label, Rx(row).label);
+        EXPECT_EQ(receiver.id, Rx(row).id);
+        // The receiver's own observations, each once, whatever the adjustment made of them.
+        EXPECT_EQ(Names(receiver.fbs), Names(stored[static_cast<std::size_t>(row)])) << Rx(row).label;
         if (unwritable.count(row) != 0) {
             Record("Write", row, " failed", true);
             return false;
@@ -162,6 +166,13 @@ public:
     }
 
 private:
+    static std::multiset<std::tuple<char, std::int32_t, double, double>> Names(const std::vector<FB_struct>& fbs)
+    {
+        std::multiset<std::tuple<char, std::int32_t, double, double>> names;
+        for (const FB_struct& fb : fbs)
+            names.emplace(fb.type, fb.day, fb.time, fb.observed);
+        return names;
+    }
     receiver_struct& Rx(int row) { return (*receivers)[static_cast<std::size_t>(row)]; }
     void Record(const std::string& what, int row, const std::string& extra = "", bool database = false)
     {

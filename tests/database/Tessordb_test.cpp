@@ -63,7 +63,7 @@ TEST_F(TessorDBTest, NewFileGetsTheTenTablesOfVersion4)
     EXPECT_EQ(Tables(c), (std::vector<std::string>{"receiver", "sps_attributes", "receiver_compute", "coefficient",
                                                    "fb", "source", "file", "rmd_results", "rmd_data", "rmd_fb_idx"}));
     const std::map<std::string, int> columnCounts = {{"receiver", 31},   {"sps_attributes", 10}, {"receiver_compute", 34},
-                                                     {"coefficient", 3}, {"fb", 42},             {"source", 13},
+                                                     {"coefficient", 3}, {"fb", 43},             {"source", 13},
                                                      {"file", 8},        {"rmd_results", 10},    {"rmd_data", 20},
                                                      {"rmd_fb_idx", 5}};
     for (const auto& [table, count] : columnCounts) {
@@ -102,7 +102,7 @@ TEST_F(TessorDBTest, InsertAndUpdateTextsTakeOneParameterPerColumn)
         {db.SPSAttributes->InsertSql(), db.SPSAttributes->UpdateSql(), 9},
         {db.ReceiverCompute->InsertSql(), db.ReceiverCompute->UpdateSql(), 33},
         {db.Coefficient->InsertSql(), db.Coefficient->UpdateSql(), 2},
-        {db.FB->InsertSql(), db.FB->UpdateSql(), 41},
+        {db.FB->InsertSql(), db.FB->UpdateSql(), 42},
         {db.Source->InsertSql(), db.Source->UpdateSql(), 12},
         {db.File->InsertSql(), db.File->UpdateSql(), 7},
         {db.RMDResults->InsertSql(), db.RMDResults->UpdateSql(), 9},
@@ -115,7 +115,7 @@ TEST_F(TessorDBTest, InsertAndUpdateTextsTakeOneParameterPerColumn)
         auto update = c.GetQuery(k.update, -1);
         EXPECT_EQ(sqlite3_bind_parameter_count(update->GetStatement()), k.n + 1) << k.update;
     }
-    EXPECT_EQ(db.Coefficient->InsertSql(), "insert into coefficient values (NULL,?,?);");
+    EXPECT_EQ(db.Coefficient->InsertSql(), "insert into coefficient (receiver_id, value) values (?, ?);");
     EXPECT_EQ(db.Coefficient->UpdateSql(), "update coefficient set receiver_id = ?, value = ? where id = ? ;");
 }
 
@@ -132,6 +132,39 @@ TEST_F(TessorDBTest, ReopeningVersion4KeepsRowsAndAddsAMissingTable)
     EXPECT_TRUE(db.Warnings.empty());
     EXPECT_EQ(Count(*db.GetConnection(), "file"), 1);
     EXPECT_EQ(Tables(*db.GetConnection()).size(), 10u);
+}
+
+TEST_F(TessorDBTest, AVersion4FileWithoutTheFilesOwnIndexKeepsItsRowsAndGainsTheColumn)
+{
+    {
+        TessorDB db(path, SQLite::ReadWrite);
+        // Rows of no receiver: only the columns matter here.
+        db.Execute("pragma foreign_keys = off");
+        auto f = MakeFile("a.txt");
+        ASSERT_TRUE(db.File->Insert(f, true));
+        FB_struct fb;
+        fb.file_id = f.id;
+        fb.type = 'T';
+        fb.Tindex = 2;
+        ASSERT_TRUE(db.FB->Insert(fb, true)) << db.FB->LastError();
+        // The table as a database made before the column was kept holds it.
+        db.Execute("alter table fb drop column file_index");
+    }
+    TessorDB db(path, SQLite::ReadWrite);
+    ASSERT_FALSE(db.HasErrors()) << db.Errors[0];
+    EXPECT_TRUE(db.Warnings.empty());
+    EXPECT_TRUE(db.GetBackupPath().empty());
+    SQLite& c = *db.GetConnection();
+    EXPECT_EQ(db.GetUserVersion(), 4);
+    EXPECT_EQ(TableInfo(c, "fb").back(), (std::pair<std::string, std::string>{"file_index", "INTEGER"}));
+    // Its row stays, not knowing the index the file gave it; new rows take theirs.
+    EXPECT_EQ(c.ExecuteScalar("select count(*) from fb where Tindex = 2 and file_index = -1"), 1);
+    db.Execute("pragma foreign_keys = off");
+    FB_struct fb;
+    fb.type = 'T';
+    fb.file_index = 3;
+    ASSERT_TRUE(db.FB->Insert(fb, true));
+    EXPECT_EQ(c.ExecuteScalar("select count(*) from fb where file_index = 3"), 1);
 }
 
 TEST_F(TessorDBTest, OlderVersionIsBackedUpBeforeItsTablesAreDropped)

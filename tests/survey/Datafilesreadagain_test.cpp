@@ -15,6 +15,7 @@
 #include <vector>
 #include <string>
 
+#include "Surveyfiles.h"
 #include "database/Dbmanager.h"
 #include "database/Tessordb.h"
 #include "import/Inputfiles.h"
@@ -65,21 +66,30 @@ std::map<std::string, std::string> Rows(const fs::path& database)
     return rows;
 }
 
-TEST(DataFilesReadAgain, ARecordThatCannotBeWrittenStopsTheImportBeforeAnythingChanges)
+survey_spec_struct SmallSurvey(const char* name)
 {
-    TestSupport::TempDir dir;
     survey_spec_struct spec;
-    spec.name = "Again";
+    spec.name = name;
     spec.receiverLines = 2;
     spec.receiversPerLine = 3;
     spec.observationsPerReceiver = 12;
+    return spec;
+}
+
+run_report_struct RunSurvey(const written_survey_struct& written, const fs::path& work, bool resume)
+{
+    run_options_struct options;
+    options.workFolder = work;
+    options.resume = resume;
+    return RunProject(written.projectFile, options);
+}
+
+TEST(DataFilesReadAgain, ARecordThatCannotBeWrittenStopsTheImportBeforeAnythingChanges)
+{
+    TestSupport::TempDir dir;
+    const survey_spec_struct spec = SmallSurvey("Again");
     const written_survey_struct written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
-    const auto run = [&](const fs::path& work, bool resume) {
-        run_options_struct options;
-        options.workFolder = work;
-        options.resume = resume;
-        return RunProject(written.projectFile, options);
-    };
+    const auto run = [&](const fs::path& work, bool resume) { return RunSurvey(written, work, resume); };
     const fs::path work = dir.Path() / "work";
     const fs::path database = work / "Database" / (spec.name + ".db");
     ASSERT_TRUE(run(work, false).ok);
@@ -113,6 +123,51 @@ TEST(DataFilesReadAgain, ARecordThatCannotBeWrittenStopsTheImportBeforeAnythingC
     for (std::size_t i = 0; i < resumed.spsFiles.size(); ++i)
         EXPECT_EQ(TestSupport::ReadFile(work / "Output" / fs::path(resumed.spsFiles[i]).filename()),
                   TestSupport::ReadFile(dir.Path() / "fresh" / "Output" / fs::path(fresh.spsFiles[i]).filename()));
+}
+
+// A file the database refuses after another file's changes went in is told by its own
+// counts: none of its points took anything.
+TEST(DataFilesReadAgain, AFileRefusedAfterAnotherWentInIsToldByItsOwnCounts)
+{
+    TestSupport::TempDir dir;
+    const survey_spec_struct spec = SmallSurvey("Counts");
+    const written_survey_struct written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
+    const std::string added = written.dataFiles.back().filename().string();
+    SurveyFiles::EditProject(written.projectFile, [](tessor_parms_struct& p) {
+        p.Fb_Files.pop_back();
+        p.Fb_Indexes.pop_back();
+    });
+    const fs::path work = dir.Path() / "work";
+    const auto run = [&](bool resume) { return RunSurvey(written, work, resume); };
+    const fs::path database = work / "Database" / (spec.name + ".db");
+    ASSERT_TRUE(run(false).ok);
+
+    // One pick of the first file changed, and the second file added, whose rows are refused.
+    bool edited = false;
+    SurveyFiles::EditLines(written.dataFiles.front(), [&](std::string& line) {
+        std::vector<std::string> f = SurveyFiles::RecordFields(line);
+        if (!edited && f.size() >= 9 && f[7] == "T") {
+            f[8] = std::to_string(std::stod(f[8]) + 0.5);
+            line.clear();
+            for (std::size_t i = 0; i < f.size(); ++i)
+                line += (i ? "," : "") + f[i];
+            edited = true;
+        }
+        return true;
+    });
+    SurveyFiles::EditProject(written.projectFile, [&](tessor_parms_struct& p) {
+        p.Fb_Files.push_back(added);
+        p.Fb_Indexes.push_back(p.Fb_Indexes.back());
+    });
+    Execute(database, "create trigger refuse before insert on fb when new.file_id = (select id from file where path "
+                      "like '%" + added + "') begin select raise(abort, 'injected write failure'); end");
+    const run_report_struct refused = run(true);
+    EXPECT_FALSE(refused.ok);
+    std::string said = refused.error + "\n";
+    for (const std::string& message : refused.messages)
+        said += message + "\n";
+    EXPECT_NE(said.find("injected write failure"), std::string::npos) << said;
+    EXPECT_EQ(said.find(added + ": stopped part way"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 
 #include "database/Dbmanager.h"
 #include "database/Tessordb.h"
+#include "import/Importtestsupport.h"
+#include "import/Projectdatabase.h"
 #include "framework/db/Sqlitedb.h"
 #include "model/Tessorprojectmanager.h"
 #include "support/Filesizelimit.h"
@@ -109,6 +111,87 @@ bool OfPoint(const std::string& line, const char* point)
 {
     const std::vector<std::string> f = RecordFields(line);
     return f.size() > 5 && f[5] == point;
+}
+
+std::string JoinedFields(const std::vector<std::string>& f)
+{
+    std::string joined;
+    for (std::size_t i = 0; i < f.size(); ++i)
+        joined += (i ? "," : "") + f[i];
+    return joined;
+}
+
+// The data file's own receiver index of the point's last records (all when last is 0).
+void GiveIndex(const fs::path& file, const char* point, int index, int last = 0)
+{
+    int records = 0;
+    EditLines(file, [&](std::string& line) {
+        records += OfPoint(line, point);
+        return true;
+    });
+    int seen = 0;
+    EditLines(file, [&](std::string& line) {
+        if (OfPoint(line, point) && (++seen > records - last || last == 0)) {
+            std::vector<std::string> f = RecordFields(line);
+            f[6] = std::to_string(index);
+            line = JoinedFields(f);
+        }
+        return true;
+    });
+}
+
+// A redeployment corrected in the data file: the last half of 1001/2002 is index 2.
+void RedeployedPartWay(Project& p) { GiveIndex(p.DataFile(0), "2002", 2, 12); }
+void RedeployedWhole(Project& p) { GiveIndex(p.DataFile(0), "2002", 2); }
+void IndexGivenBack(Project& p) { GiveIndex(p.DataFile(0), "2002", 1); }
+
+fs::path Kept(const fs::path& file) { return fs::path(file.string() + ".kept"); }
+
+// The second data file as a failed copy leaves it, or overwritten with 100 kB of noise.
+void SecondFileEmptied(Project& p)
+{
+    fs::copy_file(p.DataFile(1), Kept(p.DataFile(1)));
+    const auto time = fs::last_write_time(p.DataFile(1));
+    WriteFile(p.DataFile(1), "");
+    fs::last_write_time(p.DataFile(1), time + std::chrono::seconds(10));
+}
+
+void SecondFileGarbage(Project& p)
+{
+    fs::copy_file(p.DataFile(1), Kept(p.DataFile(1)));
+    std::string noise(100 * 1024, '\0');
+    std::uint32_t x = 2463534242u;
+    for (char& c : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x & 0xFF);
+    }
+    WriteFile(p.DataFile(1), noise);
+}
+
+// Put back as it was: the same bytes, another time.
+void SecondFileRestored(Project& p)
+{
+    WriteFile(p.DataFile(1), ReadFile(Kept(p.DataFile(1))));
+    fs::last_write_time(p.DataFile(1), fs::last_write_time(p.DataFile(1)) + std::chrono::seconds(20));
+}
+
+void LastDataFileOff(Project& p)
+{
+    p.EditDataFileList([](tessor_parms_struct& parms) {
+        parms.Fb_Files.pop_back();
+        parms.Fb_Indexes.pop_back();
+    });
+}
+
+void LastDataFileBack(Project& p)
+{
+    const std::string name = p.written.dataFiles.back().filename().string();
+    p.EditDataFileList([&](tessor_parms_struct& parms) {
+        parms.Fb_Files.push_back(name);
+        parms.Fb_Indexes.push_back(parms.Fb_Indexes.back());
+    });
 }
 
 void ContentChanged(Project& p)
@@ -211,11 +294,61 @@ void Locked(run_options_struct& options, const fs::path& database)
     options.stageEvent = [other](const std::string&) { other->reset(); };
 }
 
+// The disk fills up once a new data file's observations are all stored, before the import
+// records its files as read.
+void FullDiskOnceANewFileIsStored(run_options_struct& options, const fs::path& database)
+{
+    auto limit = std::make_shared<std::unique_ptr<TestSupport::FileSizeLimit>>();
+    options.importEvent = [limit, database] {
+        if (*limit)
+            return;
+        sqlite3* db = nullptr;
+        std::string path;
+        long long stored = 0;
+        if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+            QueryRows(db,
+                      "select f.path, count(fb.id) from file f left join fb on fb.file_id = f.id and fb.type <> 'E' "
+                      "and fb.type <> 'N' where f.status = " + std::to_string(FileStatusNew) +
+                          " and f.type = " + std::to_string(DataFileType) + " group by f.id",
+                      [&](sqlite3_stmt* s) {
+                          path = ColumnText(s, 0);
+                          stored = sqlite3_column_int64(s, 1);
+                      });
+        sqlite3_close(db);
+        long long records = 0;
+        std::istringstream in(path.empty() ? std::string() : ReadFile(path));
+        for (std::string line; std::getline(in, line);)
+            records += RecordFields(line).size() >= 9;
+        if (records == 0 || stored < records)
+            return;
+        ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "pragma wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        *limit = std::make_unique<TestSupport::FileSizeLimit>(4096);
+    };
+    options.stageEvent = [limit](const std::string&) { limit->reset(); };
+}
+
+// A window opening the project meanwhile lists no receiver that was not matched to its preplot.
+void OpenedProjectHoldsMatchedReceiversOnly(const run_report_struct& report)
+{
+    tessor_parms_struct parms = report.parms;
+    ImportState state;
+    ImportTest::FakeHost host;
+    ImportContext context(parms, state, host);
+    std::string problem;
+    ASSERT_TRUE(ReadDatabase(context, &problem)) << problem;
+    EXPECT_FALSE(state.Transponders.empty());
+    for (const receiver_struct& r : state.Transponders)
+        EXPECT_FALSE(r.compute.E0 == 0.0 && r.compute.N0 == 0.0) << r.linenum << " " << r.num << " " << r.sps_index;
+}
+
 struct Round {
     Injection inject;                         // a failure during this resume
     std::function<void(Project&)> afterward;  // what the person mends before the next
     bool unchanged = false;                   // the resume fails and changes nothing stored
     const char* message = "";                 // a message the resume gives
+    std::function<void(const run_report_struct&)> check;  // what else must hold after it
 };
 
 struct RereadCase {
@@ -285,6 +418,12 @@ TEST_P(Reread, AResumeGivesWhatAFreshRunGives)
         if (*r.message) {
             EXPECT_NE(messages.find(r.message), std::string::npos) << messages;
         }
+        // Only a failure that changed nothing says so.
+        if (!r.unchanged && !resumed.ok) {
+            EXPECT_EQ(messages.find(DBManager::RolledBackText), std::string::npos) << messages;
+        }
+        if (r.check)
+            r.check(resumed);
         if (r.unchanged) {
             EXPECT_FALSE(resumed.ok);
             RunState stored = after;
@@ -327,7 +466,18 @@ INSTANTIATE_TEST_SUITE_P(
         RereadCase{"FullDiskDuringTheFirstImport", {}, FullDisk, {}, {Round{}}},
         RereadCase{"LockDuringAReread", {}, {}, ContentChanged,
                    // The read of a changed file stores nothing until it is whole.
-                   {Round{Locked, {}, false, "; nothing was changed."}}}),
+                   {Round{Locked, {}, false, "; nothing was changed."}}},
+        RereadCase{"FileIndexChangedOnPartOfAPoint", {}, {}, RedeployedPartWay, {}},
+        RereadCase{"FileIndexChangedOnAllOfAPoint", {}, {}, RedeployedWhole, {}},
+        RereadCase{"FileIndexGivenBack", RedeployedPartWay, {}, IndexGivenBack, {}},
+        // A read that fails changes nothing stored; the file put back is a touched file.
+        RereadCase{"FileEmptiedThenRestored", {}, {}, SecondFileEmptied,
+                   {Round{{}, SecondFileRestored, true, "the project keeps the observations it gave before"}}},
+        RereadCase{"FileOverwrittenWithGarbageThenRestored", {}, {}, SecondFileGarbage,
+                   {Round{{}, SecondFileRestored, true, "the project keeps the observations it gave before"}}},
+        RereadCase{"FullDiskWhileANewFileIsStored", LastDataFileOff, {}, LastDataFileBack,
+                   {Round{FullDiskOnceANewFileIsStored, {}, false, "stays stored",
+                          OpenedProjectHoldsMatchedReceiversOnly}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

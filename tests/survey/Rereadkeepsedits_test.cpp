@@ -179,6 +179,18 @@ void FirstPicksShotMoved(const fs::path& data, const fs::path& sources, const ch
     fs::last_write_time(sources, time + std::chrono::seconds(10));
 }
 
+// The data file's own receiver index of the point's last records.
+void LastRecordsGetIndex(const fs::path& file, const char* point, int last, int index)
+{
+    int records = 0;
+    EditRecords(file, [&](std::vector<std::string>& f) { records += f[5] == point; });
+    int seen = 0;
+    EditRecords(file, [&](std::vector<std::string>& f) {
+        if (f[5] == point && ++seen > records - last)
+            f[6] = std::to_string(index);
+    });
+}
+
 struct Project {
     written_survey_struct written;
 
@@ -384,6 +396,11 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {Split2, Rejecting}},
         EditCase{"DataFileAdded", {}, {}, {}, true},
+        // The file itself now gives the split's later records the split's index: they stay
+        // where the person put them, read again.
+        EditCase{"TheFileGivesTheSplitsIndexItself",
+                 [](Project& p) { LastRecordsGetIndex(p.written.dataFiles.at(0), "2002", 14, 2); },
+                 {Split2}},
         // The rejected picks are given again with their shot's new position: the marks follow.
         EditCase{"ARejectedPicksShotMoved",
                  [](Project& p) {

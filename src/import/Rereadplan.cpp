@@ -1,0 +1,163 @@
+#include "import/Rereadplan.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "import/Observationcontent.h"
+#include "model/Recordsearch.h"
+
+namespace Reread {
+
+StoredRows::StoredRows(std::vector<StoredRow> rows) : rows_(std::move(rows))
+{
+    std::sort(rows_.begin(), rows_.end(), [](const StoredRow& a, const StoredRow& b) {
+        return std::tie(a.digest, a.id) < std::tie(b.digest, b.id);
+    });
+    taken_.assign(rows_.size(), false);
+    knowIndexes_ = std::none_of(rows_.begin(), rows_.end(), [](const StoredRow& r) { return r.fileIndex < 0; });
+    // A lookup reads one bucket of about one row instead of searching the whole file's rows.
+    bucketShift_ = 64;
+    while (bucketShift_ > 44 && (std::size_t{1} << (64 - bucketShift_)) < rows_.size())
+        --bucketShift_;
+    buckets_.assign((std::size_t{1} << (64 - bucketShift_)) + 1, 0);
+    for (const StoredRow& row : rows_)
+        ++buckets_[Bucket(row.digest) + 1];
+    for (std::size_t b = 1; b < buckets_.size(); ++b)
+        buckets_[b] += buckets_[b - 1];
+}
+
+const StoredRow* StoredRows::Take(std::uint64_t digest)
+{
+    const std::size_t b = Bucket(digest);
+    for (std::uint32_t k = buckets_[b]; k < buckets_[b + 1]; ++k)
+        if (rows_[k].digest == digest && !taken_[k]) {
+            taken_[k] = true;
+            return &rows_[k];
+        }
+    return nullptr;
+}
+
+std::size_t StoredRows::Bucket(std::uint64_t digest) const
+{
+    return bucketShift_ >= 64 ? 0 : static_cast<std::size_t>(digest >> bucketShift_);
+}
+
+std::int32_t PointChange::GroupOf(std::int32_t fileIndex) const
+{
+    for (const auto& [group, index] : staged)
+        if (index == fileIndex)
+            return group;
+    return 0;
+}
+
+std::size_t PointChange::Rows() const
+{
+    std::size_t rows = stagedRows;
+    for (const auto& [receiver, ids] : removed)
+        rows += ids.size();
+    return rows;
+}
+
+std::vector<Point> ChangedPoints(const StoredRows& stored, const std::map<std::int32_t, Point>& pointOf,
+                                 std::map<Point, PointChange>& changes)
+{
+    const std::vector<StoredRow>& rows = stored.Rows();
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (stored.Taken(k))
+            continue;
+        const auto found = pointOf.find(rows[k].receiver);
+        const Point point = found == pointOf.end() ? Point{0.0, 0.0} : found->second;
+        changes[point].removed[rows[k].receiver].push_back(rows[k].id);
+    }
+    std::vector<Point> changed;
+    for (const auto& [point, change] : changes)
+        if (change.stagedRows > 0 || !change.removed.empty())
+            changed.push_back(point);
+    return changed;
+}
+
+PointRouting::PointRouting(std::vector<Holder> holders, const PointChange& change, bool knownIndexes,
+                           std::int32_t yearLength)
+    : holders_(std::move(holders)), fileIndexCount_(change.fileIndexes.size()), knownIndexes_(knownIndexes),
+      yearLength_(yearLength)
+{
+    for (const Holder& h : holders_)
+        for (const TimeKey& t : h.times)
+            maxDay_ = std::max(maxDay_, t.first);
+    firsts_.resize(holders_.size());
+    for (std::size_t i = 0; i < holders_.size(); ++i)
+        if (!holders_[i].times.empty()) {
+            TimeKey first = Wrapped(holders_[i].times.front());
+            for (const TimeKey& t : holders_[i].times)
+                first = std::min(first, Wrapped(t));
+            firsts_[i] = first;
+        }
+}
+
+std::vector<const Holder*> PointRouting::HoldersOf(const std::vector<Holder>& holders, std::size_t fileIndexCount,
+                                                   bool knownIndexes, std::int32_t fileIndex)
+{
+    std::vector<const Holder*> of;
+    for (const Holder& h : holders)
+        // Rows that do not know their index are all of the point's one index, or of none.
+        if (knownIndexes ? h.fileIndexes.count(fileIndex) > 0 : fileIndexCount == 1)
+            of.push_back(&h);
+    return of;
+}
+
+bool PointRouting::NeedsTimes(const std::vector<Holder>& holders, const PointChange& change, bool knownIndexes)
+{
+    if (change.stagedRows == 0)
+        return false;
+    for (const auto& [group, index] : change.staged)
+        if (HoldersOf(holders, change.fileIndexes.size(), knownIndexes, index).size() > 1)
+            return true;
+    return false;
+}
+
+std::optional<std::size_t> PointRouting::Target(std::int32_t fileIndex, TimeKey when) const
+{
+    const std::vector<const Holder*> of = HoldersOf(holders_, fileIndexCount_, knownIndexes_, fileIndex);
+    if (of.empty())
+        return std::nullopt;
+    if (of.size() == 1)
+        return of.front()->position;
+    // The person's split: the receiver whose time span holds the row.
+    std::vector<std::pair<TimeKey, std::size_t>> starts;
+    for (const Holder* h : of)
+        if (!h->times.empty())
+            starts.emplace_back(firsts_[static_cast<std::size_t>(h - holders_.data())], h->position);
+    if (starts.empty())
+        return std::nullopt;
+    std::sort(starts.begin(), starts.end());
+    const TimeKey t = Wrapped(when);
+    std::size_t target = starts.front().second;
+    for (const auto& [start, position] : starts)
+        if (start <= t)
+            target = position;
+    return target;
+}
+
+TimeKey PointRouting::Wrapped(TimeKey t) const
+{
+    t.first = DayAfterYearWrap(ObservationDayOfYear(t.first, yearLength_), maxDay_, yearLength_);
+    return t;
+}
+
+void MarkCarrier::Add(std::uint64_t identity, ObservationStatus status)
+{
+    if (IsPersonMark(status))
+        marks_.emplace(identity, status);
+}
+
+ObservationStatus MarkCarrier::Take(std::uint64_t identity, ObservationStatus own)
+{
+    const auto found = marks_.find(identity);
+    if (found == marks_.end())
+        return own;
+    const ObservationStatus mark = found->second;
+    marks_.erase(found);
+    return mark;
+}
+
+}  // namespace Reread

@@ -1,0 +1,115 @@
+#pragma once
+// What a re-read of a data file decides, apart from the database that stores it: which
+// stored rows the file gives again, which points change, where each new row goes and which
+// mark it takes. Plain values in, plain values out.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "model/Tessordefinitions.h"
+
+namespace Reread {
+
+// A row the file stored before, as its digest names it.
+struct StoredRow {
+    std::uint64_t digest = 0;
+    std::int32_t id = 0;
+    std::int32_t receiver = 0;
+    std::int32_t fileIndex = -1;  // the index the file gave it; -1 when not known
+};
+
+// The rows a file stored, looked up by digest; each is given again at most once.
+class StoredRows {
+public:
+    explicit StoredRows(std::vector<StoredRow> rows = {});
+
+    // The first row of the digest not yet given again, taken; nullptr when none is left.
+    const StoredRow* Take(std::uint64_t digest);
+    const std::vector<StoredRow>& Rows() const { return rows_; }
+    bool Taken(std::size_t k) const { return taken_[k]; }
+    // Whether every row knows the index the file gave it: when one does not, a read
+    // compares the rows without their index.
+    bool KnowFileIndexes() const { return knowIndexes_; }
+
+private:
+    std::size_t Bucket(std::uint64_t digest) const;
+
+    std::vector<StoredRow> rows_;  // by digest
+    std::vector<bool> taken_;
+    std::vector<std::uint32_t> buckets_;  // where each bucket of the digests' top bits begins
+    int bucketShift_ = 64;
+    bool knowIndexes_ = true;
+};
+
+using Point = std::pair<double, double>;          // line, point
+using TimeKey = std::pair<std::int32_t, double>;  // day, time
+
+// What a file changes at a point.
+struct PointChange {
+    std::set<std::int32_t> fileIndexes;                          // the indexes the file gives it now
+    std::vector<std::pair<std::int32_t, std::int32_t>> staged;   // groups set aside, with their file index
+    std::size_t stagedRows = 0;
+    std::map<std::int32_t, std::vector<std::int32_t>> removed;   // rows that go, by receiver
+
+    // The group that holds the point's new rows of the index; 0 when none yet.
+    std::int32_t GroupOf(std::int32_t fileIndex) const;
+    std::size_t Rows() const;
+};
+
+// The rows not given again, each added to its point's removals; a receiver the list does
+// not hold puts its rows under point (0, 0). Answers the points that change, in order.
+std::vector<Point> ChangedPoints(const StoredRows& stored, const std::map<std::int32_t, Point>& pointOf,
+                                 std::map<Point, PointChange>& changes);
+
+// A receiver at the point that held rows of the file before.
+struct Holder {
+    std::size_t position = 0;           // in the list
+    std::set<std::int32_t> fileIndexes; // the indexes the file gave its rows
+    std::vector<TimeKey> times;         // its observations' days and times, of every file; read
+                                        // only where rows go by time (NeedsTimes)
+};
+
+// Where the new rows of one point go. A point the person split keeps its split: a row goes
+// to the receiver whose time span holds it. Where the file gives the point several indexes,
+// each of its own indexes holds.
+class PointRouting {
+public:
+    // knownIndexes: whether the stored rows knew the file's index (see StoredRows).
+    PointRouting(std::vector<Holder> holders, const PointChange& change, bool knownIndexes, std::int32_t yearLength);
+
+    // The list position of the receiver that takes a row of the file's index given at the
+    // time; nothing when the list's record of the point and that index takes it.
+    std::optional<std::size_t> Target(std::int32_t fileIndex, TimeKey when) const;
+    // Whether any row goes by its time (the caller then reads the holders' first times).
+    static bool NeedsTimes(const std::vector<Holder>& holders, const PointChange& change, bool knownIndexes);
+
+private:
+    static std::vector<const Holder*> HoldersOf(const std::vector<Holder>& holders, std::size_t fileIndexCount,
+                                                bool knownIndexes, std::int32_t fileIndex);
+    TimeKey Wrapped(TimeKey t) const;
+
+    std::vector<Holder> holders_;
+    std::size_t fileIndexCount_ = 0;
+    bool knownIndexes_ = true;
+    std::int32_t maxDay_ = 0;
+    std::int32_t yearLength_ = 0;
+    std::vector<TimeKey> firsts_;  // of each holder; its first time, wrapped
+};
+
+// The person's marks on rows that go, given to new rows named alike (shot, time, type,
+// value). Only a reject is the person's own: the adjustment writes Good on every row it used.
+class MarkCarrier {
+public:
+    void Add(std::uint64_t identity, ObservationStatus status);
+    // The status a new row of that identity starts with: the mark, once, or its own.
+    ObservationStatus Take(std::uint64_t identity, ObservationStatus own);
+
+private:
+    std::unordered_multimap<std::uint64_t, ObservationStatus> marks_;
+};
+
+}  // namespace Reread
