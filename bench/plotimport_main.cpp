@@ -95,9 +95,10 @@ private:
     std::thread thread_;
 };
 
-// Lets the peak start again from the present use; false when the kernel does not.
+// Lets the peak start again from the memory in use; false when the kernel does not.
 bool RestartPeak()
 {
+    ReleaseFreedMemory();
     ResetPeakMemory();
     return PeakMemoryMiB() <= CurrentMemoryMiB() + 1.0;
 }
