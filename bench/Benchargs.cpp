@@ -1,6 +1,7 @@
 #include "Benchargs.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "framework/utils/Exception.h"
 #include "framework/utils/Stringutils.h"
@@ -33,6 +34,14 @@ BenchArgs::BenchArgs(int argc, char** argv, const std::vector<std::string>& know
         }
         values_[arg] = isFlag && !hasValue ? "1" : value;
     }
+}
+
+bool BenchArgs::AsksForHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h")
+            return true;
+    return false;
 }
 
 std::string BenchArgs::Text(const std::string& key, const std::string& fallback) const

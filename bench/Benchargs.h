@@ -12,6 +12,9 @@ public:
     // name ending in "!" is a flag without a value.
     BenchArgs(int argc, char** argv, const std::vector<std::string>& known);
 
+    // True when an argument is "--help" or "-h".
+    static bool AsksForHelp(int argc, char** argv);
+
     bool Has(const std::string& key) const { return values_.count(key) != 0; }
     std::string Text(const std::string& key, const std::string& fallback) const;
     double Real(const std::string& key, double fallback) const;

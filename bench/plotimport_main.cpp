@@ -1,8 +1,9 @@
 // Times the Plot button's import after one data file changed, without windows, against the
 // import of that one file into a project that does not hold it yet:
 //   tessor_plotimport PROJECT.fbp [--file N] [--work FOLDER] [--keep] [--only plot|changed|every|add]
-// Steps, each with its time, processor time, the process's peak memory and the largest size
-// the write-ahead log reached during it:
+// Steps, each with its time, processor time, the step's peak resident memory ("process peak"
+// where the peak cannot be reset: the peak of the run so far) and the largest size the
+// write-ahead log reached during it:
 //   open     every input file read into a fresh database (a project opened without one)
 //   reopen   the lists read from that database (the project opened again)
 //   plot     data file N (from 1) touched, then Plot: compare, purge, read the changed file
@@ -14,7 +15,8 @@
 //            the import of that file alone
 // The project's own database is left alone: the databases live in FOLDER (default:
 // "Plotrun" beside the project file). --keep starts from the databases FOLDER holds (no
-// open step, the project without the file kept for the next add); --only runs the Plot
+// open step; the project without the file kept for the next add while its file rows are
+// those of the files); --only runs the Plot
 // steps, the changed step, the every step or the add step alone, to compare them run by run, to profile
 // one, or to see the peak memory of each. The data file's pick is changed for good.
 #include <sys/stat.h>
@@ -33,7 +35,6 @@
 #include "Benchargs.h"
 #include "Benchmemory.h"
 #include "Benchmessages.h"
-#include "Surveyrun.h"
 #include "compute/Transpondermatch.h"
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
@@ -94,9 +95,18 @@ private:
     std::thread thread_;
 };
 
+// Lets the peak start again from the memory in use; false when the kernel does not.
+bool RestartPeak()
+{
+    ReleaseFreedMemory();
+    ResetPeakMemory();
+    return PeakMemoryMiB() <= CurrentMemoryMiB() + 1.0;
+}
+
 // One step timed, with the log watched.
 void Step(const char* name, const std::string& database, const std::function<bool()>& body)
 {
+    const bool ownPeak = RestartPeak();
     const auto start = std::chrono::steady_clock::now();
     const double cpu = ProcessCpuSeconds();
     bool ok = false;
@@ -107,8 +117,9 @@ void Step(const char* name, const std::string& database, const std::function<boo
         log = watch.PeakBytes();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%-8s %9.3f s   cpu %8.3f s   peak %8.1f MB   log peak %8.1f MB%s\n", name, seconds,
-                ProcessCpuSeconds() - cpu, SurveyGen::PeakResidentKb() / 1024.0, log / 1048576.0, ok ? "" : "   FAILED");
+    std::printf("%-8s %9.3f s   cpu %8.3f s   %s %8.1f MB   log peak %8.1f MB%s\n", name, seconds,
+                ProcessCpuSeconds() - cpu, ownPeak ? "step peak" : "process peak", PeakMemoryMiB(), log / 1048576.0,
+                ok ? "" : "   FAILED");
     std::fflush(stdout);
 }
 
@@ -148,6 +159,17 @@ bool PlotImport(ImportContext& context)
     if (!SyncInputFiles(context))
         return false;
     return LoadInputFiles(context, true, false, MatchTranspondersToPreplot);
+}
+
+// Whether the database of the project without the file still records the files as they
+// are: a step that touched them (every) leaves it recording older times, and its add would
+// read every file again.
+bool TemplateHoldsFiles(tessor_parms_struct parms, const import_pages_struct& pages, ImportHost& host)
+{
+    ImportState state;
+    ImportContext context(parms, state, host);
+    context.Pages = pages;
+    return !InputFilesChanged(context);
 }
 
 // A project opened without a database: every input file read.
@@ -245,7 +267,7 @@ int main(int argc, char** argv)
             const std::string tmpl = DBManager::DatabasePath(q);
             import_pages_struct without = pages;
             without.XDstList.erase(without.XDstList.begin() + static_cast<std::ptrdiff_t>(fileNumber - 1));
-            if (!args.Has("keep") || !fs::exists(tmpl)) {
+            if (!args.Has("keep") || !fs::exists(tmpl) || !TemplateHoldsFiles(q, without, host)) {
                 RemoveDatabase(tmpl);
                 ImportState setup;
                 ImportContext setupContext(q, setup, host);
@@ -263,6 +285,8 @@ int main(int argc, char** argv)
             addContext.Pages = without;
             ReadDatabase(addContext);
             addContext.Pages = pages;
+            // The copy on the disk before the step is timed, not written back during it.
+            ::sync();
             Step("add", other, [&] { return PlotImport(addContext); });
             RemoveDatabase(other);
         }

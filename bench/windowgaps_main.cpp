@@ -1,7 +1,8 @@
 // Drives the main window as a person would on a project whose database is empty: the
 // project opened, Plot after its data files changed, then Start. For each step it prints
 // the time taken and the longest time the window went without running its event loop
-// (what a person sees as a freeze):
+// (what a person sees as a freeze); a step that failed (Plot without the map, Start without
+// a run) is marked FAILED and the program exits 1:
 //   tessor_windowgaps PROJECT.fbp   (TESSOR_GAPS_VERBOSE=1 prints each gap over 100 ms;
 //   TESSOR_GAPS_STACKS=1 also samples the window thread's stack every 50 ms while it has
 //   not run its event loop for 100 ms, as "stack MS module+0xOFFSET ..." lines on stderr;
@@ -43,6 +44,7 @@
 #include "framework/gui/Qtsynchronizer.h"
 #include "framework/gui/Modalseam.h"
 #include "model/Tessorprojectmanager.h"
+#include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
 #include "shell/Projectpanel.h"
 
@@ -175,11 +177,12 @@ private:
     std::thread thread_;
 };
 
-void Report(const char* step, double seconds, double cpuSince, const Gui::EventLoopProbe& probe)
+// A step that failed is marked: its time is that of the refusal, not of the work.
+void Report(const char* step, double seconds, double cpuSince, const Gui::EventLoopProbe& probe, bool ok = true)
 {
-    std::printf("%-6s %9.3f s   cpu %8.3f s   longest gap %8.1f ms   gaps over 250 ms %d, over 100 ms %d\n", step,
+    std::printf("%-6s %9.3f s   cpu %8.3f s   longest gap %8.1f ms   gaps over 250 ms %d, over 100 ms %d%s\n", step,
                 seconds, ProcessCpuSeconds() - cpuSince, probe.LongestGapMs(), probe.GapsOver(250.0),
-                probe.GapsOver(100.0));
+                probe.GapsOver(100.0), ok ? "" : "   FAILED");
     std::fflush(stdout);
 }
 
@@ -248,7 +251,13 @@ int main(int argc, char** argv)
         cpu = ProcessCpuSeconds();
         window.findChild<QPushButton*>(QStringLiteral("PlotBtn"))->click();
         Bench::WaitWhile([&window] { return !window.session.IsIdle(); });
-        Report("plot", clock.nsecsElapsed() / 1e9, cpu, probe);
+        // Plot ends with the map; without it (a box said files were not found) it failed.
+        const bool plotted = !window.NetworkPlot().isNull() && window.NetworkPlot()->isVisible();
+        Report("plot", clock.nsecsElapsed() / 1e9, cpu, probe, plotted);
+        if (!plotted) {
+            std::fprintf(stderr, "the plot failed: no network map was shown\n");
+            result = 1;
+        }
 
         probe.Reset();
         clock.start();
@@ -259,6 +268,7 @@ int main(int argc, char** argv)
         const double startSeconds = clock.nsecsElapsed() / 1e9;
         const double runCpu = ProcessCpuSeconds();
         if (window.computeThread == nullptr) {
+            Report("start", clock.nsecsElapsed() / 1e9, cpu, probe, false);
             std::fprintf(stderr, "the run did not start\n");
             result = 1;
         } else {

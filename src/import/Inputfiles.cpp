@@ -536,15 +536,8 @@ std::vector<std::string> MissingInputFiles(const std::vector<file_attributes_str
 
 std::string MissingInputFilesMessage(const std::vector<std::string>& missing)
 {
-    // A whole folder gone names hundreds of files; the box stays on the screen.
-    constexpr std::size_t Shown = 10;
-    std::string text;
-    for (std::size_t i = 0; i < missing.size() && i < Shown; ++i)
-        text += (i > 0 ? "\n" : "") + missing[i];
-    if (missing.size() > Shown)
-        text += "\n" + std::to_string(missing.size() - Shown) + " more input files not found (" +
-                std::to_string(missing.size()) + " in all)";
-    return text + "\n\nNo input file was read.";
+    // A whole folder gone names hundreds of files: ten of them keep the box on the screen.
+    return Utils::JoinFirstLines(missing, 10, "input files not found") + "\n\nNo input file was read.";
 }
 
 bool HasTravelTimeObservations(const ImportContext& context)

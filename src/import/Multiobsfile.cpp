@@ -70,39 +70,6 @@ void StoreRecordObservations(fb_read_context_struct& context, const file_attribu
                            std::make_move_iterator(observations.end()));
 }
 
-// The file's skipped records, and the file without records or without a matching shot.
-void ReportFileMessages(fb_files_parms_struct& parms, const std::string& fileName, SkippedRecords& skipped,
-                        long long records, bool accepted)
-{
-    skipped.AppendTo(parms.messages);
-    if (records == 0) {
-        parms.messages.push_back(NoObservationRecordsMessage(fileName));
-        parms.file_errors.push_back(parms.messages.back());
-    }
-    else if (!parms.has_pinger_positions && !accepted)
-        App::ShowErrorMessage(NoMatchingSourcesText, App::MB_OK);
-}
-
-// The file's field layout from its data format, and the matching it calls for; false
-// when the format cannot be used or gives no observation kind.
-bool SetUpFileLayout(fb_read_context_struct& context, const file_attributes_struct& file, const std::string& fileName,
-                     fbformat_struct& format, fb_field_layout_struct& layout)
-{
-    fb_files_parms_struct& parms = context.parms;
-    ResetFormatFields(layout, format, parms);
-    bool timeFlag = false;
-    if (!ParseFormatSpec(layout, timeFlag)) {
-        parms.messages.push_back(UnusableFormatMessage(fileName, file.fb_format_idx, format, layout.problem));
-        return false;
-    }
-    if (!timeFlag) SwitchToLinePointMatching(context);
-    if (layout.kind_count == 0) {
-        App::ShowErrorMessage(NoValidDataFieldsText, App::MB_OK);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attributes_struct& file,
@@ -112,12 +79,10 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
     const std::string fileName = Utils::GetFileNameOf(file.path);
 
     fb_field_layout_struct layout;
-    if (!SetUpFileLayout(context, file, fileName, format, layout)) return false;
+    ObservationLineReader reader;
+    if (!SetUpFileReading(context, file, fileName, format, true, layout, reader)) return false;
     source_struct sourceKey = ZeroSourceKey();
     receiver_struct receiverKey;
-
-    ObservationLineReader reader;
-    if (!reader.Open(file.path)) return false;
 
     const std::size_t firstOfFile = context.transponders.size();
     FileObservationBatches batches(context, file, firstOfFile,
@@ -135,12 +100,7 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
         for (int i = 0; i < format.SkipLines && reader.Next(line); ++i) {
         }
         while (reader.Next(line)) {
-            if (IsBlankLine(line)) continue;
-            ++records;
-            if (HoldsNul(line)) {
-                skipped.Add(reader.LineNumber(), NulRecordProblem);
-                continue;
-            }
+            if (!TakeRecord(line, reader.LineNumber(), records, skipped)) continue;
             observations.clear();
             if (!ExtractFormatFields(layout, line, sourceKey, receiverKey, observations, &problem)) {
                 skipped.Add(reader.LineNumber(), problem);
@@ -178,6 +138,7 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
     SetOffsetsFromPointNumbers(context.preplot);
     ResortTransponders(context.transponders, keys, firstOfFile);
 
-    ReportFileMessages(parms, fileName, skipped, records, accepted);
+    skipped.AppendTo(parms.messages);
+    ReportUnmatchedFile(parms, fileName, records, accepted);
     return handedOn && !context.transponders.empty();
 }

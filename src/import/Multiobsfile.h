@@ -5,8 +5,6 @@
 // ranges, a bearing or USBL X, Y and Z values.
 #include "import/Fbfiles.h"
 
-inline constexpr const char* NoValidDataFieldsText = "No valid data fields defined in format specification";
-
 // Reads one file into the context's transponder list: true when the list is not empty
 // afterwards. False when the format cannot be used or has no observation kinds, the file
 // cannot be opened, or a batch of its observations was not taken. Records that cannot be

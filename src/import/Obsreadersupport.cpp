@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "import/Observationlinereader.h"
@@ -21,6 +22,17 @@ bool IsBlankLine(std::string_view line)
     return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
+bool TakeRecord(std::string_view line, long long lineNumber, long long& records, SkippedRecords& skipped)
+{
+    if (IsBlankLine(line)) return false;
+    ++records;
+    if (HoldsNul(line)) {
+        skipped.Add(lineNumber, NulRecordProblem);
+        return false;
+    }
+    return true;
+}
+
 std::string UnusableFormatMessage(const std::string& fileName, int formatIndex, const fbformat_struct& format,
                                   const std::string& problem)
 {
@@ -28,6 +40,36 @@ std::string UnusableFormatMessage(const std::string& fileName, int formatIndex, 
     std::replace(why.begin(), why.end(), '\n', ' ');
     return fileName + ": data format " + std::to_string(formatIndex + 1) + " (\"" + format.Format +
            "\") cannot be used (" + why + "); the file was not read";
+}
+
+bool SetUpFileReading(fb_read_context_struct& context, const file_attributes_struct& file, const std::string& fileName,
+                      fbformat_struct& format, bool kindsNeeded, fb_field_layout_struct& layout,
+                      ObservationLineReader& reader)
+{
+    fb_files_parms_struct& parms = context.parms;
+    ResetFormatFields(layout, format, parms);
+    bool timeFlag = false;
+    if (!ParseFormatSpec(layout, timeFlag)) {
+        parms.messages.push_back(UnusableFormatMessage(fileName, file.fb_format_idx, format, layout.problem));
+        return false;
+    }
+    if (!timeFlag) SwitchToLinePointMatching(context);
+    if (kindsNeeded && layout.kind_count == 0) {
+        App::ShowErrorMessage(NoValidDataFieldsText, App::MB_OK);
+        return false;
+    }
+    return reader.Open(file.path);
+}
+
+void ReportUnmatchedFile(fb_files_parms_struct& parms, const std::string& fileName, long long records,
+                         bool recordMatched)
+{
+    if (records == 0) {
+        parms.messages.push_back(NoObservationRecordsMessage(fileName));
+        parms.file_errors.push_back(parms.messages.back());
+    }
+    else if (!parms.has_pinger_positions && !recordMatched)
+        App::ShowErrorMessage(NoMatchingSourcesText, App::MB_OK);
 }
 
 void SortSourcesFollowingObservations(std::vector<source_struct>& sources, std::vector<receiver_struct>& transponders,

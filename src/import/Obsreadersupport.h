@@ -1,12 +1,15 @@
 #pragma once
-// What the two observation-file readers share beyond the reading context: the record
-// checks and messages, and the switch to matching sources by line and point.
+// What the two observation-file readers share beyond the reading context: a file's
+// set-up, the record checks and messages, and the switch to matching sources by line and
+// point.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "import/Dataformat.h"
 #include "import/Fbfiles.h"
+#include "import/Observationlinereader.h"
+#include "import/Skippedrecords.h"
 
 // A record holding a NUL byte is no record: its problem, for the skipped records.
 bool HoldsNul(std::string_view line);
@@ -16,10 +19,25 @@ std::string NoObservationRecordsMessage(const std::string& fileName);
 
 // A line that holds nothing but blanks and line-end characters.
 bool IsBlankLine(std::string_view line);
+// Whether the readers take the line as a record: not a blank line, which is no record, nor
+// one holding a NUL byte, which is counted in records and skipped with its problem.
+bool TakeRecord(std::string_view line, long long lineNumber, long long& records, SkippedRecords& skipped);
 
 // The message of a file not read because its data format cannot be used.
 std::string UnusableFormatMessage(const std::string& fileName, int formatIndex, const fbformat_struct& format,
                                   const std::string& problem);
+
+// What a reader sets up before a file's records: the field layout from the file's data
+// format, the matching the format calls for, and the file opened. False, with the file's
+// message or box, when the format cannot be used (or, with kindsNeeded, gives no
+// observation kind) or the file cannot be opened.
+bool SetUpFileReading(fb_read_context_struct& context, const file_attributes_struct& file, const std::string& fileName,
+                      fbformat_struct& format, bool kindsNeeded, fb_field_layout_struct& layout,
+                      ObservationLineReader& reader);
+// A file read to its end: one that gave no record is named among the file errors, one
+// whose records matched no shot is told.
+void ReportUnmatchedFile(fb_files_parms_struct& parms, const std::string& fileName, long long records,
+                         bool recordMatched);
 
 // Sorts the sources by less; observations already in the transponders follow their shots.
 void SortSourcesFollowingObservations(std::vector<source_struct>& sources, std::vector<receiver_struct>& transponders,
@@ -44,6 +62,7 @@ TransponderKeyMap CountFileObservations(const std::string& path, const fb_field_
 // its shot can be found again after the source list changes order.
 void SetObservationSourceTexts(FB_struct& fb, const source_struct& source);
 
+inline constexpr const char* NoValidDataFieldsText = "No valid data fields defined in format specification";
 inline constexpr const char* NoMatchingSourcesText =
     "No matching sources found\n\n"
     "Check that source line number parsing is correct and data format string is correct";

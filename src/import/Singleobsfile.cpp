@@ -327,28 +327,7 @@ void ReportFileMessages(fb_files_parms_struct& parms, const std::string& fileNam
         parms.messages.emplace_back();
         parms.messages.insert(parms.messages.end(), offsets.missing.begin(), offsets.missing.end());
     }
-    if (records == 0) {
-        parms.messages.push_back(NoObservationRecordsMessage(fileName));
-        parms.file_errors.push_back(parms.messages.back());
-    }
-    else if (!parms.has_pinger_positions && !recordMatched)
-        App::ShowErrorMessage(NoMatchingSourcesText, App::MB_OK);
-}
-
-// The file's field layout from its data format, and the matching it calls for; false
-// when the format cannot be used.
-bool SetUpFileLayout(fb_read_context_struct& context, const file_attributes_struct& file, const std::string& fileName,
-                     fbformat_struct& format, fb_field_layout_struct& layout)
-{
-    fb_files_parms_struct& parms = context.parms;
-    ResetFormatFields(layout, format, parms);
-    bool timeFlag = false;
-    if (!ParseFormatSpec(layout, timeFlag)) {
-        parms.messages.push_back(UnusableFormatMessage(fileName, file.fb_format_idx, format, layout.problem));
-        return false;
-    }
-    if (!timeFlag) SwitchToLinePointMatching(context);
-    return true;
+    ReportUnmatchedFile(parms, fileName, records, recordMatched);
 }
 
 }  // namespace
@@ -360,10 +339,8 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
     const std::string fileName = Utils::GetFileNameOf(file.path);
 
     fb_field_layout_struct layout;
-    if (!SetUpFileLayout(context, file, fileName, format, layout)) return false;
-
     ObservationLineReader reader;
-    if (!reader.Open(file.path)) return false;
+    if (!SetUpFileReading(context, file, fileName, format, false, layout, reader)) return false;
 
     receiver_struct current;
     current.file_id = file.id;
@@ -387,12 +364,7 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
         for (int i = 0; i < format.SkipLines && reader.Next(line); ++i) {
         }
         while (reader.Next(line)) {
-            if (IsBlankLine(line)) continue;
-            ++records;
-            if (HoldsNul(line)) {
-                skipped.Add(reader.LineNumber(), NulRecordProblem);
-                continue;
-            }
+            if (!TakeRecord(line, reader.LineNumber(), records, skipped)) continue;
             if (line.front() == '[') {
                 ReadOffsetRecord(context, format, line, reader.LineNumber(), current, keys, offsets, skipped,
                                  problem, offsetsRead);

@@ -339,13 +339,13 @@ void MovementForm::RestoreWorkingFolder() const
 
 void MovementForm::Release() { close(); }
 
-void MovementForm::ApplySplits(SplitWork split)
+void MovementForm::ApplySplits(std::vector<int_pair_struct> splits)
 {
     RunWork(
         Gui::SessionState::Indexing, "Apply Indexes",
-        [split = std::move(split)](ReceiverJob& job) {
+        [splits = std::move(splits)](ReceiverJob& job) {
             DBManager db(job.Parms);
-            job.Ok = split(job.Receivers, db, job.Progress());
+            job.Ok = Tla::SplitAt(job.Receivers, splits, db, job.Progress());
             // A stop has no errors; a failed write leaves its reasons in the manager, and
             // rolls every split back.
             if (!job.Ok && db.HasErrors()) {

@@ -8,7 +8,6 @@
 // to stop the window's own work, and closing the window stops it.
 #include <QDialog>
 #include <QPointer>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -95,10 +94,10 @@ protected:
     void RestoreWorkingFolder() const;
     // Closes and frees the window after the current event.
     void Release();
-    // Runs the splits on the worker; when they were made the main window's list shows
-    // them, its selection is cleared and this window released. A database failure is shown.
-    using SplitWork = std::function<bool(std::vector<receiver_struct>&, DBManager&, const WorkProgress&)>;
-    void ApplySplits(SplitWork split);
+    // Splits receivers at (receiver position, pivot) pairs on the worker; when they were
+    // made the main window's list shows them, its selection is cleared and this window
+    // released. A database failure is shown.
+    void ApplySplits(std::vector<int_pair_struct> splits);
 
     virtual void ShowMovementPlot() = 0;
     virtual void ApplyIndexes() = 0;

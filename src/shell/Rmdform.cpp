@@ -96,7 +96,5 @@ void TRMD::ApplyIndexes()
     std::vector<int_pair_struct> splits;
     if (!RmdResults::CheckedSplits(host_.Receivers(), rows_, splits))
         return;
-    ApplySplits([splits](std::vector<receiver_struct>& receivers, DBManager& db, const WorkProgress& progress) {
-        return RmdResults::SplitAt(receivers, splits, db, progress);
-    });
+    ApplySplits(std::move(splits));
 }

@@ -118,19 +118,4 @@ bool CheckedSplits(const std::vector<receiver_struct>& receivers, const std::vec
     return true;
 }
 
-bool SplitAt(std::vector<receiver_struct>& receivers, std::vector<int_pair_struct> splits, DBManager& db,
-             const WorkProgress& progress)
-{
-    RenumberReceivers(receivers);
-    const bool ok = SplitReceiverIndexes(receivers, std::move(splits), db, progress);
-    RenumberReceivers(receivers);
-    return ok;
-}
-
-bool ApplyIndexes(std::vector<receiver_struct>& receivers, const std::vector<row_struct>& rows, DBManager& db)
-{
-    std::vector<int_pair_struct> splits;
-    return CheckedSplits(receivers, rows, splits) && SplitAt(receivers, std::move(splits), db);
-}
-
 }  // namespace RmdResults

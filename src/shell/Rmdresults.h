@@ -49,16 +49,11 @@ bool ReadRowObservations(const std::vector<receiver_struct>& receivers, const ro
 // row without movement or without window pairs.
 double MarkerPosition(const row_struct& row, const std::vector<FB_struct>& observations, std::int32_t year);
 
-// Splits every checked row's receiver at its pivot, in one transaction (highest receiver
-// and pivot first). Rows without movement are left out: a split without a pivot would
-// copy the receiver with all its observations. "Check items to select" when no checked
-// row has a movement; refused when a listed receiver has changed.
-bool ApplyIndexes(std::vector<receiver_struct>& receivers, const std::vector<row_struct>& rows, DBManager& db);
-// Its two halves: the splits of the checked rows (false after the message when there are
-// none or a listed receiver has changed), asked before the work starts; and the splits made.
+// The (receiver position, pivot) pairs of the checked rows, for Tla::SplitAt. Rows
+// without movement are left out: a split without a pivot would copy the receiver with all
+// its observations. False after the message when no checked row has a movement ("Check
+// items to select") or a listed receiver has changed; asked before the work starts.
 bool CheckedSplits(const std::vector<receiver_struct>& receivers, const std::vector<row_struct>& rows,
                    std::vector<int_pair_struct>& splits);
-bool SplitAt(std::vector<receiver_struct>& receivers, std::vector<int_pair_struct> splits, DBManager& db,
-             const WorkProgress& progress = {});
 
 }  // namespace RmdResults

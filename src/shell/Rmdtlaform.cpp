@@ -1,6 +1,5 @@
 #include "shell/Rmdtlaform.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -42,7 +41,7 @@ QWidget* EditPanel(const QString& name, const QString& caption, const QString& e
 }  // namespace
 
 TRMD_TLA::TRMD_TLA(QWidget* owner, MovementHost& host)
-    : MovementForm(owner, host, QStringLiteral("TRMD_TLA"), QStringLiteral("RMD_TLA"),
+    : TlaBreakForm(owner, host, QStringLiteral("TRMD_TLA"), QStringLiteral("RMD_TLA"),
                    &tessor_parms_struct::Tla_Rmd_Wp, QSize(733, 446))
 {
     MatchType = new QGroupBox(QStringLiteral("Match using"), TopPanel);
@@ -61,16 +60,6 @@ TRMD_TLA::TRMD_TLA(QWidget* owner, MovementHost& host)
                               QStringLiteral("DeltaObs"), DeltaObsLabel, DeltaObs, TopPanel);
     DeltaHourPanel = EditPanel(QStringLiteral("DeltaHourPanel"), QStringLiteral("Max time difference TLA-RMD (hours):"),
                                QStringLiteral("DeltaHour"), DeltaHourLabel, DeltaHour, TopPanel);
-    ShowTextReport = new QCheckBox(QStringLiteral("Show text report"), TopPanel);
-    ShowTextReport->setObjectName(QStringLiteral("ShowTextReport"));
-    ShowRMD = new QCheckBox(QStringLiteral("Show RMD"), TopPanel);
-    ShowRMD->setObjectName(QStringLiteral("ShowRMD"));
-    ShowRMD->setEnabled(false);
-    RunBtn = new QPushButton(QStringLiteral("Run"), TopPanel);
-    RunBtn->setObjectName(QStringLiteral("RunBtn"));
-    RunBtn->setAutoDefault(false);
-    RunBtn->setMinimumSize(75, 25);
-
     auto* options = new QGridLayout(TopPanel);
     options->setContentsMargins(8, 6, 8, 6);
     options->setHorizontalSpacing(16);
@@ -103,12 +92,8 @@ TRMD_TLA::TRMD_TLA(QWidget* owner, MovementHost& host)
     connect(MatchTypeTime, &QRadioButton::clicked, this, &TRMD_TLA::MatchTypeClick);
     connect(DeltaObs, &QLineEdit::textChanged, this, &TRMD_TLA::OptionChange);
     connect(DeltaHour, &QLineEdit::textChanged, this, &TRMD_TLA::OptionChange);
-    connect(ShowTextReport, &QCheckBox::clicked, this, &TRMD_TLA::ShowTextReportClick);
-    connect(ShowRMD, &QCheckBox::clicked, this, &TRMD_TLA::ShowRMDClick);
-    connect(RunBtn, &QPushButton::clicked, this, &TRMD_TLA::RunBtnClick);
-    connect(RMDResults, &QAction::triggered, this, &TRMD_TLA::RMDResultsClick);
 
-    Run();
+    RunAnalysis();
 }
 
 int TRMD_TLA::MatchTypeIndex() const
@@ -163,7 +148,7 @@ RmdTla::options_struct TRMD_TLA::ControlOptions() const
     return options;
 }
 
-void TRMD_TLA::Run()
+void TRMD_TLA::RunAnalysis()
 {
     RestoreWorkingFolder();
     const RmdTla::options_struct options = ControlOptions();
@@ -182,52 +167,13 @@ void TRMD_TLA::Run()
                 rows.push_back({row.receiverText, std::to_string(row.tlaObs), row.tlaDayTime,
                                 std::to_string(row.rmdObs), row.rmdDayTime, row.valueText});
             }
-            FillRows(std::move(rows));
-            if (ShowTextReport->isChecked())
-                report_ = MovementForms::ShowTextReport(parentWidget(), result_.reportPath, result_.lines);
-            ShowRMD->setEnabled(!result_.rows.empty());
+            ShowAnalysis(std::move(rows), result_.confirmed, true, result_.reportPath, result_.lines);
         });
 }
 
-void TRMD_TLA::RunBtnClick() { Run(); }
-
-void TRMD_TLA::ShowTextReportClick(bool checked)
+std::vector<int_pair_struct> TRMD_TLA::CheckedSplits()
 {
-    if (checked)
-        Run();
-}
-
-void TRMD_TLA::ShowRMDClick(bool checked)
-{
-    if (checked)
-        ShowMovementPlot();
-    else
-        ClosePlot();
-}
-
-void TRMD_TLA::RMDResultsClick() { ShowMovementPlot(); }
-
-bool TRMD_TLA::PlotFollowsSelection() const { return ShowRMD->isChecked(); }
-
-void TRMD_TLA::ShowMovementPlot()
-{
-    const int row = PlotRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= result_.rows.size() || PlotWaits())
-        return;
-    const RmdTla::row_struct& confirmed = result_.rows[static_cast<std::size_t>(row)];
-    ShowAnalysedPlot(result_.analysis, confirmed.receiver, confirmed.tlaObs, "TLA");
-}
-
-void TRMD_TLA::ApplyIndexes()
-{
-    if (host_.Refused("Apply Indexes"))
-        return;
     for (std::size_t r = 0; r < result_.rows.size(); ++r)
         result_.rows[r].checked = IsRowChecked(static_cast<int>(r));
-    std::vector<int_pair_struct> splits = RmdTla::CheckedSplits(result_);
-    if (!Tla::CanApplySplits(host_.Receivers(), result_.analysis, splits))
-        return;
-    ApplySplits([splits](std::vector<receiver_struct>& receivers, DBManager& db, const WorkProgress& progress) {
-        return Tla::SplitAt(receivers, splits, db, progress);
-    });
+    return RmdTla::CheckedSplits(result_);
 }

@@ -4,15 +4,14 @@
 // observations or of hours, and splits at the confirmed breaks the user checks. It runs
 // once when it is made and again on request.
 #include "compute/Rmdtla.h"
-#include "shell/Movementform.h"
+#include "shell/Tlabreakform.h"
 
-class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
 
-class TRMD_TLA : public MovementForm {
+class TRMD_TLA : public TlaBreakForm {
     Q_OBJECT
 public:
     // Loads the options and runs; the opener shows the window.
@@ -27,35 +26,24 @@ public:
     QWidget* DeltaHourPanel = nullptr;
     QLabel* DeltaHourLabel = nullptr;
     QLineEdit* DeltaHour = nullptr;
-    QCheckBox* ShowTextReport = nullptr;
-    QCheckBox* ShowRMD = nullptr;
-    QPushButton* RunBtn = nullptr;
 
     void LoadOptions();
     void StoreOptions();
-    void Run();
+    void RunAnalysis() override;
     // The match type checked: 0 "Delta Obs", 1 "Delta Time".
     int MatchTypeIndex() const;
     const RmdTla::run_result_struct& Result() const { return result_; }
-    QWidget* ReportWindow() const { return report_.data(); }
 
 public slots:
     void MatchTypeClick();
     void OptionChange();
-    void ShowTextReportClick(bool checked);
-    void ShowRMDClick(bool checked);
-    void RunBtnClick();
-    void RMDResultsClick();
 
 protected:
-    void ShowMovementPlot() override;
-    void ApplyIndexes() override;
-    bool PlotFollowsSelection() const override;
+    const Tla::analysis_result_struct& Analysis() const override { return result_.analysis; }
+    std::vector<int_pair_struct> CheckedSplits() override;
 
 private:
     RmdTla::options_struct ControlOptions() const;
 
-    bool loading_ = false;
     RmdTla::run_result_struct result_;
-    QPointer<QWidget> report_;
 };

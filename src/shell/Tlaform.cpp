@@ -1,6 +1,5 @@
 #include "shell/Tlaform.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +14,7 @@
 #include "framework/utils/Stringutils.h"
 
 TTLA::TTLA(QWidget* owner, MovementHost& host)
-    : MovementForm(owner, host, QStringLiteral("TTLA"), QStringLiteral("Time Lapse Analysis"),
+    : TlaBreakForm(owner, host, QStringLiteral("TTLA"), QStringLiteral("Time Lapse Analysis"),
                    &tessor_parms_struct::Tla_Wp, QSize(600, 315))
 {
     DeltaDayLabel = new QLabel(QStringLiteral("Delta Day:"), TopPanel);
@@ -30,16 +29,6 @@ TTLA::TTLA(QWidget* owner, MovementHost& host)
         edit->setFixedWidth(64);
     DeltaDayLabel->setBuddy(DeltaDay);
     DeltaHourLabel->setBuddy(DeltaHour);
-    ShowTextReport = new QCheckBox(QStringLiteral("Show text report"), TopPanel);
-    ShowTextReport->setObjectName(QStringLiteral("ShowTextReport"));
-    ShowRMD = new QCheckBox(QStringLiteral("Show RMD"), TopPanel);
-    ShowRMD->setObjectName(QStringLiteral("ShowRMD"));
-    ShowRMD->setEnabled(false);
-    RunBtn = new QPushButton(QStringLiteral("Run"), TopPanel);
-    RunBtn->setObjectName(QStringLiteral("RunBtn"));
-    RunBtn->setAutoDefault(false);
-    RunBtn->setMinimumSize(75, 25);
-
     auto* options = new QHBoxLayout(TopPanel);
     options->setContentsMargins(8, 8, 8, 8);
     options->setSpacing(6);
@@ -69,10 +58,6 @@ TTLA::TTLA(QWidget* owner, MovementHost& host)
 
     connect(DeltaDay, &QLineEdit::textChanged, this, &TTLA::OptionChange);
     connect(DeltaHour, &QLineEdit::textChanged, this, &TTLA::OptionChange);
-    connect(ShowTextReport, &QCheckBox::clicked, this, &TTLA::ShowTextReportClick);
-    connect(ShowRMD, &QCheckBox::clicked, this, &TTLA::ShowRMDClick);
-    connect(RunBtn, &QPushButton::clicked, this, &TTLA::RunBtnClick);
-    connect(RMDResults, &QAction::triggered, this, &TTLA::RMDResultsClick);
 }
 
 void TTLA::OptionChange()
@@ -100,10 +85,10 @@ void TTLA::RunAnalysis()
         },
         [this, result, rows](ReceiverJob&) {
             result_ = std::move(*result);
-            FillRows(std::move(*rows));
-            ShowRMD->setEnabled(!result_.breaks.empty());
-            if (result_.reportFolderMade && ShowTextReport->isChecked())
-                report_ = MovementForms::ShowTextReport(parentWidget(), result_.reportPath, result_.lines);
+            std::vector<int_pair_struct> breaks;
+            for (const obs_time_delta_struct& found : result_.breaks)
+                breaks.emplace_back(found.receiver, found.fb);
+            ShowAnalysis(std::move(*rows), std::move(breaks), result_.reportFolderMade, result_.reportPath, result_.lines);
         });
 }
 
@@ -116,48 +101,10 @@ std::vector<std::vector<std::string>> TTLA::BreakRowTexts(const Tla::analysis_re
     return texts;
 }
 
-void TTLA::FillList() { FillRows(BreakRowTexts(result_)); }
-
-void TTLA::RunBtnClick() { RunAnalysis(); }
-
-void TTLA::ShowTextReportClick(bool checked)
+std::vector<int_pair_struct> TTLA::CheckedSplits()
 {
-    if (checked)
-        RunAnalysis();
-}
-
-void TTLA::ShowRMDClick(bool checked)
-{
-    if (checked)
-        ShowMovementPlot();
-    else
-        ClosePlot();
-}
-
-void TTLA::RMDResultsClick() { ShowMovementPlot(); }
-
-bool TTLA::PlotFollowsSelection() const { return ShowRMD->isChecked(); }
-
-void TTLA::ShowMovementPlot()
-{
-    const int row = PlotRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= result_.breaks.size() || PlotWaits())
-        return;
-    const obs_time_delta_struct& found = result_.breaks[static_cast<std::size_t>(row)];
-    ShowAnalysedPlot(result_, found.receiver, found.fb, "TLA");
-}
-
-void TTLA::ApplyIndexes()
-{
-    if (host_.Refused("Apply Indexes"))
-        return;
     std::vector<obs_time_delta_struct> breaks = result_.breaks;
     for (std::size_t b = 0; b < breaks.size(); ++b)
         breaks[b].checked = IsRowChecked(static_cast<int>(b));
-    std::vector<int_pair_struct> splits = Tla::CheckedSplits(breaks);
-    if (!Tla::CanApplySplits(host_.Receivers(), result_, splits))
-        return;
-    ApplySplits([splits](std::vector<receiver_struct>& receivers, DBManager& db, const WorkProgress& progress) {
-        return Tla::SplitAt(receivers, splits, db, progress);
-    });
+    return Tla::CheckedSplits(breaks);
 }

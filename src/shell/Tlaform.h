@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "compute/Tlaanalysis.h"
-#include "shell/Movementform.h"
+#include "shell/Tlabreakform.h"
 
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 
-class TTLA : public MovementForm {
+class TTLA : public TlaBreakForm {
     Q_OBJECT
 public:
     // Shows the options of the main set; the opener runs the analysis and shows the window.
@@ -22,34 +21,20 @@ public:
     QLineEdit* DeltaDay = nullptr;
     QLabel* DeltaHourLabel = nullptr;
     QLineEdit* DeltaHour = nullptr;
-    QCheckBox* ShowTextReport = nullptr;
-    QCheckBox* ShowRMD = nullptr;
-    QPushButton* RunBtn = nullptr;
 
-    // Analyses the selected receivers on the session's worker, then fills the list;
-    // appends "TLA Report.txt".
-    void RunAnalysis();
-    void FillList();
+    // Appends "TLA Report.txt".
+    void RunAnalysis() override;
     // The list's texts of the breaks, one vector per row.
     static std::vector<std::vector<std::string>> BreakRowTexts(const Tla::analysis_result_struct& result);
     const Tla::analysis_result_struct& Result() const { return result_; }
-    // The text window of the last run's report, while it is open.
-    QWidget* ReportWindow() const { return report_.data(); }
 
 public slots:
     void OptionChange();
-    void ShowTextReportClick(bool checked);
-    void ShowRMDClick(bool checked);
-    void RunBtnClick();
-    void RMDResultsClick();
 
 protected:
-    void ShowMovementPlot() override;
-    void ApplyIndexes() override;
-    bool PlotFollowsSelection() const override;
+    const Tla::analysis_result_struct& Analysis() const override { return result_; }
+    std::vector<int_pair_struct> CheckedSplits() override;
 
 private:
-    bool loading_ = false;
     Tla::analysis_result_struct result_;
-    QPointer<QWidget> report_;
 };

@@ -4,6 +4,7 @@
 
 #include "Obsreaderfixture.h"
 #include "framework/utils/Definitions.h"
+#include "import/Obsreadersupport.h"
 
 using namespace ObsReaderTest;
 

@@ -1,9 +1,12 @@
 // Starts the real program headless and closes it the way a desktop session would.
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sqlite3.h>
@@ -47,8 +50,10 @@ bool WaitExit(pid_t pid, int& status, std::chrono::seconds limit)
     return false;
 }
 
-// Starts a program with its arguments in a folder of its own; 0 when it could not.
-pid_t Spawn(const std::string& path, const std::vector<std::string>& arguments, const std::filesystem::path& folder)
+// Starts a program with its arguments in a folder of its own, its output into the files
+// "stdout" and "stderr" of outputs when given; 0 when it could not.
+pid_t Spawn(const std::string& path, const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+            const std::filesystem::path& outputs = {})
 {
     std::vector<std::string> texts{path};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
@@ -60,6 +65,11 @@ pid_t Spawn(const std::string& path, const std::vector<std::string>& arguments, 
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    const std::string out = (outputs / "stdout").string(), err = (outputs / "stderr").string();
+    if (!outputs.empty()) {
+        ::posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     const int error = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? pid : 0;
@@ -84,6 +94,37 @@ std::vector<std::string> ReadmeArguments(const std::string& command)
         return arguments;
     }
     return {};
+}
+
+// The options a command's section of the runner's manual names: in its usage block and
+// in the first cells of its table of options.
+std::set<std::string> ManualOptions(const std::string& command)
+{
+    std::ifstream manual(std::filesystem::path(TESSOR_SOURCE_DIR) / "docs" / "manual" / "12-runner.md");
+    const std::regex option("--[a-z][a-z-]*");
+    std::set<std::string> options;
+    bool inSection = false, inUsage = false;
+    for (std::string line; std::getline(manual, line);) {
+        if (line.rfind("## ", 0) == 0)
+            inSection = line == "## " + command;
+        if (!inSection)
+            continue;
+        if (line.rfind("```", 0) == 0)
+            inUsage = !inUsage;
+        std::string text = inUsage ? line : std::string();
+        if (line.rfind("| `", 0) == 0)
+            text = line.substr(0, line.find('|', 1));
+        for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it)
+            options.insert(it->str());
+    }
+    return options;
+}
+
+// The whole text of a file.
+std::string FileText(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The receivers the project database holds, -1 while it cannot be read.
@@ -200,4 +241,54 @@ TEST(Program, OpensTheReadmesSampleSurvey)
     const std::vector<std::string> recent = App::Settings(settings.string()).GetRecentProjects();
     ASSERT_FALSE(recent.empty());
     EXPECT_EQ(std::filesystem::weakly_canonical(recent.front()), std::filesystem::weakly_canonical(project));
+}
+
+// The generator's help, where the README and the manual send people: every option the
+// manual names and no other, each with what it does, printed without writing anything.
+TEST(Program, SurveygenHelpListsTheOptionsOfTheManual)
+{
+    const std::set<std::string> documented = ManualOptions("tessor_surveygen");
+    ASSERT_GT(documented.size(), 10u);
+    for (const std::string asked : {"--help", "-h"}) {
+        TestSupport::TempDir folder, outputs;
+        int status = -1;
+        const pid_t pid = Spawn(TESSOR_SURVEYGEN_PATH, {asked}, folder.Path(), outputs.Path());
+        ASSERT_NE(pid, 0);
+        ASSERT_TRUE(WaitExit(pid, status, std::chrono::seconds(30)));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << asked;
+        EXPECT_EQ(FileText(outputs / "stderr"), "") << asked;
+        const std::string help = FileText(outputs / "stdout");
+        EXPECT_EQ(help.rfind("usage: tessor_surveygen --out FOLDER", 0), 0u) << help;
+        std::set<std::string> listed;
+        std::istringstream lines(help);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t at = line.find("  --");
+            if (at != 0)
+                continue;
+            std::istringstream words(line);
+            std::string name, meaning;
+            words >> name;
+            // The option's value, then what it does.
+            std::getline(words, meaning);
+            listed.insert(name);
+            EXPECT_GE(meaning.size(), 12u) << "no meaning: " << line;
+        }
+        EXPECT_EQ(listed, documented) << help;
+        EXPECT_NE(help.find("-h, --help"), std::string::npos) << help;
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << asked << " wrote into the folder";
+    }
+
+    // An unknown option is refused by name, pointing to the help.
+    TestSupport::TempDir folder, outputs;
+    int status = -1;
+    const pid_t pid = Spawn(TESSOR_SURVEYGEN_PATH, {"--out", ".", "--bogus", "1"}, folder.Path(), outputs.Path());
+    ASSERT_NE(pid, 0);
+    ASSERT_TRUE(WaitExit(pid, status, std::chrono::seconds(30)));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    const std::string refusal = FileText(outputs / "stderr");
+    EXPECT_NE(refusal.find("Unknown option --bogus"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("--help lists the options"), std::string::npos) << refusal;
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
