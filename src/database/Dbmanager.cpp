@@ -838,8 +838,13 @@ void DBManager::PrepareObservationsRead(receiver_struct& receiver)
 bool DBManager::ReadFBsStep(receiver_struct& receiver)
 {
     const bool ok = database_->FB->Select(receiver.fbs, DB::ReceiverIdFilter(receiver.id));
-    if (ok)
+    if (ok) {
         PrepareObservationsRead(receiver);
+    } else if (!database_->FB->LastError().empty()) {
+        // A read cut short holds part of the rows: none is kept, and the reason is told.
+        receiver.fbs.clear();
+        Errors.push_back("Unable to read the observations of receiver " + Label(receiver) + Because(*database_->FB));
+    }
     return ok;
 }
 
