@@ -3,16 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
-
 #include "framework/db/Busywait.h"
+#include "framework/utils/Pathutils.h"
 
 namespace {
 
 // The owner of a lock that would keep a write lock on the bytes from taking them.
 int LockOwner(const std::string& file, off_t start, off_t length)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a pipe in the database's place would hold the open.
+    const int fd = Utils::OpenPlainFileForReading(file.c_str());
     if (fd < 0)
         return 0;
     struct flock lock {};
@@ -37,10 +37,8 @@ database_lock_holder_struct FindDatabaseLockHolder(const std::string& path)
     holder.pid = LockOwner(path + "-shm", 120, 1);
     if (holder.pid == 0)
         holder.pid = LockOwner(path, 0x40000000, 2);
-    if (holder.pid != 0) {
-        std::ifstream comm("/proc/" + std::to_string(holder.pid) + "/comm");
-        std::getline(comm, holder.program);
-    }
+    if (holder.pid != 0 && Utils::ReadPlainFile("/proc/" + std::to_string(holder.pid) + "/comm", holder.program))
+        holder.program = holder.program.substr(0, holder.program.find('\n'));
     return holder;
 }
 

@@ -3,8 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <set>
 #include <tuple>
 
@@ -310,13 +311,17 @@ bool DBManager::ReplaceDatabaseFile(const std::string& from, const std::string& 
 {
     std::error_code error;
     // Only a database (or an empty file) is replaced: anything else there is the person's.
+    // Its type is known before a byte is read: a pipe would hold the read.
     if (std::filesystem::exists(to, error)) {
-        std::ifstream in(to, std::ios::binary);
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(Utils::OpenPlainFile(to), &std::fclose);
+        if (!in) {
+            errors.push_back(to + " is not a project database (" + Utils::FileAccessReason(to) +
+                             "): it was left as it is");
+            return false;
+        }
         char header[16] = {};
-        in.read(header, sizeof header);
-        const bool database = in.gcount() == 0 || std::string_view(header, sizeof header) ==
-                                                      std::string_view("SQLite format 3\0", 16);
-        if (!std::filesystem::is_regular_file(to, error) || !database) {
+        const std::size_t got = std::fread(header, 1, sizeof header, in.get());
+        if (got != 0 && std::string_view(header, got) != std::string_view("SQLite format 3\0", 16)) {
             errors.push_back(to + " is not a project database: it was left as it is");
             return false;
         }
@@ -841,8 +846,13 @@ void DBManager::PrepareObservationsRead(receiver_struct& receiver)
 bool DBManager::ReadFBsStep(receiver_struct& receiver)
 {
     const bool ok = database_->FB->Select(receiver.fbs, DB::ReceiverIdFilter(receiver.id));
-    if (ok)
+    if (ok) {
         PrepareObservationsRead(receiver);
+    } else if (!database_->FB->LastError().empty()) {
+        // A read cut short holds part of the rows: none is kept, and the reason is told.
+        receiver.fbs.clear();
+        Errors.push_back("Unable to read the observations of receiver " + Label(receiver) + Because(*database_->FB));
+    }
     return ok;
 }
 

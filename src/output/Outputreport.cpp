@@ -456,16 +456,16 @@ bool AddUniqueIndex(std::vector<std::int32_t>& list, std::int32_t value)
     return true;
 }
 
-void AppendIndexReportSection(std::int32_t position, std::vector<receiver_struct>& receivers,
+bool AppendIndexReportSection(std::int32_t position, std::vector<receiver_struct>& receivers,
                               const ObservationReader& readObservations,
                               std::vector<std::string>& lines)
 {
     if (position < 0 || position >= static_cast<std::int32_t>(receivers.size()))
-        return;
+        return true;
     for (std::int32_t p : ReceiversAtSamePoint(position, receivers)) {
         receiver_struct& receiver = receivers[static_cast<std::size_t>(p)];
-        if (readObservations)
-            readObservations(receiver);
+        if (readObservations && !readObservations(receiver))
+            return false;
         std::vector<FB_struct> work;
         for (const FB_struct& fb : receiver.fbs)
             if (!IsPositionObservation(fb))
@@ -492,11 +492,12 @@ void AppendIndexReportSection(std::int32_t position, std::vector<receiver_struct
     }
     lines.emplace_back(65, '_');
     lines.emplace_back();
+    return true;
 }
 
 std::vector<std::string> ComposeIndexReport(const std::vector<std::int32_t>& selectedRows,
                                             std::vector<receiver_struct>& receivers,
-                                            const ObservationReader& readObservations)
+                                            const ObservationReader& readObservations, bool* complete)
 {
     std::vector<std::string> lines{IndexReportHeading};
     std::vector<std::int32_t> positions;
@@ -505,7 +506,10 @@ std::vector<std::string> ComposeIndexReport(const std::vector<std::int32_t>& sel
             continue;
         AddUniqueIndex(positions, ReceiversAtSamePoint(row, receivers).front());
     }
-    for (std::int32_t position : positions)
-        AppendIndexReportSection(position, receivers, readObservations, lines);
+    bool read = true;
+    for (std::size_t k = 0; k < positions.size() && read; ++k)
+        read = AppendIndexReportSection(positions[k], receivers, readObservations, lines);
+    if (complete)
+        *complete = read;
     return lines;
 }

@@ -77,7 +77,7 @@ inline constexpr const char* IndexReportTitle = "Transponder Index Report";
 inline constexpr const char* IndexReportHeading = "Index Obs Name                  Day Time    ";
 
 // Replaces a receiver's observations by those stored for it, sorted by time and re-indexed;
-// the window hands in the database read. Its result is not used by the report.
+// the window hands in the database read. False when the read failed.
 using ObservationReader = std::function<bool(receiver_struct&)>;
 
 // Appends value unless the list holds it; true when appended.
@@ -85,13 +85,15 @@ bool AddUniqueIndex(std::vector<std::int32_t>& list, std::int32_t value);
 
 // One section: the runs of in-use observations of every receiver at the line and point of
 // receivers[position], then a rule and an empty line. Observations of receivers that are
-// not selected are released again afterwards.
-void AppendIndexReportSection(std::int32_t position, std::vector<receiver_struct>& receivers,
+// not selected are released again afterwards. False, with the section unfinished, when a
+// read failed.
+bool AppendIndexReportSection(std::int32_t position, std::vector<receiver_struct>& receivers,
                               const ObservationReader& readObservations,
                               std::vector<std::string>& lines);
 
 // The heading and one section per distinct point of the selected rows (positions in the
-// receiver vector), in row order.
+// receiver vector), in row order. A read that fails ends the report there; complete (when
+// given) says whether every read succeeded.
 std::vector<std::string> ComposeIndexReport(const std::vector<std::int32_t>& selectedRows,
                                             std::vector<receiver_struct>& receivers,
-                                            const ObservationReader& readObservations);
+                                            const ObservationReader& readObservations, bool* complete = nullptr);

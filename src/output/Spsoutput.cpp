@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 
 #include "compute/Computeengine.h"
 #include "compute/Interpolation.h"
@@ -29,6 +30,16 @@ std::string FitField(const std::string& text, std::size_t width, const char* fie
 std::string FitInt(int value, std::size_t width, const char* field)
 {
     return FitField(std::to_string(value), width, field);
+}
+
+// One line without its LF (a CR before it stays); false at the end of the file.
+bool ReadLine(std::FILE* file, std::string& line)
+{
+    line.clear();
+    int c;
+    while ((c = std::getc(file)) != EOF && c != '\n')
+        line.push_back(static_cast<char>(c));
+    return c != EOF || !line.empty();
 }
 
 // Records are 8-bit text; texts held as UTF-8 go back to Windows-1252.
@@ -194,11 +205,11 @@ std::vector<std::string> AssembleSpsHeaderList(int revision,
         return headers;
     const std::filesystem::path first = receiverFolder / usedReceiverFiles.front();
     // A pipe in the file's place would hold the output; it has no headers to give.
-    if (!Utils::IsPlainFile(first.string()))
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(Utils::OpenPlainFile(first.string()), &std::fclose);
+    if (!in)
         return headers;
-    std::ifstream in(first, std::ios::binary);
     std::string line;
-    while (in && std::getline(in, line)) {
+    while (ReadLine(in.get(), line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.size() > HeaderWidth)

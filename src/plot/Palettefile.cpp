@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "framework/app/Inisettings.h"
@@ -19,15 +17,9 @@ constexpr int FileOrder[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 19, 18, 20,
 bool ReadPaletteFile(const std::string& path, MultiplotColourTable& colours)
 {
     errno = 0;
-    // Opened without waiting and read only when it is a plain file: a pipe chosen by
-    // mistake would hold the window until something wrote to it.
-    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0) {
-            ::close(fd);
-            errno = 0;  // it opened: no system error to name
-        }
+    // A pipe chosen by mistake would hold the window until something wrote to it.
+    const int fd = path.empty() ? -1 : Utils::OpenPlainFileForReading(path.c_str());
+    if (fd < 0) {
         App::ShowFileAccessError(path);
         return false;
     }

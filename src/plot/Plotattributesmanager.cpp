@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "framework/app/Inisettings.h"
 #include "framework/app/Messageservice.h"
+#include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 
 namespace fs = std::filesystem;
@@ -111,11 +110,9 @@ bool PlotAttributesManager::ReadFile(const std::string& path, AttributeMap& map,
     std::error_code ec;
     if (path.empty() || !fs::exists(fs::path(path), ec))
         return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    // A pipe in the file's place would hold the window until something wrote to it.
+    std::string bytes;
+    if (!Utils::ReadPlainFile(path, bytes))
         return false;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();

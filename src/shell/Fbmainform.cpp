@@ -300,8 +300,9 @@ void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::stri
         App::ShowWarningMessage(choice.warning, App::MB_OK);
     projectPath = choice.projectPath;
     rmdPath = choice.rmdPath;
-    // A project open in another instance: the empty form, the other one keeps it.
-    if (!project_->LockProject(projectPath)) {
+    // A project open in another instance: the empty form, the other one keeps it. One
+    // whose files cannot be read: the empty form as well.
+    if (!project_->ProjectFileReadable(projectPath) || !project_->LockProject(projectPath)) {
         projectPath.clear();
         rmdPath.clear();
     }

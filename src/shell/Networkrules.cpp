@@ -109,8 +109,8 @@ ObservationListRequest PrepareObservationList(std::vector<receiver_struct>& rece
             continue;
         if (!request.stopped && !GoOn(progress, request.selectedCount, total))
             request.stopped = true;
-        if (r.fbs.empty() && read && !request.stopped)
-            read(r);
+        if (r.fbs.empty() && read && !request.stopped && !request.failed && !read(r))
+            request.failed = true;
         request.total += ReceiverObservationCount(r);
         // The label made of line, point and index, whatever label the receiver carries.
         request.title += StandardReceiverLabel(r);

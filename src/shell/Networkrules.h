@@ -51,13 +51,14 @@ struct ObservationListRequest {
     std::int64_t total = 0;
     int selectedCount = 0;
     bool stopped = false;  // asked to stop: the receivers after it were not read
+    bool failed = false;   // a read failed: the list would lack its observations
 };
 
 // Copies the selection into the receivers' selected flags; a selected receiver without
 // observations in memory has them read by `read`. The title is "Observations - " with
 // every selected label appended (and "Multiple Transponders" for more than one), all
 // without separators, as the list has always shown it. progress hears of each selected
-// receiver; after a stop nothing more is read.
+// receiver; after a stop or a failed read nothing more is read.
 ObservationListRequest PrepareObservationList(std::vector<receiver_struct>& receivers,
                                               const std::vector<std::int32_t>& selectedRows,
                                               const std::function<bool(receiver_struct&)>& read,

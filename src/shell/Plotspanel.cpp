@@ -330,9 +330,15 @@ bool PlotsPanel::ListObservations1Click(std::function<void(TObsList*)> opened)
             *request = NetworkCommands::PrepareObservationList(
                 job.Receivers, rows, [&database](receiver_struct& r) { return ReadReceiverObservations(r, database); },
                 job.Progress());
+            if (request->failed) {
+                job.NotDone = "Observations not listed:";
+                job.KeepErrors(database);
+            }
         },
         [this, request, opened = std::move(opened)](ReceiverJob& job) {
-            TObsList* list = request->stopped || job.Failed() ? nullptr : OpenObservationList(*request);
+            // A list missing what could not be read would pass for the whole.
+            const bool whole = !request->stopped && !request->failed && !job.Failed();
+            TObsList* list = whole ? OpenObservationList(*request) : nullptr;
             if (opened)
                 opened(list);
         });

@@ -202,7 +202,7 @@ void ProjectPanel::MainMenuFileOpenProjectClick()
     Gui::SetFileDialogFilter(*OpenDialog, "FB Project (*.fbp)|*.fbp");
     Gui::PrepareOpenDialog(*OpenDialog, std::string(), Utils::JoinPath(frame_.WorkingFolder(), "Project"));
     const std::string chosen = RunFileDialog(*OpenDialog);
-    if (chosen.empty() || !LockProject(chosen))
+    if (chosen.empty() || !ProjectFileReadable(chosen) || !LockProject(chosen))
         return;
     frame_.ProjectPath() = chosen;
     frame_.RmdPath() = ProjectRules::RmdPathOf(frame_.ProjectPath());
@@ -214,7 +214,7 @@ bool ProjectPanel::OpenRecentProject(const std::string& name)
     if (frame_.RefusedWhileComputing("Open Project") || !AskSaveProject())
         return false;
     const ProjectRules::ProjectPaths paths = ProjectRules::RecentProjectPaths(frame_.WorkingFolder(), name);
-    if (!LockProject(paths.projectPath))
+    if (!ProjectFileReadable(paths.projectPath) || !LockProject(paths.projectPath))
         return false;
     frame_.ProjectPath() = paths.projectPath;
     frame_.RmdPath() = paths.rmdPath;
@@ -227,6 +227,20 @@ void ProjectPanel::RememberCurrentProject()
     Gui::RecentMenuMediator* recent = RecentList();
     if (recent && !frame_.ProjectPath().empty())
         recent->SetList(ProjectRules::RecentListWith(recent->GetList(), frame_.WorkingFolder(), frame_.ProjectPath()));
+}
+
+bool ProjectPanel::ProjectFileReadable(const std::string& path)
+{
+    if (path.empty())
+        return true;
+    for (const std::string& file : {path, ProjectRules::RmdPathOf(path)}) {
+        std::error_code missing;
+        if (std::filesystem::exists(file, missing) && !Utils::CanOpenPlainFile(file)) {
+            App::ShowErrorMessage("Project not opened:\n\n" + Utils::FileAccessErrorText(file), App::MB_OK);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ProjectPanel::LockProject(const std::string& path)
@@ -387,8 +401,20 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
     const bool databaseExisted = std::filesystem::exists(newDatabase, missing);
     auto filesBefore = std::make_shared<const ProjectRules::FilesBefore>(
         std::vector<std::string>{paths.projectPath, paths.rmdPath});
+    auto holdPreviousLocks = [this, previousLocks] {
+        if (previousLocks.empty())
+            projectLock_.Release();
+        else
+            projectLock_.Acquire(previousLocks);
+    };
+    if (!filesBefore->Refused().empty()) {
+        holdPreviousLocks();
+        App::ShowErrorMessage("Project not saved as " + paths.projectPath + "; nothing was changed:\n\n" +
+                              filesBefore->Refused());
+        return false;
+    }
     const std::vector<std::string> previousRecent = RecentList() ? RecentList()->GetList() : std::vector<std::string>{};
-    auto backToPrevious = [this, previousProject, previousRmd, previousName = previous.Project_Name, previousLocks,
+    auto backToPrevious = [this, previousProject, previousRmd, previousName = previous.Project_Name, holdPreviousLocks,
                            previousModified, filesBefore, newDatabase, databaseExisted, previousRecent] {
         const std::vector<std::string> notPutBack = filesBefore->PutBack();
         if (!databaseExisted)
@@ -401,10 +427,7 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
         frame_.ProjectPath() = previousProject;
         frame_.RmdPath() = previousRmd;
         frame_.MainParms().Project_Name = previousName;
-        if (previousLocks.empty())
-            projectLock_.Release();
-        else
-            projectLock_.Acquire(previousLocks);
+        holdPreviousLocks();
         // The form was saved under the new name only.
         frame_.SetModified(previousModified);
     };

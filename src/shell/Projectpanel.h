@@ -40,6 +40,10 @@ public:
     // The project named by projectPath and rmdPath into the form, then its database or
     // its input files read on the worker and the map shown.
     void OpenProject();
+    // A project whose project or RMD parameter file is there but cannot be read (a pipe, a
+    // folder, no permission) is not opened: false after an error box naming the file. A
+    // missing one opens with the defaults.
+    bool ProjectFileReadable(const std::string& path);
     // Takes the lock of the project file and of the database it names; when another
     // instance holds either, says which and gives false (the locks held stay).
     bool LockProject(const std::string& path);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "framework/app/Messageservice.h"
@@ -130,8 +128,12 @@ FilesBefore::FilesBefore(const std::vector<std::string>& paths)
         file_before_struct before{path, std::nullopt};
         std::error_code error;
         if (fs::exists(path, error)) {
-            std::ifstream in(path, std::ios::binary);
-            before.bytes = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            // A pipe there would hold the reader; what cannot be read cannot be put back.
+            std::string bytes;
+            if (Utils::ReadPlainFile(path, bytes))
+                before.bytes = std::move(bytes);
+            else if (refused_.empty())
+                refused_ = Utils::FileAccessErrorText(path);
         }
         files_.push_back(std::move(before));
     }

@@ -81,6 +81,9 @@ std::vector<std::string> DeleteProjectFiles(const std::string& chosen);
 class FilesBefore {
 public:
     explicit FilesBefore(const std::vector<std::string>& paths);
+    // Why a file that is there could not be read, naming it (FileAccessErrorText); empty
+    // when all were read. The command is not to go on then.
+    const std::string& Refused() const { return refused_; }
     // One line per file that could not be put back: "<path>: <reason>".
     std::vector<std::string> PutBack() const;
 
@@ -90,6 +93,7 @@ private:
         std::optional<std::string> bytes;  // none: there was no file
     };
     std::vector<file_before_struct> files_;
+    std::string refused_;
 };
 
 // The question before New Project replaces an existing file.

@@ -539,10 +539,15 @@ void TransponderPanel::IndexReportClick()
         [rows, lines](ReceiverJob& job) {
             // Reads into the job's copy, which the window does not take back.
             job.ChangesReceivers = false;
-            *lines = TransponderCommands::IndexReportLines(rows, job.Receivers, job.Parms);
+            auto report = TransponderCommands::IndexReportLines(rows, job.Receivers, job.Parms, job.Errors);
+            if (report)
+                *lines = std::move(*report);
+            else
+                job.NotDone = "Index report not made:";
         },
         [this, lines](ReceiverJob& job) {
-            if (job.Failed())
+            // A report missing what could not be read would pass for the whole.
+            if (job.Failed() || !job.NotDone.empty())
                 return;
             auto* view = new TLogView(&frame_.Owner());
             view->setWindowTitle(QString::fromLatin1(IndexReportTitle));

@@ -67,13 +67,20 @@ bool RunIndexWork(std::vector<receiver_struct>& receivers, const tessor_parms_st
     return ok;
 }
 
-std::vector<std::string> IndexReportLines(const std::vector<std::int32_t>& rows,
-                                          std::vector<receiver_struct>& receivers,
-                                          const tessor_parms_struct& parms)
+std::optional<std::vector<std::string>> IndexReportLines(const std::vector<std::int32_t>& rows,
+                                                         std::vector<receiver_struct>& receivers,
+                                                         const tessor_parms_struct& parms,
+                                                         std::vector<std::string>& errors)
 {
     DBManager db(parms);
-    return ComposeIndexReport(rows, receivers,
-                              [&db](receiver_struct& receiver) { return ReadReceiverObservations(receiver, db); });
+    bool complete = false;
+    std::vector<std::string> lines = ComposeIndexReport(
+        rows, receivers, [&db](receiver_struct& receiver) { return ReadReceiverObservations(receiver, db); },
+        &complete);
+    if (complete)
+        return lines;
+    errors.insert(errors.end(), db.Errors.begin(), db.Errors.end());
+    return std::nullopt;
 }
 
 bool ReadObservations(receiver_struct& receiver, const tessor_parms_struct& parms,

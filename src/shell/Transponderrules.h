@@ -7,6 +7,7 @@
 // tests answer them.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,11 @@ bool RunIndexWork(std::vector<receiver_struct>& receivers, const tessor_parms_st
                   std::vector<std::string>* errors = nullptr);
 
 // The index report of the selected rows, the observations read from the project database.
-std::vector<std::string> IndexReportLines(const std::vector<std::int32_t>& rows,
-                                          std::vector<receiver_struct>& receivers,
-                                          const tessor_parms_struct& parms);
+// When a read fails: none, and the database's errors in errors.
+std::optional<std::vector<std::string>> IndexReportLines(const std::vector<std::int32_t>& rows,
+                                                         std::vector<receiver_struct>& receivers,
+                                                         const tessor_parms_struct& parms,
+                                                         std::vector<std::string>& errors);
 
 // Reads the receiver's observations from the project database (sorted by time), each
 // pointing at its shot in the current source list.

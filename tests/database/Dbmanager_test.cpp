@@ -507,6 +507,41 @@ TEST_F(DBManagerTest, ReadFailuresNameTheReceiver)
     EXPECT_EQ(m.Errors, std::vector<std::string>{"Unable to read receiver R8.00-8.00-8"});
 }
 
+// A damaged database whose observation rows break off part way: the read says why, naming
+// the receiver, and keeps none of the rows it had read.
+TEST_F(DBManagerTest, AnObservationReadCutShortSaysWhyAndKeepsNone)
+{
+    receiver_struct r = MakeReceiver(1, 1, 1, 400);
+    {
+        DBManager m(parms);
+        ASSERT_TRUE(m.WriteReceiverFull(r));
+    }
+    const std::string path = (std::filesystem::path(parms.Db_Folder) / "survey.db").string();
+    std::int64_t page = 0, pageSize = 0;
+    {
+        DB::SQLite connection(path, DB::SQLite::ReadWrite);
+        const std::string leaves = "from dbstat where name = 'fb' and pagetype = 'leaf'";
+        const int count = connection.ExecuteScalar("select count(*) " + leaves);
+        ASSERT_GE(count, 3);
+        page = connection.ExecuteScalar("select pageno " + leaves + " order by path limit 1 offset " +
+                                        std::to_string(count / 2));
+        pageSize = connection.ExecuteScalar("pragma page_size");
+    }
+    std::string bytes = TestSupport::ReadFile(path);
+    ASSERT_GE(static_cast<std::int64_t>(bytes.size()), page * pageSize);
+    bytes.replace(static_cast<std::size_t>((page - 1) * pageSize), static_cast<std::size_t>(pageSize),
+                  static_cast<std::size_t>(pageSize), '\xFF');
+    TestSupport::WriteFile(path, bytes);
+
+    DBManager m(parms);
+    receiver_struct back = r;
+    EXPECT_FALSE(m.ReadFBs(back));
+    EXPECT_TRUE(back.fbs.empty());
+    ASSERT_EQ(m.Errors.size(), 1u);
+    EXPECT_EQ(m.Errors[0].rfind("Unable to read the observations of receiver R1.00-1.00-1: ", 0), 0u) << m.Errors[0];
+    EXPECT_NE(m.Errors[0].find("malformed"), std::string::npos) << m.Errors[0];
+}
+
 TEST_F(DBManagerTest, ScopedTransactionMakesSeveralOperationsOne)
 {
     DBManager m(parms);

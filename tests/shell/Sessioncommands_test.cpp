@@ -24,6 +24,7 @@
 #include "Windowcontrols.h"
 #include "compute/Indexmanager.h"
 #include "database/Dbmanager.h"
+#include "framework/gui/Logviewform.h"
 #include "model/Tessorprojectmanager.h"
 #include "network/ObsListForm.h"
 #include "shell/Computepanel.h"
@@ -304,22 +305,42 @@ struct Outcome {
     std::vector<StoredReceiver> stored;
     std::vector<std::string> list;
     std::vector<std::string> errors;  // the error boxes shown once the command was given
+    std::size_t windowsShown = 0;     // observation lists and text windows (the report) it opened
 };
 
-// Every write of a receiver refused, as a full disk or a damaged database would.
-void RefuseReceiverWrites(const tessor_parms_struct& parms)
+// A fault of the database that the command meets: made once its preparation has ended,
+// undone once the window has gone, before what is stored is read.
+struct Fault {
+    std::vector<std::string> make;
+    std::vector<std::string> undo;
+};
+
+void Execute(const tessor_parms_struct& parms, const std::vector<std::string>& statements)
 {
     DBManager db(parms);
-    for (const char* event : {"insert", "update", "delete"})
-        db.GetDatabase()->GetConnection()->Execute(std::string("create trigger refuse_") + event + " before " +
-                                                   event + " on receiver begin select raise(abort, "
-                                                           "'injected write failure'); end");
+    for (const std::string& sql : statements)
+        db.GetDatabase()->GetConnection()->Execute(sql);
 }
 
+// Every write of a receiver refused, as a full disk or a damaged database would.
+Fault RefusedReceiverWrites()
+{
+    Fault fault;
+    for (const char* event : {"insert", "update", "delete"})
+        fault.make.push_back(std::string("create trigger refuse_") + event + " before " + event +
+                             " on receiver begin select raise(abort, 'injected write failure'); end");
+    return fault;
+}
+
+// Every read of observations refused, as a damaged database would: the column they are
+// found by is gone.
+const Fault UnreadableObservations{{"alter table fb rename column receiver_id to receiver_gone"},
+                                   {"alter table fb rename column receiver_gone to receiver_id"}};
+
 // The command given on a fresh window, with act (when given) right after it; the window
-// and the database once everything has ended. refuseWrites: the database refuses the
-// command's writes (not those of its preparation).
-Outcome Give(const Command& command, const Meanwhile* action, bool stop = false, bool refuseWrites = false)
+// and the database once everything has ended. fault: what the command meets in the
+// database (not its preparation).
+Outcome Give(const Command& command, const Meanwhile* action, bool stop = false, const Fault* fault = nullptr)
 {
     ScopedRecordingMessageService boxes;
     ScriptedModalRunner runner;
@@ -331,8 +352,8 @@ Outcome Give(const Command& command, const Meanwhile* action, bool stop = false,
     EXPECT_TRUE(WaitIdle(*window));
     Outcome outcome;
     outcome.prepared = Stored(SessionCommands::parms_);
-    if (refuseWrites)
-        RefuseReceiverWrites(SessionCommands::parms_);
+    if (fault)
+        Execute(SessionCommands::parms_, fault->make);
     command.start(*window, runner);
     EXPECT_FALSE(window->session.IsIdle()) << "the work runs on the worker";
     const std::size_t boxesBefore = boxes.Texts().size();
@@ -354,9 +375,12 @@ Outcome Give(const Command& command, const Meanwhile* action, bool stop = false,
         if (shown[i].kind == App::MessageKind::Error)
             outcome.errors.push_back(shown[i].text);
     outcome.list = ListKeys(*window);
+    outcome.windowsShown = window->findChildren<TObsList*>().size() + window->findChildren<TLogView*>().size();
     window->modified = false;
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (fault)
+        Execute(SessionCommands::parms_, fault->undo);
     outcome.stored = Stored(SessionCommands::parms_);
     return outcome;
 }
@@ -382,6 +406,31 @@ TEST_F(SessionCommands, WhatAPersonDoesMeanwhileIsRefusedAndTheCommandEndsAsAlon
     }
 }
 
+// Each command named in notDone given against the fault: it tells so once, when its work
+// has ended, naming what it did not do and the database's reason, and what is stored stays
+// as it was. The outcomes by command.
+std::map<std::string, Outcome> GiveAgainst(const Fault& fault, const std::map<std::string, std::string>& notDone,
+                                           const std::string& reason)
+{
+    std::map<std::string, Outcome> outcomes;
+    for (const Command& command : Commands()) {
+        const auto said = notDone.find(command.name);
+        if (said == notDone.end())
+            continue;
+        SCOPED_TRACE(command.name);
+        SessionCommands::PutBack();
+        const Outcome& outcome = outcomes[command.name] = Give(command, nullptr, false, &fault);
+        EXPECT_EQ(outcome.errors.size(), 1u);
+        for (const std::string& error : outcome.errors) {
+            EXPECT_NE(error.find(said->second), std::string::npos) << error;
+            EXPECT_NE(error.find(reason), std::string::npos) << error;
+        }
+        EXPECT_EQ(outcome.stored, outcome.prepared);
+    }
+    EXPECT_EQ(outcomes.size(), notDone.size());
+    return outcomes;
+}
+
 // A command whose writes the database refuses tells so once, when its work has ended,
 // naming what it did not do and why; what is stored stays as it was.
 TEST_F(SessionCommands, AFailedWriteIsToldOnceNamingWhatWasNotDone)
@@ -397,21 +446,19 @@ TEST_F(SessionCommands, AFailedWriteIsToldOnceNamingWhatWasNotDone)
         {"the RMD results window's Apply", "Indexes not applied; nothing was changed:"},
         {"the auto-index window's Apply", "Indexes not applied; nothing was changed:"},
     };
-    std::size_t given = 0;
-    for (const Command& command : Commands()) {
-        const auto said = notDone.find(command.name);
-        if (said == notDone.end())
-            continue;  // reads only
-        SCOPED_TRACE(command.name);
-        ++given;
-        PutBack();
-        const Outcome outcome = Give(command, nullptr, false, true);
-        ASSERT_EQ(outcome.errors.size(), 1u);
-        EXPECT_NE(outcome.errors[0].find(said->second), std::string::npos) << outcome.errors[0];
-        EXPECT_NE(outcome.errors[0].find("injected write failure"), std::string::npos) << outcome.errors[0];
-        EXPECT_EQ(outcome.stored, outcome.prepared);
-    }
-    EXPECT_EQ(given, notDone.size());
+    GiveAgainst(RefusedReceiverWrites(), notDone, "injected write failure");
+}
+
+// A read the database refuses is told once, when the work has ended, naming what was not
+// done and why; nothing read in part is shown as if it were the whole.
+TEST_F(SessionCommands, AFailedReadIsToldOnceAndNothingPartIsShown)
+{
+    const std::map<std::string, std::string> notDone = {
+        {"the index report", "Index report not made:"},
+        {"the observation list's read", "Observations not listed:"},
+    };
+    for (const auto& [name, outcome] : GiveAgainst(UnreadableObservations, notDone, "no such column: receiver_id"))
+        EXPECT_EQ(outcome.windowsShown, 0u) << name;
 }
 
 // A close during the work asks it to stop and closes the window once it has ended: each

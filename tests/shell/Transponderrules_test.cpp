@@ -107,7 +107,11 @@ TEST_F(TransponderCommandsTest, IndexReportOfAPointWithTwoIndexes)
     Store(receivers);
     receivers[2].selected = true;
 
-    const std::vector<std::string> lines = TransponderCommands::IndexReportLines({1, 2}, receivers, parms);
+    std::vector<std::string> errors;
+    const auto report = TransponderCommands::IndexReportLines({1, 2}, receivers, parms, errors);
+    ASSERT_TRUE(report.has_value());
+    EXPECT_TRUE(errors.empty());
+    const std::vector<std::string>& lines = *report;
     const std::vector<std::string> expected{
         IndexReportHeading,
         "1                          obs0 200 00:00:00",

@@ -301,21 +301,10 @@ bool IniSettings::Load()
         encoding_ = IniEncoding::Windows1252;
         return true;
     }
-    std::FILE* in = std::fopen(filePath_.c_str(), "rb");
-    if (in == nullptr) {
-        lastError_ = ErrnoText(errno);
-        return false;
-    }
+    // A pipe in the file's place would hold the reader until something wrote to it.
     std::string bytes;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-        bytes.append(buffer, n);
-    const bool failed = std::ferror(in) != 0;
-    const int error = errno;
-    std::fclose(in);
-    if (failed) {
-        lastError_ = ErrnoText(error);
+    if (!Utils::ReadPlainFile(filePath_, bytes)) {
+        lastError_ = Utils::FileAccessReason(filePath_);
         return false;
     }
     std::string text;

@@ -9,9 +9,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <utility>
+
+#include "framework/utils/Pathutils.h"
 
 namespace App {
 
@@ -24,10 +25,9 @@ std::string ProgramName()
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error && !exe.filename().empty())
         return exe.filename().string();
-    std::ifstream comm("/proc/self/comm");
     std::string name;
-    std::getline(comm, name);
-    return name;
+    Utils::ReadPlainFile("/proc/self/comm", name);
+    return name.substr(0, name.find('\n'));
 }
 
 // The holder as it wrote itself: "<pid> <program>".

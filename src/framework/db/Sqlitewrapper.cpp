@@ -5,9 +5,11 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 #include "framework/db/Busywait.h"
+#include "framework/utils/Pathutils.h"
 
 namespace DB {
 
@@ -293,6 +295,11 @@ void ConfigureEngine()
 
 void SQLite::Open()
 {
+    // The engine would take a pipe or a device for a database: opened to read, it waits
+    // for a writer; otherwise its first read fails with a mere "disk I/O error".
+    std::error_code missing;
+    if (std::filesystem::exists(path_, missing) && !Utils::IsPlainFile(path_))
+        throw SQLiteException("Unable to open database file " + Quoted(path_) + ": not a plain file");
     ConfigureEngine();
     // A connection belongs to one thread, so the engine's per-connection locks are not needed.
     const int flags =

@@ -16,7 +16,6 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <filesystem>
-#include <fstream>
 
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Dialogutils.h"
@@ -278,8 +277,9 @@ void TLogView::PopupMenuOpenClick()
     if (Gui::ExecModal(*OpenDialog) != QDialog::Accepted)
         return;
     const std::string chosen = Gui::GetDialogFileName(*OpenDialog);
-    if (std::ifstream(chosen).fail()) {
-        App::ShowErrorMessage("Unable to open file:\n\n" + chosen, App::MB_OK);
+    // Tried without waiting: a pipe chosen here would hold the window.
+    if (!Utils::CanOpenPlainFile(chosen)) {
+        App::ShowErrorMessage("Unable to open file:\n\n" + chosen + "\n\n" + Utils::FileAccessReason(chosen), App::MB_OK);
         return;
     }
     setWindowTitle(QString::fromStdString(chosen));

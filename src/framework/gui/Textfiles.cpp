@@ -4,7 +4,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -18,19 +17,9 @@ namespace Gui {
 bool ReadTextFile(const std::string& path, QString& text, std::string& error)
 {
     // A pipe chosen to be edited must not hold the window.
-    std::FILE* file = Utils::OpenPlainFile(path);
-    if (file == nullptr) {
-        error = errno == ENODEV ? "not a plain file" : std::strerror(errno);
-        return false;
-    }
     std::string bytes;
-    char chunk[65536];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        bytes.append(chunk, n);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        error = "read error";
+    if (!Utils::ReadPlainFile(path, bytes)) {
+        error = Utils::FileAccessReason(path);
         return false;
     }
     std::string utf8;

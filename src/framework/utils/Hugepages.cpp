@@ -1,9 +1,10 @@
 #include "framework/utils/Hugepages.h"
 
 #include <cstdint>
-#include <fstream>
 #include <mutex>
 #include <string>
+
+#include "framework/utils/Pathutils.h"
 
 #if defined(__linux__) && defined(__GLIBC__)
 #include <malloc.h>
@@ -38,9 +39,8 @@ void Advise(std::uintptr_t from, std::uintptr_t to)
 bool HugePagesOffered()
 {
     static const bool offered = [] {
-        std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
         std::string line;
-        std::getline(in, line);
+        Utils::ReadPlainFile("/sys/kernel/mm/transparent_hugepage/enabled", line);
         return line.find("[always]") != std::string::npos || line.find("[madvise]") != std::string::npos;
     }();
     return offered;

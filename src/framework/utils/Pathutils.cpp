@@ -338,17 +338,21 @@ int CloseFileHandle(std::FILE** file)
     return result;
 }
 
-std::string FileAccessErrorText(const std::string& path)
+std::string FileAccessReason(const std::string& path)
 {
     const int error = errno;
-    if (error <= 0)
-        return "Unable to access file - " + path;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        return "File: " + path + " - not a plain file";
+        return "not a plain file";
     char buffer[256];
-    const char* message = ::strerror_r(error, buffer, sizeof buffer);
-    return "File: " + path + " - " + message;
+    return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+std::string FileAccessErrorText(const std::string& path)
+{
+    if (errno <= 0)
+        return "Unable to access file - " + path;
+    return "File: " + path + " - " + FileAccessReason(path);
 }
 
 bool IsPlainFile(const std::string& path)
@@ -365,10 +369,15 @@ int OpenPlainFileForReading(const char* path)
     if (fd < 0)
         return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
         ::close(fd);
         errno = error;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
         return -1;
     }
     const int flags = ::fcntl(fd, F_GETFL);
@@ -389,6 +398,36 @@ std::FILE* OpenPlainFile(const std::string& path)
         errno = error;
     }
     return file;
+}
+
+bool CanOpenPlainFile(const std::string& path)
+{
+    const int fd = OpenPlainFileForReading(path.c_str());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool ReadPlainFile(const std::string& path, std::string& bytes)
+{
+    bytes.clear();
+    const int fd = OpenPlainFileForReading(path.c_str());
+    if (fd < 0)
+        return false;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return n == 0;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
 }
 
 bool WriteFileReplacing(const std::string& path, std::string_view bytes)

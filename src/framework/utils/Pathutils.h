@@ -65,8 +65,10 @@ std::int64_t GetFileSize(const std::string& path);  // 0 when it cannot be opene
 double GetFileDateTime(const std::string& path);
 // Closes and nulls the handle; the close result, 0 for a null handle.
 int CloseFileHandle(std::FILE** file);
-// "Unable to access file - %s" (no error number) or "File: %s - %s" with the C library's
-// error text for errno, or "not a plain file" for a pipe, socket or device;
+// Why the path could not be opened, from errno: "not a plain file" for a pipe, socket or
+// device, else the C library's error text.
+std::string FileAccessReason(const std::string& path);
+// "Unable to access file - %s" (no error number) or "File: %s - %s" with FileAccessReason;
 // App::ShowFileAccessError shows it.
 std::string FileAccessErrorText(const std::string& path);
 // Whether the path names a plain file (links followed), found without opening it: a named
@@ -78,6 +80,11 @@ bool IsPlainFile(const std::string& path);
 int OpenPlainFileForReading(const char* path);
 // The same as a stdio stream ("rb"); nullptr with errno when it is not opened.
 std::FILE* OpenPlainFile(const std::string& path);
+// Whether OpenPlainFileForReading opens it (closed again at once); errno says why not.
+bool CanOpenPlainFile(const std::string& path);
+// The whole of a file opened by OpenPlainFileForReading; false with errno when it is not
+// opened or a read fails.
+bool ReadPlainFile(const std::string& path, std::string& bytes);
 // Writes the bytes to a new temporary file in the path's folder, flushes it to the disk
 // and renames it over the path: a write that fails (a full disk) leaves no partial file
 // behind, and a file already there stays whole. False, with errno telling why, when it
