@@ -21,6 +21,7 @@
 #include "framework/app/Projectlock.h"
 #include "framework/db/Busywait.h"
 #include "framework/db/Busywaitscope.h"
+#include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "import/Fbfiles.h"
 #include "import/Importcontext.h"
@@ -603,10 +604,15 @@ bool ReadRunReceivers(const tessor_parms_struct& parms, std::vector<receiver_str
     return reader.ReadReceivers(receivers, false, true);
 }
 
-run_report_struct RunProject(const fs::path& projectFile, const run_options_struct& options)
+run_report_struct RunProject(const fs::path& projectPath, const run_options_struct& options)
 {
     run_report_struct report;
     CollectingMessageService boxes(report.messages);
+    // Paths given from the folder the run started in, before the project's folder is entered.
+    const fs::path projectFile = Utils::GetFullPath(projectPath.string());
+    const fs::path work = options.workFolder.empty() ? projectFile.parent_path() / "Run"
+                                                     : fs::path(Utils::GetFullPath(options.workFolder.string()));
+    const Utils::ScopedCurrentFolder projectFolder(ProjectWorkingFolder(projectFile.string()));
 
     tessor_parms_struct mainParms;
     double version = 0.0;
@@ -622,7 +628,6 @@ run_report_struct RunProject(const fs::path& projectFile, const run_options_stru
     rmdParms.Project_Name = mainParms.Project_Name;
 
     // The run's own database and output, started afresh.
-    const fs::path work = options.workFolder.empty() ? projectFile.parent_path() / "Run" : options.workFolder;
     mainParms.Db_Folder = (work / "Database").string();
     mainParms.Db_Folder_Is_File_Folder = false;
     mainParms.Output_Folder = (work / "Output").string();

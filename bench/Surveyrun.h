@@ -79,6 +79,8 @@ struct run_report_struct {
     const run_stage_struct* Stage(const std::string& name) const;
 };
 
+// The project's relative folders are taken from its own working folder (the folder that
+// holds its "Project" folder), which is the current folder during the run, as in the window.
 run_report_struct RunProject(const std::filesystem::path& projectFile, const run_options_struct& options);
 
 // The baseline's lines as the runner prints them: the measures and the ratios, or, when the

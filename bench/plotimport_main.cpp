@@ -38,6 +38,7 @@
 #include "compute/Transpondermatch.h"
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
+#include "framework/utils/Pathutils.h"
 #include "import/Importcontext.h"
 #include "import/Importdriver.h"
 #include "import/Inputfiles.h"
@@ -201,8 +202,10 @@ int main(int argc, char** argv)
             return 1;
         }
         parms.Project_Name = projectFile.stem().string();
-        const fs::path work =
-            args.Text("work", "").empty() ? projectFile.parent_path() / "Plotrun" : fs::path(args.Text("work", ""));
+        const fs::path work = args.Text("work", "").empty() ? projectFile.parent_path() / "Plotrun"
+                                                            : fs::absolute(fs::path(args.Text("work", "")));
+        // The project's relative folders are its own working folder's, as in the window.
+        const Utils::ScopedCurrentFolder projectFolder(ProjectWorkingFolder(projectFile.string()));
         parms.Db_Folder = (work / "Database").string();
         parms.Db_Folder_Is_File_Folder = false;
         fs::create_directories(parms.Db_Folder);

@@ -375,5 +375,5 @@ std::string ProjectFileDatabasePath(const std::string& projectFile)
     LoadProjectFile(projectFile, version, parms);
     parms.Project_Name = Utils::GetFileNameWithoutExtension(projectFile);
     parms.Db_Folder = ProjectDatabaseFolder(parms);
-    return DBManager::DatabasePath(parms);
+    return ResolveProjectPath(ProjectWorkingFolder(projectFile), DBManager::DatabasePath(parms));
 }

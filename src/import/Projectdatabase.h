@@ -34,5 +34,6 @@ bool ReadLegacyObservations(ImportContext& context);
 bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous = nullptr);
 
 // The database a project file names: the database folder as the main window takes it from
-// the file (a missing file gives the defaults), and the project's name with ".db".
+// the file (a missing file gives the defaults), and the project's name with ".db"; a
+// relative folder taken from the project's working folder.
 std::string ProjectFileDatabasePath(const std::string& projectFile);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 
 fbformat_struct DefaultFbFormat()
@@ -34,6 +35,23 @@ std::string ProjectDatabaseFolder(bool dbFolderIsFileFolder, std::string_view da
 std::string ProjectDatabaseFolder(const tessor_parms_struct& parms)
 {
     return ProjectDatabaseFolder(parms.Db_Folder_Is_File_Folder, parms.Fb_Folder, parms.Db_Folder);
+}
+
+std::string ProjectWorkingFolder(const std::string& projectPath)
+{
+    if (projectPath.empty())
+        return {};
+    const std::filesystem::path folder = std::filesystem::path(Utils::GetFullPath(projectPath)).parent_path();
+    if (Utils::SameTextAscii(folder.filename().string(), "Project"))
+        return folder.parent_path().string();
+    return folder.string();
+}
+
+std::string ResolveProjectPath(const std::string& workingFolder, const std::string& path)
+{
+    if (path.empty() || workingFolder.empty() || std::filesystem::path(path).is_absolute())
+        return path;
+    return Utils::GetFullPath(Utils::JoinPath(workingFolder, path));
 }
 
 void ResetProjectParms(tessor_parms_struct& p, const screen_geometry_struct& screen)

@@ -22,6 +22,16 @@ std::string ProjectDatabaseFolder(const tessor_parms_struct& parms);
 // The same from the flag and the two folders' texts, as the main window shows them.
 std::string ProjectDatabaseFolder(bool dbFolderIsFileFolder, std::string_view dataFolder, std::string_view dbFolder);
 
+// The working folder of a project: the folder that holds the "Project" folder its file lies
+// in, or the file's own folder when that is not a "Project" folder (any case). The project's
+// relative folders ("./Data") belong to it wherever the program started. Absolute; empty
+// for no project.
+std::string ProjectWorkingFolder(const std::string& projectPath);
+// A path a project names (a folder, or a file in one) as it is meant from its working
+// folder: a relative one is taken from there, an absolute one stays. Empty stays empty,
+// and so does everything with no working folder.
+std::string ResolveProjectPath(const std::string& workingFolder, const std::string& path);
+
 // Empties the formats and appends the one default format.
 void AddDefaultFbFormat(tessor_parms_struct& parms);
 // The default data format alone.

@@ -248,6 +248,7 @@ void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::stri
     // A copy of the program under its version, where the program file lies in the folder.
     Utils::BackupExecutableCopy(Utils::GetApplicationName(), Utils::GetVersionText(), workingFolderIn);
     workingFolder = workingFolderIn;
+    startFolder = workingFolderIn;
     filePages_->ClearLists();
     closing = false;
     PageControl->setCurrentIndex(0);
@@ -317,6 +318,15 @@ void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::stri
     if (mainParms.Fb_Formats.empty())
         AddDefaultFbFormat(mainParms);
     StartupTimer->start();
+}
+
+void TFBMain::SetWorkingFolder(const std::string& folder)
+{
+    // The working folder before any project set one is the one the program started in.
+    if (startFolder.empty())
+        startFolder = workingFolder;
+    workingFolder = folder;
+    Utils::SetCurrentFolder(folder);
 }
 
 void TFBMain::showEvent(QShowEvent* event)

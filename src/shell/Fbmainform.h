@@ -286,6 +286,8 @@ public:
     const std::string& ProjectPath() const override { return projectPath; }
     std::string& RmdPath() override { return rmdPath; }
     const std::string& WorkingFolder() const override { return workingFolder; }
+    void SetWorkingFolder(const std::string& folder) override;
+    const std::string& StartFolder() const override { return startFolder.empty() ? workingFolder : startFolder; }
     double ProjectFileVersion() const override { return projectFileVersion; }
     std::string& DebugLogPath() override { return debugLogPath; }
     const std::string& DebugLogPath() const override { return debugLogPath; }

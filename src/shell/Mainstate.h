@@ -41,7 +41,10 @@ struct MainState {
     Gui::Session session;
     std::string projectPath;
     std::string rmdPath;
+    // The open project's working folder, and the current folder; before any project is
+    // open, the folder the program started in (startFolder).
     std::string workingFolder;
+    std::string startFolder;
     double projectFileVersion = 0.0;
     std::string debugLogPath;
     // The lists the import fills, under the names the window's parts use.

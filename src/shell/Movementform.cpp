@@ -20,6 +20,7 @@
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Logviewform.h"
 #include "framework/gui/Winplacement.h"
+#include "framework/utils/Pathutils.h"
 
 namespace {
 
@@ -330,11 +331,7 @@ void MovementForm::ShowAnalysedPlot(const Tla::analysis_result_struct& analysis,
 
 void MovementForm::RestoreWorkingFolder() const
 {
-    const std::string folder = host_.WorkingFolder();
-    if (folder.empty())
-        return;
-    std::error_code error;
-    std::filesystem::current_path(folder, error);  // a folder gone meanwhile leaves the current one
+    Utils::SetCurrentFolder(host_.WorkingFolder());
 }
 
 void MovementForm::Release() { close(); }

@@ -18,6 +18,7 @@
 #include "framework/gui/Controlutils.h"
 #include "framework/gui/Logviewframe.h"
 #include "framework/gui/Modalseam.h"
+#include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Observationsourceindex.h"
 #include "model/Recordtexts.h"
@@ -64,10 +65,7 @@ void PlotsPanel::EnableTimeSeries(bool enable)
 
 void PlotsPanel::RestoreWorkingFolder() const
 {
-    if (frame_.WorkingFolder().empty())
-        return;
-    std::error_code error;
-    std::filesystem::current_path(frame_.WorkingFolder(), error);  // a folder gone meanwhile leaves the current one
+    Utils::SetCurrentFolder(frame_.WorkingFolder());
 }
 
 bool PlotsPanel::RefusedDuringRun(const char* runText, const std::string& command)

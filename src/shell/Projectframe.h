@@ -29,6 +29,11 @@ public:
     virtual std::string& ProjectPath() = 0;
     virtual std::string& RmdPath() = 0;
     virtual const std::string& WorkingFolder() const = 0;
+    // Makes the folder the working folder and the current folder.
+    virtual void SetWorkingFolder(const std::string& folder) = 0;
+    // The folder the program started in: its "Project" folder holds the projects that the
+    // recent list names without a folder (older settings).
+    virtual const std::string& StartFolder() const = 0;
     // The lists an import fills.
     virtual ImportState& Lists() = 0;
     virtual bool Modified() const = 0;

@@ -29,12 +29,6 @@ namespace {
 
 constexpr const char* NotSavedQuestion = "Current project not saved - save now?";
 
-void SetCurrentFolder(const std::string& folder)
-{
-    std::error_code error;
-    std::filesystem::current_path(folder, error);
-}
-
 // Runs a file dialog through the modal seam; the chosen path, empty when cancelled.
 std::string RunFileDialog(QFileDialog& dialog)
 {
@@ -141,7 +135,7 @@ bool ProjectPanel::AskSaveProject()
             result = MainMenuFileSaveProjectClick();
     }
     if (result)
-        SetCurrentFolder(frame_.WorkingFolder());
+        Utils::SetCurrentFolder(frame_.WorkingFolder());
     return result;
 }
 
@@ -174,6 +168,7 @@ void ProjectPanel::MainMenuFileNewProjectClick()
 
     frame_.ProjectPath() = chosen;
     frame_.RmdPath() = ProjectRules::RmdPathOf(frame_.ProjectPath());
+    EnterProjectWorkingFolder();
     frame_.ClearFolderFields();
     // The old project's data must not reach the new project's database.
     frame_.Lists().Sources.clear();
@@ -213,7 +208,7 @@ bool ProjectPanel::OpenRecentProject(const std::string& name)
 {
     if (frame_.RefusedWhileComputing("Open Project") || !AskSaveProject())
         return false;
-    const ProjectRules::ProjectPaths paths = ProjectRules::RecentProjectPaths(frame_.WorkingFolder(), name);
+    const ProjectRules::ProjectPaths paths = ProjectRules::RecentProjectPaths(frame_.StartFolder(), name);
     if (!ProjectFileReadable(paths.projectPath) || !LockProject(paths.projectPath))
         return false;
     frame_.ProjectPath() = paths.projectPath;
@@ -226,7 +221,7 @@ void ProjectPanel::RememberCurrentProject()
 {
     Gui::RecentMenuMediator* recent = RecentList();
     if (recent && !frame_.ProjectPath().empty())
-        recent->SetList(ProjectRules::RecentListWith(recent->GetList(), frame_.WorkingFolder(), frame_.ProjectPath()));
+        recent->SetList(ProjectRules::RecentListWith(recent->GetList(), frame_.StartFolder(), frame_.ProjectPath()));
 }
 
 bool ProjectPanel::ProjectFileReadable(const std::string& path)
@@ -284,9 +279,18 @@ bool ProjectPanel::LockDatabaseInUse()
     return LockProjectFiles({frame_.ProjectPath(), database});
 }
 
+void ProjectPanel::EnterProjectWorkingFolder()
+{
+    // The project's relative folders, its database, outputs and reports, and the project
+    // dialogs are taken from its own working folder, wherever the program started.
+    if (!frame_.ProjectPath().empty())
+        frame_.SetWorkingFolder(ProjectWorkingFolder(frame_.ProjectPath()));
+}
+
 void ProjectPanel::OpenProject()
 {
     RememberCurrentProject();
+    EnterProjectWorkingFolder();
     CloseProjectWindows();
     frame_.SetLoading(true);
     frame_.LoadProjectIntoForm();
@@ -380,13 +384,19 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
 
     const std::string previousProject = frame_.ProjectPath();
     const std::string previousRmd = frame_.RmdPath();
-    const tessor_parms_struct previous = frame_.MainParms();
+    const std::string previousWorkingFolder = frame_.WorkingFolder();
+    tessor_parms_struct previous = frame_.MainParms();
+    // Saved into another survey's folder, the project's relative folders are that
+    // survey's: the old database is still found from the old working folder.
+    previous.Db_Folder = ResolveProjectPath(previousWorkingFolder, previous.Db_Folder);
     const std::vector<std::string> previousLocks = projectLock_.LockedPaths();
     const ProjectRules::ProjectPaths paths = ProjectRules::SaveAsPaths(chosen);
     const std::string name = ProjectRules::ProjectNameOf(paths.projectPath);
     tessor_parms_struct renamed = frame_.MainParms();
     renamed.Project_Name = name;
-    const std::vector<std::string> savedLocks{paths.projectPath, DBManager::DatabasePath(renamed)};
+    const std::string newDatabase =
+        ResolveProjectPath(ProjectWorkingFolder(paths.projectPath), DBManager::DatabasePath(renamed));
+    const std::vector<std::string> savedLocks{paths.projectPath, newDatabase};
     // The old project stays held as well until its data are in the new database: a write
     // that fails goes back to it.
     std::vector<std::string> bothLocks = savedLocks;
@@ -396,7 +406,6 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
     const bool previousModified = frame_.Modified();
     // What the new name held before: a Save As that fails leaves nothing of its own, so
     // that trying again finds the name as it was.
-    const std::string newDatabase = DBManager::DatabasePath(renamed);
     std::error_code missing;
     const bool databaseExisted = std::filesystem::exists(newDatabase, missing);
     auto filesBefore = std::make_shared<const ProjectRules::FilesBefore>(
@@ -414,8 +423,9 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
         return false;
     }
     const std::vector<std::string> previousRecent = RecentList() ? RecentList()->GetList() : std::vector<std::string>{};
-    auto backToPrevious = [this, previousProject, previousRmd, previousName = previous.Project_Name, holdPreviousLocks,
-                           previousModified, filesBefore, newDatabase, databaseExisted, previousRecent] {
+    auto backToPrevious = [this, previousProject, previousRmd, previousWorkingFolder,
+                           previousName = previous.Project_Name, holdPreviousLocks, previousModified, filesBefore,
+                           newDatabase, databaseExisted, previousRecent] {
         const std::vector<std::string> notPutBack = filesBefore->PutBack();
         if (!databaseExisted)
             DBManager::RemoveDatabaseFile(newDatabase);
@@ -426,6 +436,7 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
                                   Utils::JoinLines(notPutBack));
         frame_.ProjectPath() = previousProject;
         frame_.RmdPath() = previousRmd;
+        frame_.SetWorkingFolder(previousWorkingFolder);
         frame_.MainParms().Project_Name = previousName;
         holdPreviousLocks();
         // The form was saved under the new name only.
@@ -439,6 +450,7 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
         backToPrevious();
         return false;
     }
+    EnterProjectWorkingFolder();
     RememberCurrentProject();
     if (App::ShowInformationMessage(
             "Save database?\n\nIf copying a project as a template for a new project then do not save.",
@@ -477,7 +489,7 @@ void ProjectPanel::AfterSaveAs()
 
 void ProjectPanel::MainMenuFileDeleteProjectClick()
 {
-    SetCurrentFolder(frame_.WorkingFolder());
+    Utils::SetCurrentFolder(frame_.WorkingFolder());
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
     OpenDialog->setWindowTitle(QStringLiteral("Delete Project"));
     Gui::PrepareOpenDialog(*OpenDialog, std::string(), frame_.WorkingFolder());

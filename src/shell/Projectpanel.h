@@ -65,6 +65,8 @@ private:
     void CloseProjectWindows();
     // The current project at the front of the recent list, which the close stores.
     void RememberCurrentProject();
+    // The project file's working folder becomes the window's working and current folder.
+    void EnterProjectWorkingFolder();
     // The steps of an open and of a Save As after their work on the worker.
     void OpenAfterDatabaseRead(bool read);
     void FinishOpen();

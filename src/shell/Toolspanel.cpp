@@ -16,6 +16,7 @@
 #include "framework/gui/Controlutils.h"
 #include "framework/gui/Dialogform.h"
 #include "framework/gui/Logviewform.h"
+#include "framework/utils/Pathutils.h"
 #include "framework/utils/Versioninfo.h"
 #include "model/Settings.h"
 #include "model/Tessorprojectmanager.h"
@@ -156,8 +157,7 @@ void ToolsPanel::MainMenuToolsLoadAdjustmentDefaultsClick()
             App::ShowInformationMessage("Load project first");
             return;
         }
-        std::error_code ec;
-        std::filesystem::current_path(frame_.WorkingFolder(), ec);
+        Utils::SetCurrentFolder(frame_.WorkingFolder());
         LoadDefaultsFile(Tools::ComputeDefaultsPathOf(frame_.ProjectPath()), false);
     });
 }
@@ -167,8 +167,7 @@ void ToolsPanel::MainMenuToolsLoadProjectDefaultsClick()
     if (frame_.RefusedWhileComputing("Load Project Defaults"))
         return;
     AskToSaveBeforeDefaults(false, [this] {
-        std::error_code ec;
-        std::filesystem::current_path(frame_.WorkingFolder(), ec);
+        Utils::SetCurrentFolder(frame_.WorkingFolder());
         LoadDefaultsFile(Tools::LoadProjectDefaultsPath(frame_.ProjectPath(), frame_.WorkingFolder()), true);
     });
 }
@@ -197,8 +196,7 @@ void ToolsPanel::ReportBtnClick()
     // The report moves adjusted positions the worker may be writing.
     if (frame_.RefusedWhileComputing("Report"))
         return;
-    std::error_code ec;
-    std::filesystem::current_path(frame_.WorkingFolder(), ec);
+    Utils::SetCurrentFolder(frame_.WorkingFolder());
     reportPath_ = Tools::ComputeReportPathOf(frame_.OutputFolder(), frame_.ProjectPath());
     if (!WriteComputeReport(reportPath_, frame_.MainParms(), frame_.CompSets(), frame_.RejSets(), frame_.Receivers()))
         return;

@@ -4,11 +4,15 @@
 
 #include <bit>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "database/Dbmanager.h"
+#include "framework/utils/Pathutils.h"
 #include "import/Importtestsupport.h"
+#include "model/Tessorprojectmanager.h"
+#include "support/Testutils.h"
 
 namespace {
 
@@ -274,6 +278,37 @@ std::string OldReceiver(double line, double point, std::int32_t index)
         bytes[312 + static_cast<std::size_t>(i)] = static_cast<char>((index >> (8 * i)) & 0xFF);
     f64(384 + 24, 1234.5);  // E
     return bytes;
+}
+
+// The database that opening a project locks is the one its own working folder names,
+// not one of the folder the program started in.
+TEST(ProjectFileDatabase, ARelativeFolderIsTheProjectsOwnWhereverTheProgramStarted)
+{
+    TestSupport::TempDir start;
+    TestSupport::TempDir survey;
+    const Utils::ScopedCurrentFolder inStart(start.Path().string());
+    ASSERT_TRUE(inStart.Entered());
+    const std::filesystem::path projectFile = survey / "Project" / "Big.fbp";
+    std::filesystem::create_directories(projectFile.parent_path());
+    const std::string surveyFolder = Utils::GetFullPath(survey.Path().string());
+    struct Case {
+        bool dbFolderIsFileFolder;
+        const char* dbFolder;
+        std::string expected;
+    };
+    for (const Case& c : {Case{false, "./Database", surveyFolder + "/Database/Big.db"},
+                          Case{true, "", surveyFolder + "/Data/DB/Big.db"},
+                          Case{false, "/elsewhere/Database", "/elsewhere/Database/Big.db"}}) {
+        SCOPED_TRACE(c.dbFolder);
+        tessor_parms_struct parms;
+        ResetProjectParms(parms);
+        parms.Fb_Folder = "./Data";
+        parms.Db_Folder = c.dbFolder;
+        parms.Db_Folder_Is_File_Folder = c.dbFolderIsFileFolder;
+        ASSERT_TRUE(SaveProjectFile(projectFile.string(), 6.1, parms));
+        EXPECT_EQ(ProjectFileDatabasePath(projectFile.string()), c.expected);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(start.Path()));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
+#include "framework/utils/Pathutils.h"
 #include "model/Tessordefinitions.h"
 #include "model/Tessorprojectmanager.h"
 #include "support/Testutils.h"
@@ -402,6 +404,46 @@ TEST(ProjectParms, DatabaseFolderFollowsTheDataFolderWhenFlagged)
         p.Db_Folder = c.dbFolder;
         EXPECT_EQ(ProjectDatabaseFolder(p), c.expected) << c.dataFolder << " | " << c.dbFolder;
         EXPECT_EQ(ProjectDatabaseFolder(c.isFileFolder, c.dataFolder, c.dbFolder), c.expected);
+    }
+}
+
+// A project's relative folders belong to the folder that holds its "Project" folder,
+// whatever folder is current.
+TEST(ProjectParms, RelativeFoldersBelongToTheProjectsOwnWorkingFolder)
+{
+    TestSupport::TempDir start;
+    const Utils::ScopedCurrentFolder inStart(start.Path().string());
+    ASSERT_TRUE(inStart.Entered());
+    const std::string here = std::filesystem::current_path().string();
+    struct Case {
+        const char* projectPath;
+        const char* folder;          // as the project file names it
+        std::string workingFolder;   // of the project
+        std::string resolved;        // the folder to use
+    };
+    const Case cases[] = {
+        {"/s/north/Project/Big.fbp", "./Data", "/s/north", "/s/north/Data"},
+        {"/s/north/Project/Big.fbp", "Database/Big.db", "/s/north", "/s/north/Database/Big.db"},
+        {"/s/north/Project/Big.fbp", "../common/Sources", "/s/north", "/s/common/Sources"},
+        {"/s/north/Project/Big.fbp", "/elsewhere/Data", "/s/north", "/elsewhere/Data"},
+        {"/s/north/Project/Big.fbp", "", "/s/north", ""},
+        {"/s/north/project/Big.fbp", "./Data", "/s/north", "/s/north/Data"},
+        {"/s/north/Project/./../Project/Big.fbp", "./Data", "/s/north", "/s/north/Data"},
+        // Not in a "Project" folder: the project file's own folder.
+        {"/s/north/Big.fbp", "./Data", "/s/north", "/s/north/Data"},
+        {"/s/north/Projects/Big.fbp", "./Data", "/s/north/Projects", "/s/north/Projects/Data"},
+        {"/Project/Big.fbp", "./Data", "/", "/Data"},
+        // A relative project file is taken from the current folder, as the start takes it.
+        {"Project/Survey.fbp", "./Data", here, here + "/Data"},
+        {"Survey.fbp", "./Data", here, here + "/Data"},
+        // No project: nothing to take a folder from.
+        {"", "./Data", "", "./Data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.projectPath) + " | " + c.folder);
+        const std::string working = ProjectWorkingFolder(c.projectPath);
+        EXPECT_EQ(working, c.workingFolder);
+        EXPECT_EQ(ResolveProjectPath(working, c.folder), c.resolved);
     }
 }
 

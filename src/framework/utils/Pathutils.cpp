@@ -240,6 +240,30 @@ bool EnsureFolderExists(std::string_view folder)
     return fs::is_directory(path, ec);
 }
 
+bool SetCurrentFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    std::error_code ec;
+    fs::current_path(folder, ec);
+    return !ec;
+}
+
+ScopedCurrentFolder::ScopedCurrentFolder(const std::string& folder)
+{
+    std::error_code ec;
+    before_ = fs::current_path(ec);
+    entered_ = SetCurrentFolder(folder);
+}
+
+ScopedCurrentFolder::~ScopedCurrentFolder()
+{
+    if (!entered_ || before_.empty())
+        return;
+    std::error_code ec;
+    fs::current_path(before_, ec);
+}
+
 std::string MakeSafeFileName(std::string_view name, std::string_view replacement)
 {
     static const char* const kReserved[] = {

@@ -45,6 +45,22 @@ std::string GetUserAppDataFolder();
 std::string GetMakerAppDataFolder(std::string_view sub);
 // Creates the folder with its parents when missing (failures ignored); whether it exists.
 bool EnsureFolderExists(std::string_view folder);
+// Makes the folder the process's current one; an empty or vanished folder leaves the
+// current one. Whether it is current now.
+bool SetCurrentFolder(const std::string& folder);
+// The folder current for the object's life; the one current before comes back at its end.
+class ScopedCurrentFolder {
+public:
+    explicit ScopedCurrentFolder(const std::string& folder);
+    ~ScopedCurrentFolder();
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+    bool Entered() const { return entered_; }
+
+private:
+    std::filesystem::path before_;
+    bool entered_ = false;
+};
 
 // File names.
 
