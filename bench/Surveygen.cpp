@@ -449,23 +449,25 @@ std::string ObservationRecord(const Survey& survey, const truth_receiver_struct&
 tessor_parms_struct SurveyProjectParms(const Survey& survey, const std::filesystem::path& folder)
 {
     const survey_spec_struct& spec = survey.Spec();
+    // A project's relative folders belong to its own working folder, which is folder.
+    const std::filesystem::path base = folder.is_absolute() ? folder : std::filesystem::path(".");
     tessor_parms_struct p;
     ResetProjectParms(p);
     p.Project_Name = spec.name;
-    p.Src_Folder = (folder / "Sources").string();
+    p.Src_Folder = (base / "Sources").string();
     p.Src_Files = {spec.name + ".S01"};
-    p.Rx_Folder = (folder / "Receivers").string();
+    p.Rx_Folder = (base / "Receivers").string();
     p.Rx_Files = {spec.name + ".R01"};
     p.Rx_Indexes = {0};
-    p.Fb_Folder = (folder / "Data").string();
-    p.Db_Folder = (folder / "Database").string();
+    p.Fb_Folder = (base / "Data").string();
+    p.Db_Folder = (base / "Database").string();
     p.Db_Folder_Is_File_Folder = false;
     for (int k = 0; k < spec.receiverLines; ++k) {
         p.Fb_Files.push_back(spec.name + "_" + NumberText(spec.firstReceiverLine + k) + ".txt");
         p.Fb_Indexes.push_back(0);
     }
     p.Fb_Formats = {SurveyDataFormat()};
-    p.Output_Folder = (folder / "Output").string();
+    p.Output_Folder = (base / "Output").string();
     // Solved receivers are output where they were solved; only the others interpolated.
     p.Interpolation = SpsInterpolateUnsolved;
     // The output keeps the revision of the generated receiver files.
@@ -570,8 +572,8 @@ written_survey_struct WriteSurveyProject(const Survey& survey, const std::filesy
     w.projectFile = folder / "Project" / (spec.name + ".fbp");
     w.rmdFile = folder / "Project" / (spec.name + ".rmd");
     w.truthFile = folder / (spec.name + "_truth.csv");
-    w.sourceFile = fs::path(parms.Src_Folder) / parms.Src_Files[0];
-    w.receiverFile = fs::path(parms.Rx_Folder) / parms.Rx_Files[0];
+    w.sourceFile = folder / "Sources" / parms.Src_Files[0];
+    w.receiverFile = folder / "Receivers" / parms.Rx_Files[0];
 
     {
         std::ofstream out = OpenForWriting(w.sourceFile);
@@ -591,7 +593,7 @@ written_survey_struct WriteSurveyProject(const Survey& survey, const std::filesy
     }
     std::vector<char> buffer(1 << 20);
     for (int k = 0; k < spec.receiverLines; ++k) {
-        const fs::path path = fs::path(parms.Fb_Folder) / parms.Fb_Files[static_cast<std::size_t>(k)];
+        const fs::path path = folder / "Data" / parms.Fb_Files[static_cast<std::size_t>(k)];
         std::ofstream out;
         out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         out.open(path, std::ios::binary | std::ios::trunc);

@@ -109,8 +109,20 @@ bool TessorDB::AddMissingColumns()
     // stay, marked as not knowing it (a re-read then learns it from the file).
     try {
         if (Connection->ExecuteScalar("select count(*) from pragma_table_info('" + std::string(FBDao::Name) +
-                                      "') where name = 'file_index'") == 0)
-            Connection->Execute("alter table " + std::string(FBDao::Name) + " add column file_index integer not null default -1");
+                                      "') where name = 'file_index'") == 0) {
+            // Every file that gave rows is read again once, its size cleared, to learn them.
+            Connection->BeginTransaction();
+            try {
+                Connection->Execute("alter table " + std::string(FBDao::Name) +
+                                    " add column file_index integer not null default -1");
+                Connection->Execute("update " + std::string(FileDao::Name) + " set size = -1, date_time = 0 where id in "
+                                    "(select distinct file_id from " + std::string(FBDao::Name) + ")");
+                Connection->EndTransaction();
+            } catch (...) {
+                Connection->Rollback();
+                throw;
+            }
+        }
     } catch (const App::Exception& e) {
         Errors.push_back("Unable to bring the project database \"" + Path + "\" up to date: " + e.what());
         return false;

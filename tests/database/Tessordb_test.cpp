@@ -142,6 +142,8 @@ TEST_F(TessorDBTest, AVersion4FileWithoutTheFilesOwnIndexKeepsItsRowsAndGainsThe
         db.Execute("pragma foreign_keys = off");
         auto f = MakeFile("a.txt");
         ASSERT_TRUE(db.File->Insert(f, true));
+        auto other = MakeFile("b.txt");
+        ASSERT_TRUE(db.File->Insert(other, true));
         FB_struct fb;
         fb.file_id = f.id;
         fb.type = 'T';
@@ -157,8 +159,11 @@ TEST_F(TessorDBTest, AVersion4FileWithoutTheFilesOwnIndexKeepsItsRowsAndGainsThe
     SQLite& c = *db.GetConnection();
     EXPECT_EQ(db.GetUserVersion(), 4);
     EXPECT_EQ(TableInfo(c, "fb").back(), (std::pair<std::string, std::string>{"file_index", "INTEGER"}));
-    // Its row stays, not knowing the index the file gave it; new rows take theirs.
+    // Its row stays, not knowing the index the file gave it; new rows take theirs. Its file
+    // is to be read again, to learn it; a file without rows is left as it was.
     EXPECT_EQ(c.ExecuteScalar("select count(*) from fb where Tindex = 2 and file_index = -1"), 1);
+    EXPECT_EQ(c.ExecuteScalar("select count(*) from file where path = 'a.txt' and size = -1"), 1);
+    EXPECT_EQ(c.ExecuteScalar("select count(*) from file where path = 'b.txt' and size = 5000000000"), 1);
     db.Execute("pragma foreign_keys = off");
     FB_struct fb;
     fb.type = 'T';

@@ -329,6 +329,18 @@ void FullDiskOnceANewFileIsStored(run_options_struct& options, const fs::path& d
     options.stageEvent = [limit](const std::string&) { limit->reset(); };
 }
 
+// The project database as a program that did not keep the data file's own index left it.
+void EarlierLayout(run_options_struct&, const fs::path& database)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "alter table fb drop column file_index", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+void WentThrough(const run_report_struct& report) { EXPECT_TRUE(report.ok) << report.error; }
+
 // A window opening the project meanwhile lists no receiver that was not matched to its preplot.
 void OpenedProjectHoldsMatchedReceiversOnly(const run_report_struct& report)
 {
@@ -470,6 +482,9 @@ INSTANTIATE_TEST_SUITE_P(
         RereadCase{"FileIndexChangedOnPartOfAPoint", {}, {}, RedeployedPartWay, {}},
         RereadCase{"FileIndexChangedOnAllOfAPoint", {}, {}, RedeployedWhole, {}},
         RereadCase{"FileIndexGivenBack", RedeployedPartWay, {}, IndexGivenBack, {}},
+        // Opened by this program, it learns the indexes its files give; a later change is seen.
+        RereadCase{"FileIndexChangedAfterAProjectOfTheEarlierLayoutWasOpened", {}, {}, {},
+                   {Round{EarlierLayout, RedeployedPartWay, false, "", WentThrough}}},
         // A read that fails changes nothing stored; the file put back is a touched file.
         RereadCase{"FileEmptiedThenRestored", {}, {}, SecondFileEmptied,
                    {Round{{}, SecondFileRestored, true, "the project keeps the observations it gave before"}}},
