@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -138,6 +141,64 @@ TEST_F(FbmainMovementTest, PopupItemsAndKeysOpenTheWindowsOnTheListsSelection)
     ASSERT_EQ(window->receivers.size(), 4u);
     EXPECT_EQ(Child<QTableView>(*window, "TransponderList")->model()->rowCount(), 4);
     EXPECT_TRUE(TransponderList::SelectedRows(*Child<QTableView>(*window, "TransponderList")).empty());
+}
+
+// The list acts when the key goes up, with the modifiers held when it went down: letting go
+// of Ctrl with the letter, or before it, still makes Ctrl+letter.
+TEST_F(FbmainMovementTest, ControlShortcutsActHoweverTheKeysAreLetGo)
+{
+    QTableView* list = Child<QTableView>(*window, "TransponderList");
+    const auto send = [list](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(type, key, modifiers);
+        QApplication::sendEvent(list, &event);
+    };
+    // Each order of presses and releases: the letter's or Ctrl's, with the modifiers the
+    // event carries.
+    struct Step {
+        QEvent::Type type;
+        bool letter;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const auto P = QEvent::KeyPress;
+    const auto R = QEvent::KeyRelease;
+    const std::vector<std::pair<const char*, std::vector<Step>>> orders{
+        {"letter first",
+         {{P, false, Qt::ControlModifier}, {P, true, Qt::ControlModifier}, {R, true, Qt::ControlModifier},
+          {R, false, Qt::NoModifier}}},
+        {"Ctrl first",
+         {{P, false, Qt::ControlModifier}, {P, true, Qt::ControlModifier}, {R, false, Qt::NoModifier},
+          {R, true, Qt::NoModifier}}},
+        {"both at once",
+         {{P, false, Qt::ControlModifier}, {P, true, Qt::ControlModifier}, {R, true, Qt::NoModifier},
+          {R, false, Qt::NoModifier}}},
+    };
+    struct Shortcut {
+        int key;
+        std::function<std::size_t()> count;  // grows by one when the shortcut acted
+    };
+    const std::vector<Shortcut> shortcuts{
+        {Qt::Key_T, [this] { return Windows<TTLA>().size(); }},
+        {Qt::Key_R, [this] { return Windows<TRMD>().size(); }},
+        {Qt::Key_X, [this] { return Windows<TRMD_TLA>().size(); }},
+        {Qt::Key_S, [this] { return static_cast<std::size_t>(window->receivers[1].compute.solve); }},
+    };
+    for (const auto& [name, steps] : orders)
+        for (const Shortcut& shortcut : shortcuts) {
+            SCOPED_TRACE(std::string(name) + " " + QKeySequence(shortcut.key).toString().toStdString());
+            window->receivers[1].compute.solve = false;
+            TransponderList::SelectExactly(*list, {1});
+            const std::size_t before = shortcut.count();
+            for (const Step& step : steps)
+                send(step.type, step.letter ? shortcut.key : Qt::Key_Control, step.modifiers);
+            ASSERT_TRUE(TestSupport::WaitIdle(*window));
+            EXPECT_EQ(shortcut.count(), before + 1);
+        }
+    // A letter pressed alone and let go while Ctrl is held is no shortcut.
+    const std::size_t before = Windows<TTLA>().size();
+    send(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier);
+    send(QEvent::KeyRelease, Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
+    EXPECT_EQ(Windows<TTLA>().size(), before);
 }
 
 TEST_F(FbmainMovementTest, MovementPlotIsTheMainWindowsAndGoesWithItsWindow)
