@@ -705,6 +705,9 @@ void TFBMain::SetImportBusy(bool busy)
 {
     // The steps before a run keep Stop usable; the other buttons refuse as during a run.
     ToolBar->setEnabled(!busy || compute_->StartStepsRunning());
+    // Both Output SPS buttons look as they answer: refused until the work ends.
+    compute_->EnableOutput(!busy);
+    settingsPanel_->EnableOutput(!busy);
     project_->EnableFileMenu(!busy);
     if (networkPlot)
         networkPlot->setEnabled(!busy);
