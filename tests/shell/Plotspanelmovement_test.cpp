@@ -1,21 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
+#include <QToolBar>
 
 #include "Sessionwait.h"
 #include "Windowcontrols.h"
 #include "compute/Indexfixture.h"
+#include "framework/gui/Winplacement.h"
 #include "multiplot/MultiplotForm.h"
+#include "plot/Multiplotparms.h"
 #include "shell/Fbmainform.h"
 #include "shell/Idlerun.h"
 #include "shell/Plotspanel.h"
@@ -23,6 +30,7 @@
 #include "shell/Rmdtlaform.h"
 #include "shell/Tlaform.h"
 #include "shell/Transponderlist.h"
+#include "support/Screenshots.h"
 
 namespace {
 
@@ -222,6 +230,35 @@ TEST_F(FbmainMovementTest, MovementPlotIsTheMainWindowsAndGoesWithItsWindow)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(rmd.isNull());
     EXPECT_TRUE(plot.isNull());
+}
+
+// The first movement plot opens with its plots readable below the main window's tool bar,
+// also when its list window was put low on the screen: it overlaps that window's title bar
+// rather than squeeze into the strip below it.
+TEST_F(FbmainMovementTest, FirstMovementPlotOpensReadable)
+{
+    const QMargins frame(1, 20, 1, 5);
+    Gui::AssumeFrameMargins(frame);
+    std::filesystem::remove(MultiplotParmsFile::GetFileName());
+    window->setGeometry(11, 30, 1152, 648);
+    window->show();
+    window->mainParms.Rmd_Wp = {640, 400, 300, 610, 0, true};
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0});
+    Action("RMDResults")->trigger();
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
+    const QList<TMultiplot*> plots = window->findChildren<TMultiplot*>();
+    ASSERT_EQ(plots.size(), 1);
+    TMultiplot& plot = *plots.front();
+    QCoreApplication::processEvents();
+    const QRect plotFrame = plot.geometry().marginsAdded(frame);
+    const QRect toolBar = Child<QToolBar>(*window, "ToolBar")->geometry().translated(window->geometry().topLeft());
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(plotFrame))
+        << plotFrame.y() << " to " << plotFrame.bottom();
+    EXPECT_GE(plotFrame.top(), toolBar.bottom());
+    EXPECT_GE(plot.height(), 600);
+    EXPECT_GE(plot.PlotHeight, 60);
+    TestSupport::SaveScreenshot(plot, "movement_plot_first_placement.png");
+    Gui::AssumeFrameMargins(std::nullopt);
 }
 
 TEST_F(FbmainMovementTest, WindowsOpenAtTheEndKeepTheirPlacement)
