@@ -780,6 +780,9 @@ bool TFBMain::RunImport(Gui::SessionState state, ImportWork work, ImportDone don
                 plots_->EnableTimeSeries(true);
             if (job->FilesRead || job->TranspondersWereLoaded)
                 filePages_->ShowInputComponents(importState.InputComponents);
+            // The lists show the files as they were read, not as the project found them.
+            if (job->FilesRead)
+                filePages_->RefreshUsedFiles();
             if (done)
                 done(*job);
         });
