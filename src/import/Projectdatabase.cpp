@@ -361,10 +361,15 @@ bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous)
         state.Sources = std::move(sources);
     }
 
+    // The box names the reason itself; the window with every message opens once it is
+    // answered, so that the main window, active again, does not cover it.
+    if (!result)
+        App::ShowErrorMessage(
+            messages.empty() ? "Error writing database"
+                             : "Error writing database\n\n" + Utils::JoinFirstLines(messages, 5, "messages"),
+            App::MB_OK);
     if (!messages.empty())
         context.Host.ShowLogWindow("Write Database", messages);
-    if (!result)
-        App::ShowErrorMessage("Error writing database", App::MB_OK);
     return result;
 }
 

@@ -368,10 +368,9 @@ void SaveReport(const std::string& folder, SpsOutputResult& result)
 
 }  // namespace
 
-bool SpsOutputComplete(const SpsOutputResult& result)
+bool SpsFilesWritten(const SpsOutputResult& result)
 {
-    return result.end == SpsOutputEnd::Written && result.failedFiles.empty() &&
-           result.written >= result.asked && result.unwrittenTransponders.empty() && result.notUpToDate.empty();
+    return result.end == SpsOutputEnd::Written && result.failedFiles.empty();
 }
 
 std::string SpsUnwrittenTranspondersText(const std::vector<std::string>& names)

@@ -61,9 +61,10 @@ struct SpsOutputResult {
     std::vector<std::string> notUpToDate;
 };
 
-// Whether the output wrote everything it was asked for: every file stored, every receiver
-// written and every solved transponder taken by a station.
-bool SpsOutputComplete(const SpsOutputResult& result);
+// Whether the output stored every SPS file it walked. Receivers the report warns of (left
+// out, not up to date, without a station) do not count: the files hold what the adjustment
+// has for them, and a new run is what changes that.
+bool SpsFilesWritten(const SpsOutputResult& result);
 
 // "1 solved transponder has no preplot receiver and was not written: Line 1001 ID 4 Index 1"
 // (the first few names, the rest counted).

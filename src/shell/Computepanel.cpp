@@ -443,6 +443,11 @@ void ComputePanel::ShowOutputPending(bool pending)
     frame_.ShowOutputPendingOnSettings(pending);
 }
 
+void ComputePanel::EnableOutput(bool enable)
+{
+    OutputBtn->setEnabled(enable);
+}
+
 void ComputePanel::ComputeThreadTerminated()
 {
     UpdateRunDisplay(true);
@@ -678,8 +683,9 @@ void ComputePanel::ShowSpsOutputResult(const SpsOutputResult& result)
 {
     if (result.end != SpsOutputEnd::Written)
         return;
-    // Black says the files hold the last adjustment: not while any of it is missing.
-    if (SpsOutputComplete(result))
+    // Black says the files on disk hold the last adjustment: not while one of them could
+    // not be stored. What the report warns of is in the files as the adjustment has it.
+    if (SpsFilesWritten(result))
         ShowOutputPending(false);
     QPointer<TLogView>& report = frame_.OutputReportView();
     if (!result.reportPath.empty()) {

@@ -42,6 +42,8 @@ public:
     void ComputeThreadTerminated();
     // The output buttons red and bold while a run's results wait to be written.
     void ShowOutputPending(bool pending);
+    // Greyed out while input files are read, the steps before a run among them.
+    void EnableOutput(bool enable);
     // While a run exists: an information box saying the command is disabled, and true.
     bool RefusedWhileComputing(const std::string& command);
     // Stops the run for a close of the window; the window closes once the run has ended.

@@ -716,6 +716,9 @@ void TFBMain::SetImportBusy(bool busy)
 {
     // The steps before a run keep Stop usable; the other buttons refuse as during a run.
     ToolBar->setEnabled(!busy || compute_->StartStepsRunning());
+    // Both Output SPS buttons look as they answer: refused until the work ends.
+    compute_->EnableOutput(!busy);
+    settingsPanel_->EnableOutput(!busy);
     project_->EnableFileMenu(!busy);
     if (networkPlot)
         networkPlot->setEnabled(!busy);
@@ -788,6 +791,9 @@ bool TFBMain::RunImport(Gui::SessionState state, ImportWork work, ImportDone don
                 plots_->EnableTimeSeries(true);
             if (job->FilesRead || job->TranspondersWereLoaded)
                 filePages_->ShowInputComponents(importState.InputComponents);
+            // The lists show the files as they were read, not as the project found them.
+            if (job->FilesRead)
+                filePages_->RefreshUsedFiles();
             if (done)
                 done(*job);
         });

@@ -1015,24 +1015,29 @@ void FilePagesPanel::ShowSourceMatching(std::int32_t matching)
     SourceMatchingID->setChecked(matching == 1 || matching == 2);
 }
 
+FileRow FilePagesPanel::UsedFileRowOf(int page, const std::string& name, const std::string& extra) const
+{
+    const tessor_parms_struct& parms = frame_.MainParms();
+    const std::string& folder = page == SourcePageIndex   ? parms.Src_Folder
+                                : page == ReceiverPageIndex ? parms.Rx_Folder
+                                                            : parms.Fb_Folder;
+    // A file that is gone (a folder moved, a drive not mounted) stays in use, shown as
+    // not found: the import then says so instead of removing what came from it.
+    return ProjectRules::UsedFileRow(folder, name, extra).value_or(NotFoundFileRow(name, extra));
+}
+
 void FilePagesPanel::RefillUsedFiles(int page)
 {
     const tessor_parms_struct& parms = frame_.MainParms();
     QTreeWidget* used = UsedListOf(page);
     QTreeWidget* folderList = page == SourcePageIndex ? SSrcList : page == ReceiverPageIndex ? RSrcList : XSrcList;
-    const std::string& folder = page == SourcePageIndex   ? parms.Src_Folder
-                                : page == ReceiverPageIndex ? parms.Rx_Folder
-                                                            : parms.Fb_Folder;
     const std::vector<std::string>& names = page == SourcePageIndex   ? parms.Src_Files
                                             : page == ReceiverPageIndex ? parms.Rx_Files
                                                                         : parms.Fb_Files;
     used->clear();
     for (const std::string& name : names) {
         const std::string extra = page == SourcePageIndex ? std::string() : std::string("1");
-        // A file that is gone (a folder moved, a drive not mounted) stays in use, shown as
-        // not found: the import then says so instead of removing what came from it.
-        FileListItems::Append(*used,
-                              ProjectRules::UsedFileRow(folder, name, extra).value_or(NotFoundFileRow(name, extra)));
+        FileListItems::Append(*used, UsedFileRowOf(page, name, extra));
         const QString caption = QString::fromStdString(name);
         for (int i = 0; i < folderList->topLevelItemCount(); ++i)
             if (folderList->topLevelItem(i)->text(NameColumn) == caption) {
@@ -1041,6 +1046,19 @@ void FilePagesPanel::RefillUsedFiles(int page)
             }
     }
     UpdateIncludeButtons(page);
+}
+
+void FilePagesPanel::RefreshUsedFiles()
+{
+    // Each row's time and size as its file now has them; its place, selection and fourth
+    // column stay.
+    for (int page : {SourcePageIndex, ReceiverPageIndex, DataPageIndex}) {
+        QTreeWidget* used = UsedListOf(page);
+        for (int i = 0; i < FileListItems::Count(*used); ++i) {
+            const FileRow shown = FileListItems::RowAt(*used, i);
+            FileListItems::Replace(*used, i, UsedFileRowOf(page, shown.name, shown.extra));
+        }
+    }
 }
 
 void FilePagesPanel::ShowDataFileFormats()

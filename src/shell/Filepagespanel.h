@@ -60,6 +60,8 @@ public:
     // The used files of the main set back into a page's list; files that are gone are shown
     // as not found.
     void RefillUsedFiles(int page);
+    // The used files' times and sizes from the disk again, once they were read.
+    void RefreshUsedFiles();
     void ShowDataFileFormats();
     // The pages' part of the settings and of what an import reads.
     void StorePageSettings(tessor_parms_struct& parms) const;
@@ -140,6 +142,8 @@ private:
     QAbstractItemView* FocusedFileList() const;
     QTreeWidget* UsedListOf(int page) const;
     QLineEdit* FolderOf(int page) const;
+    // A used file's row as the disk has it now, in the project's folder of the page.
+    FileRow UsedFileRowOf(int page, const std::string& name, const std::string& extra) const;
     void MoveSelectedFiles(QAbstractItemView* from, QAbstractItemView* to);
     void SelectAfterMove(QAbstractItemView* list, int position);
     void OpenFormatDialog(bool show);

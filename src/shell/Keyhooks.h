@@ -3,11 +3,14 @@
 #include <QObject>
 
 #include <functional>
+#include <map>
 
 namespace TransponderList {
 
 // Hands a widget's key presses and releases to callbacks; a press the callback answers
-// true for is taken, everything else goes on to the widget.
+// true for is taken, everything else goes on to the widget. A release is handed the
+// modifiers held when its key went down: Ctrl let go with or before the letter still
+// makes Ctrl+letter.
 class KeyHooks : public QObject {
     Q_OBJECT
 public:
@@ -20,6 +23,7 @@ protected:
 private:
     Call pressed_;
     Call released_;
+    std::map<int, Qt::KeyboardModifiers> heldAtPress_;
 };
 
 }  // namespace TransponderList

@@ -850,6 +850,11 @@ void SettingsPanel::ShowOutputPending(bool pending)
                                  pending);
 }
 
+void SettingsPanel::EnableOutput(bool enable)
+{
+    Output2Btn->setEnabled(enable);
+}
+
 void SettingsPanel::OnRmdEnableClicked(std::function<void()> handler)
 {
     connect(RMDEnable, &QCheckBox::clicked, this, [handler = std::move(handler)] { handler(); });

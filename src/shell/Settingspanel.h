@@ -96,6 +96,8 @@ public:
     void EnableParameterPanels(bool enable);
     // Output SPS red and bold while a run's results wait to be written.
     void ShowOutputPending(bool pending);
+    // Output SPS greyed out while other work runs, as the tool bar's is.
+    void EnableOutput(bool enable);
     // What a click of Enable RMD and of Output SPS runs besides these settings' own work.
     void OnRmdEnableClicked(std::function<void()> handler);
     void OnOutputClicked(std::function<void()> handler);

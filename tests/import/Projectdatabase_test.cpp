@@ -220,7 +220,9 @@ TEST_F(ProjectDatabase, UnderANewNameTheDatabaseBecomesACopyAndAFailedWriteChang
     for (const std::string& line : project.host.logWindows[0].second)
         said += line + "\n";
     EXPECT_NE(said.find("no sources here"), std::string::npos) << said;
-    EXPECT_EQ(messages.Texts().back(), "Error writing database");
+    // The box itself says why, whichever window the person sees first.
+    EXPECT_EQ(messages.Texts().back().rfind("Error writing database\n\n", 0), 0u) << messages.Texts().back();
+    EXPECT_NE(messages.Texts().back().find("no sources here"), std::string::npos) << messages.Texts().back();
     DBManager db(parms);
     std::vector<receiver_struct> stored;
     ASSERT_TRUE(db.ReadReceivers(stored, false, false));

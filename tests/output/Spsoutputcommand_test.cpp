@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -351,7 +352,7 @@ TEST_F(SpsOutputCommand, SolvedTranspondersWithoutAPreplotReceiverAreCountedAndN
         ASSERT_EQ(result.end, SpsOutputEnd::Written);
         EXPECT_EQ(result.written, result.asked);
         EXPECT_EQ(result.unwrittenTransponders, c.unwritten);
-        EXPECT_EQ(SpsOutputComplete(result), c.unwritten.empty());
+        EXPECT_TRUE(SpsFilesWritten(result));  // the warning is in the report, not a file left out
         const std::vector<std::string> report = Lines(ReadFile(result.reportPath));
         const auto heading = std::find_if(report.begin(), report.end(), [](const std::string& line) {
             return line.find("have no preplot receiver") != std::string::npos ||
@@ -389,7 +390,7 @@ TEST_F(SpsOutputCommand, AReceiverMarkedToBeSolvedIsNotUpToDateAndItsOldPosition
     const SpsOutputResult result = Run();
     ASSERT_EQ(result.end, SpsOutputEnd::Written);
     EXPECT_EQ(result.notUpToDate, (std::vector<std::string>{"Line 1001 ID 3 Index 1"}));
-    EXPECT_FALSE(SpsOutputComplete(result));
+    EXPECT_TRUE(SpsFilesWritten(result));
     const std::string said =
         "1 receiver is not up to date: marked to be solved and not solved yet (their observations changed, or no run "
         "reached them): Line 1001 ID 3 Index 1";
@@ -405,23 +406,26 @@ TEST_F(SpsOutputCommand, AReceiverMarkedToBeSolvedIsNotUpToDateAndItsOldPosition
         EXPECT_EQ(record.find("123456"), std::string::npos) << record;
 }
 
-TEST(SpsOutputShortfall, CompleteOnlyWhenEverythingAskedForWasWritten)
+TEST(SpsOutputShortfall, FilesCountAsWrittenUnlessOneWasNotStored)
 {
     SpsOutputResult whole;
     whole.asked = 120;
     whole.written = 120;
-    EXPECT_TRUE(SpsOutputComplete(whole));
-    const std::vector<std::pair<const char*, std::function<void(SpsOutputResult&)>>> shortOnes{
-        {"none written", [](SpsOutputResult& r) { r.written = 0; }},
-        {"one left out", [](SpsOutputResult& r) { r.written = 119; }},
-        {"a file not stored", [](SpsOutputResult& r) { r.failedFiles = {"1001.R01"}; }},
-        {"a transponder without station", [](SpsOutputResult& r) { r.unwrittenTransponders = {"Line 1 ID 2 Index 1"}; }},
-        {"declined", [](SpsOutputResult& r) { r.end = SpsOutputEnd::Declined; }},
+    EXPECT_TRUE(SpsFilesWritten(whole));
+    const std::vector<std::tuple<const char*, std::function<void(SpsOutputResult&)>, bool>> cases{
+        {"a file not stored", [](SpsOutputResult& r) { r.failedFiles = {"1001.R01"}; }, false},
+        {"declined", [](SpsOutputResult& r) { r.end = SpsOutputEnd::Declined; }, false},
+        {"no components", [](SpsOutputResult& r) { r.end = SpsOutputEnd::NoComponents; }, false},
+        // What the report warns of is written as the adjustment has it.
+        {"one receiver left out", [](SpsOutputResult& r) { r.written = 119; }, true},
+        {"a transponder without station", [](SpsOutputResult& r) { r.unwrittenTransponders = {"Line 1 ID 2 Index 1"}; },
+         true},
+        {"a receiver not up to date", [](SpsOutputResult& r) { r.notUpToDate = {"Line 1 ID 2 Index 1"}; }, true},
     };
-    for (const auto& [name, change] : shortOnes) {
+    for (const auto& [name, change, written] : cases) {
         SpsOutputResult result = whole;
         change(result);
-        EXPECT_FALSE(SpsOutputComplete(result)) << name;
+        EXPECT_EQ(SpsFilesWritten(result), written) << name;
     }
 
     // Many names: the first ten, the rest counted.

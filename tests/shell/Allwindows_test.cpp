@@ -456,6 +456,63 @@ TEST_F(AllWindowsFramed, DefaultPlacementsKeepToolBarsUncoveredAndFramesOnTheScr
     EXPECT_TRUE(TestSupport::SaveScreenshot(*map, "placement_default_map.png"));
 }
 
+// The first time series opens with its plots readable wherever the other windows lie: a
+// report's title bar low on the screen is overlapped as usual, and a map moved low keeps
+// its tool bar uncovered with the plots above it.
+TEST_F(AllWindowsFramed, TimeSeriesOpensReadableWhereverTheOtherWindowsLie)
+{
+    const QRect mainBars = BarsOf(*window, "ToolBar");
+    struct Case {
+        const char* name;
+        const char* screenshot;
+        std::function<std::vector<QWidget*>()> arrange;  // the windows shown besides the main one
+    };
+    const std::vector<Case> cases{
+        {"a report low on the screen", "placement_time_series_report.png",
+         [this]() -> std::vector<QWidget*> {
+             auto* report = new TLogView(window);
+             report->setWindowTitle(QStringLiteral("OutputReport.00.txt"));
+             report->AddLines({"Line: 1001", "Number of receivers output: 3"});
+             Shown(report);
+             report->setGeometry(301, 720, 752, 250);
+             return {report};
+         }},
+        {"the map moved low", "placement_time_series_map.png",
+         [this]() -> std::vector<QWidget*> {
+             TNetworkPlot* map = OpenMap();
+             map->setGeometry(601, 700, 942, 270);
+             return {map};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(multiplotSettings);
+        const std::vector<QWidget*> others = c.arrange();
+        QCoreApplication::processEvents();
+        QPointer<TMultiplot> plots = OpenTimeSeries();
+        ASSERT_TRUE(plots);
+        QCoreApplication::processEvents();
+        const QRect frame = FrameOf(*plots);
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame))
+            << frame.y() << " to " << frame.bottom();
+        EXPECT_FALSE(frame.intersects(mainBars));
+        for (QWidget* other : others)
+            if (auto* map = qobject_cast<TNetworkPlot*>(other))
+                EXPECT_FALSE(frame.intersects(BarsOf(*map, "ToolBar")));
+        // Half the screen at least, and each of the four plots of a page tall enough for its labels.
+        EXPECT_GE(plots->height(), 500) << plots->height();
+        EXPECT_GE(plots->PlotHeight, 80);
+        std::vector<QWidget*> desktop{window};
+        desktop.insert(desktop.end(), others.begin(), others.end());
+        desktop.push_back(plots);
+        EXPECT_TRUE(TestSupport::SaveScreenshot(Desktop(desktop), c.screenshot));
+        plots->close();
+        for (QWidget* other : others)
+            other->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(AllWindowsStored, PlacementsOfAWiderScreenOpenWholeAndClearOfTheMainToolBar)
 {
     EXPECT_EQ(FrameOf(*window).topLeft(), QPoint(10, 10));

@@ -22,9 +22,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Windowcontrols.h"
@@ -71,6 +74,19 @@ bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 20000)
 bool IsRedBold(const QPushButton* button)
 {
     return button->palette().color(QPalette::ButtonText) == QColor(Qt::red) && button->font().bold();
+}
+
+// The red pixels a button draws: its caption's, when it shows red.
+int RedPixels(QPushButton* button)
+{
+    const QImage image = button->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+        }
+    return red;
 }
 
 // One line of six receivers observed by picks, imported and shown in the window as an
@@ -476,16 +492,6 @@ TEST_F(ComputeControls, TheResultsPanelShowsOnlyTheReceiverOfTheList)
 // button, or one in a disabled tool bar or panel, is drawn grey and regular as any other.
 TEST_F(ComputeControls, APendingOutputButtonLooksDisabledWhileDisabled)
 {
-    const auto redPixels = [](QPushButton* button) {
-        const QImage image = button->grab().toImage();
-        int red = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                red += c.red() > 150 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
-            }
-        return red;
-    };
     window.Compute().ShowOutputPending(true);
     struct Case {
         const char* button;
@@ -501,19 +507,54 @@ TEST_F(ComputeControls, APendingOutputButtonLooksDisabledWhileDisabled)
         SCOPED_TRACE(c.button);
         auto* button = Child<QPushButton>(window, c.button);
         EXPECT_TRUE(IsRedBold(button));
-        EXPECT_GT(redPixels(button), 0);
+        EXPECT_GT(RedPixels(button), 0);
         c.enable(false);
         EXPECT_FALSE(button->isEnabled());
         EXPECT_FALSE(button->font().bold());
         EXPECT_NE(button->palette().color(QPalette::ButtonText), QColor(Qt::red));
-        EXPECT_EQ(redPixels(button), 0);
+        EXPECT_EQ(RedPixels(button), 0);
         TestSupport::SaveScreenshot(*button, std::string("output_pending_disabled_") + c.button + ".png");
         c.enable(true);
         EXPECT_TRUE(IsRedBold(button));
-        EXPECT_GT(redPixels(button), 0);
+        EXPECT_GT(RedPixels(button), 0);
     }
     window.Compute().ShowOutputPending(false);
     EXPECT_FALSE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
+}
+
+// While input files are read both Output SPS buttons are greyed out, pending or not, and
+// come back red once the reading ends.
+TEST_F(ComputeControls, BothOutputButtonsLookDisabledWhileInputFilesAreRead)
+{
+    window.Compute().ShowOutputPending(true);
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(window.RunImport(
+        Gui::SessionState::Importing,
+        [&](ImportJob&) {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return true;
+        },
+        nullptr));
+    for (const char* name : {"OutputBtn", "Output2Btn"}) {
+        SCOPED_TRACE(name);
+        auto* button = Child<QPushButton>(window, name);
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_FALSE(button->font().bold());
+        EXPECT_EQ(RedPixels(button), 0);
+        TestSupport::SaveScreenshot(*button, std::string("output_while_reading_") + name + ".png");
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+    release = true;
+    ASSERT_TRUE(TestSupport::WaitIdle(window));
+    for (const char* name : {"OutputBtn", "Output2Btn"}) {
+        SCOPED_TRACE(name);
+        auto* button = Child<QPushButton>(window, name);
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_TRUE(IsRedBold(button));
+        EXPECT_GT(RedPixels(button), 0);
+    }
 }
 
 TEST_F(ComputeControls, CommandsThatChangeTheListsAreRefusedWhileARunExists)
@@ -875,8 +916,9 @@ TEST_F(ComputeControls, OutputWithoutInstrumentCodesShowsTheReceiverPage)
     EXPECT_FALSE(fs::exists(fs::path(parms.Output_Folder) / "1001.R01"));
 }
 
-// The output buttons stay red while the files miss part of the last adjustment.
-TEST_F(ComputeControls, OutputButtonsTurnBlackOnlyWhenEveryReceiverWasWritten)
+// The output buttons turn black once the files are written, also when the report warns of
+// receivers it left out; they stay red while a file of the output could not be stored.
+TEST_F(ComputeControls, OutputButtonsTurnBlackOnceTheFilesAreWritten)
 {
     TestSupport::Press(window, "StartBtn");
     ASSERT_TRUE(PumpUntilEnded());
@@ -888,41 +930,44 @@ TEST_F(ComputeControls, OutputButtonsTurnBlackOnlyWhenEveryReceiverWasWritten)
     struct Case {
         const char* name;
         std::function<void()> breakIt;
-        std::string warning;
+        std::string warning;  // empty: none
+        bool stillPending;
     };
     const std::vector<Case> cases{
-        {"a folder where the line's file goes", [&] { fs::create_directories(out / "1001.R01"); },
-         "0 of 6 receivers written: see the report"},
+        {"a folder where the line's file goes",
+         [&] {
+             fs::create_directories(out / "1001.R01");
+             boxes.ScriptAnswers({App::IDYES});  // "Files exist ... replace existing files?"
+         },
+         "0 of 6 receivers written: see the report", true},
         {"a solved transponder without its preplot station",
          [&] {
              std::erase_if(window.importState.Preplot, [&](const receiver_struct& r) { return r.num == missing.num; });
          },
-         "1 solved transponder has no preplot receiver and was not written: " + SpsStationName(missing)},
+         "1 solved transponder has no preplot receiver and was not written: " + SpsStationName(missing), false},
+        {"every receiver written", [] {}, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(out);
         window.importState.Preplot = preplot;
         c.breakIt();
-        boxes.ScriptAnswers({App::IDYES});
+        window.Compute().ShowOutputPending(true);
+        const std::size_t shown = boxes.Texts().size();
         TestSupport::Press(window, "OutputBtn");
         ASSERT_TRUE(window.session.IsIdle());
-        ASSERT_FALSE(boxes.Texts().empty());
-        EXPECT_EQ(boxes.Messages().back().kind, App::MessageKind::Warning);
-        EXPECT_EQ(boxes.Texts().back(), c.warning);
-        EXPECT_TRUE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
-        EXPECT_TRUE(IsRedBold(Child<QPushButton>(window, "Output2Btn")));
+        if (c.warning.empty()) {
+            EXPECT_EQ(boxes.Texts().size(), shown);
+        } else {
+            ASSERT_GT(boxes.Texts().size(), shown);
+            EXPECT_EQ(boxes.Messages().back().kind, App::MessageKind::Warning);
+            EXPECT_EQ(boxes.Texts().back(), c.warning);
+        }
+        EXPECT_EQ(IsRedBold(Child<QPushButton>(window, "OutputBtn")), c.stillPending);
+        EXPECT_EQ(IsRedBold(Child<QPushButton>(window, "Output2Btn")), c.stillPending);
         if (window.outputReportView)
             window.outputReportView->close();
     }
-
-    fs::remove_all(out);
-    window.importState.Preplot = preplot;
-    const std::size_t shown = boxes.Texts().size();
-    TestSupport::Press(window, "OutputBtn");
-    EXPECT_EQ(boxes.Texts().size(), shown);
-    EXPECT_FALSE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
-    EXPECT_FALSE(IsRedBold(Child<QPushButton>(window, "Output2Btn")));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "Windowcontrols.h"
 #include "Surveygen.h"
@@ -34,6 +35,7 @@
 #include "model/Tessorprojectmanager.h"
 #include "shell/Fbmainform.h"
 #include "shell/Filelistitems.h"
+#include "shell/Projectrules.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
 #include "support/Testutils.h"
@@ -140,6 +142,51 @@ TEST_F(MainWindowImport, ReadsTheChangedFilesOnlyAndShowsTheWarningsOnce)
     EXPECT_EQ(StoredObservations(window.mainParms), static_cast<std::size_t>(written.observations) - 1);
     EXPECT_FALSE(window.importLogView);
     ExpectIdle(window);
+}
+
+// After every read the used lists show each file's time and size as it was read, with its
+// fourth column kept, as opening the project again would show them.
+TEST_F(MainWindowImport, UsedListsShowTheFilesAsTheyWereRead)
+{
+    ScopedRecordingMessageService messages;
+    TFBMain window;
+    PutIntoPages(window, parms);
+    struct Page {
+        const char* list;
+        std::string folder;
+    };
+    const std::vector<Page> pages{
+        {"SDstList", parms.Src_Folder}, {"RDstList", parms.Rx_Folder}, {"XDstList", parms.Fb_Folder}};
+    const auto expectAsOnDisk = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const Page& page : pages) {
+            const auto* list = Child<QTreeWidget>(window, page.list);
+            ASSERT_GT(FileListItems::Count(*list), 0) << page.list;
+            for (int i = 0; i < FileListItems::Count(*list); ++i) {
+                const FileRow shown = FileListItems::RowAt(*list, i);
+                const std::optional<FileRow> disk = ProjectRules::UsedFileRow(page.folder, shown.name, shown.extra);
+                ASSERT_TRUE(disk) << shown.name;
+                EXPECT_EQ(FileListItems::Text(*list, i, ModifiedColumn), disk->ModifiedText()) << shown.name;
+                EXPECT_EQ(FileListItems::Text(*list, i, SizeColumn), disk->SizeText()) << shown.name;
+                EXPECT_EQ(shown.size, disk->size) << shown.name;
+                EXPECT_FALSE(shown.extra.empty() && page.list != std::string("SDstList")) << shown.name;
+            }
+        }
+    };
+    ASSERT_TRUE(ImportAsCommandsDo(window));
+    expectAsOnDisk("first read");
+
+    // A data file and the source file changed on disk are read again: the lists follow.
+    for (const fs::path& changed : {written.dataFiles.front(), written.sourceFile}) {
+        std::string text = ReadFile(changed);
+        text.erase(text.rfind("\r\n", text.size() - 3) + 2);
+        WriteFile(changed, text);
+        fs::last_write_time(changed, fs::last_write_time(changed) + std::chrono::seconds(65));
+    }
+    ASSERT_TRUE(ImportAsCommandsDo(window));
+    expectAsOnDisk("read again");
+    EXPECT_EQ(FileListItems::Text(*Child<QTreeWidget>(window, "XDstList"), 0, ExtraColumn),
+              std::to_string(parms.Fb_Indexes[0] + 1));
 }
 
 TEST_F(MainWindowImport, NewWindowReadsTheDatabaseAndADamagedOneIsLeftAsItWas)

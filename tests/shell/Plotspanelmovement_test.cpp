@@ -1,18 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
+
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
+#include <QToolBar>
 
 #include "Sessionwait.h"
 #include "Windowcontrols.h"
 #include "compute/Indexfixture.h"
+#include "framework/gui/Winplacement.h"
 #include "multiplot/MultiplotForm.h"
+#include "plot/Multiplotparms.h"
 #include "shell/Fbmainform.h"
 #include "shell/Idlerun.h"
 #include "shell/Plotspanel.h"
@@ -20,6 +30,7 @@
 #include "shell/Rmdtlaform.h"
 #include "shell/Tlaform.h"
 #include "shell/Transponderlist.h"
+#include "support/Screenshots.h"
 
 namespace {
 
@@ -140,6 +151,64 @@ TEST_F(FbmainMovementTest, PopupItemsAndKeysOpenTheWindowsOnTheListsSelection)
     EXPECT_TRUE(TransponderList::SelectedRows(*Child<QTableView>(*window, "TransponderList")).empty());
 }
 
+// The list acts when the key goes up, with the modifiers held when it went down: letting go
+// of Ctrl with the letter, or before it, still makes Ctrl+letter.
+TEST_F(FbmainMovementTest, ControlShortcutsActHoweverTheKeysAreLetGo)
+{
+    QTableView* list = Child<QTableView>(*window, "TransponderList");
+    const auto send = [list](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(type, key, modifiers);
+        QApplication::sendEvent(list, &event);
+    };
+    // Each order of presses and releases: the letter's or Ctrl's, with the modifiers the
+    // event carries.
+    struct Step {
+        QEvent::Type type;
+        bool letter;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const auto P = QEvent::KeyPress;
+    const auto R = QEvent::KeyRelease;
+    const std::vector<std::pair<const char*, std::vector<Step>>> orders{
+        {"letter first",
+         {{P, false, Qt::ControlModifier}, {P, true, Qt::ControlModifier}, {R, true, Qt::ControlModifier},
+          {R, false, Qt::NoModifier}}},
+        {"Ctrl first",
+         {{P, false, Qt::ControlModifier}, {P, true, Qt::ControlModifier}, {R, false, Qt::NoModifier},
+          {R, true, Qt::NoModifier}}},
+        {"both at once",
+         {{P, false, Qt::ControlModifier}, {P, true, Qt::ControlModifier}, {R, true, Qt::NoModifier},
+          {R, false, Qt::NoModifier}}},
+    };
+    struct Shortcut {
+        int key;
+        std::function<std::size_t()> count;  // grows by one when the shortcut acted
+    };
+    const std::vector<Shortcut> shortcuts{
+        {Qt::Key_T, [this] { return Windows<TTLA>().size(); }},
+        {Qt::Key_R, [this] { return Windows<TRMD>().size(); }},
+        {Qt::Key_X, [this] { return Windows<TRMD_TLA>().size(); }},
+        {Qt::Key_S, [this] { return static_cast<std::size_t>(window->receivers[1].compute.solve); }},
+    };
+    for (const auto& [name, steps] : orders)
+        for (const Shortcut& shortcut : shortcuts) {
+            SCOPED_TRACE(std::string(name) + " " + QKeySequence(shortcut.key).toString().toStdString());
+            window->receivers[1].compute.solve = false;
+            TransponderList::SelectExactly(*list, {1});
+            const std::size_t before = shortcut.count();
+            for (const Step& step : steps)
+                send(step.type, step.letter ? shortcut.key : Qt::Key_Control, step.modifiers);
+            ASSERT_TRUE(TestSupport::WaitIdle(*window));
+            EXPECT_EQ(shortcut.count(), before + 1);
+        }
+    // A letter pressed alone and let go while Ctrl is held is no shortcut.
+    const std::size_t before = Windows<TTLA>().size();
+    send(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier);
+    send(QEvent::KeyRelease, Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
+    EXPECT_EQ(Windows<TTLA>().size(), before);
+}
+
 TEST_F(FbmainMovementTest, MovementPlotIsTheMainWindowsAndGoesWithItsWindow)
 {
     TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0});
@@ -161,6 +230,35 @@ TEST_F(FbmainMovementTest, MovementPlotIsTheMainWindowsAndGoesWithItsWindow)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(rmd.isNull());
     EXPECT_TRUE(plot.isNull());
+}
+
+// The first movement plot opens with its plots readable below the main window's tool bar,
+// also when its list window was put low on the screen: it overlaps that window's title bar
+// rather than squeeze into the strip below it.
+TEST_F(FbmainMovementTest, FirstMovementPlotOpensReadable)
+{
+    const QMargins frame(1, 20, 1, 5);
+    Gui::AssumeFrameMargins(frame);
+    std::filesystem::remove(MultiplotParmsFile::GetFileName());
+    window->setGeometry(11, 30, 1152, 648);
+    window->show();
+    window->mainParms.Rmd_Wp = {640, 400, 300, 610, 0, true};
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0});
+    Action("RMDResults")->trigger();
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
+    const QList<TMultiplot*> plots = window->findChildren<TMultiplot*>();
+    ASSERT_EQ(plots.size(), 1);
+    TMultiplot& plot = *plots.front();
+    QCoreApplication::processEvents();
+    const QRect plotFrame = plot.geometry().marginsAdded(frame);
+    const QRect toolBar = Child<QToolBar>(*window, "ToolBar")->geometry().translated(window->geometry().topLeft());
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(plotFrame))
+        << plotFrame.y() << " to " << plotFrame.bottom();
+    EXPECT_GE(plotFrame.top(), toolBar.bottom());
+    EXPECT_GE(plot.height(), 600);
+    EXPECT_GE(plot.PlotHeight, 60);
+    TestSupport::SaveScreenshot(plot, "movement_plot_first_placement.png");
+    Gui::AssumeFrameMargins(std::nullopt);
 }
 
 TEST_F(FbmainMovementTest, WindowsOpenAtTheEndKeepTheirPlacement)

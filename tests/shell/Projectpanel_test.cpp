@@ -313,7 +313,7 @@ TEST_F(SaveProjectAs, AFailedWriteSaysWhatFailedAndLeavesTheProjectAsItWas)
     const struct {
         const char* name;
         std::function<void()> spoil;  // makes the write of the copy's database fail
-        const char* said;             // in the "Write Database" window
+        const char* said;             // in the box and the "Write Database" window
         bool diskFills = false;       // the disk fills up while the database is copied
     } cases[] = {
         {"the disk full during the copy", [] {}, "Unable to copy the database", true},
@@ -361,7 +361,10 @@ TEST_F(SaveProjectAs, AFailedWriteSaysWhatFailedAndLeavesTheProjectAsItWas)
         }
         ASSERT_EQ(boxes.Messages().size(), boxesBefore + 2);
         EXPECT_EQ(boxes.Messages().back().kind, App::MessageKind::Error);
-        EXPECT_EQ(boxes.Messages().back().text, "Error writing database");
+        // The box names the reason itself; the window lists all of it.
+        const std::string box = boxes.Messages().back().text;
+        EXPECT_EQ(box.rfind("Error writing database\n\n", 0), 0u) << box;
+        EXPECT_NE(box.find(c.said), std::string::npos) << box;
         EXPECT_NE(LogText(window).find(c.said), std::string::npos) << LogText(window);
         ASSERT_TRUE(window.importLogView);
         EXPECT_EQ(window.importLogView->windowTitle(), QStringLiteral("Write Database"));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -45,12 +47,6 @@ screen_geometry_struct CurrentScreenGeometry()
     return provider ? provider() : screen_geometry_struct{};
 }
 
-bool screen_rect_struct::Intersects(const screen_rect_struct& other) const
-{
-    return Width > 0 && Height > 0 && other.Width > 0 && other.Height > 0 && Left < other.Right() &&
-           other.Left < Right() && Top < other.Bottom() && other.Top < Bottom();
-}
-
 screen_rect_struct PlaceWindowRect(const window_place_request_struct& request)
 {
     const frame_margins_struct& frame = request.Frame;
@@ -59,20 +55,44 @@ screen_rect_struct PlaceWindowRect(const window_place_request_struct& request)
         return {request.Wanted.Left + frame.Left, request.Wanted.Top + frame.Top, request.Wanted.Width,
                 request.Wanted.Height};
     screen_rect_struct client = FitInArea(request.Wanted, frame, area, request.MinWidth, request.MinHeight);
-    // Each step goes down past one more bar, so there are at most as many as bars.
-    for (std::size_t step = 0; step < request.KeepClear.size(); ++step) {
-        const screen_rect_struct outer = FrameOf(client, frame);
-        std::int32_t below = outer.Top;
-        for (const screen_rect_struct& bar : request.KeepClear)
-            if (bar.Intersects(outer))
-                below = std::max(below, bar.Bottom());
-        if (below == outer.Top)
+    const screen_rect_struct outer = FrameOf(client, frame);
+    const auto across = [&](const screen_rect_struct& bar) {
+        return bar.Width > 0 && bar.Height > 0 && bar.Left < outer.Right() && outer.Left < bar.Right();
+    };
+    // The frame may start where it fits or just below a bar lower down; from there it runs
+    // to the next bar or the area's bottom. The first start that leaves the whole height
+    // wins, else the one that leaves the most: a bar low on the screen is not worth a strip
+    // of a window below it.
+    std::vector<std::int32_t> tops{outer.Top};
+    for (const screen_rect_struct& bar : request.KeepClear)
+        if (across(bar) && bar.Bottom() > outer.Top)
+            tops.push_back(bar.Bottom());
+    std::sort(tops.begin(), tops.end());
+    tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
+    std::optional<std::int32_t> bestTop;
+    std::int32_t bestHeight = 0;
+    for (const std::int32_t top : tops) {
+        std::int32_t end = area.Bottom();
+        bool covered = false;
+        for (const screen_rect_struct& bar : request.KeepClear) {
+            if (!across(bar))
+                continue;
+            covered = covered || (bar.Top <= top && top < bar.Bottom());
+            if (bar.Top >= top)
+                end = std::min(end, bar.Top);
+        }
+        const std::int32_t height = std::min(client.Height, end - top - frame.Top - frame.Bottom);
+        if (covered || height < std::max<std::int32_t>(request.MinHeight, 1) || height <= bestHeight)
+            continue;
+        bestTop = top;
+        bestHeight = height;
+        if (height == client.Height)
             break;
-        const std::int32_t room = area.Bottom() - below - frame.Top - frame.Bottom;
-        if (room < std::max<std::int32_t>(request.MinHeight, 1))
-            break;
-        client.Top = below + frame.Top;
-        client.Height = std::min(client.Height, room);
+    }
+    // No room for the minimum anywhere clear: it stays where it fits.
+    if (bestTop) {
+        client.Top = *bestTop + frame.Top;
+        client.Height = bestHeight;
     }
     return client;
 }

@@ -27,7 +27,6 @@ struct screen_rect_struct {
 
     std::int32_t Right() const { return Left + Width; }
     std::int32_t Bottom() const { return Top + Height; }
-    bool Intersects(const screen_rect_struct& other) const;
     bool operator==(const screen_rect_struct&) const = default;
 };
 
@@ -55,8 +54,9 @@ struct window_place_request_struct {
 // The client rectangle a window opens at. Its frame lies inside the area: moved in first,
 // shrunk only where larger than the area, never below the minimum and never grown; when
 // even the minimum is too large, the frame's top-left corner (the title bar) stays inside.
-// A frame that would cover a bar of KeepClear goes down below it, shrinking to the room
-// there, as long as that room holds the minimum height; otherwise it stays where it fits.
+// A frame that would cover a bar of KeepClear goes down below it, or ends above a bar lower
+// down, whichever leaves it the more height (the first that leaves all of it), as long as
+// that holds the minimum height; otherwise it stays where it fits.
 screen_rect_struct PlaceWindowRect(const window_place_request_struct& request);
 
 // The stored form of a window's place: its frame's top-left corner and its client size.

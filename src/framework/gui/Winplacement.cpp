@@ -195,7 +195,7 @@ std::vector<QRect> OtherWindowBars(const QWidget& form)
             continue;
         const QMargins frame = FrameAllowance(*other);
         const QRect client = other->geometry();
-        // The title bar at least; then the menu and tool bars the window carries at its top.
+        // The title bar with the menu and tool bars the window carries at its top.
         int bottom = client.top();
         auto lower = [&](const QWidget* bar) {
             if (bar && bar->isVisible() && bar->window() == other)
@@ -209,6 +209,10 @@ std::vector<QRect> OtherWindowBars(const QWidget& form)
                 lower(bar);
         if (const auto* bar = qobject_cast<const QWidget*>(other->property(TopBarProperty).value<QObject*>()))
             lower(bar);
+        // A window with no menu or tool bar (a dialog, a report) shows its title bar only:
+        // windows overlap such windows as usual, rather than squeeze below them.
+        if (bottom == client.top())
+            continue;
         const int top = client.top() - frame.top();
         bars.emplace_back(client.left() - frame.left(), top, client.width() + frame.left() + frame.right(),
                           bottom - top);

@@ -39,7 +39,8 @@ void AssumeFrameMargins(std::optional<QMargins> margins);
 // stored placement holds.
 QPoint FrameTopLeft(const QWidget& form);
 
-// The title, menu and tool bars of the program's other visible windows, frames included.
+// The title, menu and tool bars of the program's other visible windows that carry a menu or
+// tool bar, frames included.
 std::vector<QRect> OtherWindowBars(const QWidget& form);
 
 // Names the bar a window draws at its top in place of a tool bar, so that other windows

@@ -76,6 +76,12 @@ TEST(WindowPlace, ClearOfOtherWindowsBarsTable)
          200, Rect(101, 120, 600, 400)},
         {"past one bar into another, and past it too", Rect(600, 50, 500, 300),
          {Rect(0, 0, 800, 100), Rect(700, 400, 800, 80)}, 100, Rect(601, 500, 500, 300)},
+        // The time series default below the main window's bars, a map moved low on the
+        // screen: it ends above the map's bars rather than keep a strip below them.
+        {"a bar low on the screen: ends above it", Rect(0, 150, 1598, 850), {mainBars, Rect(600, 700, 944, 75)},
+         212, Rect(1, 145, 1598, 550)},
+        {"a bar high on the screen: below it", Rect(0, 150, 1598, 850), {Rect(10, 100, 1182, 200)}, 212,
+         Rect(1, 320, 1598, 675)},
     };
     for (const Case& c : cases) {
         window_place_request_struct request;
