@@ -252,28 +252,27 @@ private:
     {
         if (stored_)
             return true;
-        struct Row {
-            Reread::StoredRow row;
-            std::uint64_t withoutIndex;
-        };
-        std::vector<Row> rows;
+        std::vector<Reread::StoredRow> rows;
         bool knowIndexes = true;
-        const bool ok = manager_.VisitFileObservations(file.id, DB::FBContentColumns(), [&](const FB_struct& fb) {
-            rows.push_back({{ObservationContentDigest(fb, yearLength_), fb.id, fb.receiver_id, fb.file_index},
-                            ObservationContentDigest(fb, yearLength_, false)});
+        bool ok = manager_.VisitFileObservations(file.id, DB::FBContentColumns(), [&](const FB_struct& fb) {
+            rows.push_back({ObservationContentDigest(fb, yearLength_), fb.id, fb.receiver_id, fb.file_index});
             knowIndexes = knowIndexes && fb.file_index >= 0;
         });
+        // Rows stored before the file's index was kept: the file compares without it, once.
+        if (ok && !knowIndexes) {
+            const auto byId = [](const Reread::StoredRow& a, const Reread::StoredRow& b) { return a.id < b.id; };
+            std::sort(rows.begin(), rows.end(), byId);
+            ok = manager_.VisitFileObservations(file.id, DB::FBContentColumns(), [&](const FB_struct& fb) {
+                Reread::StoredRow key;
+                key.id = fb.id;
+                const auto found = std::lower_bound(rows.begin(), rows.end(), key, byId);
+                if (found != rows.end() && found->id == fb.id)
+                    found->digest = ObservationContentDigest(fb, yearLength_, false);
+            });
+        }
         if (!ok || !manager_.OpenObservationStage())
             return false;
-        std::vector<Reread::StoredRow> digests;
-        digests.reserve(rows.size());
-        for (const Row& r : rows) {
-            digests.push_back(r.row);
-            if (!knowIndexes)
-                digests.back().digest = r.withoutIndex;
-        }
-        std::vector<Row>().swap(rows);
-        stored_.emplace(std::move(digests));
+        stored_.emplace(std::move(rows));
         stageOpen_ = true;
         return true;
     }
