@@ -116,7 +116,7 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
     source_struct sourceKey = ZeroSourceKey();
     receiver_struct receiverKey;
 
-    ObservationLineReader reader;
+    ObservationLineReader reader(context.fileProgress);
     if (!reader.Open(file.path)) return false;
 
     const std::size_t firstOfFile = context.transponders.size();

@@ -362,7 +362,7 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
     fb_field_layout_struct layout;
     if (!SetUpFileLayout(context, file, fileName, format, layout)) return false;
 
-    ObservationLineReader reader;
+    ObservationLineReader reader(context.fileProgress);
     if (!reader.Open(file.path)) return false;
 
     receiver_struct current;
