@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "import/Readprogress.h"
 #include "model/Tessordefinitions.h"
 
 // Observations read before they are handed on to be stored: about 17 MB of them.
@@ -59,6 +60,11 @@ struct fb_read_context_struct {
     // Set by a reader whose file was not read to its end: a read error, a batch not taken,
     // or a stop between batches. What the file gave is then incomplete.
     bool fileIncomplete = false;
+    // Shown how far the read of the list got: see ReadFbFiles.
+    ProgressShown progress;
+    // Set by ReadFbFiles while a file is read, for its reader's lines: the bytes of the
+    // file handed on and its size.
+    ProgressShown fileProgress;
 
     bool StopRequested() const { return stop && stop(); }
 };

@@ -79,7 +79,7 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
     const std::string fileName = Utils::GetFileNameOf(file.path);
 
     fb_field_layout_struct layout;
-    ObservationLineReader reader;
+    ObservationLineReader reader(context.fileProgress);
     if (!SetUpFileReading(context, file, fileName, format, true, layout, reader)) return false;
     source_struct sourceKey = ZeroSourceKey();
     receiver_struct receiverKey;

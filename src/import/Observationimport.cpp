@@ -866,10 +866,16 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
     bool result = true;
     const std::uint64_t commitsBefore = DB::CommittedWrites();
     const std::set<Key> shown = ReleaseShownObservations(state.Transponders);
-    const auto fileCount = static_cast<std::int64_t>(files.size());
-    std::int64_t filesDone = 0;
+    // The read's progress as the files are read; shown again between the steps that store a file.
+    std::int64_t progressDone = 0;
+    std::int64_t progressTotal = 0;
+    reading.progress = [&](std::int64_t done, std::int64_t total) {
+        progressDone = done;
+        progressTotal = total;
+        context.Host.ReportProgress(done, total);
+    };
     FileObservationWriter writer(manager, state.Transponders, before, context.ObservationBatch,
-                                 [&] { context.Host.ReportProgress(filesDone, fileCount); },
+                                 [&] { context.Host.ReportProgress(progressDone, progressTotal); },
                                  Utils::DaysInYear(context.Parms.Start_Year));
     // The files as they qualified: the read sets the status of those it read.
     const std::vector<file_attributes_struct> qualified = files;
@@ -907,10 +913,7 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
                     ": not read to its end, so none of it was stored; the project keeps what it held of the "
                     "file, and the next import reads it again");
         }
-        filesDone = static_cast<std::int64_t>(i) + 1;
-        context.Host.ReportProgress(filesDone, fileCount);
     };
-    context.Host.ReportProgress(0, fileCount);
     if (!ReadFbFiles(reading))
         result = false;
     writer.DropUnstoredRecords();

@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "framework/app/Istreamsource.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Stringutils.h"
 
-ObservationLineReader::ObservationLineReader() = default;
+ObservationLineReader::ObservationLineReader(ProgressShown progress) : progress_(std::move(progress)) {}
 ObservationLineReader::~ObservationLineReader() = default;
 
 namespace {
 
 constexpr std::int32_t ReadChunk = 1 << 20;
+// Often enough that a bar moves smoothly over a large file, seldom enough to cost nothing.
+constexpr std::int64_t ProgressStep = 1 << 16;
 
 }  // namespace
 
@@ -31,6 +34,10 @@ bool ObservationLineReader::Open(const std::string& path, bool quiet)
     lf_ = NoPosition;
     atEnd_ = false;
     decoded_ = false;
+    decodedWhole_ = false;
+    erased_ = 0;
+    nextShown_ = 0;
+    endShown_ = false;
     return true;
 }
 
@@ -47,6 +54,7 @@ void ObservationLineReader::Decode()
         buffer_ = Utils::Utf16ToRecordText(std::string_view(buffer_).substr(encoding.markLength),
                                            encoding.encoding == Utils::TextEncoding::Utf16Be);
         atEnd_ = true;
+        decodedWhole_ = true;
         lf_ = NoPosition;
     } else {
         start_ = encoding.markLength;
@@ -58,6 +66,7 @@ bool ObservationLineReader::Fill()
     if (atEnd_ || !source_) return false;
     if (start_ > 0 && start_ >= buffer_.size() / 2) {
         buffer_.erase(0, start_);
+        erased_ += static_cast<std::int64_t>(start_);
         start_ = 0;
     }
     lf_ = NoPosition;  // searched again over what is read
@@ -101,14 +110,40 @@ bool ObservationLineReader::Next(std::string& line)
             line.assign(data + start_, end - start_);
             start_ = end + (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? 2 : 1);
             ++lineNumber_;
+            if (progress_ && HandedOn() >= nextShown_)
+                ShowProgress(false);
             return true;
         }
         if (!Fill()) break;
     }
-    if (start_ >= buffer_.size()) return false;
+    if (start_ >= buffer_.size()) {
+        if (progress_ && !endShown_)
+            ShowProgress(true);
+        return false;
+    }
     // The last line, without a line end.
     line.assign(buffer_, start_, std::string::npos);
     start_ = buffer_.size();
     ++lineNumber_;
     return true;
+}
+
+std::int64_t ObservationLineReader::HandedOn() const
+{
+    if (!decodedWhole_)
+        return erased_ + static_cast<std::int64_t>(start_);
+    // Decoded text is not as long as the file: its share stands for the file's.
+    const std::int64_t size = source_->GetSize();
+    return buffer_.empty() ? size
+                           : static_cast<std::int64_t>(static_cast<double>(start_) / static_cast<double>(buffer_.size()) *
+                                                       static_cast<double>(size));
+}
+
+void ObservationLineReader::ShowProgress(bool atEnd)
+{
+    const std::int64_t size = source_->GetSize();
+    const std::int64_t done = atEnd ? size : std::min(HandedOn(), size);
+    nextShown_ = done + ProgressStep;
+    endShown_ = atEnd;
+    progress_(done, size);
 }

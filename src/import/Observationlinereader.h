@@ -1,7 +1,10 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+
+#include "import/Readprogress.h"
 
 namespace App {
 class IStreamSource;
@@ -12,7 +15,9 @@ class IStreamSource;
 // over, UTF-16 (with or without a mark) decoded, and LF, CR LF or CR ending a line.
 class ObservationLineReader {
 public:
-    ObservationLineReader();
+    // progress, when given, is shown the bytes of the file handed on as lines and its
+    // size, every few tens of kilobytes and at the end.
+    explicit ObservationLineReader(ProgressShown progress = {});
     ~ObservationLineReader();
     ObservationLineReader(const ObservationLineReader&) = delete;
     ObservationLineReader& operator=(const ObservationLineReader&) = delete;
@@ -30,6 +35,9 @@ private:
     bool Fill();
     // Settles the encoding from the first bytes; UTF-16 is decoded whole.
     void Decode();
+    // The bytes of the file before start_; for a file decoded whole, its share of the file.
+    std::int64_t HandedOn() const;
+    void ShowProgress(bool atEnd);
 
     std::unique_ptr<App::IStreamSource> source_;
     std::string buffer_;     // bytes read and not yet handed on, from start_
@@ -39,5 +47,11 @@ private:
     std::size_t lf_ = NoPosition;  // the next LF from start_, the buffer's size when none
     bool atEnd_ = false;     // the whole file is in the buffer
     bool decoded_ = false;   // the encoding is settled (at the first line, where read errors are caught)
+    bool decodedWhole_ = false;  // the buffer holds the whole file, converted
     long long lineNumber_ = 0;
+    std::int64_t erased_ = 0;  // bytes of the file dropped from the buffer's front
+
+    ProgressShown progress_;
+    std::int64_t nextShown_ = 0;  // where the next progress is shown
+    bool endShown_ = false;       // shown once, however often the end is asked for
 };

@@ -1,20 +1,80 @@
 #include "import/Readfbfiles.h"
 
+#include <algorithm>
+
 #include "framework/utils/Pathutils.h"
 #include "import/Inputfiles.h"
 #include "import/Multiobsfile.h"
 #include "import/Singleobsfile.h"
 
+namespace {
+
+// The list's progress in its files' bytes as the list recorded them, each file counting one
+// more for what follows its read (storing it), so that the whole is done only once the
+// last file is stored. A file's reader shows its own share; nothing goes backwards.
+class ListProgress {
+public:
+    explicit ListProgress(fb_read_context_struct& context) : context_(context)
+    {
+        for (const file_attributes_struct& file : context.files)
+            total_ += Weight(file) + 1;
+        Show(0);
+    }
+    ListProgress(const ListProgress&) = delete;
+    ListProgress& operator=(const ListProgress&) = delete;
+    // The reader's hook refers to this object: it goes with it.
+    ~ListProgress() { context_.fileProgress = nullptr; }
+
+    void BeginFile(const file_attributes_struct& file)
+    {
+        const std::int64_t weight = Weight(file);
+        context_.fileProgress = [this, weight](std::int64_t done, std::int64_t size) {
+            if (size > 0)
+                Show(base_ + static_cast<std::int64_t>(static_cast<double>(weight) *
+                                                        static_cast<double>(std::clamp<std::int64_t>(done, 0, size)) /
+                                                        static_cast<double>(size)));
+        };
+    }
+
+    void EndFile(const file_attributes_struct& file)
+    {
+        context_.fileProgress = nullptr;
+        base_ += Weight(file) + 1;
+        Show(base_);
+    }
+
+private:
+    static std::int64_t Weight(const file_attributes_struct& file) { return std::max<std::int64_t>(file.size, 0); }
+
+    void Show(std::int64_t done)
+    {
+        done = std::min(done, total_);
+        if (!context_.progress || done <= shown_)
+            return;
+        shown_ = done;
+        context_.progress(done, total_);
+    }
+
+    fb_read_context_struct& context_;
+    std::int64_t total_ = 0;
+    std::int64_t base_ = 0;   // the files before the one read
+    std::int64_t shown_ = -1;
+};
+
+}  // namespace
+
 bool ReadFbFiles(fb_read_context_struct& context)
 {
     bool result = true;
     const std::vector<fbformat_struct>& formats = context.project.Fb_Formats;
+    ListProgress progress(context);
     for (std::size_t i = 0; i < context.files.size(); ++i) {
         if (context.cancelled || context.StopRequested()) break;
         const file_attributes_struct file = context.files[i];  // a copy: the readers may grow lists
         const int formatIndex = file.fb_format_idx;
         bool ok = false;
         context.fileIncomplete = false;
+        progress.BeginFile(file);
         if (formatIndex < 0 || formatIndex >= static_cast<int>(formats.size())) {
             const std::string name = Utils::GetFileNameOf(file.path);
             context.parms.messages.push_back(
@@ -31,6 +91,7 @@ bool ReadFbFiles(fb_read_context_struct& context)
         if (!ok) result = false;
         if (result) context.files[i].status = FileStatusUnchanged;
         if (context.fileRead) context.fileRead(i, ok && !context.fileIncomplete);
+        progress.EndFile(file);
     }
     return result;
 }

@@ -9,5 +9,8 @@
 // is not read and counts as failed. The context's fileRead is called after each file, with
 // whether it was read whole; a file whose read broke off after the person chose to go on
 // keeps the status the run gives it, but is not whole.
+// The context's progress is shown the bytes of the list's files read so far (each file one
+// more once its fileRead returned) out of their total, from 0 as the read starts, as each
+// file is read, and to the total once the last file is done.
 // True when every file was read successfully.
 bool ReadFbFiles(fb_read_context_struct& context);

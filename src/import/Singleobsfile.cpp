@@ -339,7 +339,7 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
     const std::string fileName = Utils::GetFileNameOf(file.path);
 
     fb_field_layout_struct layout;
-    ObservationLineReader reader;
+    ObservationLineReader reader(context.fileProgress);
     if (!SetUpFileReading(context, file, fileName, format, false, layout, reader)) return false;
 
     receiver_struct current;

@@ -850,7 +850,7 @@ void TNetworkPlot::DrawScreenPicture(bool rebuild, bool overlay)
 {
     const QSize size(std::max(1, 3 * viewWidth_), std::max(1, 3 * viewHeight_));
     if (rebuild || picture_.isNull() || picture_.size() != size) {
-        picture_ = QImage(size, QImage::Format_RGB32);
+        picture_ = Gui::NewLargeImage(size, QImage::Format_RGB32);
         Image->setGeometry(-ImageBase->width(), -ImageBase->height(), size.width(), size.height());
         overlay = false;
         drawn_.valid = false;  // a new picture holds nothing yet

@@ -1,5 +1,9 @@
 #include "shell/Importjob.h"
 
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+
 #include "framework/app/Messageservice.h"
 
 namespace {
@@ -38,14 +42,34 @@ std::int32_t ImportJob::AskSpsFormatRevision(const std::string& path)
 
 bool ImportJob::ReportProgress(std::int64_t done, std::int64_t total)
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (done >= total || now - progressShown_ >= ProgressInterval) {
-        progressShown_ = now;
+    // Per mille reaches 1000 only once done reaches the total, as the window's bar expects.
+    progress_->perMille = total > 0 ? static_cast<int>(std::clamp<std::int64_t>(done, 0, total) * 1000 / total) : -1;
+    if (!progress_->queued.exchange(true)) {
+        QObject* receiver = receiver_;
         ImportHost* window = &window_;
         QMetaObject::invokeMethod(
-            receiver_, [window, done, total] { window->ReportProgress(done, total); }, Qt::QueuedConnection);
+            receiver, [receiver, window, box = progress_] { ShowProgress(receiver, window, box); },
+            Qt::QueuedConnection);
     }
     return !IsClosing();
+}
+
+void ImportJob::ShowProgress(QObject* receiver, ImportHost* window, const std::shared_ptr<ProgressMailbox>& box)
+{
+    if (box->ended)
+        return;
+    const int shown = box->perMille;
+    if (shown < 0)
+        window->ReportProgress(0, 0);
+    else
+        window->ReportProgress(shown, 1000);
+    // A while later the bar takes what came meanwhile, so that it shows where the work
+    // stands also when the work then goes quiet, and the window is asked at most so often.
+    QTimer::singleShot(ProgressInterval, receiver, [receiver, window, box, shown] {
+        box->queued = false;
+        if (box->perMille != shown && !box->queued.exchange(true))
+            ShowProgress(receiver, window, box);
+    });
 }
 
 void ImportJob::ShowLogWindow(const std::string& caption, const std::vector<std::string>& lines)

@@ -5,7 +5,8 @@
 // job has ended. What the import asks of the window reaches it as queued calls; only a
 // question waits for its answer.
 #include <QObject>
-#include <chrono>
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ public:
     // window: the main window's own host, reached through queued calls on receiver.
     ImportJob(QObject& receiver, ImportHost& window, const Gui::Session& session, const tessor_parms_struct& parms,
               const ImportState& lists, const std::string& statusText);
+    // What the work left to show goes with it: another job's bar may be showing by then.
+    ~ImportJob() override { progress_->ended = true; }
     ImportJob(const ImportJob&) = delete;
     ImportJob& operator=(const ImportJob&) = delete;
 
@@ -52,5 +55,13 @@ private:
     ImportHost& window_;
     const Gui::Session& session_;
     std::string statusText_;
-    std::chrono::steady_clock::time_point progressShown_{};
+    // The work's latest progress in per mille (-1 without a total) and whether a call that
+    // takes it to the window is under way; shared with that call, which may outlive the job.
+    struct ProgressMailbox {
+        std::atomic<int> perMille{-1};
+        std::atomic<bool> queued{false};
+        std::atomic<bool> ended{false};
+    };
+    std::shared_ptr<ProgressMailbox> progress_ = std::make_shared<ProgressMailbox>();
+    static void ShowProgress(QObject* receiver, ImportHost* window, const std::shared_ptr<ProgressMailbox>& box);
 };

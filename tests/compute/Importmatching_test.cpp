@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,42 @@ TEST_F(ImportMatching, FreshImportGivesOneRecordPerTransponderMatchedAndStored)
         if (r.num == 101.5) {
             EXPECT_NEAR(r.compute.E0, 1015.0, 1e-3);
         }
+}
+
+// One large data file: the bar moves while the file is read, not only once it is stored, in
+// a first read and in a read again; it never goes back and ends full.
+TEST_F(ImportMatching, ProgressMovesWhileOneLargeFileIsRead)
+{
+    std::string text;  // about 500 kB
+    for (int i = 0; i < 7000; ++i)
+        text += Obs(1 + i % 6, 101, (std::to_string(100 + i % 900) + ".5").c_str());
+    context.Pages.XDstList = {{"a.txt", 1}};
+    for (const char* pass : {"first read", "read again"}) {
+        SCOPED_TRACE(pass);
+        text += Obs(6, 101, "999.5");
+        Touch("a.txt", text);
+        host.progress.clear();
+        ASSERT_TRUE(Import());
+        std::vector<FakeHost::Progress> shown;
+        for (const FakeHost::Progress& p : host.progress)
+            if (p.status == "Reading data files")
+                shown.push_back(p);
+        ASSERT_FALSE(shown.empty());
+        const std::int64_t total = shown.front().total;
+        EXPECT_GT(total, static_cast<std::int64_t>(text.size()) / 2);
+        EXPECT_EQ(shown.front().done, 0);
+        EXPECT_EQ(shown.back().done, total);
+        std::set<std::int64_t> between;
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+            EXPECT_EQ(shown[k].total, total) << k;
+            if (k > 0)
+                EXPECT_GE(shown[k].done, shown[k - 1].done) << k;
+            if (shown[k].done > 0 && shown[k].done < total)
+                between.insert(shown[k].done);
+        }
+        EXPECT_GE(between.size(), 4u);
+    }
+    EXPECT_EQ(StoredPicks(101).size(), 7002u);
 }
 
 TEST_F(ImportMatching, ReceiversOfLaterFilesMergeIntoOneSortedList)

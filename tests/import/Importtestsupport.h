@@ -31,9 +31,10 @@ public:
         asked.push_back(path);
         return revisionAnswer;
     }
-    bool ReportProgress(std::int64_t, std::int64_t) override
+    bool ReportProgress(std::int64_t done, std::int64_t total) override
     {
         ++progressCalls;
+        progress.push_back({status, done, total});
         return !cancel;
     }
     bool IsClosing() override
@@ -63,6 +64,13 @@ public:
     // Called as each check begins: a test closes the window (or ends the process) from here.
     std::function<void()> closingCheck;
     int progressCalls = 0;
+    // Each report with the status text shown meanwhile.
+    struct Progress {
+        std::string status;
+        std::int64_t done = 0;
+        std::int64_t total = 0;
+    };
+    std::vector<Progress> progress;
     int clears = 0;
     int refreshes = 0;
     std::vector<bool> busyHistory;

@@ -2,6 +2,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -94,4 +95,39 @@ TEST(TFBMainImportHost, WorkTakesTabsRefusesCommandsAndEscapeAsksToStop)
     EXPECT_TRUE(stopSeen);
     EXPECT_TRUE(Child<QToolBar>(window, "ToolBar")->isEnabled());
     EXPECT_TRUE(Child<QMenu>(window, "MainMenuFileMenu")->isEnabled());
+}
+
+// Reports in quick succession and then a quiet while (a step that stores what was read):
+// the bar shows the last of them, not the first, and a bar the work left goes when it ends.
+TEST(TFBMainImportHost, TheBarShowsTheLatestProgressWhileTheWorkIsQuiet)
+{
+    TFBMain window;
+    window.resize(1200, 800);
+    window.show();
+    QCoreApplication::processEvents();
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(window.RunImport(
+        Gui::SessionState::Importing,
+        [&](ImportJob& job) {
+            for (int done = 1; done <= 9; ++done)
+                job.ReportProgress(done, 10);
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return true;
+        },
+        nullptr));
+    QProgressBar* bar = nullptr;
+    EXPECT_TRUE(TestSupport::PumpUntil(
+        [&] {
+            bar = window.findChild<QProgressBar*>(QStringLiteral("ImportProgress"));
+            return bar && bar->value() == 900;
+        },
+        5000))
+        << (bar ? bar->value() : -1);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    release = true;
+    ASSERT_TRUE(TestSupport::WaitIdle(window));
+    QTest::qWait(200);  // a look the bar had asked for meanwhile changes nothing
+    EXPECT_FALSE(bar->isVisible());
 }

@@ -6,6 +6,10 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+
+#include "framework/utils/Hugepages.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void InitGuiResources()
@@ -15,6 +19,8 @@ static void InitGuiResources()
 
 namespace Gui {
 namespace {
+
+constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
 
 QPointer<QWidget>& MainForm()
 {
@@ -123,6 +129,24 @@ int GetMonitorPixelsPerInch(const QWidget* control)
 void ScaleToMonitorDpi(QWidget*) {}
 
 void ScaleFontToMonitorDpi(QWidget*) {}
+
+QImage NewLargeImage(const QSize& size, QImage::Format format)
+{
+    const int bits = QImage::toPixelFormat(format).bitsPerPixel();
+    // Qt's own line length: whole 32-bit words.
+    const auto bytesPerLine = static_cast<std::size_t>((static_cast<qint64>(size.width()) * bits + 31) / 32 * 4);
+    const std::size_t bytes = bytesPerLine * static_cast<std::size_t>(std::max(size.height(), 0));
+    if (size.isEmpty() || bytes < 2 * HugePageBytes || !Utils::HugePagesOffered())
+        return QImage(size, format);
+    // Whole huge pages of its own, advised before anything touches them.
+    const std::size_t reserved = (bytes + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
+    void* data = std::aligned_alloc(HugePageBytes, reserved);
+    if (data == nullptr)
+        return QImage(size, format);
+    Utils::AdviseHugePages(data, reserved);
+    return QImage(static_cast<uchar*>(data), size.width(), size.height(), static_cast<qsizetype>(bytesPerLine), format,
+                  [](void* storage) { std::free(storage); }, data);
+}
 
 QPixmap GetLogo()
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Drawing, colour, placement and pixel-density helpers shared by the windows.
 #include <QColor>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 #include <cstdint>
@@ -40,6 +41,12 @@ void PlaceNearMainForm(QWidget* form, int dx, int dy);
 int GetMonitorPixelsPerInch(const QWidget* control);
 void ScaleToMonitorDpi(QWidget* control);
 void ScaleFontToMonitorDpi(QWidget* control);
+
+// An image of the size and format, not yet drawn on, whose storage the system may give in
+// huge pages when it is large: its first drawing then costs a handful of page faults instead
+// of one per 4 KiB (a map's picture of 12 MB held the window thread up to 170 ms on a loaded
+// virtual machine). Otherwise the same as QImage(size, format).
+QImage NewLargeImage(const QSize& size, QImage::Format format);
 
 // The program's logo, from the library's resources.
 QPixmap GetLogo();

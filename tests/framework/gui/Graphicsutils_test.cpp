@@ -91,3 +91,42 @@ TEST(Placement, PlaceNearFormOffsets)
     EXPECT_GT(GetMonitorPixelsPerInch(&form), 0);
     EXPECT_EQ(GetLogo().size(), QSize(64, 64));
 }
+
+// Small and large, lines of whole words or padded: each image is drawn on and read back
+// like one Qt made, a copy keeps the storage it shares, and a copy changed leaves it as it was.
+TEST(LargeImages, DrawnAndCopiedAsQtsOwn)
+{
+    struct Case {
+        QSize size;
+        QImage::Format format;
+    };
+    const Case cases[] = {
+        {{40, 30}, QImage::Format_RGB32},
+        {{2814, 1071}, QImage::Format_RGB32},      // a map's picture
+        {{4001, 1201}, QImage::Format_RGB888},     // 3 bytes a pixel: lines padded
+        {{4001, 1201}, QImage::Format_Grayscale8}, // 1 byte a pixel
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+        QImage image = NewLargeImage(c.size, c.format);
+        const QImage plain(c.size, c.format);
+        ASSERT_EQ(image.size(), c.size);
+        EXPECT_EQ(image.format(), c.format);
+        EXPECT_EQ(image.bytesPerLine(), plain.bytesPerLine());
+        {
+            QPainter painter(&image);
+            painter.fillRect(image.rect(), Qt::white);
+            painter.fillRect(QRect(c.size.width() - 8, c.size.height() - 3, 8, 3), Qt::black);
+        }
+        EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white));
+        EXPECT_EQ(image.pixelColor(c.size.width() - 9, c.size.height() - 1), QColor(Qt::white));
+        EXPECT_EQ(image.pixelColor(c.size.width() - 1, c.size.height() - 1), QColor(Qt::black));
+        QImage copy = image;
+        image = QImage();  // the storage stays with the copy that shares it
+        EXPECT_EQ(copy.pixelColor(c.size.width() - 1, c.size.height() - 1), QColor(Qt::black));
+        QImage changed = copy;
+        changed.fill(Qt::black);
+        EXPECT_EQ(copy.pixelColor(0, 0), QColor(Qt::white));
+        EXPECT_EQ(changed.pixelColor(0, 0), QColor(Qt::black));
+    }
+}
