@@ -638,6 +638,15 @@ bool DBManager::VisitReceiverObservations(std::int32_t receiverId, std::int32_t 
     });
 }
 
+bool DBManager::CountFileRows(std::int32_t fileId, std::int64_t& count)
+{
+    count = 0;
+    return RunRead([&] {
+        count = database_->GetConnection()->ExecuteScalar("select count(*) from fb where file_id = ?", {fileId});
+        return true;
+    });
+}
+
 bool DBManager::SetObservationFileIndexes(const std::pair<std::int32_t, std::int32_t>* rows, std::size_t count)
 {
     return RunWrite([&] {

@@ -114,6 +114,8 @@ public:
                                    const std::vector<DB::ColumnDef<FB_struct>>& columns,
                                    const ObservationRowVisitor& visit);
     bool DeleteObservationRows(const std::vector<std::int32_t>& ids);
+    // The number of rows of the file, position observations included.
+    bool CountFileRows(std::int32_t fileId, std::int64_t& count);
     // Each row (id, index) takes the index its data file gives it.
     bool SetObservationFileIndexes(const std::pair<std::int32_t, std::int32_t>* rows, std::size_t count);
     // Observations held aside in this connection's own table, by group, until the import

@@ -89,6 +89,14 @@ public:
     {
     }
 
+    // Before a file read before is read again: what it stored, loaded to compare, shown.
+    // A load that fails is tried again, and fails the file, at its first step.
+    void Prepare(const file_attributes_struct& file, const ProgressShown& shown)
+    {
+        if (ReadBefore(file) && manager_.IsOpen())
+            LoadStoredRows(file, shown);
+    }
+
     // While a file is read: the observations its records hold stored as one step, or
     // compared with what the file stored before.
     bool StoreBatch(const file_attributes_struct& file)
@@ -248,16 +256,23 @@ private:
     static bool ReadBefore(const file_attributes_struct& file) { return file.status != FileStatusNew; }
 
     // The rows the file stored, once per file; the table aside opened.
-    bool LoadStoredRows(const file_attributes_struct& file)
+    bool LoadStoredRows(const file_attributes_struct& file, const ProgressShown& shown = {})
     {
         if (stored_)
             return true;
         std::vector<Reread::StoredRow> rows;
         bool knowIndexes = true;
+        std::int64_t expected = 0;
+        if (shown && !manager_.CountFileRows(file.id, expected))
+            return false;
         bool ok = manager_.VisitFileObservations(file.id, DB::FBContentColumns(), [&](const FB_struct& fb) {
             rows.push_back({ObservationContentDigest(fb, yearLength_), fb.id, fb.receiver_id, fb.file_index});
             knowIndexes = knowIndexes && fb.file_index >= 0;
+            if (shown && rows.size() % 1024 == 0)
+                shown(static_cast<std::int64_t>(rows.size()), expected);
         });
+        if (ok && shown)
+            shown(expected, expected);
         // Rows stored before the file's index was kept: the file compares without it, once.
         if (ok && !knowIndexes) {
             const auto byId = [](const Reread::StoredRow& a, const Reread::StoredRow& b) { return a.id < b.id; };
@@ -881,6 +896,9 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
     const std::vector<file_attributes_struct> qualified = files;
     reading.batchObservations = context.ObservationBatch;
     reading.storeBatch = [&](const file_attributes_struct& file) { return writer.StoreBatch(file); };
+    reading.prepareFile = [&](const file_attributes_struct& file, const ProgressShown& shown) {
+        writer.Prepare(file, shown);
+    };
     reading.fileRead = [&](std::size_t i, bool whole) {
         const file_attributes_struct& file = qualified[i];
         // A file that gives no observation (emptied, garbage, no shot found) is a read that

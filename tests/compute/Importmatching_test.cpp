@@ -228,6 +228,7 @@ TEST_F(ImportMatching, ProgressMovesWhileOneLargeFileIsRead)
     for (int i = 0; i < 7000; ++i)
         text += Obs(1 + i % 6, 101, (std::to_string(100 + i % 900) + ".5").c_str());
     context.Pages.XDstList = {{"a.txt", 1}};
+    std::vector<std::size_t> steps;  // of each pass, the values shown between empty and full
     for (const char* pass : {"first read", "read again"}) {
         SCOPED_TRACE(pass);
         text += Obs(6, 101, "999.5");
@@ -252,7 +253,10 @@ TEST_F(ImportMatching, ProgressMovesWhileOneLargeFileIsRead)
                 between.insert(shown[k].done);
         }
         EXPECT_GE(between.size(), 4u);
+        steps.push_back(between.size());
     }
+    // Read again, the bar also moves while what the file stored is loaded to compare.
+    EXPECT_GE(steps[1], steps[0] + 3);
     EXPECT_EQ(StoredPicks(101).size(), 7002u);
 }
 
