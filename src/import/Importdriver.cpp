@@ -171,10 +171,7 @@ void AppendStepFiles(const ImportContext& context, const std::vector<file_attrib
 std::set<TransponderKey> TranspondersHeldBefore(ImportState& state)
 {
     std::set<TransponderKey> before;
-    std::set<std::int32_t> unfinished;
-    for (const file_attributes_struct& file : state.UsedFileList)
-        if (file.type == DataFileType && file.status == FileStatusNew)
-            unfinished.insert(file.id);
+    const std::set<std::int32_t> unfinished = UnrecordedDataFiles(state.UsedFileList);
     for (const receiver_struct& r : state.Transponders)
         if (!unfinished.count(r.file_id))
             before.insert(MakeTransponderKey(r));

@@ -438,6 +438,15 @@ bool KeepFilesChanged(const tessor_parms_struct& parms, const std::vector<file_a
     return ok;
 }
 
+std::set<std::int32_t> UnrecordedDataFiles(const std::vector<file_attributes_struct>& files)
+{
+    std::set<std::int32_t> ids;
+    for (const file_attributes_struct& file : files)
+        if (file.type == DataFileType && file.status == FileStatusNew)
+            ids.insert(file.id);
+    return ids;
+}
+
 void AppendDatabaseErrors(std::vector<std::string>& lines, const std::vector<std::string>& errors, bool keptPart,
                           const std::string& instead)
 {

@@ -53,6 +53,10 @@ bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, D
 // Records the files as changed in the project database, so the next import reads them
 // again: for files whose data could not be stored, or that must be read again. False
 // when the record could not be written; errors then name the files and say why.
+// The data files whose import began but was never recorded (still new in the list): their
+// receivers are not matched to their preplot yet.
+std::set<std::int32_t> UnrecordedDataFiles(const std::vector<file_attributes_struct>& files);
+
 // The database's reasons appended to lines; where the import's earlier steps stayed stored
 // (keptPart), the line that says the database is as it was before says instead what holds.
 void AppendDatabaseErrors(std::vector<std::string>& lines, const std::vector<std::string>& errors, bool keptPart,

@@ -396,13 +396,13 @@ private:
                 members[{r.linenum, r.num}].push_back(i);
             }
         }
+        const std::vector<Reread::Point> changed = Reread::ChangedPoints(*stored_, pointOf, changes_);
+        if (changed.empty())
+            return true;
         // The indexes the file gave each receiver's rows before.
         std::map<std::int32_t, std::set<std::int32_t>> held;
         for (const Reread::StoredRow& row : stored_->Rows())
             held[row.receiver].insert(row.fileIndex);
-        const std::vector<Reread::Point> changed = Reread::ChangedPoints(*stored_, pointOf, changes_);
-        if (changed.empty())
-            return true;
 
         bool ok = true;
         bool markedNotRead = false;

@@ -151,10 +151,7 @@ bool LeaveOutUnrecordedReceivers(DBManager& manager, std::vector<receiver_struct
     std::vector<file_attributes_struct> files;
     if (!manager.ReadFileAttributes(files))
         return false;
-    std::set<std::int32_t> unrecorded;
-    for (const file_attributes_struct& file : files)
-        if (file.type == DataFileType && file.status == FileStatusNew)
-            unrecorded.insert(file.id);
+    const std::set<std::int32_t> unrecorded = UnrecordedDataFiles(files);
     if (!unrecorded.empty())
         std::erase_if(receivers, [&](const receiver_struct& r) { return unrecorded.count(r.file_id) > 0; });
     return true;
