@@ -1,6 +1,7 @@
 // The main window's input file pages: their building and their handlers.
 #include "shell/Filepagespanel.h"
 
+#include <QSignalBlocker>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -1051,9 +1052,10 @@ void FilePagesPanel::RefillUsedFiles(int page)
 void FilePagesPanel::RefreshUsedFiles()
 {
     // Each row's time and size as its file now has them; its place, selection and fourth
-    // column stay.
+    // column stay. Showing them changes nothing of the project.
     for (int page : {SourcePageIndex, ReceiverPageIndex, DataPageIndex}) {
         QTreeWidget* used = UsedListOf(page);
+        const QSignalBlocker quiet(used);
         for (int i = 0; i < FileListItems::Count(*used); ++i) {
             const FileRow shown = FileListItems::RowAt(*used, i);
             FileListItems::Replace(*used, i, UsedFileRowOf(page, shown.name, shown.extra));

@@ -183,8 +183,11 @@ TEST_F(MainWindowImport, UsedListsShowTheFilesAsTheyWereRead)
         WriteFile(changed, text);
         fs::last_write_time(changed, fs::last_write_time(changed) + std::chrono::seconds(65));
     }
+    window.SetModified(false);
     ASSERT_TRUE(ImportAsCommandsDo(window));
     expectAsOnDisk("read again");
+    // Showing the files as read is no change of the project: closing asks nothing.
+    EXPECT_FALSE(window.Modified());
     EXPECT_EQ(FileListItems::Text(*Child<QTreeWidget>(window, "XDstList"), 0, ExtraColumn),
               std::to_string(parms.Fb_Indexes[0] + 1));
 }
