@@ -105,8 +105,8 @@ double PlausibleLimit(int letter)
 constexpr int LastDayOfYear = 366;
 constexpr double SecondsPerDay = 86400.0;
 
-// Minutes and seconds of a clock text that ParseTimeOfDay took: each within its unit
-// ("99:99:99" is no time of day).
+// Hours, minutes and seconds of a clock text that ParseTimeOfDay took: each within its
+// unit ("99:99:99" and "24:00:00" are no time of day; a leap second is).
 bool ClockPartsInRange(std::string_view clock)
 {
     const std::size_t minute = clock.size() == 6 ? 2 : 3;
@@ -117,7 +117,7 @@ bool ClockPartsInRange(std::string_view clock)
             if (IsDigit(clock[k])) value = value * 10 + (clock[k] - '0');
         return value;
     };
-    return part(minute) <= 59 && part(second) <= 60;
+    return part(0) <= 23 && part(minute) <= 59 && part(second) <= 60;
 }
 
 // Key letters identify the source or the receiver; value letters carry the observations.
@@ -162,6 +162,15 @@ public:
 
     bool Failed() const { return !problem_.empty(); }
     const std::string& Problem() const { return problem_; }
+
+    // Whether the record holds every column (fixed width) or field (delimited) of the letter.
+    bool Reaches(int letter) const
+    {
+        if (!layout_.Has(letter)) return true;
+        if (layout_.Delimited()) return static_cast<std::size_t>(layout_.field[letter]) < fields_.size();
+        const auto last = static_cast<std::size_t>(layout_.start[letter] - 1 + std::max(layout_.width[letter], 1));
+        return last <= record_.size();
+    }
 
     // Real value of a present letter; empty fields give fallback. False when absent or unusable.
     bool Real(int letter, double& value, double fallback = 0.0)
@@ -557,6 +566,15 @@ void TakeRecordKeys(const fbformat_struct& format, record_receiver_key_struct& r
 }
 
 }  // namespace
+
+bool RecordEndsBeforeItsFields(const fb_field_layout_struct& layout, std::string_view record)
+{
+    if (!layout.format) return false;
+    const RecordFields fields(layout, record);
+    for (int letter = 0; letter < FormatLetterCount; ++letter)
+        if (IsKeyOrValueLetter(letter) && !fields.Reaches(letter)) return true;
+    return false;
+}
 
 bool ExtractReceiverKey(const fb_field_layout_struct& layout, std::string_view record,
                         record_receiver_key_struct& key)

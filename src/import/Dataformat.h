@@ -68,6 +68,11 @@ bool ExtractFormatFields(const fb_field_layout_struct& layout, std::string_view 
                          receiver_struct& receiverKey, std::vector<FB_struct>& observations,
                          std::string* problem = nullptr);
 
+// Whether the record stops before one of the format's key or value fields ends: fixed
+// width, before the field's last column; delimited, before the field. Said of a file's
+// last line without a line end, the file ends in the middle of that record.
+bool RecordEndsBeforeItsFields(const fb_field_layout_struct& layout, std::string_view record);
+
 // A record's receiver line, point and index alone, read as ExtractFormatFields reads them
 // (a field the record lacks keeps the value before), for sizing a file's storage before
 // it is read. False, with the key unchanged, when a key field is unusable.

@@ -26,7 +26,8 @@ struct fb_files_parms_struct {
     int source_matching = 0;              // 0 by time, 1 by source line and point, 2 by both
     int transponder_matching = 0;         // 0 by offset along the cable, 1 by ID number
     std::vector<std::string> messages;    // lines for the "Warnings" window
-    std::vector<std::string> file_errors;  // files that gave no record at all (also in messages)
+    // Files that gave no record at all, or records that did not convert (also in messages).
+    std::vector<std::string> file_errors;
 };
 
 // What the readers work on. The lists belong to the caller (the main window) and are

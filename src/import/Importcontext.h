@@ -35,8 +35,8 @@ struct ImportState {
     bool PicksPresent = false;
     bool RangesPresent = false;
     bool BearingsPresent = false;
-    // What the last import found wrong with its source and receiver files beyond a
-    // record: a file that gave no record at all.
+    // What the last import found wrong with its input files beyond a record's warning: a
+    // file that gave no record at all, a data file's records that did not convert.
     std::vector<std::string> FileErrors;
 };
 

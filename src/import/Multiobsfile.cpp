@@ -93,6 +93,7 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
     bool accepted = false;
     bool handedOn = true;
     long long records = 0;
+    long long cutLine = 0;  // the record the file ends inside
 
     try {
         std::string line, problem;
@@ -101,9 +102,10 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
         }
         while (reader.Next(line)) {
             if (!TakeRecord(line, reader.LineNumber(), records, skipped)) continue;
+            if (EndsInsideRecord(context, reader, layout, line, accepted, cutLine)) break;
             observations.clear();
             if (!ExtractFormatFields(layout, line, sourceKey, receiverKey, observations, &problem)) {
-                skipped.Add(reader.LineNumber(), problem);
+                skipped.AddUnconverted(reader.LineNumber(), problem);
                 continue;
             }
             // The first observation is the record's base; only the kind observations are kept.
@@ -138,7 +140,12 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
     SetOffsetsFromPointNumbers(context.preplot);
     ResortTransponders(context.transponders, keys, firstOfFile);
 
-    skipped.AppendTo(parms.messages);
-    ReportUnmatchedFile(parms, fileName, records, accepted);
+    skipped.AppendTo(parms.messages, &parms.file_errors);
+    if (cutLine > 0) {
+        parms.messages.push_back(CutRecordMessage(fileName, cutLine));
+        parms.file_errors.push_back(parms.messages.back());
+    } else {
+        ReportUnmatchedFile(parms, fileName, records, accepted);
+    }
     return handedOn && !context.transponders.empty();
 }

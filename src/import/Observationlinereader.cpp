@@ -29,6 +29,7 @@ bool ObservationLineReader::Open(const std::string& path, bool quiet)
         return false;
     }
     lineNumber_ = 0;
+    lineEnded_ = true;
     buffer_.clear();
     start_ = 0;
     lf_ = NoPosition;
@@ -110,6 +111,7 @@ bool ObservationLineReader::Next(std::string& line)
             line.assign(data + start_, end - start_);
             start_ = end + (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? 2 : 1);
             ++lineNumber_;
+            lineEnded_ = true;
             if (progress_ && HandedOn() >= nextShown_)
                 ShowProgress(false);
             return true;
@@ -125,6 +127,7 @@ bool ObservationLineReader::Next(std::string& line)
     line.assign(buffer_, start_, std::string::npos);
     start_ = buffer_.size();
     ++lineNumber_;
+    lineEnded_ = false;
     return true;
 }
 

@@ -29,6 +29,8 @@ public:
     bool Next(std::string& line);
     // The number of the line last read, from 1.
     long long LineNumber() const { return lineNumber_; }
+    // Whether the line last read ended with a line end; only a file's last line may not.
+    bool LineEnded() const { return lineEnded_; }
 
 private:
     // Appends the next bytes of the file to the buffer; false when there are none.
@@ -49,6 +51,7 @@ private:
     bool decoded_ = false;   // the encoding is settled (at the first line, where read errors are caught)
     bool decodedWhole_ = false;  // the buffer holds the whole file, converted
     long long lineNumber_ = 0;
+    bool lineEnded_ = true;
     std::int64_t erased_ = 0;  // bytes of the file dropped from the buffer's front
 
     ProgressShown progress_;

@@ -23,6 +23,16 @@ bool IsBlankLine(std::string_view line);
 // one holding a NUL byte, which is counted in records and skipped with its problem.
 bool TakeRecord(std::string_view line, long long lineNumber, long long& records, SkippedRecords& skipped);
 
+// Whether the line just read is the file's last, without a line end, stopping before the
+// format's fields do: the file ends in the middle of a record (a copy that stopped), and
+// lineNumber says where; the reader takes nothing of that line. A file that gave records
+// before it is then not read whole; one that gave none is a file that gives nothing.
+bool EndsInsideRecord(fb_read_context_struct& context, const ObservationLineReader& reader,
+                      const fb_field_layout_struct& layout, std::string_view line, bool gaveRecords,
+                      long long& lineNumber);
+// The line that tells it, under the file's name and the record's line.
+std::string CutRecordMessage(const std::string& fileName, long long lineNumber);
+
 // The message of a file not read because its data format cannot be used.
 std::string UnusableFormatMessage(const std::string& fileName, int formatIndex, const fbformat_struct& format,
                                   const std::string& problem);

@@ -311,12 +311,12 @@ void ReadOffsetRecord(fb_read_context_struct& context, const fbformat_struct& fo
 }
 
 // The file's skipped records, unused kinds and offset findings, and the file without
-// records or without a matching shot.
+// records or without a matching shot, or ending inside the record at cutLine.
 void ReportFileMessages(fb_files_parms_struct& parms, const std::string& fileName, SkippedRecords& skipped,
                         UnusedTypes& unusedTypes, const transponder_offset_state_struct& offsets, long long records,
-                        bool recordMatched)
+                        bool recordMatched, long long cutLine)
 {
-    skipped.AppendTo(parms.messages);
+    skipped.AppendTo(parms.messages, &parms.file_errors);
     unusedTypes.AppendTo(fileName, parms.messages);
     if (!offsets.warnings.empty()) {
         App::ShowWarningMessage(OffsetWarningText, App::MB_OK);
@@ -327,7 +327,12 @@ void ReportFileMessages(fb_files_parms_struct& parms, const std::string& fileNam
         parms.messages.emplace_back();
         parms.messages.insert(parms.messages.end(), offsets.missing.begin(), offsets.missing.end());
     }
-    ReportUnmatchedFile(parms, fileName, records, recordMatched);
+    if (cutLine > 0) {
+        parms.messages.push_back(CutRecordMessage(fileName, cutLine));
+        parms.file_errors.push_back(parms.messages.back());
+    } else {
+        ReportUnmatchedFile(parms, fileName, records, recordMatched);
+    }
 }
 
 }  // namespace
@@ -355,6 +360,7 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
     bool recordMatched = false;
     bool result = true;
     long long records = 0;
+    long long cutLine = 0;  // the record the file ends inside
 
     FileObservationBatches batches(
         context, file, firstOfFile,
@@ -370,11 +376,12 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
                                  problem, offsetsRead);
                 continue;
             }
+            if (EndsInsideRecord(context, reader, layout, line, recordMatched, cutLine)) break;
             char type = '\0';
             bool noShot = false;
             if (!ReadSingleObservationLine(context, layout, line, current, keys, recordMatched, file.fb_format_idx,
                                            &problem, &type, &batches, &noShot))
-                skipped.Add(reader.LineNumber(), problem);
+                skipped.AddUnconverted(reader.LineNumber(), problem);
             else if (noShot)
                 skipped.AddUnmatched(reader.LineNumber());
             else if (type != '\0' && !IsAdjustedObservationType(type))
@@ -400,7 +407,7 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
     }
     ResortTransponders(context.transponders, keys, firstOfFile);
 
-    ReportFileMessages(parms, fileName, skipped, unusedTypes, offsets, records, recordMatched);
+    ReportFileMessages(parms, fileName, skipped, unusedTypes, offsets, records, recordMatched, cutLine);
     if (context.transponders.empty()) result = false;
     return result;
 }

@@ -8,13 +8,26 @@ void SkippedRecords::Add(long long lineNumber, const std::string& problem)
     if (count_ <= Shown) lines_.push_back(FormatRecordProblem(fileName_, lineNumber, problem));
 }
 
+void SkippedRecords::AddUnconverted(long long lineNumber, const std::string& problem)
+{
+    if (unconverted_++ == 0) firstUnconverted_ = lineNumber;
+    Add(lineNumber, problem);
+}
+
 void SkippedRecords::AddUnmatched(long long lineNumber)
 {
     if (unmatched_++ == 0) firstUnmatched_ = lineNumber;
 }
 
-void SkippedRecords::AppendTo(std::vector<std::string>& messages)
+void SkippedRecords::AppendTo(std::vector<std::string>& messages, std::vector<std::string>* errors)
 {
+    if (errors && unconverted_ > 0)
+        errors->push_back(FormatRecordProblem(fileName_, firstUnconverted_,
+                                              unconverted_ == 1
+                                                  ? std::string("the record did not convert and was skipped")
+                                                  : "the first of " + std::to_string(unconverted_) +
+                                                        " records that did not convert; each was skipped"));
+    unconverted_ = 0;
     if (count_ == 0 && unmatched_ == 0) return;
     messages.emplace_back();
     messages.insert(messages.end(), lines_.begin(), lines_.end());

@@ -11,10 +11,13 @@ public:
 
     explicit SkippedRecords(std::string fileName) : fileName_(std::move(fileName)) {}
     void Add(long long lineNumber, const std::string& problem);
+    // A record whose fields do not convert: skipped as Add does, and counted for the errors.
+    void AddUnconverted(long long lineNumber, const std::string& problem);
     // A record that matches no shot: counted, and said once with the first such line.
     void AddUnmatched(long long lineNumber);
-    // Appends the collected lines to messages (an empty line first) and forgets them.
-    void AppendTo(std::vector<std::string>& messages);
+    // Appends the collected lines to messages (an empty line first) and forgets them; with
+    // errors, also one line naming the file's records that did not convert, if any.
+    void AppendTo(std::vector<std::string>& messages, std::vector<std::string>* errors = nullptr);
     int Count() const { return count_ + unmatched_; }
 
 private:
@@ -23,4 +26,6 @@ private:
     int count_ = 0;
     int unmatched_ = 0;
     long long firstUnmatched_ = 0;
+    int unconverted_ = 0;
+    long long firstUnconverted_ = 0;
 };

@@ -301,7 +301,7 @@ public:
             return;
         std::string text = "File " + path_ + ":";
         if (badRecords_ > 0) {
-            text += " " + Count(badRecords_) + " with fields that are not numbers, read as 0 (" +
+            text += " " + Count(badRecords_) + " with fields that are not numbers or out of their range, read as 0 (" +
                     Join(badSamples_, "; ") + (badRecords_ > SampleCount ? "; ...)" : ")") + ".";
         }
         if (shortRecords_ > 0) {
@@ -438,11 +438,23 @@ int IntField(std::string_view raw, const char* name, FileReport& report)
     return value;
 }
 
+// A clock part beyond its unit is a bad field as text that is not a number is: a time
+// written left-justified ("80657 ") would otherwise become 80:65:07, and match no shot or
+// the wrong one. The formats know no leap second.
+int ClockField(std::string_view raw, const char* name, int last, FileReport& report)
+{
+    const int value = IntField(raw, name, report);
+    if (value >= 0 && value <= last)
+        return value;
+    report.BadField(name);
+    return 0;
+}
+
 double TimeOfDay(std::string_view line, int column, FileReport& report)
 {
-    const int hour = IntField(Field(line, column, 2), "Hour", report);
-    const int minute = IntField(Field(line, column + 2, 2), "Minute", report);
-    const int second = IntField(Field(line, column + 4, 2), "Second", report);
+    const int hour = ClockField(Field(line, column, 2), "Hour", 23, report);
+    const int minute = ClockField(Field(line, column + 2, 2), "Minute", 59, report);
+    const int second = ClockField(Field(line, column + 4, 2), "Second", 59, report);
     return hour * 3600.0 + minute * 60.0 + second;
 }
 

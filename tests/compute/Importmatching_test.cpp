@@ -899,3 +899,123 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The data file formats there are: the single-observation reader (the SPS V2.1 preset and
+// a delimited format of the person's) and the multi-observation reader, fixed and delimited.
+struct FileFormatCase {
+    const char* name;
+    int fileformat;
+    int fieldtype;
+    const char* format;
+};
+
+void PrintTo(const FileFormatCase& c, std::ostream* os) { *os << c.name; }
+
+class CutDataFile : public ImportMatching, public ::testing::WithParamInterface<FileFormatCase> {
+protected:
+    CutDataFile()
+    {
+        fbformat_struct& format = parms.Fb_Formats.front();
+        format.Fileformat = GetParam().fileformat;
+        format.Fieldtype = GetParam().fieldtype;
+        format.Format = GetParam().format;
+        format.Delimiter = ",";
+        TestSupport::WriteFile(dir / "data" / "a.txt", Rec(1, 101, "100.5") + Rec(2, 101, "101.5"));
+        TestSupport::WriteFile(dir / "data" / "b.txt", Rec(3, 101, "102.5") + Rec(4, 101, "103.5"));
+    }
+
+    // A record of the case's layout, with its line end.
+    std::string Rec(int shot, double point, const char* value) const
+    {
+        if (GetParam().fieldtype == 0)
+            return Obs(shot, point, value);
+        char buffer[128];
+        std::snprintf(buffer, sizeof buffer, "5001,%d,100,01:00:%d,1001,%g,1,T,%s\r\n", shot, 10 + shot, point, value);
+        return buffer;
+    }
+
+    // The values of the receiver's observations as stored, but its position's.
+    std::vector<double> StoredValues(double point)
+    {
+        std::vector<double> values;
+        for (const FB_struct& fb : Stored(point))
+            if (fb.type != 'E' && fb.type != 'N')
+                values.push_back(fb.observed);
+        return values;
+    }
+
+    std::string Warnings() const
+    {
+        std::string all;
+        for (const std::vector<std::string>& shown : host.shownWarnings)
+            all += Utils::JoinLines(shown) + "\n";
+        return all;
+    }
+};
+
+}  // namespace
+
+// A copy that stopped in the middle of its last record is a read that failed: nothing of
+// the file is applied, it is not recorded as read, and once whole it is read again.
+TEST_P(CutDataFile, EndingInsideARecordAppliesNothingAndTheWholeFileIsReadAgain)
+{
+    ASSERT_TRUE(Import());
+    const std::vector<std::string> before = StoredObservations();
+    const std::int32_t lastRow = LastObservationRow();
+
+    // The first record changed, the second (of a receiver not stored yet) cut off in its middle.
+    const std::string first = Rec(3, 101, "105.5");
+    const std::string second = Rec(4, 102, "400.5");
+    Touch("b.txt", first + second.substr(0, second.size() / 2));
+    EXPECT_FALSE(Import());
+    EXPECT_EQ(StoredObservations(), before);
+    EXPECT_EQ(LastObservationRow(), lastRow);
+    EXPECT_EQ(Find(102), nullptr);
+    const std::string shown = Warnings();
+    const std::size_t cut = shown.find("b.txt line 2: the file ends in the middle of this record");
+    const std::size_t kept = shown.find("b.txt: not read to its end, so none of it was stored; the project keeps "
+                                        "what it held of the file, and the next import reads it again");
+    EXPECT_NE(cut, std::string::npos) << shown;
+    EXPECT_NE(kept, std::string::npos) << shown;
+    EXPECT_LT(cut, kept) << shown;
+    EXPECT_EQ(state.FileErrors.size(), 1u);
+    Compare();
+    EXPECT_EQ(StatusOf("b.txt"), FileStatusChanged);
+
+    // Put back whole: read and stored.
+    host.shownWarnings.clear();
+    Touch("b.txt", first + second);
+    ASSERT_TRUE(Import()) << Warnings();
+    EXPECT_EQ(StoredValues(101), (std::vector<double>{100.5, 101.5, 105.5}));
+    EXPECT_EQ(StoredValues(102), (std::vector<double>{400.5}));
+    Compare();
+    EXPECT_EQ(StatusOf("b.txt"), FileStatusUnchanged);
+}
+
+// A last record that is whole but lacks only its line end is read as any other.
+TEST_P(CutDataFile, AWholeLastRecordWithoutItsLineEndIsRead)
+{
+    ASSERT_TRUE(Import());
+    std::string text = Rec(3, 101, "105.5") + Rec(4, 102, "400.5");
+    text.resize(text.size() - 2);  // without its CR LF
+    Touch("b.txt", text);
+    ASSERT_TRUE(Import()) << Warnings();
+    EXPECT_EQ(StoredValues(101), (std::vector<double>{100.5, 101.5, 105.5}));
+    EXPECT_EQ(StoredValues(102), (std::vector<double>{400.5}));
+    EXPECT_TRUE(state.FileErrors.empty());
+    Compare();
+    EXPECT_EQ(StatusOf("b.txt"), FileStatusUnchanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CutDataFile,
+    ::testing::Values(
+        FileFormatCase{"SingleObservationFixedWidth", 6, 0,
+                       "SSSSSSSSSS ssssssssss ddd hhhhhhhh RRRRRRRRRR rrrrrrrrrr n T xxxxxxx"},
+        FileFormatCase{"SingleObservationDelimited", 0, 1, "SsdhRrnTx"},
+        FileFormatCase{"MultiObservationFixedWidth", 1, 0,
+                       "SSSSSSSSSS ssssssssss ddd hhhhhhhh RRRRRRRRRR rrrrrrrrrr n   LLLLLLL"},
+        FileFormatCase{"MultiObservationDelimited", 1, 1, "SsdhRrn#L"}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -444,6 +444,10 @@ TEST_F(DataFormat, CorruptFieldsRefuseTheRecord)
         {"rhx", Delimited, "9999999999 09:21:33 768.5", nullptr},  // ten digits
         {"rhx", Delimited, "12 99:99:99 768.5", "field \"h\" (field 2) holds \"99:99:99\", not a time of day"},
         {"rhx", Delimited, "12 24:00:01 768.5", "not a time of day"},
+        {"rhx", Delimited, "12 24:00:00 768.5", "field \"h\" (field 2) holds \"24:00:00\", not a time of day"},
+        {"rrrr hhhhhh xxxxx", Fixed, "0012 240000 768.5", "not a time of day"},
+        {"rrrr hhhhhh xxxxx", Fixed, "0012 236000 768.5", "not a time of day"},
+        {"rrrr hhhhhh xxxxx", Fixed, "0012 235959 768.5", nullptr},
         {"rhx", Delimited, "12 23:59:60 768.5", nullptr},  // a leap second
         {"rdhx", Delimited, "12 -5 09:21:33 768.5", "field \"d\" (field 2) holds \"-5\", not a day of the year"},
         {"rdhx", Delimited, "12 367 09:21:33 768.5", "not a day of the year"},
@@ -533,6 +537,39 @@ TEST_F(DataFormat, UnusableRecordsSayWhyAndChangeNothing)
         EXPECT_EQ(receiverKey.num, 99);
         EXPECT_EQ(receiverKey.offset, NullDoubleValue);
         EXPECT_EQ(sourceKey.time, 0.0);
+    }
+}
+
+// A file's last line without a line end is a cut record when it stops before a key or
+// value field of the format ends; optional fields may be left off.
+TEST_F(DataFormat, ARecordEndsBeforeItsFieldsWhenItStopsInsideOrBeforeOne)
+{
+    struct Case {
+        const char* format;
+        int fieldtype;
+        const char* record;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21:33 768.5", false},
+        {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21:33 768.5\r\n", false},
+        {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21:33 768.5   ", false},
+        {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21:33 768", true},    // inside the value
+        {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21:33 ", true},       // before the value
+        {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:2", true},            // inside the time
+        {"rrrr hhhhhhhh xxxxx ggg", Fixed, "0012 09:21:33 768.5", false},  // gyro optional
+        {"rrrr hhhhhhhh xxxxx T", Fixed, "0012 09:21:33 768.5", false},    // so is the type
+        {"rhx", Delimited, "12,09:21:33,768.5", false},
+        {"rhx", Delimited, "12,09:21:33,7", false},  // a shorter value is no cut
+        {"rhx", Delimited, "12,09:21:33,", false},   // an empty value is a field
+        {"rhx", Delimited, "12,09:21:33", true},
+        {"rhx", Delimited, "12,09:2", true},
+        {"rhxg", Delimited, "12,09:21:33,768.5", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " / " + c.record);
+        ASSERT_TRUE(Parse(c.format, c.fieldtype, ","));
+        EXPECT_EQ(RecordEndsBeforeItsFields(layout, c.record), c.cut);
     }
 }
 

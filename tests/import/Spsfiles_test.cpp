@@ -1009,3 +1009,102 @@ TEST(LongFirstLine, TailIsSkippedWhenTheFileHasLineEnds)
 }
 
 }  // namespace
+
+namespace {
+
+// A time of day whose hour is above 23 or whose minute or second is above 59 is a bad
+// field of its record, named with the file and line as a field that is not a number is,
+// in every reader of shot times; a time within its units is read as it stands.
+struct ClockCase {
+    const char* name;
+    const char* hhmmss;
+    double seconds;      // the time read
+    const char* fields;  // the bad fields named after the line; empty: none
+};
+
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
+
+class ShotTimes : public ::testing::TestWithParam<ClockCase> {
+protected:
+    // The one source the reader takes from a record with the time, and its warnings.
+    void ReadEach(const std::function<void(const source_struct&, const std::string& warnings)>& check)
+    {
+        const std::string time = GetParam().hhmmss;
+        struct Reader {
+            const char* name;
+            std::function<std::vector<source_struct>(const std::string& time)> read;
+        };
+        const Reader readers[] = {
+            {"SPS 2.1", [&](const std::string& t) { return Sps(Record(SpsSource2("1", "7", '1')).At(75, t), 2); }},
+            {"SPS 1.0", [&](const std::string& t) { return Sps(Record(SpsSource1("1", "7", '1')).At(75, t), 1); }},
+            {"P1/90",
+             [&](const std::string& t) {
+                 WriteFile(dir / "f.p190", "H0100 header\n" + Lines({P190('S', "11 ", "7").At(74, t)}));
+                 std::vector<source_struct> sources;
+                 EXPECT_TRUE(ReadP190SourceFile(dir / "f.p190", sources, {}, 9, &errors));
+                 return sources;
+             }},
+        };
+        for (const Reader& reader : readers) {
+            SCOPED_TRACE(reader.name);
+            errors = {};
+            const std::vector<source_struct> sources = reader.read(time);
+            ASSERT_EQ(sources.size(), 1u);
+            std::string warnings;
+            for (const std::string& w : errors.Warnings)
+                warnings += w + "\n";
+            check(sources[0], warnings);
+        }
+    }
+
+    std::vector<source_struct> Sps(const Record& record, int revision)
+    {
+        const auto path = dir / "s.sps";
+        WriteFile(path, Lines({record}));
+        file_attributes_struct file;
+        file.id = 42;
+        file.path = path.string();
+        file.file_format = revision;
+        std::vector<source_struct> sources;
+        EXPECT_TRUE(ReadSpsSourceFile(file, sources, 2, revision == 1 ? 16 : 10, &errors));
+        return sources;
+    }
+
+    TempDir dir;
+    App::ModuleErrorHandler errors;
+    TestSupport::ScopedRecordingMessageService messages;
+};
+
+TEST_P(ShotTimes, AClockPartBeyondItsUnitIsABadFieldNamedWithFileAndLine)
+{
+    const ClockCase& c = GetParam();
+    ReadEach([&](const source_struct& s, const std::string& warnings) {
+        EXPECT_EQ(s.time, c.seconds);
+        if (*c.fields == '\0') {
+            EXPECT_EQ(warnings, "");
+            return;
+        }
+        // The P1/90 file has a header line first.
+        const bool p190 = warnings.find("f.p190") != std::string::npos;
+        EXPECT_NE(warnings.find(p190 ? "f.p190" : "s.sps"), std::string::npos) << warnings;
+        EXPECT_NE(warnings.find(std::string(p190 ? "line 2 " : "line 1 ") + c.fields + ")"), std::string::npos)
+            << warnings;
+        EXPECT_NE(warnings.find("1 record with fields that are not numbers or out of their range, read as 0"),
+                  std::string::npos)
+            << warnings;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, ShotTimes,
+    ::testing::Values(ClockCase{"InRange", "235959", 86399.0, ""}, ClockCase{"Midnight", "000000", 0.0, ""},
+                      // 08:06:57 written left-justified
+                      ClockCase{"LeftJustified", "80657 ", 7.0, "Hour, Minute"},
+                      ClockCase{"EveryPartBeyond", "256199", 0.0, "Hour, Minute, Second"},
+                      ClockCase{"HourTwentyFour", "240000", 0.0, "Hour"},
+                      ClockCase{"MinuteSixty", "126000", 12 * 3600.0, "Minute"},
+                      ClockCase{"LeapSecond", "235960", 23 * 3600.0 + 59 * 60.0, "Second"},
+                      ClockCase{"NotANumber", "12x000", 12 * 3600.0, "Minute"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -170,6 +170,24 @@ void SecondFileGarbage(Project& p)
     WriteFile(p.DataFile(1), noise);
 }
 
+// The second data file as a copy that stopped in its last record leaves it, and with only
+// its last line end missing.
+void SecondFileCut(Project& p)
+{
+    fs::copy_file(p.DataFile(1), Kept(p.DataFile(1)));
+    std::string text = ReadFile(p.DataFile(1));
+    text.resize(text.size() - 2);
+    text.resize(text.rfind('\n') + 1 + text.substr(text.rfind('\n') + 1).size() / 2);
+    WriteFile(p.DataFile(1), text);
+}
+
+void SecondFileWithoutItsLastLineEnd(Project& p)
+{
+    std::string text = ReadFile(p.DataFile(1));
+    text.resize(text.size() - 2);
+    WriteFile(p.DataFile(1), text);
+}
+
 // Put back as it was: the same bytes, another time.
 void SecondFileRestored(Project& p)
 {
@@ -490,6 +508,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {Round{{}, SecondFileRestored, true, "the project keeps the observations it gave before"}}},
         RereadCase{"FileOverwrittenWithGarbageThenRestored", {}, {}, SecondFileGarbage,
                    {Round{{}, SecondFileRestored, true, "the project keeps the observations it gave before"}}},
+        RereadCase{"FileCutInItsLastRecordThenRestored", {}, {}, SecondFileCut,
+                   {Round{{}, SecondFileRestored, true, "not read to its end, so none of it was stored"}}},
+        RereadCase{"LastLineEndRemoved", {}, {}, SecondFileWithoutItsLastLineEnd, {Round{{}, {}, false, "", WentThrough}}},
         RereadCase{"FullDiskWhileANewFileIsStored", LastDataFileOff, {}, LastDataFileBack,
                    {Round{FullDiskOnceANewFileIsStored, {}, false, "stays stored",
                           OpenedProjectHoldsMatchedReceiversOnly}}}),

@@ -128,6 +128,42 @@ void NulInSecondReceiverRecord(const written_survey_struct& w)
     WriteFile(w.receiverFile, text);
 }
 
+// The first data file as a copy that stopped in the middle of its last record leaves it.
+void LastDataRecordCut(const written_survey_struct& w)
+{
+    std::string text = ReadFile(w.dataFiles.front());
+    text.resize(text.size() - 2);  // the generator writes CR LF
+    text.resize(text.rfind('\n') + 1 + 12);
+    WriteFile(w.dataFiles.front(), text);
+}
+
+void LastDataRecordWithoutItsLineEnd(const written_survey_struct& w)
+{
+    std::string text = ReadFile(w.dataFiles.front());
+    text.resize(text.size() - 2);
+    WriteFile(w.dataFiles.front(), text);
+}
+
+// The value of the second data record is no number.
+void SecondDataRecordDoesNotConvert(const written_survey_struct& w)
+{
+    std::string text = ReadFile(w.dataFiles.front());
+    const std::size_t end = text.find('\r', text.find('\n') + 1);
+    text.insert(end, ".5");
+    WriteFile(w.dataFiles.front(), text);
+}
+
+// The first shot's time written with an hour, minute and second beyond their units.
+void FirstShotTimeBeyondItsUnits(const written_survey_struct& w)
+{
+    std::string text = ReadFile(w.sourceFile);
+    std::size_t at = 0;
+    while (text[at] != 'S')
+        at = text.find('\n', at) + 1;
+    text.replace(at + 74, 6, "256199");
+    WriteFile(w.sourceFile, text);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Runner, BrokenInputs,
     ::testing::Values(
@@ -153,7 +189,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"DataFileWithCrLineEnds", [](const auto& w) { CrOnly(w.dataFiles.front()); }, ""},
         FailureCase{"NulInADataRecord", NulInSecondDataRecord, "", ".txt line 2: the record holds a NUL byte"},
         FailureCase{"RangesWrittenAsR", RangesAsR, "",
-                    "records of a type the adjustment does not use, stored as read: type \"R\""}),
+                    "records of a type the adjustment does not use, stored as read: type \"R\""},
+        FailureCase{"DataFileCutInItsLastRecord", LastDataRecordCut, "The run did not start: ",
+                    ".txt: not read to its end, so none of it was stored"},
+        FailureCase{"LastDataRecordWithoutItsLineEnd", LastDataRecordWithoutItsLineEnd, ""},
+        FailureCase{"ADataRecordThatDoesNotConvert", SecondDataRecordDoesNotConvert,
+                    "The import reported 1 error(s): ", ".txt line 2: field \"x\" (field 9) holds"},
+        FailureCase{"ShotTimeBeyondItsUnits", FirstShotTimeBeyondItsUnits, "", "Hour, Minute, Second)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Revision 1.0 in centimetres on a seabed of 150 m: no water depth fits its four columns,
