@@ -230,7 +230,9 @@ TEST_F(InputFilesTest, FileTimesAreKeptInUtcToTheNanosecond)
 TEST_F(InputFilesTest, AFileOfTheSecondOfItsReadIsReadAgain)
 {
     const fs::path d1 = dir / "data" / "d1.txt";
-    const std::int64_t now = NowUtcNanoseconds();
+    timespec clock{};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const std::int64_t now = std::int64_t{clock.tv_sec} * 1000000000 + clock.tv_nsec;
     SetFileTime(d1, now);
     Compare();
     RecordAllRead();
@@ -248,8 +250,11 @@ TEST_F(InputFilesTest, AFileOfTheSecondOfItsReadIsReadAgain)
     RecordAllRead();
     Compare();
     EXPECT_EQ(Used("d1.txt").status, FileStatusUnchanged);
+}
 
-    // The rule on stored rows: the file's second at or after the read's is racy.
+// The rule on stored rows: the file's second at or after the read's is racy.
+TEST(RacilyRead, AFileWhoseSecondIsNotBeforeItsReadsIsRacy)
+{
     file_attributes_struct row;
     row.mtime_ns = std::int64_t{1700000000} * 1000000000 + 999999999;
     for (const auto& [readNs, racy] : std::vector<std::pair<std::int64_t, bool>>{

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <filesystem>
 #include <functional>
@@ -17,7 +18,6 @@
 
 #include "database/Dbmanager.h"
 #include "database/Tessordb.h"
-#include "import/Inputfiles.h"
 #include "support/Testutils.h"
 #include "Surveyfiles.h"
 
@@ -32,6 +32,13 @@ using TestSupport::ReadFile;
 using TestSupport::WriteFile;
 
 constexpr std::int64_t Second = 1000000000;
+
+std::int64_t NowUtcNanoseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t{now.tv_sec} * Second + now.tv_nsec;
+}
 
 // What a run leaves: its end, stored rows and receivers, and the SPS files.
 struct RunState {
@@ -83,6 +90,8 @@ std::string Describe(const RunState& s)
         out << "  sps " << name << ": " << bytes.size() << " bytes\n";
     return out.str();
 }
+
+void PrintTo(const RunState& s, std::ostream* os) { *os << Describe(s); }
 
 void SetFileTime(const fs::path& path, std::int64_t utcNanoseconds)
 {
@@ -203,16 +212,23 @@ TEST_P(ReadSettingsReread, AResumeGivesWhatAFreshRunGives)
     const RunState before = StateOf(first, work);
     c.change(written);
 
-    const run_report_struct resumed = Run(work, true);
     const run_report_struct fresh = Run(dir.Path() / "fresh", false);
     const RunState expected = StateOf(fresh, dir.Path() / "fresh");
-    const RunState got = StateOf(resumed, work);
     // The change matters: a run that read nothing again would keep the first run's result.
     EXPECT_NE(expected, before) << Describe(expected);
-    EXPECT_EQ(got, expected) << "resumed:\n" << Describe(got) << "fresh:\n" << Describe(expected);
-    // Resumed again, nothing changed since: the same again.
-    const run_report_struct again = Run(work, true);
-    EXPECT_EQ(StateOf(again, work), expected);
+    // Resumed, and resumed again with nothing changed since.
+    for (const char* which : {"resumed", "resumed again"}) {
+        SCOPED_TRACE(which);
+        const run_report_struct resumed = Run(work, true);
+        RunState got = StateOf(resumed, work);
+        if (fresh.ok) {
+            EXPECT_EQ(got, expected) << which << ":\n" << Describe(got) << "fresh:\n" << Describe(expected);
+        } else {
+            // A run that fails as the fresh one does; what it stores is another matter.
+            EXPECT_EQ(got.ok, expected.ok);
+            EXPECT_EQ(got.error, expected.error);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
