@@ -1,6 +1,7 @@
 #include "Surveygen.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -618,6 +619,14 @@ written_survey_struct WriteSurveyProject(const Survey& survey, const std::filesy
         throw App::Exception("Cannot write " + w.rmdFile.string() + ": " + error);
     if (!WriteTruthFile(survey, w.truthFile))
         throw App::Exception("Cannot write " + w.truthFile.string());
+    // The input files carry a time an hour back, as a survey's files recorded before the
+    // project reads them do: a file of the second of its read would be read once more.
+    const fs::file_time_type recorded = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    std::vector<fs::path> inputs = w.dataFiles;
+    inputs.push_back(w.sourceFile);
+    inputs.push_back(w.receiverFile);
+    for (const fs::path& input : inputs)
+        fs::last_write_time(input, recorded);
     return w;
 }
 

@@ -1,6 +1,7 @@
 #include "database/Tessordb.h"
 
 #include <filesystem>
+#include <utility>
 #include <system_error>
 
 namespace DB {
@@ -117,6 +118,30 @@ bool TessorDB::AddMissingColumns()
                                     " add column file_index integer not null default -1");
                 Connection->Execute("update " + std::string(FileDao::Name) + " set size = -1, date_time = 0 where id in "
                                     "(select distinct file_id from " + std::string(FBDao::Name) + ")");
+                Connection->EndTransaction();
+            } catch (...) {
+                Connection->Rollback();
+                throw;
+            }
+        }
+        // A database made before a file's time was kept to the nanosecond, with when it was
+        // read and the settings it was read with: its rows stay and are compared as before,
+        // on the whole-second local time, until their files are next read.
+        const std::string file(FileDao::Name);
+        const std::vector<std::pair<std::string, std::string>> fileColumns = {
+            {"mtime_ns", "integer not null default -1"},
+            {"read_ns", "integer not null default -1"},
+            {"read_settings", "text not null default ''"}};
+        std::vector<std::string> missing;
+        for (const auto& [name, declaration] : fileColumns)
+            if (Connection->ExecuteScalar("select count(*) from pragma_table_info('" + file + "') where name = '" +
+                                          name + "'") == 0)
+                missing.push_back("alter table " + file + " add column " + name + " " + declaration);
+        if (!missing.empty()) {
+            Connection->BeginTransaction();
+            try {
+                for (const std::string& statement : missing)
+                    Connection->Execute(statement);
                 Connection->EndTransaction();
             } catch (...) {
                 Connection->Rollback();

@@ -207,6 +207,9 @@ const std::vector<ColumnDef<file_attributes_struct>>& FileDao::Columns()
         Col<&T::path>("path", "text"),
         Col<&T::size>("size", "integer"),
         Col<&T::date_time>("date_time", "real"),
+        Col<&T::mtime_ns>("mtime_ns", "integer"),
+        Col<&T::read_ns>("read_ns", "integer"),
+        Col<&T::read_settings>("read_settings", "text"),
     };
     return columns;
 }

@@ -191,6 +191,11 @@ bool LoadSources(ImportContext& context, bool force, std::vector<std::string>& w
     bool sourcesStored = true;
     if (ReadSourceFiles(context, false, force, warnings, &sourcesStored)) {
         for (file_attributes_struct file : sourceFiles) {
+            // A file that gave no source (read with settings that do not fit it, say) is
+            // a read that failed: it stays to be read again.
+            if (std::none_of(context.State.Sources.begin(), context.State.Sources.end(),
+                             [&](const source_struct& s) { return s.file_id == file.id; }))
+                continue;
             file.status = FileStatusUnchanged;
             filesRead.push_back(file);
         }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -15,12 +16,20 @@
 #include "framework/utils/Mathutils.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "import/Observationimport.h"
 #include "model/Recordsearch.h"
 #include "model/Tessordefinitions.h"
 
 namespace {
 
 constexpr std::int32_t FirstStartYear = 1930;
+constexpr std::int64_t NanosecondsPerSecond = 1000000000;
+
+// The whole second a time in nanoseconds falls in, before 1970 too.
+std::int64_t FloorSeconds(std::int64_t ns)
+{
+    return ns >= 0 ? ns / NanosecondsPerSecond : -((-ns + NanosecondsPerSecond - 1) / NanosecondsPerSecond);
+}
 
 std::int32_t CurrentYear()
 {
@@ -106,6 +115,21 @@ bool ReadDataFilesAgainWithoutSources(ImportContext& context, DBManager& manager
     return transaction.Commit();
 }
 
+// A row an older program stored for a file read whole, that compares unchanged as it
+// would have compared then, takes the time to the nanosecond and the settings it lacks,
+// so that from now on it is compared as a row of this program.
+void AdoptWhatAnOlderRowLacks(file_attributes_struct& row, const file_attributes_struct& disk)
+{
+    if (row.status != FileStatusUnchanged || !FileUnchangedSinceRead(disk, row))
+        return;
+    if (row.mtime_ns < 0) {
+        row.mtime_ns = disk.mtime_ns;
+        row.read_ns = disk.read_ns;
+    }
+    if (row.read_settings.empty())
+        row.read_settings = disk.read_settings;
+}
+
 }  // namespace
 
 file_attributes_struct UsedFileAttributes(const std::string& folder, const std::string& name, std::int32_t type)
@@ -116,13 +140,77 @@ file_attributes_struct UsedFileAttributes(const std::string& folder, const std::
     file.file_format = -1;
     file.status = FileStatusNotCompared;
     file.fb_format_idx = 0;
+    // Taken before the file is looked at: a write after it cannot fall in an earlier second.
+    file.read_ns = NowUtcNanoseconds();
     struct stat st {};
     if (::stat(file.path.c_str(), &st) == 0) {
         file.size = static_cast<std::int64_t>(st.st_size);
-        // Whole seconds: file systems and copies keep the seconds, not always the rest.
+        file.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * NanosecondsPerSecond +
+                        static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+        // Whole seconds in local time, as programs before this one stored and compared it.
         file.date_time = Utils::UnixTimeToLocalDateTime(static_cast<std::int64_t>(st.st_mtim.tv_sec));
     }
     return file;
+}
+
+std::int64_t NowUtcNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool IsRacilyRead(const file_attributes_struct& row)
+{
+    if (row.mtime_ns < 0)
+        return false;
+    if (row.read_ns < 0)
+        return true;
+    return FloorSeconds(row.mtime_ns) >= FloorSeconds(row.read_ns);
+}
+
+bool FileUnchangedSinceRead(const file_attributes_struct& disk, const file_attributes_struct& stored)
+{
+    if (disk.size != stored.size)
+        return false;
+    // A row stored before the settings were kept was read with those of the project as it is.
+    if (!stored.read_settings.empty() && stored.read_settings != disk.read_settings)
+        return false;
+    // A row stored before the nanoseconds were kept: compared as it was then.
+    if (stored.mtime_ns < 0)
+        return disk.date_time == stored.date_time;
+    return disk.mtime_ns == stored.mtime_ns && !IsRacilyRead(stored);
+}
+
+std::string ReadSettingsOf(const import_pages_struct& pages, const tessor_parms_struct& parms, std::int32_t type,
+                           std::int32_t formatIndex)
+{
+    // Only what the readers take from the settings: a value they ignore changes nothing.
+    const std::string matching = "matching " + std::to_string(SourceMatchingMode(pages));
+    if (type == SourceFileType) {
+        if (!pages.SFormatSPS) {
+            std::string text = "P1/90 ids";
+            for (const char id : parms.P1_Id)
+                text += " " + std::to_string(static_cast<unsigned char>(id));
+            return text + "; " + matching;
+        }
+        const int col = pages.SLineParse ? pages.SLineCol : 2;
+        const int len = pages.SLineParse ? pages.SLineLen : 10;
+        return "SPS line " + std::to_string(col) + " " + std::to_string(len) + "; " + matching;
+    }
+    if (type == ReceiverFileType) {
+        const int col = pages.RLineParse ? pages.RLineCol : 2;
+        const int len = pages.RLineParse ? pages.RLineLen : 10;
+        return "SPS line " + std::to_string(col) + " " + std::to_string(len);
+    }
+    std::string text = matching + "; transponders " + std::to_string(pages.TransponderMatchingOption) + "; format ";
+    if (formatIndex < 0 || static_cast<std::size_t>(formatIndex) >= parms.Fb_Formats.size())
+        return text + "none " + std::to_string(formatIndex);
+    // The auxiliary fields' names only label them, and their flags follow from the letters.
+    const fbformat_struct& f = parms.Fb_Formats[static_cast<std::size_t>(formatIndex)];
+    const auto quoted = [](const std::string& value) { return std::to_string(value.size()) + ":" + value; };
+    return text + quoted(f.Format) + " " + std::to_string(f.Fieldtype) + " " + std::to_string(f.Fileformat) + " " +
+           quoted(f.Delimiter) + " " + std::to_string(f.Ignoreconsecdelim) + " " + std::to_string(f.Use_Rline_Num) +
+           " " + Utils::FormatDoubleDot(f.Rline_Num) + " " + std::to_string(f.SkipLines);
 }
 
 bool StartYearChange(const std::string& fieldText, tessor_parms_struct& parms)
@@ -158,6 +246,14 @@ bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct
         file.fb_format_idx = item.format - 1;
         files.push_back(file);
     }
+    // A file on two pages has one row: it is read with the settings of both.
+    std::map<std::string, std::string> settings;
+    for (file_attributes_struct& file : files) {
+        std::string& text = settings[file.path];
+        text += (text.empty() ? "" : " | ") + ReadSettingsOf(pages, context.Parms, file.type, file.fb_format_idx);
+    }
+    for (file_attributes_struct& file : files)
+        file.read_settings = settings[file.path];
     std::stable_sort(files.begin(), files.end(), CompareFilesByTypeAndPath);
 
     // A used file that is missing stops the import before it reads anything: until then
@@ -199,9 +295,15 @@ bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct
         if (found == byPath.end()) {
             MarkNotRead(row, FileStatusNew);
         } else {
-            row.size = found->second->size;
-            row.date_time = found->second->date_time;
-            row.status = found->second->status;
+            const file_attributes_struct& last = *found->second;
+            const file_attributes_struct disk = row;
+            row.size = last.size;
+            row.date_time = last.date_time;
+            row.mtime_ns = last.mtime_ns;
+            row.read_ns = last.read_ns;
+            row.read_settings = last.read_settings;
+            row.status = last.status;
+            AdoptWhatAnOlderRowLacks(row, disk);
         }
     }
     ok = ok && manager.WriteFileAttributes(rows);
@@ -232,7 +334,7 @@ bool InputFilesChanged(ImportContext& context)
         for (const file_attributes_struct& used : state.UsedFileList) {
             if (used.path == db.path && used.type == db.type) {
                 found = true;
-                if (!IsSameFile(used, db))
+                if (!FileUnchangedSinceRead(used, db))
                     changed = true;
             }
         }
@@ -278,7 +380,7 @@ bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems)
                 continue;
             found = true;
             used->id = db.id;
-            used->status = IsSameSizeAndTime(*used, db) ? FileStatusUnchanged : FileStatusChanged;
+            used->status = FileUnchangedSinceRead(*used, db) ? FileStatusUnchanged : FileStatusChanged;
             // An import of a new file that never finished: its receivers are still new.
             if (db.status == FileStatusNew)
                 used->status = FileStatusNew;
@@ -459,6 +561,9 @@ void MarkNotRead(file_attributes_struct& row, std::int32_t status)
     row.status = status;
     row.size = -1;
     row.date_time = 0.0;
+    row.mtime_ns = -1;
+    row.read_ns = -1;
+    row.read_settings.clear();
 }
 
 bool RecordFilesRead(DBManager& manager, std::vector<file_attributes_struct>& files)
@@ -516,11 +621,6 @@ bool ReconcileReceivers(DBManager& manager, std::vector<receiver_struct>& transp
         if (const auto m = moved.find(r.id); r.id > 0 && m != moved.end())
             r.file_id = m->second;
     return true;
-}
-
-bool IsSameSizeAndTime(const file_attributes_struct& a, const file_attributes_struct& b)
-{
-    return a.size == b.size && a.date_time == b.date_time;
 }
 
 std::vector<std::string> MissingInputFiles(const std::vector<file_attributes_struct>& files)

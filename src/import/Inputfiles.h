@@ -22,9 +22,27 @@ inline constexpr std::int32_t SourceFileType = 0;
 inline constexpr std::int32_t ReceiverFileType = 1;
 inline constexpr std::int32_t DataFileType = 2;
 
-// A used file as the change detection sees it: size and last modification time on
-// disk, the time as a date-time truncated to whole seconds.
+// A used file as the change detection sees it: size and last modification time on disk,
+// the time in nanoseconds since 1970 UTC (and as the whole-second local date-time older
+// programs compared), with the time it was looked at as the time of its read.
 file_attributes_struct UsedFileAttributes(const std::string& folder, const std::string& name, std::int32_t type);
+std::int64_t NowUtcNanoseconds();
+// A stored row whose file's time falls in the second it was read in, or later: a write
+// made in that second after the read can leave size and time as they were, so the file
+// counts as changed until a read in a later second.
+bool IsRacilyRead(const file_attributes_struct& row);
+// Whether the file on disk is as it was when the stored row's read took it: same size,
+// same time to the nanosecond, not read racily, read with the same settings. A row an
+// older program stored is compared on its size and whole-second local time, and taken
+// as read with the present settings.
+bool FileUnchangedSinceRead(const file_attributes_struct& disk, const file_attributes_struct& stored);
+// The settings that decide how a file of the type is read, as text: for source files
+// their type (SPS or P1/90) with its line-number columns or record identifiers, for
+// receiver files their line-number columns, for data files their format's fields and
+// how transponders are matched; source matching for sources and data files. A file read
+// with other settings than the page now holds is changed.
+std::string ReadSettingsOf(const import_pages_struct& pages, const tessor_parms_struct& parms, std::int32_t type,
+                           std::int32_t formatIndex);
 
 // The start-year field changed: a value of 1000 or more is applied, smaller ones (a year
 // still being typed) are ignored. True when Start_Year changed.
@@ -70,7 +88,6 @@ void MarkNotRead(file_attributes_struct& row, std::int32_t status);
 // commit with the file's data: a file of status 4 (read) with its size and time, any other
 // as not read. The files take their rows' ids.
 bool RecordFilesRead(DBManager& manager, std::vector<file_attributes_struct>& files);
-bool IsSameSizeAndTime(const file_attributes_struct& a, const file_attributes_struct& b);
 // A receiver whose result no longer follows from its stored observations: to be solved again.
 void MarkForSolving(receiver_struct& receiver);
 // Makes the stored receivers what a fresh read of the files makes of them, in the caller's

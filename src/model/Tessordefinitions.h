@@ -485,7 +485,14 @@ struct file_attributes_struct {
     std::int32_t status = 0;        // change state
     std::string path;
     std::int64_t size = 0;
-    double date_time = 0.0;
+    double date_time = 0.0;  // local time, whole seconds: what older programs compare
+    // The modification time in nanoseconds since 1970 UTC; -1 in a row stored before it was kept.
+    std::int64_t mtime_ns = -1;
+    // When the file was looked at for its read, in nanoseconds since 1970 UTC; -1 unknown.
+    std::int64_t read_ns = -1;
+    // The settings that decide how the file is read, as text; empty in a row stored before
+    // they were kept.
+    std::string read_settings;
 
     file_attributes_struct() = default;
     // Takes size and modification time from the file; 0 for both when it does not exist.

@@ -64,7 +64,7 @@ TEST_F(TessorDBTest, NewFileGetsTheTenTablesOfVersion4)
                                                    "fb", "source", "file", "rmd_results", "rmd_data", "rmd_fb_idx"}));
     const std::map<std::string, int> columnCounts = {{"receiver", 31},   {"sps_attributes", 10}, {"receiver_compute", 34},
                                                      {"coefficient", 3}, {"fb", 43},             {"source", 13},
-                                                     {"file", 8},        {"rmd_results", 10},    {"rmd_data", 20},
+                                                     {"file", 11},       {"rmd_results", 10},    {"rmd_data", 20},
                                                      {"rmd_fb_idx", 5}};
     for (const auto& [table, count] : columnCounts) {
         const auto info = TableInfo(c, table);
@@ -104,7 +104,7 @@ TEST_F(TessorDBTest, InsertAndUpdateTextsTakeOneParameterPerColumn)
         {db.Coefficient->InsertSql(), db.Coefficient->UpdateSql(), 2},
         {db.FB->InsertSql(), db.FB->UpdateSql(), 42},
         {db.Source->InsertSql(), db.Source->UpdateSql(), 12},
-        {db.File->InsertSql(), db.File->UpdateSql(), 7},
+        {db.File->InsertSql(), db.File->UpdateSql(), 10},
         {db.RMDResults->InsertSql(), db.RMDResults->UpdateSql(), 9},
         {db.RMDData->InsertSql(), db.RMDData->UpdateSql(), 19},
         {db.RMDFbIdx->InsertSql(), db.RMDFbIdx->UpdateSql(), 4},
@@ -170,6 +170,51 @@ TEST_F(TessorDBTest, AVersion4FileWithoutTheFilesOwnIndexKeepsItsRowsAndGainsThe
     fb.file_index = 3;
     ASSERT_TRUE(db.FB->Insert(fb, true));
     EXPECT_EQ(c.ExecuteScalar("select count(*) from fb where file_index = 3"), 1);
+}
+
+TEST_F(TessorDBTest, AVersion4FileWithoutTheFileTimesToTheNanosecondKeepsItsRowsAndGainsTheColumns)
+{
+    {
+        TessorDB db(path, SQLite::ReadWrite);
+        auto f = MakeFile("a.txt");
+        ASSERT_TRUE(db.File->Insert(f, true));
+        // The table as a database made before the columns were kept holds it.
+        for (const char* column : {"mtime_ns", "read_ns", "read_settings"})
+            db.Execute(std::string("alter table file drop column ") + column);
+    }
+    TessorDB db(path, SQLite::ReadWrite);
+    ASSERT_FALSE(db.HasErrors()) << db.Errors[0];
+    EXPECT_TRUE(db.Warnings.empty());
+    EXPECT_TRUE(db.GetBackupPath().empty());
+    SQLite& c = *db.GetConnection();
+    EXPECT_EQ(db.GetUserVersion(), 4);
+    const auto info = TableInfo(c, "file");
+    ASSERT_EQ(info.size(), 11u);
+    EXPECT_EQ(info[8], (std::pair<std::string, std::string>{"mtime_ns", "INTEGER"}));
+    EXPECT_EQ(info[10], (std::pair<std::string, std::string>{"read_settings", "TEXT"}));
+    // Its row stays as it was, its time to the nanosecond and its settings unknown.
+    std::vector<file_attributes_struct> rows;
+    ASSERT_TRUE(db.File->SelectAll(rows));
+    ASSERT_EQ(rows.size(), 1u);
+    const file_attributes_struct expected = MakeFile("a.txt");
+    EXPECT_EQ(rows[0].path, "a.txt");
+    EXPECT_EQ(rows[0].size, expected.size);
+    EXPECT_EQ(rows[0].date_time, expected.date_time);
+    EXPECT_EQ(rows[0].status, expected.status);
+    EXPECT_EQ(rows[0].mtime_ns, -1);
+    EXPECT_EQ(rows[0].read_ns, -1);
+    EXPECT_EQ(rows[0].read_settings, "");
+    // New rows keep theirs.
+    auto g = MakeFile("b.txt");
+    g.mtime_ns = 1700000000123456789LL;
+    g.read_ns = 1700000001000000000LL;
+    g.read_settings = "SPS line 2 10";
+    ASSERT_TRUE(db.File->Insert(g, true));
+    file_attributes_struct back;
+    ASSERT_TRUE(db.File->SelectOne(back, IdFilter(g.id)));
+    EXPECT_EQ(back.mtime_ns, g.mtime_ns);
+    EXPECT_EQ(back.read_ns, g.read_ns);
+    EXPECT_EQ(back.read_settings, g.read_settings);
 }
 
 TEST_F(TessorDBTest, OlderVersionIsBackedUpBeforeItsTablesAreDropped)

@@ -2,6 +2,7 @@
 // A fake main window for the import passes and the records of small input files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,16 @@
 #include "support/Testutils.h"
 
 namespace ImportTest {
+
+// The files under folder as written an hour ago: read now, they are read in a later second
+// than their time, so a comparison after the read finds them unchanged.
+inline void AgeFiles(const std::filesystem::path& folder)
+{
+    const auto anHourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const std::filesystem::directory_entry& e : std::filesystem::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            std::filesystem::last_write_time(e.path(), anHourAgo);
+}
 
 class FakeHost : public ImportHost {
 public:

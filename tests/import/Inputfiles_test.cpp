@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <sqlite3.h>
 
 #include "database/Dbmanager.h"
 #include "framework/utils/Datetimeutils.h"
@@ -70,6 +74,26 @@ protected:
         context.Pages.SDstList = {"b.s", "a.s"};
         context.Pages.RDstList = {"r1.r"};
         context.Pages.XDstList = {{"d1.txt", 1}, {"d2.txt", 0}};
+        // Written well before the project reads them: a file of the second of its read
+        // counts as changed once more.
+        ImportTest::AgeFiles(dir.Path());
+    }
+
+    static void SetFileTime(const fs::path& path, std::int64_t utcNanoseconds)
+    {
+        const timespec time{static_cast<time_t>(utcNanoseconds / 1000000000), static_cast<long>(utcNanoseconds % 1000000000)};
+        const timespec times[2] = {time, time};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    }
+
+    // The file's bytes replaced by as many others, its time then set.
+    static void RewriteSameSize(const fs::path& path, std::int64_t utcNanoseconds)
+    {
+        std::string bytes = TestSupport::ReadFile(path);
+        ASSERT_FALSE(bytes.empty());
+        bytes[0] = bytes[0] == 'x' ? 'y' : 'x';
+        WriteFile(path, bytes);
+        SetFileTime(path, utcNanoseconds);
     }
 
     const file_attributes_struct& Used(const std::string& name) const
@@ -179,18 +203,227 @@ TEST_F(InputFilesTest, TouchedAddedAndRemovedFiles)
     EXPECT_EQ(StoredFiles().size(), 5u);
 }
 
-TEST_F(InputFilesTest, FileTimesAreWholeSeconds)
+TEST_F(InputFilesTest, FileTimesAreKeptInUtcToTheNanosecond)
 {
     const fs::path a = dir / "src" / "a.s";
-    fs::last_write_time(a, fs::last_write_time(a) + std::chrono::milliseconds(750));
+    fs::last_write_time(a, fs::last_write_time(a) - std::chrono::seconds(5) + std::chrono::milliseconds(750));
+    const std::int64_t before = NowUtcNanoseconds();
     const file_attributes_struct f = UsedFileAttributes((dir / "src").string(), "a.s", 0);
     struct stat st {};
     ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(f.mtime_ns, std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec);
+    EXPECT_GE(f.read_ns, before);
+    // The whole-second local time older programs compare stays beside it.
     EXPECT_EQ(f.date_time, Utils::UnixTimeToLocalDateTime(st.st_mtim.tv_sec));
     EXPECT_EQ(f.size, 15);
     EXPECT_EQ(f.file_format, -1);
     EXPECT_EQ(f.status, 0);
-    EXPECT_TRUE(IsSameSizeAndTime(f, UsedFileAttributes((dir / "src").string(), "a.s", 2)));
+    EXPECT_TRUE(FileUnchangedSinceRead(UsedFileAttributes((dir / "src").string(), "a.s", 2), f));
+    // A millisecond later is another time.
+    file_attributes_struct later = f;
+    later.mtime_ns += 1000000;
+    EXPECT_FALSE(FileUnchangedSinceRead(later, f));
+}
+
+// A write in the second a file was read in can leave its size and time as they were: the
+// next comparison reads it again, and once read in a later second it is unchanged.
+TEST_F(InputFilesTest, AFileOfTheSecondOfItsReadIsReadAgain)
+{
+    const fs::path d1 = dir / "data" / "d1.txt";
+    timespec clock{};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const std::int64_t now = std::int64_t{clock.tv_sec} * 1000000000 + clock.tv_nsec;
+    SetFileTime(d1, now);
+    Compare();
+    RecordAllRead();
+    RewriteSameSize(d1, now);
+    Compare();
+    EXPECT_EQ(Used("d1.txt").status, FileStatusChanged);
+    EXPECT_EQ(Used("d2.txt").status, FileStatusUnchanged);
+    // Still changed, however often compared, until it is read.
+    Compare();
+    EXPECT_EQ(Used("d1.txt").status, FileStatusChanged);
+
+    // Read in a later second than its time: unchanged from then on.
+    SetFileTime(d1, now - std::int64_t{5} * 1000000000);
+    Compare();
+    RecordAllRead();
+    Compare();
+    EXPECT_EQ(Used("d1.txt").status, FileStatusUnchanged);
+}
+
+// The rule on stored rows: the file's second at or after the read's is racy.
+TEST(RacilyRead, AFileWhoseSecondIsNotBeforeItsReadsIsRacy)
+{
+    file_attributes_struct row;
+    row.mtime_ns = std::int64_t{1700000000} * 1000000000 + 999999999;
+    for (const auto& [readNs, racy] : std::vector<std::pair<std::int64_t, bool>>{
+             {std::int64_t{1700000000} * 1000000000, true},
+             {std::int64_t{1700000000} * 1000000000 + 999999999, true},
+             {std::int64_t{1700000001} * 1000000000, false},
+             {-1, true}}) {
+        row.read_ns = readNs;
+        EXPECT_EQ(IsRacilyRead(row), racy) << readNs;
+    }
+}
+
+// Two writes of the same size whose times differ by less than a second, or by the hour
+// the clocks go back in autumn, are two times.
+TEST_F(InputFilesTest, TimesThatDifferWithinASecondOrAcrossTheClocksGoingBackAreChanges)
+{
+    struct Case {
+        const char* name;
+        const char* zone;
+        std::int64_t first;  // UTC nanoseconds
+        std::int64_t second;
+    };
+    const std::int64_t s = 1000000000;
+    // 27 October 2024: 01:30 BST is 00:30 UTC, 01:30 GMT an hour later.
+    const std::int64_t autumn = std::int64_t{1729989000} * s;
+    const std::vector<Case> cases = {
+        {"a quarter of a second apart", "UTC", std::int64_t{1700000000} * s + s / 4, std::int64_t{1700000000} * s + 3 * s / 4},
+        {"an hour apart as the clocks go back", "Europe/London", autumn, autumn + 3600 * s},
+    };
+    const char* zoneBefore = std::getenv("TZ");
+    const std::string savedZone = zoneBefore ? zoneBefore : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv("TZ", c.zone, 1);
+        ::tzset();
+        const fs::path d1 = dir / "data" / "d1.txt";
+        SetFileTime(d1, c.first);
+        Compare();
+        RecordAllRead();
+        Compare();
+        EXPECT_EQ(Used("d1.txt").status, FileStatusUnchanged);
+        RewriteSameSize(d1, c.second);
+        Compare();
+        EXPECT_EQ(Used("d1.txt").status, FileStatusChanged);
+        EXPECT_EQ(Used("d2.txt").status, FileStatusUnchanged);
+    }
+    if (zoneBefore)
+        ::setenv("TZ", savedZone.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
+
+// A change of the settings that decide how a file is read makes the files read with them
+// changed; a setting the readers do not take then changes nothing.
+TEST_F(InputFilesTest, SettingsThatDecideHowFilesAreReadAreChangesOfThoseFiles)
+{
+    using Edit = std::function<void(import_pages_struct&, tessor_parms_struct&)>;
+    struct Case {
+        const char* name;
+        Edit base;    // the settings the files were read with
+        Edit change;  // then set
+        std::set<std::string> changed;
+    };
+    const std::set<std::string> sources = {"a.s", "b.s"};
+    const std::set<std::string> all = {"a.s", "b.s", "r1.r", "d1.txt", "d2.txt"};
+    const Edit none = [](import_pages_struct&, tessor_parms_struct&) {};
+    const std::vector<Case> cases = {
+        {"P1/90 sources", none, [](auto& g, auto&) { g.SFormatSPS = false; }, sources},
+        {"source line parsed", none,
+         [](auto& g, auto&) {
+             g.SLineParse = true;
+             g.SLineCol = 3;
+             g.SLineLen = 4;
+         },
+         sources},
+        {"source line columns", [](auto& g, auto&) { g.SLineParse = true; g.SLineCol = 2; g.SLineLen = 10; },
+         [](auto& g, auto&) { g.SLineLen = 6; }, sources},
+        {"source line columns while not parsed", none, [](auto& g, auto&) { g.SLineCol = 7; }, {}},
+        {"P1/90 identifier", [](auto& g, auto&) { g.SFormatSPS = false; }, [](auto&, auto& p) { p.P1_Id[2] = '1'; },
+         sources},
+        {"P1/90 identifier of SPS sources", none, [](auto&, auto& p) { p.P1_Id[2] = '1'; }, {}},
+        {"receiver line parsed", none,
+         [](auto& g, auto&) {
+             g.RLineParse = true;
+             g.RLineCol = 2;
+             g.RLineLen = 4;
+         },
+         {"r1.r"}},
+        {"source matching by ID only", none,
+         [](auto& g, auto&) {
+             g.SourceMatchingTime = false;
+             g.SourceMatchingID = true;
+         },
+         {"a.s", "b.s", "d1.txt", "d2.txt"}},
+        {"transponder matching", none, [](auto& g, auto&) { g.TransponderMatchingOption = 1; }, {"d1.txt", "d2.txt"}},
+        {"data format fields", none, [](auto&, auto& p) { p.Fb_Formats[0].Format = "dhSsRrnTxx"; }, {"d1.txt"}},
+        {"data format lines skipped", none, [](auto&, auto& p) { p.Fb_Formats[0].SkipLines = 2; }, {"d1.txt"}},
+        {"data format delimiter", none, [](auto&, auto& p) { p.Fb_Formats[0].Delimiter = ";"; }, {"d1.txt"}},
+        {"another data format for a file", none,
+         [](auto& g, auto&) { g.XDstList = {{"d1.txt", 2}, {"d2.txt", 0}}; }, {"d1.txt"}},
+        {"a data format's auxiliary name", none, [](auto&, auto& p) { p.Fb_Formats[0].Aux1_Name = "Battery"; }, {}},
+        {"a format no file uses", none, [](auto&, auto& p) { p.Fb_Formats[1] = p.Fb_Formats[0]; }, {}},
+    };
+    const import_pages_struct pages = context.Pages;
+    fbformat_struct format;
+    format.Format = "dhSsRrnTx";
+    format.Fieldtype = 1;
+    format.Delimiter = ",";
+    fbformat_struct other = format;
+    other.Format = "dhSsRrnxT";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        context.Pages = pages;
+        parms.P1_Id = {};
+        parms.Fb_Formats = {format, other};
+        c.base(context.Pages, parms);
+        Compare();
+        RecordAllRead();
+        Compare();
+        for (const file_attributes_struct& f : state.UsedFileList)
+            ASSERT_EQ(f.status, FileStatusUnchanged) << f.path;
+        c.change(context.Pages, parms);
+        Compare();
+        std::set<std::string> changed;
+        for (const std::string& name : all)
+            if (Used(name).status != FileStatusUnchanged)
+                changed.insert(name);
+        EXPECT_EQ(changed, c.changed);
+    }
+}
+
+// A database an earlier program wrote keeps its rows, and its files unchanged since are not
+// read again; they learn their times and settings, so that a later change is seen.
+TEST_F(InputFilesTest, ADatabaseOfTheEarlierLayoutKeepsItsRowsAndReadsNoUnchangedFileAgain)
+{
+    Compare();
+    RecordAllRead();
+    const std::vector<file_attributes_struct> before = StoredFiles();
+    ASSERT_EQ(before.size(), 5u);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(DBManager::DatabasePath(parms).c_str(), &db), SQLITE_OK);
+        for (const char* column : {"mtime_ns", "read_ns", "read_settings"})
+            EXPECT_EQ(sqlite3_exec(db, (std::string("alter table file drop column ") + column).c_str(), nullptr,
+                                   nullptr, nullptr),
+                      SQLITE_OK)
+                << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    Compare();
+    for (const file_attributes_struct& f : state.UsedFileList)
+        EXPECT_EQ(f.status, FileStatusUnchanged) << f.path;
+    const std::vector<file_attributes_struct> after = StoredFiles();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].id, before[i].id);
+        EXPECT_EQ(after[i].path, before[i].path);
+        EXPECT_EQ(after[i].size, before[i].size);
+        EXPECT_EQ(after[i].status, FileStatusUnchanged);
+        EXPECT_EQ(after[i].mtime_ns, before[i].mtime_ns) << after[i].path;
+        EXPECT_FALSE(after[i].read_settings.empty()) << after[i].path;
+    }
+    context.Pages.RLineParse = true;
+    context.Pages.RLineCol = 2;
+    context.Pages.RLineLen = 4;
+    Compare();
+    EXPECT_EQ(Used("r1.r").status, FileStatusChanged);
+    EXPECT_EQ(Used("a.s").status, FileStatusUnchanged);
 }
 
 TEST_F(InputFilesTest, SamePathOnTwoPagesSharesOneRow)

@@ -36,6 +36,7 @@ protected:
                          SpsReceiver21("1002", "9", '1', "G1")},
                         Sps21Header));
         WriteFile(dir / "rcv" / "c.r", Lines({SpsReceiver21("1002", "8", '1', "G1")}, Sps21Header));
+        ImportTest::AgeFiles(dir / "rcv");
         context.Pages.RDstList = {"a.r", "b.r", "c.r"};
     }
 

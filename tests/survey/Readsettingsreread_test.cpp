@@ -1,0 +1,263 @@
+// A file written again in the second it was read in, or read with other settings since,
+// is read again: a resumed run gives what a fresh run on the same files and project gives.
+#include "Surveygen.h"
+#include "Surveyrun.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/Dbmanager.h"
+#include "database/Tessordb.h"
+#include "support/Testutils.h"
+#include "Surveyfiles.h"
+
+namespace {
+
+using namespace SurveyGen;
+namespace fs = std::filesystem;
+using SurveyFiles::ColumnText;
+using SurveyFiles::QueryRows;
+using SurveyFiles::RecordFields;
+using TestSupport::ReadFile;
+using TestSupport::WriteFile;
+
+constexpr std::int64_t Second = 1000000000;
+
+std::int64_t NowUtcNanoseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t{now.tv_sec} * Second + now.tv_nsec;
+}
+
+// What a run leaves: its end, stored rows and receivers, and the SPS files.
+struct RunState {
+    bool ok = false;
+    std::string error;
+    std::map<std::string, long long> tableRows;
+    std::map<std::string, std::string> receivers;
+    std::map<std::string, std::string> sps;
+
+    bool operator==(const RunState&) const = default;
+};
+
+RunState StateOf(const run_report_struct& report, const fs::path& work)
+{
+    RunState state;
+    state.ok = report.ok;
+    state.error = report.error;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(DBManager::DatabasePath(report.parms).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        for (const std::string& table : DB::TessorDB::TableNames())
+            QueryRows(db, "select count(*) from " + table,
+                      [&](sqlite3_stmt* s) { state.tableRows[table] = sqlite3_column_int64(s, 0); });
+        QueryRows(db,
+                  "select r.linenum, r.num, r.sps_index, r.status, c.solve, printf('%.6f %.6f %.6f', c.E, c.N, c.Z) "
+                  "from receiver r left join receiver_compute c on c.receiver_id = r.id",
+                  [&](sqlite3_stmt* s) {
+                      state.receivers[ColumnText(s, 0) + " " + ColumnText(s, 1) + " " + ColumnText(s, 2)] =
+                          "status " + ColumnText(s, 3) + " solve " + ColumnText(s, 4) + " at " + ColumnText(s, 5);
+                  });
+    }
+    sqlite3_close(db);
+    std::error_code error;
+    for (const fs::directory_entry& e : fs::directory_iterator(work / "Output", error))
+        if (e.path().extension() == ".R01")
+            state.sps[e.path().filename().string()] = ReadFile(e.path());
+    return state;
+}
+
+std::string Describe(const RunState& s)
+{
+    std::ostringstream out;
+    out << "ok " << s.ok << " " << s.error << "\n";
+    for (const auto& [table, rows] : s.tableRows)
+        out << "  table " << table << ": " << rows << "\n";
+    for (const auto& [key, text] : s.receivers)
+        out << "  receiver " << key << ": " << text << "\n";
+    for (const auto& [name, bytes] : s.sps)
+        out << "  sps " << name << ": " << bytes.size() << " bytes\n";
+    return out.str();
+}
+
+void PrintTo(const RunState& s, std::ostream* os) { *os << Describe(s); }
+
+void SetFileTime(const fs::path& path, std::int64_t utcNanoseconds)
+{
+    const timespec time{static_cast<time_t>(utcNanoseconds / Second), static_cast<long>(utcNanoseconds % Second)};
+    const timespec times[2] = {time, time};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// The records of two receivers of the file given to each other: the same size.
+void ExchangeReceivers(const fs::path& file)
+{
+    std::istringstream in(ReadFile(file));
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> f = RecordFields(line);
+        if (f.size() >= 9 && (f[5] == "2001" || f[5] == "2002")) {
+            f[5] = f[5] == "2001" ? "2002" : "2001";
+            line.clear();
+            for (std::size_t i = 0; i < f.size(); ++i)
+                line += (i ? "," : "") + f[i];
+        }
+        out += line + "\n";
+    }
+    WriteFile(file, out);
+}
+
+struct SettingsCase {
+    const char* name;
+    std::function<void(const written_survey_struct&)> prepare;  // before the first run
+    std::function<void(const written_survey_struct&)> change;   // after it
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+
+void EditProject(const written_survey_struct& w, const std::function<void(tessor_parms_struct&)>& edit)
+{
+    SurveyFiles::EditProject(w.projectFile, edit);
+}
+
+// The data file's time a minute ahead: the second of any read made now is not later.
+void FirstDataFileAhead(const written_survey_struct& w)
+{
+    SetFileTime(w.dataFiles[0], NowUtcNanoseconds() + 60 * Second);
+}
+
+// Rewritten at the same size, its time as it was: a write in the second of the read.
+void ReceiversExchangedAtTheSameTime(const written_survey_struct& w)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(w.dataFiles[0].c_str(), &st), 0);
+    ExchangeReceivers(w.dataFiles[0]);
+    SetFileTime(w.dataFiles[0], std::int64_t{st.st_mtim.tv_sec} * Second + st.st_mtim.tv_nsec);
+}
+
+std::int64_t AnHourAgo() { return (NowUtcNanoseconds() / Second - 3600) * Second; }
+
+void FirstDataFileAnHourAgo(const written_survey_struct& w) { SetFileTime(w.dataFiles[0], AnHourAgo() + Second / 5); }
+
+// Rewritten at the same size within the same second, 0.6 s later.
+void ReceiversExchangedWithinTheSecond(const written_survey_struct& w)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(w.dataFiles[0].c_str(), &st), 0);
+    ExchangeReceivers(w.dataFiles[0]);
+    SetFileTime(w.dataFiles[0], std::int64_t{st.st_mtim.tv_sec} * Second + st.st_mtim.tv_nsec + 3 * Second / 5);
+}
+
+// A few records of the first data file give a source point no source has: matched by
+// time and point they find no shot, by time alone they do.
+void SourcePointsOff(const written_survey_struct& w)
+{
+    int n = 0;
+    SurveyFiles::EditLines(w.dataFiles[0], [&](std::string& line) {
+        std::vector<std::string> f = RecordFields(line);
+        if (f.size() >= 9 && n++ % 5 == 0) {
+            f[3] = std::to_string(std::stod(f[3]) + 0.5);
+            line.clear();
+            for (std::size_t i = 0; i < f.size(); ++i)
+                line += (i ? "," : "") + f[i];
+        }
+        return true;
+    });
+}
+
+class ReadSettingsReread : public ::testing::TestWithParam<SettingsCase> {
+protected:
+    ReadSettingsReread()
+    {
+        spec.name = "Settings";
+        spec.receiverLines = 2;
+        spec.receiversPerLine = 4;
+        spec.observationsPerReceiver = 24;
+        spec.kinds = ObservationKinds::Mixed;
+    }
+
+    run_report_struct Run(const fs::path& work, bool resume)
+    {
+        run_options_struct options;
+        options.workFolder = work;
+        options.resume = resume;
+        return RunProject(written.projectFile, options);
+    }
+
+    survey_spec_struct spec;
+    TestSupport::TempDir dir;
+    written_survey_struct written;
+};
+
+TEST_P(ReadSettingsReread, AResumeGivesWhatAFreshRunGives)
+{
+    const SettingsCase& c = GetParam();
+    written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
+    if (c.prepare)
+        c.prepare(written);
+    const fs::path work = dir.Path() / "work";
+    const run_report_struct first = Run(work, false);
+    ASSERT_TRUE(first.ok) << first.error;
+    const RunState before = StateOf(first, work);
+    c.change(written);
+
+    const run_report_struct fresh = Run(dir.Path() / "fresh", false);
+    const RunState expected = StateOf(fresh, dir.Path() / "fresh");
+    // The change matters: a run that read nothing again would keep the first run's result.
+    EXPECT_NE(expected, before) << Describe(expected);
+    // Resumed, and resumed again with nothing changed since.
+    for (const char* which : {"resumed", "resumed again"}) {
+        SCOPED_TRACE(which);
+        const run_report_struct resumed = Run(work, true);
+        RunState got = StateOf(resumed, work);
+        if (fresh.ok) {
+            EXPECT_EQ(got, expected) << which << ":\n" << Describe(got) << "fresh:\n" << Describe(expected);
+        } else {
+            // A run that fails as the fresh one does; what it stores is another matter.
+            EXPECT_EQ(got.ok, expected.ok);
+            EXPECT_EQ(got.error, expected.error);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ReadSettingsReread,
+    ::testing::Values(
+        SettingsCase{"ReceiversExchangedInTheSecondOfTheRead", FirstDataFileAhead, ReceiversExchangedAtTheSameTime},
+        SettingsCase{"ReceiversExchangedWithinTheSameSecond", FirstDataFileAnHourAgo,
+                     ReceiversExchangedWithinTheSecond},
+        SettingsCase{"P190Sources", {}, [](const auto& w) { EditProject(w, [](auto& p) { p.P1_Source = true; }); }},
+        SettingsCase{"SourceLineParsed", {},
+                     [](const auto& w) {
+                         EditProject(w, [](auto& p) {
+                             p.Sline_Parse = true;
+                             p.Sline_Col = 2;
+                             p.Sline_Len = 3;
+                         });
+                     }},
+        SettingsCase{"ReceiverLineParsed", {},
+                     [](const auto& w) {
+                         EditProject(w, [](auto& p) {
+                             p.Rline_Parse = true;
+                             p.Rline_Col = 2;
+                             p.Rline_Len = 3;
+                         });
+                     }},
+        SettingsCase{"SourceMatchingByTimeOnly", SourcePointsOff,
+                     [](const auto& w) { EditProject(w, [](auto& p) { p.Source_Matching = 0; }); }},
+        SettingsCase{"DataFormatSkipsLines", {},
+                     [](const auto& w) { EditProject(w, [](auto& p) { p.Fb_Formats[0].SkipLines = 30; }); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
