@@ -1003,7 +1003,8 @@ bool StoreReceiversAndFailedFiles(DBManager& manager, std::vector<receiver_struc
 
 // What a data step that rolled back leaves stored: the earlier steps' rows (keptPart), the
 // files read whole, and the rows that list files new to the project.
-std::string WhatTheDataStepKept(bool keptPart, std::size_t filesStored, const std::vector<file_attributes_struct>& files)
+std::string WhatTheDataStepKept(bool keptPart, std::size_t filesStored, std::size_t newReceivers,
+                                const std::vector<file_attributes_struct>& files)
 {
     std::string text;
     if (keptPart) {
@@ -1011,6 +1012,10 @@ std::string WhatTheDataStepKept(bool keptPart, std::size_t filesStored, const st
         if (filesStored > 0)
             text += " (the observations of " + std::to_string(filesStored) + " data file" +
                     (filesStored == 1 ? "" : "s") + " read whole)";
+        if (newReceivers > 0)
+            text += ", with " + std::to_string(newReceivers) + " receiver" + (newReceivers == 1 ? "" : "s") +
+                    " new to the project, which the project does not show until the next import has read their "
+                    "files again and matched them to the preplot";
     } else {
         text = "That step was rolled back: none of the observations read was stored, and the project keeps the "
                "observations it held";
@@ -1102,8 +1107,12 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
     if (!written) {
         warnings.emplace_back("The data read could not be stored in the project database " + manager.GetPath() +
                               ":");
-        AppendDatabaseErrors(warnings, manager.Errors, WhatTheDataStepKept(DB::CommittedWrites() != commitsBefore,
-                                                                           writer.FilesStored(), files));
+        std::size_t newReceivers = 0;
+        for (const Key& key : writer.Written())
+            newReceivers += before.count(key) == 0 ? 1 : 0;
+        AppendDatabaseErrors(warnings, manager.Errors,
+                             WhatTheDataStepKept(DB::CommittedWrites() != commitsBefore, writer.FilesStored(),
+                                                 newReceivers, files));
         result = false;
         std::vector<std::string> notMarked;
         if (KeepFilesChanged(context.Parms, files, notMarked))

@@ -661,8 +661,12 @@ INSTANTIATE_TEST_SUITE_P(
                           "none of the observations read was stored, and the project keeps the observations it held; "
                           "the data files new to the project are listed in it as not read yet",
                           FilesToReadAgainNamed}}},
+        // What stays stored is said: the new file's observations and receivers, which a
+        // window does not show until they are matched.
         RereadCase{"FullDiskWhileANewFileIsStored", LastDataFileOff, {}, LastDataFileBack,
-                   {Round{FullDiskOnceANewFileIsStored, {}, false, "stays stored",
+                   {Round{FullDiskOnceANewFileIsStored, {}, false,
+                          "stays stored (the observations of 1 data file read whole), with 4 receivers new to the "
+                          "project, which the project does not show until the next import",
                           OpenedProjectHoldsMatchedReceiversOnly}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
