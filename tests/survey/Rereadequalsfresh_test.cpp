@@ -402,22 +402,35 @@ void FullDiskOnceANewFileIsStored(run_options_struct& options, const fs::path& d
     options.stageEvent = [limit](const std::string&) { limit->reset(); };
 }
 
-// The database refuses the rows of data files (those whose name ends so) as a full disk
-// would: each step that stores one rolls back. Until RowsAccepted.
-Injection RowsRefused(const std::string& fileNameEnd)
+// The database refuses a write as a full disk would, until RowsAccepted: the step that
+// makes it rolls back. on: the table and when; the trigger's own words.
+Injection Refused(const std::string& on)
 {
-    return [fileNameEnd](run_options_struct&, const fs::path& database) {
+    return [on](run_options_struct&, const fs::path& database) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
         EXPECT_EQ(sqlite3_exec(db,
-                               ("create trigger refused before insert on fb when new.file_id in (select id from file "
-                                "where path like '%" + fileNameEnd + "') begin select raise(abort, "
-                                "'database or disk is full'); end").c_str(),
+                               ("create trigger refused before " + on +
+                                " begin select raise(abort, 'database or disk is full'); end")
+                                   .c_str(),
                                nullptr, nullptr, nullptr),
                   SQLITE_OK)
             << sqlite3_errmsg(db);
         sqlite3_close(db);
     };
+}
+
+// The rows of data files whose name ends so.
+Injection RowsRefused(const std::string& fileNameEnd)
+{
+    return Refused("insert on fb when new.file_id in (select id from file where path like '%" + fileNameEnd + "')");
+}
+
+// The import's last step, which records the data files as read.
+Injection RecordRefused()
+{
+    return Refused("update on file when new.status = " + std::to_string(FileStatusUnchanged) +
+                   " and new.type = " + std::to_string(DataFileType));
 }
 
 void RowsAccepted(const run_report_struct& report)
@@ -661,6 +674,15 @@ INSTANTIATE_TEST_SUITE_P(
                           "none of the observations read was stored, and the project keeps the observations it held; "
                           "the data files new to the project are listed in it as not read yet",
                           FilesToReadAgainNamed}}},
+        RereadCase{"DatabaseFullWhenTheImportIsRecorded", LastDataFileOff, {}, LastDataFileBack,
+                   {Round{RecordRefused(), {}, false,
+                          "stays stored: the observations of 1 data file, with 4 receivers new to the project. Those "
+                          "are not matched to the preplot yet, so the project does not show them until the next "
+                          "import",
+                          [](const run_report_struct& report) {
+                              OpenedProjectHoldsMatchedReceiversOnly(report);
+                              RowsAccepted(report);
+                          }}}},
         // What stays stored is said: the new file's observations and receivers, which a
         // window does not show until they are matched.
         RereadCase{"FullDiskWhileANewFileIsStored", LastDataFileOff, {}, LastDataFileBack,
