@@ -20,10 +20,24 @@
 
 namespace {
 
-const std::string KeptPartText =
-    "That last step was rolled back, but what the import's earlier steps stored stays stored. The next import "
-    "reads the files again; until it has matched them to the preplot, the receivers that new data files brought "
-    "are left out of the project";
+// What the import's last step leaves stored when it rolls back: the rows its earlier steps
+// committed (keptPart), of dataFiles data files with newReceivers receivers new to the project.
+std::string LastStepRolledBackText(bool keptPart, std::size_t dataFiles, std::size_t newReceivers)
+{
+    if (!keptPart)
+        return "That last step was rolled back: this import stored none of what it read, and the files are not "
+               "recorded as read, so the next import reads them again";
+    std::string text = "That last step was rolled back, but what the import's earlier steps stored stays stored";
+    if (dataFiles > 0)
+        text += ": the observations of " + std::to_string(dataFiles) + " data file" + (dataFiles == 1 ? "" : "s");
+    if (newReceivers > 0)
+        text += ", with " + std::to_string(newReceivers) + " receiver" + (newReceivers == 1 ? "" : "s") +
+                " new to the project. Those are not matched to the preplot yet, so the project does not show them "
+                "until the next import, which reads their files again and matches them";
+    else
+        text += ". The files are not recorded as read, so the next import reads them again";
+    return text;
+}
 
 // The window stays busy for the whole import, whichever way it ends.
 class BusyScope {
@@ -53,10 +67,15 @@ bool StoreImport(ImportContext& context, std::vector<file_attributes_struct>& fi
                  const std::set<TransponderKey>& rematched, bool keptPart, std::vector<std::string>& warnings)
 {
     bool any = !files.empty();
-    for (const receiver_struct& r : context.State.Transponders)
+    std::size_t newStored = 0;  // receivers new to the project whose rows the import stored
+    for (const receiver_struct& r : context.State.Transponders) {
         any = any || matched(r);
+        newStored += matched(r) && r.id > 0 ? 1 : 0;
+    }
     if (!any)
         return true;
+    const auto dataFiles = static_cast<std::size_t>(std::count_if(
+        files.begin(), files.end(), [](const file_attributes_struct& f) { return f.type == DataFileType; }));
     DBManager manager(context.Parms);
     bool ok = manager.IsOpen();
     if (ok) {
@@ -76,7 +95,7 @@ bool StoreImport(ImportContext& context, std::vector<file_attributes_struct>& fi
     if (!ok) {
         warnings.emplace_back("The input files read could not be recorded in the project database " +
                               manager.GetPath() + ":");
-        AppendDatabaseErrors(warnings, manager.Errors, keptPart, KeptPartText);
+        AppendDatabaseErrors(warnings, manager.Errors, LastStepRolledBackText(keptPart, dataFiles, newStored));
         return false;
     }
     for (const file_attributes_struct& file : files)

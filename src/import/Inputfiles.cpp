@@ -549,11 +549,13 @@ std::set<std::int32_t> UnrecordedDataFiles(const std::vector<file_attributes_str
     return ids;
 }
 
-void AppendDatabaseErrors(std::vector<std::string>& lines, const std::vector<std::string>& errors, bool keptPart,
+void AppendDatabaseErrors(std::vector<std::string>& lines, const std::vector<std::string>& errors,
                           const std::string& instead)
 {
     for (const std::string& line : errors)
-        lines.push_back(keptPart && line == DBManager::RolledBackText ? instead : line);
+        if (line != DBManager::RolledBackText)
+            lines.push_back(line);
+    lines.push_back(instead);
 }
 
 void MarkNotRead(file_attributes_struct& row, std::int32_t status)

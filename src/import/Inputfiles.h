@@ -75,9 +75,11 @@ bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, D
 // receivers are not matched to their preplot yet.
 std::set<std::int32_t> UnrecordedDataFiles(const std::vector<file_attributes_struct>& files);
 
-// The database's reasons appended to lines; where the import's earlier steps stayed stored
-// (keptPart), the line that says the database is as it was before says instead what holds.
-void AppendDatabaseErrors(std::vector<std::string>& lines, const std::vector<std::string>& errors, bool keptPart,
+// The database's reasons appended to lines, then what is stored (instead). The line that
+// says the database is as it was before speaks of the one operation that failed, not of
+// the import, whose earlier steps (the file rows it listed, the rows it committed) stay:
+// it is left out.
+void AppendDatabaseErrors(std::vector<std::string>& lines, const std::vector<std::string>& errors,
                           const std::string& instead);
 
 bool KeepFilesChanged(const tessor_parms_struct& parms, const std::vector<file_attributes_struct>& files,

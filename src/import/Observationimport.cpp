@@ -162,6 +162,7 @@ public:
             }
         }
         EndFile();
+        filesStored_ += ok ? 1 : 0;
         return ok;
     }
 
@@ -200,6 +201,8 @@ public:
     // The stored receivers whose rows a file changed.
     const std::set<std::int32_t>& Touched() const { return touched_; }
     bool Failed() const { return failed_; }
+    // The files whose rows were stored whole.
+    std::size_t FilesStored() const { return filesStored_; }
     // What the last file read before and not stored whole left: its receivers that took
     // their changes, and those that keep their earlier rows until the next read.
     std::size_t PointsApplied() const { return pointsApplied_; }
@@ -311,8 +314,10 @@ private:
                 const Reread::StoredRow* twin = stored_->Take(ObservationContentDigest(fb, yearLength_, withIndex));
                 if (!twin)
                     added.push_back(std::move(fb));
-                else if (!withIndex)
+                else if (!withIndex) {
                     learned_.emplace_back(twin->id, fb.file_index);
+                    learnedReceivers_.push_back(twin->receiver);
+                }
             }
             ReleaseObservations(record);
             if (added.empty())
@@ -356,10 +361,12 @@ private:
         }
         for (const std::size_t i : holding)
             ReleaseObservations(transponders_[i]);
-        ok = ok && ApplyChanges(file) && LearnFileIndexes();
+        ok = ok && (stored_->KnowFileIndexes() || SeparateLearnedIndexes(file)) && ApplyChanges(file) &&
+             LearnFileIndexes();
         if (!ok)
             failed_ = true;
         EndFile();
+        filesStored_ += ok ? 1 : 0;
         return ok;
     }
 
@@ -399,10 +406,16 @@ private:
         const std::vector<Reread::Point> changed = Reread::ChangedPoints(*stored_, pointOf, changes_);
         if (changed.empty())
             return true;
-        // The indexes the file gave each receiver's rows before.
+        // The indexes the file gave each receiver's rows before, and those of the rows it
+        // gives again.
         std::map<std::int32_t, std::set<std::int32_t>> held;
-        for (const Reread::StoredRow& row : stored_->Rows())
+        std::map<std::int32_t, std::set<std::int32_t>> kept;
+        for (std::size_t k = 0; k < stored_->Rows().size(); ++k) {
+            const Reread::StoredRow& row = stored_->Rows()[k];
             held[row.receiver].insert(row.fileIndex);
+            if (stored_->Taken(k))
+                kept[row.receiver].insert(row.fileIndex);
+        }
 
         bool ok = true;
         bool markedNotRead = false;
@@ -426,10 +439,14 @@ private:
                 for (; ok && end < changed.size() && rows < static_cast<std::size_t>(step_); ++end) {
                     const Reread::PointChange& change = changes_[changed[end]];
                     std::vector<Reread::Holder> holders;
-                    for (const std::size_t i : members[changed[end]])
-                        if (const auto found = held.find(transponders_[i].id); found != held.end())
-                            holders.push_back({i, found->second, {}});
-                    ok = ApplyPoint(file, changed[end], change, std::move(holders), unsolved);
+                    std::set<std::int32_t> pointIndexes;
+                    for (const std::size_t i : members[changed[end]]) {
+                        const receiver_struct& r = transponders_[i];
+                        pointIndexes.insert(r.sps_index);
+                        if (const auto found = held.find(r.id); found != held.end())
+                            holders.push_back({i, found->second, {}, r.sps_index, kept[r.id]});
+                    }
+                    ok = ApplyPoint(file, changed[end], change, std::move(holders), pointIndexes, unsolved);
                     rows += change.Rows();
                 }
                 ok = ok && manager_.MarkReceiversUnsolved(std::vector<std::int32_t>(unsolved.begin(), unsolved.end()));
@@ -456,7 +473,7 @@ private:
     // stored receivers whose rows changed join unsolved.
     bool ApplyPoint(const file_attributes_struct& file, const Reread::Point& point,
                     const Reread::PointChange& change, std::vector<Reread::Holder> holders,
-                    std::set<std::int32_t>& unsolved)
+                    const std::set<std::int32_t>& pointIndexes, std::set<std::int32_t>& unsolved)
     {
         const bool knownIndexes = stored_->KnowFileIndexes();
         bool pointPositioned = false;
@@ -468,7 +485,7 @@ private:
                 if (!manager_.VisitReceiverObservations(transponders_[h.position].id, -1, DB::FBMarkColumns(),
                                                         [&](const FB_struct& fb) { h.times.emplace_back(fb.day, fb.time); }))
                     return false;
-        const Reread::PointRouting routing(std::move(holders), change, knownIndexes, yearLength_);
+        const Reread::PointRouting routing(std::move(holders), change, knownIndexes, yearLength_, pointIndexes);
         // The person's marks on the rows that go, by what names them.
         Reread::MarkCarrier marks;
         std::vector<std::int32_t> gone;
@@ -492,15 +509,14 @@ private:
             std::map<std::size_t, std::vector<FB_struct>> byReceiver;
             for (FB_struct& fb : added) {
                 fb.status = marks.Take(ObservationIdentityDigest(fb, yearLength_), fb.status);
-                std::optional<std::size_t> target = routing.Target(index, {fb.day, fb.time});
+                const Reread::Destination to = routing.Target(index, {fb.day, fb.time});
+                std::optional<std::size_t> target = to.holder;
+                if (!target)
+                    target = RecordOf(point, index, to.index, file);
                 if (!target) {
-                    const auto found = positions_.find({point.first, point.second, index});
-                    if (found == positions_.end()) {
-                        manager_.Errors.push_back("No receiver for the observations of line " +
-                                                  std::to_string(point.first) + " point " + std::to_string(point.second));
-                        return false;
-                    }
-                    target = static_cast<std::size_t>(found->second);
+                    manager_.Errors.push_back("No receiver for the observations of line " +
+                                              std::to_string(point.first) + " point " + std::to_string(point.second));
+                    return false;
                 }
                 byReceiver[*target].push_back(std::move(fb));
             }
@@ -509,6 +525,34 @@ private:
                     return false;
         }
         return true;
+    }
+
+    // The list's record of the point and index; one made for an index the point does not
+    // hold yet, after the record the file gave its own index.
+    std::optional<std::size_t> RecordOf(const Reread::Point& point, std::int32_t fileIndex, std::int32_t index,
+                                        const file_attributes_struct& file)
+    {
+        if (const auto found = positions_.find({point.first, point.second, index}); found != positions_.end())
+            return static_cast<std::size_t>(found->second);
+        const auto model = positions_.find({point.first, point.second, fileIndex});
+        if (index == fileIndex || model == positions_.end())
+            return std::nullopt;
+        const receiver_struct& like = transponders_[static_cast<std::size_t>(model->second)];
+        receiver_struct r;
+        r.linename = like.linename;
+        r.linenum = like.linenum;
+        r.num = like.num;
+        r.code = like.code;
+        r.offset = like.offset;
+        r.sps_index = index;
+        r.file_id = file.id;
+        r.filename = Utils::GetFileNameOf(file.path);
+        transponders_.push_back(std::move(r));
+        const std::size_t at = transponders_.size() - 1;
+        unstored_.insert(KeyOf(transponders_[at]));  // the list keeps it only if it gets rows
+        positions_.emplace(KeyOf(transponders_[at]), static_cast<int>(at));
+        merged_ = transponders_.size();
+        return at;
     }
 
     // The rows a point's change sends to a receiver, taking its index.
@@ -534,6 +578,89 @@ private:
         return ok;
     }
 
+    // Rows stored before the file's index was kept, which the file now gives several indexes
+    // within one receiver: the read that stored them put each of the file's indexes apart,
+    // and no index command joins two of the file's deployments into one position but Delete
+    // Index, so the file changed them since. The rows of the indexes other than the
+    // receiver's own (its index, else the one most of its rows take) go as changed rows, to
+    // their index. A receiver whose rows all take one index keeps its own, which the person
+    // may have set: the split by time and Set Index hold.
+    bool SeparateLearnedIndexes(const file_attributes_struct& file)
+    {
+        std::map<std::int32_t, std::map<std::int32_t, std::size_t>> counts;  // receiver -> file index -> rows
+        for (std::size_t k = 0; k < learned_.size(); ++k)
+            ++counts[learnedReceivers_[k]][learned_[k].second];
+        std::map<std::int32_t, const receiver_struct*> receivers;
+        for (const receiver_struct& r : transponders_)
+            if (r.id > 0)
+                receivers.emplace(r.id, &r);
+        std::map<std::int32_t, std::set<std::int32_t>> moved;  // receiver -> the file's indexes that leave it
+        for (const auto& [receiver, indexes] : counts) {
+            const auto found = receivers.find(receiver);
+            if (indexes.size() < 2 || found == receivers.end())
+                continue;
+            std::int32_t own = found->second->sps_index;
+            if (!indexes.count(own))
+                own = std::max_element(indexes.begin(), indexes.end(), [](const auto& a, const auto& b) {
+                          return a.second < b.second;
+                      })->first;
+            for (const auto& [index, rows] : indexes)
+                if (index != own)
+                    moved[receiver].insert(index);
+        }
+        std::map<std::int32_t, std::int32_t> leaving;  // row id -> the file's index
+        for (std::size_t k = 0; k < learned_.size(); ++k)
+            if (const auto found = moved.find(learnedReceivers_[k]);
+                found != moved.end() && found->second.count(learned_[k].second))
+                leaving.emplace(learned_[k].first, learned_[k].second);
+        if (leaving.empty())
+            return true;
+        for (const auto& [receiver, indexes] : moved) {
+            const receiver_struct& r = *receivers.at(receiver);
+            std::map<std::int32_t, std::vector<FB_struct>> rows;  // by the file's index
+            bool ok = manager_.VisitReceiverObservations(receiver, file.id, DB::FBDao::Columns(), [&](const FB_struct& fb) {
+                const auto found = leaving.find(fb.id);
+                if (found == leaving.end())
+                    return;
+                // As a read gives it: the adjustment's values and marks are not the file's.
+                FB_struct row = fb;
+                const FB_struct blank;
+                row.id = blank.id;
+                row.receiver_id = blank.receiver_id;
+                row.status = ObservationStatus::Default;
+                row.dist = blank.dist;
+                row.SD = blank.SD;
+                row.wasused = blank.wasused;
+                row.active = blank.active;
+                row.comp = blank.comp;
+                row.resid = blank.resid;
+                row.Wstat = blank.Wstat;
+                row.MDE = blank.MDE;
+                row.range_gated = blank.range_gated;
+                row.file_index = found->second;
+                row.Tindex = found->second;
+                row.r_index_name.SetNumber(found->second);
+                BuildObservationName(row);
+                rows[found->second].push_back(std::move(row));
+            });
+            Reread::PointChange& change = changes_[{r.linenum, r.num}];
+            for (auto& [index, group] : rows) {
+                std::int32_t staged = change.GroupOf(index);
+                if (staged == 0) {
+                    staged = ++lastGroup_;
+                    change.staged.emplace_back(staged, index);
+                }
+                change.fileIndexes.insert(index);
+                ok = ok && manager_.StageObservations(staged, group);
+                change.stagedRows += group.size();
+            }
+            if (!ok)
+                return false;
+        }
+        stored_->GiveBack(leaving);
+        return true;
+    }
+
     // Rows stored before the file's index was kept take the index the read gave them, a
     // step a commit; a program ended part way leaves the rest to the next read.
     bool LearnFileIndexes()
@@ -555,6 +682,7 @@ private:
         stageOpen_ = false;
         stored_.reset();
         std::vector<std::pair<std::int32_t, std::int32_t>>().swap(learned_);
+        std::vector<std::int32_t>().swap(learnedReceivers_);
         changes_.clear();
     }
 
@@ -768,6 +896,7 @@ private:
     StoredKeys written_;
     StoredKeys positioned_;  // receivers known to have position observations stored
     bool failed_ = false;
+    std::size_t filesStored_ = 0;
     // Where each receiver of the merged list is, once the first file was merged.
     TransponderKeyMap positions_;
     std::size_t merged_ = 0;
@@ -786,6 +915,7 @@ private:
     bool stageOpen_ = false;
     std::optional<Reread::StoredRows> stored_;  // its stored rows
     std::vector<std::pair<std::int32_t, std::int32_t>> learned_;  // rows given again, with the file's index
+    std::vector<std::int32_t> learnedReceivers_;                   // and their receivers
     std::map<Reread::Point, Reread::PointChange> changes_;
     std::int32_t lastGroup_ = 0;
     std::size_t pointsApplied_ = 0;
@@ -871,6 +1001,41 @@ bool StoreReceiversAndFailedFiles(DBManager& manager, std::vector<receiver_struc
     return written;
 }
 
+// What a data step that rolled back leaves stored: the earlier steps' rows (keptPart), the
+// files read whole, and the rows that list files new to the project.
+std::string WhatTheDataStepKept(bool keptPart, std::size_t filesStored, std::size_t newReceivers,
+                                const std::vector<file_attributes_struct>& files)
+{
+    std::string text;
+    if (keptPart) {
+        text = "That step was rolled back; what the import's earlier steps stored stays stored";
+        if (filesStored > 0)
+            text += " (the observations of " + std::to_string(filesStored) + " data file" +
+                    (filesStored == 1 ? "" : "s") + " read whole)";
+        if (newReceivers > 0)
+            text += ", with " + std::to_string(newReceivers) + " receiver" + (newReceivers == 1 ? "" : "s") +
+                    " new to the project, which the project does not show until the next import has read their "
+                    "files again and matched them to the preplot";
+    } else {
+        text = "That step was rolled back: none of the observations read was stored, and the project keeps the "
+               "observations it held";
+    }
+    if (std::any_of(files.begin(), files.end(), [](const file_attributes_struct& f) { return f.status == FileStatusNew; }))
+        text += "; the data files new to the project are listed in it as not read yet";
+    return text;
+}
+
+// The files a data step that rolled back recorded as still to be read.
+std::string FilesLeftToReadText(const std::vector<file_attributes_struct>& files)
+{
+    std::string names;
+    for (const file_attributes_struct& file : files)
+        if (file.status != FileStatusUnchanged)
+            names += (names.empty() ? "" : ", ") + Utils::GetFileNameOf(file.path);
+    return "The project database records these data files as still to be read, so the next import reads them "
+           "again: " + names;
+}
+
 // Reads the qualifying files into the transponders and stores each in committed batches;
 // false when a file was not stored whole.
 bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_context_struct& reading,
@@ -942,15 +1107,19 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
     if (!written) {
         warnings.emplace_back("The data read could not be stored in the project database " + manager.GetPath() +
                               ":");
-        // A step that rolled back leaves the database as the import's earlier commits made it.
-        const bool keptPart = DB::CommittedWrites() != commitsBefore;
-        AppendDatabaseErrors(warnings, manager.Errors, keptPart,
-                             "That step was rolled back; what the import stored before it stays stored");
+        std::size_t newReceivers = 0;
+        for (const Key& key : writer.Written())
+            newReceivers += before.count(key) == 0 ? 1 : 0;
+        AppendDatabaseErrors(warnings, manager.Errors,
+                             WhatTheDataStepKept(DB::CommittedWrites() != commitsBefore, writer.FilesStored(),
+                                                 newReceivers, files));
         result = false;
         std::vector<std::string> notMarked;
-        KeepFilesChanged(context.Parms, files, notMarked);
-        AppendDatabaseErrors(warnings, notMarked, keptPart,
-                             "That was rolled back too; the next import reads these files again all the same");
+        if (KeepFilesChanged(context.Parms, files, notMarked))
+            warnings.push_back(FilesLeftToReadText(files));
+        else
+            AppendDatabaseErrors(warnings, notMarked,
+                                 "That was rolled back too; the next import reads these files again all the same");
     }
     // A file whose observations were not stored still needs reading.
     for (const file_attributes_struct& file : files) {

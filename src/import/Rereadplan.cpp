@@ -77,8 +77,8 @@ std::vector<Point> ChangedPoints(const StoredRows& stored, const std::map<std::i
 }
 
 PointRouting::PointRouting(std::vector<Holder> holders, const PointChange& change, bool knownIndexes,
-                           std::int32_t yearLength)
-    : holders_(std::move(holders)), fileIndexCount_(change.fileIndexes.size()), knownIndexes_(knownIndexes),
+                           std::int32_t yearLength, const std::set<std::int32_t>& pointIndexes)
+    : holders_(std::move(holders)), fileIndexes_(change.fileIndexes), knownIndexes_(knownIndexes),
       yearLength_(yearLength)
 {
     for (const Holder& h : holders_)
@@ -92,16 +92,61 @@ PointRouting::PointRouting(std::vector<Holder> holders, const PointChange& chang
                 first = std::min(first, Wrapped(t));
             firsts_[i] = first;
         }
+    if (!knownIndexes_)
+        return;
+    // A new index of the file whose record the person's split took (it keeps rows of another
+    // of the file's indexes) gets an index of its own, the first above the point's.
+    std::int32_t top = 0;
+    for (const std::int32_t index : pointIndexes)
+        top = std::max(top, index);
+    for (const Holder& h : holders_)
+        top = std::max(top, h.index);
+    for (const std::int32_t index : fileIndexes_)
+        top = std::max(top, index);
+    for (const std::int32_t index : fileIndexes_) {
+        if (!HoldersOf(holders_, fileIndexes_, true, index).empty())
+            continue;
+        const bool taken = std::any_of(holders_.begin(), holders_.end(), [&](const Holder& h) {
+            return h.index == index && std::any_of(h.keptIndexes.begin(), h.keptIndexes.end(),
+                                                   [&](std::int32_t kept) { return kept != index; });
+        });
+        if (taken)
+            newIndexes_[index] = ++top;
+    }
 }
 
-std::vector<const Holder*> PointRouting::HoldersOf(const std::vector<Holder>& holders, std::size_t fileIndexCount,
-                                                   bool knownIndexes, std::int32_t fileIndex)
+std::vector<const Holder*> PointRouting::HoldersOf(const std::vector<Holder>& holders,
+                                                   const std::set<std::int32_t>& fileIndexes, bool knownIndexes,
+                                                   std::int32_t fileIndex)
 {
     std::vector<const Holder*> of;
-    for (const Holder& h : holders)
+    if (!knownIndexes) {
         // Rows that do not know their index are all of the point's one index, or of none.
-        if (knownIndexes ? h.fileIndexes.count(fileIndex) > 0 : fileIndexCount == 1)
-            of.push_back(&h);
+        if (fileIndexes.size() == 1)
+            for (const Holder& h : holders)
+                of.push_back(&h);
+        return of;
+    }
+    std::map<std::int32_t, std::vector<const Holder*>> groups;  // the file's indexes as it gave them before
+    for (const Holder& h : holders)
+        for (const std::int32_t index : h.fileIndexes)
+            groups[index].push_back(&h);
+    if (const auto found = groups.find(fileIndex); found != groups.end())
+        return found->second;
+    // An index new to the point takes the receivers of one the file no longer gives, where
+    // those are the person's: split by time, or given another index. In order of index.
+    std::vector<std::int32_t> fresh;
+    for (const std::int32_t index : fileIndexes)
+        if (!groups.count(index))
+            fresh.push_back(index);
+    std::vector<std::int32_t> gone;
+    for (const auto& [index, members] : groups)
+        if (!fileIndexes.count(index) && (members.size() > 1 || members.front()->index != index))
+            gone.push_back(index);
+    const auto place = std::find(fresh.begin(), fresh.end(), fileIndex);
+    const auto k = static_cast<std::size_t>(place - fresh.begin());
+    if (place != fresh.end() && k < gone.size())
+        return groups[gone[k]];
     return of;
 }
 
@@ -110,32 +155,35 @@ bool PointRouting::NeedsTimes(const std::vector<Holder>& holders, const PointCha
     if (change.stagedRows == 0)
         return false;
     for (const auto& [group, index] : change.staged)
-        if (HoldersOf(holders, change.fileIndexes.size(), knownIndexes, index).size() > 1)
+        if (HoldersOf(holders, change.fileIndexes, knownIndexes, index).size() > 1)
             return true;
     return false;
 }
 
-std::optional<std::size_t> PointRouting::Target(std::int32_t fileIndex, TimeKey when) const
+Destination PointRouting::Target(std::int32_t fileIndex, TimeKey when) const
 {
-    const std::vector<const Holder*> of = HoldersOf(holders_, fileIndexCount_, knownIndexes_, fileIndex);
+    const std::vector<const Holder*> of = HoldersOf(holders_, fileIndexes_, knownIndexes_, fileIndex);
+    Destination record;
+    const auto renumbered = newIndexes_.find(fileIndex);
+    record.index = renumbered == newIndexes_.end() ? fileIndex : renumbered->second;
     if (of.empty())
-        return std::nullopt;
+        return record;
     if (of.size() == 1)
-        return of.front()->position;
+        return {of.front()->position, 0};
     // The person's split: the receiver whose time span holds the row.
     std::vector<std::pair<TimeKey, std::size_t>> starts;
     for (const Holder* h : of)
         if (!h->times.empty())
             starts.emplace_back(firsts_[static_cast<std::size_t>(h - holders_.data())], h->position);
     if (starts.empty())
-        return std::nullopt;
+        return record;
     std::sort(starts.begin(), starts.end());
     const TimeKey t = Wrapped(when);
     std::size_t target = starts.front().second;
     for (const auto& [start, position] : starts)
         if (start <= t)
             target = position;
-    return target;
+    return {target, 0};
 }
 
 TimeKey PointRouting::Wrapped(TimeKey t) const

@@ -29,6 +29,14 @@ public:
 
     // The first row of the digest not yet given again, taken; nullptr when none is left.
     const StoredRow* Take(std::uint64_t digest);
+    // The rows of those ids, taken before, count as not given again.
+    template <typename Ids>
+    void GiveBack(const Ids& ids)
+    {
+        for (std::size_t k = 0; k < rows_.size(); ++k)
+            if (ids.count(rows_[k].id))
+                taken_[k] = false;
+    }
     const std::vector<StoredRow>& Rows() const { return rows_; }
     bool Taken(std::size_t k) const { return taken_[k]; }
     // Whether every row knows the index the file gave it: when one does not, a read
@@ -71,29 +79,48 @@ struct Holder {
     std::set<std::int32_t> fileIndexes; // the indexes the file gave its rows
     std::vector<TimeKey> times;         // its observations' days and times, of every file; read
                                         // only where rows go by time (NeedsTimes)
+    std::int32_t index = 0;             // its own (the receiver's) index
+    std::set<std::int32_t> keptIndexes; // the file's indexes of its rows the file gives again
 };
 
-// Where the new rows of one point go. A point the person split keeps its split: a row goes
-// to the receiver whose time span holds it. Where the file gives the point several indexes,
-// each of its own indexes holds.
+// Where a new row goes: to a receiver that held the point's rows, or else to the list's
+// record of the point and an index, which may be one the point does not hold yet.
+struct Destination {
+    std::optional<std::size_t> holder;  // its position in the list
+    std::int32_t index = 0;             // the record's index, when no holder takes the row
+
+    bool operator==(const Destination&) const = default;
+};
+
+// Where the new rows of one point go, as a fresh read with the person's edits on top puts
+// them. A person's split is a split by time of the rows of one of the file's indexes; each
+// of the file's indexes holds, and its rows are split by the person's times:
+// - rows of an index that receivers held go to the one whose time span holds them;
+// - rows of an index new to the point take the receivers of an index the file no longer
+//   gives, where the person split or renumbered those; else the list's record of the index,
+//   unless that receiver keeps rows of another of the file's indexes (the person's split
+//   took its index): then a new index, the first above the point's.
 class PointRouting {
 public:
-    // knownIndexes: whether the stored rows knew the file's index (see StoredRows).
-    PointRouting(std::vector<Holder> holders, const PointChange& change, bool knownIndexes, std::int32_t yearLength);
+    // knownIndexes: whether the stored rows knew the file's index (see StoredRows);
+    // pointIndexes: the indexes the list holds at the point.
+    PointRouting(std::vector<Holder> holders, const PointChange& change, bool knownIndexes, std::int32_t yearLength,
+                 const std::set<std::int32_t>& pointIndexes = {});
 
-    // The list position of the receiver that takes a row of the file's index given at the
-    // time; nothing when the list's record of the point and that index takes it.
-    std::optional<std::size_t> Target(std::int32_t fileIndex, TimeKey when) const;
+    Destination Target(std::int32_t fileIndex, TimeKey when) const;
     // Whether any row goes by its time (the caller then reads the holders' first times).
     static bool NeedsTimes(const std::vector<Holder>& holders, const PointChange& change, bool knownIndexes);
 
 private:
-    static std::vector<const Holder*> HoldersOf(const std::vector<Holder>& holders, std::size_t fileIndexCount,
-                                                bool knownIndexes, std::int32_t fileIndex);
+    // The holders among which rows of the file's index go, by time; or none.
+    static std::vector<const Holder*> HoldersOf(const std::vector<Holder>& holders,
+                                                const std::set<std::int32_t>& fileIndexes, bool knownIndexes,
+                                                std::int32_t fileIndex);
     TimeKey Wrapped(TimeKey t) const;
 
     std::vector<Holder> holders_;
-    std::size_t fileIndexCount_ = 0;
+    std::set<std::int32_t> fileIndexes_;               // the file's indexes of the point now
+    std::map<std::int32_t, std::int32_t> newIndexes_;  // file index -> the record's index, where they differ
     bool knownIndexes_ = true;
     std::int32_t maxDay_ = 0;
     std::int32_t yearLength_ = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,7 @@ struct RouteCase {
     bool knownIndexes;
     std::int32_t rowIndex;
     TimeKey rowTime;
-    std::optional<std::size_t> expected;  // nothing: the list's record of that index
+    Destination expected;  // a holder, or the list's record of an index
 };
 
 void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
@@ -69,8 +70,15 @@ TEST_P(RereadRouting, ARowGoesWhereAFreshReadWithThePersonsEditsPutsIt)
 {
     const RouteCase& c = GetParam();
     const PointChange change = ChangeGiving(c.fileIndexesNow);
-    const PointRouting routing(c.holders, change, c.knownIndexes, 365);
-    EXPECT_EQ(routing.Target(c.rowIndex, c.rowTime), c.expected);
+    std::set<std::int32_t> pointIndexes;
+    for (const Holder& h : c.holders)
+        pointIndexes.insert(h.index);
+    const PointRouting routing(c.holders, change, c.knownIndexes, 365, pointIndexes);
+    const Destination got = routing.Target(c.rowIndex, c.rowTime);
+    EXPECT_EQ(got.holder, c.expected.holder);
+    if (!c.expected.holder) {
+        EXPECT_EQ(got.index, c.expected.index);
+    }
 }
 
 // Receiver 0 holds the point's rows of days 100-101, receiver 1 (the person's split) those
@@ -78,35 +86,63 @@ TEST_P(RereadRouting, ARowGoesWhereAFreshReadWithThePersonsEditsPutsIt)
 const std::vector<TimeKey> Early{{100, 10.0}, {101, 20.0}};
 const std::vector<TimeKey> Late{{102, 5.0}, {103, 1.0}};
 
+Destination Held(std::size_t position) { return {position, 0}; }
+Destination Record(std::int32_t index) { return {std::nullopt, index}; }
+
+// Holders of index 1 whose rows the file gave index 1: the first, and the person's split.
+Holder First(std::set<std::int32_t> kept = {1}) { return {0, {1}, Early, 1, std::move(kept)}; }
+Holder Split(std::set<std::int32_t> kept = {1}) { return {1, {1}, Late, 2, std::move(kept)}; }
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RereadRouting,
     ::testing::Values(
         // Whatever index the person gave it since.
-        RouteCase{"TheReceiverThatHeldTheRowsTakesItsChangedRow", {{4, {1}, {}}}, {1}, true, 1, {100, 0}, 4},
-        RouteCase{"ASplitKeepsItsTimeSpans", {{0, {1}, Early}, {1, {1}, Late}}, {1}, true, 1, {102, 9.0}, 1},
-        RouteCase{"ARowBeforeTheSplitGoesToTheFirst", {{0, {1}, Early}, {1, {1}, Late}}, {1}, true, 1, {101, 0}, 0},
-        RouteCase{"ARowBeforeEveryRowGoesToTheEarliest", {{1, {1}, Late}, {0, {1}, Early}}, {1}, true, 1, {1, 0}, 0},
+        RouteCase{"TheReceiverThatHeldTheRowsTakesItsChangedRow", {{4, {1}, {}, 1, {1}}}, {1}, true, 1, {100, 0},
+                  Held(4)},
+        RouteCase{"ASplitKeepsItsTimeSpans", {First(), Split()}, {1}, true, 1, {102, 9.0}, Held(1)},
+        RouteCase{"ARowBeforeTheSplitGoesToTheFirst", {First(), Split()}, {1}, true, 1, {101, 0}, Held(0)},
+        RouteCase{"ARowBeforeEveryRowGoesToTheEarliest", {Split(), First()}, {1}, true, 1, {1, 0}, Held(0)},
         // The file now gives index 2 to rows that held index 1: the list's record of index 2.
-        RouteCase{"AFileIndexNewToThePointGoesToItsRecord", {{0, {1}, {}}}, {1, 2}, true, 2, {102, 0}, std::nullopt},
+        RouteCase{"AFileIndexNewToThePointGoesToItsRecord", {{0, {1}, {}, 1, {1}}}, {1, 2}, true, 2, {102, 0},
+                  Record(2)},
         // The file gives index 1 back to rows it gave index 2: they join the receiver of index 1.
-        RouteCase{"AFileIndexGivenBackGoesToItsHolder", {{0, {1}, {}}, {1, {2}, {}}}, {1}, true, 1, {102, 0}, 0},
-        RouteCase{"TheFilesOwnIndexesHoldWhereItGivesSeveral", {{0, {1}, {}}, {1, {2}, {}}}, {1, 2}, true, 2,
-                  {100, 0}, 1},
+        RouteCase{"AFileIndexGivenBackGoesToItsHolder", {{0, {1}, {}, 1, {1}}, {1, {2}, {}, 2, {}}}, {1}, true, 1,
+                  {102, 0}, Held(0)},
+        RouteCase{"TheFilesOwnIndexesHoldWhereItGivesSeveral", {{0, {1}, {}, 1, {1}}, {1, {2}, {}, 2, {2}}}, {1, 2},
+                  true, 2, {100, 0}, Held(1)},
+        // The file gives a whole point another index: the record of that index.
+        RouteCase{"APointTheFileRenumberedGoesToItsNewIndex", {{0, {1}, {}, 1, {}}}, {2}, true, 2, {100, 0},
+                  Record(2)},
+        // The file gives the early rows of a point the person split index 2: the split keeps
+        // index 2, and the file's index takes the next.
+        RouteCase{"AFileIndexWhoseRecordThePersonsSplitTookGetsAnIndexOfItsOwn", {First(), Split()}, {1, 2}, true, 2,
+                  {100, 0}, Record(3)},
+        // The file gives the split's later rows the split's index: they stay there.
+        RouteCase{"TheSplitsRowsGivenTheSplitsIndexStayThere", {First(), Split({})}, {1, 2}, true, 2, {102, 0},
+                  Record(2)},
+        // The file gives every row of a split point another index, or gives it back: the
+        // split holds on the new index.
+        RouteCase{"ASplitPointRenumberedKeepsItsSplitEarly", {First({}), Split({})}, {2}, true, 2, {100, 5.0},
+                  Held(0)},
+        RouteCase{"ASplitPointRenumberedKeepsItsSplitLate", {First({}), Split({})}, {2}, true, 2, {103, 0}, Held(1)},
+        // A point the person gave another index, renumbered by the file, keeps the person's index.
+        RouteCase{"ThePersonsIndexHoldsWhenTheFileRenumbers", {{0, {1}, {}, 3, {}}}, {2}, true, 2, {100, 0},
+                  Held(0)},
         // Rows stored before the file's index was kept: split by time where the file gives one index.
-        RouteCase{"WithoutKnownIndexesASplitKeepsItsTimeSpans", {{0, {-1}, Early}, {1, {-1}, Late}}, {1}, false, 1,
-                  {103, 0}, 1},
-        RouteCase{"WithoutKnownIndexesSeveralIndexesGoToTheirRecords", {{0, {-1}, {}}}, {1, 2}, false, 1, {100, 0},
-                  std::nullopt}),
+        RouteCase{"WithoutKnownIndexesASplitKeepsItsTimeSpans", {{0, {-1}, Early, 1, {}}, {1, {-1}, Late, 2, {}}},
+                  {1}, false, 1, {103, 0}, Held(1)},
+        RouteCase{"WithoutKnownIndexesSeveralIndexesGoToTheirRecords", {{0, {-1}, {}, 1, {}}}, {1, 2}, false, 1,
+                  {100, 0}, Record(1)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RereadRouting, ASplitAcrossTheYearsEndSortsTheNewYearLast)
 {
     // The first receiver from day 364, the split from day 2 of the next year.
-    const std::vector<Holder> holders{{0, {1}, {{364, 0.0}, {365, 0.0}}}, {1, {1}, {{2, 0.0}, {3, 0.0}}}};
+    const std::vector<Holder> holders{{0, {1}, {{364, 0.0}, {365, 0.0}}, 1, {1}}, {1, {1}, {{2, 0.0}, {3, 0.0}}, 2, {1}}};
     const PointChange change = ChangeGiving({1});
     const PointRouting routing(holders, change, true, 365);
-    EXPECT_EQ(routing.Target(1, {365, 10.0}), 0u);
-    EXPECT_EQ(routing.Target(1, {4, 0.0}), 1u);
+    EXPECT_EQ(routing.Target(1, {365, 10.0}).holder, 0u);
+    EXPECT_EQ(routing.Target(1, {4, 0.0}).holder, 1u);
 }
 
 TEST(RereadMarks, OnlyARejectIsCarriedAndEachOnce)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -17,11 +18,13 @@
 #include <tuple>
 #include <vector>
 
+#include "compute/Indexmanager.h"
 #include "database/Dbmanager.h"
 #include "database/Tessordb.h"
 #include "import/Importtestsupport.h"
 #include "import/Projectdatabase.h"
 #include "framework/db/Sqlitedb.h"
+#include "model/Recordsearch.h"
 #include "model/Tessorprojectmanager.h"
 #include "support/Filesizelimit.h"
 #include "support/Testutils.h"
@@ -144,6 +147,54 @@ void GiveIndex(const fs::path& file, const char* point, int index, int last = 0)
 void RedeployedPartWay(Project& p) { GiveIndex(p.DataFile(0), "2002", 2, 12); }
 void RedeployedWhole(Project& p) { GiveIndex(p.DataFile(0), "2002", 2); }
 void IndexGivenBack(Project& p) { GiveIndex(p.DataFile(0), "2002", 1); }
+
+// The data file's own receiver index of the point's first records.
+void GiveFirstIndex(const fs::path& file, const char* point, int index, int first)
+{
+    int seen = 0;
+    EditLines(file, [&](std::string& line) {
+        if (OfPoint(line, point) && ++seen <= first) {
+            std::vector<std::string> f = RecordFields(line);
+            f[6] = std::to_string(index);
+            line = JoinedFields(f);
+        }
+        return true;
+    });
+}
+
+// A later deployment of 1001/2003 corrected in the file: its first 8 records index 2; or
+// every record index 2, then given back.
+void EarlyRecordsRedeployed(Project& p) { GiveFirstIndex(p.DataFile(0), "2003", 2, 8); }
+void PointRedeployed(Project& p) { GiveIndex(p.DataFile(0), "2003", 2); }
+void PointGivenBack(Project& p) { GiveIndex(p.DataFile(0), "2003", 1); }
+
+// The person's split of 1001/2003 with Add Index, at the time of its 13th observation of
+// every index: the receiver holding that observation split there.
+void PersonsSplit(const tessor_parms_struct& parms)
+{
+    DBManager db(parms);
+    std::vector<receiver_struct> receivers;
+    ASSERT_TRUE(db.ReadReceivers(receivers, false, true));
+    SortReceivers(receivers);
+    std::vector<std::tuple<int, double, std::size_t>> times;
+    for (std::size_t i = 0; i < receivers.size(); ++i)
+        if (receivers[i].linenum == 1001 && receivers[i].num == 2003) {
+            receiver_struct r = receivers[i];
+            ASSERT_TRUE(ReadReceiverObservations(r, db));
+            for (const FB_struct& fb : r.fbs)
+                if (fb.type != 'E' && fb.type != 'N')
+                    times.emplace_back(fb.day, fb.time, i);
+        }
+    std::sort(times.begin(), times.end());
+    ASSERT_GE(times.size(), 13u);
+    const auto [day, time, row] = times[12];
+    receiver_struct r = receivers[row];
+    ASSERT_TRUE(ReadReceiverObservations(r, db));
+    const auto pivot = std::count_if(r.fbs.begin(), r.fbs.end(), [&, d = day, t = time](const FB_struct& fb) {
+        return std::make_pair(fb.day, fb.time) < std::make_pair(d, t);
+    });
+    ASSERT_TRUE(SplitReceiverIndex(receivers, static_cast<std::int32_t>(row), static_cast<std::int32_t>(pivot), db));
+}
 
 fs::path Kept(const fs::path& file) { return fs::path(file.string() + ".kept"); }
 
@@ -276,6 +327,28 @@ void LastFileOffFirstMissing(Project& p)
 
 void FirstFileBack(Project& p) { fs::rename(Aside(p.DataFile(0)), p.DataFile(0)); }
 
+// 1001/2004 gives no record at first: the project does not hold it.
+void ReceiverHeldBack(Project& p)
+{
+    fs::copy_file(p.DataFile(0), Kept(p.DataFile(0)));
+    EditLines(p.DataFile(0), [](std::string& line) { return !OfPoint(line, "2004"); });
+}
+
+// Then the first file gives it its records back, and the second file one of them too.
+void HeldBackReceiverGivenByBothFiles(Project& p)
+{
+    std::string first;
+    std::istringstream in(ReadFile(Kept(p.DataFile(0))));
+    for (std::string line; std::getline(in, line) && first.empty();)
+        if (OfPoint(line, "2004"))
+            first = line + "\n";
+    for (int k : {0, 1}) {
+        const auto time = fs::last_write_time(p.DataFile(k));
+        WriteFile(p.DataFile(k), k == 0 ? ReadFile(Kept(p.DataFile(0))) : ReadFile(p.DataFile(1)) + first);
+        fs::last_write_time(p.DataFile(k), time + std::chrono::seconds(20));
+    }
+}
+
 // A failure that strikes at an import event of a run.
 using Injection = std::function<void(run_options_struct&, const fs::path& database)>;
 
@@ -347,6 +420,87 @@ void FullDiskOnceANewFileIsStored(run_options_struct& options, const fs::path& d
     options.stageEvent = [limit](const std::string&) { limit->reset(); };
 }
 
+// The database refuses a write as a full disk would, until RowsAccepted: the step that
+// makes it rolls back. on: the table and when; the trigger's own words.
+Injection Refused(const std::string& on)
+{
+    return [on](run_options_struct&, const fs::path& database) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               ("create trigger refused before " + on +
+                                " begin select raise(abort, 'database or disk is full'); end")
+                                   .c_str(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+}
+
+// The rows of data files whose name ends so.
+Injection RowsRefused(const std::string& fileNameEnd)
+{
+    return Refused("insert on fb when new.file_id in (select id from file where path like '%" + fileNameEnd + "')");
+}
+
+// The import's last step, which records the data files as read.
+Injection RecordRefused()
+{
+    return Refused("update on file when new.status = " + std::to_string(FileStatusUnchanged) +
+                   " and new.type = " + std::to_string(DataFileType));
+}
+
+void RowsAccepted(const run_report_struct& report)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(DBManager::DatabasePath(report.parms).c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "drop trigger refused", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// The files recorded to be read again are named.
+void FilesToReadAgainNamed(const run_report_struct& report)
+{
+    std::string messages;
+    for (const std::string& m : report.messages)
+        messages += m + "\n";
+    EXPECT_NE(messages.find("The project database records these data files as still to be read, so the next "
+                            "import reads them again: Reread_1001.txt, Reread_1002.txt"),
+              std::string::npos)
+        << messages;
+    RowsAccepted(report);
+}
+
+// The receiver that the rolled-back step first stored is stored by the second file as new:
+// its position observations and that file's row.
+void HeldBackReceiverStoredWhole(const run_report_struct& report)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(DBManager::DatabasePath(report.parms).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    std::string types;
+    QueryRows(db,
+              "select fb.type from fb join receiver r on r.id = fb.receiver_id where r.linenum = 1001 and "
+              "r.num = 2004 order by fb.type",
+              [&](sqlite3_stmt* s) { types += ColumnText(s, 0); });
+    long long orphans = -1;
+    QueryRows(db, "select count(*) from fb where receiver_id not in (select id from receiver)",
+              [&](sqlite3_stmt* s) { orphans = sqlite3_column_int64(s, 0); });
+    sqlite3_close(db);
+    EXPECT_EQ(types.size(), 3u) << types;
+    EXPECT_NE(types.find('E'), std::string::npos) << types;
+    EXPECT_NE(types.find('N'), std::string::npos) << types;
+    EXPECT_EQ(orphans, 0);
+    RowsAccepted(report);
+}
+
+void LastDataFileBackAndContentChanged(Project& p)
+{
+    LastDataFileBack(p);
+    ContentChanged(p);
+}
+
 // The project database as a program that did not keep the data file's own index left it.
 void EarlierLayout(run_options_struct&, const fs::path& database)
 {
@@ -387,6 +541,8 @@ struct RereadCase {
     Injection firstRun;                     // a failure during the first run
     std::function<void(Project&)> change;   // after the first run
     std::vector<Round> rounds;              // resumes after the change
+    // The person's edit after the first run; the fresh run gets it too, and is run again.
+    std::function<void(const tessor_parms_struct&)> edit = {};
 };
 
 void PrintTo(const RereadCase& c, std::ostream* os) { *os << c.name; }
@@ -433,6 +589,8 @@ TEST_P(Reread, AResumeGivesWhatAFreshRunGives)
     } else {
         ASSERT_TRUE(first.ok) << first.error;
     }
+    if (c.edit)
+        c.edit(first.parms);
     if (c.change)
         c.change(project);
 
@@ -468,7 +626,11 @@ TEST_P(Reread, AResumeGivesWhatAFreshRunGives)
     }
 
     const run_report_struct resumed = Run(work, true);
-    const run_report_struct fresh = Run(dir.Path() / "fresh", false);
+    run_report_struct fresh = Run(dir.Path() / "fresh", false);
+    if (c.edit) {
+        c.edit(fresh.parms);
+        fresh = Run(dir.Path() / "fresh", true);
+    }
     EXPECT_EQ(resumed.ok, fresh.ok) << resumed.error << "\n" << fresh.error;
     EXPECT_EQ(resumed.error, fresh.error) << [&] {
         std::string all;
@@ -511,8 +673,43 @@ INSTANTIATE_TEST_SUITE_P(
         RereadCase{"FileCutInItsLastRecordThenRestored", {}, {}, SecondFileCut,
                    {Round{{}, SecondFileRestored, true, "not read to its end, so none of it was stored"}}},
         RereadCase{"LastLineEndRemoved", {}, {}, SecondFileWithoutItsLastLineEnd, {Round{{}, {}, false, "", WentThrough}}},
+        // A step the database rolled back forgets the receiver it stored: a later file that
+        // gives that receiver a row stores it whole.
+        RereadCase{"RolledBackStepThenAnotherFileGivesItsNewReceiver", ReceiverHeldBack, {},
+                   HeldBackReceiverGivenByBothFiles,
+                   {Round{RowsRefused("_1001.txt"), {}, false, "database or disk is full",
+                          HeldBackReceiverStoredWhole}}},
+        // The person's split holds on the indexes the file gives: each of the file's indexes
+        // is split at the person's time.
+        RereadCase{"FileIndexesEarlyRecordsOfAPointThePersonSplit", {}, {}, EarlyRecordsRedeployed, {}, PersonsSplit},
+        RereadCase{"FileIndexesAPointThePersonSplitThenGivesItBack", {}, {}, PointRedeployed,
+                   {Round{{}, PointGivenBack}}, PersonsSplit},
+        // An index the file changed before a project of the earlier layout was opened: a
+        // receiver whose rows the file now tells apart takes the file's indexes.
+        RereadCase{"FileIndexChangedBeforeAProjectOfTheEarlierLayoutWasOpened", {}, {}, RedeployedPartWay,
+                   {Round{EarlierLayout}}},
+        // Nothing the import read was stored, but the new file is listed and both files are
+        // recorded to be read again: the messages say so, not that the database is as it was.
+        RereadCase{"DatabaseFullBeforeTheImportStoresAnything", LastDataFileOff, {}, LastDataFileBackAndContentChanged,
+                   {Round{RowsRefused(".txt"), {}, false,
+                          "none of the observations read was stored, and the project keeps the observations it held; "
+                          "the data files new to the project are listed in it as not read yet",
+                          FilesToReadAgainNamed}}},
+        RereadCase{"DatabaseFullWhenTheImportIsRecorded", LastDataFileOff, {}, LastDataFileBack,
+                   {Round{RecordRefused(), {}, false,
+                          "stays stored: the observations of 1 data file, with 4 receivers new to the project. Those "
+                          "are not matched to the preplot yet, so the project does not show them until the next "
+                          "import",
+                          [](const run_report_struct& report) {
+                              OpenedProjectHoldsMatchedReceiversOnly(report);
+                              RowsAccepted(report);
+                          }}}},
+        // What stays stored is said: the new file's observations and receivers, which a
+        // window does not show until they are matched.
         RereadCase{"FullDiskWhileANewFileIsStored", LastDataFileOff, {}, LastDataFileBack,
-                   {Round{FullDiskOnceANewFileIsStored, {}, false, "stays stored",
+                   {Round{FullDiskOnceANewFileIsStored, {}, false,
+                          "stays stored (the observations of 1 data file read whole), with 4 receivers new to the "
+                          "project, which the project does not show until the next import",
                           OpenedProjectHoldsMatchedReceiversOnly}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
