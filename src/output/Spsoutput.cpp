@@ -121,6 +121,40 @@ std::string SpsStationName(const receiver_struct& r)
            std::to_string(r.sps_index);
 }
 
+int StationTransponder(int line, int station, const std::vector<receiver_struct>& preplotReceivers,
+                       const std::vector<line_struct>& preplotLines, const std::vector<receiver_struct>& receivers,
+                       const std::vector<line_struct>& receiverLines)
+{
+    const int first = FindTransponderAtPoint(line, station, preplotLines, receiverLines, preplotReceivers, receivers);
+    if (first < 0)
+        return -1;
+    const receiver_struct& s = preplotReceivers[static_cast<std::size_t>(station)];
+    const line_struct& pl = preplotLines[static_cast<std::size_t>(line)];
+    const line_struct& tl = receiverLines[static_cast<std::size_t>(FindReceiverLineIndex(line, preplotLines, receiverLines))];
+    const int lastStation = std::min(pl.last, static_cast<int>(preplotReceivers.size()) - 1);
+    const auto hasStation = [&](std::int32_t index) {
+        for (int p = std::max(pl.first, 0); p <= lastStation; ++p) {
+            const receiver_struct& other = preplotReceivers[static_cast<std::size_t>(p)];
+            if (other.offset == s.offset && other.sps_index == index)
+                return true;
+        }
+        return false;
+    };
+    // A point laid more than once: each station takes its own deployment.
+    int fallback = -1;
+    for (int t = first; t <= tl.last; ++t) {
+        const receiver_struct& r = receivers[static_cast<std::size_t>(t)];
+        if (r.offset != s.offset)
+            continue;
+        if (r.sps_index == s.sps_index)
+            return t;
+        if (fallback < 0 && !hasStation(r.sps_index))
+            fallback = t;
+    }
+    // None of its own index: the point's transponder whose index has no station of its own.
+    return fallback;
+}
+
 LineOutputResolution ResolveReceiverOutputPositions(
     int line, std::vector<receiver_struct>& preplotReceivers,
     const std::vector<line_struct>& preplotLines, const std::vector<receiver_struct>& receivers,
@@ -145,8 +179,7 @@ LineOutputResolution ResolveReceiverOutputPositions(
         r.compute.Zf = r.compute.Z0;
         r.sps_attributes.water_depth = r.compute.Z0;
 
-        const int t = FindTransponderAtPoint(line, pos, preplotLines, receiverLines,
-                                             preplotReceivers, receivers);
+        const int t = StationTransponder(line, pos, preplotReceivers, preplotLines, receivers, receiverLines);
         if (t >= 0 && receivers[static_cast<std::size_t>(t)].status == ReceiverStatus::Solved) {
             const receiver_compute_struct& c = receivers[static_cast<std::size_t>(t)].compute;
             r.compute.Ef = c.E;

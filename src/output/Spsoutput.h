@@ -50,6 +50,14 @@ struct LineOutputResolution {
                                                // transponders the line's stations took
 };
 
+// The transponder in receivers that the station preplotReceivers[station] of
+// preplotLines[line] takes, or -1: of the transponders at its offset, the one of its own
+// index; without one, the first whose index has no station of its own at that point. So a
+// record never carries the position of an index that has its own record.
+int StationTransponder(int line, int station, const std::vector<receiver_struct>& preplotReceivers,
+                       const std::vector<line_struct>& preplotLines, const std::vector<receiver_struct>& receivers,
+                       const std::vector<line_struct>& receiverLines);
+
 // Decides status, can_output, output position (Ef, Nf, Zf) and water depth of every
 // receiver of preplotLines[line] in preplotReceivers from the solved transponders in
 // receivers.

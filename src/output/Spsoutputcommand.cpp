@@ -4,8 +4,10 @@
 #include <cctype>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <sstream>
 
+#include "compute/Interpolation.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Pathutils.h"
@@ -249,6 +251,85 @@ void ListNotUpToDate(const std::vector<receiver_struct>& receivers, SpsOutputRes
     }
 }
 
+// A point laid again (an index split off by the person, or given by a data file) has a
+// solved transponder for each deployment, and the preplot one station for the point. Each
+// such transponder that no station takes gets a station of its own index, a copy of the
+// point's station, so that its record carries its own position. Answers, per station of
+// the preplot as it then stands, whether it was added.
+std::vector<bool> AddStationsOfOtherIndexes(std::vector<receiver_struct>& preplotReceivers,
+                                            std::vector<line_struct>& preplotLines,
+                                            const std::vector<receiver_struct>& receivers,
+                                            const std::vector<line_struct>& receiverLines)
+{
+    std::vector<receiver_struct> added;
+    for (int i = 0; i < static_cast<int>(preplotLines.size()); ++i) {
+        const int transponderLine = FindReceiverLineIndex(i, preplotLines, receiverLines);
+        if (transponderLine < 0)
+            continue;
+        const line_struct& pl = preplotLines[static_cast<std::size_t>(i)];
+        const line_struct& tl = receiverLines[static_cast<std::size_t>(transponderLine)];
+        const int lastStation = std::min(pl.last, static_cast<int>(preplotReceivers.size()) - 1);
+        const int lastTransponder = std::min(tl.last, static_cast<int>(receivers.size()) - 1);
+        std::set<int> taken;
+        for (int p = std::max(pl.first, 0); p <= lastStation; ++p)
+            taken.insert(StationTransponder(i, p, preplotReceivers, preplotLines, receivers, receiverLines));
+        for (int t = std::max(tl.first, 0); t <= lastTransponder; ++t) {
+            const receiver_struct& r = receivers[static_cast<std::size_t>(t)];
+            if (r.status != ReceiverStatus::Solved || taken.count(t) > 0 || r.offset == NullDoubleValue)
+                continue;
+            for (int p = std::max(pl.first, 0); p <= lastStation; ++p) {
+                const receiver_struct& station = preplotReceivers[static_cast<std::size_t>(p)];
+                if (station.offset != r.offset)
+                    continue;
+                receiver_struct copy = station;
+                copy.sps_index = r.sps_index;
+                added.push_back(std::move(copy));
+                break;
+            }
+        }
+    }
+    if (added.empty())
+        return {};
+    std::stable_sort(added.begin(), added.end(), ReceiverLess);
+    // Merged in order, each added station after the stations it sorts equal to.
+    std::vector<receiver_struct> merged;
+    std::vector<bool> isAdded;
+    merged.reserve(preplotReceivers.size() + added.size());
+    std::size_t a = 0;
+    for (receiver_struct& station : preplotReceivers) {
+        for (; a < added.size() && ReceiverLess(added[a], station); ++a) {
+            merged.push_back(std::move(added[a]));
+            isAdded.push_back(true);
+        }
+        merged.push_back(std::move(station));
+        isAdded.push_back(false);
+    }
+    for (; a < added.size(); ++a) {
+        merged.push_back(std::move(added[a]));
+        isAdded.push_back(true);
+    }
+    preplotReceivers = std::move(merged);
+    BuildLineIndex(preplotReceivers, preplotLines);
+    return isAdded;
+}
+
+// The stations added for the output go again: the preplot stays what it was.
+void RemoveAddedStations(const std::vector<bool>& isAdded, std::vector<receiver_struct>& preplotReceivers,
+                         std::vector<line_struct>& preplotLines)
+{
+    if (isAdded.empty())
+        return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < preplotReceivers.size(); ++i)
+        if (!isAdded[i]) {
+            if (kept != i)
+                preplotReceivers[kept] = std::move(preplotReceivers[i]);
+            ++kept;
+        }
+    preplotReceivers.resize(kept);
+    BuildLineIndex(preplotReceivers, preplotLines);
+}
+
 // Receiver modes: one file per preplot line, at the positions resolved for its stations.
 void WriteReceiverLineFiles(const SpsOutputSettings& settings, int mode, int choice,
                             const std::vector<std::string>& headers, const SpsRecordOptions& recordOptions,
@@ -267,6 +348,8 @@ void WriteReceiverLineFiles(const SpsOutputSettings& settings, int mode, int cho
     // Kept in step with receivers whatever the caller last did with it.
     BuildLineIndex(receivers, receiverLines);
     const OutputPositionOptions positions = PositionOptionsOf(settings, choice);
+    const std::vector<bool> added =
+        AddStationsOfOtherIndexes(preplotReceivers, preplotLines, receivers, receiverLines);
     // A solved transponder reaches the files only through the station that takes it.
     std::vector<bool> taken(receivers.size(), false);
 
@@ -307,6 +390,7 @@ void WriteReceiverLineFiles(const SpsOutputSettings& settings, int mode, int cho
                           resolved.notInterpolated.end());
         }
     }
+    RemoveAddedStations(added, preplotReceivers, preplotLines);
     ListUnwrittenTransponders(receivers, taken, result);
 }
 

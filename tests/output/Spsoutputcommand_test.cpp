@@ -596,6 +596,76 @@ TEST_F(SpsOutputCommand, NoReceiversAtAllGiveTheOpeningLinesOnly)
     EXPECT_TRUE(fs::exists(result.reportPath));
 }
 
+// A point laid twice (point 5 split into index 1 and index 2, each solved at its own
+// position): each index's record carries its own position, whether the preplot came from
+// the receiver files (one station for the point, as a run reads it) or is the copy of the
+// stored transponders a project opened from its database starts with. The report counts
+// the records the file holds and warns of nothing.
+TEST_F(SpsOutputCommand, EachIndexOfASplitPointIsWrittenAtItsOwnPosition)
+{
+    receiver_struct second = Solved(1001, 5, 200.0);
+    second.sps_index = 2;
+    second.compute.E += 8.0;
+    second.compute.N -= 3.0;
+    receivers.insert(receivers.begin() + 3, second);
+    const std::vector<receiver_struct> filesPreplot = preplot;
+    std::vector<receiver_struct> storedCopy = receivers;
+    storedCopy.push_back(Station(1002, 1, 0.0));
+    struct Case {
+        const char* name;
+        std::vector<receiver_struct> preplot;
+        int mode;
+        int interpolation;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"preplot from the files", filesPreplot, SpsOutputSolvedReceivers, SpsInterpolateUnsolved},
+             {"preplot from the files, all receivers", filesPreplot, SpsOutputAllReceivers, SpsInterpolateNone},
+             {"preplot copied from the database", storedCopy, SpsOutputSolvedReceivers, SpsInterpolateUnsolved},
+             {"preplot copied from the database, no interpolation", storedCopy, SpsOutputSolvedReceivers,
+              SpsInterpolateNone}}) {
+        SCOPED_TRACE(c.name);
+        TestSupport::ScopedRecordingMessageService boxes;
+        fs::remove_all(dir.Path() / "out");
+        preplot = c.preplot;
+        preplotLines.clear();
+        receiverLines.clear();
+        settings.outputMode = c.mode;
+        settings.interpolation = c.interpolation;
+        const SpsOutputResult result = Run();
+        ASSERT_EQ(result.end, SpsOutputEnd::Written);
+        EXPECT_TRUE(result.unwrittenTransponders.empty()) << result.unwrittenTransponders.front();
+        for (const std::string& text : boxes.Texts())
+            EXPECT_EQ(text.find("no preplot receiver"), std::string::npos) << text;
+
+        // Every record of a solved transponder's point and index carries that transponder's position.
+        const std::vector<std::string> records = Records(Out("1001.R01"));
+        int solvedRecords = 0;
+        for (const receiver_struct& t : receivers) {
+            int found = 0;
+            for (const std::string& record : records) {
+                if (std::stod(record.substr(11, 10)) != t.num || record[23] != static_cast<char>('0' + t.sps_index))
+                    continue;
+                ++found;
+                EXPECT_NEAR(std::stod(record.substr(46, 9)), t.compute.E, 0.051) << record;
+                EXPECT_NEAR(std::stod(record.substr(55, 10)), t.compute.N, 0.051) << record;
+                EXPECT_EQ(record.substr(24, 2), "HG") << record;
+            }
+            EXPECT_EQ(found, 1) << SpsStationName(t);
+            solvedRecords += found;
+        }
+        EXPECT_EQ(solvedRecords, 6);
+        // The report counts what the file holds.
+        const std::vector<std::string> report = Lines(ReadFile(result.reportPath));
+        const auto line = std::find(report.begin(), report.end(), "Line: 1001");
+        ASSERT_NE(line, report.end());
+        EXPECT_EQ(*(line + 1), "Number of receivers output: " + std::to_string(records.size()));
+        for (const std::string& text : report)
+            EXPECT_EQ(text.find("no preplot receiver"), std::string::npos) << text;
+        // The preplot is left as it was given: no station of the output's own stays in it.
+        EXPECT_EQ(preplot.size(), c.preplot.size());
+    }
+}
+
 TEST(SpsOutputDerivedValues, ModelSizeOrderIndexAndNames)
 {
     EXPECT_EQ(SpsOutputModelSize(0), 2);

@@ -40,6 +40,7 @@
 #include "framework/gui/Logviewform.h"
 #include "framework/gui/Messageboxes.h"
 #include "framework/gui/Qtmessageservice.h"
+#include "model/Recordsearch.h"
 #include "model/Tessorprojectmanager.h"
 #include "network/NetworkForm.h"
 #include "framework/utils/Stringutils.h"
@@ -965,6 +966,64 @@ TEST_F(ComputeControls, OutputButtonsTurnBlackOnceTheFilesAreWritten)
         }
         EXPECT_EQ(IsRedBold(Child<QPushButton>(window, "OutputBtn")), c.stillPending);
         EXPECT_EQ(IsRedBold(Child<QPushButton>(window, "Output2Btn")), c.stillPending);
+        if (window.outputReportView)
+            if (window.outputReportView)
+            window.outputReportView->close();
+    }
+}
+
+// Add Index on the third receiver at its 30th observation, Start, Output SPS: the line's
+// file holds both indexes, each at the position the window holds for it, the report counts
+// the records, and no box says that one was left out. So too when the preplot is the copy
+// of the stored receivers that a project opened from its database starts with.
+TEST_F(ComputeControls, OutputAfterAddIndexWritesEachIndexAtItsOwnPosition)
+{
+    TestSupport::ScriptedModalRunner runner;
+    auto& list = *Child<QTableView>(window, "TransponderList");
+    TransponderList::SelectExactly(list, {2});
+    runner.Expect("", {TestSupport::SetText("Edit1", "30"), TestSupport::Click("OKBtn")});
+    Child<QAction>(window, "AddIndex")->trigger();
+    ASSERT_TRUE(TestSupport::WaitIdle(window));
+    ASSERT_EQ(window.receivers.size(), 7u);
+    ASSERT_EQ(window.receivers[3].sps_index, 2);
+    TestSupport::Press(window, "StartBtn");
+    ASSERT_TRUE(PumpUntilEnded());
+    ASSERT_EQ(SolvedRows(), 7);
+    // The two deployments of a receiver that moved lie apart.
+    window.receivers[3].compute.E += 8.0;
+    window.receivers[3].compute.N -= 3.0;
+    const std::vector<receiver_struct> fromFiles = window.importState.Preplot;
+    ASSERT_EQ(fromFiles.size(), 6u);
+    Child<QComboBox>(window, "SPSFormat")->setCurrentIndex(1);  // revision 2.1
+    for (const bool openedFromDatabase : {false, true}) {
+        SCOPED_TRACE(openedFromDatabase ? "preplot copied from the database" : "preplot from the files");
+        window.importState.Preplot = openedFromDatabase ? window.receivers : fromFiles;
+        BuildLineIndex(window.importState.Preplot, window.importState.PreplotLines);
+        fs::remove_all(parms.Output_Folder);
+        const std::size_t shown = boxes.Texts().size();
+        TestSupport::Press(window, "OutputBtn");
+        ASSERT_TRUE(PumpUntilEnded());
+        for (std::size_t i = shown; i < boxes.Texts().size(); ++i)
+            EXPECT_EQ(boxes.Texts()[i].find("no preplot receiver"), std::string::npos) << boxes.Texts()[i];
+        const std::string file = TestSupport::ReadFile(fs::path(parms.Output_Folder) / "1001.R01");
+        int records = 0;
+        for (const receiver_struct& r : window.receivers) {
+            int found = 0;
+            for (std::size_t at = file.find("\nR"); at != std::string::npos; at = file.find("\nR", at + 1)) {
+                const std::string record = file.substr(at + 1, 80);
+                if (std::stod(record.substr(11, 10)) != r.num || record[23] != static_cast<char>('0' + r.sps_index))
+                    continue;
+                ++found;
+                EXPECT_NEAR(std::stod(record.substr(46, 9)), r.compute.E, 0.051) << record;
+                EXPECT_NEAR(std::stod(record.substr(55, 10)), r.compute.N, 0.051) << record;
+            }
+            EXPECT_EQ(found, 1) << SpsStationName(r);
+            records += found;
+        }
+        EXPECT_EQ(records, 7) << file;
+        const std::string report = TestSupport::ReadFile(fs::path(parms.Output_Folder) / "OutputReport.00.txt");
+        EXPECT_NE(report.find("Number of receivers output: 7"), std::string::npos) << report;
+        EXPECT_EQ(report.find("no preplot receiver"), std::string::npos) << report;
         if (window.outputReportView)
             window.outputReportView->close();
     }

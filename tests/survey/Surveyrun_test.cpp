@@ -8,10 +8,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "compute/Indexmanager.h"
+#include "database/Dbmanager.h"
+#include "framework/utils/Stringutils.h"
 #include "import/Spsfiles.h"
+#include "model/Recordsearch.h"
+#include "output/Spsoutput.h"
 #include "model/Spsutils.h"
 #include "model/Tessorprojectmanager.h"
 #include "support/Testutils.h"
@@ -20,6 +26,7 @@ namespace {
 
 using namespace SurveyGen;
 using TestSupport::TempDir;
+namespace fs = std::filesystem;
 
 const truth_receiver_struct* TruthOf(const Survey& survey, double line, double point)
 {
@@ -87,6 +94,100 @@ TEST(SurveyRun, NoiseFreeProjectIsRecoveredAndWrittenAtTheSpsResolution)
         }
         EXPECT_EQ(records, survey.ReceiverCount());
     }
+}
+
+// A receiver that moved 8 m half-way, split at its move and run again: the SPS file holds
+// both indexes, each at the position stored for it, the report counts what the file holds,
+// and the run names nothing as left out.
+TEST(SurveyRun, ASplitReceiverIsWrittenWithEachIndexAtItsOwnPosition)
+{
+    survey_spec_struct spec;
+    spec.receiverLines = 2;
+    spec.receiversPerLine = 5;
+    spec.observationsPerReceiver = 60;
+    spec.movingReceiver = 3;  // 1001/2004
+    spec.moveDistance = 8.0;
+    const Survey survey(spec);
+    const truth_receiver_struct* moved = TruthOf(survey, 1001, 2004);
+    ASSERT_NE(moved, nullptr);
+    ASSERT_TRUE(moved->moved);
+    TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
+    run_options_struct options;
+    options.workFolder = dir / "run";
+    const run_report_struct first = RunProject(written.projectFile, options);
+    ASSERT_TRUE(first.ok) << first.error;
+    {
+        // Split where the picks of the moved position begin.
+        DBManager db(first.parms);
+        std::vector<receiver_struct> receivers;
+        ASSERT_TRUE(db.ReadReceivers(receivers, false, false));
+        SortReceivers(receivers);
+        const auto at = std::find_if(receivers.begin(), receivers.end(),
+                                     [](const receiver_struct& r) { return r.linenum == 1001 && r.num == 2004; });
+        ASSERT_NE(at, receivers.end());
+        const auto row = static_cast<std::int32_t>(at - receivers.begin());
+        ASSERT_TRUE(ReadReceiverObservations(*at, db));
+        std::int32_t pivot = 0;
+        for (int picks = 0; pivot < static_cast<std::int32_t>(at->fbs.size()); ++pivot) {
+            const FB_struct& fb = at->fbs[static_cast<std::size_t>(pivot)];
+            if (fb.type == 'E' || fb.type == 'N')
+                continue;
+            if (picks++ == moved->moveObservation)
+                break;
+        }
+        ASSERT_TRUE(SplitReceiverIndex(receivers, row, pivot, db));
+    }
+    options.resume = true;
+    const run_report_struct report = RunProject(written.projectFile, options);
+    EXPECT_TRUE(report.ok) << report.error;
+    for (const std::string& m : report.messages)
+        EXPECT_EQ(m.find("no preplot receiver"), std::string::npos) << m;
+
+    std::vector<receiver_struct> stored;
+    ASSERT_TRUE(ReadRunReceivers(report.parms, stored));
+    ASSERT_EQ(static_cast<int>(stored.size()), survey.ReceiverCount() + 1);
+    const auto storedOf = [&](double line, double point, std::int32_t index) -> const receiver_struct* {
+        for (const receiver_struct& r : stored)
+            if (r.linenum == line && r.num == point && r.sps_index == index)
+                return &r;
+        return nullptr;
+    };
+    const receiver_struct* before = storedOf(1001, 2004, 1);
+    const receiver_struct* after = storedOf(1001, 2004, 2);
+    ASSERT_TRUE(before && after);
+    ASSERT_EQ(before->status, ReceiverStatus::Solved);
+    ASSERT_EQ(after->status, ReceiverStatus::Solved);
+    // The two deployments lie apart: a record with the other's position would show.
+    EXPECT_GT(std::hypot(after->compute.E - before->compute.E, after->compute.N - before->compute.N), 6.0);
+
+    ASSERT_EQ(report.spsFiles.size(), 2u);
+    int records = 0;
+    for (const std::string& file : report.spsFiles) {
+        std::vector<receiver_struct> back;
+        ASSERT_TRUE(ReadSpsReceiverFile(file, back, SpsRevision2, 2, 10, 0));
+        for (const receiver_struct& r : back) {
+            SCOPED_TRACE(file + " " + std::to_string(r.num) + " index " + std::to_string(r.sps_index));
+            const receiver_struct* s = storedOf(r.linenum, r.num, r.sps_index);
+            ASSERT_NE(s, nullptr);
+            EXPECT_NEAR(r.compute.E0, s->compute.E, 0.051);
+            EXPECT_NEAR(r.compute.N0, s->compute.N, 0.051);
+            ++records;
+        }
+        // The report counts the file's records.
+        fs::path reportPath;
+        for (int n = 0; fs::exists(fs::path(file).parent_path() / Utils::FormatText("OutputReport.%02d.txt", n)); ++n)
+            reportPath = fs::path(file).parent_path() / Utils::FormatText("OutputReport.%02d.txt", n);
+        ASSERT_FALSE(reportPath.empty());
+        const std::string reportText = TestSupport::ReadFile(reportPath);
+        const std::string line = SpsNumberText(back.empty() ? 0.0 : back.front().linenum);
+        EXPECT_NE(reportText.find("Line: " + line + "\r\nNumber of receivers output: " + std::to_string(back.size()) +
+                                  "\r\n"),
+                  std::string::npos)
+            << reportText;
+        EXPECT_EQ(reportText.find("no preplot receiver"), std::string::npos) << reportText;
+    }
+    EXPECT_EQ(records, survey.ReceiverCount() + 1);
 }
 
 TEST(SurveyRun, MovementDetectionFindsTheReceiverThatMoved)
