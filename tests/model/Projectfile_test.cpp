@@ -568,8 +568,10 @@ const WholeFileCase WholeFileCases[] = {
          return std::string("[SOURCE_FILES]\r\n[RECEIVER_FILES]\r\n[DATA_FILES]\r\n");
      },
      ""},  // an old file's lists: whole
-    {"CutAt150", [](const std::string& s) { return s.substr(0, 150); }, "it lacks [RECEIVER_FILES], [DATA_FILES]"},
-    {"CutAt400", [](const std::string& s) { return s.substr(0, 400); }, "it lacks "},
+    {"CutAt150", [](const std::string& s) { return s.substr(0, 150); },
+     "it lacks [DATA_FILES], [SPS_FILE_SETTINGS], [P190_SETTINGS], "},
+    {"CutAt400", [](const std::string& s) { return s.substr(0, 400); },
+     "it ends before its lists are whole ([DATA_FILES] Fb_Files_Count=3 (1 found))"},
     {"CutAtHalf", [](const std::string& s) { return s.substr(0, s.size() / 2); }, "it lacks "},
     {"CutMidList", [](const std::string& s) { return UpToLineOf(s, "Fb_Files_2="); },
      "it ends before its lists are whole ([DATA_FILES] Fb_Files_Count=3 (2 found))"},
