@@ -57,6 +57,16 @@ void Touch(const fs::path& path, const std::string& text = "x")
     std::ofstream(path) << text;
 }
 
+// A project file as the program saves it, with what a file without keys would give.
+void SaveBareProject(const fs::path& path)
+{
+    fs::create_directories(path.parent_path());
+    tessor_parms_struct parms;
+    double version = 0.0;
+    LoadProjectFile((path.parent_path() / "none.fbp").string(), version, parms);
+    ASSERT_TRUE(SaveProjectFile(path.string(), 6.1, parms));
+}
+
 std::string Contents(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -778,7 +788,7 @@ TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
         // A project of the same name in another folder keeps its own entry and opens there.
         fs::create_directories(f.work / "elsewhere");
         const std::string other = (f.work / "elsewhere" / "north.fbp").string();
-        Touch(other);
+        SaveBareProject(other);
         window.projectPath = other;
         window.rmdPath = ProjectRules::RmdPathOf(other);
         window.Project().OpenProject();
@@ -842,7 +852,7 @@ TEST(TFBMainProjectCommands, TheNextStartOpensTheProjectCurrentAtTheClose)
         SCOPED_TRACE(c.how);
         ProjectFixture f;
         f.Save();
-        Touch(f.work / "Project" / "b.fbp", "");
+        SaveBareProject(f.work / "Project" / "b.fbp");
         const std::string settingsFile = (f.work / "tessor.ini").string();
         App::Settings(settingsFile).SetRecentProjects({"north", "b"});
         std::string current;
@@ -879,7 +889,7 @@ TEST(TFBMainProjectCommands, ProjectOpenInAnotherInstanceIsRefusedNamingIt)
 {
     ProjectFixture f;
     f.Save();
-    Touch(f.work / "Project" / "b.fbp");
+    SaveBareProject(f.work / "Project" / "b.fbp");
     const std::string north = f.project.string();
     const std::string b = (f.work / "Project" / "b.fbp").string();
     ScopedRecordingMessageService messages;
