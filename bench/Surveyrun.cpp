@@ -616,15 +616,23 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
 
     tessor_parms_struct mainParms;
     double version = 0.0;
-    if (!LoadProjectFile(projectFile.string(), version, mainParms)) {
-        report.error = "Cannot read the project file " + projectFile.string();
+    // An empty or cut project file would read as a project without files and empty its
+    // database: it is refused before anything is touched.
+    std::string problem;
+    if (!ReadWholeProjectFile(projectFile.string(), version, mainParms, problem)) {
+        report.error = problem + ". Nothing stored was changed.";
         return report;
     }
     mainParms.Project_Name = projectFile.stem().string();
     tessor_parms_struct rmdParms = mainParms;
     const fs::path rmdFile = fs::path(projectFile).replace_extension(".rmd");
-    if (fs::exists(rmdFile))
-        LoadProjectFile(rmdFile.string(), version, rmdParms);
+    std::error_code missing;
+    if (fs::exists(rmdFile, missing)) {
+        if (!ReadWholeProjectFile(rmdFile.string(), version, rmdParms, problem)) {
+            report.error = problem + ". Nothing stored was changed.";
+            return report;
+        }
+    }
     rmdParms.Project_Name = mainParms.Project_Name;
 
     // The run's own database and output, started afresh.

@@ -6,6 +6,7 @@
 
 #include "framework/app/Inisettings.h"
 #include "framework/app/Messageservice.h"
+#include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Projectfilekeys.h"
 #include "model/Tessorprojectmanager.h"
@@ -214,6 +215,106 @@ bool LoadProjectFile(const std::string& path, double& version, tessor_parms_stru
                                     "entries found were read:\n\n" + Utils::JoinLines(shortLists),
                                 App::MB_OK);
     return exists && ini.IsValid();
+}
+
+namespace {
+
+// Every project file this version and later write holds every section below and every key
+// of each of its formats; older files are held only to their file lists.
+constexpr double WholeLayoutVersion = 6.10;
+
+constexpr const char* FileListSections[] = {"SOURCE_FILES", "RECEIVER_FILES", "DATA_FILES"};
+constexpr const char* LaterSections[] = {"APPLICATION",        "SPS_FILE_SETTINGS",  "P190_SETTINGS",
+                                         "COMPUTE_SETTINGS",   "FORM_SETTINGS",      "OUTPUT_SETTINGS",
+                                         "AUTOINDEX_SETTINGS", "MISC_SETTINGS",      "FBFORMATS"};
+
+// The keys of a format the file lacks; a cut file loses the last format's last keys.
+std::vector<std::string> MissingFormatKeys(const App::IniSettings& ini, int n)
+{
+    const std::string k = std::to_string(n) + "_";
+    std::vector<std::string> missing;
+    for (const char* key : {"Idx", "Format", "Fieldtype", "Fileformat", "Delimiter", "Ignoreconsecdelim",
+                            "Use_Rline_Num", "Rline_Num", "SkipLines", "Aux1_Name", "Aux2_Name"})
+        if (!ini.ValueExists("FBFORMATS", k + key))
+            missing.push_back("[FBFORMATS] " + k + key);
+    for (const char* key : {"Has_Aux1", "Has_Aux2"})
+        if (!ini.ValueExists("AUTOINDEX_SETTINGS", k + key))
+            missing.push_back("[AUTOINDEX_SETTINGS] " + k + key);
+    return missing;
+}
+
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string text;
+    for (const std::string& t : texts)
+        text += (text.empty() ? "" : ", ") + t;
+    return text;
+}
+
+std::string Sections(const std::vector<std::string>& names)
+{
+    std::vector<std::string> bracketed;
+    for (const std::string& name : names)
+        bracketed.push_back("[" + name + "]");
+    return Joined(bracketed);
+}
+
+}  // namespace
+
+std::string ProjectFileProblem(const std::string& path)
+{
+    const std::string what = (Utils::SameTextAscii(Utils::GetExtensionWithoutDot(path), "rmd")
+                                  ? "The RMD parameter file "
+                                  : "The project file ") +
+                             path + " cannot be read: ";
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return what + "it does not exist";
+    const App::IniSettings ini(path, true, ListLength);
+    if (!ini.IsValid())
+        return what + (ini.LastError().empty() ? std::string("it cannot be opened") : ini.LastError());
+    if (ini.ReadSections().empty())
+        return what + "it is empty";
+
+    // Read as loading reads it, to count what each list holds against its count.
+    tessor_parms_struct parms;
+    double version = 0.0;
+    const std::vector<std::string> shortLists = ReadProject(ini, version, parms);
+    const std::string cut = "; the file may have been cut short";
+    if (!shortLists.empty())
+        return what + "it ends before its lists are whole (" + Joined(shortLists) + ")" + cut;
+
+    std::vector<std::string> missing;
+    for (const char* section : FileListSections)
+        if (!ini.SectionExists(section))
+            missing.push_back(section);
+    const bool whole = ini.ValueExists("APPLICATION", "Version") && version >= WholeLayoutVersion - 0.0001;
+    if (whole)
+        for (const char* section : LaterSections)
+            if (!ini.SectionExists(section))
+                missing.push_back(section);
+    if (!missing.empty())
+        return what + "it lacks " + Sections(missing) + ", which every saved project holds" + cut;
+    if (whole) {
+        const std::vector<int> formats = FormatNumbers(ini);
+        if (formats.empty())
+            return what + "it holds no data format, which every saved project holds" + cut;
+        for (int n : formats) {
+            const std::vector<std::string> keys = MissingFormatKeys(ini, n);
+            if (!keys.empty())
+                return what + "its data format " + std::to_string(n) + " lacks " + Joined(keys) + cut;
+        }
+    }
+    return {};
+}
+
+bool ReadWholeProjectFile(const std::string& path, double& version, tessor_parms_struct& parms,
+                          std::string& problem)
+{
+    problem = ProjectFileProblem(path);
+    if (!problem.empty())
+        return false;
+    return LoadProjectFile(path, version, parms);
 }
 
 bool LoadComputeSettings(const std::string& path, tessor_parms_struct& parms)

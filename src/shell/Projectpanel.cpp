@@ -228,10 +228,16 @@ bool ProjectPanel::ProjectFileReadable(const std::string& path)
 {
     if (path.empty())
         return true;
+    // An empty or cut file would open as a project without files, and its first read or
+    // save would empty the database: refused before anything of the open project changes.
     for (const std::string& file : {path, ProjectRules::RmdPathOf(path)}) {
         std::error_code missing;
-        if (std::filesystem::exists(file, missing) && !Utils::CanOpenPlainFile(file)) {
-            App::ShowErrorMessage("Project not opened:\n\n" + Utils::FileAccessErrorText(file), App::MB_OK);
+        if (!std::filesystem::exists(file, missing))
+            continue;
+        const std::string problem = ProjectFileProblem(file);
+        if (!problem.empty()) {
+            App::ShowErrorMessage("Project not opened:\n\n" + problem + ".\n\nNothing stored was changed.",
+                                  App::MB_OK);
             return false;
         }
     }

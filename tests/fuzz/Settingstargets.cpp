@@ -33,7 +33,10 @@ TESSOR_FUZZ_TARGET(project_file)
 {
     tessor_parms_struct parms;
     double version = 0.0;
-    LoadProjectFile(FuzzTargets::WriteInput(data, "project.fbp").string(), version, parms);
+    const std::string path = FuzzTargets::WriteInput(data, "project.fbp").string();
+    LoadProjectFile(path, version, parms);
+    std::string problem;
+    ReadWholeProjectFile(path, version, parms, problem);
 }
 
 TESSOR_FUZZ_TARGET(zip_member)

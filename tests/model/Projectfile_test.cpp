@@ -521,3 +521,142 @@ TEST(ProjectFile, HugeListCountsLoadAtOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// A saved project with file lists on every page and two formats, as its bytes.
+std::string SavedProjectText(const fs::path& path, double version = 6.10)
+{
+    tessor_parms_struct parms;
+    ResetProjectParms(parms);
+    parms.Src_Folder = "./Source";
+    parms.Src_Files = {"Survey.S01"};
+    parms.Rx_Folder = "./Receiver";
+    parms.Rx_Files = {"Survey.R01", "Survey.R02"};
+    parms.Rx_Indexes = {1, 2};
+    parms.Fb_Folder = "./Data";
+    parms.Fb_Files = {"Survey_1001.txt", "Survey_1002.txt", "Survey_1003.txt"};
+    parms.Fb_Indexes = {0, 0, 1};
+    parms.Fb_Formats = {DefaultFbFormat(), DefaultFbFormat()};
+    parms.Fb_Formats[1].Idx = 1;
+    EXPECT_TRUE(SaveProjectFile(path.string(), version, parms));
+    return TestSupport::ReadFile(path);
+}
+
+struct WholeFileCase {
+    const char* name;
+    std::function<std::string(const std::string& saved)> cut;  // the file's bytes from the saved ones
+    const char* why;                                             // in the refusal
+};
+
+// The saved bytes up to the start of the line that holds `text`.
+std::string UpToLineOf(const std::string& saved, const std::string& text)
+{
+    const std::size_t at = saved.find(text);
+    EXPECT_NE(at, std::string::npos) << text;
+    return saved.substr(0, saved.rfind('\n', at) + 1);
+}
+
+const WholeFileCase WholeFileCases[] = {
+    {"Empty", [](const std::string&) { return std::string(); }, "it is empty"},
+    {"BlankLines", [](const std::string&) { return std::string("\r\n\r\n"); }, "it is empty"},
+    {"OnlySourceFiles",
+     [](const std::string&) { return std::string("[SOURCE_FILES]\r\nSrc_Folder=./Source\r\nSrc_Files_Count=1\r\n"); },
+     "it ends before its lists are whole ([SOURCE_FILES] Src_Files_Count=1 (0 found))"},
+    {"OnlyTheFileListsWithoutTheirFiles",
+     [](const std::string&) {
+         return std::string("[SOURCE_FILES]\r\n[RECEIVER_FILES]\r\n[DATA_FILES]\r\n");
+     },
+     ""},  // an old file's lists: whole
+    {"CutAt150", [](const std::string& s) { return s.substr(0, 150); },
+     "it lacks [DATA_FILES], [SPS_FILE_SETTINGS], [P190_SETTINGS], "},
+    {"CutAt400", [](const std::string& s) { return s.substr(0, 400); },
+     "it ends before its lists are whole ([DATA_FILES] Fb_Files_Count=3 (1 found))"},
+    {"CutAtHalf", [](const std::string& s) { return s.substr(0, s.size() / 2); }, "it lacks "},
+    {"CutMidList", [](const std::string& s) { return UpToLineOf(s, "Fb_Files_2="); },
+     "it ends before its lists are whole ([DATA_FILES] Fb_Files_Count=3 (2 found))"},
+    {"CutInTheLastFormat", [](const std::string& s) { return UpToLineOf(s, "1_Aux2_Name="); },
+     "its data format 1 lacks [FBFORMATS] 1_Aux2_Name"},
+    {"WithoutFormats",
+     [](const std::string& s) { return s.substr(0, s.find("[FBFORMATS]")); }, "it lacks [FBFORMATS]"},
+};
+
+// What the saved file holds tells whether it is whole: an empty or cut file, or one
+// without the sections every saved project holds, is named with what is wrong.
+TEST(WholeProjectFile, AnEmptyOrCutFileIsRefusedByName)
+{
+    TestSupport::TempDir dir;
+    const std::string saved = SavedProjectText(dir / "Saved.fbp");
+    for (const WholeFileCase& c : WholeFileCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / "Survey.fbp";
+        const std::string bytes = c.cut(saved);
+        TestSupport::WriteFile(path, bytes);
+        const std::string problem = ProjectFileProblem(path.string());
+        if (*c.why == '\0') {
+            EXPECT_EQ(problem, "");
+            continue;
+        }
+        const std::string named = "The project file " + path.string() + " cannot be read: ";
+        EXPECT_EQ(problem.rfind(named, 0), 0u) << problem;
+        EXPECT_NE(problem.find(c.why), std::string::npos) << problem;
+
+        // Nothing is read into the set, nothing is said besides, the file stays as it is.
+        TestSupport::ScopedRecordingMessageService messages;
+        tessor_parms_struct parms;
+        parms.Fb_Files = {"kept.txt"};
+        double version = 4.5;
+        std::string why;
+        EXPECT_FALSE(ReadWholeProjectFile(path.string(), version, parms, why));
+        EXPECT_EQ(why, problem);
+        EXPECT_EQ(parms.Fb_Files, std::vector<std::string>{"kept.txt"});
+        EXPECT_EQ(version, 4.5);
+        EXPECT_TRUE(messages.Texts().empty());
+        EXPECT_EQ(TestSupport::ReadFile(path), bytes);
+    }
+}
+
+TEST(WholeProjectFile, EverySavedFileIsWholeAndOlderOnesNeedOnlyTheirFileLists)
+{
+    TestSupport::TempDir dir;
+    SavedProjectText(dir / "Survey.fbp");
+    EXPECT_EQ(ProjectFileProblem((dir / "Survey.fbp").string()), "");
+    tessor_parms_struct parms;
+    double version = 0.0;
+    std::string problem;
+    EXPECT_TRUE(ReadWholeProjectFile((dir / "Survey.fbp").string(), version, parms, problem)) << problem;
+    EXPECT_EQ(parms.Fb_Files.size(), 3u);
+    EXPECT_DOUBLE_EQ(version, 6.10);
+
+    // A set as constructed, a new project's, saved by this version and a later one.
+    tessor_parms_struct empty;
+    EXPECT_TRUE(SaveProjectFile((dir / "Empty.fbp").string(), 6.10, empty));
+    EXPECT_EQ(ProjectFileProblem((dir / "Empty.fbp").string()), "");
+    tessor_parms_struct reset;
+    ResetProjectParms(reset);
+    EXPECT_TRUE(SaveProjectFile((dir / "New.rmd").string(), 7.0, reset));
+    EXPECT_EQ(ProjectFileProblem((dir / "New.rmd").string()), "");
+
+    // An older version's file without the later sections opens as before.
+    TestSupport::WriteFile(dir / "Old.fbp",
+                           "[APPLICATION]\r\nName=Tessor\r\nVersion=4.30\r\n"
+                           "[SOURCE_FILES]\r\nSrc_Folder=C:\\Survey\\Source\r\nSrc_Files_Count=1\r\n"
+                           "Src_Files_0=Survey.S01\r\n[RECEIVER_FILES]\r\nRx_Files_Count=0\r\n"
+                           "[DATA_FILES]\r\nFb_Files_Count=0\r\n[COMPUTE_SETTINGS]\r\nPoly_Order=2\r\n");
+    EXPECT_EQ(ProjectFileProblem((dir / "Old.fbp").string()), "");
+    // This version's file cut after its file lists does not.
+    std::string cut = TestSupport::ReadFile(dir / "Survey.fbp");
+    TestSupport::WriteFile(dir / "Survey.fbp", cut.substr(0, cut.find("[SPS_FILE_SETTINGS]")));
+    EXPECT_NE(ProjectFileProblem((dir / "Survey.fbp").string()).find("it lacks [SPS_FILE_SETTINGS], "),
+              std::string::npos);
+
+    // The RMD parameter file is named as such; a missing file is named too.
+    TestSupport::WriteFile(dir / "Cut.rmd", "");
+    EXPECT_EQ(ProjectFileProblem((dir / "Cut.rmd").string()),
+              "The RMD parameter file " + (dir / "Cut.rmd").string() + " cannot be read: it is empty");
+    EXPECT_EQ(ProjectFileProblem((dir / "None.fbp").string()),
+              "The project file " + (dir / "None.fbp").string() + " cannot be read: it does not exist");
+    EXPECT_FALSE(fs::exists(dir / "None.fbp"));
+}
+
+}  // namespace

@@ -28,6 +28,7 @@
 #include "framework/gui/Logviewform.h"
 #include "framework/utils/Versioninfo.h"
 #include "model/Settings.h"
+#include "model/Tessorprojectmanager.h"
 #include "shell/Fbmainform.h"
 #include "shell/Filepagespanel.h"
 #include "shell/Mainformstartup.h"
@@ -39,6 +40,15 @@ using namespace TestSupport;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A project file as the program saves it, with what a file without keys would give.
+void SaveBareProject(const std::filesystem::path& path)
+{
+    tessor_parms_struct parms;
+    double version = 0.0;
+    LoadProjectFile((path.parent_path() / "none.fbp").string(), version, parms);
+    ASSERT_TRUE(SaveProjectFile(path.string(), 6.1, parms));
+}
 
 QStringList MenuCaptions(const QMenu* menu)
 {
@@ -227,7 +237,7 @@ TEST(TFBMainStartUp, EmptyFolderMovesAndChoices)
     {
         // A project named in the working folder is followed into the Project folder.
         StartedWindow s;
-        WriteFile(s.work / "given.fbp", "x");
+        SaveBareProject(s.work / "given.fbp");
         s.Start({(s.work / "given.fbp").string()});
         EXPECT_EQ(s.window->projectPath, (s.work / "Project" / "given.fbp").string());
         EXPECT_EQ(s.window->rmdPath, (s.work / "Project" / "given.rmd").string());
@@ -236,7 +246,7 @@ TEST(TFBMainStartUp, EmptyFolderMovesAndChoices)
         StartedWindow s;
         App::Settings(s.settingsFile).SetRecentProjects({"survey7"});
         fs::create_directories(s.work / "elsewhere");
-        WriteFile(s.work / "elsewhere" / "given.fbp", "x");
+        SaveBareProject(s.work / "elsewhere" / "given.fbp");
         s.Start({(s.work / "elsewhere" / "given.fbp").string()});
         EXPECT_EQ(s.window->projectPath, (s.work / "elsewhere" / "given.fbp").string());
         EXPECT_EQ(s.window->rmdPath, (s.work / "elsewhere" / "given.rmd").string());

@@ -57,6 +57,16 @@ void Touch(const fs::path& path, const std::string& text = "x")
     std::ofstream(path) << text;
 }
 
+// A project file as the program saves it, with what a file without keys would give.
+void SaveBareProject(const fs::path& path)
+{
+    fs::create_directories(path.parent_path());
+    tessor_parms_struct parms;
+    double version = 0.0;
+    LoadProjectFile((path.parent_path() / "none.fbp").string(), version, parms);
+    ASSERT_TRUE(SaveProjectFile(path.string(), 6.1, parms));
+}
+
 std::string Contents(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -778,7 +788,7 @@ TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
         // A project of the same name in another folder keeps its own entry and opens there.
         fs::create_directories(f.work / "elsewhere");
         const std::string other = (f.work / "elsewhere" / "north.fbp").string();
-        Touch(other);
+        SaveBareProject(other);
         window.projectPath = other;
         window.rmdPath = ProjectRules::RmdPathOf(other);
         window.Project().OpenProject();
@@ -842,7 +852,7 @@ TEST(TFBMainProjectCommands, TheNextStartOpensTheProjectCurrentAtTheClose)
         SCOPED_TRACE(c.how);
         ProjectFixture f;
         f.Save();
-        Touch(f.work / "Project" / "b.fbp", "");
+        SaveBareProject(f.work / "Project" / "b.fbp");
         const std::string settingsFile = (f.work / "tessor.ini").string();
         App::Settings(settingsFile).SetRecentProjects({"north", "b"});
         std::string current;
@@ -879,7 +889,7 @@ TEST(TFBMainProjectCommands, ProjectOpenInAnotherInstanceIsRefusedNamingIt)
 {
     ProjectFixture f;
     f.Save();
-    Touch(f.work / "Project" / "b.fbp");
+    SaveBareProject(f.work / "Project" / "b.fbp");
     const std::string north = f.project.string();
     const std::string b = (f.work / "Project" / "b.fbp").string();
     ScopedRecordingMessageService messages;
@@ -1332,3 +1342,91 @@ TEST(TFBMainProjectCommands, AMissingDataFolderIsNamedAndNothingStoredIsRemoved)
     ImportNow(window);
     EXPECT_EQ(StoredObservationCount(StoredInputRows(window.mainParms)), 0);
 }
+
+namespace {
+
+// A project file cut short opens as nothing: Open, the recent list and the start-up name
+// it and what is wrong, the project open before stays as it was, and neither the cut
+// project's database nor its files change.
+TEST(TFBMainProjectCommands, ACutProjectFileIsRefusedByNameWithEverythingAsItWas)
+{
+    TempDir work;
+    const SurveyGen::Survey survey(TestSupport::SmallSurveySpec());
+    const SurveyGen::written_survey_struct written = SurveyGen::WriteSurveyProject(survey, work.Path());
+    const fs::path project = written.projectFile;
+    const fs::path other = work / "Project" / "Other.fbp";
+    fs::copy_file(project, other);
+    const auto open = [&](TFBMain& window, const fs::path& file) {
+        window.workingFolder = work.Path().string();
+        window.projectPath = file.string();
+        window.rmdPath = ProjectRules::RmdPathOf(file.string());
+        window.Project().OpenProject();
+        TestSupport::WaitIdle(window);
+        window.Plots().CloseNetworkPlot();
+    };
+    tessor_parms_struct projectParms;
+    std::vector<std::string> stored;
+    {
+        ScopedRecordingMessageService messages;
+        TFBMain window;
+        open(window, project);
+        ASSERT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
+        projectParms = window.mainParms;
+        stored = StoredInputRows(projectParms);
+        window.modified = false;
+    }
+    ASSERT_GT(StoredObservationCount(stored), 0);
+    const std::string saved = Contents(project);
+    const std::string cut = saved.substr(0, saved.size() / 2);
+    TestSupport::WriteFile(project, cut);
+    const std::string rmd = Contents(written.rmdFile);
+    const std::string refusal = "Project not opened:\n\nThe project file " + project.string() + " cannot be read: it lacks ";
+
+    ScopedRecordingMessageService messages;
+    ScriptedModalRunner runner;
+    TFBMain window;
+    open(window, other);
+    ASSERT_EQ(window.projectPath, other.string());
+    const std::vector<std::string> usedFiles = Captions(Child<QTreeWidget>(window, "XDstList"));
+    const std::string folder = Shown(window, "XFolder");
+    const std::string iterations = Shown(window, "MaxIterations");
+    const std::size_t before = messages.Messages().size();
+
+    runner.Expect("OpenDialog", {ChooseFile(project.string())});
+    window.Project().MainMenuFileOpenProjectClick();
+    TestSupport::WaitIdle(window);
+    EXPECT_EQ(runner.Pending(), 0u);
+    SaveScreenshot(window, "fbmain_cut_project_refused.png");
+    EXPECT_FALSE(window.Project().OpenRecentProject(project.string()));
+    const std::vector<RecordedMessage> all = messages.Messages();
+    const std::vector<RecordedMessage> boxes(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const RecordedMessage& box : boxes) {
+        EXPECT_EQ(box.kind, App::MessageKind::Error);
+        EXPECT_EQ(box.text.rfind(refusal, 0), 0u) << box.text;
+        EXPECT_NE(box.text.find("Nothing stored was changed."), std::string::npos) << box.text;
+    }
+    EXPECT_EQ(window.projectPath, other.string());
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "XDstList")), usedFiles);
+    EXPECT_EQ(Shown(window, "XFolder"), folder);
+    EXPECT_EQ(Shown(window, "MaxIterations"), iterations);
+    EXPECT_FALSE(window.modified);
+    EXPECT_EQ(Child<QStatusBar>(window, "StatusBar")->currentMessage(), QStringLiteral("Project: Other"));
+
+    // Named at the start: the empty form, saying why.
+    const std::size_t beforeStart = messages.Messages().size();
+    TFBMain started;
+    started.StartUp({project.string()}, work.Path().string(), (work / "tessor.ini").string());
+    TestSupport::WaitIdle(started);
+    EXPECT_TRUE(started.projectPath.empty());
+    ASSERT_EQ(messages.Messages().size(), beforeStart + 1);
+    EXPECT_EQ(messages.Messages().back().text.rfind(refusal, 0), 0u) << messages.Messages().back().text;
+
+    EXPECT_EQ(StoredInputRows(projectParms), stored);
+    EXPECT_EQ(Contents(project), cut);
+    EXPECT_EQ(Contents(written.rmdFile), rmd);
+    window.modified = false;
+    started.modified = false;
+}
+
+}  // namespace

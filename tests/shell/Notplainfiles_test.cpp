@@ -305,6 +305,28 @@ const std::vector<PipeReader>& PipeReaders()
              return ini.LastError();
          },
          false, "not a plain file"},
+        {"TheRunnersProjectFile", "Pipe.fbp",
+         [](const fs::path& pipe, const fs::path& folder) {
+             run_options_struct options;
+             options.workFolder = folder / "run";
+             const run_report_struct report = RunProject(pipe, options);
+             EXPECT_FALSE(report.ok);
+             EXPECT_FALSE(fs::exists(folder / "run"));
+             return report.error;
+         },
+         true, "not a plain file"},
+        {"TheRunnersRmdFile", "Pipe.rmd",
+         [](const fs::path& pipe, const fs::path& folder) {
+             tessor_parms_struct parms;
+             EXPECT_TRUE(SaveProjectFile((folder / "Pipe.fbp").string(), 6.10, parms));
+             run_options_struct options;
+             options.workFolder = folder / "run";
+             const run_report_struct report = RunProject(folder / "Pipe.fbp", options);
+             EXPECT_FALSE(report.ok);
+             EXPECT_FALSE(fs::exists(folder / "run"));
+             return report.error;
+         },
+         true, "not a plain file"},
         {"TheDatabaseReplaced", "Survey.db",
          [](const fs::path& pipe, const fs::path& folder) {
              TestSupport::WriteFile(folder / "new.db", "");

@@ -1,0 +1,120 @@
+// A project file that is empty, cut short or without the sections every saved project
+// holds is refused by name when a run resumes, and nothing stored changes: read as it
+// stands it would be a project without files, and the resume would empty its database.
+#include "Surveyfiles.h"
+#include "Surveygen.h"
+#include "Surveyrun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "database/Dbmanager.h"
+#include "database/Tessordb.h"
+#include "support/Testutils.h"
+
+namespace {
+
+using namespace SurveyGen;
+using SurveyFiles::QueryRows;
+using TestSupport::ReadFile;
+using TestSupport::TempDir;
+using TestSupport::WriteFile;
+namespace fs = std::filesystem;
+
+// Every table's row count.
+std::map<std::string, long long> StoredRows(const std::string& database)
+{
+    std::map<std::string, long long> rows;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    for (const std::string& table : DB::TessorDB::TableNames())
+        QueryRows(db, "select count(*) from " + table,
+                  [&](sqlite3_stmt* s) { rows[table] = sqlite3_column_int64(s, 0); });
+    sqlite3_close(db);
+    return rows;
+}
+
+struct CutCase {
+    const char* name;
+    bool rmd;  // the RMD parameter file is cut, not the project file
+    std::function<std::string(const std::string& saved)> cut;
+    const char* why;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+std::string UpToLineOf(const std::string& saved, const std::string& text)
+{
+    const std::size_t at = saved.find(text);
+    EXPECT_NE(at, std::string::npos) << text;
+    return saved.substr(0, saved.rfind('\n', at) + 1);
+}
+
+class CutProjectFile : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CutProjectFile, AResumeRefusesItByNameAndChangesNothingStored)
+{
+    survey_spec_struct spec;
+    spec.receiverLines = 2;
+    spec.receiversPerLine = 3;
+    spec.observationsPerReceiver = 12;
+    const Survey survey(spec);
+    TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
+    run_options_struct options;
+    options.workFolder = dir / "run";
+    const run_report_struct fresh = RunProject(written.projectFile, options);
+    ASSERT_TRUE(fresh.ok) << fresh.error;
+    const std::string database = DBManager::DatabasePath(fresh.parms);
+    const std::map<std::string, long long> stored = StoredRows(database);
+    ASSERT_GT(stored.at("fb"), 0);
+    ASSERT_GT(stored.at("receiver"), 0);
+
+    const fs::path file = GetParam().rmd ? written.rmdFile : written.projectFile;
+    const std::string saved = ReadFile(file);
+    const std::string cut = GetParam().cut(saved);
+    WriteFile(file, cut);
+    const std::string otherBytes = ReadFile(GetParam().rmd ? written.projectFile : written.rmdFile);
+
+    options.resume = true;
+    const run_report_struct resumed = RunProject(written.projectFile, options);
+    EXPECT_FALSE(resumed.ok);
+    const std::string named = std::string(GetParam().rmd ? "The RMD parameter file " : "The project file ") +
+                              fs::absolute(file).string() + " cannot be read: ";
+    EXPECT_EQ(resumed.error.rfind(named, 0), 0u) << resumed.error;
+    EXPECT_NE(resumed.error.find(GetParam().why), std::string::npos) << resumed.error;
+    EXPECT_NE(resumed.error.find("Nothing stored was changed."), std::string::npos) << resumed.error;
+    EXPECT_EQ(StoredRows(database), stored);
+    EXPECT_EQ(ReadFile(file), cut);
+    EXPECT_EQ(ReadFile(GetParam().rmd ? written.projectFile : written.rmdFile), otherBytes);
+
+    // Made whole again, the project resumes with what it stored.
+    WriteFile(file, saved);
+    const run_report_struct again = RunProject(written.projectFile, options);
+    EXPECT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(again.observations, fresh.observations);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runner, CutProjectFile,
+    ::testing::Values(
+        CutCase{"Empty", false, [](const std::string&) { return std::string(); }, "it is empty"},
+        CutCase{"OnlySourceFiles", false,
+                [](const std::string&) {
+                    return std::string("[SOURCE_FILES]\r\nSrc_Folder=../Source\r\nSrc_Files_Count=1\r\n");
+                },
+                "it ends before its lists are whole"},
+        CutCase{"CutAt150", false, [](const std::string& s) { return s.substr(0, 150); }, "it lacks "},
+        CutCase{"CutAt400", false, [](const std::string& s) { return s.substr(0, 400); }, "it lacks "},
+        CutCase{"CutAtHalf", false, [](const std::string& s) { return s.substr(0, s.size() / 2); }, "it lacks "},
+        CutCase{"CutMidList", false, [](const std::string& s) { return UpToLineOf(s, "Fb_Files_1="); },
+                "it ends before its lists are whole ([DATA_FILES] Fb_Files_Count=2 (1 found))"},
+        CutCase{"RmdCutAtHalf", true, [](const std::string& s) { return s.substr(0, s.size() / 2); },
+                "it lacks "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
