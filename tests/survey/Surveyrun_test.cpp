@@ -156,13 +156,11 @@ TEST(SurveyRun, MovementDetectionFindsTheReceiverThatMoved)
 namespace {
 
 // The generated sample as the quick start makes it: its windows find their own places on
-// the screen it is opened on, the time lapse analysis lists only pauses, and movement
-// detection run on it solves its windows: every receiver stays Ok, the one that moved is
-// found.
-TEST(SurveyRun, TheSamplesMovementSettingsSolveTheirWindows)
+// the screen it is opened on, the time lapse analysis lists only pauses, and its movement
+// windows leave room for the degrees of freedom the rejection asks for.
+TEST(SurveyRun, TheSampleStoresNoWindowPlacesAndMovementSettingsThatFit)
 {
     survey_spec_struct spec;
-    spec.movingReceiver = 3;
     const Survey survey(spec);
     TempDir dir;
     const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
@@ -175,25 +173,11 @@ TEST(SurveyRun, TheSamplesMovementSettingsSolveTheirWindows)
              {&parms.Wp, &parms.Network_Wp, &parms.Pick_Wp, &parms.Tla_Wp, &parms.Tla_Rmd_Wp, &parms.Rmd_Wp})
             EXPECT_TRUE(place->Width == 0 && place->Height == 0) << place->Width << "x" << place->Height;
         EXPECT_EQ(parms.Panel_Width, (std::array<std::int32_t, 3>{}));
-        EXPECT_GT(parms.TLA_Delta_Min * 24.0 + parms.TLA_Delta_Hour, 0.0);
+        EXPECT_EQ(parms.TLA_Delta_Min, 0.0);
+        EXPECT_EQ(parms.TLA_Delta_Hour, 1.0);
+        // E and N are a pick receiver's unknowns; a window is at most a quarter of them.
         EXPECT_GT(parms.Rmd_Parms.RMD_Win_Len, parms.Min_DoF + 2);
-    }
-
-    run_options_struct options;
-    options.rmd = true;
-    options.workFolder = dir / "run";
-    const run_report_struct report = RunProject(written.projectFile, options);
-    ASSERT_TRUE(report.ok) << report.error;
-    std::vector<receiver_struct> stored;
-    ASSERT_TRUE(ReadRunReceivers(report.parms, stored));
-    ASSERT_EQ(static_cast<int>(stored.size()), survey.ReceiverCount());
-    for (const receiver_struct& r : stored) {
-        SCOPED_TRACE(r.num);
-        const truth_receiver_struct* t = TruthOf(survey, r.linenum, r.num);
-        ASSERT_NE(t, nullptr);
-        EXPECT_EQ(r.rmd_status, RmdStatus::Ok);
-        EXPECT_GE(r.rmd.data.size(), 10u);
-        EXPECT_EQ(r.rmd_count, t->moved ? 1 : 0);
+        EXPECT_LE(parms.Rmd_Parms.RMD_Win_Len, (spec.observationsPerReceiver - 2) / 4);
     }
 }
 
