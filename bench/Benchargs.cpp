@@ -1,6 +1,7 @@
 #include "Benchargs.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
 #include "framework/utils/Exception.h"
@@ -34,6 +35,63 @@ BenchArgs::BenchArgs(int argc, char** argv, const std::vector<std::string>& know
         }
         values_[arg] = isFlag && !hasValue ? "1" : value;
     }
+}
+
+namespace {
+
+std::vector<std::string> KnownNames(const bench_command_struct& command)
+{
+    std::vector<std::string> known;
+    for (const bench_option_struct& o : command.options)
+        known.push_back(o.value.empty() ? o.name + "!" : o.name);
+    return known;
+}
+
+std::string OptionText(const bench_option_struct& o) { return "--" + o.name + (o.value.empty() ? "" : " " + o.value); }
+
+}  // namespace
+
+std::string bench_command_struct::Usage() const
+{
+    std::string usage = "usage: " + name;
+    for (const bench_argument_struct& a : arguments)
+        usage += " " + a.name;
+    for (const bench_option_struct& o : options)
+        if (o.needed)
+            usage += " " + OptionText(o);
+    return usage + " [options]";
+}
+
+std::string bench_command_struct::Help() const
+{
+    std::string help = Usage() + "\n\n" + what + "\n";
+    const auto row = [&help](const std::string& left, const std::string& meaning) {
+        help += "  " + left + std::string(left.size() < 28 ? 28 - left.size() : 0, ' ') + " " + meaning + "\n";
+    };
+    if (!arguments.empty()) {
+        help += "\nArguments:\n";
+        for (const bench_argument_struct& a : arguments)
+            row(a.name, a.meaning);
+    }
+    help += "\nOptions (\"--option value\" or \"--option=value\"):\n";
+    for (const bench_option_struct& o : options)
+        row(OptionText(o), o.meaning);
+    row("-h, --help", "print this help and exit");
+    return help;
+}
+
+BenchArgs::BenchArgs(int argc, char** argv, const bench_command_struct& command)
+    : BenchArgs(argc, argv, KnownNames(command))
+{
+}
+
+bool PrintHelpWhenAsked(int argc, char** argv, const bench_command_struct& command)
+{
+    if (!BenchArgs::AsksForHelp(argc, argv))
+        return false;
+    std::fputs(command.Help().c_str(), stdout);
+    std::fflush(stdout);
+    return true;
 }
 
 bool BenchArgs::AsksForHelp(int argc, char** argv)

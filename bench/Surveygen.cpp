@@ -488,6 +488,25 @@ tessor_parms_struct SurveyProjectParms(const Survey& survey, const std::filesyst
     p.Convergence = 0.001f;
     p.Max_Iterations = 50;
     p.Suppress_Error_Messages = true;
+
+    // No window places: each window finds its own on the screen the project is opened on.
+    win_parms_struct unplaced;
+    for (win_parms_struct* place : {&p.Wp, &p.Network_Wp, &p.Pick_Wp, &p.Tla_Wp, &p.Tla_Rmd_Wp, &p.Rmd_Wp})
+        *place = unplaced;
+    p.Panel_Width.fill(0);
+
+    // The time lapse analysis lists pauses of over an hour, not every gap between shots.
+    p.TLA_Delta_Min = 0.0;
+    p.TLA_Delta_Hour = 1.0;
+    // Movement windows that solve: a quarter of the observations at most, with degrees of
+    // freedom to spare over the smallest the rejection accepts (E, N and the depth of
+    // ranges are the unknowns), stepping two observations. A movement is a run of three
+    // window pairs apart by more than half the distance a generated receiver moves.
+    const int unknowns = spec.kinds == ObservationKinds::Picks ? 2 : 3;
+    p.Rmd_Parms.RMD_Win_Len = std::max(static_cast<int>(p.Min_DoF) + unknowns + 2, (spec.observationsPerReceiver - unknowns) / 4);
+    p.Rmd_Parms.RMD_Win_Inc = 2;
+    p.Rmd_Parms.RMD_DR_Threshold = spec.moveDistance / 2.0;
+    p.Rmd_Parms.RMD_DR_Threshold_Len = 3;
     return p;
 }
 

@@ -1,14 +1,5 @@
 // Drives the main window's movement commands as a person would over every receiver of a
-// project: the project opened (from its database when it has one, else from its input
-// files), every row of the transponder list selected, the time lapse analysis, then the
-// RMD-TLA auto-index. For each step it prints the time taken and the longest time the
-// window went without running its event loop (what a person sees as a freeze):
-//   tessor_movementgaps PROJECT.fbp [DELTA_HOURS] [--movements]
-// DELTA_HOURS (default 1) is the analysis' gap threshold; the auto-index matches every
-// break within a day of a movement. --movements first stores in the project's database,
-// for every receiver without movement-detection results, one movement at its middle
-// observation (three window pairs), so that the auto-index has movements to match.
-// TESSOR_GAPS_VERBOSE=1 prints each gap over 100 ms.
+// project, with the event-loop gaps of each; --help says more.
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -20,10 +11,13 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <optional>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "Benchargs.h"
 #include "Benchmemory.h"
 #include "Benchwindow.h"
 #include "database/Dbmanager.h"
@@ -113,17 +107,46 @@ int TimeCommand(TFBMain& window, const char* step, Gui::EventLoopProbe& probe, c
 
 }  // namespace
 
+// What the command does and every option it takes; the parser knows no other.
+const SurveyGen::bench_command_struct Command{
+    "tessor_movementgaps",
+    "Drives the main window's movement commands as a person would over every receiver of a\n"
+    "project: the project opened (from its database when it has one, else from its input files),\n"
+    "every row of the transponder list selected, the time lapse analysis, then the RMD-TLA\n"
+    "auto-index. For each step it prints the time taken and the longest time the window went\n"
+    "without running its event loop (what a person sees as a freeze). It needs a display (or\n"
+    "QT_QPA_PLATFORM=offscreen). Environment: TESSOR_GAPS_VERBOSE=1 prints each gap over 100 ms.",
+    {{"PROJECT.fbp", "the project file"},
+     {"[DELTA_HOURS]", "the analysis' gap threshold in hours (default 1); the auto-index matches every "
+                       "break within a day of a movement"}},
+    {
+        {"movements", "", "first store in the project's database, for every receiver without movement-detection "
+                          "results, one movement at its middle observation (three window pairs), so that the "
+                          "auto-index has movements to match"},
+    },
+};
+
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    if (argc < 2 || argc > 4) {
-        std::fprintf(stderr, "usage: tessor_movementgaps PROJECT.fbp [DELTA_HOURS] [--movements]\n");
+    // Before the application object, which needs a display.
+    if (SurveyGen::PrintHelpWhenAsked(argc, argv, Command))
+        return 0;
+    std::optional<SurveyGen::BenchArgs> args;
+    try {
+        args.emplace(argc, argv, Command);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tessor_movementgaps: %s\n--help lists the options\n", e.what());
         return 2;
     }
-    const fs::path project = fs::absolute(argv[1]);
-    const double deltaHours = argc >= 3 ? std::atof(argv[2]) : 1.0;
-    if (argc == 4 && std::string(argv[3]) == "--movements" && !StoreMovements(project)) {
+    if (args->Positional().empty() || args->Positional().size() > 2) {
+        std::fprintf(stderr, "%s\n--help lists the options\n", Command.Usage().c_str());
+        return 2;
+    }
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const fs::path project = fs::absolute(args->Positional()[0]);
+    const double deltaHours = args->Positional().size() == 2 ? std::atof(args->Positional()[1].c_str()) : 1.0;
+    if (args->Has("movements") && !StoreMovements(project)) {
         std::fprintf(stderr, "cannot store movements in the database of %s\n", project.string().c_str());
         return 1;
     }

@@ -1,24 +1,6 @@
 // Times the Plot button's import after one data file changed, without windows, against the
-// import of that one file into a project that does not hold it yet:
-//   tessor_plotimport PROJECT.fbp [--file N] [--work FOLDER] [--keep] [--only plot|changed|every|add]
-// Steps, each with its time, processor time, the step's peak resident memory ("process peak"
-// where the peak cannot be reset: the peak of the run so far) and the largest size the
-// write-ahead log reached during it:
-//   open     every input file read into a fresh database (a project opened without one)
-//   reopen   the lists read from that database (the project opened again)
-//   plot     data file N (from 1) touched, then Plot: compare, purge, read the changed file
-//   same     Plot again with nothing changed: the comparison alone
-//   changed  one pick of data file N changed, then Plot: the file read again
-//   every    the source files touched, then Plot: every input file read again (compare
-//            with open)
-//   add      a second database holding every file but N, opened, then Plot with N added:
-//            the import of that file alone
-// The project's own database is left alone: the databases live in FOLDER (default:
-// "Plotrun" beside the project file). --keep starts from the databases FOLDER holds (no
-// open step; the project without the file kept for the next add while its file rows are
-// those of the files); --only runs the Plot
-// steps, the changed step, the every step or the add step alone, to compare them run by run, to profile
-// one, or to see the peak memory of each. The data file's pick is changed for good.
+// import of that one file into a project that does not hold it yet; --help lists the steps
+// and options. The project's own database is left alone: the databases live in FOLDER.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,10 +86,15 @@ bool RestartPeak()
     return PeakMemoryMiB() <= CurrentMemoryMiB() + 1.0;
 }
 
+// Whether a step's peak started again: a peak measured from outside the process then shows
+// the last step's alone.
+bool peakRestarted = false;
+
 // One step timed, with the log watched.
 void Step(const char* name, const std::string& database, const std::function<bool()>& body)
 {
     const bool ownPeak = RestartPeak();
+    peakRestarted = peakRestarted || ownPeak;
     const auto start = std::chrono::steady_clock::now();
     const double cpu = ProcessCpuSeconds();
     bool ok = false;
@@ -130,27 +117,52 @@ void RemoveDatabase(const std::string& path)
         fs::remove(path + suffix);
 }
 
-// The last digit of the file's first pick changed in place (a record of fields separated
-// by commas, the value last), so that the file is not held in memory; its time two seconds on.
-void ChangeOnePick(const fs::path& file)
+// The file's first pick changed in place (a record of fields separated by commas, the value
+// last), so that the file is not held in memory: its value goes up by one in its last
+// place, carried over its digits, so that every run gives a value the file never held and
+// never a touch. Its time two seconds on. False when no pick has a digit left to carry into.
+bool ChangeOnePick(const fs::path& file)
 {
     std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
     std::string line;
-    for (std::streamoff start = 0; std::getline(io, line); start = io.tellg()) {
+    bool changed = false;
+    for (std::streamoff start = 0; !changed && std::getline(io, line); start = io.tellg()) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.find(",T,") == std::string::npos || line.empty() || line.back() < '0' || line.back() > '9')
+        const std::size_t field = line.rfind(',');
+        if (line.find(",T,") == std::string::npos || field == std::string::npos)
             continue;
-        const char digit = static_cast<char>('0' + (line.back() - '0' + 5) % 10);
-        io.seekp(start + static_cast<std::streamoff>(line.size()) - 1);
-        io.put(digit);
-        break;
+        std::string value = line.substr(field + 1);
+        // 9s become 0s up to the first digit below 9; a value of 9s alone keeps its width
+        // only by a lost digit, so the next pick is taken.
+        std::size_t k = value.size();
+        while (k > 0) {
+            --k;
+            if (value[k] == '.')
+                continue;
+            if (value[k] < '0' || value[k] > '9') {
+                k = std::string::npos;
+                break;
+            }
+            if (value[k] < '9') {
+                ++value[k];
+                changed = true;
+                break;
+            }
+            value[k] = '0';
+        }
+        if (!changed)
+            continue;
+        io.clear();
+        io.seekp(start + static_cast<std::streamoff>(field + 1));
+        io.write(value.data(), static_cast<std::streamsize>(value.size()));
     }
     io.close();
     const auto time = fs::last_write_time(file);
     fs::last_write_time(file, time + std::chrono::seconds(2));
     // On the disk before the step is timed, not written back during it.
     ::sync();
+    return changed;
 }
 
 // The Plot button's import: the files compared, what went purged, the changed ones read.
@@ -181,15 +193,43 @@ bool OpenImport(ImportContext& context)
     return LoadInputFiles(context, true, true, MatchTranspondersToPreplot);
 }
 
+// What the command does and every option it takes; the parser knows no other.
+const SurveyGen::bench_command_struct Command{
+    "tessor_plotimport",
+    "Times the Plot button's import after one data file changed, without windows, against the\n"
+    "import of that one file into a project that does not hold it yet. Each step prints its time,\n"
+    "processor time, its own peak resident memory (\"process peak\" where the kernel cannot start\n"
+    "the peak again) and the largest size the write-ahead log reached:\n"
+    "  open     every input file read into a fresh database (a project opened without one)\n"
+    "  reopen   the lists read from that database (the project opened again)\n"
+    "  plot     data file N touched, then Plot: compare, purge, read the changed file\n"
+    "  same     Plot again with nothing changed: the comparison alone\n"
+    "  changed  one pick of data file N changed to a value it never held, then Plot\n"
+    "  every    the source files touched, then Plot: every input file read again\n"
+    "  add      a second database holding every file but N, then Plot with N added\n"
+    "The project's own database is left alone. The data file's pick is changed for good. Each\n"
+    "step starts the kernel's peak again, so a peak measured from outside (/usr/bin/time) is the\n"
+    "last step's alone.",
+    {{"PROJECT.fbp", "the project file"}},
+    {
+        {"file", "N", "the data file changed and added, counted from 1 (default 1)"},
+        {"work", "FOLDER", "the folder of the databases (default: Plotrun beside the project file)"},
+        {"keep", "", "start from the databases FOLDER holds (no open step)"},
+        {"only", "plot|changed|every|add", "run the Plot steps, the changed step, the every step or the add step "
+                                           "alone"},
+    },
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (SurveyGen::PrintHelpWhenAsked(argc, argv, Command))
+        return 0;
     try {
-        const SurveyGen::BenchArgs args(argc, argv, {"file", "work", "keep!", "only"});
+        const SurveyGen::BenchArgs args(argc, argv, Command);
         if (args.Positional().size() != 1) {
-            std::fprintf(stderr,
-                         "usage: tessor_plotimport PROJECT.fbp [--file N] [--work FOLDER] [--keep] [--only plot|changed|every|add]\n");
+            std::fprintf(stderr, "%s\n--help lists the options\n", Command.Usage().c_str());
             return 2;
         }
         Bench::AnsweringMessageService boxes;
@@ -244,7 +284,9 @@ int main(int argc, char** argv)
                 Step("same", database, [&] { return PlotImport(context); });
             }
             if (only != "plot") {
-                ChangeOnePick(changedPath);
+                if (!ChangeOnePick(changedPath))
+                    std::fprintf(stderr, "no pick of %s could be changed: the changed step measures a touch\n",
+                                 changedPath.string().c_str());
                 Step("changed", database, [&] { return PlotImport(context); });
             }
         }
@@ -294,6 +336,9 @@ int main(int argc, char** argv)
             RemoveDatabase(other);
         }
         App::SetMessageService(nullptr);
+        if (peakRestarted)
+            std::printf("note: each step started the kernel's peak again: a peak measured from outside the\n"
+                        "      process (/usr/bin/time) is the last step's alone\n");
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tessor_plotimport: %s\n", e.what());

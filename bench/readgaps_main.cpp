@@ -1,14 +1,5 @@
 // The three database reads the window makes on its own thread, timed as a person meets
-// them, first with the database free, then while another program holds its write lock
-// (an open write transaction that has changed rows):
-//   click     a click in the transponder list shows the receiver (its observations read);
-//   run end   the receiver shown when a run ends, read when the run left it without rows;
-//   obs list  the observation list filled again after a click elsewhere released the
-//             observations it lists (as many receivers as the list shows without asking).
-// For each it prints the longest and the mean time the window thread spent in the call,
-// and how many calls went over 250 ms:
-//   tessor_readgaps PROJECT.fbp [CALLS]
-// The working folder is the folder current at start, as the program's.
+// them, free and while another program holds the write lock; --help says more.
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -29,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchargs.h"
 #include "Benchwindow.h"
 #include "database/Dbmanager.h"
 #include "import/Projectdatabase.h"
@@ -214,10 +206,30 @@ Timings ListRefills(TFBMain& window, int calls, std::int64_t perReceiver)
 
 }  // namespace
 
+// What the command does and every option it takes; the parser knows no other.
+const SurveyGen::bench_command_struct Command{
+    "tessor_readgaps",
+    "Times the three database reads the window makes on its own thread, as a person meets them,\n"
+    "first with the database free, then while another program holds its write lock (an open write\n"
+    "transaction that has changed rows):\n"
+    "  click     a click in the transponder list shows the receiver (its observations read)\n"
+    "  run end   the receiver shown when a run ends, read when the run left it without rows\n"
+    "  obs list  the observation list filled again after a click elsewhere released what it lists\n"
+    "For each it prints the longest and the mean time the window thread spent in the call, and how\n"
+    "many calls went over 250 ms. The working folder is the folder current at start, as the\n"
+    "program's. It needs a display (or QT_QPA_PLATFORM=offscreen).",
+    {{"PROJECT.fbp", "the project file, opened from its database"},
+     {"[CALLS]", "how many receivers are clicked (default 20)"}},
+    {},
+};
+
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: tessor_readgaps PROJECT.fbp [CALLS]\n");
+    // Before the application object, which needs a display.
+    if (SurveyGen::PrintHelpWhenAsked(argc, argv, Command))
+        return 0;
+    if (argc < 2 || argc > 3 || std::string(argv[1]).rfind("--", 0) == 0) {
+        std::fprintf(stderr, "%s\n--help lists the options\n", Command.Usage().c_str());
         return 2;
     }
     const fs::path project = fs::absolute(argv[1]);

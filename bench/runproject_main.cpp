@@ -1,5 +1,5 @@
-// Runs a project without windows and prints the time and peak memory of each stage:
-//   tessor_runproject PROJECT.fbp [--work FOLDER] [--rmd] [--cm] [--baseline] [--truth FILE] [--resume]
+// Runs a project without windows and prints the time and peak memory of each stage;
+// --help lists the options.
 // The project's own database and output folder are left alone: the run works in FOLDER
 // (default: "Run" beside the project file). With --resume the run keeps FOLDER's database
 // and opens it as the main window opens a project, so a run that was killed goes on.
@@ -15,13 +15,38 @@
 
 using namespace SurveyGen;
 
+namespace {
+
+// What the command does and every option it takes; the parser knows no other.
+const bench_command_struct Command{
+    "tessor_runproject",
+    "Runs a project without windows - import, adjustment and SPS output, as Start does with a fresh\n"
+    "database - and prints the time, peak memory and processor time of each stage, the receivers\n"
+    "solved and failed, the observations and the SPS files written. The project's own database and\n"
+    "output folder are left alone. Exits with 0 only when everything was read, adjusted, stored and\n"
+    "written.",
+    {{"PROJECT.fbp", "the project file to run"}},
+    {
+        {"work", "FOLDER", "the run's folder, with its Database and Output (default: Run beside the project file)"},
+        {"rmd", "", "run movement detection before each adjustment, without stopping (as Batch)"},
+        {"cm", "", "write the SPS files in centimetres, whatever the project says"},
+        {"resume", "", "keep the run's database and open it as the window opens a project: a stopped or "
+                       "killed run goes on from the last receiver it stored"},
+        {"truth", "FILE", "compare the solved positions with a truth file of tessor_surveygen (RMS and worst error)"},
+        {"baseline", "", "also time a plain SQLite program doing the same database work, and print the ratio"},
+    },
+};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    if (PrintHelpWhenAsked(argc, argv, Command))
+        return 0;
     try {
-        const BenchArgs args(argc, argv, {"work", "rmd!", "cm!", "baseline!", "truth", "resume!"});
+        const BenchArgs args(argc, argv, Command);
         if (args.Positional().size() != 1) {
-            std::fprintf(stderr, "usage: tessor_runproject PROJECT.fbp [--work FOLDER] [--rmd] [--cm] "
-                                 "[--baseline] [--truth FILE] [--resume]\n");
+            std::fprintf(stderr, "%s\n--help lists the options\n", Command.Usage().c_str());
             return 2;
         }
         run_options_struct options;

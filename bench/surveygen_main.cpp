@@ -15,74 +15,53 @@ using namespace SurveyGen;
 
 namespace {
 
-constexpr const char* Usage = "usage: tessor_surveygen --out FOLDER [options]";
-
-struct option_help_struct {
-    std::string name;   // without "--"
-    std::string value;  // what follows it; empty for a flag
-    std::string meaning;
-};
-
 std::string Number(double value) { return Utils::FormatGeneralDot(value); }
 
-// Every option the command takes, with what it does; the parser knows no other.
-std::vector<option_help_struct> Options()
+// What the command does and every option it takes; the parser knows no other.
+bench_command_struct Command()
 {
     const survey_spec_struct d;
     return {
-        {"out", "FOLDER", "the folder the project is written into (needed)"},
-        {"name", "NAME", "the project's name (default " + d.name + ")"},
-        {"lines", "N", "receiver lines (default " + Number(d.receiverLines) + ")"},
-        {"points", "N", "receivers per line (default " + Number(d.receiversPerLine) + ")"},
-        {"obs", "N", "observations per receiver (default " + Number(d.observationsPerReceiver) + ")"},
-        {"kinds", "picks|ranges|mixed", "first breaks, slope ranges, or both (default picks)"},
-        {"pattern", "grid|circles", "shot lines over the receivers, or pinger circles round them (default grid)"},
-        {"interval", "M", "receiver interval (default " + Number(d.receiverInterval) + ")"},
-        {"line-spacing", "M", "receiver line spacing (default " + Number(d.receiverLineSpacing) + ")"},
-        {"shot-interval", "M", "shot interval along a shot line (default " + Number(d.shotInterval) + ")"},
-        {"shot-line-spacing", "M", "shot line spacing (default " + Number(d.shotLineSpacing) + ")"},
-        {"radius", "M", "radius of the pinger circles (default " + Number(d.circleRadius) + ")"},
-        {"straight-rays", "", "first breaks of straight rays instead of the default travel-time model"},
-        {"range-noise", "M", "noise on slope ranges (default " + Number(d.rangeNoiseSd) + ")"},
-        {"pick-noise", "MS", "noise on first-break picks (default " + Number(d.pickNoiseSd) + ")"},
-        {"outliers", "FRACTION", "share of observations with a gross error (default " + Number(d.outlierFraction) + ")"},
-        {"move", "N", "receiver that moves half-way (counted from 0, line by line; default none)"},
-        {"move-distance", "M", "how far it moves (default " + Number(d.moveDistance) + ")"},
-        {"drop-sd", "M", "how far receivers land from their preplot positions (default " + Number(d.dropErrorSd) + ")"},
-        {"seed", "N", "the random seed (default 1)"},
+        "tessor_surveygen",
+        "Writes a synthetic survey project into FOLDER: Project/NAME.fbp and .rmd, a source file, a\n"
+        "receiver file, one data file per receiver line and NAME_truth.csv with the true positions.",
+        {},
+        {
+            {"out", "FOLDER", "the folder the project is written into (needed)", true},
+            {"name", "NAME", "the project's name (default " + d.name + ")"},
+            {"lines", "N", "receiver lines (default " + Number(d.receiverLines) + ")"},
+            {"points", "N", "receivers per line (default " + Number(d.receiversPerLine) + ")"},
+            {"obs", "N", "observations per receiver (default " + Number(d.observationsPerReceiver) + ")"},
+            {"kinds", "picks|ranges|mixed", "first breaks, slope ranges, or both (default picks)"},
+            {"pattern", "grid|circles", "shot lines over the receivers, or pinger circles round them (default grid)"},
+            {"interval", "M", "receiver interval (default " + Number(d.receiverInterval) + ")"},
+            {"line-spacing", "M", "receiver line spacing (default " + Number(d.receiverLineSpacing) + ")"},
+            {"shot-interval", "M", "shot interval along a shot line (default " + Number(d.shotInterval) + ")"},
+            {"shot-line-spacing", "M", "shot line spacing (default " + Number(d.shotLineSpacing) + ")"},
+            {"radius", "M", "radius of the pinger circles (default " + Number(d.circleRadius) + ")"},
+            {"straight-rays", "", "first breaks of straight rays instead of the default travel-time model"},
+            {"range-noise", "M", "noise on slope ranges (default " + Number(d.rangeNoiseSd) + ")"},
+            {"pick-noise", "MS", "noise on first-break picks (default " + Number(d.pickNoiseSd) + ")"},
+            {"outliers", "FRACTION", "share of observations with a gross error (default " + Number(d.outlierFraction) + ")"},
+            {"move", "N", "receiver that moves half-way (counted from 0, line by line; default none)"},
+            {"move-distance", "M", "how far it moves (default " + Number(d.moveDistance) + ")"},
+            {"drop-sd", "M", "how far receivers land from their preplot positions (default " + Number(d.dropErrorSd) + ")"},
+            {"seed", "N", "the random seed (default 1)"},
+        },
     };
-}
-
-void PrintHelp(const std::vector<option_help_struct>& options)
-{
-    std::printf("%s\n\n"
-                "Writes a synthetic survey project into FOLDER: Project/NAME.fbp and .rmd, a source file, a\n"
-                "receiver file, one data file per receiver line and NAME_truth.csv with the true positions.\n\n"
-                "Options (\"--option value\" or \"--option=value\"):\n",
-                Usage);
-    for (const option_help_struct& o : options) {
-        const std::string option = "--" + o.name + (o.value.empty() ? "" : " " + o.value);
-        std::printf("  %-28s %s\n", option.c_str(), o.meaning.c_str());
-    }
-    std::printf("  %-28s %s\n", "-h, --help", "print this help and exit");
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const std::vector<option_help_struct> options = Options();
-    if (BenchArgs::AsksForHelp(argc, argv)) {
-        PrintHelp(options);
+    const bench_command_struct command = Command();
+    if (PrintHelpWhenAsked(argc, argv, command))
         return 0;
-    }
     try {
-        std::vector<std::string> known;
-        for (const option_help_struct& o : options)
-            known.push_back(o.value.empty() ? o.name + "!" : o.name);
-        const BenchArgs args(argc, argv, known);
+        const BenchArgs args(argc, argv, command);
         if (!args.Has("out")) {
-            std::fprintf(stderr, "%s\n--help lists the options\n", Usage);
+            std::fprintf(stderr, "%s\n--help lists the options\n", command.Usage().c_str());
             return 2;
         }
         survey_spec_struct spec;

@@ -1,15 +1,6 @@
 // Drives the main window as a person would on a project whose database is empty: the
-// project opened, Plot after its data files changed, then Start. For each step it prints
-// the time taken and the longest time the window went without running its event loop
-// (what a person sees as a freeze); a step that failed (Plot without the map, Start without
-// a run) is marked FAILED and the program exits 1:
-//   tessor_windowgaps PROJECT.fbp   (TESSOR_GAPS_VERBOSE=1 prints each gap over 100 ms;
-//   TESSOR_GAPS_STACKS=1 also samples the window thread's stack every 50 ms while it has
-//   not run its event loop for 100 ms, as "stack MS module+0xOFFSET ..." lines on stderr;
-//   a thread blocked in the kernel (a disk read, a page fault) answers only when the
-//   kernel lets it go, so "kernel MS state syscall file | kernel stack" lines say where
-//   it waits meanwhile)
-// The project's database is removed first, so opening it reads every input file.
+// project opened, Plot after its data files changed, then Start, with the event-loop gaps
+// of each step; --help says more.
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -36,6 +27,7 @@
 #include <memory>
 #include <string>
 
+#include "Benchargs.h"
 #include "Benchmemory.h"
 #include "Benchwindow.h"
 #include "database/Dbmanager.h"
@@ -188,12 +180,33 @@ void Report(const char* step, double seconds, double cpuSince, const Gui::EventL
 
 }  // namespace
 
+// What the command does and every option it takes; the parser knows no other.
+const SurveyGen::bench_command_struct Command{
+    "tessor_windowgaps",
+    "Drives the main window as a person would on a project whose database is empty: the project\n"
+    "opened, Plot after its data files changed, then Start. For each step it prints the time taken\n"
+    "and the longest time the window went without running its event loop (what a person sees as a\n"
+    "freeze); a step that failed (Plot without the map, Start without a run) is marked FAILED and\n"
+    "the program exits 1. The project's database is removed first, so opening it reads every input\n"
+    "file. It needs a display (or QT_QPA_PLATFORM=offscreen).\n"
+    "Environment: TESSOR_GAPS_VERBOSE=1 prints each gap over 100 ms with the status text after it;\n"
+    "TESSOR_GAPS_STACKS=1 also samples the window thread's stack every 50 ms while it has not run\n"
+    "its event loop for 100 ms (\"stack MS module+0xOFFSET ...\" lines on stderr; a thread blocked\n"
+    "in the kernel answers only when the kernel lets it go, so \"kernel MS state syscall file |\n"
+    "kernel stack\" lines say where it waits meanwhile).",
+    {{"PROJECT.fbp", "the project file; its database is removed first"}},
+    {},
+};
+
 int main(int argc, char** argv)
 {
+    // Before the application object, which needs a display.
+    if (SurveyGen::PrintHelpWhenAsked(argc, argv, Command))
+        return 0;
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     if (argc != 2) {
-        std::fprintf(stderr, "usage: tessor_windowgaps PROJECT.fbp\n");
+        std::fprintf(stderr, "%s\n--help lists the options\n", Command.Usage().c_str());
         return 2;
     }
     const fs::path project = fs::absolute(argv[1]);

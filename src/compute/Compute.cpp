@@ -699,7 +699,7 @@ void TCompute::OpenDebugLog()
     if (debugLogPath_.empty() || debugLog_ != nullptr)
         return;
     errno = 0;
-    debugLog_ = std::fopen(debugLogPath_.c_str(), "wb");
+    debugLog_ = Utils::OpenPlainFileToWrite(debugLogPath_);
     if (debugLog_ == nullptr) {
         // Reported once; the run goes on without a log.
         App::ShowFileAccessError(debugLogPath_);

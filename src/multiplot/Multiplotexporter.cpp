@@ -302,7 +302,7 @@ void MultiplotExporter::MainMenuFileSaveBitmapClick(QObject* sender)
     else
         return;
     errno = 0;
-    if (!image.save(QString::fromStdString(path), "BMP"))
+    if (!Gui::SaveBitmapFile(image, path))
         App::ShowFileAccessError(path);
 }
 
@@ -365,13 +365,7 @@ void MultiplotExporter::MainMenuFileSavePlotstoCSVClick()
             text += line + "\r\n";
     }
     const std::string bytes = Utils::EncodeTextForPeople(text);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    bool ok = file != nullptr;
-    if (ok) {
-        ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        ok = std::fclose(file) == 0 && ok;
-    }
-    if (!ok)
+    if (!Utils::WritePlainFile(path, bytes))
         App::ShowErrorMessage("Unable to write to file:\n\n" + path);
 }
 

@@ -11,6 +11,7 @@
 
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Dialogform.h"
+#include "framework/gui/Graphicsutils.h"
 #include "framework/gui/Modalseam.h"
 #include "network/Mapdialogs.h"
 #include "network/NetworkForm.h"
@@ -120,7 +121,7 @@ void NetworkMapMenu::SaveClick()
     const QImage image = MonochromeItem->isChecked()
                              ? map_.picture_.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)
                              : map_.picture_;
-    if (!image.save(Q(path), "BMP"))
+    if (!Gui::SaveBitmapFile(image, path))
         App::ShowFileAccessError(path);
 }
 

@@ -319,14 +319,17 @@ void TObsList::closeEvent(QCloseEvent* event)
 
 bool TObsList::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == List && event->type() == QEvent::KeyRelease)
-        ListKeyUp(static_cast<QKeyEvent*>(event));
+    if (watched == List) {
+        const Qt::KeyboardModifiers held = listKeys_.Of(event);
+        if (event->type() == QEvent::KeyRelease)
+            ListKeyUp(static_cast<QKeyEvent*>(event), held);
+    }
     return QDialog::eventFilter(watched, event);
 }
 
-void TObsList::ListKeyUp(QKeyEvent* event)
+void TObsList::ListKeyUp(QKeyEvent* event, Qt::KeyboardModifiers modifiers)
 {
-    if (event->key() == Qt::Key_A && (event->modifiers() & Qt::ControlModifier)) {
+    if (event->key() == Qt::Key_A && (modifiers & Qt::ControlModifier)) {
         TWaitCursor wait;
         List->selectAll();
     }

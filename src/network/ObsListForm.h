@@ -12,6 +12,7 @@
 #include "network/Obslist.h"
 #include "network/Obslistmodel.h"
 #include "network/Observationlist.h"
+#include "framework/gui/Keymodifiers.h"
 
 class QAction;
 class QCheckBox;
@@ -70,6 +71,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Gui::KeyPressModifiers listKeys_;  // modifiers at each key's press
     void BuildList();
     void BuildButtonPanel();
     void BuildPopupMenu();
@@ -79,7 +81,8 @@ private:
     void SetSelectedStatus(ObservationStatus status);
     void DropLostRows();
     void StoreColumnWidths();
-    void ListKeyUp(QKeyEvent* event);
+    // With the modifiers held when the key went down.
+    void ListKeyUp(QKeyEvent* event, Qt::KeyboardModifiers modifiers);
     // Closes and frees the window after the current event.
     void Release();
     // Writes the changes, on the worker when there is one; then runs once they are stored.

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
-#include <fstream>
 #include <memory>
 
 #include "database/Dbmanager.h"
@@ -230,12 +229,7 @@ bool WriteCsv(const std::string& path, const std::vector<std::string>& captions,
     for (const std::vector<std::string>* row : rows)
         text += CsvLine(*row) + "\r\n";
     const std::string bytes = EncodeTextForPeople(text);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return !out.fail();
+    return Utils::WritePlainFile(path, bytes);
 }
 
 }  // namespace ObsList

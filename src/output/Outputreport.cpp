@@ -367,7 +367,7 @@ bool WriteComputeReport(const std::filesystem::path& path, const tessor_parms_st
                         std::vector<receiver_struct>& receivers, const ReportClock& clock)
 {
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = Utils::OpenPlainFileToWrite(path.string());
     if (file == nullptr) {
         App::ShowFileAccessError(path.string());
         return false;

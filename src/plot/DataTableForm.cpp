@@ -98,16 +98,7 @@ bool SaveToFile(const Cells& cells, char separator, const std::string& path)
 {
     const std::string bytes = Utils::EncodeTextForPeople(FileText(cells, separator));
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int writeError = errno;
-    if (std::fclose(file) != 0)
-        ok = false;
-    else if (!ok)
-        errno = writeError;
-    return ok;
+    return Utils::WritePlainFile(path, bytes);
 }
 
 }  // namespace DataTable
@@ -406,6 +397,7 @@ bool TDataTable::eventFilter(QObject* watched, QEvent* event)
             return (mouse->buttons() & Qt::LeftButton) != 0;
         }
     } else if (watched == Grid) {
+        const Qt::KeyboardModifiers held = gridKeys_.Of(event);
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             // The copy keys act on release, over the whole selection.
@@ -414,7 +406,7 @@ bool TDataTable::eventFilter(QObject* watched, QEvent* event)
         } else if (event->type() == QEvent::KeyRelease) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (!key->isAutoRepeat())
-                GridKeyUp(key->key(), key->modifiers());
+                GridKeyUp(key->key(), held);
         }
     } else if (event->type() == QEvent::Paint) {
         // The corner shows the fixed column's header cell.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plot/Datatablemodel.h"
+#include "framework/gui/Keymodifiers.h"
 
 class QAction;
 class QFileDialog;
@@ -100,6 +101,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Gui::KeyPressModifiers gridKeys_;  // modifiers at each key's press
     void BuildGrid();
     void BuildPopupMenu();
     void BuildSaveDialog();

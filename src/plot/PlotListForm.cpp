@@ -233,12 +233,13 @@ void TPlotListWindow::NoneButtonClick() { List->clearSelection(); }
 
 bool TPlotListWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    const Qt::KeyboardModifiers held = watched == List ? listKeys_.Of(event) : Qt::NoModifier;
     if (watched == List->viewport() && event->type() == QEvent::MouseButtonRelease) {
         ListMouseUp();
     } else if (watched == List && event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat())
-            ListKeyUp(key->key(), key->modifiers());
+            ListKeyUp(key->key(), held);
     } else if (watched == SearchString && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

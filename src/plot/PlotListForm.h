@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "framework/gui/Keymodifiers.h"
 
 class QFrame;
 class QLineEdit;
@@ -69,6 +70,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    Gui::KeyPressModifiers listKeys_;  // modifiers at each key's press
     void BuildListPanel(QVBoxLayout& layout);
     void BuildSearchPanel(QVBoxLayout& layout);
     // All, None, OK and Cancel: hidden until the window is put in multi-select mode.

@@ -757,9 +757,10 @@ void FilePagesPanel::ConnectInputSettings()
 
 bool FilePagesPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyRelease && qobject_cast<QTreeWidget*>(watched)) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        FileListKeyUp(watched, key->key(), key->modifiers());
+    if (qobject_cast<QTreeWidget*>(watched)) {
+        const Qt::KeyboardModifiers held = fileListKeys_.Of(event);
+        if (event->type() == QEvent::KeyRelease)
+            FileListKeyUp(watched, static_cast<QKeyEvent*>(event)->key(), held);
     }
     return QObject::eventFilter(watched, event);
 }

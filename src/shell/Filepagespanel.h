@@ -13,6 +13,7 @@
 #include "model/Tessordefinitions.h"
 #include "shell/Filepages.h"
 #include "shell/Filepagesframe.h"
+#include "framework/gui/Keymodifiers.h"
 
 class QAbstractItemView;
 class QAction;
@@ -122,6 +123,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Gui::KeyPressModifiers fileListKeys_;  // modifiers at each key's press
     struct PageParts;
     QTreeWidget* FileList(const char* name, int page, const QStringList& columns);
     // One page's folder row, its two lists and the buttons between them.

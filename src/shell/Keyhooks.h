@@ -3,7 +3,8 @@
 #include <QObject>
 
 #include <functional>
-#include <map>
+
+#include "framework/gui/Keymodifiers.h"
 
 namespace TransponderList {
 
@@ -23,7 +24,7 @@ protected:
 private:
     Call pressed_;
     Call released_;
-    std::map<int, Qt::KeyboardModifiers> heldAtPress_;
+    Gui::KeyPressModifiers keys_;
 };
 
 }  // namespace TransponderList

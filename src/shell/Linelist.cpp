@@ -119,9 +119,10 @@ bool TLineList::eventFilter(QObject* watched, QEvent* event)
         ListBox1DblClick();
         return true;
     }
-    if (watched == ListBox1 && event->type() == QEvent::KeyRelease) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        ListBox1KeyUp(key->key(), key->modifiers());
+    if (watched == ListBox1) {
+        const Qt::KeyboardModifiers held = listKeys_.Of(event);
+        if (event->type() == QEvent::KeyRelease)
+            ListBox1KeyUp(static_cast<QKeyEvent*>(event)->key(), held);
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <string>
 #include <vector>
+#include "framework/gui/Keymodifiers.h"
 
 class QListWidget;
 class QPushButton;
@@ -39,4 +40,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Gui::KeyPressModifiers listKeys_;  // modifiers at each key's press
 };

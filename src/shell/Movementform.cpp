@@ -395,12 +395,12 @@ void MovementForm::ListClick()
         ShowMovementPlot();
 }
 
-void MovementForm::ListKeyUp(QKeyEvent* event)
+void MovementForm::ListKeyUp(QKeyEvent* event, Qt::KeyboardModifiers modifiers)
 {
     // A held key steps through many rows; the plot follows once it is let go.
     if (event->isAutoRepeat())
         return;
-    const bool control = event->modifiers() & Qt::ControlModifier;
+    const bool control = modifiers & Qt::ControlModifier;
     if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && !control) {
         if (RowCount() > 0 && PlotFollowsSelection())
             ShowMovementPlot();
@@ -411,8 +411,9 @@ void MovementForm::ListKeyUp(QKeyEvent* event)
 
 bool MovementForm::eventFilter(QObject* watched, QEvent* event)
 {
+    const Qt::KeyboardModifiers held = watched == List ? listKeys_.Of(event) : Qt::NoModifier;
     if (watched == List && event->type() == QEvent::KeyRelease)
-        ListKeyUp(static_cast<QKeyEvent*>(event));
+        ListKeyUp(static_cast<QKeyEvent*>(event), held);
     else if (watched == List->viewport() && event->type() == QEvent::MouseButtonRelease &&
              static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         ListClick();

@@ -15,6 +15,7 @@
 
 #include "compute/Tlaanalysis.h"
 #include "shell/Movementhost.h"
+#include "framework/gui/Keymodifiers.h"
 
 class DBManager;
 class QAction;
@@ -111,13 +112,15 @@ protected:
     MovementHost& host_;
 
 private:
+    Gui::KeyPressModifiers listKeys_;  // modifiers at each key's press
     // The list of rows, the button panel below it and the list's popup menu.
     void BuildList();
     void BuildButtons();
     void BuildPopupMenu();
     // The client size, centred on the owner's screen, then the placement the main set keeps.
     void RestorePlacement(QWidget* owner, QSize clientSize);
-    void ListKeyUp(QKeyEvent* event);
+    // With the modifiers held when the key went down.
+    void ListKeyUp(QKeyEvent* event, Qt::KeyboardModifiers modifiers);
     void SetHighlightedChecked(bool checked);
 
     win_parms_struct tessor_parms_struct::*placement_;

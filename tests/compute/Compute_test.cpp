@@ -20,10 +20,13 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "compute/Rmdprocess.h"
 #include "framework/utils/Exception.h"
 #include "model/Recordtexts.h"
 #include "model/Tessorprojectmanager.h"
+#include "support/Pipereadend.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
 
@@ -700,6 +703,29 @@ TEST(TCompute, ADebugLogThatCannotBeOpenedIsReportedOnceAndTheRunGoesOn)
     EXPECT_NE(boxes.Texts()[0].find(path), std::string::npos);
     EXPECT_EQ(p.observer.Count("Write"), 2);
     EXPECT_EQ(p.receivers[1].status, ReceiverStatus::Solved);
+}
+
+// A pipe at the log's name would hold the run until something read it.
+TEST(TCompute, ADebugLogAtAPipeIsRefusedByNameAndTheRunGoesOn)
+{
+    TestSupport::ScopedRecordingMessageService boxes;
+    TestSupport::TempDir dir;
+    const std::string path = (dir / "debug_network.txt").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    Project p;
+    p.AddReceiver(8);
+    std::size_t moved = 0;
+    {
+        TestSupport::PipeReadEnd reader(path);
+        ASSERT_TRUE(reader.IsOpen());
+        p.Make(false, path)->Execute();
+        moved = reader.Stop();
+        EXPECT_FALSE(reader.LetGo()) << "the run waited on the pipe";
+    }
+    EXPECT_EQ(moved, 0u);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], "File: " + path + " - not a plain file");
+    EXPECT_EQ(p.receivers[0].status, ReceiverStatus::Solved);
 }
 
 // ---------------------------------------------------------------------------------------

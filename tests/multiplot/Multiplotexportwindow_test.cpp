@@ -25,6 +25,7 @@
 #include "plot/Singleplot.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Scriptedmodalrunner.h"
+#include "support/Filesizelimit.h"
 #include "support/Testutils.h"
 
 using MultiplotTest::MakePlotSet;
@@ -161,13 +162,14 @@ TEST(MultiplotBitmaps, PlotPictureAndErrors)
     EXPECT_EQ(saved.pixel(p.X, p.Y), Rgb(w->Model.Colours[0]));
 
     TestSupport::ScopedRecordingMessageService messages;
-    // A file whose writing fails: the device that is always full, behind a bitmap name in
-    // this test's own folder (a kernel folder would stay the folder the process's file
-    // dialogs open in).
+    // A file whose writing fails: a disk that fills up, in this test's own folder (a
+    // kernel folder would stay the folder the process's file dialogs open in).
     const std::string full = (dir / "full.bmp").string();
-    std::filesystem::create_symlink("/dev/full", full);
     runner.Expect("SaveBitmapDialog", {TestSupport::ChooseFile(full)});
-    w->findChild<QAction*>("MainMenuFileSaveFormBitmap")->trigger();
+    {
+        const TestSupport::FileSizeLimit fullDisk(16);
+        w->findChild<QAction*>("MainMenuFileSaveFormBitmap")->trigger();
+    }
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_NE(messages.Texts()[0].find(full), std::string::npos);
 }
@@ -236,10 +238,12 @@ TEST(MultiplotCsv, ChosenPlotsAndWriteErrors)
 
     TestSupport::ScopedRecordingMessageService messages;
     runner.Expect("TPlotListWindow", {ChooseRows({0}, "OkButton", "List")});
-    // A file whose writing fails: the device that is always full, behind a CSV name.
-    std::filesystem::create_symlink("/dev/full", dir / "full.csv");
+    // A file whose writing fails: a disk that fills up.
     runner.Expect("", {TestSupport::ChooseFile((dir / "full.csv").string())});
-    w->findChild<QAction*>("MainMenuFileSavePlotstoCSV")->trigger();
+    {
+        const TestSupport::FileSizeLimit fullDisk(16);
+        w->findChild<QAction*>("MainMenuFileSavePlotstoCSV")->trigger();
+    }
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Texts()[0], "Unable to write to file:\n\n" + (dir / "full.csv").string());
 }

@@ -12,6 +12,7 @@
 #include "compute/Computeengine.h"
 #include "framework/utils/Datetimeutils.h"
 #include "support/Recordingmessageservice.h"
+#include "support/Filesizelimit.h"
 #include "support/Testutils.h"
 
 namespace {
@@ -303,12 +304,16 @@ TEST_F(ComputeReportFixture, FileThatCannotBeWrittenIsReportedAndMovesNothing)
 
 TEST_F(ComputeReportFixture, FullDeviceIsReportedAndPositionsRestored)
 {
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
+    // A disk that fills up accepts the open and fails the write.
+    TestSupport::TempDir dir;
+    const std::string full = (dir / "full.rep").string();
     TestSupport::ScopedRecordingMessageService messages;
-    EXPECT_FALSE(WriteComputeReport("/dev/full", parms, compSets, rejSets, receivers, FixedClock));
+    {
+        const TestSupport::FileSizeLimit fullDisk(16);
+        EXPECT_FALSE(WriteComputeReport(full, parms, compSets, rejSets, receivers, FixedClock));
+    }
     ASSERT_EQ(messages.Messages().size(), 1u);
-    EXPECT_NE(messages.Texts()[0].find("/dev/full"), std::string::npos);
+    EXPECT_NE(messages.Texts()[0].find(full), std::string::npos);
     EXPECT_EQ(receivers[1].compute.E, 500100.0);
 }
 

@@ -12,6 +12,7 @@
 #include "plot/DataTableForm.h"
 #include "Plotwindowtestutils.h"
 #include "support/Recordingmessageservice.h"
+#include "support/Filesizelimit.h"
 #include "support/Testutils.h"
 
 using DataTable::GridRect;
@@ -208,7 +209,9 @@ TEST(DataTableWindow, AFileThatCannotBeWrittenGivesOneErrorBox)
     EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Error);
     EXPECT_NE(messages.Texts()[0].find(path.string()), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_FALSE(DataTable::SaveToFile(Table, ',', "/dev/full"));
+    // A disk that fills up accepts the open and fails the write.
+    const TestSupport::FileSizeLimit fullDisk(4);
+    EXPECT_FALSE(DataTable::SaveToFile(Table, ',', (dir / "full.csv").string()));
 }
 
 TEST(DataTableWindow, ScrollsARowToTheTopAndFreesItselfOnClose)

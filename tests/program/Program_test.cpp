@@ -1,9 +1,11 @@
 // Starts the real program headless and closes it the way a desktop session would.
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
@@ -241,6 +243,68 @@ TEST(Program, OpensTheReadmesSampleSurvey)
     const std::vector<std::string> recent = App::Settings(settings.string()).GetRecentProjects();
     ASSERT_FALSE(recent.empty());
     EXPECT_EQ(std::filesystem::weakly_canonical(recent.front()), std::filesystem::weakly_canonical(project));
+}
+
+// Every tool of the bench folder says what it does and what each of its options means,
+// exits with 0 and needs no display for it; the runner's help lists the options its manual
+// names.
+TEST(Program, EveryBenchToolPrintsItsHelpWithoutADisplay)
+{
+    struct Tool {
+        const char* name;
+        const char* path;
+        const char* says;  // a fact its help gives
+    };
+    const Tool tools[] = {
+        {"tessor_runproject", TESSOR_RUNPROJECT_PATH, "Exits with 0 only when"},
+        {"tessor_plotimport", TESSOR_PLOTIMPORT_PATH, "(/usr/bin/time) is the\nlast step's alone"},
+        {"tessor_windowgaps", TESSOR_WINDOWGAPS_PATH, "TESSOR_GAPS_VERBOSE=1"},
+        {"tessor_movementgaps", TESSOR_MOVEMENTGAPS_PATH, "[DELTA_HOURS]"},
+        {"tessor_readgaps", TESSOR_READGAPS_PATH, "[CALLS]"},
+        {"tessor_surveygen", TESSOR_SURVEYGEN_PATH, "--seed N"},
+    };
+    // No display to connect to, and no platform that does without one.
+    std::map<std::string, std::string> kept;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* value = std::getenv(name)) {
+            kept[name] = value;
+            ::unsetenv(name);
+        }
+    for (const Tool& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        TestSupport::TempDir folder, outputs;
+        int status = -1;
+        const pid_t pid = Spawn(tool.path, {"--help"}, folder.Path(), outputs.Path());
+        ASSERT_NE(pid, 0);
+        ASSERT_TRUE(WaitExit(pid, status, std::chrono::seconds(30)));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(FileText(outputs / "stderr"), "");
+        const std::string help = FileText(outputs / "stdout");
+        EXPECT_EQ(help.rfind("usage: " + std::string(tool.name) + " ", 0), 0u) << help;
+        EXPECT_NE(help.find(tool.says), std::string::npos) << help;
+        EXPECT_NE(help.find("-h, --help"), std::string::npos) << help;
+        std::set<std::string> listed;
+        std::istringstream lines(help);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("  --", 0) != 0 && line.rfind("  [", 0) != 0 && line.rfind("  PROJECT", 0) != 0)
+                continue;
+            std::istringstream words(line);
+            std::string name, meaning;
+            words >> name;
+            std::getline(words, meaning);
+            listed.insert(name);
+            EXPECT_GE(meaning.size(), 12u) << "no meaning: " << line;
+        }
+        EXPECT_FALSE(listed.empty()) << help;
+        if (std::string(tool.name) == "tessor_runproject") {
+            listed.erase("PROJECT.fbp");
+            EXPECT_EQ(listed, ManualOptions(tool.name)) << help;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+    }
+    for (const auto& [name, value] : kept)
+        ::setenv(name.c_str(), value.c_str(), 1);
 }
 
 // The generator's help, where the README and the manual send people: every option the

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -248,6 +249,36 @@ TEST(SurveyRun, MovementDetectionFindsTheReceiverThatMoved)
             EXPECT_EQ(r.rmd_status, RmdStatus::Ok);
             EXPECT_EQ(r.rmd.max_consecutive_failures, 0);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The generated sample as the quick start makes it: its windows find their own places on
+// the screen it is opened on, the time lapse analysis lists only pauses, and its movement
+// windows leave room for the degrees of freedom the rejection asks for.
+TEST(SurveyRun, TheSampleStoresNoWindowPlacesAndMovementSettingsThatFit)
+{
+    survey_spec_struct spec;
+    const Survey survey(spec);
+    TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
+    for (const std::filesystem::path& file : {written.projectFile, written.rmdFile}) {
+        SCOPED_TRACE(file.string());
+        tessor_parms_struct parms;
+        double version = 0.0;
+        ASSERT_TRUE(LoadProjectFile(file.string(), version, parms));
+        for (const win_parms_struct* place :
+             {&parms.Wp, &parms.Network_Wp, &parms.Pick_Wp, &parms.Tla_Wp, &parms.Tla_Rmd_Wp, &parms.Rmd_Wp})
+            EXPECT_TRUE(place->Width == 0 && place->Height == 0) << place->Width << "x" << place->Height;
+        EXPECT_EQ(parms.Panel_Width, (std::array<std::int32_t, 3>{}));
+        EXPECT_EQ(parms.TLA_Delta_Min, 0.0);
+        EXPECT_EQ(parms.TLA_Delta_Hour, 1.0);
+        // E and N are a pick receiver's unknowns; a window is at most a quarter of them.
+        EXPECT_GT(parms.Rmd_Parms.RMD_Win_Len, parms.Min_DoF + 2);
+        EXPECT_LE(parms.Rmd_Parms.RMD_Win_Len, (spec.observationsPerReceiver - 2) / 4);
     }
 }
 

@@ -775,7 +775,7 @@ std::int32_t StreamSource::Read(void* buffer, std::int32_t length)
 
 bool StreamSource::SaveToFile(const std::filesystem::path& path)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(Utils::OpenPlainFileToWrite(path.string()), &std::fclose);
     if (!file)
         return false;
     SetPosition(0);

@@ -1,5 +1,6 @@
 #include "framework/gui/Graphicsutils.h"
 
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -7,9 +8,11 @@
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "framework/utils/Hugepages.h"
+#include "framework/utils/Pathutils.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void InitGuiResources()
@@ -153,6 +156,18 @@ QPixmap GetLogo()
     static const bool registered = (InitGuiResources(), true);
     (void)registered;
     return QPixmap(QStringLiteral(":/gui/logo.png"));
+}
+
+bool SaveBitmapFile(const QImage& image, const std::string& path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "BMP")) {
+        errno = 0;
+        return false;
+    }
+    return Utils::WritePlainFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace Gui

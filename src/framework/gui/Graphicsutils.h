@@ -48,6 +48,10 @@ void ScaleFontToMonitorDpi(QWidget* control);
 // virtual machine). Otherwise the same as QImage(size, format).
 QImage NewLargeImage(const QSize& size, QImage::Format format);
 
+// Saves the image as a bitmap file through the plain-file writer, so a pipe at the name
+// is refused instead of holding the window; false with errno when it is not written.
+bool SaveBitmapFile(const QImage& image, const std::string& path);
+
 // The program's logo, from the library's resources.
 QPixmap GetLogo();
 

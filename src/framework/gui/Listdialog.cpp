@@ -69,11 +69,12 @@ void TListDialog::reject()
 
 bool TListDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    const Qt::KeyboardModifiers held = watched == ListBox ? listKeys_.Of(event) : Qt::NoModifier;
     if (watched == ListBox && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool multiple = ListBox->selectionMode() == QAbstractItemView::MultiSelection ||
                               ListBox->selectionMode() == QAbstractItemView::ExtendedSelection;
-        if (multiple && key->key() == Qt::Key_A && key->modifiers().testFlag(Qt::ControlModifier))
+        if (multiple && key->key() == Qt::Key_A && held.testFlag(Qt::ControlModifier))
             ListBox->selectAll();
     }
     return QDialog::eventFilter(watched, event);

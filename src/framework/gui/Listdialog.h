@@ -1,6 +1,7 @@
 #pragma once
 // Pick one or several items from a list.
 #include <QDialog>
+#include "framework/gui/Keymodifiers.h"
 
 class QListWidget;
 class QPushButton;
@@ -24,4 +25,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Gui::KeyPressModifiers listKeys_;  // modifiers at each key's press
 };

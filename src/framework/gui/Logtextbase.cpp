@@ -373,7 +373,7 @@ void LogTextBase::EditorKeyDown(QKeyEvent*)
     UpdateStatus();
 }
 
-void LogTextBase::EditorKeyUp(QKeyEvent*)
+void LogTextBase::EditorKeyUp(QKeyEvent*, Qt::KeyboardModifiers)
 {
     UpdateStatus();
 }
@@ -396,10 +396,11 @@ bool LogTextBase::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (editor_ && watched == editor_) {
+        const Qt::KeyboardModifiers held = editorKeys_.Of(event);
         if (event->type() == QEvent::KeyPress)
             EditorKeyDown(static_cast<QKeyEvent*>(event));
         else if (event->type() == QEvent::KeyRelease)
-            EditorKeyUp(static_cast<QKeyEvent*>(event));
+            EditorKeyUp(static_cast<QKeyEvent*>(event), held);
     } else if (editor_ && watched == editor_->viewport() && event->type() == QEvent::MouseButtonPress) {
         EditorMouseDown();
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/gui/Textsearch.h"
+#include "framework/gui/Keymodifiers.h"
 
 class QFileDialog;
 class QKeyEvent;
@@ -99,7 +100,8 @@ protected:
     QAction* AddMenuItem(const QString& caption, const std::function<void()>& handler,
                          const QKeySequence& shortcut = {});
     virtual void EditorKeyDown(QKeyEvent* event);
-    virtual void EditorKeyUp(QKeyEvent* event);
+    // With the modifiers held when the key went down.
+    virtual void EditorKeyUp(QKeyEvent* event, Qt::KeyboardModifiers modifiers);
     virtual void EditorMouseDown();
     // Shown while a filter refills the text.
     virtual void SetTextHidden(bool hidden);
@@ -107,6 +109,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Gui::KeyPressModifiers editorKeys_;  // modifiers at each key's press
     void FilterSlice();
     void FinishFilter();
 

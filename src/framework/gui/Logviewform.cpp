@@ -365,13 +365,13 @@ void TLogView::EditorKeyDown(QKeyEvent* event)
     UpdateStatus();
 }
 
-void TLogView::EditorKeyUp(QKeyEvent* event)
+void TLogView::EditorKeyUp(QKeyEvent* event, Qt::KeyboardModifiers modifiers)
 {
     if (event->key() == Qt::Key_Escape) {
         StopFilter = true;
     } else if (event->key() == Qt::Key_F3) {
         FindDialogFind();
-    } else if (event->key() == Qt::Key_F && event->modifiers().testFlag(Qt::ControlModifier)) {
+    } else if (event->key() == Qt::Key_F && modifiers.testFlag(Qt::ControlModifier)) {
         ShowFindDialog();
     } else {
         UpdateStatus();

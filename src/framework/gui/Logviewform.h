@@ -44,7 +44,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void EditorKeyDown(QKeyEvent* event) override;
-    void EditorKeyUp(QKeyEvent* event) override;
+    void EditorKeyUp(QKeyEvent* event, Qt::KeyboardModifiers modifiers) override;
     void SetTextHidden(bool hidden) override;
 
 private:

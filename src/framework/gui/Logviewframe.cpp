@@ -217,9 +217,9 @@ void TLogViewFrame::EditorKeyDown(QKeyEvent*)
     UpdateStatus();
 }
 
-void TLogViewFrame::EditorKeyUp(QKeyEvent* event)
+void TLogViewFrame::EditorKeyUp(QKeyEvent* event, Qt::KeyboardModifiers modifiers)
 {
-    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
+    const bool control = modifiers.testFlag(Qt::ControlModifier);
     if (event->key() == Qt::Key_Escape) {
         CloseSearchDialogs();
         StopFilter = true;

@@ -43,5 +43,5 @@ public:
 
 protected:
     void EditorKeyDown(QKeyEvent* event) override;
-    void EditorKeyUp(QKeyEvent* event) override;
+    void EditorKeyUp(QKeyEvent* event, Qt::KeyboardModifiers modifiers) override;
 };

@@ -4,8 +4,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -38,15 +36,9 @@ bool ReadTextFile(const std::string& path, QString& text, std::string& error)
 
 bool WriteBytesFile(const std::string& path, const std::string& bytes, std::string& error)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = std::strerror(errno);
-        return false;
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        error = "write error";
+    errno = 0;
+    if (!Utils::WritePlainFile(path, bytes)) {
+        error = Utils::FileAccessReason(path);
         return false;
     }
     return true;

@@ -433,6 +433,99 @@ bool CanOpenPlainFile(const std::string& path)
     return true;
 }
 
+namespace {
+
+// errno for an entry that is not a plain file: EISDIR for a folder, ENODEV for the rest.
+int NotPlainError(const struct stat& st) { return S_ISDIR(st.st_mode) ? EISDIR : ENODEV; }
+
+// Whether nothing or a plain file stands at the path; errno says what else stands there.
+bool NothingOrPlainFileAt(const char* path)
+{
+    struct stat st {};
+    if (::stat(path, &st) != 0 || S_ISREG(st.st_mode))
+        return true;
+    errno = NotPlainError(st);
+    return false;
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+int OpenPlainFileForWriting(const char* path, bool append)
+{
+    // A writer's open() of a pipe waits for a reader, and a device may act on being
+    // opened: an entry already there is looked at before it is opened, and the opened one
+    // again (without waiting), since the entry may change in between.
+    if (!NothingOrPlainFileAt(path))
+        return -1;
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : 0), 0666);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int error = known ? NotPlainError(st) : errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!append && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+std::FILE* OpenPlainFileToWrite(const std::string& path, bool append)
+{
+    const int fd = OpenPlainFileForWriting(path.c_str(), append);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, append ? "ab" : "wb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+bool WritePlainFile(const std::string& path, std::string_view bytes)
+{
+    const int fd = OpenPlainFileForWriting(path.c_str());
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, bytes);
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    errno = error;
+    return ok;
+}
+
 bool ReadPlainFile(const std::string& path, std::string& bytes)
 {
     bytes.clear();
@@ -457,6 +550,8 @@ bool ReadPlainFile(const std::string& path, std::string& bytes)
 bool WriteFileReplacing(const std::string& path, std::string_view bytes)
 {
     static std::atomic<unsigned> counter{0};
+    if (!NothingOrPlainFileAt(path.c_str()))
+        return false;
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -467,20 +562,7 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes)
     }
     if (fd < 0)
         return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            ok = false;
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
-    }
+    bool ok = WriteAll(fd, bytes);
     ok = ok && ::fsync(fd) == 0;
     int error = errno;
     if (::close(fd) != 0 && ok) {

@@ -98,13 +98,24 @@ int OpenPlainFileForReading(const char* path);
 std::FILE* OpenPlainFile(const std::string& path);
 // Whether OpenPlainFileForReading opens it (closed again at once); errno says why not.
 bool CanOpenPlainFile(const std::string& path);
+// Opens a file to write without waiting on a pipe, socket or device: a missing file is
+// made, one that is there is taken only when it is a plain file (links followed); -1
+// otherwise, errno saying why (EISDIR for a folder, ENODEV for the rest). Nothing is cut
+// before the check; without append the file is then emptied. The descriptor blocks as usual.
+int OpenPlainFileForWriting(const char* path, bool append = false);
+// The same as a stdio stream ("wb", or "ab" with append); nullptr with errno when not opened.
+std::FILE* OpenPlainFileToWrite(const std::string& path, bool append = false);
+// Writes the bytes as the whole of a file opened by OpenPlainFileForWriting; false with
+// errno when it is not opened or a write or the close fails.
+bool WritePlainFile(const std::string& path, std::string_view bytes);
 // The whole of a file opened by OpenPlainFileForReading; false with errno when it is not
 // opened or a read fails.
 bool ReadPlainFile(const std::string& path, std::string& bytes);
 // Writes the bytes to a new temporary file in the path's folder, flushes it to the disk
 // and renames it over the path: a write that fails (a full disk) leaves no partial file
 // behind, and a file already there stays whole. False, with errno telling why, when it
-// fails; the temporary file is then removed.
+// fails; the temporary file is then removed. An entry there that is not a plain file is
+// refused as OpenPlainFileForWriting refuses it, not replaced.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes);
 
 }  // namespace Utils

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "framework/utils/Pathutils.h"
+
 namespace Utils {
 namespace {
 
@@ -619,7 +621,7 @@ std::string Utf8ToUtf16(std::string_view utf8, bool bigEndian)
 bool WriteLinesToFile(const std::filesystem::path& path, const std::vector<std::string>& lines,
                       bool append)
 {
-    std::FILE* file = std::fopen(path.c_str(), append ? "ab" : "wb");
+    std::FILE* file = OpenPlainFileToWrite(path.string(), append);
     if (file == nullptr)
         return false;
     bool ok = true;

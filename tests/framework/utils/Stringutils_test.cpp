@@ -8,6 +8,7 @@
 #include <locale>
 
 #include "framework/utils/Stringutils.h"
+#include "support/Filesizelimit.h"
 #include "support/Testutils.h"
 
 using namespace Utils;
@@ -279,10 +280,10 @@ TEST(Stringutils, WriteLinesToFileEndsLinesWithCrLf)
 
 TEST(Stringutils, WriteLinesToFileReportsAFailedWrite)
 {
-    // /dev/full accepts the open and fails every write.
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "/dev/full is not available";
-    EXPECT_FALSE(WriteLinesToFile("/dev/full", {std::string(100000, 'x')}, false));
+    // A disk that fills up accepts the open and fails the write.
+    TestSupport::TempDir dir;
+    const TestSupport::FileSizeLimit fullDisk(16);
+    EXPECT_FALSE(WriteLinesToFile(dir / "full.txt", {std::string(100000, 'x')}, false));
 }
 
 TEST(Stringutils, Utf16BothWays)
