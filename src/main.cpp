@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "framework/app/Messageservice.h"
+#include "framework/gui/Modalseam.h"
 #include "framework/gui/Qtmessageservice.h"
 #include "framework/gui/Qtsynchronizer.h"
 #include "framework/gui/Tessorapplication.h"
@@ -19,14 +20,26 @@
 
 namespace {
 
-// SIGTERM closes the main window like the person would; the handler only writes a byte.
+// SIGTERM (a logout, a shutdown) ends the program: the handler only writes a byte, and the
+// window ends every question as its cancel and closes without saving. Should that not be
+// done within a few seconds (work that does not stop), the program ends all the same: the
+// system lets go of its locks, and the databases keep what they committed.
+constexpr unsigned EndWithinSeconds = 5;
 int termPipe[2] = {-1, -1};
+volatile sig_atomic_t terminateReceived = 0;
 
 void OnTerminate(int)
 {
+    if (!terminateReceived) {
+        terminateReceived = 1;
+        ::alarm(EndWithinSeconds);
+    }
     const char byte = 1;
     [[maybe_unused]] ssize_t n = ::write(termPipe[0], &byte, 1);
 }
+
+// Not a clean end: the exit code says so.
+void OnTerminateTimeout(int) { ::_exit(1); }
 
 void InstallTerminateHandler()
 {
@@ -37,6 +50,10 @@ void InstallTerminateHandler()
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
+    struct sigaction timeout {};
+    timeout.sa_handler = OnTerminateTimeout;
+    sigemptyset(&timeout.sa_mask);
+    ::sigaction(SIGALRM, &timeout, nullptr);
 }
 
 // The program ends with its main window: the plots, the map and the text windows it
@@ -50,7 +67,12 @@ protected:
     {
         if (watched == &mainWindow_ && event->type() == QEvent::Close)
             QTimer::singleShot(0, this, [this] {
-                if (!mainWindow_.isVisible()) QApplication::closeAllWindows();  // a refused close keeps all
+                if (mainWindow_.isVisible())
+                    return;  // a refused close keeps all
+                QApplication::closeAllWindows();
+                // Asked to end from outside, a window whose close asks is not waited for.
+                if (Gui::ProgramEndRequested())
+                    QApplication::quit();
             });
         return false;
     }
@@ -81,7 +103,7 @@ int main(int argc, char** argv)
             QObject::connect(&terminateNotifier, &QSocketNotifier::activated, &mainWindow, [&] {
                 char byte;
                 [[maybe_unused]] ssize_t n = ::read(termPipe[1], &byte, 1);
-                mainWindow.close();
+                mainWindow.EndOnRequest();
             });
             std::vector<std::string> arguments;
             for (int i = 1; i < argc; ++i)

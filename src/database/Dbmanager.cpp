@@ -286,7 +286,8 @@ void DBManager::RemoveDatabaseFile(const std::string& path)
         std::filesystem::remove(path + suffix, error);
 }
 
-bool DBManager::CopyDatabaseFile(const std::string& from, const std::string& to, std::vector<std::string>& errors)
+bool DBManager::CopyDatabaseFile(const std::string& from, const std::string& to, std::vector<std::string>& errors,
+                                 bool* noRoom)
 {
     RemoveDatabaseFile(to);
     try {
@@ -299,6 +300,12 @@ bool DBManager::CopyDatabaseFile(const std::string& from, const std::string& to,
             return false;
         }
         source.Query("vacuum into ?", DB::SQLiteFilter("", {to}));
+    } catch (const DB::SQLiteException& e) {
+        if (noRoom)
+            *noRoom = e.NoRoom();
+        errors.push_back("Unable to copy the database " + from + " to " + to + ": " + e.what());
+        RemoveDatabaseFile(to);
+        return false;
     } catch (const std::exception& e) {
         errors.push_back("Unable to copy the database " + from + " to " + to + ": " + e.what());
         RemoveDatabaseFile(to);

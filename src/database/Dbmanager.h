@@ -61,8 +61,9 @@ public:
     // Saving under a new name: a whole copy of the database at from, written to the new
     // file to without a log, so that a copy of any size costs no log, every row with its
     // id; this version's databases only. False, with the reason in errors and no file at
-    // to, when it could not be made.
-    static bool CopyDatabaseFile(const std::string& from, const std::string& to, std::vector<std::string>& errors);
+    // to, when it could not be made; noRoom (when given) tells that the disk was full.
+    static bool CopyDatabaseFile(const std::string& from, const std::string& to, std::vector<std::string>& errors,
+                                 bool* noRoom = nullptr);
     // Puts the closed database at from in the place of the one at to, in one step.
     static bool ReplaceDatabaseFile(const std::string& from, const std::string& to, std::vector<std::string>& errors);
     // Removes a database file with its log and shared index.

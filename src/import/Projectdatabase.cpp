@@ -262,20 +262,43 @@ bool ReadLegacyObservations(ImportContext& context)
 
 namespace {
 
+// What stands where the new name's database goes, in a surveyor's words.
+std::string InTheWay(const std::string& target)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(target, error))
+        return target + " is a folder, where its database would go";
+    if (std::filesystem::exists(target, error))
+        return target + " is already there and is not a project database; it was left as it is";
+    return "its database could not be put in " + Utils::GetFolderOf(target);
+}
+
+// Why no copy of the database could be made at target's folder, when that can be told.
+std::string CopyFailureReason(const std::string& target)
+{
+    const std::string folder = Utils::GetFolderOf(target);
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        return "the folder " + folder + " cannot be made";
+    return "no copy of its database could be made in " + folder;
+}
+
 // Under a new name: the database the project was in, copied whole beside the new one
 // without a log, takes the lists' receiver, source and file rows, and only then replaces
 // the new name's database. The observations are the stored ones: whatever the lists
 // hold of them (read for display, or left by a step that failed) is not written. A copy
 // that fails leaves the new name's database as it was.
 bool WriteDatabaseCopy(ImportContext& context, const std::string& copyFrom, std::vector<receiver_struct>& receivers,
-                       std::vector<source_struct>& sources, std::vector<std::string>& errors)
+                       std::vector<source_struct>& sources, std::vector<std::string>& errors, std::string& reason)
 {
     tessor_parms_struct saving = context.Parms;
     saving.Project_Name += ".saving";
     const std::string target = DBManager::DatabasePath(context.Parms);
     const std::string temporary = DBManager::DatabasePath(saving);
     context.Host.SetStatusText("Writing DB: copying " + copyFrom);
-    if (!DBManager::CopyDatabaseFile(copyFrom, temporary, errors)) {
+    bool noRoom = false;
+    if (!DBManager::CopyDatabaseFile(copyFrom, temporary, errors, &noRoom)) {
+        reason = noRoom ? "the disk has no room for a copy of its database" : CopyFailureReason(target);
         errors.push_back(NothingWritten(target));
         return false;
     }
@@ -301,8 +324,10 @@ bool WriteDatabaseCopy(ImportContext& context, const std::string& copyFrom, std:
         const std::vector<std::string> messages = manager.GetAllMessages();
         errors.insert(errors.end(), messages.begin(), messages.end());
     }
+    const bool written = result;
     result = result && DBManager::ReplaceDatabaseFile(temporary, target, errors);
     if (!result) {
+        reason = written ? InTheWay(target) : "its database could not be written";
         DBManager::RemoveDatabaseFile(temporary);
         errors.push_back(NothingWritten(target));
     }
@@ -311,7 +336,7 @@ bool WriteDatabaseCopy(ImportContext& context, const std::string& copyFrom, std:
 
 }  // namespace
 
-bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous)
+bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous, std::string* plainReason)
 {
     ImportState& state = context.State;
     StatusTextKeeper status(context.Host, "Writing DB");
@@ -323,6 +348,7 @@ bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous)
 
     const std::string copyFrom = CopySourceOf(previous, DBManager::DatabasePath(context.Parms));
     std::vector<std::string> messages;
+    std::string reason = "its database could not be written";
     bool result = false;
     if (copyFrom.empty()) {
         DBManager manager(context.Parms);
@@ -345,7 +371,7 @@ bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous)
     // and all: what the lists do not hold (observations and movement-detection rows not
     // loaded, the files' rows) comes from there, and the lists' ids name the same rows.
     if (!copyFrom.empty()) {
-        result = WriteDatabaseCopy(context, copyFrom, receivers, sources, messages);
+        result = WriteDatabaseCopy(context, copyFrom, receivers, sources, messages, reason);
         // The lists take the ids written; the observations they hold stay held.
         if (result)
             for (std::size_t i = 0; i < receivers.size(); ++i)
@@ -360,7 +386,10 @@ bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous)
 
     // The box names the reason itself; the window with every message opens once it is
     // answered, so that the main window, active again, does not cover it.
-    if (!result)
+    // A caller that tells in its own words gets the reason; the details go to the window.
+    if (!result && plainReason)
+        *plainReason = reason;
+    else if (!result)
         App::ShowErrorMessage(
             messages.empty() ? "Error writing database"
                              : "Error writing database\n\n" + Utils::JoinFirstLines(messages, 5, "messages"),

@@ -29,9 +29,12 @@ bool ReadLegacyObservations(ImportContext& context);
 // that it holds what the lists do not (observations and movement-detection rows not loaded)
 // and the lists' ids stay right. Stored receivers missing from the list are deleted, except
 // that an empty list deletes nothing while a data file is in use. All or nothing: a failed
-// write leaves the database and the lists as they were. Reports by itself; answers whether
-// everything was written.
-bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous = nullptr);
+// write leaves the database and the lists as they were. Answers whether everything was
+// written. A failure is reported by itself, or, with plainReason given, said there in a
+// surveyor's words ("the disk has no room for a copy of its database") for the caller to
+// tell; the details go to the "Write Database" window either way.
+bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous = nullptr,
+                   std::string* plainReason = nullptr);
 
 // The database a project file names: the database folder as the main window takes it from
 // the file (a missing file gives the defaults), and the project's name with ".db"; a

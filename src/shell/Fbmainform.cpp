@@ -43,6 +43,7 @@
 #include "framework/gui/Dialogutils.h"
 #include "framework/gui/Graphicsutils.h"
 #include "framework/gui/Logviewform.h"
+#include "framework/gui/Modalseam.h"
 #include "framework/gui/Spsformatdialog.h"
 #include "framework/gui/Updatecheckrunner.h"
 #include "framework/gui/Winplacement.h"
@@ -340,8 +341,30 @@ void TFBMain::FormShow()
     repaint();
 }
 
+void TFBMain::EndOnRequest()
+{
+    // Every question open ends as its cancel; the close follows once they have returned.
+    Gui::RequestProgramEnd();
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+}
+
 bool TFBMain::FormCloseQuery()
 {
+    // Asked to end from outside: nothing is asked and nothing saved; a run or other work
+    // is stopped, and its end closes the window again.
+    if (Gui::ProgramEndRequested()) {
+        if (ComputeRunExists()) {
+            compute_->StopRunForClose();
+            return false;
+        }
+        if (!session.IsIdle()) {
+            session.RequestStop();
+            closeWhenIdle_ = true;
+            return false;
+        }
+        plots_->StoreMovementWindowPlacements();
+        return true;
+    }
     // A run is stopped first, when the person says so; its end closes the window again.
     if (ComputeRunExists()) {
         // A run that ends while the question is open takes it away; the window stays.
@@ -620,6 +643,11 @@ void TFBMain::ClearFolderFields()
     filePages_->ClearReceiverAndDataFields();
 }
 
+void TFBMain::ShowDatabaseFolder()
+{
+    settingsPanel_->ShowDatabaseFolder(mainParms);
+}
+
 void TFBMain::EnableTimeSeries(bool enable)
 {
     plots_->EnableTimeSeries(enable);
@@ -879,9 +907,9 @@ bool TFBMain::SyncInputFiles(ImportContext& context, std::vector<std::string>* p
 
 bool TFBMain::ReadDatabase(ImportContext& context, std::string* problem) { return ::ReadDatabase(context, problem); }
 
-bool TFBMain::WriteDatabase(ImportContext& context, const tessor_parms_struct* previous)
+bool TFBMain::WriteDatabase(ImportContext& context, const tessor_parms_struct* previous, std::string* plainReason)
 {
-    return ::WriteDatabase(context, previous);
+    return ::WriteDatabase(context, previous, plainReason);
 }
 
 bool TFBMain::LegacyDatabaseExists() const

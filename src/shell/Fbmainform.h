@@ -152,12 +152,17 @@ public:
     // the input files instead.
     bool ReadDatabase(ImportContext& context, std::string* problem) override;
     // previous: the project's parameters before Save As, whose stored rows are copied.
-    bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous) override;
+    bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous,
+                       std::string* plainReason = nullptr) override;
     bool LegacyDatabaseExists() const;
     // A command's database work on the worker over a copy of the receivers, the command
     // named in the status bar meanwhile; done once the copy is back in the list.
     bool RunReceiverWork(Gui::SessionState state, const std::string& command, ReceiverWork work,
                          ReceiverDone done) override;
+
+    // A request to end from outside (a logout, a shutdown): every question ends as its
+    // cancel, nothing is saved unasked, and the window closes once its work has stopped.
+    void EndOnRequest();
 
     // ---- Handlers.
     void FormShow();
@@ -314,6 +319,7 @@ public:
     std::array<FolderRow, 2> SharedFolderRows() const override;
     void FollowDataFolder(const std::string& dataFolder) override;
     void ClearFolderFields() override;
+    void ShowDatabaseFolder() override;
     void EnableTimeSeries(bool enable) override;
     void EnableReport(bool enable) override;
     void EnableFileMenu(bool enable) override;

@@ -44,6 +44,8 @@ public:
 
     // The folder fields of the file pages and the output settings emptied for a new project.
     virtual void ClearFolderFields() = 0;
+    // The main set's database folder and its "Same as file folder" into their controls.
+    virtual void ShowDatabaseFolder() = 0;
     virtual void LoadProjectIntoForm() = 0;
     virtual void StoreInputSettings() = 0;
     virtual void StoreAdjustmentParms() = 0;
@@ -63,5 +65,7 @@ public:
     virtual bool InputFilesChanged(ImportContext& context) = 0;
     virtual bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems) = 0;
     virtual bool LoadInputFiles(ImportContext& context, bool report, bool force) = 0;
-    virtual bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous) = 0;
+    // plainReason (when given) takes the reason of a failure in words, for the caller to tell.
+    virtual bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous,
+                               std::string* plainReason = nullptr) = 0;
 };

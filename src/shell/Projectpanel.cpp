@@ -186,6 +186,7 @@ void ProjectPanel::MainMenuFileNewProjectClick()
     // A project created now is the one the next start opens.
     RememberCurrentProject();
     frame_.LoadProjectIntoForm();
+    RememberDatabaseInUse();
 }
 
 void ProjectPanel::MainMenuFileOpenProjectClick()
@@ -280,9 +281,22 @@ bool ProjectPanel::LockDatabaseInUse()
     if (!projectLock_.IsHeld() || frame_.ProjectPath().empty())
         return true;
     const std::string database = DBManager::DatabasePath(frame_.MainParms());
-    if (projectLock_.Holds(database))
+    if (projectLock_.Holds(database) || LockProjectFiles({frame_.ProjectPath(), database})) {
+        RememberDatabaseInUse();
         return true;
-    return LockProjectFiles({frame_.ProjectPath(), database});
+    }
+    return false;
+}
+
+void ProjectPanel::RememberDatabaseInUse()
+{
+    if (frame_.ProjectPath().empty()) {
+        databaseInUse_ = {};
+        return;
+    }
+    const tessor_parms_struct& parms = frame_.MainParms();
+    databaseInUse_ = {ResolveProjectPath(frame_.WorkingFolder(), DBManager::DatabasePath(parms)), parms.Db_Folder,
+                      parms.Db_Folder_Is_File_Folder};
 }
 
 void ProjectPanel::EnterProjectWorkingFolder()
@@ -301,6 +315,7 @@ void ProjectPanel::OpenProject()
     frame_.SetLoading(true);
     frame_.LoadProjectIntoForm();
     frame_.SetLoading(false);
+    RememberDatabaseInUse();
 
     // Nothing of the previous project stays: what this one reads (or does not) fills the
     // lists, the preplot and the codes of the "Components" list alike.
@@ -391,10 +406,19 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
     const std::string previousProject = frame_.ProjectPath();
     const std::string previousRmd = frame_.RmdPath();
     const std::string previousWorkingFolder = frame_.WorkingFolder();
+    const std::string previousName = frame_.MainParms().Project_Name;
+    const database_in_use_struct previousInUse = databaseInUse_;
     tessor_parms_struct previous = frame_.MainParms();
-    // Saved into another survey's folder, the project's relative folders are that
-    // survey's: the old database is still found from the old working folder.
-    previous.Db_Folder = ResolveProjectPath(previousWorkingFolder, previous.Db_Folder);
+    if (!previousInUse.path.empty()) {
+        // The copy is made of the database the project uses, wherever the database
+        // folder now points: that is where the copy goes.
+        previous.Db_Folder = Utils::GetFolderOf(previousInUse.path);
+        previous.Project_Name = Utils::GetFileNameWithoutExtension(previousInUse.path);
+    } else {
+        // Saved into another survey's folder, the project's relative folders are that
+        // survey's: the old database is still found from the old working folder.
+        previous.Db_Folder = ResolveProjectPath(previousWorkingFolder, previous.Db_Folder);
+    }
     const std::vector<std::string> previousLocks = projectLock_.LockedPaths();
     const ProjectRules::ProjectPaths paths = ProjectRules::SaveAsPaths(chosen);
     const std::string name = ProjectRules::ProjectNameOf(paths.projectPath);
@@ -429,9 +453,9 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
         return false;
     }
     const std::vector<std::string> previousRecent = RecentList() ? RecentList()->GetList() : std::vector<std::string>{};
-    auto backToPrevious = [this, previousProject, previousRmd, previousWorkingFolder,
-                           previousName = previous.Project_Name, holdPreviousLocks, previousModified, filesBefore,
-                           newDatabase, databaseExisted, previousRecent] {
+    auto backToPrevious = [this, previousProject, previousRmd, previousWorkingFolder, previousName, previousInUse,
+                           holdPreviousLocks, previousModified, filesBefore, newDatabase, databaseExisted,
+                           previousRecent] {
         const std::vector<std::string> notPutBack = filesBefore->PutBack();
         if (!databaseExisted)
             DBManager::RemoveDatabaseFile(newDatabase);
@@ -444,6 +468,14 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
         frame_.RmdPath() = previousRmd;
         frame_.SetWorkingFolder(previousWorkingFolder);
         frame_.MainParms().Project_Name = previousName;
+        databaseInUse_ = previousInUse;
+        if (!previousInUse.path.empty()) {
+            // The form shows the database the project still uses: a folder typed for the
+            // copy would move the project's database at its next save without a word.
+            frame_.MainParms().Db_Folder = previousInUse.folder;
+            frame_.MainParms().Db_Folder_Is_File_Folder = previousInUse.folderIsFileFolder;
+            frame_.ShowDatabaseFolder();
+        }
         holdPreviousLocks();
         // The form was saved under the new name only.
         frame_.SetModified(previousModified);
@@ -458,25 +490,38 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
     }
     EnterProjectWorkingFolder();
     RememberCurrentProject();
-    if (App::ShowInformationMessage(
-            "Save database?\n\nIf copying a project as a template for a new project then do not save.",
-            App::MB_YESNO) == App::IDYES &&
+    const int saveDatabase = App::ShowInformationMessage(
+        "Save database?\n\nIf copying a project as a template for a new project then do not save.", App::MB_YESNO);
+    if (saveDatabase == App::IDCANCEL) {
+        // Given up (Escape, or the program asked to end): nothing of the new name stays.
+        backToPrevious();
+        ShowProjectName();
+        return false;
+    }
+    if (saveDatabase == App::IDYES &&
         frame_.RunImport(
             Gui::SessionState::Saving,
-            [this, previous](ImportJob& job) { return frame_.WriteDatabase(job.Context, &previous); },
-            [this, savedLocks, backToPrevious](ImportJob& job) {
+            [this, previous](ImportJob& job) { return frame_.WriteDatabase(job.Context, &previous, &job.Problem); },
+            [this, savedLocks, backToPrevious, previousProject, newProject = paths.projectPath](ImportJob& job) {
                 if (!job.Ok) {
-                    // The write said what failed; the project stays the one it was, with its
-                    // data as they were, and nothing is read into the new database.
+                    // The project stays the one it was, with its data as they were, and
+                    // nothing is read into the new database; the box says so in words.
                     backToPrevious();
                     ShowProjectName();
+                    App::ShowErrorMessage(ProjectRules::SaveAsFailedText(
+                        newProject, job.Problem.empty() ? "its database could not be written" : job.Problem,
+                        previousProject));
                     return;
                 }
                 projectLock_.Acquire(savedLocks);
-                AfterSaveAs();
+                RememberDatabaseInUse();
+                // Saved whole; asked to end meanwhile, nothing more is read.
+                if (!Gui::ProgramEndRequested())
+                    AfterSaveAs();
             }))
         return true;
     projectLock_.Acquire(savedLocks);
+    RememberDatabaseInUse();
     AfterSaveAs();
     return true;
 }

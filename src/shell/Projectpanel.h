@@ -71,8 +71,19 @@ private:
     void OpenAfterDatabaseRead(bool read);
     void FinishOpen();
     void AfterSaveAs();
+    // The database the project reads and writes now, with the folder settings naming it.
+    void RememberDatabaseInUse();
 
     ProjectFrame& frame_;
+    // The database the open project reads and writes, and the folder settings that named
+    // it: a database folder typed since then says where a Save As puts its copy, not where
+    // the project's data are.
+    struct database_in_use_struct {
+        std::string path;  // absolute; empty without a project
+        std::string folder;
+        bool folderIsFileFolder = true;
+    };
+    database_in_use_struct databaseInUse_;
     // Keeps a second instance off the project this window has open.
     App::ProjectLock projectLock_;
     QFileDialog* OpenDialog = nullptr;

@@ -160,4 +160,15 @@ std::string ReplaceProjectQuestion(const std::string& path)
     return "Project file already exists:\n\n    " + path + "\n\nReplace it?";
 }
 
+std::string SaveAsFailedText(const std::string& newProject, const std::string& reason,
+                             const std::string& previousProject)
+{
+    std::string text = "Project not saved as " + ProjectNameOf(newProject) + ": " + reason + ".\n\n";
+    if (previousProject.empty())
+        text += "Nothing was saved.";
+    else
+        text += "The project is still " + ProjectNameOf(previousProject) + ", with its database as it was.";
+    return text + " The Write Database window lists the details.";
+}
+
 }  // namespace ProjectRules

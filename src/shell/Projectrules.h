@@ -99,4 +99,9 @@ private:
 // The question before New Project replaces an existing file.
 std::string ReplaceProjectQuestion(const std::string& path);
 
+// A Save As whose database could not be written: what happened, in the reason's words, and
+// that the project open is still the one it was (none when previousProject is empty).
+std::string SaveAsFailedText(const std::string& newProject, const std::string& reason,
+                             const std::string& previousProject);
+
 }  // namespace ProjectRules

@@ -486,11 +486,16 @@ void SettingsPanel::ConnectSettingsControls()
         connect(box, &QCheckBox::toggled, this, &SettingsPanel::ParmChange);
 }
 
-void SettingsPanel::ShowProjectSettings(const tessor_parms_struct& parms, double fileVersion)
+void SettingsPanel::ShowDatabaseFolder(const tessor_parms_struct& parms)
 {
     DBFolderCheckBox->setChecked(parms.Db_Folder_Is_File_Folder);
     SetEditText(DBFolder, ProjectDatabaseFolder(parms));
     DBFolderPanel->setVisible(!DBFolderCheckBox->isChecked());
+}
+
+void SettingsPanel::ShowProjectSettings(const tessor_parms_struct& parms, double fileVersion)
+{
+    ShowDatabaseFolder(parms);
     SetEditText(OutputFolder, parms.Output_Folder);
     SetEditText(RxInt, Utils::FormatFixedDot(parms.Rx_Int, 1));
     SetEditText(Suffix, parms.Suffix);

@@ -41,6 +41,7 @@ public:
 
     // The project's output, data, database and general settings and the panels' states
     // into the controls (fileVersion: the version of the file they came from).
+    void ShowDatabaseFolder(const tessor_parms_struct& parms);
     void ShowProjectSettings(const tessor_parms_struct& parms, double fileVersion);
     // Into the set: every page's single-value settings (the control table), the database
     // folder, the panels' states and the SPS format.

@@ -51,5 +51,7 @@ public:
     using ImportWork = std::function<bool(ImportJob&)>;
     using ImportDone = std::function<void(ImportJob&)>;
     virtual bool RunImport(Gui::SessionState state, ImportWork work, ImportDone done) = 0;
-    virtual bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous) = 0;
+    // plainReason (when given) takes the reason of a failure in words, for the caller to tell.
+    virtual bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous,
+                               std::string* plainReason = nullptr) = 0;
 };

@@ -198,6 +198,34 @@ TEST(Program, StartsHeadlessAndClosesOnTerminate)
     EXPECT_TRUE(std::filesystem::is_directory(work / "Project"));
 }
 
+// A logout while a box waits for an answer: the box ends as its cancel and the program
+// ends by itself within seconds, not by the last resort that ends it all the same (which
+// says so by its exit code).
+TEST(Program, TerminateWithABoxOpenEndsTheProgram)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    TestSupport::TempDir config;
+    OwnSettings(config);
+    TestSupport::TempDir work;
+    // A project file that is not there: the start warns in a box and waits.
+    const pid_t pid = Spawn(TESSOR_PROGRAM_PATH, {"missing.fbp"}, work.Path());
+    ASSERT_NE(pid, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!CatchesTerm(pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(CatchesTerm(pid));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    if (!WaitExit(pid, status, std::chrono::seconds(30))) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "program did not end after SIGTERM with a box open";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "program ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the program did not end by itself";
+}
+
 // A newcomer's first try, as the README's first section shows it: a sample survey made
 // with the generator, opened by the program started in the sample's folder, which reads
 // the sample's files into its database and remembers it.

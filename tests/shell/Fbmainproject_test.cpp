@@ -143,7 +143,7 @@ public:
         calls.push_back("LoadInputFiles " + std::to_string(report) + std::to_string(force));
         return true;
     }
-    bool WriteDatabase(ImportContext&, const tessor_parms_struct* previous) override
+    bool WriteDatabase(ImportContext&, const tessor_parms_struct* previous, std::string*) override
     {
         calls.push_back("WriteDatabase " + (previous ? previous->Project_Name : std::string("-")));
         return true;

@@ -2,6 +2,8 @@
 // and a write that fails says what failed and leaves the project as it was.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTextEdit>
@@ -28,7 +30,10 @@
 #include "framework/app/Projectlock.h"
 #include "framework/gui/Guimediators.h"
 #include "framework/gui/Logviewform.h"
+#include "framework/gui/Modalseam.h"
+#include "framework/gui/Qtmessageservice.h"
 #include "import/Projectdatabase.h"
+#include "shell/Plotspanel.h"
 #include "shell/Projectpanel.h"
 #include "shell/Projectrules.h"
 #include "shell/Transponderlist.h"
@@ -178,6 +183,7 @@ protected:
         fs::remove_all(CopyDatabase());
         for (const char* suffix : {"-wal", "-shm"})
             fs::remove(CopyDatabase() + suffix);
+        fs::remove_all(OtherDatabaseFolder());
     }
 
     void TearDown() override
@@ -232,14 +238,26 @@ protected:
         QApplication::processEvents();
     }
 
-    // Every file in the project's and the database's folders.
+    // Every file in the project's and the database's folders, and in the other database
+    // folder when there is one.
     static std::set<std::string> FolderFiles()
     {
         std::set<std::string> files;
-        for (const fs::path& folder : {fs::path(project_).parent_path(), fs::path(database_).parent_path()})
-            for (const auto& entry : fs::directory_iterator(folder))
-                files.insert(entry.path().string());
+        for (const fs::path& folder :
+             {fs::path(project_).parent_path(), fs::path(database_).parent_path(), OtherDatabaseFolder()})
+            if (fs::is_directory(folder))
+                for (const auto& entry : fs::directory_iterator(folder))
+                    files.insert(entry.path().string());
         return files;
+    }
+
+    // A database folder typed in the form before the Save As, beside the project's own.
+    static fs::path OtherDatabaseFolder() { return fs::path(database_).parent_path().parent_path() / "Database2"; }
+    static void TypeDatabaseFolder(TFBMain& window, const std::string& folder)
+    {
+        Child<QCheckBox>(window, "DBFolderCheckBox")->setChecked(false);
+        window.mainParms.Db_Folder_Is_File_Folder = false;
+        Child<QLineEdit>(window, "DBFolder")->setText(QString::fromStdString(folder));
     }
 
     static std::vector<std::string> RecentEntries(TFBMain& window)
@@ -310,21 +328,37 @@ TEST_F(SaveProjectAs, WithTheDatabaseTheCopyHoldsEveryStoredRow)
 
 TEST_F(SaveProjectAs, AFailedWriteSaysWhatFailedAndLeavesTheProjectAsItWas)
 {
+    const std::string noRoom = "the disk has no room for a copy of its database";
+    const std::string notWritten = "its database could not be written";
+    const std::string typedCopy = (OtherDatabaseFolder() / "Copy.db").string();
     const struct {
         const char* name;
         std::function<void()> spoil;  // makes the write of the copy's database fail
-        const char* said;             // in the box and the "Write Database" window
+        const char* said;             // in the "Write Database" window
+        std::string plain;            // the reason the box gives, in words
         bool diskFills = false;       // the disk fills up while the database is copied
+        bool typedFolder = false;     // the database folder was changed for the copy
     } cases[] = {
-        {"the disk full during the copy", [] {}, "Unable to copy the database", true},
+        {"the disk full during the copy", [] {}, "Unable to copy the database", noRoom, true},
         {"the disk full, over an earlier copy's parameter files",
          [] {
              WriteFile(CopyProject(), "[earlier copy]\r\n");
              WriteFile(ProjectRules::RmdPathOf(CopyProject()), "[earlier rmd]\r\n");
          },
-         "Unable to copy the database", true},
-        {"a folder where the database goes", [] { fs::create_directories(CopyDatabase()); }, "Copy.db"},
-        {"a file there that is no database", [] { WriteFile(CopyDatabase(), std::string(4096, 'x')); }, "Copy.db"},
+         "Unable to copy the database", noRoom, true},
+        {"the disk full, the copy going to another database folder", [] {}, "Unable to copy the database", noRoom,
+         true, true},
+        {"a folder where the database goes", [] { fs::create_directories(CopyDatabase()); }, "Copy.db",
+         CopyDatabase() + " is a folder, where its database would go"},
+        {"a file there that is no database", [] { WriteFile(CopyDatabase(), std::string(4096, 'x')); }, "Copy.db",
+         CopyDatabase() + " is already there and is not a project database; it was left as it is"},
+        {"a file that is no database in the folder typed for the copy",
+         [typedCopy] {
+             fs::create_directories(OtherDatabaseFolder());
+             WriteFile(typedCopy, std::string(4096, 'x'));
+         },
+         "Copy.db",
+         typedCopy + " is already there and is not a project database; it was left as it is", false, true},
         // The copy is made of the project's database, so a trigger there goes with it.
         {"a copy refusing receivers halfway",
          [] {
@@ -336,7 +370,7 @@ TEST_F(SaveProjectAs, AFailedWriteSaysWhatFailedAndLeavesTheProjectAsItWas)
                           nullptr, nullptr, nullptr);
              sqlite3_close(db);
          },
-         "no room for this receiver"},
+         "no room for this receiver", notWritten},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -349,6 +383,10 @@ TEST_F(SaveProjectAs, AFailedWriteSaysWhatFailedAndLeavesTheProjectAsItWas)
         const std::vector<receiver_struct> held = window.receivers;
         const std::size_t boxesBefore = boxes.Messages().size();
         const std::vector<std::string> recentBefore = RecentEntries(window);
+        const std::string folderShown = Child<QLineEdit>(window, "DBFolder")->text().toStdString();
+        const tessor_parms_struct parmsBefore = window.mainParms;
+        if (c.typedFolder)
+            TypeDatabaseFolder(window, OtherDatabaseFolder().string());
         c.spoil();
         const std::set<std::string> filesBefore = FolderFiles();
 
@@ -361,11 +399,17 @@ TEST_F(SaveProjectAs, AFailedWriteSaysWhatFailedAndLeavesTheProjectAsItWas)
         }
         ASSERT_EQ(boxes.Messages().size(), boxesBefore + 2);
         EXPECT_EQ(boxes.Messages().back().kind, App::MessageKind::Error);
-        // The box names the reason itself; the window lists all of it.
+        // The box says in words what happened and that the project is still the old one;
+        // the window lists the details.
         const std::string box = boxes.Messages().back().text;
-        EXPECT_EQ(box.rfind("Error writing database\n\n", 0), 0u) << box;
-        EXPECT_NE(box.find(c.said), std::string::npos) << box;
+        EXPECT_EQ(box, "Project not saved as Copy: " + c.plain +
+                           ".\n\nThe project is still Survey, with its database as it was. The Write Database "
+                           "window lists the details.");
         EXPECT_NE(LogText(window).find(c.said), std::string::npos) << LogText(window);
+        // The form shows the database folder the project uses, as its next save keeps it.
+        EXPECT_EQ(Child<QLineEdit>(window, "DBFolder")->text().toStdString(), folderShown);
+        EXPECT_EQ(window.mainParms.Db_Folder, parmsBefore.Db_Folder);
+        EXPECT_EQ(window.mainParms.Db_Folder_Is_File_Folder, parmsBefore.Db_Folder_Is_File_Folder);
         ASSERT_TRUE(window.importLogView);
         EXPECT_EQ(window.importLogView->windowTitle(), QStringLiteral("Write Database"));
 
@@ -408,5 +452,101 @@ TEST_F(SaveProjectAs, AFailedWriteSaysWhatFailedAndLeavesTheProjectAsItWas)
         EXPECT_EQ(window.projectPath, CopyProject());
         for (const std::string& table : DB::TessorDB::TableNames())
             EXPECT_EQ(StoredRows(CopyDatabase()).at(table), before.at(table)) << table;
+    }
+}
+
+// The database folder changed in the form for the copy: the copy is made of the database
+// the project uses, where it is, and goes where the new folder says, whole.
+TEST_F(SaveProjectAs, IntoAnotherDatabaseFolderTheCopyHoldsEveryStoredRow)
+{
+    ScopedRecordingMessageService boxes;
+    ScriptedModalRunner runner;
+    TFBMain window;
+    OpenAndEdit(window, runner, boxes);
+    const TableRows before = StoredRows(database_);
+    const std::size_t boxesBefore = boxes.Messages().size();
+    TypeDatabaseFolder(window, OtherDatabaseFolder().string());
+
+    SaveAsCopy(window, runner, boxes);
+    for (std::size_t i = boxesBefore; i < boxes.Messages().size(); ++i)
+        EXPECT_NE(boxes.Messages()[i].kind, App::MessageKind::Error) << boxes.Messages()[i].text;
+    EXPECT_EQ(LogText(window), "");
+    EXPECT_EQ(window.projectPath, CopyProject());
+    const std::string copied = (OtherDatabaseFolder() / "Copy.db").string();
+    EXPECT_EQ(ProjectFileDatabasePath(CopyProject()), copied);
+    ASSERT_TRUE(fs::exists(copied));
+    // The split, the deletion and the results: every row, in the new folder.
+    const TableRows rows = StoredRows(copied);
+    for (const std::string& table : DB::TessorDB::TableNames())
+        EXPECT_EQ(rows.at(table), before.at(table)) << table;
+    EXPECT_EQ(StoredRows(database_), before);
+    EXPECT_FALSE(fs::exists(CopyDatabase()));
+    window.Plots().CloseNetworkPlot();
+}
+
+// A request to end from outside (a logout) while the Save As asks: the question ends as
+// its cancel, nothing is saved, nothing of the new name stays, the window closes and the
+// project's locks go with it.
+TEST_F(SaveProjectAs, AnEndFromOutsideEndsTheQuestionAndLeavesNothingOfTheNewName)
+{
+    const struct {
+        const char* name;
+        bool changed;  // the project was changed: Save As asks first
+        const char* asked;
+    } cases[] = {
+        {"the question whether to save the changed project", true, "Current project is not saved - save now?"},
+        {"the database question", false,
+         "Save database?\n\nIf copying a project as a template for a new project then do not save."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        struct EndForgotten {
+            ~EndForgotten() { Gui::ClearProgramEndRequest(); }
+        } forget;
+        auto owned = std::make_unique<TFBMain>();
+        TFBMain& window = *owned;
+        {
+            ScopedRecordingMessageService boxes;
+            ScriptedModalRunner runner;
+            OpenAndEdit(window, runner, boxes);
+        }
+        const std::string projectBytes = ReadFile(project_);
+        const TableRows before = StoredRows(database_);
+        const std::set<std::string> filesBefore = FolderFiles();
+        window.modified = c.changed;
+
+        // The boxes as the program shows them, answered by the end request alone.
+        Gui::QtMessageService shown;
+        App::MessageService* recording = App::SetMessageService(&shown);
+        {
+            ScriptedModalRunner runner;
+            if (!c.changed)
+                runner.Expect("SaveDialog", {ChooseFile(CopyProject())});
+            runner.Expect("MessageBox", {Do([&window](QDialog&) { window.EndOnRequest(); })});
+            EXPECT_FALSE(window.Project().MainMenuFileSaveProjectAsClick());
+            ASSERT_TRUE(WaitIdle(window));
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+            ASSERT_FALSE(runner.Seen().empty());
+            EXPECT_EQ(runner.Seen().back().text, c.asked);
+            EXPECT_EQ(runner.Seen().back().result, App::IDCANCEL);
+            // No other question: the close asks nothing and saves nothing.
+            EXPECT_EQ(runner.Pending(), 0u);
+        }
+        App::SetMessageService(recording);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(window.projectPath, project_);
+        EXPECT_EQ(ReadFile(project_), projectBytes);
+        EXPECT_EQ(FolderFiles(), filesBefore);
+        EXPECT_FALSE(fs::exists(CopyProject()));
+        EXPECT_FALSE(fs::exists(ProjectRules::RmdPathOf(CopyProject())));
+        EXPECT_FALSE(fs::exists(CopyDatabase()));
+
+        owned.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(StoredRows(database_), before);
+        for (const std::string& path : {project_, database_, CopyProject(), CopyDatabase()})
+            EXPECT_FALSE(fs::exists(App::ProjectLock::LockFileOf(path))) << path;
     }
 }

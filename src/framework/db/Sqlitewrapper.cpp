@@ -1,5 +1,7 @@
 #include "framework/db/Sqlitewrapper.h"
 
+#include <cerrno>
+
 #include <atomic>
 
 #include <sqlite3.h>
@@ -70,8 +72,15 @@ SQLiteException::SQLiteException(const std::string& text, int code)
 }
 
 SQLiteException::SQLiteException(const std::string& text, sqlite3* handle)
-    : App::Exception(ConnectionMessage(text, handle)), Code(handle ? sqlite3_errcode(handle) : 0)
+    : App::Exception(ConnectionMessage(text, handle)),
+      Code(handle ? sqlite3_errcode(handle) : 0),
+      SystemError(handle ? sqlite3_system_errno(handle) : 0)
 {
+}
+
+bool SQLiteException::NoRoom() const
+{
+    return (Code & 0xff) == SQLITE_FULL || SystemError == ENOSPC || SystemError == EFBIG || SystemError == EDQUOT;
 }
 
 bool CheckSQLiteResult(sqlite3* handle, int expected, int actual)

@@ -30,6 +30,10 @@ public:
     SQLiteException(const std::string& text, sqlite3* handle);
 
     std::int32_t Code = 0;
+    // The system's error behind it (errno), 0 when none is known.
+    std::int32_t SystemError = 0;
+    // True when the disk (or the quota, or the size a file may have) left no room.
+    bool NoRoom() const;
 };
 
 // True when actual equals expected; otherwise raises "SQL command failed".

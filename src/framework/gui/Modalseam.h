@@ -15,6 +15,14 @@ using ModalRunner = std::function<int(QDialog&)>;
 ModalRunner SetModalRunner(ModalRunner runner);
 
 // Shows the dialog modally (or hands it to the installed runner) and answers its result.
+// Once the program is asked to end, the answer is the dialog's cancel, shown or not.
 int ExecModal(QDialog& dialog);
+
+// A request to end from outside (a logout, a shutdown): every dialog open is ended as
+// cancelled, and every one asked for from now on answers its cancel without showing.
+void RequestProgramEnd();
+bool ProgramEndRequested();
+// Forgets the request (a test that asked for it).
+void ClearProgramEndRequest();
 
 }  // namespace Gui
