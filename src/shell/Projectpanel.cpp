@@ -244,8 +244,12 @@ bool ProjectPanel::LockProject(const std::string& path)
         projectLock_.Release();
         return true;
     }
-    // Two project files may name one database: it is locked along with the file.
-    return LockProjectFiles({path, ProjectFileDatabasePath(path)});
+    // Two project files may name one database: it is locked along with the file, once the
+    // project names one.
+    const std::string database = ProjectFileDatabasePath(path);
+    if (database.empty())
+        return LockProjectFiles({path});
+    return LockProjectFiles({path, database});
 }
 
 bool ProjectPanel::LockProjectFiles(std::vector<std::string> paths)
@@ -271,7 +275,9 @@ bool ProjectPanel::LockDatabaseInUse()
 {
     // A window that holds its project holds the database it is about to use: a database
     // folder changed since the project was opened moves the lock along.
-    if (!projectLock_.IsHeld() || frame_.ProjectPath().empty())
+    // Without a database folder there is no database to hold yet.
+    if (!projectLock_.IsHeld() || frame_.ProjectPath().empty() ||
+        Utils::TrimText(frame_.MainParms().Db_Folder).empty())
         return true;
     const std::string database = DBManager::DatabasePath(frame_.MainParms());
     if (projectLock_.Holds(database))
