@@ -483,14 +483,20 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
 
 void ProjectPanel::AfterSaveAs()
 {
-    // The input files compared with the database of the new name, read when needed, and
-    // the map shown.
-    frame_.PlotBtnClick([this] {
+    const auto refresh = [this] {
         frame_.RefreshAdjustmentControls(nullptr);
         for (int page : {0, 1, 2})
             frame_.ScanFolderFiles(page, true);
         ShowProjectName();
-    });
+    };
+    // A project saved before any folder was set has no database to compare with yet.
+    if (!frame_.DatabaseFolderNotSet("Plot").empty()) {
+        refresh();
+        return;
+    }
+    // The input files compared with the database of the new name, read when needed, and
+    // the map shown.
+    frame_.PlotBtnClick(refresh);
 }
 
 void ProjectPanel::MainMenuFileDeleteProjectClick()

@@ -201,6 +201,20 @@ TEST(TFBMainNewProject, PlotAndStartBeforeAnyFolderSayWhatToSet)
         EXPECT_EQ(databases(), 0);
         EXPECT_EQ(Child<QPushButton>(start.window, "StartBtn")->text(), QStringLiteral("Start"));
     }
+
+    // Saved under another name before any folder: nothing to plot yet, and nothing said of it.
+    const std::size_t before = start.boxes.Messages().size();
+    start.boxes.ScriptAnswers({App::IDNO, App::IDNO});
+    start.dialogs.Expect("SaveDialog", {ChooseFile((start.work / "Project" / "Copy").string())});
+    EXPECT_TRUE(start.window.Project().MainMenuFileSaveProjectAsClick());
+    WaitIdle(start.window);
+    std::vector<std::string> texts = start.boxes.Texts();
+    texts.erase(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(before));
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "Current project is not saved - save now?",
+                         "Save database?\n\nIf copying a project as a template for a new project then do not save."}));
+    EXPECT_TRUE(fs::exists(start.work / "Project" / "Copy.fbp"));
+    EXPECT_EQ(databases(), 0);
 }
 
 // A new project pointed at a generated survey, given its data format and the settings in
