@@ -79,7 +79,11 @@ std::string DBManager::DatabasePath(const tessor_parms_struct& parms)
 
 DBManager::DBManager(const tessor_parms_struct& parms) : parms_(parms), path_(DatabasePath(parms))
 {
-    if (parms_.Db_Folder.empty() || !Utils::EnsureFolderExists(parms_.Db_Folder)) {
+    if (parms_.Db_Folder.empty()) {
+        Errors.push_back("No folder is set for the project database");
+        return;
+    }
+    if (!Utils::EnsureFolderExists(parms_.Db_Folder)) {
         Errors.push_back("Unable to create folder " + parms_.Db_Folder);
         return;
     }

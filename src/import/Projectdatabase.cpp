@@ -406,5 +406,7 @@ std::string ProjectFileDatabasePath(const std::string& projectFile)
     LoadProjectFile(projectFile, version, parms);
     parms.Project_Name = Utils::GetFileNameWithoutExtension(projectFile);
     parms.Db_Folder = ProjectDatabaseFolder(parms);
+    if (parms.Db_Folder.empty())
+        return {};
     return ResolveProjectPath(ProjectWorkingFolder(projectFile), DBManager::DatabasePath(parms));
 }

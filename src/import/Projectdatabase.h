@@ -38,5 +38,6 @@ bool WriteDatabase(ImportContext& context, const tessor_parms_struct* previous =
 
 // The database a project file names: the database folder as the main window takes it from
 // the file (a missing file gives the defaults), and the project's name with ".db"; a
-// relative folder taken from the project's working folder.
+// relative folder taken from the project's working folder. Empty while the file names no
+// database folder.
 std::string ProjectFileDatabasePath(const std::string& projectFile);

@@ -24,7 +24,11 @@ void ResetProjectParms(tessor_parms_struct& parms) { ResetProjectParms(parms, Cu
 
 std::string DbFolderOfDataFolder(std::string_view dataFolder)
 {
-    return (std::filesystem::path(Utils::TrimText(dataFolder)) / "DB").string();
+    // Without a data folder "DB" would be made wherever the program happens to be.
+    const std::string folder = Utils::TrimText(dataFolder);
+    if (folder.empty())
+        return {};
+    return (std::filesystem::path(folder) / "DB").string();
 }
 
 std::string ProjectDatabaseFolder(bool dbFolderIsFileFolder, std::string_view dataFolder, std::string_view dbFolder)

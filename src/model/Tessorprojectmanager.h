@@ -14,7 +14,7 @@ void ResetProjectParms(tessor_parms_struct& parms, const screen_geometry_struct&
 void ResetProjectParms(tessor_parms_struct& parms);
 
 // The database folder kept with the data files: "DB" in the data folder, blanks around it
-// not counted.
+// not counted; none while no data folder is set.
 std::string DbFolderOfDataFolder(std::string_view dataFolder);
 // The database folder a set names: the data folder's when Db_Folder_Is_File_Folder is set,
 // else Db_Folder, as the main window takes them from a project file.

@@ -50,6 +50,8 @@ public:
     // The settings.
     virtual bool RmdEnabled() const = 0;
     virtual std::string OutputFolder() const = 0;
+    // What must be set before the project's database has a folder; empty once it has one.
+    virtual std::string DatabaseFolderNotSet(const std::string& command) const = 0;
     // Per used data file, in list order, the column of its format.
     virtual std::vector<std::int32_t> UsedDataFileFormatColumns() const = 0;
     virtual tessor_parms_struct& AdjustmentTarget() = 0;

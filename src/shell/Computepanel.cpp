@@ -272,6 +272,10 @@ void ComputePanel::StartComputeRun(QObject* sender)
 {
     if (frame_.Session().Refused("Start"))
         return;
+    if (const std::string unset = frame_.DatabaseFolderNotSet("Start"); !unset.empty()) {
+        App::ShowInformationMessage(unset, App::MB_OK);
+        return;
+    }
     const StartSender kind = SenderKind(sender);
     if (frame_.Modified())
         frame_.ReadAdjustmentControls(frame_.AdjustmentTarget());

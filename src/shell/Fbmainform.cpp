@@ -585,6 +585,12 @@ std::string TFBMain::OutputFolder() const
     return settingsPanel_->OutputFolderText();
 }
 
+std::string TFBMain::DatabaseFolderNotSet(const std::string& command) const
+{
+    return ProjectRules::DatabaseFolderNotSetText(command, mainParms.Db_Folder_Is_File_Folder, DataFolderText(),
+                                                  mainParms.Db_Folder);
+}
+
 std::string TFBMain::DataFolderText() const
 {
     return filePages_->DataFolderText();
@@ -972,6 +978,8 @@ void TFBMain::LoadProjectIntoForm()
         settingsPanel_->SwitchRmdOff();
         mainParms.Rmd_Parms.RMD_Enable = false;
         ShowProjectParms(mainParms);
+    } else {
+        ShowNewProjectDefaults();
     }
     std::error_code error;
     if (rmdPath.empty() || !std::filesystem::exists(rmdPath, error))
@@ -1001,6 +1009,25 @@ void TFBMain::LoadProjectIntoForm()
     plots_->EnableTimeSeries(false);
     modified = false;
     project_->ShowProjectName();
+}
+
+void TFBMain::ShowNewProjectDefaults()
+{
+    // New Project saves the form over its defaults, so a form no project has filled must
+    // already show them. The tool windows keep the places the start-up gave them.
+    const win_parms_struct network = mainParms.Network_Wp;
+    const win_parms_struct pick = mainParms.Pick_Wp;
+    ResetProjectParms(mainParms);
+    mainParms.Network_Wp = network;
+    mainParms.Pick_Wp = pick;
+    // The settings are those of a file this version writes.
+    projectFileVersion = Utils::GetVersionNumber();
+    // The window stays where it is, on the page it shows, its panels as wide as they are.
+    tessor_parms_struct shown = mainParms;
+    shown.Wp = win_parms_struct{};
+    shown.Active_Page = -1;
+    shown.Panel_Width = {};
+    ShowProjectParms(shown);
 }
 
 void TFBMain::ApplyProjectDefaults()

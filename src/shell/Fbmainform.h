@@ -197,6 +197,8 @@ public:
     // A set's adjustment settings, or its input, output and form settings, into the controls.
     void ShowAdjustmentParms(tessor_parms_struct parms) override;
     void ShowProjectParms(tessor_parms_struct parms);
+    // Before any project: the main set and the form hold what a new project starts with.
+    void ShowNewProjectDefaults();
     // The file named by projectPath: its adjustment settings, or all of them, into the
     // controls and the set in use.
     void ApplyAdjustmentDefaults() override;
@@ -309,6 +311,7 @@ public:
 
     bool RmdEnabled() const override;
     std::string OutputFolder() const override;
+    std::string DatabaseFolderNotSet(const std::string& command) const override;
     std::string DataFolderText() const override;
     std::vector<std::int32_t> UsedDataFileFormatColumns() const override;
     void ShowRmdSettingsUsed() override;

@@ -60,4 +60,6 @@ public:
     // The changed input files read on the session's worker; done runs once it has ended.
     using ImportDone = std::function<void(ImportJob&)>;
     virtual bool ImportChangedFiles(bool force, ImportDone done) = 0;
+    // What must be set before the project's database has a folder; empty once it has one.
+    virtual std::string DatabaseFolderNotSet(const std::string& command) const = 0;
 };

@@ -255,6 +255,12 @@ void PlotsPanel::PlotBtnClick(std::function<void()> done)
         ended();
         return;
     }
+    // Without its folder the database would be made wherever the program happens to be.
+    if (const std::string unset = frame_.DatabaseFolderNotSet("Plot"); !unset.empty()) {
+        App::ShowInformationMessage(unset, App::MB_OK);
+        ended();
+        return;
+    }
     const bool started = frame_.ImportChangedFiles(false, [this, ended](ImportJob& job) {
         if (job.Ok && !frame_.Session().StopRequested())
             ShowNetworkPlot();

@@ -54,6 +54,8 @@ public:
     virtual void RefreshTransponderList() = 0;
     // done (when given) runs once the map is shown; not when the command stopped early.
     virtual void PlotBtnClick(std::function<void()> done) = 0;
+    // What must be set before the project's database has a folder; empty once it has one.
+    virtual std::string DatabaseFolderNotSet(const std::string& command) const = 0;
     virtual void ShowNetworkPlot() = 0;
     virtual void CloseNetworkPlot() = 0;
 

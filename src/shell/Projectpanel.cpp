@@ -251,8 +251,12 @@ bool ProjectPanel::LockProject(const std::string& path)
         projectLock_.Release();
         return true;
     }
-    // Two project files may name one database: it is locked along with the file.
-    return LockProjectFiles({path, ProjectFileDatabasePath(path)});
+    // Two project files may name one database: it is locked along with the file, once the
+    // project names one.
+    const std::string database = ProjectFileDatabasePath(path);
+    if (database.empty())
+        return LockProjectFiles({path});
+    return LockProjectFiles({path, database});
 }
 
 bool ProjectPanel::LockProjectFiles(std::vector<std::string> paths)
@@ -278,7 +282,9 @@ bool ProjectPanel::LockDatabaseInUse()
 {
     // A window that holds its project holds the database it is about to use: a database
     // folder changed since the project was opened moves the lock along.
-    if (!projectLock_.IsHeld() || frame_.ProjectPath().empty())
+    // Without a database folder there is no database to hold yet.
+    if (!projectLock_.IsHeld() || frame_.ProjectPath().empty() ||
+        Utils::TrimText(frame_.MainParms().Db_Folder).empty())
         return true;
     const std::string database = DBManager::DatabasePath(frame_.MainParms());
     if (projectLock_.Holds(database) || LockProjectFiles({frame_.ProjectPath(), database})) {
@@ -528,14 +534,20 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
 
 void ProjectPanel::AfterSaveAs()
 {
-    // The input files compared with the database of the new name, read when needed, and
-    // the map shown.
-    frame_.PlotBtnClick([this] {
+    const auto refresh = [this] {
         frame_.RefreshAdjustmentControls(nullptr);
         for (int page : {0, 1, 2})
             frame_.ScanFolderFiles(page, true);
         ShowProjectName();
-    });
+    };
+    // A project saved before any folder was set has no database to compare with yet.
+    if (!frame_.DatabaseFolderNotSet("Plot").empty()) {
+        refresh();
+        return;
+    }
+    // The input files compared with the database of the new name, read when needed, and
+    // the map shown.
+    frame_.PlotBtnClick(refresh);
 }
 
 void ProjectPanel::MainMenuFileDeleteProjectClick()

@@ -78,6 +78,22 @@ std::string ProjectStatusText(const std::string& projectPath)
     return "Project: " + ProjectNameOf(projectPath);
 }
 
+std::string DatabaseFolderNotSetText(const std::string& command, bool dbFolderIsFileFolder,
+                                     const std::string& dataFolder, const std::string& dbFolder)
+{
+    if (dbFolderIsFileFolder && Utils::TrimText(dataFolder).empty())
+        return command +
+               " needs the folder of the data files first: the project database is kept in its \"DB\" folder.\n\n"
+               "On the Data Files page, choose the Folder that holds the data files, or untick \"Same as file "
+               "folder\" under Database Folder and choose a folder for the database.";
+    if (!dbFolderIsFileFolder && Utils::TrimText(dbFolder).empty())
+        return command +
+               " needs a folder for the project database first.\n\n"
+               "On the Data Files page, choose one under Database Folder, or tick \"Same as file folder\" to "
+               "keep the database in the \"DB\" folder of the data files.";
+    return {};
+}
+
 bool AsksToRevert(bool readOk, bool receiversRead)
 {
     return !readOk && receiversRead;

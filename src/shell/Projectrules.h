@@ -58,6 +58,12 @@ ProjectPaths SaveAsPaths(const std::string& chosen);
 // "Project: " and the project's name.
 std::string ProjectStatusText(const std::string& projectPath);
 
+// What the person must set before a command can use the project's database: the data
+// files' folder when the database is kept in its "DB" folder, else the database folder.
+// Empty once that folder is set.
+std::string DatabaseFolderNotSetText(const std::string& command, bool dbFolderIsFileFolder,
+                                     const std::string& dataFolder, const std::string& dbFolder);
+
 // After the project database was read: keep what was read, drop the receivers read and
 // read the input files, or read the input files.
 enum class DatabaseReadChoice { Keep, Revert, ReadInputs };

@@ -297,14 +297,19 @@ TEST(ProjectFileDatabase, ARelativeFolderIsTheProjectsOwnWhereverTheProgramStart
         bool dbFolderIsFileFolder;
         const char* dbFolder;
         std::string expected;
+        const char* dataFolder = "./Data";
     };
+    // A project with no folder set yet names no database: none is made, nor locked, in the
+    // folder the program started in.
     for (const Case& c : {Case{false, "./Database", surveyFolder + "/Database/Big.db"},
                           Case{true, "", surveyFolder + "/Data/DB/Big.db"},
-                          Case{false, "/elsewhere/Database", "/elsewhere/Database/Big.db"}}) {
+                          Case{false, "/elsewhere/Database", "/elsewhere/Database/Big.db"},
+                          Case{true, "", "", ""},
+                          Case{false, "", "", "./Data"}}) {
         SCOPED_TRACE(c.dbFolder);
         tessor_parms_struct parms;
         ResetProjectParms(parms);
-        parms.Fb_Folder = "./Data";
+        parms.Fb_Folder = c.dataFolder;
         parms.Db_Folder = c.dbFolder;
         parms.Db_Folder_Is_File_Folder = c.dbFolderIsFileFolder;
         ASSERT_TRUE(SaveProjectFile(projectFile.string(), 6.1, parms));

@@ -125,9 +125,14 @@ TEST(TFBMainSettingStates, FollowTheSettingsAtStartUpAfterOpeningAndAfterRuns)
         // Interpolation parameters only with an interpolation chosen.
         const bool interpolating =
             Child<QComboBox>(window, "Interpolation")->currentIndex() > 0 && Child<QComboBox>(window, "OutputReceivers")->currentIndex() < 2;
-        EXPECT_EQ(Child<QLineEdit>(window, "InterpModel")->isVisibleTo(&window), interpolating) << state.name;
-        EXPECT_EQ(Child<QWidget>(window, "InterpolateDistance")->isVisibleTo(&window), interpolating) << state.name;
-        if (std::string(state.name).find("project") != std::string::npos) {
+        // Shown or hidden by themselves, whichever page is in front.
+        EXPECT_EQ(!Child<QLineEdit>(window, "InterpModel")->isHidden(), interpolating) << state.name;
+        EXPECT_EQ(!Child<QWidget>(window, "InterpolateDistance")->isHidden(), interpolating) << state.name;
+        // Before any project the form holds a new project's settings, which interpolate; the
+        // project's file turns interpolation off.
+        if (std::string(state.name) == "no project") {
+            EXPECT_TRUE(interpolating) << state.name;
+        } else if (std::string(state.name).find("project") != std::string::npos) {
             EXPECT_FALSE(interpolating) << state.name;
         }
 

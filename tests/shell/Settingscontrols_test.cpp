@@ -80,6 +80,7 @@ TEST(SettingsControlRows, EveryRowShowsWhatItStored)
 TEST(SettingsControlRows, SmallRules)
 {
     EXPECT_EQ(DbFolderOfFileFolder(" /data/x "), "/data/x/DB");
+    EXPECT_EQ(DbFolderOfFileFolder("  "), "");
     EXPECT_EQ(P1IdOf(""), ' ');
     EXPECT_EQ(P1IdOf("VQ"), 'V');
     EXPECT_EQ(SourceMatchingOf(true, false), 0);

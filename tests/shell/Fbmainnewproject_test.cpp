@@ -1,0 +1,322 @@
+// File > New Project as a person meets it first: the program started in an empty folder
+// with no settings, a project made, pointed at a survey and run through to its SPS files.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Pumpuntil.h"
+#include "Sessionwait.h"
+#include "Surveygen.h"
+#include "Surveyrun.h"
+#include "Windowcontrols.h"
+#include "framework/app/Inisettings.h"
+#include "framework/gui/Logviewform.h"
+#include "model/Spsutils.h"
+#include "model/Tessorprojectmanager.h"
+#include "network/NetworkForm.h"
+#include "output/Spsoutput.h"
+#include "shell/Fbformat.h"
+#include "shell/Fbmainform.h"
+#include "shell/Filelistitems.h"
+#include "shell/Plotspanel.h"
+#include "shell/Projectpanel.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Screenshots.h"
+#include "support/Scriptedmodalrunner.h"
+#include "support/Testutils.h"
+
+namespace fs = std::filesystem;
+using namespace TestSupport;
+
+namespace {
+
+// Every key of a project file but the window's own places, as section/key -> value.
+std::map<std::string, std::string> SettingsOf(const fs::path& file)
+{
+    const App::IniSettings ini(file.string(), true);
+    std::map<std::string, std::string> keys;
+    for (const std::string& section : ini.ReadSections()) {
+        if (section == "FORM_SETTINGS" || section == "APPLICATION")
+            continue;
+        for (const std::string& key : ini.ReadSection(section))
+            keys[section + "/" + key] = ini.ReadString(section, key, "<none>");
+    }
+    return keys;
+}
+
+// The program as a person starts it: in an empty folder, with settings of its own.
+struct FreshStart {
+    TempDir work;
+    ScopedRecordingMessageService boxes;
+    ScriptedModalRunner dialogs;
+    TFBMain window;
+
+    FreshStart()
+    {
+        window.StartUp({}, work.Path().string(), (work / "settings.ini").string());
+        WaitIdle(window);
+    }
+
+    fs::path NewProject(const std::string& name)
+    {
+        dialogs.Expect("OpenDialog", {ChooseFile((work / "Project" / name).string())});
+        window.Project().MainMenuFileNewProjectClick();
+        WaitIdle(window);
+        return work / "Project" / (name + ".fbp");
+    }
+
+    ~FreshStart()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<TLogView*>(top))
+                top->close();
+        window.Plots().CloseNetworkPlot();
+    }
+};
+
+// Typed into an edit, as a person types it: the window hears of it as of a key press.
+void Type(TFBMain& window, const char* name, const std::string& text)
+{
+    auto* edit = Child<QLineEdit>(window, name);
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromStdString(text));
+}
+
+void Choose(TFBMain& window, const char* name, int index)
+{
+    auto* combo = Child<QComboBox>(window, name);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+}  // namespace
+
+TEST(TFBMainNewProject, AtStartUpHoldsTheDefaultsOfANewProject)
+{
+    FreshStart start;
+    SaveScreenshot(start.window, "fbmain_start_without_project.png");
+    const fs::path project = start.NewProject("Fresh");
+    EXPECT_TRUE(start.boxes.Texts().empty()) << start.boxes.Texts().front();
+    ASSERT_TRUE(fs::exists(project));
+
+    const App::IniSettings file(project.string(), true);
+    struct Key {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Key expected[] = {
+        {"OUTPUT_SETTINGS", "Rx_Int", "500.0000"},
+        {"OUTPUT_SETTINGS", "Instr_Codes_Count", "1"},
+        {"OUTPUT_SETTINGS", "Instr_Codes_0", "HG"},
+        {"OUTPUT_SETTINGS", "Interpolation", "2"},
+        {"OUTPUT_SETTINGS", "Interp_Model", "2"},
+        {"OUTPUT_SETTINGS", "Interp_Poly_Order", "3"},
+        {"OUTPUT_SETTINGS", "Interpolate_Distance", "350.0"},
+        {"OUTPUT_SETTINGS", "Extrapolate_Distance", "50.0"},
+        {"OUTPUT_SETTINGS", "Output_Receivers", "1"},
+        {"MISC_SETTINGS", "Source_Matching", "2"},
+        {"MISC_SETTINGS", "Suppress_Error_Messages", "1"},
+        {"MISC_SETTINGS", "SPS_Output_Format", "1"},
+        {"MISC_SETTINGS", "Sma_Size_0", "5"},
+        {"MISC_SETTINGS", "Sma_Size_2", "20"},
+        {"DATA_FILES", "Db_Folder_Is_File_Folder", "1"},
+        {"SPS_FILE_SETTINGS", "Sline_Col", "2"},
+        {"SPS_FILE_SETTINGS", "Rline_Len", "10"},
+        {"COMPUTE_SETTINGS", "Poly_Order", "3"},
+        {"COMPUTE_SETTINGS", "Default_Fb_Sd", "10.00"},
+        {"COMPUTE_SETTINGS", "Max_Iterations", "50"},
+        {"COMPUTE_SETTINGS", "Max_Delta_Pos", "100.00"},
+        {"COMPUTE_SETTINGS", "Compute_Depth", "1"},
+    };
+    for (const Key& key : expected)
+        EXPECT_EQ(file.ReadString(key.section, key.key, "<none>"), key.value) << key.section << " " << key.key;
+
+    // Every other setting is a new project's too; the form shows the year a zero year stands
+    // for.
+    tessor_parms_struct reset;
+    ResetProjectParms(reset);
+    const fs::path resetFile = start.work / "reset.fbp";
+    ASSERT_TRUE(SaveProjectFile(resetFile.string(), 6.10, reset));
+    std::map<std::string, std::string> written = SettingsOf(project);
+    std::map<std::string, std::string> defaults = SettingsOf(resetFile);
+    written.erase("MISC_SETTINGS/Start_Year");
+    defaults.erase("MISC_SETTINGS/Start_Year");
+    EXPECT_EQ(written, defaults);
+    // The movement-detection set starts from the same defaults.
+    std::map<std::string, std::string> rmd = SettingsOf(fs::path(project).replace_extension(".rmd"));
+    rmd.erase("MISC_SETTINGS/Start_Year");
+    EXPECT_EQ(rmd, defaults);
+}
+
+// Before any folder is set there is no place for the database: the command says what to set
+// and makes no database anywhere.
+TEST(TFBMainNewProject, PlotAndStartBeforeAnyFolderSayWhatToSet)
+{
+    FreshStart start;
+    start.NewProject("Fresh");
+    const auto databases = [&start] {
+        int count = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(start.work.Path()))
+            if (entry.path().extension() == ".db" || entry.path().filename() == "DB")
+                ++count;
+        return count;
+    };
+    struct Case {
+        const char* button;
+        bool sameAsFileFolder;
+        const char* begins;
+    };
+    const Case cases[] = {
+        {"PlotBtn", true, "Plot needs the folder of the data files first"},
+        {"StartBtn", true, "Start needs the folder of the data files first"},
+        {"PlotBtn", false, "Plot needs a folder for the project database first"},
+        {"StartBtn", false, "Start needs a folder for the project database first"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.sameAsFileFolder ? " same as file folder" : " own folder"));
+        auto* same = Child<QCheckBox>(start.window, "DBFolderCheckBox");
+        if (same->isChecked() != c.sameAsFileFolder)
+            same->click();
+        const std::size_t before = start.boxes.Messages().size();
+        Press(start.window, c.button);
+        WaitIdle(start.window);
+        std::vector<RecordedMessage> boxes = start.boxes.Messages();
+        boxes.erase(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(before));
+        ASSERT_EQ(boxes.size(), 1u) << boxes.back().text;
+        EXPECT_EQ(boxes[0].kind, App::MessageKind::Information);
+        EXPECT_EQ(boxes[0].text.rfind(c.begins, 0), 0u) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find("Data Files page"), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(databases(), 0);
+        EXPECT_EQ(Child<QPushButton>(start.window, "StartBtn")->text(), QStringLiteral("Start"));
+    }
+
+    // Saved under another name before any folder: nothing to plot yet, and nothing said of it.
+    const std::size_t before = start.boxes.Messages().size();
+    start.boxes.ScriptAnswers({App::IDNO, App::IDNO});
+    start.dialogs.Expect("SaveDialog", {ChooseFile((start.work / "Project" / "Copy").string())});
+    EXPECT_TRUE(start.window.Project().MainMenuFileSaveProjectAsClick());
+    WaitIdle(start.window);
+    std::vector<std::string> texts = start.boxes.Texts();
+    texts.erase(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(before));
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "Current project is not saved - save now?",
+                         "Save database?\n\nIf copying a project as a template for a new project then do not save."}));
+    EXPECT_TRUE(fs::exists(start.work / "Project" / "Copy.fbp"));
+    EXPECT_EQ(databases(), 0);
+}
+
+// A new project pointed at a generated survey, given its data format and the settings in
+// which the generated project differs from a new one, writes the generated project's SPS
+// files: every other setting of the new project is the one the generated project holds.
+TEST(TFBMainNewProject, PointedAtASurveyWritesItsSpsFiles)
+{
+    TempDir generated;
+    SurveyGen::survey_spec_struct spec;
+    spec.name = "Gen";
+    spec.receiverLines = 2;
+    spec.receiversPerLine = 4;
+    spec.observationsPerReceiver = 16;
+    const SurveyGen::Survey survey(spec);
+    const SurveyGen::written_survey_struct written = SurveyGen::WriteSurveyProject(survey, generated.Path());
+    const tessor_parms_struct parms = SurveyGen::SurveyProjectParms(survey, generated.Path());
+
+    SurveyGen::run_options_struct options;
+    options.workFolder = generated / "Run";
+    const SurveyGen::run_report_struct run = SurveyGen::RunProject(written.projectFile, options);
+    ASSERT_TRUE(run.ok) << run.error;
+    ASSERT_FALSE(run.spsFiles.empty());
+
+    FreshStart start;
+    TFBMain& window = start.window;
+    const fs::path project = start.NewProject("Fresh");
+
+    // The three folders and every file in them.
+    const std::pair<const char*, const char*> pages[] = {
+        {"SFolder", "SIncAllBtn"}, {"RFolder", "RIncAllBtn"}, {"XFolder", "XIncAllBtn"}};
+    const std::string folders[] = {parms.Src_Folder, parms.Rx_Folder, parms.Fb_Folder};
+    for (std::size_t i = 0; i < 3; ++i) {
+        Child<QLineEdit>(window, pages[i].first)->setText(QString::fromStdString(folders[i]));
+        Child<QPushButton>(window, pages[i].second)->click();
+    }
+    auto* dataFiles = Child<QTreeWidget>(window, "XDstList");
+    ASSERT_EQ(FileListItems::Names(*dataFiles), parms.Fb_Files);
+
+    // The data format, chosen for every data file (the dialog the include closed at once
+    // gone first).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dataFiles->selectAll();
+    Child<QPushButton>(window, "FBFileFormatBtn")->click();
+    auto* format = window.findChild<TFBFormat*>();
+    ASSERT_NE(format, nullptr);
+    ASSERT_TRUE(format->isVisible());
+    const fbformat_struct survey_format = SurveyGen::SurveyDataFormat();
+    format->FileFormat->setCurrentIndex(survey_format.Fileformat);
+    format->Format->setText(QString::fromStdString(survey_format.Format));
+    format->FieldDelimited->setChecked(true);
+    format->Delimiter->setText(QString::fromStdString(survey_format.Delimiter));
+    format->IgnoreConsecutiveDelimiters->setChecked(survey_format.Ignoreconsecdelim);
+    format->OkBtn->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Where the generated project differs from a new one.
+    Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "OptionsPage"));
+    Type(window, "Convergence", "0.001");
+    Type(window, "DefaultFBSD", "1");
+    Type(window, "DefaultAcousticSD", "0.5");
+    if (Child<QCheckBox>(window, "ComputeCableDepth")->isChecked() != parms.Compute_Depth)
+        Child<QCheckBox>(window, "ComputeCableDepth")->click();
+    Choose(window, "TransponderMatchingOption", parms.Transponder_Matching);
+    Choose(window, "Interpolation", parms.Interpolation);
+    Choose(window, "SPSFormat", parms.SPS_Output_Format - 1);
+    Child<QLineEdit>(window, "OutputFolder")->setText(QString::fromStdString((start.work / "Output").string()));
+    EXPECT_TRUE(start.boxes.Texts().empty()) << start.boxes.Texts().front();
+
+    Press(window, "PlotBtn");
+    WaitIdle(window);
+    EXPECT_TRUE(start.boxes.Texts().empty()) << start.boxes.Texts().front();
+    ASSERT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
+    ASSERT_NE(window.NetworkPlot(), nullptr);
+    EXPECT_TRUE(window.NetworkPlot()->isVisible());
+
+    Press(window, "StartBtn");
+    ASSERT_TRUE(PumpUntil([&window] { return window.session.IsIdle(); }));
+    EXPECT_TRUE(start.boxes.Texts().empty()) << start.boxes.Texts().front();
+    Press(window, "OutputBtn");
+    WaitIdle(window);
+    EXPECT_TRUE(start.boxes.Texts().empty()) << start.boxes.Texts().front();
+    SaveScreenshot(window, "fbmain_new_project_after_output.png");
+
+    for (const std::string& runFile : run.spsFiles) {
+        const fs::path name = fs::path(runFile).filename();
+        SCOPED_TRACE(name.string());
+        const fs::path windowFile = start.work / "Output" / name;
+        ASSERT_TRUE(fs::exists(windowFile));
+        EXPECT_EQ(ReadFile(windowFile), ReadFile(runFile));
+    }
+
+    // Saved, the new project's settings are the generated one's, but for its own folders.
+    ASSERT_TRUE(window.Project().MainMenuFileSaveProjectClick());
+    const auto settings = [](const fs::path& file) {
+        std::map<std::string, std::string> keys = SettingsOf(file);
+        std::erase_if(keys, [](const auto& key) {
+            return !key.first.starts_with("COMPUTE_SETTINGS/") && !key.first.starts_with("OUTPUT_SETTINGS/") &&
+                   !key.first.starts_with("MISC_SETTINGS/");
+        });
+        for (const char* key : {"MISC_SETTINGS/Start_Year", "OUTPUT_SETTINGS/Output_Folder", "MISC_SETTINGS/Has_Picks"})
+            keys.erase(key);
+        return keys;
+    };
+    EXPECT_EQ(settings(project), settings(written.projectFile));
+}
