@@ -70,6 +70,7 @@ protected:
         context.Pages.SDstList = {"shots.s"};
         context.Pages.RDstList = {"pre.r"};
         context.Pages.XDstList = {{"a.txt", 1}, {"b.txt", 1}};
+        ImportTest::AgeFiles(dir.Path());
     }
 
     bool Import(bool force = false)
@@ -168,10 +169,13 @@ protected:
 
     void Touch(const std::string& name, const std::string& text)
     {
-        TestSupport::WriteFile(dir / "data" / name, text);
-        // A later modification time whatever the clock's resolution.
+        // A later modification time whatever the clock's resolution, still before the read.
         const auto path = dir / "data" / name;
-        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+        const auto before = std::filesystem::exists(path)
+                                ? std::filesystem::last_write_time(path)
+                                : std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        TestSupport::WriteFile(path, text);
+        std::filesystem::last_write_time(path, before + std::chrono::seconds(5));
     }
 };
 

@@ -84,6 +84,9 @@ protected:
         source_struct twin = survey.Sources().front();
         twin.num += 1000.0;
         std::ofstream(written.sourceFile, std::ios::binary | std::ios::app) << SurveyGen::SourceRecord(twin) << "\r\n";
+        // Written before the project reads it, as the rest of the survey.
+        std::filesystem::last_write_time(written.sourceFile,
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     }
 
     TempDir dir;
