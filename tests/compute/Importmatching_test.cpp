@@ -928,6 +928,7 @@ protected:
         format.Delimiter = ",";
         TestSupport::WriteFile(dir / "data" / "a.txt", Rec(1, 101, "100.5") + Rec(2, 101, "101.5"));
         TestSupport::WriteFile(dir / "data" / "b.txt", Rec(3, 101, "102.5") + Rec(4, 101, "103.5"));
+        ImportTest::AgeFiles(dir.Path());
     }
 
     // A record of the case's layout, with its line end.

@@ -316,6 +316,8 @@ TEST(TFBMainNewProject, PointedAtASurveyWritesItsSpsFiles)
         });
         for (const char* key : {"MISC_SETTINGS/Start_Year", "OUTPUT_SETTINGS/Output_Folder", "MISC_SETTINGS/Has_Picks"})
             keys.erase(key);
+        // The sample's own movement-detection set, which this person does not use.
+        std::erase_if(keys, [](const auto& key) { return key.first.starts_with("COMPUTE_SETTINGS/RMD_"); });
         return keys;
     };
     EXPECT_EQ(settings(project), settings(written.projectFile));
