@@ -47,6 +47,9 @@ public:
     virtual QPointer<TLogView>& DebugLogView() = 0;
     virtual QPointer<TLogView>& OutputReportView() = 0;
 
+    // No project open: the run's commands have no database or folders to work in.
+    virtual bool ProjectOpen() const = 0;
+
     // The settings.
     virtual bool RmdEnabled() const = 0;
     virtual std::string OutputFolder() const = 0;

@@ -270,6 +270,8 @@ struct ComputePanel::StartJob {
 
 void ComputePanel::StartComputeRun(QObject* sender)
 {
+    if (!frame_.ProjectOpen())
+        return;
     if (frame_.Session().Refused("Start"))
         return;
     if (const std::string unset = frame_.DatabaseFolderNotSet("Start"); !unset.empty()) {
@@ -665,7 +667,7 @@ private:
 void ComputePanel::OutputBtnClick()
 {
     // The output reads and changes the receivers the worker is writing.
-    if (RefusedWhileComputing("Output SPS"))
+    if (!frame_.ProjectOpen() || RefusedWhileComputing("Output SPS"))
         return;
     // The controls are stored first so that the window and the runner map the same values.
     frame_.StoreInputSettings();

@@ -164,6 +164,8 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent), settingsPanel_(std::mak
             QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
         }
     };
+    // No project yet: its commands wait for one.
+    UpdateProjectCommands();
 }
 
 TFBMain::~TFBMain()
@@ -748,17 +750,25 @@ bool TFBMain::ReportProgress(std::int64_t done, std::int64_t total)
 
 void TFBMain::SetImportBusy(bool busy)
 {
-    // The steps before a run keep Stop usable; the other buttons refuse as during a run.
-    ToolBar->setEnabled(!busy || compute_->StartStepsRunning());
-    // Both Output SPS buttons look as they answer: refused until the work ends.
-    compute_->EnableOutput(!busy);
-    settingsPanel_->EnableOutput(!busy);
+    importBusy_ = busy;
+    UpdateProjectCommands();
     project_->EnableFileMenu(!busy);
     if (networkPlot)
         networkPlot->setEnabled(!busy);
     // A pass that stopped early leaves its bar part-filled; it means nothing once idle.
     if (!busy && ImportProgress)
         ImportProgress->setVisible(false);
+}
+
+void TFBMain::UpdateProjectCommands()
+{
+    // Every tool bar command works on the open project: without one the bar is greyed
+    // whole. The steps before a run keep Stop usable; the other buttons refuse as during a run.
+    ToolBar->setEnabled(ProjectOpen() && (!importBusy_ || compute_->StartStepsRunning()));
+    // Both Output SPS buttons look as they answer: refused until the work ends.
+    compute_->EnableOutput(!importBusy_);
+    settingsPanel_->EnableOutput(ProjectOpen() && !importBusy_);
+    transponders_->EnableProjectCommands(ProjectOpen());
 }
 
 void TFBMain::ShowLogWindow(const std::string& caption, const std::vector<std::string>& lines)
@@ -836,8 +846,9 @@ bool TFBMain::RunImport(Gui::SessionState state, ImportWork work, ImportDone don
 bool TFBMain::RunReceiverWork(Gui::SessionState state, const std::string& command, ReceiverWork work,
                               ReceiverDone done)
 {
-    // Refused with a box during a run or other work; the end of a piece may go on.
-    if (RefusedWhileComputing(command))
+    // Refused with a box during a run or other work; the end of a piece may go on. Without
+    // a project there is no database to work on.
+    if (!ProjectOpen() || RefusedWhileComputing(command))
         return false;
     if (session.IsIdle() && !project_->LockDatabaseInUse())
         return false;

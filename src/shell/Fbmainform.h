@@ -132,6 +132,7 @@ public:
     bool ReportProgress(std::int64_t done, std::int64_t total) override;
     bool IsClosing() override { return closing || session.StopRequested(); }
     void SetImportBusy(bool busy) override;
+    void UpdateProjectCommands() override;
     void ShowLogWindow(const std::string& caption, const std::vector<std::string>& lines) override;
     void ClearTransponderList() override;
     void TranspondersLoaded() override;
@@ -303,6 +304,7 @@ public:
     void SetComputeThread(TCompute* thread) override { computeThread = thread; }
     bool ComputeRunExists() const override { return MainState::ComputeRunExists(); }
     bool Busy() const override { return MainState::Busy(); }
+    bool ProjectOpen() const override { return MainState::ProjectOpen(); }
     std::vector<std::string>& MessageList() override { return messageList; }
     QPointer<TLogView>& MessagesView() override { return messagesView; }
     QPointer<TLogView>& DebugLogView() override { return debugLogView; }
@@ -345,6 +347,8 @@ private:
     std::unique_ptr<ToolsPanel> tools_;
     // Closed during long work: the window closes once it has ended.
     bool closeWhenIdle_ = false;
+    // Long work other than a run is under way: the tool bar's commands refuse meanwhile.
+    bool importBusy_ = false;
     void BuildMenus();
     void BuildToolBar();
     void BuildFilePages();

@@ -63,6 +63,9 @@ struct MainState {
     // The receiver whose observations are loaded for display.
     int currentRow = -1;
     bool ComputeRunExists() const { return computeThread != nullptr; }
+    // A project is open once it has a file, a new project's included; the commands that
+    // read or write its database and folders wait for one.
+    bool ProjectOpen() const { return !projectPath.empty(); }
     // A run exists or other long work is under way: the lists are not the window's to change.
     bool Busy() const { return ComputeRunExists() || !session.IsIdle(); }
 };

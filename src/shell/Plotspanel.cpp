@@ -79,7 +79,8 @@ bool PlotsPanel::RefusedDuringRun(const char* runText, const std::string& comman
 TMultiplot* PlotsPanel::TimeSeriesBtnClick()
 {
     std::vector<receiver_struct>& receivers = frame_.Receivers();
-    if (receivers.empty() || RefusedDuringRun(NetworkCommands::TimeSeriesRefusedText, "Time series"))
+    if (receivers.empty() || frame_.ProjectPath().empty() ||
+        RefusedDuringRun(NetworkCommands::TimeSeriesRefusedText, "Time series"))
         return nullptr;
     std::vector<double> lines;
     {
@@ -251,7 +252,7 @@ void PlotsPanel::PlotBtnClick(std::function<void()> done)
         if (done)
             done();
     };
-    if (RefusedDuringRun(NetworkCommands::PlotRefusedText, "Network plot")) {
+    if (frame_.ProjectPath().empty() || RefusedDuringRun(NetworkCommands::PlotRefusedText, "Network plot")) {
         ended();
         return;
     }

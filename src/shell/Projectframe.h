@@ -27,6 +27,8 @@ public:
     virtual tessor_parms_struct& MainParms() = 0;
     virtual tessor_parms_struct& RmdParms() = 0;
     virtual std::string& ProjectPath() = 0;
+    // The commands that need a project enabled as one is open or not.
+    virtual void UpdateProjectCommands() = 0;
     virtual std::string& RmdPath() = 0;
     virtual const std::string& WorkingFolder() const = 0;
     // Makes the folder the working folder and the current folder.

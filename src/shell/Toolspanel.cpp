@@ -193,8 +193,9 @@ void ToolsPanel::DebugLogging1Click()
 
 void ToolsPanel::ReportBtnClick()
 {
-    // The report moves adjusted positions the worker may be writing.
-    if (frame_.RefusedWhileComputing("Report"))
+    // The report moves adjusted positions the worker may be writing; without a project it
+    // would have no name and no folder of its own.
+    if (frame_.ProjectPath().empty() || frame_.RefusedWhileComputing("Report"))
         return;
     Utils::SetCurrentFolder(frame_.WorkingFolder());
     reportPath_ = Tools::ComputeReportPathOf(frame_.OutputFolder(), frame_.ProjectPath());

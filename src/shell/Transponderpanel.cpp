@@ -221,6 +221,12 @@ void TransponderPanel::ConnectTransponderList()
         connect(popupActions_.at(name), &QAction::triggered, this, [this, handler = handler] { (frame_.*handler)(); });
 }
 
+void TransponderPanel::EnableProjectCommands(bool enable)
+{
+    for (const auto& [name, action] : popupActions_)
+        action->setEnabled(enable);
+}
+
 std::vector<std::int32_t> TransponderPanel::SelectedTransponderRows() const
 {
     return TransponderList::SelectedRows(*TransponderList);

@@ -28,6 +28,8 @@ public:
 
     // The popup menu of the list, owned by the window.
     void BuildPopupMenu(QWidget& window);
+    // The list's commands greyed while no project is open.
+    void EnableProjectCommands(bool enable);
     // The results panel and the list, right of the settings on the adjustment page.
     void BuildResultsAndList(QWidget& page, QHBoxLayout& layout);
     void ConnectTransponderList();

@@ -1,0 +1,141 @@
+// With no project open (a fresh start, the window a refused second instance leaves) the
+// commands that work on a project are greyed, and run by other ways they write nothing:
+// no report, no database, no folder. The caption is the program's name alone.
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "Sessionwait.h"
+#include "Surveygen.h"
+#include "Windowcontrols.h"
+#include "framework/app/Projectlock.h"
+#include "framework/gui/Logviewform.h"
+#include "framework/utils/Pathutils.h"
+#include "framework/utils/Versioninfo.h"
+#include "shell/Computepanel.h"
+#include "shell/Fbmainform.h"
+#include "shell/Plotspanel.h"
+#include "shell/Projectpanel.h"
+#include "shell/Transponderpanel.h"
+#include "network/NetworkForm.h"
+#include "shell/Toolspanel.h"
+#include "support/Recordingmessageservice.h"
+#include "support/Testutils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* control;  // its button, or its item of the receiver list's menu
+    std::function<void(TFBMain&)> run;
+};
+
+bool Enabled(const TFBMain& window, const char* control)
+{
+    if (auto* action = window.findChild<QAction*>(QLatin1String(control)))
+        return action->isEnabled();
+    return Child<QPushButton>(window, control)->isEnabled();
+}
+
+// Every entry under folder with its size: what a command made or changed shows. The
+// program's own settings file is no project's and is written when it likes.
+std::map<std::string, std::uintmax_t> Contents(const fs::path& folder)
+{
+    std::map<std::string, std::uintmax_t> found;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
+        if (e.path().extension() != ".ini")
+            found[e.path().string()] = e.is_regular_file() ? e.file_size() : 0;
+    return found;
+}
+
+int OpenTextWindows()
+{
+    int count = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<TLogView*>(top) && top->isVisible())
+            ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST(TFBMainNoProject, CommandsThatNeedAProjectAreGreyedAndWriteNothing)
+{
+    TestSupport::TempDir dir;
+    SurveyGen::survey_spec_struct spec;
+    spec.name = "Held";
+    spec.receiverLines = 1;
+    spec.receiversPerLine = 2;
+    spec.observationsPerReceiver = 6;
+    const SurveyGen::written_survey_struct held =
+        SurveyGen::WriteSurveyProject(SurveyGen::Survey(spec), dir.Path() / "survey");
+    const fs::path start = dir / "start";
+    fs::create_directories(start);
+    const Utils::ScopedCurrentFolder inStart(start.string());
+
+    const Command commands[] = {
+        {"Start", "StartBtn", [](TFBMain& w) { w.Compute().StartBtnClick(Child<QPushButton>(w, "StartBtn")); }},
+        {"Step", "StepBtn", [](TFBMain& w) { w.Compute().StartBtnClick(Child<QPushButton>(w, "StepBtn")); }},
+        {"RMD forward", "RMDForeBtn",
+         [](TFBMain& w) { w.Compute().RMDControlClick(Child<QPushButton>(w, "RMDForeBtn")); }},
+        {"Plot", "PlotBtn", [](TFBMain& w) { w.PlotBtnClick(); }},
+        {"Time Series", "TimeSeriesBtn", [](TFBMain& w) { w.Plots().TimeSeriesBtnClick(); }},
+        {"Report", "ReportBtn", [](TFBMain& w) { w.Tools().ReportBtnClick(); }},
+        {"Output SPS", "OutputBtn", [](TFBMain& w) { w.Compute().OutputBtnClick(); }},
+        {"Output SPS of the settings", "Output2Btn", [](TFBMain& w) { w.Compute().OutputBtnClick(); }},
+        {"Index Report", "IndexReport", [](TFBMain& w) { w.Transponders().IndexReportClick(); }},
+        {"Add Index", "AddIndex", [](TFBMain& w) { w.Transponders().AddIndexClick(); }},
+        {"List Observations", "ListObservations1", [](TFBMain& w) { w.ListObservations(); }},
+    };
+
+    struct State {
+        const char* name;
+        std::vector<std::string> arguments;
+    };
+    const State states[] = {
+        {"fresh start", {}},
+        {"refused second instance", {held.projectFile.string()}},
+    };
+    App::ProjectLock otherInstance;
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        ASSERT_TRUE(otherInstance.Acquire(held.projectFile.string()));
+        TestSupport::ScopedRecordingMessageService boxes;
+        TFBMain window;
+        window.StartUp(state.arguments, start.string(), (dir / (std::string(state.name) + ".ini")).string());
+        TestSupport::WaitIdle(window);
+        ASSERT_TRUE(window.projectPath.empty());
+        EXPECT_EQ(window.windowTitle().toStdString(), Utils::GetApplicationCaption(""));
+
+        const std::map<std::string, std::uintmax_t> before = Contents(dir.Path());
+        const std::size_t said = boxes.Messages().size();
+        for (const Command& command : commands) {
+            SCOPED_TRACE(command.name);
+            EXPECT_FALSE(Enabled(window, command.control)) << command.name;
+            command.run(window);
+            TestSupport::WaitIdle(window);
+            EXPECT_EQ(Contents(dir.Path()), before) << command.name;
+            EXPECT_EQ(boxes.Messages().size(), said) << command.name << ": " << boxes.Messages().back().text;
+            EXPECT_EQ(OpenTextWindows(), 0) << command.name;
+            EXPECT_EQ(window.networkPlot, nullptr) << command.name;
+        }
+        // The project's own commands come back with a project.
+        otherInstance.Release();
+        window.projectPath = held.projectFile.string();
+        window.rmdPath = fs::path(held.projectFile).replace_extension(".rmd").string();
+        window.Project().OpenProject();
+        TestSupport::WaitIdle(window);
+        for (const char* control :
+             {"StartBtn", "StepBtn", "PlotBtn", "ReportBtn", "OutputBtn", "Output2Btn", "IndexReport", "AddIndex"})
+            EXPECT_TRUE(Enabled(window, control)) << control;
+        EXPECT_NE(window.windowTitle().toStdString().find(" - Held"), std::string::npos);
+    }
+}
