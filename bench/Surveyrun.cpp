@@ -639,11 +639,17 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
     mainParms.Db_Folder = (work / "Database").string();
     mainParms.Db_Folder_Is_File_Folder = false;
     mainParms.Output_Folder = (work / "Output").string();
-    fs::create_directories(mainParms.Db_Folder);
     const std::string databasePath = DBManager::DatabasePath(mainParms);
     // A second run on the same project or the same database waits for nothing and
-    // changes nothing; so does a run on a project open in a window.
+    // changes nothing; so does a run on a project open in a window. The project is taken
+    // first, so that a refused run does not even make its work folder; the database's lock
+    // lies in that folder.
     App::ProjectLock lock;
+    if (!lock.Acquire(projectFile.string())) {
+        report.error = lock.RefusalMessage();
+        return report;
+    }
+    fs::create_directories(mainParms.Db_Folder);
     if (!lock.Acquire({projectFile.string(), databasePath})) {
         report.error = lock.RefusalMessage();
         return report;

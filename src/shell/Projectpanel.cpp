@@ -576,5 +576,6 @@ void ProjectPanel::ShowProjectName()
 {
     const std::string name = ProjectRules::ProjectNameOf(frame_.ProjectPath());
     frame_.ShowStatusMessage(ProjectRules::ProjectStatusText(frame_.ProjectPath()));
-    frame_.SetWindowCaption(Utils::GetApplicationCaption("") + " - " + name);
+    const std::string program = Utils::GetApplicationCaption("");
+    frame_.SetWindowCaption(name.empty() ? program : program + " - " + name);
 }

@@ -126,6 +126,27 @@ TEST(SecondInstance, ARefusedRunLeavesTheOtherRunsOutputAlone)
     EXPECT_EQ(files(), before);
 }
 
+// A run refused because the project is open elsewhere makes nothing: not even the work
+// folder its database would have gone into.
+TEST(SecondInstance, ARunRefusedForItsProjectMakesNoWorkFolder)
+{
+    survey_spec_struct spec;
+    spec.receiverLines = 1;
+    spec.receiversPerLine = 2;
+    spec.observationsPerReceiver = 6;
+    spec.kinds = ObservationKinds::Ranges;
+    TestSupport::TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
+    App::ProjectLock window;
+    ASSERT_TRUE(window.Acquire(written.projectFile.string()));
+    run_options_struct options;
+    options.workFolder = dir.Path() / "work";
+    const run_report_struct refused = RunProject(written.projectFile, options);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("The project is open in another instance ("), std::string::npos) << refused.error;
+    EXPECT_FALSE(fs::exists(options.workFolder)) << "made " << (options.workFolder / "Database").string();
+}
+
 // A copy of the project in another folder run into the same work folder names the same
 // database: a run on it while the first one works is refused, naming the holder.
 TEST(SecondInstance, RunnerRefusesAProjectCopyWhoseDatabaseAnotherRunHolds)
