@@ -510,6 +510,19 @@ tessor_parms_struct SurveyProjectParms(const Survey& survey, const std::filesyst
     return p;
 }
 
+tessor_parms_struct SurveyRmdParms(const Survey& survey, const std::filesystem::path& folder)
+{
+    tessor_parms_struct p = SurveyProjectParms(survey, folder);
+    // A window of consecutive observations sees one or two shot lines: the pick polynomial
+    // takes up most of a position change across them, so the window's position creeps to
+    // its solution over hundreds of iterations and 50 to the millimetre fail nearly all of
+    // them. The most iterations the settings hold, to a centimetre, solve most windows
+    // within a metre of their solution, well inside the movement threshold.
+    p.Max_Iterations = 99;
+    p.Convergence = 0.01f;
+    return p;
+}
+
 bool WriteTruthFile(const Survey& survey, const std::filesystem::path& path)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -634,7 +647,8 @@ written_survey_struct WriteSurveyProject(const Survey& survey, const std::filesy
     std::string error;
     if (!SaveProjectFile(w.projectFile.string(), Utils::GetVersionNumber(), parms, &error))
         throw App::Exception("Cannot write " + w.projectFile.string() + ": " + error);
-    if (!SaveProjectFile(w.rmdFile.string(), Utils::GetVersionNumber(), parms, &error))
+    tessor_parms_struct rmdParms = SurveyRmdParms(survey, folder);
+    if (!SaveProjectFile(w.rmdFile.string(), Utils::GetVersionNumber(), rmdParms, &error))
         throw App::Exception("Cannot write " + w.rmdFile.string() + ": " + error);
     if (!WriteTruthFile(survey, w.truthFile))
         throw App::Exception("Cannot write " + w.truthFile.string());

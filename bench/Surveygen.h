@@ -161,6 +161,10 @@ struct written_survey_struct {
 // The project's parameter set with the survey's folders and files.
 tessor_parms_struct SurveyProjectParms(const Survey& survey, const std::filesystem::path& folder);
 
+// The movement detection's parameter set (the .rmd file): the project's, with the looser
+// convergence its short windows need.
+tessor_parms_struct SurveyRmdParms(const Survey& survey, const std::filesystem::path& folder);
+
 // Writes the whole project under folder (created when missing). Throws App::Exception
 // when a file cannot be written.
 written_survey_struct WriteSurveyProject(const Survey& survey, const std::filesystem::path& folder);

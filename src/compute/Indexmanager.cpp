@@ -306,7 +306,11 @@ bool MergeReceiverIndexes(std::vector<receiver_struct>& receivers, const std::ve
             if (!db.WriteReceiver(parent, true, false) || !db.DeleteReceiver(storedChild))
                 return false;
             parent.fbs.clear();
-            parent.saved = false;  // its computed results no longer fit its observations
+            // Its computed results no longer fit its observations: it is solved again.
+            parent.status = ReceiverStatus::NotComputed;
+            parent.solved = false;
+            parent.compute.solve = true;
+            parent.saved = false;
             work.erase(work.begin() + row);
         }
         return true;

@@ -353,15 +353,37 @@ bool InputFilesChanged(ImportContext& context)
     return changed;
 }
 
+namespace {
+
+std::string FileCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
+
+}  // namespace
+
+std::string ComparisonStoredText(std::size_t purged, std::size_t newRows)
+{
+    if (purged == 0 && newRows == 0)
+        return "The comparison changed nothing stored";
+    std::string text = "What the comparison stored before that stays stored:";
+    if (purged > 0)
+        text += " the data of " + FileCount(purged) + " no longer in the project is removed";
+    if (newRows > 0)
+        text += std::string(purged > 0 ? ";" : "") + " " + FileCount(newRows) + " new to the project " +
+                (newRows == 1 ? "is" : "are") + " listed as not read yet";
+    return text + ". No file was recorded as read, so the next import compares and reads them again";
+}
+
 bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems)
 {
     ImportState& state = context.State;
     DBManager manager(context.Parms);
+    std::size_t purgedCount = 0;
+    std::size_t newRows = 0;
+    // Each removal and new file row commits on its own: the message says what stays.
     const auto fail = [&] {
         if (problems) {
             problems->push_back("The input files could not be compared with the project database " +
                                 manager.GetPath() + ":");
-            problems->insert(problems->end(), manager.Errors.begin(), manager.Errors.end());
+            AppendDatabaseErrors(*problems, manager.Errors, ComparisonStoredText(purgedCount, newRows));
         }
         return false;
     };
@@ -387,8 +409,10 @@ bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems)
         }
         // A file whose data could not be removed stays listed, so the next sync tries again.
         if (!found) {
-            if (PurgeFileData(context, db, manager))
+            if (PurgeFileData(context, db, manager)) {
                 purged.push_back(db);
+                ++purgedCount;
+            }
             else
                 ok = false;
         }
@@ -405,6 +429,7 @@ bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems)
         file_attributes_struct row = used;
         MarkNotRead(row, FileStatusNew);
         if (manager.WriteFileAttribute(row)) {
+            ++newRows;
             used.id = row.id;
             state.DbFileList.push_back(row);
         } else {

@@ -75,6 +75,10 @@ bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, D
 // receivers are not matched to their preplot yet.
 std::set<std::int32_t> UnrecordedDataFiles(const std::vector<file_attributes_struct>& files);
 
+// What a comparison of the input files that failed part way left stored: the data of
+// purged files removed, newRows rows of new files listed as not read.
+std::string ComparisonStoredText(std::size_t purged, std::size_t newRows);
+
 // The database's reasons appended to lines, then what is stored (instead). The line that
 // says the database is as it was before speaks of the one operation that failed, not of
 // the import, whose earlier steps (the file rows it listed, the rows it committed) stay:

@@ -191,6 +191,22 @@ bool ReadReceiverFiles(ImportContext& context, bool report, bool force, std::vec
         return true;
 
     std::vector<receiver_struct>& preplot = state.Preplot;
+    // A file that fails puts back the preplot held before: the data files read again this
+    // time are matched to it, and nothing of a failed read may replace it.
+    struct HeldPreplot {
+        ImportState& state;
+        std::vector<receiver_struct> preplot, repeats;
+        bool fromFiles;
+        bool done = false;
+        ~HeldPreplot()
+        {
+            if (done)
+                return;
+            state.Preplot = std::move(preplot);
+            state.PreplotRepeats = std::move(repeats);
+            state.PreplotFromFiles = fromFiles;
+        }
+    } held{state, preplot, state.PreplotRepeats, state.PreplotFromFiles};
     try {
         if (replace) {
             preplot.clear();
@@ -205,6 +221,7 @@ bool ReadReceiverFiles(ImportContext& context, bool report, bool force, std::vec
             if (!ReadReceiverFile(context, *file, revisions, lineCol, lineLen, warnings, failedFile))
                 return false;
         }
+        held.done = true;
     } catch (const std::exception&) {
         App::ShowErrorMessage("Error reading receiver files");
         return false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -140,17 +141,21 @@ bool ReadSpsSourceFiles(ImportContext& context, bool report, bool force, std::ve
 
     std::vector<source_struct>& sources = context.State.Sources;
     try {
-        DropSourcesOf(files, sources);
+        // Read apart and put in place only once every file read: a failed read leaves the
+        // held sources whole, as the data files read again this time are matched to them.
+        std::vector<source_struct> fresh;
         for (file_attributes_struct* file : files) {
             if (context.Host.IsClosing())
                 return false;
             SettleSpsRevision(*file, revisions, context.Host);
             App::ModuleErrorHandler errors;
-            const bool ok = ReadSpsSourceFile(*file, sources, lineCol, lineLen, &errors, context.Progress());
+            const bool ok = ReadSpsSourceFile(*file, fresh, lineCol, lineLen, &errors, context.Progress());
             AppendFileMessages(errors, context, warnings);
             if (!ok)
                 return false;
         }
+        DropSourcesOf(files, sources);
+        sources.insert(sources.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
     } catch (const std::exception&) {
         App::ShowErrorMessage("Error reading source files");
         return false;
@@ -198,7 +203,7 @@ bool ReadP190SourceFiles(ImportContext& context, bool report, bool force, std::v
         std::stable_sort(order.begin(), order.end(),
                          [](const p190_file_struct& a, const p190_file_struct& b) { return SfValueLess(a.key, b.key); });
 
-        DropSourcesOf(files, sources);
+        std::vector<source_struct> fresh;
         for (const p190_file_struct& entry : order) {
             if (context.Host.IsClosing())
                 return false;
@@ -206,12 +211,14 @@ bool ReadP190SourceFiles(ImportContext& context, bool report, bool force, std::v
             bool ok = false;
             {
                 TWaitCursor wait;
-                ok = ReadP190SourceFile(entry.key.name, sources, filter, entry.file->id, &errors, context.Progress());
+                ok = ReadP190SourceFile(entry.key.name, fresh, filter, entry.file->id, &errors, context.Progress());
             }
             AppendFileMessages(errors, context, warnings);
             if (!ok)
                 return false;
         }
+        DropSourcesOf(files, sources);
+        sources.insert(sources.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
     } catch (const std::exception&) {
         App::ShowErrorMessage("Error reading source files");
         return false;

@@ -156,6 +156,7 @@ public:
             open_ = true;
         // As the fixed-line reader judges it: a line end counts as a character.
         complete_ = acceptShort_ || length + (ended ? 1 : 0) >= RecordLength || atEnd;
+        cut_ = atEnd && !ended && length < RecordLength;
         text_ = std::string_view(buffer_, length);
         return true;
     }
@@ -167,6 +168,9 @@ public:
     bool Continuation() const { return continuation_; }
     // A NUL byte in the piece: whatever else it holds, it is no record.
     bool HasNul() const { return hasNul_; }
+    // The file's last piece, with no line end after it and shorter than a record: what a
+    // copy that stopped leaves. A whole last record without a line end is not cut.
+    bool Cut() const { return cut_ && !continuation_; }
     long LineNumber() const { return lineNumber_; }
     std::int64_t Position() const
     {
@@ -215,6 +219,7 @@ private:
     char buffer_[RecordLength] = {};
     std::string_view text_;
     bool complete_ = false;
+    bool cut_ = false;
     bool continuation_ = false;
     bool hasNul_ = false;
     bool open_ = false;
@@ -560,6 +565,21 @@ bool ReadRecordPosition(const RecordCursor& cursor, char letter, int point, int 
     return true;
 }
 
+// A record of the letter that the file's end cut: the whole file is a failed read, so that
+// nothing of a copy that stopped replaces what its records gave before.
+bool CutLastRecord(const RecordCursor& cursor, char letter, const std::string& path, const char* kept,
+                      App::ModuleErrorHandler* errors)
+{
+    if (!cursor.Cut() || !IsCandidate(cursor.Text(), letter))
+        return false;
+    if (errors)
+        errors->Errors.push_back(path + " line " + std::to_string(cursor.LineNumber()) +
+                                 ": the file ends in the middle of this record (it stops before its fields do, with "
+                                 "no line end after it), as a copy that stopped leaves it; nothing of the file was "
+                                 "read, the " + kept + " it gave before are kept");
+    return true;
+}
+
 }  // namespace
 
 bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_struct>& sources, int lineCol,
@@ -581,6 +601,10 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
         while (cursor.Next()) {
             if (Cancelled(progress, ++pieces, cursor, size))
                 return false;
+            if (CutLastRecord(cursor, 'S', file.path, "sources", errors)) {
+                sources.resize(before);
+                return false;
+            }
             const std::string_view line = cursor.Text();
             position_fields_struct position;
             if (!ReadRecordPosition(cursor, 'S', cols.point, cols.pointLength, report, position))
@@ -814,6 +838,10 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
         while (cursor.Next()) {
             if (Cancelled(progress, ++pieces, cursor, size))
                 return false;
+            if (CutLastRecord(cursor, 'R', path.string(), "receivers", errors)) {
+                receivers.resize(before);
+                return false;
+            }
             const std::string_view line = cursor.Text();
             position_fields_struct position;
             if (!ReadRecordPosition(cursor, 'R', cols.point, cols.pointLength, report, position))

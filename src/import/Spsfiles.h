@@ -23,8 +23,9 @@ struct source_struct;
 // Reads the "S" records of an SPS source file. The file's file_format 1 selects the
 // revision 1.0 columns, any other value those of revision 2.1; file.id goes to each
 // source's file_id. lineCol and lineLen place the source line number on the record.
-// Answers false when the file cannot be opened (after the file-access error box) or
-// the read was stopped through progress.
+// Answers false when the file cannot be opened (after the file-access error box), the
+// read was stopped through progress, or the file ends in the middle of a record (said in
+// errors); the list then holds none of the file's sources.
 bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_struct>& sources,
                        int lineCol, int lineLen, App::ModuleErrorHandler* errors = nullptr,
                        const ReadProgress& progress = {});
@@ -45,7 +46,8 @@ bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_st
 bool ReadP190FirstRecordTime(const std::filesystem::path& path, int& result);
 
 // Reads the "R" records of an SPS receiver file; spsRevision 1 selects the revision 1.0
-// columns, any other value those of revision 2.1. Each receiver gets fileId.
+// columns, any other value those of revision 2.1. Each receiver gets fileId. A file that
+// ends in the middle of a record gives none of its receivers and answers false.
 bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver_struct>& receivers,
                          int spsRevision, int lineCol, int lineLen, int fileId,
                          App::ModuleErrorHandler* errors = nullptr, const ReadProgress& progress = {});

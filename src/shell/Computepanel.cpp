@@ -373,7 +373,9 @@ void ComputePanel::StartPreparedRun(StartSender kind, const StartPreparation& st
     frame_.Session().SetRunning(true);
     frame_.ComputeThread()->Start();
 
-    if (!frame_.RmdEnabled()) {
+    // A batch RMD run solves every receiver as a normal run does; a stepped one waits at
+    // the person's windows and leaves the outputs as they are.
+    if (!frame_.RmdEnabled() || RMDBatch->isChecked()) {
         ShowOutputPending(true);
         frame_.EnableTimeSeries(true);
         frame_.EnableReport(true);

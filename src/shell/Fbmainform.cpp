@@ -829,6 +829,8 @@ bool TFBMain::RunImport(Gui::SessionState state, ImportWork work, ImportDone don
             RefreshTransponderList();
             if (job->TranspondersWereLoaded)
                 TranspondersLoaded();
+            else if (job->FilesRead)
+                transponders_->RefreshResultsOfFocusedRow();
             // However the receivers came, from the database or the files, there is something
             // to plot and codes to offer.
             if (!receivers.empty())

@@ -324,6 +324,13 @@ void TransponderPanel::ShowSelectedTransponder()
     const std::int32_t row = TransponderList::FocusedRow(*TransponderList);
     if (row < 0 || row >= static_cast<std::int32_t>(frame_.Receivers().size()))
         return;
+    ShowReceiverOfRow(row);
+    frame_.ShowTransponderOnMap(row);
+}
+
+// The row's receiver becomes the one shown, with its observations as stored now.
+void TransponderPanel::ShowReceiverOfRow(int row)
+{
     for (receiver_struct& receiver : frame_.Receivers()) {
         receiver.shown = false;
         receiver.fbs.clear();
@@ -333,7 +340,19 @@ void TransponderPanel::ShowSelectedTransponder()
     frame_.CurrentRow() = row;
     TransponderCommands::ReadObservations(focused, frame_.MainParms(), frame_.Sources());
     ShowResultsPanel(row);
-    frame_.ShowTransponderOnMap(row);
+}
+
+// After work that replaced the receivers or their observations the panel shows what the
+// list's focused row holds now (a receiver to be solved again shows no results), or
+// nothing when that row is gone.
+void TransponderPanel::RefreshResultsOfFocusedRow()
+{
+    const std::int32_t row = TransponderList::FocusedRow(*TransponderList);
+    if (row < 0 || row >= static_cast<std::int32_t>(frame_.Receivers().size())) {
+        ApplyResultsPanel(EmptyResultsPanel());
+        return;
+    }
+    ShowReceiverOfRow(row);
 }
 
 void TransponderPanel::ShowRunEndReceiver(int row)
@@ -475,6 +494,7 @@ void TransponderPanel::AfterIndexCommand()
 {
     RefreshTransponderList();
     TransponderList->clearSelection();
+    RefreshResultsOfFocusedRow();
 }
 
 void TransponderPanel::RunIndexCommand(const char* command, const TransponderCommands::IndexWork& work,

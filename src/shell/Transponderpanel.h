@@ -40,6 +40,7 @@ public:
     // The results of the receiver at the row; empty for one not computed or no row.
     void ShowResultsPanel(int row);
     void ShowSelectedTransponder();
+    void RefreshResultsOfFocusedRow();
     // The receiver a run ended on shown as a choice in the list shows it, its
     // observations read when the run left none in memory.
     void ShowRunEndReceiver(int row);
@@ -90,6 +91,7 @@ public:
 
 private:
     void AfterIndexCommand();
+    void ShowReceiverOfRow(int row);
     // The command's work on the session's worker; notDone names what a failed write did not do.
     void RunIndexCommand(const char* command, const TransponderCommands::IndexWork& work, const char* notDone);
 

@@ -489,6 +489,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedWriteCase{"FilesRead", "before update on file when new.status = 4",
                          "The input files read could not be recorded"},
         RefusedWriteCase{"NewFiles", "before insert on file", "The input files could not be compared"},
+        // The rows of the files listed before the refused one stay: said, not a rollback.
+        RefusedWriteCase{"SecondNewDataFile", "before insert on file when new.path like '%b.txt'",
+                         "new to the project are listed as not read yet. No file was recorded as read"},
         RefusedWriteCase{"ComputedRecords", "before delete on receiver_compute",
                          "The receivers could not be written", true}),
     [](const auto& info) { return std::string(info.param.name); });

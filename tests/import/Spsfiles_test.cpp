@@ -196,17 +196,26 @@ TEST_F(SpsSourceTest, ShortRecordsAreSkippedAndReportedExceptTheLastLine)
               std::string::npos)
         << errors.Warnings[0];
 
-    // The same record as the file's last line without a line end is taken; one that
-    // ends before the day gives day and time 0.
+    // A whole record as the file's last line without a line end is taken; one that stops
+    // before its fields do (a copy that stopped) fails the read, which gives nothing.
     errors = {};
-    Record cut = SpsSource2("1", "8", '1');
-    cut.Cut(70);
-    s = Read(Lines({SpsSource2("1", "1", '1')}) + cut.Text(), 2);
+    s = Read(Lines({SpsSource2("1", "1", '1')}) + SpsSource2("1", "8", '1').Text(), 2);
+    ASSERT_TRUE(result);
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[1].num, 8.0);
-    EXPECT_EQ(s[1].day, 0);
-    EXPECT_EQ(s[1].time, 0.0);
     EXPECT_TRUE(errors.Warnings.empty());
+    for (const std::size_t length : {70u, 78u}) {
+        SCOPED_TRACE(length);
+        errors = {};
+        Record cut = SpsSource2("1", "8", '1');
+        cut.Cut(length);
+        s = Read(Lines({SpsSource2("1", "1", '1')}) + cut.Text(), 2);
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(s.empty());
+        ASSERT_EQ(errors.Errors.size(), 1u);
+        EXPECT_NE(errors.Errors[0].find("s.sps line 2: the file ends in the middle of this record"), std::string::npos)
+            << errors.Errors[0];
+    }
 }
 
 TEST_F(SpsSourceTest, FieldsThatAreNotNumbersGiveZeroAndOneWarning)
@@ -373,6 +382,32 @@ TEST_F(SpsReceiverTest, Revision21FieldsAndStartingValues)
     EXPECT_TRUE(x.fbs.empty());
     EXPECT_TRUE(x.filename.empty());
     EXPECT_TRUE(errors.Warnings.empty());
+}
+
+// A receiver file that ends inside its last record (a copy that stopped) gives nothing and
+// leaves the list as it was; a whole last record without a line end is read.
+TEST_F(SpsReceiverTest, ALastRecordCutShortFailsTheReadAndLeavesTheListAsItWas)
+{
+    std::vector<receiver_struct> held(1);
+    held[0].num = 99.0;
+    const std::string first = Lines({SpsReceiver2("1", '1')});
+    auto r = Read(first + SpsReceiver2("2", '1').Text(), 2, 3, 3, held);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[2].num, 2.0);
+    for (const std::size_t length : {60u, 75u}) {
+        SCOPED_TRACE(length);
+        errors = {};
+        Record cut = SpsReceiver2("2", '1');
+        cut.Cut(length);
+        r = Read(first + cut.Text(), 2, 3, 3, held);
+        EXPECT_FALSE(result);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].num, 99.0);
+        ASSERT_EQ(errors.Errors.size(), 1u);
+        EXPECT_NE(errors.Errors[0].find("r.rps line 2: the file ends in the middle of this record"), std::string::npos)
+            << errors.Errors[0];
+    }
 }
 
 TEST_F(SpsReceiverTest, IndexCharacters)

@@ -469,6 +469,27 @@ TEST_F(ComputeControls, TheResultsPanelShowsOnlyTheReceiverOfTheList)
     window.ShowSelectedTransponder();
     EXPECT_EQ(station->text(), stationOf(2));
 
+    // Solved, then its observations changed on disk: once read again the shown receiver is
+    // to be solved again and its old results go.
+    TestSupport::Press(window, "StartBtn");
+    ASSERT_TRUE(PumpUntilEnded());
+    ASSERT_EQ(SolvedRows(), 6);
+    TransponderList::SelectRow(*Child<QTableView>(window, "TransponderList"), 5);
+    window.ShowSelectedTransponder();
+    ASSERT_NE(shift->text(), QString());
+    ASSERT_NE(Child<QLabel>(window, "Easting")->text(), QString());
+    const fs::path data = written.dataFiles.front();
+    std::string text = TestSupport::ReadFile(data);
+    text.erase(text.rfind("\r\n", text.size() - 3) + 2);  // the last receiver's last record
+    TestSupport::WriteFile(data, text);
+    fs::last_write_time(data, fs::last_write_time(data) + std::chrono::seconds(5));
+    ASSERT_TRUE(TestSupport::ImportNow(window));
+    ASSERT_EQ(window.receivers[5].status, ReceiverStatus::NotComputed);
+    EXPECT_EQ(station->text(), stationOf(5));
+    EXPECT_EQ(shift->text(), QString());
+    EXPECT_EQ(Child<QLabel>(window, "Easting")->text(), QString());
+    TestSupport::SaveScreenshot(window, "results_panel_after_reread.png");
+
     // Another project, read from its files: nothing of this one's receiver stays.
     survey_spec_struct spec;
     spec.name = "Other";
@@ -665,6 +686,39 @@ TEST_F(ComputeControls, RmdModeSteersRunsByItsButtons)
     EXPECT_TRUE(Child<QPushButton>(window, "StartBtn")->isEnabled());
     EXPECT_TRUE(Child<QPushButton>(window, "StepBtn")->isEnabled());
     EXPECT_FALSE(window.mainParms.Rmd_Parms.RMD_Enable);
+}
+
+// A run that solves every receiver leaves results to write, whether RMD looked at them
+// first in batch or not: the Output SPS captions turn red as the run starts.
+TEST_F(ComputeControls, EveryRunThatSolvesAllReddensTheOutputButtons)
+{
+    window.rmdParms.Rmd_Parms.RMD_Win_Len = 10;
+    window.rmdParms.Rmd_Parms.RMD_Win_Inc = 5;
+    window.rmdParms.Rmd_Parms.RMD_Max_Failures = 50;
+    struct Case {
+        const char* name;
+        bool rmd;
+    };
+    const Case cases[] = {{"normal Start", false}, {"RMD in batch", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QAbstractItemModel* model = Child<QTableView>(window, "TransponderList")->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->data(model->index(row, 0), Qt::CheckStateRole).toInt() != Qt::Checked)
+                ToggleSolve(row);
+        window.Compute().ShowOutputPending(false);
+        if (Child<QCheckBox>(window, "RMDEnable")->isChecked() != c.rmd)
+            Child<QCheckBox>(window, "RMDEnable")->click();
+        if (Child<QCheckBox>(window, "RMDBatch")->isChecked() != c.rmd)
+            Child<QCheckBox>(window, "RMDBatch")->click();
+        TestSupport::Press(window, c.rmd ? "RMDResumeBtn" : "StartBtn");
+        ASSERT_NE(window.computeThread, nullptr);
+        ASSERT_TRUE(PumpUntilEnded());
+        EXPECT_EQ(SolvedRows(), 6);
+        EXPECT_TRUE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
+        EXPECT_TRUE(IsRedBold(Child<QPushButton>(window, "Output2Btn")));
+        EXPECT_TRUE(Child<QPushButton>(window, "TimeSeriesBtn")->isEnabled());
+    }
 }
 
 // However short the run, the map shows the receiver the list shows: a run stopped before

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Sessionwait.h"
 #include "Surveygen.h"
@@ -66,6 +67,49 @@ int OpenTextWindows()
 }
 
 }  // namespace
+
+TEST(TFBMainNoProject, TheCaptionIsTheProgramsNameAlone)
+{
+    TestSupport::TempDir dir;
+    SurveyGen::survey_spec_struct spec;
+    spec.name = "Held";
+    spec.receiverLines = 1;
+    spec.receiversPerLine = 2;
+    spec.observationsPerReceiver = 6;
+    const SurveyGen::written_survey_struct held =
+        SurveyGen::WriteSurveyProject(SurveyGen::Survey(spec), dir.Path() / "survey");
+    const fs::path start = dir / "start";
+    fs::create_directories(start);
+    const Utils::ScopedCurrentFolder inStart(start.string());
+
+    struct State {
+        const char* name;
+        std::vector<std::string> arguments;
+    };
+    const State states[] = {
+        {"fresh start", {}},
+        {"refused second instance", {held.projectFile.string()}},
+    };
+    App::ProjectLock otherInstance;
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        ASSERT_TRUE(otherInstance.Acquire(held.projectFile.string()));
+        TestSupport::ScopedRecordingMessageService boxes;
+        TFBMain window;
+        window.StartUp(state.arguments, start.string(), (dir / (std::string(state.name) + ".ini")).string());
+        TestSupport::WaitIdle(window);
+        ASSERT_TRUE(window.projectPath.empty());
+        EXPECT_EQ(window.windowTitle().toStdString(), Utils::GetApplicationCaption(""));
+
+        // The project's name comes with a project.
+        otherInstance.Release();
+        window.projectPath = held.projectFile.string();
+        window.rmdPath = fs::path(held.projectFile).replace_extension(".rmd").string();
+        window.Project().OpenProject();
+        TestSupport::WaitIdle(window);
+        EXPECT_EQ(window.windowTitle().toStdString(), Utils::GetApplicationCaption("") + " - Held");
+    }
+}
 
 TEST(TFBMainNoProject, CommandsThatNeedAProjectAreGreyedAndWriteNothing)
 {
@@ -136,6 +180,6 @@ TEST(TFBMainNoProject, CommandsThatNeedAProjectAreGreyedAndWriteNothing)
         for (const char* control :
              {"StartBtn", "StepBtn", "PlotBtn", "ReportBtn", "OutputBtn", "Output2Btn", "IndexReport", "AddIndex"})
             EXPECT_TRUE(Enabled(window, control)) << control;
-        EXPECT_NE(window.windowTitle().toStdString().find(" - Held"), std::string::npos);
+        EXPECT_EQ(window.windowTitle().toStdString(), Utils::GetApplicationCaption("") + " - Held");
     }
 }

@@ -198,6 +198,60 @@ TEST_F(FbmainTranspondersTest, IndexCommandsThroughThePopup)
     EXPECT_EQ(Cell(0, 0), "Line 10 ID 2 Index 1");
 }
 
+// After an index command the results panel shows what the focused row holds now: a
+// receiver whose observations changed shows no results, as it is to be solved again.
+struct PanelAfterIndexCase {
+    const char* name;
+    const char* action;
+    int row;              // focused and selected before the command
+    const char* pivot;    // the Add Index answer, else none
+    bool yes;             // Delete Transponder asks
+    const char* station;  // what the panel shows after
+    const char* index;
+    const char* easting;
+};
+
+class ResultsPanelAfterIndexCommand : public FbmainTranspondersTest,
+                                      public ::testing::WithParamInterface<PanelAfterIndexCase> {};
+
+TEST_P(ResultsPanelAfterIndexCommand, ShowsTheFocusedRowsReceiverAsItIsNow)
+{
+    const PanelAfterIndexCase& c = GetParam();
+    std::vector<receiver_struct> rs{Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(12)),
+                                    Receiver(10, 2, 2, Minutes(2))};
+    for (receiver_struct& r : rs) {
+        r.status = ReceiverStatus::Solved;
+        r.solved = true;
+        r.compute.E0 = r.compute.E = 500000.0 + r.num;
+        r.compute.N0 = r.compute.N = 6000000.0;
+    }
+    Load(rs);
+    TransponderList::SelectRow(*Child<QTableView>(*window, "TransponderList"), c.row);
+    window->ShowSelectedTransponder();
+    ASSERT_FALSE(window->findChild<QLabel*>("Easting")->text().isEmpty());
+
+    TestSupport::ScriptedModalRunner runner;
+    if (c.pivot != nullptr)
+        runner.Expect("", {TestSupport::SetText("Edit1", c.pivot), TestSupport::Click("OKBtn")});
+    if (c.yes)
+        messages.ScriptAnswers({App::IDYES});
+    Action(c.action)->trigger();
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
+    EXPECT_EQ(window->findChild<QLabel*>("Station")->text().toStdString(), c.station);
+    EXPECT_EQ(window->findChild<QLabel*>("IndexNum")->text().toStdString(), c.index);
+    EXPECT_EQ(window->findChild<QLabel*>("Easting")->text().toStdString(), c.easting);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ResultsPanelAfterIndexCommand,
+    ::testing::Values(
+        PanelAfterIndexCase{"AddIndexSplitsTheShownReceiver", "AddIndex", 1, "5", false, "2", "1", ""},
+        // The list's focus moves to the parent, which holds the merged observations now.
+        PanelAfterIndexCase{"DeleteIndexMergesIntoTheParent", "DeleteIndexes", 2, nullptr, false, "2", "1", ""},
+        PanelAfterIndexCase{"DeleteTransponderMovesTheNextUp", "DeleteTransponder1", 0, nullptr, true, "2", "1",
+                            "500002.0"}),
+    [](const ::testing::TestParamInfo<PanelAfterIndexCase>& info) { return std::string(info.param.name); });
+
 TEST_F(FbmainTranspondersTest, IndexReportWindow)
 {
     Load({Receiver(10, 2, 1, Minutes(2)), Receiver(10, 2, 2, Minutes(1))});

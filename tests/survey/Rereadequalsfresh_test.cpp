@@ -239,6 +239,37 @@ void SecondFileWithoutItsLastLineEnd(Project& p)
     WriteFile(p.DataFile(1), text);
 }
 
+// An SPS source or receiver file as a copy that stopped 20 bytes before its end leaves it
+// (inside its last record), and with only its last line end missing.
+void CutTwentyBytesShort(const fs::path& file)
+{
+    fs::copy_file(file, Kept(file));
+    std::string text = ReadFile(file);
+    text.resize(text.size() - 20);
+    WriteFile(file, text);
+}
+
+void WithoutItsLastLineEnd(const fs::path& file)
+{
+    std::string text = ReadFile(file);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    WriteFile(file, text);
+}
+
+void Restored(const fs::path& file)
+{
+    WriteFile(file, ReadFile(Kept(file)));
+    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(20));
+}
+
+void SourceFileCut(Project& p) { CutTwentyBytesShort(p.written.sourceFile); }
+void SourceFileRestored(Project& p) { Restored(p.written.sourceFile); }
+void SourceFileWithoutItsLastLineEnd(Project& p) { WithoutItsLastLineEnd(p.written.sourceFile); }
+void ReceiverFileCut(Project& p) { CutTwentyBytesShort(p.written.receiverFile); }
+void ReceiverFileRestored(Project& p) { Restored(p.written.receiverFile); }
+void ReceiverFileWithoutItsLastLineEnd(Project& p) { WithoutItsLastLineEnd(p.written.receiverFile); }
+
 // Put back as it was: the same bytes, another time.
 void SecondFileRestored(Project& p)
 {
@@ -673,6 +704,23 @@ INSTANTIATE_TEST_SUITE_P(
         RereadCase{"FileCutInItsLastRecordThenRestored", {}, {}, SecondFileCut,
                    {Round{{}, SecondFileRestored, true, "not read to its end, so none of it was stored"}}},
         RereadCase{"LastLineEndRemoved", {}, {}, SecondFileWithoutItsLastLineEnd, {Round{{}, {}, false, "", WentThrough}}},
+        // So for the SPS source and receiver files: a copy that stopped inside its last
+        // record applies nothing and is read again once whole; a whole last record without
+        // its line end is read.
+        RereadCase{"SourceFileCutInItsLastRecordThenRestored", {}, {}, SourceFileCut,
+                   {Round{{}, SourceFileRestored, true,
+                          ".S01 line 477: the file ends in the middle of this record (it stops before its fields do, "
+                          "with no line end after it), as a copy that stopped leaves it; nothing of the file was "
+                          "read, the sources it gave before are kept"}}},
+        RereadCase{"ReceiverFileCutInItsLastRecordThenRestored", {}, {}, ReceiverFileCut,
+                   {Round{{}, ReceiverFileRestored, true,
+                          ": the file ends in the middle of this record (it stops before its fields do, with no line "
+                          "end after it), as a copy that stopped leaves it; nothing of the file was read, the "
+                          "receivers it gave before are kept"}}},
+        RereadCase{"SourceFileLastLineEndRemoved", {}, {}, SourceFileWithoutItsLastLineEnd,
+                   {Round{{}, {}, false, "", WentThrough}}},
+        RereadCase{"ReceiverFileLastLineEndRemoved", {}, {}, ReceiverFileWithoutItsLastLineEnd,
+                   {Round{{}, {}, false, "", WentThrough}}},
         // A step the database rolled back forgets the receiver it stored: a later file that
         // gives that receiver a row stores it whole.
         RereadCase{"RolledBackStepThenAnotherFileGivesItsNewReceiver", ReceiverHeldBack, {},

@@ -282,4 +282,44 @@ TEST(SurveyRun, TheSampleStoresNoWindowPlacesAndMovementSettingsThatFit)
     }
 }
 
+// The sample as written, with one receiver moved half-way, run with movement detection and
+// nothing edited: the windows solve, so the receivers that stayed put pass and only the
+// one that moved is flagged, near where it moved.
+TEST(SurveyRun, TheSampleMovementSettingsFindItsMovedReceiver)
+{
+    survey_spec_struct spec;
+    spec.movingReceiver = 5;
+    const Survey survey(spec);
+    TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
+
+    run_options_struct options;
+    options.rmd = true;
+    options.workFolder = dir.Path() / "run";
+    const run_report_struct report = RunProject(written.projectFile, options);
+    ASSERT_TRUE(report.ok) << report.error;
+    std::vector<receiver_struct> stored;
+    ASSERT_TRUE(ReadRunReceivers(report.parms, stored));
+    ASSERT_EQ(static_cast<int>(stored.size()), survey.ReceiverCount());
+    int passed = 0;
+    int flagged = 0;
+    for (const receiver_struct& r : stored) {
+        SCOPED_TRACE(r.num);
+        const truth_receiver_struct* t = TruthOf(survey, r.linenum, r.num);
+        ASSERT_NE(t, nullptr);
+        if (r.rmd_status == RmdStatus::Ok)
+            ++passed;
+        if (t->moved) {
+            EXPECT_EQ(r.rmd_status, RmdStatus::Ok);
+            ASSERT_EQ(r.rmd_count, 1);
+            ASSERT_EQ(r.rmd.fb_idx.size(), 1u);
+            EXPECT_NEAR(r.rmd.fb_idx[0].idx_mid, t->moveObservation, 2 * r.rmd.win_len);
+        } else if (r.rmd_count != 0) {
+            ++flagged;
+        }
+    }
+    EXPECT_GE(passed, survey.ReceiverCount() * 3 / 4);
+    EXPECT_EQ(flagged, 0);
+}
+
 }  // namespace
