@@ -22,6 +22,9 @@ protected:
     std::int32_t fileId = 0;
     ScopedRecordingMessageService messages;
 
+    // The project these receivers belong to, as a window opens it.
+    std::string ProjectFile() const { return (dir / "survey.fbp").string(); }
+
     void SetUp() override
     {
         parms.Db_Folder = (dir / "db").string();

@@ -49,7 +49,7 @@ TEST(BusyDatabaseWindow, StartWaitsWithTheWindowAnsweringThenNamesTheProgram)
     {
         TFBMain window;
         window.rmdParms = parms;
-        TestSupport::PutIntoPages(window, parms);
+        TestSupport::PutIntoPages(window, parms, written.projectFile.string());
         ASSERT_TRUE(TestSupport::ImportNow(window));
         Child<QLineEdit>(window, "OutputFolder")->setText(QString::fromStdString(parms.Output_Folder));
         window.RefreshTransponderList();

@@ -111,7 +111,7 @@ protected:
 
         // The project as a person puts it into the pages, imported by the window.
         window.rmdParms = parms;
-        TestSupport::PutIntoPages(window, parms);
+        TestSupport::PutIntoPages(window, parms, written.projectFile.string());
         EXPECT_TRUE(TestSupport::ImportNow(window));
         EXPECT_EQ(window.receivers.size(), 6u);
         Child<QLineEdit>(window, "OutputFolder")->setText(QString::fromStdString(parms.Output_Folder));

@@ -21,12 +21,16 @@
 #include "Windowcontrols.h"
 #include "framework/gui/Logviewform.h"
 #include "Sessionwait.h"
+#include "Surveypages.h"
+#include "support/Testutils.h"
 #include "shell/Fbmainform.h"
 #include "support/Recordingmessageservice.h"
 
 TEST(TFBMainImportHost, StatusProgressBusyAndWarnings)
 {
+    TestSupport::TempDir dir;
     TFBMain window;
+    TestSupport::OpenAsProject(window, (dir / "survey.fbp").string());
     window.SetStatusText("Reading sources");
     EXPECT_EQ(window.GetStatusText(), "Reading sources");
 
@@ -56,7 +60,9 @@ TEST(TFBMainImportHost, StatusProgressBusyAndWarnings)
 TEST(TFBMainImportHost, WorkTakesTabsRefusesCommandsAndEscapeAsksToStop)
 {
     TestSupport::ScopedRecordingMessageService boxes;
+    TestSupport::TempDir dir;
     TFBMain window;
+    TestSupport::OpenAsProject(window, (dir / "survey.fbp").string());
     window.resize(1200, 800);
     window.show();
     QCoreApplication::processEvents();

@@ -101,7 +101,7 @@ TEST_F(MainWindowImport, ReadsTheChangedFilesOnlyAndShowsTheWarningsOnce)
 {
     ScopedRecordingMessageService messages;
     TFBMain window;
-    PutIntoPages(window, parms);
+    PutIntoPages(window, parms, written.projectFile.string());
 
     ASSERT_TRUE(ImportAsCommandsDo(window));
     const int count = survey.ReceiverCount();
@@ -153,7 +153,7 @@ TEST_F(MainWindowImport, UsedListsShowTheFilesAsTheyWereRead)
 {
     ScopedRecordingMessageService messages;
     TFBMain window;
-    PutIntoPages(window, parms);
+    PutIntoPages(window, parms, written.projectFile.string());
     struct Page {
         const char* list;
         std::string folder;
@@ -200,13 +200,14 @@ TEST_F(MainWindowImport, NewWindowReadsTheDatabaseAndADamagedOneIsLeftAsItWas)
     {
         ScopedRecordingMessageService messages;
         TFBMain window;
-        PutIntoPages(window, parms);
+        PutIntoPages(window, parms, written.projectFile.string());
         ASSERT_TRUE(ImportAsCommandsDo(window));
     }
 
     ScopedRecordingMessageService messages;
     {
         TFBMain window;
+        OpenAsProject(window, written.projectFile.string());
         window.mainParms = parms;
         EXPECT_FALSE(Child<QPushButton>(window, "TimeSeriesBtn")->isEnabled());
         std::string problem;
@@ -234,6 +235,7 @@ TEST_F(MainWindowImport, NewWindowReadsTheDatabaseAndADamagedOneIsLeftAsItWas)
         bytes[i] = '\x5a';
     WriteFile(path, bytes);
     TFBMain window;
+    OpenAsProject(window, written.projectFile.string());
     window.mainParms = parms;
     std::string problem;
     EXPECT_FALSE(ReadDatabaseNow(window, &problem));
@@ -268,7 +270,7 @@ TEST_P(FolderEdit, IsAChangeOnlyWhenItEndsOnAnotherFolder)
     const FolderEditCase& c = GetParam();
     ScopedRecordingMessageService messages;
     TFBMain window;
-    PutIntoPages(window, parms);
+    PutIntoPages(window, parms, written.projectFile.string());
     ASSERT_TRUE(ImportAsCommandsDo(window));
     window.modified = false;
     const int count = survey.ReceiverCount();
@@ -361,7 +363,7 @@ TEST_F(MainWindowImport, AFolderStillBeingTypedIsAppliedBeforeTheWindowCloses)
         SCOPED_TRACE(c.name);
         ScopedRecordingMessageService importMessages;
         TFBMain window;
-        PutIntoPages(window, parms);
+        PutIntoPages(window, parms, written.projectFile.string());
         ASSERT_TRUE(ImportAsCommandsDo(window));
         window.modified = false;
         ScopedRecordingMessageService messages;
@@ -408,7 +410,7 @@ TEST(MainWindowImportRealFiles, FailingDataStepLeavesTheWindowUsable)
     parms.Db_Folder_Is_File_Folder = false;
     parms.Source_Matching = 1;  // by line and point: the survey's shots share one time
     TFBMain window;
-    PutIntoPages(window, parms);
+    PutIntoPages(window, parms, (dir / "Real.fbp").string());
 
     EXPECT_FALSE(ImportAsCommandsDo(window));
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"No data files selected"});

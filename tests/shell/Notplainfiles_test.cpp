@@ -146,7 +146,7 @@ TEST_P(NotPlainFiles, StartRefusesItNamingItBeforeReadingAnything)
     ASSERT_TRUE(LoadProjectFile(written.projectFile.string(), version, parms));
     parms.Project_Name = written.projectFile.stem().string();
     TFBMain window;
-    TestSupport::PutIntoPages(window, parms);
+    TestSupport::PutIntoPages(window, parms, written.projectFile.string());
     TestSupport::Press(window, "StartBtn");
     ASSERT_TRUE(TestSupport::WaitIdle(window));
     EXPECT_EQ(window.computeThread, nullptr);

@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "Surveypages.h"
 #include "Windowcontrols.h"
 #include "framework/gui/Logviewframe.h"
 #include "multiplot/MultiplotForm.h"
@@ -90,7 +91,9 @@ TEST(FbmainPlotsTest, MovementPlotNeedsThreeRowsAndShowsTheReport)
 TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
 {
     ScopedRecordingMessageService messages;
+    TempDir dir;
     TFBMain window;
+    TestSupport::OpenAsProject(window, (dir / "survey.fbp").string());
     EXPECT_EQ(window.Plots().TimeSeriesBtnClick(), nullptr) << "no receivers: no line list either";
 
     for (double line : {1001.0, 1002.0, 1001.0, 1001.0, 1001.0}) {

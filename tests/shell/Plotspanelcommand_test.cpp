@@ -35,7 +35,7 @@ protected:
         parms.Network_Wp.Left = -99;  // docked at the right, design size
     }
 
-    void PutIntoPages(TFBMain& window) { TestSupport::PutIntoPages(window, parms); }
+    void PutIntoPages(TFBMain& window) { TestSupport::PutIntoPages(window, parms, written.projectFile.string()); }
 
     TempDir dir;
     SurveyGen::Survey survey;

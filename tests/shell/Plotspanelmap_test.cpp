@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "Surveypages.h"
 #include "Sessionwait.h"
 #include "Windowcontrols.h"
 #include "compute/Indexfixture.h"
@@ -33,6 +34,7 @@ protected:
     {
         IndexFixture::SetUp();
         window = std::make_unique<TFBMain>();
+        TestSupport::OpenAsProject(*window, ProjectFile());
         window->mainParms = parms;
         window->mainParms.Sma_Size = {5, 10, 20};
         window->mainParms.Network_Wp.Left = -99;  // docked at the right, design size

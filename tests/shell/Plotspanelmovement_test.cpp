@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QToolBar>
 
+#include "Surveypages.h"
 #include "Sessionwait.h"
 #include "Windowcontrols.h"
 #include "compute/Indexfixture.h"
@@ -43,6 +44,7 @@ protected:
         IndexFixture::SetUp();
         parms.TLA_Delta_Hour = 1;
         window = std::make_unique<TFBMain>();
+        TestSupport::OpenAsProject(*window, ProjectFile());
         window->mainParms = parms;
         std::vector<receiver_struct> receivers{Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(4)),
                                                Receiver(10, 3, 1, Minutes(2))};

@@ -11,6 +11,7 @@
 #include "model/Tessordefinitions.h"
 #include "shell/Fbmainform.h"
 #include "shell/Filelistitems.h"
+#include "shell/Projectrules.h"
 
 namespace TestSupport {
 
@@ -25,8 +26,17 @@ inline SurveyGen::survey_spec_struct SmallSurveySpec()
     return spec;
 }
 
-inline void PutIntoPages(TFBMain& window, const tessor_parms_struct& parms)
+// The window as opening projectFile leaves it: the commands that work on a project answer.
+inline void OpenAsProject(TFBMain& window, const std::string& projectFile)
 {
+    window.projectPath = projectFile;
+    window.rmdPath = ProjectRules::RmdPathOf(projectFile);
+    window.UpdateProjectCommands();
+}
+
+inline void PutIntoPages(TFBMain& window, const tessor_parms_struct& parms, const std::string& projectFile)
+{
+    OpenAsProject(window, projectFile);
     window.mainParms = parms;
     Child<QLineEdit>(window, "SFolder")->setText(QString::fromStdString(parms.Src_Folder));
     Child<QLineEdit>(window, "RFolder")->setText(QString::fromStdString(parms.Rx_Folder));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Surveypages.h"
 #include "Windowcontrols.h"
 #include "Sessionwait.h"
 #include "framework/gui/Logviewform.h"
@@ -254,7 +255,7 @@ TEST(ToolsPanel, ReportWritesTheFileAndShowsItCaptionedWithItsPath)
     ToolsWindow s;
     TFBMain& w = *s.window;
     fs::create_directories(s.work / "out");
-    w.projectPath = (s.work / "Line 7.fbp").string();
+    TestSupport::OpenAsProject(w, (s.work / "Line 7.fbp").string());
     Child<QLineEdit>(w, "OutputFolder")->setText(QString::fromStdString((s.work / "out").string()));
     w.compSets.resize(1);
     w.rejSets.resize(1);

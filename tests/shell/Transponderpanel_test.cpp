@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "Surveypages.h"
 #include "Sessionwait.h"
 #include "Windowcontrols.h"
 #include "compute/Indexfixture.h"
@@ -34,6 +35,7 @@ protected:
     {
         IndexFixture::SetUp();
         window = std::make_unique<TFBMain>();
+        TestSupport::OpenAsProject(*window, ProjectFile());
         window->mainParms = parms;
     }
 
@@ -109,6 +111,7 @@ TEST_F(FbmainTranspondersTest, PopupSelectionAndFlagCommands)
     runner.Expect("", {TestSupport::SetText("Edit1", "1"), TestSupport::Click("OKBtn")});
     Action("SelectByIndex")->trigger();
     EXPECT_EQ(Selected(), (std::vector<std::int32_t>{0, 1, 2}));
+    ASSERT_FALSE(runner.Seen().empty());
     EXPECT_EQ(runner.Seen().back().title, "Select by Index");
 }
 
@@ -117,6 +120,7 @@ TEST_F(FbmainTranspondersTest, DuringARunThePopupIsRefusedButTheCheckBoxWorks)
     Load({Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(4))});
     IdleRun run(*window);
     window->Transponders().TransponderListMouseDown(Qt::RightButton, QPoint(5, 5));
+    ASSERT_FALSE(messages.Texts().empty());
     EXPECT_EQ(messages.Texts().back(), "Popup menu disabled when transponder computation is running");
     Key(Qt::Key_C, Qt::ControlModifier);
     window->receivers[0].compute.solve = false;
@@ -133,6 +137,7 @@ TEST_F(FbmainTranspondersTest, DuringARunThePopupIsRefusedButTheCheckBoxWorks)
     // Escape asks to stop the run, and a yes stops it as Stop does.
     messages.ScriptAnswers({App::IDNO, App::IDYES});
     Key(Qt::Key_Escape, Qt::NoModifier);
+    ASSERT_FALSE(messages.Texts().empty());
     EXPECT_EQ(messages.Texts().back(), StopRunQuestion);
     EXPECT_NE(window->computeThread->RunControlMode(), RunControlStop);
     Key(Qt::Key_Escape, Qt::NoModifier);
@@ -166,11 +171,13 @@ TEST_F(FbmainTranspondersTest, IndexCommandsThroughThePopup)
 
     TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0, 1});
     Action("AddIndex")->trigger();
+    ASSERT_FALSE(messages.Texts().empty());
     EXPECT_EQ(messages.Texts().back(), "This action can only be performed on a single transponders");
 
     TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {1});
     runner.Expect("", {TestSupport::SetText("Edit1", "5"), TestSupport::Click("OKBtn")});
     Action("AddIndex")->trigger();
+    ASSERT_FALSE(runner.Seen().empty());
     EXPECT_EQ(runner.Seen().back().title, "Pivot observation vector idx");
     ASSERT_TRUE(TestSupport::WaitIdle(*window));
     ASSERT_EQ(Child<QTableView>(*window, "TransponderList")->model()->rowCount(), 4);
