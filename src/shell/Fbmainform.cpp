@@ -352,26 +352,13 @@ void TFBMain::EndOnRequest()
 
 bool TFBMain::FormCloseQuery()
 {
-    // Asked to end from outside: nothing is asked and nothing saved; a run or other work
-    // is stopped, and its end closes the window again.
-    if (Gui::ProgramEndRequested()) {
-        if (ComputeRunExists()) {
-            compute_->StopRunForClose();
-            return false;
-        }
-        if (!session.IsIdle()) {
-            session.RequestStop();
-            closeWhenIdle_ = true;
-            return false;
-        }
-        plots_->StoreMovementWindowPlacements();
-        return true;
-    }
+    // Asked to end from outside: nothing is asked and nothing saved.
+    const bool endRequested = Gui::ProgramEndRequested();
     // A run is stopped first, when the person says so; its end closes the window again.
     if (ComputeRunExists()) {
         // A run that ends while the question is open takes it away; the window stays.
-        if (App::AskAboutWork(App::MessageKind::Warning, CloseDuringRunQuestion, App::MB_YESNO,
-                              [this] { return ComputeRunExists(); }) == App::IDYES)
+        if (endRequested || App::AskAboutWork(App::MessageKind::Warning, CloseDuringRunQuestion, App::MB_YESNO,
+                                              [this] { return ComputeRunExists(); }) == App::IDYES)
             compute_->StopRunForClose();
         return false;
     }
@@ -380,6 +367,10 @@ bool TFBMain::FormCloseQuery()
         session.RequestStop();
         closeWhenIdle_ = true;
         return false;
+    }
+    if (endRequested) {
+        plots_->StoreMovementWindowPlacements();
+        return true;
     }
     // A folder still being typed is a change the question below must know of.
     filePages_->FinishFolderEdits();

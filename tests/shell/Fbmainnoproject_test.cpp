@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,65 +67,79 @@ int OpenTextWindows()
     return count;
 }
 
-}  // namespace
-
-TEST(TFBMainNoProject, TheCaptionIsTheProgramsNameAlone)
-{
-    TestSupport::TempDir dir;
-    SurveyGen::survey_spec_struct spec;
-    spec.name = "Held";
-    spec.receiverLines = 1;
-    spec.receiversPerLine = 2;
-    spec.observationsPerReceiver = 6;
-    const SurveyGen::written_survey_struct held =
-        SurveyGen::WriteSurveyProject(SurveyGen::Survey(spec), dir.Path() / "survey");
-    const fs::path start = dir / "start";
-    fs::create_directories(start);
-    const Utils::ScopedCurrentFolder inStart(start.string());
-
+// A survey held open by another instance, and a start folder of its own.
+class TFBMainNoProject : public ::testing::Test {
+protected:
     struct State {
         const char* name;
         std::vector<std::string> arguments;
     };
-    const State states[] = {
-        {"fresh start", {}},
-        {"refused second instance", {held.projectFile.string()}},
-    };
-    App::ProjectLock otherInstance;
-    for (const State& state : states) {
-        SCOPED_TRACE(state.name);
-        ASSERT_TRUE(otherInstance.Acquire(held.projectFile.string()));
-        TestSupport::ScopedRecordingMessageService boxes;
-        TFBMain window;
-        window.StartUp(state.arguments, start.string(), (dir / (std::string(state.name) + ".ini")).string());
-        TestSupport::WaitIdle(window);
-        ASSERT_TRUE(window.projectPath.empty());
-        EXPECT_EQ(window.windowTitle().toStdString(), Utils::GetApplicationCaption(""));
 
-        // The project's name comes with a project.
+    TFBMainNoProject()
+    {
+        SurveyGen::survey_spec_struct spec;
+        spec.name = "Held";
+        spec.receiverLines = 1;
+        spec.receiversPerLine = 2;
+        spec.observationsPerReceiver = 6;
+        held = SurveyGen::WriteSurveyProject(SurveyGen::Survey(spec), dir.Path() / "survey");
+        fs::create_directories(start);
+    }
+
+    // The two ways a window is left without a project: a fresh start, and the window a
+    // second instance leaves when the project is held by another.
+    std::vector<State> States() const
+    {
+        return {{"fresh start", {}}, {"refused second instance", {held.projectFile.string()}}};
+    }
+
+    // Starts the window in the state with the project held elsewhere, as no project.
+    std::unique_ptr<TFBMain> StartWithoutProject(const State& state)
+    {
+        EXPECT_TRUE(otherInstance.Acquire(held.projectFile.string()));
+        auto window = std::make_unique<TFBMain>();
+        window->StartUp(state.arguments, start.string(), (dir / (std::string(state.name) + ".ini")).string());
+        TestSupport::WaitIdle(*window);
+        EXPECT_TRUE(window->projectPath.empty());
+        EXPECT_EQ(window->windowTitle().toStdString(), Utils::GetApplicationCaption(""));
+        return window;
+    }
+
+    // The project let go by the other instance and opened in the window.
+    void OpenHeldProject(TFBMain& window)
+    {
         otherInstance.Release();
         window.projectPath = held.projectFile.string();
         window.rmdPath = fs::path(held.projectFile).replace_extension(".rmd").string();
         window.Project().OpenProject();
         TestSupport::WaitIdle(window);
-        EXPECT_EQ(window.windowTitle().toStdString(), Utils::GetApplicationCaption("") + " - Held");
+    }
+
+    TestSupport::TempDir dir;
+    SurveyGen::written_survey_struct held;
+    const fs::path start = dir / "start";
+    App::ProjectLock otherInstance;
+};
+
+}  // namespace
+
+TEST_F(TFBMainNoProject, TheCaptionIsTheProgramsNameAlone)
+{
+    const Utils::ScopedCurrentFolder inStart(start.string());
+    for (const State& state : States()) {
+        SCOPED_TRACE(state.name);
+        TestSupport::ScopedRecordingMessageService boxes;
+        const std::unique_ptr<TFBMain> window = StartWithoutProject(state);
+
+        // The project's name comes with a project.
+        OpenHeldProject(*window);
+        EXPECT_EQ(window->windowTitle().toStdString(), Utils::GetApplicationCaption("") + " - Held");
     }
 }
 
-TEST(TFBMainNoProject, CommandsThatNeedAProjectAreGreyedAndWriteNothing)
+TEST_F(TFBMainNoProject, CommandsThatNeedAProjectAreGreyedAndWriteNothing)
 {
-    TestSupport::TempDir dir;
-    SurveyGen::survey_spec_struct spec;
-    spec.name = "Held";
-    spec.receiverLines = 1;
-    spec.receiversPerLine = 2;
-    spec.observationsPerReceiver = 6;
-    const SurveyGen::written_survey_struct held =
-        SurveyGen::WriteSurveyProject(SurveyGen::Survey(spec), dir.Path() / "survey");
-    const fs::path start = dir / "start";
-    fs::create_directories(start);
     const Utils::ScopedCurrentFolder inStart(start.string());
-
     const Command commands[] = {
         {"Start", "StartBtn", [](TFBMain& w) { w.Compute().StartBtnClick(Child<QPushButton>(w, "StartBtn")); }},
         {"Step", "StepBtn", [](TFBMain& w) { w.Compute().StartBtnClick(Child<QPushButton>(w, "StepBtn")); }},
@@ -140,24 +155,11 @@ TEST(TFBMainNoProject, CommandsThatNeedAProjectAreGreyedAndWriteNothing)
         {"List Observations", "ListObservations1", [](TFBMain& w) { w.ListObservations(); }},
     };
 
-    struct State {
-        const char* name;
-        std::vector<std::string> arguments;
-    };
-    const State states[] = {
-        {"fresh start", {}},
-        {"refused second instance", {held.projectFile.string()}},
-    };
-    App::ProjectLock otherInstance;
-    for (const State& state : states) {
+    for (const State& state : States()) {
         SCOPED_TRACE(state.name);
-        ASSERT_TRUE(otherInstance.Acquire(held.projectFile.string()));
         TestSupport::ScopedRecordingMessageService boxes;
-        TFBMain window;
-        window.StartUp(state.arguments, start.string(), (dir / (std::string(state.name) + ".ini")).string());
-        TestSupport::WaitIdle(window);
-        ASSERT_TRUE(window.projectPath.empty());
-        EXPECT_EQ(window.windowTitle().toStdString(), Utils::GetApplicationCaption(""));
+        const std::unique_ptr<TFBMain> owned = StartWithoutProject(state);
+        TFBMain& window = *owned;
 
         const std::map<std::string, std::uintmax_t> before = Contents(dir.Path());
         const std::size_t said = boxes.Messages().size();
@@ -172,11 +174,7 @@ TEST(TFBMainNoProject, CommandsThatNeedAProjectAreGreyedAndWriteNothing)
             EXPECT_EQ(window.networkPlot, nullptr) << command.name;
         }
         // The project's own commands come back with a project.
-        otherInstance.Release();
-        window.projectPath = held.projectFile.string();
-        window.rmdPath = fs::path(held.projectFile).replace_extension(".rmd").string();
-        window.Project().OpenProject();
-        TestSupport::WaitIdle(window);
+        OpenHeldProject(window);
         for (const char* control :
              {"StartBtn", "StepBtn", "PlotBtn", "ReportBtn", "OutputBtn", "Output2Btn", "IndexReport", "AddIndex"})
             EXPECT_TRUE(Enabled(window, control)) << control;
