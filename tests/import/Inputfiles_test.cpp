@@ -232,7 +232,9 @@ TEST_F(InputFilesTest, AFileOfTheSecondOfItsReadIsReadAgain)
     const fs::path d1 = dir / "data" / "d1.txt";
     timespec clock{};
     ::clock_gettime(CLOCK_REALTIME, &clock);
-    const std::int64_t now = std::int64_t{clock.tv_sec} * 1000000000 + clock.tv_nsec;
+    // The file's time at or after the second of its read: set a little ahead, so that a
+    // read that a loaded machine takes into the next second still falls at or before it.
+    const std::int64_t now = (std::int64_t{clock.tv_sec} + 3) * 1000000000 + clock.tv_nsec;
     SetFileTime(d1, now);
     Compare();
     RecordAllRead();
