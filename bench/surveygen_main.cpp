@@ -36,6 +36,8 @@ bench_command_struct Command()
             {"pattern", "grid|circles", "shot lines over the receivers, or pinger circles round them (default grid)"},
             {"interval", "M", "receiver interval (default " + Number(d.receiverInterval) + ")"},
             {"line-spacing", "M", "receiver line spacing (default " + Number(d.receiverLineSpacing) + ")"},
+            {"depth", "M", "water depth at the first receiver; the seabed slopes gently from there (default " +
+                               Number(d.seabedDepth) + ")"},
             {"shot-interval", "M", "shot interval along a shot line (default " + Number(d.shotInterval) + ")"},
             {"shot-line-spacing", "M", "shot line spacing (default " + Number(d.shotLineSpacing) + ")"},
             {"radius", "M", "radius of the pinger circles (default " + Number(d.circleRadius) + ")"},
@@ -85,6 +87,7 @@ int main(int argc, char** argv)
         spec.seed = static_cast<std::uint64_t>(args.Integer("seed", 1));
         spec.receiverInterval = args.Real("interval", spec.receiverInterval);
         spec.receiverLineSpacing = args.Real("line-spacing", spec.receiverLineSpacing);
+        spec.seabedDepth = args.Real("depth", spec.seabedDepth);
         spec.shotInterval = args.Real("shot-interval", spec.shotInterval);
         spec.shotLineSpacing = args.Real("shot-line-spacing", spec.shotLineSpacing);
         spec.circleRadius = args.Real("radius", spec.circleRadius);

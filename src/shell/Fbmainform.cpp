@@ -236,8 +236,8 @@ void TFBMain::BuildFilePages()
         lower->addStretch(0);
     }
 
-    // Data page: start year, transponder matching, database folder.
-    places.pages[2]->addLayout(settingsPanel_->BuildDataSettings(*FBPage));
+    // Data page: start year, transponder matching, database folder, beside source matching.
+    places.dataRow->addLayout(settingsPanel_->BuildDataSettings(*FBPage), 1);
 }
 
 void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::string& workingFolderIn,

@@ -509,6 +509,7 @@ FilePagesPanel::SettingsPlaces FilePagesPanel::BuildPages(QWidget& sourcePage, Q
         places.pages[static_cast<std::size_t>(page)] = BuildFilePage(parts[page], page);
     BuildSourceGroups(sourcePage, *places.pages[0]);
     BuildReceiverGroups(receiverPage, places);
+    BuildDataGroups(dataPage, places);
     pageRowControls_ = PanelControls::BindRows({&sourcePage, &receiverPage, &dataPage}, ControlRows::FilePageRows());
 
     ConnectPageHandlers();
@@ -609,7 +610,7 @@ void FilePagesPanel::ConnectPageHandlers()
 
 void FilePagesPanel::BuildSourceGroups(QWidget& page, QVBoxLayout& pageLayout)
 {
-    // First record, format, line parsing, P1/90 identifiers, source matching.
+    // First record, format, line parsing, P1/90 identifiers.
     auto* record = new QGroupBox(QStringLiteral("First Source Record"), &page);
     auto* recordLayout = new QHBoxLayout(record);
     SRecord1 = Edit(record, "SRecord1");
@@ -662,7 +663,15 @@ void FilePagesPanel::BuildSourceGroups(QWidget& page, QVBoxLayout& pageLayout)
     }
     P1IDPanel->setVisible(false);
     options->addWidget(P1IDPanel);
+    options->addStretch(1);
+    pageLayout.addLayout(options);
+}
 
+void FilePagesPanel::BuildDataGroups(QWidget& page, SettingsPlaces& places)
+{
+    // How observations find their sources belongs with the data files that are matched;
+    // the window adds the start year, transponder matching and database folder beside it.
+    places.dataRow = new QHBoxLayout;
     auto* matching = new QGroupBox(QStringLiteral("Source Matching"), &page);
     auto* matchingLayout = new QHBoxLayout(matching);
     SourceMatchingTime = CheckBox(matching, "SourceMatchingTime", QStringLiteral("Time"));
@@ -670,9 +679,8 @@ void FilePagesPanel::BuildSourceGroups(QWidget& page, QVBoxLayout& pageLayout)
     SourceMatchingID = CheckBox(matching, "SourceMatchingID", QStringLiteral("ID"));
     matchingLayout->addWidget(SourceMatchingTime);
     matchingLayout->addWidget(SourceMatchingID);
-    options->addWidget(matching);
-    options->addStretch(1);
-    pageLayout.addLayout(options);
+    places.dataRow->addWidget(matching);
+    places.pages[2]->addLayout(places.dataRow);
 }
 
 void FilePagesPanel::BuildReceiverGroups(QWidget& page, SettingsPlaces& places)

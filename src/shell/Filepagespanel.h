@@ -43,9 +43,11 @@ public:
     struct SettingsPlaces {
         std::array<QVBoxLayout*, 3> pages{};
         QHBoxLayout* receiverRow = nullptr;
+        QHBoxLayout* dataRow = nullptr;
     };
-    // The folder rows, file lists and buttons of the three pages, the source page's groups
-    // and the receiver page's line and component groups, with their small handlers.
+    // The folder rows, file lists and buttons of the three pages, the source page's groups,
+    // the receiver page's line and component groups and the data page's source matching,
+    // with their small handlers.
     SettingsPlaces BuildPages(QWidget& sourcePage, QWidget& receiverPage, QWidget& dataPage);
     // Once every control of the window exists: the folder buttons of every page among them.
     void ConnectFilePages();
@@ -136,6 +138,7 @@ private:
     void ShowLineFields(QCheckBox* parse, QLineEdit* column, QLineEdit* length);
     void BuildSourceGroups(QWidget& page, QVBoxLayout& pageLayout);
     void BuildReceiverGroups(QWidget& page, SettingsPlaces& places);
+    void BuildDataGroups(QWidget& page, SettingsPlaces& places);
     void ConnectInputSettings();
     FilePages::PageControls FilePageControls(int page) const;
     QLineEdit* FolderFieldOfTag(int tag) const;

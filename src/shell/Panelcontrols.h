@@ -51,6 +51,9 @@ inline void Paint(QWidget* widget, const QColor& colour)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
     widget->setPalette(palette);
+    // A widget takes its parent's background role unless it has its own: on a tool bar that
+    // is the buttons' colour, and the panel would be drawn grey.
+    widget->setBackgroundRole(QPalette::Window);
 }
 
 // The page or position a shared handler acts on, kept on the control that calls it;

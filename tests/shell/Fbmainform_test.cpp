@@ -175,6 +175,53 @@ TEST(TFBMainWidgets, EveryNamedControlWithItsKind)
     EXPECT_EQ(window.windowTitle().toStdString(), Utils::GetApplicationCaption(""));
 }
 
+// Each setting sits on the page the manual sends the person to.
+TEST(TFBMainWidgets, EachSettingOnItsPage)
+{
+    TFBMain window;
+    const std::pair<const char*, const char*> places[] = {
+        {"SFormatP1", "SourcePage"},          {"SLineParse", "SourcePage"},
+        {"P1ID0", "SourcePage"},              {"RLineParse", "ReceiverPage"},
+        {"OutputFolder", "ReceiverPage"},     {"OutputComponentList", "ReceiverPage"},
+        {"SourceMatchingTime", "FBPage"},     {"SourceMatchingID", "FBPage"},
+        {"TransponderMatchingOption", "FBPage"}, {"StartYear", "FBPage"},
+        {"DBFolderCheckBox", "FBPage"},       {"RMDEnable", "OptionsPage"},
+    };
+    for (const auto& [control, page] : places) {
+        const QWidget* on = Child<QWidget>(window, control);
+        const QWidget* expected = Child<QWidget>(window, page);
+        EXPECT_TRUE(expected->isAncestorOf(on)) << control << " is not on " << page;
+    }
+}
+
+// The share of a grabbed widget's pixels in one colour.
+double ShareOfColour(QWidget* widget, const QColor& colour)
+{
+    const QImage image = widget->grab().toImage();
+    int hits = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            hits += image.pixelColor(x, y).rgb() == colour.rgb() ? 1 : 0;
+    return image.isNull() ? 0.0 : static_cast<double>(hits) / (image.width() * image.height());
+}
+
+// Both RMD panels are drawn light yellow, the tool bar's among the grey buttons too, so the
+// person sees at a glance that the window works on the RMD set.
+TEST(TFBMainWidgets, TheRmdPanelsAreDrawnYellow)
+{
+    TFBMain window;
+    window.show();
+    Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "OptionsPage"));
+    Child<QCheckBox>(window, "RMDEnable")->click();
+    QApplication::processEvents();
+    const QColor yellow(255, 255, 185);
+    for (const char* panel : {"RMDControlPanel", "RMDPanel"}) {
+        QWidget* widget = Child<QWidget>(window, panel);
+        ASSERT_TRUE(widget->isVisible()) << panel;
+        EXPECT_GT(ShareOfColour(widget, yellow), 0.3) << panel;
+    }
+}
+
 TEST(TFBMainStartUp, EmptyFolderMovesAndChoices)
 {
     ScopedRecordingMessageService messages;
