@@ -507,16 +507,22 @@ void TMultiplot::OverlayBtnClick()
     for (const std::string& name : Model.Data.PlotNames)
         dialog.ListBox->addItem(QString::fromStdString(name));
     dialog.ListBox->setCurrentRow(Model.CurrentPlot);
-    // Cancel adds nothing.
-    if (Gui::ExecModal(dialog) == QDialog::Accepted) {
+    // Cancel and Escape add nothing and open nothing; only a list the question emptied
+    // is drawn again, in a key that is open already.
+    const bool accepted = Gui::ExecModal(dialog) == QDialog::Accepted;
+    if (accepted) {
         for (int row = 0; row < dialog.ListBox->count() && overlays.size() < MaxOverlays; ++row)
             if (dialog.ListBox->item(row)->isSelected() &&
                 std::find(overlays.begin(), overlays.end(), row) == overlays.end())
                 overlays.push_back(row);
     }
-    Plots[static_cast<std::size_t>(Model.CurrentPlot)]->Model().OverlayList = overlays;
+    std::vector<std::int32_t>& shown = Plots[static_cast<std::size_t>(Model.CurrentPlot)]->Model().OverlayList;
+    if (!accepted && shown == overlays)
+        return;
+    shown = overlays;
     RedrawPlot(Model.CurrentPlot);
-    ShowLegend();
+    if (accepted || LegendShown)
+        ShowLegend();
 }
 
 void TMultiplot::EditPopupMenuResetClick()

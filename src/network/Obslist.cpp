@@ -123,12 +123,12 @@ std::vector<std::string> RowCells(const FB_struct& fb, const std::vector<source_
     cells.push_back(fb.s_id_name.str());
     // An observation without a position of its own or a valid source has no SE, SN.
     if (fb.has_position) {
-        cells.push_back(Utils::FormatFixedDot(fb.E, 1));
-        cells.push_back(Utils::FormatFixedDot(fb.N, 1));
+        cells.push_back(Utils::FormatFixedDotNoNegativeZero(fb.E, 1));
+        cells.push_back(Utils::FormatFixedDotNoNegativeZero(fb.N, 1));
     } else if (fb.s_idx >= 0 && static_cast<std::size_t>(fb.s_idx) < sources.size()) {
         const source_struct& s = sources[static_cast<std::size_t>(fb.s_idx)];
-        cells.push_back(Utils::FormatFixedDot(s.E, 1));
-        cells.push_back(Utils::FormatFixedDot(s.N, 1));
+        cells.push_back(Utils::FormatFixedDotNoNegativeZero(s.E, 1));
+        cells.push_back(Utils::FormatFixedDotNoNegativeZero(s.N, 1));
     } else {
         cells.emplace_back();
         cells.emplace_back();
@@ -138,15 +138,18 @@ std::vector<std::string> RowCells(const FB_struct& fb, const std::vector<source_
     cells.push_back(std::to_string(fb.Tindex));
     cells.push_back(ObservationDayTimeText(fb));
     cells.push_back(ObservationTypeName(fb.type));
-    cells.push_back(Utils::FormatFixedDot(fb.observed, 2));
-    cells.push_back(Utils::FormatFixedDot(fb.dist, 2));
-    cells.push_back(Utils::FormatFixedDot(fb.comp, 2));
-    cells.push_back(Utils::FormatFixedDot(fb.resid, 1));
-    cells.push_back(Utils::FormatFixedDot(fb.Wstat, 1));
-    cells.push_back(Utils::FormatFixedDot(fb.SD, 1));
+    cells.push_back(Utils::FormatFixedDotNoNegativeZero(fb.observed, 2));
+    cells.push_back(Utils::FormatFixedDotNoNegativeZero(fb.dist, 2));
+    cells.push_back(Utils::FormatFixedDotNoNegativeZero(fb.comp, 2));
+    cells.push_back(Utils::FormatFixedDotNoNegativeZero(fb.resid, 1));
+    cells.push_back(Utils::FormatFixedDotNoNegativeZero(fb.Wstat, 1));
+    cells.push_back(Utils::FormatFixedDotNoNegativeZero(fb.SD, 1));
     cells.push_back(StatusCell(fb));
     // As every number cell: empty, never "NAN", for a value that is not a number.
-    const auto aux = [](double value) { return std::isfinite(value) ? Utils::FormatGeneralDot(value) : std::string(); };
+    // A zero shows without a sign, as the other number cells.
+    const auto aux = [](double value) {
+        return std::isfinite(value) ? Utils::FormatGeneralDot(value == 0.0 ? 0.0 : value) : std::string();
+    };
     if (format && format->Has_Aux1)
         cells.push_back(aux(fb.aux1));
     if (format && format->Has_Aux2)

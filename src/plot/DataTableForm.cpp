@@ -135,6 +135,8 @@ void TDataTable::BuildGrid()
     Grid->horizontalHeader()->setSectionsMovable(true);
     Grid->horizontalHeader()->setSectionsClickable(true);
     Grid->horizontalHeader()->setHighlightSections(false);
+    // Each header stands where its values start, as the row headers do.
+    Grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Grid->verticalHeader()->setDefaultSectionSize(16);
     Grid->verticalHeader()->setMinimumSectionSize(16);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "framework/gui/Columnfit.h"
+
 namespace FileListItems {
 
 namespace {
@@ -33,9 +35,9 @@ void Write(QAbstractItemView& list, int position, const FileRow& row)
     set(ModifiedColumn, row.modified, EntryRole);
     set(SizeColumn, QString::fromStdString(row.SizeText()), Qt::DisplayRole);
     set(SizeColumn, static_cast<qlonglong>(row.size), EntryRole);
-    set(SizeColumn, static_cast<int>(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
+    set(SizeColumn, static_cast<int>(Gui::NumberAlignment), Qt::TextAlignmentRole);
     set(ExtraColumn, QString::fromStdString(row.extra), Qt::DisplayRole);
-    set(ExtraColumn, static_cast<int>(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
+    set(ExtraColumn, static_cast<int>(Gui::NumberAlignment), Qt::TextAlignmentRole);
 }
 
 }  // namespace

@@ -484,6 +484,7 @@ QTreeWidget* FilePagesPanel::FileList(const char* name, int page, const QStringL
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     list->header()->setSectionResizeMode(QHeaderView::Interactive);
     list->setColumnWidth(0, 200);
+    Gui::AlignNumberColumns(*list, {SizeColumn, ExtraColumn});
     Gui::FitColumnsWhenFilled(*list);
     SetTag(list, page);
     list->installEventFilter(this);

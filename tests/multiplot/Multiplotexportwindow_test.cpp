@@ -302,6 +302,52 @@ TEST(MultiplotOverlays, FiftyAtMostAndTheQuestion)
     EXPECT_TRUE(w->Model.Data.Overlays[0].empty());
 }
 
+// Escape on the overlay list, its Cancel and its close control add nothing and open no
+// Overlay Key; a key closed before stays closed.
+TEST(MultiplotOverlays, CancelledListOpensNoKey)
+{
+    const auto select = [](std::vector<int> rows) {
+        return Do([rows](QDialog& d) {
+            auto* list = d.findChild<QListWidget*>("ListBox");
+            ASSERT_NE(list, nullptr);
+            for (int row : rows)
+                list->item(row)->setSelected(true);
+            list->setFocus();
+        });
+    };
+    const std::pair<const char*, TestSupport::ModalAction> cancels[] = {
+        {"Escape", TestSupport::PressKey(Qt::Key_Escape, "ListBox")},
+        {"Cancel", Click("CancelBtn")},
+        {"close control", TestSupport::CloseWindow()},
+    };
+    for (const auto& [how, cancel] : cancels) {
+        SCOPED_TRACE(how);
+        TestSupport::TempDir dir;
+        Window w(dir, MakePlotSet(dir, 5, 1, 40));
+        TestSupport::ScriptedModalRunner runner;
+        runner.Expect("TListDialog", {select({1, 2}), cancel});
+        w->findChild<QToolButton*>("OverlayBtn")->click();
+        EXPECT_TRUE(w->Model.Data.Overlays[0].empty());
+        EXPECT_FALSE(w->LegendShown);
+        EXPECT_TRUE(w->findChildren<TPlotLegend*>().isEmpty()) << "no Overlay Key made";
+
+        // Chosen with OK, the key opens; closed by the person, a cancelled list leaves it closed.
+        runner.Expect("TListDialog", {ChooseRows({3}, "OKBtn")});
+        w->findChild<QToolButton*>("OverlayBtn")->click();
+        ASSERT_EQ(w->Model.Data.Overlays[0], std::vector<std::int32_t>{3});
+        ASSERT_TRUE(w->LegendShown);
+        w->Legend->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(w->LegendShown);
+        runner.Expect("TListDialog", {select({4}), cancel});
+        w->findChild<QToolButton*>("OverlayBtn")->click();
+        EXPECT_EQ(w->Model.Data.Overlays[0], std::vector<std::int32_t>{3});
+        EXPECT_EQ(w->Plots[0]->Model().OverlayList, std::vector<std::int32_t>{3});
+        EXPECT_FALSE(w->LegendShown);
+        EXPECT_EQ(runner.Pending(), 0u);
+    }
+}
+
 TEST(MultiplotOverlays, DrawnRedToLime)
 {
     TestSupport::TempDir dir;

@@ -251,6 +251,39 @@ TEST(ObsListCsv, ValuesThatAreNotNumbersAreEmptyCells)
         EXPECT_EQ(line.find(word), std::string::npos) << line;
 }
 
+// A small negative value reads "0.0", as the list shows it, never "-0.0"; the sign stays
+// where the shown value is not zero.
+TEST(ObsListCsv, ValuesThatRoundToZeroShowNoSign)
+{
+    struct Case {
+        std::size_t cell;
+        double FB_struct::*field;
+        double value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {4, &FB_struct::E, -0.04, "0.0"},         {5, &FB_struct::N, -0.0, "0.0"},
+        {11, &FB_struct::observed, -0.004, "0.00"}, {12, &FB_struct::dist, -0.001, "0.00"},
+        {13, &FB_struct::comp, -0.0049, "0.00"},  {14, &FB_struct::resid, -0.04, "0.0"},
+        {14, &FB_struct::resid, -0.05, "-0.1"},   {14, &FB_struct::resid, -0.06, "-0.1"},
+        {15, &FB_struct::Wstat, -0.049, "0.0"},   {15, &FB_struct::Wstat, -1.04, "-1.0"},
+        {16, &FB_struct::SD, -0.0, "0.0"},        {18, &FB_struct::aux1, -0.0, "0"},
+        {19, &FB_struct::aux2, -0.004, "-0.004"},
+    };
+    fbformat_struct format;
+    format.Has_Aux1 = true;
+    format.Has_Aux2 = true;
+    for (const Case& c : cases) {
+        FB_struct fb;
+        fb.type = 'L';
+        fb.has_position = true;
+        fb.*c.field = c.value;
+        const std::vector<std::string> cells = RowCells(fb, {}, &format);
+        ASSERT_EQ(cells.size(), 20u);
+        EXPECT_EQ(cells[c.cell], c.shown) << c.cell << " " << c.value;
+    }
+}
+
 TEST(ObsListCsv, LinesPathsAndEncoding)
 {
     EXPECT_EQ(CsvLine({"idx    ", "Name", ""}), "idx    ,Name,,");

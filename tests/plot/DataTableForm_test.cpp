@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTableView>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "plot/DataTableForm.h"
@@ -293,4 +294,16 @@ TEST(DataTableWindow, WideEnoughForItsValues)
     for (int section = 0; section < 2; ++section)
         EXPECT_GE(table.Grid->horizontalHeader()->sectionSize(section),
                   table.Grid->fontMetrics().horizontalAdvance(QString::fromStdString(cells[1][section + 1])));
+    // Each header stands where its values start: left, as the values and the row headers.
+    const QAbstractItemModel& model = *table.Grid->model();
+    for (int section = 0; section < model.columnCount(); ++section) {
+        const QVariant value = model.data(model.index(0, section), Qt::TextAlignmentRole);
+        const Qt::Alignment values = value.isValid() ? Qt::Alignment(value.toInt()) : Qt::AlignLeft;
+        EXPECT_EQ(table.Grid->horizontalHeader()->defaultAlignment() & Qt::AlignHorizontal_Mask,
+                  values & Qt::AlignHorizontal_Mask) << section;
+    }
+    table.resize(table.FittingWidth() + 200, table.height());
+    QApplication::processEvents();
+    std::filesystem::create_directories(TESSOR_SCREENSHOT_DIR);
+    table.grab().save(QString(TESSOR_SCREENSHOT_DIR) + "/datatable-headers.png");
 }

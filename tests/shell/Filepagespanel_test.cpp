@@ -136,6 +136,54 @@ TEST_F(FbmainFilePagesTest, DataPageGivesNewFilesAFormatAndTheFormatButtonAsks)
     EXPECT_EQ(window.findChild<TFBFormat*>(), nullptr);
 }
 
+// Sizes, indexes and formats stand right-aligned under right-aligned headers, and a last
+// column of them keeps the width of its values instead of stretching to the list's edge.
+TEST_F(FbmainFilePagesTest, NumberColumnsSitUnderTheirHeaders)
+{
+    window.mainParms.Fb_Formats.resize(1);
+    window.mainParms.Fb_Formats[0].Format = "Ssx";
+    for (const char* folder : {"SFolder", "RFolder", "XFolder"})
+        Child<QLineEdit>(window, folder)->setText(Folder());
+    for (const char* button : {"SIncAllBtn", "RIncAllBtn", "XIncAllBtn"})
+        Child<QPushButton>(window, button)->click();
+    FileListItems::Append(*Child<QTreeWidget>(window, "SSrcList"), FileListItems::RowAt(*Child<QTreeWidget>(window, "SDstList"), 0));
+    window.resize(1400, 900);
+    window.show();
+
+    struct Case {
+        int page;
+        const char* list;
+        std::vector<int> numbers;
+    };
+    const Case cases[] = {
+        {0, "SSrcList", {SizeColumn}}, {0, "SDstList", {SizeColumn}},
+        {1, "RDstList", {SizeColumn, ExtraColumn}}, {2, "XDstList", {SizeColumn, ExtraColumn}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        Child<QTabWidget>(window, "PageControl")->setCurrentIndex(c.page);
+        QApplication::processEvents();
+        auto* list = Child<QTreeWidget>(window, c.list);
+        ASSERT_GT(FileListItems::Count(*list), 0);
+        const QAbstractItemModel& model = *list->model();
+        for (const int column : c.numbers) {
+            const auto align = [](const QVariant& v) { return Qt::Alignment(v.toInt()) & Qt::AlignHorizontal_Mask; };
+            EXPECT_EQ(align(model.data(model.index(0, column), Qt::TextAlignmentRole)), Qt::AlignRight) << column;
+            EXPECT_EQ(align(model.headerData(column, Qt::Horizontal, Qt::TextAlignmentRole)), Qt::AlignRight) << column;
+        }
+        const int last = model.columnCount() - 1;
+        QHeaderView& header = *list->header();
+        const QAbstractItemView& view = *list;
+        EXPECT_EQ(header.sectionSize(last), std::max(header.sectionSizeHint(last), view.sizeHintForColumn(last)))
+            << "the last column keeps its values' width";
+        EXPECT_LT(header.sectionPosition(last) + header.sectionSize(last), list->viewport()->width() - 100)
+            << "the list is wider than its columns";
+        std::filesystem::create_directories(TESSOR_SCREENSHOT_DIR);
+        list->grab().save(QString(TESSOR_SCREENSHOT_DIR) + "/filelist-" + c.list + ".png");
+    }
+    EXPECT_FALSE(FileListItems::HasExtraColumn(*Child<QTreeWidget>(window, "SDstList")));
+}
+
 TEST_F(FbmainFilePagesTest, BrowseUsesTheFolderDialogAndDeleteAsks)
 {
     auto* browse = window.findChild<QAbstractButton*>("RFolderBrowse");

@@ -80,6 +80,19 @@ void FitColumnsToContents(QAbstractItemView& view, const KeepsWidth& keeps)
     }
 }
 
+void AlignNumberColumns(QAbstractItemView& view, std::initializer_list<int> columns)
+{
+    QHeaderView* header = ColumnHeader(view);
+    QAbstractItemModel* model = view.model();
+    if (header == nullptr || model == nullptr)
+        return;
+    for (const int column : columns) {
+        model->setHeaderData(column, Qt::Horizontal, static_cast<int>(NumberAlignment), Qt::TextAlignmentRole);
+        if (column == model->columnCount() - 1)
+            header->setStretchLastSection(false);
+    }
+}
+
 int CaptionFitWidth(const QWidget& window)
 {
     // Title bars mostly use a bold face of the desktop font; icon and three buttons beside.

@@ -212,6 +212,14 @@ std::string FormatFixedDot(double value, int decimals)
     return std::string(buffer, FormatFixedDotTo(buffer, value, decimals));
 }
 
+std::string FormatFixedDotNoNegativeZero(double value, int decimals)
+{
+    std::string text = FormatFixedDot(value, decimals);
+    if (!text.empty() && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
 std::string FormatFixedDotField(double value, int width, int decimals)
 {
     std::string text = FormatFixedDot(value, decimals);

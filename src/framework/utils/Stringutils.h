@@ -31,6 +31,10 @@ std::string FormatFixedDot(double value, int decimals);
 // The same text written into buffer, for callers that print millions; answers its length.
 inline constexpr std::size_t FixedDotBufferSize = 400;
 std::size_t FormatFixedDotTo(char (&buffer)[FixedDotBufferSize], double value, int decimals);
+// FormatFixedDot for a value shown to people: one that rounds to zero at these decimals
+// is written without a sign ("0.0", never "-0.0"), which reads as a value below zero.
+// Files keep FormatFixedDot's text, as the C library prints it.
+std::string FormatFixedDotNoNegativeZero(double value, int decimals);
 // FormatFixedDot right-aligned in at least `width` characters, as "%*.*f" writes it; all
 // blanks for a value that is not a finite number.
 std::string FormatFixedDotField(double value, int width, int decimals);

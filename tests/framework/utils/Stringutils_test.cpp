@@ -99,6 +99,29 @@ TEST(Stringutils, FixedFieldsAsPrintfWritesThemAndEmptyForValuesThatAreNotNumber
     }
 }
 
+TEST(Stringutils, ShownFixedValuesThatRoundToZeroHaveNoSign)
+{
+    struct Case {
+        double value;
+        int decimals;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {-0.04, 1, "0.0"},   {-0.0, 1, "0.0"},    {-0.0, 0, "0"},       {-0.4, 0, "0"},
+        {-0.004, 2, "0.00"}, {-0.05, 1, "-0.1"},  {-0.051, 1, "-0.1"},  {-10.04, 1, "-10.0"},
+        {0.04, 1, "0.0"},    {12.25, 1, "12.2"},  {-0.0001, 4, "-0.0001"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatFixedDotNoNegativeZero(c.value, c.decimals), c.shown) << c.value << " " << c.decimals;
+        // Files keep the C library's text.
+        char printed[64];
+        std::snprintf(printed, sizeof printed, "%.*f", c.decimals, c.value);
+        std::replace(printed, printed + sizeof printed, ',', '.');
+        EXPECT_EQ(FormatFixedDot(c.value, c.decimals), printed) << c.value;
+    }
+    EXPECT_EQ(FormatFixedDotNoNegativeZero(std::numeric_limits<double>::quiet_NaN(), 1), "");
+}
+
 struct IntCase {
     const char* text;
     int expected;  // -7 stands for the default
