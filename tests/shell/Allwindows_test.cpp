@@ -660,9 +660,10 @@ TEST_F(AllWindowsFramed, TheMapFitsBesideTheMainWindow)
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const int room = area.right() - FrameOf(*window).right() - TitleBarFrame.left() - TitleBarFrame.right();
     ASSERT_GT(room, 300);
-    EXPECT_LE(map->minimumSizeHint().width(), room);
     map->setGeometry(FrameOf(*window).right() + 1 + TitleBarFrame.left(), map->y(), room, map->height());
     QCoreApplication::processEvents();
+    EXPECT_EQ(map->width(), room);
+    EXPECT_TRUE(area.contains(FrameOf(*map))) << FrameOf(*map).right();
     EXPECT_FALSE(FrameOf(*map).intersects(FrameOf(*window))) << map->width();
     const QWidget* toolBar = map->findChild<QWidget*>(QStringLiteral("ToolBar"));
     ASSERT_TRUE(toolBar);
