@@ -320,8 +320,9 @@ int CaptionWidth(const QWidget& form)
 {
     QFont font = QApplication::font();
     font.setBold(true);
-    // The icon at the left, and up to three buttons at the right, with the borders.
-    const int decorations = 4 * std::max(form.style()->pixelMetric(QStyle::PM_TitleBarHeight), 24);
+    // The icon at the left and up to three buttons at the right, with the borders and the
+    // gaps a window manager leaves around its title; its font may be larger than ours.
+    const int decorations = 6 * std::max(form.style()->pixelMetric(QStyle::PM_TitleBarHeight), 24);
     const int width = QFontMetrics(font).horizontalAdvance(form.windowTitle()) + decorations;
     const QRect area = AvailableArea(form);
     return area.isEmpty() ? width : std::min(width, area.width() / 3);
