@@ -287,8 +287,8 @@ TEST_F(FbmainMovementTest, MovementWindowsOpenClearOfToolBarsAndOfTheirPlot)
         bool plot;
     };
     const Case cases[] = {
-        {"time lapse analysis kept over the tool bar", "RunTLA", &tessor_parms_struct::Tla_Wp, {10, 12, 315, 660, 0, true},
-         false},
+        {"time lapse analysis kept over the tool bar", "RunTLA", &tessor_parms_struct::Tla_Wp,
+         {10, 12, 315, 600, 0, true}, false},
         {"RMD results kept over the menu", "RMDResults", &tessor_parms_struct::Rmd_Wp, {0, 850, 439, 735, 0, true},
          true},
         {"RMD results with no place of its own", "RMDResults", &tessor_parms_struct::Rmd_Wp, {}, true},
@@ -310,7 +310,8 @@ TEST_F(FbmainMovementTest, MovementWindowsOpenClearOfToolBarsAndOfTheirPlot)
         if (c.plot) {
             auto* plot = qobject_cast<TMultiplot*>(form->PlotWindow());
             ASSERT_TRUE(plot);
-            ASSERT_TRUE(TestSupport::PumpUntil([&] { return plot->ListWindow && plot->ListWindow->isVisible(); }, 2000));
+            ASSERT_TRUE(
+                TestSupport::PumpUntil([&] { return plot->ListWindow && plot->ListWindow->isVisible(); }, 2000));
             const QRect plotFrame = plot->geometry().marginsAdded(frame);
             EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(plotFrame));
             EXPECT_FALSE(plotFrame.intersects(formFrame))
@@ -324,7 +325,8 @@ TEST_F(FbmainMovementTest, MovementWindowsOpenClearOfToolBarsAndOfTheirPlot)
             const QString caption = plot->ListWindow->windowTitle();
             EXPECT_TRUE(caption.startsWith(QStringLiteral("Receiver Movement Detection - "))) << caption.toStdString();
             EXPECT_GE(plot->ListWindow->width(), QFontMetrics(bold).horizontalAdvance(caption) + 60);
-            TestSupport::SaveScreenshot(*plot, std::string("movement_plot_beside_") + (c.stored.Width ? "stored" : "default") + ".png");
+            const std::string shot = c.stored.Width ? "stored" : "default";
+            TestSupport::SaveScreenshot(*plot, "movement_plot_beside_" + shot + ".png");
         }
         form->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

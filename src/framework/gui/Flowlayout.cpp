@@ -17,9 +17,15 @@ void FlowLayout::addItem(QLayoutItem* item) { items_.append(item); }
 
 int FlowLayout::count() const { return static_cast<int>(items_.size()); }
 
-QLayoutItem* FlowLayout::itemAt(int index) const { return index >= 0 && index < items_.size() ? items_.at(index) : nullptr; }
+QLayoutItem* FlowLayout::itemAt(int index) const
+{
+    return index >= 0 && index < items_.size() ? items_.at(index) : nullptr;
+}
 
-QLayoutItem* FlowLayout::takeAt(int index) { return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr; }
+QLayoutItem* FlowLayout::takeAt(int index)
+{
+    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+}
 
 Qt::Orientations FlowLayout::expandingDirections() const { return {}; }
 

@@ -152,9 +152,9 @@ void Place(QWidget& form, const QRect& wanted, bool keepClear, const QRect& aske
 {
     const QMargins frame = FrameAllowance(form);
     window_place_request_struct request;
-    // Qt holds a window at its minimum size whatever it is given, its layout's too once shown.
+    // Qt holds a window at its minimum size whatever it is given.
+    const QSize size = wanted.size().expandedTo(form.minimumSize());
     const QSize minimum = form.minimumSize().expandedTo(form.minimumSizeHint());
-    const QSize size = wanted.size().expandedTo(minimum);
     request.Wanted = {wanted.x(), wanted.y(), size.width(), size.height()};
     request.Frame = {frame.left(), frame.top(), frame.right(), frame.bottom()};
     request.Area = ToRect(AreaFor(form, wanted.topLeft()));
@@ -201,10 +201,14 @@ bool ApplyToForm(const win_parms_struct& parms, QWidget& form, bool keepClear)
 
 void ReadFromForm(win_parms_struct& parms, const QWidget& form)
 {
-    // Not moved or resized since it was placed: the place it was asked for.
+    // Not moved or resized since it was placed (its layout may have widened it to its
+    // minimum once shown): the place it was asked for.
     const QVariant asked = form.property(AskedProperty);
     const QVariant placed = form.property(PlacedProperty);
-    if (asked.isValid() && placed.isValid() && placed.toRect() == form.geometry()) {
+    const QRect placedAt = placed.toRect();
+    const QSize minimum = form.minimumSize().expandedTo(form.minimumSizeHint());
+    const QRect widened(placedAt.topLeft(), placedAt.size().expandedTo(minimum));
+    if (asked.isValid() && placed.isValid() && (placedAt == form.geometry() || widened == form.geometry())) {
         const QRect place = asked.toRect();
         parms.Top = place.y();
         parms.Left = place.x();
