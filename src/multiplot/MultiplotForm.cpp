@@ -378,17 +378,11 @@ void TMultiplot::ShowListWindow(bool show)
         return;
     }
     ListWindow = new TPlotListWindow(this, this, windowTitle().toStdString());
-    const win_parms_struct& place = Model.Parms.PlotListWindow;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize size = screen ? screen->geometry().size() : QSize();
-    if (place.FitsScreen(size.width(), size.height(), true)) {
-        Gui::PlaceWindow(*ListWindow, QRect(place.Left, place.Top, place.Width, place.Height));
-    } else {
-        // At the window's top right, below its tool bar: clear of its menus.
-        const QPoint plotsTop = mapToGlobal(PlotBox->mapTo(this, QPoint(0, 0)));
-        const int left = Gui::FrameTopLeft(*this).x() + std::max(0, width() - ListWindow->width());
-        Gui::PlaceWindow(*ListWindow, QRect(QPoint(left, plotsTop.y()), ListWindow->size()));
-    }
+    // At the window's top right, below its tool bar: clear of its menus.
+    const QPoint plotsTop = mapToGlobal(PlotBox->mapTo(this, QPoint(0, 0)));
+    const int width = std::max(ListWindow->width(), Gui::CaptionWidth(*ListWindow));
+    const int left = Gui::FrameTopLeft(*this).x() + std::max(0, this->width() - width);
+    PlaceListWindow(*ListWindow, QRect(QPoint(left, plotsTop.y()), QSize(width, ListWindow->height())));
     ListWindow->FillList(Model.Data.PlotNames, Model.CurrentPlot);
     // A window manager keeps the list above the plots only when the plots' window is
     // already mapped when the list maps: while the window is still being shown, the list
@@ -402,6 +396,21 @@ void TMultiplot::ShowListWindow(bool show)
         list->show();
         list->raise();
     });
+}
+
+void TMultiplot::PlaceListWindow(QWidget& list, const QRect& otherwise) const
+{
+    // The remembered place when it fits the screen, else the one given; either way clear of
+    // the menus and tool bars, and wide enough to show the caption, which names the plots'
+    // receiver, whole.
+    const win_parms_struct& place = Model.Parms.PlotListWindow;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->geometry().size() : QSize();
+    QRect wanted = place.FitsScreen(size.width(), size.height(), true)
+        ? QRect(place.Left, place.Top, place.Width, place.Height)
+        : otherwise;
+    wanted.setWidth(std::max(wanted.width(), Gui::CaptionWidth(list)));
+    Gui::PlaceWindow(list, wanted, true);
 }
 
 void TMultiplot::PlotSelected(std::int32_t index)

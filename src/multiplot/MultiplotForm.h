@@ -97,6 +97,9 @@ public:
 
     // Plot list.
     void ShowListWindow(bool show);
+    // Places a plot list (the browsing one or the picker of plots to save) at the
+    // remembered list place, else at `otherwise`.
+    void PlaceListWindow(QWidget& list, const QRect& otherwise) const;
     void PlotSelected(std::int32_t index) override;
     void ListClosed() override;
 

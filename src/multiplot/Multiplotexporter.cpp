@@ -20,6 +20,7 @@
 #include "framework/gui/Columnfit.h"
 #include "framework/gui/Dialogutils.h"
 #include "framework/gui/Graphicsutils.h"
+#include "framework/gui/Winplacement.h"
 #include "framework/gui/Listdialog.h"
 #include "framework/gui/Modalseam.h"
 #include "framework/utils/Definitions.h"
@@ -310,15 +311,8 @@ void MultiplotExporter::MainMenuFileSavePlotstoCSVClick()
 {
     TWaitCursor wait;
     TPlotListWindow picker(&w_, nullptr, "Select Plots to Save");
-    const QScreen* screen = w_.screen();
-    const QSize size = screen ? screen->geometry().size() : QSize();
-    const win_parms_struct& place = w_.Model.Parms.PlotListWindow;
-    if (place.FitsScreen(size.width(), size.height(), true)) {
-        picker.move(place.Left, place.Top);
-        picker.resize(place.Width, place.Height);
-    } else {
-        picker.move(w_.x(), w_.y());
-    }
+    // Else at the window's left and top, below its menu and tool bar.
+    w_.PlaceListWindow(picker, QRect(Gui::FrameTopLeft(w_), picker.size()));
     picker.FillList(w_.Model.Data.PlotNames, w_.Model.CurrentPlot);
     picker.SetMultiSelectMode();
     if (Gui::ExecModal(picker) != QDialog::Accepted)

@@ -16,6 +16,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegion>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -29,6 +30,7 @@
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Canvas.h"
 #include "framework/gui/Dialogform.h"
+#include "framework/gui/Flowlayout.h"
 #include "framework/gui/Graphicsutils.h"
 #include "framework/gui/Guimediators.h"
 #include "framework/gui/Winplacement.h"
@@ -244,13 +246,14 @@ void TNetworkPlot::BuildToolBar(QWidget* central, QVBoxLayout* layout)
     ToolBar = new QWidget(central);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
     Gui::SetTopBar(*this, *ToolBar);
-    ToolBar->setFixedHeight(30);
-    ToolBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    // The panels keep their natural widths; a narrow window cuts them off at the right.
-    auto* toolContents = new QWidget(ToolBar);
-    auto* toolLayout = new QHBoxLayout(toolContents);
+    // The panels keep their natural widths and go on in a second row where a narrow window
+    // has no room for them: the counters and the ellipse key with its SMA limits stay
+    // whole and readable at any width the person gives the window.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    ToolBar->setSizePolicy(policy);
+    auto* toolLayout = new Gui::FlowLayout(ToolBar, 6);
     toolLayout->setContentsMargins(2, 1, 2, 1);
-    toolLayout->setSpacing(6);
     BuildButtonPanel();
     BuildNodePanel();
     BuildEllipsePanel();
@@ -258,10 +261,6 @@ void TNetworkPlot::BuildToolBar(QWidget* central, QVBoxLayout* layout)
     toolLayout->addWidget(ButtonPanel);
     toolLayout->addWidget(NodePanel);
     toolLayout->addWidget(EllipsePanel);
-    toolContents->adjustSize();
-    // The window never gets narrower than the whole toolbar, so the counters and the
-    // ellipse key with its SMA limits stay whole and readable.
-    setMinimumWidth(toolContents->sizeHint().width());
     layout->addWidget(ToolBar);
 }
 
@@ -1002,7 +1001,19 @@ void TNetworkPlot::showEvent(QShowEvent* event)
     resizeAttached_ = true;
 }
 
-void TNetworkPlot::resizeEvent(QResizeEvent* event) { QMainWindow::resizeEvent(event); }
+void TNetworkPlot::resizeEvent(QResizeEvent* event)
+{
+    // A narrow window shows the status panels that fit whole, from the left, rather than
+    // squeeze them into one another.
+    int room = event->size().width() - 24;
+    for (QLabel* panel : StatusPanels) {
+        if (!panel)
+            continue;
+        room -= panel->width() + 4;
+        panel->setVisible(room >= 0);
+    }
+    QMainWindow::resizeEvent(event);
+}
 
 void TNetworkPlot::closeEvent(QCloseEvent* event)
 {

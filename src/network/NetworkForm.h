@@ -117,6 +117,9 @@ public:
     // The Options menu: saving, printing, colours, label size, toolbar.
     NetworkMapMenu& Menu() const { return *menu_; }
 
+    // Keeps where the window stands in the parameter set, as closing it does.
+    void StorePlacement();
+
 public slots:
     void ZoomExtentsBtnClick();
     void TrueScaleBtnClick();
@@ -165,7 +168,6 @@ private:
     void DrawFrameTicks(Gui::Canvas& canvas);
     void SetCanvasFontSize(Gui::Canvas& canvas, int size);
     void ShowCounters();
-    void StorePlacement();
     void DrawOnImage(QImage& image, bool overlay, bool paper);
     void DrawMap(bool rebuild, bool overlay);
     // The preview bitmap of the page; the page on the printer (false, after an error box,

@@ -1064,6 +1064,8 @@ void TFBMain::StoreInputSettings()
     parms.Wp.State = 0;
     parms.Wp.Visible = true;
     parms.Transponder_Col_Widths = transponders_->ColumnWidths();
+    // The tool windows still open are where the person left them, not where they opened.
+    plots_->StoreToolWindowPlacements();
 }
 
 // The main window's Help menu: the update check (the start-up timer's one automatic check

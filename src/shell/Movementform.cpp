@@ -131,9 +131,13 @@ void MovementForm::BuildPopupMenu()
 void MovementForm::RestorePlacement(QWidget* owner, QSize clientSize)
 {
     resize(clientSize);
-    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-    Gui::ApplyToForm(host_.MainParms().*placement_, *this);
+    // Clear of the other windows' menus and tool bars; without a place of its own at the
+    // screen's left, so that the movement plot it opens has room beside it.
+    if (!Gui::ApplyToForm(host_.MainParms().*placement_, *this, true)) {
+        const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : Gui::AvailableArea(*this);
+        Gui::PlaceWindow(*this, QRect(area.topLeft(), clientSize), true);
+    }
 }
 
 MovementForm::~MovementForm() = default;

@@ -117,7 +117,7 @@ private:
     void BuildList();
     void BuildButtons();
     void BuildPopupMenu();
-    // The client size, centred on the owner's screen, then the placement the main set keeps.
+    // The placement the main set keeps, else the client size at the left of the owner's screen.
     void RestorePlacement(QWidget* owner, QSize clientSize);
     // With the modifiers held when the key went down.
     void ListKeyUp(QKeyEvent* event, Qt::KeyboardModifiers modifiers);

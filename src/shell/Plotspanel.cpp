@@ -18,6 +18,7 @@
 #include "framework/gui/Controlutils.h"
 #include "framework/gui/Logviewframe.h"
 #include "framework/gui/Modalseam.h"
+#include "framework/gui/Winplacement.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Observationsourceindex.h"
@@ -153,6 +154,9 @@ TMultiplot* PlotsPanel::ShowReceiverMovementPlot(QWidget* owner, int receiver, c
         return nullptr;
     }
     plot->ShownFlag = std::move(shown);
+    // The list of the window it was opened from stays in sight beside the plot.
+    if (owner && owner->window() != &frame_.Owner() && plot->Model.Parms.Window.State != 2)
+        Gui::PlaceBeside(*plot, *owner->window());
     plot->Tools.Shot_TimeBtn->setEnabled(false);
     plot->InfoPanel.XLabel->setText(QStringLiteral("Pivot obs idx:"));
     ShowRmdReport(receiver, observations, rmd, *plot);
@@ -431,4 +435,11 @@ void PlotsPanel::StoreMovementWindowPlacements()
     for (MovementForm* form : movementForms_)
         if (form != nullptr && form->isVisible())
             form->StorePlacement();
+}
+
+void PlotsPanel::StoreToolWindowPlacements()
+{
+    if (const QPointer<TNetworkPlot>& map = frame_.NetworkPlot(); map && networkPlotShown_ && map->isVisible())
+        map->StorePlacement();
+    StoreMovementWindowPlacements();
 }

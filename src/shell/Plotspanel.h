@@ -92,6 +92,8 @@ public:
     void EnableTimeSeries(bool enable);
     // The placements of the movement windows still shown, into the main set.
     void StoreMovementWindowPlacements();
+    // The places of the map and the movement windows still open, for a save.
+    void StoreToolWindowPlacements();
 
 private:
     // The list of what the read found, after asking when it is long; nullptr when none.

@@ -106,7 +106,7 @@ void TRMD_TLA::LoadOptions()
     const bool wasLoading = loading_;
     loading_ = true;
     const tessor_parms_struct& parms = host_.MainParms();
-    Gui::ApplyToForm(parms.Tla_Rmd_Wp, *this);
+    Gui::ApplyToForm(parms.Tla_Rmd_Wp, *this, true);
     const RmdTla::options_struct options = RmdTla::OptionsFrom(parms);
     (options.matchType == RmdTla::MatchByElapsedTime ? MatchTypeTime : MatchTypeObs)->setChecked(true);
     DeltaObs->setText(QString::number(options.deltaCount));

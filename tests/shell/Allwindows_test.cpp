@@ -4,7 +4,11 @@
 // the program places open with their frames on the screen and clear of other windows' tool
 // bars, and a stored place comes back where it was. Their images go under
 // build/screenshots/.
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -49,6 +53,7 @@
 #include "network/ObsListForm.h"
 #include "network/PickPlotForm.h"
 #include "plot/DataTableForm.h"
+#include "plot/Multiplotparms.h"
 #include "plot/PlotListForm.h"
 #include "plot/PlotLegendForm.h"
 #include "plot/PrintPlotForm.h"
@@ -64,6 +69,7 @@
 #include "shell/Rmdtlaform.h"
 #include "shell/Tlaform.h"
 #include "support/Recordingmessageservice.h"
+#include "support/Scriptedmodalrunner.h"
 #include "support/Screenshots.h"
 #include "support/Testutils.h"
 #include "support/Wheel.h"
@@ -531,42 +537,195 @@ TEST_F(AllWindowsStored, SavedPlacementsComeBackWhereTheyWereAfterEveryReopen)
 {
     // Where the person put the windows: frames at these corners, clients of these sizes.
     const QRect mainPlace(200, 120, 1100, 700);
-    const QRect mapPlace(600, 330, 960, 400);
     const QRect plotsPlace(50, 460, 1200, 480);
     auto putAt = [](QWidget& form, const QRect& place) {
         form.setGeometry(QRect(place.topLeft() + QPoint(TitleBarFrame.left(), TitleBarFrame.top()), place.size()));
     };
-    putAt(*window, mainPlace);
+    struct Case {
+        const char* name;
+        QRect mapPlace;
+        bool mapOpenAtSave;
+    };
+    const Case cases[] = {
+        {"the map closed before the save", QRect(600, 330, 960, 400), false},
+        {"the map open at the save", QRect(640, 300, 900, 380), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        putAt(*window, mainPlace);
+        TNetworkPlot* map = OpenMap();
+        ASSERT_TRUE(map);
+        putAt(*map, c.mapPlace);
+        if (!c.mapOpenAtSave)
+            map->close();
+        QPointer<TMultiplot> plots = OpenTimeSeries();
+        ASSERT_TRUE(plots);
+        putAt(*plots, plotsPlace);
+        plots->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(window->Project().SaveProject());
+
+        for (int reopen = 0; reopen < 2; ++reopen) {
+            SCOPED_TRACE(reopen);
+            delete window;
+            window = nullptr;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
+            EXPECT_EQ(QRect(FrameOf(*window).topLeft(), window->size()), mainPlace);
+            map = OpenMap();
+            ASSERT_TRUE(map);
+            EXPECT_EQ(QRect(FrameOf(*map).topLeft(), map->size()), c.mapPlace);
+            plots = OpenTimeSeries();
+            ASSERT_TRUE(plots);
+            EXPECT_EQ(QRect(FrameOf(*plots).topLeft(), plots->size()), plotsPlace);
+            if (reopen == 0 && !c.mapOpenAtSave) {
+                EXPECT_TRUE(TestSupport::SaveScreenshot(Desktop({window, map, plots}), "placement_reopened.png"));
+            }
+            map->close();
+            plots->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(window->Project().SaveProject());
+        }
+    }
+}
+
+// A window opened where another window's menu or tool bar now lies opens clear of it; as
+// long as the person does not move it, what is kept is the place the person gave it, so
+// it does not creep down the screen from one opening to the next.
+TEST_F(AllWindowsStored, AWindowMovedClearOfABarKeepsThePlaceThePersonGaveIt)
+{
+    auto putAt = [](QWidget& form, const QRect& place) {
+        form.setGeometry(QRect(place.topLeft() + QPoint(TitleBarFrame.left(), TitleBarFrame.top()), place.size()));
+    };
+    const QRect mainBars = BarsOf(*window, "ToolBar");
+
+    // The map given a place over the main window's tool bar, kept by closing it.
+    const QRect mapPlace(600, 10, 900, 400);
     TNetworkPlot* map = OpenMap();
     ASSERT_TRUE(map);
     putAt(*map, mapPlace);
     map->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The time series given a place, then the map moved so its tool bar lies across its top.
+    const QRect plotsPlace(50, 460, 1200, 480);
     QPointer<TMultiplot> plots = OpenTimeSeries();
     ASSERT_TRUE(plots);
     putAt(*plots, plotsPlace);
     plots->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(window->Project().SaveProject());
 
-    for (int reopen = 0; reopen < 2; ++reopen) {
+    for (int reopen = 0; reopen < 3; ++reopen) {
         SCOPED_TRACE(reopen);
-        delete window;
-        window = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
-        EXPECT_EQ(QRect(FrameOf(*window).topLeft(), window->size()), mainPlace);
         map = OpenMap();
         ASSERT_TRUE(map);
-        EXPECT_EQ(QRect(FrameOf(*map).topLeft(), map->size()), mapPlace);
+        const QRect mapFrame = FrameOf(*map);
+        EXPECT_FALSE(mapFrame.intersects(mainBars)) << mapFrame.y();
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(mapFrame));
+        // The map's bars across the time series' title bar, for this opening only.
+        const QRect movedMap(300, 440, 900, 300);
+        const QRect placeBefore = map->geometry();
+        putAt(*map, movedMap);
+        QCoreApplication::processEvents();
         plots = OpenTimeSeries();
         ASSERT_TRUE(plots);
-        EXPECT_EQ(QRect(FrameOf(*plots).topLeft(), plots->size()), plotsPlace);
+        QCoreApplication::processEvents();
+        const QRect plotsFrame = FrameOf(*plots);
+        EXPECT_FALSE(plotsFrame.intersects(BarsOf(*map, "ToolBar"))) << plotsFrame.y();
+        EXPECT_FALSE(plotsFrame.intersects(mainBars));
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(plotsFrame));
         if (reopen == 0) {
-            EXPECT_TRUE(TestSupport::SaveScreenshot(Desktop({window, map, plots}), "placement_reopened.png"));
+            EXPECT_TRUE(TestSupport::SaveScreenshot(Desktop({window, map, plots}), "placement_kept_clear.png"));
         }
-        map->close();
         plots->close();
+        map->setGeometry(placeBefore);  // back where it opened: not moved by the person
+        map->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_TRUE(window->Project().SaveProject());
+        EXPECT_EQ(QRect(window->mainParms.Network_Wp.Left, window->mainParms.Network_Wp.Top,
+                        window->mainParms.Network_Wp.Width, window->mainParms.Network_Wp.Height),
+                  mapPlace);
+        multiplot_parms_struct settings;
+        settings.SettingsPath = multiplotSettings;
+        MultiplotParmsFile::Read(settings, ScreenWorkArea{0, 0, TestSupport::ScreenWidth, TestSupport::ScreenHeight});
+        EXPECT_EQ(QRect(settings.Window.Left, settings.Window.Top, settings.Window.Width, settings.Window.Height),
+                  plotsPlace);
+    }
+}
+
+// The map narrows to the room beside the main window on a 1600-pixel screen: its tool bar
+// goes on in further rows, every part whole, and the map keeps room to draw.
+TEST_F(AllWindowsFramed, TheMapFitsBesideTheMainWindow)
+{
+    TNetworkPlot* map = OpenMap();
+    ASSERT_TRUE(map);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int room = area.right() - FrameOf(*window).right() - TitleBarFrame.left() - TitleBarFrame.right();
+    ASSERT_GT(room, 300);
+    map->setGeometry(FrameOf(*window).right() + 1 + TitleBarFrame.left(), map->y(), room, map->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(map->width(), room);
+    EXPECT_TRUE(area.contains(FrameOf(*map))) << FrameOf(*map).right();
+    EXPECT_FALSE(FrameOf(*map).intersects(FrameOf(*window))) << map->width();
+    const QWidget* toolBar = map->findChild<QWidget*>(QStringLiteral("ToolBar"));
+    ASSERT_TRUE(toolBar);
+    for (const char* name : {"ButtonPanel", "NodePanel", "EllipsePanel", "SMA3", "NumBadObs"}) {
+        SCOPED_TRACE(name);
+        const QWidget* part = map->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_TRUE(part);
+        const QRect inBar(part->mapTo(toolBar, QPoint(0, 0)), part->size());
+        EXPECT_TRUE(toolBar->rect().contains(inBar)) << inBar.x() << "," << inBar.y() << " " << inBar.width() << "x"
+                                                     << inBar.height() << " in " << toolBar->width() << "x"
+                                                     << toolBar->height();
+    }
+    EXPECT_GE(map->findChild<QWidget*>(QStringLiteral("ImageBase"))->height(), 200);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(Desktop({window, map}), "placement_map_beside_main.png"));
+}
+
+// The windows a plot window opens over itself keep clear of its menu and tool bar, and a
+// plot list is wide enough to show its caption whole.
+TEST_F(AllWindowsFramed, WindowsOpenedFromAPlotWindowKeepClearOfItsBars)
+{
+    std::filesystem::remove(multiplotSettings);
+    QPointer<TMultiplot> plots = OpenTimeSeries();
+    ASSERT_TRUE(plots);
+    QCoreApplication::processEvents();
+    plots->setWindowTitle(QStringLiteral("Receiver Movement Detection - 1001.00-2001.00-1"));
+    const QRect plotBars = BarsOf(*plots, "ToolBox");
+    ASSERT_GT(plotBars.height(), TitleBarFrame.top());
+    struct Case {
+        const char* name;
+        std::function<std::optional<QRect>()> open;  // the frame of the window opened
+    };
+    const std::vector<Case> cases{
+        {"select plots to save",
+         [&]() -> std::optional<QRect> {
+             std::optional<QRect> frame;
+             TestSupport::ScriptedModalRunner runner;
+             runner.Expect("TPlotListWindow", {TestSupport::Do([&](QDialog& d) {
+                               EXPECT_EQ(d.windowTitle(), "Select Plots to Save");
+                               frame = FrameOf(d);
+                               d.reject();
+                           })});
+             plots->findChild<QAction*>("MainMenuFileSavePlotstoCSV")->trigger();
+             return frame;
+         }},
+        {"plot list",
+         [&]() -> std::optional<QRect> {
+             plots->ShowListWindow(false);
+             plots->ShowListWindow(true);
+             if (!PumpUntil([&] { return plots->ListWindow && plots->ListWindow->isVisible(); }, 2000))
+                 return std::nullopt;
+             QFont bold = QApplication::font();
+             bold.setBold(true);
+             EXPECT_GE(plots->ListWindow->width(),
+                       QFontMetrics(bold).horizontalAdvance(plots->ListWindow->windowTitle()) + 60);
+             return FrameOf(*plots->ListWindow);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QRect> frame = c.open();
+        ASSERT_TRUE(frame);
+        EXPECT_FALSE(frame->intersects(plotBars)) << frame->y() << " against " << plotBars.bottom();
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(*frame));
     }
 }

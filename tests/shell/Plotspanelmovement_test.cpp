@@ -3,9 +3,12 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include <QAction>
 #include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -18,6 +21,7 @@
 #include <QToolBar>
 
 #include "Surveypages.h"
+#include "Pumpuntil.h"
 #include "Sessionwait.h"
 #include "Windowcontrols.h"
 #include "compute/Indexfixture.h"
@@ -260,6 +264,79 @@ TEST_F(FbmainMovementTest, FirstMovementPlotOpensReadable)
     EXPECT_GE(plot.height(), 600);
     EXPECT_GE(plot.PlotHeight, 60);
     TestSupport::SaveScreenshot(plot, "movement_plot_first_placement.png");
+    Gui::AssumeFrameMargins(std::nullopt);
+}
+
+// Each movement window opens clear of the main window's menu and tool bar, its movement
+// plot clear of the window's list, the plot list wide enough to name the receiver in its
+// title bar; closing a window that was moved clear of a tool bar keeps the place it had.
+TEST_F(FbmainMovementTest, MovementWindowsOpenClearOfToolBarsAndOfTheirPlot)
+{
+    const QMargins frame(1, 20, 1, 5);
+    Gui::AssumeFrameMargins(frame);
+    window->setGeometry(11, 30, 1152, 648);
+    window->show();
+    const QRect toolBar = Child<QToolBar>(*window, "ToolBar")->geometry().translated(window->geometry().topLeft());
+    const QRect mainBars(window->geometry().left() - frame.left(), window->geometry().top() - frame.top(),
+                         window->width() + frame.left() + frame.right(), toolBar.bottom() + 1 - 10);
+    struct Case {
+        const char* name;
+        const char* action;
+        win_parms_struct tessor_parms_struct::*placement;
+        win_parms_struct stored;
+        bool plot;
+    };
+    const Case cases[] = {
+        {"time lapse analysis kept over the tool bar", "RunTLA", &tessor_parms_struct::Tla_Wp,
+         {10, 12, 315, 600, 0, true}, false},
+        {"RMD results kept over the menu", "RMDResults", &tessor_parms_struct::Rmd_Wp, {0, 850, 439, 735, 0, true},
+         true},
+        {"RMD results with no place of its own", "RMDResults", &tessor_parms_struct::Rmd_Wp, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(MultiplotParmsFile::GetFileName());
+        window->mainParms.*c.placement = c.stored;
+        TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0});
+        Action(c.action)->trigger();
+        ASSERT_TRUE(TestSupport::WaitIdle(*window));
+        const QList<MovementForm*> forms = window->findChildren<MovementForm*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(forms.size(), 1);
+        MovementForm* form = forms.front();
+        QCoreApplication::processEvents();
+        const QRect formFrame = form->geometry().marginsAdded(frame);
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(formFrame));
+        EXPECT_FALSE(formFrame.intersects(mainBars)) << formFrame.y() << " against " << mainBars.bottom();
+        if (c.plot) {
+            auto* plot = qobject_cast<TMultiplot*>(form->PlotWindow());
+            ASSERT_TRUE(plot);
+            ASSERT_TRUE(
+                TestSupport::PumpUntil([&] { return plot->ListWindow && plot->ListWindow->isVisible(); }, 2000));
+            const QRect plotFrame = plot->geometry().marginsAdded(frame);
+            EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(plotFrame));
+            EXPECT_FALSE(plotFrame.intersects(formFrame))
+                << plotFrame.x() << "," << plotFrame.y() << " against " << formFrame.x() << "," << formFrame.y();
+            EXPECT_FALSE(plotFrame.intersects(mainBars));
+            EXPECT_GE(plot->width(), 500);
+            EXPECT_GE(plot->PlotHeight, 60);
+            // The title bar's text in a bold font, with room for its buttons.
+            QFont bold = QApplication::font();
+            bold.setBold(true);
+            const QString caption = plot->ListWindow->windowTitle();
+            EXPECT_TRUE(caption.startsWith(QStringLiteral("Receiver Movement Detection - "))) << caption.toStdString();
+            EXPECT_GE(plot->ListWindow->width(), QFontMetrics(bold).horizontalAdvance(caption) + 60);
+            const std::string shot = c.stored.Width ? "stored" : "default";
+            TestSupport::SaveScreenshot(*plot, "movement_plot_beside_" + shot + ".png");
+        }
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Not moved by the person: the place the person gave it, not the one it was moved to.
+        if (c.stored.Width > 0) {
+            const win_parms_struct& kept = window->mainParms.*c.placement;
+            EXPECT_EQ(std::make_tuple(kept.Top, kept.Left, kept.Height, kept.Width),
+                      std::make_tuple(c.stored.Top, c.stored.Left, c.stored.Height, c.stored.Width));
+        }
+    }
     Gui::AssumeFrameMargins(std::nullopt);
 }
 

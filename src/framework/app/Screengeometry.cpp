@@ -47,8 +47,47 @@ screen_geometry_struct CurrentScreenGeometry()
     return provider ? provider() : screen_geometry_struct{};
 }
 
+namespace {
+
+bool Overlap(const screen_rect_struct& a, const screen_rect_struct& b)
+{
+    return a.Width > 0 && a.Height > 0 && b.Width > 0 && b.Height > 0 && a.Left < b.Right() && b.Left < a.Right() &&
+           a.Top < b.Bottom() && b.Top < a.Bottom();
+}
+
+}  // namespace
+
 screen_rect_struct PlaceWindowRect(const window_place_request_struct& request)
 {
+    if (request.Beside.Width > 0 && request.Beside.Height > 0) {
+        window_place_request_struct plain = request;
+        plain.Beside = {};
+        const screen_rect_struct client = PlaceWindowRect(plain);
+        const frame_margins_struct& frame = request.Frame;
+        const screen_rect_struct& other = request.Beside;
+        if (!Overlap(FrameOf(client, frame), other))
+            return client;
+        // Beside it, on the side with the more room.
+        const std::int32_t frameWidth = frame.Left + frame.Right;
+        const std::int32_t rightRoom = request.Area.Right() - other.Right() - frameWidth;
+        const std::int32_t leftRoom = other.Left - request.Area.Left - frameWidth;
+        const std::int32_t room = std::max(rightRoom, leftRoom);
+        // A third of its width at least, or it is not worth moving it from where it was asked for.
+        if (room >= std::max<std::int32_t>({request.MinWidth, 1, request.Wanted.Width / 3})) {
+            window_place_request_struct side = plain;
+            side.Wanted.Width = std::min(request.Wanted.Width, room);
+            side.Wanted.Left = rightRoom >= leftRoom ? other.Right() : other.Left - side.Wanted.Width - frameWidth;
+            const screen_rect_struct beside = PlaceWindowRect(side);
+            if (!Overlap(FrameOf(beside, frame), other))
+                return beside;
+        }
+        // Below or above it, as for a bar.
+        window_place_request_struct clear = plain;
+        clear.KeepClear.push_back(other);
+        clear.MinHeight = std::max(request.MinHeight, request.Wanted.Height * 2 / 3);
+        const screen_rect_struct below = PlaceWindowRect(clear);
+        return Overlap(FrameOf(below, frame), other) || below.Height < clear.MinHeight ? client : below;
+    }
     const frame_margins_struct& frame = request.Frame;
     const screen_rect_struct& area = request.Area;
     if (area.Width <= 0 || area.Height <= 0)

@@ -49,6 +49,8 @@ struct window_place_request_struct {
     std::int32_t MinHeight = 0;
     // Title, menu and tool bars of other windows (whole frames' coordinates) not to cover.
     std::vector<screen_rect_struct> KeepClear;
+    // A whole window (its frame) to open beside rather than over; empty for none.
+    screen_rect_struct Beside;
 };
 
 // The client rectangle a window opens at. Its frame lies inside the area: moved in first,
@@ -57,6 +59,10 @@ struct window_place_request_struct {
 // A frame that would cover a bar of KeepClear goes down below it, or ends above a bar lower
 // down, whichever leaves it the more height (the first that leaves all of it), as long as
 // that holds the minimum height; otherwise it stays where it fits.
+// A frame that would cover the Beside window goes to its right or left, whichever has the
+// more room, narrowed to that room; where neither side holds a third of its width (and its
+// minimum) it goes below or above it as it does for a bar, keeping two thirds of its height,
+// and where that leaves too little room either it stays where it fits.
 screen_rect_struct PlaceWindowRect(const window_place_request_struct& request);
 
 // The stored form of a window's place: its frame's top-left corner and its client size.

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
@@ -22,6 +24,12 @@ std::optional<QMargins> assumedFrame;
 
 // The property that names a window's own top bar.
 constexpr const char* TopBarProperty = "TopBar";
+// The place a form was last asked to open at (frame corner, client size) and the client
+// bounds it was given for it.
+constexpr const char* AskedProperty = "AskedPlace";
+constexpr const char* PlacedProperty = "PlacedGeometry";
+
+void Place(QWidget& form, const QRect& wanted, bool keepClear, const QRect& asked, const QWidget* beside);
 
 bool PlatformDrawsNoFrames()
 {
@@ -58,8 +66,16 @@ class FramePlacer : public QObject {
 public:
     static constexpr const char* PlacerProperty = "FramePlacer";
 
-    FramePlacer(QWidget& form, const QRect& wanted, const QMargins& used, bool keepClear)
-        : QObject(&form), form_(&form), wanted_(wanted), used_(used), keepClear_(keepClear)
+    FramePlacer(QWidget& form, const QRect& wanted, const QMargins& used, bool keepClear, const QRect& asked,
+                const QWidget* beside)
+        : QObject(&form),
+          form_(&form),
+          wanted_(wanted),
+          used_(used),
+          keepClear_(keepClear),
+          asked_(asked),
+          beside_(const_cast<QWidget*>(beside)),
+          hasBeside_(beside != nullptr)
     {
         setObjectName(QStringLiteral("FramePlacer"));
         form.setProperty(PlacerProperty, QVariant::fromValue<QObject*>(this));
@@ -106,8 +122,15 @@ protected:
             QPointer<QWidget> form = form_;
             const QRect wanted = wanted_;
             const bool keepClear = keepClear_;
+            const QRect asked = asked_;
+            QPointer<QWidget> beside = beside_;
+            const bool hasBeside = hasBeside_;
             QMetaObject::invokeMethod(
-                form, [form, wanted, keepClear] { if (form) PlaceWindow(*form, wanted, keepClear); },
+                form,
+                [form, wanted, keepClear, asked, beside, hasBeside] {
+                    if (form && (!hasBeside || beside))
+                        Place(*form, wanted, keepClear, asked, beside);
+                },
                 Qt::QueuedConnection);
         }
         deleteLater();
@@ -119,8 +142,42 @@ private:
     QRect wanted_;
     QMargins used_;
     bool keepClear_;
+    QRect asked_;
+    QPointer<QWidget> beside_;
+    bool hasBeside_;
     bool done_ = false;
 };
+
+void Place(QWidget& form, const QRect& wanted, bool keepClear, const QRect& asked, const QWidget* beside)
+{
+    const QMargins frame = FrameAllowance(form);
+    window_place_request_struct request;
+    // Qt holds a window at its minimum size whatever it is given.
+    const QSize size = wanted.size().expandedTo(form.minimumSize());
+    const QSize minimum = form.minimumSize().expandedTo(form.minimumSizeHint());
+    request.Wanted = {wanted.x(), wanted.y(), size.width(), size.height()};
+    request.Frame = {frame.left(), frame.top(), frame.right(), frame.bottom()};
+    request.Area = ToRect(AreaFor(form, wanted.topLeft()));
+    request.MinWidth = minimum.width();
+    request.MinHeight = minimum.height();
+    if (keepClear)
+        for (const QRect& bar : OtherWindowBars(form))
+            request.KeepClear.push_back(ToRect(bar));
+    if (beside)
+        request.Beside = ToRect(beside->geometry().marginsAdded(FrameAllowance(*beside)));
+    const screen_rect_struct client = PlaceWindowRect(request);
+    // A client rectangle means the same to every window system, framed or not yet.
+    const QRect placed(client.Left, client.Top, client.Width, client.Height);
+    form.setGeometry(placed);
+    form.setProperty(AskedProperty, asked);
+    form.setProperty(PlacedProperty, form.geometry());
+
+    delete FramePlacer::Take(form);
+    if (!PlatformDrawsNoFrames() && !HasNoFrame(form) && OwnFrame(form).isNull()) {
+        const QRect framed(client.Left - frame.left(), client.Top - frame.top(), client.Width, client.Height);
+        new FramePlacer(form, framed, frame, keepClear, asked, beside);
+    }
+}
 
 }  // namespace
 
@@ -131,17 +188,34 @@ void ApplyToForm(const win_parms_struct& parms, QWidget& form, QSize screen)
     PlaceWindow(form, QRect(parms.Left, parms.Top, parms.Width, parms.Height));
 }
 
-void ApplyToForm(const win_parms_struct& parms, QWidget& form)
+bool ApplyToForm(const win_parms_struct& parms, QWidget& form, bool keepClear)
 {
     QScreen* screen = form.screen() ? form.screen() : QGuiApplication::primaryScreen();
-    if (parms.FitsScreen(screen ? screen->geometry().width() : 0, screen ? screen->geometry().height() : 0, true))
-        PlaceWindow(form, QRect(parms.Left, parms.Top, parms.Width, parms.Height));
-    else
-        KeepInsideScreen(form);
+    if (parms.FitsScreen(screen ? screen->geometry().width() : 0, screen ? screen->geometry().height() : 0, true)) {
+        PlaceWindow(form, QRect(parms.Left, parms.Top, parms.Width, parms.Height), keepClear);
+        return true;
+    }
+    KeepInsideScreen(form);
+    return false;
 }
 
 void ReadFromForm(win_parms_struct& parms, const QWidget& form)
 {
+    // Not moved or resized since it was placed (its layout may have widened it to its
+    // minimum once shown): the place it was asked for.
+    const QVariant asked = form.property(AskedProperty);
+    const QVariant placed = form.property(PlacedProperty);
+    const QRect placedAt = placed.toRect();
+    const QSize minimum = form.minimumSize().expandedTo(form.minimumSizeHint());
+    const QRect widened(placedAt.topLeft(), placedAt.size().expandedTo(minimum));
+    if (asked.isValid() && placed.isValid() && (placedAt == form.geometry() || widened == form.geometry())) {
+        const QRect place = asked.toRect();
+        parms.Top = place.y();
+        parms.Left = place.x();
+        parms.Height = place.height();
+        parms.Width = place.width();
+        return;
+    }
     const QPoint frame = FrameTopLeft(form);
     parms.Top = frame.y();
     parms.Left = frame.x();
@@ -236,28 +310,26 @@ QRect FitInside(const QRect& client, const QMargins& frame, const QRect& area, Q
 
 void PlaceWindow(QWidget& form, const QRect& wanted, bool keepClear)
 {
-    const QMargins frame = FrameAllowance(form);
-    window_place_request_struct request;
-    // Qt holds a window at its minimum size whatever it is given.
-    const QSize size = wanted.size().expandedTo(form.minimumSize());
-    request.Wanted = {wanted.x(), wanted.y(), size.width(), size.height()};
-    request.Frame = {frame.left(), frame.top(), frame.right(), frame.bottom()};
-    request.Area = ToRect(AreaFor(form, wanted.topLeft()));
-    const QSize minimum = form.minimumSize().expandedTo(form.minimumSizeHint());
-    request.MinWidth = minimum.width();
-    request.MinHeight = minimum.height();
-    if (keepClear)
-        for (const QRect& bar : OtherWindowBars(form))
-            request.KeepClear.push_back(ToRect(bar));
-    const screen_rect_struct client = PlaceWindowRect(request);
-    // A client rectangle means the same to every window system, framed or not yet.
-    form.setGeometry(client.Left, client.Top, client.Width, client.Height);
+    Place(form, wanted, keepClear, wanted, nullptr);
+}
 
-    delete FramePlacer::Take(form);
-    if (!PlatformDrawsNoFrames() && !HasNoFrame(form) && OwnFrame(form).isNull()) {
-        const QRect placed(client.Left - frame.left(), client.Top - frame.top(), client.Width, client.Height);
-        new FramePlacer(form, placed, frame, keepClear);
-    }
+void PlaceBeside(QWidget& form, const QWidget& other)
+{
+    const QVariant asked = form.property(AskedProperty);
+    const QRect place = asked.isValid() ? asked.toRect() : QRect(FrameTopLeft(form), form.size());
+    Place(form, place, true, place, &other);
+}
+
+int CaptionWidth(const QWidget& form)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    // The icon at the left and up to three buttons at the right, with the borders and the
+    // gaps a window manager leaves around its title; its font may be larger than ours.
+    const int decorations = 6 * std::max(form.style()->pixelMetric(QStyle::PM_TitleBarHeight), 24);
+    const int width = QFontMetrics(font).horizontalAdvance(form.windowTitle()) + decorations;
+    const QRect area = AvailableArea(form);
+    return area.isEmpty() ? width : std::min(width, area.width() / 3);
 }
 
 void KeepInsideScreen(QWidget& form)

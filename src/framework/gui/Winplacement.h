@@ -13,10 +13,14 @@ namespace Gui {
 
 // Applies a stored placement when it fits the screen; the form keeps its own otherwise.
 void ApplyToForm(const win_parms_struct& parms, QWidget& form, QSize screen);
-// The same on the form's own screen; the form then lies inside its available area.
-void ApplyToForm(const win_parms_struct& parms, QWidget& form);
+// The same on the form's own screen, with keepClear clear of the other windows' bars as
+// PlaceWindow says; the form then lies inside its available area. False when the
+// placement did not fit and the form kept its own.
+bool ApplyToForm(const win_parms_struct& parms, QWidget& form, bool keepClear = false);
 // Copies the form's place as placements store it (the frame's top-left corner and the
-// client size); State and Visible keep their values.
+// client size); State and Visible keep their values. A form still where PlaceWindow put it
+// gives the place PlaceWindow was asked for: a place the program chose to keep the window
+// on the screen or clear of other windows is not stored in place of the person's.
 void ReadFromForm(win_parms_struct& parms, const QWidget& form);
 
 // A stored placement is one with a size; a project file without placement keys reads
@@ -56,6 +60,17 @@ QRect FitInside(const QRect& client, const QMargins& frame, const QRect& area, Q
 // windows' bars where there is room below them. When the form's frame is not known yet it is
 // placed with the allowance and placed again once its window manager has framed it.
 void PlaceWindow(QWidget& form, const QRect& wanted, bool keepClear = false);
+
+// Places the form again at the place it was last asked for (its present place if none),
+// clear of the other windows' bars, and beside `other` (to its right or left, narrowed to
+// the room there) where that place would cover it. What ReadFromForm gives stays the
+// place asked for.
+void PlaceBeside(QWidget& form, const QWidget& other);
+
+// The client width at which a window's title bar shows its caption whole: the caption in a
+// title bar's bold font with room for the window's icon and buttons, at most a third of
+// its screen.
+int CaptionWidth(const QWidget& form);
 
 // Moves and, when it must, shrinks a top-level form so that it lies whole inside the
 // available area of its screen.

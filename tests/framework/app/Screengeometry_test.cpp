@@ -97,6 +97,42 @@ TEST(WindowPlace, ClearOfOtherWindowsBarsTable)
     }
 }
 
+TEST(WindowPlace, BesideAnotherWindowTable)
+{
+    // A movement window's list at the screen's left below the main window's bars, and a
+    // plot window of the whole screen's width that opens from it.
+    const screen_rect_struct mainBars = Rect(10, 10, 1182, 80);
+    const screen_rect_struct plotDefault = Rect(0, 150, 1598, 825);
+    struct Case {
+        const char* name;
+        screen_rect_struct wanted;
+        screen_rect_struct beside;
+        int minWidth;
+        screen_rect_struct client;
+    } cases[] = {
+        {"to the right of a list at the left", plotDefault, Rect(0, 90, 737, 464), 782, Rect(738, 170, 861, 825)},
+        {"to the left of a list at the right", plotDefault, Rect(850, 90, 737, 464), 782, Rect(1, 170, 848, 825)},
+        {"not over the list: stays", Rect(800, 150, 780, 500), Rect(0, 90, 737, 464), 300, Rect(801, 170, 780, 500)},
+        {"no side holds it: below the list", Rect(0, 100, 1598, 500), Rect(450, 90, 700, 300), 900,
+         Rect(1, 410, 1598, 500)},
+        {"no room anywhere: stays where it fits", plotDefault, Rect(400, 400, 612, 325), 782,
+         Rect(1, 170, 1598, 825)},
+    };
+    for (const Case& c : cases) {
+        window_place_request_struct request;
+        request.Wanted = c.wanted;
+        request.Frame = Framed;
+        request.Area = Screen;
+        request.MinWidth = c.minWidth;
+        request.MinHeight = 200;
+        request.KeepClear = {mainBars};
+        request.Beside = c.beside;
+        const screen_rect_struct client = PlaceWindowRect(request);
+        EXPECT_EQ(client, c.client) << c.name << ": " << client.Left << "," << client.Top << " " << client.Width << "x"
+                                    << client.Height;
+    }
+}
+
 TEST(WindowPlace, StoredPlaceComesBackWhereItWas)
 {
     // Save and reopen, again and again: the frame neither creeps nor leaves the screen.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "framework/gui/Winplacement.h"
@@ -194,5 +195,40 @@ TEST(Winplacement, KeptClearOfAnotherWindowsMenuAndToolBar)
         EXPECT_EQ(Gui::FrameTopLeft(form).y(), c.frameTop) << c.name;
         EXPECT_EQ(Gui::FrameTopLeft(form).x(), c.wanted.x()) << c.name;
         EXPECT_EQ(form.size(), c.wanted.size()) << c.name;
+    }
+}
+
+// What is stored is the place the window was asked to open at while it stays where it was
+// put; once the person moves or sizes it, where it then is.
+TEST(Winplacement, ReadFromFormGivesThePlaceAskedForUntilThePersonMovesIt)
+{
+    const QMargins frame(1, 20, 1, 5);
+    ScopedTitleBars titleBars(frame);
+    QMainWindow main;
+    main.setMenuBar(new QMenuBar(&main));
+    main.menuBar()->addMenu(QStringLiteral("File"));
+    main.addToolBar(QStringLiteral("Tools"))->addAction(QStringLiteral("Start"));
+    main.setGeometry(11, 30, 900, 500);
+    main.show();
+    struct Case {
+        const char* name;
+        QRect wanted;
+        std::optional<QRect> movedTo;  // client bounds the person gives it
+        QRect stored;
+    } cases[] = {
+        {"moved clear of the tool bar", QRect(600, 10, 500, 300), std::nullopt, QRect(600, 10, 500, 300)},
+        {"moved inside the screen", QRect(-300, 2000, 500, 300), std::nullopt, QRect(-300, 2000, 500, 300)},
+        {"then moved by the person", QRect(600, 10, 500, 300), QRect(301, 420, 500, 300), QRect(300, 400, 500, 300)},
+        {"then sized by the person", QRect(600, 10, 500, 300), QRect(601, 30, 450, 300), QRect(600, 10, 450, 300)},
+    };
+    for (const Case& c : cases) {
+        QWidget form;
+        Gui::PlaceWindow(form, c.wanted, true);
+        EXPECT_NE(form.geometry().topLeft(), c.wanted.topLeft() + QPoint(1, 20)) << c.name;
+        if (c.movedTo)
+            form.setGeometry(*c.movedTo);
+        win_parms_struct read;
+        Gui::ReadFromForm(read, form);
+        EXPECT_EQ(QRect(read.Left, read.Top, read.Width, read.Height), c.stored) << c.name;
     }
 }
