@@ -226,7 +226,7 @@ void ComputePanel::EndStartSteps()
 {
     if (!std::exchange(startSteps_, false))
         return;
-    PanelControls::SetButtonLook(StartBtn, QStringLiteral("Start"), Qt::black, false);
+    SetStartButtonToStart();
     StartBtn->setEnabled(!frame_.RmdEnabled());
 }
 
@@ -390,6 +390,13 @@ void ComputePanel::SetStartButtonToStop()
 {
     StartBtn->setEnabled(true);
     PanelControls::SetButtonLook(StartBtn, QStringLiteral("Stop"), Qt::red, false);
+    StartBtn->setIcon(StartBtn->style()->standardIcon(QStyle::SP_MediaStop));
+}
+
+void ComputePanel::SetStartButtonToStart()
+{
+    PanelControls::SetButtonLook(StartBtn, QStringLiteral("Start"), Qt::black, false);
+    StartBtn->setIcon(StartBtn->style()->standardIcon(QStyle::SP_MediaPlay));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -465,7 +472,7 @@ void ComputePanel::ComputeThreadTerminated()
     frame_.CurrentRow() = NetworkCommands::MarkRunEndReceiver(frame_.Receivers(), frame_.FocusedTransponderRow(),
                                                               frame_.CurrentRow());
     EnableParameterPanels(true);
-    PanelControls::SetButtonLook(StartBtn, QStringLiteral("Start"), Qt::black, false);
+    SetStartButtonToStart();
     StartBtn->setEnabled(!frame_.RmdEnabled());
     PauseBtn->setText(QStringLiteral("Pause"));
     PauseBtn->setEnabled(false);

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -88,6 +89,13 @@ int RedPixels(QPushButton* button)
             red += c.red() > 150 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
         }
     return red;
+}
+
+// The button shows the style's icon of that name.
+bool ShowsIcon(const QPushButton* button, QStyle::StandardPixmap icon)
+{
+    const QSize size = button->iconSize();
+    return button->icon().pixmap(size).toImage() == button->style()->standardIcon(icon).pixmap(size).toImage();
 }
 
 // One line of six receivers observed by picks, imported and shown in the window as an
@@ -184,6 +192,7 @@ TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
     ASSERT_NE(window.computeThread, nullptr);
     EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Stop"));
     EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->palette().color(QPalette::ButtonText), QColor(Qt::red));
+    EXPECT_TRUE(ShowsIcon(Child<QPushButton>(window, "StartBtn"), QStyle::SP_MediaStop));
     EXPECT_TRUE(Child<QPushButton>(window, "PauseBtn")->isEnabled());
     for (QWidget* panel : ParmsPanels(window))
         EXPECT_EQ(panel->isEnabled(), panel == Child<QWidget>(window, "RMDPanel")) << panel->objectName().toStdString();
@@ -205,6 +214,7 @@ TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
     for (std::size_t i = 0; i < 6; ++i)
         EXPECT_EQ(window.networkPlot->Scene().receivers[i].E, window.receivers[i].compute.E) << i;
     EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Start"));
+    EXPECT_TRUE(ShowsIcon(Child<QPushButton>(window, "StartBtn"), QStyle::SP_MediaPlay));
     EXPECT_EQ(Child<QPushButton>(window, "PauseBtn")->text(), QStringLiteral("Pause"));
     EXPECT_FALSE(Child<QPushButton>(window, "PauseBtn")->isEnabled());
     for (QWidget* panel : ParmsPanels(window))
@@ -677,6 +687,7 @@ TEST_F(ComputeControls, RmdModeSteersRunsByItsButtons)
     EXPECT_EQ(window.computeThread->RunControlMode(), RunControlWaiting);
     TestSupport::Press(window, "RMDResumeBtn");
     EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Stop"));
+    EXPECT_TRUE(ShowsIcon(Child<QPushButton>(window, "StartBtn"), QStyle::SP_MediaStop));
     EXPECT_TRUE(Child<QPushButton>(window, "StartBtn")->isEnabled());
     ASSERT_TRUE(PumpUntilEnded());
     EXPECT_EQ(SolvedRows(), 1);  // one receiver outside batch mode
@@ -887,6 +898,7 @@ TEST_F(ComputeControls, StopAndEscapeTakeEffectAtAnyMomentAfterStart)
             ASSERT_FALSE(window.session.IsIdle());
             ASSERT_EQ(window.computeThread, nullptr);
             EXPECT_EQ(start->text(), QStringLiteral("Stop"));
+            EXPECT_TRUE(ShowsIcon(start, QStyle::SP_MediaStop));
             EXPECT_TRUE(start->isEnabled() && start->isEnabledTo(&window));
         } else {
             TestSupport::Press(window, c.button);
@@ -907,6 +919,7 @@ TEST_F(ComputeControls, StopAndEscapeTakeEffectAtAnyMomentAfterStart)
                                         [](const receiver_struct& r) { return r.compute.solve; });
         EXPECT_EQ(left, c.leftToSolve);
         EXPECT_EQ(start->text(), QStringLiteral("Start"));
+        EXPECT_TRUE(ShowsIcon(start, QStyle::SP_MediaPlay));
         EXPECT_TRUE(start->isEnabled());
         EXPECT_TRUE(Child<QToolBar>(window, "ToolBar")->isEnabled());
         for (QWidget* top : QApplication::topLevelWidgets())
