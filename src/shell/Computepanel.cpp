@@ -345,6 +345,12 @@ void ComputePanel::StartPreparedRun(StartSender kind, const StartPreparation& st
     // Escape or a close during the steps before the run: no run starts.
     if (frame_.Session().StopRequested())
         return;
+    // Asked of the window's lists: they hold the ticks made during the steps too.
+    if (!AnyReceiverToSolve(frame_.Receivers())) {
+        frame_.ShowPage(MainPage::Adjustment);
+        App::ShowInformationMessage(NothingToSolveMessage, App::MB_OK);
+        return;
+    }
 
     // The list shows the start row until the worker selects its first receiver.
     frame_.ShowStartRow(frame_.CurrentRow());

@@ -649,7 +649,35 @@ TEST_F(ComputeControls, RefusedStarts)
         EXPECT_TRUE(button->isChecked());
         EXPECT_TRUE(Child<QWidget>(window, "ComputeParmsPanel")->isVisible());
         EXPECT_EQ(Child<QTabWidget>(window, "PageControl")->currentWidget(), Child<QWidget>(window, "OptionsPage"));
+        window.mainParms.Max_Iterations = parms.Max_Iterations;
+        window.mainParms.Default_Fb_Sd = parms.Default_Fb_Sd;
     }
+    // Nothing ticked to solve: an information box says what to tick, and no run starts.
+    for (const char* button : {"StartBtn", "StepBtn"}) {
+        SCOPED_TRACE(button);
+        for (int row = 0; row < 6; ++row)
+            if (window.receivers[static_cast<std::size_t>(row)].compute.solve)
+                ToggleSolve(row);
+        Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "FBPage"));
+        TestSupport::ScopedRecordingMessageService refused;
+        TestSupport::Press(window, button);
+        ASSERT_TRUE(PumpUntil([this] { return window.session.IsIdle(); }));
+        EXPECT_EQ(window.computeThread, nullptr);
+        ASSERT_EQ(refused.Texts(), std::vector<std::string>{NothingToSolveMessage});
+        EXPECT_EQ(refused.Messages()[0].kind, App::MessageKind::Information);
+        EXPECT_EQ(Child<QTabWidget>(window, "PageControl")->currentWidget(), Child<QWidget>(window, "OptionsPage"));
+        EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Start"));
+        EXPECT_EQ(Child<QPushButton>(window, "PauseBtn")->text(), QStringLiteral("Pause"));
+        EXPECT_FALSE(Child<QPushButton>(window, "PauseBtn")->isEnabled());
+        EXPECT_EQ(SolvedRows(), 0);
+    }
+    // One ticked: it is solved.
+    ToggleSolve(2);
+    TestSupport::ScopedRecordingMessageService none;
+    TestSupport::Press(window, "StartBtn");
+    ASSERT_TRUE(PumpUntilEnded());
+    EXPECT_TRUE(none.Texts().empty()) << none.Texts().front();
+    EXPECT_EQ(SolvedRows(), 1);
 }
 
 TEST_F(ComputeControls, RmdModeSteersRunsByItsButtons)
@@ -733,9 +761,10 @@ TEST_F(ComputeControls, EveryRunThatSolvesAllReddensTheOutputButtons)
 }
 
 // However short the run, the map shows the receiver the list shows: a run stopped before
-// it reached a receiver, or one with nothing to solve, leaves no receiver of its own. The
-// map and the results show it with its observations, also when none were in memory (a
-// project opened from its database holds none until a receiver is chosen).
+// it reached a receiver leaves no receiver of its own. The map and the results show it
+// with its observations, also when none were in memory (a project opened from its
+// database holds none until a receiver is chosen). Start with nothing to solve starts no
+// run and leaves the map on that receiver.
 TEST_F(ComputeControls, TheMapShowsTheListsReceiverAfterAnyRun)
 {
     struct Case {
@@ -748,7 +777,7 @@ TEST_F(ComputeControls, TheMapShowsTheListsReceiverAfterAnyRun)
         {"stopped_at_once", true, true, false},
         {"nothing_to_solve", false, false, false},
         {"whole_run", true, false, false},
-        {"opened_from_database_nothing_to_solve", false, false, true},
+        {"opened_from_database_stopped_at_once", true, true, true},
     };
     QTableView& list = *Child<QTableView>(window, "TransponderList");
     QLabel& extrelOb = *Child<QLabel>(window, "ExtrelOb");
@@ -769,13 +798,15 @@ TEST_F(ComputeControls, TheMapShowsTheListsReceiverAfterAnyRun)
             ran = ran || state == Gui::SessionState::Running;
             stateChanged(state);
         };
+        TestSupport::ScopedRecordingMessageService started;
         TestSupport::Press(window, "StartBtn");
         if (c.stopAtOnce && window.computeThread != nullptr)
             Child<QPushButton>(window, "StartBtn")->click();
         const bool ended = PumpUntilEnded();
         window.session.OnStateChanged = stateChanged;
         ASSERT_TRUE(ended);
-        ASSERT_TRUE(ran);
+        ASSERT_EQ(ran, c.solve);
+        EXPECT_EQ(started.Texts(), c.solve ? std::vector<std::string>{} : std::vector<std::string>{NothingToSolveMessage});
         // The map's queued redraws: at least a moment, and until it shows the list's receiver,
         // however loaded the machine.
         PumpUntil([] { return false; }, 50);
