@@ -23,6 +23,7 @@
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Controlutils.h"
 #include "framework/gui/Logviewform.h"
+#include "framework/utils/Pathutils.h"
 #include "output/Spsoutputcommand.h"
 #include "shell/Computepanel.h"
 #include "shell/Computeframe.h"
@@ -509,7 +510,7 @@ void ComputePanel::ComputeThreadTerminated()
         QPointer<TLogView>& debugLog = frame_.DebugLogView();
         debugLog = new TLogView(nullptr);
         debugLog->LoadFile(debugLogPath);
-        debugLog->setWindowTitle(QString::fromStdString("DEBUG: " + debugLogPath));
+        debugLog->setWindowTitle(QString::fromStdString("DEBUG: " + Utils::GetFullPath(debugLogPath)));
         debugLog->show();
     }
     // A close asked for during the run goes through the usual question now.
