@@ -24,6 +24,7 @@
 #include "framework/gui/Controlutils.h"
 #include "framework/gui/Logviewform.h"
 #include "framework/utils/Pathutils.h"
+#include "model/Tessorprojectmanager.h"
 #include "output/Spsoutputcommand.h"
 #include "shell/Computepanel.h"
 #include "shell/Computeframe.h"
@@ -687,7 +688,9 @@ void ComputePanel::OutputBtnClick()
         return;
     // The controls are stored first so that the window and the runner map the same values.
     frame_.StoreInputSettings();
-    const SpsOutputSettings settings = SpsOutputSettingsOf(frame_.MainParms());
+    SpsOutputSettings settings = SpsOutputSettingsOf(frame_.MainParms());
+    // Written where the project means it, and the report names the folder whole.
+    settings.outputFolder = ResolveProjectPath(frame_.WorkingFolder(), settings.outputFolder);
     auto result = std::make_shared<SpsOutputResult>();
     frame_.RunImport(
         Gui::SessionState::WritingOutput,

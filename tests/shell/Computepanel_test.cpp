@@ -1017,6 +1017,28 @@ TEST_F(ComputeControls, OutputWithoutInstrumentCodesShowsTheReceiverPage)
 
 // The output buttons turn black once the files are written, also when the report warns of
 // receivers it left out; they stay red while a file of the output could not be stored.
+// An output folder the project gives relative to its working folder ("./Output"): the
+// files go there, and the report and its window name the folder whole.
+TEST_F(ComputeControls, TheOutputReportNamesARelativeFolderWhole)
+{
+    TestSupport::Press(window, "StartBtn");
+    ASSERT_TRUE(PumpUntilEnded());
+    // As opening the project sets it.
+    window.SetWorkingFolder(ProjectWorkingFolder(written.projectFile.string()));
+    ASSERT_FALSE(window.workingFolder.empty());
+    const fs::path out = fs::path(window.workingFolder) / "Relative Output";
+    Child<QLineEdit>(window, "OutputFolder")->setText(QStringLiteral("./Relative Output"));
+    TestSupport::Press(window, "OutputBtn");
+    ASSERT_TRUE(window.session.IsIdle());
+    EXPECT_TRUE(fs::exists(out / "1001.R01"));
+    ASSERT_TRUE(window.outputReportView);
+    EXPECT_EQ(window.outputReportView->windowTitle().toStdString(), (out / "OutputReport.00.txt").string());
+    const std::string shown = window.outputReportView->MainLog->toPlainText().toStdString();
+    EXPECT_NE(shown.find((out / "1001").string() + "\n"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("./"), std::string::npos) << shown;
+    window.outputReportView->close();
+}
+
 TEST_F(ComputeControls, OutputButtonsTurnBlackOnceTheFilesAreWritten)
 {
     TestSupport::Press(window, "StartBtn");
