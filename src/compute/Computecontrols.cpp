@@ -174,6 +174,11 @@ bool AnyReceiverConstrained(const std::vector<receiver_struct>& receivers)
                        [](const receiver_struct& r) { return r.compute.constrained; });
 }
 
+bool AnyReceiverToSolve(const std::vector<receiver_struct>& receivers)
+{
+    return std::any_of(receivers.begin(), receivers.end(), [](const receiver_struct& r) { return r.compute.solve; });
+}
+
 bool AnyReceiverHasPicks(const std::vector<receiver_struct>& receivers)
 {
     for (const receiver_struct& r : receivers)

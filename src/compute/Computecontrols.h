@@ -12,6 +12,9 @@ inline constexpr const char* DataFileWithoutFormatMessage =
     "At least one data file has no format defined.\n\nSet the file format(s) or remove the "
     "file(s)";
 inline constexpr const char* NoTranspondersMessage = "No transponders";
+inline constexpr const char* NothingToSolveMessage =
+    "No transponder is ticked to solve\n\nTick the transponders to solve in the list on the Adjustment "
+    "page, or choose \"Set All to Solve\" in the list's popup menu (Ctrl+C)";
 
 // --- Data formats -------------------------------------------------------------------------
 
@@ -107,6 +110,8 @@ bool ShowParameterCheckFailures(const std::vector<ParameterCheckFailure>& failur
 void PrepareSourcesForRun(std::vector<source_struct>& sources, const tessor_parms_struct& mainParms);
 
 bool AnyReceiverConstrained(const std::vector<receiver_struct>& receivers);
+// A run walks only these: without one it would end at once.
+bool AnyReceiverToSolve(const std::vector<receiver_struct>& receivers);
 // Some receiver holds an observation whose type is a pick ('T').
 bool AnyReceiverHasPicks(const std::vector<receiver_struct>& receivers);
 

@@ -17,6 +17,12 @@ std::string NoObservationRecordsMessage(const std::string& fileName)
     return "No observation records found in " + fileName;
 }
 
+std::string NoMatchingSourcesMessage(const std::string& fileName)
+{
+    return "No matching sources found in " + fileName +
+           "\n\nCheck that source line number parsing is correct and data format string is correct";
+}
+
 bool IsBlankLine(std::string_view line)
 {
     return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
@@ -86,7 +92,7 @@ void ReportUnmatchedFile(fb_files_parms_struct& parms, const std::string& fileNa
         parms.file_errors.push_back(parms.messages.back());
     }
     else if (!parms.has_pinger_positions && !recordMatched)
-        App::ShowErrorMessage(NoMatchingSourcesText, App::MB_OK);
+        App::ShowErrorMessage(NoMatchingSourcesMessage(fileName), App::MB_OK);
 }
 
 void SortSourcesFollowingObservations(std::vector<source_struct>& sources, std::vector<receiver_struct>& transponders,

@@ -73,6 +73,5 @@ TransponderKeyMap CountFileObservations(const std::string& path, const fb_field_
 void SetObservationSourceTexts(FB_struct& fb, const source_struct& source);
 
 inline constexpr const char* NoValidDataFieldsText = "No valid data fields defined in format specification";
-inline constexpr const char* NoMatchingSourcesText =
-    "No matching sources found\n\n"
-    "Check that source line number parsing is correct and data format string is correct";
+// A file none of whose records matched a shot.
+std::string NoMatchingSourcesMessage(const std::string& fileName);

@@ -53,6 +53,8 @@ public:
     // The settings.
     virtual bool RmdEnabled() const = 0;
     virtual std::string OutputFolder() const = 0;
+    // The folder a project's relative folders ("./Output") belong to.
+    virtual const std::string& WorkingFolder() const = 0;
     // What must be set before the project's database has a folder; empty once it has one.
     virtual std::string DatabaseFolderNotSet(const std::string& command) const = 0;
     // Per used data file, in list order, the column of its format.

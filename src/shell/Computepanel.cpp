@@ -23,6 +23,8 @@
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Controlutils.h"
 #include "framework/gui/Logviewform.h"
+#include "framework/utils/Pathutils.h"
+#include "model/Tessorprojectmanager.h"
 #include "output/Spsoutputcommand.h"
 #include "shell/Computepanel.h"
 #include "shell/Computeframe.h"
@@ -226,7 +228,7 @@ void ComputePanel::EndStartSteps()
 {
     if (!std::exchange(startSteps_, false))
         return;
-    PanelControls::SetButtonLook(StartBtn, QStringLiteral("Start"), Qt::black, false);
+    SetStartButtonToStart();
     StartBtn->setEnabled(!frame_.RmdEnabled());
 }
 
@@ -345,6 +347,12 @@ void ComputePanel::StartPreparedRun(StartSender kind, const StartPreparation& st
     // Escape or a close during the steps before the run: no run starts.
     if (frame_.Session().StopRequested())
         return;
+    // Asked of the window's lists: they hold the ticks made during the steps too.
+    if (!AnyReceiverToSolve(frame_.Receivers())) {
+        frame_.ShowPage(MainPage::Adjustment);
+        App::ShowInformationMessage(NothingToSolveMessage, App::MB_OK);
+        return;
+    }
 
     // The list shows the start row until the worker selects its first receiver.
     frame_.ShowStartRow(frame_.CurrentRow());
@@ -390,6 +398,13 @@ void ComputePanel::SetStartButtonToStop()
 {
     StartBtn->setEnabled(true);
     PanelControls::SetButtonLook(StartBtn, QStringLiteral("Stop"), Qt::red, false);
+    StartBtn->setIcon(StartBtn->style()->standardIcon(QStyle::SP_MediaStop));
+}
+
+void ComputePanel::SetStartButtonToStart()
+{
+    PanelControls::SetButtonLook(StartBtn, QStringLiteral("Start"), Qt::black, false);
+    StartBtn->setIcon(StartBtn->style()->standardIcon(QStyle::SP_MediaPlay));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -465,7 +480,7 @@ void ComputePanel::ComputeThreadTerminated()
     frame_.CurrentRow() = NetworkCommands::MarkRunEndReceiver(frame_.Receivers(), frame_.FocusedTransponderRow(),
                                                               frame_.CurrentRow());
     EnableParameterPanels(true);
-    PanelControls::SetButtonLook(StartBtn, QStringLiteral("Start"), Qt::black, false);
+    SetStartButtonToStart();
     StartBtn->setEnabled(!frame_.RmdEnabled());
     PauseBtn->setText(QStringLiteral("Pause"));
     PauseBtn->setEnabled(false);
@@ -496,7 +511,7 @@ void ComputePanel::ComputeThreadTerminated()
         QPointer<TLogView>& debugLog = frame_.DebugLogView();
         debugLog = new TLogView(nullptr);
         debugLog->LoadFile(debugLogPath);
-        debugLog->setWindowTitle(QString::fromStdString("DEBUG: " + debugLogPath));
+        debugLog->setWindowTitle(QString::fromStdString("DEBUG: " + Utils::GetFullPath(debugLogPath)));
         debugLog->show();
     }
     // A close asked for during the run goes through the usual question now.
@@ -673,7 +688,9 @@ void ComputePanel::OutputBtnClick()
         return;
     // The controls are stored first so that the window and the runner map the same values.
     frame_.StoreInputSettings();
-    const SpsOutputSettings settings = SpsOutputSettingsOf(frame_.MainParms());
+    SpsOutputSettings settings = SpsOutputSettingsOf(frame_.MainParms());
+    // Written where the project means it, and the report names the folder whole.
+    settings.outputFolder = ResolveProjectPath(frame_.WorkingFolder(), settings.outputFolder);
     auto result = std::make_shared<SpsOutputResult>();
     frame_.RunImport(
         Gui::SessionState::WritingOutput,

@@ -81,7 +81,9 @@ private:
     void StopStartSteps();
     StartSender SenderKind(const QObject* sender) const;
     void EnableParameterPanels(bool enable);
+    // The run button's two faces: "Start" with a play icon, "Stop" in red with a stop icon.
     void SetStartButtonToStop();
+    void SetStartButtonToStart();
     void NoteRunRow(int row);
     // Brings the display up to date when the interval has passed, or at once with force.
     void UpdateRunDisplay(bool force);

@@ -21,10 +21,12 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <unistd.h>
 
 #include "framework/gui/Controlutils.h"
@@ -301,6 +303,12 @@ void TFBFormat::BuildButtons(QGridLayout& parms)
     DetailsBtn->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     OkBtn->setMinimumWidth(DetailsBtn->sizeHint().width());
     CancelBtn->setMinimumWidth(DetailsBtn->sizeHint().width());
+    // A nested layout takes no spacing of its own from a grid whose two spacings differ:
+    // the buttons would touch. Both buttons get the taller one's height.
+    buttons->setSpacing(std::max(style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing), 6));
+    const int buttonHeight = std::max(OkBtn->sizeHint().height(), CancelBtn->sizeHint().height());
+    OkBtn->setFixedHeight(buttonHeight);
+    CancelBtn->setFixedHeight(buttonHeight);
     buttons->addWidget(OkBtn);
     buttons->addWidget(CancelBtn);
     buttons->addStretch(1);

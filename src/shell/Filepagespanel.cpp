@@ -344,7 +344,7 @@ void FilePagesPanel::PopupMenuEditFileClick()
     const std::string path =
         Utils::JoinPath(FilePageControls(page).Folder(), FileListItems::Text(*list, FileListItems::FirstSelected(*list), NameColumn));
     auto* view = new TLogView(&frame_.Owner(), path, true, true, true);
-    view->setWindowTitle(QString::fromStdString(path));
+    view->setWindowTitle(QString::fromStdString(view->FileName));
     Gui::SetFileDialogFilter(*view->SaveDialog,
                              "Source Files (*.S)|*.s|Receiver Files (*.R)|*.r|First Break Files (*.txt)|*.txt|All Files (*.*)|*.*",
                              page + 1);

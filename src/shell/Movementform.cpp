@@ -450,7 +450,7 @@ namespace MovementForms {
 QWidget* ShowTextReport(QWidget* owner, const std::string& path, const std::vector<std::string>& lines)
 {
     auto* view = new TLogView(owner, path, true);
-    view->setWindowTitle(QString::fromStdString(path));
+    view->setWindowTitle(QString::fromStdString(view->FileName));
     view->AddLines(lines);
     view->ScrollToStart();
     view->show();

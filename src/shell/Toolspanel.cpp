@@ -198,11 +198,12 @@ void ToolsPanel::ReportBtnClick()
     if (frame_.ProjectPath().empty() || frame_.RefusedWhileComputing("Report"))
         return;
     Utils::SetCurrentFolder(frame_.WorkingFolder());
-    reportPath_ = Tools::ComputeReportPathOf(frame_.OutputFolder(), frame_.ProjectPath());
+    reportPath_ =
+        ResolveProjectPath(frame_.WorkingFolder(), Tools::ComputeReportPathOf(frame_.OutputFolder(), frame_.ProjectPath()));
     if (!WriteComputeReport(reportPath_, frame_.MainParms(), frame_.CompSets(), frame_.RejSets(), frame_.Receivers()))
         return;
     auto* view = new TLogView(&frame_.Owner(), reportPath_, true, true, true);
-    view->setWindowTitle(QString::fromStdString(reportPath_));
+    view->setWindowTitle(QString::fromStdString(view->FileName));
     view->show();
 }
 

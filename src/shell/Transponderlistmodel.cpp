@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QTableView>
 
+#include "model/Recordtexts.h"
+
 namespace {
 
 constexpr int IconSize = 16;
@@ -215,20 +217,28 @@ void TransponderListModel::ConfigureView(QTableView& view)
     const auto fit = [&](int least, const QFontMetrics& m, const char* text, int extra) {
         return std::max(least, m.horizontalAdvance(QString::fromLatin1(text)) + extra);
     };
+    // The RMD column holds a movement count and a status, which a later run may give
+    // rows first listed without one: it is never narrower than its widest status, whatever
+    // the fit to the rows in view or a stored width says.
+    int rmdLeast = fit(40, headerMetrics, "RMD", 16);
+    for (RmdStatus status : {RmdStatus::Ok, RmdStatus::Incomplete, RmdStatus::Fail, RmdStatus::Winsize})
+        rmdLeast = fit(rmdLeast, metrics, ("99 " + RmdStatusText(status)).c_str(), 12);
     const int widths[TransponderColumnCount] = {
         fit(150, metrics, "Line 1001 ID 2001.5 Index 1", 2 * IconSize + 20),
         fit(58, headerMetrics, "Constrain", 16),
         135,
-        fit(40, metrics, "99 Incomplete", 12),
+        rmdLeast,
         fit(40, headerMetrics, "TLA", 16),
     };
     for (int column = 0; column < TransponderColumnCount; ++column)
         view.setColumnWidth(column, widths[column]);
     QHeaderView* header = view.horizontalHeader();
-    QObject::connect(header, &QHeaderView::sectionResized, header, [header](int section, int, int size) {
+    QObject::connect(header, &QHeaderView::sectionResized, header, [header, rmdLeast](int section, int, int size) {
         const int maximum = section == 0 ? 400 : section == 1 ? std::max(60, header->fontMetrics().horizontalAdvance(QStringLiteral("Constrain")) + 16) : 0;
         if (maximum > 0 && size > maximum)
             header->resizeSection(section, maximum);
+        else if (section == 3 && size < rmdLeast)
+            header->resizeSection(section, rmdLeast);
     });
     QPalette palette = view.palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));

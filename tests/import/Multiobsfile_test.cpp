@@ -182,7 +182,9 @@ TEST_F(MultiObservationFile, NoMatchingSources)
     EXPECT_FALSE(Read("12 09:21:33 x y 150.25\n", Trackpoint(2, "rh##L")));
     const auto texts = f.BoxTexts();
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].rfind("No matching sources found\n\n", 0), 0u);
+    // Named, as every import message names its file.
+    EXPECT_EQ(texts[0], "No matching sources found in usbl.txt\n\nCheck that source line number parsing is correct and "
+                  "data format string is correct");
 }
 
 TEST_F(MultiObservationFile, FormatWithoutTimeMatchesByLineAndPoint)

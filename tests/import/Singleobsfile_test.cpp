@@ -308,7 +308,9 @@ TEST_F(SingleObservationFile, NoRecordMatchedShowsTheMessageAndFails)
 {
     EXPECT_FALSE(Read("100,10:00:00,1234,101,768.5\n"));
     ASSERT_EQ(f.BoxTexts().size(), 1u);
-    EXPECT_EQ(f.BoxTexts()[0].rfind("No matching sources found\n\n", 0), 0u);
+    // Named, as every import message names its file.
+    EXPECT_EQ(f.BoxTexts()[0], "No matching sources found in obs.txt\n\nCheck that source line number parsing is correct and "
+                  "data format string is correct");
 }
 
 TEST_F(SingleObservationFile, OwnSourcePositionsNeedNoSources)

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -88,6 +89,13 @@ int RedPixels(QPushButton* button)
             red += c.red() > 150 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
         }
     return red;
+}
+
+// The button shows the style's icon of that name.
+bool ShowsIcon(const QPushButton* button, QStyle::StandardPixmap icon)
+{
+    const QSize size = button->iconSize();
+    return button->icon().pixmap(size).toImage() == button->style()->standardIcon(icon).pixmap(size).toImage();
 }
 
 // One line of six receivers observed by picks, imported and shown in the window as an
@@ -184,6 +192,7 @@ TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
     ASSERT_NE(window.computeThread, nullptr);
     EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Stop"));
     EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->palette().color(QPalette::ButtonText), QColor(Qt::red));
+    EXPECT_TRUE(ShowsIcon(Child<QPushButton>(window, "StartBtn"), QStyle::SP_MediaStop));
     EXPECT_TRUE(Child<QPushButton>(window, "PauseBtn")->isEnabled());
     for (QWidget* panel : ParmsPanels(window))
         EXPECT_EQ(panel->isEnabled(), panel == Child<QWidget>(window, "RMDPanel")) << panel->objectName().toStdString();
@@ -205,6 +214,7 @@ TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
     for (std::size_t i = 0; i < 6; ++i)
         EXPECT_EQ(window.networkPlot->Scene().receivers[i].E, window.receivers[i].compute.E) << i;
     EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Start"));
+    EXPECT_TRUE(ShowsIcon(Child<QPushButton>(window, "StartBtn"), QStyle::SP_MediaPlay));
     EXPECT_EQ(Child<QPushButton>(window, "PauseBtn")->text(), QStringLiteral("Pause"));
     EXPECT_FALSE(Child<QPushButton>(window, "PauseBtn")->isEnabled());
     for (QWidget* panel : ParmsPanels(window))
@@ -639,7 +649,35 @@ TEST_F(ComputeControls, RefusedStarts)
         EXPECT_TRUE(button->isChecked());
         EXPECT_TRUE(Child<QWidget>(window, "ComputeParmsPanel")->isVisible());
         EXPECT_EQ(Child<QTabWidget>(window, "PageControl")->currentWidget(), Child<QWidget>(window, "OptionsPage"));
+        window.mainParms.Max_Iterations = parms.Max_Iterations;
+        window.mainParms.Default_Fb_Sd = parms.Default_Fb_Sd;
     }
+    // Nothing ticked to solve: an information box says what to tick, and no run starts.
+    for (const char* button : {"StartBtn", "StepBtn"}) {
+        SCOPED_TRACE(button);
+        for (int row = 0; row < 6; ++row)
+            if (window.receivers[static_cast<std::size_t>(row)].compute.solve)
+                ToggleSolve(row);
+        Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "FBPage"));
+        TestSupport::ScopedRecordingMessageService refused;
+        TestSupport::Press(window, button);
+        ASSERT_TRUE(PumpUntil([this] { return window.session.IsIdle(); }));
+        EXPECT_EQ(window.computeThread, nullptr);
+        ASSERT_EQ(refused.Texts(), std::vector<std::string>{NothingToSolveMessage});
+        EXPECT_EQ(refused.Messages()[0].kind, App::MessageKind::Information);
+        EXPECT_EQ(Child<QTabWidget>(window, "PageControl")->currentWidget(), Child<QWidget>(window, "OptionsPage"));
+        EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Start"));
+        EXPECT_EQ(Child<QPushButton>(window, "PauseBtn")->text(), QStringLiteral("Pause"));
+        EXPECT_FALSE(Child<QPushButton>(window, "PauseBtn")->isEnabled());
+        EXPECT_EQ(SolvedRows(), 0);
+    }
+    // One ticked: it is solved.
+    ToggleSolve(2);
+    TestSupport::ScopedRecordingMessageService none;
+    TestSupport::Press(window, "StartBtn");
+    ASSERT_TRUE(PumpUntilEnded());
+    EXPECT_TRUE(none.Texts().empty()) << none.Texts().front();
+    EXPECT_EQ(SolvedRows(), 1);
 }
 
 TEST_F(ComputeControls, RmdModeSteersRunsByItsButtons)
@@ -677,6 +715,7 @@ TEST_F(ComputeControls, RmdModeSteersRunsByItsButtons)
     EXPECT_EQ(window.computeThread->RunControlMode(), RunControlWaiting);
     TestSupport::Press(window, "RMDResumeBtn");
     EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Stop"));
+    EXPECT_TRUE(ShowsIcon(Child<QPushButton>(window, "StartBtn"), QStyle::SP_MediaStop));
     EXPECT_TRUE(Child<QPushButton>(window, "StartBtn")->isEnabled());
     ASSERT_TRUE(PumpUntilEnded());
     EXPECT_EQ(SolvedRows(), 1);  // one receiver outside batch mode
@@ -722,9 +761,10 @@ TEST_F(ComputeControls, EveryRunThatSolvesAllReddensTheOutputButtons)
 }
 
 // However short the run, the map shows the receiver the list shows: a run stopped before
-// it reached a receiver, or one with nothing to solve, leaves no receiver of its own. The
-// map and the results show it with its observations, also when none were in memory (a
-// project opened from its database holds none until a receiver is chosen).
+// it reached a receiver leaves no receiver of its own. The map and the results show it
+// with its observations, also when none were in memory (a project opened from its
+// database holds none until a receiver is chosen). Start with nothing to solve starts no
+// run and leaves the map on that receiver.
 TEST_F(ComputeControls, TheMapShowsTheListsReceiverAfterAnyRun)
 {
     struct Case {
@@ -737,7 +777,7 @@ TEST_F(ComputeControls, TheMapShowsTheListsReceiverAfterAnyRun)
         {"stopped_at_once", true, true, false},
         {"nothing_to_solve", false, false, false},
         {"whole_run", true, false, false},
-        {"opened_from_database_nothing_to_solve", false, false, true},
+        {"opened_from_database_stopped_at_once", true, true, true},
     };
     QTableView& list = *Child<QTableView>(window, "TransponderList");
     QLabel& extrelOb = *Child<QLabel>(window, "ExtrelOb");
@@ -758,13 +798,15 @@ TEST_F(ComputeControls, TheMapShowsTheListsReceiverAfterAnyRun)
             ran = ran || state == Gui::SessionState::Running;
             stateChanged(state);
         };
+        TestSupport::ScopedRecordingMessageService started;
         TestSupport::Press(window, "StartBtn");
         if (c.stopAtOnce && window.computeThread != nullptr)
             Child<QPushButton>(window, "StartBtn")->click();
         const bool ended = PumpUntilEnded();
         window.session.OnStateChanged = stateChanged;
         ASSERT_TRUE(ended);
-        ASSERT_TRUE(ran);
+        ASSERT_EQ(ran, c.solve);
+        EXPECT_EQ(started.Texts(), c.solve ? std::vector<std::string>{} : std::vector<std::string>{NothingToSolveMessage});
         // The map's queued redraws: at least a moment, and until it shows the list's receiver,
         // however loaded the machine.
         PumpUntil([] { return false; }, 50);
@@ -887,6 +929,7 @@ TEST_F(ComputeControls, StopAndEscapeTakeEffectAtAnyMomentAfterStart)
             ASSERT_FALSE(window.session.IsIdle());
             ASSERT_EQ(window.computeThread, nullptr);
             EXPECT_EQ(start->text(), QStringLiteral("Stop"));
+            EXPECT_TRUE(ShowsIcon(start, QStyle::SP_MediaStop));
             EXPECT_TRUE(start->isEnabled() && start->isEnabledTo(&window));
         } else {
             TestSupport::Press(window, c.button);
@@ -907,6 +950,7 @@ TEST_F(ComputeControls, StopAndEscapeTakeEffectAtAnyMomentAfterStart)
                                         [](const receiver_struct& r) { return r.compute.solve; });
         EXPECT_EQ(left, c.leftToSolve);
         EXPECT_EQ(start->text(), QStringLiteral("Start"));
+        EXPECT_TRUE(ShowsIcon(start, QStyle::SP_MediaPlay));
         EXPECT_TRUE(start->isEnabled());
         EXPECT_TRUE(Child<QToolBar>(window, "ToolBar")->isEnabled());
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -973,6 +1017,28 @@ TEST_F(ComputeControls, OutputWithoutInstrumentCodesShowsTheReceiverPage)
 
 // The output buttons turn black once the files are written, also when the report warns of
 // receivers it left out; they stay red while a file of the output could not be stored.
+// An output folder the project gives relative to its working folder ("./Output"): the
+// files go there, and the report and its window name the folder whole.
+TEST_F(ComputeControls, TheOutputReportNamesARelativeFolderWhole)
+{
+    TestSupport::Press(window, "StartBtn");
+    ASSERT_TRUE(PumpUntilEnded());
+    // As opening the project sets it.
+    window.SetWorkingFolder(ProjectWorkingFolder(written.projectFile.string()));
+    ASSERT_FALSE(window.workingFolder.empty());
+    const fs::path out = fs::path(window.workingFolder) / "Relative Output";
+    Child<QLineEdit>(window, "OutputFolder")->setText(QStringLiteral("./Relative Output"));
+    TestSupport::Press(window, "OutputBtn");
+    ASSERT_TRUE(window.session.IsIdle());
+    EXPECT_TRUE(fs::exists(out / "1001.R01"));
+    ASSERT_TRUE(window.outputReportView);
+    EXPECT_EQ(window.outputReportView->windowTitle().toStdString(), (out / "OutputReport.00.txt").string());
+    const std::string shown = window.outputReportView->MainLog->toPlainText().toStdString();
+    EXPECT_NE(shown.find((out / "1001").string() + "\n"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("./"), std::string::npos) << shown;
+    window.outputReportView->close();
+}
+
 TEST_F(ComputeControls, OutputButtonsTurnBlackOnceTheFilesAreWritten)
 {
     TestSupport::Press(window, "StartBtn");

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QKeyEvent>
+#include <QSplitter>
+#include <QStyle>
 #include <QTextCursor>
 #include <QToolButton>
 
@@ -361,6 +363,27 @@ TEST(Fbformat, ShowsOnlyTheFirstMebibyteInWholeLines)
     EXPECT_LE(text.size(), TFBFormat::MaxDataBytes);
     EXPECT_GT(text.size(), TFBFormat::MaxDataBytes - 100);
     EXPECT_EQ(text.size() % 100, 0);  // whole lines only
+}
+
+// OK and Cancel stand apart by the style's spacing and are equally high, however the
+// splitter shares the window.
+TEST(Fbformat, OkAndCancelAreEqualAndApart)
+{
+    Closed closed;
+    auto dialog = Make(fbformat_struct{}, closed);
+    dialog->show();
+    QApplication::processEvents();
+    const int spacing = dialog->style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing);
+    for (const int panel : {220, 120, 60}) {
+        dialog->Splitter1->setSizes({dialog->height() - panel, panel});
+        QApplication::processEvents();
+        SCOPED_TRACE(panel);
+        const QRect ok = dialog->OkBtn->geometry();
+        const QRect cancel = dialog->CancelBtn->geometry();
+        EXPECT_EQ(cancel.height(), ok.height());
+        EXPECT_GE(ok.height(), dialog->OkBtn->sizeHint().height());
+        EXPECT_GE(cancel.top() - ok.bottom() - 1, std::max(spacing, 6));
+    }
 }
 
 TEST(Fbformat, DravlenScreenshotWithDetails)

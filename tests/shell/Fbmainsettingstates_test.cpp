@@ -24,6 +24,7 @@
 #include "framework/gui/Messageboxes.h"
 #include "shell/Fbmainform.h"
 #include "shell/Projectpanel.h"
+#include "shell/Transponderpanel.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
 
@@ -99,6 +100,8 @@ TEST(TFBMainSettingStates, FollowTheSettingsAtStartUpAfterOpeningAndAfterRuns)
          true},
         {"after a movement-detection run",
          [&] {
+             // The run before solved every receiver: they are set to solve again.
+             window.Transponders().SetAllToSolve();
              Child<QCheckBox>(window, "RMDEnable")->click();
              TestSupport::Press(window, "RMDForeBtn");
              ASSERT_TRUE(PumpUntil([&] { return window.session.IsIdle() || (window.computeThread != nullptr && window.computeThread->Parked()); }));

@@ -2,6 +2,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "Windowcontrols.h"
 #include "shell/Fbmainform.h"
 #include "shell/Filelistitems.h"
+#include "shell/Transponderpanel.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
 
@@ -61,6 +63,41 @@ TEST(MainWindowColumns, FileAndTransponderListsFitWhenFirstFilled)
     ExpectFits(*Child<QTableView>(window, "TransponderList"), header, 3, "RMD");
     ExpectFits(*Child<QTableView>(window, "TransponderList"), header, 4, "TLA");
     TestSupport::SaveScreenshot(window, "main-window-fitted-columns.png");
+
+    // A list first filled before any movement detection, whose statuses come with a later
+    // run, or opened with the column's width stored narrow: every status shows whole.
+    for (const std::vector<std::int32_t>& stored : {std::vector<std::int32_t>{}, std::vector<std::int32_t>{150, 58, 135, 30, 40}}) {
+        SCOPED_TRACE(stored.empty() ? "fitted" : "stored narrow");
+        window.receivers.clear();
+        window.RefreshTransponderList();
+        window.mainParms.Transponder_Col_Widths = stored;
+        window.Transponders().SetColumnWidths(stored);
+        for (int k = 0; k < 4; ++k) {
+            receiver_struct r;
+            r.linenum = 1001;
+            r.num = 2001 + k;
+            r.rmd_status = k == 0 ? RmdStatus::Ok : RmdStatus::None;
+            window.receivers.push_back(r);
+        }
+        window.RefreshTransponderList();
+        QApplication::processEvents();
+        const RmdStatus run[] = {RmdStatus::Ok, RmdStatus::Incomplete, RmdStatus::Fail, RmdStatus::Winsize};
+        for (int k = 0; k < 4; ++k) {
+            window.receivers[static_cast<std::size_t>(k)].rmd_status = run[k];
+            window.receivers[static_cast<std::size_t>(k)].rmd_count = 12;
+        }
+        window.RefreshTransponderList();
+        QApplication::processEvents();
+        QTableView& list = *Child<QTableView>(window, "TransponderList");
+        for (int k = 0; k < 4; ++k) {
+            const QString text = list.model()->index(k, 3).data().toString();
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_GE(list.columnWidth(3), list.fontMetrics().horizontalAdvance(text) + 8);
+        }
+        EXPECT_GE(list.columnWidth(3), static_cast<QAbstractItemView&>(list).sizeHintForColumn(3));
+        Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "OptionsPage"));
+        TestSupport::SaveScreenshot(window, stored.empty() ? "main-window-rmd-column.png" : "main-window-rmd-column-stored.png");
+    }
 
     // Widths the project stored stay as the person left them.
     window.receivers.clear();

@@ -249,39 +249,43 @@ TEST(ToolsPanel, DebugLoggingBehindTheAccessCode)
     EXPECT_EQ(ReadFile(s.settingsFile).find("KWELTAR"), std::string::npos);
 }
 
+// The caption names the folder whole, also when the project gives it relative.
 TEST(ToolsPanel, ReportWritesTheFileAndShowsItCaptionedWithItsPath)
 {
-    ScopedRecordingMessageService messages;
-    ToolsWindow s;
-    TFBMain& w = *s.window;
-    fs::create_directories(s.work / "out");
-    TestSupport::OpenAsProject(w, (s.work / "Line 7.fbp").string());
-    Child<QLineEdit>(w, "OutputFolder")->setText(QString::fromStdString((s.work / "out").string()));
-    w.compSets.resize(1);
-    w.rejSets.resize(1);
-    for (double point : {101.0, 102.0, 103.0}) {
-        receiver_struct r;
-        r.linenum = 7;
-        r.num = point;
-        r.status = ReceiverStatus::Solved;
-        r.solved = true;
-        r.compute.E = 500000 + point * 25;
-        r.compute.N = 6000000;
-        r.compute.E0 = r.compute.E - 0.5;
-        r.compute.N0 = 6000000;
-        w.receivers.push_back(r);
+    for (const bool relative : {false, true}) {
+        SCOPED_TRACE(relative ? "./out" : "whole");
+        ScopedRecordingMessageService messages;
+        ToolsWindow s;
+        TFBMain& w = *s.window;
+        fs::create_directories(s.work / "out");
+        TestSupport::OpenAsProject(w, (s.work / "Line 7.fbp").string());
+        Child<QLineEdit>(w, "OutputFolder")->setText(QString::fromStdString(relative ? std::string("./out") : (s.work / "out").string()));
+        w.compSets.resize(1);
+        w.rejSets.resize(1);
+        for (double point : {101.0, 102.0, 103.0}) {
+            receiver_struct r;
+            r.linenum = 7;
+            r.num = point;
+            r.status = ReceiverStatus::Solved;
+            r.solved = true;
+            r.compute.E = 500000 + point * 25;
+            r.compute.N = 6000000;
+            r.compute.E0 = r.compute.E - 0.5;
+            r.compute.N0 = 6000000;
+            w.receivers.push_back(r);
+        }
+        Child<QPushButton>(w, "ReportBtn")->click();
+        const fs::path report = s.work / "out" / "Line 7.txt";
+        EXPECT_EQ(w.Tools().ReportPath(), report.string());
+        ASSERT_TRUE(fs::exists(report));
+        EXPECT_NE(ReadFile(report).find("Tessor version: 6.10"), std::string::npos);
+        TLogView* view = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* v = qobject_cast<TLogView*>(top); v && v->isVisible() && v->windowTitle().toStdString() == report.string())
+                view = v;
+        ASSERT_NE(view, nullptr);
+        view->SaveOnClose = false;
+        view->close();
+        delete view;
     }
-    Child<QPushButton>(w, "ReportBtn")->click();
-    const fs::path report = s.work / "out" / "Line 7.txt";
-    EXPECT_EQ(w.Tools().ReportPath(), report.string());
-    ASSERT_TRUE(fs::exists(report));
-    EXPECT_NE(ReadFile(report).find("Tessor version: 6.10"), std::string::npos);
-    TLogView* view = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* v = qobject_cast<TLogView*>(top); v && v->isVisible() && v->windowTitle().toStdString() == report.string())
-            view = v;
-    ASSERT_NE(view, nullptr);
-    view->SaveOnClose = false;
-    view->close();
-    delete view;
 }

@@ -170,12 +170,12 @@ void TLogView::LoadFile(const std::string& fileName)
     QString caption = windowTitle();
     const QString old = QString::fromStdString(FileName);
     const qsizetype at = old.isEmpty() ? -1 : caption.indexOf(old, 0, Qt::CaseSensitive);
-    if (at >= 0)
-        setWindowTitle(caption.replace(at, old.size(), QString::fromStdString(fileName)));
     SetFileName(fileName);
+    if (at >= 0)
+        setWindowTitle(caption.replace(at, old.size(), QString::fromStdString(FileName)));
     std::string error;
-    if (!LoadTextFile(fileName, error))
-        App::ShowErrorMessage("Unable to open file:\n\n" + fileName + "\n\n" + error, App::MB_OK);
+    if (!LoadTextFile(FileName, error))
+        App::ShowErrorMessage("Unable to open file:\n\n" + FileName + "\n\n" + error, App::MB_OK);
 }
 
 void TLogView::UseFixedFont()
@@ -188,8 +188,10 @@ void TLogView::UseFixedFont()
 
 void TLogView::SetFileName(const std::string& fileName)
 {
-    FileName = fileName;
-    FileFolder = Utils::GetFolderOf(fileName);
+    // Named whole: a project's folders may be given relative ("./Output"), and the caption
+    // says which file this is wherever the person looks from.
+    FileName = Utils::GetFullPath(fileName);
+    FileFolder = Utils::GetFolderOf(FileName);
 }
 
 bool TLogView::Save()

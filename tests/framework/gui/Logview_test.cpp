@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "framework/gui/Finddialog.h"
 #include "framework/gui/Replacedialog.h"
@@ -100,6 +103,45 @@ TEST(TLogViewTest, MissingFileAndSaveAsOverAnExistingFile)
     }
     EXPECT_EQ(view.FileName, (dir / "b.txt").string());
     EXPECT_EQ(view.windowTitle().toStdString(), (dir / "b.txt").string());
+}
+
+// A file given relative to the current folder (a project's "./Output") is named whole in
+// the caption, however the window came by it.
+TEST(TLogViewTest, AFileGivenRelativeIsNamedWhole)
+{
+    ScopedRecordingMessageService messages;
+    TempDir dir;
+    std::filesystem::create_directories(dir / "Output");
+    std::filesystem::create_directories(dir / "Data");
+    WriteFile(dir / "Output" / "report.txt", "line\r\n");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    const QString whole = QString::fromStdString((std::filesystem::current_path() / "Output" / "report.txt").string());
+    struct Case {
+        const char* name;
+        std::function<TLogView*(const std::string&)> open;
+    };
+    const Case cases[] = {
+        {"loaded at once", [](const std::string& path) { return new TLogView(nullptr, path, true, false, true); }},
+        {"loaded later",
+         [](const std::string& path) {
+             auto* view = new TLogView(nullptr, "Data/none.txt", false);
+             view->setWindowTitle(QStringLiteral("Report: ") + QString::fromStdString(view->FileName));
+             view->LoadFile(path);
+             return view;
+         }},
+    };
+    for (const Case& c : cases)
+        for (const char* path : {"Output/report.txt", "./Output/report.txt", "Data/../Output/report.txt"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + path);
+            std::unique_ptr<TLogView> view(c.open(path));
+            EXPECT_TRUE(view->windowTitle().endsWith(whole)) << view->windowTitle().toStdString();
+            EXPECT_FALSE(view->windowTitle().contains(QStringLiteral("./")));
+            EXPECT_EQ(view->FileName, whole.toStdString());
+            EXPECT_EQ(view->MainLog->toPlainText(), QStringLiteral("line"));
+        }
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
 
 TEST(TLogViewTest, OpenThenSaveWritesTheOpenedFile)
