@@ -689,8 +689,11 @@ void ComputePanel::OutputBtnClick()
     // The controls are stored first so that the window and the runner map the same values.
     frame_.StoreInputSettings();
     SpsOutputSettings settings = SpsOutputSettingsOf(frame_.MainParms());
-    // Written where the project means it, and the report names the folder whole.
-    settings.outputFolder = ResolveProjectPath(frame_.WorkingFolder(), settings.outputFolder);
+    // Written where the project means it, and the report names the folder whole; an empty
+    // folder is the working folder the files go to.
+    settings.outputFolder = settings.outputFolder.empty()
+                                ? frame_.WorkingFolder()
+                                : ResolveProjectPath(frame_.WorkingFolder(), settings.outputFolder);
     auto result = std::make_shared<SpsOutputResult>();
     frame_.RunImport(
         Gui::SessionState::WritingOutput,

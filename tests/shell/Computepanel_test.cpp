@@ -1026,17 +1026,26 @@ TEST_F(ComputeControls, TheOutputReportNamesARelativeFolderWhole)
     // As opening the project sets it.
     window.SetWorkingFolder(ProjectWorkingFolder(written.projectFile.string()));
     ASSERT_FALSE(window.workingFolder.empty());
-    const fs::path out = fs::path(window.workingFolder) / "Relative Output";
-    Child<QLineEdit>(window, "OutputFolder")->setText(QStringLiteral("./Relative Output"));
-    TestSupport::Press(window, "OutputBtn");
-    ASSERT_TRUE(window.session.IsIdle());
-    EXPECT_TRUE(fs::exists(out / "1001.R01"));
-    ASSERT_TRUE(window.outputReportView);
-    EXPECT_EQ(window.outputReportView->windowTitle().toStdString(), (out / "OutputReport.00.txt").string());
-    const std::string shown = window.outputReportView->MainLog->toPlainText().toStdString();
-    EXPECT_NE(shown.find((out / "1001").string() + "\n"), std::string::npos) << shown;
-    EXPECT_EQ(shown.find("./"), std::string::npos) << shown;
-    window.outputReportView->close();
+    struct Case {
+        const char* field;
+        fs::path out;
+    };
+    const std::vector<Case> cases{{"./Relative Output", fs::path(window.workingFolder) / "Relative Output"},
+                                  {"", fs::path(window.workingFolder)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("output folder \"") + c.field + "\"");
+        Child<QLineEdit>(window, "OutputFolder")->setText(QString::fromStdString(c.field));
+        boxes.ScriptAnswers({App::IDYES});  // "Files exist ... replace existing files?" if asked
+        TestSupport::Press(window, "OutputBtn");
+        ASSERT_TRUE(window.session.IsIdle());
+        EXPECT_TRUE(fs::exists(c.out / "1001.R01"));
+        ASSERT_TRUE(window.outputReportView);
+        EXPECT_EQ(window.outputReportView->windowTitle().toStdString(), (c.out / "OutputReport.00.txt").string());
+        const std::string shown = window.outputReportView->MainLog->toPlainText().toStdString();
+        EXPECT_NE(shown.find((c.out / "1001").string() + "\n"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("./"), std::string::npos) << shown;
+        window.outputReportView->close();
+    }
 }
 
 TEST_F(ComputeControls, OutputButtonsTurnBlackOnceTheFilesAreWritten)
