@@ -413,16 +413,6 @@ bool DBManager::AddFBs(receiver_struct& receiver)
     });
 }
 
-bool DBManager::DeleteFileObservations(std::int32_t fileId)
-{
-    return RunWrite([&] {
-        if (database_->FB->DeleteWhere(DB::SQLiteDBFilter("where file_id=? and type<>? and type<>?", {fileId, 'E', 'N'})))
-            return true;
-        Errors.push_back("Unable to delete the observations of file " + std::to_string(fileId) + Because(*database_->FB));
-        return false;
-    });
-}
-
 bool DBManager::DeleteFileObservationsInSteps(std::int32_t fileId, bool withPositions, std::int64_t rowsPerStep)
 {
     if (!IsOpen())

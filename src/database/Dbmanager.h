@@ -76,10 +76,8 @@ public:
     // Adds the receiver's observations as new rows of its (stored) row, leaving the rows
     // it has; the import writes each data file's observations so.
     bool AddFBs(receiver_struct& receiver);
-    // Removes the observations a data file gave, the position observations (which
-    // belong to their receivers whatever file made them) aside.
-    bool DeleteFileObservations(std::int32_t fileId);
-    // The same (with the position observations too when withPositions) in steps of at most
+    // Removes the observations a data file gave, the position observations (which belong
+    // to their receivers whatever file made them) aside unless withPositions, in steps of at most
     // rowsPerStep rows, each its own transaction, so that the log stays small however large
     // the file. Steps committed stay when a later one fails: the caller first records that
     // the file needs reading (or removing) again. Inside an open transaction the steps are
