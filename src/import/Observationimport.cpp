@@ -14,6 +14,8 @@
 #include "framework/db/Sqlitewrapper.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
+#include "framework/utils/Hugepages.h"
+#include "import/Fileobservationbatches.h"
 #include "import/Inputfiles.h"
 #include "import/Observationcontent.h"
 #include "import/Obsreadersupport.h"
@@ -263,16 +265,24 @@ private:
     {
         if (stored_)
             return true;
+        // The rows and the database's pages read for them take storage as a file's
+        // observations do, before the file's own read readies it.
+        KeepObservationStorage();
         std::vector<Reread::StoredRow> rows;
         bool knowIndexes = true;
         std::int64_t expected = 0;
-        if (shown && !manager_.CountFileRows(file.id, expected))
+        if (!manager_.CountFileRows(file.id, expected))
             return false;
+        rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(expected, 0)));
+        Utils::AdviseHugePages(rows.data(), rows.capacity() * sizeof(Reread::StoredRow));
         bool ok = manager_.VisitFileObservations(file.id, DB::FBContentColumns(), [&](const FB_struct& fb) {
             rows.push_back({ObservationContentDigest(fb, yearLength_), fb.id, fb.receiver_id, fb.file_index});
             knowIndexes = knowIndexes && fb.file_index >= 0;
-            if (shown && rows.size() % 1024 == 0)
-                shown(static_cast<std::int64_t>(rows.size()), expected);
+            if (rows.size() % 1024 == 0) {
+                Utils::AdviseHugePages(nullptr, 0);  // the heap the database's pages grew
+                if (shown)
+                    shown(static_cast<std::int64_t>(rows.size()), expected);
+            }
         });
         if (ok && shown)
             shown(expected, expected);
