@@ -81,7 +81,9 @@ private:
 // read whole; then each point's receivers lose the rows the file no longer gives and take
 // the new ones in one commit, so that nobody sees a receiver holding both. A new row takes
 // the person's mark from a row that went with the same shot, time, type and value, and
-// goes to the index whose time span holds it where the point was split.
+// goes to the index whose time span holds it where the point was split. What a point's
+// change does is planned as values (Reread::PlanPoint); the writer reads what the plan
+// needs and stores the plan.
 class FileObservationWriter {
 public:
     // step: the most rows a commit adds or removes; progress: called between the steps that
