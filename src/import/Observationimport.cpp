@@ -221,7 +221,7 @@ public:
     void DropUnstoredRecords()
     {
         std::erase_if(transponders_, [&](const receiver_struct& r) {
-            return r.id <= 0 && r.fbs.empty() && unstored_.count(KeyOf(r)) > 0 && !written_.Contains(KeyOf(r));
+            return !Reread::ListKeepsRecord(r, unstored_.count(KeyOf(r)) > 0, written_.Contains(KeyOf(r)));
         });
     }
 

@@ -304,4 +304,9 @@ std::vector<std::size_t> CommitEnds(std::span<const std::size_t> pointRows, std:
     return ends;
 }
 
+bool ListKeepsRecord(const receiver_struct& r, bool broughtByAReread, bool gotRows)
+{
+    return r.id > 0 || !r.fbs.empty() || !broughtByAReread || gotRows;
+}
+
 }  // namespace Reread

@@ -197,4 +197,9 @@ PointPlan PlanPoint(const PointChange& change, PointInput input);
 // points, until a commit's rows reach step.
 std::vector<std::size_t> CommitEnds(std::span<const std::size_t> pointRows, std::size_t step);
 
+// Whether the list keeps a record once every file was read: one that only a re-read
+// brought (a file read before named it, or a point's change made it for a new index) is
+// kept only if it got rows stored; a stored one, or one holding observations, stays.
+bool ListKeepsRecord(const receiver_struct& r, bool broughtByAReread, bool gotRows);
+
 }  // namespace Reread

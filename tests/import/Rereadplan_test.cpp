@@ -269,4 +269,18 @@ TEST(RereadCommits, ACommitTakesWholePointsUntilItsRowsReachTheStep)
     }
 }
 
+TEST(RereadList, ARecordOnlyAReReadBroughtIsKeptOnlyWithRowsStored)
+{
+    receiver_struct unstored;
+    receiver_struct stored;
+    stored.id = 12;
+    receiver_struct holding;
+    holding.fbs.emplace_back();
+    EXPECT_FALSE(ListKeepsRecord(unstored, true, false));
+    EXPECT_TRUE(ListKeepsRecord(unstored, true, true));
+    EXPECT_TRUE(ListKeepsRecord(unstored, false, false));  // the list held it before the import
+    EXPECT_TRUE(ListKeepsRecord(stored, true, false));
+    EXPECT_TRUE(ListKeepsRecord(holding, true, false));
+}
+
 }  // namespace
