@@ -583,72 +583,37 @@ private:
     }
 
     // Rows stored before the file's index was kept, which the file now gives several indexes
-    // within one receiver: the read that stored them put each of the file's indexes apart,
-    // and no index command joins two of the file's deployments into one position but Delete
-    // Index, so the file changed them since. The rows of the indexes other than the
-    // receiver's own (its index, else the one most of its rows take) go as changed rows, to
-    // their index. A receiver whose rows all take one index keeps its own, which the person
-    // may have set: the split by time and Set Index hold.
+    // within one receiver: those that leave it (Reread::SeparateFileIndexes) are read as
+    // the file gives them and set aside as changed rows of their index. A receiver whose
+    // rows all take one index keeps its own, which the person may have set: the split by
+    // time and Set Index hold.
     bool SeparateLearnedIndexes(const file_attributes_struct& file)
     {
-        std::map<std::int32_t, std::map<std::int32_t, std::size_t>> counts;  // receiver -> file index -> rows
+        std::vector<Reread::LearnedRow> rows;
         for (std::size_t k = 0; k < learned_.size(); ++k)
-            ++counts[learnedReceivers_[k]][learned_[k].fileIndex];
+            rows.push_back({learned_[k].id, learnedReceivers_[k], learned_[k].fileIndex});
         std::map<std::int32_t, const receiver_struct*> receivers;
+        std::map<std::int32_t, std::int32_t> ownIndexes;
         for (const receiver_struct& r : transponders_)
-            if (r.id > 0)
+            if (r.id > 0) {
                 receivers.emplace(r.id, &r);
-        std::map<std::int32_t, std::set<std::int32_t>> moved;  // receiver -> the file's indexes that leave it
-        for (const auto& [receiver, indexes] : counts) {
-            const auto found = receivers.find(receiver);
-            if (indexes.size() < 2 || found == receivers.end())
-                continue;
-            std::int32_t own = found->second->sps_index;
-            if (!indexes.count(own))
-                own = std::max_element(indexes.begin(), indexes.end(), [](const auto& a, const auto& b) {
-                          return a.second < b.second;
-                      })->first;
-            for (const auto& [index, rows] : indexes)
-                if (index != own)
-                    moved[receiver].insert(index);
-        }
-        std::map<std::int32_t, std::int32_t> leaving;  // row id -> the file's index
-        for (std::size_t k = 0; k < learned_.size(); ++k)
-            if (const auto found = moved.find(learnedReceivers_[k]);
-                found != moved.end() && found->second.count(learned_[k].fileIndex))
-                leaving.emplace(learned_[k].id, learned_[k].fileIndex);
+                ownIndexes.emplace(r.id, r.sps_index);
+            }
+        const Reread::IndexSeparation separation = Reread::SeparateFileIndexes(rows, ownIndexes);
+        const std::map<std::int32_t, std::int32_t>& leaving = separation.leaving;
         if (leaving.empty())
             return true;
-        for (const auto& [receiver, indexes] : moved) {
+        for (const std::int32_t receiver : separation.receivers) {
             const receiver_struct& r = *receivers.at(receiver);
-            std::map<std::int32_t, std::vector<FB_struct>> rows;  // by the file's index
+            std::map<std::int32_t, std::vector<FB_struct>> byIndex;  // by the file's index
             bool ok = manager_.VisitReceiverObservations(receiver, file.id, DB::FBDao::Columns(), [&](const FB_struct& fb) {
                 const auto found = leaving.find(fb.id);
                 if (found == leaving.end())
                     return;
-                // As a read gives it: the adjustment's values and marks are not the file's.
-                FB_struct row = fb;
-                const FB_struct blank;
-                row.id = blank.id;
-                row.receiver_id = blank.receiver_id;
-                row.status = ObservationStatus::Default;
-                row.dist = blank.dist;
-                row.SD = blank.SD;
-                row.wasused = blank.wasused;
-                row.active = blank.active;
-                row.comp = blank.comp;
-                row.resid = blank.resid;
-                row.Wstat = blank.Wstat;
-                row.MDE = blank.MDE;
-                row.range_gated = blank.range_gated;
-                row.file_index = found->second;
-                row.Tindex = found->second;
-                row.r_index_name.SetNumber(found->second);
-                BuildObservationName(row);
-                rows[found->second].push_back(std::move(row));
+                byIndex[found->second].push_back(Reread::AsTheFileGivesIt(fb, found->second));
             });
             Reread::PointChange& change = changes_[{r.linenum, r.num}];
-            for (auto& [index, group] : rows) {
+            for (auto& [index, group] : byIndex) {
                 std::int32_t staged = change.GroupOf(index);
                 if (staged == 0) {
                     staged = ++lastGroup_;

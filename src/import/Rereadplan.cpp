@@ -309,4 +309,56 @@ bool ListKeepsRecord(const receiver_struct& r, bool broughtByAReread, bool gotRo
     return r.id > 0 || !r.fbs.empty() || !broughtByAReread || gotRows;
 }
 
+IndexSeparation SeparateFileIndexes(std::span<const LearnedRow> rows,
+                                    const std::map<std::int32_t, std::int32_t>& ownIndexes)
+{
+    std::map<std::int32_t, std::map<std::int32_t, std::size_t>> counts;  // receiver -> file index -> rows
+    for (const LearnedRow& row : rows)
+        ++counts[row.receiver][row.fileIndex];
+    std::map<std::int32_t, std::set<std::int32_t>> moved;  // receiver -> the file's indexes that leave it
+    for (const auto& [receiver, indexes] : counts) {
+        const auto found = ownIndexes.find(receiver);
+        if (indexes.size() < 2 || found == ownIndexes.end())
+            continue;
+        std::int32_t own = found->second;
+        if (!indexes.count(own))
+            own = std::max_element(indexes.begin(), indexes.end(), [](const auto& a, const auto& b) {
+                      return a.second < b.second;
+                  })->first;
+        for (const auto& [index, count] : indexes)
+            if (index != own)
+                moved[receiver].insert(index);
+    }
+    IndexSeparation separation;
+    for (const LearnedRow& row : rows)
+        if (const auto found = moved.find(row.receiver); found != moved.end() && found->second.count(row.fileIndex))
+            separation.leaving.emplace(row.id, row.fileIndex);
+    for (const auto& [receiver, indexes] : moved)
+        separation.receivers.insert(receiver);
+    return separation;
+}
+
+FB_struct AsTheFileGivesIt(const FB_struct& stored, std::int32_t fileIndex)
+{
+    FB_struct row = stored;
+    const FB_struct blank;
+    row.id = blank.id;
+    row.receiver_id = blank.receiver_id;
+    row.status = ObservationStatus::Default;
+    row.dist = blank.dist;
+    row.SD = blank.SD;
+    row.wasused = blank.wasused;
+    row.active = blank.active;
+    row.comp = blank.comp;
+    row.resid = blank.resid;
+    row.Wstat = blank.Wstat;
+    row.MDE = blank.MDE;
+    row.range_gated = blank.range_gated;
+    row.file_index = fileIndex;
+    row.Tindex = fileIndex;
+    row.r_index_name.SetNumber(fileIndex);
+    BuildObservationName(row);
+    return row;
+}
+
 }  // namespace Reread

@@ -202,4 +202,29 @@ std::vector<std::size_t> CommitEnds(std::span<const std::size_t> pointRows, std:
 // kept only if it got rows stored; a stored one, or one holding observations, stays.
 bool ListKeepsRecord(const receiver_struct& r, bool broughtByAReread, bool gotRows);
 
+// A row stored before the file's index was kept, given again by the file: its receiver and
+// the index the file gives it now.
+struct LearnedRow {
+    std::int32_t id = 0;
+    std::int32_t receiver = 0;
+    std::int32_t fileIndex = -1;
+};
+
+// The rows that leave their receiver, with the file's index, and those receivers.
+struct IndexSeparation {
+    std::map<std::int32_t, std::int32_t> leaving;
+    std::set<std::int32_t> receivers;
+};
+
+// A read puts each of the file's indexes apart, and only Delete Index joins two of them, so
+// a receiver (of the list: ownIndexes holds its index) whose learned rows take several of
+// the file's indexes keeps those of its own index (else of the index most of them take);
+// the others leave, as changed rows of their index.
+IndexSeparation SeparateFileIndexes(std::span<const LearnedRow> rows,
+                                    const std::map<std::int32_t, std::int32_t>& ownIndexes);
+
+// A stored row as a read of the file gives it, with the file's index: the adjustment's
+// values and the person's marks are not the file's.
+FB_struct AsTheFileGivesIt(const FB_struct& stored, std::int32_t fileIndex);
+
 }  // namespace Reread

@@ -283,4 +283,35 @@ TEST(RereadList, ARecordOnlyAReReadBroughtIsKeptOnlyWithRowsStored)
     EXPECT_TRUE(ListKeepsRecord(holding, true, false));
 }
 
+TEST(RereadLearnedIndexes, AReceiverWhoseRowsTheFileGivesSeveralIndexesKeepsItsOwnAndTheOthersLeave)
+{
+    // Receiver 10 (index 1): rows of file indexes 1 and 2. Receiver 20 (index 5, the
+    // person's): its rows mostly index 3, one of index 4. Receiver 30: one index only.
+    // Receiver 40 is not in the list.
+    const std::vector<LearnedRow> rows{{1, 10, 1}, {2, 10, 2}, {3, 10, 1}, {4, 20, 3}, {5, 20, 3},
+                                       {6, 20, 4}, {7, 30, 2}, {8, 30, 2}, {9, 40, 1}, {10, 40, 2}};
+    const IndexSeparation separation = SeparateFileIndexes(rows, {{10, 1}, {20, 5}, {30, 1}});
+    EXPECT_EQ(separation.leaving, (std::map<std::int32_t, std::int32_t>{{2, 2}, {6, 4}}));
+    EXPECT_EQ(separation.receivers, (std::set<std::int32_t>{10, 20}));
+}
+
+TEST(RereadLearnedIndexes, ARowThatLeavesIsAsTheFileGivesIt)
+{
+    FB_struct stored;
+    stored.id = 7;
+    stored.receiver_id = 3;
+    stored.status = ObservationStatus::Reject;
+    stored.resid = 0.25;
+    stored.observed = 1.5;
+    stored.Tindex = 1;
+    const FB_struct row = AsTheFileGivesIt(stored, 2);
+    EXPECT_EQ(row.id, FB_struct().id);
+    EXPECT_EQ(row.receiver_id, FB_struct().receiver_id);
+    EXPECT_EQ(row.status, ObservationStatus::Default);
+    EXPECT_EQ(row.resid, FB_struct().resid);
+    EXPECT_EQ(row.observed, 1.5);
+    EXPECT_EQ(row.file_index, 2);
+    EXPECT_EQ(row.Tindex, 2);
+}
+
 }  // namespace
