@@ -413,16 +413,6 @@ bool DBManager::AddFBs(receiver_struct& receiver)
     });
 }
 
-bool DBManager::DeleteFileObservations(std::int32_t fileId)
-{
-    return RunWrite([&] {
-        if (database_->FB->DeleteWhere(DB::SQLiteDBFilter("where file_id=? and type<>? and type<>?", {fileId, 'E', 'N'})))
-            return true;
-        Errors.push_back("Unable to delete the observations of file " + std::to_string(fileId) + Because(*database_->FB));
-        return false;
-    });
-}
-
 bool DBManager::DeleteFileObservationsInSteps(std::int32_t fileId, bool withPositions, std::int64_t rowsPerStep)
 {
     if (!IsOpen())
@@ -569,7 +559,7 @@ bool DBManager::MarkFileReceiversUnsolved(std::int32_t fileId, std::vector<std::
            MarkReceiversUnsolved(ids);
 }
 
-bool DBManager::MarkReceiversUnsolved(const std::vector<std::int32_t>& ids)
+bool DBManager::MarkReceiversUnsolved(std::span<const std::int32_t> ids)
 {
     return RunWrite([&] {
         DB::SQLite& connection = *database_->GetConnection();
@@ -658,23 +648,23 @@ bool DBManager::CountFileRows(std::int32_t fileId, std::int64_t& count)
     });
 }
 
-bool DBManager::SetObservationFileIndexes(const std::pair<std::int32_t, std::int32_t>* rows, std::size_t count)
+bool DBManager::SetObservationFileIndexes(std::span<const ObservationFileIndex> rows)
 {
     return RunWrite([&] {
         DB::SQLite& connection = *database_->GetConnection();
         auto query = connection.GetCachedQuery("update fb set file_index = ? where id = ?");
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
             if (i > 0)
                 query->Reset();
-            query->BindInt(rows[i].second);
-            query->BindInt(rows[i].first);
+            query->BindInt(rows[i].fileIndex);
+            query->BindInt(rows[i].id);
             connection.Execute(*query);
         }
         return true;
     });
 }
 
-bool DBManager::DeleteObservationRows(const std::vector<std::int32_t>& ids)
+bool DBManager::DeleteObservationRows(std::span<const std::int32_t> ids)
 {
     return RunWrite([&] {
         DB::SQLite& connection = *database_->GetConnection();
@@ -708,7 +698,7 @@ bool DBManager::OpenObservationStage()
     }
 }
 
-bool DBManager::StageObservations(std::int32_t group, const std::vector<FB_struct>& observations)
+bool DBManager::StageObservations(std::int32_t group, std::span<const FB_struct> observations)
 {
     if (!IsOpen())
         return false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@
 #include "model/Tessordefinitions.h"
 
 class ObservationSourceIndex;
+
+// An observation row and the index its data file gives it.
+struct ObservationFileIndex {
+    std::int32_t id = 0;
+    std::int32_t fileIndex = -1;
+};
 
 class DBManager : public App::ModuleErrorHandler {
 public:
@@ -76,10 +83,8 @@ public:
     // Adds the receiver's observations as new rows of its (stored) row, leaving the rows
     // it has; the import writes each data file's observations so.
     bool AddFBs(receiver_struct& receiver);
-    // Removes the observations a data file gave, the position observations (which
-    // belong to their receivers whatever file made them) aside.
-    bool DeleteFileObservations(std::int32_t fileId);
-    // The same (with the position observations too when withPositions) in steps of at most
+    // Removes the observations a data file gave, the position observations (which belong
+    // to their receivers whatever file made them) aside unless withPositions, in steps of at most
     // rowsPerStep rows, each its own transaction, so that the log stays small however large
     // the file. Steps committed stay when a later one fails: the caller first records that
     // the file needs reading (or removing) again. Inside an open transaction the steps are
@@ -114,19 +119,19 @@ public:
     bool VisitReceiverObservations(std::int32_t receiverId, std::int32_t fileId,
                                    const std::vector<DB::ColumnDef<FB_struct>>& columns,
                                    const ObservationRowVisitor& visit);
-    bool DeleteObservationRows(const std::vector<std::int32_t>& ids);
+    bool DeleteObservationRows(std::span<const std::int32_t> ids);
     // The number of rows of the file, position observations included.
     bool CountFileRows(std::int32_t fileId, std::int64_t& count);
-    // Each row (id, index) takes the index its data file gives it.
-    bool SetObservationFileIndexes(const std::pair<std::int32_t, std::int32_t>* rows, std::size_t count);
+    // Each row takes the index its data file gives it.
+    bool SetObservationFileIndexes(std::span<const ObservationFileIndex> rows);
     // Observations held aside in this connection's own table, by group, until the import
     // knows where they go; no other connection sees them, and they go with the connection.
     bool OpenObservationStage();
-    bool StageObservations(std::int32_t group, const std::vector<FB_struct>& observations);
+    bool StageObservations(std::int32_t group, std::span<const FB_struct> observations);
     bool ReadStagedObservations(std::int32_t group, std::vector<FB_struct>& observations);
     void CloseObservationStage();
     // Each of the receivers is to be solved again, its stored result no longer current.
-    bool MarkReceiversUnsolved(const std::vector<std::int32_t>& ids);
+    bool MarkReceiversUnsolved(std::span<const std::int32_t> ids);
     // The files of a receiver's observations, its position observations aside.
     bool ObservationFilesOf(std::int32_t receiverId, std::vector<std::int32_t>& fileIds);
     // The receiver given to another file, its position observations with it.

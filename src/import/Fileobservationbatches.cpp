@@ -6,7 +6,6 @@
 
 #include "framework/utils/Hugepages.h"
 
-namespace {
 // A file's observations are stored and released before the next file is read. Kept by
 // the allocator instead of being handed back to the system, their storage serves the
 // next file without the page faults of fresh memory (the largest part of a read's time
@@ -23,7 +22,6 @@ void KeepObservationStorage()
     }();
     (void)kept;
 }
-}  // namespace
 
 FileObservationBatches::FileObservationBatches(fb_read_context_struct& context, const file_attributes_struct& file,
                                                std::size_t firstOfFile, TransponderKeyMap counts)

@@ -3,6 +3,11 @@
 
 #include "import/Fbfiles.h"
 
+// Readies the allocator for a file's observations, once per process: freed storage is kept
+// for the next file and new storage may take huge pages. Called before anything large is
+// read into memory, the stored rows a re-read compares included.
+void KeepObservationStorage();
+
 // The observations a reader appends to the transponders of the file it reads (those from
 // firstOfFile on). Each transponder's storage is sized from the file's counts instead of
 // growing record by record. When the context takes batches, the observations are handed on

@@ -5,23 +5,40 @@
 
 namespace {
 
+// A 64-bit digest taken a word at a time: each step is a bijection of the state and the
+// word, so that two contents differing in one word never meet there; a row costs a few
+// products instead of one a byte.
 class Digest {
 public:
+    void Word(std::uint64_t word)
+    {
+        value_ = (value_ ^ word) * 0x9e3779b97f4a7c15ull;
+        value_ ^= value_ >> 32;
+    }
+    // Whole words, the last padded with zeros (a text's length goes before it).
     void Bytes(const void* data, std::size_t size)
     {
         const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) {
-            value_ ^= p[i];
-            value_ *= 1099511628211ull;
+        for (; size >= sizeof(std::uint64_t); p += sizeof(std::uint64_t), size -= sizeof(std::uint64_t)) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, sizeof word);
+            Word(word);
+        }
+        if (size > 0) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, size);
+            Word(word);
         }
     }
-    void Int(std::int64_t v) { Bytes(&v, sizeof v); }
+    void Int(std::int64_t v) { Word(static_cast<std::uint64_t>(v)); }
     // A stored zero comes back without its sign.
     void Real(double v)
     {
         if (v == 0.0)
             v = 0.0;
-        Bytes(&v, sizeof v);
+        std::uint64_t word = 0;
+        std::memcpy(&word, &v, sizeof word);
+        Word(word);
     }
     template <int Decimals>
     void Text(const NumberText<Decimals>& text)

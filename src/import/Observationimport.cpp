@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <tuple>
 
@@ -14,10 +15,14 @@
 #include "framework/db/Sqlitewrapper.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
+#include "framework/utils/Hugepages.h"
+#include "import/Datafileend.h"
+#include "import/Fileobservationbatches.h"
 #include "import/Inputfiles.h"
 #include "import/Observationcontent.h"
 #include "import/Obsreadersupport.h"
 #include "import/Readfbfiles.h"
+#include "import/Receiverlistmerge.h"
 #include "import/Rereadplan.h"
 #include "import/Statustextkeeper.h"
 #include "framework/utils/Datetimeutils.h"
@@ -25,9 +30,9 @@
 
 namespace {
 
-using Key = std::tuple<double, double, std::int32_t>;
+using Key = TransponderKey;
 
-Key KeyOf(const receiver_struct& r) { return {r.linenum, r.num, r.sps_index}; }
+Key KeyOf(const receiver_struct& r) { return MakeTransponderKey(r); }
 
 
 bool HasLoadedObservations(const receiver_struct& r)
@@ -76,7 +81,9 @@ private:
 // read whole; then each point's receivers lose the rows the file no longer gives and take
 // the new ones in one commit, so that nobody sees a receiver holding both. A new row takes
 // the person's mark from a row that went with the same shot, time, type and value, and
-// goes to the index whose time span holds it where the point was split.
+// goes to the index whose time span holds it where the point was split. What a point's
+// change does is planned as values (Reread::PlanPoint); the writer reads what the plan
+// needs and stores the plan.
 class FileObservationWriter {
 public:
     // step: the most rows a commit adds or removes; progress: called between the steps that
@@ -85,7 +92,8 @@ public:
                           std::size_t step, std::function<void()> progress, std::int32_t yearLength)
         : manager_(manager), transponders_(transponders), before_(std::move(before)),
           step_(static_cast<std::int32_t>(std::clamp<std::size_t>(step, 1, 1 << 30))),
-          progress_(std::move(progress)), yearLength_(yearLength), fileStart_(transponders.size())
+          progress_(std::move(progress)), yearLength_(yearLength), list_(transponders),
+          fileStart_(transponders.size())
     {
     }
 
@@ -132,7 +140,7 @@ public:
         ReleaseHeld();
         // The first file merges the list the import found, whose records may hold position
         // observations of an earlier import: those are stored here.
-        for (const std::size_t i : MergeFileRecords()) {
+        for (const std::size_t i : list_.MergeFileRecords()) {
             receiver_struct& r = transponders_[i];
             if (ok && !r.fbs.empty())
                 ok = StoreOwned(r, KeyOf(r));
@@ -175,11 +183,11 @@ public:
         EndReread();
         RemoveStepRows(file);
         if (fileFailed_) {
-            MergeFileRecords();
+            list_.MergeFileRecords();
         } else {
             transponders_.erase(transponders_.begin() + static_cast<std::ptrdiff_t>(fileStart_), transponders_.end());
-            if (!indexed_)
-                MergeWholeList();
+            if (!list_.FoundListMerged())
+                list_.MergeFileRecords();
         }
         EndFile();
     }
@@ -213,7 +221,7 @@ public:
     void DropUnstoredRecords()
     {
         std::erase_if(transponders_, [&](const receiver_struct& r) {
-            return r.id <= 0 && r.fbs.empty() && unstored_.count(KeyOf(r)) > 0 && !written_.Contains(KeyOf(r));
+            return !Reread::ListKeepsRecord(r, unstored_.count(KeyOf(r)) > 0, written_.Contains(KeyOf(r)));
         });
     }
 
@@ -263,16 +271,24 @@ private:
     {
         if (stored_)
             return true;
+        // The rows and the database's pages read for them take storage as a file's
+        // observations do, before the file's own read readies it.
+        KeepObservationStorage();
         std::vector<Reread::StoredRow> rows;
         bool knowIndexes = true;
         std::int64_t expected = 0;
-        if (shown && !manager_.CountFileRows(file.id, expected))
+        if (!manager_.CountFileRows(file.id, expected))
             return false;
+        rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(expected, 0)));
+        Utils::AdviseHugePages(rows.data(), rows.capacity() * sizeof(Reread::StoredRow));
         bool ok = manager_.VisitFileObservations(file.id, DB::FBContentColumns(), [&](const FB_struct& fb) {
             rows.push_back({ObservationContentDigest(fb, yearLength_), fb.id, fb.receiver_id, fb.file_index});
             knowIndexes = knowIndexes && fb.file_index >= 0;
-            if (shown && rows.size() % 1024 == 0)
-                shown(static_cast<std::int64_t>(rows.size()), expected);
+            if (rows.size() % 1024 == 0) {
+                Utils::AdviseHugePages(nullptr, 0);  // the heap the database's pages grew
+                if (shown)
+                    shown(static_cast<std::int64_t>(rows.size()), expected);
+            }
         });
         if (ok && shown)
             shown(expected, expected);
@@ -301,7 +317,7 @@ private:
     {
         if (!LoadStoredRows(file))
             return false;
-        TakeHeldRows();
+        SetFileIndexesAndCountHeldRows();
         const bool withIndex = stored_->KnowFileIndexes();
         for (std::size_t i = fileStart_; i < transponders_.size(); ++i) {
             receiver_struct& record = transponders_[i];
@@ -315,7 +331,7 @@ private:
                 if (!twin)
                     added.push_back(std::move(fb));
                 else if (!withIndex) {
-                    learned_.emplace_back(twin->id, fb.file_index);
+                    learned_.push_back({twin->id, fb.file_index});
                     learnedReceivers_.push_back(twin->receiver);
                 }
             }
@@ -338,14 +354,14 @@ private:
     {
         bool ok = manager_.IsOpen() && !fileFailed_ && CompareHeld(file);
         ReleaseHeld();
-        const std::size_t listBefore = positions_.size();
+        const std::size_t listBefore = list_.Keys();
         // The first file merges the list the import found (see Finish).
         std::vector<std::size_t> holding;
-        for (const std::size_t i : MergeFileRecords())
+        for (const std::size_t i : list_.MergeFileRecords())
             if (!transponders_[i].fbs.empty())
                 holding.push_back(i);
         // Records the file brought that the list did not hold: kept only if they get rows.
-        if (indexed_ && positions_.size() > listBefore)
+        if (list_.Keys() > listBefore)
             for (std::size_t i = 0; i < transponders_.size(); ++i)
                 if (transponders_[i].id <= 0)
                     unstored_.insert(KeyOf(transponders_[i]));
@@ -419,13 +435,15 @@ private:
 
         bool ok = true;
         bool markedNotRead = false;
+        std::vector<std::size_t> pointRows;
+        for (const Reread::Point& point : changed)
+            pointRows.push_back(changes_[point].Rows());
+        const std::vector<std::size_t> commitEnds = Reread::CommitEnds(pointRows, static_cast<std::size_t>(step_));
         std::size_t next = 0;
-        while (ok && next < changed.size()) {
-            // One commit: whole points, until the step's rows are reached.
+        for (const std::size_t commitEnd : commitEnds) {
             std::int32_t lastObservation = 0;
             std::int32_t lastReceiver = 0;
             std::set<std::int32_t> unsolved;
-            std::size_t rows = 0;
             std::size_t end = next;
             {
                 DBManager::ScopedTransaction transaction(manager_);
@@ -436,7 +454,7 @@ private:
                     MarkNotRead(row, FileStatusChanged);
                     ok = manager_.WriteFileAttribute(row);
                 }
-                for (; ok && end < changed.size() && rows < static_cast<std::size_t>(step_); ++end) {
+                for (; ok && end < commitEnd; ++end) {
                     const Reread::PointChange& change = changes_[changed[end]];
                     std::vector<Reread::Holder> holders;
                     std::set<std::int32_t> pointIndexes;
@@ -447,7 +465,6 @@ private:
                             holders.push_back({i, found->second, {}, r.sps_index, kept[r.id]});
                     }
                     ok = ApplyPoint(file, changed[end], change, std::move(holders), pointIndexes, unsolved);
-                    rows += change.Rows();
                 }
                 ok = ok && manager_.MarkReceiversUnsolved(std::vector<std::int32_t>(unsolved.begin(), unsolved.end()));
                 ok = ok && transaction.Commit();
@@ -469,75 +486,89 @@ private:
         return ok;
     }
 
-    // One point: the rows that go removed, the new ones stored with their receivers. The
-    // stored receivers whose rows changed join unsolved.
+    // One point: what its change needs read from the database, the plan made of it, and
+    // the plan stored. The stored receivers whose rows changed join unsolved.
     bool ApplyPoint(const file_attributes_struct& file, const Reread::Point& point,
                     const Reread::PointChange& change, std::vector<Reread::Holder> holders,
                     const std::set<std::int32_t>& pointIndexes, std::set<std::int32_t>& unsolved)
     {
-        const bool knownIndexes = stored_->KnowFileIndexes();
-        bool pointPositioned = false;
-        for (const Reread::Holder& h : holders)
-            pointPositioned = pointPositioned || manager_.HasObservationsOfType('E', transponders_[h.position].id);
-        // Where the receivers of a split point begin, before any of their rows goes.
-        if (Reread::PointRouting::NeedsTimes(holders, change, knownIndexes))
-            for (Reread::Holder& h : holders)
+        Reread::PointInput input;
+        input.holders = std::move(holders);
+        input.pointIndexes = pointIndexes;
+        input.knownIndexes = stored_->KnowFileIndexes();
+        input.yearLength = yearLength_;
+        input.listSize = transponders_.size();
+        input.find = [&](std::int32_t index) -> std::optional<Reread::ListRecord> {
+            const auto found = list_.RecordOf({point.first, point.second, index}, fileStart_);
+            if (!found)
+                return std::nullopt;
+            return Reread::ListRecord{*found, transponders_[*found].id > 0};
+        };
+        if (!ReadPoint(file, change, input))
+            return false;
+        Reread::PointPlan plan = Reread::PlanPoint(change, std::move(input));
+        if (!plan.complete) {
+            manager_.Errors.push_back("No receiver for the observations of line " + std::to_string(point.first) +
+                                      " point " + std::to_string(point.second));
+            return false;
+        }
+        return StorePoint(file, plan, unsolved);
+    }
+
+    // What a point's plan needs of the database: whether its receivers have position
+    // observations, where the receivers of a split point begin (before any of their rows
+    // goes), the person's marks on the rows that go, and the new rows set aside.
+    bool ReadPoint(const file_attributes_struct& file, const Reread::PointChange& change, Reread::PointInput& input)
+    {
+        for (const Reread::Holder& h : input.holders)
+            input.positioned = input.positioned || manager_.HasObservationsOfType('E', transponders_[h.position].id);
+        if (Reread::PointRouting::NeedsTimes(input.holders, change, input.knownIndexes))
+            for (Reread::Holder& h : input.holders)
                 if (!manager_.VisitReceiverObservations(transponders_[h.position].id, -1, DB::FBMarkColumns(),
                                                         [&](const FB_struct& fb) { h.times.emplace_back(fb.day, fb.time); }))
                     return false;
-        const Reread::PointRouting routing(std::move(holders), change, knownIndexes, yearLength_, pointIndexes);
-        // The person's marks on the rows that go, by what names them.
-        Reread::MarkCarrier marks;
-        std::vector<std::int32_t> gone;
         for (const auto& [receiver, ids] : change.removed) {
             const std::set<std::int32_t> going(ids.begin(), ids.end());
             if (!manager_.VisitReceiverObservations(receiver, file.id, DB::FBMarkColumns(), [&](const FB_struct& fb) {
                     if (going.count(fb.id))
-                        marks.Add(ObservationIdentityDigest(fb, yearLength_), fb.status);
+                        input.goingMarks.emplace_back(ObservationIdentityDigest(fb, yearLength_), fb.status);
                 }))
                 return false;
-            gone.insert(gone.end(), ids.begin(), ids.end());
-            unsolved.insert(receiver);
         }
-        if (!manager_.DeleteObservationRows(gone))
-            return false;
-
-        for (const auto& [group, index] : change.staged) {
-            std::vector<FB_struct> added;
-            if (!manager_.ReadStagedObservations(group, added))
+        for (const auto& [group, index] : change.staged)
+            if (!manager_.ReadStagedObservations(group, input.staged.emplace_back()))
                 return false;
-            std::map<std::size_t, std::vector<FB_struct>> byReceiver;
-            for (FB_struct& fb : added) {
-                fb.status = marks.Take(ObservationIdentityDigest(fb, yearLength_), fb.status);
-                const Reread::Destination to = routing.Target(index, {fb.day, fb.time});
-                std::optional<std::size_t> target = to.holder;
-                if (!target)
-                    target = RecordOf(point, index, to.index, file);
-                if (!target) {
-                    manager_.Errors.push_back("No receiver for the observations of line " +
-                                              std::to_string(point.first) + " point " + std::to_string(point.second));
-                    return false;
-                }
-                byReceiver[*target].push_back(std::move(fb));
-            }
-            for (auto& [target, rows] : byReceiver)
-                if (!StoreRouted(transponders_[target], rows, pointPositioned, unsolved))
-                    return false;
-        }
         return true;
     }
 
-    // The list's record of the point and index; one made for an index the point does not
-    // hold yet, after the record the file gave its own index.
-    std::optional<std::size_t> RecordOf(const Reread::Point& point, std::int32_t fileIndex, std::int32_t index,
-                                        const file_attributes_struct& file)
+    // A point's plan carried out: nothing decided here.
+    bool StorePoint(const file_attributes_struct& file, Reread::PointPlan& plan, std::set<std::int32_t>& unsolved)
     {
-        if (const auto found = positions_.find({point.first, point.second, index}); found != positions_.end())
-            return static_cast<std::size_t>(found->second);
-        const auto model = positions_.find({point.first, point.second, fileIndex});
-        if (index == fileIndex || model == positions_.end())
-            return std::nullopt;
-        const receiver_struct& like = transponders_[static_cast<std::size_t>(model->second)];
+        unsolved.insert(plan.losing.begin(), plan.losing.end());
+        if (!manager_.DeleteObservationRows(plan.deleted))
+            return false;
+        for (const Reread::NewRecord& made : plan.newRecords)
+            AppendRecordLike(transponders_[made.model], made.index, file);
+        for (std::vector<Reread::PlannedRows>& group : plan.groups)
+            for (Reread::PlannedRows& rows : group) {
+                receiver_struct& r = transponders_[rows.position];
+                if (rows.keepsPositions)
+                    positioned_.Insert(KeyOf(r));
+                r.fbs = std::move(rows.rows);
+                const bool ok = StoreOwned(r, KeyOf(r));
+                ReleaseObservations(r);
+                if (!ok)
+                    return false;
+                if (rows.storedBefore)
+                    unsolved.insert(r.id);
+            }
+        return true;
+    }
+
+    // A record of the point for an index it does not hold yet, like the record of the file's
+    // own index; the list keeps it only if it gets rows.
+    void AppendRecordLike(const receiver_struct& like, std::int32_t index, const file_attributes_struct& file)
+    {
         receiver_struct r;
         r.linename = like.linename;
         r.linenum = like.linenum;
@@ -547,104 +578,42 @@ private:
         r.sps_index = index;
         r.file_id = file.id;
         r.filename = Utils::GetFileNameOf(file.path);
-        transponders_.push_back(std::move(r));
-        const std::size_t at = transponders_.size() - 1;
-        unstored_.insert(KeyOf(transponders_[at]));  // the list keeps it only if it gets rows
-        positions_.emplace(KeyOf(transponders_[at]), static_cast<int>(at));
-        merged_ = transponders_.size();
-        return at;
-    }
-
-    // The rows a point's change sends to a receiver, taking its index.
-    bool StoreRouted(receiver_struct& r, std::vector<FB_struct>& rows, bool pointPositioned,
-                     std::set<std::int32_t>& unsolved)
-    {
-        r.fbs = std::move(rows);
-        for (FB_struct& fb : r.fbs)
-            if (fb.Tindex != r.sps_index) {
-                fb.Tindex = r.sps_index;
-                fb.r_index_name.SetNumber(r.sps_index);
-                BuildObservationName(fb);
-            }
-        const bool storedBefore = r.id > 0;
-        // A point's position observations stay where they are: the later index of a split
-        // has none.
-        if (storedBefore && pointPositioned)
-            positioned_.Insert(KeyOf(r));
-        const bool ok = StoreOwned(r, KeyOf(r));
-        ReleaseObservations(r);
-        if (ok && storedBefore)
-            unsolved.insert(r.id);
-        return ok;
+        unstored_.insert(KeyOf(r));
+        list_.Append(std::move(r));
     }
 
     // Rows stored before the file's index was kept, which the file now gives several indexes
-    // within one receiver: the read that stored them put each of the file's indexes apart,
-    // and no index command joins two of the file's deployments into one position but Delete
-    // Index, so the file changed them since. The rows of the indexes other than the
-    // receiver's own (its index, else the one most of its rows take) go as changed rows, to
-    // their index. A receiver whose rows all take one index keeps its own, which the person
-    // may have set: the split by time and Set Index hold.
+    // within one receiver: those that leave it (Reread::SeparateFileIndexes) are read as
+    // the file gives them and set aside as changed rows of their index. A receiver whose
+    // rows all take one index keeps its own, which the person may have set: the split by
+    // time and Set Index hold.
     bool SeparateLearnedIndexes(const file_attributes_struct& file)
     {
-        std::map<std::int32_t, std::map<std::int32_t, std::size_t>> counts;  // receiver -> file index -> rows
+        std::vector<Reread::LearnedRow> rows;
         for (std::size_t k = 0; k < learned_.size(); ++k)
-            ++counts[learnedReceivers_[k]][learned_[k].second];
+            rows.push_back({learned_[k].id, learnedReceivers_[k], learned_[k].fileIndex});
         std::map<std::int32_t, const receiver_struct*> receivers;
+        std::map<std::int32_t, std::int32_t> ownIndexes;
         for (const receiver_struct& r : transponders_)
-            if (r.id > 0)
+            if (r.id > 0) {
                 receivers.emplace(r.id, &r);
-        std::map<std::int32_t, std::set<std::int32_t>> moved;  // receiver -> the file's indexes that leave it
-        for (const auto& [receiver, indexes] : counts) {
-            const auto found = receivers.find(receiver);
-            if (indexes.size() < 2 || found == receivers.end())
-                continue;
-            std::int32_t own = found->second->sps_index;
-            if (!indexes.count(own))
-                own = std::max_element(indexes.begin(), indexes.end(), [](const auto& a, const auto& b) {
-                          return a.second < b.second;
-                      })->first;
-            for (const auto& [index, rows] : indexes)
-                if (index != own)
-                    moved[receiver].insert(index);
-        }
-        std::map<std::int32_t, std::int32_t> leaving;  // row id -> the file's index
-        for (std::size_t k = 0; k < learned_.size(); ++k)
-            if (const auto found = moved.find(learnedReceivers_[k]);
-                found != moved.end() && found->second.count(learned_[k].second))
-                leaving.emplace(learned_[k].first, learned_[k].second);
+                ownIndexes.emplace(r.id, r.sps_index);
+            }
+        const Reread::IndexSeparation separation = Reread::SeparateFileIndexes(rows, ownIndexes);
+        const std::map<std::int32_t, std::int32_t>& leaving = separation.leaving;
         if (leaving.empty())
             return true;
-        for (const auto& [receiver, indexes] : moved) {
+        for (const std::int32_t receiver : separation.receivers) {
             const receiver_struct& r = *receivers.at(receiver);
-            std::map<std::int32_t, std::vector<FB_struct>> rows;  // by the file's index
+            std::map<std::int32_t, std::vector<FB_struct>> byIndex;  // by the file's index
             bool ok = manager_.VisitReceiverObservations(receiver, file.id, DB::FBDao::Columns(), [&](const FB_struct& fb) {
                 const auto found = leaving.find(fb.id);
                 if (found == leaving.end())
                     return;
-                // As a read gives it: the adjustment's values and marks are not the file's.
-                FB_struct row = fb;
-                const FB_struct blank;
-                row.id = blank.id;
-                row.receiver_id = blank.receiver_id;
-                row.status = ObservationStatus::Default;
-                row.dist = blank.dist;
-                row.SD = blank.SD;
-                row.wasused = blank.wasused;
-                row.active = blank.active;
-                row.comp = blank.comp;
-                row.resid = blank.resid;
-                row.Wstat = blank.Wstat;
-                row.MDE = blank.MDE;
-                row.range_gated = blank.range_gated;
-                row.file_index = found->second;
-                row.Tindex = found->second;
-                row.r_index_name.SetNumber(found->second);
-                BuildObservationName(row);
-                rows[found->second].push_back(std::move(row));
+                byIndex[found->second].push_back(Reread::AsTheFileGivesIt(fb, found->second));
             });
             Reread::PointChange& change = changes_[{r.linenum, r.num}];
-            for (auto& [index, group] : rows) {
+            for (auto& [index, group] : byIndex) {
                 std::int32_t staged = change.GroupOf(index);
                 if (staged == 0) {
                     staged = ++lastGroup_;
@@ -668,7 +637,8 @@ private:
         for (std::size_t next = 0; next < learned_.size();) {
             const std::size_t end = std::min(learned_.size(), next + static_cast<std::size_t>(step_));
             DBManager::ScopedTransaction transaction(manager_);
-            if (!manager_.SetObservationFileIndexes(learned_.data() + next, end - next) || !transaction.Commit())
+            if (!manager_.SetObservationFileIndexes(std::span(learned_).subspan(next, end - next)) ||
+                !transaction.Commit())
                 return false;
             next = end;
         }
@@ -681,7 +651,7 @@ private:
             manager_.CloseObservationStage();
         stageOpen_ = false;
         stored_.reset();
-        std::vector<std::pair<std::int32_t, std::int32_t>>().swap(learned_);
+        std::vector<ObservationFileIndex>().swap(learned_);
         std::vector<std::int32_t>().swap(learnedReceivers_);
         changes_.clear();
     }
@@ -690,7 +660,7 @@ private:
     // each record's with the receiver the list holds for its key.
     bool StoreHeld()
     {
-        TakeHeldRows();
+        SetFileIndexesAndCountHeldRows();
         std::vector<std::size_t> holding;
         for (std::size_t i = fileStart_; i < transponders_.size(); ++i)
             if (!transponders_[i].fbs.empty())
@@ -700,7 +670,7 @@ private:
         for (const std::size_t i : holding) {
             receiver_struct& record = transponders_[i];
             const Key key = KeyOf(record);
-            receiver_struct& owner = transponders_[OwnerOf(key, i)];
+            receiver_struct& owner = transponders_[list_.RecordOf(key, fileStart_).value_or(i)];
             if (&owner != &record) {
                 if (owner.fbs.empty())
                     owner.fbs.swap(record.fbs);
@@ -740,20 +710,6 @@ private:
         return true;
     }
 
-    // The list's record for the key, the file's own when the list has none.
-    std::size_t OwnerOf(const Key& key, std::size_t record)
-    {
-        if (!indexed_ && !listIndexed_) {
-            // Before the first file is merged: the first of the records the import found.
-            for (std::size_t i = 0; i < fileStart_; ++i)
-                listKeys_.emplace(KeyOf(transponders_[i]), static_cast<int>(i));
-            listIndexed_ = true;
-        }
-        const TransponderKeyMap& keys = indexed_ ? positions_ : listKeys_;
-        const auto found = keys.find(key);
-        return found == keys.end() ? record : static_cast<std::size_t>(found->second);
-    }
-
     // Best effort: what the file's steps stored is removed, in steps, its new receivers last.
     // Should that fail, the file's row still says it was not read, and the next import
     // removes it.
@@ -773,7 +729,7 @@ private:
 
     // The rows the file's records hold as read: each keeps the index the file gave it, and
     // is counted. Once per row: held rows are released once taken.
-    void TakeHeldRows()
+    void SetFileIndexesAndCountHeldRows()
     {
         for (std::size_t i = fileStart_; i < transponders_.size(); ++i)
             for (FB_struct& fb : transponders_[i].fbs)
@@ -803,90 +759,6 @@ private:
         positioned_.Keep();
     }
 
-    // Makes each run of records with one key a single record: the first (the one the
-    // list held before, with its stored state) takes the observations of the others.
-    // Answers the positions of the records that may hold observations, in key order.
-    std::vector<std::size_t> MergeFileRecords()
-    {
-        if (!indexed_)
-            return MergeWholeList();
-        // The list up to merged_ has one record per key; the reader appended this file's
-        // records after it, sorted. Only those are looked at.
-        const auto keyLess = [](const receiver_struct& a, const receiver_struct& b) { return KeyOf(a) < KeyOf(b); };
-        std::stable_sort(transponders_.begin() + static_cast<std::ptrdiff_t>(merged_), transponders_.end(), keyLess);
-        std::vector<std::size_t> touched;
-        std::size_t write = merged_;
-        for (std::size_t i = merged_; i < transponders_.size();) {
-            std::size_t end = i + 1;
-            const Key key = KeyOf(transponders_[i]);
-            while (end < transponders_.size() && KeyOf(transponders_[end]) == key)
-                ++end;
-            std::size_t target = 0;
-            std::size_t from = i;
-            if (const auto found = positions_.find(key); found != positions_.end()) {
-                target = static_cast<std::size_t>(found->second);
-            } else {
-                // A receiver new to the list keeps its first record, moved down over the
-                // records already merged away.
-                target = write++;
-                if (target != i)
-                    transponders_[target] = std::move(transponders_[i]);
-                positions_.emplace(key, static_cast<int>(target));
-                from = i + 1;
-            }
-            for (std::size_t j = from; j < end; ++j)
-                MergeInto(transponders_[target], transponders_[j]);
-            touched.push_back(target);
-            i = end;
-        }
-        transponders_.erase(transponders_.begin() + static_cast<std::ptrdiff_t>(write), transponders_.end());
-        merged_ = transponders_.size();
-        return touched;
-    }
-
-    // The first file: the list as the import found it is sorted and merged whole, and
-    // every record may hold observations (position observations of an earlier import).
-    std::vector<std::size_t> MergeWholeList()
-    {
-        std::stable_sort(transponders_.begin(), transponders_.end(),
-                         [](const receiver_struct& a, const receiver_struct& b) { return KeyOf(a) < KeyOf(b); });
-        std::vector<receiver_struct> merged;
-        merged.reserve(transponders_.size());
-        for (std::size_t i = 0; i < transponders_.size();) {
-            std::size_t end = i + 1;
-            const Key key = KeyOf(transponders_[i]);
-            while (end < transponders_.size() && KeyOf(transponders_[end]) == key)
-                ++end;
-            receiver_struct target = std::move(transponders_[i]);
-            for (std::size_t j = i + 1; j < end; ++j)
-                MergeInto(target, transponders_[j]);
-            merged.push_back(std::move(target));
-            i = end;
-        }
-        transponders_.swap(merged);
-        std::vector<std::size_t> touched(transponders_.size());
-        positions_.reserve(transponders_.size());
-        for (std::size_t i = 0; i < transponders_.size(); ++i) {
-            touched[i] = i;
-            positions_.emplace(KeyOf(transponders_[i]), static_cast<int>(i));
-        }
-        merged_ = transponders_.size();
-        indexed_ = true;
-        TransponderKeyMap().swap(listKeys_);
-        return touched;
-    }
-
-    static void MergeInto(receiver_struct& target, receiver_struct& other)
-    {
-        if (target.offset == NullDoubleValue)
-            target.offset = other.offset;
-        if (target.fbs.empty())
-            target.fbs = std::move(other.fbs);
-        else
-            target.fbs.insert(target.fbs.end(), std::make_move_iterator(other.fbs.begin()),
-                              std::make_move_iterator(other.fbs.end()));
-    }
-
     DBManager& manager_;
     std::vector<receiver_struct>& transponders_;
     const std::set<Key> before_;
@@ -897,12 +769,7 @@ private:
     StoredKeys positioned_;  // receivers known to have position observations stored
     bool failed_ = false;
     std::size_t filesStored_ = 0;
-    // Where each receiver of the merged list is, once the first file was merged.
-    TransponderKeyMap positions_;
-    std::size_t merged_ = 0;
-    bool indexed_ = false;
-    TransponderKeyMap listKeys_;  // the list as the import found it, while the first file is read
-    bool listIndexed_ = false;
+    ReceiverListMerge list_;
 
     // The file being read: its records from fileStart_ on.
     std::size_t fileStart_;
@@ -914,7 +781,7 @@ private:
     // A file read before.
     bool stageOpen_ = false;
     std::optional<Reread::StoredRows> stored_;  // its stored rows
-    std::vector<std::pair<std::int32_t, std::int32_t>> learned_;  // rows given again, with the file's index
+    std::vector<ObservationFileIndex> learned_;  // rows given again, with the file's index
     std::vector<std::int32_t> learnedReceivers_;                   // and their receivers
     std::map<Reread::Point, Reread::PointChange> changes_;
     std::int32_t lastGroup_ = 0;
@@ -1036,6 +903,27 @@ std::string FilesLeftToReadText(const std::vector<file_attributes_struct>& files
            "again: " + names;
 }
 
+// A data file whose reader is done: what it gave applied, or abandoned when it gave
+// nothing or was not read whole. False when it was not stored as it is.
+bool EndDataFile(FileObservationWriter& writer, const fb_read_context_struct& reading,
+                 const file_attributes_struct& file, bool whole, std::vector<std::string>& messages)
+{
+    data_file_read_end_struct end;
+    end.name = Utils::GetFileNameOf(file.path);
+    end.status = file.status;
+    end.whole = whole;
+    end.gaveObservations = whole && writer.FileGaveObservations();
+    const bool applied = AppliesWhatItGave(end, messages);
+    if (!applied)
+        writer.Abandon(file);
+    if (applied && writer.Finish(file))
+        return true;
+    end.cutShort = reading.fileIncomplete;
+    end.stopRequested = reading.StopRequested();
+    AppendUnstoredFileMessages(end, applied, writer.PointsApplied(), writer.PointsLeft(), messages);
+    return false;
+}
+
 // Reads the qualifying files into the transponders and stores each in committed batches;
 // false when a file was not stored whole.
 bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_context_struct& reading,
@@ -1065,36 +953,9 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
         writer.Prepare(file, shown);
     };
     reading.fileRead = [&](std::size_t i, bool whole) {
-        const file_attributes_struct& file = qualified[i];
-        // A file that gives no observation (emptied, garbage, no shot found) is a read that
-        // failed, not a file emptied on purpose: nothing of it is applied.
-        const bool gaveNothing = whole && !writer.FileGaveObservations();
-        if (gaveNothing) {
-            whole = false;
-            reading.parms.messages.push_back(
-                Utils::GetFileNameOf(file.path) + ": no observation was read from it, so nothing of it was stored" +
-                (file.status == FileStatusNew ? std::string("")
-                                              : "; the project keeps the observations it gave before") +
-                ", and the next import reads it again");
-        }
-        if (!whole)
-            writer.Abandon(file);
-        if (!whole || !writer.Finish(file)) {
+        if (!EndDataFile(writer, reading, qualified[i], whole, reading.parms.messages)) {
             result = false;
-            if (whole && writer.PointsApplied() > 0)
-                reading.parms.messages.push_back(
-                    Utils::GetFileNameOf(file.path) + ": stopped part way through storing what changed: " +
-                    std::to_string(writer.PointsApplied()) + " receiver points took their new observations, " +
-                    std::to_string(writer.PointsLeft()) +
-                    " keep their earlier ones; the next import reads the file again");
-            // Not stored as it is: it stays to be read, whatever the read made of it.
-            files[i].status = file.status == FileStatusUnchanged ? FileStatusChanged : file.status;
-            // After the reader's own lines, which say where and why it stopped.
-            if (reading.fileIncomplete && !reading.StopRequested())
-                reading.parms.messages.push_back(
-                    Utils::GetFileNameOf(file.path) +
-                    ": not read to its end, so none of it was stored; the project keeps what it held of the "
-                    "file, and the next import reads it again");
+            files[i].status = StatusToReadAgain(qualified[i].status);
         }
     };
     if (!ReadFbFiles(reading))

@@ -208,4 +208,157 @@ ObservationStatus MarkCarrier::Take(std::uint64_t identity, ObservationStatus ow
     return mark;
 }
 
+PointPlan PlanPoint(const PointChange& change, PointInput input)
+{
+    PointPlan plan;
+    for (const auto& [receiver, ids] : change.removed) {
+        plan.deleted.insert(plan.deleted.end(), ids.begin(), ids.end());
+        plan.losing.insert(receiver);
+    }
+    MarkCarrier marks;
+    for (const auto& [identity, status] : input.goingMarks)
+        marks.Add(identity, status);
+    std::map<std::size_t, std::int32_t> holderIndexes;  // position -> the receiver's index
+    for (const Holder& h : input.holders)
+        holderIndexes.emplace(h.position, h.index);
+    const PointRouting routing(std::move(input.holders), change, input.knownIndexes, input.yearLength,
+                               input.pointIndexes);
+
+    // The records of the point found or made so far, by index, and the receivers that hold
+    // a row by now.
+    std::map<std::int32_t, ListRecord> records;
+    std::set<std::size_t> holding;
+    const auto recordOf = [&](std::int32_t index) -> std::optional<ListRecord> {
+        if (const auto found = records.find(index); found != records.end())
+            return found->second;
+        const std::optional<ListRecord> found = input.find ? input.find(index) : std::nullopt;
+        if (found)
+            records.emplace(index, *found);
+        return found;
+    };
+    // The fallback receiver: the record of the index, else one made like the record of the
+    // file's own index.
+    const auto fallback = [&](std::int32_t fileIndex, std::int32_t index) -> std::optional<ListRecord> {
+        if (const auto found = recordOf(index))
+            return found;
+        const auto model = recordOf(fileIndex);
+        if (index == fileIndex || !model)
+            return std::nullopt;
+        plan.newRecords.push_back({index, model->position});
+        const ListRecord made{input.listSize + plan.newRecords.size() - 1, false};
+        records.emplace(index, made);
+        return made;
+    };
+
+    for (std::size_t g = 0; g < change.staged.size() && g < input.staged.size(); ++g) {
+        const std::int32_t fileIndex = change.staged[g].second;
+        std::map<std::size_t, PlannedRows> byReceiver;
+        for (FB_struct& fb : input.staged[g]) {
+            fb.status = marks.Take(ObservationIdentityDigest(fb, input.yearLength), fb.status);
+            const Destination to = routing.Target(fileIndex, {fb.day, fb.time});
+            PlannedRows target;
+            if (to.holder) {
+                target.position = *to.holder;
+                target.index = holderIndexes.at(*to.holder);
+                target.storedBefore = true;
+            } else if (const auto record = fallback(fileIndex, to.index)) {
+                target.position = record->position;
+                target.index = to.index;
+                target.storedBefore = record->stored;
+            } else {
+                plan.complete = false;
+                return plan;
+            }
+            auto [at, added] = byReceiver.try_emplace(target.position, std::move(target));
+            PlannedRows& rows = at->second;
+            if (fb.Tindex != rows.index) {
+                fb.Tindex = rows.index;
+                fb.r_index_name.SetNumber(rows.index);
+                BuildObservationName(fb);
+            }
+            rows.rows.push_back(std::move(fb));
+        }
+        std::vector<PlannedRows>& group = plan.groups.emplace_back();
+        for (auto& [position, rows] : byReceiver) {
+            // A receiver that took rows of an earlier group holds a row by now.
+            rows.storedBefore = rows.storedBefore || holding.count(position) > 0;
+            rows.keepsPositions = rows.storedBefore && input.positioned;
+            holding.insert(position);
+            group.push_back(std::move(rows));
+        }
+    }
+    return plan;
+}
+
+std::vector<std::size_t> CommitEnds(std::span<const std::size_t> pointRows, std::size_t step)
+{
+    std::vector<std::size_t> ends;
+    for (std::size_t next = 0; next < pointRows.size();) {
+        std::size_t rows = 0;
+        std::size_t end = next;
+        for (; end < pointRows.size() && rows < step; ++end)
+            rows += pointRows[end];
+        ends.push_back(end);
+        next = end;
+    }
+    return ends;
+}
+
+bool ListKeepsRecord(const receiver_struct& r, bool broughtByAReread, bool gotRows)
+{
+    return r.id > 0 || !r.fbs.empty() || !broughtByAReread || gotRows;
+}
+
+IndexSeparation SeparateFileIndexes(std::span<const LearnedRow> rows,
+                                    const std::map<std::int32_t, std::int32_t>& ownIndexes)
+{
+    std::map<std::int32_t, std::map<std::int32_t, std::size_t>> counts;  // receiver -> file index -> rows
+    for (const LearnedRow& row : rows)
+        ++counts[row.receiver][row.fileIndex];
+    std::map<std::int32_t, std::set<std::int32_t>> moved;  // receiver -> the file's indexes that leave it
+    for (const auto& [receiver, indexes] : counts) {
+        const auto found = ownIndexes.find(receiver);
+        if (indexes.size() < 2 || found == ownIndexes.end())
+            continue;
+        std::int32_t own = found->second;
+        if (!indexes.count(own))
+            own = std::max_element(indexes.begin(), indexes.end(), [](const auto& a, const auto& b) {
+                      return a.second < b.second;
+                  })->first;
+        for (const auto& [index, count] : indexes)
+            if (index != own)
+                moved[receiver].insert(index);
+    }
+    IndexSeparation separation;
+    for (const LearnedRow& row : rows)
+        if (const auto found = moved.find(row.receiver); found != moved.end() && found->second.count(row.fileIndex))
+            separation.leaving.emplace(row.id, row.fileIndex);
+    for (const auto& [receiver, indexes] : moved)
+        separation.receivers.insert(receiver);
+    return separation;
+}
+
+FB_struct AsTheFileGivesIt(const FB_struct& stored, std::int32_t fileIndex)
+{
+    FB_struct row = stored;
+    const FB_struct blank;
+    row.id = blank.id;
+    row.receiver_id = blank.receiver_id;
+    row.status = ObservationStatus::Default;
+    row.dist = blank.dist;
+    row.SD = blank.SD;
+    row.wasused = blank.wasused;
+    row.active = blank.active;
+    row.comp = blank.comp;
+    row.resid = blank.resid;
+    row.Wstat = blank.Wstat;
+    row.MDE = blank.MDE;
+    row.range_gated = blank.range_gated;
+    row.file_index = fileIndex;
+    row.Tindex = fileIndex;
+    row.r_index_name.SetNumber(fileIndex);
+    BuildObservationName(row);
+    return row;
+}
+
 }  // namespace Reread

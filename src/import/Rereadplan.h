@@ -3,9 +3,11 @@
 // stored rows the file gives again, which points change, where each new row goes and which
 // mark it takes. Plain values in, plain values out.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -138,5 +140,91 @@ public:
 private:
     std::unordered_multimap<std::uint64_t, ObservationStatus> marks_;
 };
+
+// A record of the list that a point's new rows can go to.
+struct ListRecord {
+    std::size_t position = 0;  // in the list
+    bool stored = false;       // it has a row in the database
+};
+
+// The list's record of the point and an index; none when the list holds none.
+using RecordFinder = std::function<std::optional<ListRecord>(std::int32_t index)>;
+
+// A record the point needs for an index it does not hold yet, made like the record of the
+// file's own index (model, a position in the list or among the records made before it).
+struct NewRecord {
+    std::int32_t index = 0;
+    std::size_t model = 0;
+};
+
+// New rows that go to one receiver.
+struct PlannedRows {
+    std::size_t position = 0;    // the receiver's place in the list; a new record's once appended
+    std::int32_t index = 0;      // its index, which every row carries
+    bool storedBefore = false;   // it held a row before these: it is solved again
+    bool keepsPositions = false; // it gets no position observations: the point's stay where they are
+    std::vector<FB_struct> rows; // in the file's order, each with the mark it starts with
+};
+
+// What reading a point's change from the database gives the plan.
+struct PointInput {
+    std::vector<Holder> holders;          // with their times where PointRouting::NeedsTimes
+    std::set<std::int32_t> pointIndexes;  // the indexes the list holds at the point
+    bool knownIndexes = true;             // see StoredRows
+    std::int32_t yearLength = 365;
+    bool positioned = false;              // a holder has position observations stored
+    // The person's marks on the rows that go: each row's identity digest and status.
+    std::vector<std::pair<std::uint64_t, ObservationStatus>> goingMarks;
+    std::vector<std::vector<FB_struct>> staged;  // the rows of each of the change's staged groups
+    RecordFinder find;
+    std::size_t listSize = 0;             // where records made for the point are appended
+};
+
+// What the point's change does, in the order it is stored: the rows that go removed, the
+// records the point lacks appended, then each staged group's rows added by receiver in
+// list order. Incomplete when a row finds no receiver: nothing of it is to be stored.
+struct PointPlan {
+    std::vector<std::int32_t> deleted;
+    std::set<std::int32_t> losing;   // the stored receivers whose rows go
+    std::vector<NewRecord> newRecords;
+    std::vector<std::vector<PlannedRows>> groups;
+    bool complete = true;
+};
+
+PointPlan PlanPoint(const PointChange& change, PointInput input);
+
+// The end of each commit of a file's changed points, which take these rows each: whole
+// points, until a commit's rows reach step.
+std::vector<std::size_t> CommitEnds(std::span<const std::size_t> pointRows, std::size_t step);
+
+// Whether the list keeps a record once every file was read: one that only a re-read
+// brought (a file read before named it, or a point's change made it for a new index) is
+// kept only if it got rows stored; a stored one, or one holding observations, stays.
+bool ListKeepsRecord(const receiver_struct& r, bool broughtByAReread, bool gotRows);
+
+// A row stored before the file's index was kept, given again by the file: its receiver and
+// the index the file gives it now.
+struct LearnedRow {
+    std::int32_t id = 0;
+    std::int32_t receiver = 0;
+    std::int32_t fileIndex = -1;
+};
+
+// The rows that leave their receiver, with the file's index, and those receivers.
+struct IndexSeparation {
+    std::map<std::int32_t, std::int32_t> leaving;
+    std::set<std::int32_t> receivers;
+};
+
+// A read puts each of the file's indexes apart, and only Delete Index joins two of them, so
+// a receiver (of the list: ownIndexes holds its index) whose learned rows take several of
+// the file's indexes keeps those of its own index (else of the index most of them take);
+// the others leave, as changed rows of their index.
+IndexSeparation SeparateFileIndexes(std::span<const LearnedRow> rows,
+                                    const std::map<std::int32_t, std::int32_t>& ownIndexes);
+
+// A stored row as a read of the file gives it, with the file's index: the adjustment's
+// values and the person's marks are not the file's.
+FB_struct AsTheFileGivesIt(const FB_struct& stored, std::int32_t fileIndex);
 
 }  // namespace Reread

@@ -754,8 +754,8 @@ TEST_F(DBManagerTest, AFileGivesRowsToSeveralReceiversAndTakesOnlyItsOwnBack)
     EXPECT_TRUE(m.HasObservationsOfType('E', r.id));
     EXPECT_FALSE(m.HasObservationsOfType('L'));
 
-    // The second file read again: its observations go, its position observation stays.
-    ASSERT_TRUE(m.DeleteFileObservations(second));
+    // The second file's observations removed: its position observation stays.
+    ASSERT_TRUE(m.DeleteFileObservationsInSteps(second, false));
     EXPECT_EQ(Count(m, "fb"), 3);
     EXPECT_TRUE(m.HasObservationsOfType('E', r.id));
 }

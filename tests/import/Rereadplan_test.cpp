@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "import/Observationcontent.h"
+
 namespace {
 
 using namespace Reread;
@@ -155,6 +157,161 @@ TEST(RereadMarks, OnlyARejectIsCarriedAndEachOnce)
     EXPECT_EQ(marks.Take(1, ObservationStatus::NotUsed), ObservationStatus::NotUsed);
     EXPECT_EQ(marks.Take(2, ObservationStatus::Default), ObservationStatus::Default);
     EXPECT_EQ(marks.Take(3, ObservationStatus::NotUsed), ObservationStatus::NotUsed);
+}
+
+FB_struct Row(std::int32_t day, double time, double value, std::int32_t index)
+{
+    FB_struct fb;
+    fb.type = 'T';
+    fb.day = day;
+    fb.time = time;
+    fb.observed = value;
+    fb.Tindex = index;
+    fb.r_index_name.SetNumber(index);
+    return fb;
+}
+
+RecordFinder Finds(std::map<std::int32_t, ListRecord> records)
+{
+    return [records](std::int32_t index) -> std::optional<ListRecord> {
+        const auto found = records.find(index);
+        return found == records.end() ? std::nullopt : std::optional<ListRecord>(found->second);
+    };
+}
+
+TEST(RereadPointPlan, TheRowsThatGoAreRemovedAndEachNewRowGoesToItsReceiverWithThePersonsMark)
+{
+    PointChange change = ChangeGiving({1});
+    change.removed = {{10, {101, 102}}, {11, {103}}};
+    PointInput input;
+    input.holders = {{4, {1}, {}, 1, {1}}};
+    input.pointIndexes = {1};
+    input.positioned = true;
+    const FB_struct rejected = Row(100, 10.0, 1.5, 1);
+    input.goingMarks = {{ObservationIdentityDigest(rejected, 365), ObservationStatus::Reject}};
+    input.staged = {{rejected, Row(100, 20.0, 2.5, 1)}};
+    input.listSize = 9;
+    const PointPlan plan = PlanPoint(change, std::move(input));
+    ASSERT_TRUE(plan.complete);
+    EXPECT_EQ(plan.deleted, (std::vector<std::int32_t>{101, 102, 103}));
+    EXPECT_EQ(plan.losing, (std::set<std::int32_t>{10, 11}));
+    EXPECT_TRUE(plan.newRecords.empty());
+    ASSERT_EQ(plan.groups.size(), 1u);
+    ASSERT_EQ(plan.groups[0].size(), 1u);
+    const PlannedRows& rows = plan.groups[0][0];
+    EXPECT_EQ(rows.position, 4u);
+    EXPECT_EQ(rows.index, 1);
+    EXPECT_TRUE(rows.storedBefore);
+    EXPECT_TRUE(rows.keepsPositions);  // the point's position observations stay where they are
+    ASSERT_EQ(rows.rows.size(), 2u);
+    EXPECT_EQ(rows.rows[0].status, ObservationStatus::Reject);
+    EXPECT_EQ(rows.rows[1].status, ObservationStatus::Default);
+}
+
+TEST(RereadPointPlan, AnIndexThePointLacksGetsARecordLikeTheFilesOwnWhichLaterRowsFind)
+{
+    // The person split index 1 at day 102 and gave the split index 2; the file now gives
+    // its early rows index 2: they take index 3, a record made like the file's index 2.
+    PointChange change = ChangeGiving({1, 2});
+    change.staged.emplace_back(3, 2);  // a later group of the same index
+    PointInput input;
+    input.holders = {First(), Split()};
+    input.pointIndexes = {1, 2};
+    input.positioned = true;
+    input.staged = {{}, {Row(100, 0.0, 1.0, 2), Row(100, 1.0, 2.0, 2)}, {Row(101, 0.0, 3.0, 2)}};
+    input.find = Finds({{1, {0, true}}, {2, {1, true}}});
+    input.listSize = 7;
+    const PointPlan plan = PlanPoint(change, std::move(input));
+    ASSERT_TRUE(plan.complete);
+    ASSERT_EQ(plan.newRecords.size(), 1u);
+    EXPECT_EQ(plan.newRecords[0].index, 3);
+    EXPECT_EQ(plan.newRecords[0].model, 1u);
+    ASSERT_EQ(plan.groups.size(), 3u);
+    EXPECT_TRUE(plan.groups[0].empty());
+    ASSERT_EQ(plan.groups[1].size(), 1u);
+    EXPECT_EQ(plan.groups[1][0].position, 7u);
+    EXPECT_EQ(plan.groups[1][0].index, 3);
+    EXPECT_FALSE(plan.groups[1][0].storedBefore);
+    EXPECT_FALSE(plan.groups[1][0].keepsPositions);  // a new receiver gets its own
+    ASSERT_EQ(plan.groups[1][0].rows.size(), 2u);
+    EXPECT_EQ(plan.groups[1][0].rows[0].Tindex, 3);
+    // The made record holds rows by the later group.
+    ASSERT_EQ(plan.groups[2].size(), 1u);
+    EXPECT_EQ(plan.groups[2][0].position, 7u);
+    EXPECT_TRUE(plan.groups[2][0].storedBefore);
+}
+
+TEST(RereadPointPlan, ARowWithNoReceiverLeavesThePlanIncomplete)
+{
+    // The file renumbers the point to 2, and the list holds no record of index 2.
+    PointChange change = ChangeGiving({2});
+    PointInput input;
+    input.holders = {{0, {1}, {}, 1, {}}};
+    input.pointIndexes = {1};
+    input.staged = {{Row(100, 0.0, 1.0, 2)}};
+    input.find = Finds({{1, {0, true}}});
+    EXPECT_FALSE(PlanPoint(change, std::move(input)).complete);
+}
+
+TEST(RereadCommits, ACommitTakesWholePointsUntilItsRowsReachTheStep)
+{
+    struct commit_case_struct {
+        std::vector<std::size_t> pointRows;
+        std::size_t step;
+        std::vector<std::size_t> ends;
+    };
+    for (const commit_case_struct& c : std::vector<commit_case_struct>{{{3, 3, 3, 3}, 5, {2, 4}},
+                                                                       {{10, 1}, 5, {1, 2}},
+                                                                       {{1, 1, 1}, 10, {3}},
+                                                                       {{}, 5, {}},
+                                                                       {{0, 0}, 1, {2}}}) {
+        EXPECT_EQ(CommitEnds(c.pointRows, c.step), c.ends);
+    }
+}
+
+TEST(RereadList, ARecordOnlyAReReadBroughtIsKeptOnlyWithRowsStored)
+{
+    receiver_struct unstored;
+    receiver_struct stored;
+    stored.id = 12;
+    receiver_struct holding;
+    holding.fbs.emplace_back();
+    EXPECT_FALSE(ListKeepsRecord(unstored, true, false));
+    EXPECT_TRUE(ListKeepsRecord(unstored, true, true));
+    EXPECT_TRUE(ListKeepsRecord(unstored, false, false));  // the list held it before the import
+    EXPECT_TRUE(ListKeepsRecord(stored, true, false));
+    EXPECT_TRUE(ListKeepsRecord(holding, true, false));
+}
+
+TEST(RereadLearnedIndexes, AReceiverWhoseRowsTheFileGivesSeveralIndexesKeepsItsOwnAndTheOthersLeave)
+{
+    // Receiver 10 (index 1): rows of file indexes 1 and 2. Receiver 20 (index 5, the
+    // person's): its rows mostly index 3, one of index 4. Receiver 30: one index only.
+    // Receiver 40 is not in the list.
+    const std::vector<LearnedRow> rows{{1, 10, 1}, {2, 10, 2}, {3, 10, 1}, {4, 20, 3}, {5, 20, 3},
+                                       {6, 20, 4}, {7, 30, 2}, {8, 30, 2}, {9, 40, 1}, {10, 40, 2}};
+    const IndexSeparation separation = SeparateFileIndexes(rows, {{10, 1}, {20, 5}, {30, 1}});
+    EXPECT_EQ(separation.leaving, (std::map<std::int32_t, std::int32_t>{{2, 2}, {6, 4}}));
+    EXPECT_EQ(separation.receivers, (std::set<std::int32_t>{10, 20}));
+}
+
+TEST(RereadLearnedIndexes, ARowThatLeavesIsAsTheFileGivesIt)
+{
+    FB_struct stored;
+    stored.id = 7;
+    stored.receiver_id = 3;
+    stored.status = ObservationStatus::Reject;
+    stored.resid = 0.25;
+    stored.observed = 1.5;
+    stored.Tindex = 1;
+    const FB_struct row = AsTheFileGivesIt(stored, 2);
+    EXPECT_EQ(row.id, FB_struct().id);
+    EXPECT_EQ(row.receiver_id, FB_struct().receiver_id);
+    EXPECT_EQ(row.status, ObservationStatus::Default);
+    EXPECT_EQ(row.resid, FB_struct().resid);
+    EXPECT_EQ(row.observed, 1.5);
+    EXPECT_EQ(row.file_index, 2);
+    EXPECT_EQ(row.Tindex, 2);
 }
 
 }  // namespace

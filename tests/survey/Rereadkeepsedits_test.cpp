@@ -293,7 +293,7 @@ protected:
                 db.GetDatabase()->GetConnection()->Execute(
                     "update fb set status = 2 where id in (select id from fb where receiver_id = " +
                     std::to_string(r.id) + " and type = 'T' order by day, time limit 3)");
-                ASSERT_TRUE(db.MarkReceiversUnsolved({r.id}));
+                ASSERT_TRUE(db.MarkReceiversUnsolved(std::vector<std::int32_t>{r.id}));
             }
     }
 

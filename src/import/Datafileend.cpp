@@ -1,0 +1,35 @@
+#include "import/Datafileend.h"
+
+#include "import/Inputfiles.h"
+
+bool AppliesWhatItGave(const data_file_read_end_struct& end, std::vector<std::string>& messages)
+{
+    if (!end.whole)
+        return false;
+    if (end.gaveObservations)
+        return true;
+    messages.push_back(end.name + ": no observation was read from it, so nothing of it was stored" +
+                       (end.status == FileStatusNew ? std::string("")
+                                                    : "; the project keeps the observations it gave before") +
+                       ", and the next import reads it again");
+    return false;
+}
+
+void AppendUnstoredFileMessages(const data_file_read_end_struct& end, bool applied, std::size_t pointsApplied,
+                                std::size_t pointsLeft, std::vector<std::string>& messages)
+{
+    if (applied && pointsApplied > 0)
+        messages.push_back(end.name + ": stopped part way through storing what changed: " +
+                           std::to_string(pointsApplied) + " receiver points took their new observations, " +
+                           std::to_string(pointsLeft) + " keep their earlier ones; the next import reads the file again");
+    // After the reader's own lines, which say where and why it stopped.
+    if (end.cutShort && !end.stopRequested)
+        messages.push_back(end.name +
+                           ": not read to its end, so none of it was stored; the project keeps what it held of the "
+                           "file, and the next import reads it again");
+}
+
+std::int32_t StatusToReadAgain(std::int32_t status)
+{
+    return status == FileStatusUnchanged ? FileStatusChanged : status;
+}
