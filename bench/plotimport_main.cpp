@@ -117,10 +117,23 @@ void RemoveDatabase(const std::string& path)
         fs::remove(path + suffix);
 }
 
+// A new time for the file, in another whole second than it had and ten seconds in the past:
+// moved on instead, it would run ahead of the clock after a few runs, and a file dated in
+// the future counts as changed at every comparison, so the same step would read it again.
+void TouchInThePast(const fs::path& file)
+{
+    using namespace std::chrono;
+    const auto before = fs::last_write_time(file);
+    auto when = fs::file_time_type::clock::now() - seconds(10);
+    if (floor<seconds>(when) == floor<seconds>(before))
+        when -= seconds(2);
+    fs::last_write_time(file, when);
+}
+
 // The file's first pick changed in place (a record of fields separated by commas, the value
 // last), so that the file is not held in memory: its value goes up by one in its last
 // place, carried over its digits, so that every run gives a value the file never held and
-// never a touch. Its time two seconds on. False when no pick has a digit left to carry into.
+// never a touch. Its time moves (TouchInThePast). False when no pick has a digit left to carry into.
 bool ChangeOnePick(const fs::path& file)
 {
     std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
@@ -158,8 +171,7 @@ bool ChangeOnePick(const fs::path& file)
         io.write(value.data(), static_cast<std::streamsize>(value.size()));
     }
     io.close();
-    const auto time = fs::last_write_time(file);
-    fs::last_write_time(file, time + std::chrono::seconds(2));
+    TouchInThePast(file);
     // On the disk before the step is timed, not written back during it.
     ::sync();
     return changed;
@@ -278,8 +290,7 @@ int main(int argc, char** argv)
             context.Pages = pages;
             Step("reopen", database, [&] { return ReadDatabase(context); });
             if (only != "changed") {
-                // Whole seconds are compared: two seconds later is a change whatever the clock.
-                fs::last_write_time(changedPath, fs::last_write_time(changedPath) + std::chrono::seconds(2));
+                TouchInThePast(changedPath);
                 Step("plot", database, [&] { return PlotImport(context); });
                 Step("same", database, [&] { return PlotImport(context); });
             }
@@ -299,7 +310,7 @@ int main(int argc, char** argv)
             ReadDatabase(context);
             for (const std::string& name : pages.SDstList) {
                 const fs::path source = fs::path(pages.SFolder) / name;
-                fs::last_write_time(source, fs::last_write_time(source) + std::chrono::seconds(2));
+                TouchInThePast(source);
             }
             Step("every", database, [&] { return PlotImport(context); });
         }
