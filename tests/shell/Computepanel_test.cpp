@@ -1158,6 +1158,75 @@ TEST_F(ComputeControls, OutputAfterAddIndexWritesEachIndexAtItsOwnPosition)
     }
 }
 
+// Start, Output SPS, Start with nothing changed: the output interpolated every station
+// for its files, yet the next import matches the transponders against the preplot as it
+// was read, so none is reset and the box says that nothing is ticked. A data file cut
+// afterwards is refused, and the list still shows what the database holds.
+TEST_F(ComputeControls, OutputSpsChangesNothingTheNextStartMatches)
+{
+    // The form shows the database folder, as a project opened or made leaves it.
+    Child<QLineEdit>(window, "DBFolder")->setText(QString::fromStdString(parms.Db_Folder));
+    Child<QComboBox>(window, "Interpolation")->setCurrentIndex(SpsInterpolateAll);
+    window.modified = false;
+    TestSupport::Press(window, "StartBtn");
+    ASSERT_TRUE(PumpUntilEnded());
+    ASSERT_EQ(SolvedRows(), 6);
+    const std::vector<receiver_struct> solved = window.receivers;
+    boxes.ScriptAnswers({App::IDYES});  // "Files exist ... replace existing files?"
+    TestSupport::Press(window, "OutputBtn");
+    ASSERT_TRUE(PumpUntilEnded());
+    ASSERT_TRUE(fs::exists(fs::path(parms.Output_Folder) / "1001.R01"));
+    ASSERT_FALSE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
+    if (window.outputReportView)
+        window.outputReportView->close();
+
+    const auto expectAsSolved = [&](const std::vector<receiver_struct>& list) {
+        ASSERT_EQ(list.size(), solved.size());
+        for (std::size_t i = 0; i < solved.size(); ++i) {
+            const receiver_struct& r = list[i];
+            SCOPED_TRACE(SpsStationName(r));
+            EXPECT_EQ(r.status, ReceiverStatus::Solved);
+            EXPECT_FALSE(r.compute.solve);
+            EXPECT_NEAR(r.compute.E, solved[i].compute.E, 1e-6);
+            EXPECT_NEAR(r.compute.N, solved[i].compute.N, 1e-6);
+            EXPECT_EQ(r.compute.E0, solved[i].compute.E0);
+            EXPECT_EQ(r.compute.N0, solved[i].compute.N0);
+        }
+    };
+    const auto stored = [&] {
+        std::vector<receiver_struct> list;
+        DBManager manager(window.mainParms);
+        EXPECT_TRUE(manager.ReadReceivers(list, false, false));
+        SortReceivers(list);
+        return list;
+    };
+    {
+        SCOPED_TRACE("nothing changed");
+        TestSupport::ScopedRecordingMessageService again;
+        TestSupport::Press(window, "StartBtn");
+        ASSERT_TRUE(PumpUntilEnded());
+        EXPECT_EQ(again.Texts(), std::vector<std::string>{NothingToSolveMessage});
+        expectAsSolved(window.receivers);
+        expectAsSolved(stored());
+        EXPECT_FALSE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
+    }
+    {
+        SCOPED_TRACE("a data file cut mid-record");
+        const fs::path data = fs::path(parms.Fb_Folder) / parms.Fb_Files.front();
+        fs::resize_file(data, fs::file_size(data) - 20);
+        TestSupport::ScopedRecordingMessageService again;
+        TestSupport::Press(window, "StartBtn");
+        ASSERT_TRUE(PumpUntilEnded());
+        EXPECT_EQ(window.computeThread, nullptr);
+        // The cut file is named in the import's warnings.
+        ASSERT_TRUE(PumpUntil([this] { return window.importLogView != nullptr; }));
+        EXPECT_EQ(window.importLogView->windowTitle(), QStringLiteral("Warnings"));
+        expectAsSolved(window.receivers);
+        expectAsSolved(stored());
+        window.importLogView->close();
+    }
+}
+
 }  // namespace
 
 // The Output SPS button and the runner map one parameter set the same way: revision 1.0,
