@@ -781,9 +781,8 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
     const int errorsBeforeOutput = boxes.Errors();
     SpsOutputSettings settings = SpsOutputSettingsOf(mainParms);
     settings.centimetres = settings.centimetres || options.centimetres;
-    std::vector<line_struct> preplotLines, receiverLines;
-    const SpsOutputResult output =
-        OutputSpsReceiverFiles(settings, receivers, lists.Preplot, preplotLines, receiverLines);
+    std::vector<line_struct> receiverLines;
+    const SpsOutputResult output = OutputSpsReceiverFiles(settings, receivers, lists.Preplot, receiverLines);
     report.spsFiles = output.files;
     report.stages.push_back(stage.End("sps output"));
     // The output's own boxes: the baseline's come after.

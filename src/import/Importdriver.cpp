@@ -225,14 +225,20 @@ bool LoadSources(ImportContext& context, bool force, std::vector<std::string>& w
 }
 
 // The receiver step; false when a receiver file could not be read. The files it read join
-// filesRead; receiversRead says whether it read any.
+// filesRead; receiversRead says whether the step succeeded, preplotRead whether it read a
+// file into the preplot.
 bool LoadReceivers(ImportContext& context, bool force, std::vector<std::string>& warnings,
-                   std::vector<file_attributes_struct>& filesRead, bool& receiversRead)
+                   std::vector<file_attributes_struct>& filesRead, bool& receiversRead, bool& preplotRead)
 {
     bool result = true;
     const std::vector<file_attributes_struct> receiverFiles = Qualifying(context, ReceiverFileType, force);
+    // A preplot copied from the stored transponders is read again whole.
+    const bool anyToRead = !QualifyingFiles(context.State.UsedFileList, ReceiverFileType,
+                                            force || !context.State.PreplotFromFiles)
+                                .empty();
     bool receiverFileFailed = false;
     receiversRead = ReadReceiverFiles(context, false, force, warnings, &receiverFileFailed);
+    preplotRead = receiversRead && anyToRead;
     if (receiverFileFailed) {
         result = false;
     } else if (receiversRead) {
@@ -304,7 +310,8 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
         result = false;
 
     bool receiversRead = false;
-    if (!LoadReceivers(context, force, warnings, filesRead, receiversRead))
+    bool preplotRead = false;
+    if (!LoadReceivers(context, force, warnings, filesRead, receiversRead, preplotRead))
         result = false;
 
     const bool dataFilesRead = !Qualifying(context, DataFileType, force).empty();
@@ -320,8 +327,10 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
     };
     if (match)
         match(state.Preplot, state.Transponders, state.PreplotLines, state.TransponderLines, receiversRead, isNew);
+    // Only a preplot read again can have moved what the held transponders were matched to:
+    // the preplot as it stands (a copy of the stored transponders, say) is no new preplot.
     std::set<TransponderKey> rematched;
-    if (match && receiversRead)
+    if (match && preplotRead)
         rematched = RematchHeldTransponders(state, before, match);
     const TransponderFilter none = [](const receiver_struct&) { return false; };
     if (!StoreImport(context, filesRead, match ? isNew : none, rematched, DB::CommittedWrites() != commitsBefore,

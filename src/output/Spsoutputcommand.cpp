@@ -254,9 +254,8 @@ void ListNotUpToDate(const std::vector<receiver_struct>& receivers, SpsOutputRes
 // A point laid again (an index split off by the person, or given by a data file) has a
 // solved transponder for each deployment, and the preplot one station for the point. Each
 // such transponder that no station takes gets a station of its own index, a copy of the
-// point's station, so that its record carries its own position. Answers, per station of
-// the preplot as it then stands, whether it was added.
-std::vector<bool> AddStationsOfOtherIndexes(std::vector<receiver_struct>& preplotReceivers,
+// point's station, so that its record carries its own position.
+void AddStationsOfOtherIndexes(std::vector<receiver_struct>& preplotReceivers,
                                             std::vector<line_struct>& preplotLines,
                                             const std::vector<receiver_struct>& receivers,
                                             const std::vector<line_struct>& receiverLines)
@@ -289,67 +288,43 @@ std::vector<bool> AddStationsOfOtherIndexes(std::vector<receiver_struct>& preplo
         }
     }
     if (added.empty())
-        return {};
+        return;
     std::stable_sort(added.begin(), added.end(), ReceiverLess);
     // Merged in order, each added station after the stations it sorts equal to.
     std::vector<receiver_struct> merged;
-    std::vector<bool> isAdded;
     merged.reserve(preplotReceivers.size() + added.size());
     std::size_t a = 0;
     for (receiver_struct& station : preplotReceivers) {
-        for (; a < added.size() && ReceiverLess(added[a], station); ++a) {
+        for (; a < added.size() && ReceiverLess(added[a], station); ++a)
             merged.push_back(std::move(added[a]));
-            isAdded.push_back(true);
-        }
         merged.push_back(std::move(station));
-        isAdded.push_back(false);
     }
-    for (; a < added.size(); ++a) {
+    for (; a < added.size(); ++a)
         merged.push_back(std::move(added[a]));
-        isAdded.push_back(true);
-    }
     preplotReceivers = std::move(merged);
-    BuildLineIndex(preplotReceivers, preplotLines);
-    return isAdded;
-}
-
-// The stations added for the output go again: the preplot stays what it was.
-void RemoveAddedStations(const std::vector<bool>& isAdded, std::vector<receiver_struct>& preplotReceivers,
-                         std::vector<line_struct>& preplotLines)
-{
-    if (isAdded.empty())
-        return;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < preplotReceivers.size(); ++i)
-        if (!isAdded[i]) {
-            if (kept != i)
-                preplotReceivers[kept] = std::move(preplotReceivers[i]);
-            ++kept;
-        }
-    preplotReceivers.resize(kept);
     BuildLineIndex(preplotReceivers, preplotLines);
 }
 
 // Receiver modes: one file per preplot line, at the positions resolved for its stations.
+// preplotReceivers is the output's own copy: the stations take their output positions and
+// statuses, and stations of other indexes are added to it.
 void WriteReceiverLineFiles(const SpsOutputSettings& settings, int mode, int choice,
                             const std::vector<std::string>& headers, const SpsRecordOptions& recordOptions,
                             std::vector<receiver_struct>& receivers,
                             std::vector<receiver_struct>& preplotReceivers,
-                            std::vector<line_struct>& preplotLines,
                             std::vector<line_struct>& receiverLines, StatusTextScope& status,
                             SpsOutputResult& result)
 {
     std::vector<std::string>& report = result.report;
     const std::string& folder = settings.outputFolder;
-    if (settings.hasReceiverPositions || preplotReceivers.empty()) {
+    if (settings.hasReceiverPositions || preplotReceivers.empty())
         preplotReceivers = receivers;
-        BuildLineIndex(preplotReceivers, preplotLines);
-    }
+    std::vector<line_struct> preplotLines;
+    BuildLineIndex(preplotReceivers, preplotLines);
     // Kept in step with receivers whatever the caller last did with it.
     BuildLineIndex(receivers, receiverLines);
     const OutputPositionOptions positions = PositionOptionsOf(settings, choice);
-    const std::vector<bool> added =
-        AddStationsOfOtherIndexes(preplotReceivers, preplotLines, receivers, receiverLines);
+    AddStationsOfOtherIndexes(preplotReceivers, preplotLines, receivers, receiverLines);
     // A solved transponder reaches the files only through the station that takes it.
     std::vector<bool> taken(receivers.size(), false);
 
@@ -390,7 +365,6 @@ void WriteReceiverLineFiles(const SpsOutputSettings& settings, int mode, int cho
                           resolved.notInterpolated.end());
         }
     }
-    RemoveAddedStations(added, preplotReceivers, preplotLines);
     ListUnwrittenTransponders(receivers, taken, result);
 }
 
@@ -544,15 +518,16 @@ SpsOutputSettings SpsOutputSettingsOf(const tessor_parms_struct& parms)
 
 SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
                                        std::vector<receiver_struct>& receivers,
-                                       std::vector<receiver_struct>& preplotReceivers,
-                                       std::vector<line_struct>& preplotLines,
+                                       const std::vector<receiver_struct>& preplotReceivers,
                                        std::vector<line_struct>& receiverLines,
                                        SpsOutputObserver* observer)
 {
     SpsOutputResult result;
-    if (preplotReceivers.empty())
-        preplotReceivers = receivers;
-    BuildLineIndex(preplotReceivers, preplotLines);
+    // The import matches transponders against the preplot: the output resolves its
+    // positions in a copy, so that what it writes never becomes what the next import matches.
+    std::vector<receiver_struct> stations = preplotReceivers.empty() ? receivers : preplotReceivers;
+    std::vector<line_struct> preplotLines;
+    BuildLineIndex(stations, preplotLines);
 
     TWaitCursor wait;
     const int mode = NormalisedMode(settings.outputMode);
@@ -596,8 +571,8 @@ SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
     const SpsRecordOptions recordOptions = RecordOptionsOf(settings, indexOverride);
 
     if (!transponderMode)
-        WriteReceiverLineFiles(settings, mode, choice, headers, recordOptions, receivers, preplotReceivers,
-                               preplotLines, receiverLines, status, result);
+        WriteReceiverLineFiles(settings, mode, choice, headers, recordOptions, receivers, stations,
+                               receiverLines, status, result);
     else
         WriteTransponderLineFiles(settings, headers, recordOptions, receivers, receiverLines, status, result);
     ListNotUpToDate(receivers, result);

@@ -89,13 +89,12 @@ std::string SpsOutputFileName(const std::string& folder, double line, const std:
 // window (after storing its controls) and by the runner.
 SpsOutputSettings SpsOutputSettingsOf(const tessor_parms_struct& parms);
 
-// Runs the command. preplotReceivers, preplotLines and receiverLines are the window's and
-// are changed as the output leaves them (the preplot may become a copy of receivers, the
-// line indexes are rebuilt, each preplot receiver keeps its resolved output position);
-// in transponder mode receivers keep the water depth they were written with.
+// Runs the command. The preplot is left as it is given (the stations' output positions are
+// resolved in a copy; an empty preplot, or data files with receiver positions, make the
+// receivers serve as it); receiverLines is rebuilt from receivers; in transponder mode
+// receivers keep the water depth they were written with.
 SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
                                        std::vector<receiver_struct>& receivers,
-                                       std::vector<receiver_struct>& preplotReceivers,
-                                       std::vector<line_struct>& preplotLines,
+                                       const std::vector<receiver_struct>& preplotReceivers,
                                        std::vector<line_struct>& receiverLines,
                                        SpsOutputObserver* observer = nullptr);

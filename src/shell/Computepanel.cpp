@@ -700,8 +700,8 @@ void ComputePanel::OutputBtnClick()
         [this, settings, result](ImportJob& job) {
             WorkerSpsOutputObserver observer(frame_, job);
             ImportState& lists = job.Lists;
-            *result = OutputSpsReceiverFiles(settings, lists.Transponders, lists.Preplot, lists.PreplotLines,
-                                             lists.TransponderLines, &observer);
+            *result = OutputSpsReceiverFiles(settings, lists.Transponders, lists.Preplot, lists.TransponderLines,
+                                             &observer);
             return result->end == SpsOutputEnd::Written;
         },
         [this, result](ImportJob&) { ShowSpsOutputResult(*result); });

@@ -1027,3 +1027,47 @@ INSTANTIATE_TEST_SUITE_P(
                        "SSSSSSSSSS ssssssssss ddd hhhhhhhh RRRRRRRRRR rrrrrrrrrr n   LLLLLLL"},
         FileFormatCase{"MultiObservationDelimited", 1, 1, "SsdhRrn#L"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Data files that give the receivers' positions, no receiver file: opened from its
+// database, the project holds a preplot copied from the stored transponders, solved
+// positions and all. An import that reads no receiver file matches nothing held again, so a
+// solved transponder keeps its initial position and result, in the list as stored.
+TEST_F(ImportMatching, WithoutAReceiverFileReadHeldTranspondersAreNotMatchedAgain)
+{
+    fbformat_struct format;
+    format.Fieldtype = 1;
+    format.Delimiter = ",";
+    format.Format = "SsdhRrnTxIJ";
+    parms.Fb_Formats[0] = format;
+    parms.has_receiver_positions = true;
+    TestSupport::WriteFile(dir / "data" / "a.txt", "5001,1,100,01:00:11,1001,101,1,T,100.5,1010.0,5005.0\r\n"
+                                                   "5001,2,100,01:00:12,1001,101,1,T,101.5,1010.0,5005.0\r\n");
+    TestSupport::WriteFile(dir / "data" / "b.txt", "5001,3,100,01:00:13,1001,101,1,T,102.5,1010.0,5005.0\r\n");
+    context.Pages.RDstList = {};
+    ImportTest::AgeFiles(dir.Path());
+    ASSERT_TRUE(Import());
+    // An adjustment moved the transponder and stored it.
+    {
+        DBManager manager(parms);
+        receiver_struct* r = const_cast<receiver_struct*>(Find(101));
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->compute.E0, 1010.0);
+        r->compute.E = 1011.25;
+        r->status = ReceiverStatus::Solved;
+        r->compute.solve = false;
+        ASSERT_TRUE(manager.WriteReceiverCompute(*r));
+        ASSERT_TRUE(manager.WriteReceiver(*r, false, false));
+    }
+    Reopen();
+    ASSERT_TRUE(Import());
+    std::vector<receiver_struct> stored;
+    ASSERT_TRUE(DBManager(parms).ReadReceivers(stored, false, false));
+    ASSERT_EQ(stored.size(), 1u);
+    for (const receiver_struct* r : std::vector<const receiver_struct*>{Find(101), &stored.front()}) {
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->compute.E0, 1010.0);
+        EXPECT_EQ(r->compute.E, 1011.25);
+        EXPECT_EQ(r->status, ReceiverStatus::Solved);
+        EXPECT_FALSE(r->compute.solve);
+    }
+}

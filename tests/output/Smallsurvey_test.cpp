@@ -229,9 +229,8 @@ TEST_F(SmallSurvey, FilesGoThroughImportAdjustmentAndSpsOutput)
         settings.centimetres = centimetres;
         settings.usedReceiverFiles = {"line1001.r01"};
         settings.receiverFolder = (dir / "rx").string();
-        std::vector<line_struct> preplotLines, receiverLines;
-        const SpsOutputResult result =
-            OutputSpsReceiverFiles(settings, transponders, preplot, preplotLines, receiverLines);
+        std::vector<line_struct> receiverLines;
+        const SpsOutputResult result = OutputSpsReceiverFiles(settings, transponders, preplot, receiverLines);
         ASSERT_EQ(result.files.size(), 1u);
         EXPECT_FALSE(result.reportPath.empty());
 

@@ -114,8 +114,7 @@ protected:
         settings.reportDateTime = Utils::EncodeDateTime(2026, 12, 13, 8, 5, 0, 0);
     }
 
-    SpsOutputResult Run() { return OutputSpsReceiverFiles(settings, receivers, preplot,
-                                                          preplotLines, receiverLines, &observer); }
+    SpsOutputResult Run() { return OutputSpsReceiverFiles(settings, receivers, preplot, receiverLines, &observer); }
     fs::path Out(const std::string& name) const { return dir.Path() / "out" / name; }
 
     TestSupport::TempDir dir;
@@ -124,7 +123,6 @@ protected:
     SpsOutputSettings settings;
     std::vector<receiver_struct> receivers;
     std::vector<receiver_struct> preplot;
-    std::vector<line_struct> preplotLines;
     std::vector<line_struct> receiverLines;
 };
 
@@ -287,7 +285,6 @@ TEST_F(SpsOutputCommand, ReceiversLeftOutAreCountedInAWarning)
             r.compute.Z = 150.0;
         for (receiver_struct& r : preplot)
             r.compute.Z0 = 150.0;
-        preplotLines.clear();
         settings.revision = 1;
         settings.centimetres = true;
         settings.outputMode = c.mode;
@@ -345,7 +342,6 @@ TEST_F(SpsOutputCommand, SolvedTranspondersWithoutAPreplotReceiverAreCountedAndN
         fs::remove_all(dir.Path() / "out");
         receivers = original;
         receivers.insert(receivers.end(), c.added.begin(), c.added.end());
-        preplotLines.clear();
         receiverLines.clear();
         settings.outputMode = c.mode;
         const SpsOutputResult result = Run();
@@ -571,18 +567,54 @@ TEST_F(SpsOutputCommand, ReceiversServeAsPreplotWithoutReceiverFilesOrWithReceiv
 {
     preplot.clear();
     Run();
-    EXPECT_EQ(preplot.size(), receivers.size());
     EXPECT_EQ(Records(Out("1001.R01")).size(), 5u);
+    // Only for the output: the preplot given stays empty.
+    EXPECT_TRUE(preplot.empty());
 
     // Data files with receiver positions replace the preplot too.
     preplot.push_back(Station(1009, 1, 0.0));
     settings.hasReceiverPositions = true;
     messages.ScriptAnswers({App::IDYES});
     const SpsOutputResult result = Run();
-    EXPECT_EQ(preplot.size(), receivers.size());
+    EXPECT_EQ(Records(Out("1001.R01")).size(), 5u);
     EXPECT_EQ(std::count(result.report.begin(), result.report.end(),
                          "Receiver line 1009 has no transponders"),
               0);
+    ASSERT_EQ(preplot.size(), 1u);
+    EXPECT_EQ(preplot[0].linenum, 1009);
+}
+
+// The import matches transponders against the preplot: whatever the output resolves for
+// its stations (interpolated positions, statuses, depths, stations of other indexes) stays
+// out of it, so that the next import finds every transponder where it left it.
+TEST_F(SpsOutputCommand, LeavesThePreplotAsGiven)
+{
+    const auto fields = [](const std::vector<receiver_struct>& list) {
+        std::vector<std::tuple<double, double, std::int32_t, double, double, double, double, double, double, double,
+                               double, double, double, ReceiverStatus, bool>>
+            values;
+        for (const receiver_struct& r : list)
+            values.emplace_back(r.linenum, r.num, r.sps_index, r.compute.E, r.compute.N, r.compute.Z, r.compute.E0,
+                                r.compute.N0, r.compute.Z0, r.compute.Ef, r.compute.Nf, r.compute.Zf,
+                                r.sps_attributes.water_depth, r.status, r.can_output);
+        return values;
+    };
+    // A second deployment of point 3, as Add Index leaves it.
+    receiver_struct again = Solved(1001, 3, 100.0);
+    again.sps_index = 2;
+    again.compute.E += 8.0;
+    receivers.insert(receivers.begin() + 2, again);
+    const std::vector<receiver_struct> given = preplot;
+    for (const int interpolation : {SpsInterpolateNone, SpsInterpolateUnsolved, SpsInterpolateAll}) {
+        SCOPED_TRACE(interpolation);
+        fs::remove_all(dir.Path() / "out");
+        settings.interpolation = interpolation;
+        const SpsOutputResult result = Run();
+        ASSERT_EQ(result.end, SpsOutputEnd::Written);
+        // The second deployment has a record of its own.
+        EXPECT_EQ(Records(Out("1001.R01")).size(), interpolation == SpsInterpolateNone ? 6u : 10u);
+        EXPECT_EQ(fields(preplot), fields(given));
+    }
 }
 
 TEST_F(SpsOutputCommand, NoReceiversAtAllGiveTheOpeningLinesOnly)
@@ -627,7 +659,6 @@ TEST_F(SpsOutputCommand, EachIndexOfASplitPointIsWrittenAtItsOwnPosition)
         TestSupport::ScopedRecordingMessageService boxes;
         fs::remove_all(dir.Path() / "out");
         preplot = c.preplot;
-        preplotLines.clear();
         receiverLines.clear();
         settings.outputMode = c.mode;
         settings.interpolation = c.interpolation;

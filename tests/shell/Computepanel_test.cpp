@@ -1158,6 +1158,94 @@ TEST_F(ComputeControls, OutputAfterAddIndexWritesEachIndexAtItsOwnPosition)
     }
 }
 
+// Solved by Start, then Output SPS, which interpolated every station for its files. The
+// next Start must match the transponders against the preplot as it was read, not as the
+// output left it; the list and the database must still agree afterwards.
+class ComputeControlsAfterOutput : public ComputeControls {
+protected:
+    void SetUp() override
+    {
+        // The form shows the database folder, as a project opened or made leaves it.
+        Child<QLineEdit>(window, "DBFolder")->setText(QString::fromStdString(parms.Db_Folder));
+        Child<QComboBox>(window, "Interpolation")->setCurrentIndex(SpsInterpolateAll);
+        window.modified = false;
+        TestSupport::Press(window, "StartBtn");
+        ASSERT_TRUE(PumpUntilEnded());
+        ASSERT_EQ(SolvedRows(), 6);
+        solved = window.receivers;
+        boxes.ScriptAnswers({App::IDYES});  // "Files exist ... replace existing files?"
+        TestSupport::Press(window, "OutputBtn");
+        ASSERT_TRUE(PumpUntilEnded());
+        ASSERT_TRUE(fs::exists(fs::path(parms.Output_Folder) / "1001.R01"));
+        ASSERT_FALSE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
+        if (window.outputReportView)
+            window.outputReportView->close();
+    }
+    // Every receiver as Start solved it: unticked, solved, where it was, from where it started.
+    void ExpectAsSolved(const std::vector<receiver_struct>& list) const
+    {
+        ASSERT_EQ(list.size(), solved.size());
+        for (std::size_t i = 0; i < solved.size(); ++i) {
+            const receiver_struct& r = list[i];
+            SCOPED_TRACE(SpsStationName(r));
+            EXPECT_EQ(r.status, ReceiverStatus::Solved);
+            EXPECT_FALSE(r.compute.solve);
+            EXPECT_NEAR(r.compute.E, solved[i].compute.E, 1e-6);
+            EXPECT_NEAR(r.compute.N, solved[i].compute.N, 1e-6);
+            EXPECT_EQ(r.compute.E0, solved[i].compute.E0);
+            EXPECT_EQ(r.compute.N0, solved[i].compute.N0);
+        }
+    }
+    std::vector<receiver_struct> Stored() const
+    {
+        std::vector<receiver_struct> list;
+        DBManager manager(window.mainParms);
+        EXPECT_TRUE(manager.ReadReceivers(list, false, false));
+        SortReceivers(list);
+        return list;
+    }
+
+    std::vector<receiver_struct> solved;
+};
+
+TEST_F(ComputeControlsAfterOutput, StartWithNothingChangedSaysNothingIsTicked)
+{
+    TestSupport::ScopedRecordingMessageService again;
+    TestSupport::Press(window, "StartBtn");
+    ASSERT_TRUE(PumpUntilEnded());
+    EXPECT_EQ(again.Texts(), std::vector<std::string>{NothingToSolveMessage});
+    {
+        SCOPED_TRACE("the list");
+        ExpectAsSolved(window.receivers);
+    }
+    {
+        SCOPED_TRACE("the database");
+        ExpectAsSolved(Stored());
+    }
+    EXPECT_FALSE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
+}
+
+TEST_F(ComputeControlsAfterOutput, ADataFileCutMidRecordLeavesTheListAsStored)
+{
+    const fs::path data = fs::path(parms.Fb_Folder) / parms.Fb_Files.front();
+    fs::resize_file(data, fs::file_size(data) - 20);
+    TestSupport::Press(window, "StartBtn");
+    ASSERT_TRUE(PumpUntilEnded());
+    EXPECT_EQ(window.computeThread, nullptr);
+    // The import's warnings say what was not stored.
+    ASSERT_TRUE(PumpUntil([this] { return window.importLogView != nullptr; }));
+    EXPECT_EQ(window.importLogView->windowTitle(), QStringLiteral("Warnings"));
+    {
+        SCOPED_TRACE("the list");
+        ExpectAsSolved(window.receivers);
+    }
+    {
+        SCOPED_TRACE("the database");
+        ExpectAsSolved(Stored());
+    }
+    window.importLogView->close();
+}
+
 }  // namespace
 
 // The Output SPS button and the runner map one parameter set the same way: revision 1.0,

@@ -124,7 +124,7 @@ TEST(StartPath, GeneratedSurveyFromItsProjectFileToSpsFiles)
         settings.usedReceiverFiles = parms.Rx_Files;
         settings.receiverFolder = parms.Rx_Folder;
         const SpsOutputResult result = OutputSpsReceiverFiles(
-            settings, lists.Transponders, lists.Preplot, lists.PreplotLines, lists.TransponderLines);
+            settings, lists.Transponders, lists.Preplot, lists.TransponderLines);
         ASSERT_EQ(result.files.size(), 1u);
         std::vector<receiver_struct> back;
         ASSERT_TRUE(ReadSpsReceiverFile(result.files[0], back, SpsRevision2, 2, 10, 0));
