@@ -13,13 +13,11 @@
 #include <string>
 
 #include "database/Dbmanager.h"
-#include "database/Tessordb.h"
 #include "support/Testutils.h"
 
 namespace {
 
 using namespace SurveyGen;
-using SurveyFiles::QueryRows;
 using TestSupport::ReadFile;
 using TestSupport::TempDir;
 using TestSupport::WriteFile;
@@ -28,12 +26,9 @@ namespace fs = std::filesystem;
 // Every table's row count.
 std::map<std::string, long long> StoredRows(const std::string& database)
 {
-    std::map<std::string, long long> rows;
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    for (const std::string& table : DB::TessorDB::TableNames())
-        QueryRows(db, "select count(*) from " + table,
-                  [&](sqlite3_stmt* s) { rows[table] = sqlite3_column_int64(s, 0); });
+    const std::map<std::string, long long> rows = SurveyFiles::TableRowCounts(db);
     sqlite3_close(db);
     return rows;
 }

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -16,18 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "database/Dbmanager.h"
-#include "database/Tessordb.h"
 #include "support/Testutils.h"
+#include "Runstate.h"
 #include "Surveyfiles.h"
 
 namespace {
 
 using namespace SurveyGen;
 namespace fs = std::filesystem;
-using SurveyFiles::ColumnText;
-using SurveyFiles::QueryRows;
 using SurveyFiles::RecordFields;
+using SurveyFiles::RunState;
 using TestSupport::ReadFile;
 using TestSupport::WriteFile;
 
@@ -40,58 +37,10 @@ std::int64_t NowUtcNanoseconds()
     return std::int64_t{now.tv_sec} * Second + now.tv_nsec;
 }
 
-// What a run leaves: its end, stored rows and receivers, and the SPS files.
-struct RunState {
-    bool ok = false;
-    std::string error;
-    std::map<std::string, long long> tableRows;
-    std::map<std::string, std::string> receivers;
-    std::map<std::string, std::string> sps;
-
-    bool operator==(const RunState&) const = default;
-};
-
 RunState StateOf(const run_report_struct& report, const fs::path& work)
 {
-    RunState state;
-    state.ok = report.ok;
-    state.error = report.error;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(DBManager::DatabasePath(report.parms).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        for (const std::string& table : DB::TessorDB::TableNames())
-            QueryRows(db, "select count(*) from " + table,
-                      [&](sqlite3_stmt* s) { state.tableRows[table] = sqlite3_column_int64(s, 0); });
-        QueryRows(db,
-                  "select r.linenum, r.num, r.sps_index, r.status, c.solve, printf('%.6f %.6f %.6f', c.E, c.N, c.Z) "
-                  "from receiver r left join receiver_compute c on c.receiver_id = r.id",
-                  [&](sqlite3_stmt* s) {
-                      state.receivers[ColumnText(s, 0) + " " + ColumnText(s, 1) + " " + ColumnText(s, 2)] =
-                          "status " + ColumnText(s, 3) + " solve " + ColumnText(s, 4) + " at " + ColumnText(s, 5);
-                  });
-    }
-    sqlite3_close(db);
-    std::error_code error;
-    for (const fs::directory_entry& e : fs::directory_iterator(work / "Output", error))
-        if (e.path().extension() == ".R01")
-            state.sps[e.path().filename().string()] = ReadFile(e.path());
-    return state;
+    return SurveyFiles::StateOf(report, work, {.error = true});
 }
-
-std::string Describe(const RunState& s)
-{
-    std::ostringstream out;
-    out << "ok " << s.ok << " " << s.error << "\n";
-    for (const auto& [table, rows] : s.tableRows)
-        out << "  table " << table << ": " << rows << "\n";
-    for (const auto& [key, text] : s.receivers)
-        out << "  receiver " << key << ": " << text << "\n";
-    for (const auto& [name, bytes] : s.sps)
-        out << "  sps " << name << ": " << bytes.size() << " bytes\n";
-    return out.str();
-}
-
-void PrintTo(const RunState& s, std::ostream* os) { *os << Describe(s); }
 
 void SetFileTime(const fs::path& path, std::int64_t utcNanoseconds)
 {

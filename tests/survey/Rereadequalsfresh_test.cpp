@@ -20,7 +20,6 @@
 
 #include "compute/Indexmanager.h"
 #include "database/Dbmanager.h"
-#include "database/Tessordb.h"
 #include "import/Importtestsupport.h"
 #include "import/Projectdatabase.h"
 #include "framework/db/Sqlitedb.h"
@@ -29,6 +28,7 @@
 #include "support/Filesizelimit.h"
 #include "support/Testutils.h"
 #include "support/Writingprocess.h"
+#include "Runstate.h"
 #include "Surveyfiles.h"
 
 namespace {
@@ -41,61 +41,11 @@ using SurveyFiles::ColumnText;
 using SurveyFiles::EditLines;
 using SurveyFiles::QueryRows;
 using SurveyFiles::RecordFields;
-
-// What a run leaves: stored rows and receivers, and the SPS files.
-struct RunState {
-    bool ok = false;
-    std::map<std::string, long long> tableRows;
-    std::map<std::string, std::string> receivers;  // "line point index" -> status, solve, E, N, Z
-    std::map<std::string, long long> rowsPerFile;  // file name -> observation rows
-    std::map<std::string, std::string> sps;
-
-    bool operator==(const RunState&) const = default;
-};
+using SurveyFiles::RunState;
 
 RunState StateOf(const run_report_struct& report, const fs::path& work)
 {
-    RunState state;
-    state.ok = report.ok;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(DBManager::DatabasePath(report.parms).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        for (const std::string& table : DB::TessorDB::TableNames())
-            QueryRows(db, "select count(*) from " + table,
-                  [&](sqlite3_stmt* s) { state.tableRows[table] = sqlite3_column_int64(s, 0); });
-        QueryRows(db,
-              "select r.linenum, r.num, r.sps_index, r.status, c.solve, printf('%.6f %.6f %.6f', c.E, c.N, c.Z) "
-              "from receiver r left join receiver_compute c on c.receiver_id = r.id",
-              [&](sqlite3_stmt* s) {
-                  state.receivers[ColumnText(s, 0) + " " + ColumnText(s, 1) + " " + ColumnText(s, 2)] =
-                      "status " + ColumnText(s, 3) + " solve " + ColumnText(s, 4) + " at " + ColumnText(s, 5);
-              });
-        QueryRows(db, "select f.path, count(*) from fb left join file f on f.id = fb.file_id group by f.path",
-              [&](sqlite3_stmt* s) {
-                  state.rowsPerFile[fs::path(ColumnText(s, 0)).filename().string()] = sqlite3_column_int64(s, 1);
-              });
-    }
-    sqlite3_close(db);
-    std::error_code error;
-    for (const fs::directory_entry& e : fs::directory_iterator(work / "Output", error))
-        if (e.path().extension() == ".R01")
-            state.sps[e.path().filename().string()] = ReadFile(e.path());
-    return state;
-}
-
-std::string Describe(const RunState& s)
-{
-    std::ostringstream out;
-    out << "ok " << s.ok << "\n";
-    for (const auto& [table, rows] : s.tableRows)
-        out << "  table " << table << ": " << rows << "\n";
-    for (const auto& [file, rows] : s.rowsPerFile)
-        out << "  rows of " << file << ": " << rows << "\n";
-    for (const auto& [key, text] : s.receivers)
-        out << "  receiver " << key << ": " << text << "\n";
-    for (const auto& [name, bytes] : s.sps)
-        out << "  sps " << name << ": " << bytes.size() << " bytes\n";
-    return out.str();
+    return SurveyFiles::StateOf(report, work, {.rowsPerFile = true});
 }
 
 struct Project {

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "database/Tessordb.h"
 #include "model/Tessorprojectmanager.h"
 #include "support/Testutils.h"
 
@@ -30,6 +32,16 @@ inline void QueryRows(sqlite3* db, const std::string& sql, const std::function<v
     while (sqlite3_step(s) == SQLITE_ROW)
         row(s);
     sqlite3_finalize(s);
+}
+
+// Every table's row count.
+inline std::map<std::string, long long> TableRowCounts(sqlite3* db)
+{
+    std::map<std::string, long long> rows;
+    for (const std::string& table : DB::TessorDB::TableNames())
+        QueryRows(db, "select count(*) from " + table,
+                  [&](sqlite3_stmt* s) { rows[table] = sqlite3_column_int64(s, 0); });
+    return rows;
 }
 
 // A data record's fields: day, time, source line, source point, line, point, index, type, value.
