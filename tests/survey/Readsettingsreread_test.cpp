@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "import/Inputfiles.h"
 #include "support/Testutils.h"
 #include "Runstate.h"
 #include "Surveyfiles.h"
@@ -29,13 +30,6 @@ using TestSupport::ReadFile;
 using TestSupport::WriteFile;
 
 constexpr std::int64_t Second = 1000000000;
-
-std::int64_t NowUtcNanoseconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return std::int64_t{now.tv_sec} * Second + now.tv_nsec;
-}
 
 RunState StateOf(const run_report_struct& report, const fs::path& work)
 {
