@@ -376,14 +376,14 @@ bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems)
 {
     ImportState& state = context.State;
     DBManager manager(context.Parms);
-    std::size_t purgedCount = 0;
+    std::vector<file_attributes_struct> purged;
     std::size_t newRows = 0;
     // Each removal and new file row commits on its own: the message says what stays.
     const auto fail = [&] {
         if (problems) {
             problems->push_back("The input files could not be compared with the project database " +
                                 manager.GetPath() + ":");
-            AppendDatabaseErrors(*problems, manager.Errors, ComparisonStoredText(purgedCount, newRows));
+            AppendDatabaseErrors(*problems, manager.Errors, ComparisonStoredText(purged.size(), newRows));
         }
         return false;
     };
@@ -394,7 +394,6 @@ bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems)
         return true;
 
     bool ok = true;
-    std::vector<file_attributes_struct> purged;
     for (const file_attributes_struct& db : state.DbFileList) {
         bool found = false;
         for (auto used = state.UsedFileList.rbegin(); used != state.UsedFileList.rend(); ++used) {
@@ -409,10 +408,8 @@ bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems)
         }
         // A file whose data could not be removed stays listed, so the next sync tries again.
         if (!found) {
-            if (PurgeFileData(context, db, manager)) {
+            if (PurgeFileData(context, db, manager))
                 purged.push_back(db);
-                ++purgedCount;
-            }
             else
                 ok = false;
         }
