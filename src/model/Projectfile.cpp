@@ -259,9 +259,9 @@ std::string Sections(const std::vector<std::string>& names)
     return Joined(bracketed);
 }
 
-}  // namespace
-
-std::string ProjectFileProblem(const std::string& path)
+// Why the project file cannot be read, opened as ini and read into parms as loading reads
+// it; empty when it is whole.
+std::string ProblemOf(const std::string& path, double& version, tessor_parms_struct& parms)
 {
     const std::string what = (Utils::SameTextAscii(Utils::GetExtensionWithoutDot(path), "rmd")
                                   ? "The RMD parameter file "
@@ -277,8 +277,6 @@ std::string ProjectFileProblem(const std::string& path)
         return what + "it is empty";
 
     // Read as loading reads it, to count what each list holds against its count.
-    tessor_parms_struct parms;
-    double version = 0.0;
     const std::vector<std::string> shortLists = ReadProject(ini, version, parms);
     const std::string cut = "; the file may have been cut short";
     if (!shortLists.empty())
@@ -308,13 +306,27 @@ std::string ProjectFileProblem(const std::string& path)
     return {};
 }
 
+}  // namespace
+
+std::string ProjectFileProblem(const std::string& path)
+{
+    tessor_parms_struct parms;
+    double version = 0.0;
+    return ProblemOf(path, version, parms);
+}
+
 bool ReadWholeProjectFile(const std::string& path, double& version, tessor_parms_struct& parms,
                           std::string& problem)
 {
-    problem = ProjectFileProblem(path);
+    // The file is read once: what the check read is what the caller gets, over its parms.
+    tessor_parms_struct read = parms;
+    double readVersion = 0.0;
+    problem = ProblemOf(path, readVersion, read);
     if (!problem.empty())
         return false;
-    return LoadProjectFile(path, version, parms);
+    parms = std::move(read);
+    version = readVersion;
+    return true;
 }
 
 bool LoadComputeSettings(const std::string& path, tessor_parms_struct& parms)
