@@ -141,11 +141,6 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
     ResortTransponders(context.transponders, keys, firstOfFile);
 
     skipped.AppendTo(parms.messages, &parms.file_errors);
-    if (cutLine > 0) {
-        parms.messages.push_back(CutRecordMessage(fileName, cutLine));
-        parms.file_errors.push_back(parms.messages.back());
-    } else {
-        ReportUnmatchedFile(parms, fileName, records, accepted);
-    }
+    ReportFileEnd(parms, fileName, records, accepted, cutLine);
     return handedOn && !context.transponders.empty();
 }

@@ -84,10 +84,13 @@ bool SetUpFileReading(fb_read_context_struct& context, const file_attributes_str
     return reader.Open(file.path);
 }
 
-void ReportUnmatchedFile(fb_files_parms_struct& parms, const std::string& fileName, long long records,
-                         bool recordMatched)
+void ReportFileEnd(fb_files_parms_struct& parms, const std::string& fileName, long long records, bool recordMatched,
+                   long long cutLine)
 {
-    if (records == 0) {
+    if (cutLine > 0) {
+        parms.messages.push_back(CutRecordMessage(fileName, cutLine));
+        parms.file_errors.push_back(parms.messages.back());
+    } else if (records == 0) {
         parms.messages.push_back(NoObservationRecordsMessage(fileName));
         parms.file_errors.push_back(parms.messages.back());
     }

@@ -44,10 +44,11 @@ std::string UnusableFormatMessage(const std::string& fileName, int formatIndex, 
 bool SetUpFileReading(fb_read_context_struct& context, const file_attributes_struct& file, const std::string& fileName,
                       fbformat_struct& format, bool kindsNeeded, fb_field_layout_struct& layout,
                       ObservationLineReader& reader);
-// A file read to its end: one that gave no record is named among the file errors, one
-// whose records matched no shot is told.
-void ReportUnmatchedFile(fb_files_parms_struct& parms, const std::string& fileName, long long records,
-                         bool recordMatched);
+// A file whose reader is done: one that ends inside the record at cutLine (when above 0)
+// says so among the file errors; else, read to its end, one that gave no record is named
+// among them, one whose records matched no shot is told.
+void ReportFileEnd(fb_files_parms_struct& parms, const std::string& fileName, long long records, bool recordMatched,
+                   long long cutLine);
 
 // Sorts the sources by less; observations already in the transponders follow their shots.
 void SortSourcesFollowingObservations(std::vector<source_struct>& sources, std::vector<receiver_struct>& transponders,

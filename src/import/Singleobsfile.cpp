@@ -327,12 +327,7 @@ void ReportFileMessages(fb_files_parms_struct& parms, const std::string& fileNam
         parms.messages.emplace_back();
         parms.messages.insert(parms.messages.end(), offsets.missing.begin(), offsets.missing.end());
     }
-    if (cutLine > 0) {
-        parms.messages.push_back(CutRecordMessage(fileName, cutLine));
-        parms.file_errors.push_back(parms.messages.back());
-    } else {
-        ReportUnmatchedFile(parms, fileName, records, recordMatched);
-    }
+    ReportFileEnd(parms, fileName, records, recordMatched, cutLine);
 }
 
 }  // namespace
