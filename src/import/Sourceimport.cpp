@@ -37,14 +37,17 @@ void AppendFileMessages(const App::ModuleErrorHandler& errors, ImportContext& co
     fileErrors.insert(fileErrors.end(), errors.Errors.begin(), errors.Errors.end());
 }
 
-// A file read again must not add its sources a second time: what it gave before goes
-// first. All at once, so files that share an id cannot remove each other's new sources.
-void DropSourcesOf(const std::vector<file_attributes_struct*>& files, std::vector<source_struct>& sources)
+// The sources the files gave before replaced by those they gave now, once every file was
+// read: a file read again must not add its sources a second time, and files that share an
+// id cannot remove each other's new sources.
+void ReplaceSourcesOf(const std::vector<file_attributes_struct*>& files, std::vector<source_struct>& fresh,
+                      std::vector<source_struct>& sources)
 {
     std::set<std::int32_t> ids;
     for (const file_attributes_struct* file : files)
         ids.insert(file->id);
     std::erase_if(sources, [&](const source_struct& s) { return ids.count(s.file_id) > 0; });
+    sources.insert(sources.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
 }
 
 bool NoSourceFiles(const ImportContext& context, bool report)
@@ -154,8 +157,7 @@ bool ReadSpsSourceFiles(ImportContext& context, bool report, bool force, std::ve
             if (!ok)
                 return false;
         }
-        DropSourcesOf(files, sources);
-        sources.insert(sources.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+        ReplaceSourcesOf(files, fresh, sources);
     } catch (const std::exception&) {
         App::ShowErrorMessage("Error reading source files");
         return false;
@@ -217,8 +219,7 @@ bool ReadP190SourceFiles(ImportContext& context, bool report, bool force, std::v
             if (!ok)
                 return false;
         }
-        DropSourcesOf(files, sources);
-        sources.insert(sources.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+        ReplaceSourcesOf(files, fresh, sources);
     } catch (const std::exception&) {
         App::ShowErrorMessage("Error reading source files");
         return false;
