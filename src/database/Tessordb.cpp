@@ -138,15 +138,10 @@ bool TessorDB::AddMissingColumns()
                                           name + "'") == 0)
                 missing.push_back("alter table " + file + " add column " + name + " " + declaration);
         if (!missing.empty()) {
-            Connection->BeginTransaction();
-            try {
-                for (const std::string& statement : missing)
-                    Connection->Execute(statement);
-                Connection->EndTransaction();
-            } catch (...) {
-                Connection->Rollback();
-                throw;
-            }
+            SQLiteTransaction transaction(*Connection);
+            for (const std::string& statement : missing)
+                Connection->Execute(statement);
+            transaction.Commit();
         }
     } catch (const App::Exception& e) {
         Errors.push_back("Unable to bring the project database \"" + Path + "\" up to date: " + e.what());
