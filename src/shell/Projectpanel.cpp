@@ -249,7 +249,9 @@ bool ProjectPanel::ProjectFileReadable(const std::string& path)
             gaps.push_back(leftOut + ".");
     }
     if (!gaps.empty())
-        App::ShowWarningMessage("Project opened with defaults:\n\n" + Utils::JoinLines(gaps), App::MB_OK);
+        App::ShowWarningMessage("Project opened with defaults:\n\n" + gaps.front() +
+                                    (gaps.size() > 1 ? "\n\n" + gaps.back() : std::string()),
+                                App::MB_OK);
     return true;
 }
 
