@@ -619,19 +619,24 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
     // An empty or cut project file would read as a project without files and empty its
     // database: it is refused before anything is touched.
     std::string problem;
-    if (!ReadWholeProjectFile(projectFile.string(), version, mainParms, problem)) {
+    std::string gaps;
+    if (!ReadWholeProjectFile(projectFile.string(), version, mainParms, problem, &gaps)) {
         report.error = problem + ". Nothing stored was changed.";
         return report;
     }
+    if (!gaps.empty())
+        report.messages.push_back(gaps + ".");
     mainParms.Project_Name = projectFile.stem().string();
     tessor_parms_struct rmdParms = mainParms;
     const fs::path rmdFile = fs::path(projectFile).replace_extension(".rmd");
     std::error_code missing;
     if (fs::exists(rmdFile, missing)) {
-        if (!ReadWholeProjectFile(rmdFile.string(), version, rmdParms, problem)) {
+        if (!ReadWholeProjectFile(rmdFile.string(), version, rmdParms, problem, &gaps)) {
             report.error = problem + ". Nothing stored was changed.";
             return report;
         }
+        if (!gaps.empty())
+            report.messages.push_back(gaps + ".");
     }
     rmdParms.Project_Name = mainParms.Project_Name;
 

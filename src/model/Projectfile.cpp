@@ -224,23 +224,69 @@ namespace {
 constexpr double WholeLayoutVersion = 6.10;
 
 constexpr const char* FileListSections[] = {"SOURCE_FILES", "RECEIVER_FILES", "DATA_FILES"};
-constexpr const char* LaterSections[] = {"APPLICATION",        "SPS_FILE_SETTINGS",  "P190_SETTINGS",
-                                         "COMPUTE_SETTINGS",   "FORM_SETTINGS",      "OUTPUT_SETTINGS",
-                                         "AUTOINDEX_SETTINGS", "MISC_SETTINGS",      "FBFORMATS"};
+// What decides how the input files are read: without it a file would be read otherwise
+// than its project meant. Every saved project holds these, and they come last, so a copy
+// that stopped loses them first.
+constexpr const char* ReadingSections[] = {"SPS_FILE_SETTINGS", "P190_SETTINGS", "MISC_SETTINGS", "FBFORMATS"};
+// The adjustment, output and window settings: a file that leaves them out (a project written
+// by a script) opens with their defaults, and says so.
+constexpr const char* OptionalSections[] = {"APPLICATION", "COMPUTE_SETTINGS", "FORM_SETTINGS", "OUTPUT_SETTINGS",
+                                            "AUTOINDEX_SETTINGS"};
 
-// The keys of a format the file lacks; a cut file loses the last format's last keys.
-std::vector<std::string> MissingFormatKeys(const App::IniSettings& ini, int n)
+// The keys of a format that decide how a data file is read.
+constexpr const char* FormatReadingKeys[] = {"Format",        "Fieldtype", "Fileformat", "Delimiter", "Ignoreconsecdelim",
+                                             "Use_Rline_Num", "Rline_Num", "SkipLines"};
+constexpr const char* FormatOtherKeys[] = {"Idx", "Aux1_Name", "Aux2_Name"};
+constexpr const char* FormatFlagKeys[] = {"Has_Aux1", "Has_Aux2"};  // in AUTOINDEX_SETTINGS
+
+struct format_gaps_struct {
+    std::vector<std::string> needed;  // keys that decide the reading, or whose loss shows a cut
+    bool cut = false;                 // some are missing because the file stopped
+    std::vector<std::string> other;   // names, flags and the format's number
+};
+
+// The keys of format n the file lacks, each as "[SECTION] n_Key".
+format_gaps_struct MissingFormatKeys(const App::IniSettings& ini, int n, const std::set<std::string>& heldByAnother)
 {
     const std::string k = std::to_string(n) + "_";
-    std::vector<std::string> missing;
-    for (const char* key : {"Idx", "Format", "Fieldtype", "Fileformat", "Delimiter", "Ignoreconsecdelim",
-                            "Use_Rline_Num", "Rline_Num", "SkipLines", "Aux1_Name", "Aux2_Name"})
-        if (!ini.ValueExists("FBFORMATS", k + key))
-            missing.push_back("[FBFORMATS] " + k + key);
-    for (const char* key : {"Has_Aux1", "Has_Aux2"})
-        if (!ini.ValueExists("AUTOINDEX_SETTINGS", k + key))
-            missing.push_back("[AUTOINDEX_SETTINGS] " + k + key);
-    return missing;
+    format_gaps_struct gaps;
+    auto check = [&](const char* section, const char* key, bool reading) {
+        if (ini.ValueExists(section, k + key))
+            return;
+        const std::string named = "[" + std::string(section) + "] " + k + key;
+        // Formats are written whole, one after the other: a key another format holds, or a
+        // name whose flag was written just before it, is missing because the file stopped.
+        const bool cut = heldByAnother.count(key) != 0 ||
+                         (std::string_view(key).starts_with("Aux") &&
+                          ini.ValueExists("AUTOINDEX_SETTINGS", k + "Has_" + std::string(key).substr(0, 4)));
+        gaps.cut = gaps.cut || cut;
+        (reading || cut ? gaps.needed : gaps.other).push_back(named);
+    };
+    for (const char* key : FormatReadingKeys)
+        check("FBFORMATS", key, true);
+    for (const char* key : FormatOtherKeys)
+        check("FBFORMATS", key, false);
+    for (const char* key : FormatFlagKeys)
+        check("AUTOINDEX_SETTINGS", key, false);
+    return gaps;
+}
+
+// The keys (without their number) that some format of the file other than n holds.
+std::set<std::string> KeysHeldByOtherFormats(const App::IniSettings& ini, const std::vector<int>& formats, int n)
+{
+    std::set<std::string> held;
+    for (int other : formats) {
+        if (other == n)
+            continue;
+        const std::string k = std::to_string(other) + "_";
+        for (const char* key : FormatOtherKeys)
+            if (ini.ValueExists("FBFORMATS", k + key))
+                held.insert(key);
+        for (const char* key : FormatFlagKeys)
+            if (ini.ValueExists("AUTOINDEX_SETTINGS", k + key))
+                held.insert(key);
+    }
+    return held;
 }
 
 std::string Joined(const std::vector<std::string>& texts)
@@ -259,22 +305,55 @@ std::string Sections(const std::vector<std::string>& names)
     return Joined(bracketed);
 }
 
-// Why the project file cannot be read, opened as ini and read into parms as loading reads
-// it; empty when it is whole.
-std::string ProblemOf(const std::string& path, double& version, tessor_parms_struct& parms)
+bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
+
+// The bytes without a byte-order mark hold nothing but blanks and line ends.
+bool BlankBytes(std::string_view bytes)
 {
-    const std::string what = (Utils::SameTextAscii(Utils::GetExtensionWithoutDot(path), "rmd")
+    for (std::string_view mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"})
+        if (bytes.starts_with(mark)) {
+            bytes.remove_prefix(mark.size());
+            break;
+        }
+    return std::all_of(bytes.begin(), bytes.end(), IsBlankByte);
+}
+
+// The last line that holds anything ends with its line end; the zero bytes of UTF-16 and
+// blanks after the last line end do not count.
+bool LastLineEnded(std::string_view bytes)
+{
+    while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\t' || bytes.back() == '\0'))
+        bytes.remove_suffix(1);
+    return bytes.empty() || bytes.back() == '\n' || bytes.back() == '\r';
+}
+
+// Why the project file cannot be read, read into parms as loading reads it; empty when it
+// is whole. What it leaves out that loading gives a default goes into gaps.
+std::string ProblemOf(const std::string& path, double& version, tessor_parms_struct& parms, std::string& gaps)
+{
+    const std::string file = (Utils::SameTextAscii(Utils::GetExtensionWithoutDot(path), "rmd")
                                   ? "The RMD parameter file "
                                   : "The project file ") +
-                             path + " cannot be read: ";
+                             path;
+    const std::string what = file + " cannot be read: ";
+    gaps.clear();
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         return what + "it does not exist";
     const App::IniSettings ini(path, true, ListLength);
     if (!ini.IsValid())
         return what + (ini.LastError().empty() ? std::string("it cannot be opened") : ini.LastError());
-    if (ini.ReadSections().empty())
+    std::string bytes;
+    if (!Utils::ReadPlainFile(path, bytes))
+        return what + Utils::FileAccessReason(path);
+    if (BlankBytes(bytes))
         return what + "it is empty";
+    const auto known = [&ini](const auto& sections) {
+        return std::any_of(std::begin(sections), std::end(sections),
+                           [&ini](const char* section) { return ini.SectionExists(section); });
+    };
+    if (!known(FileListSections) && !known(ReadingSections) && !known(OptionalSections))
+        return what + "it is not a project file (it holds no section of one)";
 
     // Read as loading reads it, to count what each list holds against its count.
     const std::vector<std::string> shortLists = ReadProject(ini, version, parms);
@@ -287,41 +366,68 @@ std::string ProblemOf(const std::string& path, double& version, tessor_parms_str
         if (!ini.SectionExists(section))
             missing.push_back(section);
     const bool whole = ini.ValueExists("APPLICATION", "Version") && version >= WholeLayoutVersion - 0.0001;
-    if (whole)
-        for (const char* section : LaterSections)
+    std::vector<std::string> leftOut;
+    if (whole) {
+        for (const char* section : ReadingSections)
             if (!ini.SectionExists(section))
                 missing.push_back(section);
+        for (const char* section : OptionalSections)
+            if (!ini.SectionExists(section))
+                leftOut.push_back("[" + std::string(section) + "]");
+    }
     if (!missing.empty())
         return what + "it lacks " + Sections(missing) + ", which every saved project holds" + cut;
+    if (!LastLineEnded(bytes))
+        return what + "its last line has no line end" + cut;
     if (whole) {
         const std::vector<int> formats = FormatNumbers(ini);
         if (formats.empty())
             return what + "it holds no data format, which every saved project holds" + cut;
         for (int n : formats) {
-            const std::vector<std::string> keys = MissingFormatKeys(ini, n);
-            if (!keys.empty())
-                return what + "its data format " + std::to_string(n) + " lacks " + Joined(keys) + cut;
+            const format_gaps_struct keys = MissingFormatKeys(ini, n, KeysHeldByOtherFormats(ini, formats, n));
+            if (!keys.needed.empty())
+                return what + "its data format " + std::to_string(n) + " lacks " + Joined(keys.needed) +
+                       (keys.cut ? cut
+                                 : keys.needed.size() == 1 ? ", which decides how its data files are read"
+                                                           : ", which decide how its data files are read");
+            leftOut.insert(leftOut.end(), keys.other.begin(), keys.other.end());
         }
+    }
+    if (!leftOut.empty()) {
+        // A script's file may leave out the same keys of a hundred formats: the box names
+        // the first of them.
+        constexpr std::size_t Named = 12;
+        const std::size_t more = leftOut.size() > Named ? leftOut.size() - Named : 0;
+        leftOut.resize(leftOut.size() - more);
+        gaps = file + " lacks " + Joined(leftOut) + (more ? " and " + std::to_string(more) + " more keys" : "") +
+               "; these settings take their defaults";
     }
     return {};
 }
 
 }  // namespace
 
-std::string ProjectFileProblem(const std::string& path)
+std::string ProjectFileProblem(const std::string& path, std::string* gaps)
 {
     tessor_parms_struct parms;
     double version = 0.0;
-    return ProblemOf(path, version, parms);
+    std::string leftOut;
+    std::string problem = ProblemOf(path, version, parms, leftOut);
+    if (gaps)
+        *gaps = leftOut;
+    return problem;
 }
 
 bool ReadWholeProjectFile(const std::string& path, double& version, tessor_parms_struct& parms,
-                          std::string& problem)
+                          std::string& problem, std::string* gaps)
 {
     // The file is read once: what the check read is what the caller gets, over its parms.
     tessor_parms_struct read = parms;
     double readVersion = 0.0;
-    problem = ProblemOf(path, readVersion, read);
+    std::string leftOut;
+    problem = ProblemOf(path, readVersion, read, leftOut);
+    if (gaps)
+        *gaps = problem.empty() ? leftOut : std::string();
     if (!problem.empty())
         return false;
     parms = std::move(read);

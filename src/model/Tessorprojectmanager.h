@@ -50,16 +50,19 @@ bool SaveProjectFile(const std::string& path, double version, tessor_parms_struc
 // is only read, never created or rewritten. False when the file is missing or unreadable
 // (the set then holds the missing-key defaults).
 bool LoadProjectFile(const std::string& path, double& version, tessor_parms_struct& parms);
-// Why the file at path is no whole project file (or RMD parameter file) as this program
-// saves one, in words that name it: missing, not a plain file, empty, a list shorter than
-// its count, a section every saved project holds missing, a data format without all its
-// keys (a copy that stopped, a full disk). Empty when it is whole. Files of older versions
-// are held to their file lists only.
-std::string ProjectFileProblem(const std::string& path);
+// Why the file at path cannot be opened as a project file (or RMD parameter file), in
+// words that name it: missing, not a plain file, empty, not a project file at all, or
+// showing that it was cut (a list shorter than its count, a last line without its line end,
+// the file lists or the settings that decide how input files are read missing, a data
+// format without the keys that decide its reading). Empty when it can be opened. Files of
+// older versions are held to their file lists and line ends only. A file that merely
+// leaves out the adjustment, output or window settings (written by a script) opens; what
+// it leaves out, which loading gives its defaults, is named in gaps (empty when nothing).
+std::string ProjectFileProblem(const std::string& path, std::string* gaps = nullptr);
 // Loads a project file only when ProjectFileProblem finds nothing; otherwise false with the
 // problem, and version and parms are left as they were.
 bool ReadWholeProjectFile(const std::string& path, double& version, tessor_parms_struct& parms,
-                          std::string& problem);
+                          std::string& problem, std::string* gaps = nullptr);
 // The COMPUTE_SETTINGS section alone.
 void WriteComputeSettings(App::IniSettings& ini, const tessor_parms_struct& parms);
 // Reads the COMPUTE_SETTINGS section alone into parms, each missing key taking its own

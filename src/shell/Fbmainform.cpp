@@ -270,17 +270,7 @@ void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::stri
         projectMoveView->show();
     }
 
-    // Default places of the map and the pick plot; a project file replaces them.
-    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().size()
-                                                          : QSize(1920, 1080);
-    mainParms.Network_Wp.Top = 0;
-    mainParms.Network_Wp.Left = screen.width() * 2 / 3;
-    mainParms.Network_Wp.Height = screen.height() / 3;
-    mainParms.Network_Wp.Width = screen.width() / 3;
-    mainParms.Pick_Wp.Top = mainParms.Network_Wp.Height;
-    mainParms.Pick_Wp.Left = screen.width() * 3 / 4;
-    mainParms.Pick_Wp.Height = screen.height() / 4;
-    mainParms.Pick_Wp.Width = screen.width() / 4;
+    PlaceToolWindowsByDefault(mainParms);
 
     Gui::help_menu_flags_struct flags;
     flags.MultiplotManual = true;
@@ -321,6 +311,21 @@ void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::stri
     if (mainParms.Fb_Formats.empty())
         AddDefaultFbFormat(mainParms);
     StartupTimer->start();
+}
+
+void TFBMain::PlaceToolWindowsByDefault(tessor_parms_struct& parms)
+{
+    // Default places of the map and the pick plot; a project file replaces them.
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().size()
+                                                          : QSize(1920, 1080);
+    parms.Network_Wp.Top = 0;
+    parms.Network_Wp.Left = screen.width() * 2 / 3;
+    parms.Network_Wp.Height = screen.height() / 3;
+    parms.Network_Wp.Width = screen.width() / 3;
+    parms.Pick_Wp.Top = parms.Network_Wp.Height;
+    parms.Pick_Wp.Left = screen.width() * 3 / 4;
+    parms.Pick_Wp.Height = screen.height() / 4;
+    parms.Pick_Wp.Width = screen.width() / 4;
 }
 
 void TFBMain::SetWorkingFolder(const std::string& folder)
@@ -1032,6 +1037,21 @@ void TFBMain::ShowNewProjectDefaults()
     shown.Active_Page = -1;
     shown.Panel_Width = {};
     ShowProjectParms(shown);
+}
+
+void TFBMain::ShowNewProjectParms()
+{
+    // As the start-up leaves them: movement detection off, a set that starts from nothing
+    // (the settings no reset touches take a fresh set's values too), the tool windows at
+    // their default places, the form showing the defaults and the RMD set a copy.
+    settingsPanel_->SwitchRmdOff();
+    mainParms = tessor_parms_struct();
+    PlaceToolWindowsByDefault(mainParms);
+    ShowNewProjectDefaults();
+    rmdParms = mainParms;
+    ShowAdjustmentParms(mainParms);
+    RefreshAdjustmentControls(nullptr);
+    StoreAdjustmentParms();
 }
 
 void TFBMain::ApplyProjectDefaults()

@@ -200,12 +200,17 @@ public:
     void ShowProjectParms(tessor_parms_struct parms);
     // Before any project: the main set and the form hold what a new project starts with.
     void ShowNewProjectDefaults();
+    // Both sets and the whole form become those of a new project made at start-up, so
+    // that New Project stores a new project's settings, not the open one's.
+    void ShowNewProjectParms() override;
     // The file named by projectPath: its adjustment settings, or all of them, into the
     // controls and the set in use.
     void ApplyAdjustmentDefaults() override;
     void ApplyProjectDefaults() override;
 
 private:
+    // The places the map and the pick plot take before a project gives them its own.
+    static void PlaceToolWindowsByDefault(tessor_parms_struct& parms);
     std::unique_ptr<ProjectPanel> project_;
     // --- End of the project members ---
 

@@ -49,6 +49,8 @@ public:
     // The main set's database folder and its "Same as file folder" into their controls.
     virtual void ShowDatabaseFolder() = 0;
     virtual void LoadProjectIntoForm() = 0;
+    // Both sets and the form given the settings of a new project made at start-up.
+    virtual void ShowNewProjectParms() = 0;
     virtual void StoreInputSettings() = 0;
     virtual void StoreAdjustmentParms() = 0;
     virtual void RefreshAdjustmentControls(QObject* sender) = 0;

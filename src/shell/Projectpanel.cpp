@@ -180,7 +180,8 @@ void ProjectPanel::MainMenuFileNewProjectClick()
     frame_.Lists().TransponderLines.clear();
     frame_.RefreshTransponderList();
     CloseProjectWindows();
-    ResetProjectParms(frame_.MainParms());
+    // The form is stored by the save: it must show the new project's settings first.
+    frame_.ShowNewProjectParms();
     if (!SaveProject())
         return;
     // A project created now is the one the next start opens.
@@ -231,17 +232,26 @@ bool ProjectPanel::ProjectFileReadable(const std::string& path)
         return true;
     // An empty or cut file would open as a project without files, and its first read or
     // save would empty the database: refused before anything of the open project changes.
+    // One that merely leaves settings out opens with their defaults, said once.
+    std::vector<std::string> gaps;
     for (const std::string& file : {path, ProjectRules::RmdPathOf(path)}) {
         std::error_code missing;
         if (!std::filesystem::exists(file, missing))
             continue;
-        const std::string problem = ProjectFileProblem(file);
+        std::string leftOut;
+        const std::string problem = ProjectFileProblem(file, &leftOut);
         if (!problem.empty()) {
             App::ShowErrorMessage("Project not opened:\n\n" + problem + ".\n\nNothing stored was changed.",
                                   App::MB_OK);
             return false;
         }
+        if (!leftOut.empty())
+            gaps.push_back(leftOut + ".");
     }
+    if (!gaps.empty())
+        App::ShowWarningMessage("Project opened with defaults:\n\n" + gaps.front() +
+                                    (gaps.size() > 1 ? "\n\n" + gaps.back() : std::string()),
+                                App::MB_OK);
     return true;
 }
 

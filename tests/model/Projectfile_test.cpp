@@ -579,6 +579,24 @@ const WholeFileCase WholeFileCases[] = {
      "its data format 1 lacks [FBFORMATS] 1_Aux2_Name"},
     {"WithoutFormats",
      [](const std::string& s) { return s.substr(0, s.find("[FBFORMATS]")); }, "it lacks [FBFORMATS]"},
+    {"CutInsideTheLastLine", [](const std::string& s) { return UpToLineOf(s, "1_Aux2_Name=") + "1_Aux2_Na"; },
+     "its last line has no line end; the file may have been cut short"},
+    {"CutInsideAKey", [](const std::string& s) { return UpToLineOf(s, "1_SkipLines=") + "1_Skip"; },
+     "its last line has no line end"},
+    // Bytes that are no text at all: not a project file, and not "empty" either.
+    {"RandomBytes",
+     [](const std::string&) {
+         std::string bytes(64 * 1024, '\0');
+         std::uint32_t x = 2463534242u;
+         for (char& b : bytes) {
+             x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+             b = static_cast<char>(x & 0xFF);
+         }
+         return bytes;
+     },
+     "it is not a project file"},
+    {"TextOfAnotherKind", [](const std::string&) { return std::string("[MULTIPLOT]\r\nHotKeys=abc\r\n"); },
+     "it is not a project file"},
 };
 
 // What the saved file holds tells whether it is whole: an empty or cut file, or one
@@ -657,6 +675,86 @@ TEST(WholeProjectFile, EverySavedFileIsWholeAndOlderOnesNeedOnlyTheirFileLists)
     EXPECT_EQ(ProjectFileProblem((dir / "None.fbp").string()),
               "The project file " + (dir / "None.fbp").string() + " cannot be read: it does not exist");
     EXPECT_FALSE(fs::exists(dir / "None.fbp"));
+}
+
+// A file that leaves out what only the windows and the optional settings keep (a project a
+// script wrote) opens with their defaults, its gaps named once; one that lacks what decides
+// how the input files are read, or shows a cut, does not.
+TEST(WholeProjectFile, AFileThatLeavesOutOnlyOptionalSettingsOpensWithTheirDefaults)
+{
+    const std::string script =
+        "[APPLICATION]\nVersion=6.10\n"
+        "[SOURCE_FILES]\nSrc_Folder=./Source\nSrc_Files_Count=1\nSrc_Files_0=Survey.S01\n"
+        "[RECEIVER_FILES]\nRx_Folder=./Receiver\nRx_Files_Count=1\nRx_Files_0=Survey.R01\n"
+        "[DATA_FILES]\nFb_Folder=./Data\nFb_Files_Count=1\nFb_Files_0=Survey_1001.txt\nFb_Indexes_Count=1\n"
+        "Fb_Indexes_0=0\n"
+        "[SPS_FILE_SETTINGS]\nSline_Col=2\nSline_Len=10\n"
+        "[P190_SETTINGS]\nP1_Source=0\n"
+        "[MISC_SETTINGS]\nSource_Matching=2\n"
+        "[FBFORMATS]\n0_Format=<<LPTD>>\n0_Fieldtype=1\n0_Fileformat=6\n0_Delimiter=<<,>>\n"
+        "0_Ignoreconsecdelim=1\n0_Use_Rline_Num=0\n0_Rline_Num=0.0000\n0_SkipLines=1\n";
+    TestSupport::TempDir dir;
+    const fs::path path = dir / "Script.fbp";
+    TestSupport::WriteFile(path, script);
+    std::string gaps;
+    EXPECT_EQ(ProjectFileProblem(path.string(), &gaps), "");
+    EXPECT_EQ(gaps, "The project file " + path.string() +
+                        " lacks [COMPUTE_SETTINGS], [FORM_SETTINGS], [OUTPUT_SETTINGS], [AUTOINDEX_SETTINGS], "
+                        "[FBFORMATS] 0_Idx, [FBFORMATS] 0_Aux1_Name, [FBFORMATS] 0_Aux2_Name, "
+                        "[AUTOINDEX_SETTINGS] 0_Has_Aux1, [AUTOINDEX_SETTINGS] 0_Has_Aux2; these settings take "
+                        "their defaults");
+    tessor_parms_struct parms;
+    double version = 0.0;
+    std::string problem;
+    TestSupport::ScopedRecordingMessageService messages;
+    ASSERT_TRUE(ReadWholeProjectFile(path.string(), version, parms, problem, &gaps)) << problem;
+    EXPECT_FALSE(gaps.empty());
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_DOUBLE_EQ(version, 6.10);
+    EXPECT_EQ(parms.Fb_Files, std::vector<std::string>{"Survey_1001.txt"});
+    ASSERT_EQ(parms.Fb_Formats.size(), 1u);
+    EXPECT_EQ(parms.Fb_Formats[0].Format, "LPTD");
+    EXPECT_EQ(parms.Fb_Formats[0].SkipLines, 1);
+    EXPECT_EQ(parms.Max_Iterations, 99);  // the default of a missing key, as loading gives it
+    EXPECT_EQ(parms.TLA_Min_Obs, 20);
+
+    // A saved file holds every section: nothing is said of it.
+    SavedProjectText(dir / "Saved.fbp");
+    EXPECT_EQ(ProjectFileProblem((dir / "Saved.fbp").string(), &gaps), "");
+    EXPECT_EQ(gaps, "");
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    };
+    const std::string saved = TestSupport::ReadFile(dir / "Saved.fbp");
+    // A saved file with one format, stopped after the keys that decide its reading: the
+    // flags written before its names show that the names were lost.
+    tessor_parms_struct one;
+    ResetProjectParms(one);
+    ASSERT_TRUE(SaveProjectFile((dir / "One.fbp").string(), 6.10, one));
+    const std::string oneFormat = TestSupport::ReadFile(dir / "One.fbp");
+    const Case refused[] = {
+        {"WithoutItsLastLineEnd", script.substr(0, script.size() - 1), "its last line has no line end"},
+        {"WithoutP190Settings",
+         script.substr(0, script.find("[P190_SETTINGS]")) + script.substr(script.find("[MISC_SETTINGS]")),
+         "it lacks [P190_SETTINGS], which every saved project holds"},
+        {"WithoutAFormatsDelimiter",
+         script.substr(0, script.find("0_Delimiter")) + script.substr(script.find("0_Ignoreconsecdelim")),
+         "its data format 0 lacks [FBFORMATS] 0_Delimiter, which decides how its data files are read"},
+        {"SavedWithOneFormatCutBeforeItsNames", UpToLineOf(oneFormat, "0_Aux1_Name="),
+         "its data format 0 lacks [FBFORMATS] 0_Aux1_Name, [FBFORMATS] 0_Aux2_Name"},
+        {"SavedCutAfterTheFileLists", saved.substr(0, saved.find("[SPS_FILE_SETTINGS]")),
+         "it lacks [SPS_FILE_SETTINGS], [P190_SETTINGS], [MISC_SETTINGS], [FBFORMATS]"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        TestSupport::WriteFile(path, c.bytes);
+        const std::string why = ProjectFileProblem(path.string(), &gaps);
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_EQ(gaps, "");
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -321,4 +322,142 @@ TEST(TFBMainNewProject, PointedAtASurveyWritesItsSpsFiles)
         return keys;
     };
     EXPECT_EQ(settings(project), settings(written.projectFile));
+}
+
+namespace {
+
+// Every key of a project file or RMD file but the main window's own place, page and column
+// widths, which a new project takes from the window as it stands.
+std::map<std::string, std::string> EveryKeyOf(const fs::path& file)
+{
+    const App::IniSettings ini(file.string(), true);
+    std::map<std::string, std::string> keys;
+    for (const std::string& section : ini.ReadSections())
+        for (const std::string& key : ini.ReadSection(section)) {
+            const bool windowOwn = section == "FORM_SETTINGS" &&
+                                   (key.starts_with("Wp_") || key.starts_with("Panel_Width_") ||
+                                    key == "Active_Page" || key.starts_with("Transponder_Col_Widths"));
+            if (!windowOwn)
+                keys[section + "/" + key] = ini.ReadString(section, key, "<none>");
+        }
+    return keys;
+}
+
+// A project that differs from a new one in every setting of every page, and an RMD set that
+// differs from both.
+tessor_parms_struct ChangedParms(bool rmd)
+{
+    tessor_parms_struct p;
+    ResetProjectParms(p);
+    p.Db_Folder_Is_File_Folder = false;
+    p.has_pinger_positions = p.has_receiver_positions = true;
+    p.Sline_Parse = p.Rline_Parse = true;
+    p.Sline_Col = 3, p.Sline_Len = 7, p.Rline_Col = 4, p.Rline_Len = 6;
+    p.P1_Source = true;
+    p.P1_Id = {'S', 'V', '1', 'X'};
+    p.Poly_Order = 2, p.Slope_Range = true, p.Default_Fb_Sd = 4.0f, p.Max_Iterations = 20;
+    p.Convergence = 0.02f, p.Confidence = 3, p.Power = 2, p.Test_Type = 2;
+    p.Min_Pick_Time = 5.0f, p.Max_Pick_Time = 9000.0f, p.Max_Delta_Pos = 70.0f, p.Max_Sma = 10.0f;
+    p.Max_Extrel = 8.0f, p.Max_Uv = 2.5f, p.Max_Ellipse_Flat = 0.7f, p.Min_DoF = 6;
+    p.Cable_Depth = 55.0f, p.Default_Acoustic_Sd = 1.5f, p.Constrained_Sd = 4.0f, p.Scale = 1.0005f;
+    p.Tat = 0.25f, p.Default_Bearing_Sd = 0.3f, p.Compute_Depth = false, p.Use_Pinger_Depth = true;
+    p.Pinger_Depth = 12.0f, p.Force_Uv = true, p.Solve_Scale = true, p.Apply_Scale = true;
+    p.Solve_CO = true, p.Apply_CO = true;
+    p.Rmd_Parms = {false, 14, 3, 35.0, 12, 45};
+    p.Network_Wp = {40, 50, 300, 400, 0, true};
+    p.Pick_Wp = {60, 70, 200, 250, 0, true};
+    p.Tla_Wp = {80, 90, 310, 510, 0, true};
+    p.Tla_Rmd_Wp = {100, 110, 320, 520, 0, true};
+    p.Rmd_Wp = {120, 130, 330, 530, 0, true};
+    p.Speedbutton_Down = {true, false, true, false, true, false, true};
+    p.Observation_Col_Widths = {90, 80, 70};
+    p.Rx_Int = 250.0, p.Suffix = "B", p.Override_Index = true, p.Index_Override = "3";
+    p.Use_Time_Of_First_Shot = p.Use_CM_Precision = true;
+    p.Interpolation = 1, p.Interp_Poly_Order = 2, p.Interpolate_Distance = 200.0;
+    p.Extrapolate_Distance = 75.0, p.Output_Receivers = 0, p.Interp_Model = 4;
+    p.Instr_Codes = {"HG", "GH"};
+    p.TLA_Delta_Min = 2.5, p.TLA_Delta_Hour = 1.5, p.TLA_Min_Obs = 30, p.TLA_RMD_Match_Type = 1;
+    p.TLA_RMD_Delta_Count = 12, p.TLA_RMD_Delta_Hour = 5;
+    p.Suppress_Error_Messages = false, p.Sma_Size = {3, 8, 30}, p.SPS_Output_Format = 2;
+    p.Source_Matching = 1, p.Transponder_Matching = 1, p.Start_Year = 2019, p.Has_Picks = true;
+    fbformat_struct format = DefaultFbFormat();
+    format.Format = "LPTDDD";
+    format.Fileformat = 2;
+    format.Delimiter = ";";
+    format.SkipLines = 2;
+    p.Fb_Formats = {format, DefaultFbFormat()};
+    if (rmd) {
+        p.Rmd_Parms = {true, 22, 2, 15.0, 8, 20};
+        p.Max_Sma = 7.0f;
+        p.Poly_Order = 4;
+    }
+    return p;
+}
+
+}  // namespace
+
+// New Project with a project open writes what a new project made at start-up writes, in the
+// project file and the RMD file alike: nothing of the open project, nor of the form that
+// showed it, reaches the new one.
+TEST(TFBMainNewProject, WithAProjectOpenHoldsWhatANewProjectAtStartUpHolds)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FreshStart&)> before;  // what the person did before New Project
+    };
+    const auto openChanged = [](FreshStart& start) {
+        const fs::path project = start.work / "Project" / "Changed.fbp";
+        tessor_parms_struct main = ChangedParms(false);
+        tessor_parms_struct rmd = ChangedParms(true);
+        ASSERT_TRUE(SaveProjectFile(project.string(), 6.10, main));
+        ASSERT_TRUE(SaveProjectFile(fs::path(project).replace_extension(".rmd").string(), 6.10, rmd));
+        start.dialogs.Expect("OpenDialog", {ChooseFile(project.string())});
+        start.window.Project().MainMenuFileOpenProjectClick();
+        WaitIdle(start.window);
+        ASSERT_EQ(start.window.ProjectPath(), project.string());
+    };
+    const Case cases[] = {
+        {"AfterOpenOfAChangedProject", openChanged},
+        {"AfterChangesTypedAndNotSaved",
+         [openChanged](FreshStart& start) {
+             openChanged(start);
+             Type(start.window, "MaxSMA", "12");
+             Type(start.window, "RxInt", "125");
+             Choose(start.window, "Interpolation", 0);
+             // The question before the open project is left: not saved.
+             start.boxes.ScriptAnswers({App::IDNO});
+         }},
+        {"WithTheRmdSetShown",
+         [openChanged](FreshStart& start) {
+             openChanged(start);
+             Child<QCheckBox>(start.window, "RMDEnable")->click();
+             Type(start.window, "RMDWinLen", "33");
+             start.boxes.ScriptAnswers({App::IDNO});
+         }},
+        {"AfterSaveAs",
+         [openChanged](FreshStart& start) {
+             openChanged(start);
+             start.boxes.ScriptAnswers({App::IDNO});  // no database to copy
+             start.dialogs.Expect("SaveDialog", {ChooseFile((start.work / "Project" / "Copy").string())});
+             ASSERT_TRUE(start.window.Project().MainMenuFileSaveProjectAsClick());
+             WaitIdle(start.window);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshStart start;
+        const fs::path reference = start.NewProject("Reference");
+        c.before(start);
+        if (HasFatalFailure())
+            return;
+        const fs::path project = start.NewProject("Next");
+        ASSERT_EQ(start.window.ProjectPath(), project.string());
+        EXPECT_EQ(EveryKeyOf(project), EveryKeyOf(reference));
+        EXPECT_EQ(EveryKeyOf(fs::path(project).replace_extension(".rmd")),
+                  EveryKeyOf(fs::path(reference).replace_extension(".rmd")));
+        // The form shows the new project's settings, as it stores them.
+        EXPECT_EQ(Child<QLineEdit>(start.window, "MaxSMA")->text(), QStringLiteral("5.0"));
+        EXPECT_EQ(Child<QComboBox>(start.window, "Interpolation")->currentIndex(), 2);
+        EXPECT_FALSE(Child<QCheckBox>(start.window, "RMDEnable")->isChecked());
+    }
 }

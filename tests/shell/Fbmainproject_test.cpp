@@ -1429,4 +1429,55 @@ TEST(TFBMainProjectCommands, ACutProjectFileIsRefusedByNameWithEverythingAsItWas
     started.modified = false;
 }
 
+// A project a script wrote, without the window and time-lapse settings and the formats' aux
+// names, opens with their defaults and one warning naming them; one saved by an editor as
+// UTF-8 without a mark finds the file it names beyond ASCII.
+TEST(TFBMainProjectCommands, AProjectFileOfAnotherToolOpensWithWhatItSays)
+{
+    TempDir work;
+    const SurveyGen::Survey survey(TestSupport::SmallSurveySpec());
+    const SurveyGen::written_survey_struct written = SurveyGen::WriteSurveyProject(survey, work.Path());
+    const std::string oldName = written.sourceFile.filename().string();
+    const std::string newName = "S\xC3\xBCrvey " + oldName;
+    fs::rename(written.sourceFile, written.sourceFile.parent_path() / newName);
+    for (const fs::path& file : {written.projectFile, written.rmdFile}) {
+        std::string kept;
+        bool skipping = false;
+        std::istringstream lines(Contents(file));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("["))
+                skipping = line.starts_with("[FORM_SETTINGS]") || line.starts_with("[AUTOINDEX_SETTINGS]");
+            if (line.starts_with("Src_Files_0="))
+                line = "Src_Files_0=" + newName + "\r";
+            if (!skipping && line.find("_Aux1_Name=") == std::string::npos && line.find("_Aux2_Name=") == std::string::npos)
+                kept += line + "\n";
+        }
+        TestSupport::WriteFile(file, kept);
+    }
+
+    ScopedRecordingMessageService messages;
+    ScriptedModalRunner runner;
+    TFBMain window;
+    window.workingFolder = work.Path().string();
+    runner.Expect("OpenDialog", {ChooseFile(written.projectFile.string())});
+    window.Project().MainMenuFileOpenProjectClick();
+    TestSupport::WaitIdle(window);
+    window.Plots().CloseNetworkPlot();
+    EXPECT_EQ(window.projectPath, written.projectFile.string());
+    EXPECT_EQ(static_cast<int>(window.receivers.size()), survey.ReceiverCount());
+    EXPECT_EQ(Captions(Child<QTreeWidget>(window, "SDstList")), std::vector<std::string>{newName});
+    const std::vector<RecordedMessage> boxes = messages.Messages();
+    ASSERT_EQ(boxes.size(), 1u) << boxes.back().text;
+    EXPECT_EQ(boxes[0].kind, App::MessageKind::Warning);
+    EXPECT_EQ(boxes[0].text.rfind("Project opened with defaults:\n\nThe project file " +
+                                      written.projectFile.string() + " lacks [FORM_SETTINGS], [AUTOINDEX_SETTINGS], ",
+                                  0),
+              0u)
+        << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("\nThe RMD parameter file " + written.rmdFile.string() + " lacks "), std::string::npos)
+        << boxes[0].text;
+    SaveScreenshot(window, "fbmain_script_project_opened.png");
+    window.modified = false;
+}
+
 }  // namespace

@@ -317,6 +317,11 @@ bool IniSettings::Load()
     } else if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFE\xFF") == 0) {
         encoding_ = IniEncoding::Utf16BeBom;
         text = Utils::Utf16ToUtf8(std::string_view(bytes).substr(2), true);
+    } else if (Utils::IsValidUtf8(bytes) &&
+               std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        // Windows-1252 text with letters beyond ASCII is almost never valid UTF-8 as well.
+        encoding_ = IniEncoding::Utf8;
+        text = std::move(bytes);
     } else {
         encoding_ = IniEncoding::Windows1252;
         text = Utils::Cp1252ToUtf8(bytes);
@@ -431,6 +436,9 @@ bool IniSettings::Save()
         bytes = "\xEF\xBB\xBF" + text;
         break;
     }
+    case IniEncoding::Utf8:
+        bytes = text;
+        break;
     case IniEncoding::Utf8Bom:
         bytes = "\xEF\xBB\xBF" + text;
         break;

@@ -7,8 +7,9 @@
 // it when it is missing), destruction saves. A save writes only what this object changed,
 // laid over the file as it is then, so two objects on one file never lose a change. Section
 // and key names match without regard to ASCII case and keep their first spelling and
-// order. Text in memory is UTF-8; a file keeps the encoding of its byte-order mark, and a
-// file without one is Windows-1252 (written as UTF-8 with a mark when the text holds
+// order. Text in memory is UTF-8; a file keeps the encoding of its byte-order mark. A file
+// without one is UTF-8 when its bytes are valid UTF-8 and hold more than ASCII (as editors
+// on Linux save it), else Windows-1252 (written as UTF-8 with a mark when the text holds
 // characters Windows-1252 cannot hold).
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +28,7 @@ namespace App {
 // so a failed write leaves the old file; false with the reason (errno kept) otherwise.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error);
 
-enum class IniEncoding { Windows1252, Utf8Bom, Utf16LeBom, Utf16BeBom };
+enum class IniEncoding { Windows1252, Utf8, Utf8Bom, Utf16LeBom, Utf16BeBom };
 
 class IniSettings {
 public:

@@ -362,6 +362,56 @@ TEST(Inisettings, Windows1252FileIsReadAndWrittenBackByteForByte)
     EXPECT_EQ(ini.ReadString("SOURCE_FILES", "Src_Folder", ""), "C:\\Donn\xC3\xA9" "es\\Ligne \xC3\xA0 1");
 }
 
+// A file without a byte-order mark is read in the encoding its bytes show: valid UTF-8 with
+// letters beyond ASCII (a Linux editor's file) as UTF-8, anything else as Windows-1252; each
+// is written back in the encoding it was read in.
+TEST(Inisettings, AFileWithoutAMarkIsReadAsUtf8WhenItsBytesAreUtf8)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        App::IniEncoding encoding;
+        std::string value;  // of [SOURCE_FILES] Src_Files_0, as UTF-8
+    };
+    const Case cases[] = {
+        {"Utf8", "[SOURCE_FILES]\nSrc_Files_0=S\xC3\xBCrvey.txt\n", App::IniEncoding::Utf8, "S\xC3\xBCrvey.txt"},
+        {"Utf8CrLf", "[SOURCE_FILES]\r\nSrc_Files_0=\xE6\x97\xA5 S\xC3\xBCrvey.txt\r\n\r\n",
+         App::IniEncoding::Utf8, "\xE6\x97\xA5 S\xC3\xBCrvey.txt"},
+        {"Windows1252", "[SOURCE_FILES]\r\nSrc_Files_0=S\xFCrvey.txt\r\n", App::IniEncoding::Windows1252,
+         "S\xC3\xBCrvey.txt"},
+        // One byte that UTF-8 cannot hold makes the whole file Windows-1252.
+        {"Windows1252LooksUtf8InPart", "[SOURCE_FILES]\r\nSrc_Files_0=S\xC3\xBCrvey \xE9.txt\r\n",
+         App::IniEncoding::Windows1252, "S\xC3\x83\xC2\xBCrvey \xC3\xA9.txt"},
+        {"Ascii", "[SOURCE_FILES]\r\nSrc_Files_0=Survey.txt\r\n", App::IniEncoding::Windows1252, "Survey.txt"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / (std::string(c.name) + ".fbp");
+        WriteFile(path, c.bytes);
+        {
+            IniSettings ini(path.string());
+            EXPECT_EQ(ini.Encoding(), c.encoding);
+            EXPECT_EQ(ini.ReadString("SOURCE_FILES", "Src_Files_0", ""), c.value);
+        }
+        EXPECT_EQ(ReadFile(path), c.bytes);  // nothing changed: the file stays as it was
+
+        // A change written back keeps the file's encoding: UTF-8 stays without a mark.
+        {
+            IniSettings ini(path.string());
+            ini.WriteString("SOURCE_FILES", "Note", "caf\xC3\xA9");
+        }
+        IniSettings again(path.string(), true);
+        EXPECT_EQ(again.Encoding(), c.encoding);
+        EXPECT_EQ(again.ReadString("SOURCE_FILES", "Src_Files_0", ""), c.value);
+        EXPECT_EQ(again.ReadString("SOURCE_FILES", "Note", ""), "caf\xC3\xA9");
+        const std::string written = ReadFile(path);
+        EXPECT_NE(written.substr(0, 3), "\xEF\xBB\xBF");
+        EXPECT_NE(written.find(c.encoding == App::IniEncoding::Utf8 ? "Note=caf\xC3\xA9\r\n" : "Note=caf\xE9\r\n"),
+                  std::string::npos);
+    }
+}
+
 TEST(Inisettings, FilesWithAByteOrderMarkKeepTheirEncoding)
 {
     TempDir dir;
