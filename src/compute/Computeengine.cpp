@@ -25,7 +25,9 @@ constexpr double EllipseFactor95 = 2.448;
 constexpr double AutoWeightSdLimit = 1000.0;
 constexpr double ForcedSdMin = 0.5;
 constexpr double ForcedSdMax = 1000.0;
-constexpr double DepthResetDistance = 100.0;
+// The w-test judges residuals only once the last corrections moved no observation's
+// computed value by more than this share of its a-priori SD.
+constexpr double SettledShareOfSd = 0.1;
 constexpr int ReweightLimit = 500;
 constexpr double UnitVarianceNoRedundancy = 100000.0;
 constexpr double UnitVarianceCap = 1000.0;
@@ -788,6 +790,19 @@ bool ComputeEngine::CorrectionTooLarge() const
     return false;
 }
 
+bool ComputeEngine::HasSettled() const
+{
+    for (int i = 0; i < n_; ++i) {
+        const double* a = A_[i];
+        double ax = 0.0;
+        for (int j = 0; j < u_; ++j)
+            ax += a[j] * x_[j];
+        if (!(std::fabs(ax) * std::sqrt(P_[i]) <= SettledShareOfSd))
+            return false;
+    }
+    return true;
+}
+
 bool ComputeEngine::HasConverged() const
 {
     const double limit = parms_->Convergence;
@@ -980,7 +995,8 @@ bool ComputeEngine::RunPass(LoopState& loop)
         passes_.back().v = v_;
 
     bool rejectedThisPass = false;
-    if (loop.reweights < ReweightLimit && loop.iteration > 1 && maxW_ > CriticalValue()) {
+    const bool settled = HasConverged() || HasSettled();
+    if (loop.reweights < ReweightLimit && loop.iteration > 1 && settled && maxW_ > CriticalValue()) {
         if (p.Test_Type == 1) {
             RejectWorstObservation();
             ++loop.rejected;
@@ -1182,9 +1198,8 @@ void ComputeEngine::RejectWorstObservation()
     fb.resid = v_[i];
     fb.MDE = mde_[i];
     fb.Wstat = W_[i];
-    receiver_compute_struct& cp = receiver_->compute;
-    if (std::fabs(cp.Z - datumOffset) > DepthResetDistance)
-        cp.Z = datumOffset;
+    // The estimate stays where it settled: a depth taken from whatever receiver was solved
+    // before would make the next rejections depend on the order of the run.
 }
 
 void ComputeEngine::ReweightWorstObservation(int& reweightCount)

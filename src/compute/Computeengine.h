@@ -60,7 +60,8 @@ public:
     // whose working set is the RMD set gives the main set's after Attach.
     bool mainSlopeRange = false;
     // Starting depth for a receiver without one; the run sets it and each solved
-    // receiver leaves its adjusted (negative) depth here.
+    // receiver leaves its adjusted (negative) depth here. It decides only where the
+    // iteration starts: no observation is tested before the solution has settled.
     double datumOffset = 0.0;
     // Keep every pass's matrices for the debug log.
     bool keepPasses = false;
@@ -106,6 +107,9 @@ public:
     static PassEnd EndOfPass(bool rejectedThisPass, bool converged, int iteration,
                              int maxIterations);
     bool HasConverged() const;
+    // The last corrections changed every observation's computed value by a small share
+    // of its a-priori SD: the residuals are those of the solution, fit to be tested.
+    bool HasSettled() const;
     void ApplyCorrections();
     void RecordSolution();
 
