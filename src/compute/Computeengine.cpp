@@ -137,6 +137,9 @@ void ComputeEngine::PrepareReceiver()
     cp.num_z = 0;
     cp.z_val = 0.0;
     cp.poly_order = parms_->Poly_Order;
+    // The pick polynomial of an earlier solution: a receiver that fails before its fit
+    // has none, as it would in a fresh run.
+    cp.coefficients.clear();
     cp.pos = 0;
     ReceiverLabel(rx, "");
     passes_.clear();

@@ -263,6 +263,13 @@ void ContentChanged(Project& p)
     });
 }
 
+// 1001/2003 left with one record: solved before, it now fails for want of observations.
+void ReceiverLeftWithOneRecord(Project& p)
+{
+    int kept = 0;
+    EditLines(p.DataFile(0), [&](std::string& line) { return !OfPoint(line, "2003") || kept++ < 1; });
+}
+
 void ReceiverDropped(Project& p)
 {
     EditLines(p.DataFile(0), [](std::string& line) { return !OfPoint(line, "2003"); });
@@ -632,6 +639,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RereadCase{"ContentChanged", {}, {}, ContentChanged, {}},
         RereadCase{"ReceiverDropped", {}, {}, ReceiverDropped, {}},
+        // Nothing of its earlier solution stays stored: no pick polynomial of it.
+        RereadCase{"SolvedReceiverFailsAfterAReread", {}, {}, ReceiverLeftWithOneRecord, {}},
         RereadCase{"HandedOverThenFirstFileTakenOff", SharedReceiver, {}, FirstDataFileTakenOff, {}},
         RereadCase{"ReceiverRecordRemoved", {}, {}, ReceiverRecordRemoved, {}},
         RereadCase{"FileTakenOffWhileAnotherIsMissing", {}, {}, LastFileOffFirstMissing,
