@@ -129,8 +129,8 @@ receiver_struct InterpolationSource(const receiver_struct& r)
 // no bracket holds them at the station's own offset. None when the point was laid once
 // (the line serves as it is).
 std::optional<std::vector<receiver_struct>> OwnDeploymentLine(const receiver_struct& station, int own,
-                                               const std::vector<receiver_struct>& receivers,
-                                               const line_struct& tl)
+                                                              const std::vector<receiver_struct>& receivers,
+                                                              const line_struct& tl)
 {
     const int lastTransponder = std::min(tl.last, static_cast<int>(receivers.size()) - 1);
     const auto otherDeployment = [&](int t) {
