@@ -139,6 +139,17 @@ void ComputeEngine::PrepareReceiver()
     cp.num_z = 0;
     cp.z_val = 0.0;
     cp.poly_order = parms_->Poly_Order;
+    // Nothing of an earlier solution stays: a receiver that fails before its adjustment
+    // computes them holds none of its measures, pick polynomial or time, as in a fresh run.
+    cp.coefficients.clear();
+    cp.co_sc = 0.0;
+    cp.alpha = cp.sma = cp.smb = cp.sd_depth = cp.extrel = cp.psi = 0.0;
+    cp.extrelob = 0;
+    cp.unit_variance = cp.ellipse_f = 0.0;
+    cp.num_iterations = cp.deg_freedom = 0;
+    rx.obs_rejected = 0;
+    rx.day = 0;
+    rx.time = 0.0;
     cp.pos = 0;
     ReceiverLabel(rx, "");
     passes_.clear();

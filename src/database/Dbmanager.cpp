@@ -567,6 +567,12 @@ bool DBManager::MarkReceiversUnsolved(std::span<const std::int32_t> ids)
             connection.Query("update receiver set status = ?, solved = 0 where id = ?",
                              DB::SQLiteFilter("", {static_cast<std::int32_t>(ReceiverStatus::NotComputed), id}));
             connection.Query("update receiver_compute set solve = 1 where receiver_id = ?", DB::SQLiteFilter("", {id}));
+            // The pick polynomial of the solution that is no longer current goes with it.
+            if (!database_->Coefficient->DeleteWhere(DB::ReceiverIdFilter(id))) {
+                Errors.push_back("Unable to delete the coefficients of receiver " + std::to_string(id) +
+                                 Because(*database_->Coefficient));
+                return false;
+            }
         }
         return true;
     });
@@ -1180,6 +1186,9 @@ bool DBManager::WriteReceiverStep(receiver_struct& receiver, bool withObservatio
         result = false;
     }
 
+    // A receiver to be solved again has no current solution, so no pick polynomial either.
+    if (receiver.status == ReceiverStatus::NotComputed)
+        receiver.compute.coefficients.clear();
     std::vector<coeff_struct> coefficients;
     coefficients.reserve(receiver.compute.coefficients.size());
     for (double value : receiver.compute.coefficients) {
@@ -1296,9 +1305,10 @@ bool DBManager::ReadReceiverStep(receiver_struct& receiver, bool withObservation
         Errors.push_back("Unable to read compute attributes for receiver" + Label(receiver) + Because(*db.SPSAttributes));
 
     if (chain) {
+        // A receiver without rows has no coefficients, whatever the record held before.
+        receiver.compute.coefficients.clear();
         std::vector<coeff_struct> rows;
         if (db.Coefficient->Select(rows, mine)) {
-            receiver.compute.coefficients.clear();
             for (const coeff_struct& row : rows)
                 receiver.compute.coefficients.push_back(row.value);
         }

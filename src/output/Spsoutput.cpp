@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "compute/Computeengine.h"
 #include "compute/Interpolation.h"
@@ -108,6 +109,45 @@ std::string ReceiverFileLineText(const receiver_struct& r, int revision)
     return ToRecordText(r.linename);
 }
 
+// What the interpolation reads of a transponder; its observations are not copied.
+receiver_struct InterpolationSource(const receiver_struct& r)
+{
+    receiver_struct s;
+    s.linenum = r.linenum;
+    s.num = r.num;
+    s.sps_index = r.sps_index;
+    s.offset = r.offset;
+    s.status = r.status;
+    s.solved = r.solved;
+    s.depth_computed = r.depth_computed;
+    s.compute = r.compute;
+    return s;
+}
+
+// The transponders of the line a station is interpolated from, when its point was laid
+// more than once: the line without the other deployments of the station's point, so that
+// no bracket holds them at the station's own offset. None when the point was laid once
+// (the line serves as it is).
+std::optional<std::vector<receiver_struct>> OwnDeploymentLine(const receiver_struct& station, int own,
+                                                              const std::vector<receiver_struct>& receivers,
+                                                              const line_struct& tl)
+{
+    const int lastTransponder = std::min(tl.last, static_cast<int>(receivers.size()) - 1);
+    const auto otherDeployment = [&](int t) {
+        return t != own && receivers[static_cast<std::size_t>(t)].offset == station.offset;
+    };
+    bool laidAgain = false;
+    for (int t = std::max(tl.first, 0); t <= lastTransponder && !laidAgain; ++t)
+        laidAgain = otherDeployment(t);
+    if (!laidAgain || station.offset == NullDoubleValue)
+        return std::nullopt;
+    std::vector<receiver_struct> line;
+    for (int t = std::max(tl.first, 0); t <= lastTransponder; ++t)
+        if (!otherDeployment(t))
+            line.push_back(InterpolationSource(receivers[static_cast<std::size_t>(t)]));
+    return line;
+}
+
 }  // namespace
 
 std::string SpsNumberText(double value)
@@ -196,20 +236,30 @@ LineOutputResolution ResolveReceiverOutputPositions(
         if (!interpolate)
             continue;
 
+        // A station is interpolated from its own deployment: another index of its point
+        // lies at its very offset and would stand in for it.
+        const std::optional<std::vector<receiver_struct>> ownLine = OwnDeploymentLine(r, t, receivers, tl);
+        const std::vector<receiver_struct>& sources = ownLine ? *ownLine : receivers;
+        const int ownLast = ownLine ? static_cast<int>(ownLine->size()) - 1 : -1;
+        const std::vector<line_struct> ownLines{line_struct(tl.linenum, 0, ownLast)};
+        const std::vector<line_struct>& sourceLines = ownLine ? ownLines : receiverLines;
+        const int sourceLine = ownLine ? 0 : transponderLine;
+        const int lineFirst = ownLine ? 0 : tl.first;
+        const int lineLast = ownLine ? ownLast : tl.last;
+
         int tFirst = -1;
         int tLast = -1;
-        FindInterpolationTransponders(pos, transponderLine, tFirst, tLast, options.modelSize,
-                                      receiverLines, preplotReceivers, receivers);
-        if (!IsWithinInterpolationDistance(receivers, r, tFirst, tLast,
-                                           options.maxInterpolationDistance,
+        FindInterpolationTransponders(pos, sourceLine, tFirst, tLast, options.modelSize, sourceLines,
+                                      preplotReceivers, sources);
+        if (!IsWithinInterpolationDistance(sources, r, tFirst, tLast, options.maxInterpolationDistance,
                                            options.maxExtrapolationDistance))
             continue;
 
         bool positionOk = false;
         bool depthOk = false;
-        InterpolateReceiversPolynomial(receivers, tFirst, tLast, options.modelSize, tl.first,
-                                       tl.last, preplotReceivers, pos, pos,
-                                       options.polynomialOrder, positionOk, depthOk);
+        InterpolateReceiversPolynomial(sources, tFirst, tLast, options.modelSize, lineFirst, lineLast,
+                                       preplotReceivers, pos, pos, options.polynomialOrder, positionOk,
+                                       depthOk);
         if (positionOk) {
             r.compute.Ef = r.compute.E;
             r.compute.Nf = r.compute.N;

@@ -60,7 +60,8 @@ int StationTransponder(int line, int station, const std::vector<receiver_struct>
 
 // Decides status, can_output, output position (Ef, Nf, Zf) and water depth of every
 // receiver of preplotLines[line] in preplotReceivers from the solved transponders in
-// receivers.
+// receivers. A station of a point laid more than once is interpolated from its own
+// deployment (StationTransponder): the point's other indexes are in none of its brackets.
 LineOutputResolution ResolveReceiverOutputPositions(
     int line, std::vector<receiver_struct>& preplotReceivers,
     const std::vector<line_struct>& preplotLines, const std::vector<receiver_struct>& receivers,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -266,6 +267,46 @@ TEST_F(DBManagerTest, WritingAReceiverTwiceKeepsOneRowOfEach)
     ASSERT_TRUE(m.ReadReceiver(back, true, true));
     EXPECT_EQ(back.code, "second");
     EXPECT_EQ(back.compute.E, 7);
+}
+
+// A receiver to be solved again has no current solution: the pick polynomial of its
+// earlier one goes, whether the reset reaches the database by its id (a re-read) or with
+// the receiver written as the window holds it; the other receiver keeps its own.
+TEST_F(DBManagerTest, AReceiverToBeSolvedAgainKeepsNoCoefficientsOfItsEarlierSolution)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(DBManager&, receiver_struct&)> reset;
+    };
+    double line = 0;
+    for (const Case& c : std::vector<Case>{
+             {"marked by id", [](DBManager& m, receiver_struct& r) { return m.MarkReceiversUnsolved(std::vector<std::int32_t>{r.id}); }},
+             {"written reset", [](DBManager& m, receiver_struct& r) {
+                  r.status = ReceiverStatus::NotComputed;
+                  r.solved = false;
+                  r.compute.solve = true;
+                  return m.WriteReceiverFull(r);
+              }}}) {
+        SCOPED_TRACE(c.name);
+        ++line;
+        DBManager m(parms);
+        const int before = Count(m, "coefficient");
+        receiver_struct solved = MakeReceiver(line, 1, 1);
+        receiver_struct other = MakeReceiver(line, 2, 1);
+        solved.status = other.status = ReceiverStatus::Solved;
+        ASSERT_TRUE(m.WriteReceiverFull(solved));
+        ASSERT_TRUE(m.WriteReceiverFull(other));
+        ASSERT_EQ(Count(m, "coefficient"), before + 6);
+        ASSERT_TRUE(c.reset(m, solved)) << m.GetAllMessages().front();
+        EXPECT_EQ(Count(m, "coefficient"), before + 3);
+        receiver_struct back = MakeReceiver(line, 1, 1);
+        ASSERT_TRUE(m.ReadReceiver(back, false, false));
+        EXPECT_EQ(back.status, ReceiverStatus::NotComputed);
+        EXPECT_TRUE(back.compute.coefficients.empty());
+        receiver_struct kept = MakeReceiver(line, 2, 1);
+        ASSERT_TRUE(m.ReadReceiver(kept, false, false));
+        EXPECT_EQ(kept.compute.coefficients, (std::vector<double>{0.5, -1.25, 2e-6}));
+    }
 }
 
 TEST_F(DBManagerTest, WriteReceiversDeletesReceiversNoLongerListed)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -694,6 +695,107 @@ TEST_F(SpsOutputCommand, EachIndexOfASplitPointIsWrittenAtItsOwnPosition)
             EXPECT_EQ(text.find("no preplot receiver"), std::string::npos) << text;
         // The preplot is left as it was given: no station of the output's own stays in it.
         EXPECT_EQ(preplot.size(), c.preplot.size());
+    }
+}
+
+// A point laid twice (split into index 1 and index 2, the second 30 m from the first), under
+// each interpolation choice and model size, in the middle of the line and at its end, with
+// both indexes solved or the first failed: each index's record is the record the same
+// survey without the other index writes (the index column aside). No bracket holds the
+// other deployment of a station's own point, and the report counts what the file holds.
+TEST_F(SpsOutputCommand, EachIndexOfASplitPointIsWrittenAsTheSurveyWithoutTheOtherIndex)
+{
+    // Neighbours off a straight line, so that a polynomial shows which transponders it holds.
+    for (receiver_struct& r : receivers)
+        r.compute.N += 0.3 * (r.num - 5.0) * (r.num - 5.0);
+    const std::vector<receiver_struct> laidOnce = receivers;
+    struct Split {
+        const char* name;
+        int point;
+        bool firstSolved;
+    };
+    const std::vector<Split> splits{{"middle, both solved", 5, true},
+                                    {"middle, first failed", 5, false},
+                                    {"end of the line, both solved", 9, true},
+                                    {"end of the line, first failed", 9, false}};
+    // The transponders with the point's indexes among those given, in vector order.
+    const auto transponders = [&](const Split& split, std::vector<int> indexes) {
+        std::vector<receiver_struct> out;
+        for (const receiver_struct& r : laidOnce) {
+            if (r.num != split.point) {
+                out.push_back(r);
+                continue;
+            }
+            for (int index : indexes) {
+                receiver_struct d = r;
+                d.sps_index = index;
+                if (index == 2) {
+                    d.compute.E += 24.0;
+                    d.compute.N -= 18.0;
+                    d.compute.Z += 2.0;
+                } else if (!split.firstSolved) {
+                    d.status = ReceiverStatus::Failed;
+                    d.solved = false;
+                }
+                out.push_back(d);
+            }
+        }
+        return out;
+    };
+    // An output of those transponders: the point's records by index (the index blanked), the
+    // records the file holds and the report's count of them.
+    struct Written {
+        std::map<char, std::string> records;
+        std::size_t fileRecords = 0;
+        std::string reportCount;
+    };
+    const auto output = [&](std::vector<receiver_struct> given, int point) {
+        TestSupport::ScopedRecordingMessageService boxes;
+        fs::remove_all(dir.Path() / "out");
+        receivers = std::move(given);
+        receiverLines.clear();
+        const SpsOutputResult result = Run();
+        EXPECT_TRUE(result.unwrittenTransponders.empty());
+        Written written;
+        const std::vector<std::string> all = Records(Out("1001.R01"));
+        written.fileRecords = all.size();
+        const auto line = std::find(result.report.begin(), result.report.end(), "Line: 1001");
+        if (line != result.report.end() && line + 1 != result.report.end())
+            written.reportCount = *(line + 1);
+        for (std::string record : all) {
+            if (std::stod(record.substr(11, 10)) != point)
+                continue;
+            const char index = record[23];
+            record[23] = ' ';
+            EXPECT_EQ(written.records.count(index), 0u) << record;
+            written.records[index] = record;
+        }
+        return written;
+    };
+    settings.outputMode = SpsOutputAllReceivers;
+    settings.polynomialOrder = 3;
+    for (const Split& split : splits) {
+        for (const int choice : {SpsInterpolateNone, SpsInterpolateUnsolved, SpsInterpolateAll}) {
+            for (const int model : {2, 3, 4, 5}) {
+                SCOPED_TRACE(std::string(split.name) + ", " + SpsInterpolationChoiceText(choice) + ", model " +
+                             std::to_string(model));
+                settings.interpolation = choice;
+                settings.modelSize = model;
+                const Written both = output(transponders(split, {1, 2}), split.point);
+                const Written first = output(transponders(split, {1}), split.point);
+                const Written second = output(transponders(split, {2}), split.point);
+                // The preplot has one station for the point, of index 1: alone, either
+                // deployment is its.
+                ASSERT_EQ(both.records.size(), 2u);
+                ASSERT_EQ(first.records.size(), 1u);
+                ASSERT_EQ(second.records.size(), 1u);
+                EXPECT_EQ(both.records.at('1'), first.records.at('1'));
+                EXPECT_EQ(both.records.at('2'), second.records.at('1'));
+                // Every station and the second index once each, as the report says.
+                EXPECT_EQ(both.fileRecords, 10u);
+                EXPECT_EQ(both.reportCount, "Number of receivers output: 10");
+            }
+        }
     }
 }
 

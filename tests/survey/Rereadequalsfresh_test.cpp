@@ -263,6 +263,32 @@ void ContentChanged(Project& p)
     });
 }
 
+// 1001/2003 left with one record: solved before, it now fails for want of observations.
+void ReceiverLeftWithOneRecord(Project& p)
+{
+    int kept = 0;
+    EditLines(p.DataFile(0), [&](std::string& line) { return !OfPoint(line, "2003") || kept++ < 1; });
+}
+
+// What a fresh run stores for it: no measure, pick polynomial or time of the solution it had.
+void FailedReceiverHoldsNothingOfItsEarlierSolution(const run_report_struct& report)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(DBManager::DatabasePath(report.parms).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    std::string held;
+    QueryRows(db,
+              "select r.status, r.day, c.sma, c.unit_variance, c.num_iterations, c.deg_freedom, "
+              "(select count(*) from coefficient k where k.receiver_id = r.id) from receiver r join receiver_compute c "
+              "on c.receiver_id = r.id where r.linenum = 1001 and r.num = 2003",
+              [&](sqlite3_stmt* s) {
+                  for (int k = 0; k < 7; ++k)
+                      held += (k ? " " : "") + ColumnText(s, k);
+              });
+    sqlite3_close(db);
+    EXPECT_EQ(held, "1 0 0.0 0.0 0 0 0");
+}
+
 void ReceiverDropped(Project& p)
 {
     EditLines(p.DataFile(0), [](std::string& line) { return !OfPoint(line, "2003"); });
@@ -632,6 +658,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RereadCase{"ContentChanged", {}, {}, ContentChanged, {}},
         RereadCase{"ReceiverDropped", {}, {}, ReceiverDropped, {}},
+        // Nothing of its earlier solution stays stored: no pick polynomial of it.
+        RereadCase{"SolvedReceiverFailsAfterAReread", {}, {}, ReceiverLeftWithOneRecord,
+                   {Round{{}, {}, false, "", FailedReceiverHoldsNothingOfItsEarlierSolution}}},
         RereadCase{"HandedOverThenFirstFileTakenOff", SharedReceiver, {}, FirstDataFileTakenOff, {}},
         RereadCase{"ReceiverRecordRemoved", {}, {}, ReceiverRecordRemoved, {}},
         RereadCase{"FileTakenOffWhileAnotherIsMissing", {}, {}, LastFileOffFirstMissing,

@@ -22,6 +22,7 @@
 #include "model/Spsutils.h"
 #include "model/Tessorprojectmanager.h"
 #include "support/Testutils.h"
+#include "Surveyfiles.h"
 
 namespace {
 
@@ -97,9 +98,9 @@ TEST(SurveyRun, NoiseFreeProjectIsRecoveredAndWrittenAtTheSpsResolution)
     }
 }
 
-// A receiver that moved 8 m half-way, split at its move and run again: the SPS file holds
-// both indexes, each at the position stored for it, the report counts what the file holds,
-// and the run names nothing as left out.
+// A receiver that moved 8 m half-way, split at its move and run again under each
+// interpolation choice: the SPS file holds both indexes, each at the position stored for
+// it, the report counts what the file holds, and the run names nothing as left out.
 TEST(SurveyRun, ASplitReceiverIsWrittenWithEachIndexAtItsOwnPosition)
 {
     survey_spec_struct spec;
@@ -140,55 +141,65 @@ TEST(SurveyRun, ASplitReceiverIsWrittenWithEachIndexAtItsOwnPosition)
         ASSERT_TRUE(SplitReceiverIndex(receivers, row, pivot, db));
     }
     options.resume = true;
-    const run_report_struct report = RunProject(written.projectFile, options);
-    EXPECT_TRUE(report.ok) << report.error;
-    for (const std::string& m : report.messages)
-        EXPECT_EQ(m.find("no preplot receiver"), std::string::npos) << m;
+    // Under each interpolation choice (linear, so that a station interpolated from its own
+    // deployment lies at it): a bracket holding the other index of the point would put both
+    // indexes at one position.
+    for (const int choice : {SpsInterpolateUnsolved, SpsInterpolateAll, SpsInterpolateNone}) {
+        SCOPED_TRACE("interpolation " + std::to_string(choice));
+        SurveyFiles::EditProject(written.projectFile, [&](tessor_parms_struct& parms) {
+            parms.Interpolation = choice;
+            parms.Interp_Model = 2;
+        });
+        const run_report_struct report = RunProject(written.projectFile, options);
+        EXPECT_TRUE(report.ok) << report.error;
+        for (const std::string& m : report.messages)
+            EXPECT_EQ(m.find("no preplot receiver"), std::string::npos) << m;
 
-    std::vector<receiver_struct> stored;
-    ASSERT_TRUE(ReadRunReceivers(report.parms, stored));
-    ASSERT_EQ(static_cast<int>(stored.size()), survey.ReceiverCount() + 1);
-    const auto storedOf = [&](double line, double point, std::int32_t index) -> const receiver_struct* {
-        for (const receiver_struct& r : stored)
-            if (r.linenum == line && r.num == point && r.sps_index == index)
-                return &r;
-        return nullptr;
-    };
-    const receiver_struct* before = storedOf(1001, 2004, 1);
-    const receiver_struct* after = storedOf(1001, 2004, 2);
-    ASSERT_TRUE(before && after);
-    ASSERT_EQ(before->status, ReceiverStatus::Solved);
-    ASSERT_EQ(after->status, ReceiverStatus::Solved);
-    // The two deployments lie apart: a record with the other's position would show.
-    EXPECT_GT(std::hypot(after->compute.E - before->compute.E, after->compute.N - before->compute.N), 6.0);
+        std::vector<receiver_struct> stored;
+        ASSERT_TRUE(ReadRunReceivers(report.parms, stored));
+        ASSERT_EQ(static_cast<int>(stored.size()), survey.ReceiverCount() + 1);
+        const auto storedOf = [&](double line, double point, std::int32_t index) -> const receiver_struct* {
+            for (const receiver_struct& r : stored)
+                if (r.linenum == line && r.num == point && r.sps_index == index)
+                    return &r;
+            return nullptr;
+        };
+        const receiver_struct* before = storedOf(1001, 2004, 1);
+        const receiver_struct* after = storedOf(1001, 2004, 2);
+        ASSERT_TRUE(before && after);
+        ASSERT_EQ(before->status, ReceiverStatus::Solved);
+        ASSERT_EQ(after->status, ReceiverStatus::Solved);
+        // The two deployments lie apart: a record with the other's position would show.
+        EXPECT_GT(std::hypot(after->compute.E - before->compute.E, after->compute.N - before->compute.N), 6.0);
 
-    ASSERT_EQ(report.spsFiles.size(), 2u);
-    int records = 0;
-    for (const std::string& file : report.spsFiles) {
-        std::vector<receiver_struct> back;
-        ASSERT_TRUE(ReadSpsReceiverFile(file, back, SpsRevision2, 2, 10, 0));
-        for (const receiver_struct& r : back) {
-            SCOPED_TRACE(file + " " + std::to_string(r.num) + " index " + std::to_string(r.sps_index));
-            const receiver_struct* s = storedOf(r.linenum, r.num, r.sps_index);
-            ASSERT_NE(s, nullptr);
-            EXPECT_NEAR(r.compute.E0, s->compute.E, 0.051);
-            EXPECT_NEAR(r.compute.N0, s->compute.N, 0.051);
-            ++records;
+        ASSERT_EQ(report.spsFiles.size(), 2u);
+        int records = 0;
+        for (const std::string& file : report.spsFiles) {
+            std::vector<receiver_struct> back;
+            ASSERT_TRUE(ReadSpsReceiverFile(file, back, SpsRevision2, 2, 10, 0));
+            for (const receiver_struct& r : back) {
+                SCOPED_TRACE(file + " " + std::to_string(r.num) + " index " + std::to_string(r.sps_index));
+                const receiver_struct* s = storedOf(r.linenum, r.num, r.sps_index);
+                ASSERT_NE(s, nullptr);
+                EXPECT_NEAR(r.compute.E0, s->compute.E, 0.051);
+                EXPECT_NEAR(r.compute.N0, s->compute.N, 0.051);
+                ++records;
+            }
+            // The report counts the file's records.
+            fs::path reportPath;
+            for (int n = 0; fs::exists(fs::path(file).parent_path() / Utils::FormatText("OutputReport.%02d.txt", n)); ++n)
+                reportPath = fs::path(file).parent_path() / Utils::FormatText("OutputReport.%02d.txt", n);
+            ASSERT_FALSE(reportPath.empty());
+            const std::string reportText = TestSupport::ReadFile(reportPath);
+            const std::string line = SpsNumberText(back.empty() ? 0.0 : back.front().linenum);
+            EXPECT_NE(reportText.find("Line: " + line + "\r\nNumber of receivers output: " + std::to_string(back.size()) +
+                                      "\r\n"),
+                      std::string::npos)
+                << reportText;
+            EXPECT_EQ(reportText.find("no preplot receiver"), std::string::npos) << reportText;
         }
-        // The report counts the file's records.
-        fs::path reportPath;
-        for (int n = 0; fs::exists(fs::path(file).parent_path() / Utils::FormatText("OutputReport.%02d.txt", n)); ++n)
-            reportPath = fs::path(file).parent_path() / Utils::FormatText("OutputReport.%02d.txt", n);
-        ASSERT_FALSE(reportPath.empty());
-        const std::string reportText = TestSupport::ReadFile(reportPath);
-        const std::string line = SpsNumberText(back.empty() ? 0.0 : back.front().linenum);
-        EXPECT_NE(reportText.find("Line: " + line + "\r\nNumber of receivers output: " + std::to_string(back.size()) +
-                                  "\r\n"),
-                  std::string::npos)
-            << reportText;
-        EXPECT_EQ(reportText.find("no preplot receiver"), std::string::npos) << reportText;
+        EXPECT_EQ(records, survey.ReceiverCount() + 1);
     }
-    EXPECT_EQ(records, survey.ReceiverCount() + 1);
 }
 
 TEST(SurveyRun, MovementDetectionFindsTheReceiverThatMoved)
