@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "framework/utils/Pathutils.h"
@@ -30,14 +31,43 @@ std::string FormatOneDecimalOptional(double value)
     return text;
 }
 
+namespace {
+
+const shot_summary_struct* NearestShot(const PlotSamples& plot, std::int32_t k)
+{
+    if (plot.ShotList == nullptr || plot.ShotList->empty())
+        return nullptr;
+    const std::int32_t nearest = FindNearestShot(*plot.ShotList, plot.X[static_cast<std::size_t>(k)] + plot.XOffset);
+    return &(*plot.ShotList)[static_cast<std::size_t>(nearest)];
+}
+
+}  // namespace
+
 std::string XField(const PlotSamples& plot, std::int32_t k, const XMode& mode)
 {
-    const double x = plot.X[static_cast<std::size_t>(k)];
-    if (mode.ByShot && plot.ShotList != nullptr && !plot.ShotList->empty()) {
-        const std::int32_t nearest = FindNearestShot(*plot.ShotList, x + plot.XOffset);
-        return FormatShotNumber((*plot.ShotList)[static_cast<std::size_t>(nearest)], 0);
-    }
-    return FormatOneDecimalOptional(x);
+    const shot_summary_struct* shot = mode.ByShot ? NearestShot(plot, k) : nullptr;
+    if (shot != nullptr)
+        return FormatShotNumber(*shot, 0);
+    return FormatOneDecimalOptional(plot.X[static_cast<std::size_t>(k)]);
+}
+
+std::string LineField(const PlotSamples& plot, std::int32_t k)
+{
+    const shot_summary_struct* shot = NearestShot(plot, k);
+    if (shot == nullptr)
+        return {};
+    // A receiver's label names its line as "line <number>".
+    static constexpr std::string_view prefix = "line ";
+    const std::string& name = shot->name;
+    if (name.size() > prefix.size() && Utils::SameTextAscii(std::string_view(name).substr(0, prefix.size()), prefix))
+        return Utils::TrimText(name.substr(prefix.size()));
+    return name;
+}
+
+std::string IndexField(const PlotSamples& plot, std::int32_t k)
+{
+    const shot_summary_struct* shot = NearestShot(plot, k);
+    return shot == nullptr || shot->index == -1 ? std::string() : std::to_string(shot->index);
 }
 
 bool WritesValue(const PlotSamples& plot, std::int32_t k, std::int32_t series, const XMode& mode)
@@ -68,26 +98,38 @@ std::vector<std::vector<std::string>> TableCells(const PlotSamples& plot, const 
                                                  const std::string& xHeader, const XMode& mode)
 {
     const std::size_t series = plot.Y.size();
+    const std::size_t first = mode.PointLabels ? 4 : 2;  // the first series column
     std::vector<std::vector<std::string>> cells(static_cast<std::size_t>(plot.Count) + 1,
-                                                std::vector<std::string>(series + 2));
+                                                std::vector<std::string>(series + first));
     cells[0][0] = "Point";
     cells[0][1] = xHeader;
+    if (mode.PointLabels) {
+        cells[0][2] = "Line";
+        cells[0][3] = "Index";
+    }
     for (std::size_t j = 0; j < series; ++j)
-        cells[0][j + 2] = series == 1 ? plot.Name : (j < seriesNames.size() ? seriesNames[j] : std::string());
+        cells[0][j + first] = series == 1 ? plot.Name : (j < seriesNames.size() ? seriesNames[j] : std::string());
     for (std::int32_t i = 0; i < plot.Count; ++i) {
         auto& row = cells[static_cast<std::size_t>(i) + 1];
         row[0] = std::to_string(i);
         row[1] = XField(plot, i, mode);
+        if (mode.PointLabels) {
+            row[2] = LineField(plot, i);
+            row[3] = IndexField(plot, i);
+        }
         for (std::size_t j = 0; j < series; ++j)
             if (WritesValue(plot, i, static_cast<std::int32_t>(j), mode))
-                row[j + 2] = plot.FormatValue(plot.Y[j][static_cast<std::size_t>(i)]);
+                row[j + first] = plot.FormatValue(plot.Y[j][static_cast<std::size_t>(i)]);
     }
     return cells;
 }
 
-std::string CsvHeader(const std::string& xHeader, bool timeColumn, const std::vector<std::string>& seriesNames)
+std::string CsvHeader(const std::string& xHeader, bool timeColumn, const std::vector<std::string>& seriesNames,
+                      bool pointLabels)
 {
     std::string header = "Plot Name," + Utils::QuoteSeparatedField(xHeader, ',');
+    if (pointLabels)
+        header += ",Line,Index";
     if (timeColumn)
         header += ",Time";
     for (const std::string& name : seriesNames)
@@ -103,6 +145,8 @@ std::vector<std::string> CsvLines(const PlotSamples& plot, bool timeColumn, std:
     const std::string name = Utils::QuoteSeparatedField(plot.Name, ',');
     for (std::int32_t k = 0; k < plot.Count; ++k) {
         std::string line = name + "," + XField(plot, k, mode);
+        if (mode.PointLabels)
+            line += "," + Utils::QuoteSeparatedField(LineField(plot, k), ',') + "," + IndexField(plot, k);
         if (timeColumn)
             line += "," + FormatOneDecimal(plot.X[static_cast<std::size_t>(k)] + plot.XOffset);
         for (std::int32_t j = 0; j < seriesCount && static_cast<std::size_t>(j) < plot.Y.size(); ++j)

@@ -32,11 +32,18 @@ struct PlotSamples {
 struct XMode {
     bool ByShot = true;
     std::int32_t RawSeries = 10;
+    // The points are receivers of several lines (their labels name line and index): rows
+    // carry "Line" and "Index" after the X field, since point numbers repeat across lines.
+    bool PointLabels = false;
 };
 
 // The X field of sample k: the nearest shot's number in X-by-shot mode (the value with
 // "0.#" when the plot has no shots), else the value with "0.#".
 std::string XField(const PlotSamples& plot, std::int32_t k, const XMode& mode);
+// The line and index fields of sample k, from the nearest point's label: the line its name
+// gives ("line 1001" gives "1001") and its index; empty where the label has none.
+std::string LineField(const PlotSamples& plot, std::int32_t k);
+std::string IndexField(const PlotSamples& plot, std::int32_t k);
 // Whether series j of sample k is written: the raw series always, others only when used.
 bool WritesValue(const PlotSamples& plot, std::int32_t k, std::int32_t series, const XMode& mode);
 
@@ -44,14 +51,18 @@ bool WritesValue(const PlotSamples& plot, std::int32_t k, std::int32_t series, c
 // is one, then " (ROC)", " (Delta)" or " (PolyD)" by the first derived button down; at most
 // 255 characters.
 std::string TableTitle(const std::string& plotLabel, const std::string& partner, bool roc, bool delta, bool polyD);
-// Header row and one row per sample: point number, X, then each series.
+// Header row and one row per sample: point number, X, line and index (with point labels),
+// then each series.
 std::vector<std::vector<std::string>> TableCells(const PlotSamples& plot, const std::vector<std::string>& seriesNames,
                                                  const std::string& xHeader, const XMode& mode);
 // The X header: the X label's caption without its last character ("SP:" gives "SP").
 std::string XHeader(const std::string& xLabelCaption);
 
 // The CSV export.
-std::string CsvHeader(const std::string& xHeader, bool timeColumn, const std::vector<std::string>& seriesNames);
+// With point labels the line and index follow the X field, ahead of the time and series, so
+// the plot name and X keep their places.
+std::string CsvHeader(const std::string& xHeader, bool timeColumn, const std::vector<std::string>& seriesNames,
+                      bool pointLabels = false);
 std::vector<std::string> CsvLines(const PlotSamples& plot, bool timeColumn, std::int32_t seriesCount,
                                   const XMode& mode);
 std::string ProposedCsvPath(const std::string& csvFolder, const std::string& caption);

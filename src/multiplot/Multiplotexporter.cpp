@@ -23,6 +23,7 @@
 #include "framework/gui/Winplacement.h"
 #include "framework/gui/Listdialog.h"
 #include "framework/gui/Modalseam.h"
+#include "framework/gui/Textprintout.h"
 #include "framework/utils/Definitions.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
@@ -122,7 +123,7 @@ void MultiplotExporter::ShowTable()
     const auto cells = MultiplotExport::TableCells(
         SamplesOf(m, w_.Model.Data.PlotNames[static_cast<std::size_t>(w_.Model.CurrentPlot)], statuses, true),
         w_.Model.Data.SeriesNames, MultiplotExport::XHeader(w_.InfoPanel.XLabel->text().toStdString()),
-        MultiplotExport::XMode{w_.Model.XByShot, w_.Model.RawSeries});
+        MultiplotExport::XMode{w_.Model.XByShot, w_.Model.RawSeries, w_.Model.ShotLabels});
     table->SetSize(static_cast<std::int32_t>(cells.front().size()), static_cast<std::int32_t>(cells.size()));
     for (std::size_t r = 0; r < cells.size(); ++r)
         for (std::size_t c = 0; c < cells[r].size(); ++c)
@@ -201,11 +202,21 @@ void MultiplotExporter::PrintPlots(const std::vector<std::int32_t>& plots, std::
     printer.setPageOrientation(orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPainter painter;
     if (!painter.begin(&printer)) {
-        App::ShowErrorMessage("The print job could not begin.\n\nCheck the printer and try again.");
+        App::ShowErrorMessage(Gui::PrintJobNotBegunText);
         return;
     }
+    PaintPages(painter, plots, rows, columns, title, [&printer] { printer.newPage(); });
+    painter.end();
+}
+
+std::vector<MultiplotExport::PrintedCell> MultiplotExporter::PaintPages(QPainter& painter,
+                                                                        const std::vector<std::int32_t>& plots,
+                                                                        std::int32_t rows, std::int32_t columns,
+                                                                        const std::string& title,
+                                                                        const std::function<void()>& newPage)
+{
     Gui::Canvas canvas(painter);
-    const int dpi = printer.resolution();
+    const int dpi = painter.device()->logicalDpiY();
     canvas.SetFontColour(Gui::clBlack);
     canvas.SetBrushStyle(Gui::BrushStyle::Clear);
     canvas.SetFontName("Arial");
@@ -220,13 +231,13 @@ void MultiplotExporter::PrintPlots(const std::vector<std::int32_t>& plots, std::
     for (const MultiplotExport::PrintedCell& cell : cells) {
         if (cell.NewPage) {
             if (cell.Page > 1)
-                printer.newPage();
+                newPage();
             const std::string pageText = MultiplotExport::PageText(cell.Page, selected, rows, columns);
             PrintPageFrame(painter, canvas, page, pageWidth, pageHeight, logo, title, pageText, dpi);
         }
         PrintCell(canvas, cell, dpi);
     }
-    painter.end();
+    return cells;
 }
 
 void MultiplotExporter::PrintCell(Gui::Canvas& canvas, const MultiplotExport::PrintedCell& cell, int dpi)
@@ -251,16 +262,21 @@ void MultiplotExporter::PrintCell(Gui::Canvas& canvas, const MultiplotExport::Pr
         for (std::size_t i = 0; i < m.Stats.size() && i < overlays.back()->Model().Stats.size(); ++i)
             m.Stats[i].MergeMinMax(overlays.back()->Model().Stats[i]);
     }
-    canvas.ClearClip();
+    // Labels and caption stay in the cell: its margins are set from the printed font, and
+    // nothing of it reaches a neighbour's cell.
+    canvas.SetClipRect(cell.Left, cell.Top, cell.Left + cell.Width, cell.Top + cell.Height);
     canvas.SetFontHeight(PointsToDots(8, dpi));
+    copy->FitPrintMargins(!overlays.empty());
     copy->Redraw();
     if (overlays.empty())
         copy->DrawStatsCaption();
     else
         copy->DrawSeriesCaptions();
+    const PlotScale& margins = m.Scale;
     const auto clipToArea = [&] {
-        canvas.SetClipRect(cell.Left + w_.LeftMargin, cell.Top + w_.TopMargin,
-                           cell.Left + cell.Width - w_.RightMargin, cell.Top + cell.Height - w_.BottomMargin + 1);
+        canvas.SetClipRect(cell.Left + margins.LeftMargin, cell.Top + margins.TopMargin,
+                           cell.Left + cell.Width - margins.RightMargin,
+                           cell.Top + cell.Height - margins.BottomMargin + 1);
     };
     clipToArea();
     const single_plot_parms_struct& record = w_.Model.Data.Plots[static_cast<std::size_t>(cell.Plot)];
@@ -329,9 +345,9 @@ void MultiplotExporter::MainMenuFileSavePlotstoCSVClick()
     path = Utils::AddExtensionIfMissing(path, "csv");
 
     const bool timeColumn = w_.Model.XByShot && w_.Tools.Shot_TimeBtn->isEnabled();
-    const MultiplotExport::XMode mode{w_.Model.XByShot, w_.Model.RawSeries};
+    const MultiplotExport::XMode mode{w_.Model.XByShot, w_.Model.RawSeries, w_.Model.ShotLabels};
     std::string text = MultiplotExport::CsvHeader(MultiplotExport::XHeader(w_.InfoPanel.XLabel->text().toStdString()),
-                                                  timeColumn, w_.Model.Data.SeriesNames) +
+                                                  timeColumn, w_.Model.Data.SeriesNames, mode.PointLabels) +
         "\r\n";
     for (const std::int32_t plot : chosen) {
         if (plot < 0 || plot >= w_.Model.PlotCount)

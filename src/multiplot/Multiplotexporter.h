@@ -2,20 +2,21 @@
 // The multiplot window's output commands: the data table of a plot, printouts, bitmaps of
 // a plot or the window, and the CSV export of the plot data.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "multiplot/Multiplotexport.h"
+
 class QFileDialog;
 class QObject;
+class QPainter;
 class QPrinter;
 class TMultiplot;
 class TPrintPlot;
 namespace Gui {
 class Canvas;
-}
-namespace MultiplotExport {
-struct PrintedCell;
 }
 
 class MultiplotExporter {
@@ -37,6 +38,13 @@ public:
     std::string DialogStartFolder() const;
     // The window's printer, kept for its life (Printer Setup changes it).
     QPrinter& Printer();
+
+    // The pages of a printout on the painter's device (header, footer and each plot in its
+    // cell); newPage runs between pages. Answers the cells as laid out.
+    std::vector<MultiplotExport::PrintedCell> PaintPages(QPainter& painter, const std::vector<std::int32_t>& plots,
+                                                         std::int32_t rows, std::int32_t columns,
+                                                         const std::string& title,
+                                                         const std::function<void()>& newPage);
 
     TPrintPlot* PrintWindow = nullptr;
     std::string SavePath;

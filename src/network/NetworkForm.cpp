@@ -29,6 +29,7 @@
 #include "framework/utils/Definitions.h"
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Canvas.h"
+#include "framework/gui/Textprintout.h"
 #include "framework/gui/Dialogform.h"
 #include "framework/gui/Flowlayout.h"
 #include "framework/gui/Graphicsutils.h"
@@ -467,8 +468,10 @@ void TNetworkPlot::RunRefresh(bool final)
     });
 }
 
-void TNetworkPlot::SetSmaSizes(const std::array<std::int32_t, 3>& sizes)
+void TNetworkPlot::SetSmaSizes(const std::array<std::int32_t, 3>& stored)
 {
+    // A project may hold them out of order; the classes follow the key from left to right.
+    const std::array<std::int32_t, 3> sizes = OrderedSmaSizes(stored);
     QLabel* labels[3] = {SMA1, SMA2, SMA3};
     for (int k = 0; k < 3; ++k) {
         labels[k]->setText(QStringLiteral("<%1<").arg(sizes[static_cast<std::size_t>(k)]));
@@ -823,7 +826,7 @@ bool TNetworkPlot::PrintMap(QPrinter& printer, double pageAspect, double aspect)
     QPainter painter;
     if (!painter.begin(&printer)) {
         printing_ = false;
-        App::ShowErrorMessage("The print job could not begin.\n\nCheck the printer and try again.");
+        App::ShowErrorMessage(Gui::PrintJobNotBegunText);
         ApplyTargetColours(colours_, TheColourMemory(), saveLayout_);
         return false;
     }
@@ -956,11 +959,27 @@ void TNetworkPlot::SelectObservationsBtnClick() { Draw(false, false); }
 
 void TNetworkPlot::SmaLabelClick(QLabel* label)
 {
-    const DialogResult result =
-        PromptForText(this, "Set SMA Threshold", "Threshold", std::to_string(TagOf(label) / 10));
+    QLabel* labels[3] = {SMA1, SMA2, SMA3};
+    const auto at = std::find(std::begin(labels), std::end(labels), label) - std::begin(labels);
+    const std::int32_t lower = at > 0 ? TagOf(labels[at - 1]) : 0;
+    const std::int32_t upper = at < 2 ? TagOf(labels[at + 1]) : 0;
+    std::string text = std::to_string(TagOf(label) / 10);
+    DialogResult result;
+    SmaThresholdEntry entry;
+    // Asked again with the text as typed until it is a threshold that keeps the key in order.
+    for (;;) {
+        result = PromptForText(this, "Set SMA Threshold", "Threshold", text);
+        if (!result.Ok)
+            break;
+        entry = ReadSmaThreshold(result.Text1, lower, upper);
+        if (entry.Problem.empty())
+            break;
+        App::ShowWarningMessage(entry.Problem, App::MB_OK);
+        text = result.Text1;
+    }
     if (result.Ok) {
-        label->setProperty("Tag", SmaTagOfText(result.Text1));
-        label->setText(Q("<" + result.Text1 + "<"));
+        label->setProperty("Tag", entry.Tag);
+        label->setText(Q("<" + Utils::TrimText(result.Text1) + "<"));
         if (!picture_.isNull()) {
             // The ellipses repainted in their new classes over the current picture.
             Gui::Canvas canvas(picture_);

@@ -742,4 +742,47 @@ std::int32_t SmaTagOfText(const std::string& text)
     return static_cast<std::int32_t>(clamped);
 }
 
+namespace {
+
+// A Tag in metres as the caption shows it: "5", "7.5".
+std::string TagMetres(std::int32_t tag)
+{
+    return tag % 10 == 0 ? std::to_string(tag / 10) : Utils::FormatFixedDot(tag / 10.0, 1);
+}
+
+}  // namespace
+
+SmaThresholdEntry ReadSmaThreshold(const std::string& text, std::int32_t lowerTag, std::int32_t upperTag)
+{
+    SmaThresholdEntry entry;
+    const double metres = Utils::StrToFloatDotTrimmed(text, std::numeric_limits<double>::quiet_NaN());
+    if (!(metres >= SmallestSmaThreshold && metres <= LargestSmaThreshold)) {
+        entry.Problem = "\"" + Utils::TrimText(text) + "\" is not an SMA threshold.\n\nEnter a number of metres from " +
+            std::to_string(SmallestSmaThreshold) + " to " + std::to_string(LargestSmaThreshold) + ".";
+        return entry;
+    }
+    entry.Tag = SmaTagOfText(text);
+    const bool aboveLower = lowerTag <= 0 || entry.Tag > lowerTag;
+    const bool belowUpper = upperTag <= 0 || entry.Tag < upperTag;
+    if (!aboveLower || !belowUpper) {
+        std::string range;
+        if (lowerTag > 0 && upperTag > 0)
+            range = "above " + TagMetres(lowerTag) + " and below " + TagMetres(upperTag);
+        else if (lowerTag > 0)
+            range = "above " + TagMetres(lowerTag);
+        else
+            range = "below " + TagMetres(upperTag);
+        entry.Problem = "An SMA threshold of " + Utils::TrimText(text) +
+            " m would put the ellipse key out of order.\n\nThe thresholds rise from left to right: enter a number " +
+            range + ".";
+    }
+    return entry;
+}
+
+std::array<std::int32_t, 3> OrderedSmaSizes(std::array<std::int32_t, 3> sizes)
+{
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}
+
 }  // namespace Network

@@ -335,4 +335,17 @@ Rect PlaceWindow(const win_parms_struct& stored, const Rect& workArea, int desig
 // A threshold text read as whole metres x 10 for the label's Tag, clamped to int32.
 std::int32_t SmaTagOfText(const std::string& text);
 
+// The SMA thresholds are whole metres from 1 to 50 (what a project keeps), each above the one
+// to its left: the ellipse classes follow them in order.
+inline constexpr std::int32_t SmallestSmaThreshold = 1;
+inline constexpr std::int32_t LargestSmaThreshold = 50;
+struct SmaThresholdEntry {
+    std::int32_t Tag = 0;     // the label's Tag when taken
+    std::string Problem;      // empty when taken, else what to tell the person
+};
+// A typed threshold between the Tags of its neighbours (0 where there is none).
+SmaThresholdEntry ReadSmaThreshold(const std::string& text, std::int32_t lowerTag, std::int32_t upperTag);
+// Stored thresholds in the order the ellipse key needs them.
+std::array<std::int32_t, 3> OrderedSmaSizes(std::array<std::int32_t, 3> sizes);
+
 }  // namespace Network

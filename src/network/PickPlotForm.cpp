@@ -19,6 +19,7 @@
 #include "framework/utils/Definitions.h"
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Canvas.h"
+#include "framework/gui/Textprintout.h"
 #include "framework/gui/Graphicsutils.h"
 #include "framework/gui/Winplacement.h"
 #include "framework/utils/Mathutils.h"
@@ -184,7 +185,7 @@ void TPickPlot::DrawPicture(bool setUp)
             QPainter painter;
             Printing = false;
             if (!painter.begin(&printer)) {
-                App::ShowErrorMessage("The print job could not begin.\n\nCheck the printer and try again.");
+                App::ShowErrorMessage(Gui::PrintJobNotBegunText);
                 geometry_ = screen;
                 return;
             }

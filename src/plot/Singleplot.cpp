@@ -178,14 +178,55 @@ void SinglePlot::SetActive(bool active)
         host->PlotActivated(index);
 }
 
-void SinglePlot::Redraw()
+void SinglePlot::ComputeScales()
 {
     if (model_.Record)
         for (const std::int32_t series : model_.Record->Attributes.SelectedSeries)
             model_.ComputeShownSeriesStats(series);
     model_.ComputeScales();
     model_.SetLabelFormats();
+}
+
+void SinglePlot::Redraw()
+{
+    ComputeScales();
     DrawAxes();
+}
+
+void SinglePlot::FitPrintMargins(bool seriesCaptions)
+{
+    Gui::Canvas& c = DrawingCanvas();
+    const auto width = [&c](const std::string& t) { return c.TextWidth(t); };
+    const int th = c.TextHeight("X");
+    const int gap = c.TextWidth("X");  // between a Y label and the axis, as the axes draw it
+    PlotScale& s = model_.Scale;
+    // The top Y label stands a quarter line above the plot area.
+    s.TopMargin = th / 2;
+    s.LeftMargin = gap;
+    s.RightMargin = gap;
+    s.BottomMargin = th;
+    ComputeScales();
+    std::int32_t captionLines = 0;
+    if (host_) {
+        const auto caption = seriesCaptions
+            ? PlotLayout::LayoutSeriesCaptions(model_, host_->PlotNames(), host_->SeriesNames(), th, width)
+            : PlotLayout::LayoutStatsCaption(model_, host_->PlotNames(), host_->SeriesNames(), th, width);
+        captionLines = PlotLayout::CaptionLineCount(caption);
+    }
+    // X labels half a line below the axis, a quarter line apart from the caption below them.
+    s.BottomMargin = th / 2 + th + th / 4 + captionLines * th;
+    const bool xByShot = host_ ? host_->Switches().XByShot : true;
+    // Until it settles: the Y labels widen the left margin, which moves the X divisions.
+    for (int pass = 0; pass < 4; ++pass) {
+        ComputeScales();
+        const auto overhang = PlotLayout::PrintedLabelOverhang(model_, c.FontPixelsPerInch(), xByShot, gap, width);
+        const int left = std::max(gap, overhang.Left + 2);
+        const int right = std::max(gap, overhang.Right + 2);
+        if (left <= s.LeftMargin && right <= s.RightMargin)
+            break;
+        s.LeftMargin = std::max(left, s.LeftMargin);
+        s.RightMargin = std::max(right, s.RightMargin);
+    }
 }
 
 void SinglePlot::DrawAxes()

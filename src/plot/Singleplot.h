@@ -46,6 +46,9 @@ public:
     // Print copy: draws on the given canvas (a printer's or an image's) as a cell of the
     // given size at the given pixel offsets, with that canvas's density; no mouse events.
     void SetPrintCanvas(Gui::Canvas* canvas, int width, int height, int offsetX, int offsetY);
+    // Print copy: margins, in the print canvas's font, that keep the axis labels and the
+    // caption (the overlays' series captions or the statistics) inside the cell.
+    void FitPrintMargins(bool seriesCaptions);
 
     // The picture and the canvas on it (the window's rubber band and hint reads).
     const QImage& Picture() const { return image_; }
@@ -62,6 +65,8 @@ public:
     // Drawing.
     void SetActive(bool active);
     void Redraw();
+    // The statistics, scales and label formats a redraw draws with.
+    void ComputeScales();
     void DrawAxes();
     void DrawLineAxes();
     void DrawBarAxes();

@@ -471,86 +471,169 @@ std::string CaptionTitle(const SinglePlotModel& plot, const std::vector<std::str
 
 namespace {
 
-std::int32_t CaptionTop(const SinglePlotModel& plot, std::int32_t h)
-{
-    return static_cast<std::int32_t>(1.25 * h + plot.Scale.PixelOffsetY + plot.ImageHeight);
-}
-
 std::int32_t CaptionCentre(const SinglePlotModel& plot)
 {
     return plot.ImageWidth / 2 + plot.Scale.PixelOffsetX;
 }
 
+// One part of a caption line and the swatch before it, when it has one.
+struct CaptionPart {
+    std::string Text;
+    bool Swatch = false;
+    std::int32_t Series = -1;
+    float OverlayFraction = 0.0f;
+};
+
+// A caption row: its parts joined into one text, or each a text of its own.
+struct CaptionRow {
+    std::vector<CaptionPart> Parts;
+    bool Separate = false;
+};
+
+// The parts set on lines no wider than the width (a part alone on its line may be wider),
+// from the top given, each line centred.
+void PlaceCaptionLines(const std::vector<CaptionRow>& rows, std::int32_t width, std::int32_t centre, std::int32_t top,
+                       std::int32_t h, const TextWidthFunction& textWidth, CaptionLayout& layout)
+{
+    std::vector<CaptionRow> lines;
+    for (const CaptionRow& row : rows) {
+        lines.push_back({{}, row.Separate});
+        std::string text;
+        for (const CaptionPart& part : row.Parts) {
+            if (!lines.back().Parts.empty() && textWidth(text + part.Text) > width) {
+                lines.push_back({{}, row.Separate});
+                text.clear();
+            }
+            lines.back().Parts.push_back(part);
+            text += part.Text;
+        }
+    }
+    std::int32_t y = top;
+    for (const CaptionRow& row : lines) {
+        const std::vector<CaptionPart>& line = row.Parts;
+        const bool separateParts = row.Separate;
+        std::string text;
+        for (const CaptionPart& part : line)
+            text += part.Text;
+        const std::int32_t left = centre - textWidth(text) / 2;
+        if (!separateParts)
+            layout.Texts.push_back({left, y, text});
+        // Each swatch where its part begins.
+        std::string before;
+        for (const CaptionPart& part : line) {
+            const std::int32_t x = left + textWidth(before);
+            if (separateParts)
+                layout.Texts.push_back({x, y, part.Text});
+            if (part.Swatch)
+                layout.Swatches.push_back({x, y, h, part.Series, part.OverlayFraction});
+            before += part.Text;
+        }
+        y += h;
+    }
+}
+
+std::int32_t WrappedLineCount(const std::vector<CaptionRow>& rows, std::int32_t width,
+                              const TextWidthFunction& textWidth)
+{
+    CaptionLayout probe;
+    PlaceCaptionLines(rows, width, 0, 0, 1, textWidth, probe);
+    return CaptionLineCount(probe);
+}
+
+CaptionLayout PlaceCaption(const SinglePlotModel& plot, const std::vector<CaptionRow>& rows, std::int32_t h,
+                           const TextWidthFunction& textWidth)
+{
+    CaptionLayout layout;
+    const std::int32_t lines = WrappedLineCount(rows, plot.ImageWidth, textWidth);
+    const std::int32_t top = plot.Scale.PixelOffsetY + plot.ImageHeight - lines * h;
+    PlaceCaptionLines(rows, plot.ImageWidth, CaptionCentre(plot), top, h, textWidth, layout);
+    return layout;
+}
+
 }  // namespace
+
+std::int32_t CaptionLineCount(const CaptionLayout& layout)
+{
+    std::vector<std::int32_t> tops;
+    for (const TextPlace& text : layout.Texts)
+        if (std::find(tops.begin(), tops.end(), text.Y) == tops.end())
+            tops.push_back(text.Y);
+    return static_cast<std::int32_t>(tops.size());
+}
 
 CaptionLayout LayoutStatsCaption(const SinglePlotModel& plot, const std::vector<std::string>& plotNames,
                                  const std::vector<std::string>& seriesNames, std::int32_t h,
                                  const TextWidthFunction& textWidth)
 {
-    CaptionLayout layout;
-    std::string line;
-    std::vector<std::pair<std::int32_t, std::int32_t>> offsets;  // series, offset
+    std::vector<CaptionPart> stats;
     if (plot.Record) {
         for (const std::int32_t j : plot.Record->Attributes.SelectedSeries) {
             if (!plot.IsSeries(j) || Index(j) >= plot.Stats.size())
                 continue;
-            offsets.emplace_back(j, textWidth(line));
             const std::string mean = plot.FormatValue(plot.Stats[Index(j)].mean);
             const std::string sd = plot.FormatValue(plot.Stats[Index(j)].standardDeviation);
             if (plot.Flags.RawMinusProcessed) {
-                line = "     Raw - Processed Mean: " + mean + " SD: " + sd + "  ";
+                stats = {{"     Raw - Processed Mean: " + mean + " SD: " + sd + "  ", true, j}};
                 break;
             }
             const std::string name = Index(j) < seriesNames.size() ? seriesNames[Index(j)] : std::string();
-            line += "     " + name + " Mean: " + mean + " SD: " + sd + "  ";
+            stats.push_back({"     " + name + " Mean: " + mean + " SD: " + sd + "  ", true, j});
         }
     }
-    const std::int32_t centre = CaptionCentre(plot);
-    const std::int32_t top = CaptionTop(plot, h);
-    const std::string title = CaptionTitle(plot, plotNames);
-    layout.Texts.push_back({centre - textWidth(title) / 2, top, title});
-    const std::int32_t lineLeft = centre - textWidth(line) / 2;
-    layout.Texts.push_back({lineLeft, top + h, line});
-    for (const auto& [series, offset] : offsets)
-        layout.Swatches.push_back({lineLeft + offset, top + h, h, series, 0.0f});
-    return layout;
+    if (stats.empty())
+        stats.push_back({});
+    return PlaceCaption(plot, {{{{CaptionTitle(plot, plotNames)}}}, {stats}}, h, textWidth);
 }
 
 CaptionLayout LayoutSeriesCaptions(const SinglePlotModel& plot, const std::vector<std::string>& plotNames,
                                    const std::vector<std::string>& seriesNames, std::int32_t h,
                                    const TextWidthFunction& textWidth)
 {
-    CaptionLayout layout;
     auto name = [&](std::int32_t p) {
         return p >= 0 && Index(p) < plotNames.size() ? plotNames[Index(p)] : std::string();
     };
-    std::string all = "     " + name(plot.PlotIndex);
-    for (const std::int32_t overlay : plot.OverlayList)
-        all += "       " + name(overlay);
-    const std::int32_t centre = CaptionCentre(plot);
-    const std::int32_t top = CaptionTop(plot, h);
-    std::int32_t left = centre - textWidth(all) / 2;
-
-    const std::string own = "     " + name(plot.PlotIndex) + "  ";
-    layout.Texts.push_back({left, top, own});
-    layout.Swatches.push_back({left, top, h, -1, 0.0f});
-    left += textWidth(own);
+    std::vector<CaptionPart> plots = {{"     " + name(plot.PlotIndex) + "  ", true, -1, 0.0f}};
     const auto c = static_cast<float>(plot.OverlayList.size());
-    for (std::size_t i = 0; i < plot.OverlayList.size(); ++i) {
-        const std::string text = "     " + name(plot.OverlayList[i]) + "  ";
-        layout.Texts.push_back({left, top, text});
-        layout.Swatches.push_back({left, top, h, -1, static_cast<float>(i + 1) / c});
-        left += textWidth(text);
-    }
-    std::string names;
+    for (std::size_t i = 0; i < plot.OverlayList.size(); ++i)
+        plots.push_back({"     " + name(plot.OverlayList[i]) + "  ", true, -1, static_cast<float>(i + 1) / c});
+    std::vector<CaptionPart> names;
     if (plot.Record)
         for (const std::int32_t j : plot.Record->Attributes.SelectedSeries)
             if (j >= 0 && Index(j) < seriesNames.size())
-                names += seriesNames[Index(j)] + "  ";
-    if (names.size() >= 2)
-        names.resize(names.size() - 2);
-    layout.Texts.push_back({centre - textWidth(names) / 2, top + h, names});
-    return layout;
+                names.push_back({seriesNames[Index(j)] + "  "});
+    if (!names.empty())
+        names.back().Text.resize(names.back().Text.size() - 2);
+    else
+        names.push_back({});
+    // The plot names are texts of their own, each after its swatch.
+    return PlaceCaption(plot, {{plots, true}, {names}}, h, textWidth);
+}
+
+LabelOverhang PrintedLabelOverhang(const SinglePlotModel& plot, std::int32_t pixelsPerInch, bool xByShot,
+                                   std::int32_t yLabelGap, const TextWidthFunction& textWidth)
+{
+    LabelOverhang overhang;
+    const PlotScale& s = plot.Scale;
+    const std::int32_t left = plot.DataToPixel(s.Xmin, s.Ymin).X;
+    const std::int32_t right = plot.DataToPixel(s.Xmax, s.Ymin).X;
+    const bool bars = plot.PlotType == 1 || plot.PlotType == 2;
+    const AxisLayout axes = bars ? LayoutBarAxes(plot, true, pixelsPerInch)
+                                 : LayoutLineAxes(plot, true, pixelsPerInch, xByShot);
+    if (!bars || !plot.BoxFrame)
+        for (const AxisDivision& d : axes.Y)
+            overhang.Left = std::max(overhang.Left, yLabelGap + textWidth(d.Text));
+    std::vector<TextPlace> xLabels;
+    if (bars) {
+        xLabels = LayoutBarXLabels(plot, 0, textWidth);
+    } else {
+        for (const AxisDivision& d : axes.X)
+            xLabels.push_back({d.Pixel - textWidth(d.Text) / 2, 0, d.Text});
+    }
+    for (const TextPlace& label : xLabels) {
+        overhang.Left = std::max(overhang.Left, left - label.X);
+        overhang.Right = std::max(overhang.Right, label.X + textWidth(label.Text) - right);
+    }
+    return overhang;
 }
 
 }  // namespace PlotLayout

@@ -127,6 +127,18 @@ struct CaptionLayout {
     std::vector<Swatch> Swatches;
 };
 
+// How far a printed plot's axis labels reach past its plot area, in pixels: left of it (the
+// Y labels after their gap, the first X label's half) and right of it (the last X label's).
+struct LabelOverhang {
+    std::int32_t Left = 0;
+    std::int32_t Right = 0;
+};
+LabelOverhang PrintedLabelOverhang(const SinglePlotModel& plot, std::int32_t pixelsPerInch, bool xByShot,
+                                   std::int32_t yLabelGap, const TextWidthFunction& textWidth);
+
+// A printed plot's caption lies in the foot of its own cell (the plot's image), its lines
+// centred and no wider than the cell where the parts of a line allow: a line too wide goes on
+// in the next. Its first line's top is the cell's bottom less its lines.
 // Printed plot without overlays: title, then the statistics line with a swatch per series.
 CaptionLayout LayoutStatsCaption(const SinglePlotModel& plot, const std::vector<std::string>& plotNames,
                                  const std::vector<std::string>& seriesNames, std::int32_t textHeightX,
@@ -135,5 +147,7 @@ CaptionLayout LayoutStatsCaption(const SinglePlotModel& plot, const std::vector<
 CaptionLayout LayoutSeriesCaptions(const SinglePlotModel& plot, const std::vector<std::string>& plotNames,
                                    const std::vector<std::string>& seriesNames, std::int32_t textHeightX,
                                    const TextWidthFunction& textWidth);
+// The lines a caption takes.
+std::int32_t CaptionLineCount(const CaptionLayout& layout);
 
 }  // namespace PlotLayout

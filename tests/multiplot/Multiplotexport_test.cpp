@@ -100,6 +100,52 @@ TEST(MultiplotExportTable, TitleHeadersAndCells)
     EXPECT_EQ(cells[1][1], "7");
 }
 
+// Receivers of two lines that share point numbers: each row says which line and index it is.
+TEST(MultiplotExportPointLabels, RowsOfTwoLinesWithOnePointNumberAreToldApart)
+{
+    using enum ObservationStatus;
+    Fixture f{{0, 1, 2}, {{100.5, 200.5, 300.5}}, {Good, Good, IndexGated}, {}};
+    const struct {
+        std::int32_t number, index;
+        const char* name;
+    } receivers[] = {{2001, 1, "line 1001"}, {2001, 1, "line 1002"}, {2001, -1, "line 1002.5"}};
+    for (const auto& r : receivers) {
+        shot_summary_struct s;
+        s.number = r.number;
+        s.index = r.index;
+        s.name = r.name;
+        s.key = static_cast<double>(f.shots.size());
+        f.shots.push_back(s);
+    }
+    const XMode labelled{true, 10, true};
+    struct Case {
+        const char* what;
+        std::vector<std::string> got;
+        std::vector<std::string> expected;
+    };
+    const auto table = TableCells(f.Plot("Easting"), {"Data"}, "SP", labelled);
+    const Case cases[] = {
+        {"CSV header", {CsvHeader("SP", false, {"Data"}, true), CsvHeader("SP", true, {"Data"}, true)},
+         {"Plot Name,SP,Line,Index,Data", "Plot Name,SP,Line,Index,Time,Data"}},
+        {"CSV lines",
+         CsvLines(f.Plot("Easting"), false, 1, labelled),
+         {"Easting,2001,1001,1,100.500", "Easting,2001,1002,1,200.500", "Easting,2001,1002.5,"}},
+        {"CSV lines with time", {CsvLines(f.Plot("Easting"), true, 1, labelled)[1]}, {"Easting,2001,1002,1,1.0,200.500"}},
+        {"table header", table[0], {"Point", "SP", "Line", "Index", "Easting"}},
+        {"table row 1", table[1], {"0", "2001", "1001", "1", "100.500"}},
+        {"table row 2", table[2], {"1", "2001", "1002", "1", "200.500"}},
+        {"table row 3", table[3], {"2", "2001", "1002.5", "", ""}},
+        // Points without labels (movement windows, plain series) keep the columns they had.
+        {"unlabelled CSV", {CsvHeader("SP", false, {"Data"}), CsvLines(f.Plot("Easting"), false, 1, XMode{true, 10})[1]},
+         {"Plot Name,SP,Data", "Easting,2001,200.500"}},
+        {"unlabelled table", TableCells(f.Plot("Easting"), {"Data"}, "SP", XMode{true, 10})[1],
+         {"0", "2001", "100.500"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.what;
+    EXPECT_NE(CsvLines(f.Plot("Easting"), false, 1, labelled)[0], CsvLines(f.Plot("Easting"), false, 1, labelled)[1]);
+}
+
 TEST(MultiplotExportPrint, PagesCellsAndTitles)
 {
     const PageMetrics page = ComputePageMetrics(2400, 3300, 50);

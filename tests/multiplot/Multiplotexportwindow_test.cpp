@@ -27,6 +27,11 @@
 #include "support/Scriptedmodalrunner.h"
 #include "support/Filesizelimit.h"
 #include "support/Testutils.h"
+#include "support/Textrecorder.h"
+#include "framework/utils/Definitions.h"
+#include "framework/utils/Versioninfo.h"
+#include "multiplot/Multiplotexport.h"
+#include <QPainter>
 
 using MultiplotTest::MakePlotSet;
 using MultiplotTest::WriteSettings;
@@ -85,6 +90,78 @@ auto ChooseRows(std::vector<int> rows, const char* button, const char* listName 
 }
 
 }  // namespace
+
+// Several plots to a page: each plot's axis labels and caption lie in its own cell, the
+// cells inside the page's margins, and only the header and footer outside them.
+TEST(MultiplotPrint, EachPlotKeepsItsLabelsInItsCell)
+{
+    TestSupport::TempDir dir;
+    multiplot_parms_struct record = MakePlotSet(dir, 7);
+    // Values with long labels, the widest a plot of these prints.
+    for (auto& series : record.Arrays->YValues[4])
+        for (double& v : series)
+            v = v * 1000.0 - 123456.789;
+    Window w(dir, record);
+    const struct {
+        const char* name;
+        int width, height, dpi;
+        std::int32_t rows, columns;
+    } pages[] = {
+        {"Letter landscape, 2 x 3, 1200 dpi", 13200, 10200, 1200, 2, 3},
+        {"A4 portrait, 2 x 3, 300 dpi", 2480, 3508, 300, 2, 3},
+        {"A4 landscape, 3 x 2, 600 dpi", 7016, 4960, 600, 3, 2},
+    };
+    const std::vector<std::int32_t> plots = {0, 1, 2, 3, 4, 5};
+    const std::vector<std::string> furniture = {"Fixture plots", "Page 1 of 1", CompanyFooter,
+                                                Utils::GetProductAndVersion()};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.name);
+        TestSupport::TextRecorder page(p.width, p.height, p.dpi);
+        QPainter painter(&page);
+        const auto cells = w->Exporter.PaintPages(painter, plots, p.rows, p.columns, "Fixture plots", [&] { page.NewPage(); });
+        painter.end();
+        ASSERT_EQ(cells.size(), 6u);
+        const QRectF body(p.width / 20, p.height / 20, p.width - 2 * (p.width / 20), p.height - 2 * (p.height / 20));
+        std::vector<QRectF> boxes;
+        for (const auto& cell : cells) {
+            boxes.emplace_back(cell.Left, cell.Top, cell.Width, cell.Height);
+            EXPECT_TRUE(body.adjusted(-1, -1, 1, 1).contains(boxes.back())) << cell.Plot;
+        }
+        // In drawing order, every label in a cell, and the cells taken in turn.
+        std::size_t current = 0;
+        std::vector<int> captions(cells.size(), 0);
+        for (const TestSupport::RecordedText& t : page.Texts()) {
+            const std::string text = t.Text.toStdString();
+            if (std::find(furniture.begin(), furniture.end(), text) != furniture.end()) {
+                EXPECT_TRUE(QRectF(0, 0, p.width, p.height).adjusted(-1, -1, 1, 1).contains(t.Box))
+                    << text << " " << t.Box.top() << " - " << t.Box.bottom();
+                continue;
+            }
+            std::size_t in = boxes.size();
+            for (std::size_t k = 0; k < boxes.size(); ++k)
+                if (boxes[k].adjusted(-1, -1, 1, 1).contains(t.Box))
+                    in = k;
+            ASSERT_LT(in, boxes.size()) << "\"" << text << "\" at " << t.Box.left() << "," << t.Box.top() << " - "
+                                        << t.Box.right() << "," << t.Box.bottom() << " lies in no cell";
+            EXPECT_GE(in, current) << "\"" << text << "\" of a later plot drawn in cell " << in;
+            current = std::max(current, in);
+            if (text == w->Model.Data.PlotNames[static_cast<std::size_t>(cells[in].Plot)])
+                ++captions[in];
+        }
+        EXPECT_EQ(captions, std::vector<int>(cells.size(), 1)) << "each plot's caption in its cell";
+    }
+
+    // A picture of the page for people to look at.
+    QImage image(1650, 1275, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(qRound(150 / 0.0254));
+    image.setDotsPerMeterY(qRound(150 / 0.0254));
+    QPainter painter(&image);
+    w->Exporter.PaintPages(painter, plots, 2, 3, "Fixture plots", [] {});
+    painter.end();
+    std::filesystem::create_directories(TESSOR_SCREENSHOT_DIR);
+    image.save(QString(TESSOR_SCREENSHOT_DIR) + "/multiplot-print-2x3.png");
+}
 
 TEST(MultiplotPrint, PagesThroughTheWindowsPrinter)
 {
@@ -246,6 +323,47 @@ TEST(MultiplotCsv, ChosenPlotsAndWriteErrors)
     }
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Texts()[0], "Unable to write to file:\n\n" + (dir / "full.csv").string());
+}
+
+// A time series of two lines whose receivers share point numbers: the CSV rows and the
+// table's rows each say which line and index they are, as the read-out does.
+TEST(MultiplotCsv, TimeSeriesRowsNameTheirLineAndIndex)
+{
+    TestSupport::TempDir dir;
+    multiplot_parms_struct record = MakePlotSet(dir, 2, 1, 4);
+    record.ShotLabels = true;
+    record.CommonX = true;
+    record.CsvFolder = dir.Path().string();
+    std::vector<shot_summary_struct> points(4);
+    for (int j = 0; j < 4; ++j) {
+        points[static_cast<std::size_t>(j)].number = 2001 + j % 2;
+        points[static_cast<std::size_t>(j)].key = j;
+        points[static_cast<std::size_t>(j)].index = 1;
+        points[static_cast<std::size_t>(j)].name = j < 2 ? "line 1001" : "line 1002";
+    }
+    record.Points.push_back(points);
+    Window w(dir, record, 2);
+    TestSupport::ScriptedModalRunner runner;
+    runner.Expect("TPlotListWindow", {ChooseRows({0}, "OkButton", "List")});
+    runner.Expect("", {TestSupport::ChooseFile((dir / "series").string())});
+    w->findChild<QAction*>("MainMenuFileSavePlotstoCSV")->trigger();
+    const std::string text = TestSupport::ReadFile(dir / "series.csv");
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), "Plot Name,SP,Line,Index,Time,Series 1");
+    EXPECT_NE(text.find("\r\nR1001 Easting,2001,1001,1,0.0,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nR1001 Easting,2001,1002,1,2.0\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nR1001 Easting,2002,1002,1,3.0,"), std::string::npos) << text;
+
+    w->findChild<QAction*>("Table1")->trigger();
+    auto tables = w->findChildren<TDataTable*>();
+    ASSERT_EQ(tables.size(), 1);
+    TDataTable& table = *tables.front();
+    const std::vector<std::string> header = {table.Cell(0, 0), table.Cell(1, 0), table.Cell(2, 0), table.Cell(3, 0),
+                                             table.Cell(4, 0)};
+    EXPECT_EQ(header, (std::vector<std::string>{"Point", "SP", "Line", "Index", "R1001 Easting"}));
+    EXPECT_EQ(table.Cell(1, 1) + " " + table.Cell(2, 1) + " " + table.Cell(3, 1), "2001 1001 1");
+    EXPECT_EQ(table.Cell(1, 3) + " " + table.Cell(2, 3) + " " + table.Cell(3, 3), "2001 1002 1");
+    EXPECT_EQ(table.Cell(4, 1), w->Plots[0]->Model().FormatYLabel(w->Model.Arrays->YValues[0][0][0]));
+    table.close();
 }
 
 TEST(MultiplotComparison, WithItselfAndReset)

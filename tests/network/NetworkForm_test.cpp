@@ -292,14 +292,33 @@ TEST_F(NetworkFormTest, ButtonsAndCommands)
     EXPECT_EQ(map->SMA1->text(), QStringLiteral("<7.5<"));
     EXPECT_EQ(map->SMA1->property("Tag").toInt(), 75);
     EXPECT_EQ(parms.Sma_Size[0], 7);
+    // What is no threshold, or would put the key out of order, is refused with a warning and
+    // asked for again with the text as typed; the key keeps its value until one is taken.
+    std::size_t before = boxes.Messages().size();
+    const std::size_t shown = prompts.initial.size();
     prompts.Answer("abc");
+    prompts.Answer("30");
+    prompts.Answer(" 15 ");
     map->SmaLabelClick(map->SMA2);
-    EXPECT_EQ(map->SMA2->text(), QStringLiteral("<abc<"));
-    EXPECT_EQ(parms.Sma_Size[1], 0);
-    EXPECT_EQ(parms.Sma_Size[2], 20);
+    EXPECT_EQ(std::vector<std::string>(prompts.initial.begin() + static_cast<std::ptrdiff_t>(shown), prompts.initial.end()),
+              (std::vector<std::string>{"10", "abc", "30"}));
+    ASSERT_EQ(boxes.Messages().size(), before + 2);
+    EXPECT_EQ(boxes.Messages()[before].kind, App::MessageKind::Warning);
+    EXPECT_EQ(boxes.Texts()[before], "\"abc\" is not an SMA threshold.\n\nEnter a number of metres from 1 to 50.");
+    EXPECT_EQ(boxes.Texts()[before + 1], "An SMA threshold of 30 m would put the ellipse key out of order.\n\n"
+                                "The thresholds rise from left to right: enter a number above 7.5 and below 20.");
+    EXPECT_EQ(map->SMA2->text(), QStringLiteral("<15<"));
+    EXPECT_EQ(parms.Sma_Size[1], 15);
+    before = boxes.Messages().size();
+    prompts.Answer("10");
     prompts.Cancel();
-    map->SmaLabelClick(map->SMA3);  // cancelled: unchanged
+    map->SmaLabelClick(map->SMA3);  // refused, then cancelled: unchanged
+    EXPECT_EQ(boxes.Messages().size(), before + 1);
     EXPECT_EQ(map->SMA3->text(), QStringLiteral("<20<"));
+    EXPECT_EQ(parms.Sma_Size[2], 20);
+    // Stored thresholds out of order are shown, and classify, in order.
+    map->SetSmaSizes({30, 10, 20});
+    EXPECT_EQ(map->SMA1->text() + map->SMA2->text() + map->SMA3->text(), QStringLiteral("<10<<20<<30<"));
     map->SetSmaSizes({5, 10, 20});
     EXPECT_EQ(map->SMA2->property("Tag").toInt(), 100);
 
@@ -315,7 +334,7 @@ TEST_F(NetworkFormTest, ButtonsAndCommands)
     ProcessDeletes();
     EXPECT_TRUE(map.isNull());
     EXPECT_FALSE(exists);
-    EXPECT_TRUE(boxes.Messages().empty());
+    EXPECT_EQ(boxes.Messages().size(), 3u) << "the three refused thresholds only";
 }
 
 TEST_F(NetworkFormTest, ZoomExtentsNeverWritesSourceUse)

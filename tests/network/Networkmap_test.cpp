@@ -290,6 +290,33 @@ TEST(NetworkGeometry, PlacementTicksAndThresholds)
     EXPECT_EQ(SmaTagOfText(" 20 "), 200);
     EXPECT_EQ(SmaTagOfText("1e300"), 2147483647);
 
+    // Typed thresholds: a number of metres from 1 to 50 between its neighbours, else refused.
+    const struct {
+        const char* text;
+        std::int32_t lower, upper;
+        std::int32_t tag;  // 0: refused
+    } typed[] = {
+        {"abc", 0, 100, 0},     {"", 0, 100, 0},       {"-3", 0, 100, 0},   {"0", 0, 100, 0},
+        {"0.5", 0, 100, 0},     {"51", 100, 0, 0},     {"1e300", 100, 0, 0}, {"nan", 0, 100, 0},
+        {"7 m", 0, 100, 0},     {"1", 0, 100, 10},     {"7.5", 0, 100, 75}, {" 20 ", 100, 0, 200},
+        {"50", 100, 0, 500},    {"30", 50, 200, 0},    {"10", 100, 200, 0}, {"20", 50, 200, 0},
+        {"5", 50, 200, 0},      {"15", 50, 200, 150},  {"4", 0, 50, 40},    {"5", 0, 50, 0},
+        {"25", 100, 0, 250},    {"9", 100, 0, 0},
+    };
+    for (const auto& t : typed) {
+        const SmaThresholdEntry entry = ReadSmaThreshold(t.text, t.lower, t.upper);
+        EXPECT_EQ(entry.Problem.empty(), t.tag != 0) << t.text << " " << entry.Problem;
+        if (t.tag != 0)
+            EXPECT_EQ(entry.Tag, t.tag) << t.text;
+    }
+    EXPECT_EQ(ReadSmaThreshold("20", 50, 200).Problem,
+              "An SMA threshold of 20 m would put the ellipse key out of order.\n\n"
+              "The thresholds rise from left to right: enter a number above 5 and below 20.");
+    EXPECT_EQ(ReadSmaThreshold("9", 100, 0).Problem.substr(ReadSmaThreshold("9", 100, 0).Problem.rfind(':')),
+              ": enter a number above 10.");
+    EXPECT_EQ(OrderedSmaSizes({30, 10, 20}), (std::array<std::int32_t, 3>{10, 20, 30}));
+    EXPECT_EQ(OrderedSmaSizes({5, 10, 20}), (std::array<std::int32_t, 3>{5, 10, 20}));
+
     EXPECT_DOUBLE_EQ(TickStep(0.5, 4), 0.1);
     EXPECT_DOUBLE_EQ(TickStep(1000.0, 4), 200.0);
     EXPECT_DOUBLE_EQ(TickStep(1000.0, 3), 300.0);

@@ -422,7 +422,7 @@ TEST(SinglePlot, PrintCopyDrawsCaptionsMarkersAndPlotSpecs)
         const auto layout = PlotLayout::LayoutStatsCaption(m, host.plotNames, host.seriesNames, h,
                                                            [&](const std::string& t) { return canvas.TextWidth(t); });
         ASSERT_EQ(layout.Swatches.size(), 2u);
-        EXPECT_EQ(layout.Texts[0].Y, static_cast<int>(1.25 * h + offsetY + cellH));
+        EXPECT_EQ(layout.Texts[0].Y, offsetY + cellH - PlotLayout::CaptionLineCount(layout) * h);
         for (const auto& text : layout.Texts)
             EXPECT_TRUE(AnyOf(page, QRect(text.X, text.Y, canvas.TextWidth(text.Text), h), Gui::clBlack)) << text.Text;
         EXPECT_EQ(At(page, layout.Swatches[0].X + h / 2, layout.Swatches[0].Y + h / 2), Gui::clTeal);

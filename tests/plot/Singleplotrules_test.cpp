@@ -296,13 +296,38 @@ TEST(SinglePlotLayout, BarsMarkersPlotSpecsAndCaptions)
 
     const auto stats = PlotLayout::LayoutStatsCaption(m, plotNames, seriesNames, 10, SixPerChar);
     ASSERT_EQ(stats.Texts.size(), 2u);
-    EXPECT_EQ(stats.Texts[0].Y, static_cast<int>(12.5 + 300));
+    // In the foot of the cell: the last line ends at the cell's bottom.
+    EXPECT_EQ(stats.Texts[0].Y, 300 - 2 * 10);
     EXPECT_EQ(stats.Texts[1].Y, stats.Texts[0].Y + 10);
+    EXPECT_EQ(PlotLayout::CaptionLineCount(stats), 2);
     EXPECT_EQ(stats.Texts[1].Text.rfind("     Raw Mean: ", 0), 0u);
     ASSERT_EQ(stats.Swatches.size(), 2u);
     EXPECT_EQ(stats.Swatches[0].X, stats.Texts[1].X);
     EXPECT_EQ(stats.Swatches[1].X - stats.Swatches[0].X,
               SixPerChar(stats.Texts[1].Text.substr(0, stats.Texts[1].Text.find("     Fit"))));
+    // A cell too narrow for the statistics line: each series goes on in a line of its own,
+    // with its swatch, and every line stays inside the cell.
+    m.ImageWidth = 210;
+    m.Scale.PixelOffsetX = 1000;
+    m.Scale.PixelOffsetY = 500;
+    const auto narrow = PlotLayout::LayoutStatsCaption(m, plotNames, seriesNames, 10, SixPerChar);
+    ASSERT_EQ(narrow.Texts.size(), 3u);
+    EXPECT_EQ(PlotLayout::CaptionLineCount(narrow), 3);
+    EXPECT_EQ(narrow.Texts[2].Y + 10, 500 + 300);
+    EXPECT_EQ(narrow.Texts[1].Text.rfind("     Raw Mean: ", 0), 0u);
+    EXPECT_EQ(narrow.Texts[2].Text.rfind("     Fit Mean: ", 0), 0u);
+    for (const auto& text : narrow.Texts) {
+        EXPECT_GE(text.X, 1000) << text.Text;
+        EXPECT_LE(text.X + SixPerChar(text.Text), 1000 + 210) << text.Text;
+    }
+    ASSERT_EQ(narrow.Swatches.size(), 2u);
+    EXPECT_EQ(narrow.Swatches[0].X, narrow.Texts[1].X);
+    EXPECT_EQ(narrow.Swatches[1].X, narrow.Texts[2].X);
+    EXPECT_EQ(narrow.Swatches[1].Y, narrow.Texts[2].Y);
+    m.ImageWidth = 600;
+    m.Scale.PixelOffsetX = 0;
+    m.Scale.PixelOffsetY = 0;
+
     m.Flags.RawMinusProcessed = true;
     const auto raw = PlotLayout::LayoutStatsCaption(m, plotNames, seriesNames, 10, SixPerChar);
     EXPECT_EQ(raw.Swatches.size(), 1u);

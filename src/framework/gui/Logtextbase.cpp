@@ -6,8 +6,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPageLayout>
-#include <QPrinter>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -23,19 +21,6 @@
 #include "framework/gui/Textfiles.h"
 
 namespace Gui {
-
-void PrintTextDocument(const QTextDocument& document, QPrinter& printer, const QString& title, bool pageMargins)
-{
-    printer.setDocName(title);
-    if (pageMargins) {
-        const QSizeF page = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
-        printer.setPageMargins(QMarginsF(page.width() * 0.1, page.height() * 0.1, page.width() * 0.1,
-                                         page.height() * 0.1),
-                               QPageLayout::Millimeter);
-    }
-    std::unique_ptr<QTextDocument> copy(document.clone());
-    copy->print(&printer);
-}
 
 QString CaretStatusText(const QTextEdit& editor)
 {

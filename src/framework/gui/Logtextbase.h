@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/gui/Textprintout.h"
 #include "framework/gui/Textsearch.h"
 #include "framework/gui/Keymodifiers.h"
 
@@ -27,10 +28,6 @@ namespace Gui {
 
 class FindDialog;
 class ReplaceDialog;
-
-// Prints the document under the job title; with page margins, the text fills the middle
-// 80 % of the page both ways.
-void PrintTextDocument(const QTextDocument& document, QPrinter& printer, const QString& title, bool pageMargins);
 
 // "Line: %d  Col: %d" of the caret (the selection's start), both counted from 1.
 QString CaretStatusText(const QTextEdit& editor);
