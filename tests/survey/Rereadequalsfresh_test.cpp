@@ -223,13 +223,15 @@ void ReceiverFileWithoutItsLastLineEnd(Project& p) { WithoutItsLastLineEnd(p.wri
 
 // A source file as a copy that stopped after its header leaves it, emptied, or overwritten
 // with noise; each kept to be put back.
-void SourceFileHeaderOnly(Project& p)
+void HeaderOnly(const fs::path& file)
 {
-    const fs::path file = p.written.sourceFile;
     fs::copy_file(file, Kept(file));
     const std::string text = ReadFile(file);
     WriteFile(file, text.substr(0, text.find('\n') + 1));
 }
+
+void SourceFileHeaderOnly(Project& p) { HeaderOnly(p.written.sourceFile); }
+void ReceiverFileHeaderOnly(Project& p) { HeaderOnly(p.written.receiverFile); }
 
 void SourceFileEmptied(Project& p)
 {
@@ -743,6 +745,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {Round{{}, SourceFileRestored, true, "the project keeps the sources it gave before"}}},
         RereadCase{"SourceFileOverwrittenWithGarbageThenRestored", {}, {}, SourceFileGarbage,
                    {Round{{}, SourceFileRestored, true, "the sources it gave before"}}},
+        RereadCase{"ReceiverFileRewrittenToItsHeaderOnlyThenRestored", {}, {}, ReceiverFileHeaderOnly,
+                   {Round{{}, ReceiverFileRestored, true, "No receiver records found in"}}},
         RereadCase{"P190SourceFileCutInItsLastRecordThenRestored", SourcesAsP190, {}, SourceFileCut,
                    {Round{{}, SourceFileRestored, true,
                           ".S01 line 477: the file ends in the middle of this record (it stops before its fields do, "
