@@ -8,9 +8,10 @@ bool AppliesWhatItGave(const data_file_read_end_struct& end, std::vector<std::st
         return false;
     if (end.gaveObservations)
         return true;
-    messages.push_back(end.name + ": no observation was read from it, so nothing of it was stored" +
+    const std::string kind = end.kind;
+    messages.push_back(end.name + ": no " + kind + " was read from it, so nothing of it was stored" +
                        (end.status == FileStatusNew ? std::string("")
-                                                    : "; the project keeps the observations it gave before") +
+                                                    : "; the project keeps the " + kind + "s it gave before") +
                        ", and the next import reads it again");
     return false;
 }

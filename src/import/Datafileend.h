@@ -15,10 +15,12 @@ struct data_file_read_end_struct {
     bool gaveObservations = false;  // its records held an observation
     bool cutShort = false;          // it ends in the middle of a record or its read broke off
     bool stopRequested = false;     // the import was asked to stop
+    const char* kind = "observation";  // what the file's records give, as messages name it
 };
 
-// Whether what the file gave is applied: a file read whole that gives no observation
-// (emptied, garbage, no shot found) is a read that failed, not a file emptied on purpose.
+// Whether what the file gave is applied: a file read whole that gives no observation (or
+// no source, for a source file: emptied, garbage, no shot found) is a read that failed,
+// not a file emptied on purpose.
 // Appends the message that says so.
 bool AppliesWhatItGave(const data_file_read_end_struct& end, std::vector<std::string>& messages);
 

@@ -103,10 +103,9 @@ double PlausibleLimit(int letter)
 }
 
 constexpr int LastDayOfYear = 366;
-constexpr double SecondsPerDay = 86400.0;
 
-// Hours, minutes and seconds of a clock text that ParseTimeOfDay took: each within its
-// unit ("99:99:99" and "24:00:00" are no time of day; a leap second is).
+// Hours, minutes and seconds of a clock text that ParseTimeOfDay took make a time of day
+// by the clock rule of every file read ("99:99:99" and "24:00:00" do not).
 bool ClockPartsInRange(std::string_view clock)
 {
     const std::size_t minute = clock.size() == 6 ? 2 : 3;
@@ -117,7 +116,7 @@ bool ClockPartsInRange(std::string_view clock)
             if (IsDigit(clock[k])) value = value * 10 + (clock[k] - '0');
         return value;
     };
-    return part(0) <= 23 && part(minute) <= 59 && part(second) <= 60;
+    return Utils::IsClockTime(part(0), part(minute), part(second));
 }
 
 // Key letters identify the source or the receiver; value letters carry the observations.
@@ -230,7 +229,7 @@ public:
         if (!Text(letter, text)) return false;
         const std::string_view clock = Trim(text);
         if (clock.empty()) {
-            value = -1.0;
+            value = Utils::NoTimeOfDay;
             return true;
         }
         int seconds = -1;
@@ -239,7 +238,7 @@ public:
         } catch (const std::exception&) {
             seconds = -1;
         }
-        if (seconds < 0 || seconds > SecondsPerDay || !ClockPartsInRange(clock))
+        if (seconds < 0 || !ClockPartsInRange(clock))
             return Fail(letter, text, "not a time of day (hh:mm:ss or hhmmss)");
         value = seconds;
         return true;

@@ -208,12 +208,12 @@ bool LoadSources(ImportContext& context, bool force, std::vector<std::string>& w
     bool result = true;
     const std::vector<file_attributes_struct> sourceFiles = Qualifying(context, SourceFileType, force);
     bool sourcesStored = true;
-    if (ReadSourceFiles(context, false, force, warnings, &sourcesStored)) {
+    std::vector<std::int32_t> failed;
+    if (ReadSourceFiles(context, false, force, warnings, &sourcesStored, &failed)) {
         for (file_attributes_struct file : sourceFiles) {
-            // A file that gave no source (read with settings that do not fit it, say) is
-            // a read that failed: it stays to be read again.
-            if (std::none_of(context.State.Sources.begin(), context.State.Sources.end(),
-                             [&](const source_struct& s) { return s.file_id == file.id; }))
+            // A file that failed (cut, or giving no source: read with settings that do not
+            // fit it, say) kept what it gave before: it stays to be read again.
+            if (std::find(failed.begin(), failed.end(), file.id) != failed.end())
                 continue;
             file.status = FileStatusUnchanged;
             filesRead.push_back(file);

@@ -62,10 +62,12 @@ void DropReceiversReadAgain(ImportState& state, const std::vector<file_attribute
 }
 
 // One receiver file into the preplot list, in its own revision; false when it could not
-// be read (failedFile then says whether the import should report it).
+// be read (failedFile then says whether the import should report it). gaveNone: read, but
+// it gave no receiver.
 bool ReadReceiverFile(ImportContext& context, file_attributes_struct& file, SpsRevisionMap& revisions, int lineCol,
-                      int lineLen, std::vector<std::string>& warnings, bool& failedFile)
+                      int lineLen, std::vector<std::string>& warnings, bool& failedFile, bool& gaveNone)
 {
+    gaveNone = false;
     ImportState& state = context.State;
     std::vector<receiver_struct>& preplot = state.Preplot;
     // Settled per file, so files of both revisions each read with their own columns.
@@ -87,6 +89,7 @@ bool ReadReceiverFile(ImportContext& context, file_attributes_struct& file, SpsR
     // at once, and the run does not start.
     if (preplot.size() == before) {
         failedFile = true;
+        gaveNone = true;
         App::ShowErrorMessage(errors.Errors.empty() ? "No receiver records found in " + file.path
                                                     : errors.Errors.front());
     }
@@ -218,8 +221,16 @@ bool ReadReceiverFiles(ImportContext& context, bool report, bool force, std::vec
         for (file_attributes_struct* file : files) {
             if (context.Host.IsClosing())
                 return false;
-            if (!ReadReceiverFile(context, *file, revisions, lineCol, lineLen, warnings, failedFile))
+            bool gaveNone = false;
+            if (!ReadReceiverFile(context, *file, revisions, lineCol, lineLen, warnings, failedFile, gaveNone))
                 return false;
+            // A file that gives nothing now (emptied, a copy that stopped after its header)
+            // keeps the receivers it gave before; the repeat removal below sorts them in.
+            if (gaveNone && !replace) {
+                for (const std::vector<receiver_struct>* list : {&held.preplot, &held.repeats})
+                    std::copy_if(list->begin(), list->end(), std::back_inserter(preplot),
+                                 [&](const receiver_struct& r) { return r.file_id == file->id; });
+            }
         }
         held.done = true;
     } catch (const std::exception&) {

@@ -12,8 +12,10 @@
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 #include "framework/app/Moduleerrorhandler.h"
+#include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "import/Datafileend.h"
 #include "import/Inputfiles.h"
 #include "import/Spsfiles.h"
 #include "import/Statustextkeeper.h"
@@ -37,18 +39,85 @@ void AppendFileMessages(const App::ModuleErrorHandler& errors, ImportContext& co
     fileErrors.insert(fileErrors.end(), errors.Errors.begin(), errors.Errors.end());
 }
 
-// The sources the files gave before replaced by those they gave now, once every file was
-// read: a file read again must not add its sources a second time, and files that share an
-// id cannot remove each other's new sources.
-void ReplaceSourcesOf(const std::vector<file_attributes_struct*>& files, std::vector<source_struct>& fresh,
-                      std::vector<source_struct>& sources)
-{
-    std::set<std::int32_t> ids;
-    for (const file_attributes_struct* file : files)
-        ids.insert(file->id);
-    std::erase_if(sources, [&](const source_struct& s) { return ids.count(s.file_id) > 0; });
-    sources.insert(sources.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
-}
+// The files of one pass, each judged on its own before anything of it is put in place: a
+// file read whole that gave sources replaces what it gave before; one that failed (cut in a
+// record, a unit that cannot be used, or giving no source) keeps what it gave
+// before and is read again by the next import.
+class SourcePass {
+public:
+    SourcePass(ImportContext& context, std::vector<std::string>& warnings, std::vector<std::int32_t>* failed)
+        : context_(context), warnings_(warnings), failed_(failed)
+    {
+        const ReadProgress progress = context.Progress();
+        progress_ = [this, progress](std::int64_t done, std::int64_t total) {
+            if (progress(done, total))
+                return true;
+            stopped_ = true;
+            return false;
+        };
+    }
+
+    const ReadProgress& Progress() const { return progress_; }
+
+    // The pass changes nothing: a reader's progress said stop, the window is closing, or a
+    // file could not be opened at all (its reader showed the box and said nothing in errors).
+    bool Stopped(bool ok, const App::ModuleErrorHandler& errors) const
+    {
+        return !ok && (stopped_ || context_.Host.IsClosing() || errors.Errors.empty());
+    }
+
+    // What the reader of file answered (ok) and gave (mine), with its messages.
+    void Judge(file_attributes_struct& file, bool ok, std::vector<source_struct>& mine,
+               const App::ModuleErrorHandler& errors)
+    {
+        AppendFileMessages(errors, context_, warnings_);
+        data_file_read_end_struct end;
+        end.name = file.path;
+        end.status = file.status;
+        end.whole = ok;
+        end.gaveObservations = !mine.empty();
+        end.kind = "source";
+        std::vector<std::string> messages;
+        if (!AppliesWhatItGave(end, messages)) {
+            Failed(file);
+            warnings_.insert(warnings_.end(), messages.begin(), messages.end());
+            return;
+        }
+        applied_.push_back(&file);
+        fresh_.insert(fresh_.end(), std::make_move_iterator(mine.begin()), std::make_move_iterator(mine.end()));
+    }
+
+    void Failed(const file_attributes_struct& file)
+    {
+        if (failed_)
+            failed_->push_back(file.id);
+    }
+
+    // The sources the applied files gave before replaced by those they gave now; false when
+    // no file was applied, and nothing changed. Files that share an id cannot remove each
+    // other's new sources.
+    bool PutInPlace()
+    {
+        if (applied_.empty())
+            return false;
+        std::set<std::int32_t> ids;
+        for (const file_attributes_struct* file : applied_)
+            ids.insert(file->id);
+        std::vector<source_struct>& sources = context_.State.Sources;
+        std::erase_if(sources, [&](const source_struct& s) { return ids.count(s.file_id) > 0; });
+        sources.insert(sources.end(), std::make_move_iterator(fresh_.begin()), std::make_move_iterator(fresh_.end()));
+        return true;
+    }
+
+private:
+    ImportContext& context_;
+    std::vector<std::string>& warnings_;
+    std::vector<std::int32_t>* failed_;
+    ReadProgress progress_;
+    bool stopped_ = false;
+    std::vector<file_attributes_struct*> applied_;
+    std::vector<source_struct> fresh_;
+};
 
 bool NoSourceFiles(const ImportContext& context, bool report)
 {
@@ -67,7 +136,11 @@ struct duplicate_mode_struct {
     const char* boxText;
 };
 
-bool SameTime(const source_struct& a, const source_struct& b) { return a.day == b.day && a.time == b.time; }
+// Shots without a time of day take no part in matching by time, so none is a duplicate by it.
+bool SameTime(const source_struct& a, const source_struct& b)
+{
+    return a.day == b.day && a.time == b.time && Utils::HasTimeOfDay(a.time);
+}
 
 bool SamePoint(const source_struct& a, const source_struct& b)
 {
@@ -96,7 +169,7 @@ const duplicate_mode_struct TimeAndPointMode{
 }  // namespace
 
 bool ReadSourceFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings,
-                     bool* stored)
+                     bool* stored, std::vector<std::int32_t>* failed)
 {
     StatusTextKeeper status(context.Host, "Reading source files");
     if (stored)
@@ -104,14 +177,19 @@ bool ReadSourceFiles(ImportContext& context, bool report, bool force, std::vecto
     std::vector<file_attributes_struct> files;
     for (const file_attributes_struct* file : QualifyingFiles(context.State.UsedFileList, SourceType, force))
         files.push_back(*file);
-    const bool result = context.Pages.SFormatSPS ? ReadSpsSourceFiles(context, report, force, warnings)
-                                                 : ReadP190SourceFiles(context, report, force, warnings);
+    const bool result = context.Pages.SFormatSPS ? ReadSpsSourceFiles(context, report, force, warnings, failed)
+                                                 : ReadP190SourceFiles(context, report, force, warnings, failed);
     // A failed pass leaves the stored sources as they were; so does a pass that read no
     // file or gave no source.
     if (!result)
         return false;
     if (files.empty() || context.State.Sources.empty())
         return true;
+    // Only the files put in place are stored as read.
+    if (failed)
+        std::erase_if(files, [&](const file_attributes_struct& f) {
+            return std::find(failed->begin(), failed->end(), f.id) != failed->end();
+        });
     DBManager manager(context.Parms);
     if (manager.HasErrors()) {
         App::ShowErrorMessage("Cannot open database for Sources");
@@ -128,7 +206,8 @@ bool ReadSourceFiles(ImportContext& context, bool report, bool force, std::vecto
     return false;
 }
 
-bool ReadSpsSourceFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings)
+bool ReadSpsSourceFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings,
+                        std::vector<std::int32_t>* failed)
 {
     const import_pages_struct& pages = context.Pages;
     const int lineCol = pages.SLineParse ? pages.SLineCol : 2;
@@ -142,22 +221,26 @@ bool ReadSpsSourceFiles(ImportContext& context, bool report, bool force, std::ve
     if (files.empty())
         return true;
 
-    std::vector<source_struct>& sources = context.State.Sources;
     try {
         // Read apart and put in place only once every file read: a failed read leaves the
-        // held sources whole, as the data files read again this time are matched to them.
-        std::vector<source_struct> fresh;
+        // held sources of its file whole, as the data files read again this time are
+        // matched to them.
+        SourcePass pass(context, warnings, failed);
         for (file_attributes_struct* file : files) {
             if (context.Host.IsClosing())
                 return false;
             SettleSpsRevision(*file, revisions, context.Host);
             App::ModuleErrorHandler errors;
-            const bool ok = ReadSpsSourceFile(*file, fresh, lineCol, lineLen, &errors, context.Progress());
-            AppendFileMessages(errors, context, warnings);
-            if (!ok)
+            std::vector<source_struct> mine;
+            const bool ok = ReadSpsSourceFile(*file, mine, lineCol, lineLen, &errors, pass.Progress());
+            if (pass.Stopped(ok, errors)) {
+                AppendFileMessages(errors, context, warnings);
                 return false;
+            }
+            pass.Judge(*file, ok, mine, errors);
         }
-        ReplaceSourcesOf(files, fresh, sources);
+        if (!pass.PutInPlace())
+            return false;
     } catch (const std::exception&) {
         App::ShowErrorMessage("Error reading source files");
         return false;
@@ -168,7 +251,8 @@ bool ReadSpsSourceFiles(ImportContext& context, bool report, bool force, std::ve
     return true;
 }
 
-bool ReadP190SourceFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings)
+bool ReadP190SourceFiles(ImportContext& context, bool report, bool force, std::vector<std::string>& warnings,
+                         std::vector<std::int32_t>* failed)
 {
     if (NoSourceFiles(context, report))
         return false;
@@ -178,14 +262,14 @@ bool ReadP190SourceFiles(ImportContext& context, bool report, bool force, std::v
 
     struct p190_file_struct {
         sf_struct key;
-        const file_attributes_struct* file = nullptr;
+        file_attributes_struct* file = nullptr;
     };
-    std::vector<source_struct>& sources = context.State.Sources;
     P190Filter filter{};
     std::copy(context.Parms.P1_Id.begin(), context.Parms.P1_Id.end(), filter.begin());
     try {
+        SourcePass pass(context, warnings, failed);
         std::vector<p190_file_struct> order;
-        for (const file_attributes_struct* file : files) {
+        for (file_attributes_struct* file : files) {
             if (context.Host.IsClosing())
                 return false;
             int firstTime = 0;
@@ -205,21 +289,24 @@ bool ReadP190SourceFiles(ImportContext& context, bool report, bool force, std::v
         std::stable_sort(order.begin(), order.end(),
                          [](const p190_file_struct& a, const p190_file_struct& b) { return SfValueLess(a.key, b.key); });
 
-        std::vector<source_struct> fresh;
         for (const p190_file_struct& entry : order) {
             if (context.Host.IsClosing())
                 return false;
             App::ModuleErrorHandler errors;
+            std::vector<source_struct> mine;
             bool ok = false;
             {
                 TWaitCursor wait;
-                ok = ReadP190SourceFile(entry.key.name, fresh, filter, entry.file->id, &errors, context.Progress());
+                ok = ReadP190SourceFile(entry.key.name, mine, filter, entry.file->id, &errors, pass.Progress());
             }
-            AppendFileMessages(errors, context, warnings);
-            if (!ok)
+            if (pass.Stopped(ok, errors)) {
+                AppendFileMessages(errors, context, warnings);
                 return false;
+            }
+            pass.Judge(*entry.file, ok, mine, errors);
         }
-        ReplaceSourcesOf(files, fresh, sources);
+        if (!pass.PutInPlace())
+            return false;
     } catch (const std::exception&) {
         App::ShowErrorMessage("Error reading source files");
         return false;

@@ -14,6 +14,7 @@
 
 #include "framework/app/Messageservice.h"
 #include "framework/app/Moduleerrorhandler.h"
+#include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Definitions.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
@@ -287,6 +288,13 @@ public:
         }
     }
 
+    // The record's time, as it stands in the file, is no time of day.
+    void NoClockTime(std::string_view text)
+    {
+        if (++noClockRecords_ <= SampleCount)
+            noClockSamples_.push_back("line " + std::to_string(line_) + " \"" + ToUtf8Text(text) + "\"");
+    }
+
     void NulRecord(long line)
     {
         if (++nulRecords_ <= SampleCount)
@@ -302,12 +310,18 @@ public:
     void Flush(App::ModuleErrorHandler* errors) const
     {
         if (!errors || (badRecords_ == 0 && shortRecords_ == 0 && nulRecords_ == 0 && noPositionRecords_ == 0 &&
-                        implausibleRecords_ == 0))
+                        implausibleRecords_ == 0 && noClockRecords_ == 0))
             return;
         std::string text = "File " + path_ + ":";
         if (badRecords_ > 0) {
             text += " " + Count(badRecords_) + " with fields that are not numbers or out of their range, read as 0 (" +
                     Join(badSamples_, "; ") + (badRecords_ > SampleCount ? "; ...)" : ")") + ".";
+        }
+        if (noClockRecords_ > 0) {
+            text += " " + Count(noClockRecords_) + " whose time is no time of day (" + Join(noClockSamples_, "; ") +
+                    (noClockRecords_ > SampleCount ? "; ...)" : ")") + ": " +
+                    (noClockRecords_ == 1 ? "its shot takes" : "their shots take") +
+                    " no part in matching by time.";
         }
         if (shortRecords_ > 0) {
             text += " " + Count(shortRecords_) + " shorter than " + std::to_string(RecordLength) +
@@ -361,7 +375,135 @@ private:
     std::vector<std::string> noPositionLines_;
     int implausibleRecords_ = 0;
     std::vector<std::string> implausibleLines_;
+    int noClockRecords_ = 0;
+    std::vector<std::string> noClockSamples_;
 };
+
+// What an SPS file's header says of its units: the factor from its grid units to metres
+// (H201), by which eastings and northings are read, and the unit of its depths (a header
+// record "Depth units ...", as the SPS output writes "H26 Depth units Centimetres"). A
+// file in centimetres read as metres would put every receiver a hundred times too far.
+class SpsUnits {
+public:
+    // Takes a header record; false, with Problem() set, for a unit that cannot be used.
+    bool Take(std::string_view line, long lineNumber)
+    {
+        if (line.starts_with("H201"))
+            return TakeGridFactor(line, lineNumber);
+        const std::string_view description = Trimmed(line.substr(std::min<std::size_t>(4, line.size())));
+        constexpr std::string_view Label = "depth units";
+        if (description.size() >= Label.size() && Utils::SameTextAscii(description.substr(0, Label.size()), Label))
+            return TakeDepthUnit(Trimmed(description.substr(Label.size())), lineNumber);
+        return true;
+    }
+
+    bool Converts() const { return gridFactor_ != 1.0 || depthFactor_ != 1.0; }
+    double Grid(double value) const { return ToMetres(value, gridFactor_); }
+    double Depth(double value) const { return ToMetres(value, depthFactor_); }
+    const std::string& Problem() const { return problem_; }
+
+    // What was applied, for the import's messages; empty when nothing was converted.
+    std::string Applied(const std::string& path) const
+    {
+        if (!Converts())
+            return {};
+        std::string text = "File " + path + ":";
+        if (gridFactor_ != 1.0)
+            text += " eastings and northings converted to metres by the factor to metre " + gridText_ + " (line " +
+                    std::to_string(gridLine_) + ")";
+        if (depthFactor_ != 1.0)
+            text += std::string(gridFactor_ != 1.0 ? ";" : "") + " depths read in " + depthText_ + " (line " +
+                    std::to_string(depthLine_) + ") and converted to metres";
+        return text + ".";
+    }
+
+private:
+    bool TakeGridFactor(std::string_view line, long lineNumber)
+    {
+        // The value stands in the header's value columns, from 33; a blank one says nothing.
+        const std::string_view text = Trimmed(Field(line, 33, RecordLength));
+        if (text.empty())
+            return true;
+        const double factor = StrToFloatDot(text, std::numeric_limits<double>::quiet_NaN());
+        const char* why = std::isnan(factor) || !std::isfinite(factor) ? "not a number"
+                          : factor == 0.0                               ? "zero"
+                          : factor < 0.0                                ? "negative"
+                                                                        : nullptr;
+        if (why) {
+            problem_ = "line " + std::to_string(lineNumber) + ": its factor to metre \"" + ToUtf8Text(text) +
+                       "\" cannot be used (" + why + ")";
+            return false;
+        }
+        gridFactor_ = factor;
+        gridText_ = ToUtf8Text(text);
+        gridLine_ = lineNumber;
+        return true;
+    }
+
+    bool TakeDepthUnit(std::string_view text, long lineNumber)
+    {
+        struct Unit {
+            const char* name;
+            double metres;
+        };
+        static constexpr Unit Units[] = {
+            {"m", 1.0},           {"metre", 1.0},       {"metres", 1.0},       {"meter", 1.0},
+            {"meters", 1.0},      {"cm", 0.01},         {"centimetre", 0.01},  {"centimetres", 0.01},
+            {"centimeter", 0.01}, {"centimeters", 0.01}, {"mm", 0.001},        {"millimetre", 0.001},
+            {"millimetres", 0.001}, {"millimeter", 0.001}, {"millimeters", 0.001}, {"dm", 0.1},
+            {"decimetre", 0.1},   {"decimetres", 0.1},  {"decimeter", 0.1},    {"decimeters", 0.1},
+            {"ft", 0.3048},       {"foot", 0.3048},     {"feet", 0.3048},
+        };
+        std::string_view word = text.substr(0, text.find_first_of(" \t"));
+        while (!word.empty() && (word.back() == ';' || word.back() == '.' || word.back() == ','))
+            word.remove_suffix(1);
+        for (const Unit& unit : Units) {
+            if (Utils::SameTextAscii(word, unit.name)) {
+                depthFactor_ = unit.metres;
+                depthText_ = Utils::LowerCaseAscii(word);
+                depthLine_ = lineNumber;
+                return true;
+            }
+        }
+        problem_ = "line " + std::to_string(lineNumber) + ": its depth unit \"" + ToUtf8Text(text) +
+                   "\" is not a unit of length this program knows";
+        return false;
+    }
+
+    // A factor that is the inverse of a whole number divides, so that 45007798 cm give
+    // exactly 450077.98 m.
+    static double ToMetres(double value, double factor)
+    {
+        if (factor == 1.0)
+            return value;
+        const double inverse = std::round(1.0 / factor);
+        if (inverse >= 2.0 && std::fabs(inverse * factor - 1.0) < 1e-12)
+            return value / inverse;
+        return value * factor;
+    }
+
+    double gridFactor_ = 1.0;
+    std::string gridText_;
+    long gridLine_ = 0;
+    double depthFactor_ = 1.0;
+    std::string depthText_;
+    long depthLine_ = 0;
+    std::string problem_;
+};
+
+// A file whose header gives a unit that cannot be used is not read.
+void RefuseUnits(const SpsUnits& units, const std::string& path, const char* kept, App::ModuleErrorHandler* errors)
+{
+    if (errors)
+        errors->Errors.push_back(path + " " + units.Problem() + "; nothing of the file was read, the " + kept +
+                                 " it gave before are kept");
+}
+
+void SayUnits(const SpsUnits& units, const std::string& path, App::ModuleErrorHandler* errors)
+{
+    if (errors && units.Converts())
+        errors->Warnings.push_back(units.Applied(path));
+}
 
 // A file that gave no record at all (empty, a folder, another format, another encoding)
 // is said so.
@@ -443,24 +585,29 @@ int IntField(std::string_view raw, const char* name, FileReport& report)
     return value;
 }
 
-// A clock part beyond its unit is a bad field as text that is not a number is: a time
-// written left-justified ("80657 ") would otherwise become 80:65:07, and match no shot or
-// the wrong one. The formats know no leap second.
-int ClockField(std::string_view raw, const char* name, int last, FileReport& report)
+// One part of a clock: blank gives 0, as a blank field does; false for text that is not
+// a whole number.
+bool ClockPart(std::string_view raw, int& value)
 {
-    const int value = IntField(raw, name, report);
-    if (value >= 0 && value <= last)
-        return value;
-    report.BadField(name);
-    return 0;
+    const std::string_view text = Trimmed(raw);
+    value = 0;
+    if (text.empty())
+        return true;
+    value = StrToIntDefault(text, -1);
+    return value >= 0;
 }
 
+// The hhmmss field at column. A clock that is no time of day ("80657 " written
+// left-justified, "240000") gives a shot without a time: read as 0 it would match the
+// observations of another shot.
 double TimeOfDay(std::string_view line, int column, FileReport& report)
 {
-    const int hour = ClockField(Field(line, column, 2), "Hour", 23, report);
-    const int minute = ClockField(Field(line, column + 2, 2), "Minute", 59, report);
-    const int second = ClockField(Field(line, column + 4, 2), "Second", 59, report);
-    return hour * 3600.0 + minute * 60.0 + second;
+    int hour = 0, minute = 0, second = 0;
+    if (ClockPart(Field(line, column, 2), hour) && ClockPart(Field(line, column + 2, 2), minute) &&
+        ClockPart(Field(line, column + 4, 2), second) && Utils::IsClockTime(hour, minute, second))
+        return hour * 3600.0 + minute * 60.0 + second;
+    report.NoClockTime(Field(line, column, 6));
+    return Utils::NoTimeOfDay;
 }
 
 // True when the caller asked to stop.
@@ -565,12 +712,42 @@ bool ReadRecordPosition(const RecordCursor& cursor, char letter, int point, int 
     return true;
 }
 
-// A record of the letter that the file's end cut: the whole file is a failed read, so that
-// nothing of a copy that stopped replaces what its records gave before.
-bool CutLastRecord(const RecordCursor& cursor, char letter, const std::string& path, const char* kept,
-                      App::ModuleErrorHandler* errors)
+// A P1/90 line the reader takes as a data record: no header, and passing the filter. A
+// line that starts with a NUL is bad whatever the filter asks. A line ending before a
+// filter column holds a blank there, unless it was cut: what a cut line lacks is unknown.
+bool IsP190Record(std::string_view line, const P190Filter& filter, bool cut)
 {
-    if (!cursor.Cut() || !IsCandidate(cursor.Text(), letter))
+    static constexpr int FilterColumns[4] = {1, 17, 18, 19};
+    if (line.empty() || line[0] == 'H')
+        return false;
+    if (line[0] == '\0')
+        return true;
+    for (int k = 0; k < 4; ++k) {
+        if (filter[k] == 0)
+            continue;
+        const std::size_t at = static_cast<std::size_t>(FilterColumns[k] - 1);
+        if (at >= line.size() && cut)
+            continue;
+        const char c = at < line.size() ? line[at] : ' ';
+        if (c != filter[k])
+            return false;
+    }
+    return true;
+}
+
+// A header record of an SPS file: its units apply to the file's records.
+bool IsHeader(const RecordCursor& cursor)
+{
+    return !cursor.Continuation() && !cursor.Text().empty() && cursor.Text()[0] == 'H';
+}
+
+// A record that the file's end cut (candidate: the piece is, or may have been, a record the
+// reader takes): the whole file is a failed read, so that nothing of a copy that stopped
+// replaces what its records gave before.
+bool CutLastRecord(const RecordCursor& cursor, bool candidate, const std::string& path, const char* kept,
+                   App::ModuleErrorHandler* errors)
+{
+    if (!cursor.Cut() || !candidate)
         return false;
     if (errors)
         errors->Errors.push_back(path + " line " + std::to_string(cursor.LineNumber()) +
@@ -594,6 +771,7 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
     const std::int64_t size = GetFileSize(file.path);
     const std::size_t before = sources.size();
     FileReport report(file.path);
+    SpsUnits units;
     RecordCursor cursor(stream, false);
     long pieces = 0;
     try {
@@ -601,11 +779,16 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
         while (cursor.Next()) {
             if (Cancelled(progress, ++pieces, cursor, size))
                 return false;
-            if (CutLastRecord(cursor, 'S', file.path, "sources", errors)) {
+            if (CutLastRecord(cursor, IsCandidate(cursor.Text(), 'S'), file.path, "sources", errors)) {
                 sources.resize(before);
                 return false;
             }
             const std::string_view line = cursor.Text();
+            if (IsHeader(cursor) && !units.Take(line, cursor.LineNumber())) {
+                RefuseUnits(units, file.path, "sources", errors);
+                sources.resize(before);
+                return false;
+            }
             position_fields_struct position;
             if (!ReadRecordPosition(cursor, 'S', cols.point, cols.pointLength, report, position))
                 continue;
@@ -626,6 +809,14 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
         DropOnOutOfMemory(sources, before, file.path, cursor.LineNumber(), errors);
         return false;
     }
+    if (units.Converts()) {
+        for (auto s = sources.begin() + static_cast<std::ptrdiff_t>(before); s != sources.end(); ++s) {
+            s->E = units.Grid(s->E);
+            s->N = units.Grid(s->N);
+            s->water_depth = units.Depth(s->water_depth);
+        }
+    }
+    SayUnits(units, file.path, errors);
     report.Flush(errors);
     NoRecordsFound(sources.size() == before, "source", file.path, errors);
     if (progress)
@@ -642,7 +833,6 @@ bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_st
         ShowFileAccessError(path);
         return false;
     }
-    static constexpr int FilterColumns[4] = {1, 17, 18, 19};
     const std::int64_t size = progress ? GetFileSize(path.string()) : 0;
     const std::size_t before = sources.size();
     FileReport report(path.string());
@@ -651,20 +841,12 @@ bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_st
     while (cursor.Next()) {
         if (Cancelled(progress, ++pieces, cursor, size))
             return false;
-        const std::string_view line = cursor.Text();
-        if (cursor.Continuation() || line.empty() || line[0] == 'H')
-            continue;
-        // A line that starts with a NUL is bad whatever the filter asks.
-        bool accepted = true;
-        for (int k = 0; k < 4 && accepted && line[0] != '\0'; ++k) {
-            if (filter[k] == 0)
-                continue;
-            const std::size_t at = static_cast<std::size_t>(FilterColumns[k] - 1);
-            // A line ending before the column holds a blank there.
-            const char c = at < line.size() ? line[at] : ' ';
-            accepted = c == filter[k];
+        if (CutLastRecord(cursor, IsP190Record(cursor.Text(), filter, true), path.string(), "sources", errors)) {
+            sources.resize(before);
+            return false;
         }
-        if (!accepted)
+        const std::string_view line = cursor.Text();
+        if (cursor.Continuation() || !IsP190Record(line, filter, false))
             continue;
         if (cursor.HasNul()) {
             report.NulRecord(cursor.LineNumber());
@@ -831,6 +1013,7 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
     const std::int64_t size = GetFileSize(path.string());
     const std::size_t before = receivers.size();
     FileReport report(path.string());
+    SpsUnits units;
     RecordCursor cursor(stream, true);
     long pieces = 0;
     try {
@@ -838,11 +1021,16 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
         while (cursor.Next()) {
             if (Cancelled(progress, ++pieces, cursor, size))
                 return false;
-            if (CutLastRecord(cursor, 'R', path.string(), "receivers", errors)) {
+            if (CutLastRecord(cursor, IsCandidate(cursor.Text(), 'R'), path.string(), "receivers", errors)) {
                 receivers.resize(before);
                 return false;
             }
             const std::string_view line = cursor.Text();
+            if (IsHeader(cursor) && !units.Take(line, cursor.LineNumber())) {
+                RefuseUnits(units, path.string(), "receivers", errors);
+                receivers.resize(before);
+                return false;
+            }
             position_fields_struct position;
             if (!ReadRecordPosition(cursor, 'R', cols.point, cols.pointLength, report, position))
                 continue;
@@ -866,6 +1054,19 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
         report.Flush(errors);
         return false;
     }
+    if (units.Converts()) {
+        for (auto r = receivers.begin() + static_cast<std::ptrdiff_t>(before); r != receivers.end(); ++r) {
+            receiver_compute_struct& c = r->compute;
+            c.E0 = c.E = units.Grid(c.E0);
+            c.N0 = c.N = units.Grid(c.N0);
+            r->sps_attributes.point_depth = units.Depth(r->sps_attributes.point_depth);
+            if (r->depth_computed) {
+                r->sps_attributes.water_depth = units.Depth(r->sps_attributes.water_depth);
+                c.Z0 = c.Z = r->sps_attributes.water_depth;
+            }
+        }
+    }
+    SayUnits(units, path.string(), errors);
     report.Flush(errors);
     NoRecordsFound(receivers.size() == before, "receiver", path.string(), errors);
     if (progress)

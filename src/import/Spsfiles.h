@@ -4,7 +4,8 @@
 // sorts nor removes anything; the imports do that afterwards.
 //
 // Fields are cut by 1-based column and length, ending at the end of their line. A field
-// that does not convert gives 0. Blank fields give 0 quietly; a field holding text that
+// that does not convert gives 0; a shot time that is no time of day gives
+// Utils::NoTimeOfDay, so that the shot takes no part in matching by time. Blank fields give 0 quietly; a field holding text that
 // is not a number, and a record skipped because its line is too short, are collected
 // into one warning per file in errors (when given).
 #include <array>
@@ -35,7 +36,9 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
 // its column.
 using P190Filter = std::array<char, 4>;
 
-// Reads the data records of a P1/90 file that pass filter; each source gets fileId.
+// Reads the data records of a P1/90 file that pass filter; each source gets fileId. A file
+// that ends in the middle of such a record gives none of its sources and answers false
+// (said in errors), as one that cannot be opened or whose read was stopped does.
 bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_struct>& sources,
                         const P190Filter& filter, int fileId,
                         App::ModuleErrorHandler* errors = nullptr, const ReadProgress& progress = {});

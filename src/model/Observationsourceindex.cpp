@@ -5,6 +5,7 @@
 #include <limits>
 #include <tuple>
 
+#include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Stringutils.h"
 
 namespace {
@@ -57,7 +58,7 @@ std::int32_t ObservationSourceIndex::FindByPoint(const FB_struct& fb, double lin
     std::int32_t sameTime = -1, current = -1, any = -1;
     for (auto it = first; it != byPoint_.end() && it->line == line && it->point == point; ++it) {
         if (hasIndex && it->index != index) continue;
-        const bool timeMatches = it->day == fb.day && it->time == fb.time;
+        const bool timeMatches = it->day == fb.day && it->time == fb.time && Utils::HasTimeOfDay(fb.time);
         if (timeMatches && it->position == fb.s_idx) return it->position;
         if (timeMatches && sameTime < 0) sameTime = it->position;
         if (it->position == fb.s_idx) current = it->position;
@@ -69,6 +70,9 @@ std::int32_t ObservationSourceIndex::FindByPoint(const FB_struct& fb, double lin
 
 std::int32_t ObservationSourceIndex::FindByTime(const FB_struct& fb) const
 {
+    // A shot without a time of day takes no part in matching by time.
+    if (!Utils::HasTimeOfDay(fb.time))
+        return -1;
     auto first = std::lower_bound(byTime_.begin(), byTime_.end(), std::tie(fb.day, fb.time), [](const Entry& e, const auto& key) {
         return std::tie(e.day, e.time) < key;
     });

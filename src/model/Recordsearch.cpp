@@ -85,6 +85,9 @@ bool SourceTimeAndPointLess(const source_struct& a, const source_struct& b)
 
 std::int32_t FindSourceByTime(const std::vector<source_struct>& sources, const source_struct& key)
 {
+    // A shot or record without a time of day matches nothing by time.
+    if (!Utils::HasTimeOfDay(key.time))
+        return -1;
     std::int32_t i = LowerBoundPosition(sources, key, SourceTimeLess);
     if (i < static_cast<std::int32_t>(sources.size()) && sources[i].day == key.day &&
         sources[i].time == key.time)
@@ -118,6 +121,8 @@ std::int32_t FindSourceByLinePointIndex(const std::vector<source_struct>& source
 std::int32_t FindSourceByTimeAndPoint(const std::vector<source_struct>& sources,
                                       const source_struct& key)
 {
+    if (!Utils::HasTimeOfDay(key.time))
+        return -1;
     std::int32_t i = LowerBoundPosition(sources, key, SourceTimeAndPointLess);
     if (i < static_cast<std::int32_t>(sources.size()) && !SourceTimeAndPointLess(key, sources[i]))
         return i;

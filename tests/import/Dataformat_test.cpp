@@ -449,6 +449,9 @@ TEST_F(DataFormat, CorruptFieldsRefuseTheRecord)
         {"rrrr hhhhhh xxxxx", Fixed, "0012 236000 768.5", "not a time of day"},
         {"rrrr hhhhhh xxxxx", Fixed, "0012 235959 768.5", nullptr},
         {"rhx", Delimited, "12 23:59:60 768.5", nullptr},  // a leap second
+        // The one clock rule of every file read: a second 60 is a leap second only at 23:59.
+        {"rhx", Delimited, "12 12:00:60 768.5", "field \"h\" (field 2) holds \"12:00:60\", not a time of day"},
+        {"rrrr hhhhhh xxxxx", Fixed, "0012 120060 768.5", "not a time of day"},
         {"rdhx", Delimited, "12 -5 09:21:33 768.5", "field \"d\" (field 2) holds \"-5\", not a day of the year"},
         {"rdhx", Delimited, "12 367 09:21:33 768.5", "not a day of the year"},
         {"rdhx", Delimited, "12 366 09:21:33 768.5", nullptr},

@@ -153,6 +153,35 @@ TEST_F(ReceiverImportTest, NoFilesAndNoRecords)
     EXPECT_FALSE(ReadReceiverFiles(context, false, true, warnings));
 }
 
+// A receiver file read before that now gives no receiver (emptied, or a copy that stopped
+// after its header) keeps the receivers it gave in the preplot; the run does not start, and
+// a file read in the same pass takes its new receivers.
+TEST_F(ReceiverImportTest, AFileThatNowGivesNoReceiverKeepsWhatItGave)
+{
+    WriteFile(dir / "rcv" / "a.r", Lines({SpsReceiver21("1001", "5", '1', "")}, Sps21Header));
+    WriteFile(dir / "rcv" / "b.r",
+              Lines({SpsReceiver21("1002", "7", '1', ""), SpsReceiver21("1002", "8", '1', "")}, Sps21Header));
+    ImportTest::AgeFiles(dir / "rcv");
+    context.Pages.RDstList = {"a.r", "b.r"};
+    ASSERT_TRUE(Import());
+    ASSERT_EQ(state.Preplot.size(), 3u);
+
+    for (const std::string& failed : {Sps21Header, std::string()}) {
+        SCOPED_TRACE(failed.empty() ? "emptied" : "header only");
+        WriteFile(dir / "rcv" / "b.r", failed);
+        WriteFile(dir / "rcv" / "a.r", Lines({SpsReceiver21("1001", "6", '1', "")}, Sps21Header));
+        Compare();
+        bool fileFailed = false;
+        EXPECT_TRUE(ReadReceiverFiles(context, false, false, warnings, &fileFailed));
+        EXPECT_TRUE(fileFailed);
+        ASSERT_EQ(state.Preplot.size(), 3u);
+        EXPECT_EQ(state.Preplot[0].num, 6);
+        EXPECT_EQ(state.Preplot[1].num, 7);
+        EXPECT_EQ(state.Preplot[2].num, 8);
+        EXPECT_EQ(messages.Texts().back(), "No receiver records found in " + (dir / "rcv" / "b.r").string());
+    }
+}
+
 TEST_F(ReceiverImportTest, ARepeatWithAnotherPositionIsReportedWithBothLines)
 {
     // Point 8 twice in b.r (the second elsewhere) and once more in c.r where b.r has it.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 
 #include "database/Dbmanager.h"
 #include "import/Importtestsupport.h"
@@ -317,3 +319,183 @@ TEST_F(DuplicateTest, ObservationsInMemoryFollowTheirShotsWhenTheListIsSorted)
     EXPECT_EQ(state.Sources[static_cast<std::size_t>(at)].linenum, 5);
     EXPECT_EQ(state.Sources[static_cast<std::size_t>(at)].num, 2);
 }
+
+namespace {
+
+using namespace ImportTest;
+
+// A source file that fails is judged on its own before anything of it is put in place: a
+// copy that stopped inside a record, a file rewritten to its header only, emptied,
+// overwritten with garbage or whose header gives a unit that cannot be used keeps the
+// sources it gave, is named, and is not counted as read; another file read in the same
+// pass takes its new sources. In each reader.
+struct FailedFileCase {
+    const char* name;
+    // The failed copy of a file that held text.
+    std::function<std::string(const std::string& text, const std::string& header)> damage;
+    bool sps = true;  // the damage applies to SPS files only
+};
+
+void PrintTo(const FailedFileCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Garbage(std::size_t size)
+{
+    std::string noise(size, '\0');
+    std::uint32_t x = 2463534242u;
+    for (char& c : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x & 0xFF);
+    }
+    return noise;
+}
+
+class FailedSourceFile : public ProjectFixture, public ::testing::WithParamInterface<FailedFileCase> {
+protected:
+    struct Reader {
+        const char* name;
+        bool p190;
+        int revision;  // of the SPS files
+    };
+
+    // Two source files of the reader, two shots each, read and recorded.
+    void WriteProject(const Reader& reader)
+    {
+        context.Pages.SFormatSPS = !reader.p190;
+        context.Pages.SDstList = {"a.src", "b.src"};
+        parms.P1_Id = {'S', '1', '1', ' '};
+        host.revisionAnswer = reader.revision;
+        header = reader.p190 ? "H0100 Survey header\r\n" : (reader.revision == 2 ? Sps21Header : "H26 Header\r\n");
+        WriteFile(dir / "src" / "a.src", Text(reader, "1001", "100", "010000", "010010"));
+        WriteFile(dir / "src" / "b.src", Text(reader, "2002", "100", "020000", "020010"));
+        Compare();
+        ASSERT_TRUE(ReadSourceFiles(context, false, false, warnings));
+        RecordRead(0);
+        ASSERT_EQ(state.Sources.size(), 4u);
+    }
+
+    std::string Text(const Reader& reader, const std::string& line, const std::string& day, const std::string& t1,
+                     const std::string& t2)
+    {
+        std::vector<Record> records;
+        const std::string point = line == "1001" ? "10" : "20";
+        for (const std::string& t : {t1, t2}) {
+            const std::string p = point + (t == t1 ? "1" : "2");
+            records.push_back(reader.p190         ? P190Source(p, day, t)
+                              : reader.revision == 2 ? SpsSource21(line, p, '1', day, t)
+                                                     : SpsSource10(line, p, '1', day, t));
+        }
+        return Lines(records, header);
+    }
+
+    void Touch(const std::string& name)
+    {
+        const fs::path path = dir / "src" / name;
+        fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(10));
+    }
+
+    std::vector<std::string> SourceTexts(const std::vector<source_struct>& sources)
+    {
+        std::vector<std::string> texts;
+        for (const source_struct& s : sources)
+            texts.push_back(std::to_string(s.file_id) + " " + std::to_string(s.num) + " " + std::to_string(s.day) +
+                            " " + std::to_string(s.time) + " " + std::to_string(s.E));
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    }
+
+    std::vector<source_struct> Stored()
+    {
+        DBManager manager(parms);
+        std::vector<source_struct> sources;
+        manager.ReadSources(sources);
+        return sources;
+    }
+
+    std::string header;
+};
+
+TEST_P(FailedSourceFile, KeepsItsSourcesAndIsReadAgain)
+{
+    const FailedFileCase& c = GetParam();
+    for (const Reader& reader : {Reader{"SPS 2.1", false, 2}, Reader{"SPS 1.0", false, 1}, Reader{"P1/90", true, 2}}) {
+        if (reader.p190 && c.sps)
+            continue;
+        SCOPED_TRACE(reader.name);
+        state = ImportState{};
+        fs::remove_all(dir / "db");
+        // The revision asked of an emptied file is not the next reader's.
+        settings.SetFormatList({});
+        WriteProject(reader);
+        std::int32_t bId = -1;
+        for (const file_attributes_struct& f : state.UsedFileList)
+            if (fs::path(f.path).filename() == "b.src")
+                bId = f.id;
+        const auto ofB = [&](const std::vector<source_struct>& sources) {
+            std::vector<source_struct> of;
+            std::copy_if(sources.begin(), sources.end(), std::back_inserter(of),
+                         [&](const source_struct& s) { return s.file_id == bId; });
+            return SourceTexts(of);
+        };
+        const std::vector<std::string> bBefore = ofB(state.Sources);
+        ASSERT_EQ(bBefore.size(), 2u);
+
+        // b fails; a changes shot times on purpose and is taken.
+        const fs::path b = dir / "src" / "b.src";
+        WriteFile(b, c.damage(Text(reader, "2002", "100", "020000", "020010"), header));
+        Touch("b.src");
+        WriteFile(dir / "src" / "a.src", Text(reader, "1001", "101", "010000", "010010"));
+        Touch("a.src");
+        Compare();
+        bool stored = false;
+        std::vector<std::int32_t> failed;
+        ASSERT_TRUE(ReadSourceFiles(context, false, false, warnings, &stored, &failed));
+        EXPECT_TRUE(stored);
+        EXPECT_EQ(failed, std::vector<std::int32_t>{bId});
+
+        EXPECT_EQ(ofB(state.Sources), bBefore) << "the failed file's shots are kept";
+        std::size_t fromA = 0;
+        for (const source_struct& s : state.Sources)
+            if (s.file_id != bId) {
+                EXPECT_EQ(s.day, 101);
+                ++fromA;
+            }
+        EXPECT_EQ(fromA, 2u);
+        EXPECT_EQ(SourceTexts(Stored()), SourceTexts(state.Sources));
+        std::string all;
+        for (const std::string& w : warnings)
+            all += w + "\n";
+        EXPECT_NE(all.find(b.string()), std::string::npos) << all;
+        EXPECT_NE(all.find("the sources it gave before"), std::string::npos) << all;
+
+        // Both failed: nothing changes, nothing is written.
+        WriteFile(dir / "src" / "a.src", c.damage(Text(reader, "1001", "101", "010000", "010010"), header));
+        Touch("a.src");
+        Touch("b.src");
+        const std::vector<std::string> held = SourceTexts(state.Sources);
+        Compare();
+        failed.clear();
+        EXPECT_FALSE(ReadSourceFiles(context, false, false, warnings, &stored, &failed));
+        EXPECT_EQ(failed.size(), 2u);
+        EXPECT_EQ(SourceTexts(state.Sources), held);
+        EXPECT_EQ(SourceTexts(Stored()), held);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FailedSourceFile,
+    ::testing::Values(
+        FailedFileCase{"CutInsideItsLastRecord",
+                       [](const std::string& text, const std::string&) { return text.substr(0, text.size() - 30); },
+                       false},
+        FailedFileCase{"HeaderOnly", [](const std::string&, const std::string& header) { return header; }, false},
+        FailedFileCase{"Emptied", [](const std::string&, const std::string&) { return std::string(); }, false},
+        FailedFileCase{"Garbage", [](const std::string&, const std::string&) { return Garbage(64 * 1024); }, false},
+        FailedFileCase{"UnitThatCannotBeUsed",
+                       [](const std::string& text, const std::string& header) {
+                           return header + "H201Factor to metre             0\r\n" + text.substr(header.size());
+                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "framework/app/Moduleerrorhandler.h"
+#include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Definitions.h"
 #include "framework/utils/Stringutils.h"
+#include "model/Recordsearch.h"
 #include "model/Tessordefinitions.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
@@ -570,6 +572,46 @@ TEST_F(P190Test, RecordFilter)
     }
 }
 
+// A P1/90 file that ends inside a record the filter could take (a copy that stopped) gives
+// nothing and answers false, naming the file and line, as an SPS file does; what the filter
+// cannot judge because the cut took it counts as taken. A cut record of a kind the filter
+// refuses, and a whole last record without its line end, are no cut.
+TEST_F(P190Test, AFileEndingInsideARecordGivesNothing)
+{
+    struct Case {
+        const char* name;
+        P190Filter filter;
+        char type;           // of the last record
+        std::size_t length;  // the last record's length, no line end after it
+        bool cut;
+    };
+    const std::string whole = "H0100 header\n" + Lines({P190('S', "111", "1"), P190('V', "111", "2")});
+    for (const Case& c : {Case{"inside the position", {'S', 0, 0, 0}, 'S', 60, true},
+                          Case{"inside the time", {'S', '1', '1', '1'}, 'S', 76, true},
+                          Case{"before the filter columns", {'S', '1', '1', '1'}, 'S', 10, true},
+                          Case{"any record when nothing is filtered", {0, 0, 0, 0}, 'V', 60, true},
+                          Case{"a record the filter refuses", {'S', 0, 0, 0}, 'V', 60, false},
+                          Case{"a whole record", {'S', 0, 0, 0}, 'S', 80, false}}) {
+        SCOPED_TRACE(c.name);
+        errors = {};
+        Record last = P190(c.type, "111", "3");
+        last.Cut(c.length);
+        const auto sources = Read(whole + last.Text(), c.filter);
+        if (!c.cut) {
+            EXPECT_TRUE(result);
+            EXPECT_FALSE(sources.empty());
+            EXPECT_TRUE(errors.Errors.empty());
+            continue;
+        }
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(sources.empty());
+        ASSERT_EQ(errors.Errors.size(), 1u);
+        EXPECT_NE(errors.Errors[0].find("f.p190 line 4: the file ends in the middle of this record"), std::string::npos)
+            << errors.Errors[0];
+        EXPECT_NE(errors.Errors[0].find("the sources it gave before are kept"), std::string::npos) << errors.Errors[0];
+    }
+}
+
 TEST_F(P190Test, FractionalPointGivesZeroAndIsReported)
 {
     auto s = Read(Lines({P190('S', "11 ", "1001.5")}), {});
@@ -1047,14 +1089,15 @@ TEST(LongFirstLine, TailIsSkippedWhenTheFileHasLineEnds)
 
 namespace {
 
-// A time of day whose hour is above 23 or whose minute or second is above 59 is a bad
-// field of its record, named with the file and line as a field that is not a number is,
-// in every reader of shot times; a time within its units is read as it stands.
+// A shot time that is no time of day (an hour above 23, a minute or second above 59, a
+// part that is not a number) is named with the file, the line and the text, and the shot
+// is kept without a time, so that it takes no part in matching by time; in every reader
+// of shot times. A time within its units, and the leap second 23:59:60, is read as it
+// stands.
 struct ClockCase {
     const char* name;
     const char* hhmmss;
-    double seconds;      // the time read
-    const char* fields;  // the bad fields named after the line; empty: none
+    double seconds;  // the time read; NoTimeOfDay for none
 };
 
 void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
@@ -1110,36 +1153,204 @@ protected:
     TestSupport::ScopedRecordingMessageService messages;
 };
 
-TEST_P(ShotTimes, AClockPartBeyondItsUnitIsABadFieldNamedWithFileAndLine)
+TEST_P(ShotTimes, AShotTimeThatIsNoTimeOfDayIsNamedAndTakesNoPartInMatchingByTime)
 {
     const ClockCase& c = GetParam();
     ReadEach([&](const source_struct& s, const std::string& warnings) {
         EXPECT_EQ(s.time, c.seconds);
-        if (*c.fields == '\0') {
+        if (Utils::HasTimeOfDay(c.seconds)) {
             EXPECT_EQ(warnings, "");
             return;
         }
         // The P1/90 file has a header line first.
         const bool p190 = warnings.find("f.p190") != std::string::npos;
         EXPECT_NE(warnings.find(p190 ? "f.p190" : "s.sps"), std::string::npos) << warnings;
-        EXPECT_NE(warnings.find(std::string(p190 ? "line 2 " : "line 1 ") + c.fields + ")"), std::string::npos)
-            << warnings;
-        EXPECT_NE(warnings.find("1 record with fields that are not numbers or out of their range, read as 0"),
+        EXPECT_NE(warnings.find(std::string("1 record whose time is no time of day (line ") + (p190 ? "2" : "1") +
+                                " \"" + c.hhmmss + "\"): its shot takes no part in matching by time."),
                   std::string::npos)
             << warnings;
+        // Not read as another time: no other shot's observations find it.
+        std::vector<source_struct> shots{s};
+        source_struct key = s;
+        EXPECT_EQ(FindSourceByTime(shots, key), -1);
+        EXPECT_EQ(FindSourceByTimeAndPoint(shots, key), -1);
     });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Readers, ShotTimes,
-    ::testing::Values(ClockCase{"InRange", "235959", 86399.0, ""}, ClockCase{"Midnight", "000000", 0.0, ""},
+    ::testing::Values(ClockCase{"InRange", "235959", 86399.0}, ClockCase{"Midnight", "000000", 0.0},
+                      ClockCase{"LeapSecond", "235960", 86400.0},
                       // 08:06:57 written left-justified
-                      ClockCase{"LeftJustified", "80657 ", 7.0, "Hour, Minute"},
-                      ClockCase{"EveryPartBeyond", "256199", 0.0, "Hour, Minute, Second"},
-                      ClockCase{"HourTwentyFour", "240000", 0.0, "Hour"},
-                      ClockCase{"MinuteSixty", "126000", 12 * 3600.0, "Minute"},
-                      ClockCase{"LeapSecond", "235960", 23 * 3600.0 + 59 * 60.0, "Second"},
-                      ClockCase{"NotANumber", "12x000", 12 * 3600.0, "Minute"}),
+                      ClockCase{"LeftJustified", "80657 ", Utils::NoTimeOfDay},
+                      ClockCase{"EveryPartBeyond", "256199", Utils::NoTimeOfDay},
+                      ClockCase{"HourTwentyFour", "240000", Utils::NoTimeOfDay},
+                      ClockCase{"MinuteSixty", "126000", Utils::NoTimeOfDay},
+                      ClockCase{"SecondSixtyBeforeMidnight", "120060", Utils::NoTimeOfDay},
+                      // 21:09:07 written left-justified
+                      ClockCase{"MinuteNinety", "21907 ", Utils::NoTimeOfDay},
+                      ClockCase{"NotANumber", "12x000", Utils::NoTimeOfDay}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// An SPS file's header says the units of what its records hold: the factor to metre (H201,
+// value from column 33) for eastings and northings, and a depth-units record for depths.
+// Both are applied to what is read, in source and receiver files of both revisions, and
+// the warnings say so; a unit that cannot be used refuses the file, naming it and the line.
+struct UnitsCase {
+    const char* name;
+    std::vector<std::string> headers;  // after the H00 record, from line 2
+    bool converted;                    // centimetres read as metres
+    const char* said;                  // in the warnings (converted) or the error (refused)
+    bool refused = false;
+};
+
+void PrintTo(const UnitsCase& c, std::ostream* os) { *os << c.name; }
+
+std::string FactorToMetre(const std::string& value)
+{
+    std::string line = "H201Factor to metre";
+    line.resize(32, ' ');
+    return line + value;
+}
+
+class SpsUnitsTest : public ::testing::TestWithParam<UnitsCase> {
+protected:
+    struct Reader {
+        const char* name;
+        int revision;
+        bool receivers;
+    };
+
+    // The one record's easting, northing, water depth and point depth (receivers) as read.
+    struct Read {
+        bool ok = false;
+        std::size_t count = 0;
+        double e = 0.0, n = 0.0, depth = 0.0, pointDepth = 0.0, z0 = 0.0;
+    };
+
+    // A record in centimetres: E 450077.98 m, N 6700132.01 m, water depth 100.5 m (25.5 m
+    // in the four columns of revision 1.0), point depth 1.5 m.
+    Read ReadWith(const Reader& reader, const std::vector<std::string>& headers)
+    {
+        const bool rev1 = reader.revision == 1;
+        Record r(reader.receivers ? 'R' : 'S');
+        if (rev1)
+            r.Right(2, 16, "100").Right(18, 8, "5").At(26, "1").Right(33, 4, "150").Right(43, 4, "2550");
+        else
+            r.Right(2, 10, "100").Right(12, 10, "5").At(24, "1").Right(31, 4, "150").Right(41, 6, "10050");
+        r.Right(47, 9, "45007798").Right(56, 10, "670013201").At(72, "123").At(75, "101010");
+        std::string text = std::string(rev1 ? "H00 SPS format version num.     SPS001" : "H00 SPS format version num.     SPS 2.1") +
+                           "\n";
+        for (const std::string& h : headers)
+            text += h + "\n";
+        text += Lines({r});
+        path = dir / (reader.receivers ? "r.rps" : "s.sps");
+        WriteFile(path, text);
+        Read got;
+        if (reader.receivers) {
+            std::vector<receiver_struct> receivers(1);  // one held before stays
+            got.ok = ReadSpsReceiverFile(path, receivers, reader.revision, 2, 4, 7, &errors);
+            got.count = receivers.size() - 1;
+            if (got.count == 1) {
+                const receiver_struct& x = receivers[1];
+                EXPECT_EQ(x.compute.E, x.compute.E0);
+                EXPECT_EQ(x.compute.N, x.compute.N0);
+                EXPECT_EQ(x.compute.Z, x.compute.Z0);
+                got.e = x.compute.E0;
+                got.n = x.compute.N0;
+                got.depth = x.sps_attributes.water_depth;
+                got.z0 = x.compute.Z0;
+                got.pointDepth = x.sps_attributes.point_depth;
+            }
+        } else {
+            file_attributes_struct file;
+            file.id = 42;
+            file.path = path.string();
+            file.file_format = reader.revision;
+            std::vector<source_struct> sources(1);
+            got.ok = ReadSpsSourceFile(file, sources, 2, 4, &errors);
+            got.count = sources.size() - 1;
+            if (got.count == 1) {
+                got.e = sources[1].E;
+                got.n = sources[1].N;
+                got.depth = got.z0 = sources[1].water_depth;
+            }
+        }
+        return got;
+    }
+
+    TempDir dir;
+    std::filesystem::path path;
+    App::ModuleErrorHandler errors;
+    TestSupport::ScopedRecordingMessageService messages;
+};
+
+TEST_P(SpsUnitsTest, TheHeadersUnitsAreAppliedToWhatIsRead)
+{
+    const UnitsCase& c = GetParam();
+    for (const Reader& reader : {Reader{"SPS 2.1 sources", 2, false}, Reader{"SPS 1.0 sources", 1, false},
+                                 Reader{"SPS 2.1 receivers", 2, true}, Reader{"SPS 1.0 receivers", 1, true}}) {
+        SCOPED_TRACE(reader.name);
+        errors = {};
+        const Read got = ReadWith(reader, c.headers);
+        std::string all;
+        for (const std::string& m : errors.GetAllMessages())
+            all += m + "\n";
+        if (c.refused) {
+            EXPECT_FALSE(got.ok);
+            EXPECT_EQ(got.count, 0u);
+            ASSERT_EQ(errors.Errors.size(), 1u) << all;
+            EXPECT_EQ(errors.Errors[0], path.string() + " " + c.said + "; nothing of the file was read, the " +
+                                            (reader.receivers ? "receivers" : "sources") + " it gave before are kept");
+            continue;
+        }
+        ASSERT_TRUE(got.ok) << all;
+        ASSERT_EQ(got.count, 1u) << all;
+        const bool rev1 = reader.revision == 1;
+        if (c.converted) {
+            EXPECT_EQ(got.e, 450077.98);
+            EXPECT_EQ(got.n, 6700132.01);
+            EXPECT_EQ(got.depth, rev1 ? 25.5 : 100.5);
+            EXPECT_EQ(got.z0, got.depth);
+            if (reader.receivers)
+                EXPECT_EQ(got.pointDepth, 1.5);
+            ASSERT_EQ(errors.Warnings.size(), 1u) << all;
+            EXPECT_EQ(errors.Warnings[0], "File " + path.string() + ": " + c.said);
+        } else {
+            EXPECT_EQ(got.e, 45007798.0);
+            EXPECT_EQ(got.n, 670013201.0);
+            EXPECT_EQ(got.depth, rev1 ? 2550.0 : 10050.0);
+            EXPECT_TRUE(errors.Warnings.empty()) << all;
+        }
+        EXPECT_TRUE(errors.Errors.empty()) << all;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, SpsUnitsTest,
+    ::testing::Values(
+        UnitsCase{"NoUnitRecords", {}, false, ""},
+        UnitsCase{"BlankFactorAndMetres", {FactorToMetre(""), "H26 Depth units Metres"}, false, ""},
+        UnitsCase{"FactorOne", {FactorToMetre("1.00000000")}, false, ""},
+        // As the SPS output writes a file with centimetre precision.
+        UnitsCase{"Centimetres",
+                  {"H20 Description of grid units   Centimetres", FactorToMetre("0.01000000"),
+                   "H26 Depth units Centimetres"},
+                  true,
+                  "eastings and northings converted to metres by the factor to metre 0.01000000 (line 3); depths "
+                  "read in centimetres (line 4) and converted to metres."},
+        UnitsCase{"FactorZero", {FactorToMetre("0")}, false,
+                  "line 2: its factor to metre \"0\" cannot be used (zero)", true},
+        UnitsCase{"FactorNegative", {FactorToMetre("-0.01")}, false,
+                  "line 2: its factor to metre \"-0.01\" cannot be used (negative)", true},
+        UnitsCase{"FactorNotANumber", {FactorToMetre("one cm")}, false,
+                  "line 2: its factor to metre \"one cm\" cannot be used (not a number)", true},
+        UnitsCase{"DepthUnitUnknown", {"H26 Depth units Fathoms"}, false,
+                  "line 2: its depth unit \"Fathoms\" is not a unit of length this program knows", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "framework/utils/Datetimeutils.h"
 #include "model/Recordsearch.h"
 
 namespace {
@@ -110,6 +111,34 @@ TEST_F(ObservationSources, RowsWithoutSourceTextsAreFoundByTime)
     std::vector<FB_struct> fbs = {fb};
     ResolveObservationSources(fbs, ObservationSourceIndex(sources));
     EXPECT_EQ(IdOf(sources, fbs[0].s_idx), 4);
+}
+
+// A shot without a time of day (its clock was out of range) takes no part in matching by
+// time: a row without source texts and without a time finds no shot, not that one.
+TEST_F(ObservationSources, AShotWithoutATimeOfDayIsNotFoundByTime)
+{
+    sources.push_back(Shot(7, 1003, 5, 1, 101, Utils::NoTimeOfDay));
+    FB_struct fb;
+    fb.type = 'T';
+    fb.s_idx = 0;
+    fb.day = 101;
+    fb.time = Utils::NoTimeOfDay;
+    std::vector<FB_struct> fbs = {fb};
+    ResolveObservationSources(fbs, ObservationSourceIndex(sources));
+    EXPECT_EQ(fbs[0].s_idx, -1);
+
+    std::stable_sort(sources.begin(), sources.end(), SourceTimeLess);
+    source_struct key;
+    key.day = 101;
+    key.time = Utils::NoTimeOfDay;
+    EXPECT_EQ(FindSourceByTime(sources, key), -1);
+    key.linenum = 1003;
+    key.num = 5;
+    std::stable_sort(sources.begin(), sources.end(), SourceTimeAndPointLess);
+    EXPECT_EQ(FindSourceByTimeAndPoint(sources, key), -1);
+    // By line and point it is found.
+    std::stable_sort(sources.begin(), sources.end(), SourceLinePointLess);
+    EXPECT_GE(FindSourceByLinePoint(sources, key), 0);
 }
 
 TEST_F(ObservationSources, AmongEqualKeysTheNamedShotIsKept)

@@ -213,7 +213,8 @@ TEST_F(SmallSurvey, FilesGoThroughImportAdjustmentAndSpsOutput)
     }
 
     // SPS output of every station, in metres and in centimetres, read back at the files'
-    // resolution: transponders where they were solved, the others midway between.
+    // resolution (in metres: the reader applies the file's units): transponders where they
+    // were solved, the others midway between.
     for (const bool centimetres : {false, true}) {
         SCOPED_TRACE(centimetres ? "centimetres" : "metres");
         SpsOutputSettings settings;
@@ -237,19 +238,18 @@ TEST_F(SmallSurvey, FilesGoThroughImportAdjustmentAndSpsOutput)
         std::vector<receiver_struct> back;
         ASSERT_TRUE(ReadSpsReceiverFile(result.files[0], back, SpsRevision2, 2, 10, 0));
         ASSERT_EQ(back.size(), static_cast<std::size_t>(Stations));
-        const double unit = centimetres ? 100.0 : 1.0;
         const double resolution = centimetres ? 0.005 : 0.05;
         for (const receiver_struct& r : back) {
             SCOPED_TRACE(r.num);
             EXPECT_EQ(r.code, "HG");
-            EXPECT_NEAR(r.compute.E0 / unit, TruthE(r.num), 0.01 + resolution + 1e-9);
-            EXPECT_NEAR(r.compute.N0 / unit, TruthN(r.num), 0.01 + resolution + 1e-9);
-            EXPECT_NEAR(r.sps_attributes.water_depth / unit, TruthDepth(r.num), 0.01 + resolution + 1e-9);
+            EXPECT_NEAR(r.compute.E0, TruthE(r.num), 0.01 + resolution + 1e-9);
+            EXPECT_NEAR(r.compute.N0, TruthN(r.num), 0.01 + resolution + 1e-9);
+            EXPECT_NEAR(r.sps_attributes.water_depth, TruthDepth(r.num), 0.01 + resolution + 1e-9);
         }
         for (const receiver_struct& t : stored) {
             const receiver_struct& r = back[static_cast<std::size_t>(t.num) - 1];
-            EXPECT_NEAR(r.compute.E0 / unit, t.compute.E, resolution + 1e-9);
-            EXPECT_NEAR(r.compute.N0 / unit, t.compute.N, resolution + 1e-9);
+            EXPECT_NEAR(r.compute.E0, t.compute.E, resolution + 1e-9);
+            EXPECT_NEAR(r.compute.N0, t.compute.N, resolution + 1e-9);
         }
     }
     EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];

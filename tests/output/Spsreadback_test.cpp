@@ -54,7 +54,7 @@ std::vector<receiver_struct> Stations()
 
 struct Written {
     std::vector<receiver_struct> read;
-    double scale;  // file units per metre
+    double scale;  // file units per metre: the reader converts them back by the file's header
 };
 
 Written WriteAndRead(const TestSupport::TempDir& dir, int revision, bool centimetres,
@@ -106,10 +106,10 @@ TEST(SpsReadBack, EveryReceiverComesBackAsWritten)
             EXPECT_EQ(r.linenum, s.linenum);
             EXPECT_EQ(r.num, s.num);
             EXPECT_EQ(r.sps_index, s.sps_index);
-            // Half a unit of the last decimal written: 0.05 m, or 0.5 cm.
+            // Half a unit of the last decimal written: 0.05 m, or 0.5 cm; read back in metres.
             const double tolerance = c.centimetres ? 0.5 / 100.0 : 0.05;
-            EXPECT_NEAR(r.compute.E / w.scale, s.compute.E, tolerance + 1e-9);
-            EXPECT_NEAR(r.compute.N / w.scale, s.compute.N, tolerance + 1e-9);
+            EXPECT_NEAR(r.compute.E, s.compute.E, tolerance + 1e-9);
+            EXPECT_NEAR(r.compute.N, s.compute.N, tolerance + 1e-9);
             // A transponder file carries Z (plus a pinger depth of 0) as its water depth.
             const double depth =
                 c.transponderFile ? s.compute.Z : s.sps_attributes.water_depth;
@@ -119,7 +119,8 @@ TEST(SpsReadBack, EveryReceiverComesBackAsWritten)
             } else {
                 EXPECT_TRUE(r.depth_computed);
                 // Depths from 100 (10000 in the wider field) lose their decimal.
-                EXPECT_NEAR(r.sps_attributes.water_depth / w.scale, depth, 0.5 / w.scale + 1e-9);
+                EXPECT_NEAR(r.sps_attributes.water_depth, depth, 0.5 / w.scale + 1e-9);
+                EXPECT_EQ(r.compute.Z0, r.sps_attributes.water_depth);
             }
         }
     }

@@ -167,9 +167,12 @@ TEST_P(ReadSettingsReread, AResumeGivesWhatAFreshRunGives)
         if (fresh.ok) {
             EXPECT_EQ(got, expected) << which << ":\n" << Describe(got) << "fresh:\n" << Describe(expected);
         } else {
-            // A run that fails as the fresh one does; what it stores is another matter.
+            // A run that fails as the fresh one does, for the same reason; what it stores is
+            // another matter (a source file that now gives nothing keeps the sources it gave,
+            // so the resumed run gets as far as its import's report).
             EXPECT_EQ(got.ok, expected.ok);
-            EXPECT_EQ(got.error, expected.error);
+            const auto reason = [](const std::string& error) { return error.substr(error.find(": ") + 1); };
+            EXPECT_EQ(reason(got.error), reason(expected.error)) << got.error << "\n" << expected.error;
         }
     }
 }

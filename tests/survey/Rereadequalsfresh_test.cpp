@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -219,6 +220,75 @@ void SourceFileWithoutItsLastLineEnd(Project& p) { WithoutItsLastLineEnd(p.writt
 void ReceiverFileCut(Project& p) { CutTwentyBytesShort(p.written.receiverFile); }
 void ReceiverFileRestored(Project& p) { Restored(p.written.receiverFile); }
 void ReceiverFileWithoutItsLastLineEnd(Project& p) { WithoutItsLastLineEnd(p.written.receiverFile); }
+
+// A source file as a copy that stopped after its header leaves it, emptied, or overwritten
+// with noise; each kept to be put back.
+void HeaderOnly(const fs::path& file)
+{
+    fs::copy_file(file, Kept(file));
+    const std::string text = ReadFile(file);
+    WriteFile(file, text.substr(0, text.find('\n') + 1));
+}
+
+void SourceFileHeaderOnly(Project& p) { HeaderOnly(p.written.sourceFile); }
+void ReceiverFileHeaderOnly(Project& p) { HeaderOnly(p.written.receiverFile); }
+
+void SourceFileEmptied(Project& p)
+{
+    fs::copy_file(p.written.sourceFile, Kept(p.written.sourceFile));
+    WriteFile(p.written.sourceFile, "");
+}
+
+void SourceFileGarbage(Project& p)
+{
+    fs::copy_file(p.written.sourceFile, Kept(p.written.sourceFile));
+    std::string noise(64 * 1024, '\0');
+    std::uint32_t x = 88172645u;
+    for (char& c : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x & 0xFF);
+    }
+    WriteFile(p.written.sourceFile, noise);
+}
+
+// The project's shots as a UKOOA P1/90 file in the source file's place (vessel 1, source
+// 1, other 1), matched by time.
+void SourcesAsP190(Project& p)
+{
+    const fs::path file = p.written.sourceFile;
+    const auto time = fs::last_write_time(file);
+    std::istringstream in(ReadFile(file));
+    std::string out = "H0100 Survey shots as P1/90\r\n";
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] != 'S')
+            continue;
+        const auto field = [&](std::size_t column, std::size_t length) { return line.substr(column - 1, length); };
+        const auto right = [](const std::string& text, std::size_t width) {
+            const std::string trimmed = text.substr(text.find_first_not_of(' '));
+            return std::string(width - std::min(width, trimmed.size()), ' ') + trimmed;
+        };
+        std::string record(80, ' ');
+        record[0] = 'S';
+        record.replace(1, 6, "SURVEY");
+        record.replace(16, 3, "111");
+        record.replace(19, 6, right(std::to_string(std::lround(std::stod(field(12, 10)))), 6));
+        record.replace(46, 9, right(field(47, 9), 9));
+        record.replace(55, 9, right(field(56, 10), 9));
+        record.replace(64, 6, right(field(41, 6), 6));
+        record.replace(70, 3, field(72, 3));
+        record.replace(73, 6, field(75, 6));
+        out += record + "\r\n";
+    }
+    WriteFile(file, out);
+    fs::last_write_time(file, time);
+    p.EditDataFileList([](tessor_parms_struct& parms) {
+        parms.P1_Source = true;
+        parms.P1_Id = {'S', '1', '1', '1'};
+        parms.Source_Matching = 0;
+    });
+}
 
 // Put back as it was: the same bytes, another time.
 void SecondFileRestored(Project& p)
@@ -696,6 +766,25 @@ INSTANTIATE_TEST_SUITE_P(
                           ": the file ends in the middle of this record (it stops before its fields do, with no line "
                           "end after it), as a copy that stopped leaves it; nothing of the file was read, the "
                           "receivers it gave before are kept"}}},
+        // Each file judged on its own: a source file that gives no source keeps the sources
+        // it gave, in each reader, and the data files read again find their shots.
+        RereadCase{"SourceFileRewrittenToItsHeaderOnlyThenRestored", {}, {}, SourceFileHeaderOnly,
+                   {Round{{}, SourceFileRestored, true, "the project keeps the sources it gave before"}}},
+        RereadCase{"SourceFileEmptiedThenRestored", {}, {}, SourceFileEmptied,
+                   {Round{{}, SourceFileRestored, true, "the project keeps the sources it gave before"}}},
+        RereadCase{"SourceFileOverwrittenWithGarbageThenRestored", {}, {}, SourceFileGarbage,
+                   {Round{{}, SourceFileRestored, true, "the sources it gave before"}}},
+        RereadCase{"ReceiverFileRewrittenToItsHeaderOnlyThenRestored", {}, {}, ReceiverFileHeaderOnly,
+                   {Round{{}, ReceiverFileRestored, true, "No receiver records found in"}}},
+        RereadCase{"P190SourceFileCutInItsLastRecordThenRestored", SourcesAsP190, {}, SourceFileCut,
+                   {Round{{}, SourceFileRestored, true,
+                          ".S01 line 477: the file ends in the middle of this record (it stops before its fields do, "
+                          "with no line end after it), as a copy that stopped leaves it; nothing of the file was "
+                          "read, the sources it gave before are kept"}}},
+        RereadCase{"P190SourceFileRewrittenToItsHeaderOnlyThenRestored", SourcesAsP190, {}, SourceFileHeaderOnly,
+                   {Round{{}, SourceFileRestored, true, "the project keeps the sources it gave before"}}},
+        RereadCase{"P190SourceFileLastLineEndRemoved", SourcesAsP190, {}, SourceFileWithoutItsLastLineEnd,
+                   {Round{{}, {}, false, "", WentThrough}}},
         RereadCase{"SourceFileLastLineEndRemoved", {}, {}, SourceFileWithoutItsLastLineEnd,
                    {Round{{}, {}, false, "", WentThrough}}},
         RereadCase{"ReceiverFileLastLineEndRemoved", {}, {}, ReceiverFileWithoutItsLastLineEnd,

@@ -129,14 +129,13 @@ TEST(StartPath, GeneratedSurveyFromItsProjectFileToSpsFiles)
         std::vector<receiver_struct> back;
         ASSERT_TRUE(ReadSpsReceiverFile(result.files[0], back, SpsRevision2, 2, 10, 0));
         ASSERT_EQ(back.size(), stored.size());
-        const double unit = centimetres ? 100.0 : 1.0;
         const double resolution = centimetres ? 0.005 : 0.05;
         for (std::size_t i = 0; i < back.size(); ++i) {
             SCOPED_TRACE(back[i].num);
             EXPECT_EQ(back[i].num, stored[i].num);
-            EXPECT_NEAR(back[i].compute.E0 / unit, stored[i].compute.E, resolution + 1e-9);
-            EXPECT_NEAR(back[i].compute.N0 / unit, stored[i].compute.N, resolution + 1e-9);
-            EXPECT_NEAR(back[i].sps_attributes.water_depth / unit, stored[i].compute.Z,
+            EXPECT_NEAR(back[i].compute.E0, stored[i].compute.E, resolution + 1e-9);
+            EXPECT_NEAR(back[i].compute.N0, stored[i].compute.N, resolution + 1e-9);
+            EXPECT_NEAR(back[i].sps_attributes.water_depth, stored[i].compute.Z,
                         resolution + 1e-9);
         }
     }

@@ -79,7 +79,6 @@ TEST(SurveyRun, NoiseFreeProjectIsRecoveredAndWrittenAtTheSpsResolution)
         }
 
         ASSERT_EQ(static_cast<int>(report.spsFiles.size()), spec.receiverLines);
-        const double unit = centimetres ? 100.0 : 1.0;
         const double resolution = centimetres ? 0.005 : 0.05;
         int records = 0;
         for (const std::string& file : report.spsFiles) {
@@ -89,8 +88,8 @@ TEST(SurveyRun, NoiseFreeProjectIsRecoveredAndWrittenAtTheSpsResolution)
                 SCOPED_TRACE(file + " " + std::to_string(r.num));
                 const truth_receiver_struct* t = TruthOf(survey, r.linenum, r.num);
                 ASSERT_NE(t, nullptr);
-                EXPECT_NEAR(r.compute.E0 / unit, t->E, 0.01 + resolution + 1e-9);
-                EXPECT_NEAR(r.compute.N0 / unit, t->N, 0.01 + resolution + 1e-9);
+                EXPECT_NEAR(r.compute.E0, t->E, 0.01 + resolution + 1e-9);
+                EXPECT_NEAR(r.compute.N0, t->N, 0.01 + resolution + 1e-9);
                 ++records;
             }
         }

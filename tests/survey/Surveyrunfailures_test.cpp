@@ -195,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LastDataRecordWithoutItsLineEnd", LastDataRecordWithoutItsLineEnd, ""},
         FailureCase{"ADataRecordThatDoesNotConvert", SecondDataRecordDoesNotConvert,
                     "The import reported 1 error(s): ", ".txt line 2: field \"x\" (field 9) holds"},
-        FailureCase{"ShotTimeBeyondItsUnits", FirstShotTimeBeyondItsUnits, "", "Hour, Minute, Second)"}),
+        FailureCase{"ShotTimeBeyondItsUnits", FirstShotTimeBeyondItsUnits, "",
+                    "whose time is no time of day (line 2 \"256199\"): its shot takes no part in matching by time"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Revision 1.0 in centimetres on a seabed of 150 m: no water depth fits its four columns,

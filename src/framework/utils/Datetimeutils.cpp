@@ -279,6 +279,13 @@ std::int32_t ParseTimeOfDay(std::string_view text)
     return static_cast<std::int32_t>(static_cast<std::int64_t>(h) * 3600 + m * 60LL + s);
 }
 
+bool IsClockTime(int hours, int minutes, int seconds)
+{
+    if (hours == 23 && minutes == 59 && seconds == 60)
+        return true;
+    return hours >= 0 && hours <= 23 && minutes >= 0 && minutes <= 59 && seconds >= 0 && seconds <= 59;
+}
+
 std::int32_t ParseTimeOfDay(const char* text)
 {
     return ParseTimeOfDay(text == nullptr ? std::string_view() : std::string_view(text));

@@ -44,6 +44,14 @@ std::string FormatDayTime(double seconds);
 std::int32_t ParseTimeOfDay(std::string_view text);
 std::int32_t ParseTimeOfDay(const char* text);
 
+// The clock rule of every file read (shot times of the source files, times of the data
+// formats): hours 0-23, minutes and seconds 0-59, and the leap second 23:59:60.
+bool IsClockTime(int hours, int minutes, int seconds);
+// The time of a record whose clock is no time of day ("80:65:07", "24:00:00"): such a
+// record takes no part in matching by time. Seconds of day are never negative.
+inline constexpr double NoTimeOfDay = -1.0;
+inline bool HasTimeOfDay(double seconds) { return seconds >= 0.0; }
+
 // GPS.
 
 // GPS minus UTC in force at the date-time (a date-time exactly at the midnight of a
