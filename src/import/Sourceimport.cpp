@@ -152,7 +152,8 @@ bool ReadSpsSourceFiles(ImportContext& context, bool report, bool force, std::ve
                 return false;
             SettleSpsRevision(*file, revisions, context.Host);
             App::ModuleErrorHandler errors;
-            const bool ok = ReadSpsSourceFile(*file, fresh, lineCol, lineLen, &errors, context.Progress());
+            const bool ok = ReadSpsSourceFile(*file, fresh, lineCol, lineLen, &errors, context.Progress(),
+                                              &file->content_digest);
             AppendFileMessages(errors, context, warnings);
             if (!ok)
                 return false;
@@ -178,14 +179,14 @@ bool ReadP190SourceFiles(ImportContext& context, bool report, bool force, std::v
 
     struct p190_file_struct {
         sf_struct key;
-        const file_attributes_struct* file = nullptr;
+        file_attributes_struct* file = nullptr;
     };
     std::vector<source_struct>& sources = context.State.Sources;
     P190Filter filter{};
     std::copy(context.Parms.P1_Id.begin(), context.Parms.P1_Id.end(), filter.begin());
     try {
         std::vector<p190_file_struct> order;
-        for (const file_attributes_struct* file : files) {
+        for (file_attributes_struct* file : files) {
             if (context.Host.IsClosing())
                 return false;
             int firstTime = 0;
@@ -213,7 +214,8 @@ bool ReadP190SourceFiles(ImportContext& context, bool report, bool force, std::v
             bool ok = false;
             {
                 TWaitCursor wait;
-                ok = ReadP190SourceFile(entry.key.name, fresh, filter, entry.file->id, &errors, context.Progress());
+                ok = ReadP190SourceFile(entry.key.name, fresh, filter, entry.file->id, &errors, context.Progress(),
+                                        &entry.file->content_digest);
             }
             AppendFileMessages(errors, context, warnings);
             if (!ok)
