@@ -130,6 +130,12 @@ void TouchInThePast(const fs::path& file)
     fs::last_write_time(file, when);
 }
 
+// A device with a wrong clock: the file dated a day ahead, its bytes as they were.
+void DateAheadOfTheClock(const fs::path& file)
+{
+    fs::last_write_time(file, fs::file_time_type::clock::now() + std::chrono::hours(24));
+}
+
 // The file's first pick changed in place (a record of fields separated by commas, the value
 // last), so that the file is not held in memory: its value goes up by one in its last
 // place, carried over its digits, so that every run gives a value the file never held and
@@ -214,10 +220,13 @@ const SurveyGen::bench_command_struct Command{
     "the peak again) and the largest size the write-ahead log reached:\n"
     "  open     every input file read into a fresh database (a project opened without one)\n"
     "  reopen   the lists read from that database (the project opened again)\n"
-    "  plot     data file N touched, then Plot: compare, purge, read the changed file\n"
+    "  plot     data file N touched, then Plot: compare, and read its bytes to compare them\n"
     "  same     Plot again with nothing changed: the comparison alone\n"
+    "  future   data file N dated a day ahead of the clock, then Plot twice (future, future2): a\n"
+    "           file dated ahead is compared by its bytes at every Plot until its time passes\n"
     "  changed  one pick of data file N changed to a value it never held, then Plot\n"
-    "  every    the source files touched, then Plot: every input file read again\n"
+    "  every    the source files touched, then Plot: every input file read again, unless\n"
+    "           their rows hold the digest of their bytes (then their bytes alone are read)\n"
     "  add      a second database holding every file but N, then Plot with N added\n"
     "The project's own database is left alone. The data file's pick is changed for good. Each\n"
     "step starts the kernel's peak again, so a peak measured from outside (/usr/bin/time) is the\n"
@@ -293,6 +302,10 @@ int main(int argc, char** argv)
                 TouchInThePast(changedPath);
                 Step("plot", database, [&] { return PlotImport(context); });
                 Step("same", database, [&] { return PlotImport(context); });
+                DateAheadOfTheClock(changedPath);
+                Step("future", database, [&] { return PlotImport(context); });
+                Step("future2", database, [&] { return PlotImport(context); });
+                TouchInThePast(changedPath);
             }
             if (only != "plot") {
                 if (!ChangeOnePick(changedPath))

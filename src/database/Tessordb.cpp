@@ -131,7 +131,9 @@ bool TessorDB::AddMissingColumns()
         const std::vector<std::pair<std::string, std::string>> fileColumns = {
             {"mtime_ns", "integer not null default -1"},
             {"read_ns", "integer not null default -1"},
-            {"read_settings", "text not null default ''"}};
+            {"read_settings", "text not null default ''"},
+            // Without a digest a file whose time moved is read once more, and stores one.
+            {"content_digest", "integer not null default 0"}};
         std::vector<std::string> missing;
         for (const auto& [name, declaration] : fileColumns)
             if (Connection->ExecuteScalar("select count(*) from pragma_table_info('" + file + "') where name = '" +

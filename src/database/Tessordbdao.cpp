@@ -210,6 +210,7 @@ const std::vector<ColumnDef<file_attributes_struct>>& FileDao::Columns()
         Col<&T::mtime_ns>("mtime_ns", "integer"),
         Col<&T::read_ns>("read_ns", "integer"),
         Col<&T::read_settings>("read_settings", "text"),
+        Col<&T::content_digest>("content_digest", "integer"),
     };
     return columns;
 }

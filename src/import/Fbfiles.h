@@ -61,6 +61,9 @@ struct fb_read_context_struct {
     // Set by a reader whose file was not read to its end: a read error, a batch not taken,
     // or a stop between batches. What the file gave is then incomplete.
     bool fileIncomplete = false;
+    // Set by a reader that read its file to the end: the digest of the bytes it parsed
+    // (ObservationLineReader::ContentDigest), which the file's row keeps.
+    std::int64_t fileDigest = 0;
     // Shown how far the read of the list got: see ReadFbFiles.
     ProgressShown progress;
     // Set by ReadFbFiles while a file is read, for its reader's lines: the bytes of the

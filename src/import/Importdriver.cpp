@@ -173,14 +173,25 @@ bool OffsetsFollowPointNumbers(const ImportContext& context)
                                                  [](const receiver_struct& r) { return r.offset == r.num; }));
 }
 
+// The digest of the bytes a step's reader parsed, which it left in the used-file list.
+std::int64_t DigestAsRead(const ImportContext& context, const file_attributes_struct& file)
+{
+    for (const file_attributes_struct& used : context.State.UsedFileList)
+        if (used.path == file.path && used.type == file.type)
+            return used.content_digest;
+    return 0;
+}
+
 // The files of one step as the step left them in the used-file list.
 void AppendStepFiles(const ImportContext& context, const std::vector<file_attributes_struct>& step,
                      std::vector<file_attributes_struct>& files)
 {
     for (file_attributes_struct file : step) {
         for (const file_attributes_struct& used : context.State.UsedFileList)
-            if (used.path == file.path && used.type == file.type)
+            if (used.path == file.path && used.type == file.type) {
                 file.status = used.status;
+                file.content_digest = used.content_digest;
+            }
         files.push_back(file);
     }
 }
@@ -216,6 +227,7 @@ bool LoadSources(ImportContext& context, bool force, std::vector<std::string>& w
             if (std::find(failed.begin(), failed.end(), file.id) != failed.end())
                 continue;
             file.status = FileStatusUnchanged;
+            file.content_digest = DigestAsRead(context, file);
             filesRead.push_back(file);
         }
     } else if (!sourcesStored) {
@@ -244,6 +256,7 @@ bool LoadReceivers(ImportContext& context, bool force, std::vector<std::string>&
     } else if (receiversRead) {
         for (file_attributes_struct file : receiverFiles) {
             file.status = FileStatusUnchanged;
+            file.content_digest = DigestAsRead(context, file);
             filesRead.push_back(file);
         }
     }

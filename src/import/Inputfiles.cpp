@@ -7,11 +7,14 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
 #include "database/Dbmanager.h"
+#include "framework/app/Istreamsource.h"
 #include "framework/app/Messageservice.h"
+#include "framework/utils/Bytedigest.h"
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Mathutils.h"
 #include "framework/utils/Pathutils.h"
@@ -130,7 +133,58 @@ void AdoptWhatAnOlderRowLacks(file_attributes_struct& row, const file_attributes
         row.read_settings = disk.read_settings;
 }
 
+// A stored file found holding the bytes it was read from takes the time it has now, and
+// when it was looked at, so that the next comparison reads nothing while the time stays.
+// Its other fields (what the read found in it) stay as the read left them.
+bool RecordSameBytes(DBManager& manager, const file_attributes_struct& disk, file_attributes_struct& stored)
+{
+    file_attributes_struct row = stored;
+    row.date_time = disk.date_time;
+    row.mtime_ns = disk.mtime_ns;
+    row.read_ns = disk.read_ns;
+    if (!manager.WriteFileAttribute(row))
+        return false;
+    stored = row;
+    return true;
+}
+
 }  // namespace
+
+std::int64_t FileContentDigest(const std::string& path)
+{
+    std::unique_ptr<App::IStreamFilter> filter = App::CreateStreamFilter(path);
+    if (!filter || !filter->IsOpen())
+        return 0;
+    const std::int64_t size = filter->GetSize();
+    constexpr std::int64_t Block = 1 << 20;
+    std::vector<char> buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(size, 1, Block)));
+    Utils::ByteDigest digest;
+    for (;;) {
+        const std::int64_t got = filter->Read(buffer.data(), static_cast<std::int64_t>(buffer.size()));
+        if (got < 0)
+            return 0;
+        if (got == 0)
+            break;
+        digest.Add(buffer.data(), static_cast<std::size_t>(got));
+    }
+    // Bytes the file no longer holds, or more than it held when opened: not a whole read.
+    if (static_cast<std::int64_t>(digest.Length()) != size || !filter->GetErrorText().empty())
+        return 0;
+    return StoredDigest(digest);
+}
+
+std::int64_t StoredDigest(const Utils::ByteDigest& digest)
+{
+    return static_cast<std::int64_t>(digest.Value());
+}
+
+bool HoldsTheBytesRead(const file_attributes_struct& disk, const file_attributes_struct& stored)
+{
+    // What the time alone cannot tell: settings and size still decide without a read.
+    if (stored.content_digest == 0 || disk.size != stored.size || stored.read_settings != disk.read_settings)
+        return false;
+    return FileContentDigest(disk.path) == stored.content_digest;
+}
 
 file_attributes_struct UsedFileAttributes(const std::string& folder, const std::string& name, std::int32_t type)
 {
@@ -302,6 +356,7 @@ bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct
             row.mtime_ns = last.mtime_ns;
             row.read_ns = last.read_ns;
             row.read_settings = last.read_settings;
+            row.content_digest = last.content_digest;
             row.status = last.status;
             AdoptWhatAnOlderRowLacks(row, disk);
         }
@@ -394,14 +449,29 @@ bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems)
         return true;
 
     bool ok = true;
-    for (const file_attributes_struct& db : state.DbFileList) {
+    for (file_attributes_struct& db : state.DbFileList) {
         bool found = false;
+        // Asked once per stored file, whichever pages list it.
+        std::optional<bool> sameBytes;
         for (auto used = state.UsedFileList.rbegin(); used != state.UsedFileList.rend(); ++used) {
             if (used->path != db.path)
                 continue;
             found = true;
             used->id = db.id;
-            used->status = FileUnchangedSinceRead(*used, db) ? FileStatusUnchanged : FileStatusChanged;
+            bool unchanged = FileUnchangedSinceRead(*used, db);
+            if (!unchanged && db.status == FileStatusUnchanged) {
+                if (!sameBytes) {
+                    sameBytes = HoldsTheBytesRead(*used, db);
+                    // Its new time is recorded, so the next comparison needs no read while
+                    // the file keeps it.
+                    if (*sameBytes && !RecordSameBytes(manager, *used, db))
+                        ok = false;
+                }
+                unchanged = *sameBytes;
+            }
+            used->status = unchanged ? FileStatusUnchanged : FileStatusChanged;
+            // The list carries what a row of it written back must keep.
+            used->content_digest = unchanged ? db.content_digest : 0;
             // An import of a new file that never finished: its receivers are still new.
             if (db.status == FileStatusNew)
                 used->status = FileStatusNew;
@@ -588,6 +658,7 @@ void MarkNotRead(file_attributes_struct& row, std::int32_t status)
     row.mtime_ns = -1;
     row.read_ns = -1;
     row.read_settings.clear();
+    row.content_digest = 0;
 }
 
 bool RecordFilesRead(DBManager& manager, std::vector<file_attributes_struct>& files)

@@ -10,6 +10,9 @@
 #include "import/Importcontext.h"
 
 class DBManager;
+namespace Utils {
+class ByteDigest;
+}
 
 // File status values.
 inline constexpr std::int32_t FileStatusNotCompared = 0;
@@ -36,6 +39,15 @@ bool IsRacilyRead(const file_attributes_struct& row);
 // older program stored is compared on its size and whole-second local time, and taken
 // as read with the present settings.
 bool FileUnchangedSinceRead(const file_attributes_struct& disk, const file_attributes_struct& stored);
+// Whether a file whose time says it may have changed still holds the bytes its stored row
+// was read from: same size, same settings, and the digest of its bytes (read once) equal
+// to the stored one. False for a row without a digest, which is then read again.
+bool HoldsTheBytesRead(const file_attributes_struct& disk, const file_attributes_struct& stored);
+// The digest of the bytes a file (or zip member) holds, read once; 0 when it could not be
+// read whole.
+std::int64_t FileContentDigest(const std::string& path);
+// A digest as the file table stores it.
+std::int64_t StoredDigest(const Utils::ByteDigest& digest);
 // The settings that decide how a file of the type is read, as text: for source files
 // their type (SPS or P1/90) with its line-number columns or record identifiers, for
 // receiver files their line-number columns, for data files their format's fields and

@@ -135,6 +135,7 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
         parms.messages.push_back(FormatRecordProblem(fileName, reader.LineNumber() + 1, e.what()));
         App::ShowErrorMessage("Error reading FB file:\n\n" + fileName, App::MB_OK);
     }
+    context.fileDigest = reader.ContentDigest();
 
     SetOffsetsFromPointNumbers(context.transponders);
     SetOffsetsFromPointNumbers(context.preplot);

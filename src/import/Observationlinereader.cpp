@@ -8,6 +8,7 @@
 #include "framework/app/Istreamsource.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Stringutils.h"
+#include "import/Inputfiles.h"
 
 ObservationLineReader::ObservationLineReader(ProgressShown progress) : progress_(std::move(progress)) {}
 ObservationLineReader::~ObservationLineReader() = default;
@@ -37,6 +38,7 @@ bool ObservationLineReader::Open(const std::string& path, bool quiet)
     decoded_ = false;
     decodedWhole_ = false;
     erased_ = 0;
+    digest_ = Utils::ByteDigest();
     nextShown_ = 0;
     endShown_ = false;
     return true;
@@ -83,6 +85,7 @@ bool ObservationLineReader::Fill()
     buffer_.resize(had + static_cast<std::size_t>(chunk));
     const std::int32_t got = source_->Read(buffer_.data() + had, chunk);
     buffer_.resize(had + static_cast<std::size_t>(std::max(got, 0)));
+    if (got > 0) digest_.Add(buffer_.data() + had, static_cast<std::size_t>(got));
     if (got <= 0) atEnd_ = true;
     return got > 0;
 }
@@ -129,6 +132,13 @@ bool ObservationLineReader::Next(std::string& line)
     ++lineNumber_;
     lineEnded_ = false;
     return true;
+}
+
+std::int64_t ObservationLineReader::ContentDigest() const
+{
+    if (!source_ || !atEnd_ || static_cast<std::int64_t>(digest_.Length()) != source_->GetSize())
+        return 0;
+    return StoredDigest(digest_);
 }
 
 std::int64_t ObservationLineReader::HandedOn() const

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/utils/Bytedigest.h"
 #include "import/Readprogress.h"
 
 namespace App {
@@ -31,6 +32,9 @@ public:
     long long LineNumber() const { return lineNumber_; }
     // Whether the line last read ended with a line end; only a file's last line may not.
     bool LineEnded() const { return lineEnded_; }
+    // The digest of the file's bytes as they were read for the lines, as the file table
+    // stores it; 0 until every byte of the file was read.
+    std::int64_t ContentDigest() const;
 
 private:
     // Appends the next bytes of the file to the buffer; false when there are none.
@@ -53,6 +57,7 @@ private:
     long long lineNumber_ = 0;
     bool lineEnded_ = true;
     std::int64_t erased_ = 0;  // bytes of the file dropped from the buffer's front
+    Utils::ByteDigest digest_;  // of the bytes read so far, taken as they arrive
 
     ProgressShown progress_;
     std::int64_t nextShown_ = 0;  // where the next progress is shown

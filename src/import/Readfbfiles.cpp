@@ -87,6 +87,7 @@ bool ReadFbFiles(fb_read_context_struct& context)
         const int formatIndex = file.fb_format_idx;
         bool ok = false;
         context.fileIncomplete = false;
+        context.fileDigest = 0;
         progress.BeginFile(file);
         if (context.prepareFile && file.status != FileStatusNew)
             context.prepareFile(file, progress.PreparationShown(file));
@@ -105,6 +106,7 @@ bool ReadFbFiles(fb_read_context_struct& context)
         }
         if (!ok) result = false;
         if (result) context.files[i].status = FileStatusUnchanged;
+        context.files[i].content_digest = ok && !context.fileIncomplete ? context.fileDigest : 0;
         if (context.fileRead) context.fileRead(i, ok && !context.fileIncomplete);
         progress.EndFile(file);
     }

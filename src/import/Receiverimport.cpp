@@ -77,7 +77,7 @@ bool ReadReceiverFile(ImportContext& context, file_attributes_struct& file, SpsR
     App::ModuleErrorHandler errors;
     const std::size_t before = preplot.size();
     const bool ok = ReadSpsReceiverFile(file.path, preplot, revision, lineCol, lineLen, file.id, &errors,
-                                        context.Progress());
+                                        context.Progress(), &file.content_digest);
     const std::vector<std::string> messages = errors.GetAllMessages();
     warnings.insert(warnings.end(), messages.begin(), messages.end());
     state.FileErrors.insert(state.FileErrors.end(), errors.Errors.begin(), errors.Errors.end());

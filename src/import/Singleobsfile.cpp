@@ -394,6 +394,7 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
         result = answer == App::IDYES;
         if (!result) context.cancelled = true;
     }
+    context.fileDigest = reader.ContentDigest();
 
     if (!offsetsRead || parms.transponder_matching == 1) {
         SetOffsetsFromPointNumbers(context.transponders);

@@ -232,7 +232,8 @@ bool ReadSpsSourceFiles(ImportContext& context, bool report, bool force, std::ve
             SettleSpsRevision(*file, revisions, context.Host);
             App::ModuleErrorHandler errors;
             std::vector<source_struct> mine;
-            const bool ok = ReadSpsSourceFile(*file, mine, lineCol, lineLen, &errors, pass.Progress());
+            const bool ok = ReadSpsSourceFile(*file, mine, lineCol, lineLen, &errors, pass.Progress(),
+                                              &file->content_digest);
             if (pass.Stopped(ok, errors)) {
                 AppendFileMessages(errors, context, warnings);
                 return false;
@@ -297,7 +298,8 @@ bool ReadP190SourceFiles(ImportContext& context, bool report, bool force, std::v
             bool ok = false;
             {
                 TWaitCursor wait;
-                ok = ReadP190SourceFile(entry.key.name, mine, filter, entry.file->id, &errors, pass.Progress());
+                ok = ReadP190SourceFile(entry.key.name, mine, filter, entry.file->id, &errors, pass.Progress(),
+                                        &entry.file->content_digest);
             }
             if (pass.Stopped(ok, errors)) {
                 AppendFileMessages(errors, context, warnings);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <new>
 #include <string>
@@ -15,9 +17,11 @@
 #include "framework/app/Messageservice.h"
 #include "framework/app/Moduleerrorhandler.h"
 #include "framework/utils/Datetimeutils.h"
+#include "framework/utils/Bytedigest.h"
 #include "framework/utils/Definitions.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "import/Inputfiles.h"
 #include "model/Recordsearch.h"
 #include "model/Recordtexts.h"
 #include "model/Tessordefinitions.h"
@@ -45,19 +49,103 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// The bytes of a plain file as the stream reads them, each digested the first time it is
+// read: a reader that steps back and reads again leaves the digest as it was.
+struct DigestedBytes {
+    int fd = -1;
+    std::int64_t size = 0;  // when opened
+    std::int64_t position = 0;
+    std::int64_t digested = 0;
+    bool failed = false;
+    Utils::ByteDigest digest;
+
+    static ssize_t Read(void* cookie, char* buffer, size_t count)
+    {
+        auto& d = *static_cast<DigestedBytes*>(cookie);
+        ssize_t n;
+        do {
+            n = ::read(d.fd, buffer, count);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            d.failed = true;
+            return -1;
+        }
+        const std::int64_t end = d.position + n;
+        if (d.position <= d.digested && end > d.digested) {
+            const std::int64_t skip = d.digested - d.position;
+            d.digest.Add(buffer + skip, static_cast<std::size_t>(n - skip));
+            d.digested = end;
+        }
+        d.position = end;
+        return n;
+    }
+    static int Seek(void* cookie, off64_t* offset, int whence)
+    {
+        auto& d = *static_cast<DigestedBytes*>(cookie);
+        const off_t at = ::lseek(d.fd, static_cast<off_t>(*offset), whence);
+        if (at < 0)
+            return -1;
+        *offset = at;
+        d.position = at;
+        return 0;
+    }
+    static int Close(void* cookie)
+    {
+        auto& d = *static_cast<DigestedBytes*>(cookie);
+        const int result = d.fd >= 0 ? ::close(d.fd) : 0;
+        d.fd = -1;
+        return result;
+    }
+};
+
 // A file opened for the record cursor: plain bytes read from the file itself after any
 // UTF-8 byte-order mark, UTF-16 decoded into memory first.
 struct TextInput {
     std::string decoded;  // outlives the stream that reads it
+    std::unique_ptr<DigestedBytes> bytes;  // outlives the stream over the file
     FilePtr file;
     double positionScale = 1.0;  // from a position in what is read to one in the file
+
+    // The digest of the file's bytes as they were read, as the file table keeps it; 0
+    // until every byte the file held when opened was read, and no more.
+    std::int64_t ContentDigest() const
+    {
+        if (!bytes || bytes->failed || bytes->digested != bytes->size)
+            return 0;
+        return StoredDigest(bytes->digest);
+    }
 };
+
+// A plain file opened as a stream that digests its bytes as they are read; errno tells why not.
+FilePtr OpenDigestedFile(const std::string& path, TextInput& input)
+{
+    auto bytes = std::make_unique<DigestedBytes>();
+    bytes->fd = Utils::OpenPlainFileForReading(path.c_str());
+    if (bytes->fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(bytes->fd, &st) != 0) {
+        const int error = errno;
+        ::close(bytes->fd);
+        errno = error;
+        return nullptr;
+    }
+    bytes->size = st.st_size;
+    const cookie_io_functions_t io{DigestedBytes::Read, nullptr, DigestedBytes::Seek, DigestedBytes::Close};
+    FilePtr file(::fopencookie(bytes.get(), "rb", io));
+    if (!file) {
+        ::close(bytes->fd);
+        return nullptr;
+    }
+    input.bytes = std::move(bytes);
+    return file;
+}
 
 // Opens a file for the line readers with a large stream buffer; errno tells why not. A
 // folder is refused as such rather than read as an empty file, a pipe without waiting.
 bool OpenTextFile(const std::filesystem::path& path, TextInput& input)
 {
-    FilePtr file(Utils::OpenPlainFile(path.string()));
+    FilePtr file = OpenDigestedFile(path.string(), input);
     if (!file)
         return false;
     std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 20);
@@ -760,7 +848,8 @@ bool CutLastRecord(const RecordCursor& cursor, bool candidate, const std::string
 }  // namespace
 
 bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_struct>& sources, int lineCol,
-                       int lineLen, App::ModuleErrorHandler* errors, const ReadProgress& progress)
+                       int lineLen, App::ModuleErrorHandler* errors, const ReadProgress& progress,
+                       std::int64_t* digest)
 {
     TextInput stream;
     if (!OpenTextFile(file.path, stream)) {
@@ -821,12 +910,14 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
     NoRecordsFound(sources.size() == before, "source", file.path, errors);
     if (progress)
         progress(size, size);
+    if (digest)
+        *digest = stream.ContentDigest();
     return true;
 }
 
 bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_struct>& sources,
                         const P190Filter& filter, int fileId, App::ModuleErrorHandler* errors,
-                        const ReadProgress& progress)
+                        const ReadProgress& progress, std::int64_t* digest)
 {
     TextInput stream;
     if (!OpenTextFile(path, stream)) {
@@ -879,6 +970,8 @@ bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_st
     NoRecordsFound(sources.size() == before, "source", path.string(), errors);
     if (progress)
         progress(size, size);
+    if (digest)
+        *digest = stream.ContentDigest();
     return true;
 }
 
@@ -1002,7 +1095,7 @@ receiver_struct ReceiverOfRecord(std::string_view line, const ReceiverColumns& c
 
 bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver_struct>& receivers,
                          int spsRevision, int lineCol, int lineLen, int fileId, App::ModuleErrorHandler* errors,
-                         const ReadProgress& progress)
+                         const ReadProgress& progress, std::int64_t* digest)
 {
     TextInput stream;
     if (!OpenTextFile(path, stream)) {
@@ -1071,5 +1164,7 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
     NoRecordsFound(receivers.size() == before, "receiver", path.string(), errors);
     if (progress)
         progress(size, size);
+    if (digest)
+        *digest = stream.ContentDigest();
     return true;
 }

@@ -26,10 +26,12 @@ struct source_struct;
 // source's file_id. lineCol and lineLen place the source line number on the record.
 // Answers false when the file cannot be opened (after the file-access error box), the
 // read was stopped through progress, or the file ends in the middle of a record (said in
-// errors); the list then holds none of the file's sources.
+// errors); the list then holds none of the file's sources. Each reader that read its file
+// whole sets digest, when given, to the digest of the bytes it parsed (0 when it could not
+// tell them), which the file's row keeps.
 bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_struct>& sources,
                        int lineCol, int lineLen, App::ModuleErrorHandler* errors = nullptr,
-                       const ReadProgress& progress = {});
+                       const ReadProgress& progress = {}, std::int64_t* digest = nullptr);
 
 // The P1/90 record filter: record type (column 1), vessel (17), source (18) and other
 // identifier (19). A character 0 matches anything; any other, blank included, must equal
@@ -41,7 +43,8 @@ using P190Filter = std::array<char, 4>;
 // (said in errors), as one that cannot be opened or whose read was stopped does.
 bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_struct>& sources,
                         const P190Filter& filter, int fileId,
-                        App::ModuleErrorHandler* errors = nullptr, const ReadProgress& progress = {});
+                        App::ModuleErrorHandler* errors = nullptr, const ReadProgress& progress = {},
+                        std::int64_t* digest = nullptr);
 
 // day * 1,000,000 + hhmmss of the file's first data record (a day below 1 counting one
 // more). Answers true when the file opened; result is left as it was when the file has
@@ -53,7 +56,8 @@ bool ReadP190FirstRecordTime(const std::filesystem::path& path, int& result);
 // ends in the middle of a record gives none of its receivers and answers false.
 bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver_struct>& receivers,
                          int spsRevision, int lineCol, int lineLen, int fileId,
-                         App::ModuleErrorHandler* errors = nullptr, const ReadProgress& progress = {});
+                         App::ModuleErrorHandler* errors = nullptr, const ReadProgress& progress = {},
+                         std::int64_t* digest = nullptr);
 
 // The receiver's point index for an SPS index character: its place in
 // "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"; any other character gives 1.

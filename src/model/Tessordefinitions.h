@@ -493,6 +493,9 @@ struct file_attributes_struct {
     // The settings that decide how the file is read, as text; empty in a row stored before
     // they were kept.
     std::string read_settings;
+    // A digest of the bytes the read parsed (Utils::ByteDigest); 0 when not known. A file
+    // whose time moved but whose bytes did not is then compared by reading its bytes alone.
+    std::int64_t content_digest = 0;
 
     file_attributes_struct() = default;
     // Takes size and modification time from the file; 0 for both when it does not exist.

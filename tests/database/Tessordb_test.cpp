@@ -64,7 +64,7 @@ TEST_F(TessorDBTest, NewFileGetsTheTenTablesOfVersion4)
                                                    "fb", "source", "file", "rmd_results", "rmd_data", "rmd_fb_idx"}));
     const std::map<std::string, int> columnCounts = {{"receiver", 31},   {"sps_attributes", 10}, {"receiver_compute", 34},
                                                      {"coefficient", 3}, {"fb", 43},             {"source", 13},
-                                                     {"file", 11},       {"rmd_results", 10},    {"rmd_data", 20},
+                                                     {"file", 12},       {"rmd_results", 10},    {"rmd_data", 20},
                                                      {"rmd_fb_idx", 5}};
     for (const auto& [table, count] : columnCounts) {
         const auto info = TableInfo(c, table);
@@ -104,7 +104,7 @@ TEST_F(TessorDBTest, InsertAndUpdateTextsTakeOneParameterPerColumn)
         {db.Coefficient->InsertSql(), db.Coefficient->UpdateSql(), 2},
         {db.FB->InsertSql(), db.FB->UpdateSql(), 42},
         {db.Source->InsertSql(), db.Source->UpdateSql(), 12},
-        {db.File->InsertSql(), db.File->UpdateSql(), 10},
+        {db.File->InsertSql(), db.File->UpdateSql(), 11},
         {db.RMDResults->InsertSql(), db.RMDResults->UpdateSql(), 9},
         {db.RMDData->InsertSql(), db.RMDData->UpdateSql(), 19},
         {db.RMDFbIdx->InsertSql(), db.RMDFbIdx->UpdateSql(), 4},
@@ -178,8 +178,9 @@ TEST_F(TessorDBTest, AVersion4FileWithoutTheFileTimesToTheNanosecondKeepsItsRows
         TessorDB db(path, SQLite::ReadWrite);
         auto f = MakeFile("a.txt");
         ASSERT_TRUE(db.File->Insert(f, true));
-        // The table as a database made before the columns were kept holds it.
-        for (const char* column : {"mtime_ns", "read_ns", "read_settings"})
+        // The table as a database made before the columns were kept holds it (the digest of
+        // a file's bytes came later still).
+        for (const char* column : {"mtime_ns", "read_ns", "read_settings", "content_digest"})
             db.Execute(std::string("alter table file drop column ") + column);
     }
     TessorDB db(path, SQLite::ReadWrite);
@@ -189,7 +190,7 @@ TEST_F(TessorDBTest, AVersion4FileWithoutTheFileTimesToTheNanosecondKeepsItsRows
     SQLite& c = *db.GetConnection();
     EXPECT_EQ(db.GetUserVersion(), 4);
     const auto info = TableInfo(c, "file");
-    ASSERT_EQ(info.size(), 11u);
+    ASSERT_EQ(info.size(), 12u);
     EXPECT_EQ(info[8], (std::pair<std::string, std::string>{"mtime_ns", "INTEGER"}));
     EXPECT_EQ(info[10], (std::pair<std::string, std::string>{"read_settings", "TEXT"}));
     // Its row stays as it was, its time to the nanosecond and its settings unknown.
@@ -215,6 +216,36 @@ TEST_F(TessorDBTest, AVersion4FileWithoutTheFileTimesToTheNanosecondKeepsItsRows
     EXPECT_EQ(back.mtime_ns, g.mtime_ns);
     EXPECT_EQ(back.read_ns, g.read_ns);
     EXPECT_EQ(back.read_settings, g.read_settings);
+}
+
+// A database made before the digest of a file's bytes was kept: its rows stay, without a
+// digest, so a file whose time moves is read once more and then keeps one.
+TEST_F(TessorDBTest, AFileTableWithoutTheDigestKeepsItsRowsAndGainsTheColumn)
+{
+    {
+        TessorDB db(path, SQLite::ReadWrite);
+        auto f = MakeFile("a.txt");
+        f.mtime_ns = 1700000000123456789LL;
+        ASSERT_TRUE(db.File->Insert(f, true));
+        db.Execute("alter table file drop column content_digest");
+    }
+    TessorDB db(path, SQLite::ReadWrite);
+    ASSERT_FALSE(db.HasErrors()) << db.Errors[0];
+    EXPECT_TRUE(db.Warnings.empty());
+    const auto info = TableInfo(*db.GetConnection(), "file");
+    EXPECT_EQ(info.back(), (std::pair<std::string, std::string>{"content_digest", "INTEGER"}));
+    std::vector<file_attributes_struct> rows;
+    ASSERT_TRUE(db.File->SelectAll(rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].mtime_ns, 1700000000123456789LL);
+    EXPECT_EQ(rows[0].content_digest, 0);
+    // The full range of a digest is kept.
+    auto g = MakeFile("b.txt");
+    g.content_digest = static_cast<std::int64_t>(0xfedcba9876543210ull);
+    ASSERT_TRUE(db.File->Insert(g, true));
+    file_attributes_struct back;
+    ASSERT_TRUE(db.File->SelectOne(back, IdFilter(g.id)));
+    EXPECT_EQ(back.content_digest, g.content_digest);
 }
 
 TEST_F(TessorDBTest, OlderVersionIsBackedUpBeforeItsTablesAreDropped)

@@ -104,14 +104,25 @@ protected:
         throw std::runtime_error("no used file " + name);
     }
 
-    // What an import that read every used file commits at its end.
-    void RecordAllRead()
+    // What an import that read every used file commits at its end; with digests, each
+    // file's row keeps the digest of the bytes its reader parsed.
+    void RecordAllRead(bool digests = false)
     {
         DBManager manager(parms);
         std::vector<file_attributes_struct> files = state.UsedFileList;
-        for (file_attributes_struct& f : files)
+        for (file_attributes_struct& f : files) {
             f.status = FileStatusUnchanged;
+            f.content_digest = digests ? FileContentDigest(f.path) : 0;
+        }
         ASSERT_TRUE(RecordFilesRead(manager, files));
+    }
+
+    file_attributes_struct Stored(const std::string& name)
+    {
+        for (const file_attributes_struct& f : StoredFiles())
+            if (fs::path(f.path).filename() == name)
+                return f;
+        throw std::runtime_error("no stored file " + name);
     }
 
     std::vector<file_attributes_struct> StoredFiles()
@@ -252,6 +263,71 @@ TEST_F(InputFilesTest, AFileOfTheSecondOfItsReadIsReadAgain)
     RecordAllRead();
     Compare();
     EXPECT_EQ(Used("d1.txt").status, FileStatusUnchanged);
+}
+
+// A file whose time says it may have changed is compared by the digest of the bytes it was
+// read from: one read of its bytes instead of a parse. What the time cannot tell (its size,
+// the settings it is read with, other bytes) still makes it changed.
+TEST_F(InputFilesTest, AFileWhoseTimeMovedIsComparedByTheBytesItWasReadFrom)
+{
+    using Change = std::function<void(InputFilesTest&, const fs::path&)>;
+    struct Case {
+        const char* name;
+        Change change;
+        std::int32_t status;
+        bool digests = true;      // the rows were stored with digests
+        bool aheadOfClock = false;  // the file was read while dated ahead of the clock
+    };
+    const std::int64_t s = 1000000000;
+    const auto mtime = [](const fs::path& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+    };
+    const std::vector<Case> cases = {
+        {"touched", [&](auto&, const fs::path& p) { SetFileTime(p, mtime(p) + 10 * s); }, FileStatusUnchanged},
+        {"dated ahead of the clock", [&](auto&, const fs::path& p) { SetFileTime(p, NowUtcNanoseconds() + 86400 * s); },
+         FileStatusUnchanged},
+        {"read ahead of the clock, compared again", [](auto&, const fs::path&) {}, FileStatusUnchanged, true, true},
+        {"read ahead of the clock, rewritten keeping size and time",
+         [&](auto&, const fs::path& p) { RewriteSameSize(p, mtime(p)); }, FileStatusChanged, true, true},
+        {"touched and rewritten keeping its size", [&](auto&, const fs::path& p) { RewriteSameSize(p, mtime(p) + 10 * s); },
+         FileStatusChanged},
+        {"touched, its format changed", [&](auto&, const fs::path& p) {
+             SetFileTime(p, mtime(p) + 10 * s);
+             parms.Fb_Formats[0].SkipLines = 2;
+         },
+         FileStatusChanged},
+        {"touched, read without a digest", [&](auto&, const fs::path& p) { SetFileTime(p, mtime(p) + 10 * s); },
+         FileStatusChanged, false},
+    };
+    const fs::path d1 = dir / "data" / "d1.txt";
+    fbformat_struct format;
+    format.Format = "dhSsRrnTx";
+    format.Fieldtype = 1;
+    format.Delimiter = ",";
+    parms.Fb_Formats = {format};
+    const tessor_parms_struct before = parms;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        parms = before;
+        SetFileTime(d1, c.aheadOfClock ? NowUtcNanoseconds() + 86400 * s : NowUtcNanoseconds() - 3600 * s);
+        Compare();
+        RecordAllRead(c.digests);
+        c.change(*this, d1);
+        for (int comparison = 0; comparison < 2; ++comparison) {
+            Compare();
+            EXPECT_EQ(Used("d1.txt").status, c.status) << comparison;
+            EXPECT_EQ(Used("d2.txt").status, FileStatusUnchanged);
+        }
+        const file_attributes_struct row = Stored("d1.txt");
+        if (c.status == FileStatusUnchanged) {
+            // Its row takes the time it has now and keeps what its read recorded.
+            EXPECT_EQ(row.mtime_ns, mtime(d1));
+            EXPECT_EQ(row.content_digest, FileContentDigest(d1.string()));
+            EXPECT_EQ(row.status, FileStatusUnchanged);
+        }
+    }
 }
 
 // The rule on stored rows: the file's second at or after the read's is racy.
@@ -400,7 +476,7 @@ TEST_F(InputFilesTest, ADatabaseOfTheEarlierLayoutKeepsItsRowsAndReadsNoUnchange
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(DBManager::DatabasePath(parms).c_str(), &db), SQLITE_OK);
-        for (const char* column : {"mtime_ns", "read_ns", "read_settings"})
+        for (const char* column : {"mtime_ns", "read_ns", "read_settings", "content_digest"})
             EXPECT_EQ(sqlite3_exec(db, (std::string("alter table file drop column ") + column).c_str(), nullptr,
                                    nullptr, nullptr),
                       SQLITE_OK)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "framework/utils/Definitions.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Recordsearch.h"
+#include "import/Inputfiles.h"
 #include "model/Tessordefinitions.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
@@ -1352,5 +1354,60 @@ INSTANTIATE_TEST_SUITE_P(
         UnitsCase{"DepthUnitUnknown", {"H26 Depth units Fathoms"}, false,
                   "line 2: its depth unit \"Fathoms\" is not a unit of length this program knows", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each reader hands on the digest of the bytes it parsed, taken as it read them: the same as
+// the file's bytes read apart, whatever the encoding, line ends, length or steps back.
+TEST(SpsFileDigest, EachReaderGivesTheDigestOfTheBytesItParsed)
+{
+    using Reader = std::function<bool(const std::filesystem::path&, std::int64_t&)>;
+    const Reader source = [](const std::filesystem::path& path, std::int64_t& digest) {
+        file_attributes_struct file;
+        file.path = path.string();
+        std::vector<source_struct> sources;
+        return ReadSpsSourceFile(file, sources, 2, 10, nullptr, {}, &digest) && !sources.empty();
+    };
+    const Reader p190 = [](const std::filesystem::path& path, std::int64_t& digest) {
+        std::vector<source_struct> sources;
+        return ReadP190SourceFile(path, sources, {'S', 0, 0, 0}, 1, nullptr, {}, &digest) && !sources.empty();
+    };
+    const Reader receiver = [](const std::filesystem::path& path, std::int64_t& digest) {
+        std::vector<receiver_struct> receivers;
+        return ReadSpsReceiverFile(path, receivers, 2, 3, 3, 1, nullptr, {}, &digest) && !receivers.empty();
+    };
+    struct Case {
+        const char* name;
+        Reader read;
+        std::string content;
+    };
+    std::vector<Record> many;
+    for (int i = 0; i < 20000; ++i)
+        many.push_back(SpsSource2("1", std::to_string(1000 + i), '1'));
+    std::string fixed;  // 80-character records without any line end: the reader steps back
+    for (int i = 0; i < 3; ++i)
+        fixed += SpsSource2("1", std::to_string(10 + i), '1').Text();
+    const std::vector<Case> cases = {
+        {"SPS source, LF", source, Lines({SpsSource2("1", "10", '1'), SpsSource2("1", "11", '1')})},
+        {"SPS source, CR LF and a byte-order mark", source, "\xEF\xBB\xBF" + Lines({SpsSource2("1", "10", '1')}, "\r\n")},
+        {"SPS source, UTF-16", source,
+         "\xFF\xFE" + Utils::Utf8ToUtf16(Lines({SpsSource2("1", "10", '1')}, "\r\n"), false)},
+        {"SPS source, records without line ends", source, fixed},
+        {"SPS source, larger than the stream's buffer", source, Lines(many)},
+        {"P1/90 source", p190, "H0100 header\n" + Lines({P190('S', "11 ", "91010"), P190('S', "11 ", "91011")})},
+        {"SPS receiver", receiver, Lines({SpsReceiver2("1", '1'), SpsReceiver2("2", '1')}, "\r\n")},
+    };
+    TempDir dir;
+    std::set<std::int64_t> digests;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = dir / "f.txt";
+        WriteFile(path, c.content);
+        std::int64_t digest = 0;
+        ASSERT_TRUE(c.read(path, digest));
+        EXPECT_NE(digest, 0);
+        EXPECT_EQ(digest, FileContentDigest(path.string()));
+        digests.insert(digest);
+    }
+    EXPECT_EQ(digests.size(), cases.size());
+}
 
 }  // namespace

@@ -169,9 +169,18 @@ TEST_F(SessionWork, WhatAPersonDoesMeanwhileIsRefusedOrWaits)
          false},
         {"Plot's import", openProject,
          [](TFBMain& window, ScriptedModalRunner&) {
-             // A data file touched: it is read again.
+             // A data file's line ends changed (CR LF to LF or back), its records as they
+             // were: it is read again.
              const fs::path data = fs::path(window.mainParms.Fb_Folder) / window.mainParms.Fb_Files.front();
-             fs::last_write_time(data, fs::last_write_time(data) + std::chrono::seconds(5));
+             const auto time = fs::last_write_time(data);
+             std::string text = TestSupport::ReadFile(data);
+             const bool crlf = text.find("\r\n") != std::string::npos;
+             std::string other;
+             for (const char c : text)
+                 if (c != '\r')
+                     other += c == '\n' && !crlf ? std::string("\r\n") : std::string(1, c);
+             TestSupport::WriteFile(data, other);
+             fs::last_write_time(data, time + std::chrono::seconds(5));
              window.PlotBtnClick();
          },
          false},

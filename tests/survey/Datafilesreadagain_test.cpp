@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -94,8 +95,10 @@ TEST(DataFilesReadAgain, ARecordThatCannotBeWrittenStopsTheImportBeforeAnythingC
     const fs::path database = work / "Database" / (spec.name + ".db");
     ASSERT_TRUE(run(work, false).ok);
 
-    // The sources changed (read again); the data files cannot be recorded as to be read.
+    // The sources changed (read again: a blank line more, which gives no source); the data
+    // files cannot be recorded as to be read.
     const auto time = fs::last_write_time(written.sourceFile);
+    std::ofstream(written.sourceFile, std::ios::binary | std::ios::app) << "\r\n";
     fs::last_write_time(written.sourceFile, time + std::chrono::seconds(10));
     Execute(database, "create trigger refuse before update on file when new.type = " + std::to_string(DataFileType) +
                           " and new.size = -1 begin select raise(abort, 'injected write failure'); end");

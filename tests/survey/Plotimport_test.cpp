@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -96,9 +97,11 @@ struct plot_case_struct {
     std::function<std::set<std::string>(PlotImport&)> change;
 };
 
-class PlotImport : public ::testing::TestWithParam<plot_case_struct> {
+// A generated project with three data files, not imported yet.
+template <class Case>
+class PlotProject : public ::testing::TestWithParam<Case> {
 public:
-    PlotImport() : context(parms, state, host)
+    PlotProject() : context(parms, state, host)
     {
         spec.name = "Plot";
         spec.receiverLines = 3;
@@ -179,6 +182,27 @@ public:
         const fs::path file = DataPath(k);
         fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(10));
     }
+    // A device with a wrong clock: the file dated a day ahead.
+    void DateAheadOfTheClock(int k)
+    {
+        fs::last_write_time(DataPath(k), fs::file_time_type::clock::now() + std::chrono::hours(24));
+    }
+    // Other bytes of the same size, the file's time as it was to the nanosecond.
+    void RewriteKeepingSizeAndTime(int k)
+    {
+        const auto time = fs::last_write_time(DataPath(k));
+        const auto size = fs::file_size(DataPath(k));
+        ChangeDataFile(k);
+        ASSERT_EQ(fs::file_size(DataPath(k)), size);
+        fs::last_write_time(DataPath(k), time);
+    }
+    void TouchPageFile(const std::string& folder, const std::string& name)
+    {
+        const fs::path file = fs::path(folder) / name;
+        fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(10));
+    }
+    // How many times the import showed the progress of reading a file, of any kind.
+    std::size_t ReadProgress() const { return host.progress.size(); }
 
     survey_spec_struct spec;
     TestSupport::TempDir dir;
@@ -188,6 +212,8 @@ public:
     ImportTest::FakeHost host;
     ImportContext context;
 };
+
+class PlotImport : public PlotProject<plot_case_struct> {};
 
 // A project opened without a database reads every file; Plot reads what changed.
 bool OpenImport(ImportContext& context)
@@ -276,5 +302,65 @@ INSTANTIATE_TEST_SUITE_P(
                              return kept;
                          }}),
     [](const ::testing::TestParamInfo<plot_case_struct>& info) { return std::string(info.param.name); });
+
+class PlotReads;
+
+struct read_case_struct {
+    const char* name;
+    std::function<void(PlotReads&)> beforeOpen;  // done to the files before the project's first import
+    std::function<void(PlotReads&)> change;      // then done before Plot
+    bool read;                                   // whether Plot parses a file again
+};
+
+// A file is parsed again only when its bytes or how it is read changed: a touch or a wrong
+// clock costs one read of its bytes, and a second Plot reads nothing. Every kind of file.
+class PlotReads : public PlotProject<read_case_struct> {};
+
+TEST_P(PlotReads, AFileIsParsedAgainOnlyWhenItsBytesChanged)
+{
+    GetParam().beforeOpen(*this);
+    ASSERT_TRUE(OpenImport(context));
+    ASSERT_GT(ReadProgress(), 0u);
+    GetParam().change(*this);
+    const std::vector<std::string> keptRows = RowsOfFiles(parms, {DataPath(1), DataPath(2)});
+    host.progress.clear();
+    ASSERT_TRUE(PlotImportPath(context));
+    EXPECT_EQ(ReadProgress() > 0, GetParam().read);
+    EXPECT_EQ(RowsOfFiles(parms, {DataPath(1), DataPath(2)}), keptRows);
+    host.progress.clear();
+    ASSERT_TRUE(PlotImportPath(context));
+    EXPECT_EQ(ReadProgress(), 0u);
+
+    // What is stored is what a fresh open of the files as they now are stores.
+    tessor_parms_struct freshParms = parms;
+    freshParms.Db_Folder = (dir.Path() / "fresh").string();
+    ImportState freshState;
+    ImportTest::FakeHost freshHost;
+    ImportContext fresh(freshParms, freshState, freshHost);
+    fresh.Pages = context.Pages;
+    ASSERT_TRUE(OpenImport(fresh));
+    EXPECT_EQ(StoredObservations(parms), StoredObservations(freshParms));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, PlotReads,
+    ::testing::Values(
+        read_case_struct{"Touched", [](PlotReads&) {}, [](PlotReads& t) { t.TouchDataFile(0); }, false},
+        // Read again, the sources would make every data file read again.
+        read_case_struct{"SourceFileTouched", [](PlotReads&) {},
+                         [](PlotReads& t) { t.TouchPageFile(t.context.Pages.SFolder, t.context.Pages.SDstList[0]); },
+                         false},
+        read_case_struct{"ReceiverFileTouched", [](PlotReads&) {},
+                         [](PlotReads& t) { t.TouchPageFile(t.context.Pages.RFolder, t.context.Pages.RDstList[0]); },
+                         false},
+        read_case_struct{"DatedAheadOfTheClock", [](PlotReads&) {}, [](PlotReads& t) { t.DateAheadOfTheClock(0); },
+                         false},
+        read_case_struct{"ReadWhileDatedAheadOfTheClock", [](PlotReads& t) { t.DateAheadOfTheClock(0); },
+                         [](PlotReads&) {}, false},
+        // Its time still in the second of its read (ahead of it): only its bytes tell.
+        read_case_struct{"RewrittenKeepingSizeAndTimeWhileAheadOfTheClock",
+                         [](PlotReads& t) { t.DateAheadOfTheClock(0); },
+                         [](PlotReads& t) { t.RewriteKeepingSizeAndTime(0); }, true}),
+    [](const ::testing::TestParamInfo<read_case_struct>& info) { return std::string(info.param.name); });
 
 }  // namespace
