@@ -598,6 +598,35 @@ std::int64_t PeakResidentKb()
     return usage.ru_maxrss;
 }
 
+fs::path RunWorkFolder(const fs::path& projectFile, const fs::path& given)
+{
+    fs::path work = given.empty() ? projectFile.parent_path() / "Run" / projectFile.stem()
+                                  : fs::path(Utils::GetFullPath(given.string()));
+    work = work.lexically_normal();
+    // "Run/" and "Run" are one folder, and so one lock.
+    if (work.has_parent_path() && work.filename().empty())
+        work = work.parent_path();
+    return work;
+}
+
+namespace {
+
+// Names the folder and, when it wrote itself, the run that holds it.
+std::string WorkFolderRefusal(const App::ProjectLock& lock, const fs::path& work)
+{
+    if (!lock.Error().empty())
+        return lock.Error();
+    const App::project_lock_holder_struct& holder = lock.Holder();
+    std::string who = "another run";
+    if (holder.pid > 0)
+        who += " (" + (holder.program.empty() ? std::string() : holder.program + ", ") + "process " +
+               std::to_string(holder.pid) + ")";
+    return "The work folder is in use by " + who + ":\n\n" + work.string() +
+           "\n\nNothing was changed. Give this run a work folder of its own (--work) or wait for that run to end.";
+}
+
+}  // namespace
+
 bool ReadRunReceivers(const tessor_parms_struct& parms, std::vector<receiver_struct>& receivers)
 {
     DBManager reader(parms);
@@ -610,8 +639,7 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
     CollectingMessageService boxes(report.messages);
     // Paths given from the folder the run started in, before the project's folder is entered.
     const fs::path projectFile = Utils::GetFullPath(projectPath.string());
-    const fs::path work = options.workFolder.empty() ? projectFile.parent_path() / "Run"
-                                                     : fs::path(Utils::GetFullPath(options.workFolder.string()));
+    const fs::path work = RunWorkFolder(projectFile, options.workFolder);
     const Utils::ScopedCurrentFolder projectFolder(ProjectWorkingFolder(projectFile.string()));
 
     tessor_parms_struct mainParms;
@@ -647,6 +675,15 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
     App::ProjectLock lock;
     if (!lock.Acquire(projectFile.string())) {
         report.error = lock.RefusalMessage();
+        return report;
+    }
+    // Two runs in one work folder would remove and write each other's output: the folder
+    // is taken by one run at a time, whatever project it runs.
+    App::ProjectLock workLock;
+    std::error_code madeParent;
+    fs::create_directories(work.parent_path(), madeParent);
+    if (!workLock.Acquire(work.string())) {
+        report.error = WorkFolderRefusal(workLock, work);
         return report;
     }
     fs::create_directories(mainParms.Db_Folder);

@@ -1,7 +1,7 @@
 // Runs a project without windows and prints the time and peak memory of each stage;
 // --help lists the options.
 // The project's own database and output folder are left alone: the run works in FOLDER
-// (default: "Run" beside the project file). With --resume the run keeps FOLDER's database
+// (default: "Run/<project name>" beside the project file). With --resume the run keeps FOLDER's database
 // and opens it as the main window opens a project, so a run that was killed goes on.
 #include <algorithm>
 #include <cmath>
@@ -27,7 +27,7 @@ const bench_command_struct Command{
     "written.",
     {{"PROJECT.fbp", "the project file to run"}},
     {
-        {"work", "FOLDER", "the run's folder, with its Database and Output (default: Run beside the project file)"},
+        {"work", "FOLDER", "the run's folder, with its Database and Output (default: Run/<project name> beside the project file); one run at a time uses it"},
         {"rmd", "", "run movement detection before each adjustment, without stopping (as Batch)"},
         {"cm", "", "write the SPS files in centimetres, whatever the project says"},
         {"resume", "", "keep the run's database and open it as the window opens a project: a stopped or "
