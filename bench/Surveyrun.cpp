@@ -611,6 +611,24 @@ fs::path RunWorkFolder(const fs::path& projectFile, const fs::path& given)
 
 namespace {
 
+// The receivers' results as the run's database holds them.
+void CountStoredResults(const tessor_parms_struct& parms, run_report_struct& report)
+{
+    std::vector<receiver_struct> stored;
+    if (!ReadRunReceivers(parms, stored))
+        return;
+    report.receivers = static_cast<std::int32_t>(stored.size());
+    report.solved = report.failed = report.notComputed = 0;
+    for (const receiver_struct& r : stored) {
+        if (r.status == ReceiverStatus::Solved)
+            ++report.solved;
+        else if (r.status == ReceiverStatus::NotComputed)
+            ++report.notComputed;
+        else
+            ++report.failed;
+    }
+}
+
 // Names the folder and, when it wrote itself, the run that holds it.
 std::string WorkFolderRefusal(const App::ProjectLock& lock, const fs::path& work)
 {
@@ -677,18 +695,16 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
         report.error = lock.RefusalMessage();
         return report;
     }
-    // Two runs in one work folder would remove and write each other's output: the folder
-    // is taken by one run at a time, whatever project it runs.
-    App::ProjectLock workLock;
-    std::error_code madeParent;
-    fs::create_directories(work.parent_path(), madeParent);
-    if (!workLock.Acquire(work.string())) {
-        report.error = WorkFolderRefusal(workLock, work);
-        return report;
-    }
     fs::create_directories(mainParms.Db_Folder);
     if (!lock.Acquire({projectFile.string(), databasePath})) {
         report.error = lock.RefusalMessage();
+        return report;
+    }
+    // Two runs in one work folder would remove and write each other's output: the folder
+    // is taken by one run at a time, whatever project it runs.
+    App::ProjectLock workLock;
+    if (!workLock.Acquire(work.string())) {
+        report.error = WorkFolderRefusal(workLock, work);
         return report;
     }
     if (!options.resume)
@@ -767,6 +783,7 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
                     break;
                 }
         report.parms = mainParms;
+        CountStoredResults(mainParms, report);
         return report;
     }
 
@@ -805,12 +822,7 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
     report.stages.push_back(stage.End("adjustment"));
     for (const std::string& line : runMessages)
         report.messages.push_back(line);
-    for (const receiver_struct& r : receivers) {
-        if (r.status == ReceiverStatus::Solved)
-            ++report.solved;
-        else
-            ++report.failed;
-    }
+    CountStoredResults(mainParms, report);
 
     // SPS output from the settings of the project.
     StageEvent(options, "sps output");
@@ -886,7 +898,8 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
         report.error = "The results of " + std::to_string(notStored) + " receiver(s) were not stored";
     else if (!output.failedFiles.empty())
         report.error = "The SPS output could not write " + std::to_string(output.failedFiles.size()) +
-                       " file(s): " + output.failedFiles.front();
+                       " file(s): " + output.failedFiles.front() +
+                       (output.failedReasons.empty() ? std::string() : ": " + output.failedReasons.front());
     else if (output.end != SpsOutputEnd::Written || outputBoxedAnError)
         report.error = "The SPS output failed";
     else if (output.written < output.asked)

@@ -52,9 +52,12 @@ struct run_report_struct {
     std::string error;
     tessor_parms_struct parms;  // the main set the run used
     std::vector<run_stage_struct> stages;
+    // The receivers as the run's database holds them at its end, whatever the run meant to
+    // store: a run refused or a write that failed shows in them.
     std::int32_t receivers = 0;
-    std::int32_t solved = 0;   // status Solved
-    std::int32_t failed = 0;   // every other status
+    std::int32_t solved = 0;       // status Solved
+    std::int32_t failed = 0;       // every other status of an adjusted receiver
+    std::int32_t notComputed = 0;  // no result stored
     std::int64_t observations = 0;  // held after the import, position observations included
     double runReadSeconds = 0.0;   // of the adjustment stage: reading observations
     double runWriteSeconds = 0.0;  // and writing results

@@ -63,7 +63,12 @@ int main(int argc, char** argv)
             std::printf("adjustment   of which reading observations %.3f s, writing results %.3f s, the rest %.3f s\n",
                         report.runReadSeconds, report.runWriteSeconds,
                         a->seconds - report.runReadSeconds - report.runWriteSeconds);
-        std::printf("receivers    %d (solved %d, failed %d)\n", report.receivers, report.solved, report.failed);
+        // As stored: a refused run or a failed write shows in these.
+        if (report.notComputed > 0)
+            std::printf("receivers    %d (solved %d, failed %d, no result stored %d)\n", report.receivers,
+                        report.solved, report.failed, report.notComputed);
+        else
+            std::printf("receivers    %d (solved %d, failed %d)\n", report.receivers, report.solved, report.failed);
         std::printf("observations %lld\n", static_cast<long long>(report.observations));
         if (report.observations > 0) {
             double total = 0.0;

@@ -12,6 +12,7 @@
 
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
+#include "framework/app/Moduleerrorhandler.h"
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Mathutils.h"
 #include "framework/utils/Pathutils.h"
@@ -302,6 +303,8 @@ bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct
             row.mtime_ns = last.mtime_ns;
             row.read_ns = last.read_ns;
             row.read_settings = last.read_settings;
+            row.skipped = last.skipped;
+            row.read_errors = last.read_errors;
             row.status = last.status;
             AdoptWhatAnOlderRowLacks(row, disk);
         }
@@ -402,6 +405,8 @@ bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems)
             found = true;
             used->id = db.id;
             used->status = FileUnchangedSinceRead(*used, db) ? FileStatusUnchanged : FileStatusChanged;
+            used->skipped = db.skipped;
+            used->read_errors = db.read_errors;
             // An import of a new file that never finished: its receivers are still new.
             if (db.status == FileStatusNew)
                 used->status = FileStatusNew;
@@ -588,6 +593,45 @@ void MarkNotRead(file_attributes_struct& row, std::int32_t status)
     row.mtime_ns = -1;
     row.read_ns = -1;
     row.read_settings.clear();
+    row.skipped = 0;
+    row.read_errors.clear();
+}
+
+void KeepReadFaults(file_attributes_struct& file, const App::ModuleErrorHandler& errors)
+{
+    file.skipped = errors.SkippedRecords;
+    file.read_errors = Utils::JoinLines(errors.Errors);
+}
+
+std::vector<std::string> StoredReadErrors(const std::vector<file_attributes_struct>& used,
+                                          const std::vector<file_attributes_struct>& readNow)
+{
+    std::vector<std::string> errors;
+    std::set<std::pair<std::int32_t, std::string>> read;
+    for (const file_attributes_struct& file : readNow)
+        read.emplace(file.type, file.path);
+    for (const file_attributes_struct& file : used) {
+        if (file.status != FileStatusUnchanged || file.read_errors.empty() || read.count({file.type, file.path}))
+            continue;
+        for (const std::string& line : Utils::SplitText(file.read_errors, '\n', false))
+            if (!line.empty())
+                errors.push_back(line + " (as read before; the file has not changed since)");
+    }
+    return errors;
+}
+
+std::string FileReadStateText(const file_attributes_struct& file)
+{
+    if (file.status == FileStatusNew || file.status == FileStatusChanged)
+        return "Not read: its last read failed or did not finish; the next import reads it again";
+    if (file.status != FileStatusUnchanged || (file.skipped <= 0 && file.read_errors.empty()))
+        return {};
+    std::string text = "Read with faults";
+    if (file.skipped > 0)
+        text += ": " + std::to_string(file.skipped) + (file.skipped == 1 ? " record" : " records") + " skipped";
+    if (!file.read_errors.empty())
+        text += "\n" + file.read_errors;
+    return text;
 }
 
 bool RecordFilesRead(DBManager& manager, std::vector<file_attributes_struct>& files)

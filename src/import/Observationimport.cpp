@@ -985,8 +985,11 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
     // A file whose observations were not stored still needs reading.
     for (const file_attributes_struct& file : files) {
         for (file_attributes_struct& used : state.UsedFileList)
-            if (written && used.path == file.path && used.type == file.type)
+            if (written && used.path == file.path && used.type == file.type) {
                 used.status = file.status;
+                used.skipped = file.skipped;
+                used.read_errors = file.read_errors;
+            }
     }
     if (!shown.empty()) {
         manager.SetSourceList(&state.Sources);

@@ -154,6 +154,7 @@ bool ReadSpsSourceFiles(ImportContext& context, bool report, bool force, std::ve
             App::ModuleErrorHandler errors;
             const bool ok = ReadSpsSourceFile(*file, fresh, lineCol, lineLen, &errors, context.Progress());
             AppendFileMessages(errors, context, warnings);
+            KeepReadFaults(*file, errors);
             if (!ok)
                 return false;
         }
@@ -178,14 +179,14 @@ bool ReadP190SourceFiles(ImportContext& context, bool report, bool force, std::v
 
     struct p190_file_struct {
         sf_struct key;
-        const file_attributes_struct* file = nullptr;
+        file_attributes_struct* file = nullptr;
     };
     std::vector<source_struct>& sources = context.State.Sources;
     P190Filter filter{};
     std::copy(context.Parms.P1_Id.begin(), context.Parms.P1_Id.end(), filter.begin());
     try {
         std::vector<p190_file_struct> order;
-        for (const file_attributes_struct* file : files) {
+        for (file_attributes_struct* file : files) {
             if (context.Host.IsClosing())
                 return false;
             int firstTime = 0;
@@ -216,6 +217,7 @@ bool ReadP190SourceFiles(ImportContext& context, bool report, bool force, std::v
                 ok = ReadP190SourceFile(entry.key.name, fresh, filter, entry.file->id, &errors, context.Progress());
             }
             AppendFileMessages(errors, context, warnings);
+            KeepReadFaults(*entry.file, errors);
             if (!ok)
                 return false;
         }

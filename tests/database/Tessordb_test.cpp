@@ -179,7 +179,7 @@ TEST_F(TessorDBTest, AVersion4FileWithoutTheFileTimesToTheNanosecondKeepsItsRows
         auto f = MakeFile("a.txt");
         ASSERT_TRUE(db.File->Insert(f, true));
         // The table as a database made before the columns were kept holds it.
-        for (const char* column : {"mtime_ns", "read_ns", "read_settings"})
+        for (const char* column : {"mtime_ns", "read_ns", "read_settings", "skipped", "read_errors"})
             db.Execute(std::string("alter table file drop column ") + column);
     }
     TessorDB db(path, SQLite::ReadWrite);
@@ -189,9 +189,11 @@ TEST_F(TessorDBTest, AVersion4FileWithoutTheFileTimesToTheNanosecondKeepsItsRows
     SQLite& c = *db.GetConnection();
     EXPECT_EQ(db.GetUserVersion(), 4);
     const auto info = TableInfo(c, "file");
-    ASSERT_EQ(info.size(), 11u);
+    ASSERT_EQ(info.size(), 13u);
     EXPECT_EQ(info[8], (std::pair<std::string, std::string>{"mtime_ns", "INTEGER"}));
     EXPECT_EQ(info[10], (std::pair<std::string, std::string>{"read_settings", "TEXT"}));
+    EXPECT_EQ(info[11], (std::pair<std::string, std::string>{"skipped", "INTEGER"}));
+    EXPECT_EQ(info[12], (std::pair<std::string, std::string>{"read_errors", "TEXT"}));
     // Its row stays as it was, its time to the nanosecond and its settings unknown.
     std::vector<file_attributes_struct> rows;
     ASSERT_TRUE(db.File->SelectAll(rows));
@@ -204,17 +206,23 @@ TEST_F(TessorDBTest, AVersion4FileWithoutTheFileTimesToTheNanosecondKeepsItsRows
     EXPECT_EQ(rows[0].mtime_ns, -1);
     EXPECT_EQ(rows[0].read_ns, -1);
     EXPECT_EQ(rows[0].read_settings, "");
+    EXPECT_EQ(rows[0].skipped, 0);
+    EXPECT_EQ(rows[0].read_errors, "");
     // New rows keep theirs.
     auto g = MakeFile("b.txt");
     g.mtime_ns = 1700000000123456789LL;
     g.read_ns = 1700000001000000000LL;
     g.read_settings = "SPS line 2 10";
+    g.skipped = 2;
+    g.read_errors = "b.txt line 4: the record did not convert and was skipped";
     ASSERT_TRUE(db.File->Insert(g, true));
     file_attributes_struct back;
     ASSERT_TRUE(db.File->SelectOne(back, IdFilter(g.id)));
     EXPECT_EQ(back.mtime_ns, g.mtime_ns);
     EXPECT_EQ(back.read_ns, g.read_ns);
     EXPECT_EQ(back.read_settings, g.read_settings);
+    EXPECT_EQ(back.skipped, g.skipped);
+    EXPECT_EQ(back.read_errors, g.read_errors);
 }
 
 TEST_F(TessorDBTest, OlderVersionIsBackedUpBeforeItsTablesAreDropped)

@@ -215,8 +215,8 @@ written_survey_struct NamedSurvey(const char* name, int points, const fs::path& 
     spec.name = name;
     spec.receiverLines = 1;
     spec.receiversPerLine = points;
-    spec.observationsPerReceiver = 12;
-    spec.kinds = ObservationKinds::Ranges;
+    spec.observationsPerReceiver = 40;
+    spec.kinds = ObservationKinds::Mixed;
     return WriteSurveyProject(Survey(spec), folder);
 }
 
