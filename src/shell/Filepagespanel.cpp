@@ -1069,12 +1069,18 @@ FileRow FilePagesPanel::UsedFileRowOf(int page, const std::string& name, const s
 
 void FilePagesPanel::ShowReadStates(const std::vector<file_attributes_struct>& used)
 {
-    readStates_.clear();
+    // A file the import stopped before comparing (another file was missing) keeps its mark.
+    std::map<std::pair<std::int32_t, std::string>, std::string> states;
     for (const file_attributes_struct& file : used) {
-        const std::string text = FileReadStateText(file);
+        const std::pair<std::int32_t, std::string> key{file.type, Utils::GetFileNameOf(file.path)};
+        const auto kept = readStates_.find(key);
+        const std::string text = file.status == FileStatusNotCompared && kept != readStates_.end()
+                                     ? kept->second
+                                     : FileReadStateText(file);
         if (!text.empty())
-            readStates_[{file.type, Utils::GetFileNameOf(file.path)}] = text;
+            states[key] = text;
     }
+    readStates_ = std::move(states);
     RefreshUsedFiles();
 }
 

@@ -64,7 +64,7 @@ TEST_F(TessorDBTest, NewFileGetsTheTenTablesOfVersion4)
                                                    "fb", "source", "file", "rmd_results", "rmd_data", "rmd_fb_idx"}));
     const std::map<std::string, int> columnCounts = {{"receiver", 31},   {"sps_attributes", 10}, {"receiver_compute", 34},
                                                      {"coefficient", 3}, {"fb", 43},             {"source", 13},
-                                                     {"file", 11},       {"rmd_results", 10},    {"rmd_data", 20},
+                                                     {"file", 13},       {"rmd_results", 10},    {"rmd_data", 20},
                                                      {"rmd_fb_idx", 5}};
     for (const auto& [table, count] : columnCounts) {
         const auto info = TableInfo(c, table);
@@ -104,7 +104,7 @@ TEST_F(TessorDBTest, InsertAndUpdateTextsTakeOneParameterPerColumn)
         {db.Coefficient->InsertSql(), db.Coefficient->UpdateSql(), 2},
         {db.FB->InsertSql(), db.FB->UpdateSql(), 42},
         {db.Source->InsertSql(), db.Source->UpdateSql(), 12},
-        {db.File->InsertSql(), db.File->UpdateSql(), 10},
+        {db.File->InsertSql(), db.File->UpdateSql(), 12},
         {db.RMDResults->InsertSql(), db.RMDResults->UpdateSql(), 9},
         {db.RMDData->InsertSql(), db.RMDData->UpdateSql(), 19},
         {db.RMDFbIdx->InsertSql(), db.RMDFbIdx->UpdateSql(), 4},
