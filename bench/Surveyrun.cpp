@@ -598,6 +598,53 @@ std::int64_t PeakResidentKb()
     return usage.ru_maxrss;
 }
 
+fs::path RunWorkFolder(const fs::path& projectFile, const fs::path& given)
+{
+    fs::path work = given.empty() ? projectFile.parent_path() / "Run" / projectFile.stem()
+                                  : fs::path(Utils::GetFullPath(given.string()));
+    work = work.lexically_normal();
+    // "Run/" and "Run" are one folder, and so one lock.
+    if (work.has_parent_path() && work.filename().empty())
+        work = work.parent_path();
+    return work;
+}
+
+namespace {
+
+// The receivers' results as the run's database holds them.
+void CountStoredResults(const tessor_parms_struct& parms, run_report_struct& report)
+{
+    std::vector<receiver_struct> stored;
+    if (!ReadRunReceivers(parms, stored))
+        return;
+    report.receivers = static_cast<std::int32_t>(stored.size());
+    report.solved = report.failed = report.notComputed = 0;
+    for (const receiver_struct& r : stored) {
+        if (r.status == ReceiverStatus::Solved)
+            ++report.solved;
+        else if (r.status == ReceiverStatus::NotComputed)
+            ++report.notComputed;
+        else
+            ++report.failed;
+    }
+}
+
+// Names the folder and, when it wrote itself, the run that holds it.
+std::string WorkFolderRefusal(const App::ProjectLock& lock, const fs::path& work)
+{
+    if (!lock.Error().empty())
+        return lock.Error();
+    const App::project_lock_holder_struct& holder = lock.Holder();
+    std::string who = "another run";
+    if (holder.pid > 0)
+        who += " (" + (holder.program.empty() ? std::string() : holder.program + ", ") + "process " +
+               std::to_string(holder.pid) + ")";
+    return "The work folder is in use by " + who + ":\n\n" + work.string() +
+           "\n\nNothing was changed. Give this run a work folder of its own (--work) or wait for that run to end.";
+}
+
+}  // namespace
+
 bool ReadRunReceivers(const tessor_parms_struct& parms, std::vector<receiver_struct>& receivers)
 {
     DBManager reader(parms);
@@ -610,8 +657,7 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
     CollectingMessageService boxes(report.messages);
     // Paths given from the folder the run started in, before the project's folder is entered.
     const fs::path projectFile = Utils::GetFullPath(projectPath.string());
-    const fs::path work = options.workFolder.empty() ? projectFile.parent_path() / "Run"
-                                                     : fs::path(Utils::GetFullPath(options.workFolder.string()));
+    const fs::path work = RunWorkFolder(projectFile, options.workFolder);
     const Utils::ScopedCurrentFolder projectFolder(ProjectWorkingFolder(projectFile.string()));
 
     tessor_parms_struct mainParms;
@@ -657,6 +703,13 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
     fs::create_directories(mainParms.Db_Folder);
     if (!lock.Acquire({projectFile.string(), databasePath})) {
         report.error = lock.RefusalMessage();
+        return report;
+    }
+    // Two runs in one work folder would remove and write each other's output: the folder
+    // is taken by one run at a time, whatever project it runs.
+    App::ProjectLock workLock;
+    if (!workLock.Acquire(work.string())) {
+        report.error = WorkFolderRefusal(workLock, work);
         return report;
     }
     if (!options.resume)
@@ -735,6 +788,7 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
                     break;
                 }
         report.parms = mainParms;
+        CountStoredResults(mainParms, report);
         return report;
     }
 
@@ -773,12 +827,7 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
     report.stages.push_back(stage.End("adjustment"));
     for (const std::string& line : runMessages)
         report.messages.push_back(line);
-    for (const receiver_struct& r : receivers) {
-        if (r.status == ReceiverStatus::Solved)
-            ++report.solved;
-        else
-            ++report.failed;
-    }
+    CountStoredResults(mainParms, report);
 
     // SPS output from the settings of the project.
     StageEvent(options, "sps output");
@@ -854,7 +903,8 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
         report.error = "The results of " + std::to_string(notStored) + " receiver(s) were not stored";
     else if (!output.failedFiles.empty())
         report.error = "The SPS output could not write " + std::to_string(output.failedFiles.size()) +
-                       " file(s): " + output.failedFiles.front();
+                       " file(s): " + output.failedFiles.front() +
+                       (output.failedReasons.empty() ? std::string() : ": " + output.failedReasons.front());
     else if (output.end != SpsOutputEnd::Written || outputBoxedAnError)
         report.error = "The SPS output failed";
     else if (output.written < output.asked)

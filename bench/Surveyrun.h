@@ -20,7 +20,8 @@ namespace SurveyGen {
 
 struct run_options_struct {
     // Where the run keeps its database and its output; the project's own database and
-    // output folder are never touched. Empty: "<project folder>/Run".
+    // output folder are never touched. Empty: "<project folder>/Run/<project name>", so
+    // that two projects of one folder keep apart. One run at a time uses a work folder.
     std::filesystem::path workFolder;
     bool rmd = false;          // movement detection before each adjustment, batch mode
     bool centimetres = false;  // SPS output with centimetre precision
@@ -51,9 +52,12 @@ struct run_report_struct {
     std::string error;
     tessor_parms_struct parms;  // the main set the run used
     std::vector<run_stage_struct> stages;
+    // The receivers as the run's database holds them at its end, whatever the run meant to
+    // store: a run refused or a write that failed shows in them.
     std::int32_t receivers = 0;
-    std::int32_t solved = 0;   // status Solved
-    std::int32_t failed = 0;   // every other status
+    std::int32_t solved = 0;       // status Solved
+    std::int32_t failed = 0;       // every other status of an adjusted receiver
+    std::int32_t notComputed = 0;  // no result stored
     std::int64_t observations = 0;  // held after the import, position observations included
     double runReadSeconds = 0.0;   // of the adjustment stage: reading observations
     double runWriteSeconds = 0.0;  // and writing results
@@ -82,6 +86,10 @@ struct run_report_struct {
 // The project's relative folders are taken from its own working folder (the folder that
 // holds its "Project" folder), which is the current folder during the run, as in the window.
 run_report_struct RunProject(const std::filesystem::path& projectFile, const run_options_struct& options);
+
+// The run's work folder: the one given (made absolute from the current folder), else
+// "Run/<project name>" beside the project file.
+std::filesystem::path RunWorkFolder(const std::filesystem::path& projectFile, const std::filesystem::path& given);
 
 // The baseline's lines as the runner prints them: the measures and the ratios, or, when the
 // baseline failed, why, and no ratio.

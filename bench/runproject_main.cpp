@@ -1,7 +1,7 @@
 // Runs a project without windows and prints the time and peak memory of each stage;
 // --help lists the options.
 // The project's own database and output folder are left alone: the run works in FOLDER
-// (default: "Run" beside the project file). With --resume the run keeps FOLDER's database
+// (default: "Run/<project name>" beside the project file). With --resume the run keeps FOLDER's database
 // and opens it as the main window opens a project, so a run that was killed goes on.
 #include <algorithm>
 #include <cmath>
@@ -27,7 +27,7 @@ const bench_command_struct Command{
     "written.",
     {{"PROJECT.fbp", "the project file to run"}},
     {
-        {"work", "FOLDER", "the run's folder, with its Database and Output (default: Run beside the project file)"},
+        {"work", "FOLDER", "the run's folder, with its Database and Output (default: Run/<project name> beside the project file); one run at a time uses it"},
         {"rmd", "", "run movement detection before each adjustment, without stopping (as Batch)"},
         {"cm", "", "write the SPS files in centimetres, whatever the project says"},
         {"resume", "", "keep the run's database and open it as the window opens a project: a stopped or "
@@ -63,7 +63,12 @@ int main(int argc, char** argv)
             std::printf("adjustment   of which reading observations %.3f s, writing results %.3f s, the rest %.3f s\n",
                         report.runReadSeconds, report.runWriteSeconds,
                         a->seconds - report.runReadSeconds - report.runWriteSeconds);
-        std::printf("receivers    %d (solved %d, failed %d)\n", report.receivers, report.solved, report.failed);
+        // As stored: a refused run or a failed write shows in these.
+        if (report.notComputed > 0)
+            std::printf("receivers    %d (solved %d, failed %d, no result stored %d)\n", report.receivers,
+                        report.solved, report.failed, report.notComputed);
+        else
+            std::printf("receivers    %d (solved %d, failed %d)\n", report.receivers, report.solved, report.failed);
         std::printf("observations %lld\n", static_cast<long long>(report.observations));
         if (report.observations > 0) {
             double total = 0.0;

@@ -126,12 +126,15 @@ bool TessorDB::AddMissingColumns()
         }
         // A database made before a file's time was kept to the nanosecond, with when it was
         // read and the settings it was read with: its rows stay and are compared as before,
-        // on the whole-second local time, until their files are next read.
+        // on the whole-second local time, until their files are next read. One made before
+        // a read's faults were kept takes its files as read without any.
         const std::string file(FileDao::Name);
         const std::vector<std::pair<std::string, std::string>> fileColumns = {
             {"mtime_ns", "integer not null default -1"},
             {"read_ns", "integer not null default -1"},
             {"read_settings", "text not null default ''"},
+            {"skipped", "integer not null default 0"},
+            {"read_errors", "text not null default ''"},
             // Without a digest a file whose time moved is read once more, and stores one.
             {"content_digest", "integer not null default 0"}};
         std::vector<std::string> missing;

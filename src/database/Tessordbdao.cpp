@@ -210,6 +210,8 @@ const std::vector<ColumnDef<file_attributes_struct>>& FileDao::Columns()
         Col<&T::mtime_ns>("mtime_ns", "integer"),
         Col<&T::read_ns>("read_ns", "integer"),
         Col<&T::read_settings>("read_settings", "text"),
+        Col<&T::skipped>("skipped", "integer"),
+        Col<&T::read_errors>("read_errors", "text"),
         Col<&T::content_digest>("content_digest", "integer"),
     };
     return columns;

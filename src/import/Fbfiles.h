@@ -28,6 +28,7 @@ struct fb_files_parms_struct {
     std::vector<std::string> messages;    // lines for the "Warnings" window
     // Files that gave no record at all, or records that did not convert (also in messages).
     std::vector<std::string> file_errors;
+    long long records_skipped = 0;  // records the readers skipped, all files together
 };
 
 // What the readers work on. The lists belong to the caller (the main window) and are

@@ -89,6 +89,13 @@ bool StoreImport(ImportContext& context, std::vector<file_attributes_struct>& fi
         }
         // No receiver is stored without its observations (a data file not stored whole).
         ok = ok && ReconcileReceivers(manager, context.State.Transponders, {});
+        // Each row takes what its file's read found wrong, kept by the readers in the list.
+        for (file_attributes_struct& file : files)
+            for (const file_attributes_struct& used : context.State.UsedFileList)
+                if (used.path == file.path && used.type == file.type) {
+                    file.skipped = used.skipped;
+                    file.read_errors = used.read_errors;
+                }
         ok = RecordFilesRead(manager, files) && ok;
         ok = ok && transaction.Commit();
     }
@@ -345,6 +352,9 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
     std::set<TransponderKey> rematched;
     if (match && preplotRead)
         rematched = RematchHeldTransponders(state, before, match);
+    // Files not read again keep failing while their stored read's errors stay true.
+    const std::vector<std::string> stillWrong = StoredReadErrors(state.UsedFileList, filesRead);
+    state.FileErrors.insert(state.FileErrors.end(), stillWrong.begin(), stillWrong.end());
     const TransponderFilter none = [](const receiver_struct&) { return false; };
     if (!StoreImport(context, filesRead, match ? isNew : none, rematched, DB::CommittedWrites() != commitsBefore,
                      warnings))

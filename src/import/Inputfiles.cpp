@@ -15,6 +15,7 @@
 #include "framework/app/Istreamsource.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Bytedigest.h"
+#include "framework/app/Moduleerrorhandler.h"
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Mathutils.h"
 #include "framework/utils/Pathutils.h"
@@ -357,6 +358,8 @@ bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct
             row.read_ns = last.read_ns;
             row.read_settings = last.read_settings;
             row.content_digest = last.content_digest;
+            row.skipped = last.skipped;
+            row.read_errors = last.read_errors;
             row.status = last.status;
             AdoptWhatAnOlderRowLacks(row, disk);
         }
@@ -472,6 +475,8 @@ bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems)
             used->status = unchanged ? FileStatusUnchanged : FileStatusChanged;
             // The list carries what a row of it written back must keep.
             used->content_digest = unchanged ? db.content_digest : 0;
+            used->skipped = db.skipped;
+            used->read_errors = db.read_errors;
             // An import of a new file that never finished: its receivers are still new.
             if (db.status == FileStatusNew)
                 used->status = FileStatusNew;
@@ -659,6 +664,45 @@ void MarkNotRead(file_attributes_struct& row, std::int32_t status)
     row.read_ns = -1;
     row.read_settings.clear();
     row.content_digest = 0;
+    row.skipped = 0;
+    row.read_errors.clear();
+}
+
+void KeepReadFaults(file_attributes_struct& file, const App::ModuleErrorHandler& errors)
+{
+    file.skipped = errors.SkippedRecords;
+    file.read_errors = Utils::JoinLines(errors.Errors);
+}
+
+std::vector<std::string> StoredReadErrors(const std::vector<file_attributes_struct>& used,
+                                          const std::vector<file_attributes_struct>& readNow)
+{
+    std::vector<std::string> errors;
+    std::set<std::pair<std::int32_t, std::string>> read;
+    for (const file_attributes_struct& file : readNow)
+        read.emplace(file.type, file.path);
+    for (const file_attributes_struct& file : used) {
+        if (file.status != FileStatusUnchanged || file.read_errors.empty() || read.count({file.type, file.path}))
+            continue;
+        for (const std::string& line : Utils::SplitText(file.read_errors, '\n', false))
+            if (!line.empty())
+                errors.push_back(line + " (as read before; the file has not changed since)");
+    }
+    return errors;
+}
+
+std::string FileReadStateText(const file_attributes_struct& file)
+{
+    if (file.status == FileStatusNew || file.status == FileStatusChanged)
+        return "Not read: its last read failed or did not finish; the next import reads it again";
+    if (file.status != FileStatusUnchanged || (file.skipped <= 0 && file.read_errors.empty()))
+        return {};
+    std::string text = "Read with faults";
+    if (file.skipped > 0)
+        text += ": " + std::to_string(file.skipped) + (file.skipped == 1 ? " record" : " records") + " skipped";
+    if (!file.read_errors.empty())
+        text += "\n" + file.read_errors;
+    return text;
 }
 
 bool RecordFilesRead(DBManager& manager, std::vector<file_attributes_struct>& files)

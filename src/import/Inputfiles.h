@@ -9,6 +9,9 @@
 
 #include "import/Importcontext.h"
 
+namespace App {
+class ModuleErrorHandler;
+}
 class DBManager;
 namespace Utils {
 class ByteDigest;
@@ -102,6 +105,16 @@ bool KeepFilesChanged(const tessor_parms_struct& parms, const std::vector<file_a
                       std::vector<std::string>& errors);
 // A row that says its file still needs reading (status changed, or new when it was never read).
 void MarkNotRead(file_attributes_struct& row, std::int32_t status);
+// Keeps with the file what its read found wrong: the records skipped and the errors told.
+void KeepReadFaults(file_attributes_struct& file, const App::ModuleErrorHandler& errors);
+// The errors the last read of each used file told, for the files read whole before and not
+// read again now (readNow): a file read with errors fails every import until it changes.
+std::vector<std::string> StoredReadErrors(const std::vector<file_attributes_struct>& used,
+                                          const std::vector<file_attributes_struct>& readNow);
+// What a file list shows of a used file's last read, from its row: empty for a file read
+// whole without faults (or never compared); else that it was not read, or what the read
+// skipped and told.
+std::string FileReadStateText(const file_attributes_struct& file);
 // Writes the rows of files an import handled, inside the caller's transaction so that they
 // commit with the file's data: a file of status 4 (read) with its size and time, any other
 // as not read. The files take their rows' ids.

@@ -141,6 +141,7 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
     SetOffsetsFromPointNumbers(context.preplot);
     ResortTransponders(context.transponders, keys, firstOfFile);
 
+    parms.records_skipped += skipped.Count();
     skipped.AppendTo(parms.messages, &parms.file_errors);
     ReportFileEnd(parms, fileName, records, accepted, cutLine);
     return handedOn && !context.transponders.empty();

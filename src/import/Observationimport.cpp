@@ -988,6 +988,8 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
             if (written && used.path == file.path && used.type == file.type) {
                 used.status = file.status;
                 used.content_digest = file.content_digest;
+                used.skipped = file.skipped;
+                used.read_errors = file.read_errors;
             }
     }
     if (!shown.empty()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/utils/Pathutils.h"
+#include "framework/utils/Stringutils.h"
 #include "import/Inputfiles.h"
 #include "import/Multiobsfile.h"
 #include "import/Singleobsfile.h"
@@ -88,6 +89,8 @@ bool ReadFbFiles(fb_read_context_struct& context)
         bool ok = false;
         context.fileIncomplete = false;
         context.fileDigest = 0;
+        const std::size_t errorsBefore = context.parms.file_errors.size();
+        const long long skippedBefore = context.parms.records_skipped;
         progress.BeginFile(file);
         if (context.prepareFile && file.status != FileStatusNew)
             context.prepareFile(file, progress.PreparationShown(file));
@@ -107,6 +110,11 @@ bool ReadFbFiles(fb_read_context_struct& context)
         if (!ok) result = false;
         if (result) context.files[i].status = FileStatusUnchanged;
         context.files[i].content_digest = ok && !context.fileIncomplete ? context.fileDigest : 0;
+        // What this read found wrong stays with the file's row until the file changes.
+        const std::vector<std::string>& errors = context.parms.file_errors;
+        context.files[i].skipped = static_cast<std::int32_t>(context.parms.records_skipped - skippedBefore);
+        context.files[i].read_errors =
+            Utils::JoinLines(std::vector<std::string>(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore), errors.end()));
         if (context.fileRead) context.fileRead(i, ok && !context.fileIncomplete);
         progress.EndFile(file);
     }

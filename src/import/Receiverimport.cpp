@@ -13,6 +13,7 @@
 #include "framework/app/Moduleerrorhandler.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "import/Inputfiles.h"
 #include "import/Spsfiles.h"
 #include "import/Statustextkeeper.h"
 #include "model/Recordsearch.h"
@@ -81,6 +82,7 @@ bool ReadReceiverFile(ImportContext& context, file_attributes_struct& file, SpsR
     const std::vector<std::string> messages = errors.GetAllMessages();
     warnings.insert(warnings.end(), messages.begin(), messages.end());
     state.FileErrors.insert(state.FileErrors.end(), errors.Errors.begin(), errors.Errors.end());
+    KeepReadFaults(file, errors);
     if (!ok) {
         failedFile = !context.Host.IsClosing();
         return false;

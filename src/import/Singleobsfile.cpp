@@ -316,6 +316,7 @@ void ReportFileMessages(fb_files_parms_struct& parms, const std::string& fileNam
                         UnusedTypes& unusedTypes, const transponder_offset_state_struct& offsets, long long records,
                         bool recordMatched, long long cutLine)
 {
+    parms.records_skipped += skipped.Count();
     skipped.AppendTo(parms.messages, &parms.file_errors);
     unusedTypes.AppendTo(fileName, parms.messages);
     if (!offsets.warnings.empty()) {

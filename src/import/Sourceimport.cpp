@@ -234,6 +234,7 @@ bool ReadSpsSourceFiles(ImportContext& context, bool report, bool force, std::ve
             std::vector<source_struct> mine;
             const bool ok = ReadSpsSourceFile(*file, mine, lineCol, lineLen, &errors, pass.Progress(),
                                               &file->content_digest);
+            KeepReadFaults(*file, errors);
             if (pass.Stopped(ok, errors)) {
                 AppendFileMessages(errors, context, warnings);
                 return false;
@@ -301,6 +302,7 @@ bool ReadP190SourceFiles(ImportContext& context, bool report, bool force, std::v
                 ok = ReadP190SourceFile(entry.key.name, mine, filter, entry.file->id, &errors, pass.Progress(),
                                         &entry.file->content_digest);
             }
+            KeepReadFaults(*entry.file, errors);
             if (pass.Stopped(ok, errors)) {
                 AppendFileMessages(errors, context, warnings);
                 return false;

@@ -400,6 +400,7 @@ public:
         if (!errors || (badRecords_ == 0 && shortRecords_ == 0 && nulRecords_ == 0 && noPositionRecords_ == 0 &&
                         implausibleRecords_ == 0 && noClockRecords_ == 0))
             return;
+        errors->SkippedRecords += shortRecords_ + noPositionRecords_ + implausibleRecords_ + nulRecords_;
         std::string text = "File " + path_ + ":";
         if (badRecords_ > 0) {
             text += " " + Count(badRecords_) + " with fields that are not numbers or out of their range, read as 0 (" +

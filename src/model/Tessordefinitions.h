@@ -483,6 +483,10 @@ struct file_attributes_struct {
     std::int32_t type = 0;          // 0 source file, 1 receiver file, 2 data file
     std::int32_t file_format = -1;  // SPS revision of SPS files, -1 until detected
     std::int32_t status = 0;        // change state
+    // What the last read of the file found wrong in it: the records it skipped, and the
+    // errors it told, one a line. Kept until the file is read again.
+    std::int32_t skipped = 0;
+    std::string read_errors;
     std::string path;
     std::int64_t size = 0;
     double date_time = 0.0;  // local time, whole seconds: what older programs compare

@@ -1,6 +1,7 @@
 #include "output/Spsoutputcommand.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <filesystem>
 #include <optional>
@@ -101,10 +102,16 @@ void AddInterpolationLines(const SpsOutputSettings& s, int choice, std::vector<s
 }
 
 // A file is composed in memory and stored whole or not at all, so a full disk leaves no
-// partial file behind; the records carry their own CR LF.
-bool StoreWritten(const std::ostringstream& out, const std::string& path)
+// partial file behind; the records carry their own CR LF. Answers why it was not stored,
+// empty when it was.
+std::string StoreWritten(const std::ostringstream& out, const std::string& path)
 {
-    return static_cast<bool>(out) && Utils::WriteFileReplacing(path, out.view());
+    if (!out)
+        return "its records could not be composed in memory";
+    errno = 0;
+    if (Utils::WriteFileReplacing(path, out.view()))
+        return {};
+    return Utils::WriteFailureReason(path, errno);
 }
 
 // The receivers of [first, last] that a file of the run is asked to hold.
@@ -118,11 +125,12 @@ int AskedCount(const std::vector<receiver_struct>& receivers, const line_struct&
     return asked;
 }
 
-// A file that could not be stored: named in the report and in the result.
-void FileNotWritten(const std::string& path, SpsOutputResult& result)
+// A file that could not be stored: named in the report and in the result, with why.
+void FileNotWritten(const std::string& path, const std::string& why, SpsOutputResult& result)
 {
-    result.report.push_back("Error writing " + path);
+    result.report.push_back("Error writing " + path + ": " + why);
     result.failedFiles.push_back(path);
+    result.failedReasons.push_back(why);
 }
 
 std::string UnwrittenTranspondersHeading(std::size_t count)
@@ -349,8 +357,8 @@ void WriteReceiverLineFiles(const SpsOutputSettings& settings, int mode, int cho
         result.asked += AskedCount(preplotReceivers, line, [mode](const receiver_struct& r) {
             return SpsReceiverIsOutput(r, mode);
         });
-        if (!StoreWritten(out, path)) {
-            FileNotWritten(path, result);
+        if (const std::string why = StoreWritten(out, path); !why.empty()) {
+            FileNotWritten(path, why, result);
             continue;
         }
         result.files.push_back(path);
@@ -384,8 +392,8 @@ void WriteTransponderLineFiles(const SpsOutputSettings& settings, const std::vec
             WriteSpsTransponderFile(out, headers, receivers, line.first, line.last,
                                     recordOptions, settings.pingerDepth, report);
         result.asked += AskedCount(receivers, line, SpsTransponderIsOutput);
-        if (!StoreWritten(out, path)) {
-            FileNotWritten(path, result);
+        if (const std::string why = StoreWritten(out, path); !why.empty()) {
+            FileNotWritten(path, why, result);
             continue;
         }
         result.files.push_back(path);

@@ -833,9 +833,10 @@ bool TFBMain::RunImport(Gui::SessionState state, ImportWork work, ImportDone don
                 plots_->EnableTimeSeries(true);
             if (job->FilesRead || job->TranspondersWereLoaded)
                 filePages_->ShowInputComponents(importState.InputComponents);
-            // The lists show the files as they were read, not as the project found them.
+            // The lists show the files as they were read, not as the project found them, and
+            // which of them the import could not read whole.
             if (job->FilesRead)
-                filePages_->RefreshUsedFiles();
+                filePages_->ShowReadStates(importState.UsedFileList);
             if (done)
                 done(*job);
         });

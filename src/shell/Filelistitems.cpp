@@ -1,6 +1,7 @@
 #include "shell/Filelistitems.h"
 
 #include <QAbstractItemView>
+#include <QColor>
 #include <QItemSelection>
 
 #include <algorithm>
@@ -31,6 +32,10 @@ void Write(QAbstractItemView& list, int position, const FileRow& row)
             model.setData(model.index(position, column), value, role);
     };
     set(NameColumn, QString::fromStdString(row.name), Qt::DisplayRole);
+    // A file its last import did not read whole is marked, the reason in its tip.
+    const bool marked = !row.readState.empty();
+    set(NameColumn, marked ? QVariant(QString::fromStdString(row.readState)) : QVariant(), Qt::ToolTipRole);
+    set(NameColumn, marked ? QVariant(QColor(Qt::darkRed)) : QVariant(), Qt::ForegroundRole);
     set(ModifiedColumn, QString::fromStdString(row.ModifiedText()), Qt::DisplayRole);
     set(ModifiedColumn, row.modified, EntryRole);
     set(SizeColumn, QString::fromStdString(row.SizeText()), Qt::DisplayRole);

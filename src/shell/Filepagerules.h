@@ -29,6 +29,9 @@ struct FileRow {
     double modified = 0.0;  // local date-time of the last change
     std::int64_t size = 0;  // bytes; FileNotFoundSize when the file is not on disk
     std::string extra;      // the fourth column's text
+    // How the last import left a used file: empty when read whole; else its name is marked
+    // and this is its tip ("Read with faults: 2 records skipped", "Not read: ...").
+    std::string readState{};
 
     // A used file that is not on disk keeps its row, with empty time and size.
     bool Found() const { return size != FileNotFoundSize; }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -34,6 +35,7 @@
 #include "framework/gui/Modalseam.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "import/Inputfiles.h"
 #include "framework/gui/Columnfit.h"
 #include "shell/Fbformat.h"
 #include "shell/Filelistitems.h"
@@ -175,6 +177,28 @@ QAbstractItemView* FilePagesPanel::FocusedFileList() const
 void FilePagesPanel::ScanFolderFiles(int page, bool keepUsed)
 {
     FilePages::ScanFolderFiles(FilePageControls(page), keepUsed);
+    WatchPageFolders();
+}
+
+void FilePagesPanel::WatchPageFolders()
+{
+    if (folderWatcher_ == nullptr) {
+        folderWatcher_ = new QFileSystemWatcher(this);
+        connect(folderWatcher_, &QFileSystemWatcher::directoryChanged, this, [this] { RefreshUsedFiles(); });
+    }
+    const tessor_parms_struct& parms = frame_.MainParms();
+    QStringList folders;
+    for (const std::string& folder : {parms.Src_Folder, parms.Rx_Folder, parms.Fb_Folder}) {
+        const QString path = QDir::current().absoluteFilePath(QString::fromStdString(Utils::TrimText(folder)));
+        if (!Utils::TrimText(folder).empty() && QDir(path).exists() && !folders.contains(path))
+            folders << path;
+    }
+    if (folders == folderWatcher_->directories())
+        return;
+    if (!folderWatcher_->directories().isEmpty())
+        folderWatcher_->removePaths(folderWatcher_->directories());
+    if (!folders.isEmpty())
+        folderWatcher_->addPaths(folders);
 }
 
 void FilePagesPanel::UpdateIncludeButtons(int page)
@@ -1034,7 +1058,30 @@ FileRow FilePagesPanel::UsedFileRowOf(int page, const std::string& name, const s
                                                             : parms.Fb_Folder;
     // A file that is gone (a folder moved, a drive not mounted) stays in use, shown as
     // not found: the import then says so instead of removing what came from it.
-    return ProjectRules::UsedFileRow(folder, name, extra).value_or(NotFoundFileRow(name, extra));
+    FileRow row = ProjectRules::UsedFileRow(folder, name, extra).value_or(NotFoundFileRow(name, extra));
+    const std::int32_t type = page == SourcePageIndex ? SourceFileType : page == ReceiverPageIndex ? ReceiverFileType
+                                                                                                   : DataFileType;
+    const auto state = readStates_.find({type, name});
+    if (state != readStates_.end() && row.Found())
+        row.readState = state->second;
+    return row;
+}
+
+void FilePagesPanel::ShowReadStates(const std::vector<file_attributes_struct>& used)
+{
+    // A file the import stopped before comparing (another file was missing) keeps its mark.
+    std::map<std::pair<std::int32_t, std::string>, std::string> states;
+    for (const file_attributes_struct& file : used) {
+        const std::pair<std::int32_t, std::string> key{file.type, Utils::GetFileNameOf(file.path)};
+        const auto kept = readStates_.find(key);
+        const std::string text = file.status == FileStatusNotCompared && kept != readStates_.end()
+                                     ? kept->second
+                                     : FileReadStateText(file);
+        if (!text.empty())
+            states[key] = text;
+    }
+    readStates_ = std::move(states);
+    RefreshUsedFiles();
 }
 
 void FilePagesPanel::RefillUsedFiles(int page)
@@ -1046,6 +1093,8 @@ void FilePagesPanel::RefillUsedFiles(int page)
                                             : page == ReceiverPageIndex ? parms.Rx_Files
                                                                         : parms.Fb_Files;
     used->clear();
+    // What an import of another project found says nothing of this one's files.
+    readStates_.clear();
     for (const std::string& name : names) {
         const std::string extra = page == SourcePageIndex ? std::string() : std::string("1");
         FileListItems::Append(*used, UsedFileRowOf(page, name, extra));

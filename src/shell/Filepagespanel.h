@@ -2,6 +2,7 @@
 // The main window's three input file pages (source, receiver and data files): the folder
 // fields, the file lists and their buttons, the first records, the source format and line
 // parsing, source matching and the receiver components, with their handlers.
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QStringList>
 #include <array>
@@ -65,6 +66,9 @@ public:
     void RefillUsedFiles(int page);
     // The used files' times and sizes from the disk again, once they were read.
     void RefreshUsedFiles();
+    // How the last import left each used file (not read, read with faults), from the rows
+    // it holds; the lists show it.
+    void ShowReadStates(const std::vector<file_attributes_struct>& used);
     void ShowDataFileFormats();
     // The pages' part of the settings and of what an import reads.
     void StorePageSettings(tessor_parms_struct& parms) const;
@@ -165,6 +169,12 @@ private:
     std::array<FolderRow, 2> sharedFolders_{};
     // The "From col:" and "length:" labels of a "Parse line no." check box.
     std::map<const QCheckBox*, std::array<QLabel*, 2>> lineLabels_;
+    // The pages' folders: a used file that comes back (or goes) shows so at once, not only
+    // after the next import.
+    QFileSystemWatcher* folderWatcher_ = nullptr;
+    void WatchPageFolders();
+    // Per file type and name (one folder a page): how its last read left it, for the used lists.
+    std::map<std::pair<std::int32_t, std::string>, std::string> readStates_;
     // Per page: the folder the lists were filled from, and whether the folder field's next
     // text change is the person's typing.
     std::array<std::string, 3> listedFolders_{};

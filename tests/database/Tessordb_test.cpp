@@ -64,7 +64,7 @@ TEST_F(TessorDBTest, NewFileGetsTheTenTablesOfVersion4)
                                                    "fb", "source", "file", "rmd_results", "rmd_data", "rmd_fb_idx"}));
     const std::map<std::string, int> columnCounts = {{"receiver", 31},   {"sps_attributes", 10}, {"receiver_compute", 34},
                                                      {"coefficient", 3}, {"fb", 43},             {"source", 13},
-                                                     {"file", 12},       {"rmd_results", 10},    {"rmd_data", 20},
+                                                     {"file", 14},       {"rmd_results", 10},    {"rmd_data", 20},
                                                      {"rmd_fb_idx", 5}};
     for (const auto& [table, count] : columnCounts) {
         const auto info = TableInfo(c, table);
@@ -104,7 +104,7 @@ TEST_F(TessorDBTest, InsertAndUpdateTextsTakeOneParameterPerColumn)
         {db.Coefficient->InsertSql(), db.Coefficient->UpdateSql(), 2},
         {db.FB->InsertSql(), db.FB->UpdateSql(), 42},
         {db.Source->InsertSql(), db.Source->UpdateSql(), 12},
-        {db.File->InsertSql(), db.File->UpdateSql(), 11},
+        {db.File->InsertSql(), db.File->UpdateSql(), 13},
         {db.RMDResults->InsertSql(), db.RMDResults->UpdateSql(), 9},
         {db.RMDData->InsertSql(), db.RMDData->UpdateSql(), 19},
         {db.RMDFbIdx->InsertSql(), db.RMDFbIdx->UpdateSql(), 4},
@@ -180,7 +180,7 @@ TEST_F(TessorDBTest, AVersion4FileWithoutTheFileTimesToTheNanosecondKeepsItsRows
         ASSERT_TRUE(db.File->Insert(f, true));
         // The table as a database made before the columns were kept holds it (the digest of
         // a file's bytes came later still).
-        for (const char* column : {"mtime_ns", "read_ns", "read_settings", "content_digest"})
+        for (const char* column : {"mtime_ns", "read_ns", "read_settings", "skipped", "read_errors", "content_digest"})
             db.Execute(std::string("alter table file drop column ") + column);
     }
     TessorDB db(path, SQLite::ReadWrite);
@@ -190,9 +190,11 @@ TEST_F(TessorDBTest, AVersion4FileWithoutTheFileTimesToTheNanosecondKeepsItsRows
     SQLite& c = *db.GetConnection();
     EXPECT_EQ(db.GetUserVersion(), 4);
     const auto info = TableInfo(c, "file");
-    ASSERT_EQ(info.size(), 12u);
+    ASSERT_EQ(info.size(), 14u);
     EXPECT_EQ(info[8], (std::pair<std::string, std::string>{"mtime_ns", "INTEGER"}));
     EXPECT_EQ(info[10], (std::pair<std::string, std::string>{"read_settings", "TEXT"}));
+    EXPECT_EQ(info[11], (std::pair<std::string, std::string>{"skipped", "INTEGER"}));
+    EXPECT_EQ(info[12], (std::pair<std::string, std::string>{"read_errors", "TEXT"}));
     // Its row stays as it was, its time to the nanosecond and its settings unknown.
     std::vector<file_attributes_struct> rows;
     ASSERT_TRUE(db.File->SelectAll(rows));
@@ -205,17 +207,23 @@ TEST_F(TessorDBTest, AVersion4FileWithoutTheFileTimesToTheNanosecondKeepsItsRows
     EXPECT_EQ(rows[0].mtime_ns, -1);
     EXPECT_EQ(rows[0].read_ns, -1);
     EXPECT_EQ(rows[0].read_settings, "");
+    EXPECT_EQ(rows[0].skipped, 0);
+    EXPECT_EQ(rows[0].read_errors, "");
     // New rows keep theirs.
     auto g = MakeFile("b.txt");
     g.mtime_ns = 1700000000123456789LL;
     g.read_ns = 1700000001000000000LL;
     g.read_settings = "SPS line 2 10";
+    g.skipped = 2;
+    g.read_errors = "b.txt line 4: the record did not convert and was skipped";
     ASSERT_TRUE(db.File->Insert(g, true));
     file_attributes_struct back;
     ASSERT_TRUE(db.File->SelectOne(back, IdFilter(g.id)));
     EXPECT_EQ(back.mtime_ns, g.mtime_ns);
     EXPECT_EQ(back.read_ns, g.read_ns);
     EXPECT_EQ(back.read_settings, g.read_settings);
+    EXPECT_EQ(back.skipped, g.skipped);
+    EXPECT_EQ(back.read_errors, g.read_errors);
 }
 
 // A database made before the digest of a file's bytes was kept: its rows stay, without a

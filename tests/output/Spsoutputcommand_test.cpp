@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -255,7 +259,7 @@ TEST_F(SpsOutputCommand, AFileThatCannotBeCreatedIsReportedAndTheOtherLinesAreWr
     EXPECT_EQ(result.files, std::vector<std::string>{Out("1003.R01").string()});
     const std::vector<std::string> report = Lines(ReadFile(result.reportPath));
     const auto error = std::find(report.begin(), report.end(),
-                                 "Error writing " + Out("1001.R01").string());
+                                 "Error writing " + Out("1001.R01").string() + ": is a folder");
     ASSERT_NE(error, report.end());
     EXPECT_EQ(*(error - 1), Out("1001").string());
     EXPECT_EQ(*(error + 1), "Receiver line 1002 has no transponders");  // no counts
@@ -473,7 +477,10 @@ TEST_F(SpsOutputCommand, AFullDiskLeavesNoPartialFile_AndAnOldFileWhole)
     EXPECT_FALSE(fs::exists(Out("1001.R01")));
     EXPECT_EQ(Records(Out("1003.R01")).size(), 3u);
     const std::vector<std::string> report = Lines(ReadFile(result.reportPath));
-    EXPECT_NE(std::find(report.begin(), report.end(), "Error writing " + Out("1001.R01").string()), report.end());
+    EXPECT_NE(std::find(report.begin(), report.end(),
+                        "Error writing " + Out("1001.R01").string() + ": " + std::strerror(EFBIG)),
+              report.end());
+    EXPECT_EQ(result.failedReasons, std::vector<std::string>{std::strerror(EFBIG)});
     const auto names = [this] {
         std::vector<std::string> found;
         for (const auto& entry : fs::directory_iterator(Out("")))
@@ -496,6 +503,35 @@ TEST_F(SpsOutputCommand, AFullDiskLeavesNoPartialFile_AndAnOldFileWhole)
     ASSERT_FALSE(messages.Texts().empty());
     EXPECT_EQ(messages.Texts().back().rfind("Unable to write the output report ", 0), 0u);
     EXPECT_EQ(names(), (std::vector<std::string>{"1001.R01", "1003.R01", "OutputReport.00.txt"}));
+}
+
+// What stands at an output name and cannot take the file is named with the reason.
+TEST_F(SpsOutputCommand, AnEntryThatCannotTakeTheFileIsReportedWithTheReason)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"folder", [](const fs::path& p) { fs::create_directories(p); }, "is a folder"},
+        {"named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "is not a plain file"},
+        {"device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, "is not a plain file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Out(""));
+        fs::create_directories(Out(""));
+        c.make(Out("1001.R01"));
+        messages.ScriptAnswers({App::IDYES});
+        const SpsOutputResult result = Run();
+        EXPECT_EQ(result.failedFiles, std::vector<std::string>{Out("1001.R01").string()});
+        EXPECT_EQ(result.failedReasons, std::vector<std::string>{c.reason});
+        const std::vector<std::string> report = Lines(ReadFile(result.reportPath));
+        EXPECT_NE(std::find(report.begin(), report.end(), "Error writing " + Out("1001.R01").string() + ": " + c.reason),
+                  report.end());
+        fs::remove(Out("1001.R01"));
+    }
 }
 
 TEST_F(SpsOutputCommand, TransponderModeWritesEveryReceiverLine)

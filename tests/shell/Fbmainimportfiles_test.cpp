@@ -39,6 +39,7 @@
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
 #include "support/Testutils.h"
+#include "Pumpuntil.h"
 #include "Sessionwait.h"
 #include "Surveypages.h"
 
@@ -193,6 +194,78 @@ TEST_F(MainWindowImport, UsedListsShowTheFilesAsTheyWereRead)
     EXPECT_FALSE(window.Modified());
     EXPECT_EQ(FileListItems::Text(*Child<QTreeWidget>(window, "XDstList"), 0, ExtraColumn),
               std::to_string(parms.Fb_Indexes[0] + 1));
+}
+
+// A file its read skipped records of, and one whose read failed, keep their time and size
+// in the list and are marked, the reason in the tip; the others are not.
+TEST_F(MainWindowImport, UsedListsMarkFilesNotReadWholeAndKeepTheirTimeAndSize)
+{
+    ScopedRecordingMessageService messages;
+    // The first data file holds a NUL byte in its second record; the second ends inside a record.
+    const fs::path faulty = written.dataFiles.at(0);
+    const fs::path cut = written.dataFiles.at(1);
+    std::string text = ReadFile(faulty);
+    text[text.find('\n') + 3] = '\0';
+    WriteFile(faulty, text);
+    text = ReadFile(cut);
+    text.resize(text.size() - 2);
+    text.resize(text.rfind('\n') + 1 + 12);
+    WriteFile(cut, text);
+    for (const fs::path& file : {faulty, cut})
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+
+    TFBMain window;
+    PutIntoPages(window, parms, written.projectFile.string());
+    ImportAsCommandsDo(window);
+    const auto* list = Child<QTreeWidget>(window, "XDstList");
+    const auto tip = [&](int row) {
+        return list->model()->data(list->model()->index(row, NameColumn), Qt::ToolTipRole).toString().toStdString();
+    };
+    ASSERT_GE(FileListItems::Count(*list), 2);
+    for (int i = 0; i < FileListItems::Count(*list); ++i) {
+        const FileRow shown = FileListItems::RowAt(*list, i);
+        SCOPED_TRACE(shown.name);
+        const std::optional<FileRow> disk = ProjectRules::UsedFileRow(parms.Fb_Folder, shown.name, shown.extra);
+        ASSERT_TRUE(disk);
+        EXPECT_EQ(FileListItems::Text(*list, i, ModifiedColumn), disk->ModifiedText());
+        EXPECT_EQ(FileListItems::Text(*list, i, SizeColumn), disk->SizeText());
+        if (shown.name == faulty.filename().string())
+            EXPECT_EQ(tip(i), "Read with faults: 1 record skipped");
+        else if (shown.name == cut.filename().string())
+            EXPECT_EQ(tip(i).rfind("Not read: ", 0), 0u) << tip(i);
+        else
+            EXPECT_EQ(tip(i), "");
+    }
+    Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "FBPage"));
+    SaveScreenshot(window, "mainwindow_files_not_read_whole.png");
+}
+
+// A used file that was gone at the last import and is back on disk shows its time and size
+// again without another import: the look of a file that is gone is kept for files gone.
+TEST_F(MainWindowImport, AUsedFileBackOnDiskShowsItsTimeAndSizeWithoutAnotherImport)
+{
+    ScopedRecordingMessageService messages;
+    TFBMain window;
+    PutIntoPages(window, parms, written.projectFile.string());
+    ASSERT_TRUE(ImportAsCommandsDo(window));
+    const fs::path data = written.dataFiles.front();
+    const fs::path away = dir.Path() / "away.txt";
+    fs::rename(data, away);
+    messages.ScriptAnswers({App::IDOK});
+    ImportAsCommandsDo(window);
+    const auto* list = Child<QTreeWidget>(window, "XDstList");
+    int row = -1;
+    for (int i = 0; i < FileListItems::Count(*list); ++i)
+        if (FileListItems::Text(*list, i, NameColumn) == data.filename().string())
+            row = i;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(FileListItems::Text(*list, row, SizeColumn), "");
+
+    fs::rename(away, data);
+    const std::optional<FileRow> disk = ProjectRules::UsedFileRow(parms.Fb_Folder, data.filename().string(), "");
+    ASSERT_TRUE(disk);
+    EXPECT_TRUE(TestSupport::PumpUntil([&] { return FileListItems::Text(*list, row, SizeColumn) == disk->SizeText(); }));
+    EXPECT_EQ(FileListItems::Text(*list, row, ModifiedColumn), disk->ModifiedText());
 }
 
 TEST_F(MainWindowImport, NewWindowReadsTheDatabaseAndADamagedOneIsLeftAsItWas)

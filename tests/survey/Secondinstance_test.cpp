@@ -1,6 +1,7 @@
 // Two runs on one project database: the second refuses, naming the process that holds
 // it, and changes nothing; after the first is killed the next run goes on and stores
-// every row once.
+// every row once. A work folder is one run's at a time, and each project of a folder has
+// its own by default.
 #include "Surveygen.h"
 #include "Surveyrun.h"
 
@@ -8,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "database/Dbmanager.h"
 #include "framework/app/Projectlock.h"
@@ -183,6 +186,99 @@ TEST(SecondInstance, RunnerRefusesAProjectCopyWhoseDatabaseAnotherRunHolds)
     const run_report_struct after = RunProject(copy, options);
     ASSERT_TRUE(after.ok) << after.error;
     EXPECT_EQ(after.receivers, held.receivers);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace SurveyGen;
+namespace fs = std::filesystem;
+
+// The receiver records of an SPS file, as written.
+std::vector<std::string> ReceiverRecords(const std::string& path)
+{
+    std::vector<std::string> records;
+    const std::string text = TestSupport::ReadFile(path);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        if (text[at] == 'R')
+            records.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return records;
+}
+
+written_survey_struct NamedSurvey(const char* name, int points, const fs::path& folder)
+{
+    survey_spec_struct spec;
+    spec.name = name;
+    spec.receiverLines = 1;
+    spec.receiversPerLine = points;
+    spec.observationsPerReceiver = 40;
+    spec.kinds = ObservationKinds::Mixed;
+    return WriteSurveyProject(Survey(spec), folder);
+}
+
+// Two projects of one Project folder, each run with the default work folder: each keeps its
+// own database and SPS files, whatever the other wrote after it.
+TEST(RunWorkFolder, TwoProjectsOfOneFolderKeepTheirOwnOutput)
+{
+    TestSupport::TempDir dir;
+    const written_survey_struct survey = NamedSurvey("Survey", 4, dir.Path());
+    const written_survey_struct other = NamedSurvey("Other", 3, dir.Path());
+    ASSERT_EQ(survey.projectFile.parent_path(), other.projectFile.parent_path());
+
+    const run_report_struct first = RunProject(survey.projectFile, run_options_struct());
+    ASSERT_TRUE(first.ok) << first.error;
+    ASSERT_EQ(first.spsFiles.size(), 1u);
+    const std::vector<std::string> written = ReceiverRecords(first.spsFiles.front());
+    ASSERT_EQ(written.size(), 4u);
+
+    const run_report_struct second = RunProject(other.projectFile, run_options_struct());
+    ASSERT_TRUE(second.ok) << second.error;
+    ASSERT_EQ(second.spsFiles.size(), 1u);
+    EXPECT_EQ(ReceiverRecords(second.spsFiles.front()).size(), 3u);
+    EXPECT_NE(DBManager::DatabasePath(first.parms), DBManager::DatabasePath(second.parms));
+    // The first project's file is where the run said, as it wrote it.
+    ASSERT_TRUE(fs::exists(first.spsFiles.front()));
+    EXPECT_EQ(ReceiverRecords(first.spsFiles.front()), written);
+    EXPECT_EQ(first.spsFiles.front().find(survey.projectFile.parent_path().string() + "/Run/Survey/"), 0u)
+        << first.spsFiles.front();
+}
+
+// A run of another project into a work folder that a run is using is refused, naming the
+// folder and the run that holds it; the run that holds it ends as if alone.
+TEST(RunWorkFolder, ARunIntoAWorkFolderInUseIsRefusedByName)
+{
+    TestSupport::TempDir dir;
+    const written_survey_struct survey = NamedSurvey("Survey", 3, dir.Path());
+    const written_survey_struct other = NamedSurvey("Other", 2, dir.Path());
+    run_options_struct options;
+    options.workFolder = dir.Path() / "work";
+
+    run_report_struct during;
+    bool tried = false;
+    run_options_struct first = options;
+    first.importEvent = [&] {
+        if (!std::exchange(tried, true))
+            during = RunProject(other.projectFile, options);
+    };
+    const run_report_struct held = RunProject(survey.projectFile, first);
+    ASSERT_TRUE(tried);
+    EXPECT_TRUE(held.ok) << held.error;
+    EXPECT_FALSE(during.ok);
+    EXPECT_NE(during.error.find("The work folder is in use by another run ("), std::string::npos) << during.error;
+    EXPECT_NE(during.error.find("process " + std::to_string(::getpid()) + ")"), std::string::npos) << during.error;
+    EXPECT_NE(during.error.find(options.workFolder.string()), std::string::npos) << during.error;
+    EXPECT_TRUE(during.stages.empty());
+    ASSERT_EQ(held.spsFiles.size(), 1u);
+    EXPECT_EQ(ReceiverRecords(held.spsFiles.front()).size(), 3u);
+    EXPECT_FALSE(fs::exists(options.workFolder / "Database" / "Other.db"));
+
+    // Afterwards the folder is free for the other project.
+    const run_report_struct after = RunProject(other.projectFile, options);
+    EXPECT_TRUE(after.ok) << after.error;
 }
 
 }  // namespace

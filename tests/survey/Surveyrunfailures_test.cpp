@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "database/Dbmanager.h"
 #include "framework/utils/Stringutils.h"
@@ -306,6 +307,79 @@ TEST(SurveyRunDatabase, AFullDiskCountsEveryReceiverWhoseResultsWereNotStored)
     });
     EXPECT_EQ(notStored, 6);
     EXPECT_EQ(report.error, "The results of 6 receiver(s) were not stored");
+    // The counts are what the database holds: no result of the run.
+    EXPECT_EQ(report.receivers, 6);
+    EXPECT_EQ(report.solved, 0);
+    EXPECT_EQ(report.notComputed, 6);
+}
+
+// A run that does not start changes no stored result, and says so in its counts: the
+// receivers a run before it solved are still solved.
+TEST(SurveyRunDatabase, ARefusedRunCountsTheResultsThatStayStored)
+{
+    survey_spec_struct spec;
+    spec.receiverLines = 2;
+    spec.receiversPerLine = 3;
+    spec.observationsPerReceiver = 40;
+    spec.kinds = ObservationKinds::Mixed;
+    const Survey survey(spec);
+    TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
+    run_options_struct options;
+    options.workFolder = dir / "run";
+    const run_report_struct first = RunProject(written.projectFile, options);
+    ASSERT_TRUE(first.ok) << first.error;
+    ASSERT_EQ(first.solved, 6);
+
+    fs::remove(written.dataFiles.back());
+    options.resume = true;
+    const run_report_struct refused = RunProject(written.projectFile, options);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error.rfind("The run did not start: ", 0), 0u) << refused.error;
+    EXPECT_EQ(refused.receivers, 6);
+    EXPECT_EQ(refused.solved, 6);
+    EXPECT_EQ(refused.failed, 0);
+    EXPECT_EQ(refused.notComputed, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What stands at an SPS file's name and cannot take it is named with the reason.
+TEST(SurveyRunOutput, AnSpsNameTakenByAFolderOrAPipeFailsTheRunWithTheReason)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"folder", [](const fs::path& p) { fs::create_directories(p); }, "is a folder"},
+        {"named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "is not a plain file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        survey_spec_struct spec;
+        spec.receiverLines = 1;
+        spec.receiversPerLine = 3;
+        spec.observationsPerReceiver = 12;
+        spec.kinds = ObservationKinds::Ranges;
+        TempDir dir;
+        const written_survey_struct written = WriteSurveyProject(Survey(spec), dir.Path());
+        run_options_struct options;
+        options.workFolder = dir / "run";
+        const fs::path taken = options.workFolder / "Output" / "1001.R01";
+        options.stageEvent = [&](const std::string& stage) {
+            if (stage == "sps output") {
+                fs::create_directories(taken.parent_path());
+                c.make(taken);
+            }
+        };
+        const run_report_struct report = RunProject(written.projectFile, options);
+        EXPECT_FALSE(report.ok);
+        EXPECT_EQ(report.error, "The SPS output could not write 1 file(s): " + taken.string() + ": " + c.reason);
+    }
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(WorkingFolder, TheRunnerReadsTheProjectsOwnFilesWhereverItStarts)
             EXPECT_NEAR(r.compute.N, truth->N, 0.05);
         }
         // The run's database and output are beside the project, never in the start folder.
-        EXPECT_TRUE(fs::exists(ownFolder / "Project" / "Run" / "Database" / "Big.db"));
+        EXPECT_TRUE(fs::exists(ownFolder / "Project" / "Run" / "Big" / "Database" / "Big.db"));
         if (c.start != ownFolder.Path()) {
             EXPECT_EQ(Listing(c.start), before);
         }

@@ -9,6 +9,8 @@ class ModuleErrorHandler {
 public:
     std::vector<std::string> Errors;
     std::vector<std::string> Warnings;
+    // Records of the input a reader skipped, whether or not it told each.
+    int SkippedRecords = 0;
 
     bool HasErrors() const { return !Errors.empty(); }
     bool HasWarnings() const { return !Warnings.empty(); }

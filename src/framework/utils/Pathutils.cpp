@@ -372,6 +372,17 @@ std::string FileAccessReason(const std::string& path)
     return ::strerror_r(error, buffer, sizeof buffer);
 }
 
+std::string WriteFailureReason(const std::string& path, int error)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? "is a folder" : "is not a plain file";
+    if (error == 0)
+        return "not written";
+    char buffer[256];
+    return ::strerror_r(error, buffer, sizeof buffer);
+}
+
 std::string FileAccessErrorText(const std::string& path)
 {
     if (errno <= 0)

@@ -84,6 +84,9 @@ int CloseFileHandle(std::FILE** file);
 // Why the path could not be opened, from errno: "not a plain file" for a pipe, socket or
 // device, else the C library's error text.
 std::string FileAccessReason(const std::string& path);
+// Why a write to the path failed, from the error number it left: "is a folder" or "is not
+// a plain file" for what stands there, else the system's text of the error.
+std::string WriteFailureReason(const std::string& path, int error);
 // "Unable to access file - %s" (no error number) or "File: %s - %s" with FileAccessReason;
 // App::ShowFileAccessError shows it.
 std::string FileAccessErrorText(const std::string& path);
