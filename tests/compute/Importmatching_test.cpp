@@ -778,34 +778,41 @@ TEST_F(ImportMatching, AStepTheDatabaseRefusesKeepsWhatTheFileGaveBefore)
 }
 
 // A file read again that brings a receiver new to the project, whose rows the database
-// refuses: the receiver it began to store is forgotten with its rows, and the next import
-// stores it whole, its rows under its own receiver.
-TEST_F(ImportMatching, ANewReceiverARefusedReadAgainBeganToStoreIsStoredByTheNextImport)
+// refuses: a file read after it in the same import stores that receiver as new, nothing
+// is stored under an id no receiver has, and the next import stores the refused rows.
+TEST_F(ImportMatching, AReceiverIdOfARolledBackReadAgainIsNotUsedByTheNextFile)
 {
     ASSERT_TRUE(Import());
-    const std::vector<std::string> before = StoredObservations();
     Touch("b.txt", Obs(3, 101, "102.5") + Obs(4, 101, "103.5") + Obs(5, 102, "400.5") + Obs(6, 102, "401.5"));
+    Touch("c.txt", Obs(5, 102, "500.5"));
+    context.Pages.XDstList.push_back({"c.txt", 1});
     {
         DBManager manager(parms);
         ASSERT_TRUE(manager.GetDatabase()->ExecuteScript(
             "create trigger refuse before insert on fb when new.observed = 401.5 begin select raise(abort, "
             "'refused'); end"));
     }
+    const auto orphans = [&] {
+        DBManager manager(parms);
+        return manager.GetDatabase()->GetConnection()->ExecuteScalar(
+            "select count(*) from fb where receiver_id not in (select id from receiver)");
+    };
     EXPECT_FALSE(Import());
-    EXPECT_EQ(StoredObservations(), before);
+    EXPECT_EQ(orphans(), 0);
+    EXPECT_EQ(StoredPicks(101), (std::vector<double>{100.5, 101.5, 102.5, 103.5}));
+    EXPECT_EQ(StoredPicks(102), (std::vector<double>{500.5}));
     {
         DBManager manager(parms);
         ASSERT_TRUE(manager.GetDatabase()->ExecuteScript("drop trigger refuse"));
     }
     ASSERT_TRUE(Import());
-    EXPECT_EQ(StoredPicks(101), (std::vector<double>{100.5, 101.5, 102.5, 103.5}));
-    EXPECT_EQ(StoredPicks(102), (std::vector<double>{400.5, 401.5}));
-    DBManager manager(parms);
-    EXPECT_EQ(manager.GetDatabase()->GetConnection()->ExecuteScalar(
-                  "select count(*) from fb where receiver_id not in (select id from receiver)"),
-              0);
+    EXPECT_EQ(orphans(), 0);
+    std::vector<double> picks = StoredPicks(102);
+    std::sort(picks.begin(), picks.end());
+    EXPECT_EQ(picks, (std::vector<double>{400.5, 401.5, 500.5}));
     const receiver_struct* added = Find(102);
     ASSERT_NE(added, nullptr);
+    DBManager manager(parms);
     EXPECT_EQ(manager.GetDatabase()->GetConnection()->ExecuteScalar(
                   "select id from receiver where linenum = 1001 and num = 102"),
               added->id);
