@@ -333,7 +333,7 @@ TEST(TFBMainStartUp, AProjectFolderHoldingProjectsIsTakenAsTheProjectFolder)
         fs::create_directories(start);
         if (c.holdsProjects) {
             SaveBareProject(start / "Survey.fbp");
-            WriteFile(start / "Survey.rmd", "");
+            SaveBareProject(start / "Survey.rmd");
         }
         const std::string settingsFile = (survey / "tessor.ini").string();
         App::Settings(settingsFile).SetRecentProjects({"Survey"});
