@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <sqlite3.h>
+#include <sys/wait.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -32,6 +34,8 @@
 #include "Benchwindow.h"
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
+#include "framework/db/Busywait.h"
+#include "framework/utils/Exception.h"
 #include "framework/gui/Eventloopprobe.h"
 #include "framework/gui/Qtsynchronizer.h"
 #include "framework/gui/Modalseam.h"
@@ -169,6 +173,46 @@ private:
     std::thread thread_;
 };
 
+// Another program writing the project database: a process of its own holds the write
+// lock until it is ended.
+class DatabaseHolder {
+public:
+    explicit DatabaseHolder(const std::string& path)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            sqlite3* db = nullptr;
+            sqlite3_open(path.c_str(), &db);
+            sqlite3_busy_timeout(db, 10000);
+            const char byte = sqlite3_exec(db, "begin immediate;", nullptr, nullptr, nullptr) == SQLITE_OK ? 1 : 0;
+            (void)!::write(ready[1], &byte, 1);
+            for (;;)
+                ::pause();
+        }
+        char byte = 0;
+        locked_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 1;
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~DatabaseHolder()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    DatabaseHolder(const DatabaseHolder&) = delete;
+    DatabaseHolder& operator=(const DatabaseHolder&) = delete;
+    bool Locked() const { return locked_; }
+
+private:
+    pid_t pid_ = -1;
+    bool locked_ = false;
+};
+
 // A step that failed is marked: its time is that of the refusal, not of the work.
 void Report(const char* step, double seconds, double cpuSince, const Gui::EventLoopProbe& probe, bool ok = true)
 {
@@ -195,7 +239,9 @@ const SurveyGen::bench_command_struct Command{
     "in the kernel answers only when the kernel lets it go, so \"kernel MS state syscall file |\n"
     "kernel stack\" lines say where it waits meanwhile).",
     {{"PROJECT.fbp", "the project file; its database is removed first"}},
-    {},
+    {{"held", "MS", "then Start once more while another process holds the project database's write lock, "
+                    "with a busy timeout of MS milliseconds: Start waits that long with the window answering, "
+                    "then says who holds the database (the step \"held\", FAILED when a run started)"}},
 };
 
 int main(int argc, char** argv)
@@ -203,13 +249,20 @@ int main(int argc, char** argv)
     // Before the application object, which needs a display.
     if (SurveyGen::PrintHelpWhenAsked(argc, argv, Command))
         return 0;
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    if (argc != 2) {
+    long long heldMilliseconds = 0;
+    fs::path project;
+    try {
+        const SurveyGen::BenchArgs args(argc, argv, Command);
+        if (args.Positional().size() != 1)
+            throw App::Exception("one project file");
+        heldMilliseconds = args.Integer("held", 0);
+        project = fs::absolute(args.Positional()[0]);
+    } catch (const App::Exception&) {
         std::fprintf(stderr, "%s\n--help lists the options\n", Command.Usage().c_str());
         return 2;
     }
-    const fs::path project = fs::absolute(argv[1]);
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     Bench::WindowServices services;
     {
         tessor_parms_struct parms;
@@ -292,6 +345,29 @@ int main(int argc, char** argv)
             Report("start", clock.nsecsElapsed() / 1e9, cpu, probe);
             std::printf("start  of which the import %.3f s, the run %.3f s (cpu %.3f s)\n", startSeconds, runSeconds,
                         ProcessCpuSeconds() - runCpu);
+        }
+        if (heldMilliseconds > 0 && window.computeThread == nullptr) {
+            DB::BusyTimeoutMilliseconds = static_cast<int>(heldMilliseconds);
+            DatabaseHolder other(DBManager::DatabasePath(window.mainParms));
+            if (!other.Locked()) {
+                std::fprintf(stderr, "could not hold the project database\n");
+                result = 1;
+            } else {
+                probe.Reset();
+                clock.start();
+                cpu = ProcessCpuSeconds();
+                window.findChild<QPushButton*>(QStringLiteral("StartBtn"))->click();
+                Bench::WaitWhile([&window] { return !window.session.IsIdle(); });
+                // Refused after the wait: no run may have started on a database it could not write.
+                const bool refused = window.computeThread == nullptr;
+                Report("held", clock.nsecsElapsed() / 1e9, cpu, probe, refused);
+                std::printf("held   of which the busy timeout %.3f s\n", static_cast<double>(heldMilliseconds) / 1000.0);
+                if (!refused) {
+                    Bench::WaitWhile([&window] { return window.computeThread != nullptr; });
+                    result = 1;
+                }
+            }
+            DB::BusyTimeoutMilliseconds = 60000;
         }
         window.modified = false;
         window.close();

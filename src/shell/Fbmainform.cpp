@@ -250,8 +250,9 @@ void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::stri
                                     : std::make_unique<App::Settings>(settingsFile);
     // A copy of the program under its version, where the program file lies in the folder.
     Utils::BackupExecutableCopy(Utils::GetApplicationName(), Utils::GetVersionText(), workingFolderIn);
-    workingFolder = workingFolderIn;
-    startFolder = workingFolderIn;
+    // Started inside a survey's Project folder: its survey's folder is the working one.
+    workingFolder = MainForm::StartWorkingFolder(workingFolderIn);
+    startFolder = workingFolder;
     filePages_->ClearLists();
     closing = false;
     PageControl->setCurrentIndex(0);
@@ -260,7 +261,9 @@ void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::stri
 
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(workingFolder) / "Project", ec);
-    const std::vector<std::string> moved = MainForm::MoveStrayProjectFiles(workingFolder);
+    // Started in the Project folder itself: nothing there is stray, and nothing moves.
+    const std::vector<std::string> moved =
+        workingFolder == workingFolderIn ? MainForm::MoveStrayProjectFiles(workingFolder) : std::vector<std::string>();
     if (!moved.empty()) {
         projectMoveView = new TLogView(this);
         projectMoveView->setWindowTitle(QStringLiteral("Project file move"));

@@ -6,10 +6,33 @@
 
 #include "framework/utils/Pathutils.h"
 #include "model/Recordsearch.h"
+#include "model/Tessorprojectmanager.h"
 
 namespace fs = std::filesystem;
 
 namespace MainForm {
+
+namespace {
+
+bool HoldsAProject(const fs::path& folder)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".fbp" && it->is_regular_file(ec))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::string StartWorkingFolder(const std::string& startFolder)
+{
+    if (startFolder.empty() || !HoldsAProject(startFolder))
+        return startFolder;
+    // The projects' own rule decides which folder is a "Project" folder.
+    const std::string working = ProjectWorkingFolder((fs::path(startFolder) / "any.fbp").string());
+    return working == Utils::GetFullPath(startFolder) ? startFolder : working;
+}
 
 std::vector<std::string> MoveStrayProjectFiles(const std::string& workingFolder)
 {

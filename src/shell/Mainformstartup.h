@@ -7,6 +7,11 @@
 
 namespace MainForm {
 
+// The working folder of a start in the given folder: the folder itself, or its parent when
+// it is a "Project" folder holding projects (started inside a survey's Project folder, its
+// projects stay where they are and its survey's relative folders keep their meaning).
+std::string StartWorkingFolder(const std::string& startFolder);
+
 // Moves every project found in the working folder (with its ".rsf", ".cps", ".rps" and
 // ".rmd" companions) into its "Project" folder; never overwrites. Answers one line per
 // file: "Moved file <name> to <folder>/Project/" or "Unable to move file <name>: <reason>".

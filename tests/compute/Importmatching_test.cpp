@@ -514,13 +514,18 @@ TEST_F(ImportMatching, ADatabaseBusyWithAnotherProgramIsWaitedForOnceAndNothingI
         EXPECT_FALSE(LoadInputFiles(context, true, false, MatchTranspondersToPreplot));
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_GE(elapsed, 1.0);
-        EXPECT_LT(elapsed, 1.8);  // once in all, not once per write
+        // Once in all, not once per write: the import's one allowance, spent.
+        EXPECT_TRUE(DB::BusyWaitGaveUp());
+        const double waited = static_cast<double>(DB::BusyWaitedMilliseconds()) / 1000.0;
+        EXPECT_GE(waited, 1.0);
         const std::vector<std::string> texts = messages.Texts();
         ASSERT_FALSE(texts.empty());
         const std::string& text = texts.back();
         EXPECT_EQ(text.rfind("The project database is in use by another program (", 0), 0u) << text;
         EXPECT_NE(text.find("process " + std::to_string(other.Pid()) + ")"), std::string::npos) << text;
-        EXPECT_NE(text.find("It was waited for 1.0 s; nothing was changed."), std::string::npos) << text;
+        // The time said is the time waited, as a person reads it.
+        EXPECT_NE(text.find("It was waited for " + DB::BusyWaitedText() + "; nothing was changed."), std::string::npos)
+            << text;
     }
     DB::BusyTimeoutMilliseconds = 60000;
     EXPECT_EQ(StoredPicks(101), picks);
@@ -770,6 +775,47 @@ TEST_F(ImportMatching, AStepTheDatabaseRefusesKeepsWhatTheFileGaveBefore)
     ASSERT_TRUE(Import());
     EXPECT_EQ(StoredPicks(101), (std::vector<double>{100.5, 101.5, 105.5, 106.5}));
     EXPECT_EQ(StoredPicks(102), (std::vector<double>{400.5, 401.5}));
+}
+
+// A file read again that brings a receiver new to the project, whose rows the database
+// refuses: a file read after it in the same import stores that receiver as new, nothing
+// is stored under an id no receiver has, and the next import stores the refused rows.
+TEST_F(ImportMatching, AReceiverIdOfARolledBackReadAgainIsNotUsedByTheNextFile)
+{
+    ASSERT_TRUE(Import());
+    Touch("b.txt", Obs(3, 101, "102.5") + Obs(4, 101, "103.5") + Obs(5, 102, "400.5") + Obs(6, 102, "401.5"));
+    Touch("c.txt", Obs(5, 102, "500.5"));
+    context.Pages.XDstList.push_back({"c.txt", 1});
+    {
+        DBManager manager(parms);
+        ASSERT_TRUE(manager.GetDatabase()->ExecuteScript(
+            "create trigger refuse before insert on fb when new.observed = 401.5 begin select raise(abort, "
+            "'refused'); end"));
+    }
+    const auto orphans = [&] {
+        DBManager manager(parms);
+        return manager.GetDatabase()->GetConnection()->ExecuteScalar(
+            "select count(*) from fb where receiver_id not in (select id from receiver)");
+    };
+    EXPECT_FALSE(Import());
+    EXPECT_EQ(orphans(), 0);
+    EXPECT_EQ(StoredPicks(101), (std::vector<double>{100.5, 101.5, 102.5, 103.5}));
+    EXPECT_EQ(StoredPicks(102), (std::vector<double>{500.5}));
+    {
+        DBManager manager(parms);
+        ASSERT_TRUE(manager.GetDatabase()->ExecuteScript("drop trigger refuse"));
+    }
+    ASSERT_TRUE(Import());
+    EXPECT_EQ(orphans(), 0);
+    std::vector<double> picks = StoredPicks(102);
+    std::sort(picks.begin(), picks.end());
+    EXPECT_EQ(picks, (std::vector<double>{400.5, 401.5, 500.5}));
+    const receiver_struct* added = Find(102);
+    ASSERT_NE(added, nullptr);
+    DBManager manager(parms);
+    EXPECT_EQ(manager.GetDatabase()->GetConnection()->ExecuteScalar(
+                  "select id from receiver where linenum = 1001 and num = 102"),
+              added->id);
 }
 
 // Everything read again though nothing changed (as an opening whose database failed does),

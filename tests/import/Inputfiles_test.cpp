@@ -240,16 +240,25 @@ TEST_F(InputFilesTest, FileTimesAreKeptInUtcToTheNanosecond)
 // next comparison reads it again, and once read in a later second it is unchanged.
 TEST_F(InputFilesTest, AFileOfTheSecondOfItsReadIsReadAgain)
 {
+    constexpr std::int64_t second = 1000000000;
     const fs::path d1 = dir / "data" / "d1.txt";
-    timespec clock{};
-    ::clock_gettime(CLOCK_REALTIME, &clock);
-    // The file's time at or after the second of its read: set a little ahead, so that a
-    // read that a loaded machine takes into the next second still falls at or before it.
-    const std::int64_t now = (std::int64_t{clock.tv_sec} + 3) * 1000000000 + clock.tv_nsec;
-    SetFileTime(d1, now);
-    Compare();
+    // The file dated now and read at once: taken when its time and its read fall in one
+    // second (a loaded machine may carry the read into the next one: then again).
+    std::int64_t time = 0;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        timespec clock{};
+        ::clock_gettime(CLOCK_REALTIME, &clock);
+        time = std::int64_t{clock.tv_sec} * second + clock.tv_nsec;
+        SetFileTime(d1, time);
+        Compare();
+        if (Used("d1.txt").read_ns / second == time / second)
+            break;
+    }
+    ASSERT_EQ(Used("d1.txt").mtime_ns, time);
+    ASSERT_EQ(Used("d1.txt").read_ns / second, time / second);
     RecordAllRead();
-    RewriteSameSize(d1, now);
+    // Another write in that second, its size and time as they were.
+    RewriteSameSize(d1, time);
     Compare();
     EXPECT_EQ(Used("d1.txt").status, FileStatusChanged);
     EXPECT_EQ(Used("d2.txt").status, FileStatusUnchanged);
@@ -258,7 +267,7 @@ TEST_F(InputFilesTest, AFileOfTheSecondOfItsReadIsReadAgain)
     EXPECT_EQ(Used("d1.txt").status, FileStatusChanged);
 
     // Read in a later second than its time: unchanged from then on.
-    SetFileTime(d1, now - std::int64_t{5} * 1000000000);
+    SetFileTime(d1, time - 5 * second);
     Compare();
     RecordAllRead();
     Compare();

@@ -116,6 +116,44 @@ TEST_F(ReceiverImportTest, ChangedFileReplacesItsReceiversAndNewerProjectsKeepTh
     EXPECT_EQ(state.Preplot.size(), 4u);
 }
 
+// A receiver file that fails when read again (cut in its last record, as a copy that
+// stopped leaves it) changes nothing of the preplot: the data files read in the same
+// import are matched to the preplot as it was, whether it came from the files (only the
+// changed file read) or from the stored receivers (every file read).
+TEST_F(ReceiverImportTest, AFileThatFailsPutsBackThePreplotHeldBefore)
+{
+    struct Case {
+        const char* name;
+        bool preplotFromFiles;
+    };
+    for (const Case c : {Case{"ReadAgain", true}, Case{"CopiedFromTheStoredReceivers", false}}) {
+        SCOPED_TRACE(c.name);
+        WriteReceiverFiles();
+        host.revisionAnswer = 1;
+        ASSERT_TRUE(Import(true));
+        const auto keysOf = [](const std::vector<receiver_struct>& receivers) {
+            std::vector<std::string> keys;
+            for (const receiver_struct& r : receivers)
+                keys.push_back(std::to_string(r.linenum) + " " + std::to_string(r.num) + " " + r.code);
+            return keys;
+        };
+        const std::vector<std::string> preplot = keysOf(state.Preplot);
+        const std::vector<std::string> repeats = keysOf(state.PreplotRepeats);
+        ASSERT_EQ(preplot.size(), 5u);
+        state.PreplotFromFiles = c.preplotFromFiles;
+
+        const std::string cut = Lines({SpsReceiver21("1002", "10", '1', "G1")}).substr(0, 30);
+        WriteFile(dir / "rcv" / "b.r", Lines({SpsReceiver21("1002", "7", '1', "")}, Sps21Header) + cut);
+        Compare();
+        bool fileFailed = false;
+        EXPECT_FALSE(ReadReceiverFiles(context, false, false, warnings, &fileFailed));
+        EXPECT_TRUE(fileFailed);
+        EXPECT_EQ(keysOf(state.Preplot), preplot);
+        EXPECT_EQ(keysOf(state.PreplotRepeats), repeats);
+        EXPECT_EQ(state.PreplotFromFiles, c.preplotFromFiles);
+    }
+}
+
 TEST_F(ReceiverImportTest, NoFilesAndNoRecords)
 {
     EXPECT_FALSE(ReadReceiverFiles(context, true, false, warnings));

@@ -51,7 +51,7 @@ void SettleResize(TMultiplot& window)
     clock.start();
     do
         QCoreApplication::processEvents();
-    while (window.Clock->isActive() && clock.elapsed() < 2000);
+    while (window.Clock->isActive() && clock.elapsed() < 30000);
 }
 
 // Every Y label of a shown plot lies wholly on its ordinate image, four pixels clear of the

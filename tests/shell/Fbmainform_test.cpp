@@ -306,6 +306,66 @@ TEST(TFBMainStartUp, EmptyFolderMovesAndChoices)
     }
 }
 
+// Started inside a survey's Project folder: that folder is the project folder and its
+// parent the working folder; nothing moves and no Project folder grows inside it.
+TEST(TFBMainStartUp, AProjectFolderHoldingProjectsIsTakenAsTheProjectFolder)
+{
+    ScopedRecordingMessageService messages;
+    struct Case {
+        const char* name;
+        const char* folder;      // the start folder, under the survey's folder
+        bool holdsProjects;
+        bool argument;           // the project named, else the recent list's
+        bool projectFolder;      // taken as the project folder
+    };
+    const Case cases[] = {
+        {"Argument", "Project", true, true, true},
+        {"RecentList", "Project", true, false, true},
+        {"AnyCase", "project", true, true, true},
+        // Not a project folder: the start folder is the working folder, as ever.
+        {"ProjectFolderWithoutProjects", "Project", false, false, false},
+        {"OtherName", "Projects", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir survey;
+        const fs::path start = survey / c.folder;
+        fs::create_directories(start);
+        if (c.holdsProjects) {
+            SaveBareProject(start / "Survey.fbp");
+            SaveBareProject(start / "Survey.rmd");
+        }
+        const std::string settingsFile = (survey / "tessor.ini").string();
+        App::Settings(settingsFile).SetRecentProjects({"Survey"});
+        std::vector<std::string> arguments;
+        if (c.argument)
+            arguments.push_back((start / "Survey.fbp").string());
+        auto window = std::make_unique<TFBMain>();
+        window->StartUp(arguments, start.string(), settingsFile);
+        TestSupport::WaitIdle(*window);
+
+        if (c.projectFolder) {
+            EXPECT_EQ(window->workingFolder, survey.Path().string());
+            EXPECT_TRUE(window->projectMoveView.isNull());
+            EXPECT_FALSE(fs::exists(start / "Project"));
+            EXPECT_TRUE(fs::is_regular_file(start / "Survey.fbp"));
+            EXPECT_TRUE(fs::is_regular_file(start / "Survey.rmd"));
+            EXPECT_EQ(window->projectPath, (start / "Survey.fbp").string());
+            EXPECT_EQ(window->rmdPath, (start / "Survey.rmd").string());
+        } else {
+            EXPECT_EQ(window->workingFolder, start.string());
+            EXPECT_TRUE(fs::is_directory(start / "Project"));
+            // Stray projects of a working folder move into its Project folder, as ever.
+            EXPECT_EQ(fs::exists(start / "Project" / "Survey.fbp"), c.holdsProjects);
+            EXPECT_EQ(window->projectMoveView.isNull(), !c.holdsProjects);
+        }
+        window->modified = false;
+        window->close();
+        if (window->projectMoveView)
+            delete window->projectMoveView.data();
+    }
+}
+
 TEST(TFBMainClose, BusyCancelNoAndTheRecentList)
 {
     ScopedRecordingMessageService messages;

@@ -195,6 +195,7 @@ TEST(TFBMainNewProject, PlotAndStartBeforeAnyFolderSayWhatToSet)
         WaitIdle(start.window);
         std::vector<RecordedMessage> boxes = start.boxes.Messages();
         boxes.erase(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(before));
+        ASSERT_FALSE(boxes.empty()) << "no box said what the command needs";
         ASSERT_EQ(boxes.size(), 1u) << boxes.back().text;
         EXPECT_EQ(boxes[0].kind, App::MessageKind::Information);
         EXPECT_EQ(boxes[0].text.rfind(c.begins, 0), 0u) << boxes[0].text;

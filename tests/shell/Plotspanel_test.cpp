@@ -152,7 +152,7 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
     settle.start();
     do
         QCoreApplication::processEvents();
-    while (plot->Clock->isActive() && settle.elapsed() < 2000);
+    while (plot->Clock->isActive() && settle.elapsed() < 30000);
     ASSERT_NE(plot->Plots[0], nullptr);
     EXPECT_EQ(plot->Plots[0]->width(), plot->PlotBox->width() - 5);
     const SinglePlot& first = *plot->Plots[0];

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "database/Dbmanager.h"
+#include "framework/db/Busywait.h"
 #include "framework/db/Sqlitedb.h"
 #include "support/Testutils.h"
 #include "support/Writingprocess.h"
@@ -52,6 +53,8 @@ TEST_F(BusyDatabase, StartWaitsForAWriteThatEndsWithinTheTimeout)
     const auto start = std::chrono::steady_clock::now();
     WritingProcess other(database, 800);
     ASSERT_TRUE(other.Locked());
+    // An allowance no loaded machine runs out of before the other program's commit.
+    DB::BusyTimeoutMilliseconds = 60000;
     const run_report_struct report = RunProject(written.projectFile, options);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(report.ok) << report.error;
@@ -68,9 +71,11 @@ TEST_F(BusyDatabase, StaysBusyNamesTheProgramAndChangesNothing)
     const run_report_struct report = RunProject(written.projectFile, options);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(report.ok);
-    // Opening, the import and Start's writes wait once in all, not each the whole timeout.
     EXPECT_GE(waited, 2.0);
-    EXPECT_LT(waited, 3.0);
+    // Opening, the import and Start's writes wait from one allowance: it is spent, and
+    // what it counts is the run's whole wait.
+    EXPECT_TRUE(DB::BusyWaitGaveUp());
+    EXPECT_GE(DB::BusyWaitedMilliseconds(), 2000);
     const std::string expected = "The project database is in use by another program (";
     EXPECT_NE(report.error.find(expected), std::string::npos) << report.error;
     EXPECT_NE(report.error.find("process " + std::to_string(other.Pid()) + ")"), std::string::npos) << report.error;
@@ -82,6 +87,7 @@ TEST_F(BusyDatabase, StaysBusyNamesTheProgramAndChangesNothing)
     const double seconds = std::stod(report.error.substr(at + said.size()));
     EXPECT_GE(seconds, 2.0);
     EXPECT_LE(seconds, waited + 0.05);
+    EXPECT_EQ(report.error.find(said + DB::BusyWaitedText()), at) << report.error;
     EXPECT_NE(report.error.find(" s; nothing was changed."), std::string::npos) << report.error;
     EXPECT_EQ(TestSupport::ReadFile(database), before);
 }

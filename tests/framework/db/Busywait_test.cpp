@@ -71,6 +71,8 @@ TEST_F(BusyWait, AWriteThatEndsWithinTheTimeoutIsWaitedFor)
 {
     TestSupport::WritingProcess other(path, 150);
     ASSERT_TRUE(other.Locked());
+    // An allowance no loaded machine runs out of before the other program's commit.
+    BusyTimeoutMilliseconds = 60000;
     EXPECT_TRUE(TryWrite(path));
     EXPECT_FALSE(BusyWaitGaveUp());
     EXPECT_GT(BusyWaitedMilliseconds(), 50);
@@ -101,20 +103,28 @@ TEST_F(BusyWait, AnOperationOfManyStepsWaitsTheTimeoutOnceInAll)
     TestSupport::WritingProcess other(path, 30000);
     ASSERT_TRUE(other.Locked());
     const Clock::time_point start = Clock::now();
+    std::int64_t spent = 0;
     {
         BusyWaitScope operation;
-        for (int step = 0; step < 4; ++step)
+        EXPECT_FALSE(TryWrite(path));
+        EXPECT_TRUE(BusyWaitGaveUp());
+        spent = BusyWaitedMilliseconds();
+        EXPECT_GE(spent, 400);
+        // The allowance is spent: every later step gives up without waiting at all.
+        for (int step = 1; step < 4; ++step) {
             EXPECT_FALSE(TryWrite(path)) << step;
+            EXPECT_EQ(BusyWaitedMilliseconds(), spent) << step;
+        }
         {
             BusyWaitScope inner;  // an inner step shares the allowance
             EXPECT_FALSE(TryWrite(path));
+            EXPECT_EQ(BusyWaitedMilliseconds(), spent);
         }
         EXPECT_TRUE(BusyWaitGaveUp());
     }
     const double elapsed = MillisecondsSince(start);
-    // Five steps each waiting the timeout would take 2 s; one allowance takes 0.4 s.
-    EXPECT_LT(elapsed, 400 + 1000);
-    EXPECT_GE(BusyWaitedMilliseconds(), 400);
+    // The operation's wait is the one allowance, and it is time that passed.
+    EXPECT_EQ(BusyWaitedMilliseconds(), spent);
     EXPECT_LE(BusyWaitedMilliseconds(), elapsed + 1);
     EXPECT_TRUE(BusyWaitGaveUp());
 
@@ -138,13 +148,15 @@ TEST_F(BusyWait, EachThreadsConnectionsWaitFromTheirOwnAllowance)
         BusyWaitScope operation;
         EXPECT_FALSE(TryWrite(path));
         otherGaveUp = BusyWaitGaveUp();
+        const std::int64_t waited = BusyWaitedMilliseconds();
         spent = true;
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        // Still its own: what this thread waited meanwhile was not drawn from it.
-        const Clock::time_point again = Clock::now();
+        // Still its own: what this thread waited meanwhile was not drawn from it, and
+        // with its allowance spent it gives up without waiting again.
+        EXPECT_EQ(BusyWaitedMilliseconds(), waited);
         EXPECT_FALSE(TryWrite(path));
-        EXPECT_LT(MillisecondsSince(again), 200.0);
+        EXPECT_EQ(BusyWaitedMilliseconds(), waited);
         otherSecondGaveUp = BusyWaitGaveUp();
     });
     while (!spent)
@@ -178,16 +190,18 @@ TEST_F(BusyWait, OpeningAStampedDatabaseTakesNoWriteLock)
     ASSERT_FALSE(stamped.HasErrors());
     TestSupport::WritingProcess other(path, 30000);
     ASSERT_TRUE(other.Locked());
-    // A long timeout, so that a wait would show whatever the machine's load.
-    BusyTimeoutMilliseconds = 3000;
-    const Clock::time_point start = Clock::now();
-    SQLiteDB again(path, SQLite::ReadWrite);
-    again.AddSchemaStatement("create table if not exists t(x);");
-    again.CreateSchema(3);
-    EXPECT_FALSE(again.HasErrors());
-    EXPECT_LT(MillisecondsSince(start), 1500.0);
-    BusyTimeoutMilliseconds = 400;
-    EXPECT_EQ(again.GetUserVersion(), 3);
+    std::optional<SQLiteDB> again;
+    {
+        // Counted from nothing: the open waits not at all.
+        BusyWaitScope opening;
+        again.emplace(path, SQLite::ReadWrite);
+        again->AddSchemaStatement("create table if not exists t(x);");
+        again->CreateSchema(3);
+        EXPECT_FALSE(again->HasErrors());
+        EXPECT_EQ(BusyWaitedMilliseconds(), 0);
+        EXPECT_FALSE(BusyWaitGaveUp());
+    }
+    EXPECT_EQ(again->GetUserVersion(), 3);
 
     // A table missing takes the lock, and waits for it.
     SQLiteDB grown(path, SQLite::ReadWrite);

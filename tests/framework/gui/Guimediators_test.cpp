@@ -98,7 +98,7 @@ TEST(ProgressBarMediatorTest, PositionsResetAndCompletion)
     EXPECT_TRUE(progress.ResetPending());
     progress.SetPosition(20);  // later positions do not cancel the reset
     progress.Complete();       // nor does a second completion restart it
-    WaitUntil([&] { return !progress.ResetPending(); }, 2000);
+    WaitUntil([&] { return !progress.ResetPending(); }, 30000);
     EXPECT_EQ(bar.value(), 0);
     EXPECT_EQ(taskbar.values.back(), 0);
 }

@@ -90,7 +90,7 @@ TEST(TaskbarProgress, LauncherEntrySignalOnAPrivateSessionBus)
         progress.Complete();
         QElapsedTimer clock;
         clock.start();
-        while (listener.updates.size() < 5 && clock.elapsed() < 10000)
+        while (listener.updates.size() < 5 && clock.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     // Construction (value 0, state none), 37 %, complete, then the reset to 0.

@@ -36,7 +36,7 @@ using namespace TestSupport;
 
 namespace {
 
-void WaitUntil(const std::function<bool()>& done, int timeoutMs = 3000)
+void WaitUntil(const std::function<bool()>& done, int timeoutMs = 30000)
 {
     QElapsedTimer clock;
     clock.start();

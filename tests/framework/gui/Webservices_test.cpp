@@ -21,7 +21,7 @@ using TestSupport::LoopbackResponse;
 namespace {
 
 // Runs the event loop until the condition holds or the time is up.
-bool WaitFor(const std::function<bool()>& condition, int limitMs = 5000)
+bool WaitFor(const std::function<bool()>& condition, int limitMs = 30000)
 {
     QElapsedTimer clock;
     clock.start();

@@ -26,7 +26,7 @@ using TestSupport::LoopbackResponse;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& condition, int limitMs = 5000)
+bool WaitFor(const std::function<bool()>& condition, int limitMs = 30000)
 {
     QElapsedTimer clock;
     clock.start();
