@@ -485,7 +485,7 @@ TEST_F(InputFilesTest, ADatabaseOfTheEarlierLayoutKeepsItsRowsAndReadsNoUnchange
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(DBManager::DatabasePath(parms).c_str(), &db), SQLITE_OK);
-        for (const char* column : {"mtime_ns", "read_ns", "read_settings", "content_digest"})
+        for (const char* column : {"mtime_ns", "read_ns", "read_settings", "skipped", "read_errors", "content_digest"})
             EXPECT_EQ(sqlite3_exec(db, (std::string("alter table file drop column ") + column).c_str(), nullptr,
                                    nullptr, nullptr),
                       SQLITE_OK)
