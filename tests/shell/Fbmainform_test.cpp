@@ -164,7 +164,7 @@ TEST(TFBMainWidgets, EveryNamedControlWithItsKind)
     QStringList rx = MenuCaptions(Child<QMenu>(window, "RxListPopupMenu"));
     EXPECT_EQ(rx.size(), 25);
     EXPECT_EQ(rx.front(), "Select");
-    EXPECT_EQ(rx.back(), "RMD-TLA Correlation");
+    EXPECT_EQ(rx.back(), "RMD-TLA Correlation\tCtrl+X");
     EXPECT_EQ(Child<QComboBox>(window, "ConfidenceList")->count(), 7);
     EXPECT_EQ(Child<QComboBox>(window, "ConfidenceList")->itemText(5), "99.5");
     EXPECT_EQ(Child<QComboBox>(window, "PowerList")->itemText(4), "20");
@@ -176,6 +176,20 @@ TEST(TFBMainWidgets, EveryNamedControlWithItsKind)
 }
 
 // Each setting sits on the page the manual sends the person to.
+TEST(TFBMainWidgets, TheTransponderMenuShowsEveryCtrlKeyTheListAnswers)
+{
+    TFBMain window;
+    // The Ctrl keys the transponder list answers and the menu item each runs.
+    const std::pair<const char*, const char*> keys[] = {{"SelectAll1", "Ctrl+A"}, {"SetAllSolve", "Ctrl+C"},
+                                                        {"Compute1", "Ctrl+S"},   {"RMDResults", "Ctrl+R"},
+                                                        {"RunTLA", "Ctrl+T"},     {"RMDTLACorrelation", "Ctrl+X"}};
+    for (const auto& [item, key] : keys) {
+        const auto* action = Child<QMenu>(window, "RxListPopupMenu")->findChild<QAction*>(item);
+        ASSERT_NE(action, nullptr) << item;
+        EXPECT_TRUE(action->text().endsWith(QStringLiteral("\t") + key)) << item << ": " << action->text().toStdString();
+    }
+}
+
 TEST(TFBMainWidgets, EachSettingOnItsPage)
 {
     TFBMain window;
