@@ -2,6 +2,10 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFontMetrics>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -107,6 +111,10 @@ TMultiplot::TMultiplot(QWidget* owner) : QMainWindow(owner, Qt::Window)
     InfoPanel.SeriesApplyPanel->setFixedWidth(49);
     InfoPanel.ScaleBox->setFixedWidth(365);
     InfoPanel.ScaleApplyPanel->setFixedWidth(92);
+    // The read-outs and the series and scale boxes need the width of their texts: the
+    // window is never made so narrow that they scroll out of view.
+    InfoPanel.Info->setMinimumWidth(InfoPanel.Info->widget()->minimumSizeHint().width() +
+                                    2 * InfoPanel.Info->frameWidth());
 }
 
 void TMultiplot::CreateComponents()
@@ -467,12 +475,33 @@ void TMultiplot::ApplyAuxPanelLayout()
     Splitter->insertWidget(left ? 0 : 1, AuxPanel);
     Splitter->setStretchFactor(Splitter->indexOf(MainPanel), 1);
     Splitter->setStretchFactor(Splitter->indexOf(AuxPanel), 0);
+    FitAuxPanelToText();
     const int total = left ? Splitter->width() : Splitter->height();
     const int size = left ? Model.Parms.AuxPanelWidth : Model.Parms.AuxPanelHeight;
     QList<int> sizes = left ? QList<int>{size, std::max(total - size - 3, 0)}
                             : QList<int>{std::max(total - size - 3, 0), size};
     Splitter->setSizes(sizes);
     Splitter->handle(1)->setCursor(left ? Qt::SplitHCursor : Qt::SplitVCursor);
+}
+
+void TMultiplot::FitAuxPanelToText()
+{
+    // Beside the plots the panel is never narrower than its longest word, so that the
+    // report's words are wrapped whole, not broken.
+    int widest = 0;
+    if (Model.Parms.AuxPanelAlign == 3) {
+        for (const QTextEdit* text : AuxPanel->findChildren<QTextEdit*>()) {
+            const QFontMetrics metrics(text->font());
+            int longest = 0;
+            for (const QString& word : text->toPlainText().split(QRegularExpression(QStringLiteral("\\s+")),
+                                                                Qt::SkipEmptyParts))
+                longest = std::max(longest, metrics.horizontalAdvance(word));
+            const int margins = 2 * (text->frameWidth() + static_cast<int>(text->document()->documentMargin())) +
+                                text->verticalScrollBar()->sizeHint().width() + 4;
+            widest = std::max(widest, longest + margins);
+        }
+    }
+    AuxPanel->setMinimumWidth(widest);
 }
 
 void TMultiplot::DeltaABBtnClick()

@@ -105,6 +105,8 @@ public:
 
     QWidget* ShowAuxPanel();
     void ApplyAuxPanelLayout();
+    // Once the panel holds its text: its least width beside the plots.
+    void FitAuxPanelToText();
 
     // Handlers.
     void FormShow();

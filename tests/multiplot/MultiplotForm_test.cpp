@@ -1,4 +1,10 @@
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLayout>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -6,6 +12,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -17,6 +24,7 @@
 #include "multiplot/Multiplotseriescheckbox.h"
 #include "plot/PlotListForm.h"
 #include "support/Recordingmessageservice.h"
+#include "support/Screenshots.h"
 #include "support/Testutils.h"
 
 using MultiplotTest::MakePlotSet;
@@ -319,4 +327,55 @@ TEST(MultiplotLifecycle, ResizeGateIsPerWindow)
     window.ClockTimer();
     EXPECT_FALSE(window.Clock->isActive());
     EXPECT_EQ(window.Zoomer.FullPlotWidth, window.PlotBox->width() - 5);
+}
+
+// At its narrowest the window still shows every read-out and both boxes of the bottom
+// panel: nothing of them is scrolled or cut out of view.
+TEST(MultiplotLayout, TheNarrowestWindowShowsTheInfoPanelWhole)
+{
+    TestSupport::TempDir dir;
+    WriteSettings(dir, "ListShowing=0\r\n");
+    TMultiplot window(nullptr);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(window.Build(MakePlotSet(dir)));
+    window.show();
+    window.resize(200, window.height());
+    QApplication::processEvents();
+    window.RebuildShownPlots();
+    QApplication::processEvents();
+    QScrollArea* info = window.InfoPanel.Info;
+    EXPECT_EQ(info->horizontalScrollBar()->maximum(), 0) << "width " << window.width();
+    for (QWidget* w : std::initializer_list<QWidget*>{window.InfoPanel.PlotNameLabel, window.InfoPanel.Stdev,
+                                                      window.InfoPanel.ApplyScaleSelectedBtn,
+                                                      window.InfoPanel.ApplyScaleAllBtn}) {
+        const QRect shown(w->mapTo(info->viewport(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(info->viewport()->rect().contains(shown)) << w->objectName().toStdString();
+    }
+    EXPECT_EQ(window.InfoPanel.PlotNameLabel->text(), "Plot:");
+    TestSupport::SaveScreenshot(window, "multiplot-narrowest.png");
+}
+
+// Beside the plots the report panel keeps the width of its longest word: words are
+// wrapped whole.
+TEST(MultiplotLayout, TheReportBesideThePlotsIsAsWideAsItsLongestWord)
+{
+    TestSupport::TempDir dir;
+    WriteSettings(dir, "ListShowing=0\r\n");
+    TMultiplot window(nullptr);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(window.Build(MakePlotSet(dir)));
+    window.Model.Parms.AuxPanelAlign = 3;
+    window.Model.Parms.AuxPanelWidth = 55;
+    window.show();
+    QWidget* panel = window.ShowAuxPanel();
+    auto* text = new QTextEdit(panel);
+    if (panel->layout())
+        panel->layout()->addWidget(text);
+    const QString longest = QStringLiteral("Receiver_R1001.00-2001.00-1");
+    text->setPlainText(QStringLiteral("Movement found at ") + longest + QStringLiteral(" window 3"));
+    window.FitAuxPanelToText();
+    window.ApplyAuxPanelLayout();
+    QApplication::processEvents();
+    EXPECT_GE(panel->width(), QFontMetrics(text->font()).horizontalAdvance(longest));
+    EXPECT_GE(window.Splitter->sizes().front(), QFontMetrics(text->font()).horizontalAdvance(longest));
 }
