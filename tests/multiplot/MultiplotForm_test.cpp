@@ -344,7 +344,10 @@ TEST(MultiplotLayout, TheNarrowestWindowShowsTheInfoPanelWhole)
     window.RebuildShownPlots();
     QApplication::processEvents();
     QScrollArea* info = window.InfoPanel.Info;
-    EXPECT_EQ(info->horizontalScrollBar()->maximum(), 0) << "width " << window.width();
+    EXPECT_EQ(info->horizontalScrollBar()->maximum(), 0)
+        << "width " << window.width() << " info " << info->width() << " min " << info->minimumWidth() << " body "
+        << info->widget()->width() << " hint " << info->widget()->minimumSizeHint().width() << " viewport "
+        << info->viewport()->width();
     for (QWidget* w : std::initializer_list<QWidget*>{window.InfoPanel.PlotNameLabel, window.InfoPanel.Stdev,
                                                       window.InfoPanel.ApplyScaleSelectedBtn,
                                                       window.InfoPanel.ApplyScaleAllBtn}) {

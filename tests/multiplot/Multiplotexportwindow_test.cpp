@@ -410,7 +410,7 @@ TEST(MultiplotTable, OpensClearOfThePlotsTitleAndToolBars)
     TestSupport::TempDir dir;
     Window window(dir, MakePlotSet(dir, 5, 1, 40));
     TMultiplot* w = window.w;
-    w->move(100, 100);
+    w->setGeometry(60, 100, 1200, 600);
     QApplication::processEvents();
     w->findChild<QAction*>("Table1")->trigger();
     auto tables = w->findChildren<TDataTable*>();
