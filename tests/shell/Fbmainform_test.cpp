@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include "Sessionwait.h"
 #include "framework/gui/Guimediators.h"
 #include "framework/gui/Logviewform.h"
+#include "framework/gui/Winplacement.h"
 #include "framework/utils/Versioninfo.h"
 #include "model/Settings.h"
 #include "model/Tessorprojectmanager.h"
@@ -546,4 +548,23 @@ TEST(MenuMediators, HelpEntriesAndAMissingManual)
     menu.actions().front()->trigger();
     EXPECT_EQ(messages.Texts().back(),
               "Unable to find file:\n\n" + Utils::GetApplicationFolder() + "/Manual/Tessor_Manual.pdf");
+}
+
+// The page tabs are how the main window is worked: windows opened later (time lapse
+// analysis, movement lists, plots) keep clear of them as of its menu and tool bar.
+TEST(TFBMainWidgets, OtherWindowsOpenClearOfThePageTabs)
+{
+    TFBMain window;
+    window.setGeometry(10, 40, 1100, 700);
+    window.show();
+    QApplication::processEvents();
+    QWidget other;
+    const std::vector<QRect> bars = Gui::OtherWindowBars(other);
+    ASSERT_EQ(bars.size(), 1u);
+    const QTabBar* tabs = Child<QTabWidget>(window, "PageControl")->tabBar();
+    const int tabsBottom = window.geometry().top() + tabs->mapTo(&window, QPoint(0, tabs->height())).y();
+    EXPECT_GE(bars.front().bottom() + 1, tabsBottom);
+    // A window asked for at the screen's top opens below them.
+    Gui::PlaceWindow(other, QRect(QPoint(0, 0), QSize(600, 300)), true);
+    EXPECT_GE(other.geometry().top(), tabsBottom);
 }
