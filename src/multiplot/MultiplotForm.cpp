@@ -111,19 +111,6 @@ TMultiplot::TMultiplot(QWidget* owner) : QMainWindow(owner, Qt::Window)
     InfoPanel.SeriesApplyPanel->setFixedWidth(49);
     InfoPanel.ScaleBox->setFixedWidth(365);
     InfoPanel.ScaleApplyPanel->setFixedWidth(92);
-    FitInfoPanelWidth();
-}
-
-void TMultiplot::FitInfoPanelWidth()
-{
-    // The read-outs and the series and scale boxes need the width of their texts: the
-    // window is never made so narrow that they scroll out of view.
-    QWidget* body = InfoPanel.Info->widget();
-    body->removeEventFilter(this);
-    body->installEventFilter(this);
-    const int needed = body->minimumSizeHint().width() + 2 * InfoPanel.Info->frameWidth();
-    if (InfoPanel.Info->minimumWidth() != needed)
-        InfoPanel.Info->setMinimumWidth(needed);
 }
 
 void TMultiplot::CreateComponents()
@@ -346,7 +333,6 @@ bool TMultiplot::Build(const multiplot_parms_struct& record)
     }
 
     Model.LoadAttributes();
-    FitInfoPanelWidth();
     built_ = true;
     return true;
 }
@@ -934,9 +920,6 @@ void TMultiplot::DPolyOrderUpDownMouseUp()
 
 bool TMultiplot::eventFilter(QObject* watched, QEvent* event)
 {
-    // Read-outs and series boxes change their widths as they fill: the least width follows.
-    if (event->type() == QEvent::LayoutRequest && watched == InfoPanel.Info->widget())
-        QTimer::singleShot(0, this, [this] { FitInfoPanelWidth(); });
     if (event->type() == QEvent::MouseButtonRelease &&
         (watched == Tools.DPolyOrderUpDown || watched->parent() == Tools.DPolyOrderUpDown))
         DPolyOrderUpDownMouseUp();

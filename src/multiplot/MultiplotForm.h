@@ -107,7 +107,6 @@ public:
     void ApplyAuxPanelLayout();
     // Once the panel holds its text: its least width beside the plots.
     void FitAuxPanelToText();
-    void FitInfoPanelWidth();
 
     // Handlers.
     void FormShow();

@@ -329,35 +329,6 @@ TEST(MultiplotLifecycle, ResizeGateIsPerWindow)
     EXPECT_EQ(window.Zoomer.FullPlotWidth, window.PlotBox->width() - 5);
 }
 
-// At its narrowest the window still shows every read-out and both boxes of the bottom
-// panel: nothing of them is scrolled or cut out of view.
-TEST(MultiplotLayout, TheNarrowestWindowShowsTheInfoPanelWhole)
-{
-    TestSupport::TempDir dir;
-    WriteSettings(dir, "ListShowing=0\r\n");
-    TMultiplot window(nullptr);
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
-    ASSERT_TRUE(window.Build(MakePlotSet(dir)));
-    window.show();
-    window.resize(200, window.height());
-    QApplication::processEvents();
-    window.RebuildShownPlots();
-    QApplication::processEvents();
-    QScrollArea* info = window.InfoPanel.Info;
-    EXPECT_EQ(info->horizontalScrollBar()->maximum(), 0)
-        << "width " << window.width() << " info " << info->width() << " min " << info->minimumWidth() << " body "
-        << info->widget()->width() << " hint " << info->widget()->minimumSizeHint().width() << " viewport "
-        << info->viewport()->width();
-    for (QWidget* w : std::initializer_list<QWidget*>{window.InfoPanel.PlotNameLabel, window.InfoPanel.Stdev,
-                                                      window.InfoPanel.ApplyScaleSelectedBtn,
-                                                      window.InfoPanel.ApplyScaleAllBtn}) {
-        const QRect shown(w->mapTo(info->viewport(), QPoint(0, 0)), w->size());
-        EXPECT_TRUE(info->viewport()->rect().contains(shown)) << w->objectName().toStdString();
-    }
-    EXPECT_EQ(window.InfoPanel.PlotNameLabel->text(), "Plot:");
-    TestSupport::SaveScreenshot(window, "multiplot-narrowest.png");
-}
-
 // Beside the plots the report panel keeps the width of its longest word: words are
 // wrapped whole.
 TEST(MultiplotLayout, TheReportBesideThePlotsIsAsWideAsItsLongestWord)

@@ -224,12 +224,11 @@ TEST(MultiplotPage, PlotsFollowTheWindowWidth)
     TMultiplot window(nullptr);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     ASSERT_TRUE(window.Build(MakePlotSet(dir, 3, 1, 20)));
-    // From its narrowest (the width its read-outs need) to 300 pixels wider.
     window.resize(800, 500);
     window.show();
     SettleResize(window);
     const int before = window.Plots[0]->width();
-    window.resize(window.width() + 300, 700);
+    window.resize(1100, 700);
     SettleResize(window);
     ASSERT_NE(window.Plots[0], nullptr);
     EXPECT_GT(window.Plots[0]->width(), before + 250);
