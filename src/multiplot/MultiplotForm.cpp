@@ -471,7 +471,7 @@ void TMultiplot::ApplyAuxPanelLayout()
     Splitter->insertWidget(left ? 0 : 1, AuxPanel);
     Splitter->setStretchFactor(Splitter->indexOf(MainPanel), 1);
     Splitter->setStretchFactor(Splitter->indexOf(AuxPanel), 0);
-    FitAuxPanelToText();
+    FitAuxPanelToText(nullptr);
     const int total = left ? Splitter->width() : Splitter->height();
     const int size = left ? Model.Parms.AuxPanelWidth : Model.Parms.AuxPanelHeight;
     QList<int> sizes = left ? QList<int>{size, std::max(total - size - 3, 0)}
@@ -480,22 +480,20 @@ void TMultiplot::ApplyAuxPanelLayout()
     Splitter->handle(1)->setCursor(left ? Qt::SplitHCursor : Qt::SplitVCursor);
 }
 
-void TMultiplot::FitAuxPanelToText()
+void TMultiplot::FitAuxPanelToText(const QTextEdit* text)
 {
+    if (text)
+        auxText_ = text;
     // Beside the plots the panel is never narrower than its longest word, so that the
     // report's words are wrapped whole, not broken.
     int widest = 0;
-    if (Model.Parms.AuxPanelAlign == 3) {
-        for (const QTextEdit* text : AuxPanel->findChildren<QTextEdit*>()) {
-            const QFontMetrics metrics(text->font());
-            int longest = 0;
-            for (const QString& word : text->toPlainText().split(QRegularExpression(QStringLiteral("\\s+")),
-                                                                Qt::SkipEmptyParts))
-                longest = std::max(longest, metrics.horizontalAdvance(word));
-            const int margins = 2 * (text->frameWidth() + static_cast<int>(text->document()->documentMargin())) +
-                                text->verticalScrollBar()->sizeHint().width() + 4;
-            widest = std::max(widest, longest + margins);
-        }
+    if (Model.Parms.AuxPanelAlign == 3 && auxText_) {
+        const QFontMetrics metrics(auxText_->font());
+        for (const QString& word :
+             auxText_->toPlainText().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+        widest += 2 * (auxText_->frameWidth() + static_cast<int>(auxText_->document()->documentMargin())) +
+                  auxText_->verticalScrollBar()->sizeHint().width() + 4;
     }
     AuxPanel->setMinimumWidth(widest);
 }

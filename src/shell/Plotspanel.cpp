@@ -197,7 +197,7 @@ void PlotsPanel::ShowRmdReport(int receiver, const std::vector<FB_struct>& obser
     for (const std::string& line : lines)
         frame->AddLine(line);
     frame->ScrollToStart();
-    plot.FitAuxPanelToText();
+    plot.FitAuxPanelToText(frame->Log);
 }
 
 TNetworkPlot& PlotsPanel::NetworkPlotWindow()

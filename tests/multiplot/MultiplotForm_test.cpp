@@ -347,7 +347,7 @@ TEST(MultiplotLayout, TheReportBesideThePlotsIsAsWideAsItsLongestWord)
         panel->layout()->addWidget(text);
     const QString longest = QStringLiteral("Receiver_R1001.00-2001.00-1");
     text->setPlainText(QStringLiteral("Movement found at ") + longest + QStringLiteral(" window 3"));
-    window.FitAuxPanelToText();
+    window.FitAuxPanelToText(text);
     window.ApplyAuxPanelLayout();
     QApplication::processEvents();
     EXPECT_GE(panel->width(), QFontMetrics(text->font()).horizontalAdvance(longest));
