@@ -2,6 +2,10 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFontMetrics>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -467,12 +471,31 @@ void TMultiplot::ApplyAuxPanelLayout()
     Splitter->insertWidget(left ? 0 : 1, AuxPanel);
     Splitter->setStretchFactor(Splitter->indexOf(MainPanel), 1);
     Splitter->setStretchFactor(Splitter->indexOf(AuxPanel), 0);
+    FitAuxPanelToText(nullptr);
     const int total = left ? Splitter->width() : Splitter->height();
     const int size = left ? Model.Parms.AuxPanelWidth : Model.Parms.AuxPanelHeight;
     QList<int> sizes = left ? QList<int>{size, std::max(total - size - 3, 0)}
                             : QList<int>{std::max(total - size - 3, 0), size};
     Splitter->setSizes(sizes);
     Splitter->handle(1)->setCursor(left ? Qt::SplitHCursor : Qt::SplitVCursor);
+}
+
+void TMultiplot::FitAuxPanelToText(const QTextEdit* text)
+{
+    if (text)
+        auxText_ = text;
+    // Beside the plots the panel is never narrower than its longest word, so that the
+    // report's words are wrapped whole, not broken.
+    int widest = 0;
+    if (Model.Parms.AuxPanelAlign == 3 && auxText_) {
+        const QFontMetrics metrics(auxText_->font());
+        for (const QString& word :
+             auxText_->toPlainText().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+        widest += 2 * (auxText_->frameWidth() + static_cast<int>(auxText_->document()->documentMargin())) +
+                  auxText_->verticalScrollBar()->sizeHint().width() + 4;
+    }
+    AuxPanel->setMinimumWidth(widest);
 }
 
 void TMultiplot::DeltaABBtnClick()

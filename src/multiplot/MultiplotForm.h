@@ -38,6 +38,7 @@ class QPushButton;
 class QScrollArea;
 class QSpinBox;
 class QSplitter;
+class QTextEdit;
 class QTimer;
 class QToolButton;
 class MultiplotSeriesCheckBox;
@@ -105,6 +106,9 @@ public:
 
     QWidget* ShowAuxPanel();
     void ApplyAuxPanelLayout();
+    // Once the panel holds its text: its least width beside the plots (null: the text
+    // given last).
+    void FitAuxPanelToText(const QTextEdit* text);
 
     // Handlers.
     void FormShow();
@@ -125,6 +129,7 @@ public:
     std::vector<MultiplotSeriesCheckBox*> SeriesCheckBoxes;
     QPointer<TPlotListWindow> ListWindow;
     QPointer<TPlotLegend> Legend;
+    QPointer<const QTextEdit> auxText_;
 
     std::int32_t MousePlot = 0;
     std::int32_t PlotWidth = 0;

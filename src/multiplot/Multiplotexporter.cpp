@@ -131,8 +131,14 @@ void MultiplotExporter::ShowTable()
     table->SetDefaultPath(SavePath.empty() ? DialogStartFolder() : SavePath);
     table->FitColumns();
     const int width = table->FittingWidth();
-    table->resize(width, table->height());
-    table->move(w_.x() + w_.width() - width, w_.y());
+    // Its right edge on the plots' right edge, below their title bar and tool bar, so that
+    // neither window's buttons are covered.
+    const QMargins frame = Gui::FrameAllowance(*table);
+    const QRect plots = w_.geometry().marginsAdded(Gui::FrameAllowance(w_));
+    Gui::PlaceWindow(*table,
+                     QRect(QPoint(plots.right() + 1 - width - frame.left() - frame.right(), plots.top()),
+                           QSize(width, table->height())),
+                     true);
     // The cross at the last read-out goes: the table holds a picture of nothing moving.
     w_.Cursor.HideCursorCross();
     table->show();

@@ -372,10 +372,15 @@ void TNetworkPlot::BuildStatusBar()
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     const int widths[7] = {100, 100, 65, 65, 80, 80, 50};
+    // The widest text each panel shows, so that a UTM northing or a long bearing is whole.
+    const char* const widest[7] = {"E: -9999999.9", "N: -99999999.9", "dE: -999999.9", "dN: -999999.9",
+                                   "Dist: 9999999.9", "Bearing: 359.9", ""};
     for (int k = 0; k < 7; ++k) {
         auto* panel = new QLabel(StatusBar);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(k));
-        panel->setFixedWidth(widths[k]);
+        const int text = panel->fontMetrics().horizontalAdvance(QLatin1String(widest[k])) +
+                         2 * panel->frameWidth() + 2 * panel->margin() + 6;
+        panel->setFixedWidth(std::max(widths[k], text));
         StatusPanels[static_cast<std::size_t>(k)] = panel;
         StatusBar->addWidget(panel);
     }

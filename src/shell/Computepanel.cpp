@@ -15,8 +15,11 @@
 #include <QStyle>
 #include <QToolBar>
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
+#include "compute/Computecontrols.h"
+#include "compute/Computeengine.h"
 #include "compute/Rundatabaseobserver.h"
 #include "compute/Startrun.h"
 #include "database/Dbmanager.h"
@@ -31,6 +34,7 @@
 #include "shell/Importjob.h"
 #include "shell/Filepagerules.h"
 #include "shell/Settingscontrols.h"
+#include "shell/Transponderrows.h"
 #include "shell/Networkrules.h"
 #include "shell/Panelcontrols.h"
 
@@ -113,6 +117,39 @@ void ComputePanel::ComputeRunDeleter::operator()(ComputeRun* run) const
     // The worker is past its last synchronised call once the end notification has run,
     // so the join inside is short.
     delete run;
+}
+
+std::string NothingToSolveText(const std::vector<receiver_struct>& receivers)
+{
+    // The limits tested once the adjustment has converged.
+    constexpr int limits[] = {FailDeltaPos, FailSma, FailExternalRel, FailUnitVar, FailGeometry, FailDoF};
+    constexpr std::size_t Named = 10;
+    std::vector<std::string> names;
+    std::size_t count = 0;
+    for (const receiver_struct& r : receivers) {
+        if (r.status != ReceiverStatus::Failed || r.compute.solve)
+            continue;
+        if (std::none_of(std::begin(limits), std::end(limits), [&r](int reason) { return r.failflags.Contains(reason); }))
+            continue;
+        if (++count <= Named)
+            {
+            // As the list shows the receiver, so it is found there.
+            const TransponderRow row = TransponderRowOf(r);
+            names.push_back(row.caption + " (" + row.failures + ")");
+        }
+    }
+    std::string text = NothingToSolveMessage;
+    if (count == 0)
+        return text;
+    text += "\n\n" + std::to_string(count) +
+            (count == 1 ? " transponder failed a limit" : " transponders failed a limit") +
+            " after converging and lost its tick as a solved one does:";
+    for (const std::string& name : names)
+        text += "\n" + name;
+    if (count > names.size())
+        text += "\n... and " + std::to_string(count - names.size()) + " more";
+    text += "\n\nTick them (or choose \"Failures\" under Select, then Solve) to adjust them again.";
+    return text;
 }
 
 ComputePanel::ComputePanel(ComputeFrame& frame) : frame_(frame) {}
@@ -350,7 +387,7 @@ void ComputePanel::StartPreparedRun(StartSender kind, const StartPreparation& st
     // Asked of the window's lists: they hold the ticks made during the steps too.
     if (!AnyReceiverToSolve(frame_.Receivers())) {
         frame_.ShowPage(MainPage::Adjustment);
-        App::ShowInformationMessage(NothingToSolveMessage, App::MB_OK);
+        App::ShowInformationMessage(NothingToSolveText(frame_.Receivers()), App::MB_OK);
         return;
     }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "compute/Startrun.h"
 #include "output/Spsoutputcommand.h"
@@ -15,6 +16,11 @@ class QPushButton;
 class QToolBar;
 class QWidget;
 class ComputeFrame;
+
+// The refusal of a run with nothing ticked. It names the receivers that converged, then
+// failed a limit on their result and so lost their tick as a solved receiver does, since
+// they are the ones a surveyor expects to be tried again.
+std::string NothingToSolveText(const std::vector<receiver_struct>& receivers);
 
 class ComputePanel : public QObject {
 public:

@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -107,6 +109,8 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent), settingsPanel_(std::mak
     PageControl->addTab(ReceiverPage, QStringLiteral("Receiver Files"));
     PageControl->addTab(FBPage, QStringLiteral("Data Files"));
     PageControl->addTab(OptionsPage, QStringLiteral("Adjustment"));
+    // The page tabs are how this window is worked: other windows open clear of them.
+    Gui::SetTopBar(*this, *PageControl->tabBar());
     setCentralWidget(PageControl);
     BuildFilePages();
     auto* optionsLayout = new QHBoxLayout(OptionsPage);
@@ -775,6 +779,10 @@ void TFBMain::ShowLogWindow(const std::string& caption, const std::vector<std::s
     importLogView = new TLogView(this);
     importLogView->setAttribute(Qt::WA_DeleteOnClose);
     importLogView->setWindowTitle(QString::fromStdString(caption));
+    // Messages are sentences, not columns: read whole at any width without scrolling sideways.
+    importLogView->MainLog->setLineWrapMode(QTextEdit::WidgetWidth);
+    importLogView->MainLog->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    importLogView->MainLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     importLogView->AddLines(lines);
     importLogView->ScrollToStart();
     importLogView->show();

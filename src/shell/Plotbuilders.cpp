@@ -8,6 +8,7 @@
 
 #include "framework/utils/Stringutils.h"
 #include "model/Recordtexts.h"
+#include "shell/Projectrules.h"
 
 namespace PlotBuilders {
 
@@ -67,6 +68,39 @@ std::string PlotSaveFolder(const std::string& outputFolder, const std::string& p
     if (!projectFolder.empty() && std::filesystem::is_directory(projectFolder, ec))
         return projectFolder;
     return {};
+}
+
+namespace {
+
+std::string WithProject(std::string caption, const std::string& projectPath)
+{
+    const std::string name = ProjectRules::ProjectNameOf(projectPath);
+    return name.empty() ? caption : caption + " - " + name;
+}
+
+}  // namespace
+
+std::string TimeSeriesTitle(const std::vector<std::string>& lineTexts, const std::string& projectPath)
+{
+    // A caption that grows with every line chosen would hide its project name.
+    constexpr std::size_t ListedLines = 4;
+    std::string caption = "Time Series";
+    if (lineTexts.size() == 1) {
+        caption += " - Line " + lineTexts.front();
+    } else if (lineTexts.size() > 1 && lineTexts.size() <= ListedLines) {
+        caption += " - Lines " + lineTexts.front();
+        for (std::size_t i = 1; i < lineTexts.size(); ++i)
+            caption += ", " + lineTexts[i];
+    } else if (lineTexts.size() > ListedLines) {
+        caption += " - Lines " + lineTexts.front() + " to " + lineTexts.back() + " (" +
+                   std::to_string(lineTexts.size()) + " lines)";
+    }
+    return WithProject(std::move(caption), projectPath);
+}
+
+std::string NetworkMapTitle(const std::string& projectPath)
+{
+    return WithProject("Network Map", projectPath);
 }
 
 multiplot_parms_struct BuildTimeSeriesPlot(const std::vector<receiver_struct>& receivers,

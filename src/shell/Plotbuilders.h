@@ -25,6 +25,12 @@ double LineTextValue(const std::string& text);
 // else the folder of the project file, else none.
 std::string PlotSaveFolder(const std::string& outputFolder, const std::string& projectPath);
 
+// Captions that tell the windows apart: what each shows and of which project.
+// "Time Series - Lines 1001, 1002 - North"; many lines are counted rather than listed.
+std::string TimeSeriesTitle(const std::vector<std::string>& lineTexts, const std::string& projectPath);
+// "Network Map - North".
+std::string NetworkMapTitle(const std::string& projectPath);
+
 multiplot_parms_struct BuildTimeSeriesPlot(const std::vector<receiver_struct>& receivers,
                                            const std::vector<double>& lines, const tessor_parms_struct& parms);
 

@@ -84,15 +84,18 @@ TMultiplot* PlotsPanel::TimeSeriesBtnClick()
         RefusedDuringRun(NetworkCommands::TimeSeriesRefusedText, "Time series"))
         return nullptr;
     std::vector<double> lines;
+    std::vector<std::string> lineTexts;
     {
         TLineList dialog(&frame_.Owner());
         dialog.AddItems(PlotBuilders::ReceiverLineTexts(receivers));
         if (Gui::ExecModal(dialog) != QDialog::Accepted)
             return nullptr;
-        for (const std::string& text : dialog.SelectedItems())
+        lineTexts = dialog.SelectedItems();
+        for (const std::string& text : lineTexts)
             lines.push_back(PlotBuilders::LineTextValue(text));
     }
     multiplot_parms_struct parms = PlotBuilders::BuildTimeSeriesPlot(receivers, lines, frame_.MainParms());
+    parms.Title = PlotBuilders::TimeSeriesTitle(lineTexts, frame_.ProjectPath());
     parms.CsvFolder = PlotBuilders::PlotSaveFolder(frame_.OutputFolder(),
                                                    frame_.ProjectPath());
     RestoreWorkingFolder();
@@ -194,6 +197,7 @@ void PlotsPanel::ShowRmdReport(int receiver, const std::vector<FB_struct>& obser
     for (const std::string& line : lines)
         frame->AddLine(line);
     frame->ScrollToStart();
+    plot.FitAuxPanelToText(frame->Log);
 }
 
 TNetworkPlot& PlotsPanel::NetworkPlotWindow()
@@ -202,6 +206,7 @@ TNetworkPlot& PlotsPanel::NetworkPlotWindow()
     if (!networkPlotShown_ || !networkPlot) {
         networkPlot = new TNetworkPlot(&frame_.Owner(), frame_.MainParms().Rmd_Parms.RMD_Enable, frame_.Receivers(),
                                        frame_.Sources(), frame_.MainParms());
+        networkPlot->setWindowTitle(QString::fromStdString(PlotBuilders::NetworkMapTitle(frame_.ProjectPath())));
         networkPlotShown_ = true;
         networkPlot->MapExists = &networkPlotShown_;
         networkPlot->CurrentReceiver = [this] { return frame_.CurrentRow(); };

@@ -149,10 +149,16 @@ void ProjectPanel::MainMenuFileNewProjectClick()
     if (frame_.RefusedWhileComputing("New Project") || !AskSaveProject())
         return;
     const std::string& workingFolder = frame_.WorkingFolder();
+    // A new file is named, not opened: the button says Save. The replace question below is
+    // the one asked, so the dialog asks none of its own.
+    OpenDialog->setAcceptMode(QFileDialog::AcceptSave);
+    OpenDialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     OpenDialog->setFileMode(QFileDialog::AnyFile);
     OpenDialog->setWindowTitle(QStringLiteral("New Project"));
     Gui::PrepareOpenDialog(*OpenDialog, std::string(), Utils::JoinPath(workingFolder, "Project"));
     std::string chosen = RunFileDialog(*OpenDialog);
+    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
     OpenDialog->setWindowTitle(QStringLiteral("Open Project"));
     if (chosen.empty())

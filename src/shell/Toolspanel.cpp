@@ -205,6 +205,8 @@ void ToolsPanel::ReportBtnClick()
     auto* view = new TLogView(&frame_.Owner(), reportPath_, true, true, true);
     view->setWindowTitle(QString::fromStdString(view->FileName));
     view->show();
+    // Without an output folder it lands in the working folder: say where, whichever it is.
+    frame_.ShowStatusMessage("Report written to " + reportPath_);
 }
 
 void ToolsPanel::EnableReport(bool enable)

@@ -59,7 +59,7 @@ void TransponderPanel::BuildPopupMenu(QWidget& window)
         {"-", ""},
         {"DeleteTransponder1", "Delete Transponder"}, {"-", ""},
         {"RMDResults", "RMD Results\tCtrl+R"},    {"RunTLA", "Run TLA\tCtrl+T"},
-        {"RMDTLACorrelation", "RMD-TLA Correlation"}};
+        {"RMDTLACorrelation", "RMD-TLA Correlation\tCtrl+X"}};
     for (const auto& [name, caption] : items) {
         if (std::string(name) == "-")
             RxListPopupMenu->addSeparator();

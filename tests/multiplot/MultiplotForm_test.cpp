@@ -1,4 +1,10 @@
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLayout>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -6,6 +12,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -17,6 +24,7 @@
 #include "multiplot/Multiplotseriescheckbox.h"
 #include "plot/PlotListForm.h"
 #include "support/Recordingmessageservice.h"
+#include "support/Screenshots.h"
 #include "support/Testutils.h"
 
 using MultiplotTest::MakePlotSet;
@@ -319,4 +327,29 @@ TEST(MultiplotLifecycle, ResizeGateIsPerWindow)
     window.ClockTimer();
     EXPECT_FALSE(window.Clock->isActive());
     EXPECT_EQ(window.Zoomer.FullPlotWidth, window.PlotBox->width() - 5);
+}
+
+// Beside the plots the report panel keeps the width of its longest word: words are
+// wrapped whole.
+TEST(MultiplotLayout, TheReportBesideThePlotsIsAsWideAsItsLongestWord)
+{
+    TestSupport::TempDir dir;
+    WriteSettings(dir, "ListShowing=0\r\n");
+    TMultiplot window(nullptr);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(window.Build(MakePlotSet(dir)));
+    window.Model.Parms.AuxPanelAlign = 3;
+    window.Model.Parms.AuxPanelWidth = 55;
+    window.show();
+    QWidget* panel = window.ShowAuxPanel();
+    auto* text = new QTextEdit(panel);
+    if (panel->layout())
+        panel->layout()->addWidget(text);
+    const QString longest = QStringLiteral("Receiver_R1001.00-2001.00-1");
+    text->setPlainText(QStringLiteral("Movement found at ") + longest + QStringLiteral(" window 3"));
+    window.FitAuxPanelToText(text);
+    window.ApplyAuxPanelLayout();
+    QApplication::processEvents();
+    EXPECT_GE(panel->width(), QFontMetrics(text->font()).horizontalAdvance(longest));
+    EXPECT_GE(window.Splitter->sizes().front(), QFontMetrics(text->font()).horizontalAdvance(longest));
 }

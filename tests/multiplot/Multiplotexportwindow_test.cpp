@@ -1,5 +1,6 @@
 #include <QAbstractFileIconProvider>
 #include <QAction>
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 
 #include "Multiplotfixture.h"
 #include "framework/gui/Columnfit.h"
+#include "framework/gui/Winplacement.h"
 #include "multiplot/MultiplotForm.h"
 #include "plot/DataTableForm.h"
 #include "plot/PlotLegendForm.h"
@@ -516,4 +518,31 @@ TEST(MultiplotOverlays, DrawnRedToLime)
     EXPECT_EQ(table.TopRow(), 6);
     EXPECT_EQ(table.x() + table.width(), w->x() + w->width());
     table.grab().save(QString(TESSOR_SCREENSHOT_DIR) + "/multiplot-table.png");
+}
+
+// The table opens at the plots' right edge below their title bar and tool bar: the window
+// buttons and the tools stay in reach.
+TEST(MultiplotTable, OpensClearOfThePlotsTitleAndToolBars)
+{
+    Gui::AssumeFrameMargins(QMargins(4, 28, 4, 4));
+    TestSupport::TempDir dir;
+    Window window(dir, MakePlotSet(dir, 5, 1, 40));
+    TMultiplot* w = window.w;
+    w->setGeometry(60, 100, 1200, 600);
+    QApplication::processEvents();
+    w->findChild<QAction*>("Table1")->trigger();
+    auto tables = w->findChildren<TDataTable*>();
+    ASSERT_EQ(tables.size(), 1);
+    TDataTable& table = *tables.front();
+    const QMargins frame(4, 28, 4, 4);
+    const QRect tableFrame = table.geometry().marginsAdded(frame);
+    const QRect plotsFrame = w->geometry().marginsAdded(frame);
+    EXPECT_EQ(tableFrame.right(), plotsFrame.right());
+    const std::vector<QRect> bars = Gui::OtherWindowBars(table);
+    ASSERT_FALSE(bars.empty());
+    for (const QRect& bar : bars)
+        EXPECT_FALSE(tableFrame.intersects(bar)) << bar.y() << "+" << bar.height() << " against " << tableFrame.y();
+    EXPECT_TRUE(Gui::AvailableArea(table).contains(tableFrame));
+    table.close();
+    Gui::AssumeFrameMargins(std::nullopt);
 }

@@ -183,6 +183,32 @@ TEST_F(NetworkFormTest, ToolbarCountersStayWholeAtTheNarrowestWindow)
     ProcessDeletes();
 }
 
+// The status panels hold the read-outs of a UTM survey and of a long measure whole; a
+// narrow window hides the panels that do not fit rather than cut them.
+TEST_F(NetworkFormTest, StatusPanelsHoldTheirTextsWhole)
+{
+    QPointer<TNetworkPlot> map = Open();
+    const char* const texts[6] = {"E: 654321.9", "N: 6543210.9", "dE: -12345.6", "dN: -12345.6",
+                                  "Dist: 123456.7", "Bearing: 359.9"};
+    for (int k = 0; k < 6; ++k) {
+        QLabel* panel = map->StatusPanels[static_cast<std::size_t>(k)];
+        panel->setText(QString::fromLatin1(texts[k]));
+        SCOPED_TRACE(texts[k]);
+        EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()));
+    }
+    for (const int width : {963, 500, 200}) {
+        map->resize(width, 300);
+        QApplication::processEvents();
+        for (QLabel* panel : map->StatusPanels)
+            if (panel->isVisible())
+                EXPECT_LE(panel->mapTo(map.data(), QPoint(panel->width(), 0)).x(), map->width())
+                    << width << " " << panel->objectName().toStdString();
+    }
+    TestSupport::SaveScreenshot(*map, "network-map-status-narrow.png");
+    map->close();
+    ProcessDeletes();
+}
+
 TEST_F(NetworkFormTest, EmptyProjectDrawsEverywhere)
 {
     QPointer<TNetworkPlot> map = Open();

@@ -36,6 +36,8 @@
 #include "Sessionwait.h"
 #include "Surveygen.h"
 #include "Surveyrun.h"
+#include "compute/Computecontrols.h"
+#include "compute/Computeengine.h"
 #include "compute/Startrun.h"
 #include "database/Dbmanager.h"
 #include "framework/gui/Logviewform.h"
@@ -1309,5 +1311,49 @@ TEST(OutputSpsWindowAndRunner, WriteTheSameFiles)
                 EXPECT_EQ(line.substr(25, 1), "2") << line;
             }
         EXPECT_GT(records, 0);
+    }
+}
+
+// A receiver that converged and then failed a limit on its result lost its tick as a solved
+// one does: the refusal names it and says how to tick it again; other failures keep their
+// tick and are not named.
+TEST(NothingToSolve, NamesTheReceiversThatLostTheirTickToALimit)
+{
+    const auto receiver = [](double point, ReceiverStatus status, bool solve, std::vector<int> reasons) {
+        receiver_struct r;
+        r.linenum = 1001;
+        r.num = point;
+        r.sps_index = 1;
+        r.status = status;
+        r.compute.solve = solve;
+        for (int reason : reasons)
+            r.failflags.Include(reason);
+        return r;
+    };
+    const struct {
+        const char* name;
+        std::vector<receiver_struct> receivers;
+        std::vector<std::string> named;
+    } cases[] = {
+        {"none failed", {receiver(2001, ReceiverStatus::Solved, false, {})}, {}},
+        {"an SMA failure, unticked",
+         {receiver(2001, ReceiverStatus::Solved, false, {}), receiver(2002, ReceiverStatus::Failed, false, {FailSma})},
+         {"2002", "SMA"}},
+        {"two limits", {receiver(2003, ReceiverStatus::Failed, false, {FailDeltaPos, FailUnitVar})}, {"2003", "Delta Pos, Unit Var"}},
+        {"too few observations keeps its tick elsewhere",
+         {receiver(2004, ReceiverStatus::Failed, false, {FailInsufficientObs})}, {}},
+        {"ticked again by the person", {receiver(2005, ReceiverStatus::Failed, true, {FailSma})}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = NothingToSolveText(c.receivers);
+        EXPECT_EQ(text.rfind(NothingToSolveMessage, 0), 0u) << text;
+        if (c.named.empty()) {
+            EXPECT_EQ(text, NothingToSolveMessage);
+            continue;
+        }
+        for (const std::string& part : c.named)
+            EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+        EXPECT_NE(text.find("Tick them"), std::string::npos) << text;
     }
 }

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include "Sessionwait.h"
 #include "framework/gui/Guimediators.h"
 #include "framework/gui/Logviewform.h"
+#include "framework/gui/Winplacement.h"
 #include "framework/utils/Versioninfo.h"
 #include "model/Settings.h"
 #include "model/Tessorprojectmanager.h"
@@ -164,7 +166,7 @@ TEST(TFBMainWidgets, EveryNamedControlWithItsKind)
     QStringList rx = MenuCaptions(Child<QMenu>(window, "RxListPopupMenu"));
     EXPECT_EQ(rx.size(), 25);
     EXPECT_EQ(rx.front(), "Select");
-    EXPECT_EQ(rx.back(), "RMD-TLA Correlation");
+    EXPECT_EQ(rx.back(), "RMD-TLA Correlation\tCtrl+X");
     EXPECT_EQ(Child<QComboBox>(window, "ConfidenceList")->count(), 7);
     EXPECT_EQ(Child<QComboBox>(window, "ConfidenceList")->itemText(5), "99.5");
     EXPECT_EQ(Child<QComboBox>(window, "PowerList")->itemText(4), "20");
@@ -176,6 +178,20 @@ TEST(TFBMainWidgets, EveryNamedControlWithItsKind)
 }
 
 // Each setting sits on the page the manual sends the person to.
+TEST(TFBMainWidgets, TheTransponderMenuShowsEveryCtrlKeyTheListAnswers)
+{
+    TFBMain window;
+    // The Ctrl keys the transponder list answers and the menu item each runs.
+    const std::pair<const char*, const char*> keys[] = {{"SelectAll1", "Ctrl+A"}, {"SetAllSolve", "Ctrl+C"},
+                                                        {"Compute1", "Ctrl+S"},   {"RMDResults", "Ctrl+R"},
+                                                        {"RunTLA", "Ctrl+T"},     {"RMDTLACorrelation", "Ctrl+X"}};
+    for (const auto& [item, key] : keys) {
+        const auto* action = Child<QMenu>(window, "RxListPopupMenu")->findChild<QAction*>(item);
+        ASSERT_NE(action, nullptr) << item;
+        EXPECT_TRUE(action->text().endsWith(QStringLiteral("\t") + key)) << item << ": " << action->text().toStdString();
+    }
+}
+
 TEST(TFBMainWidgets, EachSettingOnItsPage)
 {
     TFBMain window;
@@ -592,4 +608,23 @@ TEST(MenuMediators, HelpEntriesAndAMissingManual)
     menu.actions().front()->trigger();
     EXPECT_EQ(messages.Texts().back(),
               "Unable to find file:\n\n" + Utils::GetApplicationFolder() + "/Manual/Tessor_Manual.pdf");
+}
+
+// The page tabs are how the main window is worked: windows opened later (time lapse
+// analysis, movement lists, plots) keep clear of them as of its menu and tool bar.
+TEST(TFBMainWidgets, OtherWindowsOpenClearOfThePageTabs)
+{
+    TFBMain window;
+    window.setGeometry(10, 40, 1100, 700);
+    window.show();
+    QApplication::processEvents();
+    QWidget other;
+    const std::vector<QRect> bars = Gui::OtherWindowBars(other);
+    ASSERT_EQ(bars.size(), 1u);
+    const QTabBar* tabs = Child<QTabWidget>(window, "PageControl")->tabBar();
+    const int tabsBottom = window.geometry().top() + tabs->mapTo(&window, QPoint(0, tabs->height())).y();
+    EXPECT_GE(bars.front().bottom() + 1, tabsBottom);
+    // A window asked for at the screen's top opens below them.
+    Gui::PlaceWindow(other, QRect(QPoint(0, 0), QSize(600, 300)), true);
+    EXPECT_GE(other.geometry().top(), tabsBottom);
 }

@@ -1,4 +1,7 @@
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -53,6 +56,26 @@ TEST(TFBMainImportHost, StatusProgressBusyAndWarnings)
     EXPECT_EQ(window.importLogView->windowTitle(), QStringLiteral("Warnings"));
     EXPECT_TRUE(window.importLogView->isVisible());
     EXPECT_FALSE(window.importLogView->isModal());
+}
+
+// A warning longer than the window is wrapped at its words: nothing needs sideways scrolling.
+TEST(TFBMainImportHost, TheWarningsWindowWrapsLongLinesAtItsDefaultSize)
+{
+    TestSupport::TempDir dir;
+    TFBMain window;
+    TestSupport::OpenAsProject(window, (dir / "survey.fbp").string());
+    std::string longLine = "File: /surveys/north/Data/line1001_with_a_long_name.fb line 12 -";
+    while (longLine.size() < 220)
+        longLine += " the shot time cannot be a time of day";
+    window.ShowLogWindow("Warnings", {"first", longLine});
+    ASSERT_TRUE(window.importLogView);
+    QCoreApplication::processEvents();
+    QTextEdit* log = window.importLogView->MainLog;
+    EXPECT_GT(QFontMetrics(log->font()).horizontalAdvance(QString::fromStdString(longLine)), log->viewport()->width());
+    EXPECT_EQ(log->horizontalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(log->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(log->toPlainText().toStdString(), "first\n" + longLine);
+    window.importLogView->close();
 }
 
 // While long work runs on the worker the window answers: page tabs switch, commands are

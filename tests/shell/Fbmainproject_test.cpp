@@ -1,3 +1,4 @@
+#include <QDialogButtonBox>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -708,22 +709,31 @@ TEST(TFBMainProjectCommands, FileMenuItemsRunTheirCommands)
         const char* item;
         const char* dialog;
         const char* title;
+        // The dialog's accepting button: a file to be made is saved, not opened.
+        const char* button;
     } cases[] = {
-        {"MainMenuFileNewProject", "OpenDialog", "New Project"},
-        {"MainMenuFileOpenProject", "OpenDialog", "Open Project"},
-        {"MainMenuFileSaveProjectAs", "SaveDialog", "Save Project"},
-        {"MainMenuFileDeleteProject", "OpenDialog", "Delete Project"},
+        {"MainMenuFileNewProject", "OpenDialog", "New Project", "Save"},
+        {"MainMenuFileOpenProject", "OpenDialog", "Open Project", "Open"},
+        {"MainMenuFileSaveProjectAs", "SaveDialog", "Save Project", "Save"},
+        {"MainMenuFileDeleteProject", "OpenDialog", "Delete Project", "Open"},
     };
     for (const auto& c : cases) {
         ScopedRecordingMessageService messages;
         ScriptedModalRunner runner;
         RecordingWindow window;
         f.Open(window);
-        runner.Expect(c.dialog, {Do([](QDialog& d) { d.reject(); })});
+        QString button;
+        runner.Expect(c.dialog, {Do([&button](QDialog& d) {
+                          for (QAbstractButton* b : d.findChild<QDialogButtonBox*>()->buttons())
+                              if (d.findChild<QDialogButtonBox*>()->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                                  button = b->text().remove(QLatin1Char('&'));
+                          d.reject();
+                      })});
         Child<QAction>(window, c.item)->trigger();
         TestSupport::WaitIdle(window);
         ASSERT_EQ(runner.Seen().size(), 1u) << c.item;
         EXPECT_EQ(runner.Seen().back().title, c.title) << c.item;
+        EXPECT_EQ(button.toStdString(), c.button) << c.item;
         EXPECT_EQ(window.projectPath, f.project.string()) << c.item;
     }
     {

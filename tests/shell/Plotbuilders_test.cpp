@@ -46,6 +46,26 @@ RMD_results_struct Rows(int count)
 
 }  // namespace
 
+// Captions tell the windows apart: what each shows, then its project.
+TEST(PlotBuildersTest, CaptionsNameWhatTheWindowShowsAndItsProject)
+{
+    const struct {
+        std::vector<std::string> lines;
+        const char* project;
+        const char* caption;
+    } cases[] = {
+        {{"1001"}, "/surveys/North.fbp", "Time Series - Line 1001 - North"},
+        {{"1001", "1002"}, "/surveys/North.fbp", "Time Series - Lines 1001, 1002 - North"},
+        {{"1001", "1002", "1003", "1004"}, "North.fbp", "Time Series - Lines 1001, 1002, 1003, 1004 - North"},
+        {{"1001", "1002", "1003", "1004", "1005.5"}, "North.fbp", "Time Series - Lines 1001 to 1005.5 (5 lines) - North"},
+        {{}, "", "Time Series"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlotBuilders::TimeSeriesTitle(c.lines, c.project), c.caption);
+    EXPECT_EQ(PlotBuilders::NetworkMapTitle("/surveys/North.fbp"), "Network Map - North");
+    EXPECT_EQ(PlotBuilders::NetworkMapTitle(""), "Network Map");
+}
+
 TEST(PlotBuildersTest, LineTextsListEachLineOnceAndReadBack)
 {
     const std::vector<receiver_struct> receivers = {

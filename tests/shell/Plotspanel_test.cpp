@@ -138,7 +138,7 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
     ASSERT_TRUE(plot);
     EXPECT_EQ(plot->parent(), &window);
     EXPECT_TRUE(plot->isVisible());
-    EXPECT_EQ(plot->windowTitle(), "Tessor");
+    EXPECT_EQ(plot->windowTitle(), "Time Series - Line 1001 - survey");
     EXPECT_EQ(plot->Model.PlotCount, 16);
     EXPECT_EQ(plot->Model.MaxPointCount, 4);
     EXPECT_FALSE(plot->findChild<QToolButton*>("Shot_TimeBtn")->isEnabled());

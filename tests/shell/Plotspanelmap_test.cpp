@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -103,6 +104,9 @@ TEST_F(FbmainNetworkTest, MapOpensOnceOnTheCurrentTransponderWithTheThresholds)
     ASSERT_TRUE(map);
     EXPECT_TRUE(window->Plots().NetworkPlotShown());
     EXPECT_TRUE(map->isVisible());
+    // Told apart from the main window and the plots by what it shows.
+    EXPECT_EQ(map->windowTitle().toStdString(),
+              "Network Map - " + std::filesystem::path(ProjectFile()).stem().string());
     EXPECT_EQ(window->currentRow, 0);
     EXPECT_EQ(TransponderList::FocusedRow(*Child<QTableView>(*window, "TransponderList")), 0);
     EXPECT_TRUE(window->receivers[0].compute.active);

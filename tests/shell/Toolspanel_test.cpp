@@ -252,14 +252,19 @@ TEST(ToolsPanel, DebugLoggingBehindTheAccessCode)
 // The caption names the folder whole, also when the project gives it relative.
 TEST(ToolsPanel, ReportWritesTheFileAndShowsItCaptionedWithItsPath)
 {
-    for (const bool relative : {false, true}) {
-        SCOPED_TRACE(relative ? "./out" : "whole");
+    // No output folder: the working folder, and the status bar says so.
+    for (const char* kind : {"whole", "./out", "none"}) {
+        SCOPED_TRACE(kind);
+        const bool relative = std::string(kind) == "./out";
+        const bool none = std::string(kind) == "none";
         ScopedRecordingMessageService messages;
         ToolsWindow s;
         TFBMain& w = *s.window;
         fs::create_directories(s.work / "out");
         TestSupport::OpenAsProject(w, (s.work / "Line 7.fbp").string());
-        Child<QLineEdit>(w, "OutputFolder")->setText(QString::fromStdString(relative ? std::string("./out") : (s.work / "out").string()));
+        Child<QLineEdit>(w, "OutputFolder")->setText(QString::fromStdString(none       ? std::string()
+                                                                            : relative ? std::string("./out")
+                                                                                       : (s.work / "out").string()));
         w.compSets.resize(1);
         w.rejSets.resize(1);
         for (double point : {101.0, 102.0, 103.0}) {
@@ -275,8 +280,9 @@ TEST(ToolsPanel, ReportWritesTheFileAndShowsItCaptionedWithItsPath)
             w.receivers.push_back(r);
         }
         Child<QPushButton>(w, "ReportBtn")->click();
-        const fs::path report = s.work / "out" / "Line 7.txt";
+        const fs::path report = none ? s.work / "Line 7.txt" : s.work / "out" / "Line 7.txt";
         EXPECT_EQ(w.Tools().ReportPath(), report.string());
+        EXPECT_EQ(w.GetStatusText(), "Report written to " + report.string());
         ASSERT_TRUE(fs::exists(report));
         EXPECT_NE(ReadFile(report).find("Tessor version: 6.10"), std::string::npos);
         TLogView* view = nullptr;
