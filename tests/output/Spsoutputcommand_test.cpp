@@ -498,6 +498,21 @@ TEST_F(SpsOutputCommand, AFullDiskLeavesNoPartialFile_AndAnOldFileWhole)
     EXPECT_EQ(names(), (std::vector<std::string>{"1001.R01", "1003.R01", "OutputReport.00.txt"}));
 }
 
+TEST_F(SpsOutputCommand, AnOutputNameThatIsALinkStaysALink)
+{
+    // The surveyor keeps the line's file elsewhere and links it into the output folder.
+    fs::create_directories(Out(""));
+    fs::create_directories(dir.Path() / "kept");
+    WriteFile(dir.Path() / "kept" / "1001.R01", "the file of an earlier output\r\n");
+    fs::create_symlink("../kept/1001.R01", Out("1001.R01"));
+    messages.ScriptAnswers({App::IDYES});
+    const SpsOutputResult result = Run();
+    EXPECT_EQ(result.end, SpsOutputEnd::Written);
+    EXPECT_TRUE(fs::is_symlink(Out("1001.R01")));
+    EXPECT_EQ(fs::read_symlink(Out("1001.R01")), "../kept/1001.R01");
+    EXPECT_EQ(Records(dir.Path() / "kept" / "1001.R01").size(), 9u);
+}
+
 TEST_F(SpsOutputCommand, TransponderModeWritesEveryReceiverLine)
 {
     receivers.push_back(Solved(1004, 1, 0.0));
