@@ -142,38 +142,23 @@ void WriteApplication(App::IniSettings& ini, double version)
     ini.WriteDouble("APPLICATION", "Version", version, 2);
 }
 
-// Writes the whole file anew beside the old one and renames it over it, so a failed save
-// leaves the old file as it was and no key of the old file survives.
+// The whole file is written anew and replaces the old one at once, so a failed save leaves
+// the old file as it was and no key of the old file survives.
 template <class Fill>
 bool ReplaceIniFile(const std::string& path, Fill fill, std::string* error)
 {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path temporary(path + ".saving");
-    auto fail = [&](const std::string& why) {
-        std::error_code ignored;
-        if (fs::is_regular_file(temporary, ignored))
-            fs::remove(temporary, ignored);
-        if (error)
-            *error = "Unable to save " + path + ": " + why;
-        return false;
-    };
-
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(temporary, ec)) && !fs::remove(temporary, ec))
-        return fail("the temporary file " + temporary.string() + " cannot be replaced");
-    {
-        App::IniSettings ini(temporary.string(), false, ListLength);
-        if (!ini.IsValid())
-            return fail(ini.LastError().empty() ? "the file cannot be written" : ini.LastError());
-        fill(ini);
-        if (!ini.Save())
-            return fail(ini.LastError().empty() ? "the file cannot be written" : ini.LastError());
-    }
-    fs::rename(temporary, target, ec);
-    if (ec)
-        return fail(ec.message());
-    return true;
+    App::IniSettings ini(App::IniSettings::Unattached{}, ListLength);
+    fill(ini);
+    // A project's folder is made on its first save.
+    const std::string folder = Utils::GetFolderOf(path);
+    std::string why;
+    if (!folder.empty() && !Utils::EnsureFolderExists(folder))
+        why = "The folder does not exist: " + folder;
+    else if (Utils::WriteFileReplacing(path, ini.Bytes(), &why))
+        return true;
+    if (error)
+        *error = "Unable to save " + path + ": " + why;
+    return false;
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "framework/app/Inisettings.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
 
@@ -52,9 +51,8 @@ bool WritePaletteFile(const std::string& path, const MultiplotColourTable& colou
         for (int shift = 0; shift < 32; shift += 8)
             bytes.push_back(static_cast<char>((v >> shift) & 0xFF));
     }
-    std::string error;
     errno = 0;
-    if (path.empty() || !App::WriteFileAtomically(path, bytes, error)) {
+    if (path.empty() || !Utils::WriteFileReplacing(path, bytes)) {
         App::ShowFileAccessError(path);
         return false;
     }

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "framework/app/Inisettings.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
@@ -188,8 +187,7 @@ bool PlotAttributesManager::WriteFile(const std::string& path, const AttributeMa
         for (std::int32_t k = 0; k < a.OverlayCount; ++k)
             PutInt(out, a.OverlayPlots[static_cast<std::size_t>(k)]);
     }
-    std::string error;
-    return App::WriteFileAtomically(path, out, error);
+    return Utils::WriteFileReplacing(path, out);
 }
 
 std::int32_t PlotAttributesManager::UsablePlotCount(std::int32_t plotCount) const

@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 #include "model/Tessorprojectmanager.h"
+#include "support/Filesizelimit.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
 
@@ -382,16 +384,26 @@ TEST(ProjectFile, SaveReplacesWholeOrFailsKeepingTheOldFile)
     ASSERT_TRUE(SaveProjectFile(path, 6.1, p));
     std::string text = TestSupport::ReadFile(path);
     EXPECT_EQ(text.find("Junk"), std::string::npos);
-    EXPECT_FALSE(fs::exists(path + ".saving"));
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            found.push_back(entry.path().filename().string());
+        return found;
+    };
+    EXPECT_EQ(names(), std::vector<std::string>{"p.fbp"});
 
-    // The save cannot write its new file: the old one stays and the failure is reported.
+    // The save cannot write its new file (the disk is full): the old one stays, the
+    // failure is reported with its reason and no temporary file is left.
     const std::string before = TestSupport::ReadFile(path);
-    fs::create_directories(path + ".saving/blocker");
     p.Poly_Order = 9;
     std::string error;
-    EXPECT_FALSE(SaveProjectFile(path, 6.1, p, &error));
-    EXPECT_FALSE(error.empty());
+    {
+        const TestSupport::FileSizeLimit full(16);
+        EXPECT_FALSE(SaveProjectFile(path, 6.1, p, &error));
+    }
+    EXPECT_EQ(error, "Unable to save " + path + ": File too large");
     EXPECT_EQ(TestSupport::ReadFile(path), before);
+    EXPECT_EQ(names(), std::vector<std::string>{"p.fbp"});
 
     // A folder that cannot exist (under a regular file).
     const std::string underFile = (dir.Path() / "p.fbp" / "q.fbp").string();
@@ -404,6 +416,23 @@ TEST(ProjectFile, SaveReplacesWholeOrFailsKeepingTheOldFile)
     EXPECT_FALSE(SaveProjectFile(folder.string(), 6.1, p, &error));
     EXPECT_TRUE(fs::is_directory(folder / "inside"));
     EXPECT_FALSE(fs::exists(folder.string() + ".saving"));
+}
+
+TEST(ProjectFile, SaveThroughALinkReplacesTheFileItPointsTo)
+{
+    TestSupport::TempDir dir;
+    fs::create_directories(dir.Path() / "kept");
+    const fs::path kept = dir.Path() / "kept" / "p.fbp";
+    TestSupport::WriteFile(kept, "[OLD]\r\nJunk=1\r\n");
+    const fs::path link = dir.Path() / "p.fbp";
+    fs::create_symlink("kept/p.fbp", link);
+    tessor_parms_struct p;
+    ResetProjectParms(p, screen_geometry_struct{});
+    ASSERT_TRUE(SaveProjectFile(link.string(), 6.1, p));
+    EXPECT_TRUE(fs::is_symlink(link));
+    const std::string text = TestSupport::ReadFile(kept);
+    EXPECT_EQ(text.find("Junk"), std::string::npos);
+    EXPECT_NE(text.find("[APPLICATION]"), std::string::npos);
 }
 
 TEST(DefaultsFiles, ProjectDefaultsDropFileListsAndAsk)

@@ -232,6 +232,21 @@ TEST_F(SpsOutputCommand, OverwriteQuestion_NoLeavesEverythingAndYesReplacesAll)
     EXPECT_EQ(result.reportPath, Out("OutputReport.01.txt").string());
 }
 
+TEST_F(SpsOutputCommand, AnOutputNameThatIsALinkStaysALink)
+{
+    // The surveyor keeps the line's file elsewhere and links it into the output folder.
+    fs::create_directories(Out(""));
+    fs::create_directories(dir.Path() / "kept");
+    WriteFile(dir.Path() / "kept" / "1001.R01", "the file of an earlier output\r\n");
+    fs::create_symlink("../kept/1001.R01", Out("1001.R01"));
+    messages.ScriptAnswers({App::IDYES});
+    const SpsOutputResult result = Run();
+    EXPECT_EQ(result.end, SpsOutputEnd::Written);
+    EXPECT_TRUE(fs::is_symlink(Out("1001.R01")));
+    EXPECT_EQ(fs::read_symlink(Out("1001.R01")), "../kept/1001.R01");
+    EXPECT_EQ(Records(dir.Path() / "kept" / "1001.R01").size(), 9u);
+}
+
 TEST_F(SpsOutputCommand, OutputFolderIsCreatedWithItsParents_AndAFailureIsReported)
 {
     settings.outputFolder = (dir.Path() / "a" / "b" / "out").string();

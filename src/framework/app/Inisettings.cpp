@@ -25,12 +25,6 @@ namespace {
 
 std::string Fold(std::string_view name) { return Utils::LowerCaseAscii(name); }
 
-std::string ErrnoText(int error)
-{
-    char buffer[256];
-    return ::strerror_r(error, buffer, sizeof buffer);
-}
-
 // --- numbers ---------------------------------------------------------------------
 
 // Exactly `decimals` decimals of the value's exact binary value, an exact half rounded
@@ -178,68 +172,7 @@ bool ParseIso8601(std::string_view s, double& result)
     return true;
 }
 
-// --- file writing ----------------------------------------------------------------
-
 }  // namespace
-
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error)
-{
-    std::error_code ec;
-    std::string target = path;
-    if (fs::is_symlink(fs::path(path), ec)) {
-        const fs::path resolved = fs::weakly_canonical(fs::path(path), ec);
-        if (!ec)
-            target = resolved.string();
-    }
-    const std::string folder = Utils::GetFolderOf(target);
-    std::string pattern = Utils::JoinPath(folder.empty() ? std::string(".") : folder,
-                                          "." + Utils::GetFileNameOrEmpty(target) + ".XXXXXX");
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        error = ErrnoText(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        ::fchmod(fd, st.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    bool ok = true;
-    std::size_t written = 0;
-    while (ok && written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-        } else {
-            written += static_cast<std::size_t>(n);
-        }
-    }
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
-    if (!ok)
-        error = ErrnoText(errno);
-    if (::close(fd) != 0 && ok) {
-        error = ErrnoText(errno);
-        ok = false;
-    }
-    if (ok && ::rename(name.data(), target.c_str()) != 0) {
-        error = ErrnoText(errno);
-        ok = false;
-    }
-    if (!ok) {
-        const int saved = errno;
-        ::unlink(name.data());
-        errno = saved;
-    }
-    return ok;
-}
 
 // --- construction ------------------------------------------------------------------
 
@@ -275,6 +208,11 @@ IniSettings::IniSettings(const std::string& path, bool readOnly, std::int32_t de
         isValid_ = false;
         lastError_ = e.what();
     }
+}
+
+IniSettings::IniSettings(Unattached, std::int32_t defaultListLength)
+    : readOnly_(true), hasData_(true), defaultListLength_(defaultListLength)
+{
 }
 
 IniSettings::~IniSettings()
@@ -384,6 +322,38 @@ std::string IniSettings::ToText() const
     return out;
 }
 
+std::string IniSettings::Bytes()
+{
+    const std::string text = ToText();
+    std::string bytes;
+    switch (encoding_) {
+    case IniEncoding::Windows1252: {
+        std::string ansi;
+        if (Utils::Utf8ToCp1252(text, ansi)) {
+            bytes = std::move(ansi);
+            break;
+        }
+        // Windows-1252 cannot hold the text: keep every character instead.
+        encoding_ = IniEncoding::Utf8Bom;
+        bytes = "\xEF\xBB\xBF" + text;
+        break;
+    }
+    case IniEncoding::Utf8:
+        bytes = text;
+        break;
+    case IniEncoding::Utf8Bom:
+        bytes = "\xEF\xBB\xBF" + text;
+        break;
+    case IniEncoding::Utf16LeBom:
+        bytes = "\xFF\xFE" + Utils::Utf8ToUtf16(text, false);
+        break;
+    case IniEncoding::Utf16BeBom:
+        bytes = "\xFE\xFF" + Utils::Utf8ToUtf16(text, true);
+        break;
+    }
+    return bytes;
+}
+
 bool IniSettings::Save()
 {
     if (readOnly_) {
@@ -422,36 +392,10 @@ bool IniSettings::Save()
             encoding_ = keptEncoding;
         }
     }
-    const std::string text = ToText();
-    std::string bytes;
-    switch (encoding_) {
-    case IniEncoding::Windows1252: {
-        std::string ansi;
-        if (Utils::Utf8ToCp1252(text, ansi)) {
-            bytes = std::move(ansi);
-            break;
-        }
-        // Windows-1252 cannot hold the text: keep every character instead.
-        encoding_ = IniEncoding::Utf8Bom;
-        bytes = "\xEF\xBB\xBF" + text;
-        break;
-    }
-    case IniEncoding::Utf8:
-        bytes = text;
-        break;
-    case IniEncoding::Utf8Bom:
-        bytes = "\xEF\xBB\xBF" + text;
-        break;
-    case IniEncoding::Utf16LeBom:
-        bytes = "\xFF\xFE" + Utils::Utf8ToUtf16(text, false);
-        break;
-    case IniEncoding::Utf16BeBom:
-        bytes = "\xFE\xFF" + Utils::Utf8ToUtf16(text, true);
-        break;
-    }
+    const std::string bytes = Bytes();
     modifiedSinceSave_ = false;
     std::string error;
-    if (!WriteFileAtomically(filePath_, bytes, error)) {
+    if (!Utils::WriteFileReplacing(filePath_, bytes, &error)) {
         isValid_ = false;
         lastError_ = error;
         return false;

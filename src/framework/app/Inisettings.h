@@ -24,10 +24,6 @@
 
 namespace App {
 
-// Writes bytes to a temporary file in the target's folder and renames it over the target,
-// so a failed write leaves the old file; false with the reason (errno kept) otherwise.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error);
-
 enum class IniEncoding { Windows1252, Utf8, Utf8Bom, Utf16LeBom, Utf16BeBom };
 
 class IniSettings {
@@ -36,6 +32,10 @@ public:
     // rewrites or touches the file (nor its folder).
     explicit IniSettings(const std::string& path = std::string(), bool readOnly = false,
                          std::int32_t defaultListLength = 100);
+    // A copy that starts empty and belongs to no file: nothing is read, saved or touched;
+    // Bytes() gives what a save would write.
+    struct Unattached {};
+    explicit IniSettings(Unattached, std::int32_t defaultListLength = 100);
     virtual ~IniSettings();
     IniSettings(const IniSettings&) = delete;
     IniSettings& operator=(const IniSettings&) = delete;
@@ -126,6 +126,9 @@ public:
 
     // The file content as it would be saved (UTF-8, CR LF).
     std::string ToText() const;
+    // The same in the file's encoding, as Save writes it (Windows-1252 that cannot hold a
+    // character turns to UTF-8 with a byte-order mark).
+    std::string Bytes();
 
 private:
     struct Entry {

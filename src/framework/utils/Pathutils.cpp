@@ -558,35 +558,80 @@ bool ReadPlainFile(const std::string& path, std::string& bytes)
     }
 }
 
-bool WriteFileReplacing(const std::string& path, std::string_view bytes)
+namespace {
+
+// The name that finally holds a link's bytes: links followed one by one, a relative one
+// from its own folder, so a link that points nowhere yet still names the file to make.
+bool FollowLinks(std::string& path)
 {
-    static std::atomic<unsigned> counter{0};
-    if (!NothingOrPlainFileAt(path.c_str()))
-        return false;
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = path + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0)
             return false;
+        if (static_cast<std::size_t>(n) >= buffer.size()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        const std::string target(buffer.data(), static_cast<std::size_t>(n));
+        if (target.empty()) {
+            errno = ENOENT;
+            return false;
+        }
+        path = target.front() == '/' ? target : (fs::path(path).parent_path() / target).string();
     }
-    if (fd < 0)
-        return false;
-    bool ok = WriteAll(fd, bytes);
-    ok = ok && ::fsync(fd) == 0;
-    int error = errno;
-    if (::close(fd) != 0 && ok) {
+    errno = ELOOP;
+    return false;
+}
+
+}  // namespace
+
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string* error)
+{
+    std::string target = path;
+    int fd = -1;
+    std::string temporary;
+    // Each step answers false with errno; the reason is taken from it once, at the end.
+    const bool placed = [&] {
+        if (!FollowLinks(target) || !NothingOrPlainFileAt(target.c_str()))
+            return false;
+        const fs::path file(target);
+        temporary = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        // The new file takes the old one's permissions, or those a newly made file gets.
+        struct stat st {};
+        mode_t mode = 0;
+        if (::stat(target.c_str(), &st) == 0) {
+            mode = st.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        return ::fchmod(fd, mode) == 0;
+    }();
+    bool ok = placed && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    int reason = errno;
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
         ok = false;
-        error = errno;
+        reason = errno;
     }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
         ok = false;
-        error = errno;
+        reason = errno;
     }
     if (!ok) {
-        ::unlink(temporary.c_str());
-        errno = error;
+        if (fd >= 0)
+            ::unlink(temporary.c_str());
+        errno = reason;
+        if (error != nullptr)
+            *error = FileAccessReason(target);
+        errno = reason;
     }
     return ok;
 }

@@ -114,11 +114,14 @@ bool WritePlainFile(const std::string& path, std::string_view bytes);
 // The whole of a file opened by OpenPlainFileForReading; false with errno when it is not
 // opened or a read fails.
 bool ReadPlainFile(const std::string& path, std::string& bytes);
-// Writes the bytes to a new temporary file in the path's folder, flushes it to the disk
-// and renames it over the path: a write that fails (a full disk) leaves no partial file
-// behind, and a file already there stays whole. False, with errno telling why, when it
-// fails; the temporary file is then removed. An entry there that is not a plain file is
-// refused as OpenPlainFileForWriting refuses it, not replaced.
-bool WriteFileReplacing(const std::string& path, std::string_view bytes);
+// The one writer that replaces a file whole: writes the bytes to a new temporary file in the
+// file's folder, flushes it to the disk and renames it over the file, so a write that fails
+// (a full disk) leaves no partial file behind and a file already there stays whole. The
+// new file keeps the old one's permissions. A symbolic link stays a link: the file it
+// points to is replaced (and made, when the link points nowhere yet). An entry there that
+// is not a plain file is refused at once, as OpenPlainFileForWriting refuses it, not
+// replaced. False when it fails, with errno and (given error) FileAccessReason telling
+// why; the temporary file is then removed.
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 }  // namespace Utils
