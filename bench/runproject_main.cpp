@@ -119,7 +119,8 @@ int main(int argc, char** argv)
             for (const std::string& line : BaselineLines(report, options.rmd))
                 std::printf("%s\n", line.c_str());
         if (pairs > 1 && !stageRatios.empty())
-            std::printf("pairs        %zu of run and baseline in turn (the figures above are the last pair's): "
+            std::printf("pairs        %zu of run and baseline in turn (the figures above are the last pair's; its peaks are "
+                        "the process's, earlier baselines included): "
                         "adjustment stage / baseline median %.2f (%s), end to end / limit median %.2f (%s)\n",
                         stageRatios.size(), Median(stageRatios), RatioList(stageRatios).c_str(), Median(endRatios),
                         RatioList(endRatios).c_str());
