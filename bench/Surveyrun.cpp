@@ -552,6 +552,20 @@ const run_stage_struct* run_report_struct::Stage(const std::string& name) const
     return nullptr;
 }
 
+std::optional<baseline_ratios_struct> BaselineRatios(const run_report_struct& report)
+{
+    const run_stage_struct* import = report.Stage("import");
+    const run_stage_struct* adjustment = report.Stage("adjustment");
+    const double base = report.pureAdjustmentSeconds + report.plainReadWriteSeconds;
+    const double limit = report.plainInsertSeconds + base;
+    if (!report.baselineError.empty() || !import || !adjustment || base <= 0.0 || limit <= 0.0)
+        return std::nullopt;
+    double total = 0.0;
+    for (const run_stage_struct& stage : report.stages)
+        total += stage.seconds;
+    return baseline_ratios_struct{adjustment->seconds / base, total / limit};
+}
+
 std::vector<std::string> BaselineLines(const run_report_struct& report, bool rmd)
 {
     using Utils::FormatText;

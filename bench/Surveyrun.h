@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,13 @@ std::filesystem::path RunWorkFolder(const std::filesystem::path& projectFile, co
 // The baseline's lines as the runner prints them: the measures and the ratios, or, when the
 // baseline failed, why, and no ratio.
 std::vector<std::string> BaselineLines(const run_report_struct& report, bool rmd);
+// The two ratios BaselineLines prints: the adjustment stage against the baseline, and the
+// whole run against the limit. None when the baseline failed or the run ended too early.
+struct baseline_ratios_struct {
+    double adjustment = 0.0;
+    double endToEnd = 0.0;
+};
+std::optional<baseline_ratios_struct> BaselineRatios(const run_report_struct& report);
 
 // The stored receivers of the run's database, with their adjusted and movement-detection
 // results.

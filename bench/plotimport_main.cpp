@@ -328,7 +328,11 @@ int main(int argc, char** argv)
             Step("every", database, [&] { return PlotImport(context); });
         }
 
-        if (only.empty() || only == "add") {
+        // Without its only data file a project cannot be opened, and Plot would add nothing.
+        if ((only.empty() || only == "add") && pages.XDstList.size() < 2) {
+            std::printf("add      not measured: the project has one data file, and a project without it "
+                        "has nothing to add it to\n");
+        } else if (only.empty() || only == "add") {
             // The project without the file is kept as a template, each run on a copy.
             tessor_parms_struct q = parms;
             q.Db_Folder = (work / "Without").string();

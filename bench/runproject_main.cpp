@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Benchargs.h"
@@ -34,8 +36,29 @@ const bench_command_struct Command{
                        "killed run goes on from the last receiver it stored"},
         {"truth", "FILE", "compare the solved positions with a truth file of tessor_surveygen (RMS and worst error)"},
         {"baseline", "", "also time a plain SQLite program doing the same database work, and print the ratio"},
+        {"pairs", "N", "with --baseline: run and baseline N times in turn and print the median ratios, so that a "
+                       "change of the machine's load falls on both alike (default 3; 1 with --resume)"},
     },
 };
+
+// The middle value; the mean of the two middle ones for an even count.
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+std::string RatioList(const std::vector<double>& values)
+{
+    std::string list;
+    for (double v : values) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%s%.2f", list.empty() ? "" : " ", v);
+        list += text;
+    }
+    return list;
+}
 
 }  // namespace
 
@@ -55,7 +78,22 @@ int main(int argc, char** argv)
         options.centimetres = args.Has("cm");
         options.baseline = args.Has("baseline");
         options.resume = args.Has("resume");
-        const run_report_struct report = RunProject(args.Positional()[0], options);
+        // Each pair is a fresh run followed by its baseline: the two alternate, and the
+        // median of the pairs' ratios stands for the machine at its usual load.
+        const int pairs = options.baseline && !options.resume
+                              ? std::clamp(static_cast<int>(args.Real("pairs", 3)), 1, 99)
+                              : 1;
+        std::vector<double> stageRatios, endRatios;
+        run_report_struct report;
+        for (int pair = 0; pair < pairs; ++pair) {
+            report = RunProject(args.Positional()[0], options);
+            if (!report.ok || !report.baselineError.empty())
+                break;
+            if (const std::optional<baseline_ratios_struct> r = BaselineRatios(report)) {
+                stageRatios.push_back(r->adjustment);
+                endRatios.push_back(r->endToEnd);
+            }
+        }
         for (const run_stage_struct& s : report.stages)
             std::printf("%-12s %10.3f s   peak %8.1f MB   cpu %8.3f s\n", s.name.c_str(), s.seconds, s.peakKb / 1024.0,
                         s.cpuSeconds);
@@ -80,6 +118,12 @@ int main(int argc, char** argv)
         if (options.baseline)
             for (const std::string& line : BaselineLines(report, options.rmd))
                 std::printf("%s\n", line.c_str());
+        if (pairs > 1 && !stageRatios.empty())
+            std::printf("pairs        %zu of run and baseline in turn (the figures above are the last pair's; its peaks are "
+                        "the process's, earlier baselines included): "
+                        "adjustment stage / baseline median %.2f (%s), end to end / limit median %.2f (%s)\n",
+                        stageRatios.size(), Median(stageRatios), RatioList(stageRatios).c_str(), Median(endRatios),
+                        RatioList(endRatios).c_str());
         if (args.Has("truth")) {
             std::vector<truth_receiver_struct> truth;
             std::vector<receiver_struct> stored;

@@ -958,9 +958,10 @@ bool DBManager::UpdateObservationResultsStep(receiver_struct& receiver)
         const std::vector<DB::ColumnDef<FB_struct>>& columns = DB::FBResultColumns();
         auto query = connection.GetQuery(DB::FBResultUpdateSql(), RunUpdateQuery);
         bool first = true;
+        // Every parameter is bound again for each row: no clearing between rows.
         for (FB_struct& fb : receiver.fbs) {
             if (!first)
-                query->Reset();
+                query->Rewind();
             first = false;
             for (const DB::ColumnDef<FB_struct>& column : columns)
                 column.bind(*query, fb);

@@ -249,9 +249,10 @@ public:
         try {
             auto query = Connection->GetCachedQuery(sql);
             bool first = true;
+            // Each row binds every parameter, so the bindings need no clearing between rows.
             for (T& record : records) {
                 if (!first)
-                    query->Reset();
+                    query->Rewind();
                 first = false;
                 Bind(*query, record, false);
                 Connection->Execute(*query);

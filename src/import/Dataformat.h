@@ -74,8 +74,7 @@ bool ExtractFormatFields(const fb_field_layout_struct& layout, std::string_view 
 bool RecordEndsBeforeItsFields(const fb_field_layout_struct& layout, std::string_view record);
 
 // A record's receiver line, point and index alone, read as ExtractFormatFields reads them
-// (a field the record lacks keeps the value before), for sizing a file's storage before
-// it is read. False, with the key unchanged, when a key field is unusable.
+// (a field the record lacks keeps the value before). False, with the key unchanged, when a key field is unusable.
 struct record_receiver_key_struct {
     double linenum = 0.0;
     double num = 0.0;

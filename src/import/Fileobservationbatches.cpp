@@ -24,8 +24,8 @@ void KeepObservationStorage()
 }
 
 FileObservationBatches::FileObservationBatches(fb_read_context_struct& context, const file_attributes_struct& file,
-                                               std::size_t firstOfFile, TransponderKeyMap counts)
-    : context_(context), file_(file), first_(firstOfFile), counts_(std::move(counts)),
+                                               std::size_t firstOfFile)
+    : context_(context), file_(file), first_(firstOfFile),
       budget_(context.storeBatch ? context.batchObservations : static_cast<std::size_t>(-1))
 {
 }
@@ -38,7 +38,7 @@ void FileObservationBatches::Size(receiver_struct& transponder)
     if (found == counts_.end()) return;
     // Two more for the easting and northing a receiver gets when it is first stored, which
     // would otherwise reallocate the observations it holds.
-    const std::size_t wanted = static_cast<std::size_t>(std::max(found->second, 0)) + 2;
+    const std::size_t wanted = static_cast<std::size_t>(found->second) + 2;
     const std::size_t size = std::min(wanted, budget_);
     budget_ -= size;
     transponder.fbs.reserve(size);
@@ -51,9 +51,7 @@ bool FileObservationBatches::HandOnWhenFull()
     for (std::size_t i = first_; i < context_.transponders.size(); ++i) {
         const receiver_struct& transponder = context_.transponders[i];
         if (transponder.fbs.empty()) continue;
-        const auto found = counts_.find(MakeTransponderKey(transponder));
-        if (found != counts_.end())
-            found->second -= std::min(found->second, static_cast<int>(transponder.fbs.size()));
+        counts_[MakeTransponderKey(transponder)] = static_cast<int>(transponder.fbs.size());
     }
     held_ = 0;
     budget_ = context_.batchObservations;

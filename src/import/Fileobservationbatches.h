@@ -9,14 +9,14 @@
 void KeepObservationStorage();
 
 // The observations a reader appends to the transponders of the file it reads (those from
-// firstOfFile on). Each transponder's storage is sized from the file's counts instead of
-// growing record by record. When the context takes batches, the observations are handed on
-// whenever they reach a batch: a transponder is then sized for what the file still gives
-// it, and all of them together for about one batch, so that a file costs a batch.
+// firstOfFile on). The file is read once: a transponder's storage grows as its records come,
+// and one that starts again after a hand-on is sized for what it held before, which is
+// what the next batch most likely gives it. When the context takes batches, the
+// observations are handed on whenever they reach a batch, so that a file costs a batch.
 class FileObservationBatches {
 public:
     FileObservationBatches(fb_read_context_struct& context, const file_attributes_struct& file,
-                           std::size_t firstOfFile, TransponderKeyMap counts);
+                           std::size_t firstOfFile);
     // Before observations are appended to a transponder that holds none.
     void Size(receiver_struct& transponder);
     // count observations were appended.
@@ -29,7 +29,7 @@ private:
     fb_read_context_struct& context_;
     const file_attributes_struct& file_;
     std::size_t first_;
-    TransponderKeyMap counts_;  // what the file still gives each key
+    TransponderKeyMap counts_;  // what each key held at the last hand-on
     std::size_t held_ = 0;
     std::size_t budget_;        // storage left to size before the next hand-on
 };

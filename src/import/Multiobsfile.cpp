@@ -85,8 +85,7 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
     receiver_struct receiverKey;
 
     const std::size_t firstOfFile = context.transponders.size();
-    FileObservationBatches batches(context, file, firstOfFile,
-                                   CountFileObservations(file.path, layout, format.SkipLines, layout.kind_count, false));
+    FileObservationBatches batches(context, file, firstOfFile);
     TransponderKeyMap keys;
     SkippedRecords skipped(fileName);
     std::vector<FB_struct> observations;

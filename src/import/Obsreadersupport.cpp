@@ -140,28 +140,3 @@ void SetObservationSourceTexts(FB_struct& fb, const source_struct& source)
     SetSourcePointText(fb, source.num);
     SetSourceIndexText(fb, source.sps_index);
 }
-
-TransponderKeyMap CountFileObservations(const std::string& path, const fb_field_layout_struct& layout, int skipLines,
-                                        int perRecord, bool skipTagged)
-{
-    TransponderKeyMap counts;
-    ObservationLineReader reader;
-    if (perRecord <= 0 || !reader.Open(path, true)) return counts;
-    try {
-        std::string line;
-        for (int i = 0; i < skipLines && reader.Next(line); ++i) {
-        }
-        // The readers' key starts as a blank receiver's, and a record without a key field keeps it.
-        const receiver_struct blank;
-        record_receiver_key_struct key{blank.linenum, blank.num, blank.sps_index};
-        while (reader.Next(line)) {
-            if (IsBlankLine(line) || (skipTagged && line.front() == '[')) continue;
-            if (ExtractReceiverKey(layout, line, key))
-                counts[TransponderKey(key.linenum, key.num, key.sps_index)] += perRecord;
-        }
-    } catch (const std::exception&) {
-        // The read proper reports the fault; storage then grows as it goes.
-        counts.clear();
-    }
-    return counts;
-}

@@ -62,13 +62,6 @@ void SwitchToLinePointMatching(fb_read_context_struct& context);
 // other value time, line, point and index); -1 when there is none.
 std::int32_t FindRecordSource(const fb_read_context_struct& context, const source_struct& key);
 
-// The most observations each receiver key of a file gives, counted by a light pass over
-// the file's key fields before it is read, so that each transponder's storage is sized
-// once for the file instead of growing record by record. perRecord is the most
-// observations one record gives; header lines, blank lines and, when skipTagged is set,
-// tagged lines are passed over as the reader passes them. Empty when the file cannot be read.
-TransponderKeyMap CountFileObservations(const std::string& path, const fb_field_layout_struct& layout, int skipLines,
-                                        int perRecord, bool skipTagged);
 // Copies the matched source's line, point and index texts into the observation, so that
 // its shot can be found again after the source list changes order.
 void SetObservationSourceTexts(FB_struct& fb, const source_struct& source);

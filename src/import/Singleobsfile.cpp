@@ -358,9 +358,7 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
     long long records = 0;
     long long cutLine = 0;  // the record the file ends inside
 
-    FileObservationBatches batches(
-        context, file, firstOfFile,
-        CountFileObservations(file.path, layout, format.SkipLines, 1 + layout.kind_count, true));
+    FileObservationBatches batches(context, file, firstOfFile);
     try {
         std::string line, problem;
         for (int i = 0; i < format.SkipLines && reader.Next(line); ++i) {

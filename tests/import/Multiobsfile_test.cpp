@@ -148,7 +148,7 @@ TEST_F(MultiObservationFile, TransponderRecordsPerFileAndSkippedLines)
     EXPECT_EQ(f.transponders[1].file_id, f.files[1].id);
 }
 
-TEST_F(MultiObservationFile, EachTransponderIsSizedOnceForTheFile)
+TEST_F(MultiObservationFile, EachTransponderTakesItsRecordsFromOneRead)
 {
     f.sources = {Shot(1001, 1, 0, 33693), Shot(1001, 2, 0, 33703)};
     std::string text;
@@ -159,7 +159,6 @@ TEST_F(MultiObservationFile, EachTransponderIsSizedOnceForTheFile)
     for (const receiver_struct& t : f.transponders) {
         SCOPED_TRACE(t.num);
         EXPECT_EQ(t.fbs.size(), t.num == 12 ? 22u : 20u);  // a bearing and a range per record
-        EXPECT_EQ(t.fbs.capacity(), t.fbs.size() + 2);  // room for the two position observations
     }
 }
 

@@ -342,7 +342,7 @@ TEST_F(SingleObservationFile, ReceiverPositionsCountRepeatedTransponders)
     EXPECT_EQ(t.fbs[1].J, 8);
 }
 
-TEST_F(SingleObservationFile, EachTransponderIsSizedOnceForTheFile)
+TEST_F(SingleObservationFile, EachTransponderTakesItsRecordsFromOneRead)
 {
     // Headers, blank and tagged lines, two transponders and one record without a shot.
     std::string text = "H header\n\n" + OffsetRecord("[TRAN_Y]", "1234", "101", "5") + "\n";
@@ -355,23 +355,8 @@ TEST_F(SingleObservationFile, EachTransponderIsSizedOnceForTheFile)
     for (const receiver_struct& t : f.transponders) {
         SCOPED_TRACE(t.num);
         EXPECT_EQ(t.fbs.size(), t.num == 101 ? 19u : 18u);
-        // Sized from the counting pass, never grown: spare are at most the record without
-        // a shot and the two position observations of a receiver first stored.
-        EXPECT_LE(t.fbs.capacity(), t.fbs.size() + 3);
     }
-
-    // The counting pass itself: what each key gives at most, and nothing for a missing file.
-    fb_files_parms_struct parms;
-    fbformat_struct format = Format(0, "dhRrHL", 1, ",");
-    fb_field_layout_struct layout;
-    ResetFormatFields(layout, format, parms);
-    bool timeFlag = false;
-    ASSERT_TRUE(ParseFormatSpec(layout, timeFlag));
-    const file_attributes_struct file = f.AddFile("kinds.txt", "skip\n1,09:00:00,7,1,2,3\n1,09:00:00,7,1,2\n[X]\n1,9,7,2,1,1\n", format);
-    const TransponderKeyMap counts = CountFileObservations(file.path, layout, 1, 1 + layout.kind_count, true);
-    EXPECT_EQ(counts, (TransponderKeyMap{{{7.0, 1.0, 1}, 6}, {{7.0, 2.0, 1}, 3}}));
-    EXPECT_TRUE(CountFileObservations((f.dir / "missing.txt").string(), layout, 0, 1, true).empty());
-    EXPECT_TRUE(f.BoxTexts().empty());  // the counting pass never shows the access error
+    EXPECT_TRUE(f.BoxTexts().empty());
 }
 
 TEST_F(SingleObservationFile, FileThatCannotBeOpened)

@@ -150,6 +150,12 @@ void SQLiteQuery::Reset()
     bindIndex_ = 1;
 }
 
+void SQLiteQuery::Rewind()
+{
+    CheckSQLiteOk(handle_, sqlite3_reset(statement_));
+    bindIndex_ = 1;
+}
+
 void SQLiteQuery::Release() noexcept
 {
     sqlite3_reset(statement_);

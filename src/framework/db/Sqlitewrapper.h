@@ -106,6 +106,9 @@ public:
     sqlite3_stmt* GetStatement();
     // Back to the start, every parameter NULL, the next bind fills parameter 1.
     void Reset();
+    // Back to the start keeping the values bound, for a caller that binds every
+    // parameter again: the next bind fills parameter 1.
+    void Rewind();
 
     void BindInt(std::int32_t value);
     void BindInt64(std::int64_t value);
