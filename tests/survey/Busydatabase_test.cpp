@@ -86,7 +86,8 @@ TEST_F(BusyDatabase, StaysBusyNamesTheProgramAndChangesNothing)
     ASSERT_NE(at, std::string::npos) << report.error;
     const double seconds = std::stod(report.error.substr(at + said.size()));
     EXPECT_GE(seconds, 2.0);
-    EXPECT_LE(seconds, waited + 0.05);
+    // It claims no more than the time that passed.
+    EXPECT_GE(waited + 0.05, seconds);
     EXPECT_EQ(report.error.find(said + DB::BusyWaitedText()), at) << report.error;
     EXPECT_NE(report.error.find(" s; nothing was changed."), std::string::npos) << report.error;
     EXPECT_EQ(TestSupport::ReadFile(database), before);
