@@ -150,20 +150,20 @@ bool SamePoint(const source_struct& a, const source_struct& b)
 bool SameTimeAndPoint(const source_struct& a, const source_struct& b) { return SameTime(a, b) && SamePoint(a, b); }
 
 const duplicate_mode_struct TimeMode{
-    SourceTimeLess, SameTime, 21, "Duplicate shot time: %-40s %3d %02.0f:%02.0f:%02.0f %13.2f %10.2f %d ",
+    SourceTimeLess, SameTime, 21, "Duplicate shot time: %-40s %3d %8s %13.2f %10.2f %d ",
     "There are duplicate source times - check warning log.\n\n"
     "Either set source matching to ID or remove some data files "
     "or source files which may contain duplicate shot/pinger times"};
 // Ordered by index too, so that equal points with another index never part a pair and
 // the list suits the line, point and index search.
 const duplicate_mode_struct PointMode{
-    SourceLinePointIndexLess, SamePoint, 22, "Duplicate shot point: %-40s %3d %02.0f:%02.0f:%02.0f %13.2f %10.2f %d ",
+    SourceLinePointIndexLess, SamePoint, 22, "Duplicate shot point: %-40s %3d %8s %13.2f %10.2f %d ",
     "There are duplicate source points.\n\n"
     "Either set source matching to Time or remove some data files "
     "or source files which may contain duplicate shot/pinger IDs"};
 const duplicate_mode_struct TimeAndPointMode{
     SourceTimePointLess, SameTimeAndPoint, 24,
-    "Duplicate shot time/ID: %-40s %3d %02.0f:%02.0f:%02.0f %13.2f %10.2f %d ",
+    "Duplicate shot time/ID: %-40s %3d %8s %13.2f %10.2f %d ",
     "There are duplicate sources - check warning log.\n\nRemove some data files."};
 
 }  // namespace
@@ -355,9 +355,13 @@ void CheckDuplicateSources(ImportContext& context, std::vector<std::string>& war
         const float seconds = static_cast<float>(std::fmod(s.time, 60.0));
         const float minutes = static_cast<float>(std::fmod(s.time - seconds, 3600.0) / 60.0);
         const float hours = static_cast<float>(std::trunc(s.time / 3600.0));
+        // A shot whose clock field was out of range has no time to show.
+        const std::string time = Utils::HasTimeOfDay(s.time)
+                                     ? Utils::FormatText("%02.0f:%02.0f:%02.0f", static_cast<double>(hours),
+                                                         static_cast<double>(minutes), static_cast<double>(seconds))
+                                     : "no time";
         warnings.push_back(Utils::FormatText(mode.lineFormat, name == fileNames.end() ? "" : name->second.c_str(),
-                                             s.day, static_cast<double>(hours), static_cast<double>(minutes),
-                                             static_cast<double>(seconds), s.linenum, s.num, s.sps_index));
+                                             s.day, time.c_str(), s.linenum, s.num, s.sps_index));
     }
     duplicates.clear();
     App::ShowWarningMessage(mode.boxText, App::MB_OK);

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "database/Dbmanager.h"
+#include "framework/utils/Datetimeutils.h"
 #include "import/Importtestsupport.h"
 #include "import/Inputfiles.h"
 #include "support/Recordingmessageservice.h"
@@ -189,6 +190,17 @@ TEST_F(DuplicateTest, TimeModeLinesAndBox)
     // Nothing removed; sorted by time.
     ASSERT_EQ(state.Sources.size(), 3u);
     EXPECT_EQ(state.Sources[0].day, 9);
+}
+
+// A shot read without a time of day is listed as such among duplicate points.
+TEST_F(DuplicateTest, APointWithoutATimeOfDayIsListedWithoutOne)
+{
+    Mode(false, true);
+    state.Sources = {Source(7, 10, Utils::NoTimeOfDay, 5, 2, 1), Source(7, 10, 3600, 5, 2, 1)};
+    CheckDuplicateSources(context, warnings);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[1], "Duplicate shot point: a.S" + std::string(37, ' ') + "  10  no time          5.00       2.00 1 ");
+    EXPECT_EQ(warnings[2], "Duplicate shot point: a.S" + std::string(37, ' ') + "  10 01:00:00          5.00       2.00 1 ");
 }
 
 TEST_F(DuplicateTest, ThreeEqualSourcesGiveThreePairs)
