@@ -8,8 +8,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
-#include <sqlite3.h>
-#include <sys/wait.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -42,6 +40,7 @@
 #include "model/Tessorprojectmanager.h"
 #include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
+#include "support/Writingprocess.h"
 #include "shell/Projectpanel.h"
 
 namespace fs = std::filesystem;
@@ -171,46 +170,6 @@ private:
     std::atomic<std::int64_t> lastBeat_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;
-};
-
-// Another program writing the project database: a process of its own holds the write
-// lock until it is ended.
-class DatabaseHolder {
-public:
-    explicit DatabaseHolder(const std::string& path)
-    {
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            sqlite3* db = nullptr;
-            sqlite3_open(path.c_str(), &db);
-            sqlite3_busy_timeout(db, 10000);
-            const char byte = sqlite3_exec(db, "begin immediate;", nullptr, nullptr, nullptr) == SQLITE_OK ? 1 : 0;
-            (void)!::write(ready[1], &byte, 1);
-            for (;;)
-                ::pause();
-        }
-        char byte = 0;
-        locked_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 1;
-        ::close(ready[0]);
-        ::close(ready[1]);
-    }
-    ~DatabaseHolder()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    DatabaseHolder(const DatabaseHolder&) = delete;
-    DatabaseHolder& operator=(const DatabaseHolder&) = delete;
-    bool Locked() const { return locked_; }
-
-private:
-    pid_t pid_ = -1;
-    bool locked_ = false;
 };
 
 // A step that failed is marked: its time is that of the refusal, not of the work.
@@ -348,7 +307,9 @@ int main(int argc, char** argv)
         }
         if (heldMilliseconds > 0 && window.computeThread == nullptr) {
             DB::BusyTimeoutMilliseconds = static_cast<int>(heldMilliseconds);
-            DatabaseHolder other(DBManager::DatabasePath(window.mainParms));
+            // Another program writing the project database holds its write lock past the wait.
+            TestSupport::WritingProcess other(DBManager::DatabasePath(window.mainParms),
+                                              static_cast<int>(heldMilliseconds) + 600000);
             if (!other.Locked()) {
                 std::fprintf(stderr, "could not hold the project database\n");
                 result = 1;
