@@ -1,4 +1,5 @@
-# One static library per source folder; every .cpp in the folder belongs to it. A window
+# One static library per source folder; every .cpp in the folder and its subfolders (a unit
+# with a folder of its own, such as import/reread) belongs to it, as to its layer. A window
 # folder's files named in CORE (models and rules on plain values) form a library of their
 # own, NAME_core, that links only CORE_DEPS and no Qt, so their tests need no widgets.
 function(tessor_library name folder)
@@ -6,8 +7,8 @@ function(tessor_library name folder)
   if(ARG_QT)
     list(APPEND ARG_DEPS Qt6::Widgets)
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp")
-  file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/${folder}/*.h")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp")
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/${folder}/*.h")
   if(ARG_CORE)
     set(core_files)
     foreach(stem IN LISTS ARG_CORE)

@@ -1,6 +1,5 @@
 #include "import/Importcontext.h"
 
-#include "import/Inputfiles.h"
 #include "model/Spsutils.h"
 
 ReadProgress ImportContext::Progress() const
@@ -38,6 +37,13 @@ import_pages_struct PagesOf(const tessor_parms_struct& p)
     pages.SourceMatchingID = p.Source_Matching != 0;
     pages.TransponderMatchingOption = p.Transponder_Matching;
     return pages;
+}
+
+int SourceMatchingMode(const import_pages_struct& pages)
+{
+    if (pages.SourceMatchingTime && pages.SourceMatchingID)
+        return 2;
+    return pages.SourceMatchingID ? 1 : 0;
 }
 
 bool IsQualifyingFile(const file_attributes_struct& file, std::int32_t type, bool force)

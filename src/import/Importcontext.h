@@ -72,6 +72,9 @@ struct import_pages_struct {
 // The file pages as the main window fills them from the project file's parameters.
 import_pages_struct PagesOf(const tessor_parms_struct& parms);
 
+// 0 when only "Time" is checked, 1 when only "ID" is, 2 when both are.
+int SourceMatchingMode(const import_pages_struct& pages);
+
 // The remembered SPS revision per file path, kept in the application settings file.
 using SpsRevisionMap = App::FormatList;
 
@@ -97,6 +100,17 @@ struct ImportContext {
     SpsRevisionMap LoadRevisions() const;
     void SaveRevisions(const SpsRevisionMap& revisions) const;
 };
+
+// File status values.
+inline constexpr std::int32_t FileStatusNotCompared = 0;
+inline constexpr std::int32_t FileStatusChanged = 1;
+inline constexpr std::int32_t FileStatusNew = 2;
+inline constexpr std::int32_t FileStatusUnchanged = 4;
+
+// File types.
+inline constexpr std::int32_t SourceFileType = 0;
+inline constexpr std::int32_t ReceiverFileType = 1;
+inline constexpr std::int32_t DataFileType = 2;
 
 // A file of the given type qualifies for reading when it is changed or new, or always
 // when reading is forced.

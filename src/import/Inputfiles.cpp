@@ -20,7 +20,6 @@
 #include "framework/utils/Mathutils.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
-#include "import/Observationimport.h"
 #include "model/Recordsearch.h"
 #include "model/Tessordefinitions.h"
 

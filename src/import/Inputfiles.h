@@ -17,17 +17,6 @@ namespace Utils {
 class ByteDigest;
 }
 
-// File status values.
-inline constexpr std::int32_t FileStatusNotCompared = 0;
-inline constexpr std::int32_t FileStatusChanged = 1;
-inline constexpr std::int32_t FileStatusNew = 2;
-inline constexpr std::int32_t FileStatusUnchanged = 4;
-
-// File types.
-inline constexpr std::int32_t SourceFileType = 0;
-inline constexpr std::int32_t ReceiverFileType = 1;
-inline constexpr std::int32_t DataFileType = 2;
-
 // A used file as the change detection sees it: size and last modification time on disk,
 // the time in nanoseconds since 1970 UTC (and as the whole-second local date-time older
 // programs compared), with the time it was looked at as the time of its read.

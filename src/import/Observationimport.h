@@ -7,9 +7,6 @@
 
 #include "import/Importcontext.h"
 
-// 0 when only "Time" is checked, 1 when only "ID" is, 2 when both are.
-int SourceMatchingMode(const import_pages_struct& pages);
-
 // Sorts the sources in the order the readers search them in for that mode; observations
 // already in the transponder list follow their shots.
 void SortSourcesForMatching(std::vector<source_struct>& sources, std::vector<receiver_struct>& transponders,

@@ -15,10 +15,10 @@
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
-#include "import/Datafileend.h"
 #include "import/Inputfiles.h"
 #include "import/Spsfiles.h"
 #include "import/Statustextkeeper.h"
+#include "import/reread/Datafileend.h"
 
 namespace {
 

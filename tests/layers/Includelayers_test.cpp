@@ -1,6 +1,7 @@
 // Every folder of src/ includes only folders before it in the layer order (the core
 // first, then the windows); a test folder named after a layer includes only that layer
-// and the ones before it. A few sources are held to narrower arrows than their layer's,
+// and the ones before it. A folder inside a layer's folder (import/reread) belongs to that
+// layer. A few sources are held to narrower arrows than their layer's,
 // and the halves of windows without Qt ("...rules" files) reach no Qt header.
 #include <gtest/gtest.h>
 
@@ -47,7 +48,9 @@ bool IsForbiddenArrow(const std::string& file, const std::string& targetFolder)
 
 int LayerOf(const std::string& folder)
 {
-    const auto it = std::find(LayerOrder.begin(), LayerOrder.end(), folder);
+    const auto it = std::find_if(LayerOrder.begin(), LayerOrder.end(), [&folder](const std::string& layer) {
+        return folder == layer || folder.starts_with(layer + "/");
+    });
     return it == LayerOrder.end() ? -1 : static_cast<int>(it - LayerOrder.begin());
 }
 
@@ -162,6 +165,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "#include \"compute/Compute.h\"\n", {}},
         IncludeCase{"TestsOfTheWindowBaseMayUseTheModel", Tree::Tests, "framework/gui/Webservices_test.cpp",
                     "#include \"model/Settings.h\"\n", {}},
+        IncludeCase{"SubfolderIsOfItsFoldersLayer", Tree::Sources, "import/reread/Rereadstorer.cpp",
+                    "#include \"import/reread/Rereadplan.h\"\n#include \"import/Inputfiles.h\"\n"
+                    "#include \"database/Dbmanager.h\"\n#include \"compute/Compute.h\"\n",
+                    {"src/import/reread/Rereadstorer.cpp:4: import/reread includes compute/Compute.h of compute, "
+                     "a layer after it"}},
+        IncludeCase{"SubfolderOfALaterLayer", Tree::Sources, "database/Dbmanager.cpp",
+                    "#include \"import/reread/Rereadplan.h\"\n",
+                    {"src/database/Dbmanager.cpp:1: database includes import/reread/Rereadplan.h of import/reread, "
+                     "a layer after it"}},
+        IncludeCase{"LayerIncludesItsSubfolder", Tree::Sources, "import/Observationimport.cpp",
+                    "#include \"import/reread/Rereadstorer.h\"\n", {}},
+        IncludeCase{"NameThatOnlyBeginsLikeALayer", Tree::Sources, "imports/Files.cpp", "",
+                    {"src/imports/Files.cpp:1: folder imports is not in the layer order"}},
+        IncludeCase{"TestSubfolderOfALayer", Tree::Tests, "import/reread/Rereadplan_test.cpp",
+                    "#include \"import/reread/Rereadplan.h\"\n#include \"compute/Compute.h\"\n",
+                    {"tests/import/reread/Rereadplan_test.cpp:2: import/reread includes compute/Compute.h of "
+                     "compute, a layer after it"}},
         IncludeCase{"FolderOutsideTheOrder", Tree::Sources, "reports/Report.cpp", "",
                     {"src/reports/Report.cpp:1: folder reports is not in the layer order"}},
         IncludeCase{"ProgramMainIncludesAnything", Tree::Sources, "main.cpp", "#include \"shell/Fbmainform.h\"\n",

@@ -1,4 +1,4 @@
-#include "import/Receiverlistmerge.h"
+#include "import/reread/Receiverlistmerge.h"
 
 #include <algorithm>
 #include <iterator>

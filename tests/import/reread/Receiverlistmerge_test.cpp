@@ -1,6 +1,6 @@
 // The receiver list as data files are merged into it: one record per key, the list's own
 // record keeping its state and taking the observations of the file's records in order.
-#include "import/Receiverlistmerge.h"
+#include "import/reread/Receiverlistmerge.h"
 
 #include <gtest/gtest.h>
 

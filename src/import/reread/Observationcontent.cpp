@@ -1,4 +1,4 @@
-#include "import/Observationcontent.h"
+#include "import/reread/Observationcontent.h"
 
 #include <cstring>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "import/Datafileend.h"
+#include "import/reread/Datafileend.h"
 
-#include "import/Inputfiles.h"
+#include "import/Importcontext.h"
 
 bool AppliesWhatItGave(const data_file_read_end_struct& end, std::vector<std::string>& messages)
 {

@@ -1,6 +1,6 @@
 // What a re-read decides, with values: the rows given again, the points that change,
 // where each new row goes and which mark it keeps.
-#include "import/Rereadplan.h"
+#include "import/reread/Rereadplan.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "import/Observationcontent.h"
+#include "import/reread/Observationcontent.h"
 
 namespace {
 

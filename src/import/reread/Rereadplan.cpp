@@ -1,9 +1,9 @@
-#include "import/Rereadplan.h"
+#include "import/reread/Rereadplan.h"
 
 #include <algorithm>
 #include <tuple>
 
-#include "import/Observationcontent.h"
+#include "import/reread/Observationcontent.h"
 #include "model/Recordsearch.h"
 
 namespace Reread {

@@ -1,0 +1,397 @@
+#include "import/reread/Rereadstorer.h"
+
+#include <algorithm>
+#include <iterator>
+#include <span>
+
+#include "framework/utils/Hugepages.h"
+#include "framework/utils/Pathutils.h"
+#include "import/Fileobservationbatches.h"
+#include "import/Inputfiles.h"
+#include "import/reread/Observationcontent.h"
+
+namespace Reread {
+
+Storer::Storer(ObservationRows& rows, std::int32_t yearLength)
+    : rows_(rows), manager_(rows.Manager()), transponders_(rows.Transponders()), list_(rows.Merge()),
+      step_(rows.Step()), yearLength_(yearLength)
+{
+}
+
+void Storer::Prepare(const file_attributes_struct& file, const ProgressShown& shown)
+{
+    if (manager_.IsOpen())
+        LoadStoredRows(file, shown);
+}
+
+bool Storer::Finish(const file_attributes_struct& file)
+{
+    bool ok = manager_.IsOpen() && !rows_.FileFailed() && Compare(file);
+    rows_.ReleaseHeld();
+    const std::size_t listBefore = list_.Keys();
+    // The first file merges the list the import found, whose records may hold position
+    // observations of an earlier import: those are stored here.
+    std::vector<std::size_t> holding;
+    for (const std::size_t i : list_.MergeFileRecords())
+        if (!transponders_[i].fbs.empty())
+            holding.push_back(i);
+    // Records the file brought that the list did not hold: kept only if they get rows.
+    if (list_.Keys() > listBefore)
+        for (std::size_t i = 0; i < transponders_.size(); ++i)
+            if (transponders_[i].id <= 0)
+                unstored_.insert(MakeTransponderKey(transponders_[i]));
+    if (ok && !holding.empty()) {
+        std::int32_t lastObservation = 0;
+        std::int32_t lastReceiver = 0;
+        DBManager::ScopedTransaction transaction(manager_);
+        ok = manager_.LastRowIds(lastObservation, lastReceiver);
+        for (const std::size_t i : holding)
+            ok = ok && rows_.StoreOwned(transponders_[i], MakeTransponderKey(transponders_[i]));
+        ok = ok && transaction.Commit();
+        rows_.EndCommit(ok, lastReceiver);
+    }
+    for (const std::size_t i : holding)
+        ReleaseObservations(transponders_[i]);
+    return ok && (stored_->KnowFileIndexes() || SeparateLearnedIndexes(file)) && ApplyChanges(file) &&
+           LearnFileIndexes();
+}
+
+void Storer::DropUnstoredRecords()
+{
+    std::erase_if(transponders_, [&](const receiver_struct& r) {
+        const TransponderKey key = MakeTransponderKey(r);
+        return !ListKeepsRecord(r, unstored_.count(key) > 0, rows_.IsWritten(key));
+    });
+}
+
+// The rows the file stored, once per file; the table aside opened.
+bool Storer::LoadStoredRows(const file_attributes_struct& file, const ProgressShown& shown)
+{
+    if (stored_)
+        return true;
+    // The rows and the database's pages read for them take storage as a file's
+    // observations do, before the file's own read readies it.
+    KeepObservationStorage();
+    std::vector<StoredRow> rows;
+    bool knowIndexes = true;
+    std::int64_t expected = 0;
+    if (!manager_.CountFileRows(file.id, expected))
+        return false;
+    rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(expected, 0)));
+    Utils::AdviseHugePages(rows.data(), rows.capacity() * sizeof(StoredRow));
+    bool ok = manager_.VisitFileObservations(file.id, DB::FBContentColumns(), [&](const FB_struct& fb) {
+        rows.push_back({ObservationContentDigest(fb, yearLength_), fb.id, fb.receiver_id, fb.file_index});
+        knowIndexes = knowIndexes && fb.file_index >= 0;
+        if (rows.size() % 1024 == 0) {
+            Utils::AdviseHugePages(nullptr, 0);  // the heap the database's pages grew
+            if (shown)
+                shown(static_cast<std::int64_t>(rows.size()), expected);
+        }
+    });
+    if (ok && shown)
+        shown(expected, expected);
+    // Rows stored before the file's index was kept: the file compares without it, once.
+    if (ok && !knowIndexes) {
+        const auto byId = [](const StoredRow& a, const StoredRow& b) { return a.id < b.id; };
+        std::sort(rows.begin(), rows.end(), byId);
+        ok = manager_.VisitFileObservations(file.id, DB::FBContentColumns(), [&](const FB_struct& fb) {
+            StoredRow key;
+            key.id = fb.id;
+            const auto found = std::lower_bound(rows.begin(), rows.end(), key, byId);
+            if (found != rows.end() && found->id == fb.id)
+                found->digest = ObservationContentDigest(fb, yearLength_, false);
+        });
+    }
+    if (!ok || !manager_.OpenObservationStage())
+        return false;
+    stored_.emplace(std::move(rows));
+    stageOpen_ = true;
+    return true;
+}
+
+// The rows the file's records hold: those stored before are taken off the list of rows
+// that go, the others set aside by point and index.
+bool Storer::Compare(const file_attributes_struct& file)
+{
+    if (!LoadStoredRows(file))
+        return false;
+    rows_.SetFileIndexesAndCountHeldRows();
+    const bool withIndex = stored_->KnowFileIndexes();
+    for (std::size_t i = rows_.FileStart(); i < transponders_.size(); ++i) {
+        receiver_struct& record = transponders_[i];
+        if (record.fbs.empty())
+            continue;
+        PointChange& change = changes_[{record.linenum, record.num}];
+        change.fileIndexes.insert(record.sps_index);
+        std::vector<FB_struct> added;
+        for (FB_struct& fb : record.fbs) {
+            const StoredRow* twin = stored_->Take(ObservationContentDigest(fb, yearLength_, withIndex));
+            if (!twin)
+                added.push_back(std::move(fb));
+            else if (!withIndex) {
+                learned_.push_back({twin->id, fb.file_index});
+                learnedReceivers_.push_back(twin->receiver);
+            }
+        }
+        ReleaseObservations(record);
+        if (added.empty())
+            continue;
+        std::int32_t group = change.GroupOf(record.sps_index);
+        if (group == 0) {
+            group = ++lastGroup_;
+            change.staged.emplace_back(group, record.sps_index);
+        }
+        if (!manager_.StageObservations(group, added))
+            return false;
+        change.stagedRows += added.size();
+    }
+    return true;
+}
+
+// Each point the file changed takes its changes, several points a commit.
+bool Storer::ApplyChanges(const file_attributes_struct& file)
+{
+    std::map<std::int32_t, Point> pointOf;
+    std::map<Point, std::vector<std::size_t>> members;
+    for (std::size_t i = 0; i < transponders_.size(); ++i) {
+        const receiver_struct& r = transponders_[i];
+        if (r.id > 0) {
+            pointOf.emplace(r.id, Point{r.linenum, r.num});
+            members[{r.linenum, r.num}].push_back(i);
+        }
+    }
+    const std::vector<Point> changed = ChangedPoints(*stored_, pointOf, changes_);
+    if (changed.empty())
+        return true;
+    // The indexes the file gave each receiver's rows before, and those of the rows it
+    // gives again.
+    std::map<std::int32_t, std::set<std::int32_t>> held;
+    std::map<std::int32_t, std::set<std::int32_t>> kept;
+    for (std::size_t k = 0; k < stored_->Rows().size(); ++k) {
+        const StoredRow& row = stored_->Rows()[k];
+        held[row.receiver].insert(row.fileIndex);
+        if (stored_->Taken(k))
+            kept[row.receiver].insert(row.fileIndex);
+    }
+
+    bool ok = true;
+    bool markedNotRead = false;
+    std::vector<std::size_t> pointRows;
+    for (const Point& point : changed)
+        pointRows.push_back(changes_[point].Rows());
+    const std::vector<std::size_t> commitEnds = CommitEnds(pointRows, static_cast<std::size_t>(step_));
+    std::size_t next = 0;
+    for (const std::size_t commitEnd : commitEnds) {
+        std::int32_t lastObservation = 0;
+        std::int32_t lastReceiver = 0;
+        std::set<std::int32_t> unsolved;
+        std::size_t end = next;
+        {
+            DBManager::ScopedTransaction transaction(manager_);
+            ok = manager_.LastRowIds(lastObservation, lastReceiver);
+            if (ok && !markedNotRead) {
+                // A program ended before the last commit leaves the file to be read again.
+                file_attributes_struct row = file;
+                MarkNotRead(row, FileStatusChanged);
+                ok = manager_.WriteFileAttribute(row);
+            }
+            for (; ok && end < commitEnd; ++end) {
+                const PointChange& change = changes_[changed[end]];
+                std::vector<Holder> holders;
+                std::set<std::int32_t> pointIndexes;
+                for (const std::size_t i : members[changed[end]]) {
+                    const receiver_struct& r = transponders_[i];
+                    pointIndexes.insert(r.sps_index);
+                    if (const auto found = held.find(r.id); found != held.end())
+                        holders.push_back({i, found->second, {}, r.sps_index, kept[r.id]});
+                }
+                ok = ApplyPoint(file, changed[end], change, std::move(holders), pointIndexes, unsolved);
+            }
+            ok = ok && manager_.MarkReceiversUnsolved(std::vector<std::int32_t>(unsolved.begin(), unsolved.end()));
+            ok = ok && transaction.Commit();
+        }
+        rows_.EndCommit(ok, lastReceiver);
+        if (!ok)
+            break;
+        markedNotRead = true;
+        pointsApplied_ += end - next;
+        rows_.Touch(unsolved);
+        next = end;
+        if (next < changed.size())
+            rows_.ShowProgress();
+    }
+    pointsLeft_ = changed.size() - pointsApplied_;
+    return ok;
+}
+
+// One point: what its change needs read from the database, the plan made of it, and
+// the plan stored. The stored receivers whose rows changed join unsolved.
+bool Storer::ApplyPoint(const file_attributes_struct& file, const Point& point, const PointChange& change,
+                        std::vector<Holder> holders, const std::set<std::int32_t>& pointIndexes,
+                        std::set<std::int32_t>& unsolved)
+{
+    PointInput input;
+    input.holders = std::move(holders);
+    input.pointIndexes = pointIndexes;
+    input.knownIndexes = stored_->KnowFileIndexes();
+    input.yearLength = yearLength_;
+    input.listSize = transponders_.size();
+    input.find = [&](std::int32_t index) -> std::optional<ListRecord> {
+        const auto found = list_.RecordOf({point.first, point.second, index}, rows_.FileStart());
+        if (!found)
+            return std::nullopt;
+        return ListRecord{*found, transponders_[*found].id > 0};
+    };
+    if (!ReadPoint(file, change, input))
+        return false;
+    PointPlan plan = PlanPoint(change, std::move(input));
+    if (!plan.complete) {
+        manager_.Errors.push_back("No receiver for the observations of line " + std::to_string(point.first) +
+                                  " point " + std::to_string(point.second));
+        return false;
+    }
+    return StorePoint(file, plan, unsolved);
+}
+
+// What a point's plan needs of the database: whether its receivers have position
+// observations, where the receivers of a split point begin (before any of their rows
+// goes), the person's marks on the rows that go, and the new rows set aside.
+bool Storer::ReadPoint(const file_attributes_struct& file, const PointChange& change, PointInput& input)
+{
+    for (const Holder& h : input.holders)
+        input.positioned = input.positioned || manager_.HasObservationsOfType('E', transponders_[h.position].id);
+    if (PointRouting::NeedsTimes(input.holders, change, input.knownIndexes))
+        for (Holder& h : input.holders)
+            if (!manager_.VisitReceiverObservations(transponders_[h.position].id, -1, DB::FBMarkColumns(),
+                                                    [&](const FB_struct& fb) { h.times.emplace_back(fb.day, fb.time); }))
+                return false;
+    for (const auto& [receiver, ids] : change.removed) {
+        const std::set<std::int32_t> going(ids.begin(), ids.end());
+        if (!manager_.VisitReceiverObservations(receiver, file.id, DB::FBMarkColumns(), [&](const FB_struct& fb) {
+                if (going.count(fb.id))
+                    input.goingMarks.emplace_back(ObservationIdentityDigest(fb, yearLength_), fb.status);
+            }))
+            return false;
+    }
+    for (const auto& [group, index] : change.staged)
+        if (!manager_.ReadStagedObservations(group, input.staged.emplace_back()))
+            return false;
+    return true;
+}
+
+// A point's plan carried out: nothing decided here.
+bool Storer::StorePoint(const file_attributes_struct& file, PointPlan& plan, std::set<std::int32_t>& unsolved)
+{
+    unsolved.insert(plan.losing.begin(), plan.losing.end());
+    if (!manager_.DeleteObservationRows(plan.deleted))
+        return false;
+    for (const NewRecord& made : plan.newRecords)
+        AppendRecordLike(transponders_[made.model], made.index, file);
+    for (std::vector<PlannedRows>& group : plan.groups)
+        for (PlannedRows& rows : group) {
+            receiver_struct& r = transponders_[rows.position];
+            if (rows.keepsPositions)
+                rows_.MarkPositioned(MakeTransponderKey(r));
+            r.fbs = std::move(rows.rows);
+            const bool ok = rows_.StoreOwned(r, MakeTransponderKey(r));
+            ReleaseObservations(r);
+            if (!ok)
+                return false;
+            if (rows.storedBefore)
+                unsolved.insert(r.id);
+        }
+    return true;
+}
+
+// A record of the point for an index it does not hold yet, like the record of the file's
+// own index; the list keeps it only if it gets rows.
+void Storer::AppendRecordLike(const receiver_struct& like, std::int32_t index, const file_attributes_struct& file)
+{
+    receiver_struct r;
+    r.linename = like.linename;
+    r.linenum = like.linenum;
+    r.num = like.num;
+    r.code = like.code;
+    r.offset = like.offset;
+    r.sps_index = index;
+    r.file_id = file.id;
+    r.filename = Utils::GetFileNameOf(file.path);
+    unstored_.insert(MakeTransponderKey(r));
+    list_.Append(std::move(r));
+}
+
+// Rows stored before the file's index was kept, which the file now gives several indexes
+// within one receiver: those that leave it (SeparateFileIndexes) are read as
+// the file gives them and set aside as changed rows of their index. A receiver whose
+// rows all take one index keeps its own, which the person may have set: the split by
+// time and Set Index hold.
+bool Storer::SeparateLearnedIndexes(const file_attributes_struct& file)
+{
+    std::vector<LearnedRow> rows;
+    for (std::size_t k = 0; k < learned_.size(); ++k)
+        rows.push_back({learned_[k].id, learnedReceivers_[k], learned_[k].fileIndex});
+    std::map<std::int32_t, const receiver_struct*> receivers;
+    std::map<std::int32_t, std::int32_t> ownIndexes;
+    for (const receiver_struct& r : transponders_)
+        if (r.id > 0) {
+            receivers.emplace(r.id, &r);
+            ownIndexes.emplace(r.id, r.sps_index);
+        }
+    const IndexSeparation separation = SeparateFileIndexes(rows, ownIndexes);
+    const std::map<std::int32_t, std::int32_t>& leaving = separation.leaving;
+    if (leaving.empty())
+        return true;
+    for (const std::int32_t receiver : separation.receivers) {
+        const receiver_struct& r = *receivers.at(receiver);
+        std::map<std::int32_t, std::vector<FB_struct>> byIndex;  // by the file's index
+        bool ok = manager_.VisitReceiverObservations(receiver, file.id, DB::FBDao::Columns(), [&](const FB_struct& fb) {
+            const auto found = leaving.find(fb.id);
+            if (found == leaving.end())
+                return;
+            byIndex[found->second].push_back(AsTheFileGivesIt(fb, found->second));
+        });
+        PointChange& change = changes_[{r.linenum, r.num}];
+        for (auto& [index, group] : byIndex) {
+            std::int32_t staged = change.GroupOf(index);
+            if (staged == 0) {
+                staged = ++lastGroup_;
+                change.staged.emplace_back(staged, index);
+            }
+            change.fileIndexes.insert(index);
+            ok = ok && manager_.StageObservations(staged, group);
+            change.stagedRows += group.size();
+        }
+        if (!ok)
+            return false;
+    }
+    stored_->GiveBack(leaving);
+    return true;
+}
+
+// Rows stored before the file's index was kept take the index the read gave them, a
+// step a commit; a program ended part way leaves the rest to the next read.
+bool Storer::LearnFileIndexes()
+{
+    for (std::size_t next = 0; next < learned_.size();) {
+        const std::size_t end = std::min(learned_.size(), next + static_cast<std::size_t>(step_));
+        DBManager::ScopedTransaction transaction(manager_);
+        if (!manager_.SetObservationFileIndexes(std::span(learned_).subspan(next, end - next)) ||
+            !transaction.Commit())
+            return false;
+        next = end;
+    }
+    return true;
+}
+
+void Storer::End()
+{
+    if (stageOpen_)
+        manager_.CloseObservationStage();
+    stageOpen_ = false;
+    stored_.reset();
+    std::vector<ObservationFileIndex>().swap(learned_);
+    std::vector<std::int32_t>().swap(learnedReceivers_);
+    changes_.clear();
+}
+
+}  // namespace Reread

@@ -1,0 +1,84 @@
+#pragma once
+// The re-read of a data file read before, as it is stored: the file compared with what it
+// stored, and what changed stored point by point.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "database/Dbmanager.h"
+#include "import/Fbfiles.h"
+#include "import/reread/Observationrows.h"
+#include "import/reread/Rereadplan.h"
+
+namespace Reread {
+
+// A row it gives unchanged stays as stored, with its results, status and receiver, so a
+// touched or copied file changes nothing. The other rows wait aside, in the connection's
+// own table, until the file is read whole; then each point's receivers lose the rows the
+// file no longer gives and take the new ones in one commit, so that nobody sees a receiver
+// holding both. A new row takes the person's mark from a row that went with the same shot,
+// time, type and value, and goes to the index whose time span holds it where the point was
+// split. What a point's change does is planned as values (PlanPoint); the storer reads what
+// the plan needs and stores the plan.
+class Storer {
+public:
+    // yearLength: that of the survey's start year.
+    Storer(ObservationRows& rows, std::int32_t yearLength);
+
+    // Before the file is read: what it stored, loaded to compare, shown. A load that fails
+    // is tried again, and fails the file, at its first step.
+    void Prepare(const file_attributes_struct& file, const ProgressShown& shown);
+    // While it is read: the rows its records hold, compared with those it stored.
+    bool Compare(const file_attributes_struct& file);
+    // Once it was read whole: its last rows compared, its records merged into the list, and
+    // what changed stored. False when a step failed: what is stored of the file is then its
+    // earlier read, or that with the points that took their changes (PointsApplied).
+    bool Finish(const file_attributes_struct& file);
+    // After a file, read whole or not: the rows loaded and set aside dropped.
+    void End();
+
+    // What the last file not stored whole left: its receivers that took their changes, and
+    // those that keep their earlier rows until the next read. Forgotten before each file's end.
+    std::size_t PointsApplied() const { return pointsApplied_; }
+    std::size_t PointsLeft() const { return pointsLeft_; }
+    void ForgetPoints() { pointsApplied_ = pointsLeft_ = 0; }
+
+    // Records of receivers that a file read before named but gave no row to stored: the
+    // list does not keep them. Once every file is read.
+    void DropUnstoredRecords();
+
+private:
+    bool LoadStoredRows(const file_attributes_struct& file, const ProgressShown& shown = {});
+    bool ApplyChanges(const file_attributes_struct& file);
+    bool ApplyPoint(const file_attributes_struct& file, const Point& point, const PointChange& change,
+                    std::vector<Holder> holders, const std::set<std::int32_t>& pointIndexes,
+                    std::set<std::int32_t>& unsolved);
+    bool ReadPoint(const file_attributes_struct& file, const PointChange& change, PointInput& input);
+    bool StorePoint(const file_attributes_struct& file, PointPlan& plan, std::set<std::int32_t>& unsolved);
+    void AppendRecordLike(const receiver_struct& like, std::int32_t index, const file_attributes_struct& file);
+    bool SeparateLearnedIndexes(const file_attributes_struct& file);
+    bool LearnFileIndexes();
+
+    ObservationRows& rows_;
+    DBManager& manager_;
+    std::vector<receiver_struct>& transponders_;
+    ReceiverListMerge& list_;
+    const std::int32_t step_;
+    const std::int32_t yearLength_;
+
+    // The file being read.
+    bool stageOpen_ = false;
+    std::optional<StoredRows> stored_;            // its stored rows
+    std::vector<ObservationFileIndex> learned_;    // rows given again, with the file's index
+    std::vector<std::int32_t> learnedReceivers_;   // and their receivers
+    std::map<Point, PointChange> changes_;
+    std::int32_t lastGroup_ = 0;
+    std::size_t pointsApplied_ = 0;
+    std::size_t pointsLeft_ = 0;
+    std::set<TransponderKey> unstored_;
+};
+
+}  // namespace Reread
