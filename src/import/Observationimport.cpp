@@ -53,6 +53,7 @@ public:
     {
     }
 
+    // Before a file read before is read again: what it stored, loaded to compare.
     void Prepare(const file_attributes_struct& file, const ProgressShown& shown)
     {
         if (ReadBefore(file))

@@ -1,7 +1,6 @@
 #include "import/reread/Rereadstorer.h"
 
 #include <algorithm>
-#include <iterator>
 #include <span>
 
 #include "framework/utils/Hugepages.h"
