@@ -818,6 +818,44 @@ TEST_F(ImportMatching, AReceiverIdOfARolledBackReadAgainIsNotUsedByTheNextFile)
               added->id);
 }
 
+// A file read again that brings a receiver new to the project, whose commit rolls back,
+// and a later file that stores another new receiver under the id the rolled-back commit
+// had handed out; then the import's last step fails. The list holds only receivers the
+// database holds, and the message counts only the new receiver that was stored.
+TEST_F(ImportMatching, AReceiverOfARolledBackReadAgainIsNeitherListedNorCountedAsStored)
+{
+    ASSERT_TRUE(Import());
+    Touch("b.txt", Obs(3, 101, "102.5") + Obs(4, 101, "103.5") + Obs(5, 102, "400.5") + Obs(6, 102, "401.5"));
+    Touch("c.txt", Obs(5, 103, "500.5"));
+    context.Pages.XDstList.push_back({"c.txt", 1});
+    {
+        DBManager manager(parms);
+        ASSERT_TRUE(manager.GetDatabase()->ExecuteScript(
+            "create trigger refuse before insert on fb when new.observed = 401.5 begin select raise(abort, "
+            "'refused'); end; create trigger keep before update on receiver begin select raise(abort, 'kept'); end"));
+    }
+    EXPECT_FALSE(Import());
+    std::vector<std::string> stored;
+    {
+        DBManager manager(parms);
+        if (auto q = manager.GetDatabase()->GetConnection()->Query("select num, id from receiver order by linenum, num, sps_index"))
+            do
+                stored.push_back(Utils::FormatDoubleDot(q->GetDouble(0)) + " " + q->GetText(1));
+            while (q->Next());
+    }
+    std::vector<std::string> listed;
+    for (const receiver_struct& r : state.Transponders)
+        listed.push_back(Utils::FormatDoubleDot(r.num) + " " + std::to_string(r.id));
+    EXPECT_EQ(listed, stored);
+    EXPECT_EQ(Find(102), nullptr);
+    std::string shown;
+    for (const std::vector<std::string>& warnings : host.shownWarnings)
+        shown += Utils::JoinLines(warnings) + "\n";
+    EXPECT_NE(shown.find("what the import's earlier steps stored stays stored, with 1 receiver new to the project"),
+              std::string::npos)
+        << shown;
+}
+
 // Everything read again though nothing changed (as an opening whose database failed does),
 // the process ended between two steps: the next import finds the file not read, removes
 // what it stored and reads it again, so the project holds each observation once.
@@ -1117,3 +1155,4 @@ TEST_F(ImportMatching, WithoutAReceiverFileReadHeldTranspondersAreNotMatchedAgai
         EXPECT_FALSE(r->compute.solve);
     }
 }
+
