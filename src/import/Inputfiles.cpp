@@ -149,6 +149,16 @@ bool RecordSameBytes(DBManager& manager, const file_attributes_struct& disk, fil
     return true;
 }
 
+// The stored file list could not be read: the comparison goes no further, and the
+// synchronisation after it says why.
+void NoteUnreadFileList(ImportContext& context, const DBManager& manager)
+{
+    std::vector<std::string>& errors = context.State.ComparisonErrors;
+    for (const std::string& error : manager.Errors)
+        if (std::find(errors.begin(), errors.end(), error) == errors.end())
+            errors.push_back(error);
+}
+
 }  // namespace
 
 std::int64_t FileContentDigest(const std::string& path)
@@ -325,7 +335,13 @@ bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct
     {
         std::vector<file_attributes_struct> stored;
         const std::set<std::string> used = PathsOf(files);
-        if (manager.ReadFileAttributes(stored) && !ReadDataFilesAgainWithoutSources(context, manager, stored, used))
+        // Without the stored list neither step below can be taken, and the rows written
+        // after them would drop files no longer used with the receivers others still give.
+        if (!manager.ReadFileAttributes(stored)) {
+            NoteUnreadFileList(context, manager);
+            return false;
+        }
+        if (!ReadDataFilesAgainWithoutSources(context, manager, stored, used))
             return false;
         for (const file_attributes_struct& row : stored)
                 if (!used.count(row.path) && (!PrepareFileRemoval(manager, row.id, nullptr) ||
@@ -335,8 +351,11 @@ bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct
     // The rows of files no longer used go with everything that refers to them.
     DBManager::ScopedTransaction transaction(manager);
     std::vector<file_attributes_struct> stored;
-    // An empty file table answers false too.
-    bool ok = manager.ReadFileAttributes(stored) || !manager.GetDatabase()->File->HasRows(DB::SQLiteDBFilter());
+    if (!manager.ReadFileAttributes(stored)) {
+        NoteUnreadFileList(context, manager);
+        return false;
+    }
+    bool ok = true;
     const std::set<std::string> used = PathsOf(files);
     // A row keeps the size, time and status of the last import that committed the file's
     // rows: comparing files does not read them, so a program ended before the import
@@ -373,14 +392,16 @@ bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct
 bool InputFilesChanged(ImportContext& context)
 {
     ImportState& state = context.State;
+    state.ComparisonErrors.clear();
     bool failed = false;
     {
         DBManager manager(context.Parms);
         if (manager.HasErrors())
             return true;
         state.DbFileList.clear();
-        failed = !manager.ReadFileAttributes(state.DbFileList) &&
-                 manager.GetDatabase()->File->HasRows(DB::SQLiteDBFilter());
+        failed = !manager.ReadFileAttributes(state.DbFileList);
+        if (failed)
+            NoteUnreadFileList(context, manager);
     }
     // Files the database could not read or record are taken as changed.
     if (!CollectUsedFiles(context, state.UsedFileList) || failed)
@@ -450,6 +471,17 @@ bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems)
     // The import that follows stops on a missing file; nothing stored changes before it.
     if (!MissingInputFiles(state.UsedFileList).empty())
         return true;
+    // Compared with a stored list that could not be read, files would be taken as new
+    // and the data of files no longer used would go unhanded: nothing is changed.
+    if (!state.ComparisonErrors.empty()) {
+        if (problems) {
+            problems->push_back("The input files could not be compared with the project database " +
+                                manager.GetPath() + ": its list of the files read could not be read.");
+            problems->insert(problems->end(), state.ComparisonErrors.begin(), state.ComparisonErrors.end());
+            problems->push_back(UnreadFileListText);
+        }
+        return false;
+    }
 
     bool ok = true;
     for (file_attributes_struct& db : state.DbFileList) {
