@@ -162,11 +162,16 @@ public:
     bool Failed() const { return !problem_.empty(); }
     const std::string& Problem() const { return problem_; }
 
-    // Whether the record holds every column (fixed width) or field (delimited) of the letter.
+    // Whether the record holds every column of the letter's field (fixed width), or has
+    // begun it (delimited, whose field ends where the record does): an empty field at the
+    // record's end, after its last delimiter, is not begun.
     bool Reaches(int letter) const
     {
         if (!layout_.Has(letter)) return true;
-        if (layout_.Delimited()) return static_cast<std::size_t>(layout_.field[letter]) < fields_.size();
+        if (layout_.Delimited()) {
+            const auto number = static_cast<std::size_t>(layout_.field[letter]);
+            return number + 1 < fields_.size() || (number < fields_.size() && !Trim(fields_[number]).empty());
+        }
         const auto last = static_cast<std::size_t>(layout_.start[letter] - 1 + std::max(layout_.width[letter], 1));
         return last <= record_.size();
     }

@@ -69,8 +69,9 @@ bool ExtractFormatFields(const fb_field_layout_struct& layout, std::string_view 
                          std::string* problem = nullptr);
 
 // Whether the record stops before one of the format's key or value fields ends: fixed
-// width, before the field's last column; delimited, before the field. Said of a file's
-// last line without a line end, the file ends in the middle of that record.
+// width, before the field's last column; delimited, before the field begins (an empty
+// last field, after the record's last delimiter, has not begun). Said of a file's last
+// line without a line end, the file ends in the middle of that record (CutByTheFileEnd).
 bool RecordEndsBeforeItsFields(const fb_field_layout_struct& layout, std::string_view record);
 
 // A record's receiver line, point and index alone, read as ExtractFormatFields reads them

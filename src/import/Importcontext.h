@@ -38,6 +38,9 @@ struct ImportState {
     // What the last import found wrong with its input files beyond a record's warning: a
     // file that gave no record at all, a data file's records that did not convert.
     std::vector<std::string> FileErrors;
+    // Why the last comparison of the input files could not read the stored file list
+    // (empty when it could): the database's reasons, which the synchronisation reports.
+    std::vector<std::string> ComparisonErrors;
 };
 
 // One file of the data page's "Files Used" list.

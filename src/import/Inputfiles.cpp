@@ -96,11 +96,13 @@ bool PrepareFileRemoval(DBManager& manager, std::int32_t fileId, std::vector<kep
 }
 
 // Observations are matched to the sources as a data file is read: a source file taken
-// off the page makes every stored data file read again, recorded before anything goes.
+// off the page makes every stored data file read again, recorded before anything goes
+// (sourcesGo says whether one was).
 bool ReadDataFilesAgainWithoutSources(ImportContext& context, DBManager& manager,
-                                      std::vector<file_attributes_struct>& stored, const std::set<std::string>& used)
+                                      std::vector<file_attributes_struct>& stored, const std::set<std::string>& used,
+                                      bool& sourcesGo)
 {
-    const bool sourcesGo = std::any_of(stored.begin(), stored.end(), [&](const file_attributes_struct& row) {
+    sourcesGo = std::any_of(stored.begin(), stored.end(), [&](const file_attributes_struct& row) {
         return row.type == SourceFileType && !used.count(row.path);
     });
     if (!sourcesGo)
@@ -146,6 +148,29 @@ bool RecordSameBytes(DBManager& manager, const file_attributes_struct& disk, fil
         return false;
     stored = row;
     return true;
+}
+
+// The stored file list could not be read: the comparison goes no further, and the
+// synchronisation after it says why and what stays stored.
+void NoteUnreadFileList(ImportContext& context, const DBManager& manager, const std::string& stored)
+{
+    std::vector<std::string>& errors = context.State.ComparisonErrors;
+    errors.insert(errors.end(), manager.Errors.begin(), manager.Errors.end());
+    errors.push_back(stored);
+}
+
+// What the comparison's steps before its last read of the file list committed.
+std::string EarlierStepsText(bool sourcesGone, std::size_t filesTakenOff)
+{
+    if (!sourcesGone && filesTakenOff == 0)
+        return UnreadFileListText;
+    std::string text = "The comparison stopped there. What its earlier steps stored stays stored:";
+    if (sourcesGone)
+        text += " the data files read before are marked to be read again, as a source file was taken off its page";
+    if (filesTakenOff > 0)
+        text += std::string(sourcesGone ? ";" : "") + " the observations of " + std::to_string(filesTakenOff) +
+                (filesTakenOff == 1 ? " file" : " files") + " taken off the pages are removed";
+    return text + ". No file was listed or read; the next comparison goes on from there";
 }
 
 }  // namespace
@@ -287,7 +312,11 @@ bool ApplyStartYear(std::int32_t year, tessor_parms_struct& parms)
     return true;
 }
 
-bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct>& files)
+namespace {
+
+// The files of the three pages as they are on disk, sorted by type and path; nothing of
+// the database is read.
+void ListUsedFiles(ImportContext& context, std::vector<file_attributes_struct>& files)
 {
     const import_pages_struct& pages = context.Pages;
     files.clear();
@@ -309,7 +338,13 @@ bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct
     for (file_attributes_struct& file : files)
         file.read_settings = settings[file.path];
     std::stable_sort(files.begin(), files.end(), CompareFilesByTypeAndPath);
+}
 
+}  // namespace
+
+bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct>& files)
+{
+    ListUsedFiles(context, files);
     // A used file that is missing stops the import before it reads anything: until then
     // nothing stored changes, the data of files taken off the pages included.
     if (!MissingInputFiles(files).empty())
@@ -317,6 +352,8 @@ bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct
     DBManager manager(context.Parms);
     if (manager.HasErrors())
         return false;
+    bool sourcesGone = false;       // a source file taken off: the data files are read again
+    std::size_t filesTakenOff = 0;  // whose observations are removed in steps
     // The observations of files no longer used go first, in steps: in the transaction
     // below they would grow the log by the whole file. Their receivers that other files
     // still give are handed to those files first, with their position observations. A
@@ -324,18 +361,30 @@ bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct
     {
         std::vector<file_attributes_struct> stored;
         const std::set<std::string> used = PathsOf(files);
-        if (manager.ReadFileAttributes(stored) && !ReadDataFilesAgainWithoutSources(context, manager, stored, used))
+        // Without the stored list neither step below can be taken, and the rows written
+        // after them would drop files no longer used with the receivers others still give.
+        if (!manager.ReadFileAttributes(stored)) {
+            NoteUnreadFileList(context, manager, UnreadFileListText);
+            return false;
+        }
+        if (!ReadDataFilesAgainWithoutSources(context, manager, stored, used, sourcesGone))
             return false;
         for (const file_attributes_struct& row : stored)
-                if (!used.count(row.path) && (!PrepareFileRemoval(manager, row.id, nullptr) ||
-                                              !manager.DeleteFileObservationsInSteps(row.id, true)))
-                    return false;
+                if (!used.count(row.path)) {
+                    if (!PrepareFileRemoval(manager, row.id, nullptr) ||
+                        !manager.DeleteFileObservationsInSteps(row.id, true))
+                        return false;
+                    ++filesTakenOff;
+                }
     }
     // The rows of files no longer used go with everything that refers to them.
     DBManager::ScopedTransaction transaction(manager);
     std::vector<file_attributes_struct> stored;
-    // An empty file table answers false too.
-    bool ok = manager.ReadFileAttributes(stored) || !manager.GetDatabase()->File->HasRows(DB::SQLiteDBFilter());
+    if (!manager.ReadFileAttributes(stored)) {
+        NoteUnreadFileList(context, manager, EarlierStepsText(sourcesGone, filesTakenOff));
+        return false;
+    }
+    bool ok = true;
     const std::set<std::string> used = PathsOf(files);
     // A row keeps the size, time and status of the last import that committed the file's
     // rows: comparing files does not read them, so a program ended before the import
@@ -372,17 +421,24 @@ bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct
 bool InputFilesChanged(ImportContext& context)
 {
     ImportState& state = context.State;
+    state.ComparisonErrors.clear();
     bool failed = false;
     {
         DBManager manager(context.Parms);
         if (manager.HasErrors())
             return true;
         state.DbFileList.clear();
-        failed = !manager.ReadFileAttributes(state.DbFileList) &&
-                 manager.GetDatabase()->File->HasRows(DB::SQLiteDBFilter());
+        failed = !manager.ReadFileAttributes(state.DbFileList);
+        if (failed)
+            NoteUnreadFileList(context, manager, UnreadFileListText);
+    }
+    // Without the stored list nothing of the database is compared or changed.
+    if (failed) {
+        ListUsedFiles(context, state.UsedFileList);
+        return true;
     }
     // Files the database could not read or record are taken as changed.
-    if (!CollectUsedFiles(context, state.UsedFileList) || failed)
+    if (!CollectUsedFiles(context, state.UsedFileList))
         return true;
 
     bool changed = false;
@@ -446,6 +502,16 @@ bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems)
     };
     if (manager.HasErrors())
         return fail();
+    // Compared with a stored list that could not be read, files would be taken as new
+    // and the data of files no longer used would go unhanded: nothing is changed.
+    if (!state.ComparisonErrors.empty()) {
+        if (problems) {
+            problems->push_back("The input files could not be compared with the project database " +
+                                manager.GetPath() + ": its list of the files read could not be read.");
+            problems->insert(problems->end(), state.ComparisonErrors.begin(), state.ComparisonErrors.end());
+        }
+        return false;
+    }
     // The import that follows stops on a missing file; nothing stored changes before it.
     if (!MissingInputFiles(state.UsedFileList).empty())
         return true;

@@ -62,6 +62,8 @@ bool ApplyStartYear(std::int32_t year, tessor_parms_struct& parms);
 bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct>& files);
 // Reads the database's file list and the used files; true when they differ (or the
 // database cannot be opened or written). Used files the database does not hold get status 2.
+// A stored list that cannot be read stops the comparison, its reasons in the state's
+// ComparisonErrors, and SyncInputFiles then refuses with them.
 bool InputFilesChanged(ImportContext& context);
 // Gives every used file its database id and status (4 unchanged, 1 changed, 2 new),
 // removes the data of database files no longer used and reads the transponder list
@@ -79,6 +81,11 @@ bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, D
 // receivers are not matched to their preplot yet.
 std::set<std::int32_t> UnrecordedDataFiles(const std::vector<file_attributes_struct>& files);
 
+// What a comparison that could not read the stored file list did not do.
+inline constexpr const char* UnreadFileListText =
+    "The comparison stopped there: no data file was marked to be read again for a source file taken off its "
+    "page, nothing of the files taken off the pages was removed, and no file was listed or read. Nothing stored "
+    "changed";
 // What a comparison of the input files that failed part way left stored: the data of
 // purged files removed, newRows rows of new files listed as not read.
 std::string ComparisonStoredText(std::size_t purged, std::size_t newRows);

@@ -100,8 +100,10 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
         for (int i = 0; i < format.SkipLines && reader.Next(line); ++i) {
         }
         while (reader.Next(line)) {
+            if (EndsInsideRecord(context, reader, line, true, accepted, cutLine,
+                                 [&] { return RecordEndsBeforeItsFields(layout, line); }))
+                break;
             if (!TakeRecord(line, reader.LineNumber(), records, skipped)) continue;
-            if (EndsInsideRecord(context, reader, layout, line, accepted, cutLine)) break;
             observations.clear();
             if (!ExtractFormatFields(layout, line, sourceKey, receiverKey, observations, &problem)) {
                 skipped.AddUnconverted(reader.LineNumber(), problem);

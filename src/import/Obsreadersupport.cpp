@@ -6,6 +6,7 @@
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "import/Cutrecord.h"
 #include "import/Observationlinereader.h"
 #include "model/Observationsources.h"
 #include "model/Recordsearch.h"
@@ -37,23 +38,6 @@ bool TakeRecord(std::string_view line, long long lineNumber, long long& records,
         return false;
     }
     return true;
-}
-
-bool EndsInsideRecord(fb_read_context_struct& context, const ObservationLineReader& reader,
-                      const fb_field_layout_struct& layout, std::string_view line, bool gaveRecords,
-                      long long& lineNumber)
-{
-    if (reader.LineEnded() || !RecordEndsBeforeItsFields(layout, line)) return false;
-    if (gaveRecords) context.fileIncomplete = true;
-    lineNumber = reader.LineNumber();
-    return true;
-}
-
-std::string CutRecordMessage(const std::string& fileName, long long lineNumber)
-{
-    return FormatRecordProblem(fileName, lineNumber,
-                               "the file ends in the middle of this record (it stops before its fields do, with no "
-                               "line end after it), as a copy that stopped leaves it");
 }
 
 std::string UnusableFormatMessage(const std::string& fileName, int formatIndex, const fbformat_struct& format,

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "import/Cutrecord.h"
 #include "import/Dataformat.h"
 #include "import/Fbfiles.h"
 #include "import/Observationlinereader.h"
@@ -23,15 +24,21 @@ bool IsBlankLine(std::string_view line);
 // one holding a NUL byte, which is counted in records and skipped with its problem.
 bool TakeRecord(std::string_view line, long long lineNumber, long long& records, SkippedRecords& skipped);
 
-// Whether the line just read is the file's last, without a line end, stopping before the
-// format's fields do: the file ends in the middle of a record (a copy that stopped), and
-// lineNumber says where; the reader takes nothing of that line. A file that gave records
-// before it is then not read whole; one that gave none is a file that gives nothing.
-bool EndsInsideRecord(fb_read_context_struct& context, const ObservationLineReader& reader,
-                      const fb_field_layout_struct& layout, std::string_view line, bool gaveRecords,
-                      long long& lineNumber);
-// The line that tells it, under the file's name and the record's line.
-std::string CutRecordMessage(const std::string& fileName, long long lineNumber);
+// Whether the file's end cut the line just read (CutByTheFileEnd): the file's last line,
+// with no line end after it, not blank, that may be a record of the reader (mayBeRecord)
+// and stops before the fields of such a record (stopsShort, asked of that line alone).
+// Asked before anything else is made of the line; the reader takes nothing of it, and
+// cutLine says where. A file that gave records before it is then not read whole; one that
+// gave none is a file that gives nothing.
+template <typename StopsShort>
+bool EndsInsideRecord(fb_read_context_struct& context, const ObservationLineReader& reader, std::string_view line,
+                      bool mayBeRecord, bool gaveRecords, long long& cutLine, StopsShort stopsShort)
+{
+    if (reader.LineEnded() || IsBlankLine(line) || !CutByTheFileEnd(false, mayBeRecord, stopsShort())) return false;
+    if (gaveRecords) context.fileIncomplete = true;
+    cutLine = reader.LineNumber();
+    return true;
+}
 
 // The message of a file not read because its data format cannot be used.
 std::string UnusableFormatMessage(const std::string& fileName, int formatIndex, const fbformat_struct& format,

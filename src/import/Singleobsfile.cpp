@@ -288,6 +288,21 @@ bool ApplyTransponderOffsetRecord(fb_read_context_struct& context, const fbforma
 
 namespace {
 
+// Offset records are read while transponders are matched by offset; else tagged lines are passed over.
+bool ReadsOffsetRecords(const fb_files_parms_struct& parms) { return parms.transponder_matching == 0; }
+
+// A tagged line that is an offset record, or the start of one that the file's end cut.
+bool MayBeOffsetRecord(std::string_view line)
+{
+    for (const std::string_view tag : {ReceiverOffsetTag, TransponderOffsetTag})
+        if (line.starts_with(tag) || tag.starts_with(line)) return true;
+    return false;
+}
+
+// An offset record that ends before its offset's column stops before its fields do; the
+// offset, the last field, runs to the line's end.
+bool OffsetRecordStopsShort(std::string_view line) { return line.size() < static_cast<std::size_t>(OffsetColumns[2]); }
+
 // A tagged record: a receiver's or a transponder's offset, applied while transponders are
 // matched by offset.
 void ReadOffsetRecord(fb_read_context_struct& context, const fbformat_struct& format, const std::string& line,
@@ -295,10 +310,9 @@ void ReadOffsetRecord(fb_read_context_struct& context, const fbformat_struct& fo
                       transponder_offset_state_struct& offsets, SkippedRecords& skipped, std::string& problem,
                       bool& offsetsRead)
 {
-    fb_files_parms_struct& parms = context.parms;
     const bool receiverRecord = line.starts_with(ReceiverOffsetTag);
     const bool transponderRecord = line.starts_with(TransponderOffsetTag);
-    if (parms.transponder_matching != 0 || (!receiverRecord && !transponderRecord)) return;
+    if (!ReadsOffsetRecords(context.parms) || (!receiverRecord && !transponderRecord)) return;
     offset_record_struct record;
     if (!ParseOffsetRecord(line, record, &problem)) {
         skipped.Add(lineNumber, problem);
@@ -364,13 +378,19 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
         for (int i = 0; i < format.SkipLines && reader.Next(line); ++i) {
         }
         while (reader.Next(line)) {
+            const bool tagged = !line.empty() && line.front() == '[';
+            if (EndsInsideRecord(context, reader, line, !tagged || (ReadsOffsetRecords(parms) && MayBeOffsetRecord(line)),
+                                 recordMatched, cutLine, [&] {
+                                     return tagged ? OffsetRecordStopsShort(line)
+                                                   : RecordEndsBeforeItsFields(layout, line);
+                                 }))
+                break;
             if (!TakeRecord(line, reader.LineNumber(), records, skipped)) continue;
-            if (line.front() == '[') {
+            if (tagged) {
                 ReadOffsetRecord(context, format, line, reader.LineNumber(), current, keys, offsets, skipped,
                                  problem, offsetsRead);
                 continue;
             }
-            if (EndsInsideRecord(context, reader, layout, line, recordMatched, cutLine)) break;
             char type = '\0';
             bool noShot = false;
             if (!ReadSingleObservationLine(context, layout, line, current, keys, recordMatched, file.fb_format_idx,

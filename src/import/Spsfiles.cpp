@@ -21,6 +21,7 @@
 #include "framework/utils/Definitions.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "import/Cutrecord.h"
 #include "import/Inputfiles.h"
 #include "model/Recordsearch.h"
 #include "model/Recordtexts.h"
@@ -245,7 +246,8 @@ public:
             open_ = true;
         // As the fixed-line reader judges it: a line end counts as a character.
         complete_ = acceptShort_ || length + (ended ? 1 : 0) >= RecordLength || atEnd;
-        cut_ = atEnd && !ended && length < RecordLength;
+        lastWithoutLineEnd_ = atEnd && !ended;
+        shortOfARecord_ = length < RecordLength;
         text_ = std::string_view(buffer_, length);
         return true;
     }
@@ -257,9 +259,10 @@ public:
     bool Continuation() const { return continuation_; }
     // A NUL byte in the piece: whatever else it holds, it is no record.
     bool HasNul() const { return hasNul_; }
-    // The file's last piece, with no line end after it and shorter than a record: what a
-    // copy that stopped leaves. A whole last record without a line end is not cut.
-    bool Cut() const { return cut_ && !continuation_; }
+    // The file's last piece with no line end after it; the rest of a longer line is none.
+    bool LastWithoutLineEnd() const { return lastWithoutLineEnd_ && !continuation_; }
+    // Shorter than a record's 80 columns.
+    bool ShortOfARecord() const { return shortOfARecord_; }
     long LineNumber() const { return lineNumber_; }
     std::int64_t Position() const
     {
@@ -308,7 +311,8 @@ private:
     char buffer_[RecordLength] = {};
     std::string_view text_;
     bool complete_ = false;
-    bool cut_ = false;
+    bool lastWithoutLineEnd_ = false;
+    bool shortOfARecord_ = false;
     bool continuation_ = false;
     bool hasNul_ = false;
     bool open_ = false;
@@ -836,13 +840,12 @@ bool IsHeader(const RecordCursor& cursor)
 bool CutLastRecord(const RecordCursor& cursor, bool candidate, const std::string& path, const char* kept,
                    App::ModuleErrorHandler* errors)
 {
-    if (!cursor.Cut() || !candidate)
+    if (!CutByTheFileEnd(!cursor.LastWithoutLineEnd(), candidate, cursor.ShortOfARecord()))
         return false;
     if (errors)
-        errors->Errors.push_back(path + " line " + std::to_string(cursor.LineNumber()) +
-                                 ": the file ends in the middle of this record (it stops before its fields do, with "
-                                 "no line end after it), as a copy that stopped leaves it; nothing of the file was "
-                                 "read, the " + kept + " it gave before are kept");
+        errors->Errors.push_back(CutRecordMessage(path, cursor.LineNumber(),
+                                                  std::string("nothing of the file was read, the ") + kept +
+                                                      " it gave before are kept"));
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "framework/db/Busywait.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "import/Cutrecord.h"
 #include "import/Importdriver.h"
 #include "import/Importtestsupport.h"
 #include "import/Projectdatabase.h"
@@ -818,6 +819,44 @@ TEST_F(ImportMatching, AReceiverIdOfARolledBackReadAgainIsNotUsedByTheNextFile)
               added->id);
 }
 
+// A file read again that brings a receiver new to the project, whose commit rolls back,
+// and a later file that stores another new receiver under the id the rolled-back commit
+// had handed out; then the import's last step fails. The list holds only receivers the
+// database holds, and the message counts only the new receiver that was stored.
+TEST_F(ImportMatching, AReceiverOfARolledBackReadAgainIsNeitherListedNorCountedAsStored)
+{
+    ASSERT_TRUE(Import());
+    Touch("b.txt", Obs(3, 101, "102.5") + Obs(4, 101, "103.5") + Obs(5, 102, "400.5") + Obs(6, 102, "401.5"));
+    Touch("c.txt", Obs(5, 103, "500.5"));
+    context.Pages.XDstList.push_back({"c.txt", 1});
+    {
+        DBManager manager(parms);
+        ASSERT_TRUE(manager.GetDatabase()->ExecuteScript(
+            "create trigger refuse before insert on fb when new.observed = 401.5 begin select raise(abort, "
+            "'refused'); end; create trigger keep before update on receiver begin select raise(abort, 'kept'); end"));
+    }
+    EXPECT_FALSE(Import());
+    std::vector<std::string> stored;
+    {
+        DBManager manager(parms);
+        if (auto q = manager.GetDatabase()->GetConnection()->Query("select num, id from receiver order by linenum, num, sps_index"))
+            do
+                stored.push_back(Utils::FormatDoubleDot(q->GetDouble(0)) + " " + q->GetText(1));
+            while (q->Next());
+    }
+    std::vector<std::string> listed;
+    for (const receiver_struct& r : state.Transponders)
+        listed.push_back(Utils::FormatDoubleDot(r.num) + " " + std::to_string(r.id));
+    EXPECT_EQ(listed, stored);
+    EXPECT_EQ(Find(102), nullptr);
+    std::string shown;
+    for (const std::vector<std::string>& warnings : host.shownWarnings)
+        shown += Utils::JoinLines(warnings) + "\n";
+    EXPECT_NE(shown.find("what the import's earlier steps stored stays stored, with 1 receiver new to the project"),
+              std::string::npos)
+        << shown;
+}
+
 // Everything read again though nothing changed (as an opening whose database failed does),
 // the process ended between two steps: the next import finds the file not read, removes
 // what it stored and reads it again, so the project holds each observation once.
@@ -1063,6 +1102,76 @@ TEST_P(CutDataFile, AWholeLastRecordWithoutItsLineEndIsRead)
     EXPECT_EQ(StatusOf("b.txt"), FileStatusUnchanged);
 }
 
+// How the file's last line ends decides, by one rule for every reader and layout, whether
+// the file's end cut a record: the last line, with no line end after it, that stops
+// before its key or value fields do (delimited: before such a field begins) fails the
+// whole file and is named with its line; any other last line is read as every line is.
+TEST_P(CutDataFile, EveryWayALastLineEndsIsJudgedByOneRule)
+{
+    ASSERT_TRUE(Import());
+    KeepDatabase();
+    const bool fixed = GetParam().fieldtype == 0;
+    const std::string first = Rec(3, 101, "105.5");
+    std::string last = Rec(4, 102, "400.5");
+    last.resize(last.size() - 2);  // without its CR LF
+    const std::size_t inPoint = fixed ? 48 : last.find(",102,") + 2;
+    const std::size_t atValue = last.size() - 5;  // "400.5" ends the record
+    enum class Outcome { Cut, Read, Skipped };
+    struct LastLineCase {
+        const char* name;
+        std::string text;
+        Outcome fixed, delimited;
+        std::vector<double> stored;  // the values of point 102 when read
+    };
+    const std::string nul(2, '\0');
+    const std::vector<LastLineCase> cases = {
+        {"cut inside a key field", first + last.substr(0, inPoint), Outcome::Cut, Outcome::Cut, {}},
+        // A delimited field ends where the record does: "40" cannot be told from a whole value.
+        {"cut inside the value field", first + last.substr(0, atValue + 2), Outcome::Cut, Outcome::Read, {40}},
+        {"cut where the value begins", first + last.substr(0, atValue), Outcome::Cut, Outcome::Cut, {}},
+        {"cut where the value begins, blanks after it", first + last.substr(0, atValue) + "  ", Outcome::Cut,
+         Outcome::Cut, {}},
+        {"cut, NUL bytes after it", first + last.substr(0, inPoint) + nul, Outcome::Cut, Outcome::Cut, {}},
+        {"an offset record cut", first + "[TRAN_Y] 1001       102", Outcome::Cut, Outcome::Cut, {}},
+        {"the only record, cut", last.substr(0, inPoint), Outcome::Cut, Outcome::Cut, {}},
+        {"whole", first + last, Outcome::Read, Outcome::Read, {400.5}},
+        {"whole, blanks after it", first + last + "   ", Outcome::Read, Outcome::Read, {400.5}},
+        {"whole, ended by a CR alone", first + last + "\r", Outcome::Read, Outcome::Read, {400.5}},
+        {"whole, then an empty line", first + last + "\r\n\r\n", Outcome::Read, Outcome::Read, {400.5}},
+        {"whole, then a blank line without its end", first + last + "\r\n   ", Outcome::Read, Outcome::Read,
+         {400.5}},
+        // Ended by a line end: a short record as any other, which a file holds whole.
+        {"short inside a key field, ended by a CR", first + last.substr(0, inPoint) + "\r", Outcome::Skipped,
+         Outcome::Skipped, {}},
+    };
+    const std::vector<std::string> before = StoredObservations();
+    for (const LastLineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreDatabase();
+        host.shownWarnings.clear();
+        Touch("b.txt", c.text);
+        const Outcome expected = fixed ? c.fixed : c.delimited;
+        const bool imported = Import();
+        const std::string shown = Warnings();
+        if (expected == Outcome::Cut) {
+            EXPECT_FALSE(imported);
+            EXPECT_EQ(StoredObservations(), before);
+            EXPECT_EQ(StatusOf("b.txt"), FileStatusChanged);
+            const std::string line = c.text.find('\n') == std::string::npos ? "1" : "2";
+            EXPECT_EQ(state.FileErrors, std::vector<std::string>{CutRecordMessage("b.txt", std::stoll(line))});
+            EXPECT_NE(shown.find(CutRecordMessage("b.txt", std::stoll(line))), std::string::npos) << shown;
+            continue;
+        }
+        EXPECT_TRUE(imported) << shown;
+        EXPECT_EQ(StoredValues(101), (std::vector<double>{100.5, 101.5, 105.5}));
+        EXPECT_EQ(StoredValues(102), c.stored);
+        if (expected == Outcome::Read)
+            EXPECT_TRUE(state.FileErrors.empty()) << shown;
+        else
+            EXPECT_EQ(state.FileErrors, std::vector<std::string>{"b.txt line 2: the record did not convert and was skipped"});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Formats, CutDataFile,
     ::testing::Values(
@@ -1117,3 +1226,4 @@ TEST_F(ImportMatching, WithoutAReceiverFileReadHeldTranspondersAreNotMatchedAgai
         EXPECT_FALSE(r->compute.solve);
     }
 }
+

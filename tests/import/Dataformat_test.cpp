@@ -544,7 +544,8 @@ TEST_F(DataFormat, UnusableRecordsSayWhyAndChangeNothing)
 }
 
 // A file's last line without a line end is a cut record when it stops before a key or
-// value field of the format ends; optional fields may be left off.
+// value field of the format ends (delimited: before it begins, its end being the record's);
+// optional fields may be left off.
 TEST_F(DataFormat, ARecordEndsBeforeItsFieldsWhenItStopsInsideOrBeforeOne)
 {
     struct Case {
@@ -564,7 +565,10 @@ TEST_F(DataFormat, ARecordEndsBeforeItsFieldsWhenItStopsInsideOrBeforeOne)
         {"rrrr hhhhhhhh xxxxx T", Fixed, "0012 09:21:33 768.5", false},    // so is the type
         {"rhx", Delimited, "12,09:21:33,768.5", false},
         {"rhx", Delimited, "12,09:21:33,7", false},  // a shorter value is no cut
-        {"rhx", Delimited, "12,09:21:33,", false},   // an empty value is a field
+        {"rhx", Delimited, "12,09:21:33,", true},    // ends where the value begins
+        {"rhx", Delimited, "12,09:21:33,  ", true},  // and blanks do not begin it
+        {"rhx", Delimited, "12,,768.5", false},      // an empty field inside the record is the record's
+        {"rxh", Delimited, "12,,09:21:33", false},
         {"rhx", Delimited, "12,09:21:33", true},
         {"rhx", Delimited, "12,09:2", true},
         {"rhxg", Delimited, "12,09:21:33,768.5", false},

@@ -214,6 +214,48 @@ TEST_F(InputFilesTest, TouchedAddedAndRemovedFiles)
     EXPECT_EQ(StoredFiles().size(), 5u);
 }
 
+// A stored file list that cannot be read stops the comparison where it is, before the
+// steps that need the list (data files of a source file taken off read again, the data of
+// files taken off removed), and the synchronisation says so with the database's reason;
+// nothing stored changes, and once the list reads again the comparison goes on as ever.
+TEST_F(InputFilesTest, AStoredFileListThatCannotBeReadStopsTheComparisonAndSaysSo)
+{
+    Compare();
+    RecordAllRead();
+    const std::vector<file_attributes_struct> before = StoredFiles();
+    context.Pages.SDstList = {"b.s"};
+    context.Pages.XDstList = {{"d1.txt", 1}};
+    // The list's rows moved aside under a view of them that fails when read.
+    const auto execute = [&](const std::string& sql) {
+        DBManager manager(parms);
+        ASSERT_TRUE(manager.GetDatabase()->ExecuteScript(sql));
+    };
+    execute("alter table file rename to kept; create view file as select * from kept where "
+            "abs(-9223372036854775808) > 0");
+    InputFilesChanged(context);
+    std::vector<std::string> problems;
+    EXPECT_FALSE(SyncInputFiles(context, &problems));
+    execute("drop view file; alter table kept rename to file");
+    ASSERT_GE(problems.size(), 3u);
+    EXPECT_EQ(problems.front(), "The input files could not be compared with the project database " +
+                                    DBManager::DatabasePath(parms) + ": its list of the files read could not be read.");
+    EXPECT_NE(problems[1].find("Error reading file attributes"), std::string::npos) << problems[1];
+    EXPECT_NE(problems[1].find("integer overflow"), std::string::npos) << problems[1];
+    EXPECT_EQ(problems.back(), UnreadFileListText);
+    const std::vector<file_attributes_struct> after = StoredFiles();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].path, before[i].path);
+        EXPECT_EQ(after[i].status, before[i].status) << after[i].path;
+    }
+
+    // The steps the list allows: the data file read again for the source file taken off.
+    Compare();
+    EXPECT_EQ(StoredFiles().size(), 3u);
+    EXPECT_EQ(Used("b.s").status, FileStatusUnchanged);
+    EXPECT_EQ(Used("d1.txt").status, FileStatusChanged);
+}
+
 TEST_F(InputFilesTest, FileTimesAreKeptInUtcToTheNanosecond)
 {
     const fs::path a = dir / "src" / "a.s";

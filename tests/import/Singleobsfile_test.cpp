@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "import/Cutrecord.h"
 #include "import/Dataformat.h"
 #include "import/Obsreadersupport.h"
 #include "import/Skippedrecords.h"
@@ -225,6 +226,39 @@ TEST_F(SingleObservationFile, OffsetRecordsAreIgnoredWhenMatchingById)
     EXPECT_TRUE(f.context.parms.messages.empty());
     EXPECT_EQ(f.preplot[0].offset, 101);
     EXPECT_EQ(f.transponders[0].offset, 101);
+}
+
+// An offset record is a record of the reader while transponders are matched by offset: the
+// file's end cuts it as it cuts any record; while they are matched by ID a tagged line is
+// none, cut or not.
+TEST_F(SingleObservationFile, AnOffsetRecordCutByTheFileEndIsACutRecordWhileOffsetsAreRead)
+{
+    struct Case {
+        const char* name;
+        int matching;
+        std::string last;
+        bool cut;
+    };
+    const std::string whole = OffsetRecord("[TRAN_Y]", "1234", "101", "-125.5");
+    const Case cases[] = {
+        {"before its offset", 0, whole.substr(0, 28), true},
+        {"inside its tag", 0, "[TRAN", true},
+        {"whole", 0, whole, false},
+        {"another tag, short", 0, "[OTHER] tag", false},
+        {"matched by ID, before its offset", 1, whole.substr(0, 28), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.context.parms.transponder_matching = c.matching;
+        f.context.parms.messages.clear();
+        f.context.parms.file_errors.clear();
+        f.transponders.clear();
+        f.context.fileIncomplete = false;
+        Read("100,09:21:33,1234,101,768.5\n" + c.last);
+        EXPECT_EQ(f.context.fileIncomplete, c.cut);
+        EXPECT_EQ(f.context.parms.file_errors,
+                  c.cut ? std::vector<std::string>{CutRecordMessage("obs.txt", 2)} : std::vector<std::string>{});
+    }
 }
 
 TEST_F(SingleObservationFile, OffsetRecordOfAFileWithItsLineOverriddenFindsItsTransponder)
