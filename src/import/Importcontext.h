@@ -38,6 +38,9 @@ struct ImportState {
     // What the last import found wrong with its input files beyond a record's warning: a
     // file that gave no record at all, a data file's records that did not convert.
     std::vector<std::string> FileErrors;
+    // Whether the database held results newer than the SPS files when the project was read
+    // from it; the window shows it on opening.
+    bool SpsOutputOutdated = false;
 };
 
 // One file of the data page's "Files Used" list.
