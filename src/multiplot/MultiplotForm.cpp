@@ -354,7 +354,7 @@ void TMultiplot::CreateSeriesControls()
         box->ShowAllValues = false;
         SeriesCheckBoxes.push_back(box);
     }
-    InfoPanel.FitSeriesBox();
+    InfoPanel.FitSeriesBox(SeriesCheckBoxes);
     for (std::int32_t k = 0; k < Model.SeriesCount + 6; ++k) {
         const QString caption = k < Model.SeriesCount
             ? QString::fromStdString(Model.Data.SeriesNames[static_cast<std::size_t>(k)])

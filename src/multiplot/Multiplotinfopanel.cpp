@@ -1,6 +1,7 @@
 #include "multiplot/Multiplotinfopanel.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,8 +11,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <QEvent>
 #include <algorithm>
 
 #include "framework/gui/Controlutils.h"
@@ -64,7 +63,7 @@ public:
     {
         const QEvent::Type type = event->type();
         if (watched == panel_.SeriesBox && type == QEvent::Resize)
-            PlaceSeries();
+            panel_.PlaceSeries();
         // A read-out grown into another row: the panel grows (it shrinks with the window only,
         // so that moving over the plots does not make them again and again).
         else if (watched == panel_.Readouts && type == QEvent::LayoutRequest && panel_.Info->isVisible() &&
@@ -73,19 +72,19 @@ public:
         return false;
     }
 
-    void PlaceSeries()
-    {
-        const int width = panel_.SeriesBox->width();
-        for (auto* box : panel_.SeriesBox->findChildren<MultiplotSeriesCheckBox*>())
-            box->Place(width);
-        panel_.SeriesApplyPanel->move(width - 49 - 2, 14);
-    }
-
 private:
     MultiplotInfoPanel& panel_;
 };
 
 }  // namespace
+
+void MultiplotInfoPanel::PlaceSeries()
+{
+    const int width = SeriesBox->width();
+    for (MultiplotSeriesCheckBox* box : SeriesCheckBoxes)
+        box->Place(width);
+    SeriesApplyPanel->move(width - 49 - 2, 14);
+}
 
 int MultiplotInfoPanel::NeededHeight() const
 {
@@ -105,15 +104,15 @@ bool MultiplotInfoPanel::FitHeight()
     return true;
 }
 
-void MultiplotInfoPanel::FitSeriesBox()
+void MultiplotInfoPanel::FitSeriesBox(const std::vector<MultiplotSeriesCheckBox*>& boxes)
 {
+    SeriesCheckBoxes = boxes;
     int widest = 0;
-    for (const auto* box : SeriesBox->findChildren<MultiplotSeriesCheckBox*>())
+    for (const MultiplotSeriesCheckBox* box : boxes)
         widest = std::max(widest, box->NameLabel->fontMetrics().horizontalAdvance(box->NameLabel->text()));
-    const int count = static_cast<int>(SeriesBox->findChildren<MultiplotSeriesCheckBox*>().size());
+    const int count = static_cast<int>(boxes.size());
     SeriesBox->setMinimumWidth(std::min(MultiplotSeriesCheckBox::BoxWidthFor(count, widest), SeriesBoxWidth));
-    if (auto* fitter = Info->findChild<QObject*>("InfoPanelFitter"))
-        static_cast<InfoPanelFitter*>(fitter)->PlaceSeries();
+    PlaceSeries();
 }
 
 QScrollArea* MultiplotInfoPanel::Create(QWidget* parent)
@@ -142,7 +141,6 @@ QScrollArea* MultiplotInfoPanel::Create(QWidget* parent)
     infoLayout->addWidget(BottomPanel);
     Info->setWidget(infoBody);
     auto* fitter = new InfoPanelFitter(*this);
-    fitter->setObjectName("InfoPanelFitter");
     Readouts->installEventFilter(fitter);
     SeriesBox->installEventFilter(fitter);
     return Info;
