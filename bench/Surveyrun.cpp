@@ -857,6 +857,11 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
     const bool outputBoxedAnError = boxes.Errors() > errorsBeforeOutput;
     if (output.end != SpsOutputEnd::Written)
         report.messages.push_back("The SPS output wrote nothing");
+    // The work folder's database knows its files hold its results, as the window's does.
+    std::vector<std::string> unrecorded;
+    if (!RecordSpsOutputWritten(mainParms, output, unrecorded))
+        for (const std::string& line : unrecorded)
+            report.messages.push_back("The SPS output was not recorded in the database: " + line);
 
     if (options.baseline) {
         StageEvent(options, "baseline");

@@ -31,7 +31,8 @@ bool RunIndexOperation(std::vector<receiver_struct>& receivers, DBManager& db,
     if (!transaction.IsOpen())
         return false;
     std::vector<receiver_struct> work = receivers;
-    if (!body(work))
+    // What the SPS files hold of these receivers is no longer what is stored.
+    if (!body(work) || !db.MarkSpsOutputOutdated())
         return false;  // the transaction rolls back as it goes out of scope
     if (!transaction.Commit())
         return false;

@@ -564,6 +564,7 @@ bool DBManager::MarkReceiversUnsolved(std::span<const std::int32_t> ids)
     return RunWrite([&] {
         DB::SQLite& connection = *database_->GetConnection();
         for (const std::int32_t id : ids) {
+            MarkSpsOutputOutdatedIfSolved(id);
             connection.Query("update receiver set status = ?, solved = 0 where id = ?",
                              DB::SQLiteFilter("", {static_cast<std::int32_t>(ReceiverStatus::NotComputed), id}));
             connection.Query("update receiver_compute set solve = 1 where receiver_id = ?", DB::SQLiteFilter("", {id}));
@@ -807,11 +808,13 @@ bool DBManager::DeleteReceiversWithoutObservations(std::vector<std::int32_t>& id
                     "select id from receiver where file_id in (select id from file where type = ?) and not exists "
                     "(select 1 from fb where fb.receiver_id = receiver.id and fb.type <> ? and fb.type <> ?)",
                     {2, 'E', 'N'});
-        for (const std::int32_t id : ids)
+        for (const std::int32_t id : ids) {
+            MarkSpsOutputOutdatedIfSolved(id);
             if (!database_->Receiver->DeleteWhere(DB::IdFilter(id))) {
                 Errors.push_back("Unable to delete receiver " + std::to_string(id) + Because(*database_->Receiver));
                 return false;
             }
+        }
         return true;
     });
 }
@@ -829,6 +832,7 @@ bool DBManager::UpdatePositionObservations(const receiver_struct& receiver)
 bool DBManager::DeleteReceiverById(std::int32_t receiverId)
 {
     return RunWrite([&] {
+        MarkSpsOutputOutdatedIfSolved(receiverId);
         if (database_->Receiver->DeleteWhere(DB::IdFilter(receiverId)))
             return true;
         Errors.push_back("Unable to delete receiver " + std::to_string(receiverId) + Because(*database_->Receiver));
@@ -982,7 +986,12 @@ bool DBManager::UpdateObservationResultsStep(receiver_struct& receiver)
 
 bool DBManager::WriteReceiverResults(receiver_struct& receiver)
 {
-    const auto body = [&] { return WriteReceiverStep(receiver, false, true) && UpdateObservationResultsStep(receiver); };
+    const auto body = [&] {
+        if (!WriteReceiverStep(receiver, false, true) || !UpdateObservationResultsStep(receiver))
+            return false;
+        MarkSpsOutputOutdatedStep();
+        return true;
+    };
     if (!IsOpen() || database_->GetConnection()->TransactionDepth() == 0)
         return RunWrite(body);
     // Inside a group of receivers committed together: one that fails is undone alone.
@@ -1343,6 +1352,54 @@ bool DBManager::ReadReceivers(std::vector<receiver_struct>& receivers, bool with
     if (!ok)
         Errors.push_back("Error reading receivers" + (IsOpen() ? Because(*database_->Receiver) : std::string()));
     return ok;
+}
+
+bool DBManager::ReadSpsOutputOutdated(bool& outdated)
+{
+    outdated = false;
+    return RunRead([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        const std::string table(DB::TessorDB::SpsOutputTable);
+        // A database opened read-only may be of a version from before it was kept.
+        if (connection.ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = ?",
+                                     {table}) == 0)
+            outdated = connection.ExecuteScalar("select " + DB::TessorDB::SolvedReceiverExists()) != 0;
+        else
+            outdated = connection.ExecuteScalar("select outdated from " + table + " where id = 1") != 0;
+        return true;
+    });
+}
+
+void DBManager::MarkSpsOutputOutdatedStep()
+{
+    // Once per receiver of a run: kept prepared.
+    database_->GetConnection()->ExecuteCached("update " + std::string(DB::TessorDB::SpsOutputTable) +
+                                              " set outdated = 1 where outdated = 0");
+}
+
+void DBManager::MarkSpsOutputOutdatedIfSolved(std::int32_t receiverId)
+{
+    database_->GetConnection()->Query(
+        "update " + std::string(DB::TessorDB::SpsOutputTable) +
+            " set outdated = 1 where outdated = 0 and exists (select 1 from receiver where id = ? and status = ?)",
+        DB::SQLiteFilter("", {receiverId, static_cast<std::int32_t>(ReceiverStatus::Solved)}));
+}
+
+bool DBManager::MarkSpsOutputOutdated()
+{
+    return RunWrite([&] {
+        MarkSpsOutputOutdatedStep();
+        return true;
+    });
+}
+
+bool DBManager::MarkSpsOutputWritten()
+{
+    return RunWrite([&] {
+        database_->GetConnection()->Execute("update " + std::string(DB::TessorDB::SpsOutputTable) +
+                                            " set outdated = 0 where outdated = 1");
+        return true;
+    });
 }
 
 bool DBManager::DeleteReceiver(const receiver_struct& receiver)

@@ -168,6 +168,14 @@ public:
     bool WriteRMD(receiver_struct& receiver);
     bool ReadRMD(receiver_struct& receiver);
 
+    // Whether the results changed since the SPS files were last written, kept with the
+    // results so that it holds over a restart: set in the transaction of a change (a run's
+    // write, a solved receiver to be solved again or removed by a re-read, an index command),
+    // cleared once every SPS file was written.
+    bool ReadSpsOutputOutdated(bool& outdated);
+    bool MarkSpsOutputOutdated();
+    bool MarkSpsOutputWritten();
+
     bool WriteReceivers(std::vector<receiver_struct>& receivers, bool withObservations, bool withRmd);
     bool WriteReceiverFull(receiver_struct& receiver);
     bool WriteReceiver(receiver_struct& receiver, bool withObservations, bool withRmd);
@@ -203,6 +211,9 @@ private:
                                      const std::vector<DB::ColumnDef<FB_struct>>& columns, const char* what);
     bool RefuseNonFiniteRmd(const receiver_struct& receiver);
     bool WriteReceiverComputeStep(receiver_struct& receiver);
+    void MarkSpsOutputOutdatedStep();
+    // Marks the output outdated when the receiver holds a solved result, before that changes.
+    void MarkSpsOutputOutdatedIfSolved(std::int32_t receiverId);
     bool ReadReceiverStep(receiver_struct& receiver, bool withObservations, bool withRmd);
 
     std::unique_ptr<DB::TessorDB> database_;

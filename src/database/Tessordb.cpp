@@ -89,7 +89,7 @@ TessorDB::TessorDB(const std::string& path, int mode) : SQLiteDB(path, mode)
             CreateSchema(SchemaVersion);
         else if (!UpgradeSchema(version))
             return;
-        if (!AddMissingColumns())
+        if (!AddMissingColumns() || !AddSpsOutputState())
             return;
     }
     Receiver = AddDao(std::make_unique<ReceiverDao>());
@@ -155,6 +155,35 @@ bool TessorDB::AddMissingColumns()
     return true;
 }
 
+std::string TessorDB::SolvedReceiverExists()
+{
+    return "exists (select 1 from " + std::string(ReceiverDao::Name) +
+           " where status = " + std::to_string(static_cast<int>(ReceiverStatus::Solved)) + ")";
+}
+
+bool TessorDB::AddSpsOutputState()
+{
+    try {
+        if (Connection->ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = '" +
+                                      std::string(SpsOutputTable) + "'") != 0)
+            return true;
+        // A database made before this was kept cannot tell whether the SPS files on disk
+        // hold its results: with solved receivers they are taken as older, so that a
+        // needless output is the worst that follows, never files older than the results.
+        SQLiteTransaction transaction(*Connection);
+        // Another connection may be adding it at the same time.
+        Connection->Execute("create table if not exists " + std::string(SpsOutputTable) +
+                            " (id integer primary key check (id = 1), outdated integer not null default 0)");
+        Connection->Execute("insert or ignore into " + std::string(SpsOutputTable) + " (id, outdated) values (1, " +
+                            SolvedReceiverExists() + ")");
+        transaction.Commit();
+    } catch (const App::Exception& e) {
+        Errors.push_back("Unable to bring the project database \"" + Path + "\" up to date: " + e.what());
+        return false;
+    }
+    return true;
+}
+
 bool TessorDB::BackupBeforeUpgrade(std::int32_t versionFound)
 {
     const std::string backup = FreeBackupPath(Path, versionFound);
@@ -180,8 +209,11 @@ bool TessorDB::UpgradeSchema(std::int32_t versionFound)
     if (versionFound < SchemaVersion && !BackupBeforeUpgrade(versionFound))
         return false;
     Execute("pragma foreign_keys = off");
-    if (versionFound < SchemaVersion)
+    if (versionFound < SchemaVersion) {
         ExecuteScript(DropScript());
+        // Made again with the tables: an empty database has nothing to write out.
+        Execute("drop table if exists " + std::string(SpsOutputTable));
+    }
     CreateSchema(SchemaVersion);
     Execute("pragma foreign_keys = on");
     Execute("vacuum");

@@ -39,6 +39,12 @@ public:
     static std::string DropScript();
     static const std::vector<std::string>& TableNames();
 
+    // One row: whether results changed since the SPS files were last written. Kept beside
+    // the ten tables, added to a database that lacks it.
+    static constexpr const char* SpsOutputTable = "sps_output";
+    // True in SQL when a receiver holds a solved result.
+    static std::string SolvedReceiverExists();
+
     ReceiverDao* Receiver = nullptr;
     SPSAttributesDao* SPSAttributes = nullptr;
     ReceiverComputeDao* ReceiverCompute = nullptr;
@@ -57,6 +63,7 @@ private:
     bool BackupBeforeUpgrade(std::int32_t versionFound);
     // Columns this version gained since its tables were first made, added to a file without them.
     bool AddMissingColumns();
+    bool AddSpsOutputState();
 
     std::string backupPath_;
 };

@@ -41,6 +41,9 @@ struct ImportState {
     // Why the last comparison of the input files could not read the stored file list
     // (empty when it could): the database's reasons, which the synchronisation reports.
     std::vector<std::string> ComparisonErrors;
+    // Whether the database held results newer than the SPS files when the project was read
+    // from it; the window shows it on opening.
+    bool SpsOutputOutdated = false;
 };
 
 // One file of the data page's "Files Used" list.

@@ -199,6 +199,9 @@ bool ReadDatabase(ImportContext& context, std::string* problem)
         state.InputComponents = ReceiverPointCodes(state.Preplot);
     }
 
+    if (!manager.ReadSpsOutputOutdated(state.SpsOutputOutdated))
+        result = false;
+
     state.Sources.clear();
     context.Host.SetStatusText("Reading DB: sources ");
     if (!manager.ReadSources(state.Sources))

@@ -105,6 +105,11 @@ TMultiplot::TMultiplot(QWidget* owner) : QMainWindow(owner, Qt::Window)
     CreatePlotHost();
     ConnectControls();
     ConnectMouse();
+    InfoPanel.HeightChanged = [this] {
+        MainPanel->layout()->activate();
+        if (resizeHandlerOn_)
+            FormResize();
+    };
     Exporter.ConnectExport();
     resize(1065, 490 + menuBar()->sizeHint().height());
     // The hidden Group buttons keep no room.
@@ -268,8 +273,7 @@ bool TMultiplot::Build(const multiplot_parms_struct& record)
     const multiplot_parms_struct& parms = Model.Parms;
     setWindowTitle(QString::fromStdString(parms.Title));
     InfoPanel.XLabel->setText(QString::fromStdString(parms.XLabelText));
-    InfoPanel.TimeLabel->setVisible(parms.ShowTime);
-    InfoPanel.TimeValue->setVisible(parms.ShowTime);
+    InfoPanel.ShowTime(parms.ShowTime);
     Plots.assign(static_cast<std::size_t>(Model.PlotCount), nullptr);
 
     Model.ReadSettings(PrimaryWorkArea());
@@ -350,6 +354,7 @@ void TMultiplot::CreateSeriesControls()
         box->ShowAllValues = false;
         SeriesCheckBoxes.push_back(box);
     }
+    InfoPanel.FitSeriesBox(SeriesCheckBoxes);
     for (std::int32_t k = 0; k < Model.SeriesCount + 6; ++k) {
         const QString caption = k < Model.SeriesCount
             ? QString::fromStdString(Model.Data.SeriesNames[static_cast<std::size_t>(k)])
@@ -1180,9 +1185,20 @@ void TMultiplot::showEvent(QShowEvent* event)
     }
 }
 
+void TMultiplot::FitInfoPanel()
+{
+    if (!InfoPanel.FitHeight())
+        return;
+    if (centralWidget()->layout() != nullptr)
+        centralWidget()->layout()->activate();
+    MainPanel->layout()->activate();
+}
+
 void TMultiplot::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    // The panel below the plots takes the rows its read-outs need at this width first.
+    FitInfoPanel();
     if (resizeHandlerOn_)
         FormResize();
 }

@@ -1,6 +1,7 @@
 #include "multiplot/Multiplotinfopanel.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,8 +11,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "framework/gui/Controlutils.h"
+#include "framework/gui/Flowlayout.h"
+#include "multiplot/Multiplotseriescheckbox.h"
 
 namespace {
 
@@ -48,7 +52,68 @@ public:
     }
 };
 
+// Keeps every part of the panel whole at any width of the window: the read-outs go on in a
+// second row where the width runs out and the panel grows to hold them; the series box
+// narrows down to what its names need and its boxes follow.
+class InfoPanelFitter : public QObject {
+public:
+    explicit InfoPanelFitter(MultiplotInfoPanel& panel) : QObject(panel.Info), panel_(panel) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == panel_.SeriesBox && type == QEvent::Resize)
+            panel_.PlaceSeries();
+        // A read-out grown into another row: the panel grows (it shrinks with the window only,
+        // so that moving over the plots does not make them again and again).
+        else if (watched == panel_.Readouts && type == QEvent::LayoutRequest && panel_.Info->isVisible() &&
+                 panel_.NeededHeight() > panel_.Info->height() && panel_.FitHeight() && panel_.HeightChanged)
+            panel_.HeightChanged();
+        return false;
+    }
+
+private:
+    MultiplotInfoPanel& panel_;
+};
+
 }  // namespace
+
+void MultiplotInfoPanel::PlaceSeries()
+{
+    const int width = SeriesBox->width();
+    for (MultiplotSeriesCheckBox* box : SeriesCheckBoxes)
+        box->Place(width);
+    SeriesApplyPanel->move(width - 49 - 2, 14);
+}
+
+int MultiplotInfoPanel::NeededHeight() const
+{
+    // One row of read-outs over the boxes, more when they need more rows.
+    return std::max(85, Info->widget()->layout()->heightForWidth(Info->viewport()->width()));
+}
+
+bool MultiplotInfoPanel::FitHeight()
+{
+    // Not laid out yet (a window not shown): nothing to go by.
+    if (Info->viewport()->width() < Info->widget()->minimumSizeHint().width())
+        return false;
+    const int height = NeededHeight();
+    if (height == Info->height())
+        return false;
+    Info->setFixedHeight(height);
+    return true;
+}
+
+void MultiplotInfoPanel::FitSeriesBox(const std::vector<MultiplotSeriesCheckBox*>& boxes)
+{
+    SeriesCheckBoxes = boxes;
+    int widest = 0;
+    for (const MultiplotSeriesCheckBox* box : boxes)
+        widest = std::max(widest, box->NameLabel->fontMetrics().horizontalAdvance(box->NameLabel->text()));
+    const int count = static_cast<int>(boxes.size());
+    SeriesBox->setMinimumWidth(std::min(MultiplotSeriesCheckBox::BoxWidthFor(count, widest), SeriesBoxWidth));
+    PlaceSeries();
+}
 
 QScrollArea* MultiplotInfoPanel::Create(QWidget* parent)
 {
@@ -75,51 +140,74 @@ QScrollArea* MultiplotInfoPanel::Create(QWidget* parent)
     BuildScaleBox(bottomLayout);
     infoLayout->addWidget(BottomPanel);
     Info->setWidget(infoBody);
+    auto* fitter = new InfoPanelFitter(*this);
+    Readouts->installEventFilter(fitter);
+    SeriesBox->installEventFilter(fitter);
     return Info;
 }
 
 void MultiplotInfoPanel::BuildReadouts(QWidget* infoBody, QVBoxLayout* infoLayout)
 {
-    auto* readouts = new QHBoxLayout;
-    readouts->setSpacing(4);
+    Readouts = new QWidget(infoBody);
+    Readouts->setObjectName("Readouts");
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    Readouts->setSizePolicy(policy);
+    // Each caption stays with its value; a pair that does not fit goes on in the next row.
+    auto* readouts = new Gui::FlowLayout(Readouts, 8);
+    readouts->setContentsMargins(0, 0, 0, 0);
     auto pair = [&](QLabel*& caption, const char* captionName, const char* text, QLabel*& value, const char* valueName,
                     int width) {
-        caption = MakeLabel(infoBody, captionName, text);
+        auto* both = new QWidget(Readouts);
+        both->setMinimumHeight(30);
+        auto* row = new QHBoxLayout(both);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);
+        caption = MakeLabel(both, captionName, text);
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        value = MakeLabel(infoBody, valueName, "");
+        value = MakeLabel(both, valueName, "");
         value->setMinimumWidth(width);
-        readouts->addWidget(caption);
-        readouts->addWidget(value);
+        row->addWidget(caption);
+        row->addWidget(value);
+        readouts->addWidget(both);
+        return row;
     };
-    pair(PlotNameLabel, "PlotNameLabel", "Plot:", PlotLabel, "PlotLabel", 168);
+    QHBoxLayout* plotRow = pair(PlotNameLabel, "PlotNameLabel", "Plot:", PlotLabel, "PlotLabel", 168);
     PlotLabel->setWordWrap(true);
     PlotLabel->setFixedSize(168, 30);
-    auto* activeColour = new ActiveColourSwatch(infoBody);
+    auto* activeColour = new ActiveColourSwatch(PlotLabel->parentWidget());
     activeColour->setObjectName("ActiveColour");
     ActiveColour = activeColour;
-    readouts->addWidget(ActiveColour);
+    plotRow->addWidget(ActiveColour);
     pair(SeriesNameLabel, "SeriesNameLabel", "Series:", SeriesType, "SeriesType", 60);
     SeriesType->setMaximumWidth(87);
     pair(XLabel, "XLabel", "SP:", Xcoord, "Xcoord", 60);
     pair(TimeLabel, "TimeLabel", "Time:", TimeValue, "TimeValue", 110);
-    TimeLabel->hide();
-    TimeValue->hide();
+    ShowTime(false);
     pair(YLabel, "YLabel", "Value:", Ycoord, "Ycoord", 70);
     pair(MeanLabel, "MeanLabel", "Mean:", Mean, "Mean", 70);
     pair(StdevLabel, "StdevLabel", "Stdev:", Stdev, "Stdev", 70);
     pair(Label0, "Label0", "", Info0, "Info0", 60);
     pair(NumObsLabel, "NumObsLabel", "No. Obs:", InfoNumObs, "InfoNumObs", 40);
     pair(Label5, "Label5", "Point:", Info5, "Info5", 40);
-    readouts->addStretch(1);
-    infoLayout->addLayout(readouts, 1);
+    infoLayout->addWidget(Readouts);
+}
+
+void MultiplotInfoPanel::ShowTime(bool show)
+{
+    TimeLabel->parentWidget()->setVisible(show);
+    TimeLabel->setVisible(show);
+    TimeValue->setVisible(show);
 }
 
 void MultiplotInfoPanel::BuildSeriesBox(QHBoxLayout* bottomLayout)
 {
     SeriesBox = new QGroupBox("Series", BottomPanel);
     SeriesBox->setObjectName("SeriesBox");
-    // The series boxes share this width; it stays fixed so their places hold.
-    SeriesBox->setFixedWidth(670);
+    // The series share this width, down to what their names need in a narrow window.
+    SeriesBox->setMaximumWidth(SeriesBoxWidth);
+    SeriesBox->setMinimumWidth(SeriesBoxWidth);
+    SeriesBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     SeriesApplyPanel = new QFrame(SeriesBox);
     SeriesApplyPanel->setObjectName("SeriesApplyPanel");
     auto* seriesApply = new QHBoxLayout(SeriesApplyPanel);
@@ -128,9 +216,10 @@ void MultiplotInfoPanel::BuildSeriesBox(QHBoxLayout* bottomLayout)
     ApplySeriesGroupBtn = MakePushButton(SeriesApplyPanel, "ApplySeriesGroupBtn", "Group", "Apply to group");
     ApplySeriesGroupBtn->hide();
     seriesApply->addWidget(ApplySeriesAllBtn);
-    SeriesApplyPanel->setGeometry(670 - 49 - 2, 14, 49, 30);
-    bottomLayout->addWidget(SeriesBox);
-    bottomLayout->addStretch(1);
+    SeriesApplyPanel->setGeometry(SeriesBoxWidth - 49 - 2, 14, 49, 30);
+    // The series box takes the room up to its width; what is left parts it from the scale box.
+    bottomLayout->addWidget(SeriesBox, 1);
+    bottomLayout->addStretch(0);
 }
 
 void MultiplotInfoPanel::BuildScaleBox(QHBoxLayout* bottomLayout)

@@ -2,6 +2,10 @@
 // The multiplot window's info panel below the plots: read-outs, series and scale boxes. It
 // makes its widgets under the parent it is given; the window connects them.
 
+#include <functional>
+#include <vector>
+
+class MultiplotSeriesCheckBox;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -17,8 +21,24 @@ class MultiplotInfoPanel {
 public:
     // Makes the read-outs, the series box and the scale box; returns the scrolled panel.
     QScrollArea* Create(QWidget* parent);
+    // Once the series boxes are made: the narrowest the series box may become.
+    void FitSeriesBox(const std::vector<MultiplotSeriesCheckBox*>& boxes);
+    // The height the panel needs at its width to show every read-out and box whole; set
+    // it, true when that changed it. The window sets it before sizing the plots.
+    int NeededHeight() const;
+    bool FitHeight();
+    // Called when a read-out grew the panel: the plots are to be sized again.
+    std::function<void()> HeightChanged;
+    // The series boxes at their places for the series box's width.
+    void PlaceSeries();
+    // The shot time read-out and its caption.
+    void ShowTime(bool show);
+
+    // The series box's width where the window leaves room for it.
+    static constexpr int SeriesBoxWidth = 670;
 
     QScrollArea* Info = nullptr;
+    QWidget* Readouts = nullptr;
     QLabel* PlotNameLabel = nullptr;
     QLabel* PlotLabel = nullptr;
     QWidget* ActiveColour = nullptr;
@@ -60,6 +80,8 @@ public:
     QPushButton* ApplyScaleSelectedBtn = nullptr;
     QPushButton* ApplyScaleAllBtn = nullptr;
     QPushButton* ApplyScaleGroupBtn = nullptr;
+    // The series boxes in the series box, placed again when it changes width.
+    std::vector<MultiplotSeriesCheckBox*> SeriesCheckBoxes;
 
 private:
     void BuildReadouts(QWidget* infoBody, QVBoxLayout* infoLayout);

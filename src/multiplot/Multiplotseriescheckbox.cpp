@@ -17,23 +17,36 @@ MultiplotSeriesCheckBox::MultiplotSeriesCheckBox(TMultiplot* window, std::uint32
         Selected = true;
         setChecked(true);
     }
-    const auto place = MultiplotLayout::SeriesCheckBoxPlace(index, SeriesCount, parent->width());
     // The swatch lies behind the box and shows as a coloured frame around it.
     Swatch = new SeriesSwatch(parent);
     Swatch->setObjectName(QString("SeriesSwatch%1").arg(index));
-    Swatch->move(place.SwatchLeft, 14);
     Swatch->lower();
-    setGeometry(place.BoxLeft, 16, 15, 18);
     setAutoFillBackground(false);
     Editable = true;
     NameLabel = new QLabel(QString::fromStdString(name), parent);
     NameLabel->setObjectName(QString("SeriesNameLabel%1").arg(index));
-    NameLabel->move(place.LabelLeft, 18);
     NameLabel->adjustSize();
+    Place(parent->width());
     NameLabel->setToolTip("Click to draw this series on top and scale around it");
     NameLabel->installEventFilter(this);
     SetColour(colour);
     connect(this, &QCheckBox::clicked, this, [this] { BoxClick(); });
+}
+
+void MultiplotSeriesCheckBox::Place(int boxWidth)
+{
+    const auto place = MultiplotLayout::SeriesCheckBoxPlace(SeriesIndex, SeriesCount, boxWidth);
+    Swatch->move(place.SwatchLeft, 14);
+    setGeometry(place.BoxLeft, 16, 15, 18);
+    NameLabel->move(place.LabelLeft, 18);
+}
+
+int MultiplotSeriesCheckBox::BoxWidthFor(int count, int widestName)
+{
+    // Each series gets an equal share of the box less its apply panel; a share holds the
+    // box, the name and a gap before the next.
+    constexpr int boxAndGap = 19 + 8;
+    return count * (boxAndGap + widestName) + 94;
 }
 
 void MultiplotSeriesCheckBox::SetColour(std::uint32_t colour)

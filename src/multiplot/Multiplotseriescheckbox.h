@@ -20,6 +20,11 @@ public:
     std::uint32_t Colour() const { return colour_; }
     void SetColour(std::uint32_t colour);
 
+    // Places the box, its swatch and its name for a series box of that width.
+    void Place(int boxWidth);
+    // The width a series box needs to show every name of count series whole.
+    static int BoxWidthFor(int count, int widestName);
+
     void BoxClick();
     void LabelMouseDown();
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "compute/Interpolation.h"
+#include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Pathutils.h"
@@ -437,6 +438,18 @@ void SaveReport(const std::string& folder, SpsOutputResult& result)
 bool SpsFilesWritten(const SpsOutputResult& result)
 {
     return result.end == SpsOutputEnd::Written && result.failedFiles.empty();
+}
+
+bool RecordSpsOutputWritten(const tessor_parms_struct& parms, const SpsOutputResult& result,
+                            std::vector<std::string>& errors)
+{
+    if (!SpsFilesWritten(result))
+        return true;
+    DBManager database(parms);
+    if (database.MarkSpsOutputWritten())
+        return true;
+    errors.insert(errors.end(), database.Errors.begin(), database.Errors.end());
+    return false;
 }
 
 std::string SpsUnwrittenTranspondersText(const std::vector<std::string>& names)

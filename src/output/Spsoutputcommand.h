@@ -67,6 +67,12 @@ struct SpsOutputResult {
 // has for them, and a new run is what changes that.
 bool SpsFilesWritten(const SpsOutputResult& result);
 
+// Records in the project's database that its SPS files hold its results, once the output
+// stored every file; an output that stopped or failed a file leaves them outdated. True when
+// nothing was to be recorded or it was; false with the reason in errors.
+bool RecordSpsOutputWritten(const tessor_parms_struct& parms, const SpsOutputResult& result,
+                            std::vector<std::string>& errors);
+
 // "1 solved transponder has no preplot receiver and was not written: Line 1001 ID 4 Index 1"
 // (the first few names, the rest counted).
 std::string SpsUnwrittenTranspondersText(const std::vector<std::string>& names);

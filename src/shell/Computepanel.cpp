@@ -739,6 +739,10 @@ void ComputePanel::OutputBtnClick()
             ImportState& lists = job.Lists;
             *result = OutputSpsReceiverFiles(settings, lists.Transponders, lists.Preplot, lists.TransponderLines,
                                              &observer);
+            // Not recorded (the database busy or gone), the project takes its files as
+            // older than its results at the next open: a needless output at worst.
+            std::vector<std::string> unrecorded;
+            RecordSpsOutputWritten(job.Context.Parms, *result, unrecorded);
             return result->end == SpsOutputEnd::Written;
         },
         [this, result](ImportJob&) { ShowSpsOutputResult(*result); });

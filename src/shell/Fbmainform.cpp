@@ -626,6 +626,8 @@ void TFBMain::EnableParameterPanels(bool enable)
     settingsPanel_->EnableParameterPanels(enable);
 }
 
+void TFBMain::ShowSpsOutputOutdated(bool outdated) { compute_->ShowOutputPending(outdated); }
+
 void TFBMain::ShowOutputPendingOnSettings(bool pending)
 {
     settingsPanel_->ShowOutputPending(pending);
@@ -829,7 +831,16 @@ bool TFBMain::RunImport(Gui::SessionState state, ImportWork work, ImportDone don
     job->Context.ProjectVersion = window.ProjectVersion;
     job->Context.ProjectPath = window.ProjectPath;
     return session.Run(
-        state, [job, work = std::move(work)] { job->Ok = work(*job); },
+        state,
+        [job, work = std::move(work)] {
+            job->Ok = work(*job);
+            // A re-read that changed a solved receiver marked the SPS files outdated.
+            if (job->FilesRead) {
+                DBManager database(job->Parms);
+                if (!database.ReadSpsOutputOutdated(job->Lists.SpsOutputOutdated))
+                    job->Lists.SpsOutputOutdated = false;
+            }
+        },
         [this, job, done = std::move(done)] {
             job->TakeInto(importState, mainParms);
             transponders_->ApplySolveFlagsOfWork();
@@ -848,6 +859,8 @@ bool TFBMain::RunImport(Gui::SessionState state, ImportWork work, ImportDone don
             // which of them the import could not read whole.
             if (job->FilesRead)
                 filePages_->ShowReadStates(importState.UsedFileList);
+            if (job->FilesRead && importState.SpsOutputOutdated)
+                compute_->ShowOutputPending(true);
             if (done)
                 done(*job);
         });

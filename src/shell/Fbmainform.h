@@ -325,6 +325,7 @@ public:
     void EnableDepthSettings() override;
     void EnableParameterPanels(bool enable) override;
     void ShowOutputPendingOnSettings(bool pending) override;
+    void ShowSpsOutputOutdated(bool outdated) override;
     void SettingEdited(QObject* sender) override;
     std::array<FolderRow, 2> SharedFolderRows() const override;
     void FollowDataFolder(const std::string& dataFolder) override;

@@ -61,6 +61,8 @@ public:
     // What must be set before the project's database has a folder; empty once it has one.
     virtual std::string DatabaseFolderNotSet(const std::string& command) const = 0;
     virtual void ShowNetworkPlot() = 0;
+    // Output SPS red while the stored results are newer than the SPS files.
+    virtual void ShowSpsOutputOutdated(bool outdated) = 0;
     virtual void CloseNetworkPlot() = 0;
 
     // Long work on the session's worker and the steps it runs there.

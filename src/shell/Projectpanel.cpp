@@ -358,6 +358,8 @@ void ProjectPanel::OpenProject()
 
 void ProjectPanel::OpenAfterDatabaseRead(bool read)
 {
+    // Kept with the results: red when they are newer than the SPS files the last output wrote.
+    frame_.ShowSpsOutputOutdated(frame_.Lists().SpsOutputOutdated);
     // A close or Escape during the read: nothing more is read.
     if (frame_.Session().StopRequested()) {
         FinishOpen();

@@ -54,6 +54,8 @@ public:
     virtual void RMDTLACorrelationClick() = 0;
     virtual void ShowTransponderOnMap(int row) = 0;
     virtual void ListObservations() = 0;
+    // Output SPS red while the stored results are newer than the SPS files.
+    virtual void ShowSpsOutputOutdated(bool outdated) = 0;
 
     // The settings page's "Used" labels by name, which the results panel fills too.
     virtual const std::map<std::string, QLabel*>& SettingsUsedLabels() const = 0;

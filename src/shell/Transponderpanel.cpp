@@ -514,7 +514,12 @@ void TransponderPanel::RunIndexCommand(const char* command, const TransponderCom
                 job.Errors = std::move(errors);
             }
         },
-        [this](ReceiverJob&) { AfterIndexCommand(); });
+        [this](ReceiverJob& job) {
+            AfterIndexCommand();
+            // The database marked the SPS files outdated with the change.
+            if (job.Ok)
+                frame_.ShowSpsOutputOutdated(true);
+        });
 }
 
 void TransponderPanel::AddIndexClick()

@@ -441,3 +441,46 @@ TEST_F(IndexManagerTest, AStopBetweenSplitsLeavesEveryReceiverAsItWas)
 }
 
 }  // namespace
+
+// An index command that changes the stored receivers marks the SPS files outdated in its
+// own transaction; one refused or rolled back leaves them as they were.
+TEST_F(IndexManagerTest, AnIndexChangeMarksTheSpsOutputOutdatedWithItsCommit)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(std::vector<receiver_struct>&)> command;
+        bool ok;
+        bool outdated;
+    };
+    const std::vector<Case> cases = {
+        {"split", [&](std::vector<receiver_struct>& r) { return SplitReceiverIndex(r, 0, 5, *db); }, true, true},
+        {"split refused", [&](std::vector<receiver_struct>& r) { return SplitReceiverIndex(r, 0, 13, *db); }, false,
+         false},
+        {"split that fails to write",
+         [&](std::vector<receiver_struct>& r) {
+             db->GetDatabase()->Execute("create trigger refuse before insert on receiver when new.sps_index = 2 "
+                                        "begin select raise(abort, 'refused'); end");
+             const bool ok = SplitReceiverIndex(r, 0, 5, *db);
+             db->GetDatabase()->Execute("drop trigger refuse");
+             return ok;
+         },
+         false, false},
+        {"several splits of a movement analysis",
+         [&](std::vector<receiver_struct>& r) { return SplitReceiverIndexes(r, {{0, 4}, {0, 8}}, *db, {}); }, true,
+         true},
+        {"transponder deleted", [&](std::vector<receiver_struct>& r) { return DeleteTransponderRows(r, {0}, *db); },
+         true, true},
+    };
+    double line = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<receiver_struct> receivers = {Receiver(++line, 1, 1, Minutes(12))};
+        Store(receivers);
+        ASSERT_TRUE(db->MarkSpsOutputWritten());
+        EXPECT_EQ(c.command(receivers), c.ok);
+        DBManager other(parms);
+        bool outdated = false;
+        ASSERT_TRUE(other.ReadSpsOutputOutdated(outdated));
+        EXPECT_EQ(outdated, c.outdated);
+    }
+}

@@ -1047,3 +1047,105 @@ TEST_F(DBManagerTest, ObservationAndMovementRowsThatAreNotNumbersAreNeverStored)
         EXPECT_EQ(check.rmd.data[1].dR, 0.0);
     }
 }
+
+// Whether the SPS files are older than the results is stored with them: each change that
+// makes them so sets it in its own transaction (and not when it rolls back), a change of
+// receivers without a solved result does not, the output's record clears it, and a new
+// connection reads what the last one left.
+TEST_F(DBManagerTest, TheSpsOutputIsOutdatedByChangedResultsUntilWrittenAndOverReopening)
+{
+    auto outdated = [&] {
+        DBManager fresh(parms);
+        bool value = false;
+        EXPECT_TRUE(fresh.ReadSpsOutputOutdated(value)) << fresh.GetAllMessages().front();
+        return value;
+    };
+    EXPECT_FALSE(outdated());
+    struct Case {
+        const char* name;
+        std::function<bool(DBManager&, receiver_struct&)> change;
+        bool ok;
+        bool outdated;
+    };
+    auto storeStatus = [](DBManager& m, const receiver_struct& r, ReceiverStatus status) {
+        m.GetDatabase()->GetConnection()->Execute("update receiver set status = " +
+                                                  std::to_string(static_cast<int>(status)) +
+                                                  " where id = " + std::to_string(r.id));
+    };
+    const std::vector<Case> cases = {
+        {"a run's write", [](DBManager& m, receiver_struct& r) { return m.WriteReceiverResults(r); }, true, true},
+        {"a run's write that rolls back",
+         [](DBManager& m, receiver_struct& r) {
+             m.GetDatabase()->GetConnection()->Execute("delete from fb where id = " + std::to_string(r.fbs[0].id));
+             return m.WriteReceiverResults(r);
+         },
+         false, false},
+        {"a solved receiver to be solved again",
+         [](DBManager& m, receiver_struct& r) { return m.MarkReceiversUnsolved(std::vector<std::int32_t>{r.id}); },
+         true, true},
+        {"a receiver without a result to be solved again",
+         [&](DBManager& m, receiver_struct& r) {
+             storeStatus(m, r, ReceiverStatus::NotComputed);
+             return m.MarkReceiversUnsolved(std::vector<std::int32_t>{r.id});
+         },
+         true, false},
+        {"a failed receiver to be solved again",
+         [&](DBManager& m, receiver_struct& r) {
+             storeStatus(m, r, ReceiverStatus::Failed);
+             return m.MarkReceiversUnsolved(std::vector<std::int32_t>{r.id});
+         },
+         true, false},
+        {"the receivers of a changed file to be solved again",
+         [&](DBManager& m, receiver_struct&) {
+             std::vector<std::int32_t> ids;
+             return m.MarkFileReceiversUnsolved(obsFile.id, ids) && ids.size() == 1;
+         },
+         true, true},
+        {"a solved receiver removed", [](DBManager& m, receiver_struct& r) { return m.DeleteReceiverById(r.id); },
+         true, true},
+        {"a solved receiver left without observations",
+         [](DBManager& m, receiver_struct& r) {
+             std::vector<std::int32_t> ids;
+             DB::SQLite& c = *m.GetDatabase()->GetConnection();
+             c.Execute("delete from fb where receiver_id = " + std::to_string(r.id));
+             c.Execute("update receiver set file_id = (select id from file where type = 2) where id = " +
+                       std::to_string(r.id));
+             return m.DeleteReceiversWithoutObservations(ids) && ids.size() == 1;
+         },
+         true, true},
+        {"the project saved", [](DBManager& m, receiver_struct& r) { return m.WriteReceiver(r, false, false); },
+         true, false},
+    };
+    double line = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++line;
+        receiver_struct r = MakeReceiver(line, 1, 1);
+        {
+            DBManager m(parms);
+            r.status = ReceiverStatus::Solved;
+            ASSERT_TRUE(m.WriteReceiverFull(r));
+            ASSERT_TRUE(m.MarkSpsOutputWritten());
+            r.fbs.clear();
+            ASSERT_TRUE(m.ReadRunObservations(r));
+        }
+        ASSERT_FALSE(outdated());
+        {
+            DBManager m(parms);
+            EXPECT_EQ(c.change(m, r), c.ok);
+        }
+        EXPECT_EQ(outdated(), c.outdated);
+        {
+            DBManager m(parms);
+            ASSERT_TRUE(m.MarkSpsOutputWritten());
+            ASSERT_TRUE(m.DeleteReceiverById(r.id));
+            ASSERT_TRUE(m.MarkSpsOutputWritten());
+        }
+    }
+    // Set again and read back by another connection, as after a restart.
+    {
+        DBManager m(parms);
+        ASSERT_TRUE(m.MarkSpsOutputOutdated());
+    }
+    EXPECT_TRUE(outdated());
+}

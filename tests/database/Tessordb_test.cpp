@@ -61,7 +61,10 @@ TEST_F(TessorDBTest, NewFileGetsTheTenTablesOfVersion4)
     SQLite& c = *db.GetConnection();
     EXPECT_EQ(db.GetUserVersion(), 4);
     EXPECT_EQ(Tables(c), (std::vector<std::string>{"receiver", "sps_attributes", "receiver_compute", "coefficient",
-                                                   "fb", "source", "file", "rmd_results", "rmd_data", "rmd_fb_idx"}));
+                                                   "fb", "source", "file", "rmd_results", "rmd_data", "rmd_fb_idx",
+                                                   "sps_output"}));
+    // A new database has nothing to write out.
+    EXPECT_EQ(c.ExecuteScalar("select outdated from sps_output"), 0);
     const std::map<std::string, int> columnCounts = {{"receiver", 31},   {"sps_attributes", 10}, {"receiver_compute", 34},
                                                      {"coefficient", 3}, {"fb", 43},             {"source", 13},
                                                      {"file", 14},       {"rmd_results", 10},    {"rmd_data", 20},
@@ -131,7 +134,52 @@ TEST_F(TessorDBTest, ReopeningVersion4KeepsRowsAndAddsAMissingTable)
     EXPECT_FALSE(db.HasErrors());
     EXPECT_TRUE(db.Warnings.empty());
     EXPECT_EQ(Count(*db.GetConnection(), "file"), 1);
-    EXPECT_EQ(Tables(*db.GetConnection()).size(), 10u);
+    EXPECT_EQ(Tables(*db.GetConnection()).size(), 11u);
+}
+
+// A database from before the SPS output's state was kept gains it; with a solved receiver
+// its SPS files are taken as older than its results (nothing tells they are not).
+TEST_F(TessorDBTest, AVersion4FileWithoutTheSpsOutputStateTakesItsSolvedResultsAsNotWrittenOut)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> statuses;
+        int outdated;
+    };
+    const std::vector<Case> cases = {
+        {"no receiver", {}, 0},
+        {"receivers not computed and failed", {0, 1}, 0},
+        {"a solved receiver", {0, 3}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "db");
+        {
+            TessorDB db(path, SQLite::ReadWrite);
+            auto f = MakeFile("rx.sps");
+            ASSERT_TRUE(db.File->Insert(f, true));
+            double point = 0;
+            for (int status : c.statuses) {
+                receiver_struct r;
+                r.file_id = f.id;
+                r.linenum = 1;
+                r.num = ++point;
+                r.sps_index = 1;
+                r.status = static_cast<ReceiverStatus>(status);
+                ASSERT_TRUE(db.Receiver->Insert(r, true));
+            }
+            db.Execute("drop table sps_output");
+        }
+        TessorDB db(path, SQLite::ReadWrite);
+        ASSERT_FALSE(db.HasErrors()) << db.Errors[0];
+        EXPECT_EQ(Count(*db.GetConnection(), "receiver"), static_cast<int>(c.statuses.size()));
+        EXPECT_EQ(db.GetConnection()->ExecuteScalar("select outdated from sps_output"), c.outdated);
+        EXPECT_EQ(Count(*db.GetConnection(), "sps_output"), 1);
+        // Opened again, it stays as it was set.
+        db.Execute("update sps_output set outdated = 1 - outdated");
+        TessorDB again(path, SQLite::ReadWrite);
+        EXPECT_EQ(again.GetConnection()->ExecuteScalar("select outdated from sps_output"), 1 - c.outdated);
+    }
 }
 
 TEST_F(TessorDBTest, AVersion4FileWithoutTheFilesOwnIndexKeepsItsRowsAndGainsTheColumn)
@@ -301,7 +349,7 @@ TEST_F(TessorDBTest, NewerVersionIsRefusedAndLeftUntouched)
     SQLite& c = *db.GetConnection();
     EXPECT_EQ(c.ExecuteScalar("pragma user_version"), 5);
     EXPECT_EQ(Count(c, "file"), 1);
-    EXPECT_EQ(Tables(c).size(), 9u);  // the missing table was not added either
+    EXPECT_EQ(Tables(c).size(), 10u);  // the missing table was not added either
 }
 
 TEST_F(TessorDBTest, PathProblemStopsBeforeTables)

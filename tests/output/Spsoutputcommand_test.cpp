@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "database/Dbmanager.h"
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Versioninfo.h"
 #include "support/Filesizelimit.h"
@@ -874,3 +875,42 @@ TEST(SpsOutputDerivedValues, ModelSizeOrderIndexAndNames)
 }
 
 }  // namespace
+
+// The project's database records that its SPS files hold its results only when every
+// file was written; any other end keeps them outdated.
+TEST(SpsOutputRecord, OnlyAnOutputThatWroteEveryFileTakesTheResultsAsWrittenOut)
+{
+    TestSupport::TempDir dir;
+    tessor_parms_struct parms;
+    parms.Db_Folder = (dir / "db").string();
+    parms.Project_Name = "survey";
+    struct Case {
+        const char* name;
+        SpsOutputEnd end;
+        std::vector<std::string> failedFiles;
+        bool outdated;
+    };
+    const std::vector<Case> cases = {
+        {"every file written", SpsOutputEnd::Written, {}, false},
+        {"a file not written", SpsOutputEnd::Written, {"1001.R01"}, true},
+        {"declined", SpsOutputEnd::Declined, {}, true},
+        {"no folder", SpsOutputEnd::FolderNotCreated, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            DBManager database(parms);
+            ASSERT_TRUE(database.MarkSpsOutputOutdated());
+        }
+        SpsOutputResult result;
+        result.end = c.end;
+        result.failedFiles = c.failedFiles;
+        std::vector<std::string> errors;
+        EXPECT_TRUE(RecordSpsOutputWritten(parms, result, errors));
+        EXPECT_TRUE(errors.empty());
+        DBManager database(parms);
+        bool outdated = false;
+        ASSERT_TRUE(database.ReadSpsOutputOutdated(outdated));
+        EXPECT_EQ(outdated, c.outdated);
+    }
+}

@@ -1357,3 +1357,47 @@ TEST(NothingToSolve, NamesTheReceiversThatLostTheirTickToALimit)
         EXPECT_NE(text.find("Tick them"), std::string::npos) << text;
     }
 }
+
+// Output SPS stays red over a restart while the stored results are newer than the SPS
+// files, and black once they were written; an index change turns it red at once.
+TEST_F(ComputeControls, OutputSpsRedOverARestartUntilTheFilesAreWritten)
+{
+    auto redAfterReopening = [this] {
+        TFBMain reopened;
+        reopened.workingFolder = window.workingFolder;
+        reopened.projectPath = written.projectFile.string();
+        reopened.rmdPath = ProjectRules::RmdPathOf(reopened.projectPath);
+        reopened.Project().OpenProject();
+        EXPECT_TRUE(TestSupport::WaitIdle(reopened));
+        EXPECT_EQ(reopened.receivers.size(), window.receivers.size());
+        const bool toolBar = IsRedBold(Child<QPushButton>(reopened, "OutputBtn"));
+        EXPECT_EQ(IsRedBold(Child<QPushButton>(reopened, "Output2Btn")), toolBar);
+        reopened.Plots().CloseNetworkPlot();
+        return toolBar;
+    };
+    // The form shows the database folder, as a project opened or made leaves it.
+    Child<QLineEdit>(window, "DBFolder")->setText(QString::fromStdString(parms.Db_Folder));
+    TestSupport::Press(window, "StartBtn");
+    ASSERT_TRUE(PumpUntilEnded());
+    ASSERT_EQ(SolvedRows(), 6);
+    ASSERT_TRUE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
+    EXPECT_TRUE(redAfterReopening());
+
+    TestSupport::Press(window, "OutputBtn");
+    ASSERT_TRUE(PumpUntilEnded());
+    ASSERT_TRUE(fs::exists(fs::path(parms.Output_Folder) / "1001.R01"));
+    EXPECT_FALSE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
+    if (window.outputReportView)
+        window.outputReportView->close();
+    EXPECT_FALSE(redAfterReopening());
+
+    // Add Index on the third receiver at its 30th observation.
+    TestSupport::ScriptedModalRunner runner;
+    TransponderList::SelectExactly(*Child<QTableView>(window, "TransponderList"), {2});
+    runner.Expect("", {TestSupport::SetText("Edit1", "30"), TestSupport::Click("OKBtn")});
+    Child<QAction>(window, "AddIndex")->trigger();
+    ASSERT_TRUE(TestSupport::WaitIdle(window));
+    ASSERT_EQ(window.receivers.size(), 7u) << (boxes.Texts().empty() ? "" : boxes.Texts().back());
+    EXPECT_TRUE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
+    EXPECT_TRUE(redAfterReopening());
+}

@@ -110,7 +110,8 @@ TEST(TFBMainSettingStates, FollowTheSettingsAtStartUpAfterOpeningAndAfterRuns)
              closeTextWindows();
          },
          true},
-        {"project opened again", open, false},
+        // The runs' results were never written out: the project keeps saying so.
+        {"project opened again", open, true},
     };
     fs::create_directories(dir / "empty");
     for (const State& state : states) {
@@ -144,7 +145,7 @@ TEST(TFBMainSettingStates, FollowTheSettingsAtStartUpAfterOpeningAndAfterRuns)
         EXPECT_FALSE(usePinger->isChecked()) << state.name;
         EXPECT_EQ(Child<QWidget>(window, "PingerDepth")->isEnabled(), usePinger->isChecked()) << state.name;
 
-        // Start as it was before any run; Output SPS red only while a run's results wait.
+        // Start as it was before any run; Output SPS red only while results wait to be written.
         EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Start")) << state.name;
         EXPECT_TRUE(InNormalColours(Child<QPushButton>(window, "StartBtn"))) << state.name;
         EXPECT_EQ(!InNormalColours(Child<QPushButton>(window, "OutputBtn")), state.outputPending) << state.name;
