@@ -72,9 +72,10 @@ struct run_report_struct {
     std::string baselineFirstDifference;
     double plainReadWriteSeconds = 0.0;     // the plain narrow read and update
     std::int64_t plainRows = 0;
+    std::int64_t runCommits = 0;            // transactions the adjustment stage committed
     // Every observation row the import stored, inserted once into a fresh database with
-    // plain SQLite (one prepared insert, one transaction; the rows fetched from a copy
-    // untimed, only the inserts timed).
+    // plain SQLite (one prepared insert, a commit where the import commits; the rows
+    // fetched from a copy untimed, only the inserts timed).
     double plainInsertSeconds = 0.0;
     std::int64_t plainInsertedRows = 0;
     // Why the baseline could not be measured whole; empty when it was. Its times then

@@ -173,23 +173,7 @@ void SQLiteQuery::SetFilterValues(const SQLiteFilter& filter)
     filter_.Values = filter.Values;
 }
 
-void SQLiteQuery::BindInt(std::int32_t value)
-{
-    CheckSQLiteOk(handle_, sqlite3_bind_int(statement_, bindIndex_, value));
-    ++bindIndex_;
-}
-
-void SQLiteQuery::BindInt64(std::int64_t value)
-{
-    CheckSQLiteOk(handle_, sqlite3_bind_int64(statement_, bindIndex_, value));
-    ++bindIndex_;
-}
-
-void SQLiteQuery::BindDouble(double value)
-{
-    CheckSQLiteOk(handle_, sqlite3_bind_double(statement_, bindIndex_, value));
-    ++bindIndex_;
-}
+void SQLiteQuery::RaiseBindFailure() const { throw SQLiteException("SQL command failed", handle_); }
 
 void SQLiteQuery::BindChar(char value) { BindText(std::string_view(&value, 1)); }
 
@@ -249,11 +233,6 @@ bool SQLiteResult::Next()
     throw SQLiteException("SQL command failed", handle_);
 }
 
-std::int32_t SQLiteResult::GetInt(int column) const { return sqlite3_column_int(statement_, column); }
-
-std::int64_t SQLiteResult::GetInt64(int column) const { return sqlite3_column_int64(statement_, column); }
-
-double SQLiteResult::GetDouble(int column) const { return sqlite3_column_double(statement_, column); }
 
 char SQLiteResult::GetChar(int column) const
 {
