@@ -508,8 +508,14 @@ double PlainInsertSeconds(const std::string& copyPath, const std::string& freshP
                 fileColumn = c;
         sqlite3_int64 lastFile = -1;
         std::size_t sinceCommit = 0;
-        std::string sql = "insert into fb values (?";
+        // Every column but the id, which the table gives as the import lets it: a given id
+        // would cost a search the import never makes. Rows inserted in id order into the
+        // fresh table get the ids they had.
+        std::string sql = "insert into fb (";
         for (int c = 1; c < columns; ++c)
+            sql += std::string(c > 1 ? ", " : "") + sqlite3_column_name(select, c);
+        sql += ") values (?";
+        for (int c = 2; c < columns; ++c)
             sql += ", ?";
         sql += ")";
         std::vector<plain_row_value_struct> batch;
@@ -562,18 +568,18 @@ double PlainInsertSeconds(const std::string& copyPath, const std::string& freshP
                         }
                         lastFile = file;
                         ++sinceCommit;
-                        for (int c = 0; c < columns; ++c) {
+                        for (int c = 1; c < columns; ++c) {
                             const plain_row_value_struct& v = batch[at + static_cast<std::size_t>(c)];
                             if (v.type == SQLITE_INTEGER)
-                                sqlite3_bind_int64(insert, c + 1, v.integer);
+                                sqlite3_bind_int64(insert, c, v.integer);
                             else if (v.type == SQLITE_FLOAT)
-                                sqlite3_bind_double(insert, c + 1, v.real);
+                                sqlite3_bind_double(insert, c, v.real);
                             else if (v.type == SQLITE_TEXT)
-                                sqlite3_bind_text(insert, c + 1, texts.data() + v.offset, v.bytes, SQLITE_STATIC);
+                                sqlite3_bind_text(insert, c, texts.data() + v.offset, v.bytes, SQLITE_STATIC);
                             else if (v.type == SQLITE_BLOB)
-                                sqlite3_bind_blob(insert, c + 1, texts.data() + v.offset, v.bytes, SQLITE_STATIC);
+                                sqlite3_bind_blob(insert, c, texts.data() + v.offset, v.bytes, SQLITE_STATIC);
                             else
-                                sqlite3_bind_null(insert, c + 1);
+                                sqlite3_bind_null(insert, c);
                         }
                         if (sqlite3_step(insert) != SQLITE_DONE)
                             error = sqlite3_errmsg(db);

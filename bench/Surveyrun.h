@@ -5,8 +5,9 @@
 // Optionally it also measures, in the same run, what the adjustment stage is judged
 // against: the same adjustments alone (same receivers, start values and sources, checked
 // to end with the same statuses, iterations and positions) and a plain narrow read and
-// update of the same observation rows in one transaction, that writes the run's results
-// over a copy of the rows as the run found them.
+// update of the same observation rows, that writes the run's results over a copy of the
+// rows as the run found them. The plain statements run on connections opened as the
+// program opens its databases, and commit as often as the run does.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

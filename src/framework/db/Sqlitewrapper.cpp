@@ -528,10 +528,11 @@ void SQLite::Rollback() noexcept
 void SQLite::Savepoint(const std::string& name)
 {
     CheckTransactionAlive();
-    Execute("SAVEPOINT " + name + ";");
+    // Kept prepared: a run sets one per receiver.
+    ExecuteCached("SAVEPOINT " + name + ";");
 }
 
-void SQLite::ReleaseSavepoint(const std::string& name) { Execute("RELEASE " + name + ";"); }
+void SQLite::ReleaseSavepoint(const std::string& name) { ExecuteCached("RELEASE " + name + ";"); }
 
 bool SQLite::RollbackToSavepoint(const std::string& name) noexcept
 {
