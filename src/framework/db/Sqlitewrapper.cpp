@@ -233,7 +233,6 @@ bool SQLiteResult::Next()
     throw SQLiteException("SQL command failed", handle_);
 }
 
-
 char SQLiteResult::GetChar(int column) const
 {
     const unsigned char* text = sqlite3_column_text(statement_, column);
