@@ -21,6 +21,7 @@
 #include "framework/app/Projectlock.h"
 #include "framework/db/Busywait.h"
 #include "framework/db/Busywaitscope.h"
+#include "framework/db/Sqlitedb.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "import/Fbfiles.h"
@@ -302,14 +303,34 @@ plain_value_struct ColumnValue(sqlite3_stmt* statement, int column)
     return v;
 }
 
+// A connection opened as the program opens its databases (flags, busy wait, settings),
+// for the plain statements to run on: the two compare statements, not settings.
+sqlite3* PlainConnection(const std::string& path, std::unique_ptr<DB::SQLiteDB>& connection, std::string& error)
+{
+    try {
+        connection = std::make_unique<DB::SQLiteDB>(path, DB::SQLite::ReadWrite);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return nullptr;
+    }
+    if (!connection->Errors.empty() || !connection->GetConnection()) {
+        error = connection->Errors.empty() ? "cannot open " + path : connection->Errors.front();
+        return nullptr;
+    }
+    return connection->GetConnection()->Handle();
+}
+
 // The database side of the run with plain SQLite, on the copy made before the run: for
 // each receiver the run wrote, its observation rows read with the columns the run reads,
-// and the result columns set by id to what the run stored, all in one transaction, with
-// the project database's connection settings. The run's values are fetched untimed.
+// and the result columns set by id to what the run stored, committed as often as the run
+// committed, on a connection opened as the program opens one. The run's values are fetched
+// untimed.
 double PlainReadUpdateSeconds(const std::string& copyPath, const std::string& runPath,
-                              const std::vector<receiver_struct>& receivers, std::int64_t& rows, std::string& error)
+                              const std::vector<receiver_struct>& receivers, std::int64_t runCommits,
+                              std::int64_t& rows, std::string& error)
 {
     rows = 0;
+    std::unique_ptr<DB::SQLiteDB> connection;
     sqlite3* db = nullptr;
     sqlite3* run = nullptr;
     sqlite3_stmt* select = nullptr;
@@ -325,21 +346,22 @@ double PlainReadUpdateSeconds(const std::string& copyPath, const std::string& ru
     std::vector<sqlite3_int64> runIds;
     std::vector<plain_value_struct> runValues;
     std::vector<sqlite3_int64> ids;
-    const char* settings = "pragma temp_store = memory; pragma threads = 4; "
-                           "pragma synchronous = normal; pragma foreign_keys = on; pragma journal_mode = WAL; "
-                           "pragma cache_size = 10000;";
     if (!OpenWaiting(runPath, &run) ||
         sqlite3_prepare_v2(run, resultSql.c_str(), -1, &results, nullptr) != SQLITE_OK) {
         error = run ? sqlite3_errmsg(run) : "cannot open the run's database";
-    } else if (!OpenWaiting(copyPath, &db) ||
-               sqlite3_exec(db, settings, nullptr, nullptr, nullptr) != SQLITE_OK ||
-               sqlite3_prepare_v2(db, DB::FBAdjustmentSelectSql().c_str(), -1, &select, nullptr) != SQLITE_OK ||
+    } else if (!(db = PlainConnection(copyPath, connection, error))) {
+    } else if (sqlite3_prepare_v2(db, DB::FBAdjustmentSelectSql().c_str(), -1, &select, nullptr) != SQLITE_OK ||
                sqlite3_prepare_v2(db, DB::FBResultUpdateSql().c_str(), -1, &update, nullptr) != SQLITE_OK) {
         error = db ? sqlite3_errmsg(db) : "cannot open the copy of the database";
     } else {
         const int columns = sqlite3_column_count(select);
         const std::size_t width = resultColumns.size();
         bool inTransaction = false;
+        // As many commits as the run made, at even steps: it commits its receivers in groups.
+        const std::size_t perCommit =
+            runCommits > 0 ? (receivers.size() + static_cast<std::size_t>(runCommits) - 1) / static_cast<std::size_t>(runCommits)
+                           : receivers.size();
+        std::size_t inGroup = 0;
         for (const receiver_struct& r : receivers) {
             if (r.id <= 0 || error.size())
                 continue;
@@ -357,50 +379,66 @@ double PlainReadUpdateSeconds(const std::string& copyPath, const std::string& ru
                 break;
 
             const Clock::time_point start = Clock::now();
-            ids.clear();
-            // The write lock is taken at the first receiver, waiting as any writer does.
-            if (!inTransaction && sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK) {
-                error = sqlite3_errmsg(db);
-                break;
-            }
-            inTransaction = true;
-            sqlite3_bind_int(select, 1, r.id);
-            while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
-                ids.push_back(sqlite3_column_int64(select, 0));
-                // Every column is taken, as the run takes them.
-                for (int c = 1; c < columns; ++c)
-                    if (sqlite3_column_type(select, c) == SQLITE_TEXT)
-                        sqlite3_column_text(select, c);
-                    else
-                        sqlite3_column_double(select, c);
-            }
-            sqlite3_reset(select);
-            if (!SteppedToEnd(db, rc, error))
-                break;
-            for (sqlite3_int64 id : ids) {
-                const auto at = std::lower_bound(runIds.begin(), runIds.end(), id);
-                if (at == runIds.end() || *at != id) {
-                    error = "row " + std::to_string(id) + " is not in the run's database";
-                    break;
-                }
-                const plain_value_struct* v = &runValues[static_cast<std::size_t>(at - runIds.begin()) * width];
-                int parameter = 1;
-                for (std::size_t c = 0; c < width; ++c, ++v) {
-                    if (v->type == SQLITE_INTEGER)
-                        sqlite3_bind_int64(update, parameter++, v->integer);
-                    else if (v->type == SQLITE_NULL)
-                        sqlite3_bind_null(update, parameter++);
-                    else
-                        sqlite3_bind_double(update, parameter++, v->real);
-                }
-                sqlite3_bind_int64(update, parameter++, id);
-                sqlite3_bind_int(update, parameter, r.id);
-                if (sqlite3_step(update) != SQLITE_DONE)
+            // Apart from the untimed fetch, so that a profile tells the two apart.
+            const auto readAndUpdate = [&]() __attribute__((noinline)) {
+                ids.clear();
+                // The write lock is taken at the first receiver, waiting as any writer does.
+                if (!inTransaction && sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK) {
                     error = sqlite3_errmsg(db);
-                sqlite3_reset(update);
-                ++rows;
-            }
+                    return false;
+                }
+                inTransaction = true;
+                const auto readRows = [&]() __attribute__((noinline)) {
+                    sqlite3_bind_int(select, 1, r.id);
+                    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+                        ids.push_back(sqlite3_column_int64(select, 0));
+                        // Every column is taken, as the run takes them.
+                        for (int c = 1; c < columns; ++c)
+                            if (sqlite3_column_type(select, c) == SQLITE_TEXT)
+                                sqlite3_column_text(select, c);
+                            else
+                                sqlite3_column_double(select, c);
+                    }
+                    sqlite3_reset(select);
+                };
+                readRows();
+                if (!SteppedToEnd(db, rc, error))
+                    return false;
+                for (sqlite3_int64 id : ids) {
+                    const auto at = std::lower_bound(runIds.begin(), runIds.end(), id);
+                    if (at == runIds.end() || *at != id) {
+                        error = "row " + std::to_string(id) + " is not in the run's database";
+                        break;
+                    }
+                    const plain_value_struct* v = &runValues[static_cast<std::size_t>(at - runIds.begin()) * width];
+                    int parameter = 1;
+                    for (std::size_t c = 0; c < width; ++c, ++v) {
+                        if (v->type == SQLITE_INTEGER)
+                            sqlite3_bind_int64(update, parameter++, v->integer);
+                        else if (v->type == SQLITE_NULL)
+                            sqlite3_bind_null(update, parameter++);
+                        else
+                            sqlite3_bind_double(update, parameter++, v->real);
+                    }
+                    sqlite3_bind_int64(update, parameter++, id);
+                    sqlite3_bind_int(update, parameter, r.id);
+                    if (sqlite3_step(update) != SQLITE_DONE)
+                        error = sqlite3_errmsg(db);
+                    sqlite3_reset(update);
+                    ++rows;
+                }
+                if (++inGroup >= perCommit && error.empty()) {
+                    if (sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+                        error = sqlite3_errmsg(db);
+                    inTransaction = false;
+                    inGroup = 0;
+                }
+                return true;
+            };
+            const bool went = readAndUpdate();
             seconds += SecondsSince(start);
+            if (!went)
+                break;
         }
         const Clock::time_point start = Clock::now();
         if (inTransaction && sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK && error.empty())
@@ -410,7 +448,7 @@ double PlainReadUpdateSeconds(const std::string& copyPath, const std::string& ru
     sqlite3_finalize(update);
     sqlite3_finalize(select);
     sqlite3_finalize(results);
-    sqlite3_close(db);
+    connection.reset();
     sqlite3_close(run);
     return seconds;
 }
@@ -441,34 +479,43 @@ struct plain_row_value_struct {
 };
 
 // Every observation row of the copy made before the run inserted once into a fresh
-// database of the same schema, in one transaction through one prepared statement, with
-// plain SQLite and the project database's connection settings: what an import cannot do
-// faster. The rows are fetched from the copy untimed, a batch at a time, so that only the
-// inserts are timed; texts are bound from the batch in place.
+// database of the same schema through one prepared statement, with plain SQLite on a
+// connection opened as the program opens one, committed where an import commits (at each
+// file's end and after a batch of rows, so that a killed import keeps what it committed):
+// what an import cannot do faster. The rows are fetched from the copy untimed, a batch at
+// a time, so that only the inserts are timed; texts are bound from the batch in place.
 double PlainInsertSeconds(const std::string& copyPath, const std::string& freshPath, std::int64_t& rows,
                           std::string& error)
 {
     constexpr std::int64_t RowsPerBatch = 200000;
     rows = 0;
     sqlite3* source = nullptr;
+    std::unique_ptr<DB::SQLiteDB> connection;
     sqlite3* db = nullptr;
     sqlite3_stmt* select = nullptr;
     sqlite3_stmt* insert = nullptr;
     double seconds = 0.0;
-    const char* settings = "pragma temp_store = memory; pragma threads = 4; "
-                           "pragma synchronous = normal; pragma foreign_keys = on; pragma journal_mode = WAL; "
-                           "pragma cache_size = 10000;";
     if (!OpenWaiting(copyPath, &source, SQLITE_OPEN_READONLY) ||
         sqlite3_prepare_v2(source, "select * from fb order by id", -1, &select, nullptr) != SQLITE_OK) {
         error = source ? sqlite3_errmsg(source) : "cannot open the copy of the database";
-    } else if (!OpenWaiting(freshPath, &db) ||
-               sqlite3_exec(db, settings, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        error = db ? sqlite3_errmsg(db) : "cannot open the fresh database";
+    } else if (!(db = PlainConnection(freshPath, connection, error))) {
     } else if (!CopyParentRows(db, copyPath, error)) {
     } else {
         const int columns = sqlite3_column_count(select);
-        std::string sql = "insert into fb values (?";
+        int fileColumn = -1;
+        for (int c = 0; c < columns; ++c)
+            if (std::string_view(sqlite3_column_name(select, c)) == "file_id")
+                fileColumn = c;
+        sqlite3_int64 lastFile = -1;
+        std::size_t sinceCommit = 0;
+        // Every column but the id, which the table gives as the import lets it: a given id
+        // would cost a search the import never makes. Rows inserted in id order into the
+        // fresh table get the ids they had.
+        std::string sql = "insert into fb (";
         for (int c = 1; c < columns; ++c)
+            sql += std::string(c > 1 ? ", " : "") + sqlite3_column_name(select, c);
+        sql += ") values (?";
+        for (int c = 2; c < columns; ++c)
             sql += ", ?";
         sql += ")";
         std::vector<plain_row_value_struct> batch;
@@ -508,25 +555,39 @@ double PlainInsertSeconds(const std::string& copyPath, const std::string& freshP
                     break;
                 // The batch's texts stay put until every row of it is stepped.
                 const Clock::time_point start = Clock::now();
-                for (std::size_t at = 0; at < batch.size() && error.empty(); at += static_cast<std::size_t>(columns)) {
-                    for (int c = 0; c < columns; ++c) {
-                        const plain_row_value_struct& v = batch[at + static_cast<std::size_t>(c)];
-                        if (v.type == SQLITE_INTEGER)
-                            sqlite3_bind_int64(insert, c + 1, v.integer);
-                        else if (v.type == SQLITE_FLOAT)
-                            sqlite3_bind_double(insert, c + 1, v.real);
-                        else if (v.type == SQLITE_TEXT)
-                            sqlite3_bind_text(insert, c + 1, texts.data() + v.offset, v.bytes, SQLITE_STATIC);
-                        else if (v.type == SQLITE_BLOB)
-                            sqlite3_bind_blob(insert, c + 1, texts.data() + v.offset, v.bytes, SQLITE_STATIC);
-                        else
-                            sqlite3_bind_null(insert, c + 1);
+                // Apart from the untimed fetch, so that a profile tells the two apart.
+                const auto insertBatch = [&]() __attribute__((noinline)) {
+                    for (std::size_t at = 0; at < batch.size() && error.empty(); at += static_cast<std::size_t>(columns)) {
+                        const sqlite3_int64 file = fileColumn < 0 ? 0 : batch[at + static_cast<std::size_t>(fileColumn)].integer;
+                        if ((file != lastFile && lastFile >= 0) || sinceCommit >= DefaultObservationBatch) {
+                            if (sqlite3_exec(db, "commit; begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                                error = sqlite3_errmsg(db);
+                                break;
+                            }
+                            sinceCommit = 0;
+                        }
+                        lastFile = file;
+                        ++sinceCommit;
+                        for (int c = 1; c < columns; ++c) {
+                            const plain_row_value_struct& v = batch[at + static_cast<std::size_t>(c)];
+                            if (v.type == SQLITE_INTEGER)
+                                sqlite3_bind_int64(insert, c, v.integer);
+                            else if (v.type == SQLITE_FLOAT)
+                                sqlite3_bind_double(insert, c, v.real);
+                            else if (v.type == SQLITE_TEXT)
+                                sqlite3_bind_text(insert, c, texts.data() + v.offset, v.bytes, SQLITE_STATIC);
+                            else if (v.type == SQLITE_BLOB)
+                                sqlite3_bind_blob(insert, c, texts.data() + v.offset, v.bytes, SQLITE_STATIC);
+                            else
+                                sqlite3_bind_null(insert, c);
+                        }
+                        if (sqlite3_step(insert) != SQLITE_DONE)
+                            error = sqlite3_errmsg(db);
+                        sqlite3_reset(insert);
+                        ++rows;
                     }
-                    if (sqlite3_step(insert) != SQLITE_DONE)
-                        error = sqlite3_errmsg(db);
-                    sqlite3_reset(insert);
-                    ++rows;
-                }
+                };
+                insertBatch();
                 seconds += SecondsSince(start);
             }
             const Clock::time_point start = Clock::now();
@@ -537,7 +598,7 @@ double PlainInsertSeconds(const std::string& copyPath, const std::string& freshP
     }
     sqlite3_finalize(insert);
     sqlite3_finalize(select);
-    sqlite3_close(db);
+    connection.reset();
     sqlite3_close(source);
     return seconds;
 }
@@ -578,9 +639,10 @@ std::vector<std::string> BaselineLines(const run_report_struct& report, bool rmd
     std::vector<std::string> lines;
     const double base = report.pureAdjustmentSeconds + report.plainReadWriteSeconds;
     lines.push_back(FormatText("baseline     pure adjustment of %d receivers (%lld iterations) %.3f s + plain narrow "
-                               "read and update of %lld rows in one transaction %.3f s = %.3f s",
+                               "read and update of %lld rows in %lld commits %.3f s = %.3f s",
                                report.baselineReceivers, static_cast<long long>(report.baselineIterations),
                                report.pureAdjustmentSeconds, static_cast<long long>(report.plainRows),
+                               static_cast<long long>(std::max<std::int64_t>(report.runCommits, 1)),
                                report.plainReadWriteSeconds, base));
     if (report.baselineDifferences == 0)
         lines.emplace_back("baseline     every receiver ends as in the run: same status, iterations and position");
@@ -593,7 +655,7 @@ std::vector<std::string> BaselineLines(const run_report_struct& report, bool rmd
     if (base > 0.0)
         lines.push_back(FormatText("ratio        adjustment stage / baseline = %.2f", adjustment->seconds / base));
     const double limit = report.plainInsertSeconds + base;
-    lines.push_back(FormatText("limit        plain insert of %lld rows in one transaction %.3f s + baseline %.3f s = %.3f s",
+    lines.push_back(FormatText("limit        plain insert of %lld rows, committed as the import commits, %.3f s + baseline %.3f s = %.3f s",
                                static_cast<long long>(report.plainInsertedRows), report.plainInsertSeconds, base,
                                limit));
     if (import && limit > 0.0) {
@@ -832,6 +894,7 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
     StageEvent(options, "adjustment");
     stage = StageClock();
     std::size_t notStored = 0;
+    const std::uint64_t commitsBefore = DB::CommittedWrites();
     {
         TimedRunObserver observer(state, report);
         std::unique_ptr<TCompute> run = CreateComputeRun(state, observer, StartSender::Start, "");
@@ -839,6 +902,7 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
         notStored = observer.NotStoredCount();
     }
     report.stages.push_back(stage.End("adjustment"));
+    report.runCommits = static_cast<std::int64_t>(DB::CommittedWrites() - commitsBefore);
     for (const std::string& line : runMessages)
         report.messages.push_back(line);
     CountStoredResults(mainParms, report);
@@ -886,7 +950,7 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
         error.clear();
         if (copied)
             report.plainReadWriteSeconds =
-                PlainReadUpdateSeconds(copyPath, databasePath, written, report.plainRows, error);
+                PlainReadUpdateSeconds(copyPath, databasePath, written, report.runCommits, report.plainRows, error);
         if (!error.empty()) {
             report.messages.push_back("Plain read and update: " + error);
             if (report.baselineError.empty())

@@ -5,8 +5,9 @@
 // Optionally it also measures, in the same run, what the adjustment stage is judged
 // against: the same adjustments alone (same receivers, start values and sources, checked
 // to end with the same statuses, iterations and positions) and a plain narrow read and
-// update of the same observation rows in one transaction, that writes the run's results
-// over a copy of the rows as the run found them.
+// update of the same observation rows, that writes the run's results over a copy of the
+// rows as the run found them. The plain statements run on connections opened as the
+// program opens its databases, and commit as often as the run does.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -72,9 +73,10 @@ struct run_report_struct {
     std::string baselineFirstDifference;
     double plainReadWriteSeconds = 0.0;     // the plain narrow read and update
     std::int64_t plainRows = 0;
+    std::int64_t runCommits = 0;            // transactions the adjustment stage committed
     // Every observation row the import stored, inserted once into a fresh database with
-    // plain SQLite (one prepared insert, one transaction; the rows fetched from a copy
-    // untimed, only the inserts timed).
+    // plain SQLite (one prepared insert, a commit where the import commits; the rows
+    // fetched from a copy untimed, only the inserts timed).
     double plainInsertSeconds = 0.0;
     std::int64_t plainInsertedRows = 0;
     // Why the baseline could not be measured whole; empty when it was. Its times then

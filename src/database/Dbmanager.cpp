@@ -881,7 +881,7 @@ bool DBManager::ReadRunObservationsStep(receiver_struct& receiver)
     DB::SQLite& connection = *database_->GetConnection();
     const std::vector<DB::ColumnDef<FB_struct>>& columns = DB::FBAdjustmentColumns();
     receiver.fbs.clear();
-    receiver.fbs.reserve(static_cast<std::size_t>(CountObservationRows(connection, receiver.id)));
+    // Grown as the rows come: counting them first costs more than the moves it spares.
     auto query = connection.GetQuery(DB::FBAdjustmentSelectSql(), RunSelectQuery);
     query->BindInt(receiver.id);
     sqlite3_stmt* statement = query->GetStatement();

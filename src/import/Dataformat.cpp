@@ -57,6 +57,13 @@ Scan ScanReal(std::string_view text, double& value)
     }
     // The whole field or nothing: "214.10427.5x" or "10<NUL>2" is no number.
     if (!Trim(text.substr(i)).empty()) return Scan::Bad;
+    // Whole numbers of up to 15 digits (most keys) are exact as read digit by digit.
+    if (digits == i - begin - (text[begin] == '+' || text[begin] == '-' ? 1 : 0) && digits <= 15) {
+        std::int64_t whole = 0;
+        for (std::size_t k = i - digits; k < i; ++k) whole = whole * 10 + (text[k] - '0');
+        value = text[begin] == '-' ? -static_cast<double>(whole) : static_cast<double>(whole);
+        return Scan::Number;
+    }
     std::size_t from = begin;
     if (text[from] == '+') ++from;
     double result = 0.0;
@@ -272,8 +279,11 @@ private:
         const std::string_view delimiter = layout_.delimiter;
         const bool merge = layout_.format && layout_.format->Ignoreconsecdelim;
         std::size_t cursor = 0;
+        fields_.reserve(static_cast<std::size_t>(std::max(layout_.format_length, 0)));
         while (fields_.size() < static_cast<std::size_t>(layout_.format_length)) {
-            const std::size_t next = delimiter.empty() ? std::string_view::npos : record_.find(delimiter, cursor);
+            const std::size_t next = delimiter.empty()       ? std::string_view::npos
+                                     : delimiter.size() == 1 ? record_.find(delimiter.front(), cursor)
+                                                             : record_.find(delimiter, cursor);
             fields_.push_back(record_.substr(cursor, next == std::string_view::npos ? std::string_view::npos : next - cursor));
             if (next == std::string_view::npos) break;
             cursor = next + delimiter.size();

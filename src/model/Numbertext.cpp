@@ -22,11 +22,47 @@ std::string_view Print(double value, ObservationTextBuffer& buffer)
     }
 }
 
+// A whole number in the printed form of Decimals ("1001.00", "-7", "0.00"): digits without a
+// leading zero, then Decimals zeros. Its value is exact, and it prints back to the same text.
+template <int Decimals>
+bool ParseWhole(std::string_view text, double& value)
+{
+    constexpr std::size_t tail = Decimals == 0 ? 0 : Decimals + 1;
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::string_view digits = text.substr(negative ? 1 : 0);
+    if (digits.size() <= tail || digits.size() - tail > 15)
+        return false;
+    const std::size_t whole = digits.size() - tail;
+    if constexpr (Decimals > 0) {
+        if (digits[whole] != '.')
+            return false;
+        for (std::size_t i = whole + 1; i < digits.size(); ++i)
+            if (digits[i] != '0')
+                return false;
+    }
+    // "-0" and "-0.00" print from a negative zero: left to the general path.
+    if ((digits[0] == '0' && whole > 1) || (negative && digits[0] == '0'))
+        return false;
+    std::int64_t number = 0;
+    for (std::size_t i = 0; i < whole; ++i) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return false;
+        number = number * 10 + (digits[i] - '0');
+    }
+    // Indexes are whole numbers of 32 bits.
+    if (Decimals == 0 && number > std::numeric_limits<std::int32_t>::max())
+        return false;
+    value = static_cast<double>(negative ? -number : number);
+    return true;
+}
+
 template <int Decimals>
 bool ParseExact(std::string_view text, double& value)
 {
     if (text.empty())
         return false;
+    if (ParseWhole<Decimals>(text, value))
+        return true;
     if constexpr (Decimals == 0) {
         std::int32_t whole = 0;
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), whole);

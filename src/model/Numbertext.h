@@ -8,6 +8,7 @@
 // Each text takes 8 bytes: the number itself, or a NaN whose payload says "no text" or
 // points at a kept text. A number that is itself a NaN is kept as its printed text, so
 // no number is taken for a tag.
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -71,6 +72,17 @@ public:
 
     bool empty() const { return bits_ == ObservationTextBits::Empty || (IsText() && Kept()->empty()); }
     bool IsNumber() const { return bits_ != ObservationTextBits::Empty && !IsText(); }
+    // True, with the number, when a whole number is held: its text then reads back as it.
+    bool WholeNumber(double& value) const
+    {
+        if (!IsNumber())
+            return false;
+        const double held = std::bit_cast<double>(bits_);
+        if (!(held > -1e15 && held < 1e15) || held != static_cast<double>(static_cast<std::int64_t>(held)))
+            return false;
+        value = held;
+        return true;
+    }
     std::string str() const;
     // The printed form, written into buffer when it is a number.
     std::string_view View(ObservationTextBuffer& buffer) const;

@@ -16,9 +16,21 @@ double AsShown(double value) { return Utils::StrToFloatDot(Utils::FormatFixedDot
 
 bool ReadText(const LinePointText& text, double& value)
 {
+    // A whole number shows as itself; nearly every line and point is one.
+    if (text.WholeNumber(value))
+        return true;
     // The number as shown: a kept number may carry more decimals than its text.
     value = Utils::StrToFloatDot(text.str(), std::numeric_limits<double>::quiet_NaN());
     return !std::isnan(value);
+}
+
+std::int32_t ReadIndex(const IndexText& text)
+{
+    double whole = 0.0;
+    if (text.WholeNumber(whole) && whole >= std::numeric_limits<std::int32_t>::min() + 1.0 &&
+        whole <= std::numeric_limits<std::int32_t>::max())
+        return static_cast<std::int32_t>(whole);
+    return Utils::StrToIntTrimmed(text.str(), std::numeric_limits<std::int32_t>::min());
 }
 
 }  // namespace
@@ -43,7 +55,7 @@ std::int32_t ObservationSourceIndex::Find(const FB_struct& fb) const
 {
     double line = 0.0, point = 0.0;
     if (!fb.s_line_name.empty() && ReadText(fb.s_line_name, line) && ReadText(fb.s_id_name, point)) {
-        const std::int32_t index = Utils::StrToIntTrimmed(fb.s_index_name.str(), std::numeric_limits<std::int32_t>::min());
+        const std::int32_t index = ReadIndex(fb.s_index_name);
         return FindByPoint(fb, line, point, index != std::numeric_limits<std::int32_t>::min(), index);
     }
     return FindByTime(fb);

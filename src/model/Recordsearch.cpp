@@ -226,11 +226,15 @@ void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t y
     for (FB_struct& fb : observations)
         fb.day = DayAfterYearWrap(fb.day, maxDay, yearLength);
 
-    if (observations.size() > 2)
-        std::sort(observations.begin() + 2, observations.end(),
-                  [](const FB_struct& a, const FB_struct& b) {
-                      return std::tie(a.day, a.time) < std::tie(b.day, b.time);
-                  });
+    const auto earlier = [](const FB_struct& a, const FB_struct& b) {
+        return std::tie(a.day, a.time) < std::tie(b.day, b.time);
+    };
+    // Rows come back mostly in time order already. Only with no two times alike is the
+    // sorted order the one the sort would give (it keeps no order among equals).
+    const auto tiedOrLater = [&](const FB_struct& a, const FB_struct& b) { return !earlier(a, b); };
+    if (observations.size() > 2 &&
+        std::adjacent_find(observations.begin() + 2, observations.end(), tiedOrLater) != observations.end())
+        std::sort(observations.begin() + 2, observations.end(), earlier);
     for (std::size_t i = 1; i < observations.size(); ++i)
         observations[i].idx = static_cast<std::int32_t>(i);
     if (observations.size() >= 2 && observations[0].type == 'N' && observations[1].type == 'E')

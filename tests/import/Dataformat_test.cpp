@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -419,6 +420,22 @@ TEST_F(DataFormat, EmptyFieldsTakeZeroOrTheLetterDefault)
 
 // A field is a number only when the whole field is one, and only within the range its
 // kind can hold; anything else refuses the record, and nothing of it is kept.
+// Each number a field holds is read as its exact value, whole numbers and signed zeros too.
+TEST_F(DataFormat, FieldsReadAsTheExactValueOfTheirText)
+{
+    ASSERT_TRUE(Parse("rhx", Delimited, " "));
+    for (const char* text : {"5006", "-0", "+0", "-12", "+12", "0000012", "99999999", "-99999999",
+                             "12345678", "1234567.8", "0.1", "-0.0", "1e3", "2.5E-3", "768.5"}) {
+        SCOPED_TRACE(text);
+        const Extracted e = Extract(std::string("12 09:21:33 ") + text);
+        ASSERT_TRUE(e.ok) << e.problem;
+        ASSERT_EQ(e.obs.size(), 1u);
+        const double expected = std::strtod(text, nullptr);
+        EXPECT_EQ(e.obs[0].observed, expected);
+        EXPECT_EQ(std::signbit(e.obs[0].observed), std::signbit(expected));
+    }
+}
+
 TEST_F(DataFormat, CorruptFieldsRefuseTheRecord)
 {
     struct Case {

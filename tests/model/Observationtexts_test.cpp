@@ -40,7 +40,10 @@ TEST(ObservationTexts, LineAndPointTextsComeBackAsTheyWereGiven)
     for (const TextCase& c : {TextCase{"1001.00", true}, {"-0.00", true}, {"-12.25", true}, {"0.50", true},
                               {"", false}, {"1001.5", false}, {"1001.500", false}, {"+1001.00", false},
                               {"01001.00", false}, {" 1001.00", false}, {"1e3", false}, {"N", false},
-                              {"L12-3", false}}) {
+                              {"L12-3", false}, {"0.00", true}, {"-7.00", true}, {"100000000000000.00", true},
+                              {"1000000000000000.00", true}, {"-01.00", false}, {"1.0", false}, {"1.000", false},
+                              {"1.01", true}, {"12.", false}, {".00", false}, {"-.00", false}, {"-", false},
+                              {"1001.0x", false}, {"10a1.00", false}}) {
         SCOPED_TRACE(c.text);
         ExpectKeptExactly<LinePointText>(c);
     }
@@ -49,7 +52,9 @@ TEST(ObservationTexts, LineAndPointTextsComeBackAsTheyWereGiven)
 TEST(ObservationTexts, IndexTextsComeBackAsTheyWereGiven)
 {
     for (const TextCase& c : {TextCase{"7", true}, {"0", true}, {"-3", true}, {"", false}, {"07", false},
-                              {"+7", false}, {"7.00", false}, {"99999999999", false}, {"x", false}}) {
+                              {"+7", false}, {"7.00", false}, {"99999999999", false}, {"x", false},
+                              {"2147483647", true}, {"-2147483648", true}, {"2147483648", false}, {"-0", false},
+                              {"-", false}, {"1x", false}}) {
         SCOPED_TRACE(c.text);
         ExpectKeptExactly<IndexText>(c);
     }

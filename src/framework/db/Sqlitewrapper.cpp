@@ -173,23 +173,7 @@ void SQLiteQuery::SetFilterValues(const SQLiteFilter& filter)
     filter_.Values = filter.Values;
 }
 
-void SQLiteQuery::BindInt(std::int32_t value)
-{
-    CheckSQLiteOk(handle_, sqlite3_bind_int(statement_, bindIndex_, value));
-    ++bindIndex_;
-}
-
-void SQLiteQuery::BindInt64(std::int64_t value)
-{
-    CheckSQLiteOk(handle_, sqlite3_bind_int64(statement_, bindIndex_, value));
-    ++bindIndex_;
-}
-
-void SQLiteQuery::BindDouble(double value)
-{
-    CheckSQLiteOk(handle_, sqlite3_bind_double(statement_, bindIndex_, value));
-    ++bindIndex_;
-}
+void SQLiteQuery::RaiseBindFailure() const { throw SQLiteException("SQL command failed", handle_); }
 
 void SQLiteQuery::BindChar(char value) { BindText(std::string_view(&value, 1)); }
 
@@ -248,12 +232,6 @@ bool SQLiteResult::Next()
         return false;
     throw SQLiteException("SQL command failed", handle_);
 }
-
-std::int32_t SQLiteResult::GetInt(int column) const { return sqlite3_column_int(statement_, column); }
-
-std::int64_t SQLiteResult::GetInt64(int column) const { return sqlite3_column_int64(statement_, column); }
-
-double SQLiteResult::GetDouble(int column) const { return sqlite3_column_double(statement_, column); }
 
 char SQLiteResult::GetChar(int column) const
 {
@@ -549,10 +527,11 @@ void SQLite::Rollback() noexcept
 void SQLite::Savepoint(const std::string& name)
 {
     CheckTransactionAlive();
-    Execute("SAVEPOINT " + name + ";");
+    // Kept prepared: a run sets one per receiver.
+    ExecuteCached("SAVEPOINT " + name + ";");
 }
 
-void SQLite::ReleaseSavepoint(const std::string& name) { Execute("RELEASE " + name + ";"); }
+void SQLite::ReleaseSavepoint(const std::string& name) { ExecuteCached("RELEASE " + name + ";"); }
 
 bool SQLite::RollbackToSavepoint(const std::string& name) noexcept
 {

@@ -10,10 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "framework/utils/Exception.h"
+#include <sqlite3.h>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include "framework/utils/Exception.h"
 
 namespace DB {
 
@@ -110,9 +109,11 @@ public:
     // parameter again: the next bind fills parameter 1.
     void Rewind();
 
-    void BindInt(std::int32_t value);
-    void BindInt64(std::int64_t value);
-    void BindDouble(double value);
+    // Inline: a row binds dozens of numbers, and each call through here cost as much again
+    // as the engine's own bind.
+    void BindInt(std::int32_t value) { Bound(sqlite3_bind_int(statement_, bindIndex_, value)); }
+    void BindInt64(std::int64_t value) { Bound(sqlite3_bind_int64(statement_, bindIndex_, value)); }
+    void BindDouble(double value) { Bound(sqlite3_bind_double(statement_, bindIndex_, value)); }
     void BindChar(char value);
     // The text is copied into the statement's buffer for this parameter, which the
     // engine reads in place until the parameter is bound again.
@@ -145,6 +146,14 @@ public:
 
 private:
     void Prepare();
+    // After a bind: on to the next parameter, or the engine's refusal raised.
+    void Bound(int code)
+    {
+        if (code != SQLITE_OK) [[unlikely]]
+            RaiseBindFailure();
+        ++bindIndex_;
+    }
+    [[noreturn]] void RaiseBindFailure() const;
 
     sqlite3* handle_;
     sqlite3_stmt* statement_ = nullptr;
@@ -171,9 +180,9 @@ public:
     bool Next();
 
     // Column getters by zero-based index; none raises. NULL reads as 0, "" or '\0'.
-    std::int32_t GetInt(int column) const;
-    std::int64_t GetInt64(int column) const;
-    double GetDouble(int column) const;
+    std::int32_t GetInt(int column) const { return sqlite3_column_int(statement_, column); }
+    std::int64_t GetInt64(int column) const { return sqlite3_column_int64(statement_, column); }
+    double GetDouble(int column) const { return sqlite3_column_double(statement_, column); }
     char GetChar(int column) const;
     std::string GetText(int column) const;
     // The column's text, valid until the next step; "" for NULL.

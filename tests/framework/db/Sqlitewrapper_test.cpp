@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,23 @@ TEST_F(SQLiteMemory, TextsReusedAcrossRowsStoreEachRowsOwnText)
     auto one = db.GetQuery("select ?", -1);
     one->Bind("x");
     EXPECT_THROW(one->Bind("y"), SQLiteException);
+}
+
+TEST_F(SQLiteMemory, ANumberBoundPastTheLastParameterIsRefusedWhereItWouldGo)
+{
+    const std::vector<std::function<void(SQLiteQuery&)>> binds = {
+        [](SQLiteQuery& q) { q.BindInt(2); },
+        [](SQLiteQuery& q) { q.BindInt64(std::int64_t{1} << 40); },
+        [](SQLiteQuery& q) { q.BindDouble(2.5); },
+    };
+    for (std::size_t k = 0; k < binds.size(); ++k) {
+        SCOPED_TRACE(k);
+        auto q = db.GetQuery("select ?", -1);
+        binds[k](*q);
+        EXPECT_EQ(q->NextBindIndex(), 2);
+        EXPECT_THROW(binds[k](*q), SQLiteException);
+        EXPECT_EQ(q->NextBindIndex(), 2);
+    }
 }
 
 TEST_F(SQLiteMemory, ResetClearsBindingsAndRestartsAtParameterOne)
