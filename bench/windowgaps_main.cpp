@@ -181,6 +181,28 @@ void Report(const char* step, double seconds, double cpuSince, const Gui::EventL
     std::fflush(stdout);
 }
 
+// The project opened from its database again and again, as File > Open does: the receivers
+// read back and the map shown.
+int Reopen(TFBMain& window, Gui::EventLoopProbe& probe, long long times)
+{
+    int result = 0;
+    for (long long k = 0; k < times; ++k) {
+        probe.Reset();
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu = ProcessCpuSeconds();
+        window.Project().OpenProject();
+        Bench::WaitWhile([&window] { return !window.session.IsIdle(); });
+        const bool shown = !window.NetworkPlot().isNull() && window.NetworkPlot()->isVisible();
+        Report("reopen", clock.nsecsElapsed() / 1e9, cpu, probe, shown);
+        if (!shown) {
+            std::fprintf(stderr, "the project opened without its network map\n");
+            result = 1;
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 // What the command does and every option it takes; the parser knows no other.
@@ -200,7 +222,10 @@ const SurveyGen::bench_command_struct Command{
     {{"PROJECT.fbp", "the project file; its database is removed first"}},
     {{"held", "MS", "then Start once more while another process holds the project database's write lock, "
                     "with a busy timeout of MS milliseconds: Start waits that long with the window answering, "
-                    "then says who holds the database (the step \"held\", FAILED when a run started)"}},
+                    "then says who holds the database (the step \"held\", FAILED when a run started)"},
+     {"reopen", "N", "instead of the steps above, keep the project's database and open the project from it N "
+                     "times, as File > Open does, each ending with the network map shown (the steps \"reopen\", "
+                     "FAILED without the map)"}},
 };
 
 int main(int argc, char** argv)
@@ -209,12 +234,14 @@ int main(int argc, char** argv)
     if (SurveyGen::PrintHelpWhenAsked(argc, argv, Command))
         return 0;
     long long heldMilliseconds = 0;
+    long long reopenings = 0;
     fs::path project;
     try {
         const SurveyGen::BenchArgs args(argc, argv, Command);
         if (args.Positional().size() != 1)
             throw App::Exception("one project file");
         heldMilliseconds = args.Integer("held", 0);
+        reopenings = args.Integer("reopen", 0);
         project = fs::absolute(args.Positional()[0]);
     } catch (const App::Exception&) {
         std::fprintf(stderr, "%s\n--help lists the options\n", Command.Usage().c_str());
@@ -223,7 +250,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     Bench::WindowServices services;
-    {
+    if (reopenings <= 0) {
         tessor_parms_struct parms;
         double version = 0.0;
         if (!LoadProjectFile(project.string(), version, parms)) {
@@ -257,6 +284,13 @@ int main(int argc, char** argv)
         window.workingFolder = fs::current_path(noFolder).string();
         window.projectPath = project.string();
         window.rmdPath = fs::path(project).replace_extension(".rmd").string();
+        if (reopenings > 0) {
+            result = Reopen(window, probe, reopenings);
+            window.modified = false;
+            window.close();
+            QCoreApplication::processEvents();
+            return result;
+        }
         probe.Reset();
         QElapsedTimer clock;
         clock.start();
