@@ -98,6 +98,16 @@ PreparedScene PrepareScene(const std::vector<source_struct>& sources, const std:
     return prepared;
 }
 
+bool PreparedScene::Fits(const std::vector<source_struct>& sources, const std::vector<receiver_struct>& receivers) const
+{
+    if (scene.sources.size() != sources.size() || scene.receivers.size() != receivers.size())
+        return false;
+    for (std::size_t k = 0; k < receivers.size(); ++k)
+        if (scene.receivers[k].observations.size() != receivers[k].fbs.size())
+            return false;
+    return true;
+}
+
 bool IsObservationDrawn(const SceneObservation& fb, const Scene& scene)
 {
     if (fb.type == 'E' || fb.type == 'N')

@@ -119,11 +119,9 @@ struct PreparedScene {
     std::uint64_t ticket = 0;   // the caller's name for the project it was built for
     std::thread::id builtOn;    // the thread that built it
 
-    // Whether it was built from records of these sizes (a later read gives others).
-    bool Fits(const std::vector<source_struct>& sources, const std::vector<receiver_struct>& receivers) const
-    {
-        return scene.sources.size() == sources.size() && scene.receivers.size() == receivers.size();
-    }
+    // Whether it was built from records of these sizes: a later read gives others, and the
+    // window may have read a receiver's observations since.
+    bool Fits(const std::vector<source_struct>& sources, const std::vector<receiver_struct>& receivers) const;
 };
 PreparedScene PrepareScene(const std::vector<source_struct>& sources, const std::vector<receiver_struct>& receivers,
                            std::uint64_t ticket);

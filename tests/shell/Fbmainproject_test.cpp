@@ -1216,15 +1216,17 @@ TEST(TFBMainProjectCommands, AMapSceneOfAProjectThatHasGoneIsDropped)
         const char* what;
         bool openedMeanwhile;
         bool sourceFewer;
+        bool observationMore;
         bool mapOpen;
         bool taken;
     };
     const Case cases[] = {
-        {"the project opened again meanwhile", true, false, false, false},
-        {"opened again, the map open", true, false, true, false},
-        {"built from other lists", false, true, false, false},
-        {"of this project", false, false, false, true},
-        {"of this project, the map open", false, false, true, true},
+        {"the project opened again meanwhile", true, false, false, false, false},
+        {"opened again, the map open", true, false, false, true, false},
+        {"built from other lists", false, true, false, false, false},
+        {"a receiver's observations read since", false, false, true, false, false},
+        {"of this project", false, false, false, false, true},
+        {"of this project, the map open", false, false, false, true, true},
     };
     ScopedRecordingMessageService messages;
     TFBMain window;
@@ -1243,6 +1245,8 @@ TEST(TFBMainProjectCommands, AMapSceneOfAProjectThatHasGoneIsDropped)
             r.compute.E += 1000.0;
         if (c.sourceFewer)
             sources.pop_back();
+        if (c.observationMore)
+            receivers[0].fbs.emplace_back();
         std::optional<Network::PreparedScene> map;
         std::thread::id worker;
         std::thread([&, ticket = window.Project().ProjectTicket()] {
