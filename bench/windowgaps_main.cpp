@@ -16,6 +16,7 @@
 #include <fstream>
 #include <pthread.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -172,12 +173,32 @@ private:
     std::thread thread_;
 };
 
+// The processor time of the calling thread: what the window thread itself did, which a
+// busy machine stretches into longer gaps but does not change.
+double ThreadCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The window thread's processor time when the step's measurement began.
+double windowCpuAtStart = 0.0;
+
+void StartStep(Gui::EventLoopProbe& probe)
+{
+    StartStep(probe);
+    windowCpuAtStart = ThreadCpuSeconds();
+}
+
 // A step that failed is marked: its time is that of the refusal, not of the work.
 void Report(const char* step, double seconds, double cpuSince, const Gui::EventLoopProbe& probe, bool ok = true)
 {
-    std::printf("%-6s %9.3f s   cpu %8.3f s   longest gap %8.1f ms   gaps over 250 ms %d, over 100 ms %d%s\n", step,
-                seconds, ProcessCpuSeconds() - cpuSince, probe.LongestGapMs(), probe.GapsOver(250.0),
-                probe.GapsOver(100.0), ok ? "" : "   FAILED");
+    std::printf("%-6s %9.3f s   cpu %8.3f s   window thread cpu %7.1f ms   longest gap %8.1f ms   gaps over 250 ms %d, "
+                "over 100 ms %d%s\n",
+                step, seconds, ProcessCpuSeconds() - cpuSince, (ThreadCpuSeconds() - windowCpuAtStart) * 1000.0,
+                probe.LongestGapMs(), probe.GapsOver(250.0), probe.GapsOver(100.0), ok ? "" : "   FAILED");
     std::fflush(stdout);
 }
 
@@ -187,7 +208,7 @@ int Reopen(TFBMain& window, Gui::EventLoopProbe& probe, long long times)
 {
     int result = 0;
     for (long long k = 0; k < times; ++k) {
-        probe.Reset();
+        StartStep(probe);
         QElapsedTimer clock;
         clock.start();
         const double cpu = ProcessCpuSeconds();
@@ -209,11 +230,12 @@ int Reopen(TFBMain& window, Gui::EventLoopProbe& probe, long long times)
 const SurveyGen::bench_command_struct Command{
     "tessor_windowgaps",
     "Drives the main window as a person would on a project whose database is empty: the project\n"
-    "opened, Plot after its data files changed, then Start. For each step it prints the time taken\n"
-    "and the longest time the window went without running its event loop (what a person sees as a\n"
-    "freeze); a step that failed (Plot without the map, Start without a run) is marked FAILED and\n"
-    "the program exits 1. The project's database is removed first, so opening it reads every input\n"
-    "file. It needs a display (or QT_QPA_PLATFORM=offscreen).\n"
+    "opened, Plot after its data files changed, then Start. For each step it prints the time taken,\n"
+    "the processor time of the window thread, and the longest time the window went without running\n"
+    "its event loop (what a person sees as a freeze); a step that failed (Plot without the map,\n"
+    "Start without a run) is marked FAILED and the program exits 1. The project's database is\n"
+    "removed first, so opening it reads every input file. It needs a display (or\n"
+    "QT_QPA_PLATFORM=offscreen).\n"
     "Environment: TESSOR_GAPS_VERBOSE=1 prints each gap over 100 ms with the status text after it;\n"
     "TESSOR_GAPS_STACKS=1 also samples the window thread's stack every 50 ms while it has not run\n"
     "its event loop for 100 ms (\"stack MS module+0xOFFSET ...\" lines on stderr; a thread blocked\n"
@@ -291,7 +313,7 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
             return result;
         }
-        probe.Reset();
+        StartStep(probe);
         QElapsedTimer clock;
         clock.start();
         double cpu = ProcessCpuSeconds();
@@ -305,7 +327,7 @@ int main(int argc, char** argv)
             std::error_code ignored;
             fs::last_write_time(fs::path(window.mainParms.Fb_Folder) / name, later, ignored);
         }
-        probe.Reset();
+        StartStep(probe);
         clock.start();
         cpu = ProcessCpuSeconds();
         window.findChild<QPushButton*>(QStringLiteral("PlotBtn"))->click();
@@ -318,7 +340,7 @@ int main(int argc, char** argv)
             result = 1;
         }
 
-        probe.Reset();
+        StartStep(probe);
         clock.start();
         cpu = ProcessCpuSeconds();
         window.findChild<QPushButton*>(QStringLiteral("StartBtn"))->click();
@@ -348,7 +370,7 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "could not hold the project database\n");
                 result = 1;
             } else {
-                probe.Reset();
+                StartStep(probe);
                 clock.start();
                 cpu = ProcessCpuSeconds();
                 window.findChild<QPushButton*>(QStringLiteral("StartBtn"))->click();
