@@ -188,7 +188,7 @@ double windowCpuAtStart = 0.0;
 
 void StartStep(Gui::EventLoopProbe& probe)
 {
-    StartStep(probe);
+    probe.Reset();
     windowCpuAtStart = ThreadCpuSeconds();
 }
 
