@@ -16,6 +16,7 @@
 #include <fstream>
 #include <pthread.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -172,13 +173,55 @@ private:
     std::thread thread_;
 };
 
+// The processor time of the calling thread: what the window thread itself did, which a
+// busy machine stretches into longer gaps but does not change.
+double ThreadCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The window thread's processor time when the step's measurement began.
+double windowCpuAtStart = 0.0;
+
+void StartStep(Gui::EventLoopProbe& probe)
+{
+    probe.Reset();
+    windowCpuAtStart = ThreadCpuSeconds();
+}
+
 // A step that failed is marked: its time is that of the refusal, not of the work.
 void Report(const char* step, double seconds, double cpuSince, const Gui::EventLoopProbe& probe, bool ok = true)
 {
-    std::printf("%-6s %9.3f s   cpu %8.3f s   longest gap %8.1f ms   gaps over 250 ms %d, over 100 ms %d%s\n", step,
-                seconds, ProcessCpuSeconds() - cpuSince, probe.LongestGapMs(), probe.GapsOver(250.0),
-                probe.GapsOver(100.0), ok ? "" : "   FAILED");
+    std::printf("%-6s %9.3f s   cpu %8.3f s   window thread cpu %7.1f ms   longest gap %8.1f ms   gaps over 250 ms %d, "
+                "over 100 ms %d%s\n",
+                step, seconds, ProcessCpuSeconds() - cpuSince, (ThreadCpuSeconds() - windowCpuAtStart) * 1000.0,
+                probe.LongestGapMs(), probe.GapsOver(250.0), probe.GapsOver(100.0), ok ? "" : "   FAILED");
     std::fflush(stdout);
+}
+
+// The project opened from its database again and again, as File > Open does: the receivers
+// read back and the map shown.
+int Reopen(TFBMain& window, Gui::EventLoopProbe& probe, long long times)
+{
+    int result = 0;
+    for (long long k = 0; k < times; ++k) {
+        StartStep(probe);
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu = ProcessCpuSeconds();
+        window.Project().OpenProject();
+        Bench::WaitWhile([&window] { return !window.session.IsIdle(); });
+        const bool shown = !window.NetworkPlot().isNull() && window.NetworkPlot()->isVisible();
+        Report("reopen", clock.nsecsElapsed() / 1e9, cpu, probe, shown);
+        if (!shown) {
+            std::fprintf(stderr, "the project opened without its network map\n");
+            result = 1;
+        }
+    }
+    return result;
 }
 
 }  // namespace
@@ -187,11 +230,12 @@ void Report(const char* step, double seconds, double cpuSince, const Gui::EventL
 const SurveyGen::bench_command_struct Command{
     "tessor_windowgaps",
     "Drives the main window as a person would on a project whose database is empty: the project\n"
-    "opened, Plot after its data files changed, then Start. For each step it prints the time taken\n"
-    "and the longest time the window went without running its event loop (what a person sees as a\n"
-    "freeze); a step that failed (Plot without the map, Start without a run) is marked FAILED and\n"
-    "the program exits 1. The project's database is removed first, so opening it reads every input\n"
-    "file. It needs a display (or QT_QPA_PLATFORM=offscreen).\n"
+    "opened, Plot after its data files changed, then Start. For each step it prints the time taken,\n"
+    "the processor time of the window thread, and the longest time the window went without running\n"
+    "its event loop (what a person sees as a freeze); a step that failed (Plot without the map,\n"
+    "Start without a run) is marked FAILED and the program exits 1. The project's database is\n"
+    "removed first, so opening it reads every input file. It needs a display (or\n"
+    "QT_QPA_PLATFORM=offscreen).\n"
     "Environment: TESSOR_GAPS_VERBOSE=1 prints each gap over 100 ms with the status text after it;\n"
     "TESSOR_GAPS_STACKS=1 also samples the window thread's stack every 50 ms while it has not run\n"
     "its event loop for 100 ms (\"stack MS module+0xOFFSET ...\" lines on stderr; a thread blocked\n"
@@ -200,7 +244,10 @@ const SurveyGen::bench_command_struct Command{
     {{"PROJECT.fbp", "the project file; its database is removed first"}},
     {{"held", "MS", "then Start once more while another process holds the project database's write lock, "
                     "with a busy timeout of MS milliseconds: Start waits that long with the window answering, "
-                    "then says who holds the database (the step \"held\", FAILED when a run started)"}},
+                    "then says who holds the database (the step \"held\", FAILED when a run started)"},
+     {"reopen", "N", "instead of the steps above, keep the project's database and open the project from it N "
+                     "times, as File > Open does, each ending with the network map shown (the steps \"reopen\", "
+                     "FAILED without the map)"}},
 };
 
 int main(int argc, char** argv)
@@ -209,12 +256,14 @@ int main(int argc, char** argv)
     if (SurveyGen::PrintHelpWhenAsked(argc, argv, Command))
         return 0;
     long long heldMilliseconds = 0;
+    long long reopenings = 0;
     fs::path project;
     try {
         const SurveyGen::BenchArgs args(argc, argv, Command);
         if (args.Positional().size() != 1)
             throw App::Exception("one project file");
         heldMilliseconds = args.Integer("held", 0);
+        reopenings = args.Integer("reopen", 0);
         project = fs::absolute(args.Positional()[0]);
     } catch (const App::Exception&) {
         std::fprintf(stderr, "%s\n--help lists the options\n", Command.Usage().c_str());
@@ -223,7 +272,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     Bench::WindowServices services;
-    {
+    if (reopenings <= 0) {
         tessor_parms_struct parms;
         double version = 0.0;
         if (!LoadProjectFile(project.string(), version, parms)) {
@@ -257,7 +306,14 @@ int main(int argc, char** argv)
         window.workingFolder = fs::current_path(noFolder).string();
         window.projectPath = project.string();
         window.rmdPath = fs::path(project).replace_extension(".rmd").string();
-        probe.Reset();
+        if (reopenings > 0) {
+            result = Reopen(window, probe, reopenings);
+            window.modified = false;
+            window.close();
+            QCoreApplication::processEvents();
+            return result;
+        }
+        StartStep(probe);
         QElapsedTimer clock;
         clock.start();
         double cpu = ProcessCpuSeconds();
@@ -271,7 +327,7 @@ int main(int argc, char** argv)
             std::error_code ignored;
             fs::last_write_time(fs::path(window.mainParms.Fb_Folder) / name, later, ignored);
         }
-        probe.Reset();
+        StartStep(probe);
         clock.start();
         cpu = ProcessCpuSeconds();
         window.findChild<QPushButton*>(QStringLiteral("PlotBtn"))->click();
@@ -284,7 +340,7 @@ int main(int argc, char** argv)
             result = 1;
         }
 
-        probe.Reset();
+        StartStep(probe);
         clock.start();
         cpu = ProcessCpuSeconds();
         window.findChild<QPushButton*>(QStringLiteral("StartBtn"))->click();
@@ -314,7 +370,7 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "could not hold the project database\n");
                 result = 1;
             } else {
-                probe.Reset();
+                StartStep(probe);
                 clock.start();
                 cpu = ProcessCpuSeconds();
                 window.findChild<QPushButton*>(QStringLiteral("StartBtn"))->click();

@@ -453,13 +453,37 @@ Network::View TNetworkPlot::CurrentView() const
 
 void TNetworkPlot::CaptureScene()
 {
+    if (sceneTaken_)
+        return;
     scene_ = Network::CaptureScene(sources_, receivers_, scene_.sources.empty() ? nullptr : &scene_);
     scene_.current = CurrentReceiver ? CurrentReceiver() : -1;
+    sceneBuiltOn_ = std::this_thread::get_id();
+    preparedExtents_.reset();
+}
+
+bool TNetworkPlot::TakeScene(Network::PreparedScene&& prepared)
+{
+    if (!prepared.Fits(sources_, receivers_))
+        return false;
+    scene_ = std::move(prepared.scene);
+    // The current row and the ticks the person set while the records were read came after
+    // the scene was built.
+    for (std::size_t k = 0; k < receivers_.size(); ++k) {
+        scene_.receivers[k].active = receivers_[k].compute.active;
+        scene_.receivers[k].solve = receivers_[k].compute.solve;
+    }
+    scene_.current = CurrentReceiver ? CurrentReceiver() : -1;
+    sceneBuiltOn_ = prepared.builtOn;
+    prepared.scene = {};
+    preparedExtents_ = std::move(prepared);
+    sceneTaken_ = true;
+    return true;
 }
 
 void TNetworkPlot::RunRefresh(bool final)
 {
     // Inside the run's synchronised call: the records hold still.
+    sceneTaken_ = false;
     CaptureScene();
     runDrawFinal_ = runDrawFinal_ || final;
     if (runDrawPending_)
@@ -488,6 +512,7 @@ void TNetworkPlot::ShowSourcesOf(int receiver)
 {
     if (!Running())
         CaptureScene();
+    preparedExtents_.reset();
     for (SceneSource& s : scene_.sources)
         s.shown = false;
     if (receiver < 0 || static_cast<std::size_t>(receiver) >= scene_.receivers.size())
@@ -506,7 +531,11 @@ void TNetworkPlot::SetCanvasFontSize(Gui::Canvas& canvas, int size)
 void TNetworkPlot::ComputeScales(Gui::Canvas& canvas, bool paper)
 {
     if (!extentsFixed_) {
-        const Extents x = SceneExtents(scene_, SingleRxBtn->isChecked(), &nothingToFit_);
+        const bool single = SingleRxBtn->isChecked();
+        if (preparedExtents_ && !single)
+            nothingToFit_ = preparedExtents_->nothingToFit;
+        const Extents x =
+            preparedExtents_ && !single ? preparedExtents_->extents : SceneExtents(scene_, single, &nothingToFit_);
         geometry_.MinE = x.minE;
         geometry_.MaxE = x.maxE;
         geometry_.MinN = x.minN;
@@ -781,6 +810,12 @@ void TNetworkPlot::DrawMap(bool rebuild, bool overlay)
     TWaitCursor wait;
     if (!Running())
         CaptureScene();
+    // What was taken over is drawn now; later drawings copy the records again.
+    sceneTaken_ = false;
+    struct ForgetExtents {
+        std::optional<Network::PreparedScene>& extents;
+        ~ForgetExtents() { extents.reset(); }
+    } forget{preparedExtents_};
     viewHeight_ = ImageBase->height() - 4;
     viewWidth_ = ImageBase->width() - 4;
     const bool paper = printing_ || previewing_ || saveLayout_;

@@ -9,7 +9,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/Tessordefinitions.h"
@@ -61,6 +63,12 @@ public:
     void SetSmaSizes(const std::array<std::int32_t, 3>& sizes);
     // The map's own shown flags: the sources of the receiver's used observations only.
     void ShowSourcesOf(int receiver);
+    // A scene built off the window thread from the records as they are now: the next
+    // drawing shows it instead of copying the records again. False, with nothing taken,
+    // when it was built from records of other sizes.
+    bool TakeScene(Network::PreparedScene&& prepared);
+    // The thread that built the scene the map shows.
+    std::thread::id SceneBuiltOn() const { return sceneBuiltOn_; }
 
     // Components.
     QWidget* ToolBar = nullptr;
@@ -183,6 +191,10 @@ private:
     const bool& rmdEnable_;
 
     Network::Scene scene_;
+    std::thread::id sceneBuiltOn_;
+    // A scene taken over stands until the drawing that follows, with the extents built along.
+    bool sceneTaken_ = false;
+    std::optional<Network::PreparedScene> preparedExtents_;  // its scene left empty
     bool runDrawPending_ = false;
     bool runDrawFinal_ = false;
     Network::Geometry geometry_;

@@ -83,6 +83,31 @@ Scene CaptureScene(const std::vector<source_struct>& sources, const std::vector<
     return scene;
 }
 
+PreparedScene PrepareScene(const std::vector<source_struct>& sources, const std::vector<receiver_struct>& receivers,
+                           std::uint64_t ticket)
+{
+    PreparedScene prepared;
+    prepared.scene = CaptureScene(sources, receivers, nullptr);
+    for (SceneSource& s : prepared.scene.sources)
+        s.shown = s.active;
+    for (SceneReceiver& r : prepared.scene.receivers)
+        r.plotted = true;
+    prepared.extents = SceneExtents(prepared.scene, false, &prepared.nothingToFit);
+    prepared.ticket = ticket;
+    prepared.builtOn = std::this_thread::get_id();
+    return prepared;
+}
+
+bool PreparedScene::Fits(const std::vector<source_struct>& sources, const std::vector<receiver_struct>& receivers) const
+{
+    if (scene.sources.size() != sources.size() || scene.receivers.size() != receivers.size())
+        return false;
+    for (std::size_t k = 0; k < receivers.size(); ++k)
+        if (scene.receivers[k].observations.size() != receivers[k].fbs.size())
+            return false;
+    return true;
+}
+
 bool IsObservationDrawn(const SceneObservation& fb, const Scene& scene)
 {
     if (fb.type == 'E' || fb.type == 'N')

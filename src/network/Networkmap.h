@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/utils/Definitions.h"
@@ -107,6 +108,23 @@ struct Extents {
 // The extents of what is shown; with nothing to fit, -1..1 m about (0, 0) and
 // nothingToFit set.
 Extents SceneExtents(const Scene& scene, bool singleReceiver, bool* nothingToFit = nullptr);
+
+// The scene a map opens with, built by the thread that read the records (the worker of a
+// project open), so that the window thread only takes it over: every receiver plotted and
+// the sources of active observations shown, as zoom extents leaves them, with its extents.
+struct PreparedScene {
+    Scene scene;
+    Extents extents;            // of every receiver, not of a single one
+    bool nothingToFit = false;
+    std::uint64_t ticket = 0;   // the caller's name for the project it was built for
+    std::thread::id builtOn;    // the thread that built it
+
+    // Whether it was built from records of these sizes: a later read gives others, and the
+    // window may have read a receiver's observations since.
+    bool Fits(const std::vector<source_struct>& sources, const std::vector<receiver_struct>& receivers) const;
+};
+PreparedScene PrepareScene(const std::vector<source_struct>& sources, const std::vector<receiver_struct>& receivers,
+                           std::uint64_t ticket);
 
 struct Geometry {
     int CanvasWidth = 0;

@@ -185,7 +185,7 @@ TFBMain::~TFBMain()
 bool TFBMain::MainMenuFileSaveProjectClick() { return project_->MainMenuFileSaveProjectClick(); }
 bool TFBMain::OpenRecentFile(const std::string& name) { return project_->OpenRecentProject(name); }
 void TFBMain::PlotBtnClick(std::function<void()> done) { plots_->PlotBtnClick(std::move(done)); }
-void TFBMain::ShowNetworkPlot() { plots_->ShowNetworkPlot(); }
+void TFBMain::ShowNetworkPlot(Network::PreparedScene* prepared) { plots_->ShowNetworkPlot(prepared); }
 void TFBMain::ShowRunNetworkPlot() { plots_->ShowRunNetworkPlot(); }
 void TFBMain::RefreshNetworkPlot(bool final) { plots_->RefreshNetworkPlot(final); }
 void TFBMain::ShowRunEndReceiver(int row)

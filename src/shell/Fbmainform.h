@@ -240,7 +240,7 @@ private:
 public:
     PlotsPanel& Plots() { return *plots_; }
     void PlotBtnClick(std::function<void()> done = {}) override;
-    void ShowNetworkPlot() override;
+    void ShowNetworkPlot(Network::PreparedScene* prepared = nullptr) override;
     void ShowRunNetworkPlot() override;
     void RefreshNetworkPlot(bool final) override;
     void ShowRunEndReceiver(int row) override;

@@ -43,6 +43,15 @@ bool MarkNetworkContent(std::vector<receiver_struct>& receivers, std::vector<sou
     return picks;
 }
 
+Network::PreparedScene PrepareOpeningMap(std::vector<receiver_struct>& receivers, std::vector<source_struct>& sources,
+                                         std::uint64_t ticket)
+{
+    MarkNetworkContent(receivers, sources, -1);
+    for (receiver_struct& r : receivers)
+        r.marked = true;
+    return Network::PrepareScene(sources, receivers, ticket);
+}
+
 void MarkSingleReceiver(std::vector<receiver_struct>& receivers, std::vector<source_struct>& sources, int row)
 {
     for (receiver_struct& r : receivers) {

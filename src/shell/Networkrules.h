@@ -9,6 +9,7 @@
 
 #include "compute/Workprogress.h"
 #include "model/Tessordefinitions.h"
+#include "network/Networkmap.h"
 
 namespace NetworkCommands {
 
@@ -32,6 +33,13 @@ bool MarkNetworkContent(std::vector<receiver_struct>& receivers, std::vector<sou
 // observations that have no position of their own; each of its observations active when
 // it was used. A source's use is never touched.
 void MarkSingleReceiver(std::vector<receiver_struct>& receivers, std::vector<source_struct>& sources, int row);
+
+// What the map opens with at the end of a project open, done by the worker that read the
+// records, on its own copy of them: the content marked as above for no row, every
+// receiver counted for the extents (as zoom extents does), and the scene built from them.
+// The window makes its current row active when it takes the scene over.
+Network::PreparedScene PrepareOpeningMap(std::vector<receiver_struct>& receivers, std::vector<source_struct>& sources,
+                                         std::uint64_t ticket);
 
 // The receiver a run leaves on the map, however short the run: the row the list shows,
 // else the run's current row, else the first. It alone is active, and it counts for the

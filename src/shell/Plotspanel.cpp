@@ -223,7 +223,7 @@ void PlotsPanel::CloseNetworkPlot()
     networkPlotShown_ = false;
 }
 
-void PlotsPanel::ShowNetworkPlot()
+void PlotsPanel::ShowNetworkPlot(Network::PreparedScene* prepared)
 {
     TWaitCursor wait;
     if (frame_.Receivers().empty() || frame_.TransponderRowCount() == 0)
@@ -234,8 +234,15 @@ void PlotsPanel::ShowNetworkPlot()
         frame_.SelectTransponderRow(row);
     }
     frame_.CurrentRow() = row;
-    NetworkCommands::MarkNetworkContent(frame_.Receivers(), frame_.Sources(), row);
+    if (prepared && !prepared->Fits(frame_.Sources(), frame_.Receivers()))
+        prepared = nullptr;
+    // A prepared scene comes with the content marked for no row.
+    if (prepared)
+        frame_.Receivers()[static_cast<std::size_t>(row)].compute.active = true;
+    else
+        NetworkCommands::MarkNetworkContent(frame_.Receivers(), frame_.Sources(), row);
 
+    const bool opened = !networkPlotShown_ || !frame_.NetworkPlot();
     TNetworkPlot& map = NetworkPlotWindow();
     // The thresholds first, so the first drawing classes the ellipses by them.
     // A project without the keys stores 0: out-of-range sizes take their defaults.
@@ -243,6 +250,15 @@ void PlotsPanel::ShowNetworkPlot()
     for (std::size_t i = 0; i < 3; ++i)
         sizes[i] = ProjectRules::SmaSizeOf(i, frame_.MainParms().Sma_Size[i]);
     map.SetSmaSizes(sizes);
+    const bool taken = prepared && map.TakeScene(std::move(*prepared));
+    if (taken && opened) {
+        // A new map draws once, as it appears, at its extents: the scene is all it needs.
+        map.SingleRxBtn->setChecked(false);
+        map.show();
+        map.raise();
+        map.activateWindow();
+        return;
+    }
     map.show();
     // Asked for by name: a map left behind the main window comes to the front.
     map.raise();
@@ -251,7 +267,9 @@ void PlotsPanel::ShowNetworkPlot()
     // Called, not clicked: the map is disabled until the work that led here has ended,
     // and a disabled button ignores a click.
     map.ZoomExtentsBtnClick();
-    map.Draw(false, false);
+    // A scene taken over has just been drawn; drawn again it would be copied from the lists.
+    if (!taken)
+        map.Draw(false, false);
     // Picks would update the pick plot here; no command opens one.
 }
 

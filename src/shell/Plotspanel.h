@@ -22,6 +22,9 @@ class TMultiplot;
 class TNetworkPlot;
 class TObsList;
 struct PlotMarker;
+namespace Network {
+struct PreparedScene;
+}
 namespace NetworkCommands {
 struct ObservationListRequest;
 }
@@ -40,8 +43,11 @@ public:
     // transponder. done (when given) runs once the command has ended, however it ended.
     void PlotBtnClick(std::function<void()> done = {});
     // The map on the current transponder (row 0 when none), created once, zoomed to its
-    // extents; nothing without receivers or rows.
-    void ShowNetworkPlot();
+    // extents; nothing without receivers or rows. prepared (when given) is a scene built
+    // off the window thread from the lists as they are, with the content marked (see
+    // NetworkCommands::PrepareOpeningMap): taken over, when it fits them, instead of
+    // marking and copying the lists here.
+    void ShowNetworkPlot(Network::PreparedScene* prepared = nullptr);
     // A run's start: the map created when missing, single receiver, shown, zoomed out.
     void ShowRunNetworkPlot();
     // A run's redraw, inside its synchronised call.

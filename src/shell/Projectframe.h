@@ -12,6 +12,9 @@
 class ImportJob;
 class QObject;
 class QWidget;
+namespace Network {
+struct PreparedScene;
+}
 
 class ProjectFrame {
 public:
@@ -60,7 +63,9 @@ public:
     virtual void PlotBtnClick(std::function<void()> done) = 0;
     // What must be set before the project's database has a folder; empty once it has one.
     virtual std::string DatabaseFolderNotSet(const std::string& command) const = 0;
-    virtual void ShowNetworkPlot() = 0;
+    // prepared: the scene the open's worker built from the lists now shown, taken over
+    // when it fits them (null: the map copies the lists itself).
+    virtual void ShowNetworkPlot(Network::PreparedScene* prepared) = 0;
     // Output SPS red while the stored results are newer than the SPS files.
     virtual void ShowSpsOutputOutdated(bool outdated) = 0;
     virtual void CloseNetworkPlot() = 0;

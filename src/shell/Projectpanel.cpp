@@ -23,6 +23,7 @@
 #include "import/Projectdatabase.h"
 #include "model/Tessorprojectmanager.h"
 #include "shell/Importjob.h"
+#include "shell/Networkrules.h"
 #include "shell/Projectrules.h"
 
 namespace {
@@ -141,6 +142,8 @@ bool ProjectPanel::AskSaveProject()
 
 void ProjectPanel::CloseProjectWindows()
 {
+    // Whatever a worker still prepares for these windows belongs to the project that goes.
+    ++projectTicket_;
     frame_.CloseNetworkPlot();
 }
 
@@ -329,6 +332,18 @@ void ProjectPanel::EnterProjectWorkingFolder()
         frame_.SetWorkingFolder(ProjectWorkingFolder(frame_.ProjectPath()));
 }
 
+namespace {
+
+// On the open's worker, once the records are read into the job's own lists: what the map
+// opens with, so that the window thread does not copy them.
+void PrepareMap(ImportJob& job, std::uint64_t ticket, std::optional<Network::PreparedScene>& map)
+{
+    if (!job.IsClosing() && !job.Lists.Transponders.empty())
+        map = NetworkCommands::PrepareOpeningMap(job.Lists.Transponders, job.Lists.Sources, ticket);
+}
+
+}  // namespace
+
 void ProjectPanel::OpenProject()
 {
     RememberCurrentProject();
@@ -350,19 +365,33 @@ void ProjectPanel::OpenProject()
         frame_.SetModified(false);
         return;
     }
+    auto map = std::make_shared<std::optional<Network::PreparedScene>>();
     frame_.RunImport(
         Gui::SessionState::Opening,
-        [this](ImportJob& job) { return frame_.ReadDatabase(job.Context, &job.Problem); },
-        [this](ImportJob& job) { OpenAfterDatabaseRead(job.Ok); });
+        [this, map, ticket = projectTicket_](ImportJob& job) {
+            const bool read = frame_.ReadDatabase(job.Context, &job.Problem);
+            PrepareMap(job, ticket, *map);
+            return read;
+        },
+        [this, map](ImportJob& job) { OpenAfterDatabaseRead(job.Ok, *map); });
 }
 
-void ProjectPanel::OpenAfterDatabaseRead(bool read)
+void ProjectPanel::ShowMapOfOpen(std::optional<Network::PreparedScene>& map)
+{
+    // A scene of a project that has gone since its worker began is not shown on this one.
+    if (map && map->ticket != projectTicket_)
+        map.reset();
+    frame_.ShowNetworkPlot(map ? &*map : nullptr);
+    map.reset();
+}
+
+void ProjectPanel::OpenAfterDatabaseRead(bool read, std::optional<Network::PreparedScene>& map)
 {
     // Kept with the results: red when they are newer than the SPS files the last output wrote.
     frame_.ShowSpsOutputOutdated(frame_.Lists().SpsOutputOutdated);
     // A close or Escape during the read: nothing more is read.
     if (frame_.Session().StopRequested()) {
-        FinishOpen();
+        FinishOpen(map);
         return;
     }
     const bool receiversRead = !frame_.Lists().Transponders.empty();
@@ -371,7 +400,7 @@ void ProjectPanel::OpenAfterDatabaseRead(bool read)
         answer = App::ShowErrorMessage("Error reading database - revert to files?", App::MB_YESNO);
     switch (ProjectRules::ChooseAfterDatabaseRead(read, receiversRead, answer)) {
     case ProjectRules::DatabaseReadChoice::Keep:
-        FinishOpen();
+        FinishOpen(map);
         return;
     case ProjectRules::DatabaseReadChoice::Revert:
         frame_.Lists().Transponders.clear();
@@ -380,21 +409,25 @@ void ProjectPanel::OpenAfterDatabaseRead(bool read)
     case ProjectRules::DatabaseReadChoice::ReadInputs:
         break;
     }
+    map.reset();
+    auto filesMap = std::make_shared<std::optional<Network::PreparedScene>>();
     frame_.RunImport(
         Gui::SessionState::Opening,
-        [this](ImportJob& job) {
+        [this, filesMap, ticket = projectTicket_](ImportJob& job) {
             frame_.InputFilesChanged(job.Context);
             frame_.SyncInputFiles(job.Context, nullptr);
             job.FilesRead = true;
-            return frame_.LoadInputFiles(job.Context, true, true);
+            const bool read = frame_.LoadInputFiles(job.Context, true, true);
+            PrepareMap(job, ticket, *filesMap);
+            return read;
         },
-        [this](ImportJob&) { FinishOpen(); });
+        [this, filesMap](ImportJob&) { FinishOpen(*filesMap); });
 }
 
-void ProjectPanel::FinishOpen()
+void ProjectPanel::FinishOpen(std::optional<Network::PreparedScene>& map)
 {
     if (!frame_.Session().StopRequested())
-        frame_.ShowNetworkPlot();
+        ShowMapOfOpen(map);
     frame_.RefreshAdjustmentControls(nullptr);
     frame_.SetModified(false);
 }

@@ -3,10 +3,13 @@
 // recent list and exit), the project file dialogs and the question before a modified
 // project is left.
 #include <QObject>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/app/Projectlock.h"
+#include "network/Networkmap.h"
 #include "shell/Projectframe.h"
 
 class QFileDialog;
@@ -58,6 +61,12 @@ public:
     // The File menu enabled or not while long work or a run goes on.
     void EnableFileMenu(bool enable);
     QMenu* RecentProjectsMenu() const { return MainMenuFileRecentProjects; }
+    // Names the project the windows show: a new value whenever a project is opened or made.
+    std::uint64_t ProjectTicket() const { return projectTicket_; }
+    // The map at the end of an open, from the scene its worker built when that scene is of
+    // the project shown now (its ticket) and fits its lists; else from the lists. The scene
+    // is used up either way.
+    void ShowMapOfOpen(std::optional<Network::PreparedScene>& map);
 
 private:
     // The recent projects the window keeps on the Recent Projects menu; null before it has one.
@@ -67,14 +76,16 @@ private:
     void RememberCurrentProject();
     // The project file's working folder becomes the window's working and current folder.
     void EnterProjectWorkingFolder();
-    // The steps of an open and of a Save As after their work on the worker.
-    void OpenAfterDatabaseRead(bool read);
-    void FinishOpen();
+    // The steps of an open and of a Save As after their work on the worker; map is the
+    // scene the open's worker built for the map.
+    void OpenAfterDatabaseRead(bool read, std::optional<Network::PreparedScene>& map);
+    void FinishOpen(std::optional<Network::PreparedScene>& map);
     void AfterSaveAs();
     // The database the project reads and writes now, with the folder settings naming it.
     void RememberDatabaseInUse();
 
     ProjectFrame& frame_;
+    std::uint64_t projectTicket_ = 0;
     // The database the open project reads and writes, and the folder settings that named
     // it: a database folder typed since then says where a Save As puts its copy, not where
     // the project's data are.

@@ -21,7 +21,9 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 #include "Windowcontrols.h"
@@ -38,6 +40,7 @@
 #include "shell/Computepanel.h"
 #include "shell/Fbmainform.h"
 #include "shell/Filelistitems.h"
+#include "shell/Networkrules.h"
 #include "shell/Plotspanel.h"
 #include "shell/Projectpanel.h"
 #include "shell/Projectrules.h"
@@ -1148,6 +1151,123 @@ TEST(TFBMainProjectCommands, OpenReadsTheInputFilesWhenTheDatabaseIsMissingThenT
         EXPECT_EQ(Child<QStatusBar>(window, "StatusBar")->currentMessage(), QStringLiteral("Project: survey"));
         window.Plots().CloseNetworkPlot();
     }
+}
+
+// The map an open ends with is built by the open's worker: the window thread takes the
+// scene over and draws it, whether the open read the input files or the database. What it
+// shows is what the window's own copy of the lists would give.
+TEST(TFBMainProjectCommands, OpeningBuildsTheMapsSceneOffTheWindowThread)
+{
+    TempDir work;
+    const SurveyGen::Survey survey(TestSupport::SmallSurveySpec());
+    SurveyGen::WriteSurveyProject(survey, work.Path());
+    const fs::path project = work / "Project" / "survey.fbp";
+    fs::create_directories(project.parent_path());
+    tessor_parms_struct parms = SurveyGen::SurveyProjectParms(survey, work.Path());
+    ASSERT_TRUE(SaveProjectFile(project.string(), 6.1, parms));
+    for (const char* read : {"the input files", "the database"}) {
+        SCOPED_TRACE(read);
+        ScopedRecordingMessageService messages;
+        TFBMain window;
+        window.workingFolder = work.Path().string();
+        window.projectPath = project.string();
+        window.rmdPath = ProjectRules::RmdPathOf(project.string());
+        window.Project().OpenProject();
+        TestSupport::WaitIdle(window);
+        ASSERT_TRUE(window.networkPlot);
+        const TNetworkPlot& map = *window.networkPlot;
+        EXPECT_NE(map.SceneBuiltOn(), std::thread::id());
+        EXPECT_NE(map.SceneBuiltOn(), std::this_thread::get_id());
+        // The same scene as the lists give, every receiver drawn.
+        const Network::Scene copied = Network::PrepareScene(window.sources, window.receivers, 0).scene;
+        const Network::Scene& shown = map.Scene();
+        ASSERT_EQ(shown.sources.size(), window.sources.size());
+        ASSERT_EQ(shown.receivers.size(), window.receivers.size());
+        for (std::size_t k = 0; k < shown.sources.size(); ++k) {
+            EXPECT_EQ(shown.sources[k].E, copied.sources[k].E) << k;
+            EXPECT_EQ(shown.sources[k].shown, copied.sources[k].shown) << k;
+        }
+        for (std::size_t k = 0; k < shown.receivers.size(); ++k) {
+            EXPECT_EQ(shown.receivers[k].N, copied.receivers[k].N) << k;
+            EXPECT_TRUE(shown.receivers[k].plotted) << k;
+            EXPECT_EQ(shown.receivers[k].active, window.receivers[k].compute.active) << k;
+        }
+        EXPECT_EQ(shown.current, window.currentRow);
+        EXPECT_TRUE(window.receivers[static_cast<std::size_t>(window.currentRow)].compute.active);
+        EXPECT_EQ(map.NumVisNodes->text().toInt(), static_cast<int>(window.receivers.size()));
+        window.Plots().CloseNetworkPlot();
+    }
+}
+
+// A scene that arrives for a project that has gone since its worker began (another opened,
+// or the same one opened again), or that was built from lists of other sizes, is dropped:
+// the map shows the lists the window holds. One that belongs is taken over, into a new map
+// or into one already open.
+TEST(TFBMainProjectCommands, AMapSceneOfAProjectThatHasGoneIsDropped)
+{
+    TempDir work;
+    const SurveyGen::Survey survey(TestSupport::SmallSurveySpec());
+    SurveyGen::WriteSurveyProject(survey, work.Path());
+    const fs::path project = work / "Project" / "survey.fbp";
+    fs::create_directories(project.parent_path());
+    tessor_parms_struct parms = SurveyGen::SurveyProjectParms(survey, work.Path());
+    ASSERT_TRUE(SaveProjectFile(project.string(), 6.1, parms));
+    struct Case {
+        const char* what;
+        bool openedMeanwhile;
+        bool sourceFewer;
+        bool observationMore;
+        bool mapOpen;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the project opened again meanwhile", true, false, false, false, false},
+        {"opened again, the map open", true, false, false, true, false},
+        {"built from other lists", false, true, false, false, false},
+        {"a receiver's observations read since", false, false, true, false, false},
+        {"of this project", false, false, false, false, true},
+        {"of this project, the map open", false, false, false, true, true},
+    };
+    ScopedRecordingMessageService messages;
+    TFBMain window;
+    window.workingFolder = work.Path().string();
+    window.projectPath = project.string();
+    window.rmdPath = ProjectRules::RmdPathOf(project.string());
+    window.Project().OpenProject();
+    TestSupport::WaitIdle(window);
+    ASSERT_FALSE(window.receivers.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Built elsewhere from lists told apart from the window's by their eastings.
+        std::vector<source_struct> sources = window.sources;
+        std::vector<receiver_struct> receivers = window.receivers;
+        for (receiver_struct& r : receivers)
+            r.compute.E += 1000.0;
+        if (c.sourceFewer)
+            sources.pop_back();
+        if (c.observationMore)
+            receivers[0].fbs.emplace_back();
+        std::optional<Network::PreparedScene> map;
+        std::thread::id worker;
+        std::thread([&, ticket = window.Project().ProjectTicket()] {
+            map = NetworkCommands::PrepareOpeningMap(receivers, sources, ticket);
+            worker = std::this_thread::get_id();
+        }).join();
+        if (c.openedMeanwhile) {
+            window.Project().OpenProject();
+            TestSupport::WaitIdle(window);
+        }
+        if (!c.mapOpen)
+            window.Plots().CloseNetworkPlot();
+        window.Project().ShowMapOfOpen(map);
+        EXPECT_FALSE(map.has_value());
+        ASSERT_TRUE(window.networkPlot);
+        const TNetworkPlot& shown = *window.networkPlot;
+        EXPECT_EQ(shown.SceneBuiltOn() == worker, c.taken);
+        ASSERT_EQ(shown.Scene().receivers.size(), window.receivers.size());
+        EXPECT_EQ(shown.Scene().receivers[0].E, window.receivers[0].compute.E + (c.taken ? 1000.0 : 0.0));
+    }
+    window.Plots().CloseNetworkPlot();
 }
 
 // However a start opens a project, from its input files the first time or from its
