@@ -186,9 +186,10 @@ void FilePagesPanel::WatchPageFolders()
         folderWatcher_ = new QFileSystemWatcher(this);
         connect(folderWatcher_, &QFileSystemWatcher::directoryChanged, this, [this] { RefreshUsedFiles(); });
     }
-    const tessor_parms_struct& parms = frame_.MainParms();
+    // The folders the pages show: a typed folder is the project's only once it is saved.
     QStringList folders;
-    for (const std::string& folder : {parms.Src_Folder, parms.Rx_Folder, parms.Fb_Folder}) {
+    for (const std::string& folder : {FilePageControls(SourcePageIndex).Folder(), FilePageControls(ReceiverPageIndex).Folder(),
+                                      FilePageControls(DataPageIndex).Folder()}) {
         const QString path = QDir::current().absoluteFilePath(QString::fromStdString(Utils::TrimText(folder)));
         if (!Utils::TrimText(folder).empty() && QDir(path).exists() && !folders.contains(path))
             folders << path;
@@ -1052,10 +1053,9 @@ void FilePagesPanel::ShowSourceMatching(std::int32_t matching)
 
 FileRow FilePagesPanel::UsedFileRowOf(int page, const std::string& name, const std::string& extra) const
 {
-    const tessor_parms_struct& parms = frame_.MainParms();
-    const std::string& folder = page == SourcePageIndex   ? parms.Src_Folder
-                                : page == ReceiverPageIndex ? parms.Rx_Folder
-                                                            : parms.Fb_Folder;
+    // The folder the page shows, which an import reads: the project's own folder is stale
+    // until the project is saved.
+    const std::string folder = FilePageControls(page).Folder();
     // A file that is gone (a folder moved, a drive not mounted) stays in use, shown as
     // not found: the import then says so instead of removing what came from it.
     FileRow row = ProjectRules::UsedFileRow(folder, name, extra).value_or(NotFoundFileRow(name, extra));

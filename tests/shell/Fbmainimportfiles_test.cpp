@@ -268,6 +268,48 @@ TEST_F(MainWindowImport, AUsedFileBackOnDiskShowsItsTimeAndSizeWithoutAnotherImp
     EXPECT_EQ(FileListItems::Text(*list, row, ModifiedColumn), disk->ModifiedText());
 }
 
+// Folders typed into the pages of a project not saved since: after an import, failed or
+// not, each used file still shows the time and size it has in the folder its page names.
+TEST_F(MainWindowImport, UsedFilesOfTypedFoldersKeepTheirTimeAndSizeAfterAnImport)
+{
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "read whole" : "data files give nothing");
+        ScopedRecordingMessageService messages;
+        messages.ScriptAnswers({App::IDOK, App::IDOK, App::IDOK, App::IDOK});
+        TFBMain window;
+        OpenAsProject(window, written.projectFile.string());
+        window.mainParms = parms;
+        window.mainParms.Src_Folder.clear();
+        window.mainParms.Rx_Folder.clear();
+        window.mainParms.Fb_Folder.clear();
+        if (!readable)
+            for (const fs::path& file : written.dataFiles)
+                WriteFile(file, "not,a,record\n");
+        const std::pair<const char*, const std::string*> pages[] = {
+            {"S", &parms.Src_Folder}, {"R", &parms.Rx_Folder}, {"X", &parms.Fb_Folder}};
+        for (const auto& [page, folder] : pages) {
+            auto* field = Child<QLineEdit>(window, (std::string(page) + "Folder").c_str());
+            field->clear();
+            QTest::keyClicks(field, Q(*folder));
+            emit field->editingFinished();
+            Child<QPushButton>(window, (std::string(page) + "IncAllBtn").c_str())->click();
+        }
+        ImportAsCommandsDo(window);
+        for (const auto& [page, folder] : pages) {
+            const auto* list = Child<QTreeWidget>(window, (std::string(page) + "DstList").c_str());
+            ASSERT_GE(FileListItems::Count(*list), 1) << page;
+            for (int i = 0; i < FileListItems::Count(*list); ++i) {
+                const FileRow shown = FileListItems::RowAt(*list, i);
+                SCOPED_TRACE(shown.name);
+                const std::optional<FileRow> disk = ProjectRules::UsedFileRow(*folder, shown.name, shown.extra);
+                ASSERT_TRUE(disk);
+                EXPECT_EQ(FileListItems::Text(*list, i, ModifiedColumn), disk->ModifiedText());
+                EXPECT_EQ(FileListItems::Text(*list, i, SizeColumn), disk->SizeText());
+            }
+        }
+    }
+}
+
 TEST_F(MainWindowImport, NewWindowReadsTheDatabaseAndADamagedOneIsLeftAsItWas)
 {
     {
