@@ -8,6 +8,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTreeView>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -182,24 +184,49 @@ void FilePagesPanel::ScanFolderFiles(int page, bool keepUsed)
 
 void FilePagesPanel::WatchPageFolders()
 {
+    // A file added, removed or renamed changes its folder; a file written in place changes
+    // only itself, so the used files are watched too.
     if (folderWatcher_ == nullptr) {
         folderWatcher_ = new QFileSystemWatcher(this);
         connect(folderWatcher_, &QFileSystemWatcher::directoryChanged, this, [this] { RefreshUsedFiles(); });
+        connect(folderWatcher_, &QFileSystemWatcher::fileChanged, this, [this] { RefreshUsedFiles(); });
     }
     // The folders the pages show: a typed folder is the project's only once it is saved.
     QStringList folders;
-    for (const std::string& folder : {FilePageControls(SourcePageIndex).Folder(), FilePageControls(ReceiverPageIndex).Folder(),
-                                      FilePageControls(DataPageIndex).Folder()}) {
-        const QString path = QDir::current().absoluteFilePath(QString::fromStdString(Utils::TrimText(folder)));
-        if (!Utils::TrimText(folder).empty() && QDir(path).exists() && !folders.contains(path))
+    QStringList files;
+    for (int page : {SourcePageIndex, ReceiverPageIndex, DataPageIndex}) {
+        const std::string folder = Utils::TrimText(FilePageControls(page).Folder());
+        if (folder.empty())
+            continue;
+        const QString path = QDir::current().absoluteFilePath(QString::fromStdString(folder));
+        if (!QDir(path).exists())
+            continue;
+        if (!folders.contains(path))
             folders << path;
+        for (const std::string& name : FileListItems::Names(*UsedListOf(page))) {
+            const QString file = QDir(path).absoluteFilePath(QString::fromStdString(name));
+            if (QFileInfo(file).isFile() && !files.contains(file))
+                files << file;
+        }
     }
-    if (folders == folderWatcher_->directories())
+    // A file replaced by a rename is a new file to the watcher: the sets are compared whole.
+    const QStringList watched = folderWatcher_->directories() + folderWatcher_->files();
+    if (folders + files == watched)
         return;
-    if (!folderWatcher_->directories().isEmpty())
-        folderWatcher_->removePaths(folderWatcher_->directories());
-    if (!folders.isEmpty())
-        folderWatcher_->addPaths(folders);
+    if (!watched.isEmpty())
+        folderWatcher_->removePaths(watched);
+    if (!folders.isEmpty() || !files.isEmpty())
+        folderWatcher_->addPaths(folders + files);
+}
+
+void FilePagesPanel::ScheduleWatchUpdate()
+{
+    if (std::exchange(watchPending_, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        watchPending_ = false;
+        WatchPageFolders();
+    });
 }
 
 void FilePagesPanel::UpdateIncludeButtons(int page)
@@ -861,6 +888,7 @@ void FilePagesPanel::FileFormatChange()
 void FilePagesPanel::ListChange()
 {
     frame_.MarkModified();
+    ScheduleWatchUpdate();
 }
 
 void FilePagesPanel::FileListKeyUp(QObject* sender, int key, Qt::KeyboardModifiers shift)
@@ -1120,6 +1148,8 @@ void FilePagesPanel::RefreshUsedFiles()
             FileListItems::Replace(*used, i, UsedFileRowOf(page, shown.name, shown.extra));
         }
     }
+    // A file written by a rename over it is no longer the file watched.
+    ScheduleWatchUpdate();
 }
 
 void FilePagesPanel::ShowDataFileFormats()

@@ -172,7 +172,10 @@ private:
     // The pages' folders: a used file that comes back (or goes) shows so at once, not only
     // after the next import.
     QFileSystemWatcher* folderWatcher_ = nullptr;
+    bool watchPending_ = false;
     void WatchPageFolders();
+    // Once the events of the moment are done: a list filled row by row asks once.
+    void ScheduleWatchUpdate();
     // Per file type and name (one folder a page): how its last read left it, for the used lists.
     std::map<std::pair<std::int32_t, std::string>, std::string> readStates_;
     // Per page: the folder the lists were filled from, and whether the folder field's next

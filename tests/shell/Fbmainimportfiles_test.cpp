@@ -268,6 +268,33 @@ TEST_F(MainWindowImport, AUsedFileBackOnDiskShowsItsTimeAndSizeWithoutAnotherImp
     EXPECT_EQ(FileListItems::Text(*list, row, ModifiedColumn), disk->ModifiedText());
 }
 
+// A used file written in place (its folder unchanged) shows its new size and time without
+// another import.
+TEST_F(MainWindowImport, AUsedFileWrittenInPlaceShowsItsNewSizeWithoutAnotherImport)
+{
+    ScopedRecordingMessageService messages;
+    TFBMain window;
+    PutIntoPages(window, parms, written.projectFile.string());
+    ASSERT_TRUE(ImportAsCommandsDo(window));
+    const fs::path data = written.dataFiles.front();
+    const auto* list = Child<QTreeWidget>(window, "XDstList");
+    int row = -1;
+    for (int i = 0; i < FileListItems::Count(*list); ++i)
+        if (FileListItems::Text(*list, i, NameColumn) == data.filename().string())
+            row = i;
+    ASSERT_GE(row, 0);
+    QApplication::processEvents();
+    {
+        std::ofstream out(data, std::ios::binary | std::ios::app);
+        out << ReadFile(data).substr(0, ReadFile(data).find('\n') + 1);
+    }
+    const std::optional<FileRow> disk = ProjectRules::UsedFileRow(parms.Fb_Folder, data.filename().string(), "");
+    ASSERT_TRUE(disk);
+    EXPECT_TRUE(TestSupport::PumpUntil([&] { return FileListItems::Text(*list, row, SizeColumn) == disk->SizeText(); }))
+        << FileListItems::Text(*list, row, SizeColumn) << " against " << disk->SizeText();
+    EXPECT_EQ(FileListItems::Text(*list, row, ModifiedColumn), disk->ModifiedText());
+}
+
 // Folders typed into the pages of a project not saved since: after an import, failed or
 // not, each used file still shows the time and size it has in the folder its page names.
 TEST_F(MainWindowImport, UsedFilesOfTypedFoldersKeepTheirTimeAndSizeAfterAnImport)
