@@ -65,6 +65,7 @@
 #include "shell/Mainformstartup.h"
 #include "shell/Movementform.h"
 #include "shell/Panelcontrols.h"
+#include "shell/Plotbuilders.h"
 #include "shell/Plotspanel.h"
 #include "shell/Projectpanel.h"
 #include "shell/Projectrules.h"
@@ -531,6 +532,10 @@ void TFBMain::CloseWindow()
 void TFBMain::SetWindowCaption(const std::string& caption)
 {
     setWindowTitle(QString::fromStdString(caption));
+    // The map shows only the project open (opening another closes it): a project saved
+    // under another name renames it.
+    if (networkPlot)
+        networkPlot->setWindowTitle(QString::fromStdString(PlotBuilders::NetworkMapTitle(projectPath)));
 }
 
 void TFBMain::ShowStatusMessage(const std::string& text)

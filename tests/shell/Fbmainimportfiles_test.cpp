@@ -33,10 +33,14 @@
 #include "framework/gui/Logviewform.h"
 #include "import/Inputfiles.h"
 #include "model/Tessorprojectmanager.h"
+#include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
 #include "shell/Filelistitems.h"
+#include "shell/Plotspanel.h"
+#include "shell/Projectpanel.h"
 #include "shell/Projectrules.h"
 #include "support/Recordingmessageservice.h"
+#include "support/Scriptedmodalrunner.h"
 #include "support/Screenshots.h"
 #include "support/Testutils.h"
 #include "Pumpuntil.h"
@@ -266,6 +270,28 @@ TEST_F(MainWindowImport, AUsedFileBackOnDiskShowsItsTimeAndSizeWithoutAnotherImp
     ASSERT_TRUE(disk);
     EXPECT_TRUE(TestSupport::PumpUntil([&] { return FileListItems::Text(*list, row, SizeColumn) == disk->SizeText(); }));
     EXPECT_EQ(FileListItems::Text(*list, row, ModifiedColumn), disk->ModifiedText());
+}
+
+// The map shows the project open: saved under another name, its caption takes the new one.
+TEST_F(MainWindowImport, TheMapOfAProjectSavedAsAnotherTakesItsName)
+{
+    ScopedRecordingMessageService messages;
+    ScriptedModalRunner runner;
+    TFBMain window;
+    PutIntoPages(window, parms, written.projectFile.string());
+    ASSERT_TRUE(ImportAsCommandsDo(window));
+    window.Plots().ShowNetworkPlot();
+    ASSERT_TRUE(window.networkPlot);
+    const std::string before = ProjectRules::ProjectNameOf(written.projectFile.string());
+    EXPECT_EQ(window.networkPlot->windowTitle().toStdString(), "Network Map - " + before);
+
+    messages.ScriptAnswers({App::IDNO, App::IDNO});
+    runner.Expect("SaveDialog", {ChooseFile((written.projectFile.parent_path() / "Renamed.fbp").string())});
+    EXPECT_TRUE(window.Project().MainMenuFileSaveProjectAsClick());
+    TestSupport::WaitIdle(window);
+    ASSERT_TRUE(window.networkPlot);
+    EXPECT_EQ(window.windowTitle().toStdString().substr(window.windowTitle().size() - 10), " - Renamed");
+    EXPECT_EQ(window.networkPlot->windowTitle().toStdString(), "Network Map - Renamed");
 }
 
 // A used file written in place (its folder unchanged) shows its new size and time without
