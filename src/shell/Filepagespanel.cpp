@@ -195,7 +195,7 @@ void FilePagesPanel::WatchPageFolders()
     QStringList folders;
     QStringList files;
     for (int page : {SourcePageIndex, ReceiverPageIndex, DataPageIndex}) {
-        const std::string folder = Utils::TrimText(FilePageControls(page).Folder());
+        const std::string folder = FilePageControls(page).Folder();
         if (folder.empty())
             continue;
         const QString path = QDir::current().absoluteFilePath(QString::fromStdString(folder));

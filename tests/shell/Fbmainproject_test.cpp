@@ -1102,24 +1102,40 @@ TEST(TFBMainProjectCommands, DefaultsKeepTheProjectVersion)
     EXPECT_EQ(Shown(window, "IndexOverride"), "7");
 }
 
+namespace {
+
+// A generated survey's project file saved as the given path's project.
+bool SaveSurveyProject(const TempDir& work, const SurveyGen::Survey& survey, const fs::path& project)
+{
+    fs::create_directories(project.parent_path());
+    tessor_parms_struct parms = SurveyGen::SurveyProjectParms(survey, work.Path());
+    return SaveProjectFile(project.string(), 6.1, parms);
+}
+
+// Opens the project as File > Open does and waits for the open to end.
+void OpenAndWait(TFBMain& window, const TempDir& work, const fs::path& project)
+{
+    window.workingFolder = work.Path().string();
+    window.projectPath = project.string();
+    window.rmdPath = ProjectRules::RmdPathOf(project.string());
+    window.Project().OpenProject();
+    TestSupport::WaitIdle(window);
+}
+
+}  // namespace
+
 TEST(TFBMainProjectCommands, OpenReadsTheInputFilesWhenTheDatabaseIsMissingThenTheDatabase)
 {
     TempDir work;
     const SurveyGen::Survey survey(TestSupport::SmallSurveySpec());
     SurveyGen::WriteSurveyProject(survey, work.Path());
-    tessor_parms_struct parms = SurveyGen::SurveyProjectParms(survey, work.Path());
     const fs::path project = work / "Project" / "survey.fbp";
-    fs::create_directories(project.parent_path());
-    ASSERT_TRUE(SaveProjectFile(project.string(), 6.1, parms));
+    ASSERT_TRUE(SaveSurveyProject(work, survey, project));
     const int count = survey.ReceiverCount();
     {
         ScopedRecordingMessageService messages;
         TFBMain window;
-        window.workingFolder = work.Path().string();
-        window.projectPath = project.string();
-        window.rmdPath = ProjectRules::RmdPathOf(project.string());
-        window.Project().OpenProject();
-        TestSupport::WaitIdle(window);
+        OpenAndWait(window, work, project);
         // No database yet: the input files are read without a question, the map opens.
         for (const std::string& text : messages.Texts())
             EXPECT_EQ(text.find("revert"), std::string::npos) << text;
@@ -1141,11 +1157,7 @@ TEST(TFBMainProjectCommands, OpenReadsTheInputFilesWhenTheDatabaseIsMissingThenT
     {
         ScopedRecordingMessageService messages;
         TFBMain window;
-        window.workingFolder = work.Path().string();
-        window.projectPath = project.string();
-        window.rmdPath = ProjectRules::RmdPathOf(project.string());
-        window.Project().OpenProject();
-        TestSupport::WaitIdle(window);
+        OpenAndWait(window, work, project);
         EXPECT_TRUE(messages.Texts().empty());
         EXPECT_EQ(static_cast<int>(window.receivers.size()), count);
         EXPECT_EQ(Child<QStatusBar>(window, "StatusBar")->currentMessage(), QStringLiteral("Project: survey"));
@@ -1162,18 +1174,12 @@ TEST(TFBMainProjectCommands, OpeningBuildsTheMapsSceneOffTheWindowThread)
     const SurveyGen::Survey survey(TestSupport::SmallSurveySpec());
     SurveyGen::WriteSurveyProject(survey, work.Path());
     const fs::path project = work / "Project" / "survey.fbp";
-    fs::create_directories(project.parent_path());
-    tessor_parms_struct parms = SurveyGen::SurveyProjectParms(survey, work.Path());
-    ASSERT_TRUE(SaveProjectFile(project.string(), 6.1, parms));
+    ASSERT_TRUE(SaveSurveyProject(work, survey, project));
     for (const char* read : {"the input files", "the database"}) {
         SCOPED_TRACE(read);
         ScopedRecordingMessageService messages;
         TFBMain window;
-        window.workingFolder = work.Path().string();
-        window.projectPath = project.string();
-        window.rmdPath = ProjectRules::RmdPathOf(project.string());
-        window.Project().OpenProject();
-        TestSupport::WaitIdle(window);
+        OpenAndWait(window, work, project);
         ASSERT_TRUE(window.networkPlot);
         const TNetworkPlot& map = *window.networkPlot;
         EXPECT_NE(map.SceneBuiltOn(), std::thread::id());
@@ -1209,9 +1215,7 @@ TEST(TFBMainProjectCommands, AMapSceneOfAProjectThatHasGoneIsDropped)
     const SurveyGen::Survey survey(TestSupport::SmallSurveySpec());
     SurveyGen::WriteSurveyProject(survey, work.Path());
     const fs::path project = work / "Project" / "survey.fbp";
-    fs::create_directories(project.parent_path());
-    tessor_parms_struct parms = SurveyGen::SurveyProjectParms(survey, work.Path());
-    ASSERT_TRUE(SaveProjectFile(project.string(), 6.1, parms));
+    ASSERT_TRUE(SaveSurveyProject(work, survey, project));
     struct Case {
         const char* what;
         bool openedMeanwhile;
@@ -1230,11 +1234,7 @@ TEST(TFBMainProjectCommands, AMapSceneOfAProjectThatHasGoneIsDropped)
     };
     ScopedRecordingMessageService messages;
     TFBMain window;
-    window.workingFolder = work.Path().string();
-    window.projectPath = project.string();
-    window.rmdPath = ProjectRules::RmdPathOf(project.string());
-    window.Project().OpenProject();
-    TestSupport::WaitIdle(window);
+    OpenAndWait(window, work, project);
     ASSERT_FALSE(window.receivers.empty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
