@@ -65,14 +65,18 @@ void AppendComputeOptions(std::string& out, const std::vector<comparmset_struct>
                  [](const S& s, int) { return FormatText("%12.1f", s.Min_Pick_Time); });
     AppendSetRow(out, row, "Max Pick Time (ms):", sets,
                  [](const S& s, int) { return FormatText("%12.1f", s.Max_Pick_Time); });
+    // Each depth is computed or fixed at the value beneath it: the fixed value is what the
+    // adjustment and the SPS records use, so it is shown.
     AppendSetRow(out, row, "Cable depth:", sets, [](const S& s, int) {
-        return FormatText("%12s", s.Compute_Depth ? "    computed" : "   from file");
+        return FormatText("%12s", s.Compute_Depth ? "computed" : "fixed");
     });
-    AppendSetRow(out, row, "Cable depth:", sets, [](const S&, int) { return Blank12(); });
-    AppendSetRow(out, row, "Pinger depth:", sets, [](const S& s, int) {
-        return FormatText("%12s", s.Use_Pinger_Depth ? "  from input" : "   from file");
+    AppendSetRow(out, row, "Fixed cable depth (m):", sets, [](const S& s, int) {
+        return s.Compute_Depth ? Blank12() : FormatText("%12.1f", s.Cable_Depth);
     });
     AppendSetRow(out, row, "Pinger depth:", sets, [](const S& s, int) {
+        return FormatText("%12s", s.Use_Pinger_Depth ? "fixed" : "from sources");
+    });
+    AppendSetRow(out, row, "Fixed pinger depth (m):", sets, [](const S& s, int) {
         return s.Use_Pinger_Depth ? FormatText("%12.1f", s.Pinger_Depth) : Blank12();
     });
     AppendSetRow(out, row, "Acoustic scale:", sets,

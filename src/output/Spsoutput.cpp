@@ -61,8 +61,8 @@ void WriteHeaderLine(std::ostream& out, const std::string& text)
 
 std::string ErrorLine(const receiver_struct& r, const char* reason)
 {
-    return "ERROR: Line " + SpsNumberText(r.linenum) + "Receiver " + SpsNumberText(r.num) +
-           "Index " + std::to_string(r.sps_index) + " - " + reason;
+    return "ERROR: Line " + SpsNumberText(r.linenum) + " Receiver " + SpsNumberText(r.num) +
+           " Index " + std::to_string(r.sps_index) + " - " + reason;
 }
 
 char IndexCharFor(const receiver_struct& r, const SpsRecordOptions& options)

@@ -348,9 +348,10 @@ void WriteReceiverLineFiles(const SpsOutputSettings& settings, int mode, int cho
             report.push_back("Receiver line " + lineText + " has no transponders");
             continue;
         }
-        report.push_back(Utils::JoinPath(folder, lineText));
         const std::string path =
             SpsOutputFileName(folder, line.linenum, settings.suffix, false);
+        // The file as it is on disk, its extension included.
+        report.push_back(path);
         std::ostringstream out;
         status.Set("Writing " + path);
         const int written = WriteSpsReceiverFile(out, headers, preplotReceivers, line.first,
@@ -387,6 +388,7 @@ void WriteTransponderLineFiles(const SpsOutputSettings& settings, const std::vec
     for (const line_struct& line : receiverLines) {
         const std::string path =
             SpsOutputFileName(settings.outputFolder, line.linenum, settings.suffix, true);
+        report.push_back(path);
         std::ostringstream out;
         status.Set("Writing " + path);
         const int written =
@@ -404,13 +406,33 @@ void WriteTransponderLineFiles(const SpsOutputSettings& settings, const std::vec
     }
 }
 
-// Records left out are otherwise only named in the report.
-void WarnOfShortfall(const SpsOutputResult& result, bool transponderMode)
+// Files that could not be stored, with why: one line for a folder that refused them all alike.
+void AddFailedFiles(const SpsOutputResult& result, const std::string& folder, std::vector<std::string>& lines)
+{
+    if (result.failedFiles.empty())
+        return;
+    const bool oneReason = std::all_of(result.failedReasons.begin(), result.failedReasons.end(),
+                                       [&](const std::string& why) { return why == result.failedReasons.front(); });
+    if (oneReason && result.failedFiles.size() > 1) {
+        lines.push_back(std::to_string(result.failedFiles.size()) + " files could not be written in " +
+                        (folder.empty() ? std::string("the working folder") : folder) + ": " +
+                        result.failedReasons.front());
+        return;
+    }
+    for (std::size_t i = 0; i < result.failedFiles.size(); ++i)
+        lines.push_back("Unable to write " + result.failedFiles[i] + ": " + result.failedReasons[i]);
+}
+
+// Records left out are otherwise only named in the report; files not stored are named here
+// with why, as the report may not have been stored either.
+void WarnOfShortfall(const SpsOutputResult& result, bool transponderMode, const std::string& folder)
 {
     std::vector<std::string> shortfall;
     if (result.written < result.asked)
         shortfall.push_back(std::to_string(result.written) + " of " + std::to_string(result.asked) +
-                            (transponderMode ? " transponders" : " receivers") + " written: see the report");
+                            (transponderMode ? " transponders" : " receivers") + " written" +
+                            (result.reportPath.empty() ? "" : ": see the report"));
+    AddFailedFiles(result, folder, shortfall);
     if (!result.unwrittenTransponders.empty())
         shortfall.push_back(SpsUnwrittenTranspondersText(result.unwrittenTransponders));
     if (!result.notUpToDate.empty())
@@ -419,18 +441,21 @@ void WarnOfShortfall(const SpsOutputResult& result, bool transponderMode)
         App::ShowWarningMessage(Utils::JoinLines(shortfall), App::MB_OK);
 }
 
-// The report beside the files, numbered so an earlier one is kept.
-void SaveReport(const std::string& folder, SpsOutputResult& result)
+// The report beside the files, numbered so an earlier one is kept. Answers the message that
+// says why it was not stored, empty when it was.
+std::string SaveReport(const std::string& folder, SpsOutputResult& result)
 {
     const std::string reportPath =
         Utils::GetNumberedFileName(Utils::JoinPath(folder, "OutputReport"), "txt", false);
     std::string reportText;
     for (const std::string& line : result.report)
         reportText += line + "\r\n";
-    if (Utils::WriteFileReplacing(reportPath, reportText))
+    errno = 0;
+    if (Utils::WriteFileReplacing(reportPath, reportText)) {
         result.reportPath = reportPath;
-    else
-        App::ShowErrorMessage("Unable to write the output report " + reportPath, App::MB_OK);
+        return {};
+    }
+    return "Unable to write the output report " + reportPath + ": " + Utils::WriteFailureReason(reportPath, errno);
 }
 
 }  // namespace
@@ -598,7 +623,10 @@ SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
         WriteTransponderLineFiles(settings, headers, recordOptions, receivers, receiverLines, status, result);
     ListNotUpToDate(receivers, result);
 
-    WarnOfShortfall(result, transponderMode);
-    SaveReport(folder, result);
+    // Stored first, so that the warning sends the person to a report that exists.
+    const std::string reportFailure = SaveReport(folder, result);
+    WarnOfShortfall(result, transponderMode, folder);
+    if (!reportFailure.empty())
+        App::ShowErrorMessage(reportFailure, App::MB_OK);
     return result;
 }

@@ -34,7 +34,23 @@ std::string FileModifiedText(double dateTime)
     return Utils::FormatText("%02d/%02d/%02d %02d:%02d:%02d", day, month, year % 100, hour, minute, second);
 }
 
-std::vector<FileRow> ListFolderFiles(const std::string& folder)
+namespace {
+
+// An empty list is only an empty folder when the folder could be read.
+std::string FolderProblem(const std::string& folder, const std::error_code& error)
+{
+    std::error_code statusError;
+    const fs::file_status status = fs::status(fs::path(folder), statusError);
+    if (!fs::exists(status))
+        return "The folder " + folder + " does not exist.";
+    if (!fs::is_directory(status))
+        return folder + " is not a folder.";
+    return "The folder " + folder + " cannot be read: " + error.message() + ".";
+}
+
+}  // namespace
+
+std::vector<FileRow> ListFolderFiles(const std::string& folder, std::string* problem)
 {
     std::vector<FileRow> rows;
     const std::string trimmed = Utils::TrimText(folder);
@@ -42,11 +58,17 @@ std::vector<FileRow> ListFolderFiles(const std::string& folder)
         return rows;
     std::error_code error;
     fs::directory_iterator it(fs::path(trimmed), error);
-    if (error)
+    if (error) {
+        if (problem != nullptr)
+            *problem = FolderProblem(trimmed, error);
         return rows;
+    }
     for (const fs::directory_iterator end; it != end; it.increment(error)) {
-        if (error)
+        if (error) {
+            if (problem != nullptr)
+                *problem = FolderProblem(trimmed, error);
             break;
+        }
         // Folders, pipes, sockets and devices are no input files: a pipe would hold its
         // reader in open() until something wrote to it.
         std::error_code statusError;
@@ -67,7 +89,7 @@ std::vector<FileRow> ListFolderFiles(const std::string& folder)
 FolderScan ScanFolderRows(const std::string& folder, const std::vector<std::string>& usedNames)
 {
     FolderScan scan;
-    for (FileRow& row : ListFolderFiles(folder)) {
+    for (FileRow& row : ListFolderFiles(folder, &scan.problem)) {
         if (std::find(usedNames.begin(), usedNames.end(), row.name) == usedNames.end())
             scan.folderRows.push_back(std::move(row));
     }

@@ -46,8 +46,8 @@ FileRow NotFoundFileRow(const std::string& name, const std::string& extra);
 std::string FileModifiedText(double dateTime);
 
 // The plain files of a folder (no folders, pipes, sockets or devices), in name order; an
-// empty list when the folder cannot be read.
-std::vector<FileRow> ListFolderFiles(const std::string& folder);
+// empty list when the folder cannot be read, with why in problem when one is given.
+std::vector<FileRow> ListFolderFiles(const std::string& folder, std::string* problem = nullptr);
 
 // A rescan of a page: the folder's files that no used row names (names compared exactly:
 // "a.S" and "A.s" are two files) and, per used row, whether its file still exists as a
@@ -55,6 +55,9 @@ std::vector<FileRow> ListFolderFiles(const std::string& folder);
 struct FolderScan {
     std::vector<FileRow> folderRows;
     std::vector<bool> usedExists;
+    // Why the folder could not be listed ("The folder ... cannot be read: ..."); empty when
+    // it was, or when no folder is given.
+    std::string problem;
 };
 FolderScan ScanFolderRows(const std::string& folder, const std::vector<std::string>& usedNames);
 

@@ -38,10 +38,10 @@ std::string PageControls::Folder() const
     return folder != nullptr ? Utils::TrimText(folder->text().toStdString()) : std::string();
 }
 
-void ScanFolderFiles(const PageControls& page, bool keepUsed)
+std::string ScanFolderFiles(const PageControls& page, bool keepUsed)
 {
     if (page.folderList == nullptr || page.usedList == nullptr)
-        return;
+        return {};
     if (!keepUsed)
         FileListItems::Clear(*page.usedList);
     FileListItems::Clear(*page.folderList);
@@ -61,6 +61,7 @@ void ScanFolderFiles(const PageControls& page, bool keepUsed)
         FileListItems::Replace(*page.usedList, position, entry.value_or(NotFoundFileRow(row.name, row.extra)));
     }
     UpdateIncludeButtons(page);
+    return scan.problem;
 }
 
 void UpdateIncludeButtons(const PageControls& page)

@@ -32,8 +32,8 @@ struct PageControls {
 
 // Fills the folder list from the folder, leaving out the files of the used list (the used
 // list is emptied first unless keepUsed); used rows whose file is gone stay, shown as not
-// found.
-void ScanFolderFiles(const PageControls& page, bool keepUsed);
+// found. Answers why the folder could not be listed, empty when it was.
+std::string ScanFolderFiles(const PageControls& page, bool keepUsed);
 // ">" and ">>" while the folder list has rows, "<" and "<<" while the used list has.
 void UpdateIncludeButtons(const PageControls& page);
 

@@ -861,7 +861,7 @@ void FilePagesPanel::FolderEditFinished(QObject* sender)
 {
     const int page = TagOf(sender);
     if (FilePageControls(page).Folder() != listedFolders_[static_cast<std::size_t>(page)])
-        FolderChange(sender);
+        FolderChange(sender, true);
 }
 
 void FilePagesPanel::FinishFolderEdits()
@@ -870,14 +870,18 @@ void FilePagesPanel::FinishFolderEdits()
         FolderEditFinished(folder);
 }
 
-void FilePagesPanel::FolderChange(QObject* sender)
+void FilePagesPanel::FolderChange(QObject* sender, bool typed)
 {
     const int page = TagOf(sender);
     listedFolders_[static_cast<std::size_t>(page)] = FilePageControls(page).Folder();
-    ScanFolderFiles(page, false);
+    // A folder typed that cannot be listed would look like an empty one.
+    const std::string problem = FilePages::ScanFolderFiles(FilePageControls(page), false);
+    WatchPageFolders();
     frame_.MarkModified();
     if (frame_.MainParms().Db_Folder_Is_File_Folder)
         frame_.FollowDataFolder(XFolder->text().toStdString());
+    if (typed && !problem.empty())
+        App::ShowWarningMessage(problem);
 }
 
 void FilePagesPanel::FileFormatChange()

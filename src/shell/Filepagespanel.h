@@ -85,7 +85,8 @@ public:
     // Each folder typed with the focus still in its field, ended as if the focus left it:
     // a shortcut or the window's close moves no focus.
     void FinishFolderEdits();
-    void FolderChange(QObject* sender);
+    // typed: the person ended an edit of the folder, and is told when it cannot be listed.
+    void FolderChange(QObject* sender, bool typed = false);
     void FileFormatChange();
     void ListChange();
     void FileListKeyUp(QObject* sender, int key, Qt::KeyboardModifiers shift);

@@ -94,6 +94,11 @@ TMultiplot* PlotsPanel::TimeSeriesBtnClick()
         for (const std::string& text : lineTexts)
             lines.push_back(PlotBuilders::LineTextValue(text));
     }
+    if (lines.empty()) {
+        // OK with nothing selected would open plots of nothing.
+        App::ShowInformationMessage("No line was chosen: select one or more receiver lines for the time series.");
+        return nullptr;
+    }
     multiplot_parms_struct parms = PlotBuilders::BuildTimeSeriesPlot(receivers, lines, frame_.MainParms());
     parms.Title = PlotBuilders::TimeSeriesTitle(lineTexts, frame_.ProjectPath());
     parms.CsvFolder = PlotBuilders::PlotSaveFolder(frame_.OutputFolder(),

@@ -41,7 +41,7 @@ QWidget* EditPanel(const QString& name, const QString& caption, const QString& e
 }  // namespace
 
 TRMD_TLA::TRMD_TLA(QWidget* owner, MovementHost& host)
-    : TlaBreakForm(owner, host, QStringLiteral("TRMD_TLA"), QStringLiteral("RMD_TLA"),
+    : TlaBreakForm(owner, host, QStringLiteral("TRMD_TLA"), QStringLiteral("RMD-TLA"),
                    &tessor_parms_struct::Tla_Rmd_Wp, QSize(733, 446))
 {
     MatchType = new QGroupBox(QStringLiteral("Match using"), TopPanel);

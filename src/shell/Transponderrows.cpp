@@ -259,7 +259,7 @@ std::string ExtrelObservationText(const receiver_struct& receiver, const std::ve
     if (fb.s_idx < 0 || static_cast<std::size_t>(fb.s_idx) >= sources.size())
         return {};
     const source_struct& source = sources[static_cast<std::size_t>(fb.s_idx)];
-    return "Line " + Utils::FormatDoubleDot(source.linenum) + "SP " + Utils::FormatDoubleDot(source.num) + "index " +
+    return "Line " + Utils::FormatDoubleDot(source.linenum) + " SP " + Utils::FormatDoubleDot(source.num) + " index " +
            std::to_string(source.sps_index);
 }
 

@@ -113,6 +113,7 @@ struct ComputeReportFixture : ::testing::Test {
         unused.Poly_Order = 7;
         comparmset_struct b;
         b.Poly_Order = 2;
+        b.Cable_Depth = 10.0f;
         b.Scale = 0.9995f;
         b.Max_Iterations = 5;
         b.Convergence = 0.05f;
@@ -185,10 +186,10 @@ TEST_F(ComputeReportFixture, WholeReportLineByLine)
         Label("Polynomial Order:") + V("3") + V("2"),
         Label("Min Pick Time (ms):") + V("100.0") + V("0.0"),
         Label("Max Pick Time (ms):") + V("5000.0") + V("0.0"),
-        Label("Cable depth:") + "    computed" + "   from file",
-        Label("Cable depth:") + V("") + V(""),
-        Label("Pinger depth:") + "  from input" + "   from file",
-        Label("Pinger depth:") + V("6.0") + V(""),
+        Label("Cable depth:") + V("computed") + V("fixed"),
+        Label("Fixed cable depth (m):") + V("") + V("10.0"),
+        Label("Pinger depth:") + V("fixed") + V("from sources"),
+        Label("Fixed pinger depth (m):") + V("6.0") + V(""),
         Label("Acoustic scale:") + V("1.000") + V("0.999"),
         Label("FB Observation SD:") + V("2.0") + V("0.0"),
         Label("Acoustic Observation SD:") + V("1.5") + V("0.0"),

@@ -412,7 +412,7 @@ TEST(SpsReceiverFile, AReceiverThatDoesNotFitIsReportedAndLeftOut)
     for (const auto& line : lines)
         EXPECT_EQ(line.size(), 80u);
     ASSERT_EQ(report.size(), 1u);
-    EXPECT_EQ(report[0].rfind("ERROR: Line 1001Receiver 2036Index 2", 0), 0u) << report[0];
+    EXPECT_EQ(report[0].rfind("ERROR: Line 1001 Receiver 2036 Index 2", 0), 0u) << report[0];
 }
 
 // A value that is not a number is never written: the receiver is left out and the
@@ -473,7 +473,7 @@ TEST(SpsFiles, AValueThatIsNotANumberLeavesTheReceiverOut)
             for (const char* text : {"nan", "NAN", "inf", "INF"})
                 EXPECT_EQ(line.find(text), std::string::npos) << line;
         ASSERT_EQ(report.size(), 1u);
-        EXPECT_EQ(report[0], std::string("ERROR: Line 1001Receiver 2036Index 1 - ") + c.reason);
+        EXPECT_EQ(report[0], std::string("ERROR: Line 1001 Receiver 2036 Index 1 - ") + c.reason);
     }
 }
 

@@ -164,7 +164,7 @@ TEST_F(SpsOutputCommand, WritesOneFilePerLineWithTransponders_AndTheReport)
         "HG",
         "SPS format revision: 2.1",
         "Station index: A",
-        Out("1001").string(),
+        Out("1001.A.R01").string(),  // the file as written, extension included
         "Line: 1001",
         "Number of receivers output: 9",
         "Number of receivers interpolated/extrapolated: 4",
@@ -277,13 +277,14 @@ TEST_F(SpsOutputCommand, AFileThatCannotBeCreatedIsReportedAndTheOtherLinesAreWr
     const auto error = std::find(report.begin(), report.end(),
                                  "Error writing " + Out("1001.R01").string() + ": is a folder");
     ASSERT_NE(error, report.end());
-    EXPECT_EQ(*(error - 1), Out("1001").string());
+    EXPECT_EQ(*(error - 1), Out("1001.R01").string());
     EXPECT_EQ(*(error + 1), "Receiver line 1002 has no transponders");  // no counts
     EXPECT_EQ(std::count(report.begin(), report.end(), "Number of receivers output: 3"), 1);
     // The receivers of the lost file are counted as left out.
     ASSERT_EQ(messages.Texts().size(), 2u);
     EXPECT_EQ(messages.Messages()[1].kind, App::MessageKind::Warning);
-    EXPECT_EQ(messages.Texts()[1], "3 of 12 receivers written: see the report");
+    EXPECT_EQ(messages.Texts()[1], "3 of 12 receivers written: see the report\nUnable to write " +
+                                       Out("1001.R01").string() + ": is a folder");
 }
 
 // Water depths of 150 m in centimetres do not fit the four columns of revision 1.0: every
@@ -469,8 +470,34 @@ TEST_F(SpsOutputCommand, AReportThatCannotBeSavedIsReported)
     EXPECT_EQ(result.end, SpsOutputEnd::Written);
     EXPECT_TRUE(result.reportPath.empty());
     EXPECT_FALSE(result.report.empty());
-    ASSERT_FALSE(messages.Texts().empty());
-    EXPECT_EQ(messages.Texts().back().rfind("Unable to write the output report ", 0), 0u);
+    // Each box names what was not stored and why, and sends no one to a report that is not there.
+    ASSERT_EQ(messages.Texts().size(), 2u);
+    EXPECT_EQ(messages.Texts()[0], std::to_string(result.written) + " of " + std::to_string(result.asked) +
+                                       " receivers written\nUnable to write " + Out("1001.R01").string() +
+                                       ": Not a directory");
+    EXPECT_EQ(messages.Texts()[1], "Unable to write the output report " + Out("OutputReport.00.txt").string() +
+                                       ": Not a directory");
+    EXPECT_EQ(messages.Messages()[1].kind, App::MessageKind::Error);
+}
+
+// Every file refused alike (a folder that cannot be written into) is told once, with the
+// folder and the reason.
+TEST_F(SpsOutputCommand, AFolderThatRefusesEveryFileIsNamedWithTheReason)
+{
+    for (int p = 1; p <= 3; ++p)
+        preplot.push_back(Station(1003, p, (p - 1) * 50.0));
+    receivers.push_back(Solved(1003, 1, 0.0));
+    observer.onStatus = [this] {
+        if (observer.status.rfind("Writing", 0) != 0 || fs::is_regular_file(dir.Path() / "out"))
+            return;
+        fs::remove_all(dir.Path() / "out");
+        WriteFile(dir.Path() / "out", "x");
+    };
+    const SpsOutputResult result = Run();
+    EXPECT_TRUE(result.files.empty());
+    ASSERT_EQ(messages.Texts().size(), 2u);
+    EXPECT_EQ(messages.Texts()[0], "0 of " + std::to_string(result.asked) + " receivers written\n2 files could not be written in " +
+                                       settings.outputFolder + ": Not a directory");
 }
 
 TEST_F(SpsOutputCommand, AFullDiskLeavesNoPartialFile_AndAnOldFileWhole)
@@ -568,7 +595,8 @@ TEST_F(SpsOutputCommand, TransponderModeWritesEveryReceiverLine)
     EXPECT_EQ(receivers[0].sps_attributes.water_depth, 42.5);
     const std::vector<std::string> report = result.report;
     EXPECT_EQ(std::vector<std::string>(report.begin() + 4, report.end()),
-              (std::vector<std::string>{"Line: 1001", "Number of transponders output: 5",
+              (std::vector<std::string>{Out("Transponder.1001.A.R01").string(), "Line: 1001",
+                                        "Number of transponders output: 5", Out("Transponder.1004.A.R01").string(),
                                         "Line: 1004", "Number of transponders output: 0"}));
     ASSERT_EQ(receiverLines.size(), 2u);
 }

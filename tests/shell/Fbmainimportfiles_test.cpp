@@ -505,6 +505,44 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderEditCase{"ReceiverElsewhereFocusLeaves", "RFolder", "RDstList", false, true}),
     [](const ::testing::TestParamInfo<FolderEditCase>& info) { return std::string(info.param.name); });
 
+// A folder typed that cannot be listed is told, not shown as an empty folder; one that is
+// merely empty, or one set by the program, says nothing.
+TEST_F(MainWindowImport, ATypedFolderThatCannotBeListedSaysWhy)
+{
+    const fs::path empty = dir / "empty";
+    fs::create_directories(empty);
+    WriteFile(dir / "plain.txt", "x");
+    struct Case {
+        fs::path folder;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {dir / "missing", {"The folder " + (dir / "missing").string() + " does not exist."}},
+        {dir / "plain.txt", {(dir / "plain.txt").string() + " is not a folder."}},
+        {empty, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        ScopedRecordingMessageService messages;
+        TFBMain window;
+        auto* edit = Child<QLineEdit>(window, "XFolder");
+        Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "FBPage"));
+        window.show();
+        QApplication::setActiveWindow(&window);
+        edit->setFocus();
+        QApplication::processEvents();
+        edit->selectAll();
+        QTest::keyClicks(edit, Q(c.folder.string()));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(messages.Texts(), c.told);
+        EXPECT_EQ(FileListItems::Count(*Child<QTreeWidget>(window, "XSrcList")), 0);
+        // Set by the program (a project opened): no box.
+        edit->setText(Q((dir / "elsewhere-missing").string()));
+        EXPECT_EQ(messages.Texts(), c.told);
+    }
+}
+
 // A folder still being typed when the window is closed (Exit's shortcut, File > Exit, the
 // window's own close: none moves the focus) is applied first, as a change: the pages
 // follow it and the close asks whether to save it.

@@ -93,7 +93,8 @@ TEST(TFBMainUpdateCheck, HelpMenuChecksNowAndStoresTheTime)
     item->trigger();
     EXPECT_NEAR(w.StoredLastCheck(), Utils::NowDateTime(), Minute);
     ASSERT_TRUE(WaitFor([&] { return !w.window->UpdateCheck().IsChecking(); }));
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"There are no updates available at the moment."});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unable to check for updates: the update server " +
+                                                      w.server.Endpoints().serverAddress + " answered 404."});
     EXPECT_EQ(w.server.Requests(), QList<QByteArray>{"HEAD /ping"});
 }
 

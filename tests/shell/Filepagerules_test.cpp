@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "shell/Filepagerules.h"
 #include "support/Recordingmessageservice.h"
@@ -46,6 +47,37 @@ TEST(Filepagerules, ScanListsFilesOnlyAndComparesNamesExactly)
 
     EXPECT_TRUE(ListFolderFiles((dir / "missing").string()).empty());
     EXPECT_TRUE(ListFolderFiles("").empty());
+}
+
+// A folder that cannot be listed is never told as an empty one.
+TEST(Filepagerules, AFolderThatCannotBeListedSaysWhy)
+{
+    TempDir dir;
+    WriteFile(dir / "plain.txt", "x");
+    std::filesystem::create_directory(dir / "empty");
+    std::filesystem::create_directory(dir / "closed");
+    WriteFile(dir / "closed" / "a.S", "S1\r\n");
+    std::filesystem::permissions(dir / "closed", std::filesystem::perms::none);
+    struct Case {
+        std::string folder;
+        std::string problem;
+    };
+    std::vector<Case> cases = {
+        {"", ""},
+        {(dir / "empty").string(), ""},
+        {(dir / "missing").string(), "The folder " + (dir / "missing").string() + " does not exist."},
+        {(dir / "plain.txt").string(), (dir / "plain.txt").string() + " is not a folder."},
+    };
+    // Permissions do not hold for the superuser: there the closed folder reads as any other.
+    if (::geteuid() != 0)
+        cases.push_back({(dir / "closed").string(),
+                         "The folder " + (dir / "closed").string() + " cannot be read: Permission denied."});
+    for (const Case& c : cases) {
+        const FolderScan scan = ScanFolderRows(c.folder, {"a.S"});
+        EXPECT_TRUE(scan.folderRows.empty()) << c.folder;
+        EXPECT_EQ(scan.problem, c.problem) << c.folder;
+    }
+    std::filesystem::permissions(dir / "closed", std::filesystem::perms::owner_all);
 }
 
 TEST(Filepagerules, ModifiedTextIsDayMonthYear)

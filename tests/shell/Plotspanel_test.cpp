@@ -129,6 +129,17 @@ TEST(FbmainPlotsTest, TimeSeriesOfTheChosenLines)
         EXPECT_EQ(runner.Pending(), 0u);
     }
 
+    {
+        // OK with no line chosen says so and opens nothing.
+        TestSupport::ScopedRecordingMessageService boxes;
+        ScriptedModalRunner runner;
+        runner.Expect("TLineList", {Click("OkBtn")});
+        EXPECT_EQ(window.Plots().TimeSeriesBtnClick(), nullptr);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                                     "No line was chosen: select one or more receiver lines for the time series."});
+        EXPECT_EQ(window.findChild<TMultiplot*>(), nullptr);
+    }
+
     QPointer<TMultiplot> plot;
     {
         ScriptedModalRunner runner;

@@ -50,7 +50,7 @@ TEST_F(RmdTlaFormTest, CountModeMatchesThroughTheControls)
 {
     QPointer<TRMD_TLA> form = new TRMD_TLA(nullptr, host);
     form->show();
-    EXPECT_EQ(form->windowTitle(), "RMD_TLA");
+    EXPECT_EQ(form->windowTitle(), "RMD-TLA");
     EXPECT_EQ(host.modified, 0);
     EXPECT_TRUE(form->MatchTypeObs->isChecked());
     EXPECT_TRUE(form->DeltaObsPanel->isVisible());

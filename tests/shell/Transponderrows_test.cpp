@@ -239,7 +239,7 @@ TEST_F(PanelFixture, ResultLabels)
         {"Northing", "6000004.0"}, {"Depth", "-101.3"},    {"Scale", "1.000"},         {"CO", "-0.13"},
         {"DeltaR", "5.0"},         {"DeltaE", "3.0"},      {"DeltaN", "4.0"},          {"UnitVariance", "1.23"},
         {"DegreesFreedom", "17"},  {"PercentRej", "7.5"},  {"NumIterations", "4"},     {"SMA", "0.8"},
-        {"EllipseFlat", "0.250"},  {"Extrel", "2.500"},    {"ExtrelOb", "Line 3001SP 45index 2"},
+        {"EllipseFlat", "0.250"},  {"Extrel", "2.500"},    {"ExtrelOb", "Line 3001 SP 45 index 2"},
         {"PolyOrderUsed", "3"},    {"ConvergenceUsed", "0.010"}, {"MaxRxIntUsed", "12.5"},
         {"StatTestUsed", "Auto Rej"}, {"ConfidenceUsed", "99.9"}, {"PowerUsed", "20"}, {"CriticalValUsed", "3.291"},
         {"MaxExtrelUsed", "3.46"}, {"MinDoFUsed", "5"},
@@ -314,7 +314,7 @@ TEST_F(PanelFixture, ExtrelObservationOnlyForASourceInRange)
     // the shot is still named. A pinger position with no shot names none.
     r.fbs[1].s_idx = 1;
     r.fbs[1].has_position = true;
-    EXPECT_EQ(extrelOb(), "Line 3001SP 45index 2");
+    EXPECT_EQ(extrelOb(), "Line 3001 SP 45 index 2");
     r.fbs[1].s_idx = -1;
     EXPECT_EQ(extrelOb(), "");
     r.fbs[1].s_idx = 1;

@@ -10,6 +10,8 @@ struct VersionCheckResult {
     bool newVersion = false;
     // Set when the check was refused before any request (an address that is not https).
     std::string refusal;
+    // Set when the check could not be made: the server did not answer or a transfer failed.
+    std::string failure;
 };
 
 // The update window as the manager sees it; the window layer implements it.

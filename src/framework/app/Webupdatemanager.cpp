@@ -44,6 +44,10 @@ void WebUpdateManager::CheckEnded(const VersionCheckResult& result, bool reportN
     if (!result.refusal.empty()) {
         if (reportNoUpdates)
             ShowErrorMessage(result.refusal);
+    } else if (!result.failure.empty()) {
+        // Not knowing is not the same as nothing new.
+        if (reportNoUpdates)
+            ShowWarningMessage("Unable to check for updates: " + result.failure);
     } else if (result.newVersion) {
         if (ShowInformationMessage("There is a new version available, would you like to see what's new?",
                                    MB_YESNO) == IDYES)

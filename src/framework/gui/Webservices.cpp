@@ -98,11 +98,13 @@ void Later(QObject* context, std::function<void()> call)
 }
 
 void IsUpdateServerReachable(QNetworkAccessManager& network, const UpdateEndpoints& endpoints, QObject* context,
-                             std::function<void(bool reachable)> done)
+                             std::function<void(bool reachable, const TransferFailure& failure)> done)
 {
     const QUrl url(QString::fromStdString(endpoints.serverAddress));
     if (!App::IsHttpsAddress(endpoints.serverAddress) || !IsHttps(url)) {
-        Later(context, [done] { done(false); });
+        const TransferFailure refused{UpdateStatusNetwork, 0,
+                                      "the update server " + endpoints.serverAddress + " is not an https address."};
+        Later(context, [done, refused] { done(false, refused); });
         return;
     }
     QNetworkRequest request = MakeUpdateRequest(url, endpoints);
@@ -113,7 +115,20 @@ void IsUpdateServerReachable(QNetworkAccessManager& network, const UpdateEndpoin
     QObject::connect(reply, &QNetworkReply::finished, context, [reply, done] {
         reply->deleteLater();
         const int status = HttpStatusOf(reply);
-        done(status == 200 || status == 302);
+        if (status == 200 || status == 302) {
+            done(true, {});
+            return;
+        }
+        const std::string address = reply->url().toDisplayString().toStdString();
+        if (status != 0) {
+            done(false, {UpdateStatusHttp, status,
+                         "the update server " + address + " answered " + std::to_string(status) + "."});
+            return;
+        }
+        const std::string why = reply->error() != QNetworkReply::NoError ? reply->errorString().toStdString()
+                                                                           : std::string("no answer");
+        done(false, {UpdateStatusNetwork, static_cast<int>(reply->error()),
+                     "the update server " + address + " could not be reached (" + why + ")."});
     });
 }
 

@@ -55,9 +55,10 @@ struct TransferFailure {
 QNetworkRequest MakeUpdateRequest(const QUrl& url, const UpdateEndpoints& endpoints);
 
 // HEAD to the code server without following a redirect: true for 200 or 302; false for
-// any other status, a network or TLS error, a time-out or an address that is not https.
+// any other status, a network or TLS error, a time-out or an address that is not https,
+// with what went wrong in failure.
 void IsUpdateServerReachable(QNetworkAccessManager& network, const UpdateEndpoints& endpoints,
-                             QObject* context, std::function<void(bool reachable)> done);
+                             QObject* context, std::function<void(bool reachable, const TransferFailure& failure)> done);
 
 // GET of a small text (at most maxBytes); redirects followed only to https on the same
 // host. ok false with the failure filled otherwise.

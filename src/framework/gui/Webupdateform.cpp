@@ -204,9 +204,9 @@ void TWebUpdateForm::CheckForNewVersion(std::function<void(const App::VersionChe
         QTimer::singleShot(0, this, [done, result] { done(result); });
         return;
     }
-    Gui::IsUpdateServerReachable(*network_, endpoints_, this, [this, done](bool reachable) {
+    Gui::IsUpdateServerReachable(*network_, endpoints_, this, [this, done](bool reachable, const Gui::TransferFailure& why) {
         if (!reachable) {
-            EndCheck(false, done);
+            EndCheck(false, done, why.text);
             return;
         }
         Gui::FetchUpdateText(
@@ -214,15 +214,15 @@ void TWebUpdateForm::CheckForNewVersion(std::function<void(const App::VersionChe
             [this, done](bool ok, const QByteArray& body, const Gui::TransferFailure& failure) {
                 if (!ok) {
                     WebUpdateStatus(failure.text, failure.status, failure.errorCode);
-                    EndCheck(false, done);
+                    EndCheck(false, done, failure.text);
                     return;
                 }
                 App::UpdateControlFile control;
                 std::string error;
                 if (!App::ParseUpdateControlFile(Utils::ToUtf8Text(body.toStdString()), control, error)) {
-                    WebUpdateStatus("The update control file " + controlAddress_ + " was refused: " + error,
-                                    Gui::UpdateStatusVerify, 0);
-                    EndCheck(false, done);
+                    const std::string refused = "The update control file " + controlAddress_ + " was refused: " + error;
+                    WebUpdateStatus(refused, Gui::UpdateStatusVerify, 0);
+                    EndCheck(false, done, refused);
                     return;
                 }
                 const bool newer = Utils::IsNewerVersion(control.version, Utils::GetVersionText());
@@ -246,14 +246,15 @@ void TWebUpdateForm::CheckForNewVersion(std::function<void(const App::VersionChe
     });
 }
 
-void TWebUpdateForm::EndCheck(bool newVersion, const std::function<void(const App::VersionCheckResult&)>& done)
+void TWebUpdateForm::EndCheck(bool newVersion, const std::function<void(const App::VersionCheckResult&)>& done,
+                              const std::string& failure)
 {
     newVersion_ = newVersion;
     if (!newVersion)
         control_.reset();
     ShowVersionStatus();
     if (done)
-        done({newVersion_, {}});
+        done({newVersion_, {}, failure});
 }
 
 QUrl TWebUpdateForm::FileAddress(const std::string& name) const

@@ -90,7 +90,9 @@ private:
     // The progress bar and the status bar under it.
     void BuildProgress();
     void FormClose();
-    void EndCheck(bool newVersion, const std::function<void(const App::VersionCheckResult&)>& done);
+    // failure: why nothing could be known, when the check could not be made.
+    void EndCheck(bool newVersion, const std::function<void(const App::VersionCheckResult&)>& done,
+                  const std::string& failure = {});
     void DownloadNext();
     void DownloadFailed(const Gui::TransferFailure& failure);
     void DownloadsVerified();

@@ -63,12 +63,15 @@ TEST(WebUpdateManager, AnswersAndBoxesOfManualAndAutomaticChecks)
         int shown;
     };
     const Case cases[] = {
-        {"new, Yes", true, {true, ""}, IDYES, {Question}, 1},
-        {"new, No", false, {true, ""}, IDNO, {Question}, 0},
-        {"none, manual", true, {false, ""}, IDOK, {NoUpdates}, 0},
-        {"none, automatic", false, {false, ""}, IDOK, {}, 0},
-        {"refused, manual", true, {false, "Only https addresses are used."}, IDOK, {"Only https addresses are used."}, 0},
-        {"refused, automatic", false, {false, "Only https addresses are used."}, IDOK, {}, 0},
+        {"new, Yes", true, {true, "", ""}, IDYES, {Question}, 1},
+        {"new, No", false, {true, "", ""}, IDNO, {Question}, 0},
+        {"none, manual", true, {false, "", ""}, IDOK, {NoUpdates}, 0},
+        {"none, automatic", false, {false, "", ""}, IDOK, {}, 0},
+        {"refused, manual", true, {false, "Only https addresses are used.", ""}, IDOK, {"Only https addresses are used."}, 0},
+        {"refused, automatic", false, {false, "Only https addresses are used.", ""}, IDOK, {}, 0},
+        {"unreachable, manual", true, {false, "", "the update server https://x/ping could not be reached (Host not found)."}, IDOK,
+         {"Unable to check for updates: the update server https://x/ping could not be reached (Host not found)."}, 0},
+        {"unreachable, automatic", false, {false, "", "the update server https://x/ping answered 404."}, IDOK, {}, 0},
     };
     for (const Case& c : cases) {
         TestSupport::ScopedRecordingMessageService boxes;
@@ -123,7 +126,7 @@ TEST(WebUpdateManager, AutomaticCheckFollowsTheScheduleAndAlwaysMovesTheLastChec
         EXPECT_EQ(schedule.lastCheck, now) << c.frequency;
         EXPECT_EQ(schedule.frequency, c.frequency);
         if (state.pending)
-            state.pending({false, ""});
+            state.pending({false, "", ""});
     }
     EXPECT_TRUE(boxes.Texts().empty());
 }
@@ -147,7 +150,7 @@ TEST(WebUpdateManager, WindowIsFreedUnlessAnUpdateRunsAndLateAnswersAreDropped)
     EXPECT_TRUE(busy.leftToUser);
     EXPECT_FALSE(busy.windowFreed);
     TestSupport::ScopedRecordingMessageService boxes;
-    busy.pending({true, ""});  // the manager is gone: the answer goes nowhere
+    busy.pending({true, "", ""});  // the manager is gone: the answer goes nowhere
     EXPECT_TRUE(boxes.Texts().empty());
 }
 

@@ -97,7 +97,8 @@ TEST(UpdateCheckRunner, ManualCheckStoresTheTimeEvenWhenNothingAnswers)
     EXPECT_NEAR(f.Stored().second, Utils::NowDateTime(), Minute);
     EXPECT_EQ(f.Stored().first, App::UpdateCheckNever);
     ASSERT_TRUE(WaitFor([&] { return !f.runner.IsChecking(); }));
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"There are no updates available at the moment."});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unable to check for updates: the update server " +
+                                                      f.server.Endpoints().serverAddress + " answered 404."});
     EXPECT_EQ(f.server.Requests(), QList<QByteArray>{"HEAD /ping"});
 }
 
@@ -127,7 +128,8 @@ TEST(UpdateCheckRunner, ANewCheckReplacesARunningOne)
     f.runner.CheckNow(f.settings);
     ASSERT_TRUE(WaitFor([&] { return !f.runner.IsChecking(); }));
     // The silent first check went with its manager; only the manual one told its answer.
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"There are no updates available at the moment."});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unable to check for updates: the update server " +
+                                                      f.server.Endpoints().serverAddress + " answered 404."});
 }
 
 }  // namespace

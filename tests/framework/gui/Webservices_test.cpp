@@ -35,7 +35,7 @@ std::optional<bool> Probe(const Gui::UpdateEndpoints& endpoints)
     QNetworkAccessManager network;
     QObject context;
     std::optional<bool> reachable;
-    Gui::IsUpdateServerReachable(network, endpoints, &context, [&](bool r) { reachable = r; });
+    Gui::IsUpdateServerReachable(network, endpoints, &context, [&](bool r, const Gui::TransferFailure&) { reachable = r; });
     EXPECT_FALSE(reachable.has_value()) << "the probe must not answer inside the call";
     WaitFor([&] { return reachable.has_value(); });
     return reachable;
@@ -118,7 +118,7 @@ TEST(UpdateServerProbe, AWindowThatGoesAwayHearsNothingOfItsTransfer)
             Gui::FetchUpdateText(network, server.Endpoints(), QUrl(server.Address() + "/text"), window,
                                  [&](bool, const QByteArray&, const Gui::TransferFailure&) { ++calls; });
         else
-            Gui::IsUpdateServerReachable(network, server.Endpoints(), window, [&](bool) { ++calls; });
+            Gui::IsUpdateServerReachable(network, server.Endpoints(), window, [&](bool, const Gui::TransferFailure&) { ++calls; });
         ASSERT_TRUE(WaitFor([&] { return server.Requests().size() > before; }));
         delete window;
         WaitFor([] { return false; }, 200);

@@ -196,18 +196,23 @@ TEST(WebUpdateForm, ManagerChainToTheQuestionAndTheNotices)
         QByteArray version;
         std::string site;  // replaces the site address when set
         bool manual;
+        // "" or the end of the failure the manual check tells after "the update server <address>"
+        std::string failure;
         std::vector<std::string> texts;
         App::MessageKind kind;
     };
     const Case cases[] = {
-        {"newer, automatic", 200, "6.12", "", false, {Question}, App::MessageKind::Information},
-        {"newer after 302", 302, "6.12", "", true, {Question}, App::MessageKind::Information},
-        {"same, manual", 200, "6.10", "", true, {NoUpdates}, App::MessageKind::Information},
-        {"same, automatic", 200, "6.10", "", false, {}, App::MessageKind::Information},
-        {"server 404, manual", 404, "6.12", "", true, {NoUpdates}, App::MessageKind::Information},
-        {"server 404, automatic", 404, "6.12", "", false, {}, App::MessageKind::Information},
-        {"http site, manual", 200, "6.12", "http://127.0.0.1:1", true, {"The update address \"http://127.0.0.1:1\" was refused: only https addresses are used."}, App::MessageKind::Error},
-        {"http site, automatic", 200, "6.12", "http://127.0.0.1:1", false, {}, App::MessageKind::Error},
+        {"newer, automatic", 200, "6.12", "", false, "", {Question}, App::MessageKind::Information},
+        {"newer after 302", 302, "6.12", "", true, "", {Question}, App::MessageKind::Information},
+        {"same, manual", 200, "6.10", "", true, "", {NoUpdates}, App::MessageKind::Information},
+        {"same, automatic", 200, "6.10", "", false, "", {}, App::MessageKind::Information},
+        // Not knowing is told as such, never as "no updates".
+        {"server 404, manual", 404, "6.12", "", true, " answered 404.", {}, App::MessageKind::Warning},
+        {"server 404, automatic", 404, "6.12", "", false, "", {}, App::MessageKind::Information},
+        {"no server, manual", 0, "6.12", "", true, " could not be reached (Connection refused).", {}, App::MessageKind::Warning},
+        {"no server, automatic", 0, "6.12", "", false, "", {}, App::MessageKind::Information},
+        {"http site, manual", 200, "6.12", "http://127.0.0.1:1", true, "", {"The update address \"http://127.0.0.1:1\" was refused: only https addresses are used."}, App::MessageKind::Error},
+        {"http site, automatic", 200, "6.12", "http://127.0.0.1:1", false, "", {}, App::MessageKind::Error},
     };
     for (const Case& c : cases) {
         TestSupport::ScopedRecordingMessageService boxes;
@@ -218,6 +223,11 @@ TEST(WebUpdateForm, ManagerChainToTheQuestionAndTheNotices)
         Gui::UpdateEndpoints endpoints = site.server.Endpoints();
         if (!c.site.empty())
             endpoints.siteAddress = c.site;
+        if (c.ping == 0)
+            endpoints.serverAddress = "https://127.0.0.1:1/ping";  // nothing listens there
+        std::vector<std::string> texts = c.texts;
+        if (!c.failure.empty())
+            texts = {"Unable to check for updates: the update server " + endpoints.serverAddress + c.failure};
         App::WebUpdateManager manager("Tessor", Gui::WebUpdateWindowFactory(nullptr, [endpoints] { return endpoints; }));
         bool finished = false;
         manager.SetFinishedHandler([&] { finished = true; });
@@ -228,8 +238,8 @@ TEST(WebUpdateForm, ManagerChainToTheQuestionAndTheNotices)
             EXPECT_TRUE(manager.CheckAutomatically(schedule));
         }
         ASSERT_TRUE(WaitFor([&] { return finished; })) << c.what;
-        EXPECT_EQ(boxes.Texts(), c.texts) << c.what;
-        if (!c.texts.empty()) {
+        EXPECT_EQ(boxes.Texts(), texts) << c.what;
+        if (!texts.empty()) {
             EXPECT_EQ(boxes.Messages()[0].kind, c.kind) << c.what;
         }
         if (!c.site.empty()) {
