@@ -6,11 +6,6 @@
 
 #include "framework/app/Messageservice.h"
 
-namespace {
-// The progress bar follows at most this often; the worker never waits for it.
-constexpr std::chrono::milliseconds ProgressInterval(50);
-}  // namespace
-
 ImportJob::ImportJob(QObject& receiver, ImportHost& window, const Gui::Session& session,
                      const tessor_parms_struct& parms, const ImportState& lists, const std::string& statusText)
     : Parms(parms), Lists(lists), Context(Parms, Lists, *this), receiver_(&receiver), window_(window),

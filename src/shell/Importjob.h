@@ -6,6 +6,7 @@
 // question waits for its answer.
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 
 class ImportJob final : public ImportHost {
 public:
+    // The bar is shown at most this often; a report meanwhile waits for the next look.
+    static constexpr std::chrono::milliseconds ProgressInterval{50};
+
     // window: the main window's own host, reached through queued calls on receiver.
     ImportJob(QObject& receiver, ImportHost& window, const Gui::Session& session, const tessor_parms_struct& parms,
               const ImportState& lists, const std::string& statusText);

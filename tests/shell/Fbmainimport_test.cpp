@@ -27,6 +27,7 @@
 #include "Surveypages.h"
 #include "support/Testutils.h"
 #include "shell/Fbmainform.h"
+#include "shell/Importjob.h"
 #include "support/Recordingmessageservice.h"
 
 TEST(TFBMainImportHost, StatusProgressBusyAndWarnings)
@@ -157,6 +158,10 @@ TEST(TFBMainImportHost, TheBarShowsTheLatestProgressWhileTheWorkIsQuiet)
     EXPECT_TRUE(bar->isVisible());
     release = true;
     ASSERT_TRUE(TestSupport::WaitIdle(window));
-    QTest::qWait(200);  // a look the bar had asked for meanwhile changes nothing
+    // A look the bar had asked for meanwhile changes nothing: timers fire in the order they
+    // fall due, so one started now for longer comes after it, however busy the machine.
+    bool lookPassed = false;
+    QTimer::singleShot(ImportJob::ProgressInterval * 2, &window, [&] { lookPassed = true; });
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return lookPassed; }));
     EXPECT_FALSE(bar->isVisible());
 }

@@ -244,34 +244,6 @@ TEST_F(MainWindowImport, UsedListsMarkFilesNotReadWholeAndKeepTheirTimeAndSize)
     SaveScreenshot(window, "mainwindow_files_not_read_whole.png");
 }
 
-// A used file that was gone at the last import and is back on disk shows its time and size
-// again without another import: the look of a file that is gone is kept for files gone.
-TEST_F(MainWindowImport, AUsedFileBackOnDiskShowsItsTimeAndSizeWithoutAnotherImport)
-{
-    ScopedRecordingMessageService messages;
-    TFBMain window;
-    PutIntoPages(window, parms, written.projectFile.string());
-    ASSERT_TRUE(ImportAsCommandsDo(window));
-    const fs::path data = written.dataFiles.front();
-    const fs::path away = dir.Path() / "away.txt";
-    fs::rename(data, away);
-    messages.ScriptAnswers({App::IDOK});
-    ImportAsCommandsDo(window);
-    const auto* list = Child<QTreeWidget>(window, "XDstList");
-    int row = -1;
-    for (int i = 0; i < FileListItems::Count(*list); ++i)
-        if (FileListItems::Text(*list, i, NameColumn) == data.filename().string())
-            row = i;
-    ASSERT_GE(row, 0);
-    EXPECT_EQ(FileListItems::Text(*list, row, SizeColumn), "");
-
-    fs::rename(away, data);
-    const std::optional<FileRow> disk = ProjectRules::UsedFileRow(parms.Fb_Folder, data.filename().string(), "");
-    ASSERT_TRUE(disk);
-    EXPECT_TRUE(TestSupport::PumpUntil([&] { return FileListItems::Text(*list, row, SizeColumn) == disk->SizeText(); }));
-    EXPECT_EQ(FileListItems::Text(*list, row, ModifiedColumn), disk->ModifiedText());
-}
-
 // The map shows the project open: saved under another name, its caption takes the new one.
 TEST_F(MainWindowImport, TheMapOfAProjectSavedAsAnotherTakesItsName)
 {
@@ -294,31 +266,56 @@ TEST_F(MainWindowImport, TheMapOfAProjectSavedAsAnotherTakesItsName)
     EXPECT_EQ(window.networkPlot->windowTitle().toStdString(), "Network Map - Renamed");
 }
 
-// A used file written in place (its folder unchanged) shows its new size and time without
-// another import.
-TEST_F(MainWindowImport, AUsedFileWrittenInPlaceShowsItsNewSizeWithoutAnotherImport)
+// A used file that changes on disk shows its time and size without another import: one
+// back after it was gone at the last import (the look of a file gone is kept for files
+// gone), and one written in place (its folder unchanged, so only the file's own watch sees it).
+TEST_F(MainWindowImport, AUsedFileChangedOnDiskShowsItsTimeAndSizeWithoutAnotherImport)
 {
-    ScopedRecordingMessageService messages;
-    TFBMain window;
-    PutIntoPages(window, parms, written.projectFile.string());
-    ASSERT_TRUE(ImportAsCommandsDo(window));
-    const fs::path data = written.dataFiles.front();
-    const auto* list = Child<QTreeWidget>(window, "XDstList");
-    int row = -1;
-    for (int i = 0; i < FileListItems::Count(*list); ++i)
-        if (FileListItems::Text(*list, i, NameColumn) == data.filename().string())
-            row = i;
-    ASSERT_GE(row, 0);
-    QApplication::processEvents();
-    {
-        std::ofstream out(data, std::ios::binary | std::ios::app);
-        out << ReadFile(data).substr(0, ReadFile(data).find('\n') + 1);
+    struct Case {
+        const char* name;
+        // Changes the file after the first import; the size the list shows just before the
+        // change is awaited, if any.
+        std::function<void(TFBMain&, const fs::path& data, const QTreeWidget& list, int row)> change;
+    };
+    const Case cases[] = {
+        {"back on disk",
+         [this](TFBMain& window, const fs::path& data, const QTreeWidget& list, int row) {
+             const fs::path away = dir.Path() / "away.txt";
+             fs::rename(data, away);
+             ScopedRecordingMessageService gone;
+             gone.ScriptAnswers({App::IDOK});
+             ImportAsCommandsDo(window);
+             EXPECT_EQ(FileListItems::Text(list, row, SizeColumn), "");
+             fs::rename(away, data);
+         }},
+        {"written in place",
+         [](TFBMain&, const fs::path& data, const QTreeWidget&, int) {
+             QApplication::processEvents();
+             const std::string first = ReadFile(data).substr(0, ReadFile(data).find('\n') + 1);
+             std::ofstream out(data, std::ios::binary | std::ios::app);
+             out << first;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedRecordingMessageService messages;
+        TFBMain window;
+        PutIntoPages(window, parms, written.projectFile.string());
+        ASSERT_TRUE(ImportAsCommandsDo(window));
+        const fs::path data = written.dataFiles.front();
+        const auto* list = Child<QTreeWidget>(window, "XDstList");
+        int row = -1;
+        for (int i = 0; i < FileListItems::Count(*list); ++i)
+            if (FileListItems::Text(*list, i, NameColumn) == data.filename().string())
+                row = i;
+        ASSERT_GE(row, 0);
+        c.change(window, data, *list, row);
+        const std::optional<FileRow> disk = ProjectRules::UsedFileRow(parms.Fb_Folder, data.filename().string(), "");
+        ASSERT_TRUE(disk);
+        EXPECT_TRUE(TestSupport::PumpUntil([&] { return FileListItems::Text(*list, row, SizeColumn) == disk->SizeText(); }))
+            << FileListItems::Text(*list, row, SizeColumn) << " against " << disk->SizeText();
+        EXPECT_EQ(FileListItems::Text(*list, row, ModifiedColumn), disk->ModifiedText());
     }
-    const std::optional<FileRow> disk = ProjectRules::UsedFileRow(parms.Fb_Folder, data.filename().string(), "");
-    ASSERT_TRUE(disk);
-    EXPECT_TRUE(TestSupport::PumpUntil([&] { return FileListItems::Text(*list, row, SizeColumn) == disk->SizeText(); }))
-        << FileListItems::Text(*list, row, SizeColumn) << " against " << disk->SizeText();
-    EXPECT_EQ(FileListItems::Text(*list, row, ModifiedColumn), disk->ModifiedText());
 }
 
 // Folders typed into the pages of a project not saved since: after an import, failed or

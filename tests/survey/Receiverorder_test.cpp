@@ -85,6 +85,12 @@ struct OrderCase {
     Fixture (*build)();
 };
 
+// Named in failures by what it is, not by its bytes.
+void PrintTo(const OrderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 // Adjusts the receivers in order with one engine, as a run does, and returns the subject
 // as its adjustment left it.
 receiver_struct AdjustInOrder(const Fixture& f, const std::vector<const receiver_struct*>& order)
