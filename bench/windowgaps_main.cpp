@@ -173,6 +173,77 @@ private:
     std::thread thread_;
 };
 
+// Another program that writes the project database: a process of its own, started while
+// this one is small and told later which database to hold. A copy forked from the window's
+// process once it holds a project would share every page of it, and each page the window
+// then writes would be copied first: a cost no other program puts on the window.
+class OtherWriter {
+public:
+    OtherWriter()
+    {
+        int request[2];
+        int ready[2];
+        if (::pipe(request) != 0)
+            return;
+        if (::pipe(ready) != 0) {
+            ::close(request[0]);
+            ::close(request[1]);
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(request[1]);
+            ::close(ready[0]);
+            std::string asked;
+            char c = 0;
+            while (::read(request[0], &c, 1) == 1 && c != '\n')
+                asked += c;
+            if (asked.empty())
+                ::_exit(0);
+            const std::size_t tab = asked.find('\t');
+            const std::string path = asked.substr(0, tab);
+            const long long hold = tab == std::string::npos ? 0 : std::atoll(asked.c_str() + tab + 1);
+            // As TestSupport::WritingProcess does: a write transaction held for a while.
+            TestSupport::WritingProcess::HoldHere(path, hold, ready[1]);
+            ::_exit(0);
+        }
+        ::close(request[0]);
+        ::close(ready[1]);
+        request_ = request[1];
+        ready_ = ready[0];
+    }
+    ~OtherWriter()
+    {
+        if (request_ >= 0)
+            ::close(request_);
+        if (ready_ >= 0)
+            ::close(ready_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    OtherWriter(const OtherWriter&) = delete;
+    OtherWriter& operator=(const OtherWriter&) = delete;
+
+    // Holds the database's write lock for holdMilliseconds; true once it holds it.
+    bool Hold(const std::string& path, long long holdMilliseconds)
+    {
+        if (pid_ <= 0 || request_ < 0)
+            return false;
+        const std::string asked = path + "\t" + std::to_string(holdMilliseconds) + "\n";
+        if (::write(request_, asked.data(), asked.size()) != static_cast<ssize_t>(asked.size()))
+            return false;
+        char byte = 0;
+        return ::read(ready_, &byte, 1) == 1 && byte == 1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int request_ = -1;
+    int ready_ = -1;
+};
+
 // The processor time of the calling thread: what the window thread itself did, which a
 // busy machine stretches into longer gaps but does not change.
 double ThreadCpuSeconds()
@@ -269,6 +340,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n--help lists the options\n", Command.Usage().c_str());
         return 2;
     }
+    // Forked before anything large exists; it waits unused unless --held is given.
+    std::unique_ptr<OtherWriter> otherWriter;
+    if (heldMilliseconds > 0)
+        otherWriter = std::make_unique<OtherWriter>();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     Bench::WindowServices services;
@@ -364,9 +439,7 @@ int main(int argc, char** argv)
         if (heldMilliseconds > 0 && window.computeThread == nullptr) {
             DB::BusyTimeoutMilliseconds = static_cast<int>(heldMilliseconds);
             // Another program writing the project database holds its write lock past the wait.
-            TestSupport::WritingProcess other(DBManager::DatabasePath(window.mainParms),
-                                              static_cast<int>(heldMilliseconds) + 600000);
-            if (!other.Locked()) {
+            if (!otherWriter->Hold(DBManager::DatabasePath(window.mainParms), heldMilliseconds + 600000)) {
                 std::fprintf(stderr, "could not hold the project database\n");
                 result = 1;
             } else {

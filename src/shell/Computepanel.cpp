@@ -114,8 +114,8 @@ struct ComputePanel::ComputeRun {
 
 void ComputePanel::ComputeRunDeleter::operator()(ComputeRun* run) const
 {
-    // The worker is past its last synchronised call once the end notification has run,
-    // so the join inside is short.
+    // The worker is past its last synchronised call once the end notification has run:
+    // the join inside waits only for it to be given the processor again.
     delete run;
 }
 
@@ -531,10 +531,17 @@ void ComputePanel::ComputeThreadTerminated()
     frame_.Session().SetRunning(false);
     frame_.EnableFileMenu(true);
     frame_.ShowRunEndReceiver(frame_.CurrentRow());
-    // The worker is still inside this call: it is freed once the call has returned.
+    // The worker is still inside this call: it is freed once the call has returned, off
+    // this thread, where waiting for the worker to end (and freeing what the run held)
+    // cannot stop the window.
     endedRun_ = std::move(computeRun_);
     QMetaObject::invokeMethod(
-        this, [this] { endedRun_.reset(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            if (endedRun_)
+                frame_.Session().Dispose(std::shared_ptr<ComputeRun>(endedRun_.release(), ComputeRunDeleter{}));
+        },
+        Qt::QueuedConnection);
 
     if (!frame_.MessageList().empty()) {
         QPointer<TLogView>& messages = frame_.MessagesView();

@@ -838,6 +838,12 @@ bool TFBMain::RunImport(Gui::SessionState state, ImportWork work, ImportDone don
     return session.Run(
         state,
         [job, work = std::move(work)] {
+            // The window leaves its lists as they are until they are copied here.
+            job->CopyLists();
+            struct ProgressEnd {
+                ImportJob& job;
+                ~ProgressEnd() { job.EndProgress(); }
+            } progressEnd{*job};
             job->Ok = work(*job);
             // A re-read that changed a solved receiver marked the SPS files outdated.
             if (job->FilesRead) {
@@ -881,15 +887,17 @@ bool TFBMain::RunReceiverWork(Gui::SessionState state, const std::string& comman
     if (session.IsIdle() && !project_->LockDatabaseInUse())
         return false;
     const std::string previousText = GetStatusText();
+    // The receivers are copied on the worker; the window leaves them as they are till then.
     auto job = std::make_shared<ReceiverJob>(
-        mainParms, receivers,
+        mainParms, std::vector<receiver_struct>{},
         [this](std::int64_t done, std::int64_t total) {
             QMetaObject::invokeMethod(this, [this, done, total] { ReportProgress(done, total); }, Qt::QueuedConnection);
         },
         [this] { return session.StopRequested(); });
     const bool started = session.Run(
         state,
-        [job, work = std::move(work)] {
+        [job, work = std::move(work), windowReceivers = &receivers] {
+            job->Receivers = *windowReceivers;
             // Caught here, so that the list comes back whatever the work did.
             try {
                 work(*job);
@@ -904,7 +912,8 @@ bool TFBMain::RunReceiverWork(Gui::SessionState state, const std::string& comman
             if (const std::string failure = job->FailureText(command); !failure.empty())
                 App::ShowErrorMessage(failure, App::MB_OK);
             if (job->ChangesReceivers) {
-                receivers = std::move(job->Receivers);
+                // Swapped: the receivers as they were are freed with the job, off this thread.
+                receivers.swap(job->Receivers);
                 if (currentRow >= static_cast<int>(receivers.size()))
                     currentRow = -1;
                 RefreshTransponderList();

@@ -8,14 +8,24 @@
 
 ImportJob::ImportJob(QObject& receiver, ImportHost& window, const Gui::Session& session,
                      const tessor_parms_struct& parms, const ImportState& lists, const std::string& statusText)
-    : Parms(parms), Lists(lists), Context(Parms, Lists, *this), receiver_(&receiver), window_(window),
-      session_(session), statusText_(statusText)
+    : Parms(parms), Context(Parms, Lists, *this), receiver_(&receiver), window_(window), session_(session),
+      windowLists_(&lists), statusText_(statusText)
 {
+}
+
+void ImportJob::CopyLists()
+{
+    if (windowLists_ == nullptr)
+        return;
+    Lists = *windowLists_;
+    windowLists_ = nullptr;
+    listsCopiedOn_ = std::this_thread::get_id();
 }
 
 void ImportJob::TakeInto(ImportState& lists, tessor_parms_struct& parms)
 {
-    lists = std::move(Lists);
+    // Swapped, not assigned: the window's lists as they were are freed with the job.
+    std::swap(lists, Lists);
     // The only fields of the main set an import finds out.
     parms.has_pinger_positions = Parms.has_pinger_positions;
     parms.has_receiver_positions = Parms.has_receiver_positions;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Dialogutils.h"
@@ -179,14 +180,18 @@ void ProjectPanel::MainMenuFileNewProjectClick()
     frame_.RmdPath() = ProjectRules::RmdPathOf(frame_.ProjectPath());
     EnterProjectWorkingFolder();
     frame_.ClearFolderFields();
-    // The old project's data must not reach the new project's database.
-    frame_.Lists().Sources.clear();
-    frame_.Lists().Transponders.clear();
-    frame_.Lists().Preplot.clear();
-    frame_.Lists().PreplotFromFiles = false;
-    frame_.Lists().PreplotRepeats.clear();
-    frame_.Lists().PreplotLines.clear();
-    frame_.Lists().TransponderLines.clear();
+    // The old project's data must not reach the new project's database; they are freed
+    // off the window thread.
+    ImportState& lists = frame_.Lists();
+    ImportState released;
+    released.Sources.swap(lists.Sources);
+    released.Transponders.swap(lists.Transponders);
+    released.Preplot.swap(lists.Preplot);
+    lists.PreplotFromFiles = false;
+    released.PreplotRepeats.swap(lists.PreplotRepeats);
+    released.PreplotLines.swap(lists.PreplotLines);
+    released.TransponderLines.swap(lists.TransponderLines);
+    frame_.Session().DisposeValue(std::move(released));
     frame_.RefreshTransponderList();
     CloseProjectWindows();
     // The form is stored by the save: it must show the new project's settings first.
@@ -356,7 +361,7 @@ void ProjectPanel::OpenProject()
 
     // Nothing of the previous project stays: what this one reads (or does not) fills the
     // lists, the preplot and the codes of the "Components" list alike.
-    frame_.Lists() = ImportState{};
+    frame_.Session().DisposeValue(std::exchange(frame_.Lists(), ImportState{}));
     frame_.RefreshTransponderList();
     // Without a project there is no database and no input file to read: the start-up with
     // an empty recent list opens the empty form without a word.
@@ -403,7 +408,7 @@ void ProjectPanel::OpenAfterDatabaseRead(bool read, std::optional<Network::Prepa
         FinishOpen(map);
         return;
     case ProjectRules::DatabaseReadChoice::Revert:
-        frame_.Lists().Transponders.clear();
+        frame_.Session().DisposeValue(std::exchange(frame_.Lists().Transponders, {}));
         frame_.RefreshTransponderList();
         [[fallthrough]];
     case ProjectRules::DatabaseReadChoice::ReadInputs:

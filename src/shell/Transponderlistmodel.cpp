@@ -186,7 +186,8 @@ bool TransponderListModel::setData(const QModelIndex& index, const QVariant& val
     if (CachedRow(row) == nullptr || row >= static_cast<int>(receivers_.size()))
         return false;
     const bool solve = value.toInt() != Qt::Unchecked;
-    receivers_[static_cast<std::size_t>(row)].compute.solve = solve;
+    if (!solveHeld_ || !solveHeld_())
+        receivers_[static_cast<std::size_t>(row)].compute.solve = solve;
     rows_[static_cast<std::size_t>(row)].solve = solve;
     emit dataChanged(index, index, {Qt::CheckStateRole});
     if (solveToggled_)

@@ -30,6 +30,9 @@ public:
     void Clear();
     // Runs after a check box changed a receiver's solve flag.
     void SetSolveToggled(std::function<void(int row)> handler) { solveToggled_ = std::move(handler); }
+    // While held answers true the vector is being read off the window thread: a check box
+    // changes its row only, and the handler keeps the flag for the receiver.
+    void SetSolveHeld(std::function<bool()> held) { solveHeld_ = std::move(held); }
 
     const TransponderRow* CachedRow(int row) const;
 
@@ -51,4 +54,5 @@ private:
     std::vector<receiver_struct>& receivers_;
     std::vector<TransponderRow> rows_;
     std::function<void(int)> solveToggled_;
+    std::function<bool()> solveHeld_;
 };

@@ -161,11 +161,14 @@ void TransponderPanel::ConnectTransponderList()
     TransponderList->setModel(transponderModel);
     TransponderListModel::ConfigureView(*TransponderList);
     // Work other than a run works on copies of the lists and hands back its own: a tick
-    // made meanwhile is noted so it survives that.
+    // made meanwhile is noted so it survives that. While the worker is at it (copying the
+    // lists first) the receiver itself takes the tick only once the work has ended.
+    transponderModel->SetSolveHeld([this] { return frame_.Session().WorkerBusy(); });
     transponderModel->SetSolveToggled([this](int row) {
         const Gui::Session& session = frame_.Session();
         if (!session.IsIdle() && session.State() != Gui::SessionState::Running)
-            NoteSolveFlagEdit(solveFlagsOfWork_, frame_.Receivers()[static_cast<std::size_t>(row)]);
+            NoteSolveFlagEdit(solveFlagsOfWork_, frame_.Receivers()[static_cast<std::size_t>(row)],
+                              transponderModel->CachedRow(row)->solve);
     });
     Gui::FitColumnsWhenFilled(*TransponderList, [this](int column) {
         return column < static_cast<int>(frame_.MainParms().Transponder_Col_Widths.size());
@@ -331,10 +334,17 @@ void TransponderPanel::ShowSelectedTransponder()
 // The row's receiver becomes the one shown, with its observations as stored now.
 void TransponderPanel::ShowReceiverOfRow(int row)
 {
+    // The observations let go of are freed off this thread: after a list of every
+    // receiver they are all of the project's.
+    std::vector<std::vector<FB_struct>> released;
     for (receiver_struct& receiver : frame_.Receivers()) {
         receiver.shown = false;
+        if (!receiver.fbs.empty())
+            released.push_back(std::move(receiver.fbs));
         receiver.fbs.clear();
     }
+    if (!released.empty())
+        frame_.Session().DisposeValue(std::move(released));
     receiver_struct& focused = frame_.Receivers()[static_cast<std::size_t>(row)];
     focused.shown = true;
     frame_.CurrentRow() = row;

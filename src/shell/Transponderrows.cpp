@@ -146,8 +146,13 @@ bool IsEditedReceiver(const SolveFlagEdit& edit, const receiver_struct& r)
 
 void NoteSolveFlagEdit(std::vector<SolveFlagEdit>& edits, const receiver_struct& receiver)
 {
+    NoteSolveFlagEdit(edits, receiver, receiver.compute.solve);
+}
+
+void NoteSolveFlagEdit(std::vector<SolveFlagEdit>& edits, const receiver_struct& receiver, bool solve)
+{
     std::erase_if(edits, [&receiver](const SolveFlagEdit& edit) { return IsEditedReceiver(edit, receiver); });
-    edits.push_back({receiver.linenum, receiver.num, receiver.sps_index, receiver.compute.solve});
+    edits.push_back({receiver.linenum, receiver.num, receiver.sps_index, solve});
 }
 
 void ApplySolveFlagEdits(std::vector<receiver_struct>& receivers, const std::vector<SolveFlagEdit>& edits)

@@ -60,6 +60,8 @@ struct SolveFlagEdit {
     bool solve = false;
 };
 void NoteSolveFlagEdit(std::vector<SolveFlagEdit>& edits, const receiver_struct& receiver);
+// The same with the flag the tick gave, which the receiver does not hold yet.
+void NoteSolveFlagEdit(std::vector<SolveFlagEdit>& edits, const receiver_struct& receiver, bool solve);
 // A receiver the lists no longer hold is passed over.
 void ApplySolveFlagEdits(std::vector<receiver_struct>& receivers, const std::vector<SolveFlagEdit>& edits);
 // Not yet solved rows become solved and pass; solved ones keep their pass flag.

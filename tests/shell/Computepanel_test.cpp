@@ -51,6 +51,8 @@
 #include "shell/Computepanel.h"
 #include "shell/Toolspanel.h"
 #include "shell/Fbmainform.h"
+#include "shell/Importjob.h"
+#include "shell/Transponderpanel.h"
 #include "shell/Filepagespanel.h"
 #include "shell/Plotspanel.h"
 #include "shell/Projectpanel.h"
@@ -992,8 +994,12 @@ TEST_F(ComputeControls, SolveFlagsTickedWhileWorkRunsAreKept)
         ASSERT_FALSE(window.session.IsIdle());
         ASSERT_EQ(window.computeThread, nullptr);
         ToggleSolve(2);
-        ASSERT_TRUE(PumpUntilEnded());
         const auto* model = static_cast<const TransponderListModel*>(Child<QTableView>(window, "TransponderList")->model());
+        // The worker may still be copying the window's lists: the list shows the tick at
+        // once, the receiver takes it once the work has ended.
+        EXPECT_EQ(model->CachedRow(2)->solve, !c.solveBefore);
+        EXPECT_EQ(window.receivers[2].compute.solve, c.solveBefore);
+        ASSERT_TRUE(PumpUntilEnded());
         const receiver_struct& ticked = window.receivers[2];
         EXPECT_EQ(ticked.compute.solve, !c.solveBefore);
         EXPECT_EQ(model->CachedRow(2)->solve, !c.solveBefore);
@@ -1005,6 +1011,36 @@ TEST_F(ComputeControls, SolveFlagsTickedWhileWorkRunsAreKept)
         }
         window.Plots().CloseNetworkPlot();
     }
+}
+
+// The work copies the window's lists on the worker, whatever the lists hold, and the work
+// sees them as the window held them when it began.
+TEST_F(ComputeControls, TheWorkCopiesTheWindowsListsOnTheWorker)
+{
+    window.receivers[3].label = "copied";
+    std::thread::id copiedOn;
+    std::size_t receiversCopied = 0;
+    std::size_t sourcesCopied = 0;
+    std::string label;
+    ASSERT_TRUE(window.RunImport(
+        Gui::SessionState::Saving,
+        [&](ImportJob& job) {
+            copiedOn = job.ListsCopiedOn();
+            receiversCopied = job.Lists.Transponders.size();
+            sourcesCopied = job.Lists.Sources.size();
+            label = job.Lists.Transponders.at(3).label;
+            return true;
+        },
+        nullptr));
+    ASSERT_TRUE(PumpUntilEnded());
+    EXPECT_NE(copiedOn, std::thread::id());
+    EXPECT_NE(copiedOn, std::this_thread::get_id());
+    EXPECT_EQ(receiversCopied, window.receivers.size());
+    EXPECT_EQ(sourcesCopied, window.sources.size());
+    EXPECT_EQ(label, "copied");
+    // The job's lists are the window's now.
+    EXPECT_EQ(window.receivers.size(), 6u);
+    EXPECT_EQ(window.receivers[3].label, "copied");
 }
 
 TEST_F(ComputeControls, OutputWithoutInstrumentCodesShowsTheReceiverPage)
@@ -1225,6 +1261,26 @@ TEST_F(ComputeControlsAfterOutput, StartWithNothingChangedSaysNothingIsTicked)
         ExpectAsSolved(Stored());
     }
     EXPECT_FALSE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
+}
+
+// Every receiver ticked again and solved by a second Start, whose steps copy the lists the
+// first run left and give the window's back to be freed: the same results, in the list and
+// in the database.
+TEST_F(ComputeControlsAfterOutput, ASecondStartOfEveryReceiverGivesTheSameResults)
+{
+    TestSupport::ScopedRecordingMessageService again;
+    window.Transponders().SetAllToSolve();
+    TestSupport::Press(window, "StartBtn");
+    ASSERT_TRUE(PumpUntilEnded());
+    EXPECT_TRUE(again.Texts().empty()) << again.Texts().front();
+    {
+        SCOPED_TRACE("the list");
+        ExpectAsSolved(window.receivers);
+    }
+    {
+        SCOPED_TRACE("the database");
+        ExpectAsSolved(Stored());
+    }
 }
 
 TEST_F(ComputeControlsAfterOutput, ADataFileCutMidRecordLeavesTheListAsStored)

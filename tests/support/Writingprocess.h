@@ -21,15 +21,7 @@ public:
             return;
         pid_ = ::fork();
         if (pid_ == 0) {
-            sqlite3* db = nullptr;
-            sqlite3_open(path.c_str(), &db);
-            sqlite3_busy_timeout(db, 10000);  // waits for a lock as every connection does
-            const int rc = sqlite3_exec(db, begin, nullptr, nullptr, nullptr);
-            const char byte = rc == SQLITE_OK ? 1 : 0;
-            (void)!::write(ready[1], &byte, 1);
-            ::usleep(static_cast<useconds_t>(holdMilliseconds) * 1000);
-            sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr);
-            sqlite3_close(db);
+            HoldHere(path, holdMilliseconds, ready[1], begin);
             ::_exit(0);
         }
         char byte = 0;
@@ -48,6 +40,22 @@ public:
     WritingProcess& operator=(const WritingProcess&) = delete;
 
     bool Locked() const { return locked_; }
+
+    // In the holding process: begin, one byte to ready (1 once it holds the lock), the
+    // hold, commit.
+    static void HoldHere(const std::string& path, long long holdMilliseconds, int ready,
+                         const char* begin = "begin immediate;")
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_busy_timeout(db, 10000);  // waits for a lock as every connection does
+        const int rc = sqlite3_exec(db, begin, nullptr, nullptr, nullptr);
+        const char byte = rc == SQLITE_OK ? 1 : 0;
+        (void)!::write(ready, &byte, 1);
+        ::usleep(static_cast<useconds_t>(holdMilliseconds) * 1000);
+        sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
     pid_t Pid() const { return pid_; }
 
 private:

@@ -14,13 +14,14 @@ Session::~Session() { Shutdown(); }
 void Session::Shutdown()
 {
     tearingDown_ = true;
-    if (!worker_.joinable())
-        return;
-    stop_ = true;
-    while (!done_)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    if (worker_.joinable())
-        worker_.join();
+    if (worker_.joinable()) {
+        stop_ = true;
+        while (!done_)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        if (worker_.joinable())
+            worker_.join();
+    }
+    StopDisposing();
 }
 
 bool Session::Run(SessionState state, std::function<void()> work, std::function<void()> finished)
@@ -33,7 +34,7 @@ bool Session::Run(SessionState state, std::function<void()> work, std::function<
     SetState(state);
     failure_.clear();
     done_ = false;
-    worker_ = std::thread([this, work = std::move(work), finished = std::move(finished)] {
+    worker_ = std::thread([this, work = std::move(work), finished = std::move(finished)]() mutable {
         std::string failure;
         try {
             work();
@@ -42,10 +43,12 @@ bool Session::Run(SessionState state, std::function<void()> work, std::function<
         } catch (...) {
             failure = "unexpected error";
         }
+        // What the work held goes here, on the worker.
+        work = nullptr;
         // Queued to the session's own thread; dropped when the session has gone.
         QMetaObject::invokeMethod(
             this,
-            [this, failure, finished] {
+            [this, failure, finished = std::move(finished)]() mutable {
                 failure_ = failure;
                 Finish(finished);
             },
@@ -55,7 +58,7 @@ bool Session::Run(SessionState state, std::function<void()> work, std::function<
     return true;
 }
 
-void Session::Finish(const std::function<void()>& finished)
+void Session::Finish(std::function<void()>& finished)
 {
     if (worker_.joinable())
         worker_.join();
@@ -67,8 +70,56 @@ void Session::Finish(const std::function<void()>& finished)
     else if (finished)
         finished();
     --finishing_;
+    // What the piece held (its copies of the lists, the lists it replaced) is let go of
+    // elsewhere: freeing them here would stop the window.
+    if (finished)
+        DisposeValue(std::move(finished));
     if (--active_ == 0 && !running_)
         SetState(SessionState::Idle);
+}
+
+void Session::Dispose(std::shared_ptr<const void> held)
+{
+    if (!held)
+        return;
+    std::unique_lock lock(disposeMutex_);
+    // The window is going: what comes now goes at once.
+    if (disposerStopping_) {
+        lock.unlock();
+        return;
+    }
+    disposals_.push_back(std::move(held));
+    if (!disposer_.joinable())
+        disposer_ = std::thread([this] { DisposeLoop(); });
+    lock.unlock();
+    disposeWake_.notify_one();
+}
+
+void Session::DisposeLoop()
+{
+    std::unique_lock lock(disposeMutex_);
+    for (;;) {
+        disposeWake_.wait(lock, [this] { return disposerStopping_ || !disposals_.empty(); });
+        if (disposals_.empty())
+            return;
+        std::shared_ptr<const void> held = std::move(disposals_.front());
+        disposals_.pop_front();
+        lock.unlock();
+        held.reset();
+        lock.lock();
+    }
+}
+
+void Session::StopDisposing()
+{
+    {
+        std::lock_guard lock(disposeMutex_);
+        disposerStopping_ = true;
+    }
+    disposeWake_.notify_one();
+    // What still waits goes before the window does.
+    if (disposer_.joinable())
+        disposer_.join();
 }
 
 void Session::SetRunning(bool running)
