@@ -143,11 +143,14 @@ void WriteApplication(App::IniSettings& ini, double version)
 }
 
 // The whole file is written anew and replaces the old one at once, so a failed save leaves
-// the old file as it was and no key of the old file survives.
+// the old file as it was and no key of the old file survives. It is UTF-8, unless the file
+// it replaces came as UTF-16 or with a mark: one project never mixes encodings, whatever
+// the names it holds.
 template <class Fill>
 bool ReplaceIniFile(const std::string& path, Fill fill, std::string* error)
 {
     App::IniSettings ini(App::IniSettings::Unattached{}, ListLength);
+    ini.SetEncoding(App::IniSettings::ByteOrderMarkOfFile(path).value_or(App::IniEncoding::Utf8));
     fill(ini);
     // A project's folder is made on its first save.
     const std::string folder = Utils::GetFolderOf(path);

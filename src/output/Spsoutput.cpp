@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "compute/Computeengine.h"
 #include "compute/Interpolation.h"
@@ -305,45 +306,64 @@ std::vector<std::string> AssembleSpsHeaderList(int revision,
     return headers;
 }
 
+SpsUnitRecord SpsUnitRecordOf(const std::string& header)
+{
+    if (header.starts_with("H201"))
+        return SpsUnitRecord::FactorToMetre;
+    if (header.starts_with("H20"))
+        return SpsUnitRecord::GridUnits;
+    if (header.empty() || header[0] != 'H')
+        return SpsUnitRecord::None;
+    constexpr std::string_view Label = "depth units";
+    const std::string description =
+        Utils::TrimText(std::string_view(header).substr(std::min<std::size_t>(4, header.size())));
+    if (description.size() >= Label.size() &&
+        Utils::SameTextAscii(std::string_view(description).substr(0, Label.size()), Label))
+        return SpsUnitRecord::DepthUnits;
+    return SpsUnitRecord::None;
+}
+
 std::vector<std::string> ReceiverFileHeaderLines(const std::vector<std::string>& headers,
                                                  bool centimetres)
 {
+    const char* gridUnits = centimetres ? SpsGridUnitsCentimetres : SpsGridUnitsMetres;
+    const char* factor = centimetres ? SpsFactorToMetreCentimetres : SpsFactorToMetreMetres;
     std::vector<std::string> lines;
-    bool gridUnitsSeen = false;
-    bool factorSeen = false;
+    bool gridUnitsWritten = false;
+    bool factorWritten = false;
     for (const std::string& text : headers) {
-        if (text.starts_with("H201")) {
-            factorSeen = true;
-            lines.push_back(centimetres ? SpsFactorToMetreCentimetres : text);
-        } else if (text.starts_with("H20")) {
-            gridUnitsSeen = true;
-            lines.push_back(centimetres ? SpsGridUnitsCentimetres : text);
-        } else {
+        switch (SpsUnitRecordOf(text)) {
+        case SpsUnitRecord::FactorToMetre:
+            if (!factorWritten)
+                lines.emplace_back(factor);
+            factorWritten = true;
+            break;
+        case SpsUnitRecord::GridUnits:
+            if (!gridUnitsWritten)
+                lines.emplace_back(gridUnits);
+            gridUnitsWritten = true;
+            break;
+        case SpsUnitRecord::DepthUnits:
+            break;  // the file's own follows the list
+        case SpsUnitRecord::None:
             lines.push_back(text);
+            break;
         }
     }
-    if (centimetres) {
-        if (!gridUnitsSeen)
-            lines.push_back(SpsGridUnitsCentimetres);
-        if (!factorSeen)
-            lines.push_back(SpsFactorToMetreCentimetres);
-        lines.push_back(SpsDepthUnitsCentimetres);
-    }
+    if (!gridUnitsWritten)
+        lines.emplace_back(gridUnits);
+    if (!factorWritten)
+        lines.emplace_back(factor);
+    lines.emplace_back(centimetres ? SpsDepthUnitsCentimetres : SpsDepthUnitsMetres);
     return lines;
 }
 
 std::vector<std::string> TransponderFileHeaderLines(const std::vector<std::string>& headers,
                                                     bool centimetres)
 {
-    std::vector<std::string> lines;
-    if (!headers.empty())
-        lines.push_back(headers.front());
-    if (centimetres) {
-        lines.push_back(SpsGridUnitsCentimetres);
-        lines.push_back(SpsFactorToMetreCentimetres);
-        lines.push_back(SpsDepthUnitsCentimetres);
-    }
-    return lines;
+    // The H00 record alone of the list: its unit records follow.
+    return ReceiverFileHeaderLines(headers.empty() ? headers : std::vector<std::string>{headers.front()},
+                                   centimetres);
 }
 
 std::string FormatSpsReceiverRecord(int revision, const SpsRecordFields& f)

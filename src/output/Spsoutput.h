@@ -17,6 +17,16 @@ inline constexpr const char* SpsGridUnitsCentimetres = "H20 Description of grid 
 inline constexpr const char* SpsFactorToMetreCentimetres =
     "H201Factor to metre                 0.01000000";
 inline constexpr const char* SpsDepthUnitsCentimetres = "H26 Depth units Centimetres";
+// The same records of a file in metres.
+inline constexpr const char* SpsGridUnitsMetres = "H20 Description of grid units   Metres";
+inline constexpr const char* SpsFactorToMetreMetres = "H201Factor to metre                 1.00000000";
+inline constexpr const char* SpsDepthUnitsMetres = "H26 Depth units Metres";
+
+// What a header record says of a file's units, as the receiver reader takes it: H201 the
+// factor to metre, any other H20 the grid units, a record whose text after its label begins
+// "Depth units" the unit of the depths.
+enum class SpsUnitRecord { None, GridUnits, FactorToMetre, DepthUnits };
+SpsUnitRecord SpsUnitRecordOf(const std::string& header);
 
 // The point code of a receiver that has no output position.
 inline constexpr const char* SpsKilledPointCode = "KL";
@@ -84,12 +94,13 @@ std::vector<std::string> AssembleSpsHeaderList(int revision,
                                                const std::vector<std::string>& usedReceiverFiles,
                                                const std::filesystem::path& receiverFolder);
 
-// The header lines of a receiver file: the list with the centimetre records put in place
-// of H20 and H201 and added when missing, and the depth-units record, with centimetres.
+// The header lines of a receiver file: the list with the file's own unit records (metres,
+// or centimetres) in place of the input's H20 and H201, added when missing, and its own
+// depth-units record after the list. Unit records of the input are never copied: its
+// records were read into metres, and a file says the units of what it holds.
 std::vector<std::string> ReceiverFileHeaderLines(const std::vector<std::string>& headers,
                                                  bool centimetres);
-// The header lines of a transponder file: the H00 record and, with centimetres, the three
-// centimetre records.
+// The header lines of a transponder file: the H00 record and the three unit records.
 std::vector<std::string> TransponderFileHeaderLines(const std::vector<std::string>& headers,
                                                     bool centimetres);
 
@@ -125,7 +136,7 @@ int WriteSpsReceiverFile(std::ostream& out, const std::vector<std::string>& head
                          int outputMode, const SpsRecordOptions& options,
                          std::vector<std::string>& report);
 
-// Writes the H00 record, the centimetre records when asked, and one record with the first
+// Writes the H00 record, the unit records, and one record with the first
 // instrument code for each solved receiver of [first, last], whose water depth becomes
 // its Z plus the pinger depth. Answers the number of records written; a transponder whose
 // values do not fit is left out and reported.

@@ -787,3 +787,68 @@ TEST(WholeProjectFile, AFileThatLeavesOutOnlyOptionalSettingsOpensWithTheirDefau
 }
 
 }  // namespace
+
+// A project file is UTF-8 whatever names it holds, unless the file it replaces came as
+// UTF-16 or with a byte-order mark; every file reads back as it was saved. The RMD file and
+// the project defaults file are written the same way.
+TEST(ProjectFile, SavedAsUtf8UnlessTheFileCameAsUtf16OrWithAMark)
+{
+    const std::string latin = "S\xC3\xBCrvey_1001.txt";                // Sürvey_1001.txt
+    const std::string beyond = "\xE6\x97\xA5\xE6\x9C\xAC_1001.txt";   // beyond Windows-1252
+    const auto utf16le = [](const std::string& ascii) {
+        std::string bytes = "\xFF\xFE";
+        for (char c : ascii) {
+            bytes += c;
+            bytes += '\0';
+        }
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        const char* fileName;
+        std::string before;  // the file there before the save; empty for none
+        std::string start;   // what the saved file begins with
+        bool utf8;           // the names stand in it as UTF-8 bytes
+    };
+    const Case cases[] = {
+        {"new project", "p.fbp", "", "[APPLICATION]", true},
+        {"new RMD file", "p.rmd", "", "[APPLICATION]", true},
+        {"new project defaults", "_project_defaults._fbp", "", "[APPLICATION]", true},
+        {"old Windows-1252 project", "p.fbp", "[SOURCE_FILES]\r\nSrc_Folder=C:\\Donn\xE9" "es\r\n", "[APPLICATION]",
+         true},
+        {"UTF-8 project without a mark", "p.fbp", "[SOURCE_FILES]\r\nSrc_Folder=" + latin + "\r\n", "[APPLICATION]",
+         true},
+        {"UTF-8 project with a mark", "p.fbp", "\xEF\xBB\xBF[SOURCE_FILES]\r\nSrc_Folder=x\r\n",
+         "\xEF\xBB\xBF[APPLICATION]", true},
+        {"UTF-16 project", "p.fbp", utf16le("[SOURCE_FILES]\r\nSrc_Folder=x\r\n"), utf16le("[APPLICATION]"), false},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& name : {latin, beyond}) {
+            SCOPED_TRACE(std::string(c.name) + " naming " + name);
+            TestSupport::ScopedRecordingMessageService messages;
+            TestSupport::TempDir dir;
+            const std::string path = (dir.Path() / c.fileName).string();
+            if (!c.before.empty())
+                TestSupport::WriteFile(path, c.before);
+            tessor_parms_struct p;
+            ResetProjectParms(p, screen_geometry_struct{});
+            p.Src_Files = {name};
+            p.Fb_Folder = "/survey/" + name;
+            messages.ScriptAnswers({App::IDYES});
+            ASSERT_TRUE(c.name == std::string("new project defaults") ? SaveProjectDefaults(path, 6.1, p)
+                                                                       : SaveProjectFile(path, 6.1, p));
+            const std::string bytes = TestSupport::ReadFile(path);
+            EXPECT_EQ(bytes.substr(0, c.start.size()), c.start);
+            if (c.utf8)
+                EXPECT_NE(bytes.find("Fb_Folder=/survey/" + name + "\r\n"), std::string::npos);
+            EXPECT_EQ(bytes.find("S\xFCrvey"), std::string::npos);
+
+            tessor_parms_struct q;
+            double version = 0.0;
+            LoadProjectFile(path, version, q);
+            EXPECT_EQ(q.Fb_Folder, "/survey/" + name);
+            if (c.name != std::string("new project defaults"))
+                EXPECT_EQ(q.Src_Files, std::vector<std::string>{name});
+        }
+    }
+}

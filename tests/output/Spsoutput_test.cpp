@@ -239,26 +239,54 @@ TEST(SpsHeaders, AssembledFromTheFirstUsedReceiverFile)
     EXPECT_EQ(rev1[0], SpsH00Revision1);
     EXPECT_EQ(AssembleSpsHeaderList(1, {"missing.r01"}, dir.Path()).size(), 1u);
 
-    // Centimetres: H20 and H201 replaced, depth units added; H26 stays.
+    // Centimetres: H20 and H201 replaced, the input's depth units left out and the file's
+    // own after the list.
     const auto lines = ReceiverFileHeaderLines(list, true);
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[1], SpsGridUnitsCentimetres);
-    EXPECT_EQ(lines[2], SpsFactorToMetreCentimetres);
-    EXPECT_EQ(lines[3], "H26 Depth units Metres");
-    EXPECT_EQ(lines[4], SpsDepthUnitsCentimetres);
+    EXPECT_EQ(lines, (std::vector<std::string>{SpsH00Revision2, SpsGridUnitsCentimetres, SpsFactorToMetreCentimetres,
+                                               SpsDepthUnitsCentimetres}));
     EXPECT_EQ(ReceiverFileHeaderLines(list, false), list);
     EXPECT_EQ(ReceiverFileHeaderLines(rev1, true),
               (std::vector<std::string>{SpsH00Revision1, SpsGridUnitsCentimetres,
                                         SpsFactorToMetreCentimetres, SpsDepthUnitsCentimetres}));
+    // Metres say so too, also without a copied header.
+    EXPECT_EQ(ReceiverFileHeaderLines(rev1, false),
+              (std::vector<std::string>{SpsH00Revision1, SpsGridUnitsMetres, SpsFactorToMetreMetres,
+                                        SpsDepthUnitsMetres}));
     EXPECT_EQ(TransponderFileHeaderLines(list, true),
               (std::vector<std::string>{SpsH00Revision2, SpsGridUnitsCentimetres,
                                         SpsFactorToMetreCentimetres, SpsDepthUnitsCentimetres}));
     EXPECT_EQ(TransponderFileHeaderLines(list, false),
-              std::vector<std::string>{SpsH00Revision2});
-    // Centimetre records keep their columns.
+              (std::vector<std::string>{SpsH00Revision2, SpsGridUnitsMetres, SpsFactorToMetreMetres,
+                                        SpsDepthUnitsMetres}));
+    // The unit records keep their columns.
     EXPECT_EQ(std::string(SpsGridUnitsCentimetres).find("Centimetres"), 32u);
     EXPECT_EQ(std::string(SpsFactorToMetreCentimetres).find("0.01"), 36u);
     EXPECT_EQ(std::string(SpsDepthUnitsCentimetres).find("Centimetres"), 16u);
+    EXPECT_EQ(std::string(SpsGridUnitsMetres).find("Metres"), 32u);
+    EXPECT_EQ(std::string(SpsFactorToMetreMetres).find("1.00"), 36u);
+    EXPECT_EQ(std::string(SpsDepthUnitsMetres).find("Metres"), 16u);
+}
+
+// Only unit records are the file's own: other H20-H26 records, comments among them, are
+// copied; a second H20 or H201 of the input is not.
+TEST(SpsHeaders, OnlyTheInputsUnitRecordsAreReplaced)
+{
+    const std::vector<std::string> input{SpsH00Revision2,
+                                         "H18 Projection type             UTM",
+                                         "H20 Description of grid units   Feet",
+                                         "H201Factor to metre                 0.30480000",
+                                         "H26 Receivers laid by the second vessel",
+                                         "H26 depth units feet",
+                                         "H20 Description of grid units   Feet",
+                                         "H201Factor to metre                 0.30480000",
+                                         "H26"};
+    EXPECT_EQ(ReceiverFileHeaderLines(input, false),
+              (std::vector<std::string>{SpsH00Revision2, "H18 Projection type             UTM", SpsGridUnitsMetres,
+                                        SpsFactorToMetreMetres, "H26 Receivers laid by the second vessel", "H26",
+                                        SpsDepthUnitsMetres}));
+    EXPECT_EQ(SpsUnitRecordOf("H26 Depth Units: cm"), SpsUnitRecord::DepthUnits);
+    EXPECT_EQ(SpsUnitRecordOf("H21 Longitude of central meridian"), SpsUnitRecord::None);
+    EXPECT_EQ(SpsUnitRecordOf("R  1001 depth units"), SpsUnitRecord::None);
 }
 
 TEST(SpsRecords, ColumnsOfBothRevisions)
@@ -343,21 +371,25 @@ TEST(SpsReceiverFile, RecordsPerModeAndInstrumentCode)
                                    SpsOutputAllReceivers, o, report),
               2);
     const auto lines = SplitCrLf(all.str());
-    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], std::string(SpsH00Revision1) +
                             std::string(80 - std::string(SpsH00Revision1).size(), ' '));
-    EXPECT_EQ(lines[1],
+    // The file's own unit records: metres.
+    EXPECT_EQ(lines[1].substr(0, 38), SpsGridUnitsMetres);
+    EXPECT_EQ(lines[2].substr(0, 46), SpsFactorToMetreMetres);
+    EXPECT_EQ(lines[3], std::string(SpsDepthUnitsMetres) + std::string(58, ' '));
+    EXPECT_EQ(lines[4],
               "R            1001    20351HG   0       0 045.3 456789.1 6543211.0   0.0123101010");
-    EXPECT_EQ(lines[2].substr(26, 2), "HZ");
-    EXPECT_EQ(lines[3].substr(26, 2), "KL");
-    EXPECT_EQ(lines[4].substr(26, 2), "KL");
+    EXPECT_EQ(lines[5].substr(26, 2), "HZ");
+    EXPECT_EQ(lines[6].substr(26, 2), "KL");
+    EXPECT_EQ(lines[7].substr(26, 2), "KL");
     EXPECT_TRUE(report.empty());
 
     std::ostringstream solved;
     EXPECT_EQ(WriteSpsReceiverFile(solved, {SpsH00Revision1}, stations, 0, 1,
                                    SpsOutputSolvedReceivers, o, report),
               1);
-    EXPECT_EQ(SplitCrLf(solved.str()).size(), 3u);
+    EXPECT_EQ(SplitCrLf(solved.str()).size(), 6u);
 }
 
 TEST(SpsReceiverFile, CentimetresAndRevision21Fields)
@@ -408,7 +440,7 @@ TEST(SpsReceiverFile, AReceiverThatDoesNotFitIsReportedAndLeftOut)
                                    SpsOutputAllReceivers, o, report),
               2);
     const auto lines = SplitCrLf(out.str());
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 6u);  // H00, the three unit records, two receivers
     for (const auto& line : lines)
         EXPECT_EQ(line.size(), 80u);
     ASSERT_EQ(report.size(), 1u);
@@ -466,9 +498,9 @@ TEST(SpsFiles, AValueThatIsNotANumberLeavesTheReceiverOut)
         }
         EXPECT_EQ(written, 2);
         const auto lines = SplitCrLf(out.str());
-        ASSERT_EQ(lines.size(), 3u);
-        EXPECT_EQ(lines[1].substr(11, 10), "   2035.00");
-        EXPECT_EQ(lines[2].substr(11, 10), "   2037.00");
+        ASSERT_EQ(lines.size(), 6u);  // H00, the three unit records, two receivers
+        EXPECT_EQ(lines[4].substr(11, 10), "   2035.00");
+        EXPECT_EQ(lines[5].substr(11, 10), "   2037.00");
         for (const std::string& line : lines)
             for (const char* text : {"nan", "NAN", "inf", "INF"})
                 EXPECT_EQ(line.find(text), std::string::npos) << line;

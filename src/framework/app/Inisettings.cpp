@@ -246,13 +246,14 @@ bool IniSettings::Load()
         return false;
     }
     std::string text;
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    const std::optional<IniEncoding> mark = ByteOrderMarkOf(bytes);
+    if (mark == IniEncoding::Utf8Bom) {
         encoding_ = IniEncoding::Utf8Bom;
         text = Utils::ToUtf8Text(std::string_view(bytes).substr(3));
-    } else if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0) {
+    } else if (mark == IniEncoding::Utf16LeBom) {
         encoding_ = IniEncoding::Utf16LeBom;
         text = Utils::Utf16ToUtf8(std::string_view(bytes).substr(2), false);
-    } else if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFE\xFF") == 0) {
+    } else if (mark == IniEncoding::Utf16BeBom) {
         encoding_ = IniEncoding::Utf16BeBom;
         text = Utils::Utf16ToUtf8(std::string_view(bytes).substr(2), true);
     } else if (Utils::IsValidUtf8(bytes) &&
@@ -266,6 +267,36 @@ bool IniSettings::Load()
     }
     Parse(text);
     return true;
+}
+
+std::optional<IniEncoding> IniSettings::ByteOrderMarkOf(std::string_view bytes)
+{
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        return IniEncoding::Utf8Bom;
+    if (bytes.starts_with("\xFF\xFE"))
+        return IniEncoding::Utf16LeBom;
+    if (bytes.starts_with("\xFE\xFF"))
+        return IniEncoding::Utf16BeBom;
+    return std::nullopt;
+}
+
+std::optional<IniEncoding> IniSettings::ByteOrderMarkOfFile(const std::string& path)
+{
+    const int fd = Utils::OpenPlainFileForReading(path.c_str());
+    if (fd < 0)
+        return std::nullopt;
+    char start[3];
+    std::size_t got = 0;
+    while (got < sizeof start) {
+        const ssize_t n = ::read(fd, start + got, sizeof start - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return ByteOrderMarkOf(std::string_view(start, got));
 }
 
 void IniSettings::Parse(const std::string& text)

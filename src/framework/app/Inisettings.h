@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,6 +46,13 @@ public:
     bool IsValid() const { return isValid_; }
     bool ReadOnly() const { return readOnly_; }
     IniEncoding Encoding() const { return encoding_; }
+    // The encoding the next save writes in (a save over a file that is there takes the
+    // file's own again).
+    void SetEncoding(IniEncoding encoding) { encoding_ = encoding; }
+    // The encoding named by the byte-order mark at the start of the bytes, or of the plain
+    // file at path; none without a mark (or a file that is not there or cannot be read).
+    static std::optional<IniEncoding> ByteOrderMarkOf(std::string_view bytes);
+    static std::optional<IniEncoding> ByteOrderMarkOfFile(const std::string& path);
     // Why the last save or load failed; empty when it did not.
     const std::string& LastError() const { return lastError_; }
 

@@ -140,6 +140,12 @@ sqlite3_stmt* SQLiteQuery::GetStatement()
         for (const SQLiteValue& value : filter_.Values)
             BindValue(value);
     }
+    // After a rewind every parameter still holds the row before's value: one this row left
+    // unbound would store it as this row's.
+    if (rewound_ && bindIndex_ <= textCount_)
+        throw SQLiteException("SQL command failed: parameter " + std::to_string(bindIndex_) + " of " +
+                                  std::to_string(textCount_) + " was not bound for this row of " + Quoted(GetSql()),
+                              SQLITE_MISUSE);
     return statement_;
 }
 
@@ -148,12 +154,14 @@ void SQLiteQuery::Reset()
     CheckSQLiteOk(handle_, sqlite3_reset(statement_));
     CheckSQLiteOk(handle_, sqlite3_clear_bindings(statement_));
     bindIndex_ = 1;
+    rewound_ = false;
 }
 
 void SQLiteQuery::Rewind()
 {
     CheckSQLiteOk(handle_, sqlite3_reset(statement_));
     bindIndex_ = 1;
+    rewound_ = true;
 }
 
 void SQLiteQuery::Release() noexcept
@@ -161,6 +169,7 @@ void SQLiteQuery::Release() noexcept
     sqlite3_reset(statement_);
     sqlite3_clear_bindings(statement_);
     bindIndex_ = 1;
+    rewound_ = false;
     lent_ = false;
 }
 

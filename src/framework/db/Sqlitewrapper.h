@@ -106,7 +106,8 @@ public:
     // Back to the start, every parameter NULL, the next bind fills parameter 1.
     void Reset();
     // Back to the start keeping the values bound, for a caller that binds every
-    // parameter again: the next bind fills parameter 1.
+    // parameter again: the next bind fills parameter 1. A row that then leaves a parameter
+    // unbound is refused when it is run, not stored with the row before's value.
     void Rewind();
 
     // Inline: a row binds dozens of numbers, and each call through here cost as much again
@@ -160,6 +161,7 @@ private:
     std::string sql_;
     SQLiteFilter filter_;
     int bindIndex_ = 1;
+    bool rewound_ = false;  // bindings kept from the row before
     bool lent_ = false;
     // One text buffer per parameter, sized once: rows bound in turn reuse them, so the
     // engine neither copies nor allocates a text per row.

@@ -256,6 +256,41 @@ TEST_F(SQLiteMemory, ResetClearsBindingsAndRestartsAtParameterOne)
     EXPECT_EQ(r->GetText(1), "null");
 }
 
+// Rewind keeps every value bound for a writer that binds each row whole; a row that skips
+// a parameter is refused when run, never stored with the row before's value.
+TEST_F(SQLiteMemory, ARewoundRowThatSkipsAParameterIsRefused)
+{
+    auto q = db.GetQuery("insert into t (i, s, d) values (?, ?, ?)", -1);
+    q->Bind(std::int32_t(1));
+    q->Bind("first");
+    q->Bind(1.5);
+    db.Execute(*q);
+    q->Rewind();
+    q->Bind(std::int32_t(2));
+    q->Bind("second");
+    q->Bind(2.5);
+    db.Execute(*q);  // a whole row after a rewind runs
+
+    q->Rewind();
+    q->Bind(std::int32_t(3));
+    q->Bind("third");  // the third parameter is skipped
+    const std::string message = ExpectThrowMessage([&] { db.Execute(*q); });
+    EXPECT_NE(message.find("parameter 3 of 3 was not bound"), std::string::npos) << message;
+    auto r = db.Query("select count(*), max(i) from t");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->GetInt(0), 2);
+    EXPECT_EQ(r->GetInt(1), 2);
+
+    // A reset clears the values: what is left unbound is stored as NULL, as asked.
+    q->Reset();
+    q->Bind(std::int32_t(4));
+    db.Execute(*q);
+    r = db.Query("select typeof(s), typeof(d) from t where i = 4");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->GetText(0), "null");
+    EXPECT_EQ(r->GetText(1), "null");
+}
+
 TEST_F(SQLiteMemory, StatementCacheKeepsFirstTextAndBindsCurrentFilterValues)
 {
     db.ExecuteScript("insert into t (i) values (10); insert into t (i) values (20); insert into t (i) values (30);");
