@@ -24,6 +24,7 @@
 #include "framework/db/Sqlitedb.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "import/Datafileremoval.h"
 #include "import/Fbfiles.h"
 #include "import/Importcontext.h"
 #include "import/Importdriver.h"
@@ -761,6 +762,13 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
             report.messages.push_back(gaps + ".");
     }
     rmdParms.Project_Name = mainParms.Project_Name;
+    // Without a data file there is nothing to adjust, and a read would take from a resumed
+    // database every observation it holds: refused before the work folder is touched.
+    if (mainParms.Fb_Files.empty()) {
+        report.error = "No data files selected: the project file " + projectFile.string() +
+                       " lists no data file ([DATA_FILES] Fb_Files), so there is nothing to run. Nothing was changed.";
+        return report;
+    }
 
     // The run's own database and output, started afresh.
     mainParms.Db_Folder = (work / "Database").string();
@@ -811,6 +819,8 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
     context.Pages = PagesOf(mainParms);
     context.ProjectPath = projectFile.string();
     context.ProjectVersion = version;
+    // No one to confirm a removal: it is refused.
+    context.Unattended = true;
     if (options.observationBatch > 0)
         context.ObservationBatch = options.observationBatch;
 
@@ -820,7 +830,7 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
     if (options.resume) {
         // Opening the project: the database, else every input file (with receivers read
         // from a database that then failed, the default answer reverts to the files).
-        if (!ReadDatabase(context)) {
+        if (!ReadDatabase(context) && MayRead(CheckDataFilesBeforeRead(context))) {
             lists.Transponders.clear();
             InputFilesChanged(context);
             SyncInputFiles(context);

@@ -7,11 +7,16 @@
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "import/Datafileremoval.h"
 #include "import/Importdriver.h"
 #include "import/Inputfiles.h"
 
 bool ImportChangedInputs(ImportContext& import)
 {
+    // With no data file listed, nothing is compared (and so removed) unless confirmed.
+    const DataFilesCheck check = CheckDataFilesBeforeRead(import);
+    if (!MayRead(check))
+        return false;
     // Whether anything changed decides nothing here: the driver reads only what did.
     InputFilesChanged(import);
     std::vector<std::string> problems;
@@ -20,7 +25,7 @@ bool ImportChangedInputs(ImportContext& import)
             DatabaseFailureMessage(DBManager::DatabasePath(import.Parms), Utils::JoinLines(problems)), App::MB_OK);
         return false;
     }
-    return LoadInputFiles(import, true, false, MatchTranspondersToPreplot);
+    return LoadInputFiles(import, ReportNoDataFiles(check), false, MatchTranspondersToPreplot);
 }
 
 StartPreparation PrepareComputeRun(const StartRequest& request, ComputeRunState& state)

@@ -100,6 +100,9 @@ struct ImportContext {
     std::string ProjectPath;      // the project file's full path
     // Observations read before they are stored, one commit each.
     std::size_t ObservationBatch = DefaultObservationBatch;
+    // No person at the screen (a run without windows): a step that needs one to confirm it
+    // is refused instead of asked.
+    bool Unattended = false;
 
     // A reader's progress: the window's answer, and stop once it is closing.
     ReadProgress Progress() const;

@@ -345,8 +345,10 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
     const TransponderFilter isNew = [&before](const receiver_struct& r) {
         return !before.count(MakeTransponderKey(r));
     };
+    // Without a transponder there is no line to match, and nothing to say of it.
     if (match)
-        match(state.Preplot, state.Transponders, state.PreplotLines, state.TransponderLines, receiversRead, isNew);
+        match(state.Preplot, state.Transponders, state.PreplotLines, state.TransponderLines,
+              receiversRead && !state.Transponders.empty(), isNew);
     // Only a preplot read again can have moved what the held transponders were matched to:
     // the preplot as it stands (a copy of the stored transponders, say) is no new preplot.
     std::set<TransponderKey> rematched;

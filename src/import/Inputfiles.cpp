@@ -711,6 +711,13 @@ std::set<std::int32_t> UnrecordedDataFiles(const std::vector<file_attributes_str
     return ids;
 }
 
+bool AnyFileNotReadWhole(const std::vector<file_attributes_struct>& rows)
+{
+    return std::any_of(rows.begin(), rows.end(), [](const file_attributes_struct& row) {
+        return row.status == FileStatusNew || row.status == FileStatusChanged;
+    });
+}
+
 void AppendDatabaseErrors(std::vector<std::string>& lines, const std::vector<std::string>& errors,
                           const std::string& instead)
 {

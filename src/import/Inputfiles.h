@@ -80,6 +80,9 @@ bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, D
 // The data files whose import began but was never recorded (still new in the list): their
 // receivers are not matched to their preplot yet.
 std::set<std::int32_t> UnrecordedDataFiles(const std::vector<file_attributes_struct>& files);
+// Whether any stored file row says its file is still to be read: an import that stopped
+// before its end (a close, a full disk) or a read that failed.
+bool AnyFileNotReadWhole(const std::vector<file_attributes_struct>& rows);
 
 // What a comparison that could not read the stored file list did not do.
 inline constexpr const char* UnreadFileListText =

@@ -146,9 +146,11 @@ namespace {
 
 // Receivers an import stored from a new data file that it could not record as read are not
 // matched to their preplot yet: they wait for the next import, which reads their file again.
-bool LeaveOutUnrecordedReceivers(DBManager& manager, std::vector<receiver_struct>& receivers)
+// files takes the stored file rows.
+bool LeaveOutUnrecordedReceivers(DBManager& manager, std::vector<receiver_struct>& receivers,
+                                 std::vector<file_attributes_struct>& files)
 {
-    std::vector<file_attributes_struct> files;
+    files.clear();
     if (!manager.ReadFileAttributes(files))
         return false;
     const std::set<std::int32_t> unrecorded = UnrecordedDataFiles(files);
@@ -180,8 +182,10 @@ bool ReadDatabase(ImportContext& context, std::string* problem)
     state.Transponders.clear();
     context.Host.SetStatusText("Reading DB: receivers");
     // A database without receivers is not used: the input files are read instead.
+    // The file rows say which files an import left not read to their end.
     bool result = manager.ReadReceivers(state.Transponders, false, false) &&
-                  LeaveOutUnrecordedReceivers(manager, state.Transponders) && !state.Transponders.empty();
+                  LeaveOutUnrecordedReceivers(manager, state.Transponders, state.DbFileList) &&
+                  !state.Transponders.empty();
     SortReceivers(state.Transponders);
     // The observations are not loaded here: the stored rows tell whether picks exist.
     state.PicksPresent = HasTravelTimeObservations(context) || manager.HasObservationsOfType('T');

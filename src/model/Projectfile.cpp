@@ -285,6 +285,25 @@ std::string Joined(const std::vector<std::string>& texts)
     return text;
 }
 
+// Every key ending "_Count" (a list's count, or a count setting) whose text is not a whole
+// number of 0 or more. Read as it stands, a list counted -1 reads as empty and one counted
+// "abc" as long as its entries go: a project whose data files vanish from its page would
+// lose what they gave at its next read.
+std::vector<std::string> CountsThatAreNoCounts(const App::IniSettings& ini)
+{
+    std::vector<std::string> named;
+    for (const std::string& section : ini.ReadSections())
+        for (const std::string& key : ini.ReadSection(section)) {
+            if (key.size() < 6 || !Utils::SameTextAscii(std::string_view(key).substr(key.size() - 6), "_count"))
+                continue;
+            // The same number whatever the default: the text is a number, and not below zero.
+            if (ini.ReadInteger(section, key, -1) >= 0 && ini.ReadInteger(section, key, -2) >= 0)
+                continue;
+            named.push_back("[" + section + "] " + key + "=" + ini.ReadString(section, key, "", false));
+        }
+    return named;
+}
+
 std::string Sections(const std::vector<std::string>& names)
 {
     std::vector<std::string> bracketed;
@@ -367,6 +386,12 @@ std::string ProblemOf(const std::string& path, double& version, tessor_parms_str
         return what + "it lacks " + Sections(missing) + ", which every saved project holds" + cut;
     if (!LastLineEnded(bytes))
         return what + "its last line has no line end" + cut;
+    // A count that is no count is damage or an edit, not a cut.
+    const std::vector<std::string> noCounts = CountsThatAreNoCounts(ini);
+    if (!noCounts.empty())
+        return what + (noCounts.size() == 1 ? "its count " + noCounts.front() + " is not a count"
+                                             : "its counts " + Joined(noCounts) + " are not counts") +
+               " (a whole number of 0 or more)";
     if (whole) {
         const std::vector<int> formats = FormatNumbers(ini);
         if (formats.empty())

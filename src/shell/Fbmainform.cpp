@@ -52,6 +52,7 @@
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "framework/utils/Versioninfo.h"
+#include "import/Datafileremoval.h"
 #include "import/Importdriver.h"
 #include "import/Inputfiles.h"
 #include "import/Projectdatabase.h"
@@ -633,6 +634,11 @@ void TFBMain::EnableParameterPanels(bool enable)
 
 void TFBMain::ShowSpsOutputOutdated(bool outdated) { compute_->ShowOutputPending(outdated); }
 
+void TFBMain::ShowFileReadStates(const std::vector<file_attributes_struct>& files)
+{
+    filePages_->ShowReadStates(files);
+}
+
 void TFBMain::ShowOutputPendingOnSettings(bool pending)
 {
     settingsPanel_->ShowOutputPending(pending);
@@ -932,6 +938,10 @@ bool TFBMain::ImportChangedFiles(bool force, ImportDone done)
     return RunImport(
         Gui::SessionState::Importing,
         [this, force](ImportJob& job) {
+            // With no data file listed, nothing is compared (and so removed) unless confirmed.
+            const DataFilesCheck check = CheckDataFilesBeforeRead(job.Context);
+            if (!MayRead(check))
+                return false;
             // Whether anything changed decides nothing here: the import reads only what did.
             InputFilesChanged(job.Context);
             // A database the files cannot be compared with is not read into either.
@@ -942,7 +952,7 @@ bool TFBMain::ImportChangedFiles(bool force, ImportDone done)
                 return false;
             }
             job.FilesRead = true;
-            return LoadInputFiles(job.Context, true, force);
+            return LoadInputFiles(job.Context, ReportNoDataFiles(check), force);
         },
         std::move(done));
 }

@@ -326,6 +326,7 @@ public:
     void EnableParameterPanels(bool enable) override;
     void ShowOutputPendingOnSettings(bool pending) override;
     void ShowSpsOutputOutdated(bool outdated) override;
+    void ShowFileReadStates(const std::vector<file_attributes_struct>& files) override;
     void SettingEdited(QObject* sender) override;
     std::array<FolderRow, 2> SharedFolderRows() const override;
     void FollowDataFolder(const std::string& dataFolder) override;

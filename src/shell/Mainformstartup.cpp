@@ -90,6 +90,14 @@ ProjectChoice ChooseProject(const std::vector<std::string>& arguments, const std
     if (arguments.empty()) {
         if (!recentNames.empty() && !recentNames.front().empty()) {
             const ProjectRules::ProjectPaths paths = ProjectRules::RecentProjectPaths(workingFolder, recentNames.front());
+            // Deleted or moved since: opened, it would be a project of no files under that
+            // name, holding its lock and offering its commands.
+            std::error_code ec;
+            if (!fs::exists(paths.projectPath, ec)) {
+                choice.warning = "Unable to find the last project's file:\n\n    " + paths.projectPath +
+                                 "\n\nNo project is open: open or create one in the File menu.";
+                return choice;
+            }
             choice.projectPath = paths.projectPath;
             choice.rmdPath = paths.rmdPath;
         }

@@ -24,10 +24,12 @@ std::vector<std::string> RecentProjectNames(const std::vector<std::string>& rece
 struct ProjectChoice {
     std::string projectPath;
     std::string rmdPath;
-    std::string warning;  // "Unable to find project file:..." for a missing argument
+    // "Unable to find project file:..." for a missing argument, "Unable to find the last
+    // project's file:..." for a missing recent project; no project is chosen then.
+    std::string warning;
 };
 // The argument when given (the recent list is not consulted), else the first recent name
-// in the "Project" folder.
+// in the "Project" folder; either only when its file exists.
 ProjectChoice ChooseProject(const std::vector<std::string>& arguments, const std::string& workingFolder,
                             const std::vector<std::string>& recentNames);
 

@@ -68,6 +68,8 @@ public:
     virtual void ShowNetworkPlot(Network::PreparedScene* prepared) = 0;
     // Output SPS red while the stored results are newer than the SPS files.
     virtual void ShowSpsOutputOutdated(bool outdated) = 0;
+    // The file pages mark each file whose last read did not finish or found faults.
+    virtual void ShowFileReadStates(const std::vector<file_attributes_struct>& files) = 0;
     virtual void CloseNetworkPlot() = 0;
 
     // Long work on the session's worker and the steps it runs there.

@@ -21,6 +21,9 @@
 #include "framework/utils/Stringutils.h"
 #include "framework/utils/Versioninfo.h"
 #include "database/Dbmanager.h"
+#include "database/Databaseinuse.h"
+#include "import/Datafileremoval.h"
+#include "import/Inputfiles.h"
 #include "import/Projectdatabase.h"
 #include "model/Tessorprojectmanager.h"
 #include "shell/Importjob.h"
@@ -394,6 +397,8 @@ void ProjectPanel::OpenAfterDatabaseRead(bool read, std::optional<Network::Prepa
 {
     // Kept with the results: red when they are newer than the SPS files the last output wrote.
     frame_.ShowSpsOutputOutdated(frame_.Lists().SpsOutputOutdated);
+    // Kept with the files: those an import left not read to their end, or read with faults.
+    frame_.ShowFileReadStates(frame_.Lists().DbFileList);
     // A close or Escape during the read: nothing more is read.
     if (frame_.Session().StopRequested()) {
         FinishOpen(map);
@@ -405,6 +410,12 @@ void ProjectPanel::OpenAfterDatabaseRead(bool read, std::optional<Network::Prepa
         answer = App::ShowErrorMessage("Error reading database - revert to files?", App::MB_YESNO);
     switch (ProjectRules::ChooseAfterDatabaseRead(read, receiversRead, answer)) {
     case ProjectRules::DatabaseReadChoice::Keep:
+        // An import that stopped before its end (the window closed, the disk full) left
+        // files not read and their receivers out of the lists: they are read now.
+        if (read && AnyFileNotReadWhole(frame_.Lists().DbFileList)) {
+            ReadFilesNotReadWhole(map);
+            return;
+        }
         FinishOpen(map);
         return;
     case ProjectRules::DatabaseReadChoice::Revert:
@@ -419,10 +430,43 @@ void ProjectPanel::OpenAfterDatabaseRead(bool read, std::optional<Network::Prepa
     frame_.RunImport(
         Gui::SessionState::Opening,
         [this, filesMap, ticket = projectTicket_](ImportJob& job) {
+            // With no data file listed, nothing is compared (and so removed) unless confirmed.
+            const DataFilesCheck check = CheckDataFilesBeforeRead(job.Context);
+            if (!MayRead(check))
+                return false;
             frame_.InputFilesChanged(job.Context);
             frame_.SyncInputFiles(job.Context, nullptr);
             job.FilesRead = true;
-            const bool read = frame_.LoadInputFiles(job.Context, true, true);
+            const bool read = frame_.LoadInputFiles(job.Context, ReportNoDataFiles(check), true);
+            PrepareMap(job, ticket, *filesMap);
+            return read;
+        },
+        [this, filesMap](ImportJob&) { FinishOpen(*filesMap); });
+}
+
+void ProjectPanel::ReadFilesNotReadWhole(std::optional<Network::PreparedScene>& map)
+{
+    // The scene of the lists as read would miss what the read adds.
+    map.reset();
+    auto filesMap = std::make_shared<std::optional<Network::PreparedScene>>();
+    frame_.RunImport(
+        Gui::SessionState::Opening,
+        [this, filesMap, ticket = projectTicket_](ImportJob& job) {
+            // As Plot reads: what changed and what was not read, nothing more.
+            const DataFilesCheck check = CheckDataFilesBeforeRead(job.Context);
+            bool read = false;
+            if (MayRead(check)) {
+                frame_.InputFilesChanged(job.Context);
+                std::vector<std::string> problems;
+                if (frame_.SyncInputFiles(job.Context, &problems)) {
+                    job.FilesRead = true;
+                    read = frame_.LoadInputFiles(job.Context, ReportNoDataFiles(check), false);
+                } else {
+                    App::ShowErrorMessage(DatabaseFailureMessage(DBManager::DatabasePath(job.Parms),
+                                                                 Utils::JoinLines(problems)),
+                                          App::MB_OK);
+                }
+            }
             PrepareMap(job, ticket, *filesMap);
             return read;
         },
@@ -616,6 +660,22 @@ void ProjectPanel::MainMenuFileDeleteProjectClick()
     OpenDialog->setWindowTitle(QStringLiteral("Open Project"));
     if (chosen.empty())
         return;
+    // The open project's file is not taken from under the window: its next save would
+    // bring it back, and until then the next start would open nothing of it.
+    if (ProjectRules::DeletesOpenProject(chosen, frame_.ProjectPath())) {
+        App::ShowWarningMessage(ProjectRules::OpenProjectNotDeletedText(frame_.ProjectPath()), App::MB_OK);
+        return;
+    }
+    // Nor from under another instance or a run that has it open; held while it goes, so
+    // that no one opens it meanwhile.
+    App::ProjectLock deleting;
+    const std::string projectFile = Utils::RemoveExtension(chosen) + ".fbp";
+    if (!deleting.Acquire(projectFile)) {
+        App::ShowWarningMessage("Project " + ProjectRules::ProjectNameOf(chosen) + " is not deleted:\n\n" +
+                                    deleting.RefusalMessage(),
+                                App::MB_OK);
+        return;
+    }
     if (App::ShowWarningMessage("Project " + ProjectRules::ProjectNameOf(chosen) + " will be deleted",
                                 App::MB_OKCANCEL) != App::IDOK)
         return;

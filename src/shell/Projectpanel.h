@@ -79,6 +79,8 @@ private:
     // The steps of an open and of a Save As after their work on the worker; map is the
     // scene the open's worker built for the map.
     void OpenAfterDatabaseRead(bool read, std::optional<Network::PreparedScene>& map);
+    // Reads, as Plot does, the input files an import left not read to their end.
+    void ReadFilesNotReadWhole(std::optional<Network::PreparedScene>& map);
     void FinishOpen(std::optional<Network::PreparedScene>& map);
     void AfterSaveAs();
     // The database the project reads and writes now, with the folder settings naming it.

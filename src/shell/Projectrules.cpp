@@ -138,6 +138,24 @@ std::vector<std::string> DeleteProjectFiles(const std::string& chosen)
     return failures;
 }
 
+bool DeletesOpenProject(const std::string& chosen, const std::string& projectPath)
+{
+    if (chosen.empty() || projectPath.empty())
+        return false;
+    const fs::path deleted(Utils::RemoveExtension(chosen) + ".fbp");
+    std::error_code error;
+    if (fs::exists(deleted, error) && fs::exists(projectPath, error))
+        return fs::equivalent(deleted, projectPath, error);
+    // One of them is gone already: the paths as they would be.
+    return fs::weakly_canonical(deleted, error) == fs::weakly_canonical(projectPath, error);
+}
+
+std::string OpenProjectNotDeletedText(const std::string& projectPath)
+{
+    return "Project " + ProjectNameOf(projectPath) + " is open and is not deleted:\n\n    " + projectPath +
+           "\n\nOpen another project first, then delete this one.";
+}
+
 FilesBefore::FilesBefore(const std::vector<std::string>& paths)
 {
     for (const std::string& path : paths) {

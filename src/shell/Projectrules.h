@@ -80,6 +80,11 @@ std::optional<FileRow> UsedFileRow(const std::string& folder, const std::string&
 // path (the ".rmd" file and the database stay). Answers one line per file that exists but
 // could not be deleted: "<path>: <reason>".
 std::vector<std::string> DeleteProjectFiles(const std::string& chosen);
+// Whether the project file the chosen path deletes is the open project's (the same file,
+// however the two paths are spelt).
+bool DeletesOpenProject(const std::string& chosen, const std::string& projectPath);
+// The refusal to delete the open project.
+std::string OpenProjectNotDeletedText(const std::string& projectPath);
 
 // The files a command is about to write, as they were: a command that fails puts them
 // back, so that nothing of it stays (a file it made goes, one it replaced gets its bytes

@@ -342,6 +342,81 @@ TEST_F(ImportMatching, NoDataFileInUseIsAFailureAndMatchingStillRuns)
     EXPECT_EQ(host.busyHistory, (std::vector<bool>{true, false}));
 }
 
+// A data page left without files (a folder typed wrong empties it) reads nothing and removes
+// nothing unless the person confirms removing every data file's observations; the question
+// names what goes. Without a person to ask, the read is refused.
+TEST_F(ImportMatching, ReadingWithoutDataFilesRemovesNothingUnlessThePersonConfirms)
+{
+    ASSERT_TRUE(Import());
+    // One transponder adjusted, one of its observations rejected by hand.
+    {
+        DBManager manager(parms);
+        DB::SQLite& connection = *manager.GetDatabase()->GetConnection();
+        connection.Execute("update receiver set status = 3, solved = 1 where num = 101");
+        connection.Execute("update fb set status = 2 where id = (select min(id) from fb where type = 'T')");
+    }
+    const std::vector<std::string> stored = StoredObservations();
+    const std::size_t listed = state.Transponders.size();
+    ASSERT_EQ(listed, 2u);
+    context.Pages.XDstList.clear();
+    const std::string question =
+        "No data files selected\n\nThe data page lists no file. Read so, the project loses the observations of 2 "
+        "data files read before, and with them 2 transponders, 1 adjustment result and 1 observation rejected by "
+        "hand.\n\nRemove them? No keeps the project as it is: nothing is read, stored or removed.";
+    struct Case {
+        const char* name;
+        bool unattended;
+        int answer;
+    };
+    for (const Case& c : {Case{"No", false, App::IDNO}, Case{"Escape", false, App::IDCANCEL},
+                          Case{"RunWithoutWindows", true, App::IDYES}}) {
+        SCOPED_TRACE(c.name);
+        TestSupport::ScopedRecordingMessageService boxes;
+        boxes.ScriptAnswers({c.answer});
+        context.Unattended = c.unattended;
+        host.busyHistory.clear();
+        EXPECT_FALSE(ImportChangedInputs(context));
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        if (c.unattended) {
+            EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Error);
+            EXPECT_NE(boxes.Texts()[0].find("would lose the observations of 2 data files read before, and with them 2 "
+                                            "transponders, 1 adjustment result"),
+                      std::string::npos)
+                << boxes.Texts()[0];
+            EXPECT_NE(boxes.Texts()[0].find("Nothing was read, stored or removed."), std::string::npos);
+        } else {
+            EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Warning);
+            EXPECT_EQ(boxes.Messages()[0].buttons, App::MB_YESNO);
+            EXPECT_EQ(boxes.Texts()[0], question);
+        }
+        // Nothing read, compared or removed: the database and the lists are as they were.
+        EXPECT_TRUE(host.busyHistory.empty());
+        EXPECT_EQ(StoredObservations(), stored);
+        EXPECT_EQ(state.Transponders.size(), listed);
+    }
+    context.Unattended = false;
+
+    // The files listed again, nothing was lost: the result and the rejection are there.
+    context.Pages.XDstList = {{"a.txt", 1}, {"b.txt", 1}};
+    {
+        TestSupport::ScopedRecordingMessageService boxes;
+        EXPECT_TRUE(ImportChangedInputs(context));
+        EXPECT_TRUE(boxes.Texts().empty());
+    }
+    EXPECT_EQ(StoredObservations(), stored);
+    ASSERT_NE(Find(101), nullptr);
+    EXPECT_EQ(Find(101)->status, ReceiverStatus::Solved);
+
+    // Confirmed, the observations of every data file go, and no second box says why.
+    context.Pages.XDstList.clear();
+    TestSupport::ScopedRecordingMessageService boxes;
+    boxes.ScriptAnswers({App::IDYES});
+    EXPECT_FALSE(ImportChangedInputs(context));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{question});
+    EXPECT_TRUE(state.Transponders.empty());
+    EXPECT_TRUE(StoredObservations().empty());
+}
+
 TEST_F(ImportMatching, AFileThatFailsIsReportedAndReadAgainNextTime)
 {
     parms.Fb_Formats.clear();  // no format: the data files cannot be read

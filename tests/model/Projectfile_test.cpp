@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sstream>
 #include <vector>
 
+#include "framework/utils/Stringutils.h"
 #include "model/Tessorprojectmanager.h"
 #include "support/Filesizelimit.h"
 #include "support/Recordingmessageservice.h"
@@ -784,6 +786,69 @@ TEST(WholeProjectFile, AFileThatLeavesOutOnlyOptionalSettingsOpensWithTheirDefau
         EXPECT_NE(why.find(c.why), std::string::npos) << why;
         EXPECT_EQ(gaps, "");
     }
+}
+
+// Every count the file holds, each list's and the count setting's alike, is a whole number
+// of 0 or more, or the file is refused by that key: read as it stands, "Fb_Files_Count=-1"
+// gives a project without data files and "abc" takes as many entries as there are.
+TEST(WholeProjectFile, ACountThatIsNotACountIsRefusedByItsKey)
+{
+    TestSupport::TempDir dir;
+    const std::string saved = SavedProjectText(dir / "Saved.fbp");
+    // Each "..._Count" line of the saved file with its section.
+    struct Count {
+        std::string section;
+        std::string key;
+        std::string line;  // as saved, without its line end
+    };
+    std::vector<Count> counts;
+    std::string section;
+    for (const std::string& line : Utils::SplitText(saved, '\n', false)) {
+        const std::string text = line.substr(0, line.find('\r'));
+        if (text.size() > 2 && text.front() == '[')
+            section = text.substr(1, text.size() - 2);
+        const std::size_t equals = text.find('=');
+        if (equals != std::string::npos && text.substr(0, equals).ends_with("_Count"))
+            counts.push_back({section, text.substr(0, equals), text});
+    }
+    // The lists of the three pages, the two column-width lists, the codes, and the setting.
+    for (const char* key : {"Src_Files_Count", "Rx_Files_Count", "Rx_Indexes_Count", "Fb_Files_Count",
+                            "Fb_Indexes_Count", "Transponder_Col_Widths_Count", "Observation_Col_Widths_Count",
+                            "Instr_Codes_Count", "TLA_RMD_Delta_Count"})
+        EXPECT_TRUE(std::any_of(counts.begin(), counts.end(), [&](const Count& c) { return c.key == key; })) << key;
+
+    const fs::path path = dir / "Survey.fbp";
+    for (const Count& count : counts)
+        for (const char* value : {"-1", "abc", "", "2x", "-2147483648"}) {
+            SCOPED_TRACE(count.key + "=" + value);
+            std::string bytes = saved;
+            const std::string line = count.key + "=" + value;
+            bytes.replace(bytes.find(count.line), count.line.size(), line);
+            TestSupport::WriteFile(path, bytes);
+            EXPECT_EQ(ProjectFileProblem(path.string()), "The project file " + path.string() +
+                                                               " cannot be read: its count [" + count.section + "] " +
+                                                               line + " is not a count (a whole number of 0 or more)");
+            tessor_parms_struct parms;
+            parms.Fb_Files = {"kept.txt"};
+            double version = 4.5;
+            std::string problem;
+            EXPECT_FALSE(ReadWholeProjectFile(path.string(), version, parms, problem));
+            EXPECT_EQ(parms.Fb_Files, std::vector<std::string>{"kept.txt"});
+            EXPECT_EQ(TestSupport::ReadFile(path), bytes);
+        }
+
+    // Two of them are named together; counts as every save writes them (0 and up) are whole.
+    std::string bytes = saved;
+    for (const char* key : {"Src_Files_Count", "Fb_Files_Count"}) {
+        const auto found = std::find_if(counts.begin(), counts.end(), [&](const Count& c) { return c.key == key; });
+        bytes.replace(bytes.find(found->line), found->line.size(), std::string(key) + "=-1");
+    }
+    TestSupport::WriteFile(path, bytes);
+    EXPECT_NE(ProjectFileProblem(path.string())
+                  .find("its counts [SOURCE_FILES] Src_Files_Count=-1, [DATA_FILES] Fb_Files_Count=-1 are not counts"),
+              std::string::npos);
+    TestSupport::WriteFile(path, saved);
+    EXPECT_EQ(ProjectFileProblem(path.string()), "");
 }
 
 }  // namespace

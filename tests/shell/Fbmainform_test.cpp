@@ -291,11 +291,26 @@ TEST(TFBMainStartUp, EmptyFolderMovesAndChoices)
     {
         StartedWindow s;
         App::Settings(s.settingsFile).SetRecentProjects({"/old/place/survey7.fbp", "other"});
+        SaveBareProject(s.work / "Project" / "survey7.fbp");
         s.Start();
         EXPECT_EQ(s.window->projectPath, s.work.Path().string() + "/Project/survey7.fbp");
         EXPECT_EQ(s.window->rmdPath, s.work.Path().string() + "/Project/survey7.rmd");
         EXPECT_TRUE(Child<QMenu>(*s.window, "MainMenuFileRecentProjects")->isEnabled());
         EXPECT_EQ(MenuCaptions(Child<QMenu>(*s.window, "MainMenuFileRecentProjects")).join(","), "other");
+    }
+    // The project it names is gone: said by its path, and none is opened.
+    {
+        StartedWindow s;
+        App::Settings(s.settingsFile).SetRecentProjects({"/old/place/survey7.fbp", "other"});
+        const std::size_t before = messages.Texts().size();
+        s.Start();
+        ASSERT_EQ(messages.Texts().size(), before + 1);
+        EXPECT_EQ(messages.Texts().back(), "Unable to find the last project's file:\n\n    " + s.work.Path().string() +
+                                               "/Project/survey7.fbp\n\nNo project is open: open or create one in "
+                                               "the File menu.");
+        EXPECT_TRUE(s.window->projectPath.empty());
+        EXPECT_TRUE(s.window->rmdPath.empty());
+        EXPECT_FALSE(fs::exists(s.work / "Project" / "survey7.fbp"));
     }
     {
         // A project named in the working folder is followed into the Project folder.
@@ -387,6 +402,8 @@ TEST(TFBMainClose, BusyCancelNoAndTheRecentList)
     ScopedRecordingMessageService messages;
     StartedWindow s;
     App::Settings(s.settingsFile).SetRecentProjects({"alpha", "beta"});
+    SaveBareProject(s.work / "Project" / "alpha.fbp");
+    const std::string saved = ReadFile(s.work / "Project" / "alpha.fbp");
     s.Start();
     s.window->modified = true;
     messages.ScriptAnswers({App::IDCANCEL});
@@ -400,7 +417,8 @@ TEST(TFBMainClose, BusyCancelNoAndTheRecentList)
     // The opened project is remembered by its full path.
     EXPECT_EQ(App::Settings(s.settingsFile).GetRecentProjects(),
               (std::vector<std::string>{(s.work / "Project" / "alpha.fbp").string(), "beta"}));
-    EXPECT_FALSE(fs::exists(s.work / "Project" / "alpha.fbp"));  // No wrote nothing
+    EXPECT_EQ(ReadFile(s.work / "Project" / "alpha.fbp"), saved);  // No wrote nothing
+    EXPECT_FALSE(fs::exists(s.work / "Project" / "alpha.rmd"));
 }
 
 // A menu's items hovered one after the other send their status tips, empty or not, to the

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "database/Dbmanager.h"
+#include "model/Tessorprojectmanager.h"
 #include "support/Testutils.h"
 
 namespace {
@@ -49,6 +50,26 @@ std::string UpToLineOf(const std::string& saved, const std::string& text)
     return saved.substr(0, saved.rfind('\n', at) + 1);
 }
 
+// The saved bytes with the value of the key's first line replaced.
+std::string WithValue(const std::string& saved, const std::string& key, const std::string& value)
+{
+    const std::size_t at = saved.find("\n" + key + "=");
+    EXPECT_NE(at, std::string::npos) << key;
+    const std::size_t start = at + 1 + key.size() + 1;
+    return saved.substr(0, start) + value + saved.substr(saved.find('\r', start));
+}
+
+// The names and sizes of the files in a folder and below it.
+std::map<std::string, std::uintmax_t> FilesIn(const fs::path& folder)
+{
+    std::map<std::string, std::uintmax_t> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file())
+            files[fs::relative(it->path(), folder).string()] = it->file_size();
+    return files;
+}
+
 class CutProjectFile : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(CutProjectFile, AResumeRefusesItByNameAndChangesNothingStored)
@@ -68,6 +89,8 @@ TEST_P(CutProjectFile, AResumeRefusesItByNameAndChangesNothingStored)
     const std::map<std::string, long long> stored = StoredRows(database);
     ASSERT_GT(stored.at("fb"), 0);
     ASSERT_GT(stored.at("receiver"), 0);
+    const std::map<std::string, std::uintmax_t> output = FilesIn(fresh.parms.Output_Folder);
+    ASSERT_FALSE(output.empty());
 
     const fs::path file = GetParam().rmd ? written.rmdFile : written.projectFile;
     const std::string saved = ReadFile(file);
@@ -84,6 +107,8 @@ TEST_P(CutProjectFile, AResumeRefusesItByNameAndChangesNothingStored)
     EXPECT_NE(resumed.error.find(GetParam().why), std::string::npos) << resumed.error;
     EXPECT_NE(resumed.error.find("Nothing stored was changed."), std::string::npos) << resumed.error;
     EXPECT_EQ(StoredRows(database), stored);
+    // The SPS files of the last run stay with the results they hold.
+    EXPECT_EQ(FilesIn(fresh.parms.Output_Folder), output);
     EXPECT_EQ(ReadFile(file), cut);
     EXPECT_EQ(ReadFile(GetParam().rmd ? written.projectFile : written.rmdFile), otherBytes);
 
@@ -109,7 +134,59 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"CutMidList", false, [](const std::string& s) { return UpToLineOf(s, "Fb_Files_1="); },
                 "it ends before its lists are whole ([DATA_FILES] Fb_Files_Count=2 (1 found))"},
         CutCase{"RmdCutAtHalf", true, [](const std::string& s) { return s.substr(0, s.size() / 2); },
-                "it lacks "}),
+                "it lacks "},
+        // Counts that are no counts: read as they stand, -1 gives no data file at all.
+        CutCase{"DataFileCountBelowZero", false,
+                [](const std::string& s) { return WithValue(s, "Fb_Files_Count", "-1"); },
+                "its count [DATA_FILES] Fb_Files_Count=-1 is not a count"},
+        CutCase{"DataFileCountNotANumber", false,
+                [](const std::string& s) { return WithValue(s, "Fb_Files_Count", "abc"); },
+                "its count [DATA_FILES] Fb_Files_Count=abc is not a count"},
+        CutCase{"RmdReceiverIndexCountNotANumber", true,
+                [](const std::string& s) { return WithValue(s, "Rx_Indexes_Count", "x"); },
+                "its count [RECEIVER_FILES] Rx_Indexes_Count=x is not a count"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A project whose file lists no data file has nothing to run, and a resumed read of it
+// would take every observation from its database: the run is refused by name, before its
+// database, its output or its work folder is touched.
+TEST(ProjectWithoutDataFiles, ARunIsRefusedAndChangesNothingStored)
+{
+    survey_spec_struct spec;
+    spec.receiverLines = 2;
+    spec.receiversPerLine = 3;
+    spec.observationsPerReceiver = 12;
+    const Survey survey(spec);
+    TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
+    run_options_struct options;
+    options.workFolder = dir / "run";
+    const run_report_struct fresh = RunProject(written.projectFile, options);
+    ASSERT_TRUE(fresh.ok) << fresh.error;
+    const std::string database = DBManager::DatabasePath(fresh.parms);
+    const std::map<std::string, long long> stored = StoredRows(database);
+    const std::map<std::string, std::uintmax_t> output = FilesIn(fresh.parms.Output_Folder);
+    ASSERT_FALSE(output.empty());
+
+    // The data files taken off the project's page, as a save with the page emptied writes it.
+    tessor_parms_struct parms;
+    double version = 0.0;
+    std::string problem;
+    ASSERT_TRUE(ReadWholeProjectFile(written.projectFile.string(), version, parms, problem)) << problem;
+    parms.Fb_Files.clear();
+    parms.Fb_Indexes.clear();
+    ASSERT_TRUE(SaveProjectFile(written.projectFile.string(), version, parms));
+    for (const bool resume : {true, false}) {
+        SCOPED_TRACE(resume ? "resumed" : "fresh");
+        options.resume = resume;
+        const run_report_struct run = RunProject(written.projectFile, options);
+        EXPECT_FALSE(run.ok);
+        EXPECT_EQ(run.error, "No data files selected: the project file " + fs::absolute(written.projectFile).string() +
+                                 " lists no data file ([DATA_FILES] Fb_Files), so there is nothing to run. Nothing "
+                                 "was changed.");
+        EXPECT_EQ(StoredRows(database), stored);
+        EXPECT_EQ(FilesIn(fresh.parms.Output_Folder), output);
+    }
+}
 
 }  // namespace
