@@ -2,21 +2,69 @@
 // One rule and one message for a file that ends in the middle of its last record, for
 // every reader of records: the SPS and P1/90 source and receiver files and the data files,
 // fixed width or delimited.
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
-// The line read is a record the file's end cut when it is the file's last, with no line
-// end after it (a CR alone ends a line), may be a record its reader takes, and stops before
-// the fields such a record holds: an SPS record before its 80 columns, a data record before
-// the end of a key or value field of its format (delimited: before such a field begins, as
-// a delimited field's end cannot be seen). The reader asks before anything else is made of
-// the line, a NUL byte in it included; a blank line is no record. The whole file is then a
-// read that failed: nothing of it replaces what it gave before.
-inline bool CutByTheFileEnd(bool lineEnded, bool mayBeRecord, bool stopsBeforeItsFields)
-{
-    return !lineEnded && mayBeRecord && stopsBeforeItsFields;
-}
+// The files whose records the rule judges; each knows its own end records.
+enum class RecordFileKind { Sps, P190, Data };
+
+// The format's own record that ends a file and is never a record: P1/90's "EOF". Real
+// navigation files end with it, often without a line end after it.
+bool IsEndRecord(RecordFileKind kind, std::string_view line);
+
+// Whether a line is what a copy that stopped and kept its size leaves: the file's last
+// line, with no line end after it, ending in NUL bytes (the tail the copy never wrote).
+bool EndsInNulTail(bool lineEnded, std::string_view line);
+
+// What the reader knows of the line it just read, before anything else is made of it.
+struct cut_line_struct {
+    bool lineEnded = true;            // a line end follows it (a CR alone ends a line)
+    bool nulTail = false;             // the file ends in NUL bytes from within this line on
+    bool endRecord = false;           // the format's end record (IsEndRecord)
+    bool mayBeRecord = false;         // a record the reader takes, or may have been one
+    bool stopsBeforeItsFields = false;  // an SPS record before its 80 columns; a data record
+                                        // before the end of a key or value field of its
+                                        // format (delimited: before such a field begins)
+    bool shorterThanBefore = false;   // delimited: its last field stops short of that
+                                      // field in every record before it (FieldShapes)
+};
+
+// Why a line is a record the file's end cut.
+enum class CutReason { None, StopsShort, ShorterThanBefore, NulTail };
+
+// The line read is a record the file's end cut when the file ends in NUL bytes from within
+// it, or when it is the file's last line, with no line end after it, may be a record its
+// reader takes (not the format's end record), and stops before the fields such a record
+// holds or, delimited, ends its last field shorter than every record before it gave that
+// field (a delimited field's end cannot be seen). A blank line is no record. The whole file
+// is then a read that failed: nothing of it replaces what it gave before.
+CutReason CutByTheFileEnd(const cut_line_struct& line);
+
+// The fewest decimals and characters each field of a delimited file's records held, in the
+// records before its last line: where that line, without its line end, gives its last field
+// fewer decimals than every record before it (or, where that field had none, fewer
+// characters), the file's end cut it ("265.49" of 265.4966, "2" of 241.6130).
+class FieldShapes {
+public:
+    // Notes a field of a record the reader took.
+    void Note(std::size_t field, std::string_view text);
+    // Whether text, the last field of a last line without its line end, is shorter than
+    // that field was in every record before it; false when no record gave that field.
+    bool ShorterThanBefore(std::size_t field, std::string_view text) const;
+
+private:
+    struct shape_struct {
+        std::size_t decimals = 0;
+        std::size_t characters = 0;
+        bool noted = false;
+    };
+    std::vector<shape_struct> shapes_;
+};
 
 // What a reader says of such a record: the file as the reader's other messages name it,
 // the record's line, and what becomes of the file when the reader itself decides it
 // (empty when the caller says so apart).
-std::string CutRecordMessage(const std::string& file, long long lineNumber, const std::string& consequence = {});
+std::string CutRecordMessage(const std::string& file, long long lineNumber, const std::string& consequence = {},
+                             CutReason reason = CutReason::StopsShort);

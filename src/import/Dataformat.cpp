@@ -126,6 +126,22 @@ bool ClockPartsInRange(std::string_view clock)
     return Utils::IsClockTime(part(0), part(minute), part(second));
 }
 
+// Hours, minutes and seconds written whole (Utils::ClockPartsWhole): "hhmmss" or
+// "hh:mm:ss" (a fraction of the second after it allowed). A blank inside ("0148 0") or a
+// part cut short ("09:21:3") leaves a digit unknown.
+bool IsWholeClock(std::string_view clock)
+{
+    if (clock.size() == 6) return Utils::ClockPartsWhole(clock.substr(0, 2), clock.substr(2, 2), clock.substr(4, 2));
+    if (clock.size() < 8 || clock[2] != ':' || clock[5] != ':' ||
+        !Utils::ClockPartsWhole(clock.substr(0, 2), clock.substr(3, 2), clock.substr(6, 2)))
+        return false;
+    if (clock.size() == 8) return true;
+    if (clock[8] != '.') return false;
+    for (std::size_t k = 9; k < clock.size(); ++k)
+        if (!IsDigit(clock[k])) return false;
+    return true;
+}
+
 // Key letters identify the source or the receiver; value letters carry the observations.
 bool IsKeyOrValueLetter(int letter)
 {
@@ -140,6 +156,10 @@ bool IsKeyOrValueLetter(int letter)
         return false;
     }
 }
+
+// An empty key or value field is no number: only the receiver index has a meaning for a
+// blank, index 1, as an SPS index column has. Other fields left blank keep their defaults.
+bool EmptyIsAFault(int letter) { return IsKeyOrValueLetter(letter) && letter != flReceiverIndex; }
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -171,26 +191,53 @@ public:
 
     // Whether the record holds every column of the letter's field (fixed width), or has
     // begun it (delimited, whose field ends where the record does): an empty field at the
-    // record's end, after its last delimiter, is not begun.
+    // record's end, after its last delimiter, is not begun. A field that is neither key
+    // nor value may be left off, but not cut (fixed width: ended inside).
     bool Reaches(int letter) const
     {
         if (!layout_.Has(letter)) return true;
         if (layout_.Delimited()) {
+            if (!IsKeyOrValueLetter(letter)) return true;
             const auto number = static_cast<std::size_t>(layout_.field[letter]);
             return number + 1 < fields_.size() || (number < fields_.size() && !Trim(fields_[number]).empty());
         }
-        const auto last = static_cast<std::size_t>(layout_.start[letter] - 1 + std::max(layout_.width[letter], 1));
-        return last <= record_.size();
+        if (!IsKeyOrValueLetter(letter) && !Begun(letter)) return true;
+        return !EndsInside(letter) && Begun(letter);
     }
 
-    // Real value of a present letter; empty fields give fallback. False when absent or unusable.
+    // Delimited: the record's last field, when the format reads it (a field beyond the
+    // format's is not read); its number and text.
+    bool LastField(std::size_t& number, std::string_view& text) const
+    {
+        if (!layout_.Delimited() || fields_.empty() || !lastIsRecordEnd_) return false;
+        number = fields_.size() - 1;
+        text = fields_.back();
+        return true;
+    }
+
+    // The shape of the fields a cut last line can end in, for the cut rule's view of the
+    // records before it: from the last key or value field on (a line that ends before it
+    // stops before its fields anyway).
+    void NoteShapes(FieldShapes& shapes) const
+    {
+        int from = 0;
+        for (int letter = 0; letter < FormatLetterCount; ++letter)
+            if (IsKeyOrValueLetter(letter)) from = std::max(from, layout_.field[letter]);
+        for (auto i = static_cast<std::size_t>(from); i < fields_.size(); ++i) shapes.Note(i, fields_[i]);
+    }
+
+    // Real value of a present letter; empty fields give fallback where a blank has a
+    // meaning (EmptyIsAFault). False when absent or unusable.
     bool Real(int letter, double& value, double fallback = 0.0)
     {
         std::string_view text;
         if (!Text(letter, text)) return false;
         double read = 0.0;
         switch (ScanReal(text, read)) {
-        case Scan::Empty: value = fallback; return true;
+        case Scan::Empty:
+            if (EmptyIsAFault(letter)) return FailEmpty(letter);
+            value = fallback;
+            return true;
         case Scan::Number:
             if (std::fabs(read) > PlausibleLimit(letter)) break;
             value = read;
@@ -223,7 +270,10 @@ public:
             scan = ScanInteger(text, read);
         }
         switch (scan) {
-        case Scan::Empty: value = fallback; return true;
+        case Scan::Empty:
+            if (EmptyIsAFault(letter)) return FailEmpty(letter);
+            value = fallback;
+            return true;
         case Scan::Number:
             if (letter == flDay && (read < 0 || read > LastDayOfYear)) return Fail(letter, text, "not a day of the year");
             value = read;
@@ -234,19 +284,16 @@ public:
         return Fail(letter, text, "not a whole number");
     }
 
-    // Seconds of day from a clock text; an empty field gives -1 as a text of neither form does.
+    // Seconds of day from a clock text written whole.
     bool TimeOfDay(int letter, double& value)
     {
         std::string_view text;
         if (!Text(letter, text)) return false;
         const std::string_view clock = Trim(text);
-        if (clock.empty()) {
-            value = Utils::NoTimeOfDay;
-            return true;
-        }
+        if (clock.empty()) return FailEmpty(letter);
         int seconds = -1;
         try {
-            seconds = Utils::ParseTimeOfDay(clock);
+            seconds = IsWholeClock(clock) ? Utils::ParseTimeOfDay(clock) : -1;
         } catch (const std::exception&) {
             seconds = -1;
         }
@@ -260,6 +307,7 @@ public:
     {
         std::string_view text;
         if (!Text(letter, text)) return false;
+        if (Trim(text).empty()) return FailEmpty(letter);
         if (GpsTimeToDayTime(text, day, time)) return true;
         return Fail(letter, text, "not a GPS time");
     }
@@ -285,7 +333,10 @@ private:
                                      : delimiter.size() == 1 ? record_.find(delimiter.front(), cursor)
                                                              : record_.find(delimiter, cursor);
             fields_.push_back(record_.substr(cursor, next == std::string_view::npos ? std::string_view::npos : next - cursor));
-            if (next == std::string_view::npos) break;
+            if (next == std::string_view::npos) {
+                lastIsRecordEnd_ = true;
+                break;
+            }
             cursor = next + delimiter.size();
             if (merge)
                 while (cursor < record_.size() && record_.compare(cursor, delimiter.size(), delimiter) == 0)
@@ -293,9 +344,21 @@ private:
         }
     }
 
-    // The letter's text. False when the letter is not in the format, or the record does
-    // not reach a key or value field (a record cut short); other fields it does not reach
-    // are empty.
+    // Fixed width: whether the record reaches the letter's first column.
+    bool Begun(int letter) const { return static_cast<std::size_t>(layout_.start[letter] - 1) < record_.size(); }
+
+    // Fixed width: whether the record ends inside the letter's field, after its first
+    // column and before its last (the type takes its first character alone).
+    bool EndsInside(int letter) const
+    {
+        if (letter == flType || !Begun(letter)) return false;
+        const auto last = static_cast<std::size_t>(layout_.start[letter] - 1 + std::max(layout_.width[letter], 1));
+        return last > record_.size();
+    }
+
+    // The letter's text. False when the letter is not in the format, the record ends
+    // inside its field (fixed width), or the record does not reach a key or value field (a
+    // record cut short); other fields it does not reach are empty.
     bool Text(int letter, std::string_view& text)
     {
         if (Failed() || !layout_.Has(letter)) return false;
@@ -305,16 +368,25 @@ private:
                 text = fields_[number];
                 return true;
             }
-        } else {
-            const auto first = static_cast<std::size_t>(layout_.start[letter] - 1);
-            if (first < record_.size()) {
-                text = record_.substr(first, static_cast<std::size_t>(std::max(layout_.width[letter], 0)));
-                return true;
-            }
+        } else if (EndsInside(letter)) {
+            problem_ = "the record ends inside field " + Quoted(FormatLetters.substr(letter, 1)) + " (" +
+                       Location(letter) + ")";
+            return false;
+        } else if (Begun(letter)) {
+            text = record_.substr(static_cast<std::size_t>(layout_.start[letter] - 1),
+                                  static_cast<std::size_t>(std::max(layout_.width[letter], 0)));
+            return true;
         }
         text = {};
         if (!IsKeyOrValueLetter(letter)) return true;
         problem_ = "the record ends before field " + Quoted(FormatLetters.substr(letter, 1)) + " (" + Location(letter) + ")";
+        return false;
+    }
+
+    bool FailEmpty(int letter)
+    {
+        problem_ = "field " + Quoted(FormatLetters.substr(letter, 1)) + " (" + Location(letter) +
+                   ") is empty, which is no number";
         return false;
     }
 
@@ -337,6 +409,7 @@ private:
     const fb_field_layout_struct& layout_;
     std::string_view record_;
     std::vector<std::string_view> fields_;
+    bool lastIsRecordEnd_ = false;  // the last field split off runs to the record's end
     std::string problem_;
 };
 
@@ -382,6 +455,7 @@ void ResetFormatFields(fb_field_layout_struct& layout, fbformat_struct& format, 
     layout.problem.clear();
     layout.source_positions = false;
     layout.receiver_positions = false;
+    layout.shapes = nullptr;
     parms.has_pinger_positions = false;
     parms.has_receiver_positions = false;
     format.Has_Aux1 = false;
@@ -586,8 +660,17 @@ bool RecordEndsBeforeItsFields(const fb_field_layout_struct& layout, std::string
     if (!layout.format) return false;
     const RecordFields fields(layout, record);
     for (int letter = 0; letter < FormatLetterCount; ++letter)
-        if (IsKeyOrValueLetter(letter) && !fields.Reaches(letter)) return true;
+        if (!fields.Reaches(letter)) return true;
     return false;
+}
+
+bool LastFieldShorterThanBefore(const fb_field_layout_struct& layout, std::string_view record)
+{
+    if (!layout.format || !layout.shapes) return false;
+    const RecordFields fields(layout, record);
+    std::size_t number = 0;
+    std::string_view text;
+    return fields.LastField(number, text) && layout.shapes->ShorterThanBefore(number, text);
 }
 
 bool ExtractReceiverKey(const fb_field_layout_struct& layout, std::string_view record,
@@ -642,6 +725,7 @@ bool ExtractFormatFields(const fb_field_layout_struct& layout, std::string_view 
 
     if (layout.kind_count > 0)
         AddKindObservations(base, kinds, observations);
+    if (layout.shapes) fields.NoteShapes(*layout.shapes);
 
     TakeRecordKeys(format, receiver, position, source, receiverKey, sourceKey);
     return true;

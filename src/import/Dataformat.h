@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "import/Cutrecord.h"
 #include "import/Fbfiles.h"
 #include "model/Tessordefinitions.h"
 
@@ -46,6 +47,9 @@ struct fb_field_layout_struct {
     // Source and receiver coordinates are read only as whole pairs (E with N, I with J).
     bool source_positions = false;
     bool receiver_positions = false;
+    // The reader's shapes of the fields of the records taken so far, noted by
+    // ExtractFormatFields for each record it takes (delimited layout), when set.
+    FieldShapes* shapes = nullptr;
 
     bool Delimited() const;
     bool Has(int letter) const;
@@ -62,17 +66,24 @@ bool ParseFormatSpec(fb_field_layout_struct& layout, bool& timeFlag);
 
 // Applies the layout to one record: fills the keys and appends the base observation and
 // one observation per kind letter. A record that cannot be used (a number field holding
-// text, a key or value field the record does not reach, a time that is not a time)
-// answers false, changes nothing, and says what was wrong in problem.
+// text, an empty key or value field, a field the record ends inside of, a key or value
+// field the record does not reach, a time that is not a time) answers false, changes
+// nothing, and says what was wrong in problem.
 bool ExtractFormatFields(const fb_field_layout_struct& layout, std::string_view record, source_struct& sourceKey,
                          receiver_struct& receiverKey, std::vector<FB_struct>& observations,
                          std::string* problem = nullptr);
 
 // Whether the record stops before one of the format's key or value fields ends: fixed
-// width, before the field's last column; delimited, before the field begins (an empty
-// last field, after the record's last delimiter, has not begun). Said of a file's last
-// line without a line end, the file ends in the middle of that record (CutByTheFileEnd).
+// width, before the field's last column, or inside any other field; delimited, before the
+// field begins (an empty last field, after the record's last delimiter, has not begun).
+// Said of a file's last line without a line end, the file ends in the middle of that
+// record (CutByTheFileEnd).
 bool RecordEndsBeforeItsFields(const fb_field_layout_struct& layout, std::string_view record);
+
+// Delimited: whether the record's last field, read by the format, stops short of that
+// field in every record taken before it (FieldShapes, through layout.shapes). Said of a
+// file's last line without a line end, the file's end cut it.
+bool LastFieldShorterThanBefore(const fb_field_layout_struct& layout, std::string_view record);
 
 // A record's receiver line, point and index alone, read as ExtractFormatFields reads them
 // (a field the record lacks keeps the value before). False, with the key unchanged, when a key field is unusable.

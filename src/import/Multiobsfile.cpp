@@ -93,6 +93,9 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
     bool handedOn = true;
     long long records = 0;
     long long cutLine = 0;  // the record the file ends inside
+    CutReason cutReason = CutReason::None;
+    FieldShapes shapes;  // of the records before the last line
+    layout.shapes = &shapes;
 
     try {
         std::string line, problem;
@@ -100,8 +103,9 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
         for (int i = 0; i < format.SkipLines && reader.Next(line); ++i) {
         }
         while (reader.Next(line)) {
-            if (EndsInsideRecord(context, reader, line, true, accepted, cutLine,
-                                 [&] { return RecordEndsBeforeItsFields(layout, line); }))
+            if (EndsInsideRecord(context, reader, line, true, accepted, cutLine, cutReason,
+                                 [&] { return RecordEndsBeforeItsFields(layout, line); },
+                                 [&] { return LastFieldShorterThanBefore(layout, line); }))
                 break;
             if (!TakeRecord(line, reader.LineNumber(), records, skipped)) continue;
             observations.clear();
@@ -144,6 +148,6 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
 
     parms.records_skipped += skipped.Count();
     skipped.AppendTo(parms.messages, &parms.file_errors);
-    ReportFileEnd(parms, fileName, records, accepted, cutLine);
+    ReportFileEnd(parms, fileName, records, accepted, cutLine, cutReason);
     return handedOn && !context.transponders.empty();
 }

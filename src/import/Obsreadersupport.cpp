@@ -34,7 +34,7 @@ bool TakeRecord(std::string_view line, long long lineNumber, long long& records,
     if (IsBlankLine(line)) return false;
     ++records;
     if (HoldsNul(line)) {
-        skipped.Add(lineNumber, NulRecordProblem);
+        skipped.AddNul(lineNumber, NulRecordProblem);
         return false;
     }
     return true;
@@ -69,10 +69,10 @@ bool SetUpFileReading(fb_read_context_struct& context, const file_attributes_str
 }
 
 void ReportFileEnd(fb_files_parms_struct& parms, const std::string& fileName, long long records, bool recordMatched,
-                   long long cutLine)
+                   long long cutLine, CutReason cutReason)
 {
     if (cutLine > 0) {
-        parms.messages.push_back(CutRecordMessage(fileName, cutLine));
+        parms.messages.push_back(CutRecordMessage(fileName, cutLine, {}, cutReason));
         parms.file_errors.push_back(parms.messages.back());
     } else if (records == 0) {
         parms.messages.push_back(NoObservationRecordsMessage(fileName));

@@ -21,20 +21,34 @@ std::string NoObservationRecordsMessage(const std::string& fileName);
 // A line that holds nothing but blanks and line-end characters.
 bool IsBlankLine(std::string_view line);
 // Whether the readers take the line as a record: not a blank line, which is no record, nor
-// one holding a NUL byte, which is counted in records and skipped with its problem.
+// one holding a NUL byte, which is counted in records and skipped as a fault of the file.
 bool TakeRecord(std::string_view line, long long lineNumber, long long& records, SkippedRecords& skipped);
 
-// Whether the file's end cut the line just read (CutByTheFileEnd): the file's last line,
-// with no line end after it, not blank, that may be a record of the reader (mayBeRecord)
-// and stops before the fields of such a record (stopsShort, asked of that line alone).
-// Asked before anything else is made of the line; the reader takes nothing of it, and
-// cutLine says where. A file that gave records before it is then not read whole; one that
-// gave none is a file that gives nothing.
-template <typename StopsShort>
+// Whether the file's end cut the line just read (CutByTheFileEnd): the file ends in NUL
+// bytes from within it, or it is the file's last line, with no line end after it, not
+// blank, that may be a record of the reader (mayBeRecord) and stops before the fields of
+// such a record (stopsShort) or ends its last field shorter than the records before it
+// (shorterThanBefore), each asked of that line alone. Asked before anything else is made
+// of the line; the reader takes nothing of it, and cutLine and cutReason say where and why.
+// A file that gave records before it is then not read whole; one that gave none is a file
+// that gives nothing.
+template <typename StopsShort, typename ShorterThanBefore>
 bool EndsInsideRecord(fb_read_context_struct& context, const ObservationLineReader& reader, std::string_view line,
-                      bool mayBeRecord, bool gaveRecords, long long& cutLine, StopsShort stopsShort)
+                      bool mayBeRecord, bool gaveRecords, long long& cutLine, CutReason& cutReason,
+                      StopsShort stopsShort, ShorterThanBefore shorterThanBefore)
 {
-    if (reader.LineEnded() || IsBlankLine(line) || !CutByTheFileEnd(false, mayBeRecord, stopsShort())) return false;
+    if (reader.LineEnded()) return false;
+    cut_line_struct cut;
+    cut.lineEnded = false;
+    cut.nulTail = EndsInNulTail(false, line);
+    if (!cut.nulTail) {
+        if (IsBlankLine(line) || !mayBeRecord) return false;
+        cut.mayBeRecord = true;
+        cut.stopsBeforeItsFields = stopsShort();
+        cut.shorterThanBefore = !cut.stopsBeforeItsFields && shorterThanBefore();
+    }
+    cutReason = CutByTheFileEnd(cut);
+    if (cutReason == CutReason::None) return false;
     if (gaveRecords) context.fileIncomplete = true;
     cutLine = reader.LineNumber();
     return true;
@@ -51,11 +65,11 @@ std::string UnusableFormatMessage(const std::string& fileName, int formatIndex, 
 bool SetUpFileReading(fb_read_context_struct& context, const file_attributes_struct& file, const std::string& fileName,
                       fbformat_struct& format, bool kindsNeeded, fb_field_layout_struct& layout,
                       ObservationLineReader& reader);
-// A file whose reader is done: one that ends inside the record at cutLine (when above 0)
-// says so among the file errors; else, read to its end, one that gave no record is named
-// among them, one whose records matched no shot is told.
+// A file whose reader is done: one that ends inside the record at cutLine (when above 0,
+// for cutReason) says so among the file errors; else, read to its end, one that gave no
+// record is named among them, one whose records matched no shot is told.
 void ReportFileEnd(fb_files_parms_struct& parms, const std::string& fileName, long long records, bool recordMatched,
-                   long long cutLine);
+                   long long cutLine, CutReason cutReason = CutReason::StopsShort);
 
 // Sorts the sources by less; observations already in the transponders follow their shots.
 void SortSourcesFollowingObservations(std::vector<source_struct>& sources, std::vector<receiver_struct>& transponders,

@@ -300,15 +300,21 @@ bool MayBeOffsetRecord(std::string_view line)
 }
 
 // An offset record that ends before its offset's column stops before its fields do; the
-// offset, the last field, runs to the line's end.
+// offset, the last field, runs to the line's end, so that a cut inside it shows only
+// against the offsets before it (FieldShapes).
 bool OffsetRecordStopsShort(std::string_view line) { return line.size() < static_cast<std::size_t>(OffsetColumns[2]); }
+std::string_view OffsetText(std::string_view line)
+{
+    const auto at = static_cast<std::size_t>(OffsetColumns[2] - 1);
+    return at < line.size() ? line.substr(at) : std::string_view();
+}
 
 // A tagged record: a receiver's or a transponder's offset, applied while transponders are
 // matched by offset.
 void ReadOffsetRecord(fb_read_context_struct& context, const fbformat_struct& format, const std::string& line,
                       long long lineNumber, receiver_struct& current, const TransponderKeyMap& keys,
                       transponder_offset_state_struct& offsets, SkippedRecords& skipped, std::string& problem,
-                      bool& offsetsRead)
+                      bool& offsetsRead, FieldShapes& offsetShapes)
 {
     const bool receiverRecord = line.starts_with(ReceiverOffsetTag);
     const bool transponderRecord = line.starts_with(TransponderOffsetTag);
@@ -318,6 +324,7 @@ void ReadOffsetRecord(fb_read_context_struct& context, const fbformat_struct& fo
         skipped.Add(lineNumber, problem);
         return;
     }
+    offsetShapes.Note(0, OffsetText(line));
     if (receiverRecord)
         ApplyReceiverOffsetRecord(context, record, offsets.warnings);
     else if (ApplyTransponderOffsetRecord(context, format, record, current, keys, offsets))
@@ -328,7 +335,7 @@ void ReadOffsetRecord(fb_read_context_struct& context, const fbformat_struct& fo
 // records or without a matching shot, or ending inside the record at cutLine.
 void ReportFileMessages(fb_files_parms_struct& parms, const std::string& fileName, SkippedRecords& skipped,
                         UnusedTypes& unusedTypes, const transponder_offset_state_struct& offsets, long long records,
-                        bool recordMatched, long long cutLine)
+                        bool recordMatched, long long cutLine, CutReason cutReason)
 {
     parms.records_skipped += skipped.Count();
     skipped.AppendTo(parms.messages, &parms.file_errors);
@@ -342,7 +349,7 @@ void ReportFileMessages(fb_files_parms_struct& parms, const std::string& fileNam
         parms.messages.emplace_back();
         parms.messages.insert(parms.messages.end(), offsets.missing.begin(), offsets.missing.end());
     }
-    ReportFileEnd(parms, fileName, records, recordMatched, cutLine);
+    ReportFileEnd(parms, fileName, records, recordMatched, cutLine, cutReason);
 }
 
 }  // namespace
@@ -371,6 +378,10 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
     bool result = true;
     long long records = 0;
     long long cutLine = 0;  // the record the file ends inside
+    CutReason cutReason = CutReason::None;
+    FieldShapes shapes;  // of the records before the last line
+    layout.shapes = &shapes;
+    FieldShapes offsetShapes;  // of the offset records' offsets before the last line
 
     FileObservationBatches batches(context, file, firstOfFile);
     try {
@@ -379,16 +390,19 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
         }
         while (reader.Next(line)) {
             const bool tagged = !line.empty() && line.front() == '[';
-            if (EndsInsideRecord(context, reader, line, !tagged || (ReadsOffsetRecords(parms) && MayBeOffsetRecord(line)),
-                                 recordMatched, cutLine, [&] {
-                                     return tagged ? OffsetRecordStopsShort(line)
-                                                   : RecordEndsBeforeItsFields(layout, line);
-                                 }))
+            if (EndsInsideRecord(
+                    context, reader, line, !tagged || (ReadsOffsetRecords(parms) && MayBeOffsetRecord(line)),
+                    recordMatched, cutLine, cutReason,
+                    [&] { return tagged ? OffsetRecordStopsShort(line) : RecordEndsBeforeItsFields(layout, line); },
+                    [&] {
+                        return tagged ? offsetShapes.ShorterThanBefore(0, OffsetText(line))
+                                      : LastFieldShorterThanBefore(layout, line);
+                    }))
                 break;
             if (!TakeRecord(line, reader.LineNumber(), records, skipped)) continue;
             if (tagged) {
                 ReadOffsetRecord(context, format, line, reader.LineNumber(), current, keys, offsets, skipped,
-                                 problem, offsetsRead);
+                                 problem, offsetsRead, offsetShapes);
                 continue;
             }
             char type = '\0';
@@ -422,7 +436,7 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
     }
     ResortTransponders(context.transponders, keys, firstOfFile);
 
-    ReportFileMessages(parms, fileName, skipped, unusedTypes, offsets, records, recordMatched, cutLine);
+    ReportFileMessages(parms, fileName, skipped, unusedTypes, offsets, records, recordMatched, cutLine, cutReason);
     if (context.transponders.empty()) result = false;
     return result;
 }

@@ -10,7 +10,13 @@ void SkippedRecords::Add(long long lineNumber, const std::string& problem)
 
 void SkippedRecords::AddUnconverted(long long lineNumber, const std::string& problem)
 {
-    if (unconverted_++ == 0) firstUnconverted_ = lineNumber;
+    unconverted_.Add(lineNumber);
+    Add(lineNumber, problem);
+}
+
+void SkippedRecords::AddNul(long long lineNumber, const std::string& problem)
+{
+    nul_.Add(lineNumber);
     Add(lineNumber, problem);
 }
 
@@ -21,13 +27,20 @@ void SkippedRecords::AddUnmatched(long long lineNumber)
 
 void SkippedRecords::AppendTo(std::vector<std::string>& messages, std::vector<std::string>* errors)
 {
-    if (errors && unconverted_ > 0)
-        errors->push_back(FormatRecordProblem(fileName_, firstUnconverted_,
-                                              unconverted_ == 1
+    if (errors && unconverted_.count > 0)
+        errors->push_back(FormatRecordProblem(fileName_, unconverted_.first,
+                                              unconverted_.count == 1
                                                   ? std::string("the record did not convert and was skipped")
-                                                  : "the first of " + std::to_string(unconverted_) +
+                                                  : "the first of " + std::to_string(unconverted_.count) +
                                                         " records that did not convert; each was skipped"));
-    unconverted_ = 0;
+    if (errors && nul_.count > 0)
+        errors->push_back(FormatRecordProblem(fileName_, nul_.first,
+                                              nul_.count == 1
+                                                  ? std::string("the record holds a NUL byte and was skipped")
+                                                  : "the first of " + std::to_string(nul_.count) +
+                                                        " records that hold a NUL byte; each was skipped"));
+    unconverted_ = {};
+    nul_ = {};
     if (count_ == 0 && unmatched_ == 0) return;
     messages.emplace_back();
     messages.insert(messages.end(), lines_.begin(), lines_.end());

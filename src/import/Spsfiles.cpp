@@ -239,6 +239,14 @@ public:
         }
         if (length == 0 && !ended)
             return false;
+        if (!ended && !atEnd) {
+            // A whole record: the file's end may come right after it.
+            const int c = getc_unlocked(file_);
+            if (c == EOF)
+                atEnd = true;
+            else
+                std::ungetc(c, file_);
+        }
         lineNumber_ = linesDone_ + 1;
         if (ended)
             ++linesDone_;
@@ -247,6 +255,7 @@ public:
         // As the fixed-line reader judges it: a line end counts as a character.
         complete_ = acceptShort_ || length + (ended ? 1 : 0) >= RecordLength || atEnd;
         lastWithoutLineEnd_ = atEnd && !ended;
+        nulTail_ = lastWithoutLineEnd_ && length > 0 && buffer_[length - 1] == '\0';
         shortOfARecord_ = length < RecordLength;
         text_ = std::string_view(buffer_, length);
         return true;
@@ -261,6 +270,9 @@ public:
     bool HasNul() const { return hasNul_; }
     // The file's last piece with no line end after it; the rest of a longer line is none.
     bool LastWithoutLineEnd() const { return lastWithoutLineEnd_ && !continuation_; }
+    // The file's last piece, the rest of a longer line included, ends in a NUL byte with no
+    // line end after it: the file ends in NUL bytes from within this line on.
+    bool NulTail() const { return nulTail_; }
     // Shorter than a record's 80 columns.
     bool ShortOfARecord() const { return shortOfARecord_; }
     long LineNumber() const { return lineNumber_; }
@@ -312,6 +324,7 @@ private:
     std::string_view text_;
     bool complete_ = false;
     bool lastWithoutLineEnd_ = false;
+    bool nulTail_ = false;
     bool shortOfARecord_ = false;
     bool continuation_ = false;
     bool hasNul_ = false;
@@ -405,7 +418,8 @@ public:
                         implausibleRecords_ == 0 && noClockRecords_ == 0))
             return;
         errors->SkippedRecords += shortRecords_ + noPositionRecords_ + implausibleRecords_ + nulRecords_;
-        std::string text = "File " + path_ + ":";
+        const std::string head = "File " + path_ + ":";
+        std::string text = head;
         if (badRecords_ > 0) {
             text += " " + Count(badRecords_) + " with fields that are not numbers or out of their range, read as 0 (" +
                     Join(badSamples_, "; ") + (badRecords_ > SampleCount ? "; ...)" : ")") + ".";
@@ -432,11 +446,13 @@ public:
                     (implausibleRecords_ > 1 ? "s " : " ") + Join(implausibleLines_, ", ") +
                     (implausibleRecords_ > SampleCount ? ", ...)" : ")") + ".";
         }
-        if (nulRecords_ > 0) {
-            text += " " + Count(nulRecords_) + " holding a NUL byte skipped (line" + (nulRecords_ > 1 ? "s " : " ") +
-                    Join(nulLines_, ", ") + (nulRecords_ > SampleCount ? ", ...)" : ")") + ".";
-        }
-        errors->Warnings.push_back(text);
+        // A NUL in a record is a fault of the file, told while the file holds it.
+        if (nulRecords_ > 0)
+            errors->Errors.push_back("File " + path_ + ": " + Count(nulRecords_) + " holding a NUL byte skipped (line" +
+                                     (nulRecords_ > 1 ? "s " : " ") + Join(nulLines_, ", ") +
+                                     (nulRecords_ > SampleCount ? ", ...)" : ")") + ".");
+        if (text != head)
+            errors->Warnings.push_back(text);
     }
 
 private:
@@ -472,10 +488,37 @@ private:
     std::vector<std::string> noClockSamples_;
 };
 
+// A unit of length named in a header, and its size in metres.
+struct length_unit_struct {
+    const char* name;
+    double metres;
+};
+
+// The unit a word names, with a trailing ";", "." or "," taken off; nullptr for none this
+// program knows.
+const length_unit_struct* FindLengthUnit(std::string_view word)
+{
+    static constexpr length_unit_struct Units[] = {
+        {"m", 1.0},           {"metre", 1.0},       {"metres", 1.0},       {"meter", 1.0},
+        {"meters", 1.0},      {"cm", 0.01},         {"centimetre", 0.01},  {"centimetres", 0.01},
+        {"centimeter", 0.01}, {"centimeters", 0.01}, {"mm", 0.001},        {"millimetre", 0.001},
+        {"millimetres", 0.001}, {"millimeter", 0.001}, {"millimeters", 0.001}, {"dm", 0.1},
+        {"decimetre", 0.1},   {"decimetres", 0.1},  {"decimeter", 0.1},    {"decimeters", 0.1},
+        {"ft", 0.3048},       {"foot", 0.3048},     {"feet", 0.3048},
+    };
+    while (!word.empty() && (word.back() == ';' || word.back() == '.' || word.back() == ','))
+        word.remove_suffix(1);
+    for (const length_unit_struct& unit : Units)
+        if (Utils::SameTextAscii(word, unit.name))
+            return &unit;
+    return nullptr;
+}
+
 // What an SPS file's header says of its units: the factor from its grid units to metres
-// (H201), by which eastings and northings are read, and the unit of its depths (a header
-// record "Depth units ...", as the SPS output writes "H26 Depth units Centimetres"). A
-// file in centimetres read as metres would put every receiver a hundred times too far.
+// (H201), by which eastings and northings are read, the grid units it names (H20), and the
+// unit of its depths (a header record "Depth units ...", as the SPS output writes "H26
+// Depth units Centimetres"). A file in centimetres read as metres would put every receiver
+// a hundred times too far.
 class SpsUnits {
 public:
     // Takes a header record; false, with Problem() set, for a unit that cannot be used.
@@ -483,11 +526,27 @@ public:
     {
         if (line.starts_with("H201"))
             return TakeGridFactor(line, lineNumber);
+        if (line.starts_with("H20") && (line.size() == 3 || line[3] == ' '))
+            TakeGridUnits(line, lineNumber);
         const std::string_view description = Trimmed(line.substr(std::min<std::size_t>(4, line.size())));
         constexpr std::string_view Label = "depth units";
         if (description.size() >= Label.size() && Utils::SameTextAscii(description.substr(0, Label.size()), Label))
             return TakeDepthUnit(Trimmed(description.substr(Label.size())), lineNumber);
         return true;
+    }
+
+    // Once the header is read: false, with Problem() set, when the grid units name a unit
+    // other than metres and no factor to metre says how to read them (blank or missing).
+    bool Settled()
+    {
+        if (gridUnitsLine_ == 0 || gridUnitsMetres_ == 1.0 || gridLine_ > 0)
+            return true;
+        const std::string named = "line " + std::to_string(gridUnitsLine_) + " gives its grid units as \"" +
+                                  gridUnitsText_ + "\"";
+        problem_ = blankFactorLine_ > 0 ? "line " + std::to_string(blankFactorLine_) +
+                                              ": its factor to metre is blank, while " + named
+                                        : named + ", but it gives no factor to metre (H201)";
+        return false;
     }
 
     bool Converts() const { return gridFactor_ != 1.0 || depthFactor_ != 1.0; }
@@ -515,8 +574,10 @@ private:
     {
         // The value stands in the header's value columns, from 33; a blank one says nothing.
         const std::string_view text = Trimmed(Field(line, 33, RecordLength));
-        if (text.empty())
+        if (text.empty()) {
+            blankFactorLine_ = lineNumber;
             return true;
+        }
         const double factor = StrToFloatDot(text, std::numeric_limits<double>::quiet_NaN());
         const char* why = std::isnan(factor) || !std::isfinite(factor) ? "not a number"
                           : factor == 0.0                               ? "zero"
@@ -533,30 +594,34 @@ private:
         return true;
     }
 
+    // The grid units' description, in the header's value columns from 33: the first word
+    // that names a unit of length ("International Meters", "Centimetres"); a description
+    // that names none says nothing of the units.
+    void TakeGridUnits(std::string_view line, long lineNumber)
+    {
+        std::string_view rest = Trimmed(Field(line, 33, RecordLength));
+        while (!rest.empty()) {
+            const std::size_t end = std::min(rest.find_first_of(" \t"), rest.size());
+            if (const length_unit_struct* unit = FindLengthUnit(rest.substr(0, end))) {
+                gridUnitsMetres_ = unit->metres;
+                gridUnitsText_ = ToUtf8Text(Trimmed(Field(line, 33, RecordLength)));
+                gridUnitsLine_ = lineNumber;
+                return;
+            }
+            rest = Trimmed(rest.substr(end));
+        }
+    }
+
     bool TakeDepthUnit(std::string_view text, long lineNumber)
     {
-        struct Unit {
-            const char* name;
-            double metres;
-        };
-        static constexpr Unit Units[] = {
-            {"m", 1.0},           {"metre", 1.0},       {"metres", 1.0},       {"meter", 1.0},
-            {"meters", 1.0},      {"cm", 0.01},         {"centimetre", 0.01},  {"centimetres", 0.01},
-            {"centimeter", 0.01}, {"centimeters", 0.01}, {"mm", 0.001},        {"millimetre", 0.001},
-            {"millimetres", 0.001}, {"millimeter", 0.001}, {"millimeters", 0.001}, {"dm", 0.1},
-            {"decimetre", 0.1},   {"decimetres", 0.1},  {"decimeter", 0.1},    {"decimeters", 0.1},
-            {"ft", 0.3048},       {"foot", 0.3048},     {"feet", 0.3048},
-        };
         std::string_view word = text.substr(0, text.find_first_of(" \t"));
-        while (!word.empty() && (word.back() == ';' || word.back() == '.' || word.back() == ','))
-            word.remove_suffix(1);
-        for (const Unit& unit : Units) {
-            if (Utils::SameTextAscii(word, unit.name)) {
-                depthFactor_ = unit.metres;
-                depthText_ = Utils::LowerCaseAscii(word);
-                depthLine_ = lineNumber;
-                return true;
-            }
+        if (const length_unit_struct* unit = FindLengthUnit(word)) {
+            while (!word.empty() && (word.back() == ';' || word.back() == '.' || word.back() == ','))
+                word.remove_suffix(1);
+            depthFactor_ = unit->metres;
+            depthText_ = Utils::LowerCaseAscii(word);
+            depthLine_ = lineNumber;
+            return true;
         }
         problem_ = "line " + std::to_string(lineNumber) + ": its depth unit \"" + ToUtf8Text(text) +
                    "\" is not a unit of length this program knows";
@@ -578,6 +643,10 @@ private:
     double gridFactor_ = 1.0;
     std::string gridText_;
     long gridLine_ = 0;
+    long blankFactorLine_ = 0;
+    double gridUnitsMetres_ = 1.0;
+    std::string gridUnitsText_;
+    long gridUnitsLine_ = 0;
     double depthFactor_ = 1.0;
     std::string depthText_;
     long depthLine_ = 0;
@@ -690,13 +759,30 @@ bool ClockPart(std::string_view raw, int& value)
     return value >= 0;
 }
 
+// Whether the six columns of a clock hold it whole: blank, a number right-aligned in them
+// (" 80657"), or three parts of two columns padded alike (" 0 0 0"). A blank inside
+// ("0148 0") or a line that ends inside the field leaves a digit unknown.
+bool IsWholeClock(std::string_view field)
+{
+    if (Trimmed(field).empty())
+        return true;
+    if (field.size() < 6)
+        return false;
+    const std::size_t first = field.find_first_not_of(' ');
+    if (std::all_of(field.begin() + static_cast<std::ptrdiff_t>(first), field.end(),
+                    [](char c) { return c >= '0' && c <= '9'; }))
+        return true;
+    return Utils::ClockPartsWhole(field.substr(0, 2), field.substr(2, 2), field.substr(4, 2));
+}
+
 // The hhmmss field at column. A clock that is no time of day ("80657 " written
-// left-justified, "240000") gives a shot without a time: read as 0 it would match the
-// observations of another shot.
+// left-justified, "240000", "0148 0") gives a shot without a time: read as 0 it would match
+// the observations of another shot.
 double TimeOfDay(std::string_view line, int column, FileReport& report)
 {
     int hour = 0, minute = 0, second = 0;
-    if (ClockPart(Field(line, column, 2), hour) && ClockPart(Field(line, column + 2, 2), minute) &&
+    if (IsWholeClock(Field(line, column, 6)) && ClockPart(Field(line, column, 2), hour) &&
+        ClockPart(Field(line, column + 2, 2), minute) &&
         ClockPart(Field(line, column + 4, 2), second) && Utils::IsClockTime(hour, minute, second))
         return hour * 3600.0 + minute * 60.0 + second;
     report.NoClockTime(Field(line, column, 6));
@@ -805,13 +891,14 @@ bool ReadRecordPosition(const RecordCursor& cursor, char letter, int point, int 
     return true;
 }
 
-// A P1/90 line the reader takes as a data record: no header, and passing the filter. A
-// line that starts with a NUL is bad whatever the filter asks. A line ending before a
-// filter column holds a blank there, unless it was cut: what a cut line lacks is unknown.
+// A P1/90 line the reader takes as a data record: no header nor the end record, and passing
+// the filter. A line that starts with a NUL is bad whatever the filter asks. A line ending
+// before a filter column holds a blank there, unless it was cut: what a cut line lacks is
+// unknown.
 bool IsP190Record(std::string_view line, const P190Filter& filter, bool cut)
 {
     static constexpr int FilterColumns[4] = {1, 17, 18, 19};
-    if (line.empty() || line[0] == 'H')
+    if (line.empty() || line[0] == 'H' || IsEndRecord(RecordFileKind::P190, line))
         return false;
     if (line[0] == '\0')
         return true;
@@ -835,17 +922,24 @@ bool IsHeader(const RecordCursor& cursor)
 }
 
 // A record that the file's end cut (candidate: the piece is, or may have been, a record the
-// reader takes): the whole file is a failed read, so that nothing of a copy that stopped
-// replaces what its records gave before.
-bool CutLastRecord(const RecordCursor& cursor, bool candidate, const std::string& path, const char* kept,
-                   App::ModuleErrorHandler* errors)
+// reader takes), or a file that ends in NUL bytes: the whole file is a failed read, so that
+// nothing of a copy that stopped replaces what its records gave before.
+bool CutLastRecord(const RecordCursor& cursor, RecordFileKind kind, bool candidate, const std::string& path,
+                   const char* kept, App::ModuleErrorHandler* errors)
 {
-    if (!CutByTheFileEnd(!cursor.LastWithoutLineEnd(), candidate, cursor.ShortOfARecord()))
+    cut_line_struct line;
+    line.lineEnded = !cursor.LastWithoutLineEnd();
+    line.nulTail = cursor.NulTail();
+    line.endRecord = !cursor.Continuation() && IsEndRecord(kind, cursor.Text());
+    line.mayBeRecord = candidate;
+    line.stopsBeforeItsFields = cursor.ShortOfARecord();
+    const CutReason reason = CutByTheFileEnd(line);
+    if (reason == CutReason::None)
         return false;
     if (errors)
-        errors->Errors.push_back(CutRecordMessage(path, cursor.LineNumber(),
-                                                  std::string("nothing of the file was read, the ") + kept +
-                                                      " it gave before are kept"));
+        errors->Errors.push_back(CutRecordMessage(
+            path, cursor.LineNumber(), std::string("nothing of the file was read, the ") + kept + " it gave before are kept",
+            reason));
     return true;
 }
 
@@ -872,7 +966,8 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
         while (cursor.Next()) {
             if (Cancelled(progress, ++pieces, cursor, size))
                 return false;
-            if (CutLastRecord(cursor, IsCandidate(cursor.Text(), 'S'), file.path, "sources", errors)) {
+            if (CutLastRecord(cursor, RecordFileKind::Sps, IsCandidate(cursor.Text(), 'S'), file.path, "sources",
+                              errors)) {
                 sources.resize(before);
                 return false;
             }
@@ -900,6 +995,11 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
         }
     } catch (const std::bad_alloc&) {
         DropOnOutOfMemory(sources, before, file.path, cursor.LineNumber(), errors);
+        return false;
+    }
+    if (!units.Settled()) {
+        RefuseUnits(units, file.path, "sources", errors);
+        sources.resize(before);
         return false;
     }
     if (units.Converts()) {
@@ -936,7 +1036,8 @@ bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_st
     while (cursor.Next()) {
         if (Cancelled(progress, ++pieces, cursor, size))
             return false;
-        if (CutLastRecord(cursor, IsP190Record(cursor.Text(), filter, true), path.string(), "sources", errors)) {
+        if (CutLastRecord(cursor, RecordFileKind::P190, IsP190Record(cursor.Text(), filter, true), path.string(),
+                          "sources", errors)) {
             sources.resize(before);
             return false;
         }
@@ -990,7 +1091,8 @@ bool ReadP190FirstRecordTime(const std::filesystem::path& path, int& result)
     FileReport unused(path.string());
     while (cursor.Next()) {
         const std::string_view line = cursor.Text();
-        if (cursor.Continuation() || cursor.HasNul() || !cursor.Complete() || line.empty() || line[0] == 'H')
+        if (cursor.Continuation() || cursor.HasNul() || !cursor.Complete() || line.empty() || line[0] == 'H' ||
+            IsEndRecord(RecordFileKind::P190, line))
             continue;
         int day = IntField(Field(line, 71, 3), "Day of year", unused);
         if (day < 1)
@@ -1118,7 +1220,8 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
         while (cursor.Next()) {
             if (Cancelled(progress, ++pieces, cursor, size))
                 return false;
-            if (CutLastRecord(cursor, IsCandidate(cursor.Text(), 'R'), path.string(), "receivers", errors)) {
+            if (CutLastRecord(cursor, RecordFileKind::Sps, IsCandidate(cursor.Text(), 'R'), path.string(), "receivers",
+                              errors)) {
                 receivers.resize(before);
                 return false;
             }
@@ -1149,6 +1252,11 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
     } catch (const std::exception&) {
         App::ShowInformationMessage("Error reading receiver " + std::to_string(receivers.size()));
         report.Flush(errors);
+        return false;
+    }
+    if (!units.Settled()) {
+        RefuseUnits(units, path.string(), "receivers", errors);
+        receivers.resize(before);
         return false;
     }
     if (units.Converts()) {

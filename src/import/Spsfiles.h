@@ -4,10 +4,13 @@
 // sorts nor removes anything; the imports do that afterwards.
 //
 // Fields are cut by 1-based column and length, ending at the end of their line. A field
-// that does not convert gives 0; a shot time that is no time of day gives
-// Utils::NoTimeOfDay, so that the shot takes no part in matching by time. Blank fields give 0 quietly; a field holding text that
-// is not a number, and a record skipped because its line is too short, are collected
-// into one warning per file in errors (when given).
+// that does not convert gives 0; a shot time that is no time of day (or not written whole,
+// "0148 0") gives Utils::NoTimeOfDay, so that the shot takes no part in matching by time.
+// Blank fields give 0 quietly; a field holding text that is not a number, and a record
+// skipped because its line is too short, are collected into one warning per file in errors
+// (when given). A record holding a NUL byte is skipped and is an error of the file; a file
+// that ends in NUL bytes (a copy that stopped and kept its size) is cut, as one that ends
+// inside a record; P1/90's end record "EOF" is no record.
 #include <array>
 #include <filesystem>
 #include <vector>

@@ -1178,9 +1178,13 @@ TEST_P(CutDataFile, AWholeLastRecordWithoutItsLineEndIsRead)
 }
 
 // How the file's last line ends decides, by one rule for every reader and layout, whether
-// the file's end cut a record: the last line, with no line end after it, that stops
-// before its key or value fields do (delimited: before such a field begins) fails the
-// whole file and is named with its line; any other last line is read as every line is.
+// the file's end cut a record: a file that ends in NUL bytes (a copy that stopped and kept
+// its size), or a last line, with no line end after it, that stops before its key or value
+// fields do (delimited: before such a field begins, or with its last field shorter than in
+// every record before it), fails the whole file and is named with its line; any other last
+// line is read as every line is. A record ended by its line end that does not hold its
+// fields whole (an empty value, a fixed-width field it ends inside, a NUL byte) is skipped
+// and named, a fault of the file told at every import while the file stays as it is.
 TEST_P(CutDataFile, EveryWayALastLineEndsIsJudgedByOneRule)
 {
     ASSERT_TRUE(Import());
@@ -1197,18 +1201,29 @@ TEST_P(CutDataFile, EveryWayALastLineEndsIsJudgedByOneRule)
         std::string text;
         Outcome fixed, delimited;
         std::vector<double> stored;  // the values of point 102 when read
+        long long line = 2;          // of the cut or skipped record
+        const char* fault = "the record did not convert and was skipped";  // of a skipped record
     };
     const std::string nul(2, '\0');
+    std::string withNul = last;
+    withNul[inPoint] = '\0';
     const std::vector<LastLineCase> cases = {
         {"cut inside a key field", first + last.substr(0, inPoint), Outcome::Cut, Outcome::Cut, {}},
-        // A delimited field ends where the record does: "40" cannot be told from a whole value.
-        {"cut inside the value field", first + last.substr(0, atValue + 2), Outcome::Cut, Outcome::Read, {40}},
+        // A delimited field ends where the record does: "40" of 400.5 has fewer decimals
+        // than the value had in every record before it.
+        {"cut inside the value field", first + last.substr(0, atValue + 2), Outcome::Cut, Outcome::Cut, {}},
+        {"cut one character short of the value's end", first + last.substr(0, last.size() - 1), Outcome::Cut,
+         Outcome::Cut, {}},
         {"cut where the value begins", first + last.substr(0, atValue), Outcome::Cut, Outcome::Cut, {}},
         {"cut where the value begins, blanks after it", first + last.substr(0, atValue) + "  ", Outcome::Cut,
          Outcome::Cut, {}},
         {"cut, NUL bytes after it", first + last.substr(0, inPoint) + nul, Outcome::Cut, Outcome::Cut, {}},
+        // What a copy that stopped leaves when it kept the file's size.
+        {"cut inside the value, padded with NUL bytes", first + last.substr(0, atValue + 2) + std::string(3, '\0'),
+         Outcome::Cut, Outcome::Cut, {}},
+        {"whole, then NUL bytes", first + last + "\r\n" + std::string(40, '\0'), Outcome::Cut, Outcome::Cut, {}, 3},
         {"an offset record cut", first + "[TRAN_Y] 1001       102", Outcome::Cut, Outcome::Cut, {}},
-        {"the only record, cut", last.substr(0, inPoint), Outcome::Cut, Outcome::Cut, {}},
+        {"the only record, cut", last.substr(0, inPoint), Outcome::Cut, Outcome::Cut, {}, 1},
         {"whole", first + last, Outcome::Read, Outcome::Read, {400.5}},
         {"whole, blanks after it", first + last + "   ", Outcome::Read, Outcome::Read, {400.5}},
         {"whole, ended by a CR alone", first + last + "\r", Outcome::Read, Outcome::Read, {400.5}},
@@ -1218,6 +1233,14 @@ TEST_P(CutDataFile, EveryWayALastLineEndsIsJudgedByOneRule)
         // Ended by a line end: a short record as any other, which a file holds whole.
         {"short inside a key field, ended by a CR", first + last.substr(0, inPoint) + "\r", Outcome::Skipped,
          Outcome::Skipped, {}},
+        // A delimited field ends at the line end: "400." is whole there.
+        {"one character short of the value, ended by its line end", first + last.substr(0, last.size() - 1) + "\r\n",
+         Outcome::Skipped, Outcome::Read, {400}},
+        {"an empty value, ended by its line end",
+         first + last.substr(0, atValue) + std::string(fixed ? 5 : 0, ' ') + "\r\n", Outcome::Skipped,
+         Outcome::Skipped, {}},
+        {"a NUL inside the record, ended by its line end", first + withNul + "\r\n", Outcome::Skipped,
+         Outcome::Skipped, {}, 2, "the record holds a NUL byte and was skipped"},
     };
     const std::vector<std::string> before = StoredObservations();
     for (const LastLineCase& c : cases) {
@@ -1228,22 +1251,31 @@ TEST_P(CutDataFile, EveryWayALastLineEndsIsJudgedByOneRule)
         const Outcome expected = fixed ? c.fixed : c.delimited;
         const bool imported = Import();
         const std::string shown = Warnings();
+        const std::string line = "b.txt line " + std::to_string(c.line) + ": ";
         if (expected == Outcome::Cut) {
+            // The runner's exit code follows the file errors: the import fails, and stores nothing of the file.
             EXPECT_FALSE(imported);
             EXPECT_EQ(StoredObservations(), before);
             EXPECT_EQ(StatusOf("b.txt"), FileStatusChanged);
-            const std::string line = c.text.find('\n') == std::string::npos ? "1" : "2";
-            EXPECT_EQ(state.FileErrors, std::vector<std::string>{CutRecordMessage("b.txt", std::stoll(line))});
-            EXPECT_NE(shown.find(CutRecordMessage("b.txt", std::stoll(line))), std::string::npos) << shown;
+            ASSERT_EQ(state.FileErrors.size(), 1u);
+            EXPECT_EQ(state.FileErrors[0].rfind(line + "the file ends in the middle of this record", 0), 0u)
+                << state.FileErrors[0];
+            EXPECT_NE(shown.find(state.FileErrors[0]), std::string::npos) << shown;
             continue;
         }
         EXPECT_TRUE(imported) << shown;
         EXPECT_EQ(StoredValues(101), (std::vector<double>{100.5, 101.5, 105.5}));
-        EXPECT_EQ(StoredValues(102), c.stored);
-        if (expected == Outcome::Read)
+        // A skipped record stores nothing, never a shorter number.
+        EXPECT_EQ(StoredValues(102), expected == Outcome::Skipped ? std::vector<double>{} : c.stored);
+        if (expected == Outcome::Read) {
             EXPECT_TRUE(state.FileErrors.empty()) << shown;
-        else
-            EXPECT_EQ(state.FileErrors, std::vector<std::string>{"b.txt line 2: the record did not convert and was skipped"});
+            continue;
+        }
+        EXPECT_EQ(state.FileErrors, std::vector<std::string>{line + c.fault});
+        // Told again by the next import while the file stays as it is.
+        ASSERT_TRUE(Import());
+        EXPECT_EQ(state.FileErrors,
+                  std::vector<std::string>{line + c.fault + " (as read before; the file has not changed since)"});
     }
 }
 

@@ -220,16 +220,18 @@ TEST_F(DataFormat, ConsecutiveDelimiters)
     EXPECT_EQ(e.source.time, 33693);
     EXPECT_EQ(e.obs[0].observed, 179.5);
 
-    // Without merging, the empty fields shift the later letters.
-    ASSERT_TRUE(Parse("rsxxxx", Delimited, " ", false));
+    // Without merging, every delimiter ends a field: the empty fields shift the later
+    // letters, and one under a key or value letter is no number.
+    ASSERT_TRUE(Parse("r#hxxx", Delimited, " ", false));
     e = Extract(record);
     ASSERT_TRUE(e.ok) << e.problem;
     EXPECT_EQ(e.receiver.num, 1);
+    EXPECT_EQ(e.source.time, 33693);
     EXPECT_EQ(e.obs[0].observed, 179.5);  // the sixth field
     ASSERT_TRUE(Parse("#rhxxx", Delimited, " ", false));
     e = Extract(record);
-    ASSERT_TRUE(e.ok) << e.problem;
-    EXPECT_EQ(e.receiver.num, 0);  // the second field is empty
+    EXPECT_FALSE(e.ok);
+    EXPECT_EQ(e.problem, "field \"r\" (field 2) is empty, which is no number");
 }
 
 TEST_F(DataFormat, MultiCharacterDelimiter)
@@ -251,12 +253,12 @@ TEST_F(DataFormat, TypeFieldAndBearingUnits)
         char type;
         double observed;
     };
-    // Fixed width: receiver, type, value.
+    // Fixed width: receiver, shot, type, value.
     const Case cases[] = {
-        {"0012 T 768.5", 'T', 768.5},
-        {"0012   768.5", 'T', 768.5},  // a blank type is a pick
-        {"0012 L 768.5", 'L', 768.5},
-        {"0012 B    90", 'B', 90.0},  // x stays as read whatever the type
+        {"00121T 768.5", 'T', 768.5},
+        {"00121  768.5", 'T', 768.5},  // a blank type is a pick
+        {"00121L 768.5", 'L', 768.5},
+        {"00121B    90", 'B', 90.0},  // x stays as read whatever the type
     };
     ASSERT_TRUE(Parse("rrrrsT xxxxx"));
     for (const Case& c : cases) {
@@ -405,17 +407,60 @@ TEST_F(DataFormat, ReceiverKeyAloneIsReadAsTheWholeRecordReadsIt)
     }
 }
 
-TEST_F(DataFormat, EmptyFieldsTakeZeroOrTheLetterDefault)
+// An empty key or value field is no number: the record is refused, naming the field, never
+// read as 0 ("...,1,T," is no pick of 0 ms). Only the receiver index takes a meaning for a
+// blank (index 1, as in SPS files), and fields that are neither key nor value keep their
+// defaults.
+TEST_F(DataFormat, EmptyFieldsAreNoNumbersButOptionalOnesKeepTheirDefaults)
 {
     ASSERT_TRUE(Parse("drhnzgDx", Delimited, ","));
-    const Extracted e = Extract(",12,,,,,,");
+    Extracted e = Extract("100,12,09:21:33,,,,,768.5");
     ASSERT_TRUE(e.ok) << e.problem;
-    EXPECT_EQ(e.source.day, 0);
-    EXPECT_EQ(e.source.time, -1);
     EXPECT_EQ(e.receiver.sps_index, 1);
     EXPECT_EQ(e.obs[0].depth, NullDoubleValue);
     EXPECT_EQ(e.obs[0].gyro, 0.0);
-    EXPECT_EQ(e.obs[0].observed, 0.0);
+    EXPECT_EQ(e.obs[0].tat, 0.0);
+    EXPECT_EQ(e.obs[0].observed, 768.5);
+
+    struct Case {
+        const char* format;
+        int fieldtype;
+        const char* record;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"SsdhRrnTx", Delimited, "5001,3,100,01:00:13,1001,101,1,T,", "field \"x\" (field 9) is empty, which is no number"},
+        {"SsdhRrnTx", Delimited, "5001,3,100,01:00:13,1001,101,1,T,  ", "field \"x\" (field 9) is empty, which is no number"},
+        {"SsdhRrnTx", Delimited, "5001,3,,01:00:13,1001,101,1,T,1.5", "field \"d\" (field 3) is empty, which is no number"},
+        {"SsdhRrnTx", Delimited, "5001,3,100,,1001,101,1,T,1.5", "field \"h\" (field 4) is empty, which is no number"},
+        {"SsdhRrnTx", Delimited, "5001,,100,01:00:13,1001,101,1,T,1.5", "field \"s\" (field 2) is empty, which is no number"},
+        {"SsdhRrnTx", Delimited, "5001,3,100,01:00:13,,101,1,T,1.5", "field \"R\" (field 5) is empty, which is no number"},
+        {"SsdhRrnTx", Delimited, "5001,3,100,01:00:13,1001,,1,T,1.5", "field \"r\" (field 6) is empty, which is no number"},
+        {"rsGx", Delimited, "12,1,,1.5", "field \"G\" (field 3) is empty, which is no number"},
+        {"rhENx", Delimited, "12,09:21:33,,5000,1.5", "field \"E\" (field 3) is empty, which is no number"},
+        {"rhL#BZ", Delimited, "12,09:21:33,150.2,x,,9.5", "field \"B\" (field 5) is empty, which is no number"},
+        {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21:33      ", "field \"x\" (columns 15-19) is empty, which is no number"},
+        {"rrrr hhhhhhhh xxxxx", Fixed, "     09:21:33 768.5", "field \"r\" (columns 1-4) is empty, which is no number"},
+        {"rrrr hhhhhhhh n xxxxx", Fixed, "0012 09:21:33   768.5", nullptr},  // index 1
+        {"rrrr hhhhhhhh xxxxx ggg", Fixed, "0012 09:21:33 768.5    ", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " / " + c.record);
+        Parse(c.format, c.fieldtype, ",");
+        receiverKey = receiver_struct();
+        receiverKey.num = 99;
+        e = Extract(c.record);
+        if (!c.problem) {
+            ASSERT_TRUE(e.ok) << e.problem;
+            EXPECT_EQ(e.receiver.sps_index, 1);
+            EXPECT_EQ(e.obs[0].gyro, 0.0);
+            continue;
+        }
+        EXPECT_FALSE(e.ok);
+        EXPECT_EQ(e.problem, c.problem);
+        EXPECT_TRUE(e.obs.empty());
+        EXPECT_EQ(receiverKey.num, 99);
+    }
 }
 
 // A field is a number only when the whole field is one, and only within the range its
@@ -515,8 +560,24 @@ TEST_F(DataFormat, UnusableRecordsSayWhyAndChangeNothing)
          "field \"r\" (columns 1-4) holds \"12ab\", not a number"},
         {"rrrr hhhhhhhh xxxxx", Fixed, "ab12 09:21:33 768.5",
          "field \"r\" (columns 1-4) holds \"ab12\", not a number"},
-        {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21:33 n/a",
+        {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21:33   n/a",
          "field \"x\" (columns 15-19) holds \"n/a\", not a number"},
+        // A field the record ends inside of is not held whole, its line end kept or not.
+        {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21:33 768.", "the record ends inside field \"x\" (columns 15-19)"},
+        {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21:33 768.\r\n",
+         "the record ends inside field \"x\" (columns 15-19)"},
+        {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21:33 n/a", "the record ends inside field \"x\" (columns 15-19)"},
+        {"rrrr hhhhhhhh T xxxxxx", Fixed, "0012 09:21:33 T  949", "the record ends inside field \"x\" (columns 17-22)"},
+        {"rrrr hhhhhhhh xxxxx ggg", Fixed, "0012 09:21:33 768.5 12",
+         "the record ends inside field \"g\" (columns 21-23)"},
+        // A clock with a blank inside it or a part cut short lacks a digit.
+        {"rrrr hhhhhh xxxxx", Fixed, "0012 0148 0 768.5",
+         "field \"h\" (columns 6-11) holds \"0148 0\", not a time of day (hh:mm:ss or hhmmss)"},
+        {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21: 3 768.5",
+         "field \"h\" (columns 6-13) holds \"09:21: 3\", not a time of day (hh:mm:ss or hhmmss)"},
+        {"rhx", Delimited, "12 09:21:3 768.5", "field \"h\" (field 2) holds \"09:21:3\", not a time of day (hh:mm:ss or hhmmss)"},
+        {"rrrr hhhhhh xxxxx", Fixed, "0012 12 5 7 768.5", nullptr},  // parts padded alike
+        {"rhx", Delimited, "12 09:21:33.250 768.5", nullptr},
         {"rrrr hhhhhhhh xxxxx", Fixed, "0012 9:21:33  768.5",
          "field \"h\" (columns 6-13) holds \"9:21:33\", not a time of day (hh:mm:ss or hhmmss)"},
         {"rrrr hhhhhhhh xxxxx", Fixed, "0012 ab:cd:ef 768.5",
@@ -561,8 +622,8 @@ TEST_F(DataFormat, UnusableRecordsSayWhyAndChangeNothing)
 }
 
 // A file's last line without a line end is a cut record when it stops before a key or
-// value field of the format ends (delimited: before it begins, its end being the record's);
-// optional fields may be left off.
+// value field of the format ends (delimited: before it begins, its end being the record's),
+// or inside any other field; optional fields may be left off.
 TEST_F(DataFormat, ARecordEndsBeforeItsFieldsWhenItStopsInsideOrBeforeOne)
 {
     struct Case {
@@ -576,6 +637,8 @@ TEST_F(DataFormat, ARecordEndsBeforeItsFieldsWhenItStopsInsideOrBeforeOne)
         {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21:33 768.5\r\n", false},
         {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21:33 768.5   ", false},
         {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21:33 768", true},    // inside the value
+        {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21:33 768.", true},   // one character short of its end
+        {"rrrr hhhhhhhh xxxxx ggg", Fixed, "0012 09:21:33 768.5 12", true},  // inside the gyro
         {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:21:33 ", true},       // before the value
         {"rrrr hhhhhhhh xxxxx", Fixed, "0012 09:2", true},            // inside the time
         {"rrrr hhhhhhhh xxxxx ggg", Fixed, "0012 09:21:33 768.5", false},  // gyro optional
@@ -594,6 +657,56 @@ TEST_F(DataFormat, ARecordEndsBeforeItsFieldsWhenItStopsInsideOrBeforeOne)
         SCOPED_TRACE(std::string(c.format) + " / " + c.record);
         ASSERT_TRUE(Parse(c.format, c.fieldtype, ","));
         EXPECT_EQ(RecordEndsBeforeItsFields(layout, c.record), c.cut);
+    }
+}
+
+// A delimited field's end is the record's: a last line without its line end is cut where
+// its last field stops short of that field in every record before it, fewer decimals than
+// the fewest it had ("265.49" of 265.4966) or, where it had none, fewer characters. Without
+// records before it, or with a field as long as before, it is read.
+TEST_F(DataFormat, ALastFieldShorterThanInEveryRecordBeforeIsCut)
+{
+    struct Case {
+        const char* name;
+        const char* format;
+        std::vector<const char*> before;  // records taken before the last line
+        const char* last;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"fewer decimals", "SsdhRrnTx", {"5001,1,100,01:00:11,1001,101,1,T,265.4966", "5001,2,100,01:00:12,1001,101,1,T,241.6130"},
+         "5001,3,100,01:00:13,1001,101,1,T,265.49", true},
+        {"one digit of a value", "SsdhRrnTx", {"5001,1,100,01:00:11,1001,101,1,T,265.4966"},
+         "5001,3,100,01:00:13,1001,101,1,T,2", true},
+        {"a point and no decimals", "SsdhRrnTx", {"5001,1,100,01:00:11,1001,101,1,T,265.4966"},
+         "5001,3,100,01:00:13,1001,101,1,T,265.", true},
+        {"as many decimals", "SsdhRrnTx", {"5001,1,100,01:00:11,1001,101,1,T,265.4966"},
+         "5001,3,100,01:00:13,1001,101,1,T,9.0001", false},
+        {"the fewest decimals before", "SsdhRrnTx",
+         {"5001,1,100,01:00:11,1001,101,1,T,265.4966", "5001,2,100,01:00:12,1001,101,1,T,241.61"},
+         "5001,3,100,01:00:13,1001,101,1,T,265.49", false},
+        {"fewer characters where there are no decimals", "SsdhRrnTx",
+         {"5001,1,100,01:00:11,1001,101,1,T,2654", "5001,2,100,01:00:12,1001,101,1,T,2416"},
+         "5001,3,100,01:00:13,1001,101,1,T,24", true},
+        {"as many characters", "SsdhRrnTx", {"5001,1,100,01:00:11,1001,101,1,T,2654"},
+         "5001,3,100,01:00:13,1001,101,1,T,9999", false},
+        {"a clock cut in its seconds", "Ssdrxh", {"5001,1,100,101,1.5,01:00:11"}, "5001,3,100,101,1.5,01:00:1",
+         true},
+        {"no record before", "SsdhRrnTx", {}, "5001,3,100,01:00:13,1001,101,1,T,2", false},
+        {"a field beyond the format", "SsdhRrnTx", {"5001,1,100,01:00:11,1001,101,1,T,265.4966,abcdef"},
+         "5001,3,100,01:00:13,1001,101,1,T,265.4966,ab", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Parse(c.format, Delimited, ","));
+        FieldShapes shapes;
+        layout.shapes = &shapes;
+        for (const char* record : c.before) ASSERT_TRUE(Extract(record).ok) << record;
+        EXPECT_FALSE(RecordEndsBeforeItsFields(layout, c.last));
+        EXPECT_EQ(LastFieldShorterThanBefore(layout, c.last), c.cut);
+        const cut_line_struct line{false, false, false, true, false, LastFieldShorterThanBefore(layout, c.last)};
+        EXPECT_EQ(CutByTheFileEnd(line), c.cut ? CutReason::ShorterThanBefore : CutReason::None);
+        layout.shapes = nullptr;
     }
 }
 

@@ -22,7 +22,7 @@ namespace {
 // Three records of each reader's layout, matched by time to three shots.
 const fbformat_struct SingleFormat = Format(0, "dhRrx", 1, ",");
 const std::vector<std::string> SingleRecords = {"100,09:21:33,1234,101,768.5", "100,09:21:43,1234,101,770.25",
-                                                "100,09:21:53,1234,102,800"};
+                                                "100,09:21:53,1234,102,800.0"};
 const fbformat_struct MultiFormat = Format(1, "ddd hhhhhhhh SSSS ssss RRRR rrrr LLLLLL", 0, "", false, 0);
 const std::vector<std::string> MultiRecords = {"100 09:21:33 1001 1001 1234 0101 150.25",
                                                "100 09:21:43 1001 1002 1234 0101 151.50",
@@ -113,6 +113,9 @@ TEST(ObservationRecords, NulRecordIsReportedWithFileAndLine)
         EXPECT_EQ(f.transponders[0].fbs.size(), 1u);
         EXPECT_EQ(f.transponders[1].fbs.size(), 1u);
         EXPECT_TRUE(f.MessagesContain(name + " line 2: " + NulRecordProblem));
+        // A fault of the file, told while the file holds it.
+        EXPECT_EQ(f.context.parms.file_errors,
+                  std::vector<std::string>{name + " line 2: the record holds a NUL byte and was skipped"});
     }
 }
 

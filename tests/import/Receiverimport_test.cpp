@@ -117,17 +117,28 @@ TEST_F(ReceiverImportTest, ChangedFileReplacesItsReceiversAndNewerProjectsKeepTh
 }
 
 // A receiver file that fails when read again (cut in its last record, as a copy that
-// stopped leaves it) changes nothing of the preplot: the data files read in the same
-// import are matched to the preplot as it was, whether it came from the files (only the
-// changed file read) or from the stored receivers (every file read).
+// stopped leaves it, with or without NUL bytes to the size it had; grid units in
+// centimetres under a blank factor to metre) changes nothing of the preplot: the data files
+// read in the same import are matched to the preplot as it was, whether it came from the
+// files (only the changed file read) or from the stored receivers (every file read).
 TEST_F(ReceiverImportTest, AFileThatFailsPutsBackThePreplotHeldBefore)
 {
     struct Case {
         const char* name;
         bool preplotFromFiles;
     };
+    const std::string whole = Lines({SpsReceiver21("1002", "7", '1', "")}, Sps21Header);
+    const std::string cut = Lines({SpsReceiver21("1002", "10", '1', "G1")}).substr(0, 30);
+    const std::vector<std::pair<const char*, std::string>> damaged = {
+        {"cut", whole + cut},
+        {"cut and padded with NUL bytes", whole + cut + std::string(52, '\0')},
+        {"blank factor under centimetres",
+         Sps21Header + "H20 Description of grid units   Centimetres\r\nH201Factor to metre\r\n" +
+             whole.substr(Sps21Header.size())},
+    };
+    for (const auto& [damage, text] : damaged)
     for (const Case c : {Case{"ReadAgain", true}, Case{"CopiedFromTheStoredReceivers", false}}) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(damage) + " " + c.name);
         WriteReceiverFiles();
         host.revisionAnswer = 1;
         ASSERT_TRUE(Import(true));
@@ -142,12 +153,14 @@ TEST_F(ReceiverImportTest, AFileThatFailsPutsBackThePreplotHeldBefore)
         ASSERT_EQ(preplot.size(), 5u);
         state.PreplotFromFiles = c.preplotFromFiles;
 
-        const std::string cut = Lines({SpsReceiver21("1002", "10", '1', "G1")}).substr(0, 30);
-        WriteFile(dir / "rcv" / "b.r", Lines({SpsReceiver21("1002", "7", '1', "")}, Sps21Header) + cut);
+        WriteFile(dir / "rcv" / "b.r", text);
         Compare();
         bool fileFailed = false;
+        const std::size_t errorsBefore = state.FileErrors.size();
         EXPECT_FALSE(ReadReceiverFiles(context, false, false, warnings, &fileFailed));
         EXPECT_TRUE(fileFailed);
+        ASSERT_EQ(state.FileErrors.size(), errorsBefore + 1);
+        EXPECT_NE(state.FileErrors.back().find("b.r"), std::string::npos) << state.FileErrors.back();
         EXPECT_EQ(keysOf(state.Preplot), preplot);
         EXPECT_EQ(keysOf(state.PreplotRepeats), repeats);
         EXPECT_EQ(state.PreplotFromFiles, c.preplotFromFiles);

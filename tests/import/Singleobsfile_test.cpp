@@ -154,11 +154,19 @@ TEST_F(SingleObservationFile, MatchingByTimeAndPointUsesIndexOne)
     EXPECT_EQ(f.transponders[0].num, 101);
 }
 
-TEST_F(SingleObservationFile, LastLineWithoutLineEndIsRead)
+// A whole last line without its line end is read; one whose value stops short of every
+// value before it ("7" after 768.5555) is the file's end cutting it, and gives nothing.
+TEST_F(SingleObservationFile, LastLineWithoutLineEndIsReadWhenWhole)
 {
-    ASSERT_TRUE(Read("100,09:21:33,1234,101,768.5555\n100,09:21:43,1234,102,7"));
+    ASSERT_TRUE(Read("100,09:21:33,1234,101,768.5555\n100,09:21:43,1234,102,7.0001"));
     ASSERT_EQ(f.transponders.size(), 2u);
-    EXPECT_DOUBLE_EQ(f.transponders[1].fbs[0].observed, 7);
+    EXPECT_DOUBLE_EQ(f.transponders[1].fbs[0].observed, 7.0001);
+
+    f.transponders.clear();
+    Read("100,09:21:33,1234,101,768.5555\n100,09:21:43,1234,102,7");
+    ASSERT_EQ(f.transponders.size(), 1u);
+    EXPECT_TRUE(f.context.fileIncomplete);
+    EXPECT_TRUE(f.MessagesContain(CutRecordMessage("obs.txt", 2, {}, CutReason::ShorterThanBefore)));
 }
 
 TEST_F(SingleObservationFile, TransponderOffsetRecordOfTheOnlyReceiver)
@@ -229,7 +237,8 @@ TEST_F(SingleObservationFile, OffsetRecordsAreIgnoredWhenMatchingById)
 }
 
 // An offset record is a record of the reader while transponders are matched by offset: the
-// file's end cuts it as it cuts any record; while they are matched by ID a tagged line is
+// file's end cuts it as it cuts any record (its offset, running to the line's end, where it
+// stops short of every offset before it); while they are matched by ID a tagged line is
 // none, cut or not.
 TEST_F(SingleObservationFile, AnOffsetRecordCutByTheFileEndIsACutRecordWhileOffsetsAreRead)
 {
@@ -238,14 +247,21 @@ TEST_F(SingleObservationFile, AnOffsetRecordCutByTheFileEndIsACutRecordWhileOffs
         int matching;
         std::string last;
         bool cut;
+        std::string before = "";  // offset records before the last line
+        CutReason reason = CutReason::StopsShort;
     };
     const std::string whole = OffsetRecord("[TRAN_Y]", "1234", "101", "-125.5");
+    const std::string other = OffsetRecord("[TRAN_Y]", "1234", "102", "-100.5") + "\n";
     const Case cases[] = {
         {"before its offset", 0, whole.substr(0, 28), true},
         {"inside its tag", 0, "[TRAN", true},
         {"whole", 0, whole, false},
         {"another tag, short", 0, "[OTHER] tag", false},
         {"matched by ID, before its offset", 1, whole.substr(0, 28), false},
+        {"inside its offset, after whole ones", 0, whole.substr(0, whole.size() - 2), true, other,
+         CutReason::ShorterThanBefore},
+        {"as long as the offsets before it", 0, OffsetRecord("[TRAN_Y]", "1234", "101", "-1.5"), false, other},
+        {"matched by ID, inside its offset", 1, whole.substr(0, whole.size() - 2), false, other},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,10 +270,11 @@ TEST_F(SingleObservationFile, AnOffsetRecordCutByTheFileEndIsACutRecordWhileOffs
         f.context.parms.file_errors.clear();
         f.transponders.clear();
         f.context.fileIncomplete = false;
-        Read("100,09:21:33,1234,101,768.5\n" + c.last);
+        Read("100,09:21:33,1234,101,768.5\n" + c.before + c.last);
         EXPECT_EQ(f.context.fileIncomplete, c.cut);
         EXPECT_EQ(f.context.parms.file_errors,
-                  c.cut ? std::vector<std::string>{CutRecordMessage("obs.txt", 2)} : std::vector<std::string>{});
+                  c.cut ? std::vector<std::string>{CutRecordMessage("obs.txt", c.before.empty() ? 2 : 3, {}, c.reason)}
+                        : std::vector<std::string>{});
     }
 }
 

@@ -501,12 +501,29 @@ INSTANTIATE_TEST_SUITE_P(
         FailedFileCase{"CutInsideItsLastRecord",
                        [](const std::string& text, const std::string&) { return text.substr(0, text.size() - 30); },
                        false},
+        // A copy that stopped and kept the file's size: the rest is NUL bytes.
+        FailedFileCase{"CutAndPaddedWithNulBytes",
+                       [](const std::string& text, const std::string&) {
+                           return text.substr(0, text.size() - 30) + std::string(30, '\0');
+                       },
+                       false},
+        FailedFileCase{"PaddedWithNulBytesAfterALineEnd",
+                       [](const std::string& text, const std::string&) {
+                           const std::size_t end = text.rfind('\n', text.size() - 2) + 1;
+                           return text.substr(0, end) + std::string(text.size() - end, '\0');
+                       },
+                       false},
         FailedFileCase{"HeaderOnly", [](const std::string&, const std::string& header) { return header; }, false},
         FailedFileCase{"Emptied", [](const std::string&, const std::string&) { return std::string(); }, false},
         FailedFileCase{"Garbage", [](const std::string&, const std::string&) { return Garbage(64 * 1024); }, false},
         FailedFileCase{"UnitThatCannotBeUsed",
                        [](const std::string& text, const std::string& header) {
                            return header + "H201Factor to metre             0\r\n" + text.substr(header.size());
+                       }},
+        FailedFileCase{"BlankFactorUnderCentimetreGridUnits",
+                       [](const std::string& text, const std::string& header) {
+                           return header + "H20 Description of grid units   Centimetres\r\nH201Factor to metre\r\n" +
+                                  text.substr(header.size());
                        }}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -614,6 +614,34 @@ TEST_F(P190Test, AFileEndingInsideARecordGivesNothing)
     }
 }
 
+// A file ends with the format's end record "EOF", often without a line end after it: it is
+// no record, neither a cut nor one too short, whether the record filter is open or set.
+TEST_F(P190Test, TheEndRecordIsNoRecord)
+{
+    const std::string records = "H0100 header\n" + Lines({P190('S', "111", "1"), P190('V', "111", "2")});
+    for (const std::string& end :
+         std::vector<std::string>{"EOF", "EOF\n", "EOF\r\n", "EOF" + std::string(77, ' '), "EOF   \r\n"}) {
+        for (const P190Filter& filter : {P190Filter{0, 0, 0, 0}, P190Filter{'S', 0, 0, 0}}) {
+            SCOPED_TRACE(end + (filter[0] ? " filter set" : " filter open"));
+            errors = {};
+            const auto sources = Read(records + end, filter);
+            EXPECT_TRUE(result);
+            EXPECT_EQ(sources.size(), filter[0] ? 1u : 2u);
+            EXPECT_TRUE(errors.Errors.empty()) << errors.Errors.at(0);
+            EXPECT_TRUE(errors.Warnings.empty()) << errors.Warnings.at(0);
+            EXPECT_EQ(errors.SkippedRecords, 0);
+        }
+    }
+    // Anything else after "EOF" is a record as any other: cut by the file's end here.
+    errors = {};
+    EXPECT_TRUE(Read(records + "EOF 1", {0, 0, 0, 0}).empty());
+    EXPECT_FALSE(result);
+    int first = -5;
+    WriteFile(dir / "t.p190", "H01\nEOF" + std::string(77, ' ') + "\n");
+    EXPECT_TRUE(ReadP190FirstRecordTime(dir / "t.p190", first));
+    EXPECT_EQ(first, -5);
+}
+
 TEST_F(P190Test, FractionalPointGivesZeroAndIsReported)
 {
     auto s = Read(Lines({P190('S', "11 ", "1001.5")}), {});
@@ -731,12 +759,38 @@ TEST(SpsRealFiles, P190File)
     EXPECT_EQ(first / 1000000, 253);
 }
 
+// Real navigation files end with the end record "EOF" and no line end after it: read as
+// the file without it is read, with the record filter left open (as a project written by
+// a script leaves it) or set.
+TEST(SpsRealFiles, P190FileEndingWithEofWithoutALineEnd)
+{
+    TESSOR_REQUIRE_TESTDATA();
+    const std::string text = TestSupport::ReadFile(TestSupport::TestDataDir() / "p190" / "MGL1407MCS15.TEST.p190");
+    TempDir dir;
+    WriteFile(dir / "nav.p190", text);
+    WriteFile(dir / "nav_eof.p190", text + "EOF");
+    for (const P190Filter& filter : {P190Filter{0, 0, 0, 0}, P190Filter{'S', '1', '1', ' '}}) {
+        SCOPED_TRACE(filter[0] ? "filter set" : "filter open");
+        App::ModuleErrorHandler plainErrors, errors;
+        std::vector<source_struct> plain, sources;
+        ASSERT_TRUE(ReadP190SourceFile(dir / "nav.p190", plain, filter, 3, &plainErrors));
+        ASSERT_TRUE(ReadP190SourceFile(dir / "nav_eof.p190", sources, filter, 3, &errors));
+        EXPECT_TRUE(errors.Errors.empty()) << errors.Errors.at(0);
+        EXPECT_EQ(sources.size(), plain.size());
+        EXPECT_GE(sources.size(), 52u);
+        EXPECT_EQ(errors.SkippedRecords, plainErrors.SkippedRecords);
+        ASSERT_FALSE(sources.empty());
+        EXPECT_EQ(sources.back().num, plain.back().num);
+    }
+}
+
 }  // namespace
 
 namespace {
 
-// A NUL byte anywhere in a line makes that record bad: it is skipped and reported with its
-// line number, and the records after it are read. Cases: at the start of a line, inside one.
+// A NUL byte anywhere in a line makes that record bad: it is skipped and reported as an
+// error with its line number, and the records after it are read. Cases: at the start of a
+// line, inside one.
 struct NulCase {
     const char* name;
     std::size_t at;  // where in the middle line the NUL goes
@@ -754,11 +808,14 @@ protected:
         return records[0].Text() + end + middle + end + records[2].Text() + end;
     }
 
+    // A fault of the file, among its errors, so that it stays told while the file holds it.
     void ExpectReported()
     {
-        ASSERT_EQ(errors.Warnings.size(), 1u);
-        EXPECT_NE(errors.Warnings[0].find("1 record holding a NUL byte skipped (line 2)"), std::string::npos)
-            << errors.Warnings[0];
+        EXPECT_TRUE(errors.Warnings.empty());
+        ASSERT_EQ(errors.Errors.size(), 1u);
+        EXPECT_NE(errors.Errors[0].find("1 record holding a NUL byte skipped (line 2)"), std::string::npos)
+            << errors.Errors[0];
+        EXPECT_EQ(errors.SkippedRecords, 1);
     }
 
     TempDir dir;
@@ -1191,7 +1248,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ClockCase{"SecondSixtyBeforeMidnight", "120060", Utils::NoTimeOfDay},
                       // 21:09:07 written left-justified
                       ClockCase{"MinuteNinety", "21907 ", Utils::NoTimeOfDay},
-                      ClockCase{"NotANumber", "12x000", Utils::NoTimeOfDay}),
+                      ClockCase{"NotANumber", "12x000", Utils::NoTimeOfDay},
+                      // A blank where the other parts show a digit would stand: a digit is missing.
+                      ClockCase{"BlankInside", "0148 0", Utils::NoTimeOfDay},
+                      ClockCase{"TrailingBlank", "01480 ", Utils::NoTimeOfDay},
+                      ClockCase{"BlankInsideTheMinutes", "01 4 0", Utils::NoTimeOfDay},
+                      // Parts padded alike, and a number right-aligned, are whole.
+                      ClockCase{"PartsPaddedWithBlanks", " 0 0 0", 0.0},
+                      ClockCase{"PartsPaddedWithBlanksAndTwoDigits", "12 5 7", 12 * 3600.0 + 5 * 60 + 7},
+                      ClockCase{"RightAligned", " 80657", 8 * 3600.0 + 6 * 60 + 57}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -1352,7 +1417,18 @@ INSTANTIATE_TEST_SUITE_P(
         UnitsCase{"FactorNotANumber", {FactorToMetre("one cm")}, false,
                   "line 2: its factor to metre \"one cm\" cannot be used (not a number)", true},
         UnitsCase{"DepthUnitUnknown", {"H26 Depth units Fathoms"}, false,
-                  "line 2: its depth unit \"Fathoms\" is not a unit of length this program knows", true}),
+                  "line 2: its depth unit \"Fathoms\" is not a unit of length this program knows", true},
+        // Grid units in centimetres with no factor to say how to read them: never metres.
+        UnitsCase{"BlankFactorUnderCentimetres",
+                  {"H20 Description of grid units   Centimetres", FactorToMetre(""), "H26 Depth units Centimetres"},
+                  false, "line 3: its factor to metre is blank, while line 2 gives its grid units as \"Centimetres\"",
+                  true},
+        UnitsCase{"CentimetresWithoutAFactor", {"H20 Description of grid units   Centimetres"}, false,
+                  "line 2 gives its grid units as \"Centimetres\", but it gives no factor to metre (H201)", true},
+        UnitsCase{"BlankFactorUnderMetres", {"H20 Description of grid units   International Meters", FactorToMetre("")},
+                  false, ""},
+        UnitsCase{"BlankFactorUnderAnUnknownDescription", {"H20 Description of grid units   UTM grid", FactorToMetre("")},
+                  false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Each reader hands on the digest of the bytes it parsed, taken as it read them: the same as

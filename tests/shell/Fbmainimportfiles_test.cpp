@@ -234,7 +234,8 @@ TEST_F(MainWindowImport, UsedListsMarkFilesNotReadWholeAndKeepTheirTimeAndSize)
         EXPECT_EQ(FileListItems::Text(*list, i, ModifiedColumn), disk->ModifiedText());
         EXPECT_EQ(FileListItems::Text(*list, i, SizeColumn), disk->SizeText());
         if (shown.name == faulty.filename().string())
-            EXPECT_EQ(tip(i), "Read with faults: 1 record skipped");
+            EXPECT_EQ(tip(i), "Read with faults: 1 record skipped\n" + shown.name +
+                                  " line 2: the record holds a NUL byte and was skipped");
         else if (shown.name == cut.filename().string())
             EXPECT_EQ(tip(i).rfind("Not read: ", 0), 0u) << tip(i);
         else

@@ -54,6 +54,15 @@ void DataTimeBeyondTheDay(const fs::path& file)
     WriteFile(file, text);
 }
 
+// The data file's second record with its value field empty ("...,L,").
+void DataValueEmpty(const fs::path& file)
+{
+    std::string text = ReadFile(file);
+    const std::size_t end = text.find('\r', text.find('\n') + 1);
+    text.erase(text.rfind(',', end) + 1, end - text.rfind(',', end) - 1);
+    WriteFile(file, text);
+}
+
 void NulInSecondRecord(const fs::path& file, char letter)
 {
     std::string text = ReadFile(file);
@@ -147,10 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         FaultCase{"DataTimeBeyondTheDay", [](const auto& w) { return w.dataFiles.front(); }, DataTimeBeyondTheDay, 1,
                   true},
+        FaultCase{"DataValueEmpty", [](const auto& w) { return w.dataFiles.front(); }, DataValueEmpty, 1, true},
         FaultCase{"DataRecordWithANulByte", [](const auto& w) { return w.dataFiles.front(); },
-                  [](const fs::path& f) { NulInSecondRecord(f, ReadFile(f)[0]); }, 1, false},
+                  [](const fs::path& f) { NulInSecondRecord(f, ReadFile(f)[0]); }, 1, true},
         FaultCase{"SourceRecordWithANulByte", [](const auto& w) { return w.sourceFile; },
-                  [](const fs::path& f) { NulInSecondRecord(f, 'S'); }, 1, false}),
+                  [](const fs::path& f) { NulInSecondRecord(f, 'S'); }, 1, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -154,15 +154,54 @@ void SecondDataRecordDoesNotConvert(const written_survey_struct& w)
     WriteFile(w.dataFiles.front(), text);
 }
 
-// The first shot's time written with an hour, minute and second beyond their units.
-void FirstShotTimeBeyondItsUnits(const written_survey_struct& w)
+// The first shot's time written as clock.
+void FirstShotTime(const written_survey_struct& w, const std::string& clock)
 {
     std::string text = ReadFile(w.sourceFile);
     std::size_t at = 0;
     while (text[at] != 'S')
         at = text.find('\n', at) + 1;
-    text.replace(at + 74, 6, "256199");
+    text.replace(at + 74, 6, clock);
     WriteFile(w.sourceFile, text);
+}
+
+// The first shot's time written with an hour, minute and second beyond their units.
+void FirstShotTimeBeyondItsUnits(const written_survey_struct& w) { FirstShotTime(w, "256199"); }
+
+// The value of the second data record left empty ("...,L,").
+void SecondDataValueEmpty(const written_survey_struct& w)
+{
+    std::string text = ReadFile(w.dataFiles.front());
+    const std::size_t end = text.find('\r', text.find('\n') + 1);
+    const std::size_t value = text.rfind(',', end) + 1;
+    text.erase(value, end - value);
+    WriteFile(w.dataFiles.front(), text);
+}
+
+// The last data record cut inside its value's decimals, without its line end.
+void LastDataValueCut(const written_survey_struct& w)
+{
+    std::string text = ReadFile(w.dataFiles.front());
+    text.resize(text.size() - 4);  // CR LF and two decimals
+    WriteFile(w.dataFiles.front(), text);
+}
+
+// A copy that stopped inside the file's last record and kept the file's size.
+void PaddedWithNulBytes(const fs::path& file)
+{
+    std::string text = ReadFile(file);
+    const std::size_t cut = text.rfind('\n', text.size() - 3) + 20;
+    std::fill(text.begin() + static_cast<std::ptrdiff_t>(cut), text.end(), '\0');
+    WriteFile(file, text);
+}
+
+// The receiver file's grid units in centimetres with a blank factor to metre.
+void BlankFactorUnderCentimetres(const written_survey_struct& w)
+{
+    const std::string text = ReadFile(w.receiverFile);
+    WriteFile(w.receiverFile,
+              "H20 Description of grid units   Centimetres\r\nH201Factor to metre\r\nH26 Depth units Centimetres\r\n" +
+                  text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,7 +227,20 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     ""},
         FailureCase{"DataFileWithCrLineEnds", [](const auto& w) { CrOnly(w.dataFiles.front()); }, ""},
-        FailureCase{"NulInADataRecord", NulInSecondDataRecord, "", ".txt line 2: the record holds a NUL byte"},
+        FailureCase{"NulInADataRecord", NulInSecondDataRecord, "The import reported 1 error(s): ",
+                    ".txt line 2: the record holds a NUL byte"},
+        FailureCase{"EmptyValueInADataRecord", SecondDataValueEmpty, "The import reported 1 error(s): ",
+                    ".txt line 2: field \"x\" (field 9) is empty, which is no number"},
+        FailureCase{"DataFileCutInItsLastValue", LastDataValueCut, "The run did not start: ",
+                    "its last field stops short of that field in every record before it"},
+        FailureCase{"DataFileCutAndPaddedWithNulBytes", [](const auto& w) { PaddedWithNulBytes(w.dataFiles.front()); },
+                    "The run did not start: ", "(NUL bytes fill the file from there to its end)"},
+        FailureCase{"SourceFileCutAndPaddedWithNulBytes", [](const auto& w) { PaddedWithNulBytes(w.sourceFile); },
+                    "The run did not start: ", "(NUL bytes fill the file from there to its end)"},
+        FailureCase{"ReceiverFileInCentimetresWithABlankFactor", BlankFactorUnderCentimetres,
+                    "The run did not start: ", "its factor to metre is blank, while line 1 gives its grid units as"},
+        FailureCase{"ShotTimeWithABlankInside", [](const auto& w) { FirstShotTime(w, "0148 0"); }, "",
+                    "whose time is no time of day (line 2 \"0148 0\"): its shot takes no part in matching by time"},
         FailureCase{"RangesWrittenAsR", RangesAsR, "",
                     "records of a type the adjustment does not use, stored as read: type \"R\""},
         FailureCase{"DataFileCutInItsLastRecord", LastDataRecordCut, "The run did not start: ",
@@ -231,14 +283,20 @@ TEST(SurveyRunOutput, ReceiversLeftOutOfTheSpsFilesFailTheRun)
 }
 
 // A station missing from the preplot (its record deleted, or skipped for a NUL byte): its
-// solved transponder is in no SPS file, which the run names as it fails.
+// solved transponder is in no SPS file, which the run names as it fails. A NUL byte is a
+// fault of the receiver file besides, which the run names first.
 TEST(SurveyRunOutput, ASolvedTransponderWithoutAPreplotReceiverFailsTheRun)
 {
     const std::string expected =
         "1 solved transponder has no preplot receiver and was not written: Line 1001 ID 2002 Index 1";
-    for (const auto& [name, breakIt] :
-         std::vector<std::pair<const char*, std::function<void(const written_survey_struct&)>>>{
-             {"deleted", SecondReceiverRecordDeleted}, {"NUL byte", NulInSecondReceiverRecord}}) {
+    struct Case {
+        const char* name;
+        std::function<void(const written_survey_struct&)> breakIt;
+        std::string error;
+    };
+    for (const auto& [name, breakIt, error] :
+         std::vector<Case>{{"deleted", SecondReceiverRecordDeleted, "SPS output: " + expected},
+                           {"NUL byte", NulInSecondReceiverRecord, "The import reported 1 error(s): File "}}) {
         SCOPED_TRACE(name);
         survey_spec_struct spec;
         spec.receiverLines = 1;
@@ -255,7 +313,7 @@ TEST(SurveyRunOutput, ASolvedTransponderWithoutAPreplotReceiverFailsTheRun)
         const run_report_struct report = RunProject(written.projectFile, options);
         EXPECT_EQ(report.solved, 3);
         EXPECT_FALSE(report.ok);
-        EXPECT_EQ(report.error, "SPS output: " + expected);
+        EXPECT_EQ(report.error.rfind(error, 0), 0u) << report.error;
         EXPECT_NE(std::find(report.messages.begin(), report.messages.end(), expected), report.messages.end());
         ASSERT_EQ(report.spsFiles.size(), 1u);
         const std::string file = ReadFile(report.spsFiles.front());

@@ -286,6 +286,22 @@ bool IsClockTime(int hours, int minutes, int seconds)
     return hours >= 0 && hours <= 23 && minutes >= 0 && minutes <= 59 && seconds >= 0 && seconds <= 59;
 }
 
+bool ClockPartsWhole(std::string_view hours, std::string_view minutes, std::string_view seconds)
+{
+    bool zeroPadded = false, blankPadded = false;
+    for (const std::string_view part : {hours, minutes, seconds}) {
+        if (part.size() != 2 || part[1] < '0' || part[1] > '9')
+            return false;
+        if (part[0] == ' ')
+            blankPadded = true;
+        else if (part[0] < '0' || part[0] > '9')
+            return false;
+        else if (part[0] == '0')
+            zeroPadded = true;
+    }
+    return !(zeroPadded && blankPadded);
+}
+
 std::int32_t ParseTimeOfDay(const char* text)
 {
     return ParseTimeOfDay(text == nullptr ? std::string_view() : std::string_view(text));

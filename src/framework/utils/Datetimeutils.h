@@ -47,6 +47,11 @@ std::int32_t ParseTimeOfDay(const char* text);
 // The clock rule of every file read (shot times of the source files, times of the data
 // formats): hours 0-23, minutes and seconds 0-59, and the leap second 23:59:60.
 bool IsClockTime(int hours, int minutes, int seconds);
+// Whether the two-character parts of a clock (hours, minutes, seconds) hold their digits
+// whole: each two digits or a digit after a blank, and padded alike. " 0 0 0" is three
+// parts padded with blanks; in "0148 0" the blank stands where the other parts show a
+// zero would, a digit the file does not hold.
+bool ClockPartsWhole(std::string_view hours, std::string_view minutes, std::string_view seconds);
 // The time of a record whose clock is no time of day ("80:65:07", "24:00:00"): such a
 // record takes no part in matching by time. Seconds of day are never negative.
 inline constexpr double NoTimeOfDay = -1.0;
