@@ -362,23 +362,15 @@ int CloseFileHandle(std::FILE** file)
     return result;
 }
 
-std::string FileAccessReason(const std::string& path)
-{
-    const int error = errno;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        return "not a plain file";
-    char buffer[256];
-    return ::strerror_r(error, buffer, sizeof buffer);
-}
+std::string FileAccessReason(const std::string& path) { return FileAccessReason(path, errno); }
 
-std::string WriteFailureReason(const std::string& path, int error)
+std::string FileAccessReason(const std::string& path, int error)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return S_ISDIR(st.st_mode) ? "is a folder" : "is not a plain file";
+        return S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a plain file";
     if (error == 0)
-        return "not written";
+        return "the system gave no reason";
     char buffer[256];
     return ::strerror_r(error, buffer, sizeof buffer);
 }

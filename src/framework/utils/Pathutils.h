@@ -81,12 +81,11 @@ std::int64_t GetFileSize(const std::string& path);  // 0 when it cannot be opene
 double GetFileDateTime(const std::string& path);
 // Closes and nulls the handle; the close result, 0 for a null handle.
 int CloseFileHandle(std::FILE** file);
-// Why the path could not be opened, from errno: "not a plain file" for a pipe, socket or
-// device, else the C library's error text.
+// Why the path could not be opened, read or written, from the error number the failure
+// left (errno when not given): "it is a folder" or "it is not a plain file" for what stands
+// there, else the system's text of the error. The one wording of such a failure.
 std::string FileAccessReason(const std::string& path);
-// Why a write to the path failed, from the error number it left: "is a folder" or "is not
-// a plain file" for what stands there, else the system's text of the error.
-std::string WriteFailureReason(const std::string& path, int error);
+std::string FileAccessReason(const std::string& path, int error);
 // "Unable to access file - %s" (no error number) or "File: %s - %s" with FileAccessReason;
 // App::ShowFileAccessError shows it.
 std::string FileAccessErrorText(const std::string& path);

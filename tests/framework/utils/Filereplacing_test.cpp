@@ -96,15 +96,15 @@ TEST(WriteFileReplacing, EveryKindOfEntryAtTheName)
          },
          "real/made.txt", NewFileMode(), 0, ""},
         {"Pipe", "out.txt", [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "out.txt").c_str(), 0644), 0); },
-         nullptr, 0, ENODEV, "not a plain file"},
+         nullptr, 0, ENODEV, "it is not a plain file"},
         {"LinkToAPipe", "out.txt",
          [](const fs::path& d) {
              ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0644), 0);
              fs::create_symlink("pipe", d / "out.txt");
          },
-         nullptr, 0, ENODEV, "not a plain file"},
+         nullptr, 0, ENODEV, "it is not a plain file"},
         {"Folder", "out.txt", [](const fs::path& d) { fs::create_directories(d / "out.txt" / "inside"); },
-         nullptr, 0, EISDIR, "Is a directory"},
+         nullptr, 0, EISDIR, "it is a folder"},
         {"ReadOnlyFolder", "ro/out.txt",
          [&](const fs::path& d) {
              fs::create_directory(d / "ro");
