@@ -114,13 +114,15 @@ bool WritePlainFile(const std::string& path, std::string_view bytes);
 // opened or a read fails.
 bool ReadPlainFile(const std::string& path, std::string& bytes);
 // The one writer that replaces a file whole: writes the bytes to a new temporary file in the
-// file's folder, flushes it to the disk and renames it over the file, so a write that fails
-// (a full disk) leaves no partial file behind and a file already there stays whole. The
-// new file keeps the old one's permissions. A symbolic link stays a link: the file it
-// points to is replaced (and made, when the link points nowhere yet). An entry there that
-// is not a plain file is refused at once, as OpenPlainFileForWriting refuses it, not
-// replaced. False when it fails, with errno and (given error) FileAccessReason telling
-// why; the temporary file is then removed.
+// file's folder, flushes it to the disk, renames it over the file and syncs the folder, so
+// a write that fails (a full disk) leaves no partial file behind, a file already there
+// stays whole, and a crash after the answer cannot bring the old file back. The new file
+// keeps the old one's permissions (a new one those of the process's mask). A symbolic link
+// stays a link: the file it points to is replaced (and made, when the link points nowhere
+// yet). An entry there that is not a plain file is refused at once, as
+// OpenPlainFileForWriting refuses it, not replaced. False when it fails, with errno and
+// (given error) FileAccessReason telling why; the temporary file is then removed (a folder
+// that cannot be synced answers false too, the file having been replaced).
 bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 }  // namespace Utils
