@@ -112,7 +112,7 @@ std::string StoreWritten(const std::ostringstream& out, const std::string& path)
     errno = 0;
     if (Utils::WriteFileReplacing(path, out.view()))
         return {};
-    return Utils::WriteFailureReason(path, errno);
+    return Utils::FileAccessReason(path, errno);
 }
 
 // The receivers of [first, last] that a file of the run is asked to hold.

@@ -51,7 +51,7 @@ struct SpsOutputResult {
     std::string reportPath;              // the saved report; empty when it was not saved
     std::vector<std::string> files;      // SPS files written, in order
     std::vector<std::string> failedFiles;  // SPS files that could not be written (none left behind)
-    std::vector<std::string> failedReasons;  // why each of them was not ("is a folder", the system's error)
+    std::vector<std::string> failedReasons;  // why each of them was not ("it is a folder", the system's error)
     int asked = 0;    // receivers (transponders) the walked files were to hold
     int written = 0;  // of them, written to a stored file
     // Receiver modes: the solved transponders that no preplot station took, so that no

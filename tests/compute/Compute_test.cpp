@@ -724,7 +724,7 @@ TEST(TCompute, ADebugLogAtAPipeIsRefusedByNameAndTheRunGoesOn)
     }
     EXPECT_EQ(moved, 0u);
     ASSERT_EQ(boxes.Messages().size(), 1u);
-    EXPECT_EQ(boxes.Texts()[0], "File: " + path + " - not a plain file");
+    EXPECT_EQ(boxes.Texts()[0], "File: " + path + " - it is not a plain file");
     EXPECT_EQ(p.receivers[0].status, ReceiverStatus::Solved);
 }
 

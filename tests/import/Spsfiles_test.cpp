@@ -1028,7 +1028,7 @@ TEST(NoRecords, FolderIsNamedAsSuch)
     ASSERT_EQ(messages.Messages().size(), 4u);
     for (const auto& m : messages.Messages()) {
         EXPECT_EQ(m.kind, App::MessageKind::Error);
-        EXPECT_EQ(m.text, "File: " + path + " - Is a directory");
+        EXPECT_EQ(m.text, "File: " + path + " - it is a folder");
     }
     EXPECT_EQ(first, 7);
 }

@@ -275,7 +275,7 @@ TEST_F(SpsOutputCommand, AFileThatCannotBeCreatedIsReportedAndTheOtherLinesAreWr
     EXPECT_EQ(result.files, std::vector<std::string>{Out("1003.R01").string()});
     const std::vector<std::string> report = Lines(ReadFile(result.reportPath));
     const auto error = std::find(report.begin(), report.end(),
-                                 "Error writing " + Out("1001.R01").string() + ": is a folder");
+                                 "Error writing " + Out("1001.R01").string() + ": it is a folder");
     ASSERT_NE(error, report.end());
     EXPECT_EQ(*(error - 1), Out("1001.R01").string());
     EXPECT_EQ(*(error + 1), "Receiver line 1002 has no transponders");  // no counts
@@ -557,9 +557,9 @@ TEST_F(SpsOutputCommand, AnEntryThatCannotTakeTheFileIsReportedWithTheReason)
         const char* reason;
     };
     const Case cases[] = {
-        {"folder", [](const fs::path& p) { fs::create_directories(p); }, "is a folder"},
-        {"named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "is not a plain file"},
-        {"device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, "is not a plain file"},
+        {"folder", [](const fs::path& p) { fs::create_directories(p); }, "it is a folder"},
+        {"named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "it is not a plain file"},
+        {"device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, "it is not a plain file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

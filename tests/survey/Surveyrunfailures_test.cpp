@@ -413,8 +413,8 @@ TEST(SurveyRunOutput, AnSpsNameTakenByAFolderOrAPipeFailsTheRunWithTheReason)
         const char* reason;
     };
     const Case cases[] = {
-        {"folder", [](const fs::path& p) { fs::create_directories(p); }, "is a folder"},
-        {"named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "is not a plain file"},
+        {"folder", [](const fs::path& p) { fs::create_directories(p); }, "it is a folder"},
+        {"named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "it is not a plain file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -301,7 +301,8 @@ void SQLite::Open()
     // for a writer; otherwise its first read fails with a mere "disk I/O error".
     std::error_code missing;
     if (std::filesystem::exists(path_, missing) && !Utils::IsPlainFile(path_))
-        throw SQLiteException("Unable to open database file " + Quoted(path_) + ": not a plain file");
+        throw SQLiteException("Unable to open database file " + Quoted(path_) + ": " +
+                              Utils::FileAccessReason(path_, ENODEV));
     ConfigureEngine();
     // A connection belongs to one thread, so the engine's per-connection locks are not needed.
     const int flags =

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
@@ -362,23 +363,15 @@ int CloseFileHandle(std::FILE** file)
     return result;
 }
 
-std::string FileAccessReason(const std::string& path)
-{
-    const int error = errno;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        return "not a plain file";
-    char buffer[256];
-    return ::strerror_r(error, buffer, sizeof buffer);
-}
+std::string FileAccessReason(const std::string& path) { return FileAccessReason(path, errno); }
 
-std::string WriteFailureReason(const std::string& path, int error)
+std::string FileAccessReason(const std::string& path, int error)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return S_ISDIR(st.st_mode) ? "is a folder" : "is not a plain file";
+        return S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a plain file";
     if (error == 0)
-        return "not written";
+        return "the system gave no reason";
     char buffer[256];
     return ::strerror_r(error, buffer, sizeof buffer);
 }
@@ -587,6 +580,44 @@ bool FollowLinks(std::string& path)
     return false;
 }
 
+// The process's file-creation mask, read once while the program starts, before any worker
+// exists: reading it means setting it, and a file another thread made in between would
+// take a mask of 0. Linux tells it without changing it.
+mode_t ReadProcessUmask()
+{
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask & 0777);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+const mode_t ProcessUmask = ReadProcessUmask();
+
+// Makes a rename in the folder durable: without it a crash can bring back the old file, or
+// none. A file system that cannot sync a folder has nothing to make durable.
+bool SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int rc = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (rc != 0 && (error == EINVAL || error == ENOTSUP || error == EROFS))
+        rc = 0;
+    errno = error;
+    return rc == 0;
+}
+
 }  // namespace
 
 bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string* error)
@@ -609,9 +640,7 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::st
         if (::stat(target.c_str(), &st) == 0) {
             mode = st.st_mode & 07777;
         } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
+            mode = 0666 & ~ProcessUmask;
         }
         return ::fchmod(fd, mode) == 0;
     }();
@@ -625,8 +654,13 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::st
         ok = false;
         reason = errno;
     }
+    const bool renamed = ok;
+    if (ok && !SyncFolder(fs::path(target).parent_path().string())) {
+        ok = false;
+        reason = errno;
+    }
     if (!ok) {
-        if (fd >= 0)
+        if (fd >= 0 && !renamed)
             ::unlink(temporary.c_str());
         errno = reason;
         if (error != nullptr)

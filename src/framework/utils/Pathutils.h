@@ -81,12 +81,11 @@ std::int64_t GetFileSize(const std::string& path);  // 0 when it cannot be opene
 double GetFileDateTime(const std::string& path);
 // Closes and nulls the handle; the close result, 0 for a null handle.
 int CloseFileHandle(std::FILE** file);
-// Why the path could not be opened, from errno: "not a plain file" for a pipe, socket or
-// device, else the C library's error text.
+// Why the path could not be opened, read or written, from the error number the failure
+// left (errno when not given): "it is a folder" or "it is not a plain file" for what stands
+// there, else the system's text of the error. The one wording of such a failure.
 std::string FileAccessReason(const std::string& path);
-// Why a write to the path failed, from the error number it left: "is a folder" or "is not
-// a plain file" for what stands there, else the system's text of the error.
-std::string WriteFailureReason(const std::string& path, int error);
+std::string FileAccessReason(const std::string& path, int error);
 // "Unable to access file - %s" (no error number) or "File: %s - %s" with FileAccessReason;
 // App::ShowFileAccessError shows it.
 std::string FileAccessErrorText(const std::string& path);
@@ -115,13 +114,15 @@ bool WritePlainFile(const std::string& path, std::string_view bytes);
 // opened or a read fails.
 bool ReadPlainFile(const std::string& path, std::string& bytes);
 // The one writer that replaces a file whole: writes the bytes to a new temporary file in the
-// file's folder, flushes it to the disk and renames it over the file, so a write that fails
-// (a full disk) leaves no partial file behind and a file already there stays whole. The
-// new file keeps the old one's permissions. A symbolic link stays a link: the file it
-// points to is replaced (and made, when the link points nowhere yet). An entry there that
-// is not a plain file is refused at once, as OpenPlainFileForWriting refuses it, not
-// replaced. False when it fails, with errno and (given error) FileAccessReason telling
-// why; the temporary file is then removed.
+// file's folder, flushes it to the disk, renames it over the file and syncs the folder, so
+// a write that fails (a full disk) leaves no partial file behind, a file already there
+// stays whole, and a crash after the answer cannot bring the old file back. The new file
+// keeps the old one's permissions (a new one those of the process's mask). A symbolic link
+// stays a link: the file it points to is replaced (and made, when the link points nowhere
+// yet). An entry there that is not a plain file is refused at once, as
+// OpenPlainFileForWriting refuses it, not replaced. False when it fails, with errno and
+// (given error) FileAccessReason telling why; the temporary file is then removed (a folder
+// that cannot be synced answers false too, the file having been replaced).
 bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 }  // namespace Utils

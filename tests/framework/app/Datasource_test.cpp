@@ -184,7 +184,7 @@ TEST_F(DataSourceTest, PipesAndDevicesAreRefusedWithoutWaiting)
         const std::size_t before = messages.Texts().size();
         EXPECT_EQ(TDataSource::OpenSpec(path, 87), nullptr);
         ASSERT_EQ(messages.Texts().size(), before + 1);
-        EXPECT_EQ(messages.Texts().back(), "File: " + path + " - not a plain file");
+        EXPECT_EQ(messages.Texts().back(), "File: " + path + " - it is not a plain file");
         EXPECT_FALSE(CreateStreamSource(path)->IsOpen());
     }
     EXPECT_EQ(TDataSource::Open(zipPipe, "member.txt", 0, 87), nullptr);

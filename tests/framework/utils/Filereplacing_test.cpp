@@ -4,14 +4,17 @@
 // nowhere yet makes the file it names.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,15 +99,15 @@ TEST(WriteFileReplacing, EveryKindOfEntryAtTheName)
          },
          "real/made.txt", NewFileMode(), 0, ""},
         {"Pipe", "out.txt", [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "out.txt").c_str(), 0644), 0); },
-         nullptr, 0, ENODEV, "not a plain file"},
+         nullptr, 0, ENODEV, "it is not a plain file"},
         {"LinkToAPipe", "out.txt",
          [](const fs::path& d) {
              ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0644), 0);
              fs::create_symlink("pipe", d / "out.txt");
          },
-         nullptr, 0, ENODEV, "not a plain file"},
+         nullptr, 0, ENODEV, "it is not a plain file"},
         {"Folder", "out.txt", [](const fs::path& d) { fs::create_directories(d / "out.txt" / "inside"); },
-         nullptr, 0, EISDIR, "Is a directory"},
+         nullptr, 0, EISDIR, "it is a folder"},
         {"ReadOnlyFolder", "ro/out.txt",
          [&](const fs::path& d) {
              fs::create_directory(d / "ro");
@@ -147,6 +150,44 @@ TEST(WriteFileReplacing, EveryKindOfEntryAtTheName)
         if (fs::exists(dir.Path() / "ro"))
             fs::permissions(dir.Path() / "ro", fs::perms::owner_all);
     }
+}
+
+// Writing a new file leaves the process's file-creation mask alone: a file another thread
+// makes meanwhile (the worker's reports, its database) takes the mask's permissions, never
+// those of a mask of 0.
+TEST(WriteFileReplacing, NewFilesLeaveTheProcessMaskAlone)
+{
+    TestSupport::TempDir dir;
+    const mode_t kept = ::umask(077);
+    std::atomic<bool> done{false};
+    std::atomic<int> made{0};
+    std::atomic<int> tooOpen{0};
+    std::thread maker([&] {
+        const std::string path = (dir.Path() / "made.txt").string();
+        while (!done.load()) {
+            const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+            if (fd < 0)
+                continue;
+            struct stat st {};
+            ::fstat(fd, &st);
+            if ((st.st_mode & 0777) != 0600)
+                ++tooOpen;
+            ::close(fd);
+            ::unlink(path.c_str());
+            ++made;
+        }
+    });
+    bool written = true;
+    for (int i = 0; written && (i < 300 || made.load() < 100); ++i) {
+        const std::string path = (dir.Path() / "new.txt").string();
+        written = Utils::WriteFileReplacing(path, "x");
+        ::unlink(path.c_str());
+    }
+    done = true;
+    maker.join();
+    ::umask(kept);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(tooOpen.load(), 0) << "of " << made.load() << " files made meanwhile";
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(PlainFileWriter, RefusesEveryEntryThatIsNoPlainFile)
         EXPECT_EQ(Utils::OpenPlainFileForWriting((dir / name).c_str()), -1) << name;
         EXPECT_EQ(errno, ENODEV) << name;
         EXPECT_EQ(Utils::FileAccessErrorText((dir / name).string()),
-                  "File: " + (dir / name).string() + " - not a plain file");
+                  "File: " + (dir / name).string() + " - it is not a plain file");
     }
     TestSupport::WriteFile(dir / "kept.txt", "old\r\n");
     ASSERT_TRUE(Utils::WriteLinesToFile(dir / "kept.txt", {"new"}, true));
