@@ -455,7 +455,7 @@ std::string SaveReport(const std::string& folder, SpsOutputResult& result)
         result.reportPath = reportPath;
         return {};
     }
-    return "Unable to write the output report " + reportPath + ": " + Utils::WriteFailureReason(reportPath, errno);
+    return "Unable to write the output report " + reportPath + ": " + Utils::FileAccessReason(reportPath, errno);
 }
 
 }  // namespace

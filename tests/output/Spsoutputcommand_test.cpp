@@ -284,7 +284,7 @@ TEST_F(SpsOutputCommand, AFileThatCannotBeCreatedIsReportedAndTheOtherLinesAreWr
     ASSERT_EQ(messages.Texts().size(), 2u);
     EXPECT_EQ(messages.Messages()[1].kind, App::MessageKind::Warning);
     EXPECT_EQ(messages.Texts()[1], "3 of 12 receivers written: see the report\nUnable to write " +
-                                       Out("1001.R01").string() + ": is a folder");
+                                       Out("1001.R01").string() + ": it is a folder");
 }
 
 // Water depths of 150 m in centimetres do not fit the four columns of revision 1.0: every
