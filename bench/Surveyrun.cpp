@@ -628,6 +628,23 @@ std::optional<baseline_ratios_struct> BaselineRatios(const run_report_struct& re
     return baseline_ratios_struct{adjustment->seconds / base, total / limit};
 }
 
+std::string RunEndLine(const run_report_struct& report)
+{
+    if (!report.ok)
+        return "exit 1: a step did not work: " + report.error;
+    std::string line = "exit 0: every step worked; ";
+    if (report.failed == 0 && report.notComputed == 0)
+        return line + Utils::FormatCount(report.receivers, "receiver", "receivers") + ", all solved";
+    std::string counts;
+    if (report.failed > 0)
+        counts = Utils::FormatCount(report.failed, "receiver", "receivers") + " of " +
+                 std::to_string(report.receivers) + " failed the adjustment's tests";
+    if (report.notComputed > 0)
+        counts += (counts.empty() ? "" : ", ") + Utils::FormatCount(report.notComputed, "receiver", "receivers") +
+                  " not adjusted";
+    return line + counts;
+}
+
 std::vector<std::string> BaselineLines(const run_report_struct& report, bool rmd)
 {
     using Utils::FormatText;

@@ -105,6 +105,11 @@ struct baseline_ratios_struct {
 };
 std::optional<baseline_ratios_struct> BaselineRatios(const run_report_struct& report);
 
+// The runner's last line: what its exit status says of the run. Exit 0 means every step
+// worked; receivers that failed the adjustment's tests are a result, counted here, not an
+// error of the run.
+std::string RunEndLine(const run_report_struct& report);
+
 // The stored receivers of the run's database, with their adjusted and movement-detection
 // results.
 bool ReadRunReceivers(const tessor_parms_struct& parms, std::vector<receiver_struct>& receivers);

@@ -26,7 +26,10 @@ const bench_command_struct Command{
     "database - and prints the time, peak memory and processor time of each stage, the receivers\n"
     "solved and failed, the observations and the SPS files written. The project's own database and\n"
     "output folder are left alone. Exits with 0 only when everything was read, adjusted, stored and\n"
-    "written.",
+    "written; else with 1 (2 for a command line it cannot use). Exit 0 says every step worked, not\n"
+    "that every receiver solved: receivers that failed the adjustment's tests are a result, not an\n"
+    "error of the run, and the last line counts them (\"exit 0: every step worked; 200 receivers of\n"
+    "200 failed the adjustment's tests\").",
     {{"PROJECT.fbp", "the project file to run"}},
     {
         {"work", "FOLDER", "the run's folder, with its Database and Output (default: Run/<project name> beside the project file); one run at a time uses it"},
@@ -152,6 +155,8 @@ int main(int argc, char** argv)
                 std::printf("message      %s\n", m.c_str());
         if (report.messages.size() > 10)
             std::printf("message      ... %zu more\n", report.messages.size() - 10);
+        // Last, what the exit status says of the run.
+        std::printf("%s\n", RunEndLine(report).c_str());
         if (!report.ok) {
             std::fprintf(stderr, "tessor_runproject: %s\n", report.error.c_str());
             return 1;

@@ -1,6 +1,7 @@
 #include "import/Observationimport.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -125,6 +126,15 @@ public:
     std::size_t PointsApplied() const { return reread_.PointsApplied(); }
     std::size_t PointsLeft() const { return reread_.PointsLeft(); }
 
+    // What the last removal of a file's stored steps left when it failed; told once.
+    void TellWhatStays(data_file_read_end_struct& end)
+    {
+        end.removalFailed = removalFailed_;
+        end.rowsLeft = rowsLeft_;
+        end.receiversLeft = receiversLeft_;
+        removalFailed_ = false;
+    }
+
     // Once every file is read (see Reread::Storer).
     void DropUnstoredRecords() { reread_.DropUnstoredRecords(); }
 
@@ -241,14 +251,36 @@ private:
     void RemoveStepRows(const file_attributes_struct& file)
     {
         rows_.ForgetUncommitted();
+        removalFailed_ = false;
         if (!started_)
             return;
         bool ok = manager_.IsOpen();
         for (std::int32_t deleted = step_; ok && deleted == step_;)
             ok = manager_.DeleteLaterFileObservations(file.id, lastObservation_, step_, deleted);
-        if (!ok || !manager_.DeleteReceiversAfter(lastReceiver_))
+        if (!ok || !manager_.DeleteReceiversAfter(lastReceiver_)) {
             failed_ = true;
+            removalFailed_ = true;
+            if (!CountRowsLeft(file.id))
+                rowsLeft_ = -1;
+        }
         rows_.ForgetReceiversAfter(lastReceiver_);
+    }
+
+    // What the file's read left stored: its rows after the last stored before it, and the
+    // receivers stored after the last before it. False when they cannot be counted.
+    bool CountRowsLeft(std::int32_t fileId)
+    {
+        if (!manager_.IsOpen())
+            return false;
+        try {
+            DB::SQLite& connection = *manager_.GetDatabase()->GetConnection();
+            rowsLeft_ = connection.ExecuteScalar("select count(*) from fb where file_id = ? and id > ?",
+                                                 {fileId, lastObservation_});
+            receiversLeft_ = connection.ExecuteScalar("select count(*) from receiver where id > ?", {lastReceiver_});
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
     }
 
     void EndFile()
@@ -269,6 +301,9 @@ private:
 
     // A new file being read.
     bool started_ = false;               // its first step is stored
+    bool removalFailed_ = false;         // removing its stored steps failed, leaving these
+    std::int64_t rowsLeft_ = 0;
+    std::int64_t receiversLeft_ = 0;
     std::int32_t lastObservation_ = 0;  // the last rows stored before its first step
     std::int32_t lastReceiver_ = 0;
 };
@@ -393,6 +428,7 @@ bool EndDataFile(FileObservationWriter& writer, const fb_read_context_struct& re
         return true;
     end.cutShort = reading.fileIncomplete;
     end.stopRequested = reading.StopRequested();
+    writer.TellWhatStays(end);
     AppendUnstoredFileMessages(end, applied, writer.PointsApplied(), writer.PointsLeft(), messages);
     return false;
 }

@@ -538,7 +538,7 @@ void TransponderPanel::AddIndexClick()
         return;
     RunIndexCommand("Add Index", TransponderCommands::AskAddIndex(SelectedTransponderRows(), [this] {
                         const DialogResult answer = PromptForTextWithButtons(
-                            &frame_.Owner(), "Pivot observation vector idx", "First obs index for new transponders:",
+                            &frame_.Owner(), "Add Index", "First obs index for new transponders:",
                             "", "", "");
                         return PromptAnswer{answer.Ok, answer.Text1};
                     }),

@@ -819,6 +819,62 @@ TEST_F(ImportMatching, AFileThatBreaksOffPartWayKeepsWhatItGaveBefore)
     EXPECT_EQ(StoredPicks(102), (std::vector<double>{400.5}));
 }
 
+// A new file whose read breaks off after some of its steps were stored, on a database
+// that then refuses to remove them (a full disk): the warning says what stays stored, as
+// the database counts it, not that none of the file was stored.
+TEST_F(ImportMatching, AFileThatBreaksOffWhoseStepsCannotBeRemovedSaysWhatStays)
+{
+    ASSERT_TRUE(Import());
+    const auto count = [&](const std::string& sql) {
+        DBManager manager(parms);
+        return manager.GetDatabase()->GetConnection()->ExecuteScalar(sql);
+    };
+    const std::int32_t receiversBefore = count("select count(*) from receiver");
+
+    std::string text;
+    for (int i = 0; i < 30000; ++i)
+        text += Obs(1 + i % 6, i % 2 ? 101 : 102, std::to_string(500 + i % 400).append(".5").c_str());
+    TestSupport::WriteZip(dir / "data" / "c.zip", {{"c", text}});
+    const auto compressed = TestSupport::FirstZipMemberData(dir / "data" / "c.zip").size;
+    TestSupport::TruncateFirstZipMember(dir / "data" / "c.zip", static_cast<std::uint32_t>(compressed * 3 / 4));
+    context.Pages.XDstList.push_back({"c.zip", 1});
+    context.ObservationBatch = 1000;
+    {
+        DBManager manager(parms);
+        ASSERT_TRUE(manager.GetDatabase()->ExecuteScript(
+            "create trigger refuse before delete on fb begin select raise(abort, 'database or disk is full'); end"));
+    }
+    messages.ScriptAnswers({App::IDYES});
+    EXPECT_FALSE(Import());
+
+    const std::int32_t rows = count("select count(*) from fb where file_id = (select id from file where path like '%c.zip')");
+    const std::int32_t receivers = count("select count(*) from receiver") - receiversBefore;
+    ASSERT_GT(rows, 0);
+    const std::string shown = Utils::JoinLines(host.shownWarnings.empty() ? std::vector<std::string>{}
+                                                                           : host.shownWarnings[0]);
+    EXPECT_NE(shown.find("Unable to delete the observations an unfinished read of file"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("c.zip: not read to its end, and removing what its read stored failed: " +
+                         Utils::FormatCount(rows, "observation row", "observation rows") + " of it and " +
+                         Utils::FormatCount(receivers, "receiver new to the project", "receivers new to the project") +
+                         " stay stored; the project lists the file as not read, and the next import reads it again"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("none of it was stored"), std::string::npos) << shown;
+    Compare();
+    EXPECT_EQ(StatusOf("c.zip"), FileStatusNew);
+
+    // Once the database takes the removal again, the next import stores the file whole.
+    {
+        DBManager manager(parms);
+        ASSERT_TRUE(manager.GetDatabase()->ExecuteScript("drop trigger refuse"));
+    }
+    TestSupport::WriteZip(dir / "data" / "c.zip", {{"c", Obs(5, 102, "400.5")}});
+    const auto path = dir / "data" / "c.zip";
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+    ASSERT_TRUE(Import());
+    EXPECT_EQ(StoredPicks(102), (std::vector<double>{400.5}));
+}
+
 // The database refusing a step of a file read again: the steps stored before are removed,
 // the file's earlier observations stay, and the next import stores it.
 TEST_F(ImportMatching, AStepTheDatabaseRefusesKeepsWhatTheFileGaveBefore)

@@ -178,7 +178,7 @@ TEST_F(FbmainTranspondersTest, IndexCommandsThroughThePopup)
     runner.Expect("", {TestSupport::SetText("Edit1", "5"), TestSupport::Click("OKBtn")});
     Action("AddIndex")->trigger();
     ASSERT_FALSE(runner.Seen().empty());
-    EXPECT_EQ(runner.Seen().back().title, "Pivot observation vector idx");
+    EXPECT_EQ(runner.Seen().back().title, "Add Index");
     ASSERT_TRUE(TestSupport::WaitIdle(*window));
     ASSERT_EQ(Child<QTableView>(*window, "TransponderList")->model()->rowCount(), 4);
     EXPECT_EQ(Cell(2, 0), "Line 10 ID 2 Index 2");

@@ -97,6 +97,50 @@ TEST(SurveyRun, NoiseFreeProjectIsRecoveredAndWrittenAtTheSpsResolution)
     }
 }
 
+// The runner's last line says what its exit status means: 0 is every step worked, with the
+// receivers that failed the adjustment's tests counted, not hidden behind it.
+TEST(SurveyRun, TheLastLineSaysWhatTheExitStatusMeans)
+{
+    survey_spec_struct spec;
+    spec.receiverLines = 1;
+    spec.receiversPerLine = 3;
+    spec.observationsPerReceiver = 20;
+    const Survey survey(spec);
+    TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
+    run_options_struct options;
+    options.workFolder = dir / "run";
+    const run_report_struct run = RunProject(written.projectFile, options);
+    ASSERT_TRUE(run.ok) << run.error;
+    EXPECT_EQ(RunEndLine(run), "exit 0: every step worked; 3 receivers, all solved");
+
+    struct end_case_struct {
+        const char* name;
+        bool ok;
+        std::int32_t receivers, solved, failed, notComputed;
+        const char* line;
+    };
+    const end_case_struct cases[] = {
+        {"every receiver failed", true, 200, 0, 200, 0,
+         "exit 0: every step worked; 200 receivers of 200 failed the adjustment's tests"},
+        {"one failed", true, 3, 2, 1, 0, "exit 0: every step worked; 1 receiver of 3 failed the adjustment's tests"},
+        {"some not adjusted", true, 4, 1, 2, 1,
+         "exit 0: every step worked; 2 receivers of 4 failed the adjustment's tests, 1 receiver not adjusted"},
+        {"a step failed", false, 200, 0, 200, 0, "exit 1: a step did not work: The SPS output failed"},
+    };
+    for (const end_case_struct& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_report_struct report = run;
+        report.ok = c.ok;
+        report.error = c.ok ? "" : "The SPS output failed";
+        report.receivers = c.receivers;
+        report.solved = c.solved;
+        report.failed = c.failed;
+        report.notComputed = c.notComputed;
+        EXPECT_EQ(RunEndLine(report), c.line);
+    }
+}
+
 // A receiver that moved 8 m half-way, split at its move and run again under each
 // interpolation choice: the SPS file holds both indexes, each at the position stored for
 // it, the report counts what the file holds, and the run names nothing as left out.

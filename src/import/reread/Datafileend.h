@@ -16,6 +16,11 @@ struct data_file_read_end_struct {
     bool cutShort = false;          // it ends in the middle of a record or its read broke off
     bool stopRequested = false;     // the import was asked to stop
     const char* kind = "observation";  // what the file's records give, as messages name it
+    // Removing what an unfinished read stored failed: what stays, counted from the database
+    // (-1 when it could not be counted).
+    bool removalFailed = false;
+    std::int64_t rowsLeft = 0;
+    std::int64_t receiversLeft = 0;
 };
 
 // Whether what the file gave is applied: a file read whole that gives no observation (or

@@ -58,6 +58,9 @@ TEST(DataFileEnd, AFileNotStoredSaysWhyAndStaysToBeRead)
         bool cutShort;
         bool stopRequested;
         std::vector<std::string> said;  // the start of each message after the name
+        bool removalFailed = false;     // removing what the read stored failed, leaving:
+        std::int64_t rowsLeft = 0;
+        std::int64_t receiversLeft = 0;
     };
     const std::vector<unstored_case_struct> cases{
         {"store stopped part way", true, 3, false, false, {": stopped part way through storing what changed: 3 "}},
@@ -65,6 +68,25 @@ TEST(DataFileEnd, AFileNotStoredSaysWhyAndStaysToBeRead)
         {"cut short", false, 0, true, false, {": not read to its end, so none of it was stored"}},
         {"cut short by a stop", false, 0, true, true, {}},
         {"gave nothing", false, 0, false, false, {}},
+        {"cut short, its stored steps not removed",
+         false,
+         0,
+         true,
+         false,
+         {": not read to its end, and removing what its read stored failed: 131204 observation rows of it and 66 "
+          "receivers new to the project stay stored; the project lists the file as not read"},
+         true,
+         131204,
+         66},
+        {"cut short, its removal failed before any step was stored", false, 0, true, false,
+         {": not read to its end, so none of it was stored"}, true, 0, 0},
+        {"cut short, what stays not counted", false, 0, true, false,
+         {": not read to its end, and removing what its read stored failed: some of what its read stored stays "
+          "stored"},
+         true, -1, 0},
+        {"a step failed, its stored steps not removed", true, 0, false, false,
+         {": removing what its read stored failed: 1 observation row of it and 0 receivers new to the project"},
+         true, 1, 0},
     };
     for (const unstored_case_struct& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,6 +94,9 @@ TEST(DataFileEnd, AFileNotStoredSaysWhyAndStaysToBeRead)
         end.name = "Survey_1001.txt";
         end.cutShort = c.cutShort;
         end.stopRequested = c.stopRequested;
+        end.removalFailed = c.removalFailed;
+        end.rowsLeft = c.rowsLeft;
+        end.receiversLeft = c.receiversLeft;
         std::vector<std::string> messages;
         AppendUnstoredFileMessages(end, c.applied, c.pointsApplied, 2, messages);
         ASSERT_EQ(messages.size(), c.said.size());
