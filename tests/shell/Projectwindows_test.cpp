@@ -461,9 +461,8 @@ TEST_F(ProjectWindowsTest, AnEditedReportKeepsItsMovementWindowUntilAnswered)
     messages.ScriptAnswers({App::IDCANCEL});
     rmd->CloseBtn->click();
     Flush();
-    ASSERT_TRUE(rmd && plot);
-    EXPECT_TRUE(rmd->isVisible());
-    EXPECT_TRUE(plot->isVisible());
+    EXPECT_TRUE(rmd && rmd->isVisible());
+    EXPECT_TRUE(plot && plot->isVisible());
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Save changes?"});
     EXPECT_EQ(messages.Messages()[0].buttons, App::MB_YESNOCANCEL);
 
