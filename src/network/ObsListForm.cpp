@@ -241,7 +241,6 @@ void TObsList::StoreColumnWidths()
 
 void TObsList::Release()
 {
-    released_ = true;
     hide();
     deleteLater();
 }
@@ -279,66 +278,26 @@ void TObsList::OkBtnClick()
 {
     if (RefusedDuringRun())
         return;
-    WriteAndClose({});
+    StoreColumnWidths();
+    WriteThen([this] {
+        list_->Release();
+        Release();
+    });
 }
 
 void TObsList::CancelBtnClick()
 {
     if (RefusedDuringRun())
         return;
-    CloseAsCancel();
-}
-
-bool TObsList::CloseAsCancel()
-{
     StoreColumnWidths();
-    if (list_->Modified()) {
-        // Escape and the close control answer Cancel: the person's edits stay.
-        const int answer = App::ShowInformationMessage(ObsList::SaveChangesQuestion, App::MB_YESNOCANCEL);
-        if (answer == App::IDYES) {
-            WriteAndClose({});
-            return false;
-        }
-        if (answer != App::IDNO)
-            return false;
-    }
-    list_->Release();
-    Release();
-    return true;
-}
-
-TObsList::Leave TObsList::AskToLeave()
-{
-    if (released_ || !list_->Modified())
-        return Leave::Close;
-    raise();
-    activateWindow();
-    switch (App::ShowInformationMessage(ObsList::SaveChangesQuestion, App::MB_YESNOCANCEL)) {
-    case App::IDYES:
-        return Leave::Write;
-    case App::IDNO:
-        return Leave::Close;
-    default:
-        return Leave::Keep;
-    }
-}
-
-void TObsList::WriteAndClose(std::function<void()> then)
-{
-    StoreColumnWidths();
-    WriteThen([this, then = std::move(then)] {
-        list_->Release();
-        Release();
-        if (then)
-            then();
-    });
-}
-
-void TObsList::CloseWithoutWriting()
-{
-    if (released_)
+    if (list_->Modified() &&
+        App::ShowInformationMessage("Save changes?", App::MB_YESNO) == App::IDYES) {
+        WriteThen([this] {
+            list_->Release();
+            Release();
+        });
         return;
-    StoreColumnWidths();
+    }
     list_->Release();
     Release();
 }
@@ -352,14 +311,7 @@ void TObsList::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // Edits not written are asked about as Cancel asks; the list stays unless they may go.
-    if (list_->Modified()) {
-        event->ignore();
-        if (!RefusedDuringRun())
-            CloseAsCancel();
-        return;
-    }
-    // Without edits the close box keeps nothing open: widths stored, nothing written or released.
+    // The close box keeps nothing open: widths stored, nothing written or released.
     StoreColumnWidths();
     event->accept();
     deleteLater();

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QSignalBlocker>
 #include <QPushButton>
 
 TlaBreakForm::TlaBreakForm(QWidget* owner, MovementHost& host, const QString& name, const QString& caption,
@@ -35,12 +34,10 @@ void TlaBreakForm::ShowTextReportClick(bool checked)
 
 void TlaBreakForm::ShowRMDClick(bool checked)
 {
-    if (checked) {
+    if (checked)
         ShowMovementPlot();
-    } else if (!ClosePlot()) {
-        QSignalBlocker keep(ShowRMD);
-        ShowRMD->setChecked(true);
-    }
+    else
+        ClosePlot();
 }
 
 void TlaBreakForm::RMDResultsClick() { ShowMovementPlot(); }
