@@ -292,7 +292,7 @@ TEST_F(ComputeControls, TheResultsNameTheShotOfTheLeastReliableObservation)
         EXPECT_TRUE(fb.has_position);
         ASSERT_GE(fb.s_idx, 0);
         const source_struct& shot = window.sources[static_cast<std::size_t>(fb.s_idx)];
-        const QString expected = QStringLiteral("Line %1SP %2index %3")
+        const QString expected = QStringLiteral("Line %1 SP %2 index %3")
                                      .arg(QString::fromStdString(Utils::FormatDoubleDot(shot.linenum)),
                                           QString::fromStdString(Utils::FormatDoubleDot(shot.num)))
                                      .arg(shot.sps_index);
