@@ -1080,7 +1080,7 @@ TEST_F(ComputeControls, TheOutputReportNamesARelativeFolderWhole)
         ASSERT_TRUE(window.outputReportView);
         EXPECT_EQ(window.outputReportView->windowTitle().toStdString(), (c.out / "OutputReport.00.txt").string());
         const std::string shown = window.outputReportView->MainLog->toPlainText().toStdString();
-        EXPECT_NE(shown.find((c.out / "1001").string() + "\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find((c.out / "1001.R01").string() + "\n"), std::string::npos) << shown;
         EXPECT_EQ(shown.find("./"), std::string::npos) << shown;
         window.outputReportView->close();
     }
@@ -1107,7 +1107,8 @@ TEST_F(ComputeControls, OutputButtonsTurnBlackOnceTheFilesAreWritten)
              fs::create_directories(out / "1001.R01");
              boxes.ScriptAnswers({App::IDYES});  // "Files exist ... replace existing files?"
          },
-         "0 of 6 receivers written: see the report", true},
+         "0 of 6 receivers written: see the report\nUnable to write " + (out / "1001.R01").string() + ": it is a folder",
+         true},
         {"a solved transponder without its preplot station",
          [&] {
              std::erase_if(window.importState.Preplot, [&](const receiver_struct& r) { return r.num == missing.num; });
