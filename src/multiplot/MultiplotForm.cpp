@@ -51,6 +51,7 @@
 #include "framework/gui/Dialogutils.h"
 #include "framework/gui/Graphicsutils.h"
 #include "framework/gui/Guimediators.h"
+#include "framework/gui/Logviewframe.h"
 #include "framework/gui/Listdialog.h"
 #include "framework/gui/Modalseam.h"
 #include "framework/gui/Winplacement.h"
@@ -442,6 +443,13 @@ void TMultiplot::MainMenuFileExitClick() { close(); }
 
 void TMultiplot::closeEvent(QCloseEvent* event)
 {
+    // A text edited in the side panel (a receiver's report) is not lost unasked.
+    for (TLogViewFrame* frame : findChildren<TLogViewFrame*>()) {
+        if (!frame->AskToSaveChanges()) {
+            event->ignore();
+            return;
+        }
+    }
     if (!closed_) {
         closed_ = true;
         FormClose();

@@ -241,6 +241,7 @@ void TObsList::StoreColumnWidths()
 
 void TObsList::Release()
 {
+    released_ = true;
     hide();
     deleteLater();
 }
@@ -278,26 +279,66 @@ void TObsList::OkBtnClick()
 {
     if (RefusedDuringRun())
         return;
-    StoreColumnWidths();
-    WriteThen([this] {
-        list_->Release();
-        Release();
-    });
+    WriteAndClose({});
 }
 
 void TObsList::CancelBtnClick()
 {
     if (RefusedDuringRun())
         return;
+    CloseAsCancel();
+}
+
+bool TObsList::CloseAsCancel()
+{
     StoreColumnWidths();
-    if (list_->Modified() &&
-        App::ShowInformationMessage("Save changes?", App::MB_YESNO) == App::IDYES) {
-        WriteThen([this] {
-            list_->Release();
-            Release();
-        });
-        return;
+    if (list_->Modified()) {
+        // Escape and the close control answer Cancel: the person's edits stay.
+        const int answer = App::ShowInformationMessage(ObsList::SaveChangesQuestion, App::MB_YESNOCANCEL);
+        if (answer == App::IDYES) {
+            WriteAndClose({});
+            return false;
+        }
+        if (answer != App::IDNO)
+            return false;
     }
+    list_->Release();
+    Release();
+    return true;
+}
+
+TObsList::Leave TObsList::AskToLeave()
+{
+    if (released_ || !list_->Modified())
+        return Leave::Close;
+    raise();
+    activateWindow();
+    switch (App::ShowInformationMessage(ObsList::SaveChangesQuestion, App::MB_YESNOCANCEL)) {
+    case App::IDYES:
+        return Leave::Write;
+    case App::IDNO:
+        return Leave::Close;
+    default:
+        return Leave::Keep;
+    }
+}
+
+void TObsList::WriteAndClose(std::function<void()> then)
+{
+    StoreColumnWidths();
+    WriteThen([this, then = std::move(then)] {
+        list_->Release();
+        Release();
+        if (then)
+            then();
+    });
+}
+
+void TObsList::CloseWithoutWriting()
+{
+    if (released_)
+        return;
+    StoreColumnWidths();
     list_->Release();
     Release();
 }
@@ -311,7 +352,14 @@ void TObsList::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // The close box keeps nothing open: widths stored, nothing written or released.
+    // Edits not written are asked about as Cancel asks; the list stays unless they may go.
+    if (list_->Modified()) {
+        event->ignore();
+        if (!RefusedDuringRun())
+            CloseAsCancel();
+        return;
+    }
+    // Without edits the close box keeps nothing open: widths stored, nothing written or released.
     StoreColumnWidths();
     event->accept();
     deleteLater();

@@ -1,7 +1,9 @@
 #pragma once
 // The observation list: every observation of the listed receivers, for inspection,
 // rejection, re-enabling, sorting and CSV export. Shown modeless; frees itself on OK,
-// Cancel and the close box.
+// Cancel and the close box. Edits not written are never dropped unasked: Cancel, Escape
+// and the close box ask "Save changes?" with Yes, No and Cancel, and Cancel keeps the list
+// open with them.
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -56,6 +58,17 @@ public:
     std::int32_t FormatIndex() const { return list_->FormatIndex(); }
     bool Modified() const { return list_->Modified(); }
 
+    // The list's project goes (another opened or made, the program closed). Edits not
+    // written are asked about as Cancel asks; nothing is done yet, so that one window's
+    // Cancel can keep every window as it was.
+    enum class Leave { Close, Write, Keep };
+    Leave AskToLeave();
+    // Writes the edits (on the worker when there is one), then closes as OK does; then runs
+    // once they are stored. A failed write keeps the list with its edits and says why.
+    void WriteAndClose(std::function<void()> then);
+    // Closes as Cancel's No does: the edits are given up and the observations released.
+    void CloseWithoutWriting();
+
 public slots:
     void OkBtnClick();
     void CancelBtnClick();
@@ -87,11 +100,14 @@ private:
     void Release();
     // Writes the changes, on the worker when there is one; then runs once they are stored.
     void WriteThen(std::function<void()> then);
+    // Cancel, Escape and the close box: with edits, the question; false when the list stays.
+    bool CloseAsCancel();
 
     tessor_parms_struct& parms_;
     std::function<bool()> runExists_;
     WorkRunner runWork_;
     bool writing_ = false;  // a write is under way: the window stays until it has ended
+    bool released_ = false;  // closed by OK, Cancel or its project: it goes with the next event
     std::unique_ptr<ObsList::ObservationList> list_;
     ObsListModel* model_ = nullptr;
 };

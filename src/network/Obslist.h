@@ -15,6 +15,8 @@ inline constexpr int FixedColumnCount = 18;
 inline constexpr int StatusColumn = 17;
 inline constexpr const char* MultipleListName = "multiple_transponders";
 inline constexpr const char* RunRefusedText = "Observation editing disabled when transponder computation is running";
+// Asked before edits not written would go; Cancel (and Escape) keeps the list with them.
+inline constexpr const char* SaveChangesQuestion = "Save changes?";
 
 struct Filter {
     bool showRangeGated = false;

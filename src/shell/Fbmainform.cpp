@@ -66,7 +66,6 @@
 #include "shell/Mainformstartup.h"
 #include "shell/Movementform.h"
 #include "shell/Panelcontrols.h"
-#include "shell/Plotbuilders.h"
 #include "shell/Plotspanel.h"
 #include "shell/Projectpanel.h"
 #include "shell/Projectrules.h"
@@ -197,6 +196,11 @@ void TFBMain::ShowRunEndReceiver(int row)
 }
 void TFBMain::ShowTransponderOnMap(int row) { plots_->ShowTransponderOnMap(row); }
 void TFBMain::CloseNetworkPlot() { plots_->CloseNetworkPlot(); }
+void TFBMain::AskProjectWindowsToLeave(std::function<void()> then)
+{
+    plots_->AskProjectWindowsToLeave(false, std::move(then));
+}
+void TFBMain::CloseProjectWindows() { plots_->CloseProjectWindows(); }
 void TFBMain::RMDResultsClick() { plots_->RMDResultsClick(); }
 void TFBMain::RunTLAClick() { plots_->RunTLAClick(); }
 void TFBMain::RMDTLACorrelationClick() { plots_->RMDTLACorrelationClick(); }
@@ -391,6 +395,20 @@ bool TFBMain::FormCloseQuery()
     // Movement windows still open go with the main window without closing: their
     // placements are taken now, before the project is saved.
     plots_->StoreMovementWindowPlacements();
+    // Windows holding edits not written ask about them first; a Cancel there keeps every
+    // window open. Edits answered Yes are written on the worker, and the close comes again
+    // once they are stored.
+    auto windowsGone = std::make_shared<bool>(false);
+    auto asking = std::make_shared<bool>(true);
+    plots_->AskProjectWindowsToLeave(true, [this, windowsGone, asking] {
+        if (*asking)
+            *windowsGone = true;
+        else
+            QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    });
+    *asking = false;
+    if (!*windowsGone)
+        return false;
     if (modified) {
         const int answer = App::ShowInformationMessage("Current project not saved - save now?", App::MB_YESNOCANCEL);
         if (answer == App::IDCANCEL)
@@ -533,10 +551,9 @@ void TFBMain::CloseWindow()
 void TFBMain::SetWindowCaption(const std::string& caption)
 {
     setWindowTitle(QString::fromStdString(caption));
-    // The map shows only the project open (opening another closes it): a project saved
-    // under another name renames it.
-    if (networkPlot)
-        networkPlot->setWindowTitle(QString::fromStdString(PlotBuilders::NetworkMapTitle(projectPath)));
+    // The map and the time series show only the project open (opening another closes
+    // them): a project saved under another name renames them.
+    plots_->RenameProjectWindows();
 }
 
 void TFBMain::ShowStatusMessage(const std::string& text)

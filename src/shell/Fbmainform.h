@@ -246,6 +246,8 @@ public:
     void ShowRunEndReceiver(int row) override;
     void ShowTransponderOnMap(int row) override;
     void CloseNetworkPlot() override;
+    void AskProjectWindowsToLeave(std::function<void()> then) override;
+    void CloseProjectWindows() override;
     void RMDResultsClick() override;
     void RunTLAClick() override;
     void RMDTLACorrelationClick() override;

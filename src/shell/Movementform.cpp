@@ -280,20 +280,22 @@ bool MovementForm::PlotWaits()
     return working_;
 }
 
-void MovementForm::ClosePlot()
+bool MovementForm::ClosePlot()
 {
-    if (plot_) {
-        plot_->close();
-        if (plot_)
-            plot_->deleteLater();
-    }
+    // A plot whose edited report the person keeps stays open.
+    if (plot_ && !plot_->close())
+        return false;
+    if (plot_)
+        plot_->deleteLater();
     plot_ = nullptr;
+    return true;
 }
 
 void MovementForm::ShowPlot(std::int32_t receiver, const std::vector<FB_struct>& observations,
                             const RMD_results_struct& rmd, double marker, const std::string& label)
 {
-    ClosePlot();
+    if (!ClosePlot())
+        return;
     RestoreWorkingFolder();
     plot_ = host_.ShowReceiverMovementPlot(this, receiver, observations, rmd, {PlotMarker(marker, label, 1)});
     // Focus comes back to the list, so Up and Down go on stepping through the rows.
@@ -426,10 +428,13 @@ bool MovementForm::eventFilter(QObject* watched, QEvent* event)
 
 void MovementForm::closeEvent(QCloseEvent* event)
 {
+    if (!ClosePlot()) {
+        event->ignore();
+        return;
+    }
     // The window's own work ends early; its end finds the window gone.
     if (working_)
         host_.StopWork();
-    ClosePlot();
     StorePlacement();
     event->accept();
 }

@@ -83,7 +83,8 @@ protected:
     // True when a plot asked for now waits for the window's own work: it is shown once
     // that has ended.
     bool PlotWaits();
-    void ClosePlot();
+    // False when the plot stays: the person kept a report edited in it.
+    bool ClosePlot();
     // Shows the plot of the receiver with one marker, closing the one shown before.
     void ShowPlot(std::int32_t receiver, const std::vector<FB_struct>& observations, const RMD_results_struct& rmd,
                   double marker, const std::string& label);

@@ -36,6 +36,7 @@
 #include "shell/Plotbuilders.h"
 #include "shell/Plotsframe.h"
 #include "shell/Projectrules.h"
+#include "shell/Projectwindows.h"
 #include "shell/Rmdform.h"
 #include "shell/Rmdtlaform.h"
 #include "shell/Tlaform.h"
@@ -112,6 +113,8 @@ TMultiplot* PlotsPanel::TimeSeriesBtnClick()
     plot->Tools.Shot_TimeBtn->setEnabled(false);
     SetSeriesColour(*plot, 0, TimeSeriesColour);
     plot->InfoPanel.XLabel->setText(QStringLiteral("Transponder:"));
+    std::erase_if(timeSeries_, [](const auto& shown) { return shown.first.isNull(); });
+    timeSeries_.emplace_back(plot, lineTexts);
     plot->show();
     return plot;
 }
@@ -456,6 +459,27 @@ void PlotsPanel::KeepMovementForm(MovementForm* form)
 {
     std::erase_if(movementForms_, [](const QPointer<MovementForm>& kept) { return kept.isNull(); });
     movementForms_.emplace_back(form);
+}
+
+void PlotsPanel::AskProjectWindowsToLeave(bool textWindows, std::function<void()> then)
+{
+    ProjectWindows::AskToLeave(frame_.Owner(), textWindows, std::move(then));
+}
+
+void PlotsPanel::CloseProjectWindows()
+{
+    CloseNetworkPlot();
+    ProjectWindows::Close(frame_.Owner());
+    timeSeries_.clear();
+}
+
+void PlotsPanel::RenameProjectWindows()
+{
+    if (const QPointer<TNetworkPlot>& map = frame_.NetworkPlot())
+        map->setWindowTitle(QString::fromStdString(PlotBuilders::NetworkMapTitle(frame_.ProjectPath())));
+    for (const auto& [plot, lines] : timeSeries_)
+        if (plot)
+            plot->setWindowTitle(QString::fromStdString(PlotBuilders::TimeSeriesTitle(lines, frame_.ProjectPath())));
 }
 
 void PlotsPanel::StoreMovementWindowPlacements()

@@ -7,6 +7,8 @@
 #include <functional>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "model/Tessordefinitions.h"
@@ -96,6 +98,14 @@ public:
 
     // ---- What the frame changes of these windows.
     void EnableTimeSeries(bool enable);
+    // Before the project goes: the windows holding edits not written ask about them
+    // (ProjectWindows::AskToLeave); then runs once none holds any.
+    void AskProjectWindowsToLeave(bool textWindows, std::function<void()> then);
+    // The map and every window that works on the project's receivers closed (another
+    // project opened or made): none of them acts on the next project's receivers.
+    void CloseProjectWindows();
+    // A project saved under another name: the windows that name it take the new name.
+    void RenameProjectWindows();
     // The placements of the movement windows still shown, into the main set.
     void StoreMovementWindowPlacements();
     // The places of the map and the movement windows still open, for a save.
@@ -123,6 +133,8 @@ private:
     bool networkPlotShown_ = false;
     // The movement windows opened, in the order they were.
     std::vector<QPointer<MovementForm>> movementForms_;
+    // The time series opened, with the lines each shows (their captions name the project).
+    std::vector<std::pair<QPointer<TMultiplot>, std::vector<std::string>>> timeSeries_;
     // Made on the first movement window; a child of the window.
     QPointer<MainMovementHost> movementHost_;
 };

@@ -71,6 +71,11 @@ public:
     // The file pages mark each file whose last read did not finish or found faults.
     virtual void ShowFileReadStates(const std::vector<file_attributes_struct>& files) = 0;
     virtual void CloseNetworkPlot() = 0;
+    // The windows that work on the project's receivers belong to it. Before it goes, those
+    // holding edits not written ask about them; then runs once none holds any (never after
+    // a Cancel or a failed write). Then they close with the map.
+    virtual void AskProjectWindowsToLeave(std::function<void()> then) = 0;
+    virtual void CloseProjectWindows() = 0;
 
     // Long work on the session's worker and the steps it runs there.
     using ImportWork = std::function<bool(ImportJob&)>;

@@ -148,7 +148,7 @@ void ProjectPanel::CloseProjectWindows()
 {
     // Whatever a worker still prepares for these windows belongs to the project that goes.
     ++projectTicket_;
-    frame_.CloseNetworkPlot();
+    frame_.CloseProjectWindows();
 }
 
 void ProjectPanel::MainMenuFileNewProjectClick()
@@ -176,9 +176,16 @@ void ProjectPanel::MainMenuFileNewProjectClick()
     if (std::filesystem::exists(chosen, error) &&
         App::ShowWarningMessage(ProjectRules::ReplaceProjectQuestion(chosen), App::MB_YESNO) != App::IDYES)
         return;
+    // The windows of the project shown go first, their edits asked about.
+    frame_.AskProjectWindowsToLeave([this, chosen] { CreateProject(chosen); });
+}
+
+void ProjectPanel::CreateProject(const std::string& chosen)
+{
     if (!LockProject(chosen))
         return;
-
+    // Before the lists they show are emptied.
+    CloseProjectWindows();
     frame_.ProjectPath() = chosen;
     frame_.RmdPath() = ProjectRules::RmdPathOf(frame_.ProjectPath());
     EnterProjectWorkingFolder();
@@ -196,7 +203,6 @@ void ProjectPanel::MainMenuFileNewProjectClick()
     released.TransponderLines.swap(lists.TransponderLines);
     frame_.Session().DisposeValue(std::move(released));
     frame_.RefreshTransponderList();
-    CloseProjectWindows();
     // The form is stored by the save: it must show the new project's settings first.
     frame_.ShowNewProjectParms();
     if (!SaveProject())
@@ -216,11 +222,16 @@ void ProjectPanel::MainMenuFileOpenProjectClick()
     Gui::SetFileDialogFilter(*OpenDialog, "FB Project (*.fbp)|*.fbp");
     Gui::PrepareOpenDialog(*OpenDialog, std::string(), Utils::JoinPath(frame_.WorkingFolder(), "Project"));
     const std::string chosen = RunFileDialog(*OpenDialog);
-    if (chosen.empty() || !ProjectFileReadable(chosen) || !LockProject(chosen))
+    if (chosen.empty() || !ProjectFileReadable(chosen))
         return;
-    frame_.ProjectPath() = chosen;
-    frame_.RmdPath() = ProjectRules::RmdPathOf(frame_.ProjectPath());
-    OpenProject();
+    // The windows of the project shown go first, their edits asked about.
+    frame_.AskProjectWindowsToLeave([this, chosen] {
+        if (!LockProject(chosen))
+            return;
+        frame_.ProjectPath() = chosen;
+        frame_.RmdPath() = ProjectRules::RmdPathOf(frame_.ProjectPath());
+        OpenProject();
+    });
 }
 
 bool ProjectPanel::OpenRecentProject(const std::string& name)
@@ -228,12 +239,20 @@ bool ProjectPanel::OpenRecentProject(const std::string& name)
     if (frame_.RefusedWhileComputing("Open Project") || !AskSaveProject())
         return false;
     const ProjectRules::ProjectPaths paths = ProjectRules::RecentProjectPaths(frame_.StartFolder(), name);
-    if (!ProjectFileReadable(paths.projectPath) || !LockProject(paths.projectPath))
+    if (!ProjectFileReadable(paths.projectPath))
         return false;
-    frame_.ProjectPath() = paths.projectPath;
-    frame_.RmdPath() = paths.rmdPath;
-    OpenProject();
-    return true;
+    // The windows of the project shown go first, their edits asked about.
+    auto opened = std::make_shared<bool>(false);
+    frame_.AskProjectWindowsToLeave([this, paths, opened] {
+        if (!LockProject(paths.projectPath))
+            return;
+        *opened = true;
+        frame_.ProjectPath() = paths.projectPath;
+        frame_.RmdPath() = paths.rmdPath;
+        OpenProject();
+    });
+    // Opened, or opening once the edits answered Yes are stored.
+    return *opened || !frame_.Session().IsIdle();
 }
 
 void ProjectPanel::RememberCurrentProject()

@@ -72,6 +72,8 @@ private:
     // The recent projects the window keeps on the Recent Projects menu; null before it has one.
     Gui::RecentMenuMediator* RecentList() const;
     void CloseProjectWindows();
+    // New Project's steps once the windows of the project shown have gone.
+    void CreateProject(const std::string& chosen);
     // The current project at the front of the recent list, which the close stores.
     void RememberCurrentProject();
     // The project file's working folder becomes the window's working and current folder.

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QSignalBlocker>
 #include <QPushButton>
 
 TlaBreakForm::TlaBreakForm(QWidget* owner, MovementHost& host, const QString& name, const QString& caption,
@@ -34,10 +35,12 @@ void TlaBreakForm::ShowTextReportClick(bool checked)
 
 void TlaBreakForm::ShowRMDClick(bool checked)
 {
-    if (checked)
+    if (checked) {
         ShowMovementPlot();
-    else
-        ClosePlot();
+    } else if (!ClosePlot()) {
+        QSignalBlocker keep(ShowRMD);
+        ShowRMD->setChecked(true);
+    }
 }
 
 void TlaBreakForm::RMDResultsClick() { ShowMovementPlot(); }

@@ -10,8 +10,12 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "framework/gui/Qtmessageservice.h"
 #include "network/ObsListForm.h"
 #include "network/Obslistfixture.h"
+#include "support/Scriptedmodalrunner.h"
 
 using ObsListTesting::ObsListFixture;
 
@@ -158,7 +162,7 @@ TEST_F(ObsListFormTest, CancelAsksOnlyWhenModified)
         ProcessDeletes();
         EXPECT_TRUE(form.isNull());
         ASSERT_EQ(boxes.Texts(), (std::vector<std::string>{"Save changes?"}));
-        EXPECT_EQ(boxes.Messages()[0].buttons, App::MB_YESNO);
+        EXPECT_EQ(boxes.Messages()[0].buttons, App::MB_YESNOCANCEL);
         EXPECT_EQ(StoredStatuses(0)[0], ObservationStatus::Good);
         // Kept loaded for display: the declined change stays in memory.
         ASSERT_EQ(receivers[0].fbs.size(), 7u);
@@ -175,6 +179,50 @@ TEST_F(ObsListFormTest, CancelAsksOnlyWhenModified)
         ProcessDeletes();
         EXPECT_EQ(StoredStatuses(0)[0], ObservationStatus::Reject);
     }
+}
+
+// "Save changes?" has a Cancel: Escape there, whichever way the list was being closed,
+// keeps the list open with the person's rejects, nothing written.
+TEST_F(ObsListFormTest, EscapeAtSaveChangesKeepsTheListWithItsRejects)
+{
+    using enum ObservationStatus;
+    Gui::QtMessageService service;
+    App::MessageService* recording = App::SetMessageService(&service);
+    const struct {
+        const char* name;
+        std::function<void(TObsList&)> close;
+    } ways[] = {
+        {"Escape", [](TObsList& form) { PressKey(form.List, Qt::Key_Escape); }},
+        {"Cancel", [](TObsList& form) { form.CancelBtn->click(); }},
+        {"close box", [](TObsList& form) { form.close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        QPointer<TObsList> form = Open({0});
+        SelectRows(*form, {1});
+        form->RejectBtn->click();
+        TestSupport::ScriptedModalRunner runner;
+        runner.Expect("MessageBox", {TestSupport::PressKey(Qt::Key_Escape)});
+        way.close(*form);
+        ProcessDeletes();
+        ASSERT_EQ(runner.Seen().size(), 1u);
+        EXPECT_EQ(runner.Seen()[0].text, "Save changes?");
+        ASSERT_FALSE(form.isNull());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(form->Modified());
+        EXPECT_EQ(Cell(*form, 1, 17), QStringLiteral("Reject"));
+        ASSERT_EQ(receivers[0].fbs.size(), 7u);
+        EXPECT_EQ(receivers[0].fbs[1].status, Reject);
+        EXPECT_EQ(StoredStatuses(0)[1], Good);
+
+        // No at last gives them up.
+        runner.Expect("MessageBox", {TestSupport::Click("NoBtn")});
+        form->CancelBtn->click();
+        ProcessDeletes();
+        EXPECT_TRUE(form.isNull());
+        EXPECT_EQ(StoredStatuses(0)[1], Good);
+    }
+    App::SetMessageService(recording);
 }
 
 TEST_F(ObsListFormTest, EnterIsOk)

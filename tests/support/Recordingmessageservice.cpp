@@ -33,6 +33,12 @@ void RecordingMessageService::ScriptAnswers(std::vector<int> answers)
     answers_.assign(answers.begin(), answers.end());
 }
 
+void RecordingMessageService::Clear()
+{
+    std::lock_guard lock(mutex_);
+    messages_.clear();
+}
+
 std::vector<RecordedMessage> RecordingMessageService::Messages() const
 {
     std::lock_guard lock(mutex_);

@@ -22,6 +22,8 @@ public:
     void PopCursor() override;
 
     void ScriptAnswers(std::vector<int> answers);
+    // Forgets the boxes recorded so far.
+    void Clear();
     std::vector<RecordedMessage> Messages() const;
     std::vector<std::string> Texts() const;
     int CursorDepth() const;

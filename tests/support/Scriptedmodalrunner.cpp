@@ -123,6 +123,10 @@ ModalAction ChooseFile(const std::string& path)
             nameEdit->clear();
         } else {
             files->setDirectory(info.absolutePath());
+            // Typing a name replaces what was selected in the folder before (the dialog
+            // does so only while the name field has the focus).
+            for (auto* view : files->findChildren<QAbstractItemView*>())
+                view->clearSelection();
             nameEdit->setText(info.fileName());
         }
         static_cast<QDialog*>(files)->done(QDialog::Accepted);

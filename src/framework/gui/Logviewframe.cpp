@@ -105,7 +105,10 @@ void TLogViewFrame::UseFixedFont()
 
 void TLogViewFrame::AddLine(const std::string& line)
 {
+    // Lines the program writes are no edits of the person's: they ask nothing on close.
+    const bool modified = IsModified();
     Log->append(QString::fromStdString(line));
+    SetModified(modified);
     if (FollowEnd)
         ScrollToEnd();
     UpdateStatus();
@@ -167,6 +170,21 @@ void TLogViewFrame::OpenFile()
     }
     // Save writes the file now shown, not the one shown before.
     FileName = chosen;
+}
+
+bool TLogViewFrame::AskToSaveChanges()
+{
+    if (!IsModified())
+        return true;
+    const int answer = App::ShowInformationMessage("Save changes?", App::MB_YESNOCANCEL);
+    if (answer == App::IDNO) {
+        SetModified(false);
+        return true;
+    }
+    if (answer != App::IDYES)
+        return false;
+    // A Save As given up saves nothing: the text stays.
+    return Save() && !IsModified();
 }
 
 bool TLogViewFrame::Save()

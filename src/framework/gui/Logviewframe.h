@@ -28,6 +28,10 @@ public:
     void SetDialogFilters();
     void ToggleStyle(int style);  // 0 bold, 1 italic, 2 underline
     void OpenFile();
+    // The text goes with the window that holds it: with edits not saved, "Save changes?"
+    // with Yes, No and Cancel. False when the text must stay: Cancel (Escape, the close
+    // control) or a Yes that saved nothing. No gives the edits up.
+    bool AskToSaveChanges();
     bool Save();
     bool SaveAs();
     void Print();

@@ -1,0 +1,73 @@
+#include "shell/Projectwindows.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include "framework/gui/Logviewform.h"
+#include "framework/gui/Logviewframe.h"
+#include "multiplot/MultiplotForm.h"
+#include "network/ObsListForm.h"
+#include "network/PickPlotForm.h"
+#include "shell/Movementform.h"
+
+namespace ProjectWindows {
+
+void AskToLeave(QWidget& owner, bool textWindows, std::function<void()> then)
+{
+    for (TObsList* list : owner.findChildren<TObsList*>()) {
+        switch (list->AskToLeave()) {
+        case TObsList::Leave::Keep:
+            return;
+        case TObsList::Leave::Close:
+            // Only a list whose edits were given up goes now; the others go with their project.
+            if (list->Modified())
+                list->CloseWithoutWriting();
+            break;
+        case TObsList::Leave::Write:
+            // The next windows are asked once these edits are stored.
+            list->WriteAndClose([owner = QPointer<QWidget>(&owner), textWindows, then] {
+                if (owner)
+                    AskToLeave(*owner, textWindows, then);
+            });
+            return;
+        }
+    }
+    // Movement plots hang below their movement windows.
+    for (TMultiplot* plot : owner.findChildren<TMultiplot*>()) {
+        for (TLogViewFrame* frame : plot->findChildren<TLogViewFrame*>()) {
+            if (!frame->IsModified())
+                continue;
+            plot->raise();
+            if (!frame->AskToSaveChanges())
+                return;
+        }
+    }
+    if (textWindows) {
+        // A text window that saves on close asks as it closes.
+        for (TLogView* view : owner.findChildren<TLogView*>()) {
+            if (view->SaveOnClose && view->IsModified() && !view->close())
+                return;
+        }
+    }
+    if (then)
+        then();
+}
+
+void Close(QWidget& owner)
+{
+    const auto close = [](QWidget* window) {
+        if (!window->close()) {
+            window->hide();
+            window->deleteLater();
+        }
+    };
+    for (QWidget* window : owner.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (auto* list = qobject_cast<TObsList*>(window))
+            list->CloseWithoutWriting();
+        else if (qobject_cast<MovementForm*>(window) || qobject_cast<TMultiplot*>(window) ||
+                 qobject_cast<TPickPlot*>(window))
+            close(window);
+    }
+}
+
+}  // namespace ProjectWindows

@@ -1,0 +1,478 @@
+// The windows that work on a project's receivers belong to that project: opening or making
+// another closes them (asking first about edits not written), Save As keeps them on the
+// renamed project, and closing the program asks about their edits before anything goes.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QListWidget>
+#include <QPointer>
+#include <QTableView>
+#include <QTextEdit>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Pumpuntil.h"
+#include "Sessionwait.h"
+#include "Windowcontrols.h"
+#include "compute/Indexfixture.h"
+#include "framework/gui/Logviewframe.h"
+#include "model/Tessorprojectmanager.h"
+#include "multiplot/MultiplotForm.h"
+#include "network/NetworkForm.h"
+#include "network/ObsListForm.h"
+#include "shell/Fbmainform.h"
+#include "shell/Linelist.h"
+#include "shell/Movementform.h"
+#include "shell/Plotspanel.h"
+#include "shell/Projectpanel.h"
+#include "shell/Projectrules.h"
+#include "shell/Rmdform.h"
+#include "shell/Rmdtlaform.h"
+#include "shell/Tlaform.h"
+#include "shell/Transponderlist.h"
+#include "support/Scriptedmodalrunner.h"
+#include "support/Screenshots.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using TestSupport::ChooseFile;
+using TestSupport::Click;
+using TestSupport::Do;
+using TestSupport::ScriptedModalRunner;
+
+// Two projects of one survey folder, each with its own database. In "survey" receiver
+// 10-2 moved (a day's gap before its observation 4, where movement detection found the
+// move too) and 10-1 has a movement at its observation 1; in "other" nothing moved, yet
+// its receivers stand at the same lines and points, in the same rows.
+class ProjectWindowsTest : public TestSupport::IndexFixture {
+protected:
+    std::unique_ptr<TFBMain> window;
+    fs::path north = dir / "Project" / "survey.fbp";
+    fs::path south = dir / "Project" / "other.fbp";
+
+    tessor_parms_struct ProjectParms(const std::string& name)
+    {
+        tessor_parms_struct p;
+        ResetProjectParms(p);
+        p.Db_Folder = parms.Db_Folder;
+        p.Db_Folder_Is_File_Folder = false;
+        p.Project_Name = name;
+        p.Fb_Folder = (dir / "fb").string();
+        p.Start_Year = parms.Start_Year;
+        p.TLA_Delta_Hour = 1;
+        p.TLA_RMD_Match_Type = 0;
+        p.TLA_RMD_Delta_Count = 10;
+        return p;
+    }
+
+    void SaveNorth()
+    {
+        tessor_parms_struct survey = ProjectParms("survey");
+        ASSERT_TRUE(SaveProjectFile(north.string(), 6.1, survey));
+    }
+
+    static void SetMovement(receiver_struct& r, std::int32_t pivot)
+    {
+        r.rmd_count = 1;
+        r.rmd.threshold = 1.5;
+        for (std::int32_t w : {0, 1, 2}) {
+            RMD_data_struct data;
+            data.lo_max_fb_idx = w + pivot - 1;
+            data.dR = 0.5 * w;
+            r.rmd.data.push_back(data);
+        }
+        RMD_fb_idx_struct movement;
+        movement.idx_1 = pivot - 1;
+        movement.idx_2 = pivot + 1;
+        movement.idx_mid = pivot;
+        r.rmd.fb_idx.push_back(movement);
+    }
+
+    void SetUp() override
+    {
+        IndexFixture::SetUp();
+        fs::create_directories(dir / "Project");
+
+        std::vector<FB_struct> moved = Minutes(4);
+        moved.push_back(Obs(202, 0));
+        moved.push_back(Obs(202, 60));
+        std::vector<receiver_struct> northReceivers{Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, moved),
+                                                    Receiver(10, 3, 1, Minutes(2))};
+        SetMovement(northReceivers[0], 1);
+        SetMovement(northReceivers[1], 4);
+        Store(northReceivers);
+        SaveNorth();
+
+        tessor_parms_struct other = ProjectParms("other");
+        DBManager southDb(other);
+        file_attributes_struct file;
+        file.type = 2;
+        file.path = "/in/obs.txt";
+        ASSERT_TRUE(southDb.WriteFileAttribute(file));
+        std::vector<receiver_struct> southReceivers{Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(6)),
+                                                    Receiver(10, 3, 1, Minutes(2))};
+        for (receiver_struct& r : southReceivers) {
+            r.file_id = file.id;
+            for (FB_struct& fb : r.fbs)
+                fb.file_id = file.id;
+        }
+        ASSERT_TRUE(southDb.WriteReceivers(southReceivers, true, true));
+        ASSERT_TRUE(SaveProjectFile(south.string(), 6.1, other));
+
+        window = std::make_unique<TFBMain>();
+        window->workingFolder = dir.Path().string();
+        window->projectPath = north.string();
+        window->rmdPath = (dir / "Project" / "survey.rmd").string();
+        window->Project().OpenProject();
+        ASSERT_TRUE(TestSupport::WaitIdle(*window));
+        ASSERT_EQ(window->receivers.size(), 3u);
+        ASSERT_EQ(window->receivers[1].label, "T2-1");
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static void Flush()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    // What the other project's database holds of receiver 10-2: its indexes and their
+    // observation counts.
+    std::vector<std::size_t> SouthPoint2()
+    {
+        DBManager southDb(ProjectParms("other"));
+        std::vector<std::size_t> counts;
+        for (std::int32_t index = 1; index <= 3; ++index) {
+            if (!southDb.GetDatabase()->Receiver->HasRows(DB::ReceiverFilter(10, 2, index)))
+                continue;
+            receiver_struct r;
+            r.linenum = 10;
+            r.num = 2;
+            r.sps_index = index;
+            EXPECT_TRUE(southDb.ReadReceiver(r, false, true) && ReadReceiverObservations(r, southDb));
+            counts.push_back(r.fbs.size());
+        }
+        return counts;
+    }
+
+    void Select(std::vector<int> rows)
+    {
+        TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), rows);
+    }
+
+    QPointer<MovementForm> OpenMovementWindow(const char* action, int row)
+    {
+        Select({row});
+        window->findChild<QAction*>(QLatin1String(action))->trigger();
+        EXPECT_TRUE(TestSupport::WaitIdle(*window));
+        const QList<MovementForm*> forms = window->findChildren<MovementForm*>(QString(), Qt::FindDirectChildrenOnly);
+        return forms.isEmpty() ? nullptr : forms.back();
+    }
+
+    void OpenSouthFromTheMenu(ScriptedModalRunner& runner)
+    {
+        runner.Expect("OpenDialog", {ChooseFile(south.string())});
+        window->Project().MainMenuFileOpenProjectClick();
+        ASSERT_TRUE(TestSupport::WaitIdle(*window));
+        Flush();
+    }
+
+    template <typename W>
+    int Count(bool directOnly = true)
+    {
+        return static_cast<int>(
+            window->findChildren<W*>(QString(), directOnly ? Qt::FindDirectChildrenOnly : Qt::FindChildrenRecursively)
+                .size());
+    }
+};
+
+// A movement window left open across File > Open must not split the receiver of the
+// same line and point in the project opened: it goes with the project it was opened on.
+TEST_F(ProjectWindowsTest, AMovementWindowLeftOpenNeverSplitsTheNextProjectsReceivers)
+{
+    const struct {
+        const char* action;
+        std::string firstRow;
+    } cases[] = {
+        {"RunTLA", "R10.00-2.00-1"},
+        {"RMDResults", "R10.00-2.00-1"},
+        {"RMDTLACorrelation", "R10.00-2.00-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        if (window->projectPath != north.string()) {
+            ScriptedModalRunner back;
+            back.Expect("OpenDialog", {ChooseFile(north.string())});
+            window->Project().MainMenuFileOpenProjectClick();
+            ASSERT_TRUE(TestSupport::WaitIdle(*window));
+        }
+        QPointer<MovementForm> form = OpenMovementWindow(c.action, 1);
+        ASSERT_TRUE(form);
+        ASSERT_GE(form->RowCount(), 1);
+        EXPECT_EQ(form->RowTexts(0)[0], c.firstRow);
+
+        ScriptedModalRunner runner;
+        OpenSouthFromTheMenu(runner);
+        ASSERT_EQ(window->projectPath, south.string());
+        ASSERT_EQ(window->receivers.size(), 3u);
+        // Were it still there, its rows would name the receiver at that row in this project.
+        if (form) {
+            form->SelectAllBtn->click();
+            form->ApplyIndexesBtn->click();
+            TestSupport::WaitIdle(*window);
+            Flush();
+        }
+        EXPECT_TRUE(form.isNull()) << "the window outlived its project";
+        EXPECT_EQ(SouthPoint2(), std::vector<std::size_t>{6u}) << "a receiver that never moved was split";
+        EXPECT_EQ(window->receivers.size(), 3u);
+    }
+}
+
+// Every window that works on the project's receivers goes when the project goes, whichever
+// way: File > Open, a recent project, New Project. Save As keeps the project (renamed) and
+// its windows; deleting the open project's files keeps it open, windows and all.
+TEST_F(ProjectWindowsTest, EveryWindowOfTheProjectGoesWithItWhicheverWayItGoes)
+{
+    struct Case {
+        const char* name;
+        bool windowsGo;
+        std::function<void(ScriptedModalRunner&)> command;
+    };
+    const fs::path fresh = dir / "Project" / "fresh.fbp";
+    const fs::path renamed = dir / "Project" / "renamed.fbp";
+    const Case cases[] = {
+        {"File > Open", true,
+         [&](ScriptedModalRunner& runner) {
+             runner.Expect("OpenDialog", {ChooseFile(south.string())});
+             window->Project().MainMenuFileOpenProjectClick();
+         }},
+        {"Recent Projects", true, [&](ScriptedModalRunner&) { window->Project().OpenRecentProject(south.string()); }},
+        {"New Project", true,
+         [&](ScriptedModalRunner& runner) {
+             runner.Expect("OpenDialog", {ChooseFile(fresh.string())});
+             window->Project().MainMenuFileNewProjectClick();
+         }},
+        {"Save As", false,
+         [&](ScriptedModalRunner& runner) {
+             messages.ScriptAnswers({App::IDNO});
+             runner.Expect("SaveDialog", {ChooseFile(renamed.string())});
+             window->Project().MainMenuFileSaveProjectAsClick();
+         }},
+        {"Delete Project (the one open)", false,
+         [&](ScriptedModalRunner& runner) {
+             messages.ScriptAnswers({App::IDOK});
+             runner.Expect("OpenDialog", {ChooseFile(window->projectPath)});
+             window->Project().MainMenuFileDeleteProjectClick();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (window->projectPath != north.string()) {
+            SaveNorth();
+            ScriptedModalRunner back;
+            back.Expect("OpenDialog", {ChooseFile(north.string())});
+            window->Project().MainMenuFileOpenProjectClick();
+            ASSERT_TRUE(TestSupport::WaitIdle(*window));
+            Flush();
+        }
+        ASSERT_EQ(window->receivers.size(), 3u);
+        window->modified = false;
+
+        QPointer<MovementForm> tla = OpenMovementWindow("RunTLA", 1);
+        QPointer<MovementForm> rmd = OpenMovementWindow("RMDResults", 0);
+        QPointer<MovementForm> rmdTla = OpenMovementWindow("RMDTLACorrelation", 1);
+        ASSERT_TRUE(tla && rmd && rmdTla);
+        QPointer<QWidget> movementPlot = rmd->PlotWindow();
+        ASSERT_TRUE(movementPlot) << "the RMD window shows its first row's plot";
+        Select({0, 1});
+        QPointer<TObsList> list = TestSupport::ListObservationsNow(*window);
+        ASSERT_TRUE(list);
+        QPointer<TMultiplot> series;
+        {
+            ScriptedModalRunner runner;
+            runner.Expect("TLineList", {Do([](QDialog& d) { static_cast<TLineList&>(d).ListBox1->selectAll(); }),
+                                        Click("OkBtn")});
+            series = window->Plots().TimeSeriesBtnClick();
+        }
+        ASSERT_TRUE(series);
+        window->Plots().ShowNetworkPlot();
+        QPointer<TNetworkPlot> map = window->networkPlot.data();
+        ASSERT_TRUE(map);
+        EXPECT_EQ(Count<MovementForm>(), 3);
+        EXPECT_EQ(Count<TMultiplot>(false), 2);
+
+        {
+            ScriptedModalRunner runner;
+            c.command(runner);
+            ASSERT_TRUE(TestSupport::WaitIdle(*window));
+            Flush();
+            EXPECT_EQ(runner.Pending(), 0u);
+        }
+        const std::vector<std::pair<const char*, bool>> open{
+            {"TLA", !tla.isNull()},           {"RMD", !rmd.isNull()},     {"RMD-TLA", !rmdTla.isNull()},
+            {"movement plot", !movementPlot.isNull()}, {"observation list", !list.isNull()},
+            {"time series", !series.isNull()}, {"network map", !map.isNull() && window->Plots().NetworkPlotShown()}};
+        for (const auto& [name, stillOpen] : open)
+            EXPECT_EQ(stillOpen, !c.windowsGo) << name;
+        if (c.windowsGo) {
+            EXPECT_EQ(Count<MovementForm>(), 0);
+            EXPECT_EQ(Count<TMultiplot>(false), 0);
+            EXPECT_EQ(Count<TObsList>(), 0);
+        } else if (series) {
+            // The windows follow the project: a caption naming it names it as it is now.
+            const std::string name = ProjectRules::ProjectNameOf(window->projectPath);
+            EXPECT_TRUE(series->windowTitle().endsWith(QString::fromStdString(" - " + name)))
+                << series->windowTitle().toStdString();
+        }
+        // What stayed goes before the next case.
+        for (QWidget* w : std::vector<QWidget*>{tla.data(), rmd.data(), rmdTla.data(), list.data(), series.data()})
+            if (w)
+                w->close();
+        Flush();
+    }
+}
+
+// An observation list holding rejects asks before its project goes: Cancel (Escape) keeps
+// the project and the list, No gives the rejects up, Yes writes them to the project they
+// were made in and then opens the next one.
+TEST_F(ProjectWindowsTest, AListsRejectsAreAskedAboutBeforeItsProjectGoes)
+{
+    const struct {
+        const char* name;
+        int answer;
+        bool opened;
+        ObservationStatus stored;
+    } cases[] = {
+        {"Cancel", App::IDCANCEL, false, ObservationStatus::Good},
+        {"No", App::IDNO, true, ObservationStatus::Good},
+        {"Yes", App::IDYES, true, ObservationStatus::Reject},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (window->projectPath != north.string()) {
+            ScriptedModalRunner back;
+            back.Expect("OpenDialog", {ChooseFile(north.string())});
+            window->Project().MainMenuFileOpenProjectClick();
+            ASSERT_TRUE(TestSupport::WaitIdle(*window));
+            Flush();
+        }
+        messages.Clear();
+        Select({0});
+        QPointer<TObsList> list = TestSupport::ListObservationsNow(*window);
+        ASSERT_TRUE(list);
+        QPointer<MovementForm> tla = OpenMovementWindow("RunTLA", 1);
+        list->List->selectRow(0);
+        list->RejectBtn->click();
+        ASSERT_TRUE(list->Modified());
+
+        messages.ScriptAnswers({c.answer});
+        ScriptedModalRunner runner;
+        runner.Expect("OpenDialog", {ChooseFile(south.string())});
+        window->Project().MainMenuFileOpenProjectClick();
+        ASSERT_TRUE(TestSupport::WaitIdle(*window));
+        Flush();
+        ASSERT_EQ(messages.Texts(), std::vector<std::string>{"Save changes?"});
+        EXPECT_EQ(messages.Messages()[0].buttons, App::MB_YESNOCANCEL);
+        EXPECT_EQ(window->projectPath, c.opened ? south.string() : north.string());
+        EXPECT_EQ(list.isNull(), c.opened);
+        EXPECT_EQ(tla.isNull(), c.opened);
+        EXPECT_EQ(Stored(10, 1, 1).fbs.front().status, c.stored);
+        EXPECT_EQ(SouthPoint2(), std::vector<std::size_t>{6u});
+        if (list) {
+            EXPECT_TRUE(list->Modified());
+            EXPECT_TRUE(list->isVisible());
+            messages.ScriptAnswers({App::IDNO});
+            list->CancelBtn->click();
+        }
+        if (tla)
+            tla->close();
+        Flush();
+    }
+}
+
+// Closing the program asks about a list's rejects and a receiver's edited report before
+// anything goes; Cancel keeps the program and every window open.
+TEST_F(ProjectWindowsTest, ClosingTheProgramAsksAboutEditsFirst)
+{
+    window->show();
+    Select({0});
+    QPointer<TObsList> list = TestSupport::ListObservationsNow(*window);
+    ASSERT_TRUE(list);
+    list->List->selectRow(0);
+    list->RejectBtn->click();
+    QPointer<MovementForm> rmd = OpenMovementWindow("RMDResults", 0);
+    ASSERT_TRUE(rmd && rmd->PlotWindow());
+    QPointer<QWidget> plot = rmd->PlotWindow();
+    TLogViewFrame* report = plot->findChild<TLogViewFrame*>();
+    ASSERT_TRUE(report);
+    report->Log->append(QStringLiteral("Moved by the vessel's wire"));
+    ASSERT_TRUE(report->IsModified());
+    window->modified = false;
+
+    // The list's question answered Cancel: everything stays.
+    messages.ScriptAnswers({App::IDCANCEL});
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(list && list->Modified());
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Save changes?"});
+
+    // The list's rejects given up, the report's question answered Cancel: the report stays.
+    messages.Clear();
+    messages.ScriptAnswers({App::IDNO, App::IDCANCEL});
+    EXPECT_FALSE(window->close());
+    Flush();
+    EXPECT_TRUE(list.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(plot && report->IsModified());
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Save changes?", "Save changes?"}));
+
+    // The report written: the program closes.
+    messages.Clear();
+    messages.ScriptAnswers({App::IDYES});
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Save changes?"});
+    EXPECT_TRUE(fs::exists(report->FileName)) << report->FileName;
+    EXPECT_EQ(Stored(10, 1, 1).fbs.front().status, ObservationStatus::Good);
+}
+
+// A receiver's report edited in its movement plot is not lost when the plot closes with
+// its movement window: Cancel keeps both, No lets both go.
+TEST_F(ProjectWindowsTest, AnEditedReportKeepsItsMovementWindowUntilAnswered)
+{
+    QPointer<MovementForm> rmd = OpenMovementWindow("RMDResults", 0);
+    ASSERT_TRUE(rmd && rmd->PlotWindow());
+    QPointer<QWidget> plot = rmd->PlotWindow();
+    TLogViewFrame* report = plot->findChild<TLogViewFrame*>();
+    ASSERT_TRUE(report);
+    const std::string file = report->FileName;
+    report->Log->append(QStringLiteral("Checked with the ROV"));
+
+    messages.ScriptAnswers({App::IDCANCEL});
+    rmd->CloseBtn->click();
+    Flush();
+    ASSERT_TRUE(rmd && plot);
+    EXPECT_TRUE(rmd->isVisible());
+    EXPECT_TRUE(plot->isVisible());
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Save changes?"});
+    EXPECT_EQ(messages.Messages()[0].buttons, App::MB_YESNOCANCEL);
+
+    messages.ScriptAnswers({App::IDNO});
+    rmd->CloseBtn->click();
+    Flush();
+    EXPECT_TRUE(rmd.isNull());
+    EXPECT_TRUE(plot.isNull());
+    EXPECT_FALSE(fs::exists(file));
+}
+
+}  // namespace
