@@ -508,6 +508,7 @@ bool TCompute::NextReceiver()
             receiver_struct& previous = receivers_[static_cast<std::size_t>(previousRow_)];
             // Its observations go with its write, or their storage to the next read, rather
             // than being released here, on the window thread.
+            KeepMapCounts(previous);
             if (write)
                 written_.fbs.swap(previous.fbs);
             else

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "framework/utils/Pathutils.h"
 #include "model/Computedvalues.h"
@@ -853,6 +854,37 @@ bool DBManager::HasObservationsOfType(char type, std::int32_t receiverId)
         return true;
     });
     return found;
+}
+
+bool DBManager::ReadMapObservationCounts(std::vector<receiver_struct>& receivers)
+{
+    std::unordered_map<std::int32_t, receiver_struct*> byId;
+    for (receiver_struct& r : receivers)
+        byId.emplace(r.id, &r);
+    return RunRead([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        // The statuses and types counted as MapObservationCounts counts loaded observations.
+        auto rows = connection.Query(
+            "select receiver_id,"
+            " sum(status = ? and type not in ('E', 'N')), sum(status = ? and type not in ('E', 'N')),"
+            " sum(status = ? and type in ('E', 'N')), sum(status = ? and type in ('E', 'N'))"
+            " from fb group by receiver_id",
+            DB::SQLiteFilter("", {static_cast<std::int32_t>(ObservationStatus::Good),
+                                  static_cast<std::int32_t>(ObservationStatus::AutoRej),
+                                  static_cast<std::int32_t>(ObservationStatus::Good),
+                                  static_cast<std::int32_t>(ObservationStatus::AutoRej)}));
+        for (receiver_struct& r : receivers)
+            r.map_counts = map_obs_counts_struct{0, 0, 0, 0};
+        if (rows) {
+            do {
+                const auto at = byId.find(rows->GetInt(0));
+                if (at != byId.end())
+                    at->second->map_counts =
+                        map_obs_counts_struct{rows->GetInt(1), rows->GetInt(2), rows->GetInt(3), rows->GetInt(4)};
+            } while (rows->Next());
+        }
+        return true;
+    });
 }
 
 void DBManager::PrepareObservationsRead(receiver_struct& receiver)

@@ -144,6 +144,9 @@ public:
     bool UpdatePositionObservations(const receiver_struct& receiver);
     // True when a stored observation has that type; with a receiver id, one of its own.
     bool HasObservationsOfType(char type, std::int32_t receiverId = -1);
+    // The map's counts of each receiver's stored observations (map_obs_counts_struct),
+    // for receivers read without them; one pass over the stored rows.
+    bool ReadMapObservationCounts(std::vector<receiver_struct>& receivers);
     // Stored observations keep the source positions of the list they were written with;
     // with a source list given, the observations read find their shots in it again by
     // key. Set it again after the list changes; nullptr leaves stored positions as they are.

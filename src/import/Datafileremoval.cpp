@@ -96,8 +96,9 @@ DataFilesCheck CheckDataFilesBeforeRead(const ImportContext& context)
                               App::MB_OK);
         return DataFilesCheck::Refused;
     }
-    // Escape and the close box answer as No.
-    if (App::ShowWarningMessage(RemoveEveryDataFileQuestion(removal), App::MB_YESNO) != App::IDYES)
+    // Escape, Enter and the close box answer as No.
+    if (App::ShowWarningMessage(RemoveEveryDataFileQuestion(removal), App::MB_YESNO | App::MB_DEFBUTTON2) !=
+        App::IDYES)
         return DataFilesCheck::Refused;
     return DataFilesCheck::RemovalConfirmed;
 }

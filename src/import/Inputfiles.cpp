@@ -577,7 +577,8 @@ bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems)
     state.Transponders.clear();
     // A database without receivers answers false too.
     if (manager.GetDatabase()->Receiver->HasRows(DB::SQLiteDBFilter()) &&
-        !manager.ReadReceivers(state.Transponders, false, true))
+        (!manager.ReadReceivers(state.Transponders, false, true) ||
+         !manager.ReadMapObservationCounts(state.Transponders)))
         ok = false;
     SortReceivers(state.Transponders);
     context.Host.RefreshTransponderList();

@@ -99,8 +99,28 @@ void ApplyReceiverIndexToObservations(receiver_struct& receiver)
     }
 }
 
+map_obs_counts_struct MapObservationCounts(const receiver_struct& receiver)
+{
+    map_obs_counts_struct counts{0, 0, 0, 0};
+    for (const FB_struct& fb : receiver.fbs) {
+        const bool position = fb.type == 'E' || fb.type == 'N';
+        if (fb.status == ObservationStatus::Good)
+            ++(position ? counts.positionsGood : counts.good);
+        else if (fb.status == ObservationStatus::AutoRej)
+            ++(position ? counts.positionsBad : counts.bad);
+    }
+    return counts;
+}
+
+void KeepMapCounts(receiver_struct& receiver)
+{
+    if (!receiver.fbs.empty())
+        receiver.map_counts = MapObservationCounts(receiver);
+}
+
 void ClearReceiverObservations(receiver_struct& receiver)
 {
+    KeepMapCounts(receiver);
     // The memory goes too: a run reads every receiver's observations in turn.
     std::vector<FB_struct>().swap(receiver.fbs);
     receiver.rmd.data.clear();

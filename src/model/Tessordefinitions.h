@@ -411,6 +411,19 @@ struct RMD_results_struct {
     std::vector<RMD_fb_idx_struct> fb_idx;
 };
 
+// What the map counts of a receiver whose observations are not loaded, kept from the last
+// ones loaded or read from the stored rows: picks and ranges in use and rejected by the
+// adjustment, and the same of its position observations. -1 while unknown.
+struct map_obs_counts_struct {
+    std::int32_t good = -1;
+    std::int32_t bad = -1;
+    std::int32_t positionsGood = -1;
+    std::int32_t positionsBad = -1;
+
+    bool Known() const { return good >= 0; }
+    bool operator==(const map_obs_counts_struct&) const = default;
+};
+
 // One receiver: a transponder or a preplot receiver.
 struct receiver_struct {
     std::int32_t idx = -1;  // not stored: position in its vector (RenumberReceivers)
@@ -452,6 +465,7 @@ struct receiver_struct {
     bool pass = false;
     std::vector<FB_struct> fbs;
     RMD_results_struct rmd;
+    map_obs_counts_struct map_counts;  // not stored: see map_obs_counts_struct
     bool shown = false;  // not stored: its observations stay loaded for display
     bool saved = false;  // not stored: written to the database since last changed
     std::int64_t file_line = 0;  // not stored: the line of its SPS file it was read from
@@ -629,6 +643,10 @@ bool IsSameReceiverPoint(const receiver_struct& a, const receiver_struct& b);
 std::int32_t ReceiverObservationCount(const receiver_struct& receiver);
 void RenumberObservations(receiver_struct& receiver);
 void ApplyReceiverIndexToObservations(receiver_struct& receiver);
+// The map's counts of the observations loaded; KeepMapCounts keeps them on the receiver
+// before they go (ClearReceiverObservations does).
+map_obs_counts_struct MapObservationCounts(const receiver_struct& receiver);
+void KeepMapCounts(receiver_struct& receiver);
 void ClearReceiverObservations(receiver_struct& receiver);
 void ClearRmdResults(RMD_results_struct& rmd);
 

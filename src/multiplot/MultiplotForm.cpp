@@ -47,6 +47,7 @@
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Canvas.h"
 #include "framework/gui/Columnfit.h"
+#include "framework/gui/Controlutils.h"
 #include "framework/gui/Dialogform.h"
 #include "framework/gui/Dialogutils.h"
 #include "framework/gui/Graphicsutils.h"
@@ -444,7 +445,7 @@ void TMultiplot::MainMenuFileExitClick() { close(); }
 void TMultiplot::closeEvent(QCloseEvent* event)
 {
     // A text edited in the side panel (a receiver's report) is not lost unasked.
-    for (TLogViewFrame* frame : findChildren<TLogViewFrame*>()) {
+    for (TLogViewFrame* frame : Gui::OwnedOfClass<TLogViewFrame>(*this)) {
         if (!frame->AskToSaveChanges()) {
             event->ignore();
             return;

@@ -57,6 +57,8 @@ Scene CaptureScene(const std::vector<source_struct>& sources, const std::vector<
         out.solve = r.compute.solve;
         out.active = r.compute.active;
         out.plotted = r.marked;
+        if (r.fbs.empty())
+            out.stored = r.map_counts;
         out.observations.reserve(r.fbs.size());
         for (std::size_t j = 0; j < r.fbs.size(); ++j) {
             const FB_struct& fb = r.fbs[j];
@@ -580,6 +582,14 @@ struct ContentBuilder {
             const SceneReceiver& r = scene.receivers[k];
             if (!ReceiverShown(r, single) || !r.plotted)
                 continue;
+            // Not loaded: what was counted of it, when the receiver itself is in view.
+            if (r.observations.empty() && r.stored.Known()) {
+                if (c.receivers[k].drawn && view.Contains(c.receivers[k].x, c.receivers[k].y)) {
+                    c.goodObs += r.stored.good + (r.solve ? r.stored.positionsGood : 0);
+                    c.badObs += r.stored.bad + r.stored.positionsBad;
+                }
+                continue;
+            }
             for (std::size_t j = 0; j < r.observations.size(); ++j) {
                 const SceneObservation& o = r.observations[j];
                 if (!o.active)

@@ -64,6 +64,7 @@ struct SceneReceiver {
     bool active = false;   // the computed record's flag
     bool plotted = false;  // counts for extents and counters
     std::vector<SceneObservation> observations;
+    map_obs_counts_struct stored;  // counted while its observations are not loaded
 };
 
 struct SceneSource {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "framework/gui/Controlutils.h"
 #include "framework/gui/Logviewform.h"
 #include "framework/gui/Logviewframe.h"
 #include "multiplot/MultiplotForm.h"
@@ -14,7 +15,7 @@ namespace ProjectWindows {
 
 void AskToLeave(QWidget& owner, bool textWindows, std::function<void()> then)
 {
-    for (TObsList* list : owner.findChildren<TObsList*>()) {
+    for (TObsList* list : Gui::OwnedOfClass<TObsList>(owner)) {
         switch (list->AskToLeave()) {
         case TObsList::Leave::Keep:
             return;
@@ -33,8 +34,8 @@ void AskToLeave(QWidget& owner, bool textWindows, std::function<void()> then)
         }
     }
     // Movement plots hang below their movement windows.
-    for (TMultiplot* plot : owner.findChildren<TMultiplot*>()) {
-        for (TLogViewFrame* frame : plot->findChildren<TLogViewFrame*>()) {
+    for (TMultiplot* plot : Gui::OwnedOfClass<TMultiplot>(owner)) {
+        for (TLogViewFrame* frame : Gui::OwnedOfClass<TLogViewFrame>(*plot)) {
             if (!frame->IsModified())
                 continue;
             plot->raise();
@@ -44,7 +45,7 @@ void AskToLeave(QWidget& owner, bool textWindows, std::function<void()> then)
     }
     if (textWindows) {
         // A text window that saves on close asks as it closes.
-        for (TLogView* view : owner.findChildren<TLogView*>()) {
+        for (TLogView* view : Gui::OwnedOfClass<TLogView>(owner)) {
             if (view->SaveOnClose && view->IsModified() && !view->close())
                 return;
         }
@@ -61,7 +62,7 @@ void Close(QWidget& owner)
             window->deleteLater();
         }
     };
-    for (QWidget* window : owner.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QWidget* window : Gui::OwnedOfClass<QWidget>(owner, false)) {
         if (auto* list = qobject_cast<TObsList*>(window))
             list->CloseWithoutWriting();
         else if (qobject_cast<MovementForm*>(window) || qobject_cast<TMultiplot*>(window) ||

@@ -339,6 +339,7 @@ void TransponderPanel::ShowReceiverOfRow(int row)
     std::vector<std::vector<FB_struct>> released;
     for (receiver_struct& receiver : frame_.Receivers()) {
         receiver.shown = false;
+        KeepMapCounts(receiver);
         if (!receiver.fbs.empty())
             released.push_back(std::move(receiver.fbs));
         receiver.fbs.clear();

@@ -386,7 +386,7 @@ TEST_F(ImportMatching, ReadingWithoutDataFilesRemovesNothingUnlessThePersonConfi
             EXPECT_NE(boxes.Texts()[0].find("Nothing was read, stored or removed."), std::string::npos);
         } else {
             EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Warning);
-            EXPECT_EQ(boxes.Messages()[0].buttons, App::MB_YESNO);
+            EXPECT_EQ(boxes.Messages()[0].buttons, App::MB_YESNO | App::MB_DEFBUTTON2);
             EXPECT_EQ(boxes.Texts()[0], question);
         }
         // Nothing read, compared or removed: the database and the lists are as they were.

@@ -776,6 +776,49 @@ TEST_F(DBManagerTest, RunReadLeavesOutWhatTheAdjustmentDoesNotUseAndCompletionRe
     EXPECT_FALSE(m.CompleteRunObservations(run));
 }
 
+TEST_F(DBManagerTest, MapCountsOfStoredObservationsAreThoseOfTheLoadedOnes)
+{
+    DBManager m(parms);
+    std::vector<file_attributes_struct> files = {MakeFile("/in/rx.sps", 1), MakeFile("/in/obs.txt")};
+    ASSERT_TRUE(m.WriteFileAttributes(files));
+    receiver_struct r = MakeReceiver(10, 5, 1, 0);
+    receiver_struct empty = MakeReceiver(10, 6, 1, 0);
+    r.file_id = empty.file_id = files[0].id;
+    ASSERT_TRUE(m.WriteReceiver(r, false, false));
+    ASSERT_TRUE(m.WriteReceiver(empty, false, false));
+    const ObservationStatus statuses[] = {ObservationStatus::Good,    ObservationStatus::Good,
+                                          ObservationStatus::Good,    ObservationStatus::AutoRej,
+                                          ObservationStatus::AutoRej, ObservationStatus::Reject,
+                                          ObservationStatus::AutoWt,  ObservationStatus::IndexGated};
+    for (std::size_t i = 0; i < std::size(statuses); ++i) {
+        r.fbs.push_back(MakeFB(files[1].id, 100 + static_cast<int>(i), 0.5, 1.0 + static_cast<double>(i)));
+        r.fbs.back().status = statuses[i];
+    }
+    for (const auto& [type, status] : {std::pair{'E', ObservationStatus::Good}, std::pair{'N', ObservationStatus::Good},
+                                       std::pair{'N', ObservationStatus::AutoRej}}) {
+        FB_struct position = MakeFB(files[1].id, 0, 0.0, 0.0);
+        position.type = type;
+        position.status = status;
+        r.fbs.push_back(position);
+    }
+    ASSERT_TRUE(m.AddFBs(r)) << Utils::JoinLines(m.Errors);
+    const map_obs_counts_struct loaded = MapObservationCounts(r);
+    EXPECT_EQ(loaded, (map_obs_counts_struct{3, 2, 2, 1}));
+
+    std::vector<receiver_struct> read;
+    ASSERT_TRUE(m.ReadReceivers(read, false, false));
+    ASSERT_EQ(read.size(), 2u);
+    ASSERT_TRUE(m.ReadMapObservationCounts(read));
+    const map_obs_counts_struct none{0, 0, 0, 0};
+    for (const receiver_struct& x : read)
+        EXPECT_EQ(x.map_counts, x.id == r.id ? loaded : none) << x.id;
+
+    // Letting the observations go keeps what the map counted of them.
+    ClearReceiverObservations(r);
+    EXPECT_TRUE(r.fbs.empty());
+    EXPECT_EQ(r.map_counts, loaded);
+}
+
 TEST_F(DBManagerTest, AFileGivesRowsToSeveralReceiversAndTakesOnlyItsOwnBack)
 {
     DBManager m(parms);

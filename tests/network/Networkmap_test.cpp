@@ -434,6 +434,34 @@ TEST(NetworkContent, ClassesPassesAndCrosses)
     EXPECT_EQ(content.badObs, bad + 2);
 }
 
+TEST(NetworkContent, AReceiverWithoutItsObservationsCountsWhatWasStored)
+{
+    // After an open or a run only the current receiver's observations are loaded: the
+    // others count what was counted of them, when they are in view; E and N only solved.
+    Scene scene;
+    scene.sources = {MakeSource(100.0, 0.0)};
+    SceneReceiver loaded = MakeReceiver(0.0, 0.0);
+    loaded.observations.push_back(MakeObservation(0, ObservationStatus::Good));
+    SceneReceiver solved = MakeReceiver(10.0, 10.0);
+    solved.stored = map_obs_counts_struct{42, 6, 7, 3};
+    SceneReceiver unsolved = solved;
+    unsolved.solve = false;
+    SceneReceiver unknown = MakeReceiver(20.0, 20.0);
+    SceneReceiver away = MakeReceiver(1000.0, 1000.0);
+    away.stored = map_obs_counts_struct{100, 100, 0, 0};
+    scene.receivers = {loaded, solved, unsolved, unknown, away};
+    const Geometry g = ScreenGeometry(scene);
+    const Content all = BuildContent(scene, g, View{true}, ContentOptions{});
+    EXPECT_EQ(all.goodObs, 1 + 42 + 7 + 42 + 100);
+    EXPECT_EQ(all.badObs, (6 + 3) * 2 + 100);
+
+    // A window over the first four, the far one out of it.
+    const View near{false, 0, g.ToY(500.0), g.ToX(500.0), g.CanvasHeight};
+    const Content part = BuildContent(scene, g, near, ContentOptions{});
+    EXPECT_EQ(part.goodObs, 1 + 42 + 7 + 42);
+    EXPECT_EQ(part.badObs, (6 + 3) * 2);
+}
+
 TEST(NetworkContent, EllipsesAndLabels)
 {
     const std::array<double, 3> t{5, 10, 20};

@@ -35,6 +35,7 @@
 #include "framework/gui/Winplacement.h"
 #include "model/Settings.h"
 #include "import/Importtestsupport.h"
+#include "database/Dbmanager.h"
 #include "model/Tessorprojectmanager.h"
 #include "network/NetworkForm.h"
 #include "shell/Computepanel.h"
@@ -1205,6 +1206,36 @@ TEST(TFBMainProjectCommands, OpeningBuildsTheMapsSceneOffTheWindowThread)
     }
 }
 
+// A solved project opened again counts on its map what its observations hold, though only
+// the current receiver's are loaded.
+TEST(TFBMainProjectCommands, TheMapCountsTheStoredObservationsOfASolvedProject)
+{
+    TempDir work;
+    const SurveyGen::Survey survey(TestSupport::SmallSurveySpec());
+    SurveyGen::WriteSurveyProject(survey, work.Path());
+    const fs::path project = work / "Project" / "survey.fbp";
+    ASSERT_TRUE(SaveSurveyProject(work, survey, project));
+    ScopedRecordingMessageService messages;
+    TFBMain window;
+    OpenAndWait(window, work, project);
+    Press(window, "StartBtn");
+    TestSupport::WaitIdle(window);
+    const auto stored = [&](ObservationStatus status) {
+        DBManager manager(window.mainParms);
+        return static_cast<int>(manager.GetDatabase()->GetConnection()->ExecuteScalar(
+            "select count(*) from fb where status = ?", {static_cast<int>(status)}));
+    };
+    const int good = stored(ObservationStatus::Good);
+    const int bad = stored(ObservationStatus::AutoRej);
+    ASSERT_GT(good, 0);
+    window.Plots().CloseNetworkPlot();
+    window.Project().OpenProject();
+    TestSupport::WaitIdle(window);
+    ASSERT_TRUE(window.networkPlot);
+    EXPECT_EQ(window.networkPlot->NumGoodObs->text().toInt(), good);
+    EXPECT_EQ(window.networkPlot->NumBadObs->text().toInt(), bad);
+}
+
 // A scene that arrives for a project that has gone since its worker began (another opened,
 // or the same one opened again), or that was built from lists of other sizes, is dropped:
 // the map shows the lists the window holds. One that belongs is taken over, into a new map
@@ -1465,10 +1496,11 @@ TEST(TFBMainProjectCommands, AMissingDataFolderIsNamedAndNothingStoredIsRemoved)
     EXPECT_EQ(StoredInputRows(window.mainParms), stored);
 
     // Taken off, the files go (not into "Files in Folder": they are not there) and the
-    // next import removes their observations.
+    // next import removes their observations, once the person confirms it.
     Child<QPushButton>(window, "XExAllBtn")->click();
     EXPECT_EQ(FileListItems::Count(*used), 0);
     EXPECT_EQ(FileListItems::Count(*Child<QTreeWidget>(window, "XSrcList")), 0);
+    messages.ScriptAnswers({App::IDYES});
     ImportNow(window);
     EXPECT_EQ(StoredObservationCount(StoredInputRows(window.mainParms)), 0);
 }

@@ -53,12 +53,15 @@ int NormaliseMessageResult(int result)
 
 int DefaultButtonResult(int buttons)
 {
-    switch (buttons) {
+    const bool second = SecondButtonIsDefault(buttons);
+    switch (ButtonSetOf(buttons)) {
     case MB_YESNOCANCEL:
     case MB_YESNO:
-        return IDYES;
+        return second ? IDNO : IDYES;
     case MB_RETRYCANCEL:
-        return IDRETRY;
+        return second ? IDCANCEL : IDRETRY;
+    case MB_OKCANCEL:
+        return second ? IDCANCEL : IDOK;
     default:
         return IDOK;
     }

@@ -15,7 +15,14 @@ enum MessageButtons : int {
     MB_YESNOCANCEL = 3,
     MB_YESNO = 4,
     MB_RETRYCANCEL = 5,
+    // Or-ed with a set: its second button (No, Cancel) is the default, for questions whose
+    // first answer removes something.
+    MB_DEFBUTTON2 = 0x100,
 };
+
+// The button set of a code, without its default-button flag.
+inline int ButtonSetOf(int buttons) { return buttons & 0xF; }
+inline bool SecondButtonIsDefault(int buttons) { return (buttons & MB_DEFBUTTON2) != 0; }
 
 // Windows button identifiers returned by the message boxes.
 enum MessageResult : int {
@@ -74,7 +81,8 @@ void WorkStateChanged();
 // with OK and Cancel; answers the button pressed.
 int ShowFileAccessError(const std::string& path);
 
-// The default answer of a button set: the first button (OK, Yes or Retry).
+// The default answer of a button set: the first button (OK, Yes or Retry), or the second
+// (No, Cancel) under MB_DEFBUTTON2.
 int DefaultButtonResult(int buttons);
 
 }  // namespace App

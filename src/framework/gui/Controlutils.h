@@ -2,9 +2,11 @@
 // Reading a control's text the way every dialog and panel reads its edit boxes, and
 // opening a document with the desktop's handler.
 #include <QLatin1String>
+#include <QObject>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QCoreApplication;
@@ -20,6 +22,23 @@ std::int32_t GetControlInt(const QWidget* control, std::int32_t defaultValue);
 double GetControlFloat(const QWidget* control, double defaultValue);
 double GetControlFloatOrZero(const QWidget* control);
 bool IsChecked(const QAbstractButton* checkBox);
+
+// The windows and frames of a class that owner holds, in creation order, each found by its
+// class and never by a name; with nested, those its children hold as well.
+template <class T>
+std::vector<T*> OwnedOfClass(const QObject& owner, bool nested = true)
+{
+    std::vector<T*> found;
+    for (QObject* child : owner.children()) {
+        if (auto* wanted = qobject_cast<T*>(child))
+            found.push_back(wanted);
+        if (nested) {
+            std::vector<T*> below = OwnedOfClass<T>(*child, true);
+            found.insert(found.end(), below.begin(), below.end());
+        }
+    }
+    return found;
+}
 
 // Opens a local file (or an http/https or mailto address) with the desktop's handler, never through
 // a shell. Parameters have no meaning for the desktop handler and are ignored. Answers a

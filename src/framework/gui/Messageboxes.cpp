@@ -54,7 +54,7 @@ QStyle::StandardPixmap IconOf(App::MessageKind kind)
 
 std::vector<int> MessageButtonSet(int buttons)
 {
-    switch (buttons) {
+    switch (App::ButtonSetOf(buttons)) {
     case App::MB_OKCANCEL:
         return {App::IDOK, App::IDCANCEL};
     case App::MB_YESNOCANCEL:
@@ -125,9 +125,12 @@ MessageBoxForm::MessageBoxForm(App::MessageKind kind, const QString& text, int b
         buttonRow->addWidget(button);
         Buttons.push_back(button);
     }
-    // The first button is the default, as on every desktop.
-    Buttons.front()->setDefault(true);
-    Buttons.front()->setFocus();
+    // The first button is the default, as on every desktop, unless the set asks for the
+    // second: Enter then keeps what the first would remove.
+    QPushButton* defaultButton =
+        App::SecondButtonIsDefault(buttons) && Buttons.size() > 1 ? Buttons[1] : Buttons.front();
+    defaultButton->setDefault(true);
+    defaultButton->setFocus();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 12);

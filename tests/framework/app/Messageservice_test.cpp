@@ -41,7 +41,12 @@ TEST(MessageSeam, DefaultButtonOfEachSet)
 {
     const std::pair<int, int> cases[] = {{MB_OK, IDOK},         {MB_OKCANCEL, IDOK},       {MB_YESNOCANCEL, IDYES},
                                          {MB_YESNO, IDYES},     {MB_RETRYCANCEL, IDRETRY}, {2, IDOK},
-                                         {-7, IDOK}};
+                                         {-7, IDOK},
+                                         {MB_YESNO | MB_DEFBUTTON2, IDNO},
+                                         {MB_YESNOCANCEL | MB_DEFBUTTON2, IDNO},
+                                         {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+                                         {MB_RETRYCANCEL | MB_DEFBUTTON2, IDCANCEL},
+                                         {MB_OK | MB_DEFBUTTON2, IDOK}};
     for (auto [set, expected] : cases)
         EXPECT_EQ(DefaultButtonResult(set), expected) << set;
 }

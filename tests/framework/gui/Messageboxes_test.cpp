@@ -78,6 +78,21 @@ TEST_F(ServiceFixture, EveryButtonOfEverySetEscapeAndCloseAnswerTheirIdentifiers
     }
 }
 
+TEST_F(ServiceFixture, EnterAnswersTheSetsDefaultButton)
+{
+    const std::pair<int, int> cases[] = {{MB_YESNO, IDYES},
+                                         {MB_YESNO | MB_DEFBUTTON2, IDNO},
+                                         {MB_YESNOCANCEL | MB_DEFBUTTON2, IDNO},
+                                         {MB_OKCANCEL, IDOK},
+                                         {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL}};
+    for (auto [buttons, expected] : cases) {
+        ScriptedModalRunner runner;
+        runner.Expect("MessageBox", {PressKey(Qt::Key_Return)});
+        EXPECT_EQ(ShowWarningMessage("Remove them?", buttons), expected) << buttons;
+        EXPECT_EQ(DefaultButtonResult(buttons), expected) << buttons;
+    }
+}
+
 TEST_F(ServiceFixture, TitleIconAndTextOfEachKindOverTheActiveWindow)
 {
     ScriptedModalRunner runner;
