@@ -65,9 +65,7 @@ TextInput::~TextInput() = default;
 
 std::int64_t TextInput::ContentDigest() const
 {
-    if (!bytes || bytes->failed || bytes->digested != bytes->size)
-        return 0;
-    return StoredDigest(bytes->digest);
+    return bytes ? WholeReadDigest(bytes->digest, bytes->size, !bytes->failed) : 0;
 }
 
 namespace {
