@@ -4,11 +4,12 @@
 #include <fstream>
 #include <string>
 
-#include <sys/resource.h>
-
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+
+// The process's processor time: ProcessCpuSeconds.
+#include "runner/Processusage.h"
 
 // Hands storage the allocator keeps for reuse back to the system, so that the resident
 // size is the memory in use.
@@ -40,13 +41,3 @@ inline double StatusMemoryMiB(const std::string& field)
 // Peak resident memory (VmHWM) and resident memory now (VmRSS).
 inline double PeakMemoryMiB() { return StatusMemoryMiB("VmHWM:"); }
 inline double CurrentMemoryMiB() { return StatusMemoryMiB("VmRSS:"); }
-
-// Processor time of the whole process so far (every thread, user and system), in
-// seconds: unlike the time taken, it does not grow when other programs hold the machine.
-inline double ProcessCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}

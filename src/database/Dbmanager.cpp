@@ -1411,10 +1411,10 @@ void DBManager::MarkSpsOutputOutdatedStep()
 
 void DBManager::MarkSpsOutputOutdatedIfSolved(std::int32_t receiverId)
 {
-    database_->GetConnection()->Query(
-        "update " + std::string(DB::TessorDB::SpsOutputTable) +
-            " set outdated = 1 where outdated = 0 and exists (select 1 from receiver where id = ? and status = ?)",
-        DB::SQLiteFilter("", {receiverId, static_cast<std::int32_t>(ReceiverStatus::Solved)}));
+    database_->GetConnection()->Query("update " + std::string(DB::TessorDB::SpsOutputTable) +
+                                          " set outdated = 1 where outdated = 0 and " +
+                                          DB::TessorDB::SolvedReceiverExists("id = ?"),
+                                      DB::SQLiteFilter("", {receiverId}));
 }
 
 bool DBManager::MarkSpsOutputOutdated()

@@ -155,10 +155,11 @@ bool TessorDB::AddMissingColumns()
     return true;
 }
 
-std::string TessorDB::SolvedReceiverExists()
+std::string TessorDB::SolvedReceiverExists(std::string_view condition)
 {
-    return "exists (select 1 from " + std::string(ReceiverDao::Name) +
-           " where status = " + std::to_string(static_cast<int>(ReceiverStatus::Solved)) + ")";
+    return "exists (select 1 from " + std::string(ReceiverDao::Name) + " where " +
+           (condition.empty() ? std::string() : std::string(condition) + " and ") +
+           "status = " + std::to_string(static_cast<int>(ReceiverStatus::Solved)) + ")";
 }
 
 bool TessorDB::AddSpsOutputState()

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/Tessordbdao.h"
@@ -42,8 +43,9 @@ public:
     // One row: whether results changed since the SPS files were last written. Kept beside
     // the ten tables, added to a database that lacks it.
     static constexpr const char* SpsOutputTable = "sps_output";
-    // True in SQL when a receiver holds a solved result.
-    static std::string SolvedReceiverExists();
+    // True in SQL when a receiver holds a solved result; one that also meets the
+    // condition, when given ("id = ?").
+    static std::string SolvedReceiverExists(std::string_view condition = {});
 
     ReceiverDao* Receiver = nullptr;
     SPSAttributesDao* SPSAttributes = nullptr;

@@ -192,14 +192,14 @@ std::int64_t FileContentDigest(const std::string& path)
             break;
         digest.Add(buffer.data(), static_cast<std::size_t>(got));
     }
-    // Bytes the file no longer holds, or more than it held when opened: not a whole read.
-    if (static_cast<std::int64_t>(digest.Length()) != size || !filter->GetErrorText().empty())
-        return 0;
-    return StoredDigest(digest);
+    return WholeReadDigest(digest, size, filter->GetErrorText().empty());
 }
 
-std::int64_t StoredDigest(const Utils::ByteDigest& digest)
+std::int64_t WholeReadDigest(const Utils::ByteDigest& digest, std::int64_t size, bool whole)
 {
+    // Bytes the file no longer holds, or more than it held when opened: not a whole read.
+    if (!whole || static_cast<std::int64_t>(digest.Length()) != size)
+        return 0;
     return static_cast<std::int64_t>(digest.Value());
 }
 

@@ -38,8 +38,10 @@ bool HoldsTheBytesRead(const file_attributes_struct& disk, const file_attributes
 // The digest of the bytes a file (or zip member) holds, read once; 0 when it could not be
 // read whole.
 std::int64_t FileContentDigest(const std::string& path);
-// A digest as the file table stores it.
-std::int64_t StoredDigest(const Utils::ByteDigest& digest);
+// The digest the file table keeps of a read, fed the bytes as they were read: only of a
+// whole read, one that took every byte the file held when opened (size), no more, and
+// reached its end without a failure (whole); else 0, and the file is read again.
+std::int64_t WholeReadDigest(const Utils::ByteDigest& digest, std::int64_t size, bool whole);
 // The settings that decide how a file of the type is read, as text: for source files
 // their type (SPS or P1/90) with its line-number columns or record identifiers, for
 // receiver files their line-number columns, for data files their format's fields and

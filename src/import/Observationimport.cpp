@@ -17,7 +17,7 @@
 #include "import/Obsreadersupport.h"
 #include "import/Readfbfiles.h"
 #include "import/Statustextkeeper.h"
-#include "import/reread/Datafileend.h"
+#include "import/Datafileend.h"
 #include "import/reread/Observationrows.h"
 #include "import/reread/Rereadstorer.h"
 #include "model/Recordsearch.h"

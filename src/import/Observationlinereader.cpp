@@ -136,9 +136,7 @@ bool ObservationLineReader::Next(std::string& line)
 
 std::int64_t ObservationLineReader::ContentDigest() const
 {
-    if (!source_ || !atEnd_ || static_cast<std::int64_t>(digest_.Length()) != source_->GetSize())
-        return 0;
-    return StoredDigest(digest_);
+    return source_ ? WholeReadDigest(digest_, source_->GetSize(), atEnd_) : 0;
 }
 
 std::int64_t ObservationLineReader::HandedOn() const

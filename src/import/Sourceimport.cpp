@@ -18,7 +18,7 @@
 #include "import/Inputfiles.h"
 #include "import/Spsfiles.h"
 #include "import/Statustextkeeper.h"
-#include "import/reread/Datafileend.h"
+#include "import/Datafileend.h"
 
 namespace {
 

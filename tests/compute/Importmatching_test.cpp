@@ -178,6 +178,21 @@ protected:
         TestSupport::WriteFile(path, text);
         std::filesystem::last_write_time(path, before + std::chrono::seconds(5));
     }
+
+    // After a first import, b.txt read again brings receiver 102, new to the project, and
+    // c.txt, new on the page, gives point newPoint; the database refuses b.txt's row of
+    // 401.5, and whatever else triggers add.
+    void ReadAgainWithANewReceiverRefused(double newPoint, const std::string& triggers = "")
+    {
+        ASSERT_TRUE(Import());
+        Touch("b.txt", Obs(3, 101, "102.5") + Obs(4, 101, "103.5") + Obs(5, 102, "400.5") + Obs(6, 102, "401.5"));
+        Touch("c.txt", Obs(5, newPoint, "500.5"));
+        context.Pages.XDstList.push_back({"c.txt", 1});
+        DBManager manager(parms);
+        ASSERT_TRUE(manager.GetDatabase()->ExecuteScript(
+            "create trigger refuse before insert on fb when new.observed = 401.5 begin select raise(abort, "
+            "'refused'); end;" + triggers));
+    }
 };
 
 }  // namespace
@@ -914,16 +929,7 @@ TEST_F(ImportMatching, AStepTheDatabaseRefusesKeepsWhatTheFileGaveBefore)
 // is stored under an id no receiver has, and the next import stores the refused rows.
 TEST_F(ImportMatching, AReceiverIdOfARolledBackReadAgainIsNotUsedByTheNextFile)
 {
-    ASSERT_TRUE(Import());
-    Touch("b.txt", Obs(3, 101, "102.5") + Obs(4, 101, "103.5") + Obs(5, 102, "400.5") + Obs(6, 102, "401.5"));
-    Touch("c.txt", Obs(5, 102, "500.5"));
-    context.Pages.XDstList.push_back({"c.txt", 1});
-    {
-        DBManager manager(parms);
-        ASSERT_TRUE(manager.GetDatabase()->ExecuteScript(
-            "create trigger refuse before insert on fb when new.observed = 401.5 begin select raise(abort, "
-            "'refused'); end"));
-    }
+    ASSERT_NO_FATAL_FAILURE(ReadAgainWithANewReceiverRefused(102));
     const auto orphans = [&] {
         DBManager manager(parms);
         return manager.GetDatabase()->GetConnection()->ExecuteScalar(
@@ -956,16 +962,8 @@ TEST_F(ImportMatching, AReceiverIdOfARolledBackReadAgainIsNotUsedByTheNextFile)
 // database holds, and the message counts only the new receiver that was stored.
 TEST_F(ImportMatching, AReceiverOfARolledBackReadAgainIsNeitherListedNorCountedAsStored)
 {
-    ASSERT_TRUE(Import());
-    Touch("b.txt", Obs(3, 101, "102.5") + Obs(4, 101, "103.5") + Obs(5, 102, "400.5") + Obs(6, 102, "401.5"));
-    Touch("c.txt", Obs(5, 103, "500.5"));
-    context.Pages.XDstList.push_back({"c.txt", 1});
-    {
-        DBManager manager(parms);
-        ASSERT_TRUE(manager.GetDatabase()->ExecuteScript(
-            "create trigger refuse before insert on fb when new.observed = 401.5 begin select raise(abort, "
-            "'refused'); end; create trigger keep before update on receiver begin select raise(abort, 'kept'); end"));
-    }
+    ASSERT_NO_FATAL_FAILURE(ReadAgainWithANewReceiverRefused(
+        103, " create trigger keep before update on receiver begin select raise(abort, 'kept'); end"));
     EXPECT_FALSE(Import());
     std::vector<std::string> stored;
     {

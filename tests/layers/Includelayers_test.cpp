@@ -21,7 +21,7 @@ namespace {
 
 const std::vector<std::string> LayerOrder = {
     "framework/utils", "framework/app", "framework/db", "model",     "database", "import", "compute",
-    "output",          "framework/gui", "plot",         "multiplot", "network",  "shell",
+    "output",          "runner",        "framework/gui", "plot",     "multiplot", "network", "shell",
 };
 
 // Includes a source may not have although the layer order allows them: the window
@@ -150,6 +150,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "#include \"framework/gui/Messageboxes.h\"\n",
                     {"src/output/Spsoutput.cpp:2: output includes framework/gui/Messageboxes.h of "
                      "framework/gui, a layer after it"}},
+        IncludeCase{"TheRunnerIsAboveTheOutput", Tree::Sources, "runner/Runproject.cpp",
+                    "#include \"output/Spsoutputcommand.h\"\n#include \"framework/gui/Messageboxes.h\"\n",
+                    {"src/runner/Runproject.cpp:2: runner includes framework/gui/Messageboxes.h of "
+                     "framework/gui, a layer after it"}},
+        IncludeCase{"TheOutputReachesNoRunner", Tree::Sources, "output/Spsoutputcommand.cpp",
+                    "#include \"runner/Runproject.h\"\n",
+                    {"src/output/Spsoutputcommand.cpp:1: output includes runner/Runproject.h of runner, a layer "
+                     "after it"}},
         IncludeCase{"WindowsInOrder", Tree::Sources, "network/Map.cpp",
                     "#include \"output/Spsoutput.h\"\n#include \"plot/Plot.h\"\n#include \"shell/Fbmainform.h\"\n",
                     {"src/network/Map.cpp:3: network includes shell/Fbmainform.h of shell, a layer after it"}},

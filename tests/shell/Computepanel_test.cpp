@@ -35,7 +35,7 @@
 #include "Pumpuntil.h"
 #include "Sessionwait.h"
 #include "Surveygen.h"
-#include "Surveyrun.h"
+#include "runner/Runproject.h"
 #include "compute/Computecontrols.h"
 #include "compute/Computeengine.h"
 #include "compute/Startrun.h"
@@ -1326,9 +1326,9 @@ TEST(OutputSpsWindowAndRunner, WriteTheSameFiles)
     fs::remove(fs::path(project).replace_extension(".rmd"));
     ASSERT_TRUE(SaveProjectFile(project.string(), 6.1, parms));
 
-    SurveyGen::run_options_struct options;
+    run_options_struct options;
     options.workFolder = work / "Run";
-    const SurveyGen::run_report_struct run = SurveyGen::RunProject(project, options);
+    const run_report_struct run = RunProject(project, options);
     ASSERT_TRUE(run.ok) << run.error;
     ASSERT_FALSE(run.spsFiles.empty());
 

@@ -19,7 +19,7 @@
 #include "Pumpuntil.h"
 #include "Sessionwait.h"
 #include "Surveygen.h"
-#include "Surveyrun.h"
+#include "runner/Runproject.h"
 #include "Windowcontrols.h"
 #include "framework/app/Inisettings.h"
 #include "framework/gui/Logviewform.h"
@@ -234,9 +234,9 @@ TEST(TFBMainNewProject, PointedAtASurveyWritesItsSpsFiles)
     const SurveyGen::written_survey_struct written = SurveyGen::WriteSurveyProject(survey, generated.Path());
     const tessor_parms_struct parms = SurveyGen::SurveyProjectParms(survey, generated.Path());
 
-    SurveyGen::run_options_struct options;
+    run_options_struct options;
     options.workFolder = generated / "Run";
-    const SurveyGen::run_report_struct run = SurveyGen::RunProject(written.projectFile, options);
+    const run_report_struct run = RunProject(written.projectFile, options);
     ASSERT_TRUE(run.ok) << run.error;
     ASSERT_FALSE(run.spsFiles.empty());
 

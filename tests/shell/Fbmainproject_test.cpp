@@ -29,7 +29,7 @@
 #include "Windowcontrols.h"
 #include "Sessionwait.h"
 #include "Surveygen.h"
-#include "Surveyrun.h"
+#include "runner/Runproject.h"
 #include "Surveypages.h"
 #include "framework/gui/Guimediators.h"
 #include "framework/gui/Winplacement.h"
@@ -984,11 +984,11 @@ TEST(TFBMainProjectCommands, TwoProjectFilesNamingOneDatabaseAreNeverOpenAtOnce)
 
     // The runner too: on the project itself, and on the copy, whose run database is the
     // window's.
-    SurveyGen::run_options_struct options;
+    run_options_struct options;
     options.workFolder = f.work / "Run";
     for (const auto& [project, refusal] : {std::pair{f.project.string(), "The project is " + holder},
                                            std::pair{copy, "The project's database is " + holder}}) {
-        const SurveyGen::run_report_struct run = SurveyGen::RunProject(project, options);
+        const run_report_struct run = RunProject(project, options);
         EXPECT_FALSE(run.ok) << project;
         EXPECT_NE(run.error.find(refusal), std::string::npos) << run.error;
         EXPECT_NE(run.error.find(pid), std::string::npos) << run.error;

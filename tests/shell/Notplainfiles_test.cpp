@@ -27,7 +27,7 @@
 #include "Sessionwait.h"
 #include "Surveygen.h"
 #include "Surveypages.h"
-#include "Surveyrun.h"
+#include "runner/Runproject.h"
 #include "Windowcontrols.h"
 #include "database/Databaseinuse.h"
 #include "database/Dbmanager.h"

@@ -18,7 +18,7 @@
 
 #include "Sessionwait.h"
 #include "Surveygen.h"
-#include "Surveyrun.h"
+#include "runner/Runproject.h"
 #include "Surveypages.h"
 #include "Windowcontrols.h"
 #include "database/Dbmanager.h"
@@ -308,9 +308,9 @@ TEST(SessionWorkLarge, ClicksWhileALargeProjectOpensLeaveEveryStoredPosition)
     spec.kinds = SurveyGen::ObservationKinds::Picks;
     const SurveyGen::Survey survey(spec);
     const fs::path project = SurveyGen::WriteSurveyProject(survey, dir.Path()).projectFile;
-    SurveyGen::run_options_struct options;
+    run_options_struct options;
     options.workFolder = dir / "Run";
-    const SurveyGen::run_report_struct run = SurveyGen::RunProject(project, options);
+    const run_report_struct run = RunProject(project, options);
     ASSERT_TRUE(run.ok) << run.error;
     tessor_parms_struct parms;
     double version = 0.0;

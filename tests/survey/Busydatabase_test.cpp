@@ -1,7 +1,8 @@
 // A project database another program is writing: Start waits for it up to the busy
 // timeout, and when it stays busy says so, naming the program, and changes nothing.
+#include "Runbaseline.h"
 #include "Surveygen.h"
-#include "Surveyrun.h"
+#include "runner/Runproject.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,9 @@ TEST_F(BusyDatabase, TheBaselineWaitsForTheDatabaseAndFailsTheRunWhenItStaysHeld
         SCOPED_TRACE(c.holdMilliseconds);
         run_options_struct baseline = options;
         baseline.resume = false;
-        baseline.baseline = true;
+        baseline_report_struct measured;
+        RunBaseline measure(measured);
+        baseline.measure = &measure;
         std::unique_ptr<WritingProcess> other;
         baseline.stageEvent = [&](const std::string& stage) {
             if (stage != "baseline")
@@ -118,13 +121,13 @@ TEST_F(BusyDatabase, TheBaselineWaitsForTheDatabaseAndFailsTheRunWhenItStaysHeld
         const run_report_struct report = RunProject(written.projectFile, baseline);
         ASSERT_TRUE(other);
         std::string printed;
-        for (const std::string& line : BaselineLines(report, false))
+        for (const std::string& line : BaselineLines(report, measured, false))
             printed += line + "\n";
         EXPECT_EQ(report.ok, c.ok) << report.error;
         if (c.ok) {
-            EXPECT_TRUE(report.baselineError.empty()) << report.baselineError;
-            EXPECT_EQ(report.baselineReceivers, report.receivers);
-            EXPECT_GT(report.plainRows, 0);
+            EXPECT_TRUE(measured.baselineError.empty()) << measured.baselineError;
+            EXPECT_EQ(measured.baselineReceivers, report.receivers);
+            EXPECT_GT(measured.plainRows, 0);
             EXPECT_NE(printed.find("ratio        adjustment stage / baseline = "), std::string::npos) << printed;
         } else {
             EXPECT_EQ(report.error.rfind("The baseline failed: ", 0), 0u) << report.error;

@@ -4,7 +4,7 @@
 // NUL byte is skipped, never stored as a shorter number. Either way each run fails while
 // the file stays as it is, and once mended the file gives again what it gave whole.
 #include "Surveygen.h"
-#include "Surveyrun.h"
+#include "runner/Runproject.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // stands it would be a project without files, and the resume would empty its database.
 #include "Surveyfiles.h"
 #include "Surveygen.h"
-#include "Surveyrun.h"
+#include "runner/Runproject.h"
 
 #include <gtest/gtest.h>
 

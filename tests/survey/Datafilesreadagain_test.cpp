@@ -3,7 +3,7 @@
 // import stops there, says so and changes nothing stored; once it can, a resume gives
 // what a fresh run gives.
 #include "Surveygen.h"
-#include "Surveyrun.h"
+#include "runner/Runproject.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

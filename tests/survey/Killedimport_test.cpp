@@ -4,7 +4,7 @@
 // import's own commits, one per file here, and with commits of a few observations, so
 // that kills land between the steps of one file, the removal of its earlier rows included.
 #include "Surveygen.h"
-#include "Surveyrun.h"
+#include "runner/Runproject.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -2,7 +2,7 @@
 // script wrote with only the sections that decide the reading, and one an editor saved as
 // UTF-8 without a byte-order mark naming a file beyond ASCII.
 #include "Surveygen.h"
-#include "Surveyrun.h"
+#include "runner/Runproject.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // run that finds it unchanged fails as a fresh run of it fails, and its row says so. Once
 // the file is mended, the next run reads it again and the row forgets the faults.
 #include "Surveygen.h"
-#include "Surveyrun.h"
+#include "runner/Runproject.h"
 
 #include <gtest/gtest.h>
 

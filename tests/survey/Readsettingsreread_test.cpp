@@ -1,7 +1,7 @@
 // A file written again in the second it was read in, or read with other settings since,
 // is read again: a resumed run gives what a fresh run on the same files and project gives.
 #include "Surveygen.h"
-#include "Surveyrun.h"
+#include "runner/Runproject.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // gives what a fresh run on the same files gives: the same exit status, rows, receivers,
 // positions and SPS bytes. An import that stops changes nothing stored, or says what it kept.
 #include "Surveygen.h"
-#include "Surveyrun.h"
+#include "runner/Runproject.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -3,7 +3,7 @@
 // with their results; only the receivers whose rows changed are solved again; and no
 // receiver ever holds its old and new rows at once, also when the disk fills part way.
 #include "Surveygen.h"
-#include "Surveyrun.h"
+#include "runner/Runproject.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

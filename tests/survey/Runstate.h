@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Surveyfiles.h"
-#include "Surveyrun.h"
+#include "runner/Runproject.h"
 #include "database/Dbmanager.h"
 #include "support/Testutils.h"
 
@@ -32,7 +32,7 @@ struct RunStateParts {
     bool rowsPerFile = false;
 };
 
-inline RunState StateOf(const SurveyGen::run_report_struct& report, const std::filesystem::path& work,
+inline RunState StateOf(const run_report_struct& report, const std::filesystem::path& work,
                         RunStateParts parts)
 {
     RunState state;

@@ -3,7 +3,7 @@
 // every row once. A work folder is one run's at a time, and each project of a folder has
 // its own by default.
 #include "Surveygen.h"
-#include "Surveyrun.h"
+#include "runner/Runproject.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -2,7 +2,7 @@
 // its database reads and writes, and SPS output; the stored positions and the SPS files
 // against the truth, and a receiver that moved found by movement detection.
 #include "Surveygen.h"
-#include "Surveyrun.h"
+#include "runner/Runproject.h"
 
 #include <gtest/gtest.h>
 

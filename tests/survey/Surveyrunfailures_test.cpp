@@ -1,7 +1,7 @@
 // A project run with broken inputs fails, naming why, and a run that fails is never
 // reported as a success (the runner's exit code follows the report).
 #include "Surveygen.h"
-#include "Surveyrun.h"
+#include "runner/Runproject.h"
 
 #include <gtest/gtest.h>
 

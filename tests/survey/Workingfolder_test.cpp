@@ -2,7 +2,7 @@
 // is run from its own survey's files wherever the run starts, even where another survey
 // names its files alike.
 #include "Surveygen.h"
-#include "Surveyrun.h"
+#include "runner/Runproject.h"
 
 #include <gtest/gtest.h>
 

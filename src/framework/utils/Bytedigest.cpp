@@ -1,8 +1,5 @@
 #include "framework/utils/Bytedigest.h"
 
-#include <bit>
-#include <cstring>
-
 namespace Utils {
 
 void ByteDigest::Add(const void* data, std::size_t size)
@@ -18,13 +15,7 @@ void ByteDigest::Add(const void* data, std::size_t size)
             pendingBytes_ = 0;
         }
     }
-    for (; size >= sizeof(std::uint64_t); p += sizeof(std::uint64_t), size -= sizeof(std::uint64_t)) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p, sizeof word);
-        if constexpr (std::endian::native == std::endian::big)
-            word = __builtin_bswap64(word);
-        value_ = Step(value_, word);
-    }
+    StepWords(p, size);
     for (; size > 0; --size)
         pending_ |= static_cast<std::uint64_t>(*p++) << (8 * pendingBytes_++);
 }

@@ -3,34 +3,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "framework/utils/Bytedigest.h"
+
 namespace {
 
-// A 64-bit digest taken a word at a time: each step is a bijection of the state and the
-// word, so that two contents differing in one word never meet there; a row costs a few
-// products instead of one a byte.
+// A row's fields as whole words of the one digest.
 class Digest {
 public:
-    void Word(std::uint64_t word)
-    {
-        value_ = (value_ ^ word) * 0x9e3779b97f4a7c15ull;
-        value_ ^= value_ >> 32;
-    }
-    // Whole words, the last padded with zeros (a text's length goes before it).
-    void Bytes(const void* data, std::size_t size)
-    {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (; size >= sizeof(std::uint64_t); p += sizeof(std::uint64_t), size -= sizeof(std::uint64_t)) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, p, sizeof word);
-            Word(word);
-        }
-        if (size > 0) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, p, size);
-            Word(word);
-        }
-    }
-    void Int(std::int64_t v) { Word(static_cast<std::uint64_t>(v)); }
+    void Int(std::int64_t v) { digest_.AddWord(static_cast<std::uint64_t>(v)); }
     // A stored zero comes back without its sign.
     void Real(double v)
     {
@@ -38,7 +18,7 @@ public:
             v = 0.0;
         std::uint64_t word = 0;
         std::memcpy(&word, &v, sizeof word);
-        Word(word);
+        digest_.AddWord(word);
     }
     template <int Decimals>
     void Text(const NumberText<Decimals>& text)
@@ -46,19 +26,12 @@ public:
         ObservationTextBuffer buffer;
         const std::string_view view = text.View(buffer);
         Int(static_cast<std::int64_t>(view.size()));
-        Bytes(view.data(), view.size());
+        digest_.AddWords(view.data(), view.size());
     }
-    std::uint64_t Value() const
-    {
-        // A final mix, so that nearby inputs spread over the whole range.
-        std::uint64_t z = value_ + 0x9e3779b97f4a7c15ull;
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return z ^ (z >> 31);
-    }
+    std::uint64_t Value() const { return digest_.Value(); }
 
 private:
-    std::uint64_t value_ = 1469598103934665603ull;
+    Utils::ByteDigest digest_;
 };
 
 void AddIdentity(Digest& d, const FB_struct& fb, std::int32_t yearLength)

@@ -1,6 +1,6 @@
 // What becomes of a data file once its reader is done: applied or not, what is said, and
 // the status it keeps.
-#include "import/reread/Datafileend.h"
+#include "import/Datafileend.h"
 
 #include <gtest/gtest.h>
 

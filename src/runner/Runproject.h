@@ -2,23 +2,18 @@
 // Runs a project from its project file without windows: import of its input files into a
 // fresh project database, the adjustment of every receiver through the Start path and the
 // computation run, and the SPS output; each stage timed, with the peak memory after it.
-// Optionally it also measures, in the same run, what the adjustment stage is judged
-// against: the same adjustments alone (same receivers, start values and sources, checked
-// to end with the same statuses, iterations and positions) and a plain narrow read and
-// update of the same observation rows, that writes the run's results over a copy of the
-// rows as the run found them. The plain statements run on connections opened as the
-// program opens its databases, and commit as often as the run does.
+// A measure taken beside the run (the benchmarks' baseline) is handed in and called at the
+// points where what it compares with is at hand.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/Tessordefinitions.h"
 
-namespace SurveyGen {
+class RunMeasure;
 
 struct run_options_struct {
     // Where the run keeps its database and its output; the project's own database and
@@ -27,7 +22,6 @@ struct run_options_struct {
     std::filesystem::path workFolder;
     bool rmd = false;          // movement detection before each adjustment, batch mode
     bool centimetres = false;  // SPS output with centimetre precision
-    bool baseline = false;     // measure the pure adjustment and the plain read and update
     // Keeps the run's database and opens the project as the main window does (the
     // database, or the input files when it cannot be read) before Start: a run that was
     // ended part way goes on from what it committed.
@@ -37,9 +31,11 @@ struct run_options_struct {
     std::function<void()> importEvent;
     // Observations the import stores per commit; 0 for its own.
     std::size_t observationBatch = 0;
-    // Called as the adjustment, the SPS output and the baseline begin ("adjustment",
-    // "sps output", "baseline"); a test changes what the run meets from here.
+    // Called as the adjustment and the SPS output begin ("adjustment", "sps output"), and
+    // by a measure as it begins; a test changes what the run meets from here.
     std::function<void(const std::string& stage)> stageEvent;
+    // Taken beside the run when given; not owned.
+    RunMeasure* measure = nullptr;
 };
 
 struct run_stage_struct {
@@ -63,27 +59,42 @@ struct run_report_struct {
     std::int64_t observations = 0;  // held after the import, position observations included
     double runReadSeconds = 0.0;   // of the adjustment stage: reading observations
     double runWriteSeconds = 0.0;  // and writing results
+    std::int64_t runCommits = 0;   // transactions the adjustment stage committed
     std::vector<std::string> spsFiles;
     std::vector<std::string> messages;  // boxes, import warnings and the run's messages
-    // Baseline, when asked.
-    double pureAdjustmentSeconds = 0.0;
-    std::int32_t baselineReceivers = 0;     // adjusted by the baseline
-    std::int64_t baselineIterations = 0;    // summed over them
-    std::int32_t baselineDifferences = 0;   // receivers that ended otherwise than in the run
-    std::string baselineFirstDifference;
-    double plainReadWriteSeconds = 0.0;     // the plain narrow read and update
-    std::int64_t plainRows = 0;
-    std::int64_t runCommits = 0;            // transactions the adjustment stage committed
-    // Every observation row the import stored, inserted once into a fresh database with
-    // plain SQLite (one prepared insert, a commit where the import commits; the rows
-    // fetched from a copy untimed, only the inserts timed).
-    double plainInsertSeconds = 0.0;
-    std::int64_t plainInsertedRows = 0;
-    // Why the baseline could not be measured whole; empty when it was. Its times then
-    // compare with nothing.
-    std::string baselineError;
 
     const run_stage_struct* Stage(const std::string& name) const;
+};
+
+// What the adjustment starts from, as the import left it: its parameters, sources and
+// receivers (their observations are in the database, which nothing has changed since). The
+// receivers are the run's own: what a measure moves out of them it puts back.
+struct run_start_struct {
+    const tessor_parms_struct& parms;
+    const std::vector<source_struct>& sources;
+    std::vector<receiver_struct>& receivers;
+    std::string databasePath;
+    std::filesystem::path workFolder;
+};
+
+// The run once its SPS output is written: its receivers as the adjustment left them.
+struct run_end_struct {
+    const run_options_struct& options;
+    const tessor_parms_struct& parms;
+    const std::vector<receiver_struct>& receivers;
+    std::string databasePath;
+    std::filesystem::path workFolder;
+};
+
+// A measure taken beside the run, in the run's process and with its message boxes.
+class RunMeasure {
+public:
+    virtual ~RunMeasure() = default;
+    // Before the adjustment.
+    virtual void Start(const run_start_struct& start, run_report_struct& report) = 0;
+    // After the SPS output. A failure of the measure fails the run, when nothing of the
+    // run itself did: the text says so whole.
+    virtual std::string End(const run_end_struct& end, run_report_struct& report) = 0;
 };
 
 // The project's relative folders are taken from its own working folder (the folder that
@@ -94,17 +105,6 @@ run_report_struct RunProject(const std::filesystem::path& projectFile, const run
 // "Run/<project name>" beside the project file.
 std::filesystem::path RunWorkFolder(const std::filesystem::path& projectFile, const std::filesystem::path& given);
 
-// The baseline's lines as the runner prints them: the measures and the ratios, or, when the
-// baseline failed, why, and no ratio.
-std::vector<std::string> BaselineLines(const run_report_struct& report, bool rmd);
-// The two ratios BaselineLines prints: the adjustment stage against the baseline, and the
-// whole run against the limit. None when the baseline failed or the run ended too early.
-struct baseline_ratios_struct {
-    double adjustment = 0.0;
-    double endToEnd = 0.0;
-};
-std::optional<baseline_ratios_struct> BaselineRatios(const run_report_struct& report);
-
 // The runner's last line: what its exit status says of the run. Exit 0 means every step
 // worked; receivers that failed the adjustment's tests are a result, counted here, not an
 // error of the run.
@@ -113,8 +113,3 @@ std::string RunEndLine(const run_report_struct& report);
 // The stored receivers of the run's database, with their adjusted and movement-detection
 // results.
 bool ReadRunReceivers(const tessor_parms_struct& parms, std::vector<receiver_struct>& receivers);
-
-// Peak resident size of this process so far, in kB.
-std::int64_t PeakResidentKb();
-
-}  // namespace SurveyGen

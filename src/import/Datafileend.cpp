@@ -1,4 +1,4 @@
-#include "import/reread/Datafileend.h"
+#include "import/Datafileend.h"
 
 #include "import/Importcontext.h"
 #include "framework/utils/Stringutils.h"

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "runner/Runproject.h"
+// The command line, the truth file and the baseline are the benchmarks' own.
 #include "Benchargs.h"
+#include "Runbaseline.h"
 #include "Surveygen.h"
-#include "Surveyrun.h"
 
 using namespace SurveyGen;
 
@@ -79,20 +81,25 @@ int main(int argc, char** argv)
         options.workFolder = args.Text("work", "");
         options.rmd = args.Has("rmd");
         options.centimetres = args.Has("cm");
-        options.baseline = args.Has("baseline");
+        const bool measured = args.Has("baseline");
         options.resume = args.Has("resume");
         // Each pair is a fresh run followed by its baseline: the two alternate, and the
         // median of the pairs' ratios stands for the machine at its usual load.
-        const int pairs = options.baseline && !options.resume
+        const int pairs = measured && !options.resume
                               ? std::clamp(static_cast<int>(args.Real("pairs", 3)), 1, 99)
                               : 1;
         std::vector<double> stageRatios, endRatios;
         run_report_struct report;
+        baseline_report_struct baseline;
         for (int pair = 0; pair < pairs; ++pair) {
+            baseline = baseline_report_struct();
+            RunBaseline measure(baseline);
+            options.measure = measured ? &measure : nullptr;
             report = RunProject(args.Positional()[0], options);
-            if (!report.ok || !report.baselineError.empty())
+            options.measure = nullptr;
+            if (!report.ok || !baseline.baselineError.empty())
                 break;
-            if (const std::optional<baseline_ratios_struct> r = BaselineRatios(report)) {
+            if (const std::optional<baseline_ratios_struct> r = BaselineRatios(report, baseline)) {
                 stageRatios.push_back(r->adjustment);
                 endRatios.push_back(r->endToEnd);
             }
@@ -118,8 +125,8 @@ int main(int argc, char** argv)
             std::printf("per obs      %.2f us end to end\n", total * 1e6 / static_cast<double>(report.observations));
         }
         std::printf("sps files    %zu\n", report.spsFiles.size());
-        if (options.baseline)
-            for (const std::string& line : BaselineLines(report, options.rmd))
+        if (measured)
+            for (const std::string& line : BaselineLines(report, baseline, options.rmd))
                 std::printf("%s\n", line.c_str());
         if (pairs > 1 && !stageRatios.empty())
             std::printf("pairs        %zu of run and baseline in turn (the figures above are the last pair's; its peaks are "

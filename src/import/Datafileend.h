@@ -1,7 +1,7 @@
 #pragma once
-// What becomes of a data file once its reader is done with it, apart from the storing:
-// whether what it gave is applied, what the person is told when it is not stored, and the
-// status it keeps so that the next import reads it again.
+// What becomes of a data file, or a source file, once its reader is done with it, apart
+// from the storing: whether what it gave is applied, what the person is told when it is
+// not stored, and the status it keeps so that the next import reads it again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
