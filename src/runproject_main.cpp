@@ -71,8 +71,16 @@ int main(int argc, char** argv)
 {
     if (PrintHelpWhenAsked(argc, argv, Command))
         return 0;
+    // A command line it cannot use (an unknown option, a value that is no number) exits 2.
+    std::optional<BenchArgs> parsed;
     try {
-        const BenchArgs args(argc, argv, Command);
+        parsed.emplace(argc, argv, Command);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tessor_runproject: %s\n--help lists the options\n", e.what());
+        return 2;
+    }
+    try {
+        const BenchArgs& args = *parsed;
         if (args.Positional().size() != 1) {
             std::fprintf(stderr, "%s\n--help lists the options\n", Command.Usage().c_str());
             return 2;

@@ -335,6 +335,26 @@ TEST(Program, EveryBenchToolPrintsItsHelpWithoutADisplay)
         ::setenv(name.c_str(), value.c_str(), 1);
 }
 
+// A command line the runner cannot use exits 2, as its help and the manual say, before it
+// reads or writes anything: no project file, two of them, an option it does not know.
+TEST(Program, TheRunnerExitsTwoForACommandLineItCannotUse)
+{
+    const std::vector<std::vector<std::string>> lines = {
+        {}, {"a.fbp", "b.fbp"}, {"a.fbp", "--bogus"}, {"--bogus"}};
+    for (const std::vector<std::string>& line : lines) {
+        SCOPED_TRACE(line.empty() ? std::string("nothing") : line.back());
+        TestSupport::TempDir folder, outputs;
+        int status = -1;
+        const pid_t pid = Spawn(TESSOR_RUNPROJECT_PATH, line, folder.Path(), outputs.Path());
+        ASSERT_NE(pid, 0);
+        ASSERT_TRUE(WaitExit(pid, status, std::chrono::seconds(30)));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_NE(FileText(outputs / "stderr").find("--help lists the options"), std::string::npos);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+    }
+}
+
 // The generator's help, where the README and the manual send people: every option the
 // manual names and no other, each with what it does, printed without writing anything.
 TEST(Program, SurveygenHelpListsTheOptionsOfTheManual)
