@@ -125,7 +125,7 @@ Survey::Survey(const survey_spec_struct& spec) : spec_(spec)
     for (int i = 0; i < ReceiverCount(); ++i) {
         truth_receiver_struct& t = truth_[static_cast<std::size_t>(i)];
         t.observations = spec_.observationsPerReceiver;
-        if (spec_.outlierFraction > 0.0)
+        if (spec_.outlierFraction > 0.0 || !spec_.grossValues.empty())
             for (const survey_observation_struct& o : Observations(i))
                 t.outliers += o.outlier ? 1 : 0;
     }
@@ -329,6 +329,11 @@ std::vector<survey_observation_struct> Survey::Observations(int receiver) const
                 value += sign * spec_.pickOutlier;
         }
         o.outlier = outlier;
+        for (const auto& gross : spec_.grossValues)
+            if (gross.first == static_cast<std::int32_t>(k)) {
+                value = gross.second;
+                o.outlier = true;
+            }
         o.value = RoundTo(value, spec_.valueDecimals);
         out.push_back(o);
     }
@@ -480,6 +485,7 @@ tessor_parms_struct SurveyProjectParms(const Survey& survey, const std::filesyst
     p.Compute_Depth = spec.kinds != ObservationKinds::Picks;
     p.Use_Pinger_Depth = spec.pingerDepth != 0.0;
     p.Pinger_Depth = static_cast<float>(spec.pingerDepth);
+    p.Solve_Scale = spec.solveScale;
     // Picks are weighted as the distances the pick polynomial makes of them.
     p.Default_Fb_Sd = static_cast<float>(
         spec.pickNoiseSd > 0.0 ? spec.pickNoiseSd * spec.waterVelocity / 1000.0 : 1.0);
