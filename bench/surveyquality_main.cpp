@@ -21,6 +21,7 @@
 #include "Surveyrun.h"
 #include "database/Dbmanager.h"
 #include "framework/utils/Stringutils.h"
+#include "model/Tessorprojectmanager.h"
 
 using namespace SurveyGen;
 namespace fs = std::filesystem;
@@ -34,7 +35,8 @@ const bench_command_struct Command{
     "per case: receivers solved, RMS and largest position error against the truth, the share of\n"
     "solved receivers inside their 95 % ellipse, mean and largest iterations, blunders found of\n"
     "those put in and good observations rejected, the failures by reason, and for movement\n"
-    "detection the window pairs solved and where the movement was placed against the true move.",
+    "detection the window pairs solved of those tried and where the movement was placed against the\n"
+    "true move.",
     {},
     {
         {"out", "FOLDER", "where the surveys and runs are written (default: a new folder under the temporary folder, removed at the end)"},
@@ -48,6 +50,7 @@ struct quality_case_struct {
     std::string name;
     survey_spec_struct spec;
     bool rmd = false;
+    int rmdWindow = 0;  // observations per movement window; 0 for the generator's
 };
 
 std::vector<quality_case_struct> Cases()
@@ -106,12 +109,16 @@ std::vector<quality_case_struct> Cases()
         s.solveScale = true;
     });
     add("pinger no scale", [&](survey_spec_struct& s) { pinger(s); });
-    add("moved rmd", [](survey_spec_struct& s) {
+    auto moved = [](survey_spec_struct& s) {
         s.pickNoiseSd = 0.5;
         s.observationsPerReceiver = 240;
         s.movingReceiver = 5;
         s.moveDistance = 5.0;
-    }, true);
+    };
+    add("moved rmd", moved, true);
+    // Short windows, each seeing a shot line or two: they settle slowly.
+    add("moved rmd short", moved, true);
+    cases.back().rmdWindow = 14;
     return cases;
 }
 
@@ -129,7 +136,7 @@ struct quality_result_struct {
     int found = 0;
     int goodRejected = 0;
     std::string fails = "-";  // "Conv:1,Geom:2"
-    std::string move = "-";   // "61p +4": window pairs solved and placement against the truth
+    std::string move = "-";   // "60/61p +4": window pairs solved of tried, placement against the truth
     std::string error;
 };
 
@@ -165,6 +172,16 @@ quality_result_struct RunCase(const quality_case_struct& qc, const fs::path& fol
     q.name = qc.name;
     const Survey survey(qc.spec);
     const written_survey_struct written = WriteSurveyProject(survey, folder);
+    if (qc.rmdWindow > 0)
+        for (const fs::path& file : {written.projectFile, written.rmdFile}) {
+            tessor_parms_struct parms;
+            double version = 0.0;
+            if (!LoadProjectFile(file.string(), version, parms) ||
+                (parms.Rmd_Parms.RMD_Win_Len = qc.rmdWindow, !SaveProjectFile(file.string(), version, parms))) {
+                q.error = "cannot set the movement window in " + file.string();
+                return q;
+            }
+        }
     run_options_struct options;
     options.rmd = qc.rmd;
     options.workFolder = folder / "Run";
@@ -225,11 +242,15 @@ quality_result_struct RunCase(const quality_case_struct& qc, const fs::path& fol
             inside += InsideEllipse(r.compute, dE, dN) ? 1 : 0;
         }
         if (qc.rmd && t->moved) {
+            // The pairs the detection tried: windows of win_len stepped by win_inc until the
+            // second one reaches the last observation.
+            const int spare = static_cast<int>(k) - 2 * r.rmd.win_len;
+            const int tried = r.rmd.win_inc > 0 && spare > 0 ? (spare + r.rmd.win_inc - 1) / r.rmd.win_inc : 0;
             char text[64];
             if (r.rmd.fb_idx.empty())
-                std::snprintf(text, sizeof text, "%zup none", r.rmd.data.size());
+                std::snprintf(text, sizeof text, "%zu/%dp none", r.rmd.data.size(), tried);
             else
-                std::snprintf(text, sizeof text, "%zup %+d", r.rmd.data.size(),
+                std::snprintf(text, sizeof text, "%zu/%dp %+d", r.rmd.data.size(), tried,
                               r.rmd.fb_idx[0].idx_mid - t->moveObservation);
             q.move = text;
         }
@@ -285,16 +306,16 @@ std::string Columns(const quality_result_struct* q)
 {
     char text[256];
     if (!q)
-        return Utils::FormatText("%-78s", "(no such case)");
+        return Utils::FormatText("%-80s", "(no such case)");
     if (!q->error.empty())
-        return Utils::FormatText("%-78.78s", ("run failed: " + q->error).c_str());
-    std::snprintf(text, sizeof text, "%3d/%-3d %7.3f %7.3f %4.0f%% %5.1f %4d %3d/%-3d %4d %-13s %-9s", q->solved,
+        return Utils::FormatText("%-80.80s", ("run failed: " + q->error).c_str());
+    std::snprintf(text, sizeof text, "%3d/%-3d %7.3f %7.3f %4.0f%% %5.1f %4d %3d/%-3d %4d %-13s %-11s", q->solved,
                   q->receivers, q->rms, q->largest, 100.0 * q->inEllipse, q->meanIterations, q->maxIterations,
                   q->found, q->planted, q->goodRejected, q->fails.c_str(), q->move.c_str());
     return text;
 }
 
-const char* const Header = "solved   rms m   max m  in95  it-m it-x blunder good fails         move     ";
+const char* const Header = "solved   rms m   max m  in95  it-m it-x blunder good fails         move       ";
 
 }  // namespace
 
@@ -352,7 +373,7 @@ int main(int argc, char** argv)
             if (otherName.empty())
                 std::printf("%-17s %s\n", "case", Header);
             else
-                std::printf("%-17s %s | %s\n%-17s %-78s | %s\n", "case", Header, Header, "", "this build",
+                std::printf("%-17s %s | %s\n%-17s %-80s | %s\n", "case", Header, Header, "", "this build",
                             otherName.c_str());
         }
         int number = 0;
@@ -383,7 +404,7 @@ int main(int argc, char** argv)
             std::printf("solved: receivers Solved of all; rms, max: position error of the solved receivers against "
                         "the truth (a moved one aside); in95: share inside their 95 %% ellipse; it-m, it-x: mean and "
                         "largest No. Iterations; blunder: gross observations rejected of those put in; good: other "
-                        "observations rejected; fails: failed receivers by reason; move: window pairs solved and the "
+                        "observations rejected; fails: failed receivers by reason; move: window pairs solved of tried and the "
                         "movement's middle against the true move, in observations\n");
         if (removeOut)
             fs::remove_all(out);
