@@ -224,8 +224,10 @@ void Survey::PlaceCircleShots()
         for (int p = 0; p < k; ++p) {
             // Each turn is rotated by half a ping so that turns do not repeat positions.
             const double angle = 2.0 * Pi * (p + 0.5 * (p / perTurn % 2)) / perTurn;
-            AddSource(5001.0 + i, 1001.0 + p, t.preplotE + spec_.circleRadius * std::sin(angle),
-                      t.preplotN + spec_.circleRadius * std::cos(angle));
+            const double radius = spec_.circleRadius2 > 0.0 && p / perTurn % 2 == 1 ? spec_.circleRadius2
+                                                                                     : spec_.circleRadius;
+            AddSource(5001.0 + i, 1001.0 + p, t.preplotE + radius * std::sin(angle),
+                      t.preplotN + radius * std::cos(angle));
         }
     }
 }

@@ -46,6 +46,7 @@ struct survey_spec_struct {
     double shotLineSpacing = 100.0;  // grid: m between shot lines
     double shotInterval = 50.0;      // grid: m between shots of a line
     double circleRadius = 300.0;     // circles: m
+    double circleRadius2 = 0.0;      // circles: m of every other turn; 0 for one radius
     int pingsPerTurn = 36;           // circles
     int startDay = 100;
     int shotSeconds = 10;            // between successive shots or pings

@@ -92,12 +92,14 @@ std::vector<quality_case_struct> Cases()
         s.kinds = ObservationKinds::Ranges;
         s.rangeNoiseSd = 0.5;
     });
-    // Pinger circles whose slant ranges are about 4,500 m, two of them gross.
+    // Pinger circles of two radii, slant ranges of about 4,500 and 2,100 m, two of them
+    // gross; with one radius the scale and the depth cannot be told apart.
     auto pinger = [](survey_spec_struct& s) {
         s.receiverLines = 1;
         s.receiversPerLine = 4;
         s.pattern = ShotPattern::Circles;
         s.circleRadius = 4240.0;
+        s.circleRadius2 = 1500.0;
         s.seabedDepth = 1500.0;
         s.observationsPerReceiver = 72;
         s.kinds = ObservationKinds::Ranges;
@@ -109,6 +111,11 @@ std::vector<quality_case_struct> Cases()
         s.solveScale = true;
     });
     add("pinger no scale", [&](survey_spec_struct& s) { pinger(s); });
+    add("pinger scale 1 radius", [&](survey_spec_struct& s) {
+        pinger(s);
+        s.circleRadius2 = 0.0;
+        s.solveScale = true;
+    });
     auto moved = [](survey_spec_struct& s) {
         s.pickNoiseSd = 0.5;
         s.observationsPerReceiver = 240;
@@ -371,9 +378,9 @@ int main(int argc, char** argv)
 
         if (!tsv) {
             if (otherName.empty())
-                std::printf("%-17s %s\n", "case", Header);
+                std::printf("%-21s %s\n", "case", Header);
             else
-                std::printf("%-17s %s | %s\n%-17s %-80s | %s\n", "case", Header, Header, "", "this build",
+                std::printf("%-21s %s | %s\n%-21s %-80s | %s\n", "case", Header, Header, "", "this build",
                             otherName.c_str());
         }
         int number = 0;
@@ -392,10 +399,10 @@ int main(int argc, char** argv)
             if (tsv) {
                 std::printf("%s\n", TsvLine(q).c_str());
             } else if (otherName.empty()) {
-                std::printf("%-17s %s\n", qc.name.c_str(), Columns(&q).c_str());
+                std::printf("%-21s %s\n", qc.name.c_str(), Columns(&q).c_str());
             } else {
                 const auto o = other.find(qc.name);
-                std::printf("%-17s %s | %s\n", qc.name.c_str(), Columns(&q).c_str(),
+                std::printf("%-21s %s | %s\n", qc.name.c_str(), Columns(&q).c_str(),
                             Columns(o == other.end() ? nullptr : &o->second).c_str());
             }
             std::fflush(stdout);
