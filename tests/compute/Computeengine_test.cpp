@@ -302,6 +302,33 @@ TEST(ComputeEngine, PicksPublishHasPicksAndKeepTheirPolynomial)
     EXPECT_EQ(ranges.engine.hasPicks, (std::vector<bool>{false}));
 }
 
+// A receiver whose observations are too few the next time it is adjusted fails before its
+// fit: nothing of the earlier solution (pick polynomial, rejections, measures) stays with it.
+TEST(ComputeEngine, AReceiverFailingBeforeItsFitKeepsNothingOfTheEarlierSolution)
+{
+    Scene s;
+    TruthCases()[4].build(s);
+    s.rx.fbs[5].observed += 80.0;  // a gross pick for the earlier run to reject
+    ASSERT_TRUE(s.Run());
+    ASSERT_EQ(s.rx.status, ReceiverStatus::Solved);
+    ASSERT_EQ(s.rx.compute.coefficients.size(), 3u);
+    ASSERT_GT(s.rx.obs_rejected, 0);
+    ASSERT_GT(s.rx.compute.num_iterations, 0);
+    ASSERT_GT(s.rx.compute.sma, 0.0);
+
+    // The person rejects all but one pick.
+    for (std::size_t k = 1; k < s.rx.fbs.size(); ++k)
+        s.rx.fbs[k].status = ObservationStatus::Reject;
+    EXPECT_FALSE(s.Run());
+    EXPECT_EQ(s.rx.status, ReceiverStatus::Failed);
+    EXPECT_TRUE(s.rx.failflags.Contains(FailInsufficientObs));
+    EXPECT_TRUE(s.rx.compute.coefficients.empty());
+    EXPECT_EQ(s.rx.obs_rejected, 0);
+    EXPECT_EQ(s.rx.compute.num_iterations, 0);
+    EXPECT_EQ(s.rx.compute.sma, 0.0);
+    EXPECT_EQ(s.rx.compute.unit_variance, 0.0);
+}
+
 // ---------------------------------------------------------------------------------------
 // Quality measures on a geometry with a known answer.
 // ---------------------------------------------------------------------------------------
