@@ -125,7 +125,7 @@ Survey::Survey(const survey_spec_struct& spec) : spec_(spec)
     for (int i = 0; i < ReceiverCount(); ++i) {
         truth_receiver_struct& t = truth_[static_cast<std::size_t>(i)];
         t.observations = spec_.observationsPerReceiver;
-        if (spec_.outlierFraction > 0.0)
+        if (spec_.outlierFraction > 0.0 || !spec_.grossValues.empty())
             for (const survey_observation_struct& o : Observations(i))
                 t.outliers += o.outlier ? 1 : 0;
     }
@@ -224,8 +224,10 @@ void Survey::PlaceCircleShots()
         for (int p = 0; p < k; ++p) {
             // Each turn is rotated by half a ping so that turns do not repeat positions.
             const double angle = 2.0 * Pi * (p + 0.5 * (p / perTurn % 2)) / perTurn;
-            AddSource(5001.0 + i, 1001.0 + p, t.preplotE + spec_.circleRadius * std::sin(angle),
-                      t.preplotN + spec_.circleRadius * std::cos(angle));
+            const double radius = spec_.circleRadius2 > 0.0 && p / perTurn % 2 == 1 ? spec_.circleRadius2
+                                                                                     : spec_.circleRadius;
+            AddSource(5001.0 + i, 1001.0 + p, t.preplotE + radius * std::sin(angle),
+                      t.preplotN + radius * std::cos(angle));
         }
     }
 }
@@ -329,6 +331,11 @@ std::vector<survey_observation_struct> Survey::Observations(int receiver) const
                 value += sign * spec_.pickOutlier;
         }
         o.outlier = outlier;
+        for (const auto& gross : spec_.grossValues)
+            if (gross.first == static_cast<std::int32_t>(k)) {
+                value = gross.second;
+                o.outlier = true;
+            }
         o.value = RoundTo(value, spec_.valueDecimals);
         out.push_back(o);
     }
@@ -480,6 +487,7 @@ tessor_parms_struct SurveyProjectParms(const Survey& survey, const std::filesyst
     p.Compute_Depth = spec.kinds != ObservationKinds::Picks;
     p.Use_Pinger_Depth = spec.pingerDepth != 0.0;
     p.Pinger_Depth = static_cast<float>(spec.pingerDepth);
+    p.Solve_Scale = spec.solveScale;
     // Picks are weighted as the distances the pick polynomial makes of them.
     p.Default_Fb_Sd = static_cast<float>(
         spec.pickNoiseSd > 0.0 ? spec.pickNoiseSd * spec.waterVelocity / 1000.0 : 1.0);

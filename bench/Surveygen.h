@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/Tessordefinitions.h"
@@ -45,6 +46,7 @@ struct survey_spec_struct {
     double shotLineSpacing = 100.0;  // grid: m between shot lines
     double shotInterval = 50.0;      // grid: m between shots of a line
     double circleRadius = 300.0;     // circles: m
+    double circleRadius2 = 0.0;      // circles: m of every other turn; 0 for one radius
     int pingsPerTurn = 36;           // circles
     int startDay = 100;
     int shotSeconds = 10;            // between successive shots or pings
@@ -60,7 +62,11 @@ struct survey_spec_struct {
     double outlierFraction = 0.0;   // of the observations
     double rangeOutlier = 30.0;     // m, added with a random sign
     double pickOutlier = 40.0;      // ms
+    // Observations of every receiver written with a gross value instead (position in its
+    // observations, value as written); each counts as an outlier.
+    std::vector<std::pair<std::int32_t, double>> grossValues;
     int valueDecimals = 4;
+    bool solveScale = false;  // the project solves the sound-speed scale
 
     // Movement: the receiver at this position (line by line) moves after half of its
     // observations; -1 for none.

@@ -782,13 +782,13 @@ void ComputeEngine::BuildRightHandSide()
     }
 }
 
-ComputeEngine::PassEnd ComputeEngine::EndOfPass(bool rejectedThisPass, bool converged,
-                                                int iteration, int maxIterations)
+ComputeEngine::PassEnd ComputeEngine::EndOfPass(bool rejectedThisPass, bool converged, int iteration,
+                                                int convergence, int maxIterations)
 {
     // A pass that rejected has not seen the solution without that observation.
-    if (!rejectedThisPass && converged && iteration > 2)
+    if (!rejectedThisPass && converged && iteration > 2 && convergence <= maxIterations)
         return PassEnd::Converged;
-    if (iteration > maxIterations)
+    if (convergence >= maxIterations)
         return PassEnd::IterationLimit;
     return PassEnd::Continue;
 }
@@ -946,13 +946,16 @@ void ComputeEngine::Adjust()
     rx.status = ReceiverStatus::NotComputed;
     rx.solved = false;
     LoopState loop;
+    // Only the start depth is ever carried from the receiver solved before.
+    loop.orderFree = cp.Z0 != 0.0 || datumOffset == 0.0;
     lastInversion_ = -1;
     passes_.clear();
     ResetObservationTests();
 
     try {
         for (;;) {
-            if (p.Test_Type == 1 && loop.iteration == 0) {
+            if (p.Test_Type == 1 && loop.firstPass) {
+                loop.firstPass = false;
                 if (ResetObservationTests()) {
                     IndexUsedObservations();
                     ReduceObservations();
@@ -967,6 +970,9 @@ void ComputeEngine::Adjust()
             cp.deg_freedom = dof;
             if (dof < 0) {
                 SetFailure(ReceiverStatus::Failed, FailInsufficientObs);
+                // Observations tested out of a solution that never settled: it did not converge either.
+                if (loop.unsettledTest)
+                    SetFailure(ReceiverStatus::Failed, FailConvergence);
                 return;
             }
             if (!RunPass(loop))
@@ -990,7 +996,8 @@ bool ComputeEngine::RunPass(LoopState& loop)
 
     if (!Linearise())
         return false;
-    if (!SolveNormalEquations(loop.iteration))
+    bool runaway = false;
+    if (!SolveNormalEquations(loop.iteration, runaway))
         return false;
     if (!p.Rmd_Parms.RMD_Enable) {
         rx.comp_parm_set = p.Comp_Parm_Set;
@@ -1000,13 +1007,31 @@ bool ComputeEngine::RunPass(LoopState& loop)
     ComputeResiduals();
     ComputeResidualStatistics();
     ComputeTestStatistics();
+    if (runaway) {
+        if (keepPasses)
+            passes_.back().v = v_;
+        return EndUnsettledConvergence(loop);
+    }
     ApplyCorrections();
     cp.unit_variance = ComputeUnitVariance();
     if (keepPasses)
         passes_.back().v = v_;
 
+    const bool converged = HasConverged();
+    const bool settled = converged || HasSettled();
+    if (settled)
+        loop.orderFree = true;
+    // The last iteration the limit allows this convergence, and it has not settled.
+    if (!settled && EndOfPass(false, converged, loop.iteration + 1, loop.convergence + 1, p.Max_Iterations) ==
+                        PassEnd::IterationLimit) {
+        ++loop.iteration;
+        ++loop.convergence;
+        loop.longest = std::max(loop.longest, loop.convergence);
+        cp.num_iterations = loop.longest;
+        return EndUnsettledConvergence(loop);
+    }
+
     bool rejectedThisPass = false;
-    const bool settled = HasConverged() || HasSettled();
     if (loop.reweights < ReweightLimit && loop.iteration > 1 && settled && maxW_ > CriticalValue()) {
         if (p.Test_Type == 1) {
             RejectWorstObservation();
@@ -1014,8 +1039,10 @@ bool ComputeEngine::RunPass(LoopState& loop)
             loop.rebuild = true;
             --loop.iteration;  // the iteration is repeated without it
             rejectedThisPass = true;
+            loop.convergence = 0;  // a new convergence begins from here
         } else if (p.Test_Type == 2) {
             ReweightWorstObservation(loop.reweights);
+            loop.convergence = 0;
             return true;  // not an iteration
         }
     }
@@ -1023,9 +1050,12 @@ bool ComputeEngine::RunPass(LoopState& loop)
         ForceUnitVariance(loop.reweights);
 
     ++loop.iteration;
-    cp.num_iterations = loop.iteration;
+    if (!rejectedThisPass)
+        ++loop.convergence;
+    loop.longest = std::max(loop.longest, loop.convergence);
+    cp.num_iterations = loop.longest;
     const PassEnd end =
-        EndOfPass(rejectedThisPass, HasConverged(), loop.iteration, p.Max_Iterations);
+        EndOfPass(rejectedThisPass, converged, loop.iteration, loop.convergence, p.Max_Iterations);
     if (end == PassEnd::Converged) {
         rx.status = ReceiverStatus::Solved;
         rx.solved = true;
@@ -1036,6 +1066,41 @@ bool ComputeEngine::RunPass(LoopState& loop)
         return false;
     }
     return true;
+}
+
+bool ComputeEngine::EndUnsettledConvergence(LoopState& loop)
+{
+    const tessor_parms_struct& p = *parms_;
+    const bool testing = (p.Test_Type == 1 || p.Test_Type == 2) && loop.reweights < ReweightLimit;
+    if (testing && !loop.orderFree) {
+        RestartFromOwnStart(loop);
+        return true;
+    }
+    if (testing && maxW_ > CriticalValue()) {
+        loop.unsettledTest = true;
+        if (p.Test_Type == 1) {
+            RejectWorstObservation();
+            ++loop.rejected;
+            loop.rebuild = true;
+        } else {
+            ReweightWorstObservation(loop.reweights);
+        }
+        // Where an unsettled solution lies says little: the next convergence starts afresh.
+        RestartFromOwnStart(loop);
+        return true;
+    }
+    SetFailure(ReceiverStatus::Failed, FailConvergence);
+    return false;
+}
+
+void ComputeEngine::RestartFromOwnStart(LoopState& loop)
+{
+    const double carried = datumOffset;
+    datumOffset = 0.0;
+    SetStartValues();
+    datumOffset = carried;
+    loop.convergence = 0;
+    loop.orderFree = true;
 }
 
 bool ComputeEngine::Linearise()
@@ -1059,7 +1124,7 @@ bool ComputeEngine::Linearise()
     return true;
 }
 
-bool ComputeEngine::SolveNormalEquations(int iteration)
+bool ComputeEngine::SolveNormalEquations(int iteration, bool& runaway)
 {
     receiver_struct& rx = *receiver_;
     const bool quiet = parms_->Suppress_Error_Messages;
@@ -1093,10 +1158,7 @@ bool ComputeEngine::SolveNormalEquations(int iteration)
         SetFailure(ReceiverStatus::Failed, FailError);
         return false;
     }
-    if (CorrectionTooLarge()) {
-        SetFailure(ReceiverStatus::Failed, FailConvergence);
-        return false;
-    }
+    runaway = CorrectionTooLarge();
     return true;
 }
 

@@ -61,7 +61,8 @@ public:
     bool mainSlopeRange = false;
     // Starting depth for a receiver without one; the run sets it and each solved
     // receiver leaves its adjusted (negative) depth here. It decides only where the
-    // iteration starts: no observation is tested before the solution has settled.
+    // iteration starts: no observation is tested before the solution has settled, and a
+    // solution that does not settle is tested only after a start of the receiver's own.
     double datumOffset = 0.0;
     // Keep every pass's matrices for the debug log.
     bool keepPasses = false;
@@ -102,9 +103,12 @@ public:
     void BuildNormalMatrix();
     void BuildRightHandSide();
     bool CorrectionTooLarge() const;
-    // How a completed pass ends the loop; iteration is the count after the pass.
+    // How a completed pass ends the loop. iteration counts the adjustment's iterations after
+    // the pass, convergence those of the current convergence (since the start, or since the
+    // last rejection or re-weighting): Max Iterations bounds each convergence, and a
+    // convergence never takes more.
     enum class PassEnd { Continue, Converged, IterationLimit };
-    static PassEnd EndOfPass(bool rejectedThisPass, bool converged, int iteration,
+    static PassEnd EndOfPass(bool rejectedThisPass, bool converged, int iteration, int convergence,
                              int maxIterations);
     bool HasConverged() const;
     // The last corrections changed every observation's computed value by a small share
@@ -220,10 +224,28 @@ private:
     // The parts of Adjust, in calling order.
     struct LoopState {
         int iteration = 0;
+        int convergence = 0;  // iterations since the start or the last rejection or re-weighting
+        int longest = 0;      // the most iterations one convergence took: No. Iterations
         int rejected = 0;
         int reweights = 0;
         bool rebuild = false;
+        bool firstPass = true;
+        // The estimate owes nothing to the receiver solved before: it started from the
+        // receiver's own values, or it has settled.
+        bool orderFree = true;
+        // The last observation tested out was tested on a solution that had not settled.
+        bool unsettledTest = false;
     };
+    // A convergence that cannot go on (its corrections run away, or it used its iterations
+    // without settling) is tested all the same: the worst observation out, a new convergence
+    // begins from the receiver's own start; with nothing to test out, the receiver fails
+    // (Convergence). A test never depends on the receiver solved before: a convergence that
+    // began at that one's depth first begins again from the receiver's own start. False ends
+    // the loop.
+    bool EndUnsettledConvergence(LoopState& loop);
+    // The estimate back at the receiver's own start values (no depth carried from the
+    // receiver solved before); a new convergence begins.
+    void RestartFromOwnStart(LoopState& loop);
     // One pass of the loop once its degrees of freedom are known: the linearisation, the
     // solution, the residuals and tests, then the end of the pass. False ends the loop.
     bool RunPass(LoopState& loop);
@@ -231,7 +253,8 @@ private:
     // false when the receiver failed.
     bool Linearise();
     // The normal equations solved for the corrections; false when the receiver failed.
-    bool SolveNormalEquations(int iteration);
+    // runaway: a correction is too large for the convergence to go on.
+    bool SolveNormalEquations(int iteration, bool& runaway);
     // The adjusted estimate of a solved receiver, else the initial one.
     void StoreEstimate();
     void ComputeQualityMeasures();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/Recordtexts.h"
 #include "model/Testlevels.h"
 #include "model/Tessorprojectmanager.h"
 #include "support/Recordingmessageservice.h"
@@ -299,6 +300,33 @@ TEST(ComputeEngine, PicksPublishHasPicksAndKeepTheirPolynomial)
     AddHorizontalRanges(ranges, 4);
     ASSERT_TRUE(ranges.Run());
     EXPECT_EQ(ranges.engine.hasPicks, (std::vector<bool>{false}));
+}
+
+// A receiver whose observations are too few the next time it is adjusted fails before its
+// fit: nothing of the earlier solution (pick polynomial, rejections, measures) stays with it.
+TEST(ComputeEngine, AReceiverFailingBeforeItsFitKeepsNothingOfTheEarlierSolution)
+{
+    Scene s;
+    TruthCases()[4].build(s);
+    s.rx.fbs[5].observed += 80.0;  // a gross pick for the earlier run to reject
+    ASSERT_TRUE(s.Run());
+    ASSERT_EQ(s.rx.status, ReceiverStatus::Solved);
+    ASSERT_EQ(s.rx.compute.coefficients.size(), 3u);
+    ASSERT_GT(s.rx.obs_rejected, 0);
+    ASSERT_GT(s.rx.compute.num_iterations, 0);
+    ASSERT_GT(s.rx.compute.sma, 0.0);
+
+    // The person rejects all but one pick.
+    for (std::size_t k = 1; k < s.rx.fbs.size(); ++k)
+        s.rx.fbs[k].status = ObservationStatus::Reject;
+    EXPECT_FALSE(s.Run());
+    EXPECT_EQ(s.rx.status, ReceiverStatus::Failed);
+    EXPECT_TRUE(s.rx.failflags.Contains(FailInsufficientObs));
+    EXPECT_TRUE(s.rx.compute.coefficients.empty());
+    EXPECT_EQ(s.rx.obs_rejected, 0);
+    EXPECT_EQ(s.rx.compute.num_iterations, 0);
+    EXPECT_EQ(s.rx.compute.sma, 0.0);
+    EXPECT_EQ(s.rx.compute.unit_variance, 0.0);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -993,13 +1021,15 @@ TEST(ComputeEngine, AMathErrorInAnIterationFailsTheReceiverNamingIt)
               std::vector<std::string>{"Transponder R1001.00-2002.25-1 failed: Math error type DOMAIN: sqrt; NAN, 0"});
 }
 
-TEST(ComputeEngine, IterationLimitOfOneFailsAfterTheSecondIteration)
+// No. Iterations never exceeds the limit: with a limit of one the receiver fails after it.
+TEST(ComputeEngine, IterationLimitOfOneFailsAfterTheFirstIteration)
 {
     Scene s;
     s.parms.Max_Iterations = 1;
     AddHorizontalRanges(s, 5);
     s.Run();
-    EXPECT_EQ(s.rx.compute.num_iterations, 2);
+    EXPECT_EQ(s.rx.status, ReceiverStatus::Failed);
+    EXPECT_EQ(s.rx.compute.num_iterations, 1);
 }
 
 TEST(ComputeEngine, ConvergenceNeedsThreeIterationsEvenFromTheTruth)
@@ -1020,25 +1050,162 @@ TEST(ComputeEngine, APassThatRejectsNeverDeclaresConvergence)
     struct Case {
         bool rejected;
         bool converged;
-        int iteration;
+        int iteration;    // of the adjustment
+        int convergence;  // of the current convergence
         int maxIterations;
         End end;
     };
     const Case cases[] = {
-        {false, true, 3, 50, End::Converged},
-        {false, true, 2, 50, End::Continue},  // at least three iterations
-        {false, false, 3, 50, End::Continue},
-        {true, true, 3, 50, End::Continue},
-        {true, true, 9, 50, End::Continue},
-        {false, false, 51, 50, End::IterationLimit},
-        {false, true, 51, 50, End::Converged},
-        {true, true, 51, 50, End::IterationLimit},
-        {false, false, 2, 1, End::IterationLimit},
+        {false, true, 3, 3, 50, End::Converged},
+        {false, true, 2, 2, 50, End::Continue},  // at least three iterations
+        {false, false, 3, 3, 50, End::Continue},
+        {true, true, 3, 0, 50, End::Continue},
+        {true, true, 9, 0, 50, End::Continue},
+        // A convergence may take Max Iterations and no more.
+        {false, true, 50, 50, 50, End::Converged},
+        {false, false, 50, 50, 50, End::IterationLimit},
+        {false, true, 51, 51, 50, End::IterationLimit},
+        // Rejections do not spend the limit: each begins a new convergence.
+        {false, false, 80, 12, 50, End::Continue},
+        {false, true, 80, 12, 50, End::Converged},
+        {true, true, 80, 0, 50, End::Continue},
+        {false, false, 1, 1, 1, End::IterationLimit},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ComputeEngine::EndOfPass(c.rejected, c.converged, c.iteration, c.maxIterations),
+        EXPECT_EQ(ComputeEngine::EndOfPass(c.rejected, c.converged, c.iteration, c.convergence, c.maxIterations),
                   c.end)
-            << c.rejected << c.converged << " " << c.iteration;
+            << c.rejected << c.converged << " " << c.iteration << " " << c.convergence;
+}
+
+// ---------------------------------------------------------------------------------------
+// Blunders under the default limits: Max Iterations bounds each convergence, not the
+// number of blunders, and a solution that does not settle is still tested.
+// ---------------------------------------------------------------------------------------
+
+struct BlunderCase {
+    const char* name;
+    int blunders;      // of the slope ranges, spread over them
+    bool pinger;       // pinger circles with two gross ranges instead
+    bool twoRadii;     // the circles of two radii (else scale and depth cannot be told apart)
+    bool solveScale;
+    bool settles;      // the solution settles and is solved
+};
+
+// About fifty slope ranges to a receiver whose depth is solved, with the default settings
+// of a new project (limits, test levels, a priori SD of 3 m).
+void BuildBlunderScene(Scene& s, const BlunderCase& c)
+{
+    ResetProjectParms(s.parms);
+    s.parms.Solve_CO = false;
+    s.parms.Solve_Scale = c.solveScale;
+    s.parms.Compute_Depth = true;
+    if (c.pinger) {
+        // Two turns of 26 pings, about 4,500 m and 2,100 m of slant range (or 4,500 m alone);
+        // two of them gross.
+        for (int k = 0; k < 52; ++k) {
+            const bool inner = c.twoRadii && k >= 26;
+            const int src = s.AddSource(k * 360.0 / 26 + (k >= 26 ? 7.0 : 0.0), inner ? 1500.0 : 4240.0);
+            // Half a metre of noise, so that one radius leaves scale and depth unsettled.
+            const double range = std::hypot(s.HorizontalTo(src), 1500.0) + 0.5 * std::sin(2.3 * k);
+            s.AddObs('L', k == 5 ? 2626.0 : k == 40 ? 3016.0 : range, src);
+        }
+        s.rx.compute.Z0 = 1490.0;
+        return;
+    }
+    const int n = 52;
+    const int stride = c.blunders > 0 ? n / c.blunders : n + 1;
+    int put = 0;
+    for (int k = 0; k < n; ++k) {
+        const int src = s.AddSource(k * 137.5, 150.0 + 17.0 * k);
+        double range = std::hypot(s.HorizontalTo(src), TruthDepth);
+        if (put < c.blunders && k % stride == 1) {
+            range += (put % 2 ? -1.0 : 1.0) * (40.0 + 3.0 * put);
+            ++put;
+        }
+        s.AddObs('L', range, src);
+    }
+}
+
+// Whether the range is not the truth's.
+bool IsBlunder(const FB_struct& fb, const Scene& s, bool pinger)
+{
+    const source_struct& so = s.sources[static_cast<std::size_t>(fb.s_idx)];
+    const double depth = pinger ? 1500.0 : TruthDepth;
+    return std::fabs(fb.observed - std::hypot(std::hypot(TruthE - so.E, TruthN - so.N), depth)) > 1.0;
+}
+
+class BlunderTest : public testing::TestWithParam<BlunderCase> {};
+
+TEST_P(BlunderTest, RejectsExactlyTheBlundersWithinTheDefaultLimits)
+{
+    const BlunderCase& c = GetParam();
+    Scene s;
+    BuildBlunderScene(s, c);
+    ASSERT_TRUE(s.Run());
+    const receiver_compute_struct& cp = s.rx.compute;
+    // No. Iterations never above the limit, whatever the blunders.
+    EXPECT_LE(cp.num_iterations, s.parms.Max_Iterations);
+    EXPECT_GE(cp.num_iterations, 1);
+    int gross = 0;
+    for (const FB_struct& fb : s.rx.fbs) {
+        const bool blunder = IsBlunder(fb, s, c.pinger);
+        gross += blunder ? 1 : 0;
+        if (c.settles || blunder)
+            EXPECT_EQ(fb.status, blunder ? ObservationStatus::AutoRej : ObservationStatus::Good)
+                << (&fb - s.rx.fbs.data()) << " " << fb.observed;
+    }
+    ASSERT_EQ(gross, c.pinger ? 2 : c.blunders);
+    if (c.settles) {
+        EXPECT_EQ(s.rx.status, ReceiverStatus::Solved) << FailReasonsText(s.rx, false);
+        EXPECT_TRUE(s.rx.solved);
+        EXPECT_EQ(s.rx.obs_rejected, gross);
+        // The pinger's ranges carry half a metre of noise.
+        const double within = c.pinger ? 0.1 : 0.01;
+        EXPECT_NEAR(cp.E, TruthE, within);
+        EXPECT_NEAR(cp.N, TruthN, within);
+        return;
+    }
+    // It never settles: tested all the same (the gross ranges are out), and told as what it
+    // is, a receiver that did not converge, at its initial position.
+    EXPECT_EQ(s.rx.status, ReceiverStatus::Failed);
+    EXPECT_FALSE(s.rx.solved);
+    EXPECT_TRUE(s.rx.failflags.Contains(FailConvergence)) << FailReasonsText(s.rx, false);
+    EXPECT_GE(s.rx.obs_rejected, 2);
+    EXPECT_EQ(cp.E, cp.E0);
+    EXPECT_EQ(cp.N, cp.N0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DefaultLimits, BlunderTest,
+    testing::Values(BlunderCase{"NoBlunder", 0, false, false, false, true},
+                    BlunderCase{"FiveBlunders", 5, false, false, false, true},
+                    BlunderCase{"TwentyFiveBlunders", 25, false, false, false, true},
+                    BlunderCase{"GrossRangePairScaleFixed", 0, true, true, false, true},
+                    BlunderCase{"GrossRangePairScaleSolved", 0, true, true, true, true},
+                    BlunderCase{"GrossRangePairOneRadiusScaleSolved", 0, true, false, true, false}),
+    [](const testing::TestParamInfo<BlunderCase>& info) { return std::string(info.param.name); });
+
+// A solution that never settles is tested from the receiver's own start: the depth of the
+// receiver solved before decides none of its rejections.
+TEST(ComputeEngine, AnUnsettledSolutionIsTestedWhateverWasSolvedBefore)
+{
+    std::vector<std::vector<ObservationStatus>> outcomes;
+    for (const double datum : {0.0, -3.0, -1500.0, -4000.0}) {
+        SCOPED_TRACE(datum);
+        Scene s;
+        BuildBlunderScene(s, BlunderCase{"", 0, true, false, true, false});
+        s.rx.compute.Z0 = 0.0;
+        s.engine.datumOffset = datum;
+        ASSERT_TRUE(s.Run());
+        EXPECT_EQ(s.rx.status, ReceiverStatus::Failed);
+        EXPECT_LE(s.rx.compute.num_iterations, s.parms.Max_Iterations);
+        std::vector<ObservationStatus> statuses;
+        for (const FB_struct& fb : s.rx.fbs)
+            statuses.push_back(fb.status);
+        outcomes.push_back(statuses);
+    }
+    for (std::size_t k = 1; k < outcomes.size(); ++k)
+        EXPECT_EQ(outcomes[k], outcomes[0]) << k;
 }
 
 TEST(ComputeEngine, KeepsEveryPassForTheDebugLog)

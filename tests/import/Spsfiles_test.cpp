@@ -208,7 +208,7 @@ TEST_F(SpsSourceTest, ShortRecordsAreSkippedAndReportedExceptTheLastLine)
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[1].num, 8.0);
     EXPECT_TRUE(errors.Warnings.empty());
-    for (const std::size_t length : {70u, 78u}) {
+    for (const std::size_t length : {70u, 78u, 79u}) {  // 79: one character short of its end
         SCOPED_TRACE(length);
         errors = {};
         Record cut = SpsSource2("1", "8", '1');
@@ -399,7 +399,7 @@ TEST_F(SpsReceiverTest, ALastRecordCutShortFailsTheReadAndLeavesTheListAsItWas)
     ASSERT_TRUE(result);
     ASSERT_EQ(r.size(), 3u);
     EXPECT_EQ(r[2].num, 2.0);
-    for (const std::size_t length : {60u, 75u}) {
+    for (const std::size_t length : {60u, 75u, 79u}) {  // 79: one character short of its end
         SCOPED_TRACE(length);
         errors = {};
         Record cut = SpsReceiver2("2", '1');
@@ -593,6 +593,7 @@ TEST_F(P190Test, AFileEndingInsideARecordGivesNothing)
                           Case{"before the filter columns", {'S', '1', '1', '1'}, 'S', 10, true},
                           Case{"any record when nothing is filtered", {0, 0, 0, 0}, 'V', 60, true},
                           Case{"a record the filter refuses", {'S', 0, 0, 0}, 'V', 60, false},
+                          Case{"one character short of its end", {'S', 0, 0, 0}, 'S', 79, true},
                           Case{"a whole record", {'S', 0, 0, 0}, 'S', 80, false}}) {
         SCOPED_TRACE(c.name);
         errors = {};

@@ -290,6 +290,7 @@ TEST(Program, EveryBenchToolPrintsItsHelpWithoutADisplay)
         {"tessor_movementgaps", TESSOR_MOVEMENTGAPS_PATH, "[DELTA_HOURS]"},
         {"tessor_readgaps", TESSOR_READGAPS_PATH, "[CALLS]"},
         {"tessor_surveygen", TESSOR_SURVEYGEN_PATH, "--seed N"},
+        {"tessor_surveyquality", TESSOR_SURVEYQUALITY_PATH, "--vs BUILD"},
     };
     // No display to connect to, and no platform that does without one.
     std::map<std::string, std::string> kept;
@@ -325,10 +326,10 @@ TEST(Program, EveryBenchToolPrintsItsHelpWithoutADisplay)
             EXPECT_GE(meaning.size(), 12u) << "no meaning: " << line;
         }
         EXPECT_FALSE(listed.empty()) << help;
-        if (std::string(tool.name) == "tessor_runproject") {
+        if (std::string(tool.name) == "tessor_runproject")
             listed.erase("PROJECT.fbp");
+        if (std::string(tool.name) == "tessor_runproject" || std::string(tool.name) == "tessor_surveyquality")
             EXPECT_EQ(listed, ManualOptions(tool.name)) << help;
-        }
         EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
     }
     for (const auto& [name, value] : kept)

@@ -134,18 +134,28 @@ TEST_P(ReceiverOrder, AloneFirstOrLastGiveOnePosition)
     }
 }
 
-// An adjustment that ends before its solution settled has tested nothing: it fails on
-// the iteration limit with every observation still in.
-TEST_P(ReceiverOrder, AnAdjustmentThatNeverSettlesRejectsNothing)
+// An adjustment that never settles within its limit is tested all the same, from the
+// receiver's own start: it fails as not converged, never reports more iterations than the
+// limit, and rejects the same observations alone, first or after another receiver.
+TEST_P(ReceiverOrder, AnAdjustmentThatNeverSettlesIsTestedAlikeInAnyOrder)
 {
     TestSupport::ScopedRecordingMessageService messages;
     Fixture f = GetParam().build();
-    f.parms.Max_Iterations = 2;
-    const receiver_struct rx = AdjustInOrder(f, {&f.subject});
-    EXPECT_EQ(rx.status, ReceiverStatus::Failed);
-    EXPECT_TRUE(rx.failflags.Contains(FailConvergence));
-    EXPECT_EQ(rx.compute.num_iterations, 3);
-    EXPECT_EQ(rx.obs_rejected, 0);
+    f.parms.Max_Iterations = 2;  // convergence needs three
+    const receiver_struct alone = AdjustInOrder(f, {&f.subject});
+    const receiver_struct first = AdjustInOrder(f, {&f.subject, &f.other});
+    const receiver_struct last = AdjustInOrder(f, {&f.other, &f.subject});
+    for (const receiver_struct* rx : {&alone, &first, &last}) {
+        const char* which = rx == &alone ? "alone" : rx == &first ? "first" : "last";
+        EXPECT_EQ(rx->status, ReceiverStatus::Failed) << which;
+        EXPECT_TRUE(rx->failflags.Contains(FailConvergence)) << which;
+        EXPECT_LE(rx->compute.num_iterations, 2) << which;
+        EXPECT_EQ(rx->failflags.Bits(), alone.failflags.Bits()) << which;
+        EXPECT_EQ(rx->obs_rejected, alone.obs_rejected) << which;
+        ASSERT_EQ(rx->fbs.size(), alone.fbs.size());
+        for (std::size_t k = 0; k < rx->fbs.size(); ++k)
+            EXPECT_EQ(rx->fbs[k].status, alone.fbs[k].status) << which << " observation " << k;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReceiverOrder,
