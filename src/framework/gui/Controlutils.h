@@ -4,10 +4,16 @@
 #include <QLatin1String>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <utility>
+
+#include "framework/utils/Numberentry.h"
 
 class QAbstractButton;
 class QCoreApplication;
+class QLineEdit;
 class QUrl;
 class QWidget;
 
@@ -20,6 +26,14 @@ std::int32_t GetControlInt(const QWidget* control, std::int32_t defaultValue);
 double GetControlFloat(const QWidget* control, double defaultValue);
 double GetControlFloatOrZero(const QWidget* control);
 bool IsChecked(const QAbstractButton* checkBox);
+
+// The number a numeric field holds, by the one rule for typed numbers. When it holds
+// none in the field's range: nothing, after a warning that names the field and the text;
+// the field keeps the text and takes the focus with it selected, so it can be mended.
+std::optional<double> TakeNumberField(QLineEdit* edit, const Utils::NumberField& field);
+// The same, told as it is: the first refused field of several, in order, says so; true
+// when every one holds a number.
+bool TakeNumberFields(std::initializer_list<std::pair<QLineEdit*, const Utils::NumberField*>> fields);
 
 // Opens a local file (or an http/https or mailto address) with the desktop's handler, never through
 // a shell. Parameters have no meaning for the desktop handler and are ignored. Answers a
