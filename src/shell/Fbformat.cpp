@@ -449,7 +449,7 @@ void TFBFormat::HighlightFormatColumns()
 namespace {
 
 constexpr Utils::NumberField HeaderRecordsField{"Num header records", 0, 99999999, true};
-constexpr Utils::NumberField LineNumberField{"Line No.", 0, 1e10};
+constexpr Utils::NumberField LineNumberField{"Line No", 0, 1e10};
 
 }  // namespace
 

@@ -103,11 +103,16 @@ TEST_F(FbmainTranspondersTest, PopupSelectionAndFlagCommands)
     Key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(Selected(), (std::vector<std::int32_t>{0, 1, 2}));
 
-    // By Index: a whole number selects its rows, other text nothing.
+    // By Index: a whole number selects its rows; other text selects nothing and says so.
     TestSupport::ScriptedModalRunner runner;
-    runner.Expect("", {TestSupport::SetText("Edit1", "x"), TestSupport::Click("OKBtn")});
-    Action("SelectByIndex")->trigger();
-    EXPECT_EQ(Selected(), (std::vector<std::int32_t>{0, 1, 2}));
+    for (const char* typed : {"x", "1x", "36"}) {
+        runner.Expect("", {TestSupport::SetText("Edit1", typed), TestSupport::Click("OKBtn")});
+        Action("SelectByIndex")->trigger();
+        EXPECT_EQ(Selected(), (std::vector<std::int32_t>{0, 1, 2}));
+        ASSERT_FALSE(messages.Texts().empty());
+        EXPECT_EQ(messages.Texts().back(),
+                  "\"" + std::string(typed) + "\" is not a value for Index.\n\nEnter a whole number from 0 to 35.");
+    }
     runner.Expect("", {TestSupport::SetText("Edit1", "1"), TestSupport::Click("OKBtn")});
     Action("SelectByIndex")->trigger();
     EXPECT_EQ(Selected(), (std::vector<std::int32_t>{0, 1, 2}));
