@@ -228,10 +228,14 @@ TEST(MultiplotViewOptions, SettingsReachTheFile)
             });
         };
         runner.Expect("", {answer("2.57")}).Expect("", {answer("0")}).Expect("", {answer("x")}).Expect("", {answer("")});
+        TestSupport::ScopedRecordingMessageService messages;
         w->findChild<QAction*>("MainMenuViewZoomFactor")->trigger();
         EXPECT_EQ(w->Zoomer.ZoomFactor, 2.5);
         w->findChild<QAction*>("MainMenuViewZoomFactor")->trigger();
         EXPECT_EQ(w->Zoomer.ZoomFactor, 2.5);
+        // A factor that is no number above 1 keeps the one before and says so.
+        EXPECT_EQ(messages.Texts(), std::vector<std::string>{"\"0\" is not a value for Zoom Factor.\n\nEnter a number "
+                                                             "from 1.1 to 1000."});
         w->findChild<QAction*>("MainMenuOptionsHotkeysDeleteBetween")->trigger();
         w->findChild<QAction*>("MainMenuOptionsHotkeysDeleteBelow")->trigger();  // empty answer keeps the key
         EXPECT_EQ(std::string(w->Model.Parms.HotKeys), "qxzu");
