@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "framework/app/Messageservice.h"
+#include "framework/utils/Numberentry.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Recordsearch.h"
 #include "model/Recordtexts.h"
@@ -142,10 +143,14 @@ bool WriteSplitHalves(std::vector<receiver_struct>& work, std::int32_t row, std:
     return true;
 }
 
+// The "Add Index" prompt's field: the new index starts at the typed observation.
+constexpr std::string_view FirstObservationField = "First obs index for new transponders";
+
 // A pivot outside the observations refuses the split: `refusal` says why, to be shown
-// once the transaction has ended.
+// once the transaction has ended. A typed pivot (Add Index) is read here, where the
+// observations are counted, and must leave each index at least one of them.
 bool SplitStep(std::vector<receiver_struct>& work, std::int32_t row, std::int32_t pivot, DBManager& db,
-               std::string& refusal)
+               std::string& refusal, const std::string* typedPivot = nullptr)
 {
     if (row < 0 || row >= Size(work)) {
         db.Errors.push_back(Utils::FormatText("No receiver at row %d", row));
@@ -156,6 +161,27 @@ bool SplitStep(std::vector<receiver_struct>& work, std::int32_t row, std::int32_
     if (!ReadStored(work[row], false, db, old))
         return false;
     const auto count = static_cast<std::int32_t>(old.fbs.size());
+    if (typedPivot != nullptr) {
+        if (count < 2) {
+            refusal = Utils::FormatText("%s has %d observation(s): it cannot be split into two indexes",
+                                        GeneratedLabel(old).c_str(), count);
+            return false;
+        }
+        const Utils::NumberEntry entry =
+            Utils::ReadNumberEntry(*typedPivot, {FirstObservationField, 1, static_cast<double>(count - 1), true});
+        if (!entry.value) {
+            refusal = entry.problem;
+            return false;
+        }
+        pivot = static_cast<std::int32_t>(*entry.value);
+    }
+    // An SPS record holds one character of index: 1 to 9, then A to Z.
+    if (static_cast<std::int32_t>(ReceiversAtSamePoint(row, work).size()) >= MaxReceiverIndex) {
+        refusal = Utils::FormatText("%s cannot take another index: an SPS record holds at most %d indexes "
+                                    "at a line and point (1 to 9, then A to Z).\n\nNo index was added.",
+                                    GeneratedLabel(old).c_str(), MaxReceiverIndex);
+        return false;
+    }
     if (pivot < 0 || pivot > count) {
         refusal = Utils::FormatText(
             "Invalid pivot observation: %d\n\nThe first observation of the new index of %s must lie between 0 and %d",
@@ -230,6 +256,18 @@ bool SplitReceiverIndex(std::vector<receiver_struct>& receivers, std::int32_t ro
         return SplitStep(work, row, pivot, db, refusal);
     });
     // Told once the transaction has rolled back: no box waits inside it.
+    if (!refusal.empty())
+        App::ShowInformationMessage(refusal);
+    return ok;
+}
+
+bool AddReceiverIndex(std::vector<receiver_struct>& receivers, std::int32_t row, const std::string& pivotText,
+                      DBManager& db)
+{
+    std::string refusal;
+    const bool ok = RunIndexOperation(receivers, db, [&](std::vector<receiver_struct>& work) {
+        return SplitStep(work, row, -1, db, refusal, &pivotText);
+    });
     if (!refusal.empty())
         App::ShowInformationMessage(refusal);
     return ok;
@@ -453,7 +491,7 @@ bool AddIndexToSelection(std::vector<receiver_struct>& receivers, const std::vec
 {
     if (!IsSingleSelection(rows) || !accepted)
         return false;
-    return SplitReceiverIndex(receivers, rows.front(), PivotFromText(text), db);
+    return AddReceiverIndex(receivers, rows.front(), text, db);
 }
 
 bool MergeSelectionWithParents(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,

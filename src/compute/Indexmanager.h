@@ -38,6 +38,14 @@ void EraseObservationRange(std::int32_t first, std::int32_t last, std::vector<FB
 bool SplitReceiverIndex(std::vector<receiver_struct>& receivers, std::int32_t row, std::int32_t pivot,
                         DBManager& db);
 
+// "Add Index": the split of the receiver at `row` at the typed first observation of the
+// new index. Only a whole number that leaves each index at least one observation (1 to
+// the count less 1) is taken; other text is refused with a message naming the field and
+// the text, and nothing changes. A point that already has every index an SPS record can
+// hold (35) takes no more, here or in any split.
+bool AddReceiverIndex(std::vector<receiver_struct>& receivers, std::int32_t row, const std::string& pivotText,
+                      DBManager& db);
+
 // Several splits (receiver position, pivot) in one transaction. They are applied in
 // descending order of receiver, then pivot, so that each position and pivot refers to
 // the receivers and observations as they were when the splits were chosen; repeated
@@ -84,7 +92,7 @@ void DeleteReceivers(std::vector<receiver_struct>& receivers, std::vector<std::i
 // The popup commands of the transponder list over the selected rows.
 // "Add Index" prompts only for one selected row: several are refused with a message.
 bool IsSingleSelection(const std::vector<std::int32_t>& rows);
-// The prompt's answer is the pivot (PivotFromText) of a split of the one selected row.
+// The prompt's answer is the typed pivot of AddReceiverIndex for the one selected row.
 bool AddIndexToSelection(std::vector<receiver_struct>& receivers, const std::vector<std::int32_t>& rows,
                          bool accepted, const std::string& text, DBManager& db);
 // "Delete Index": asks "Merge selected transponders with parent?" (OK, Cancel), then merges.

@@ -708,6 +708,16 @@ void TMultiplot::ApplyScaleBtnClick(QObject* sender)
     const auto number = [](const QLineEdit* edit) {
         return static_cast<float>(MultiplotControls::LeadingNumber(edit->text().toStdString()));
     };
+    // A scale limit or range that is no number leaves the plot's scale as it is.
+    static constexpr double Widest = 1e15;
+    static constexpr Utils::NumberField minField{"Min", -Widest, Widest};
+    static constexpr Utils::NumberField maxField{"Max", -Widest, Widest};
+    static constexpr Utils::NumberField rangeField{"\u00B1", 0, Widest, false, {}, "a scale range (\u00B1)"};
+    const bool byLimits = scale.ScaleBy == Model.SeriesCount + 1;
+    const bool byRange = scale.ScaleBy == Model.SeriesCount + 2 || scale.ScaleBy == Model.SeriesCount + 3;
+    if ((byLimits && !Gui::TakeNumberFields({{InfoPanel.ScaleMin, &minField}, {InfoPanel.ScaleMax, &maxField}})) ||
+        (byRange && !Gui::TakeNumberField(InfoPanel.ScaleByValue, rangeField)))
+        return;
     if (scale.ScaleBy == Model.SeriesCount + 1) {
         const MultiplotControls::MinMax limits =
             MultiplotControls::OrderedMinMax(number(InfoPanel.ScaleMin), number(InfoPanel.ScaleMax));

@@ -10,6 +10,7 @@
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Dialogform.h"
 #include "framework/gui/Modalseam.h"
+#include "framework/utils/Numberentry.h"
 #include "framework/utils/Stringutils.h"
 #include "multiplot/MultiplotForm.h"
 #include "multiplot/Multiplotcontrols.h"
@@ -139,8 +140,16 @@ void MultiplotZoomer::MainMenuViewZoomFactorClick()
     const DialogResult answer = PromptForText(&w_, "Zoom Factor", "Zoom Factor:", Utils::FormatDoubleDot(ZoomFactor));
     if (!answer.Ok)
         return;
-    if (const auto factor = MultiplotControls::ZoomFactorAnswer(answer.Text1))
-        ZoomFactor = *factor;
+    // A factor that is no number above 1 keeps the one before and says so.
+    static constexpr Utils::NumberField field{"Zoom Factor", 1.1, 1000};
+    const auto factor = Utils::ReadNumberEntry(answer.Text1, field).value
+                            ? MultiplotControls::ZoomFactorAnswer(answer.Text1)
+                            : std::nullopt;
+    if (!factor) {
+        App::ShowWarningMessage(Utils::NumberEntryProblem(answer.Text1, field), App::MB_OK);
+        return;
+    }
+    ZoomFactor = *factor;
 }
 
 void MultiplotZoomer::ZoomWindowBtnClick()

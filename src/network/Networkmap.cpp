@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "framework/utils/Mathutils.h"
+#include "framework/utils/Numberentry.h"
 #include "framework/utils/Stringutils.h"
 #include "network/Damagetiles.h"
 
@@ -790,12 +791,11 @@ std::string TagMetres(std::int32_t tag)
 SmaThresholdEntry ReadSmaThreshold(const std::string& text, std::int32_t lowerTag, std::int32_t upperTag)
 {
     SmaThresholdEntry entry;
-    const double metres = Utils::StrToFloatDotTrimmed(text, std::numeric_limits<double>::quiet_NaN());
-    if (!(metres >= SmallestSmaThreshold && metres <= LargestSmaThreshold)) {
-        entry.Problem = "\"" + Utils::TrimText(text) + "\" is not an SMA threshold.\n\nEnter a number of metres from " +
-            std::to_string(SmallestSmaThreshold) + " to " + std::to_string(LargestSmaThreshold) + ".";
+    static constexpr Utils::NumberField threshold{"SMA threshold", SmallestSmaThreshold, LargestSmaThreshold, false,
+                                                  "metres", "an SMA threshold"};
+    entry.Problem = Utils::ReadNumberEntry(text, threshold).problem;
+    if (!entry.Problem.empty())
         return entry;
-    }
     entry.Tag = SmaTagOfText(text);
     const bool aboveLower = lowerTag <= 0 || entry.Tag > lowerTag;
     const bool belowUpper = upperTag <= 0 || entry.Tag < upperTag;

@@ -1,6 +1,7 @@
 #include "plot/PrintPlotForm.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,17 +15,87 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "framework/app/Messageservice.h"
+#include "framework/utils/Numberentry.h"
+
 namespace {
 
-// Counts change by the arrows only; the spin box keeps its line edit to itself.
+constexpr Utils::NumberField RowsField{"No. Rows", 1, 10, true};
+constexpr Utils::NumberField ColumnsField{"No. Columns", 1, 10, true};
+
+// Counts are stepped with the arrows or typed. Typed text is the count once it is finished
+// (OK, Enter, leaving the box) and a whole number from 1 to 10; other text stays on
+// screen, unused, until OK or Enter refuses it with the message for typed numbers, the
+// count before it kept.
 class CountSpinBox final : public QSpinBox {
 public:
-    explicit CountSpinBox(QWidget* parent) : QSpinBox(parent) { lineEdit()->setReadOnly(true); }
+    CountSpinBox(QWidget* parent, const Utils::NumberField& field) : QSpinBox(parent), field_(field)
+    {
+        // A count is taken when it is finished: "11" is not a 1 on its way.
+        setKeyboardTracking(false);
+    }
+
+    // True when the text shown is a count (then the box's value); otherwise it is told.
+    bool TakeTyped()
+    {
+        const Utils::NumberEntry entry = Utils::ReadNumberEntry(text().toStdString(), field_);
+        if (entry.value) {
+            setValue(static_cast<int>(*entry.value));
+            return true;
+        }
+        App::ShowWarningMessage(entry.problem, App::MB_OK);
+        setFocus();
+        selectAll();
+        return false;
+    }
+
+    // The count shown again in place of text that was not taken.
+    void ShowCount() { lineEdit()->setText(textFromValue(value())); }
+
+protected:
+    QValidator::State validate(QString& input, int& /*pos*/) const override
+    {
+        return IsCount(input) ? QValidator::Acceptable : QValidator::Intermediate;
+    }
+    void fixup(QString& /*input*/) const override {}
+    int valueFromText(const QString& input) const override
+    {
+        const Utils::NumberEntry entry = Utils::ReadNumberEntry(input.toStdString(), field_);
+        return entry.value ? static_cast<int>(*entry.value) : value();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        // The spin box would put its count back silently: the text stays to be told.
+        if (!IsCount(text())) {
+            QCoreApplication::sendEvent(lineEdit(), event);
+            QWidget::focusOutEvent(event);
+            return;
+        }
+        QSpinBox::focusOutEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !TakeTyped()) {
+            event->accept();
+            return;
+        }
+        QSpinBox::keyPressEvent(event);
+    }
+
+private:
+    bool IsCount(const QString& input) const
+    {
+        return Utils::ReadNumberEntry(input.toStdString(), field_).value.has_value();
+    }
+
+    Utils::NumberField field_;
 };
 
-QSpinBox* MakeCountBox(QWidget* parent, const char* name)
+CountSpinBox* CountBox(QSpinBox* box) { return static_cast<CountSpinBox*>(box); }
+
+QSpinBox* MakeCountBox(QWidget* parent, const char* name, const Utils::NumberField& field)
 {
-    auto* box = new CountSpinBox(parent);
+    auto* box = new CountSpinBox(parent, field);
     box->setObjectName(name);
     box->setRange(1, 10);
     box->setValue(1);
@@ -116,12 +187,12 @@ QButtonGroup* TPrintPlot::BuildSetupPanel(QVBoxLayout& layout)
     Label1 = new QLabel("No. Rows:", SetupPanel);
     Label1->setObjectName("Label1");
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    RowsUpDown = MakeCountBox(SetupPanel, "Rows");
+    RowsUpDown = MakeCountBox(SetupPanel, "Rows", RowsField);
     Label1->setBuddy(RowsUpDown);
     Label3 = new QLabel("No. Columns:", SetupPanel);
     Label3->setObjectName("Label3");
     Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ColsUpDown = MakeCountBox(SetupPanel, "Cols");
+    ColsUpDown = MakeCountBox(SetupPanel, "Cols", ColumnsField);
     Label3->setBuddy(ColsUpDown);
     setupLayout->addWidget(Label1, 1, 0);
     setupLayout->addWidget(RowsUpDown, 1, 1);
@@ -146,6 +217,8 @@ QButtonGroup* TPrintPlot::BuildSetupPanel(QVBoxLayout& layout)
 void TPrintPlot::FormShow()
 {
     accepted_ = false;
+    CountBox(RowsUpDown)->ShowCount();
+    CountBox(ColsUpDown)->ShowCount();
     rows_ = RowsUpDown->value();
     columns_ = ColsUpDown->value();
     orientation_ = LandscapeButton->isChecked() ? 1 : 0;
@@ -160,6 +233,11 @@ void TPrintPlot::OrientationRadioGroupClick() { orientation_ = LandscapeButton->
 
 void TPrintPlot::OKBtnClick()
 {
+    // A typed count that is no count keeps the dialog open.
+    if (!CountBox(RowsUpDown)->TakeTyped() || !CountBox(ColsUpDown)->TakeTyped())
+        return;
+    rows_ = RowsUpDown->value();
+    columns_ = ColsUpDown->value();
     accepted_ = true;
     accept();
 }

@@ -23,6 +23,9 @@ public:
 
     // The window: the owner of what the panel opens, and its close.
     virtual QWidget& Owner() = 0;
+    // Every numeric setting of the form holds a number in its range; otherwise the first
+    // that does not is told and false (the command that would use it does nothing).
+    virtual bool TakeNumberFields() = 0;
     virtual void CloseWindow() = 0;
     virtual void ShowPage(MainPage page) = 0;
 

@@ -313,6 +313,8 @@ void ComputePanel::StartComputeRun(QObject* sender)
         return;
     if (frame_.Session().Refused("Start"))
         return;
+    if (!frame_.TakeNumberFields())
+        return;
     if (const std::string unset = frame_.DatabaseFolderNotSet("Start"); !unset.empty()) {
         App::ShowInformationMessage(unset, App::MB_OK);
         return;
@@ -728,7 +730,7 @@ private:
 void ComputePanel::OutputBtnClick()
 {
     // The output reads and changes the receivers the worker is writing.
-    if (!frame_.ProjectOpen() || RefusedWhileComputing("Output SPS"))
+    if (!frame_.ProjectOpen() || RefusedWhileComputing("Output SPS") || !frame_.TakeNumberFields())
         return;
     // The controls are stored first so that the window and the runner map the same values.
     frame_.StoreInputSettings();

@@ -446,8 +446,19 @@ void TFBFormat::HighlightFormatColumns()
         Data->ensureCursorVisible();
 }
 
+namespace {
+
+constexpr Utils::NumberField HeaderRecordsField{"Num header records", 0, 99999999, true};
+constexpr Utils::NumberField LineNumberField{"Line No", 0, 1e10};
+
+}  // namespace
+
 void TFBFormat::OkBtnClick()
 {
+    // The dialog stays open on a count or line number that is no number.
+    if (!Gui::TakeNumberField(SkipLines, HeaderRecordsField) ||
+        (OverrideRLineNum->isChecked() && !Gui::TakeNumberField(RLineNumber, LineNumberField)))
+        return;
     fbformat_struct read;
     ReadFormatControls(*this, read);
     FormatModified = !FormatsEqual(read, InitialFormat);

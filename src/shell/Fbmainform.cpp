@@ -142,6 +142,9 @@ TFBMain::TFBMain(QWidget* parent) : QMainWindow(parent), settingsPanel_(std::mak
     // The settings' Enable RMD and Output SPS are the compute controls' commands.
     settingsPanel_->OnRmdEnableClicked([this] { compute_->RMDEnableClick(); });
     settingsPanel_->OnOutputClicked([this] { compute_->OutputBtnClick(); });
+    // From the start the numbers shown are the set's: none is an empty field.
+    settingsPanel_->ShowEmptyNumberFields(mainParms);
+    filePages_->ShowEmptyNumberFields(mainParms);
 
     // Escape anywhere in the window asks to stop long work; the window otherwise answers
     // as usual meanwhile.
@@ -1139,6 +1142,11 @@ void TFBMain::ApplyProjectDefaults()
 }
 
 // The main window's settings copied into the main set: every page's, and the window's own.
+
+bool TFBMain::TakeNumberFields()
+{
+    return settingsPanel_->TakeNumberFields() && filePages_->TakeNumberFields();
+}
 
 void TFBMain::StoreInputSettings()
 {

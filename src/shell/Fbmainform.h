@@ -120,6 +120,7 @@ private:
 public:
     // ---- Input settings.
     void StoreInputSettings() override;
+    bool TakeNumberFields() override;
 
 
     // ---- The window's side of an import. Imports, database reads and

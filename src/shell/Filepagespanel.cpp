@@ -423,8 +423,8 @@ void FilePagesPanel::PopupMenuSetReceiverIndexClick()
         return;
     const DialogResult answer = PromptForText(&frame_.Owner(), "Receiver Index", "Index (1-35 or A-Z)",
                                               FileListItems::Text(*RDstList, first, ExtraColumn));
-    if (answer.Ok && !answer.Text1.empty())
-        FilePages::SetReceiverIndexOfSelection(*RDstList, answer.Text1);
+    if (answer.Ok && !answer.Text1.empty() && !FilePages::SetReceiverIndexOfSelection(*RDstList, answer.Text1))
+        App::ShowInformationMessage("Invalid index number: " + answer.Text1);
 }
 
 void FilePagesPanel::ConnectFilePages()
@@ -1196,6 +1196,16 @@ void FilePagesPanel::StorePageSettings(tessor_parms_struct& parms) const
     for (int row = 0; row < OutputComponentList->count(); ++row)
         parms.Instr_Codes.push_back(OutputComponentList->item(row)->text().toStdString());
     parms.Source_Matching = ControlRows::SourceMatchingOf(SourceMatchingTime->isChecked(), SourceMatchingID->isChecked());
+}
+
+void FilePagesPanel::ShowEmptyNumberFields(tessor_parms_struct& parms)
+{
+    PanelControls::ShowEmptyNumberRows(ControlRows::FilePageRows(), pageRowControls_, parms);
+}
+
+bool FilePagesPanel::TakeNumberFields()
+{
+    return PanelControls::TakeNumberRows(ControlRows::FilePageRows(), pageRowControls_, PanelControls::ShowPageOf);
 }
 
 void FilePagesPanel::ReadPages(import_pages_struct& pages) const

@@ -73,6 +73,11 @@ public:
     // The pages' part of the settings and of what an import reads.
     void StorePageSettings(tessor_parms_struct& parms) const;
     void ReadPages(import_pages_struct& pages) const;
+    // The line number columns and lengths hold whole numbers in range; otherwise the first
+    // that does not is shown and told.
+    bool TakeNumberFields();
+    // Empty line number fields show the set's values.
+    void ShowEmptyNumberFields(tessor_parms_struct& parms);
     void ClearLists();
     // The file panels' width for a window of the given width.
     void ResizePanels(int windowWidth);

@@ -1,10 +1,14 @@
 #include "shell/Panelcontrols.h"
 
+#include "framework/gui/Controlutils.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QEvent>
 #include <QFont>
 #include <QPalette>
+#include <QSignalBlocker>
+#include <QStackedWidget>
 #include <stdexcept>
 #include <string>
 
@@ -71,6 +75,41 @@ ControlRows::ControlValue ValueOf(const QWidget* control)
     else if (auto* combo = qobject_cast<const QComboBox*>(control))
         value.index = combo->currentIndex();
     return value;
+}
+
+void ShowEmptyNumberRows(std::span<const ControlRows::ControlRow> rows, const std::vector<QWidget*>& controls,
+                         tessor_parms_struct& parms)
+{
+    for (std::size_t i = 0; i < rows.size() && i < controls.size(); ++i) {
+        auto* edit = qobject_cast<QLineEdit*>(controls[i]);
+        if (edit == nullptr || ControlRows::NumberFieldOf(rows[i]) == nullptr || !edit->text().isEmpty())
+            continue;
+        const QSignalBlocker quiet(edit);
+        edit->setText(QString::fromStdString(ControlRows::ShownValue(rows[i], parms).text));
+    }
+}
+
+void ShowPageOf(QWidget* control)
+{
+    for (QWidget* child = control; child != nullptr && child->parentWidget() != nullptr; child = child->parentWidget())
+        if (auto* stack = qobject_cast<QStackedWidget*>(child->parentWidget()))
+            stack->setCurrentWidget(child);
+}
+
+bool TakeNumberRows(std::span<const ControlRows::ControlRow> rows, const std::vector<QWidget*>& controls,
+                    const std::function<void(QWidget*)>& reveal)
+{
+    for (std::size_t i = 0; i < rows.size() && i < controls.size(); ++i) {
+        auto* edit = qobject_cast<QLineEdit*>(controls[i]);
+        const Utils::NumberField* field = ControlRows::NumberFieldOf(rows[i]);
+        if (edit == nullptr || field == nullptr || !edit->isEnabled() || edit->isHidden())
+            continue;
+        if (!Utils::ReadNumberEntry(edit->text().toStdString(), *field).value && reveal)
+            reveal(edit);
+        if (!Gui::TakeNumberField(edit, *field))
+            return false;
+    }
+    return true;
 }
 
 std::vector<QWidget*> BindRows(std::initializer_list<const QWidget*> roots,

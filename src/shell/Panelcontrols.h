@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QString>
 #include <initializer_list>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -74,6 +75,21 @@ void SetButtonLook(QPushButton* button, const QString& caption, const QColor& co
 
 // What a control of a table's row holds, as the row reads it.
 ControlRows::ControlValue ValueOf(const QWidget* control);
+
+// True when every number row's control holds a number in its range; otherwise the
+// first that does not is refused (Gui::TakeNumberField) and false. A hidden or disabled
+// control is not used by the command and is not asked about. reveal, when given, makes a
+// refused control visible (opens its panel or page) before it is told.
+bool TakeNumberRows(std::span<const ControlRows::ControlRow> rows, const std::vector<QWidget*>& controls,
+                    const std::function<void(QWidget*)>& reveal = {});
+
+// Numeric edits of the rows that hold no text show the set's value, so the form never
+// holds an empty number that every command would refuse.
+void ShowEmptyNumberRows(std::span<const ControlRows::ControlRow> rows, const std::vector<QWidget*>& controls,
+                         tessor_parms_struct& parms);
+
+// Brings the page (tab) holding the control to the front, page within page.
+void ShowPageOf(QWidget* control);
 
 // The controls of a table's rows, found once under the roots the panel built them in,
 // in row order. A row without its control is a programming error: it throws.

@@ -21,6 +21,9 @@ public:
 
     // The window: the owner of the plot windows, the map and the movement windows.
     virtual QWidget& Owner() = 0;
+    // Every numeric setting of the form holds a number in its range; otherwise the first
+    // that does not is told and false (the command that would use it does nothing).
+    virtual bool TakeNumberFields() = 0;
 
     virtual tessor_parms_struct& MainParms() = 0;
     virtual std::vector<receiver_struct>& Receivers() = 0;

@@ -297,6 +297,10 @@ void PlotsPanel::PlotBtnClick(std::function<void()> done)
         ended();
         return;
     }
+    if (!frame_.TakeNumberFields()) {
+        ended();
+        return;
+    }
     const bool started = frame_.ImportChangedFiles(false, [this, ended](ImportJob& job) {
         if (job.Ok && !frame_.Session().StopRequested())
             ShowNetworkPlot();

@@ -22,6 +22,9 @@ public:
 
     // The window: the owner of the project dialogs, its caption and its close.
     virtual QWidget& Owner() = 0;
+    // Every numeric setting of the form holds a number in its range; otherwise the first
+    // that does not is told and false (the command that would use it does nothing).
+    virtual bool TakeNumberFields() = 0;
     virtual void SetWindowCaption(const std::string& caption) = 0;
     virtual void CloseWindow() = 0;
     virtual void ShowStatusMessage(const std::string& text) = 0;

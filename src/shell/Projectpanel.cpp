@@ -112,6 +112,8 @@ Gui::RecentMenuMediator* ProjectPanel::RecentList() const
 
 bool ProjectPanel::SaveProject()
 {
+    if (!frame_.TakeNumberFields())
+        return false;
     if (frame_.Modified())
         frame_.StoreAdjustmentParms();
     frame_.StoreInputSettings();
@@ -512,7 +514,7 @@ bool ProjectPanel::MainMenuFileSaveProjectClick()
 
 bool ProjectPanel::MainMenuFileSaveProjectAsClick()
 {
-    if (frame_.RefusedWhileComputing("Save Project As"))
+    if (frame_.RefusedWhileComputing("Save Project As") || !frame_.TakeNumberFields())
         return false;
     // With no project file there is nothing to save first: the Save As is the save.
     if (frame_.Modified() && !frame_.ProjectPath().empty()) {

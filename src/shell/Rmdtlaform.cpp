@@ -101,6 +101,20 @@ int TRMD_TLA::MatchTypeIndex() const
     return MatchTypeTime->isChecked() ? RmdTla::MatchByElapsedTime : RmdTla::MatchByObservationCount;
 }
 
+namespace {
+
+constexpr Utils::NumberField DeltaObsField{"Max obs count TLA-RMD", 0, 99999, true};
+constexpr Utils::NumberField DeltaTimeField{"Max time difference TLA-RMD (hours)", 0, 87600, true};
+
+// The stored value unless the edit holds a whole number in range.
+std::int32_t TypedOr(const QLineEdit* edit, const Utils::NumberField& field, std::int32_t stored)
+{
+    const Utils::NumberEntry entry = Utils::ReadNumberEntry(edit->text().toStdString(), field);
+    return entry.value ? static_cast<std::int32_t>(*entry.value) : stored;
+}
+
+}  // namespace
+
 void TRMD_TLA::LoadOptions()
 {
     const bool wasLoading = loading_;
@@ -122,8 +136,8 @@ void TRMD_TLA::StoreOptions()
     tessor_parms_struct& parms = host_.MainParms();
     Gui::ReadFromForm(parms.Tla_Rmd_Wp, *this);
     parms.TLA_RMD_Match_Type = MatchTypeIndex();
-    parms.TLA_RMD_Delta_Count = Gui::GetControlInt(DeltaObs, 0);
-    parms.TLA_RMD_Delta_Hour = Gui::GetControlInt(DeltaHour, 0);
+    parms.TLA_RMD_Delta_Count = TypedOr(DeltaObs, DeltaObsField, parms.TLA_RMD_Delta_Count);
+    parms.TLA_RMD_Delta_Hour = TypedOr(DeltaHour, DeltaTimeField, parms.TLA_RMD_Delta_Hour);
     host_.MarkModified();
 }
 
@@ -143,13 +157,18 @@ RmdTla::options_struct TRMD_TLA::ControlOptions() const
 {
     RmdTla::options_struct options;
     options.matchType = MatchTypeIndex();
-    options.deltaCount = Gui::GetControlInt(DeltaObs, 0);
-    options.deltaHours = Gui::GetControlInt(DeltaHour, 0);
+    const tessor_parms_struct& parms = host_.MainParms();
+    options.deltaCount = TypedOr(DeltaObs, DeltaObsField, parms.TLA_RMD_Delta_Count);
+    options.deltaHours = TypedOr(DeltaHour, DeltaTimeField, parms.TLA_RMD_Delta_Hour);
     return options;
 }
 
 void TRMD_TLA::RunAnalysis()
 {
+    // The match in use is the one asked about: the other edit is hidden and unused.
+    if (MatchTypeIndex() == RmdTla::MatchByElapsedTime ? !Gui::TakeNumberField(DeltaHour, DeltaTimeField)
+                                                       : !Gui::TakeNumberField(DeltaObs, DeltaObsField))
+        return;
     RestoreWorkingFolder();
     const RmdTla::options_struct options = ControlOptions();
     auto result = std::make_shared<RmdTla::run_result_struct>();

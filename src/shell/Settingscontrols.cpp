@@ -83,17 +83,65 @@ const ControlRow inputRows[] = {
 // The input file pages' rows come first.
 constexpr std::size_t FilePageRowCount = 10;
 
+// Each typed number's caption and range. Quantities that cannot be negative (deviations,
+// distances, counts) start at 0; the upper bounds only keep out what no survey has.
+struct NumberRow {
+    const char* control;
+    Utils::NumberField field;
+};
+
+constexpr double Large = 1e6;
+constexpr double Deepest = 12000.0;  // metres below the surface
+
+const NumberRow numberRows[] = {
+    {"MaxIterations", {"Max iterations", 0, 99, true}},
+    {"Convergence", {"Convergence", 0, Large}},
+    {"MinPickTime", {"Min data value", -Large, Large}},
+    {"MaxPickTime", {"Max data value", -Large, Large}},
+    {"DefaultFBSD", {"First Break Observation SD", 0, Large}},
+    {"PolyOrder", {"Polynomial order", 0, 10, true}},
+    {"DefaultAcousticSD", {"Rng/USBL SD", 0, Large}},
+    {"AcousticScale", {"Rng/USBL Scale", 0, Large}},
+    {"DefaultBearingSD", {"Bearing SD", 0, Large}},
+    {"TaT", {"Turnaround Time", 0, Large}},
+    {"CableDepth", {"Transponder depth", -Deepest, Deepest}},
+    {"PingerDepth", {"Pinger depth", -Deepest, Deepest}},
+    {"ConstrainedSD", {"Constrained Observation SD", 0, Large}},
+    {"MaxDeltaPos", {"Max delta position", 0, Large}},
+    {"MaxSMA", {"Max SMA", 0, Large}},
+    {"MaxExtrel", {"Max ext. reliability", 0, Large}},
+    {"MaxUV", {"Max unit variance", 0, Large}},
+    {"MaxEllipseFlat", {"Max ellipse flattening", 0, 1}},
+    {"MinDoF", {"Min DoF", 0, 9999, true}},
+    {"RMDWinLen", {"Win length (obs)", 0, 99999, true}},
+    {"RMDWinInc", {"Win increment (obs)", 0, 99999, true}},
+    {"RMDdRThreshold", {"Radial diff. threshold", 0, Large}},
+    {"RMDdRThresholdLen", {"Threshold length (obs)", 0, 99999, true}},
+    {"RMDMaxFailures", {"Max % failures allowed", 0, 100, true}},
+    {"SLineCol", {"Source line from col", 0, 999, true}},
+    {"SLineLen", {"Source line length", 0, 999, true}},
+    {"RLineCol", {"Receiver line from col", 0, 999, true}},
+    {"RLineLen", {"Receiver line length", 0, 999, true}},
+    {"RxInt", {"Max transponder sep", 0, Large}},
+    {"InterpPolyOrder", {"Polynomial order", 0, 99, true}},
+    {"InterpolateDistance", {"Max. interpolation dist", 0, Large}},
+    {"ExtrapolateDistance", {"Max. extrapolation dist", 0, Large}},
+    {"InterpModel", {"No. transponders for model", 0, 999, true}},
+    {"StartYear", {"Start year", 0, 9999, true}},
+};
+
 double NumberOf(const ControlRow& row, const ControlValue& value)
 {
     switch (row.conversion) {
-    case C::Whole: {
-        std::int32_t whole = Utils::StrToIntTrimmed(value.text, 0);
-        if (row.maxWhole > 0 && whole > row.maxWhole)
-            whole = row.maxWhole;
-        return whole;
+    case C::Whole:
+    case C::Number: {
+        const Utils::NumberField* field = NumberFieldOf(row);
+        double number = field ? Utils::ReadNumberEntry(value.text, *field).value.value_or(0.0)
+                              : Utils::StrToFloatDotTrimmed(value.text, 0.0);
+        if (row.conversion == C::Whole && row.maxWhole > 0 && number > row.maxWhole)
+            number = row.maxWhole;
+        return number;
     }
-    case C::Number:
-        return Utils::StrToFloatDotTrimmed(value.text, 0.0);
     case C::Checked:
         return value.checked ? 1.0 : 0.0;
     case C::ItemIndex:
@@ -119,6 +167,22 @@ std::span<const ControlRow> InputRows() { return inputRows; }
 std::span<const ControlRow> FilePageRows() { return InputRows().first(FilePageRowCount); }
 std::span<const ControlRow> OutputRows() { return InputRows().subspan(FilePageRowCount); }
 
+const Utils::NumberField* NumberFieldOf(const ControlRow& row)
+{
+    if (row.conversion != C::Whole && row.conversion != C::Number)
+        return nullptr;
+    for (const NumberRow& number : numberRows)
+        if (std::string_view(number.control) == row.control)
+            return &number.field;
+    return nullptr;
+}
+
+std::string RowProblem(const ControlRow& row, const ControlValue& value)
+{
+    const Utils::NumberField* field = NumberFieldOf(row);
+    return field ? Utils::ReadNumberEntry(value.text, *field).problem : std::string();
+}
+
 void ApplyRow(const ControlRow& row, const ControlValue& value, tessor_parms_struct& parms)
 {
     const FieldRef field = row.field(parms);
@@ -126,6 +190,10 @@ void ApplyRow(const ControlRow& row, const ControlValue& value, tessor_parms_str
         **text = row.conversion == C::Trimmed ? TrimFolder(value.text) : value.text;
         return;
     }
+    // Text that is no number in range leaves the stored value: the command that uses it
+    // refuses it with its message.
+    if (!RowProblem(row, value).empty())
+        return;
     const double number = NumberOf(row, value);
     std::visit(
         [number](auto* target) {

@@ -9,13 +9,14 @@
 #include <variant>
 #include <vector>
 
+#include "framework/utils/Numberentry.h"
 #include "model/Tessordefinitions.h"
 
 namespace ControlRows {
 
 enum class Conversion {
-    Whole,      // edit text as a whole number, 0 when it is none
-    Number,     // edit text as a number with "." as decimal separator, 0 when it is none
+    Whole,      // edit text as a whole number in the row's range
+    Number,     // edit text as a number with "." as decimal separator in the row's range
     Checked,    // check box state
     ItemIndex,  // combo box item index
     Text,       // edit text as it stands
@@ -46,6 +47,12 @@ std::span<const ControlRow> InputRows();
 std::span<const ControlRow> FilePageRows();
 std::span<const ControlRow> OutputRows();
 
+// A whole or number row's field (its caption and range); nullptr for the other rows.
+const Utils::NumberField* NumberFieldOf(const ControlRow& row);
+// Why what the control holds is refused: empty when it is taken.
+std::string RowProblem(const ControlRow& row, const ControlValue& value);
+
+// Stores what the control holds; a number row whose text is refused stores nothing.
 void ApplyRow(const ControlRow& row, const ControlValue& value, tessor_parms_struct& parms);
 // The value a control shows for the set.
 ControlValue ShownValue(const ControlRow& row, tessor_parms_struct& parms);

@@ -548,6 +548,24 @@ void SettingsPanel::StoreProjectSettings(tessor_parms_struct& parms) const
     parms.SPS_Output_Format = SPSFormat->currentIndex() + 1;
 }
 
+void SettingsPanel::ShowEmptyNumberFields(tessor_parms_struct& parms)
+{
+    PanelControls::ShowEmptyNumberRows(ControlRows::AdjustmentRows(), adjustmentControls_, parms);
+    PanelControls::ShowEmptyNumberRows(ControlRows::OutputRows(), outputControls_, parms);
+}
+
+bool SettingsPanel::TakeNumberFields()
+{
+    const auto reveal = [this](QWidget* control) {
+        PanelControls::ShowPageOf(control);
+        for (std::size_t i = 0; i < ParmsPanels.size(); ++i)
+            if (ParmsPanels[i] != nullptr && ParmsPanels[i]->isAncestorOf(control) && ParmsPanels[i]->isHidden())
+                OpenParameterPanel(static_cast<int>(i));
+    };
+    return PanelControls::TakeNumberRows(ControlRows::AdjustmentRows(), adjustmentControls_, reveal) &&
+           PanelControls::TakeNumberRows(ControlRows::OutputRows(), outputControls_, reveal);
+}
+
 tessor_parms_struct& SettingsPanel::AdjustmentTarget()
 {
     return RMDEnable->isChecked() ? frame_.RmdParms() : frame_.MainParms();
@@ -576,8 +594,10 @@ void SettingsPanel::RefreshAdjustmentControls(QObject* /*sender*/)
 {
     const tessor_parms_struct& parms = AdjustmentTarget();
     PingerDepth->setEnabled(UsePingerDepth->isChecked());
+    // The order as stored (a larger one is stored as the largest); typed text that is no
+    // order stays to be told by the command that uses it.
     const QString order = QString::number(parms.Poly_Order);
-    if (PolyOrder->text() != order)
+    if (PolyOrder->text() != order && Utils::StrToIntTrimmed(PolyOrder->text().toStdString(), -1) >= 0)
         PolyOrder->setText(order);
     CriticalVal->setText(QString::fromStdString(Utils::FormatFixedDot(CriticalValueOf(parms.Confidence), 3)));
     ShowTestLevelsState();

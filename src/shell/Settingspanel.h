@@ -46,6 +46,11 @@ public:
     // Into the set: every page's single-value settings (the control table), the database
     // folder, the panels' states and the SPS format.
     void StoreProjectSettings(tessor_parms_struct& parms) const;
+    // The numeric settings of the adjustment panels and of the output and general settings
+    // hold numbers in their ranges; otherwise the first that does not is shown and told.
+    bool TakeNumberFields();
+    // Empty numeric settings show the set's values.
+    void ShowEmptyNumberFields(tessor_parms_struct& parms);
 
     // ---- The adjustment settings.
     void OptionChange(QObject* sender);

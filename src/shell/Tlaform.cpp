@@ -13,6 +13,14 @@
 #include "framework/gui/Controlutils.h"
 #include "framework/utils/Stringutils.h"
 
+namespace {
+
+// The largest gaps that still say anything about one deployment.
+constexpr Utils::NumberField DeltaDayField{"Delta Day", 0, 3650};
+constexpr Utils::NumberField DeltaHourField{"Delta Hour", 0, 87600};
+
+}  // namespace
+
 TTLA::TTLA(QWidget* owner, MovementHost& host)
     : TlaBreakForm(owner, host, QStringLiteral("TTLA"), QStringLiteral("Time Lapse Analysis"),
                    &tessor_parms_struct::Tla_Wp, QSize(600, 315))
@@ -64,14 +72,21 @@ void TTLA::OptionChange()
 {
     if (loading_)
         return;
+    // Only numbers in range are stored; Run tells what else was typed.
     tessor_parms_struct& parms = host_.MainParms();
-    parms.TLA_Delta_Min = Gui::GetControlFloatOrZero(DeltaDay);
-    parms.TLA_Delta_Hour = Gui::GetControlFloatOrZero(DeltaHour);
+    const Utils::NumberEntry days = Utils::ReadNumberEntry(DeltaDay->text().toStdString(), DeltaDayField);
+    const Utils::NumberEntry hours = Utils::ReadNumberEntry(DeltaHour->text().toStdString(), DeltaHourField);
+    if (days.value)
+        parms.TLA_Delta_Min = *days.value;
+    if (hours.value)
+        parms.TLA_Delta_Hour = *hours.value;
     host_.MarkModified();
 }
 
 void TTLA::RunAnalysis()
 {
+    if (!Gui::TakeNumberFields({{DeltaDay, &DeltaDayField}, {DeltaHour, &DeltaHourField}}))
+        return;
     RestoreWorkingFolder();
     auto result = std::make_shared<Tla::analysis_result_struct>();
     auto rows = std::make_shared<std::vector<std::vector<std::string>>>();

@@ -23,6 +23,9 @@ public:
 
     // The window: the owner of what the commands open.
     virtual QWidget& Owner() = 0;
+    // Every numeric setting of the form holds a number in its range; otherwise the first
+    // that does not is told and false (the command that would use it does nothing).
+    virtual bool TakeNumberFields() = 0;
     virtual void ShowStatusMessage(const std::string& text) = 0;
     virtual bool RefusedWhileComputing(const std::string& command) = 0;
 

@@ -91,6 +91,8 @@ void ToolsPanel::MainMenuToolsOptionsClick()
 
 void ToolsPanel::MainMenuToolsSaveProjectDefaultsClick()
 {
+    if (!frame_.TakeNumberFields())
+        return;
     frame_.StoreInputSettings();
     const std::string path = Tools::SaveDefaultsPath(frame_.ProjectPath(), frame_.WorkingFolder(), ProjectDefaultsFileName());
     std::string error;
@@ -100,6 +102,8 @@ void ToolsPanel::MainMenuToolsSaveProjectDefaultsClick()
 
 void ToolsPanel::MainMenuToolsSaveAdjustmentDefaultsClick()
 {
+    if (!frame_.TakeNumberFields())
+        return;
     frame_.StoreInputSettings();
     const std::string path = Tools::SaveDefaultsPath(frame_.ProjectPath(), frame_.WorkingFolder(), ComputeDefaultsFileName());
     std::string error;

@@ -16,6 +16,7 @@
 #include "compute/Indexmanager.h"
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
+#include "framework/utils/Numberentry.h"
 #include "framework/gui/Columnfit.h"
 #include "framework/gui/Dialogform.h"
 #include "framework/gui/Logviewform.h"
@@ -426,6 +427,12 @@ void TransponderPanel::SelectByIndexClick()
     const DialogResult answer = PromptForText(&frame_.Owner(), "Select by Index", "Index (1-9)", "");
     if (!answer.Ok || answer.Text1.empty())
         return;
+    // Indexes run on past 9 (A to Z are 10 to 35); other text selects nothing and says so.
+    static constexpr Utils::NumberField index{"Index", 0, 35, true};
+    if (const Utils::NumberEntry entry = Utils::ReadNumberEntry(answer.Text1, index); !entry.value) {
+        App::ShowWarningMessage(entry.problem, App::MB_OK);
+        return;
+    }
     if (const auto rows = RowsOfIndexText(frame_.Receivers(), answer.Text1))
         TransponderList::SelectExactly(*TransponderList, *rows);
 }

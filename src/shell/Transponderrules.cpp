@@ -15,9 +15,8 @@ IndexWork AskAddIndex(const std::vector<std::int32_t>& rows, const PromptCall& a
     if (!answer.ok)
         return {};
     const std::int32_t row = rows.front();
-    const std::int32_t pivot = PivotFromText(answer.text);
-    return [row, pivot](std::vector<receiver_struct>& receivers, DBManager& db) {
-        return SplitReceiverIndex(receivers, row, pivot, db);
+    return [row, text = answer.text](std::vector<receiver_struct>& receivers, DBManager& db) {
+        return AddReceiverIndex(receivers, row, text, db);
     };
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compute/Indexfixture.h"
+#include "framework/utils/Stringutils.h"
 
 namespace {
 
@@ -312,6 +313,60 @@ TEST_F(IndexManagerTest, DeletingTransponderRemovesThemFromTheListOnly)
     EXPECT_EQ(Count("receiver"), 4);
 }
 
+// A point takes as many indexes as an SPS record can name (1 to 9, A to Z) and no more:
+// a further split is refused whole, by Add Index as by any split.
+TEST_F(IndexManagerTest, NoSplitPastTheLastIndexAnSpsRecordHolds)
+{
+    std::vector<receiver_struct> receivers = {Receiver(10, 1, 1, Minutes(40))};
+    Store(receivers);
+    std::vector<int_pair_struct> splits;
+    for (std::int32_t pivot = 1; pivot < 35; ++pivot)
+        splits.emplace_back(0, pivot);
+    ASSERT_TRUE(SplitReceiverIndexes(receivers, splits, *db));
+    ASSERT_EQ(receivers.size(), 35u);
+    EXPECT_EQ(receivers.back().sps_index, 35);
+    EXPECT_EQ(Observed(10, 1, 35), Range(34, 39));
+    EXPECT_TRUE(messages.Texts().empty());
+
+    const std::function<bool()> more[] = {
+        [&] { return SplitReceiverIndex(receivers, 34, 2, *db); },
+        [&] { return AddIndexToSelection(receivers, {34}, true, "2", *db); },
+        [&] { return SplitReceiverIndexes(receivers, {{0, 0}, {34, 3}}, *db); },
+    };
+    for (const auto& split : more) {
+        messages.ScriptAnswers({});
+        const std::size_t before = messages.Texts().size();
+        EXPECT_FALSE(split());
+        EXPECT_EQ(receivers.size(), 35u);
+        EXPECT_EQ(Observed(10, 1, 35), Range(34, 39));
+        ASSERT_EQ(messages.Texts().size(), before + 1);
+        EXPECT_EQ(messages.Texts().back(),
+                  "R10.00-1.00-35 cannot take another index: an SPS record holds at most 35 indexes at a line and "
+                  "point (1 to 9, then A to Z).\n\nNo index was added.");
+    }
+}
+
+// Add Index takes a whole number that leaves each index at least one observation.
+TEST_F(IndexManagerTest, AddIndexOnlyWithinTheReceiversObservations)
+{
+    std::vector<receiver_struct> receivers = {Receiver(10, 1, 1, Minutes(4)), Receiver(10, 2, 1, Minutes(1))};
+    Store(receivers);
+    const std::string field = " is not a value for First obs index for new transponders.\n\n";
+    for (const char* typed : {"0", "4", "-1", "abc", "2.5", "1e1", " "}) {
+        SCOPED_TRACE(typed);
+        EXPECT_FALSE(AddIndexToSelection(receivers, {0}, true, typed, *db));
+        ASSERT_FALSE(messages.Texts().empty());
+        EXPECT_EQ(messages.Texts().back(), "\"" + Utils::TrimText(typed) + "\"" + field + "Enter a whole number from 1 to 3.");
+        EXPECT_EQ(receivers.size(), 2u);
+        EXPECT_EQ(Observed(10, 1, 1), Range(0, 3));
+    }
+    EXPECT_FALSE(AddIndexToSelection(receivers, {1}, true, "1", *db));
+    EXPECT_EQ(messages.Texts().back(), "R10.00-2.00-1 has 1 observation(s): it cannot be split into two indexes");
+    ASSERT_TRUE(AddIndexToSelection(receivers, {0}, true, "3", *db));
+    EXPECT_EQ(Observed(10, 1, 1), Range(0, 2));
+    EXPECT_EQ(Observed(10, 1, 2), Range(3, 3));
+}
+
 TEST_F(IndexManagerTest, PopupCommandsAskFirstAndActOnTheSelection)
 {
     std::vector<receiver_struct> receivers = {Receiver(10, 1, 1, Minutes(4)), Receiver(10, 1, 2, Minutes(2)),
@@ -323,7 +378,7 @@ TEST_F(IndexManagerTest, PopupCommandsAskFirstAndActOnTheSelection)
     EXPECT_FALSE(AddIndexToSelection(receivers, {}, true, "1", *db));
     EXPECT_FALSE(AddIndexToSelection(receivers, {0}, false, "1", *db));
     EXPECT_EQ(receivers.size(), 3u);
-    // An empty answer is pivot -1, which is refused.
+    // An empty answer is no observation, which is refused.
     EXPECT_FALSE(AddIndexToSelection(receivers, {0}, true, "", *db));
     EXPECT_EQ(messages.Texts().size(), 2u);
     ASSERT_TRUE(AddIndexToSelection(receivers, {0}, true, " 3", *db));

@@ -67,10 +67,21 @@ TEST(MultiplotScaleControls, EnterAppliesToTheCurrentPlotOnlyAfterAll)
         EXPECT_EQ(plot.Attributes.ScaleMax, 4.0f);
     EXPECT_DOUBLE_EQ(PlotOf(w.w, 1).Model().Scale.Ymax, 4.0);
 
+    // A limit that is no number changes no plot and says which field and what was typed.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    {
+        TestSupport::ScopedRecordingMessageService messages;
+        w->findChild<QLineEdit*>("ScaleMin")->setText("5");
+        w->findChild<QLineEdit*>("ScaleMax")->setText(" 2x");
+        QApplication::sendEvent(w->findChild<QLineEdit*>("ScaleMin"), &enter);
+        EXPECT_EQ(messages.Texts(), std::vector<std::string>{"\"2x\" is not a value for Max.\n\nEnter a number from "
+                                                             "-1000000000000000 to 1000000000000000."});
+        EXPECT_EQ(w->Model.Data.Plots[0].Attributes.ScaleMin, -1.0f);
+        EXPECT_EQ(w->Model.Data.Plots[0].Attributes.ScaleMax, 4.0f);
+    }
     // Min 5, max 2: stored in order, the edits rewritten; Enter: the current plot only.
     w->findChild<QLineEdit*>("ScaleMin")->setText("5");
-    w->findChild<QLineEdit*>("ScaleMax")->setText(" 2x");
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    w->findChild<QLineEdit*>("ScaleMax")->setText(" 2");
     QApplication::sendEvent(w->findChild<QLineEdit*>("ScaleMin"), &enter);
     EXPECT_EQ(w->findChild<QLineEdit*>("ScaleMin")->text(), "2");
     EXPECT_EQ(w->findChild<QLineEdit*>("ScaleMax")->text(), "5");
@@ -217,10 +228,14 @@ TEST(MultiplotViewOptions, SettingsReachTheFile)
             });
         };
         runner.Expect("", {answer("2.57")}).Expect("", {answer("0")}).Expect("", {answer("x")}).Expect("", {answer("")});
+        TestSupport::ScopedRecordingMessageService messages;
         w->findChild<QAction*>("MainMenuViewZoomFactor")->trigger();
         EXPECT_EQ(w->Zoomer.ZoomFactor, 2.5);
         w->findChild<QAction*>("MainMenuViewZoomFactor")->trigger();
         EXPECT_EQ(w->Zoomer.ZoomFactor, 2.5);
+        // A factor that is no number above 1 keeps the one before and says so.
+        EXPECT_EQ(messages.Texts(), std::vector<std::string>{"\"0\" is not a value for Zoom Factor.\n\nEnter a number "
+                                                             "from 1.1 to 1000."});
         w->findChild<QAction*>("MainMenuOptionsHotkeysDeleteBetween")->trigger();
         w->findChild<QAction*>("MainMenuOptionsHotkeysDeleteBelow")->trigger();  // empty answer keeps the key
         EXPECT_EQ(std::string(w->Model.Parms.HotKeys), "qxzu");

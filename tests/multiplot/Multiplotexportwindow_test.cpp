@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -163,6 +164,28 @@ TEST(MultiplotPrint, EachPlotKeepsItsLabelsInItsCell)
     painter.end();
     std::filesystem::create_directories(TESSOR_SCREENSHOT_DIR);
     image.save(QString(TESSOR_SCREENSHOT_DIR) + "/multiplot-print-2x3.png");
+}
+
+// Rows and columns typed into the print layout dialog are the pages' grid: 2 x 3 puts
+// seven plots on two pages, not one a page.
+TEST(MultiplotPrint, TypedRowsAndColumnsAreThePagesGrid)
+{
+    TestSupport::TempDir dir;
+    Window w(dir, MakePlotSet(dir, 7, 2, 20));
+    TestSupport::ScriptedModalRunner runner;
+    runner.Expect("TPrintPlot", {Do([&](QDialog&) {
+                      auto* dialog = w->findChild<TPrintPlot*>("TPrintPlot");
+                      for (auto [box, text] : {std::pair{dialog->RowsUpDown, "2"}, std::pair{dialog->ColsUpDown, "3"}}) {
+                          box->selectAll();
+                          QTest::keyClicks(box, QString::fromLatin1(text));
+                      }
+                      dialog->OKBtn->click();
+                  })});
+    runner.Expect("PrintDialog", {Do([](QDialog& d) { d.accept(); })});
+    PrintTo(w.w, dir / "typed.pdf");
+    w->findChild<QAction*>("MainMenuFilePrint")->trigger();
+    EXPECT_EQ(runner.Pending(), 0u);
+    EXPECT_EQ(PdfPages(dir / "typed.pdf"), 2);
 }
 
 TEST(MultiplotPrint, PagesThroughTheWindowsPrinter)

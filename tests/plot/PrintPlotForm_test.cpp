@@ -3,10 +3,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "plot/PrintPlotForm.h"
 #include "Plotwindowtestutils.h"
+#include "support/Recordingmessageservice.h"
 
 using PlotWindowTest::PressAndRelease;
 
@@ -67,20 +69,73 @@ TEST(PrintPlotDialog, CancelKeepsTheChoicesButIsNotAccepted)
     EXPECT_EQ(dialog.Orientation(), 1);
 }
 
-TEST(PrintPlotDialog, CountsStayWithinOneToTenAndAreNotTyped)
+TEST(PrintPlotDialog, CountsStayWithinOneToTenAndTypedOnesAreTaken)
 {
     TPrintPlot dialog(nullptr);
+    Fill(dialog);
     dialog.RowsUpDown->stepDown();
     EXPECT_EQ(dialog.RowsUpDown->value(), 1);
     for (int i = 0; i < 12; ++i)
         dialog.ColsUpDown->stepUp();
     EXPECT_EQ(dialog.ColsUpDown->value(), 10);
     EXPECT_EQ(dialog.Columns(), 10);
-    auto* edit = dialog.RowsUpDown->findChild<QLineEdit*>();
-    ASSERT_NE(edit, nullptr);
-    EXPECT_TRUE(edit->isReadOnly());
-    PressAndRelease(dialog.RowsUpDown, Qt::Key_7, Qt::NoModifier, "7");
-    EXPECT_EQ(dialog.RowsUpDown->value(), 1);
+
+    const auto type = [](QSpinBox* box, const char* text) {
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(text));
+    };
+    TestSupport::ScopedRecordingMessageService messages;
+    // Typed digits are the counts: 2 rows of 3.
+    EXPECT_EQ(RunModal(dialog, [&] {
+                  type(dialog.RowsUpDown, "2");
+                  type(dialog.ColsUpDown, "3");
+                  dialog.OKBtn->click();
+              }),
+              QDialog::Accepted);
+    EXPECT_EQ(dialog.Rows(), 2);
+    EXPECT_EQ(dialog.Columns(), 3);
+    EXPECT_TRUE(messages.Texts().empty());
+
+    // Anything else keeps the dialog open and the counts as they were.
+    struct Case {
+        QSpinBox* box;
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {dialog.RowsUpDown, "x", "\"x\" is not a value for No. Rows.\n\nEnter a whole number from 1 to 10."},
+        {dialog.RowsUpDown, "0", "\"0\" is not a value for No. Rows.\n\nEnter a whole number from 1 to 10."},
+        {dialog.ColsUpDown, "11", "\"11\" is not a value for No. Columns.\n\nEnter a whole number from 1 to 10."},
+        {dialog.ColsUpDown, "3x", "\"3x\" is not a value for No. Columns.\n\nEnter a whole number from 1 to 10."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        RunModal(dialog, [&] {
+            type(c.box, c.typed);
+            dialog.OKBtn->click();
+            EXPECT_TRUE(dialog.isVisible());
+            ASSERT_FALSE(messages.Texts().empty());
+            EXPECT_EQ(messages.Texts().back(), c.message);
+            EXPECT_EQ(dialog.RowsUpDown->value(), 2);
+            EXPECT_EQ(dialog.ColsUpDown->value(), 3);
+            dialog.CancelBtn->click();
+        });
+        EXPECT_FALSE(dialog.Accepted());
+        EXPECT_EQ(dialog.Rows(), 2);
+        EXPECT_EQ(dialog.Columns(), 3);
+    }
+    // Enter on text that is no count is refused too, and the next showing shows the counts.
+    RunModal(dialog, [&] {
+        EXPECT_EQ(dialog.RowsUpDown->text(), QStringLiteral("2"));
+        type(dialog.RowsUpDown, "y");
+        QTest::keyClick(dialog.RowsUpDown, Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(messages.Texts().back(), "\"y\" is not a value for No. Rows.\n\nEnter a whole number from 1 to 10.");
+        type(dialog.RowsUpDown, "4");
+        QTest::keyClick(dialog.RowsUpDown, Qt::Key_Return);
+    });
+    EXPECT_TRUE(dialog.Accepted());
+    EXPECT_EQ(dialog.Rows(), 4);
 }
 
 TEST(PrintPlotDialog, CtrlASelectsEveryPlotPlainADoesNot)

@@ -56,6 +56,7 @@
 #include "shell/Filepagespanel.h"
 #include "shell/Plotspanel.h"
 #include "shell/Projectpanel.h"
+#include "shell/Settingscontrols.h"
 #include "shell/Settingspanel.h"
 #include "shell/Projectrules.h"
 #include "shell/Filelistitems.h"
@@ -1457,4 +1458,111 @@ TEST_F(ComputeControls, OutputSpsRedOverARestartUntilTheFilesAreWritten)
     ASSERT_EQ(window.receivers.size(), 7u) << (boxes.Texts().empty() ? "" : boxes.Texts().back());
     EXPECT_TRUE(IsRedBold(Child<QPushButton>(window, "OutputBtn")));
     EXPECT_TRUE(redAfterReopening());
+}
+
+// Text that is no number in its range in a numeric setting never becomes a value: it is
+// not stored, and the commands that would use it refuse it, naming the field and the
+// text, and do nothing.
+TEST_F(ComputeControls, TypedTextThatIsNoNumberIsRefusedByEveryCommandThatUsesIt)
+{
+    // Every edit stores the pages' settings: the database folder is shown as the set holds it.
+    if (Child<QCheckBox>(window, "DBFolderCheckBox")->isChecked() != parms.Db_Folder_Is_File_Folder)
+        Child<QCheckBox>(window, "DBFolderCheckBox")->click();
+    Child<QLineEdit>(window, "DBFolder")->setText(QString::fromStdString(parms.Db_Folder));
+    // The line fields of the SPS pages are used (and shown) only while parsing is on.
+    for (const char* parse : {"SLineParse", "RLineParse"})
+        if (!Child<QCheckBox>(window, parse)->isChecked())
+            Child<QCheckBox>(window, parse)->click();
+    const auto typeInto = [this](QLineEdit* edit, const QString& text) {
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    };
+    const auto stored = [this](const ControlRows::ControlRow& row) {
+        return ControlRows::ShownValue(row, window.Settings().AdjustmentTarget()).text + "|" +
+               ControlRows::ShownValue(row, window.mainParms).text;
+    };
+
+    // Every numeric field of the settings and the file pages, by Start.
+    int fields = 0;
+    for (auto rows : {ControlRows::AdjustmentRows(), ControlRows::InputRows()}) {
+        for (const ControlRows::ControlRow& row : rows) {
+            const Utils::NumberField* field = ControlRows::NumberFieldOf(row);
+            auto* edit = window.findChild<QLineEdit*>(QLatin1String(row.control));
+            if (field == nullptr || edit == nullptr || edit->isHidden() || !edit->isEnabled())
+                continue;
+            SCOPED_TRACE(row.control);
+            ++fields;
+            const QString before = edit->text();
+            const std::string kept = stored(row);
+            typeInto(edit, QStringLiteral("x"));
+            EXPECT_EQ(stored(row), kept);
+            TestSupport::ScopedRecordingMessageService refused;
+            TestSupport::Press(window, "StartBtn");
+            EXPECT_EQ(window.computeThread, nullptr);
+            ASSERT_EQ(refused.Texts().size(), 1u);
+            EXPECT_EQ(refused.Texts()[0].rfind("\"" + edit->text().toStdString() + "\" is not a value for " +
+                                                   std::string(field->name) + ".\n\nEnter a ",
+                                               0),
+                      0u)
+                << refused.Texts()[0];
+            EXPECT_TRUE(edit->hasFocus() || !QApplication::focusWidget());
+            edit->setText(before);
+        }
+    }
+    EXPECT_GE(fields, 25);
+
+    // Out of range as well as letters, with the whole message.
+    struct Case {
+        const char* control;
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"MaxIterations", "4x", "\"4x\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 99."},
+        {"MaxIterations", "-1", "\"-1\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 99."},
+        {"Convergence", "1,5", "\"1,5\" is not a value for Convergence.\n\nEnter a number from 0 to 1000000."},
+        {"MaxEllipseFlat", "1.5",
+         "\"1.5\" is not a value for Max ellipse flattening.\n\nEnter a number from 0 to 1."},
+        {"MinDoF", "2.5", "\"2.5\" is not a value for Min DoF.\n\nEnter a whole number from 0 to 9999."},
+        {"RxInt", "-3", "\"-3\" is not a value for Max transponder sep.\n\nEnter a number from 0 to 1000000."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto* edit = Child<QLineEdit>(window, c.control);
+        const QString before = edit->text();
+        typeInto(edit, QString::fromUtf8(c.typed));
+        TestSupport::ScopedRecordingMessageService refused;
+        TestSupport::Press(window, "StartBtn");
+        EXPECT_EQ(window.computeThread, nullptr);
+        EXPECT_EQ(refused.Texts(), std::vector<std::string>{c.message});
+        edit->setText(before);
+    }
+
+    // Each command that uses the settings: the project file keeps what it held.
+    ASSERT_TRUE(window.Project().MainMenuFileSaveProjectClick());
+    const std::string saved = TestSupport::ReadFile(written.projectFile);
+    auto* maxIterations = Child<QLineEdit>(window, "MaxIterations");
+    typeInto(maxIterations, QStringLiteral("4x"));
+    // The "4" typed before the "x" was a number; the "4x" is stored by nothing.
+    const int iterations = window.mainParms.Max_Iterations;
+    EXPECT_EQ(iterations, 4);
+    const std::string message = "\"4x\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 99.";
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"Start", [this] { TestSupport::Press(window, "StartBtn"); }},
+        {"Save", [this] { EXPECT_FALSE(window.Project().MainMenuFileSaveProjectClick()); }},
+        {"Output SPS", [this] { TestSupport::Press(window, "OutputBtn"); }},
+        {"Plot", [this] { TestSupport::Press(window, "PlotBtn"); }},
+        {"Save Adjustment Defaults", [this] { window.Tools().MainMenuToolsSaveAdjustmentDefaultsClick(); }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        TestSupport::ScopedRecordingMessageService refused;
+        command();
+        ASSERT_TRUE(PumpUntil([this] { return window.session.IsIdle(); }));
+        EXPECT_EQ(refused.Texts(), std::vector<std::string>{message});
+        EXPECT_EQ(window.mainParms.Max_Iterations, iterations);
+        EXPECT_EQ(maxIterations->text(), QStringLiteral("4x"));
+    }
+    EXPECT_EQ(TestSupport::ReadFile(written.projectFile), saved);
+    EXPECT_EQ(window.NetworkPlot(), nullptr);
 }

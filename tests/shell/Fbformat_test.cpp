@@ -20,7 +20,9 @@
 #include <memory>
 
 #include "shell/Fbformat.h"
+#include "model/Tessorprojectmanager.h"
 #include "shell/Fbformatrules.h"
+#include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
 
 namespace {
@@ -299,6 +301,39 @@ TEST(Fbformat, OkAfterEditsAndCancel)
         EXPECT_EQ(closed.result, TFBFormat::ResultCancel);
         EXPECT_FALSE(closed.modified);
         EXPECT_FALSE(dialog->isVisible());
+    }
+}
+
+// A header count or an overriding line number that is no number keeps the dialog open
+// and says which field and what was typed.
+TEST(Fbformat, OkRefusesANumberFieldThatHoldsNoNumber)
+{
+    TestSupport::ScopedRecordingMessageService messages;
+    struct Case {
+        bool overrideLine;
+        const char* line;
+        const char* headers;
+        const char* message;
+    };
+    const Case cases[] = {
+        {true, "12a", "0", "\"12a\" is not a value for Line No.\n\nEnter a number from 0 to 10000000000."},
+        {true, "-4", "0", "\"-4\" is not a value for Line No.\n\nEnter a number from 0 to 10000000000."},
+        {false, "12a", "", "\"\" is not a value for Num header records.\n\nEnter a whole number from 0 to 99999999."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Closed closed;
+        auto dialog = Make(DefaultFbFormat(), closed);
+        dialog->show();
+        dialog->OverrideRLineNum->setChecked(c.overrideLine);
+        dialog->RLineNumber->setText(c.line);
+        dialog->SkipLines->setText(c.headers);
+        dialog->OkBtn->click();
+        EXPECT_EQ(closed.calls, 0);
+        EXPECT_TRUE(dialog->isVisible());
+        ASSERT_FALSE(messages.Texts().empty());
+        EXPECT_EQ(messages.Texts().back(), c.message);
+        dialog->CancelBtn->click();
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <QTest>
 #include <QValidator>
 #include <gtest/gtest.h>
 
@@ -206,10 +207,17 @@ TEST(TFBMainSettings, CriticalValuesAndTestChoice)
     EXPECT_FALSE(Child<QComboBox>(window, "ConfidenceList")->isEnabled());
     EXPECT_FALSE(Child<QComboBox>(window, "PowerList")->isEnabled());
 
+    // No number: the order stored stays, and so does the text, for the command that would
+    // use it to refuse.
     auto* polyOrder = Child<QLineEdit>(window, "PolyOrder");
+    const std::int32_t order = window.mainParms.Poly_Order;
     polyOrder->setText(QStringLiteral("x"));
     window.Settings().OptionChange(polyOrder);
-    EXPECT_EQ(polyOrder->text(), QStringLiteral("0"));
+    EXPECT_EQ(polyOrder->text(), QStringLiteral("x"));
+    EXPECT_EQ(window.mainParms.Poly_Order, order);
+    polyOrder->setText(QStringLiteral("3"));
+    window.Settings().OptionChange(polyOrder);
+    EXPECT_EQ(window.mainParms.Poly_Order, 3);
 
     auto* usePinger = Child<QCheckBox>(window, "UsePingerDepth");
     usePinger->click();
@@ -490,4 +498,24 @@ TEST(TFBMainSettings, SmallHandlersOfThePages)
         EXPECT_EQ(Child<QLineEdit>(window, "StartYear")->validator()->validate(text, at) != QValidator::Invalid, taken) << typed;
     }
     EXPECT_EQ(Child<QCheckBox>(window, "UseCMPrecision")->text(), "Use cm precision");
+}
+
+// Without a project the form holds a new project's settings: typed text that is no number
+// changes none of them, and Save refuses it before it asks where to save.
+TEST(TFBMainSettings, TypedTextThatIsNoNumberIsNotStoredWithoutAProject)
+{
+    ScopedRecordingMessageService messages;
+    ScriptedModalRunner runner;
+    TFBMain window;
+    auto* edit = Child<QLineEdit>(window, "MaxIterations");
+    EXPECT_EQ(edit->text().toStdString(), std::to_string(window.mainParms.Max_Iterations));
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("4x"));
+    // The "4" typed before the "x" was a number; the "4x" is never 0.
+    EXPECT_EQ(window.mainParms.Max_Iterations, 4);
+    EXPECT_FALSE(window.Project().MainMenuFileSaveProjectClick());
+    EXPECT_TRUE(runner.Seen().empty());
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{
+                                    "\"4x\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 99."});
+    EXPECT_EQ(edit->text(), QStringLiteral("4x"));
 }

@@ -132,4 +132,38 @@ TEST_F(RmdTlaFormTest, MatchTypeSwitchesTheEditAndTheLastCaption)
     EXPECT_EQ(form.List->headerItem()->text(5), "Delta Obs");
 }
 
+// The match's maximum is a whole number in range: other text is not 0 (a match only at
+// the break itself). It is not stored, and Run refuses it, naming the field and the text.
+TEST_F(RmdTlaFormTest, RunRefusesAMaximumThatIsNoNumber)
+{
+    TRMD_TLA form(nullptr, host);
+    ASSERT_EQ(form.RowCount(), 1);
+    struct Case {
+        bool byTime;
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {false, "4x", "\"4x\" is not a value for Max obs count TLA-RMD.\n\nEnter a whole number from 0 to 99999."},
+        {false, "-2", "\"-2\" is not a value for Max obs count TLA-RMD.\n\nEnter a whole number from 0 to 99999."},
+        {true, "1.5",
+         "\"1.5\" is not a value for Max time difference TLA-RMD (hours).\n\nEnter a whole number from 0 to 87600."},
+        {true, "abc",
+         "\"abc\" is not a value for Max time difference TLA-RMD (hours).\n\nEnter a whole number from 0 to 87600."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        (c.byTime ? form.MatchTypeTime : form.MatchTypeObs)->click();
+        const std::size_t works = host.works.size();
+        const std::size_t before = messages.Texts().size();
+        (c.byTime ? form.DeltaHour : form.DeltaObs)->setText(c.typed);
+        EXPECT_EQ(host.parms.TLA_RMD_Delta_Count, 0);
+        EXPECT_EQ(host.parms.TLA_RMD_Delta_Hour, 2);
+        form.RunBtn->click();
+        EXPECT_EQ(host.works.size(), works);
+        ASSERT_EQ(messages.Texts().size(), before + 1);
+        EXPECT_EQ(messages.Texts().back(), c.message);
+    }
+}
+
 }  // namespace

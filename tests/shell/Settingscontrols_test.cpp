@@ -27,10 +27,14 @@ TEST(SettingsControlRows, ConversionsOfEachKind)
     };
     const std::vector<Case> cases = {
         {"MaxIterations", Text(" 12 "), [](const auto& p) { return p.Max_Iterations == 12; }},
-        {"MaxIterations", Text("x"), [](const auto& p) { return p.Max_Iterations == 0; }},
+        // Text that is no number in the field's range stores nothing.
+        {"MaxIterations", Text("x"), [](const auto& p) { return p.Max_Iterations == tessor_parms_struct().Max_Iterations; }},
+        {"MaxIterations", Text("4x"), [](const auto& p) { return p.Max_Iterations == tessor_parms_struct().Max_Iterations; }},
         {"Convergence", Text("0.005"), [](const auto& p) { return p.Convergence == 0.005f; }},
-        {"Convergence", Text("1,5"), [](const auto& p) { return p.Convergence == 0.0f; }},
-        {"PolyOrder", Text("12"), [](const auto& p) { return p.Poly_Order == 10; }},
+        {"Convergence", Text("1,5"), [](const auto& p) { return p.Convergence == tessor_parms_struct().Convergence; }},
+        {"PolyOrder", Text("12"), [](const auto& p) { return p.Poly_Order == -1; }},
+        {"PolyOrder", Text("10"), [](const auto& p) { return p.Poly_Order == 10; }},
+        {"MaxEllipseFlat", Text("-0.5"), [](const auto& p) { return p.Max_Ellipse_Flat == tessor_parms_struct().Max_Ellipse_Flat; }},
         {"PolyOrder", Text("9"), [](const auto& p) { return p.Poly_Order == 9; }},
         {"ForceUV", ControlValue{"", true, -1}, [](const auto& p) { return p.Force_Uv; }},
         {"PowerList", ControlValue{"", false, 4}, [](const auto& p) { return p.Power == 4; }},
@@ -53,6 +57,12 @@ TEST(SettingsControlRows, ConversionsOfEachKind)
     EXPECT_EQ(parms.Interpolation, 2);
     ApplyRow(RowNamed(InputRows(), "RxInt"), Text("37.5"), parms);
     EXPECT_EQ(parms.Rx_Int, 37.5);
+    ApplyRow(RowNamed(InputRows(), "RxInt"), Text("abc"), parms);
+    EXPECT_EQ(parms.Rx_Int, 37.5);
+    EXPECT_EQ(RowProblem(RowNamed(InputRows(), "RxInt"), Text("abc")),
+              "\"abc\" is not a value for Max transponder sep.\n\nEnter a number from 0 to 1000000.");
+    EXPECT_EQ(RowProblem(RowNamed(InputRows(), "RxInt"), Text("12")), "");
+    EXPECT_EQ(RowProblem(RowNamed(InputRows(), "Suffix"), Text("abc")), "");
 }
 
 TEST(SettingsControlRows, EveryRowShowsWhatItStored)

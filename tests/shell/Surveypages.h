@@ -12,6 +12,7 @@
 #include "shell/Fbmainform.h"
 #include "shell/Filelistitems.h"
 #include "shell/Projectrules.h"
+#include "shell/Settingscontrols.h"
 
 namespace TestSupport {
 
@@ -52,6 +53,12 @@ inline void PutIntoPages(TFBMain& window, const tessor_parms_struct& parms, cons
     Child<QCheckBox>(window, "SourceMatchingTime")->setChecked(parms.Source_Matching != 1);
     Child<QCheckBox>(window, "SourceMatchingID")->setChecked(parms.Source_Matching != 0);
     Child<QComboBox>(window, "TransponderMatchingOption")->setCurrentIndex(parms.Transponder_Matching);
+    // The numeric settings show the project's numbers, as every form does once it is filled.
+    for (auto rows : {ControlRows::OutputRows(), ControlRows::FilePageRows()})
+        for (const ControlRows::ControlRow& row : rows)
+            if (ControlRows::NumberFieldOf(row) != nullptr)
+                Child<QLineEdit>(window, row.control)
+                    ->setText(QString::fromStdString(ControlRows::ShownValue(row, window.mainParms).text));
 }
 
 }  // namespace TestSupport

@@ -125,8 +125,81 @@ TEST_F(TlaFormTest, OptionsAreStoredAsTyped)
     form.DeltaDay->setText("1.9");
     form.DeltaHour->setText("x");
     EXPECT_EQ(host.parms.TLA_Delta_Min, 1.9);
-    EXPECT_EQ(host.parms.TLA_Delta_Hour, 0.0);
+    EXPECT_EQ(host.parms.TLA_Delta_Hour, 1.0);  // no number: the stored one stays
     EXPECT_EQ(host.modified, 2);
+}
+
+// Text that is no number in range is not a gap of 0 hours (which would make every gap a
+// break): Run refuses it, naming the field and the text, and runs nothing.
+TEST_F(TlaFormTest, RunRefusesOptionsThatAreNoNumbers)
+{
+    struct Case {
+        const char* day;
+        const char* hour;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"0", "abc", "\"abc\" is not a value for Delta Hour.\n\nEnter a number from 0 to 87600."},
+        {"0", "-1", "\"-1\" is not a value for Delta Hour.\n\nEnter a number from 0 to 87600."},
+        {"1d", "1", "\"1d\" is not a value for Delta Day.\n\nEnter a number from 0 to 3650."},
+        {"", "1", "\"\" is not a value for Delta Day.\n\nEnter a number from 0 to 3650."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        TTLA form(nullptr, host);
+        form.DeltaDay->setText(c.day);
+        form.DeltaHour->setText(c.hour);
+        messages.ScriptAnswers({});
+        const std::size_t before = messages.Texts().size();
+        form.RunBtn->click();
+        ASSERT_EQ(messages.Texts().size(), before + 1);
+        EXPECT_EQ(messages.Texts().back(), c.message);
+        EXPECT_TRUE(host.works.empty());
+        EXPECT_EQ(form.RowCount(), 0);
+        EXPECT_EQ(host.parms.TLA_Delta_Min, 0.0);
+        EXPECT_EQ(host.parms.TLA_Delta_Hour, 1.0);
+    }
+}
+
+// An SPS record holds one character of index (1 to 9, then A to Z): a point split past
+// its 35th index is refused whole, and nothing stored changes.
+TEST_F(TlaFormTest, ApplyStopsAtTheLastIndexAnSpsRecordHolds)
+{
+    std::vector<std::int32_t> every;
+    for (std::int32_t i = 1; i < 61; ++i)
+        every.push_back(i);
+    struct Case {
+        std::int32_t observations;  // each a day after the one before: one break each
+        bool applied;
+    };
+    for (const Case c : {Case{61, false}, Case{35, true}, Case{36, false}}) {
+        SCOPED_TRACE(c.observations);
+        db->GetDatabase()->GetConnection()->Execute("delete from receiver");
+        host.receivers = {Receiver(10, 7, 1, WithGaps(c.observations, every))};
+        StoreAll();
+        host.receivers[0].selected = true;
+        QPointer<TTLA> form = new TTLA(nullptr, host);
+        form->RunAnalysis();
+        ASSERT_EQ(form->RowCount(), c.observations - 1);
+        form->SelectAllBtn->click();
+        const std::size_t before = messages.Texts().size();
+        form->ApplyIndexesBtn->click();
+        Flush();
+        if (c.applied) {
+            EXPECT_EQ(host.receivers.size(), 35u);
+            EXPECT_EQ(host.receivers.back().sps_index, 35);
+            EXPECT_EQ(Observed(10, 7, 35), Range(34, 34));
+            EXPECT_EQ(messages.Texts().size(), before);
+        } else {
+            EXPECT_EQ(host.receivers.size(), 1u);
+            EXPECT_EQ(Observed(10, 7, 1), Range(0, c.observations - 1));
+            EXPECT_FALSE(Exists(10, 7, 2));
+            ASSERT_EQ(messages.Texts().size(), before + 1);
+            EXPECT_NE(messages.Texts().back().find("cannot take another index"), std::string::npos)
+                << messages.Texts().back();
+        }
+        delete form.data();
+    }
 }
 
 TEST_F(TlaFormTest, ApplySplitsEachCheckedBreakAndReleasesTheWindow)

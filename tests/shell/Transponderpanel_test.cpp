@@ -103,11 +103,16 @@ TEST_F(FbmainTranspondersTest, PopupSelectionAndFlagCommands)
     Key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(Selected(), (std::vector<std::int32_t>{0, 1, 2}));
 
-    // By Index: a whole number selects its rows, other text nothing.
+    // By Index: a whole number selects its rows; other text selects nothing and says so.
     TestSupport::ScriptedModalRunner runner;
-    runner.Expect("", {TestSupport::SetText("Edit1", "x"), TestSupport::Click("OKBtn")});
-    Action("SelectByIndex")->trigger();
-    EXPECT_EQ(Selected(), (std::vector<std::int32_t>{0, 1, 2}));
+    for (const char* typed : {"x", "1x", "36"}) {
+        runner.Expect("", {TestSupport::SetText("Edit1", typed), TestSupport::Click("OKBtn")});
+        Action("SelectByIndex")->trigger();
+        EXPECT_EQ(Selected(), (std::vector<std::int32_t>{0, 1, 2}));
+        ASSERT_FALSE(messages.Texts().empty());
+        EXPECT_EQ(messages.Texts().back(),
+                  "\"" + std::string(typed) + "\" is not a value for Index.\n\nEnter a whole number from 0 to 35.");
+    }
     runner.Expect("", {TestSupport::SetText("Edit1", "1"), TestSupport::Click("OKBtn")});
     Action("SelectByIndex")->trigger();
     EXPECT_EQ(Selected(), (std::vector<std::int32_t>{0, 1, 2}));
@@ -162,6 +167,45 @@ TEST_F(FbmainTranspondersTest, ShowSelectedTransponderReadsItsObservationsAndSho
     EXPECT_EQ(window->findChild<QLabel*>("DeltaR")->text(), "5.0");
     EXPECT_EQ(window->findChild<QLabel*>("EllipseFlat")->text(), "0.250");
     EXPECT_EQ(Child<QPlainTextEdit>(*window, "CoeffList")->toPlainText(), "1.234 568");
+}
+
+// The first observation of the new index must leave each index at least one observation:
+// other answers are refused, naming the field and the text, and nothing changes.
+TEST_F(FbmainTranspondersTest, AddIndexOutsideTheReceiversObservationsIsRefused)
+{
+    Load({Receiver(10, 1, 1, Minutes(3)), Receiver(10, 2, 1, Minutes(12))});
+    TestSupport::ScriptedModalRunner runner;
+    struct Case {
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"0", "\"0\" is not a value for First obs index for new transponders.\n\nEnter a whole number from 1 to 11."},
+        {"12", "\"12\" is not a value for First obs index for new transponders.\n\nEnter a whole number from 1 to 11."},
+        {"abc", "\"abc\" is not a value for First obs index for new transponders.\n\nEnter a whole number from 1 to 11."},
+        {"5x", "\"5x\" is not a value for First obs index for new transponders.\n\nEnter a whole number from 1 to 11."},
+        {"", "\"\" is not a value for First obs index for new transponders.\n\nEnter a whole number from 1 to 11."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {1});
+        runner.Expect("", {TestSupport::SetText("Edit1", c.typed), TestSupport::Click("OKBtn")});
+        const std::size_t before = messages.Texts().size();
+        Action("AddIndex")->trigger();
+        ASSERT_TRUE(TestSupport::WaitIdle(*window));
+        ASSERT_EQ(messages.Texts().size(), before + 1);
+        EXPECT_EQ(messages.Texts().back(), c.message);
+        EXPECT_EQ(Child<QTableView>(*window, "TransponderList")->model()->rowCount(), 2);
+        EXPECT_EQ(Observed(10, 2, 1), Range(0, 11));
+        EXPECT_FALSE(Exists(10, 2, 2));
+    }
+    // The last observation alone is a new index.
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {1});
+    runner.Expect("", {TestSupport::SetText("Edit1", "11"), TestSupport::Click("OKBtn")});
+    Action("AddIndex")->trigger();
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
+    EXPECT_EQ(Observed(10, 2, 1), Range(0, 10));
+    EXPECT_EQ(Observed(10, 2, 2), Range(11, 11));
 }
 
 TEST_F(FbmainTranspondersTest, IndexCommandsThroughThePopup)

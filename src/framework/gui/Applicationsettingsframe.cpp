@@ -204,9 +204,19 @@ bool TApplicationSettingsFrame::Validate()
             ok = false;
         }
     }
-    if (!DiskUsagePanel->isHidden() && DiskSpaceWarningActive->isChecked() && ThresholdValue() >= 100) {
-        App::ShowErrorMessage("Please enter a disk warning threshold less than 100%");
-        ok = false;
+    if (!DiskUsagePanel->isHidden() && DiskSpaceWarningActive->isChecked()) {
+        // A percentage of 100 or more has its own message; other text that is no
+        // percentage is told by the rule for typed numbers.
+        static constexpr Utils::NumberField threshold{"Warning threshold (%)", 0, 99, true};
+        const std::string text = GetControlText(DiskSpaceWarningThreshold);
+        const Utils::NumberEntry entry = Utils::ReadNumberEntry(text, threshold);
+        if (!entry.value && Utils::StrToIntTrimmed(text, -1) >= 100) {
+            App::ShowErrorMessage("Please enter a disk warning threshold less than 100%");
+            ok = false;
+        } else if (!entry.value) {
+            App::ShowErrorMessage(entry.problem);
+            ok = false;
+        }
     }
     return ok;
 }

@@ -75,6 +75,25 @@ double GetControlFloat(const QWidget* control, double defaultValue)
 
 double GetControlFloatOrZero(const QWidget* control) { return GetControlFloat(control, 0.0); }
 
+std::optional<double> TakeNumberField(QLineEdit* edit, const Utils::NumberField& field)
+{
+    const Utils::NumberEntry entry = Utils::ReadNumberEntry(edit->text().toStdString(), field);
+    if (entry.value)
+        return entry.value;
+    App::ShowWarningMessage(entry.problem, App::MB_OK);
+    edit->setFocus();
+    edit->selectAll();
+    return std::nullopt;
+}
+
+bool TakeNumberFields(std::initializer_list<std::pair<QLineEdit*, const Utils::NumberField*>> fields)
+{
+    for (const auto& [edit, field] : fields)
+        if (!TakeNumberField(edit, *field))
+            return false;
+    return true;
+}
+
 bool IsChecked(const QAbstractButton* checkBox)
 {
     return checkBox != nullptr && checkBox->isChecked();

@@ -5,11 +5,17 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
+#include <utility>
+
+#include "framework/utils/Numberentry.h"
 
 class QAbstractButton;
 class QCoreApplication;
+class QLineEdit;
 class QUrl;
 class QWidget;
 
@@ -39,6 +45,13 @@ std::vector<T*> OwnedOfClass(const QObject& owner, bool nested = true)
     }
     return found;
 }
+// The number a numeric field holds, by the one rule for typed numbers. When it holds
+// none in the field's range: nothing, after a warning that names the field and the text;
+// the field keeps the text and takes the focus with it selected, so it can be mended.
+std::optional<double> TakeNumberField(QLineEdit* edit, const Utils::NumberField& field);
+// The same, told as it is: the first refused field of several, in order, says so; true
+// when every one holds a number.
+bool TakeNumberFields(std::initializer_list<std::pair<QLineEdit*, const Utils::NumberField*>> fields);
 
 // Opens a local file (or an http/https or mailto address) with the desktop's handler, never through
 // a shell. Parameters have no meaning for the desktop handler and are ignored. Answers a

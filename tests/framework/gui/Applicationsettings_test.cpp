@@ -112,12 +112,17 @@ TEST(Applicationsettings, ThresholdRuleAndDiskChecks)
         bool valid;
         int read;
     };
-    for (const Case& c : {Case{"100", false, 100}, Case{"99", true, 99}, Case{"abc", true, 0}, Case{"250", false, 250}}) {
+    // Text that is no percentage is refused too, naming the field and the text.
+    for (const Case& c : {Case{"100", false, 100}, Case{"99", true, 99}, Case{"abc", false, 0}, Case{"-5", false, -5},
+                          Case{"250", false, 250}}) {
         frame.DiskSpaceWarningThreshold->setText(QString::fromLatin1(c.text));
         const std::size_t before = messages.Texts().size();
         EXPECT_EQ(frame.Validate(), c.valid) << c.text;
         EXPECT_EQ(messages.Texts().size(), before + (c.valid ? 0 : 1)) << c.text;
         EXPECT_EQ(frame.GetSettings().DiskSpaceWarningThreshold, c.read) << c.text;
+        if (std::string(c.text) == "abc")
+            EXPECT_EQ(messages.Texts().back(),
+                      "\"abc\" is not a value for Warning threshold (%).\n\nEnter a whole number from 0 to 99.");
     }
     EXPECT_EQ(messages.Texts().back(), ThresholdMessage);
 
