@@ -18,10 +18,10 @@
 
 #include "Benchargs.h"
 #include "Surveygen.h"
-#include "Surveyrun.h"
 #include "database/Dbmanager.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Tessorprojectmanager.h"
+#include "runner/Runproject.h"
 
 using namespace SurveyGen;
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "framework/utils/Numberentry.h"
 
