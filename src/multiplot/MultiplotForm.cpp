@@ -388,10 +388,27 @@ void TMultiplot::ShowListWindow(bool show)
         return;
     }
     ListWindow = new TPlotListWindow(this, this, windowTitle().toStdString());
-    // At the window's top right, below its tool bar: clear of its menus.
+    // Beside the window's right edge at the height of its plots, which it does not cover:
+    // where the screen has no room there, the window gives up the width the list needs.
     const QPoint plotsTop = mapToGlobal(PlotBox->mapTo(this, QPoint(0, 0)));
     const int width = std::max(ListWindow->width(), Gui::CaptionWidth(*ListWindow));
-    const int left = Gui::FrameTopLeft(*this).x() + std::max(0, this->width() - width);
+    const QMargins frame = Gui::FrameAllowance(*this);
+    const QMargins listFrame = Gui::FrameAllowance(*ListWindow);
+    const int needed = width + listFrame.left() + listFrame.right();
+    const int frameRight = geometry().right() + frame.right();
+    const int room = Gui::AvailableArea(*this).right() - frameRight;
+    const bool filling = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->geometry().size() : QSize();
+    const bool placeKept = Model.Parms.PlotListWindow.FitsScreen(screenSize.width(), screenSize.height(), true);
+    if (room < needed && !filling && !placeKept) {
+        const int narrower = std::max(minimumSizeHint().width(), this->width() - (needed - room));
+        if (narrower < this->width())
+            resize(narrower, height());
+    }
+    const int right = geometry().right() + frame.right();
+    const int left = Gui::AvailableArea(*this).right() - right >= needed ? right + 1
+                                                                         : Gui::FrameTopLeft(*this).x() + std::max(0, this->width() - width);
     PlaceListWindow(*ListWindow, QRect(QPoint(left, plotsTop.y()), QSize(width, ListWindow->height())));
     ListWindow->FillList(Model.Data.PlotNames, Model.CurrentPlot);
     // A window manager keeps the list above the plots only when the plots' window is

@@ -146,6 +146,13 @@ std::vector<std::int32_t> TransponderPanel::ColumnWidths() const
     return widths;
 }
 
+QRect TransponderPanel::ListArea() const
+{
+    if (TransponderList == nullptr || TransponderList->width() <= 0 || TransponderList->height() <= 0)
+        return {};
+    return QRect(TransponderList->mapToGlobal(QPoint(0, 0)), TransponderList->size());
+}
+
 void TransponderPanel::SetColumnWidths(const std::vector<std::int32_t>& widths)
 {
     if (!TransponderList->model())
