@@ -55,7 +55,7 @@ public:
     int FocusedRow() const;
     int RowCount() const;
     // Where the list lies on the screen; empty while it is not laid out.
-    QRect ListArea() const;
+    QRect ListArea();
     void ClearSelection();
     // The start row of a run shown, none selected, until the run selects its first receiver.
     void ShowStartRow(int row);

@@ -274,14 +274,17 @@ TEST_F(FbmainNetworkTest, ListObservationsAsksAboveTenThousand)
 // right where the screen has room there, else to its left; inside the screen either way.
 TEST_F(FbmainNetworkTest, TheMapOpensBesideTheTransponderList)
 {
-    for (const QRect& main : {QRect(10, 30, 1180, 780), QRect(10, 30, 1500, 780)}) {
-        SCOPED_TRACE(main.width());
+    // The list's page shown, or another one (as a project opens on its files page).
+    for (const auto& [main, listShown] : {std::pair{QRect(10, 30, 1180, 780), true}, std::pair{QRect(10, 30, 1500, 780), true},
+                                          std::pair{QRect(10, 30, 1180, 780), false}}) {
+        SCOPED_TRACE(std::to_string(main.width()) + (listShown ? " list shown" : " another page shown"));
         window->Plots().CloseNetworkPlot();
         window->mainParms.Network_Wp = {};
         window->mainParms.Network_Wp.Left = -99;
         window->setGeometry(main);
         window->show();
-        Child<QTabWidget>(*window, "PageControl")->setCurrentWidget(Child<QWidget>(*window, "OptionsPage"));
+        auto* pages = Child<QTabWidget>(*window, "PageControl");
+        pages->setCurrentIndex(listShown ? pages->indexOf(Child<QWidget>(*window, "OptionsPage")) : 1);
         Survey(6);
         QApplication::processEvents();
         const QRect list = window->TransponderListArea();
@@ -300,6 +303,11 @@ TEST_F(FbmainNetworkTest, TheMapOpensBesideTheTransponderList)
         painter.drawImage(window->geometry().topLeft(), window->grab().toImage());
         painter.drawImage(window->networkPlot->geometry().topLeft(), window->networkPlot->grab().toImage());
         painter.end();
-        TestSupport::SaveScreenshot(screen, "map-beside-transponder-list-" + std::to_string(main.width()) + ".png");
+        TestSupport::SaveScreenshot(screen, "map-beside-transponder-list-" + std::to_string(main.width()) +
+                                                (listShown ? "" : "-files-page") + ".png");
+        // Where the list stands once its page is shown.
+        pages->setCurrentWidget(Child<QWidget>(*window, "OptionsPage"));
+        QApplication::processEvents();
+        EXPECT_EQ(window->TransponderListArea(), list);
     }
 }
