@@ -335,7 +335,18 @@ bool TMultiplot::Build(const multiplot_parms_struct& record)
     if (Model.Parms.Window.State != 2) {
         // The frame fits too, below the other windows' menus and tool bars where there is room.
         const win_parms_struct& place = Model.Parms.Window;
-        Gui::PlaceWindow(*this, QRect(place.Left, place.Top, place.Width, place.Height), true);
+        QRect wanted(place.Left, place.Top, place.Width, place.Height);
+        // A plot list that opens with the window has room beside it, not over the plots.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QSize screenSize = screen ? screen->geometry().size() : QSize();
+        if (Model.Parms.ListShowing &&
+            !Model.Parms.PlotListWindow.FitsScreen(screenSize.width(), screenSize.height(), true)) {
+            const QMargins frame = Gui::FrameAllowance(*this);
+            const int list = std::max(176, Gui::CaptionWidth(*this)) + frame.left() + frame.right();
+            const int room = Gui::AvailableArea(*this).right() + 1 - list - wanted.left() - frame.left() - frame.right();
+            wanted.setWidth(std::max(minimumSizeHint().width(), std::min(wanted.width(), room)));
+        }
+        Gui::PlaceWindow(*this, wanted, true);
     }
 
     Model.LoadAttributes();
@@ -389,24 +400,47 @@ void TMultiplot::ShowListWindow(bool show)
         return;
     }
     ListWindow = new TPlotListWindow(this, this, windowTitle().toStdString());
-    // At the window's top right, below its tool bar: clear of its menus.
-    const QPoint plotsTop = mapToGlobal(PlotBox->mapTo(this, QPoint(0, 0)));
-    const int width = std::max(ListWindow->width(), Gui::CaptionWidth(*ListWindow));
-    const int left = Gui::FrameTopLeft(*this).x() + std::max(0, this->width() - width);
-    PlaceListWindow(*ListWindow, QRect(QPoint(left, plotsTop.y()), QSize(width, ListWindow->height())));
     ListWindow->FillList(Model.Data.PlotNames, Model.CurrentPlot);
     // A window manager keeps the list above the plots only when the plots' window is
     // already mapped when the list maps: while the window is still being shown, the list
-    // shows once the event loop runs.
+    // is placed and shows once the event loop runs, when the window stands where it opens.
     const QWindow* own = windowHandle();
     if (own && own->isExposed()) {
+        PlaceListBesidePlots(*ListWindow);
         ListWindow->show();
         return;
     }
-    QTimer::singleShot(0, ListWindow, [list = ListWindow.data()] {
+    QTimer::singleShot(0, ListWindow, [this, list = ListWindow.data()] {
+        PlaceListBesidePlots(*list);
         list->show();
         list->raise();
     });
+}
+
+void TMultiplot::PlaceListBesidePlots(QWidget& list)
+{
+    // Beside the window's right edge at the height of its plots, which it does not cover:
+    // where the screen has no room there, the window gives up the width the list needs.
+    const QPoint plotsTop = mapToGlobal(PlotBox->mapTo(this, QPoint(0, 0)));
+    const int width = std::max(list.width(), Gui::CaptionWidth(list));
+    const QMargins frame = Gui::FrameAllowance(*this);
+    const QMargins listFrame = Gui::FrameAllowance(list);
+    const int needed = width + listFrame.left() + listFrame.right();
+    const int room = Gui::AvailableArea(*this).right() - (geometry().right() + frame.right());
+    const bool filling = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->geometry().size() : QSize();
+    const bool placeKept = Model.Parms.PlotListWindow.FitsScreen(screenSize.width(), screenSize.height(), true);
+    if (room < needed && !filling && !placeKept) {
+        const int narrower = std::max(minimumSizeHint().width(), this->width() - (needed - room));
+        if (narrower < this->width())
+            resize(narrower, height());
+    }
+    const int right = geometry().right() + frame.right();
+    const int left = Gui::AvailableArea(*this).right() - right >= needed
+                         ? right + 1
+                         : Gui::FrameTopLeft(*this).x() + std::max(0, this->width() - width);
+    PlaceListWindow(list, QRect(QPoint(left, plotsTop.y()), QSize(width, list.height())));
 }
 
 void TMultiplot::PlaceListWindow(QWidget& list, const QRect& otherwise) const

@@ -98,6 +98,8 @@ public:
 
     // Plot list.
     void ShowListWindow(bool show);
+    // Places the plot list beside the plots, the window giving up the width it needs.
+    void PlaceListBesidePlots(QWidget& list);
     // Places a plot list (the browsing one or the picker of plots to save) at the
     // remembered list place, else at `otherwise`.
     void PlaceListWindow(QWidget& list, const QRect& otherwise) const;

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QSpinBox>
 #include <QToolButton>
+#include <algorithm>
 #include <utility>
 
 #include "framework/gui/Winplacement.h"
@@ -57,6 +58,10 @@ QFrame* MultiplotToolBar::Create(QWidget* parent)
     BuildPageGroup(toolLayout);
     BuildDisplayGroup(toolLayout);
     toolLayout->addStretch(1);
+    // A group is never narrower than its buttons: the window stops shrinking there rather
+    // than draw one button over another.
+    for (QFrame* group : {UtilityPanel, Panel4, Panel3, Panel1})
+        group->setMinimumWidth(std::max(group->minimumWidth(), group->layout()->totalMinimumSize().width()));
     return ToolBox;
 }
 

@@ -578,13 +578,35 @@ ContentOptions TNetworkPlot::ContentOptionsFor(Gui::Canvas& canvas)
     return o;
 }
 
-void TNetworkPlot::DrawContent(Gui::Canvas& canvas, bool paper)
+void TNetworkPlot::DrawContent(Gui::Canvas& canvas, bool paper, OnPicture where)
 {
     // Drawn over or elsewhere: the screen picture no longer shows a known content.
     drawn_.valid = false;
     const ContentOptions o = ContentOptionsFor(canvas);
     content_ = BuildContent(scene_, geometry_, paper ? View{true} : CurrentView(), o);
+    if (where == OnPicture::Cleared)
+        pictureLabels_.clear();
+    const std::size_t earlier = pictureLabels_.size();
+    if (where != OnPicture::No) {
+        // Drawn over the picture (the second window of a movement-detection pair over the
+        // first), a label goes below one of another text rather than over it.
+        const int contentFontHeight = canvas.FontHeight();
+        SetCanvasFontSize(canvas, LabelSize());
+        Network::SeparateLabels(content_, pictureLabels_, [&canvas](const std::string& text) { return canvas.TextWidth(text); },
+                                o.textHeight);
+        canvas.SetFontHeight(contentFontHeight);
+    }
     PaintItems(canvas, o, content_, nullptr);
+    if (where == OnPicture::Over && earlier > 0) {
+        // The labels drawn before stay readable over the lines drawn since.
+        const int contentFontHeight = canvas.FontHeight();
+        SetCanvasFontSize(canvas, LabelSize());
+        canvas.SetBrushStyle(Gui::BrushStyle::Clear);
+        canvas.SetFontColour(colours_.font);
+        for (std::size_t i = 0; i < earlier; ++i)
+            canvas.TextOut(pictureLabels_[i].x, pictureLabels_[i].y, pictureLabels_[i].text);
+        canvas.SetFontHeight(contentFontHeight);
+    }
 }
 
 // The screen picture's content. Drawn with the same geometry, view and options as the
@@ -622,6 +644,13 @@ void TNetworkPlot::DrawScreenContent(Gui::Canvas& canvas, bool maySkip)
     }
     canvas.FillRect(0, 0, picture_.width(), picture_.height());
     drawn_.paintedItems = PaintItems(canvas, o, next, partial ? &only : nullptr);
+    {
+        const int contentFontHeight = canvas.FontHeight();
+        SetCanvasFontSize(canvas, LabelSize());
+        pictureLabels_ = Network::LabelBoxes(next, [&canvas](const std::string& text) { return canvas.TextWidth(text); },
+                                             o.textHeight);
+        canvas.SetFontHeight(contentFontHeight);
+    }
     if (partial)
         canvas.ClearClip();
     drawn_.partial = partial;
@@ -783,7 +812,7 @@ void TNetworkPlot::DrawOnImage(QImage& image, bool overlay, bool paper)
     if (screen)
         DrawScreenContent(canvas, !menu_->MonochromeItem->isChecked());
     else
-        DrawContent(canvas, paper);
+        DrawContent(canvas, paper, &image != &picture_ ? OnPicture::No : overlay ? OnPicture::Over : OnPicture::Cleared);
     if (paper) {
         canvas.ClearClip();
         DrawFrameTicks(canvas);
@@ -990,7 +1019,7 @@ void TNetworkPlot::PlotClassBtnClick(QToolButton* sender)
     canvas.SetFontColour(colours_.font);
     SetCanvasFontSize(canvas, -10);
     canvas.FillRect(0, 0, picture_.width(), picture_.height());
-    DrawContent(canvas, false);
+    DrawContent(canvas, false, OnPicture::Cleared);
     ShowCounters();
     Image->update();
 }
@@ -1027,7 +1056,7 @@ void TNetworkPlot::SmaLabelClick(QLabel* label)
             canvas.SetFontName("Arial");
             canvas.SetFontColour(colours_.font);
             SetCanvasFontSize(canvas, -10);
-            DrawContent(canvas, saveLayout_);
+            DrawContent(canvas, saveLayout_, OnPicture::Over);
             Image->update();
         }
     }

@@ -164,7 +164,10 @@ private:
     QToolButton* MakeButton(const char* name, const QString& hint, bool checkable, bool down);
     void CaptureScene();
     void ComputeScales(Gui::Canvas& canvas, bool paper);
-    void DrawContent(Gui::Canvas& canvas, bool paper);
+    // Where the content goes: elsewhere (a page, a bitmap), on the screen picture cleared
+    // first, or over what the screen picture holds.
+    enum class OnPicture { No, Cleared, Over };
+    void DrawContent(Gui::Canvas& canvas, bool paper, OnPicture where = OnPicture::No);
     void DrawScreenContent(Gui::Canvas& canvas, bool maySkip);
     Network::ContentOptions ContentOptionsFor(Gui::Canvas& canvas);
     int PaintItems(Gui::Canvas& canvas, const Network::ContentOptions& o, const Network::Content& content,
@@ -200,6 +203,8 @@ private:
     Network::Geometry geometry_;
     Network::Content content_;
     Network::DrawnPicture drawn_;
+    // The labels the screen picture holds since it was last cleared.
+    std::vector<Network::LabelBox> pictureLabels_;
     Network::Colours colours_;
     Network::LabelPlacements labelPlacements_ = Network::DefaultLabelPlacements();
     int labelFontSize_ = -9;

@@ -647,6 +647,41 @@ bool SameContentOptions(const ContentOptions& a, const ContentOptions& b)
            a.textHeight == b.textHeight;
 }
 
+std::vector<LabelBox> LabelBoxes(const Content& content, const std::function<int(const std::string&)>& labelWidth,
+                                 int textHeight)
+{
+    std::vector<LabelBox> boxes;
+    for (const Item& item : content.items)
+        if (item.kind == Item::Label)
+            boxes.push_back({item.text, item.x1, item.y1, labelWidth(item.text), textHeight});
+    return boxes;
+}
+
+void SeparateLabels(Content& content, std::vector<LabelBox>& drawn,
+                    const std::function<int(const std::string&)>& labelWidth, int textHeight)
+{
+    const auto covers = [](const LabelBox& a, const LabelBox& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    for (Item& item : content.items) {
+        if (item.kind != Item::Label)
+            continue;
+        LabelBox box{item.text, item.x1, item.y1, labelWidth(item.text), std::max(1, textHeight)};
+        const auto again = [&](const LabelBox& d) { return d.text == box.text && d.x == box.x && d.y == box.y; };
+        if (std::any_of(drawn.begin(), drawn.end(), again))
+            continue;
+        // Each move clears at least one label below which it stood, so this ends.
+        for (std::size_t tries = 0; tries <= drawn.size(); ++tries) {
+            const auto hit = std::find_if(drawn.begin(), drawn.end(), [&](const LabelBox& d) { return covers(d, box); });
+            if (hit == drawn.end())
+                break;
+            box.y = hit->y + hit->height;
+        }
+        item.y1 = box.y;
+        drawn.push_back(box);
+    }
+}
+
 void MarkChangedItems(const Content& before, const Content& after, DamageTiles& damage,
                       const std::function<int(int)>& crossArm, const std::function<int(const std::string&)>& labelWidth,
                       int textHeight)

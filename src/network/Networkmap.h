@@ -311,6 +311,23 @@ struct DrawnPicture {
 };
 bool SameContentOptions(const ContentOptions& a, const ContentOptions& b);
 
+// A label drawn on a picture: its text and box (left, top, width, height).
+struct LabelBox {
+    std::string text;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The labels of a content as boxes, labels textHeight high.
+std::vector<LabelBox> LabelBoxes(const Content& content, const std::function<int(const std::string&)>& labelWidth,
+                                 int textHeight);
+
+// Moves the labels of a content to be drawn over a picture that already holds `drawn`
+// (the two windows of a movement-detection pair, whose positions lie close together) down
+// until none covers a label of another text, and adds their boxes to `drawn`. The same
+// text at the same place is the same label drawn again and stays.
+void SeparateLabels(Content& content, std::vector<LabelBox>& drawn,
+                    const std::function<int(const std::string&)>& labelWidth, int textHeight);
+
 // Marks the tiles of every item that is in one content and not the other (the same item
 // at the same place counts as unchanged, in whatever order). The callables give a cross
 // kind's arm and a label's width; labels are textHeight high.

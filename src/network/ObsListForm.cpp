@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -21,6 +23,7 @@
 #include "framework/app/Messageservice.h"
 #include "framework/gui/Columnfit.h"
 #include "framework/gui/Controlutils.h"
+#include "framework/gui/Winplacement.h"
 #include "framework/utils/Pathutils.h"
 
 namespace {
@@ -72,11 +75,42 @@ TObsList::TObsList(QWidget* owner, const std::string& caption, std::vector<sourc
     ConnectCommands();
 
     resize(1189, 539);
+    CentreOnScreen(owner);
+    // Once the columns are fitted to the rows (after the fitter's turn of the event loop).
+    QTimer::singleShot(0, this, [this, owner = QPointer<QWidget>(owner)] { FitToColumns(owner); });
+    setWindowTitle(Q(caption));
+}
+
+void TObsList::CentreOnScreen(QWidget* owner)
+{
     if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
         QRect area = screen->availableGeometry();
         move(area.center() - rect().center());
     }
-    setWindowTitle(Q(caption));
+}
+
+void TObsList::FitToColumns(QWidget* owner)
+{
+    if (released_ || model_ == nullptr)
+        return;
+    // Every column in view, those the person rejects by (Residual, W, SD, Status) at the
+    // right end included: the window takes the width the columns need, up to its screen's.
+    const QHeaderView* header = List->horizontalHeader();
+    const int chrome = List->width() - List->viewport()->width() +
+                       (List->verticalScrollBar()->isVisible() ? 0 : List->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    const int needed = header->length() + chrome;
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const QMargins frame = Gui::FrameAllowance(*this);
+    const int most = screen ? screen->availableGeometry().width() - frame.left() - frame.right() : needed;
+    constexpr int NameColumn = 1;
+    const ObsList::window_fit_struct fit = ObsList::FitWindowToColumns(
+        needed, width(), most, List->columnWidth(NameColumn), header->sectionSizeHint(NameColumn),
+        static_cast<int>(parms_.Observation_Col_Widths.size()) > NameColumn);
+    if (fit.windowWidth != width()) {
+        resize(fit.windowWidth, height());
+        CentreOnScreen(owner);
+    }
+    List->setColumnWidth(NameColumn, fit.nameWidth);
 }
 
 void TObsList::BuildList()
@@ -88,6 +122,8 @@ void TObsList::BuildList()
     List->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List->setAlternatingRowColors(true);
     List->setWordWrap(false);
+    // A name shown in part keeps both ends, where its lines and points differ.
+    List->setTextElideMode(Qt::ElideMiddle);
     List->verticalHeader()->hide();
     List->verticalHeader()->setDefaultSectionSize(List->fontMetrics().height() + 6);
     List->horizontalHeader()->setSectionsClickable(true);

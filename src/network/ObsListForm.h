@@ -89,6 +89,9 @@ private:
     void BuildButtonPanel();
     void BuildPopupMenu();
     void ConnectCommands();
+    void CentreOnScreen(QWidget* owner);
+    // The window as wide as its columns need, up to its screen's width.
+    void FitToColumns(QWidget* owner);
     ObsList::Filter CurrentFilter() const;
     bool RefusedDuringRun() const;
     void SetSelectedStatus(ObservationStatus status);

@@ -235,4 +235,15 @@ bool WriteCsv(const std::string& path, const std::vector<std::string>& captions,
     return Utils::WritePlainFile(path, bytes);
 }
 
+window_fit_struct FitWindowToColumns(int needed, int current, int most, int nameWidth, int nameLeast, bool nameStored)
+{
+    window_fit_struct fit;
+    fit.windowWidth = std::max(current, std::min(needed, most));
+    fit.nameWidth = nameWidth;
+    const int over = needed - fit.windowWidth;
+    if (over > 0 && !nameStored)
+        fit.nameWidth = std::max(std::min(nameLeast, nameWidth), nameWidth - over);
+    return fit;
+}
+
 }  // namespace ObsList

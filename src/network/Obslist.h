@@ -37,6 +37,16 @@ std::vector<int> DefaultColumnWidths(int columnCount);
 // The widths shown: stored values (3 at least) for the columns they cover, else defaults.
 std::vector<int> ColumnWidths(int columnCount, const std::vector<std::int32_t>& stored);
 
+// The list's window at its opening: as wide as its columns need (needed, list frame and
+// scroll bar included) up to the screen's room (most), never narrower than it is (current).
+// Where the screen has too little room, the name column, which the line, point and index
+// columns repeat, gives up the difference down to nameLeast, unless its width was stored.
+struct window_fit_struct {
+    int windowWidth = 0;
+    int nameWidth = 0;
+};
+window_fit_struct FitWindowToColumns(int needed, int current, int most, int nameWidth, int nameLeast, bool nameStored);
+
 // The format at an index of the project's list; nullptr when the index names none.
 const fbformat_struct* FormatAt(const tessor_parms_struct& parms, std::int32_t index);
 

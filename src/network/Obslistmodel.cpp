@@ -24,7 +24,8 @@ int ObsListModel::columnCount(const QModelIndex& parent) const
 
 QVariant ObsListModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid())
+    // The name also as a tip: on a small screen its column shows it in part.
+    if ((role != Qt::DisplayRole && !(role == Qt::ToolTipRole && index.column() == 1)) || !index.isValid())
         return {};
     const auto row = static_cast<std::size_t>(index.row());
     const auto column = static_cast<std::size_t>(index.column());

@@ -377,10 +377,18 @@ bool TFBMain::FormCloseQuery()
     const bool endRequested = Gui::ProgramEndRequested();
     // A run is stopped first, when the person says so; its end closes the window again.
     if (ComputeRunExists()) {
-        // A run that ends while the question is open takes it away; the window stays.
-        if (endRequested || App::AskAboutWork(App::MessageKind::Warning, CloseDuringRunQuestion, App::MB_YESNO,
-                                              [this] { return ComputeRunExists(); }) == App::IDYES)
+        if (endRequested) {
             compute_->StopRunForClose();
+            return false;
+        }
+        const int answer = App::AskAboutWork(App::MessageKind::Warning, CloseDuringRunQuestion, App::MB_YESNO,
+                                             [this] { return ComputeRunExists(); });
+        if (answer == App::IDYES)
+            compute_->StopRunForClose();
+        // A run that ends while the question is open takes it away: there is nothing left
+        // to stop, and the close asked for goes on, once the run's end has been shown.
+        else if (answer != App::IDNO && !ComputeRunExists())
+            QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
         return false;
     }
     // Opening, reading or writing stops; the window closes once the work has ended.
@@ -720,6 +728,11 @@ int TFBMain::FocusedTransponderRow() const
 int TFBMain::TransponderRowCount() const
 {
     return transponders_->RowCount();
+}
+
+QRect TFBMain::TransponderListArea() const
+{
+    return transponders_->ListArea();
 }
 
 std::vector<std::int32_t> TFBMain::SelectedTransponderRows() const

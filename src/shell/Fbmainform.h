@@ -341,6 +341,7 @@ public:
     void ShowRmdButtons(bool shown) override;
     int FocusedTransponderRow() const override;
     int TransponderRowCount() const override;
+    QRect TransponderListArea() const override;
     std::vector<std::int32_t> SelectedTransponderRows() const override;
     void ClearTransponderSelection() override;
     void ShowStartRow(int row) override;

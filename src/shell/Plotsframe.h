@@ -2,6 +2,7 @@
 // What the plot windows, the map and the movement windows ask of the main window: the
 // lists they draw, the transponder list's rows and the output folder their saves go to.
 #include <QPointer>
+#include <QRect>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -52,6 +53,9 @@ public:
     virtual void RefreshTransponderList() = 0;
     virtual void RefreshTransponderRow(int row) = 0;
     virtual void ShowSelectedTransponder() = 0;
+    // Where the transponder list lies on the screen (global coordinates); empty while it is
+    // not laid out. The map opens clear of it.
+    virtual QRect TransponderListArea() const = 0;
 
     // A command's database work on the session's worker over a copy of the receivers
     // (Receiverjob.h), the command named in the status bar meanwhile; done on the window

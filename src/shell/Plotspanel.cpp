@@ -220,6 +220,12 @@ TNetworkPlot& PlotsPanel::NetworkPlotWindow()
         networkPlot->CurrentReceiver = [this] { return frame_.CurrentRow(); };
         networkPlot->RunExists = [this] { return frame_.ComputeRunExists(); };
         networkPlot->ShowTransponderAt = [this](int row) { ShowTransponderAt(row); };
+        // A map with no place of its own opens beside the transponder list, which is what
+        // the person picks receivers in while looking at it, rather than over it.
+        const QRect list = frame_.TransponderListArea();
+        const win_parms_struct& stored = frame_.MainParms().Network_Wp;
+        if ((stored.Left == -99 || !Gui::HasPlacement(stored)) && !list.isEmpty())
+            Gui::PlaceBeside(*networkPlot, list);
     }
     return *networkPlot;
 }

@@ -29,8 +29,23 @@ void TlaBreakForm::RunBtnClick() { RunAnalysis(); }
 
 void TlaBreakForm::ShowTextReportClick(bool checked)
 {
-    if (checked)
+    // An analysis under way shows its report when it ends.
+    if (!checked || Working())
+        return;
+    if (reportWritten_)
+        ShowReport();
+    else
         RunAnalysis();
+}
+
+void TlaBreakForm::ShowReport()
+{
+    if (report_) {
+        report_->raise();
+        report_->activateWindow();
+        return;
+    }
+    report_ = MovementForms::ShowTextReport(parentWidget(), reportPath_, reportLines_);
 }
 
 void TlaBreakForm::ShowRMDClick(bool checked)
@@ -54,8 +69,13 @@ void TlaBreakForm::ShowAnalysis(std::vector<std::vector<std::string>> rows, std:
     breaks_ = std::move(breaks);
     FillRows(std::move(rows));
     ShowRMD->setEnabled(!breaks_.empty());
+    reportWritten_ = reportWritten;
+    reportPath_ = reportPath;
+    reportLines_ = reportLines;
+    // A new run's report has a window of its own.
+    report_ = nullptr;
     if (reportWritten && ShowTextReport->isChecked())
-        report_ = MovementForms::ShowTextReport(parentWidget(), reportPath, reportLines);
+        ShowReport();
 }
 
 void TlaBreakForm::ShowMovementPlot()

@@ -51,6 +51,14 @@ protected:
     bool loading_ = false;  // the options are being shown: not a change by the user
 
 private:
+    // The report of the last analysis in its text window: brought up when it is open.
+    void ShowReport();
+
     std::vector<int_pair_struct> breaks_;  // one a row
     QPointer<QWidget> report_;
+    // The last analysis's report, as written: "Show text report" shows it instead of
+    // running the analysis again, which would append the same report to the file once more.
+    bool reportWritten_ = false;
+    std::string reportPath_;
+    std::vector<std::string> reportLines_;
 };

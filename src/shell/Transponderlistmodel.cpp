@@ -4,6 +4,8 @@
 #include <QHeaderView>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -14,6 +16,8 @@
 namespace {
 
 constexpr int IconSize = 16;
+// The caption column is never made wider than this, by a fit or by the person.
+constexpr int CaptionColumnMost = 400;
 
 QPixmap DrawIcon(int image)
 {
@@ -233,13 +237,54 @@ void TransponderListModel::ConfigureView(QTableView& view)
     };
     for (int column = 0; column < TransponderColumnCount; ++column)
         view.setColumnWidth(column, widths[column]);
+    // The captions and the failures a run gives are shown whole in every row, also in rows
+    // out of view when the list was fitted and where a stored width is narrower: those two
+    // columns are never narrower than the widest text their rows hold (the RMD column than
+    // its widest status).
     QHeaderView* header = view.horizontalHeader();
-    QObject::connect(header, &QHeaderView::sectionResized, header, [header, rmdLeast](int section, int, int size) {
-        const int maximum = section == 0 ? 400 : section == 1 ? std::max(60, header->fontMetrics().horizontalAdvance(QStringLiteral("Constrain")) + 16) : 0;
+    auto* model = qobject_cast<TransponderListModel*>(view.model());
+    auto least = std::make_shared<std::array<int, TransponderColumnCount>>();
+    least->fill(0);
+    (*least)[3] = rmdLeast;
+    constexpr int captionExtra = 2 * IconSize + 20;  // check box, image and padding
+    constexpr int failuresExtra = 12;
+    const auto widen = [header, least](int section) {
+        if (header->sectionSize(section) < (*least)[static_cast<std::size_t>(section)])
+            header->resizeSection(section, (*least)[static_cast<std::size_t>(section)]);
+    };
+    const auto measure = [&view, model, least, widen](int first, int last) {
+        if (model == nullptr)
+            return;
+        const QFontMetrics m = view.fontMetrics();
+        if (first == 0 && last >= model->rowCount() - 1)
+            (*least)[0] = (*least)[2] = 0;  // every row again: a list of another project
+        for (int row = std::max(0, first); row <= last; ++row) {
+            const TransponderRow* cached = model->CachedRow(row);
+            if (cached == nullptr)
+                continue;
+            (*least)[0] = std::max((*least)[0], m.horizontalAdvance(QString::fromStdString(cached->caption)) + captionExtra);
+            if (!cached->failures.empty())
+                (*least)[2] = std::max((*least)[2], m.horizontalAdvance(QString::fromStdString(cached->failures)) + failuresExtra);
+        }
+        (*least)[0] = std::min((*least)[0], CaptionColumnMost);
+        widen(0);
+        widen(2);
+    };
+    if (model != nullptr) {
+        QObject::connect(model, &QAbstractItemModel::dataChanged, header,
+                         [measure](const QModelIndex& from, const QModelIndex& to) { measure(from.row(), to.row()); });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, header,
+                         [measure](const QModelIndex&, int first, int last) { measure(first, last); });
+        QObject::connect(model, &QAbstractItemModel::modelReset, header,
+                         [measure, model] { measure(0, model->rowCount() - 1); });
+    }
+    QObject::connect(header, &QHeaderView::sectionResized, header, [header, least](int section, int, int size) {
+        const int maximum = section == 0 ? CaptionColumnMost : section == 1 ? std::max(60, header->fontMetrics().horizontalAdvance(QStringLiteral("Constrain")) + 16) : 0;
+        const int minimum = section >= 0 && section < TransponderColumnCount ? (*least)[static_cast<std::size_t>(section)] : 0;
         if (maximum > 0 && size > maximum)
             header->resizeSection(section, maximum);
-        else if (section == 3 && size < rmdLeast)
-            header->resizeSection(section, rmdLeast);
+        else if (size < minimum)
+            header->resizeSection(section, minimum);
     });
     QPalette palette = view.palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));

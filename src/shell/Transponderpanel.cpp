@@ -147,6 +147,23 @@ std::vector<std::int32_t> TransponderPanel::ColumnWidths() const
     return widths;
 }
 
+QRect TransponderPanel::ListArea()
+{
+    if (TransponderList == nullptr)
+        return {};
+    // On a page not shown yet the list has no place: the page is laid out at the size
+    // the tab's pages have, where it will stand.
+    QWidget* page = TransponderList->parentWidget();
+    if (!TransponderList->isVisible() && page && page->parentWidget() && page->layout()) {
+        page->setGeometry(page->parentWidget()->rect());
+        page->layout()->invalidate();
+        page->layout()->activate();
+    }
+    if (TransponderList->width() <= 0 || TransponderList->height() <= 0)
+        return {};
+    return QRect(TransponderList->mapToGlobal(QPoint(0, 0)), TransponderList->size());
+}
+
 void TransponderPanel::SetColumnWidths(const std::vector<std::int32_t>& widths)
 {
     if (!TransponderList->model())

@@ -3,6 +3,7 @@
 // shown receiver and the index commands.
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -53,6 +54,8 @@ public:
     // The focused row, -1 when none; the rows the list shows, 0 without its model.
     int FocusedRow() const;
     int RowCount() const;
+    // Where the list lies on the screen; empty while it is not laid out.
+    QRect ListArea();
     void ClearSelection();
     // The start row of a run shown, none selected, until the run selects its first receiver.
     void ShowStartRow(int row);

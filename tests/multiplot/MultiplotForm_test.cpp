@@ -304,6 +304,8 @@ TEST(MultiplotLifecycle, OwnerDestroyedWithTheWindowOpenWritesTheSettings)
 TEST(MultiplotLifecycle, ResizeGateIsPerWindow)
 {
     TestSupport::TempDir dir;
+    // Without the plot list, which makes room for itself beside the plots as it opens.
+    WriteSettings(dir, "ListShowing=0\r\n");
     TMultiplot window(nullptr);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     ASSERT_TRUE(window.Build(MakePlotSet(dir)));
@@ -414,5 +416,62 @@ TEST(MultiplotLayout, TheInfoPanelHoldsEveryTextWholeAtAnyWidth)
             if (width == narrowest && longReadout)
                 TestSupport::SaveScreenshot(window, "multiplot_info_panel_narrowest.png");
         }
+    }
+}
+
+// The plot list opens beside the plots, not over them: a window as wide as the screen gives
+// up the width the list needs, and the list lies inside the screen.
+TEST(MultiplotLayout, ThePlotListOpensBesideThePlots)
+{
+    TestSupport::TempDir dir;
+    WriteSettings(dir, "ListShowing=0\r\n");
+    auto* window = new TMultiplot(nullptr);
+    QPointer<TMultiplot> alive(window);
+    ASSERT_TRUE(window->Build(MakePlotSet(dir, 5, 2, 40)));
+    window->show();
+    QApplication::processEvents();
+    const QRect screen = window->screen()->availableGeometry();
+    ASSERT_GE(window->frameGeometry().right(), screen.right() - 8) << "the default window spans the screen";
+    window->Tools.ViewListBtn->click();
+    ASSERT_TRUE(window->ListWindow);
+    QApplication::processEvents();
+    const QRect plots(window->PlotBox->mapToGlobal(QPoint(0, 0)), window->PlotBox->size());
+    const QRect list = window->ListWindow->frameGeometry();
+    EXPECT_FALSE(list.intersects(plots)) << "list " << list.x() << "," << list.y() << " " << list.width()
+                                         << " plots right " << plots.right();
+    EXPECT_TRUE(screen.contains(list));
+    EXPECT_GE(window->ListWindow->width(), 176);
+    TestSupport::SaveScreenshot(*window, "multiplot-with-list.png");
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// At its smallest the window still shows every tool bar button and the polynomial order
+// whole, none drawn over another.
+TEST(MultiplotLayout, TheToolBarIsWholeAtTheSmallestWidth)
+{
+    TestSupport::TempDir dir;
+    TMultiplot window(nullptr);
+    ASSERT_TRUE(window.Build(MakePlotSet(dir, 5, 2, 40)));
+    window.show();
+    for (int width : {782, 1000}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 700);
+        QApplication::processEvents();
+        for (QFrame* group : {window.Tools.UtilityPanel, window.Tools.Panel4, window.Tools.Panel3, window.Tools.Panel1}) {
+            SCOPED_TRACE(group->objectName().toStdString());
+            std::vector<QWidget*> controls;
+            for (QWidget* child : group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (child->isVisible())
+                    controls.push_back(child);
+            for (std::size_t a = 0; a < controls.size(); ++a) {
+                EXPECT_TRUE(group->rect().contains(controls[a]->geometry())) << controls[a]->objectName().toStdString();
+                for (std::size_t b = a + 1; b < controls.size(); ++b)
+                    EXPECT_FALSE(controls[a]->geometry().intersects(controls[b]->geometry()))
+                        << controls[a]->objectName().toStdString() << " / " << controls[b]->objectName().toStdString();
+            }
+            EXPECT_LE(group->mapTo(&window, QPoint(group->width(), 0)).x(), window.width());
+        }
+        TestSupport::SaveScreenshot(window, "multiplot-" + std::to_string(width) + ".png");
     }
 }

@@ -573,3 +573,47 @@ TEST(NetworkContent, SingleReceiverAndViewLimits)
     EXPECT_TRUE(screen.ends[1][0].drawn || !view.Contains(screen.receivers[1].x, screen.receivers[1].y));
     EXPECT_EQ(screen.visibleReceivers, view.Contains(screen.receivers[1].x, screen.receivers[1].y) ? 1 : 0);
 }
+
+// The second window of a movement-detection pair is drawn over the first: its label goes
+// below the first one's rather than over it, and the same label drawn again stays.
+TEST(NetworkLabels, ALabelDrawnOverAnotherOfAnotherTextGoesBelowIt)
+{
+    const auto width = [](const std::string& text) { return 7 * static_cast<int>(text.size()); };
+    const int height = 12;
+    Network::Content first;
+    Network::Item label;
+    label.kind = Network::Item::Label;
+    label.x1 = 100;
+    label.y1 = 80;
+    label.text = "Win 0-35";
+    first.items.push_back(label);
+    std::vector<Network::LabelBox> drawn = Network::LabelBoxes(first, width, height);
+    ASSERT_EQ(drawn.size(), 1u);
+
+    Network::Content second;
+    label.x1 = 103;
+    label.y1 = 84;
+    label.text = "Win 36-71";
+    second.items.push_back(label);
+    label.x1 = 100;
+    label.y1 = 80;
+    label.text = "Win 0-35";  // drawn again where it was
+    second.items.push_back(label);
+    Network::SeparateLabels(second, drawn, width, height);
+    EXPECT_EQ(second.items[0].x1, 103);
+    EXPECT_EQ(second.items[0].y1, 92);
+    EXPECT_EQ(second.items[1].y1, 80);
+    const std::vector<Network::LabelBox> after = Network::LabelBoxes(second, width, height);
+    const Network::LabelBox& a = after[0];
+    const Network::LabelBox& b = after[1];
+    EXPECT_FALSE(a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height);
+
+    // A third over both goes below the lower.
+    Network::Content third;
+    label.x1 = 98;
+    label.y1 = 85;
+    label.text = "Win 2-37";
+    third.items.push_back(label);
+    Network::SeparateLabels(third, drawn, width, height);
+    EXPECT_EQ(third.items[0].y1, 104);
+}

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -93,6 +94,38 @@ TEST_F(ObsListFormTest, ControlsAndLook)
     }
     QDir().mkpath(QStringLiteral(TESSOR_SCREENSHOT_DIR));
     EXPECT_TRUE(form->grab().save(QStringLiteral(TESSOR_SCREENSHOT_DIR "/obslist.png")));
+    form->close();
+    ProcessDeletes();
+}
+
+// The columns a person rejects by (Residual, W, SD, Status) are in view when the list opens,
+// with names as long as the survey files give them: the window takes the width its columns
+// need, here where the screen has room for all of them.
+TEST_F(ObsListFormTest, TheColumnsToRejectByAreInViewAtOpening)
+{
+    for (FB_struct& fb : receivers[0].fbs)
+        fb.name = "5006.00-1024.00--1001.00-2001.00-1";
+    QPointer<TObsList> form = Open({0});
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const QHeaderView& header = *form->List->horizontalHeader();
+    const int viewport = form->List->viewport()->width();
+    for (int column = 0; column < 18; ++column) {
+        const QString caption = form->List->model()->headerData(column, Qt::Horizontal).toString();
+        SCOPED_TRACE(caption.toStdString());
+        EXPECT_GE(header.sectionViewportPosition(column), 0);
+        EXPECT_LE(header.sectionViewportPosition(column) + header.sectionSize(column), viewport);
+        // Whole: its caption and its values.
+        EXPECT_GE(header.sectionSize(column), header.sectionSizeHint(column));
+        EXPECT_GE(header.sectionSize(column), static_cast<QAbstractItemView*>(form->List)->sizeHintForColumn(column));
+    }
+    EXPECT_EQ(form->List->model()->headerData(17, Qt::Horizontal).toString(), QStringLiteral("Status"));
+    EXPECT_GT(form->width(), 1189);
+    // Inside the screen.
+    const QRect screen = form->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(form->geometry())) << form->geometry().x() << " " << form->geometry().width();
+    QDir().mkpath(QStringLiteral(TESSOR_SCREENSHOT_DIR));
+    EXPECT_TRUE(form->grab().save(QStringLiteral(TESSOR_SCREENSHOT_DIR "/obslist-columns-in-view.png")));
     form->close();
     ProcessDeletes();
 }

@@ -116,6 +116,33 @@ TEST(ObsListColumns, WidthsAndCaptions)
     EXPECT_EQ(captions[18], "Temp");
 }
 
+// The window opens as wide as its columns need where the screen has room; on a smaller
+// screen it takes the screen's width and the name column gives up the rest.
+TEST(ObsListColumns, WindowFitsItsColumnsToTheScreen)
+{
+    struct Case {
+        const char* name;
+        int needed, current, most, nameWidth, nameLeast;
+        bool nameStored;
+        int windowWidth, nameFitted;
+    };
+    const Case cases[] = {
+        {"1920 screen", 1420, 1189, 1912, 235, 44, false, 1420, 235},
+        {"1280 screen", 1420, 1189, 1272, 235, 44, false, 1272, 87},
+        {"1280, name at its least", 1500, 1189, 1272, 235, 44, false, 1272, 44},
+        {"1280, name width stored", 1420, 1189, 1272, 235, 44, true, 1272, 235},
+        {"few columns", 900, 1189, 1912, 150, 44, false, 1189, 150},
+        {"a screen narrower than the window", 1420, 1189, 1016, 235, 44, false, 1189, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ObsList::window_fit_struct fit =
+            ObsList::FitWindowToColumns(c.needed, c.current, c.most, c.nameWidth, c.nameLeast, c.nameStored);
+        EXPECT_EQ(fit.windowWidth, c.windowWidth);
+        EXPECT_EQ(fit.nameWidth, std::max(c.nameFitted, std::min(c.nameLeast, c.nameWidth)));
+    }
+}
+
 TEST_F(ObsListFixture, CellsOfTheFirstReceiver)
 {
     Select({0});

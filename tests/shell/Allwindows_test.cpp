@@ -318,10 +318,24 @@ TEST_F(AllWindows, OpenWholeOnTheScreenAtTheirDefaultSize)
         const QRect frame = form->frameGeometry();
         EXPECT_TRUE(area.contains(frame)) << c.name << " at " << frame.x() << "," << frame.y() << " "
                                           << frame.width() << "x" << frame.height();
-        // The default size where the screen holds it.
+        // The default size where the screen holds it; the map gives up width to stand beside
+        // the transponder list, and the plots' window to have its plot list beside it, so
+        // that neither covers the other's working area.
         const QSize expected = c.defaultSize.boundedTo(area.size());
-        EXPECT_GE(form->width(), expected.width()) << c.name;
-        EXPECT_GE(form->height(), expected.height()) << c.name;
+        const std::string name = c.name;
+        if (name == "network_map" && form->width() < expected.width()) {
+            EXPECT_FALSE(frame.intersects(window->TransponderListArea())) << c.name;
+            EXPECT_GE(form->width(), expected.width() / 3) << c.name;
+        } else if (name == "multiplot" && multiplot && multiplot->ListWindow) {
+            QApplication::processEvents();
+            const QRect plots(multiplot->PlotBox->mapToGlobal(QPoint(0, 0)), multiplot->PlotBox->size());
+            EXPECT_FALSE(multiplot->ListWindow->frameGeometry().intersects(plots)) << c.name;
+            EXPECT_GE(form->width() + multiplot->ListWindow->frameGeometry().width(), expected.width()) << c.name;
+            EXPECT_GE(form->height(), expected.height() * 9 / 10) << c.name;
+        } else {
+            EXPECT_GE(form->width(), expected.width()) << c.name;
+            EXPECT_GE(form->height(), expected.height()) << c.name;
+        }
         EXPECT_TRUE(TestSupport::SaveScreenshot(*form, std::string("window_") + c.name + ".png")) << c.name;
     }
     EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();

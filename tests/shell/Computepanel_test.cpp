@@ -392,19 +392,21 @@ TEST_F(ComputeControls, ClosingDuringARunStopsItAndClosesAfterwards)
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>(2, CloseDuringRunQuestion)));
 }
 
-// Escape's and the close's question, still open when the run ends by itself, goes as if
-// never asked: the run was not stopped, the window stays, and no answer is left to give.
+// Escape's and the close's question, still open when the run ends by itself, goes: no
+// answer is left to give. Escape's goes as if never asked (the window stays); the close
+// asked for is carried out once the run has ended, as the person asked.
 TEST_F(ComputeControls, AQuestionStillOpenWhenTheRunEndsGoes)
 {
     struct Case {
         const char* name;
         const char* question;
         std::function<void()> ask;
+        bool closes;
     };
     const Case cases[] = {
         {"escape", StopRunQuestion,
-         [this] { QTest::keyClick(Child<QTabWidget>(window, "PageControl"), Qt::Key_Escape); }},
-        {"close", CloseDuringRunQuestion, [this] { EXPECT_FALSE(window.close()); }},
+         [this] { QTest::keyClick(Child<QTabWidget>(window, "PageControl"), Qt::Key_Escape); }, false},
+        {"close", CloseDuringRunQuestion, [this] { EXPECT_FALSE(window.close()); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -440,9 +442,13 @@ TEST_F(ComputeControls, AQuestionStillOpenWhenTheRunEndsGoes)
         EXPECT_FALSE(openAtTheEnd);
         EXPECT_EQ(SolvedRows(), 6);
         EXPECT_FALSE(window.ComputeRunExists());
-        PumpUntil([] { return false; }, 100);
-        EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(Child<QPushButton>(window, "StartBtn")->text(), QStringLiteral("Start"));
+        if (c.closes) {
+            EXPECT_TRUE(PumpUntil([this] { return !window.isVisible(); }, 30000));
+        } else {
+            PumpUntil([] { return false; }, 100);
+            EXPECT_TRUE(window.isVisible());
+        }
         for (QWidget* top : QApplication::topLevelWidgets())
             if (qobject_cast<TLogView*>(top))
                 top->close();

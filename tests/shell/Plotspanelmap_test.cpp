@@ -3,10 +3,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 
@@ -264,4 +268,46 @@ TEST_F(FbmainNetworkTest, ListObservationsAsksAboveTenThousand)
     EXPECT_EQ(messages.Messages()[0].buttons, App::MB_YESNO);
     EXPECT_EQ(messages.Texts()[0], NetworkCommands::ObservationListQuestion(10001));
     EXPECT_EQ(window->findChild<TObsList*>(), nullptr);
+}
+
+// A map with no place of its own opens beside the transponder list, not over it: to its
+// right where the screen has room there, else to its left; inside the screen either way.
+TEST_F(FbmainNetworkTest, TheMapOpensBesideTheTransponderList)
+{
+    // The list's page shown, or another one (as a project opens on its files page).
+    for (const auto& [main, listShown] : {std::pair{QRect(10, 30, 1180, 780), true}, std::pair{QRect(10, 30, 1500, 780), true},
+                                          std::pair{QRect(10, 30, 1180, 780), false}}) {
+        SCOPED_TRACE(std::to_string(main.width()) + (listShown ? " list shown" : " another page shown"));
+        window->Plots().CloseNetworkPlot();
+        window->mainParms.Network_Wp = {};
+        window->mainParms.Network_Wp.Left = -99;
+        window->setGeometry(main);
+        window->show();
+        auto* pages = Child<QTabWidget>(*window, "PageControl");
+        pages->setCurrentIndex(listShown ? pages->indexOf(Child<QWidget>(*window, "OptionsPage")) : 1);
+        Survey(6);
+        QApplication::processEvents();
+        const QRect list = window->TransponderListArea();
+        ASSERT_FALSE(list.isEmpty());
+        window->Plots().ShowNetworkPlot();
+        ASSERT_TRUE(window->networkPlot);
+        QApplication::processEvents();
+        const QRect map = window->networkPlot->frameGeometry();
+        EXPECT_FALSE(map.intersects(list)) << "map " << map.x() << "," << map.y() << " " << map.width() << "x"
+                                           << map.height() << ", list " << list.x() << " to " << list.right();
+        EXPECT_TRUE(window->networkPlot->screen()->availableGeometry().contains(map));
+        EXPECT_GE(map.width(), 300);
+        QImage screen(TestSupport::ScreenWidth, TestSupport::ScreenHeight, QImage::Format_RGB32);
+        screen.fill(Qt::darkGray);
+        QPainter painter(&screen);
+        painter.drawImage(window->geometry().topLeft(), window->grab().toImage());
+        painter.drawImage(window->networkPlot->geometry().topLeft(), window->networkPlot->grab().toImage());
+        painter.end();
+        TestSupport::SaveScreenshot(screen, "map-beside-transponder-list-" + std::to_string(main.width()) +
+                                                (listShown ? "" : "-files-page") + ".png");
+        // Where the list stands once its page is shown.
+        pages->setCurrentWidget(Child<QWidget>(*window, "OptionsPage"));
+        QApplication::processEvents();
+        EXPECT_EQ(window->TransponderListArea(), list);
+    }
 }

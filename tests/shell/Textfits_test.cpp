@@ -133,3 +133,54 @@ TEST(MainWindowTexts, AdjustmentPageShowsTheWholeTestName)
         EXPECT_LE(used->mapTo(viewport, QPoint(used->width(), 0)).x(), viewport->width()) << "inside the column";
     }
 }
+
+// Every row's caption and failures show whole: rows out of view when the list was fitted
+// (the later indexes), failures a run gives after the list was first filled, and a list
+// opened with widths stored narrow.
+TEST(MainWindowColumns, CaptionsAndFailuresShowWholeInEveryRow)
+{
+    TestSupport::ScopedRecordingMessageService messages;
+    TFBMain window;
+    window.resize(980, 635);
+    window.show();
+    Child<QTabWidget>(window, "PageControl")->setCurrentWidget(Child<QWidget>(window, "OptionsPage"));
+    for (const std::vector<std::int32_t>& stored : {std::vector<std::int32_t>{}, std::vector<std::int32_t>{120, 60, 30, 30, 30}}) {
+        SCOPED_TRACE(stored.empty() ? "fitted" : "stored narrow");
+        window.receivers.clear();
+        window.RefreshTransponderList();
+        window.mainParms.Transponder_Col_Widths = stored;
+        window.Transponders().SetColumnWidths(stored);
+        for (int k = 0; k < 40; ++k) {
+            receiver_struct r;
+            r.linenum = 1001;
+            r.num = 2001 + k % 8;
+            r.sps_index = 1 + k / 3;  // up to index 14, far below the rows in view
+            window.receivers.push_back(r);
+        }
+        window.RefreshTransponderList();
+        QApplication::processEvents();
+        // The run: the adjustment fails some receivers, one for several reasons.
+        for (int k = 0; k < 40; k += 3) {
+            receiver_struct& r = window.receivers[static_cast<std::size_t>(k)];
+            r.status = ReceiverStatus::Failed;
+            r.failflags.Include(7);  // Geometry
+            if (k % 2 == 0)
+                r.failflags.Include(2);  // Convergence
+        }
+        window.RefreshTransponderList();
+        QApplication::processEvents();
+        QTableView& list = *Child<QTableView>(window, "TransponderList");
+        EXPECT_EQ(list.model()->index(39, 0).data().toString(), QStringLiteral("Line 1001 ID 2008 Index 14"));
+        EXPECT_EQ(list.model()->index(36, 2).data().toString(), QStringLiteral("Convergence, Geometry"));
+        for (int row = 0; row < 40; ++row)
+            for (int column : {0, 2}) {
+                const QModelIndex index = list.model()->index(row, column);
+                SCOPED_TRACE(index.data().toString().toStdString());
+                EXPECT_GE(list.columnWidth(column), static_cast<QAbstractItemView&>(list).sizeHintForIndex(index).width());
+            }
+        list.scrollToBottom();
+        TestSupport::SaveScreenshot(window, stored.empty() ? "main-window-failures.png" : "main-window-failures-stored.png");
+    }
+    window.receivers.clear();
+    window.RefreshTransponderList();
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTextEdit>
@@ -84,18 +85,46 @@ TEST_F(TlaFormTest, RunListsTheBreaksStoresTheCountsAndAppendsTheReport)
     EXPECT_EQ(Stored(10, 2, 1).tla_count, 0);
     EXPECT_FALSE(Stored(10, 3, 1).tla_done);  // not selected
 
-    // The second run asks for its text window, which holds only that run's lines.
+    // "Show text report" shows the report of the analysis already run, once: the analysis
+    // is not run again and its report not appended to the file a second time.
     form->ShowTextReport->click();
-    const std::vector<std::string> lines = ReportLines();
-    EXPECT_EQ(Headers(lines), 2);
-    EXPECT_EQ(lines.size(), 2u * (2 + 3 + 1));
+    EXPECT_EQ(host.works.size(), 1u);
+    std::vector<std::string> lines = ReportLines();
+    EXPECT_EQ(Headers(lines), 1);
+    EXPECT_EQ(lines.size(), 2u + 3 + 1);
     ASSERT_NE(form->ReportWindow(), nullptr);
     EXPECT_EQ(form->ReportWindow()->windowTitle().toStdString(), (dir / "db" / "Report" / "TLA Report.txt").string());
     auto* view = qobject_cast<TLogView*>(form->ReportWindow());
     ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->MainLog->toPlainText().count(QStringLiteral("Tessor - Time Lapse Analysis - ")), 1);
+    EXPECT_TRUE(view->MainLog->toPlainText().contains(QString::fromStdString(lines[3])));
+    const auto reportWindows = [] {
+        int count = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            count += qobject_cast<TLogView*>(top) && top->isVisible() ? 1 : 0;
+        return count;
+    };
+    // Ticked again: the same window, no second one.
+    form->ShowTextReport->click();
+    form->ShowTextReport->click();
+    EXPECT_EQ(form->ReportWindow(), view);
+    EXPECT_EQ(reportWindows(), 1);
+    EXPECT_EQ(Headers(ReportLines()), 1);
+    view->close();
+    Flush();
+
+    // Run with the box ticked: the second run's window holds only that run's lines.
+    form->RunBtn->click();
+    EXPECT_EQ(host.works.size(), 2u);
+    lines = ReportLines();
+    EXPECT_EQ(Headers(lines), 2);
+    EXPECT_EQ(lines.size(), 2u * (2 + 3 + 1));
+    view = qobject_cast<TLogView*>(form->ReportWindow());
+    ASSERT_NE(view, nullptr);
     const QString shown = view->MainLog->toPlainText();
     EXPECT_EQ(shown.count(QStringLiteral("Tessor - Time Lapse Analysis - ")), 1);
     EXPECT_TRUE(shown.contains(QString::fromStdString(lines[6 + 3])));
+    EXPECT_EQ(reportWindows(), 1);
     TestSupport::SaveScreenshot(*view, "TTLA_report.png");
 
     // With Show RMD a click on a row shows its plot, the one before closed first.

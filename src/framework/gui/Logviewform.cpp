@@ -12,6 +12,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -115,6 +116,8 @@ void TLogView::Build()
     Gui::SetFileDialogFilter(*OpenDialog, LogViewFilter);
     Gui::SetFileDialogFilter(*SaveDialog, LogViewFilter);
     connect(SaveDialog, &QFileDialog::filterSelected, this, [this] { SaveDialogTypeChange(); });
+
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, [this] { EscapePressed(); });
 
     resize(752, 308 + StatusBar->sizeHint().height());
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -360,10 +363,21 @@ void TLogView::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void TLogView::EscapePressed()
+{
+    if (FindDialog->isVisible() || ReplaceDialog->isVisible())
+        CloseSearchDialogs();
+    else if (FilterRunning())
+        StopFilter = true;
+    else
+        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+}
+
 void TLogView::EditorKeyDown(QKeyEvent* event)
 {
+    // A key press that reaches the text without the window's shortcut.
     if (event->key() == Qt::Key_Escape)
-        CloseSearchDialogs();
+        EscapePressed();
     UpdateStatus();
 }
 

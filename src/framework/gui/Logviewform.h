@@ -48,6 +48,9 @@ protected:
     void SetTextHidden(bool hidden) override;
 
 private:
+    // Escape is Cancel: it takes away an open search or stops a filter first, else it
+    // closes the window as its close control does (asking about edits to be saved).
+    void EscapePressed();
     void Build();
     void LoadAtStart();
     void ApplySaveType();

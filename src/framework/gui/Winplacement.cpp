@@ -29,7 +29,8 @@ constexpr const char* TopBarProperty = "TopBar";
 constexpr const char* AskedProperty = "AskedPlace";
 constexpr const char* PlacedProperty = "PlacedGeometry";
 
-void Place(QWidget& form, const QRect& wanted, bool keepClear, const QRect& asked, const QWidget* beside);
+void Place(QWidget& form, const QRect& wanted, bool keepClear, const QRect& asked, const QWidget* beside,
+           const QRect& besideArea);
 
 bool PlatformDrawsNoFrames()
 {
@@ -67,7 +68,7 @@ public:
     static constexpr const char* PlacerProperty = "FramePlacer";
 
     FramePlacer(QWidget& form, const QRect& wanted, const QMargins& used, bool keepClear, const QRect& asked,
-                const QWidget* beside)
+                const QWidget* beside, const QRect& besideArea)
         : QObject(&form),
           form_(&form),
           wanted_(wanted),
@@ -75,7 +76,8 @@ public:
           keepClear_(keepClear),
           asked_(asked),
           beside_(const_cast<QWidget*>(beside)),
-          hasBeside_(beside != nullptr)
+          hasBeside_(beside != nullptr),
+          besideArea_(besideArea)
     {
         setObjectName(QStringLiteral("FramePlacer"));
         form.setProperty(PlacerProperty, QVariant::fromValue<QObject*>(this));
@@ -125,11 +127,12 @@ protected:
             const QRect asked = asked_;
             QPointer<QWidget> beside = beside_;
             const bool hasBeside = hasBeside_;
+            const QRect besideArea = besideArea_;
             QMetaObject::invokeMethod(
                 form,
-                [form, wanted, keepClear, asked, beside, hasBeside] {
+                [form, wanted, keepClear, asked, beside, hasBeside, besideArea] {
                     if (form && (!hasBeside || beside))
-                        Place(*form, wanted, keepClear, asked, beside);
+                        Place(*form, wanted, keepClear, asked, beside, besideArea);
                 },
                 Qt::QueuedConnection);
         }
@@ -145,10 +148,12 @@ private:
     QRect asked_;
     QPointer<QWidget> beside_;
     bool hasBeside_;
+    QRect besideArea_;
     bool done_ = false;
 };
 
-void Place(QWidget& form, const QRect& wanted, bool keepClear, const QRect& asked, const QWidget* beside)
+void Place(QWidget& form, const QRect& wanted, bool keepClear, const QRect& asked, const QWidget* beside,
+           const QRect& besideArea)
 {
     const QMargins frame = FrameAllowance(form);
     window_place_request_struct request;
@@ -165,6 +170,8 @@ void Place(QWidget& form, const QRect& wanted, bool keepClear, const QRect& aske
             request.KeepClear.push_back(ToRect(bar));
     if (beside)
         request.Beside = ToRect(beside->geometry().marginsAdded(FrameAllowance(*beside)));
+    else if (!besideArea.isEmpty())
+        request.Beside = ToRect(besideArea);
     const screen_rect_struct client = PlaceWindowRect(request);
     // A client rectangle means the same to every window system, framed or not yet.
     const QRect placed(client.Left, client.Top, client.Width, client.Height);
@@ -175,7 +182,7 @@ void Place(QWidget& form, const QRect& wanted, bool keepClear, const QRect& aske
     delete FramePlacer::Take(form);
     if (!PlatformDrawsNoFrames() && !HasNoFrame(form) && OwnFrame(form).isNull()) {
         const QRect framed(client.Left - frame.left(), client.Top - frame.top(), client.Width, client.Height);
-        new FramePlacer(form, framed, frame, keepClear, asked, beside);
+        new FramePlacer(form, framed, frame, keepClear, asked, beside, besideArea);
     }
 }
 
@@ -310,14 +317,21 @@ QRect FitInside(const QRect& client, const QMargins& frame, const QRect& area, Q
 
 void PlaceWindow(QWidget& form, const QRect& wanted, bool keepClear)
 {
-    Place(form, wanted, keepClear, wanted, nullptr);
+    Place(form, wanted, keepClear, wanted, nullptr, {});
 }
 
 void PlaceBeside(QWidget& form, const QWidget& other)
 {
     const QVariant asked = form.property(AskedProperty);
     const QRect place = asked.isValid() ? asked.toRect() : QRect(FrameTopLeft(form), form.size());
-    Place(form, place, true, place, &other);
+    Place(form, place, true, place, &other, {});
+}
+
+void PlaceBeside(QWidget& form, const QRect& other)
+{
+    const QVariant asked = form.property(AskedProperty);
+    const QRect place = asked.isValid() ? asked.toRect() : QRect(FrameTopLeft(form), form.size());
+    Place(form, place, true, place, nullptr, other);
 }
 
 int CaptionWidth(const QWidget& form)

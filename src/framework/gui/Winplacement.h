@@ -66,6 +66,9 @@ void PlaceWindow(QWidget& form, const QRect& wanted, bool keepClear = false);
 // the room there) where that place would cover it. What ReadFromForm gives stays the
 // place asked for.
 void PlaceBeside(QWidget& form, const QWidget& other);
+// The same beside an area of the screen (global coordinates), such as a list inside
+// another window that the form is not to cover.
+void PlaceBeside(QWidget& form, const QRect& other);
 
 // The client width at which a window's title bar shows its caption whole: the caption in a
 // title bar's bold font with room for the window's icon and buttons, at most a third of

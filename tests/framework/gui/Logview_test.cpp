@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -437,4 +438,65 @@ TEST(PreviewAndRevision, PreviewSizeShadowAndRevisionDialog)
     EXPECT_EQ(AskSpsFormatRevision("/data/sources/line 1001.sps"), 2);
     EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Specify a format", "Specify a format"}));
     EXPECT_EQ(AskSpsFormatRevision("/data/x.sps"), 1);
+}
+
+// Escape is Cancel in every kind of text window the program opens (a report made of lines,
+// a report file read in, one that asks to save its edits): it closes the window, asking
+// first about edits to be saved, and takes away an open search before anything else.
+TEST(TLogViewTest, EscapeClosesEveryKindOfTextWindow)
+{
+    ScopedRecordingMessageService messages;
+    TempDir dir;
+    WriteFile(dir / "report.txt", "Run report\r\n");
+    const std::string path = (dir / "report.txt").string();
+    struct Case {
+        const char* name;
+        std::function<TLogView*()> open;
+        bool edited;
+        std::vector<int> answers;  // to "Save changes?"
+        bool closes;
+    };
+    const Case cases[] = {
+        {"lines", [] { return new TLogView(nullptr); }, false, {}, true},
+        {"named report", [&] { return new TLogView(nullptr, path, true); }, false, {}, true},
+        {"file read in", [&] { return new TLogView(nullptr, path, true, false, true); }, false, {}, true},
+        {"saved on close", [&] { return new TLogView(nullptr, path, true, true, true); }, false, {}, true},
+        {"edited, Cancel", [&] { return new TLogView(nullptr, path, true, true, true); }, true, {App::IDCANCEL}, false},
+        {"edited, No", [&] { return new TLogView(nullptr, path, true, true, true); }, true, {App::IDNO}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<TLogView> view = c.open();
+        view->AddLines({"Receiver 1001/2001 solved"});
+        view->SetModified(c.edited);
+        view->show();
+        view->activateWindow();
+        WaitUntil([&] { return view->isActiveWindow(); }, 2000);
+        // An open search goes first; the window stays.
+        view->ShowFindDialog();
+        ASSERT_TRUE(view->FindDialog->isVisible());
+        view->activateWindow();
+        WaitUntil([&] { return view->isActiveWindow(); }, 2000);
+        QTest::keyClick(view->MainLog, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(view->FindDialog->isVisible());
+        ASSERT_FALSE(view.isNull());
+        EXPECT_TRUE(view->isVisible());
+        // Then the window itself, whichever of its controls has the focus.
+        messages.ScriptAnswers(c.answers);
+        const std::size_t asked = messages.Texts().size();
+        view->StatusBar->setFocus();
+        QTest::keyClick(view, Qt::Key_Escape);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(view.isNull() || !view->isVisible(), c.closes);
+        EXPECT_EQ(messages.Texts().size() - asked, c.answers.size());
+        if (!c.answers.empty())
+            EXPECT_EQ(messages.Texts().back(), "Save changes?");
+        if (view) {
+            view->SetModified(false);
+            view->close();
+            WaitUntil([&] { return view.isNull(); });
+        }
+    }
 }
