@@ -1091,6 +1091,9 @@ struct BlunderCase {
     bool settles;      // the solution settles and is solved
 };
 
+// Cases print by their names in test listings, not as bytes.
+void PrintTo(const BlunderCase& c, std::ostream* os) { *os << c.name; }
+
 // About fifty slope ranges to a receiver whose depth is solved, with the default settings
 // of a new project (limits, test levels, a priori SD of 3 m).
 void BuildBlunderScene(Scene& s, const BlunderCase& c)

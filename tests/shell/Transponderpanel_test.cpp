@@ -262,6 +262,9 @@ struct PanelAfterIndexCase {
     const char* easting;
 };
 
+// Cases print by their names in test listings, not as bytes.
+void PrintTo(const PanelAfterIndexCase& c, std::ostream* os) { *os << c.name; }
+
 class ResultsPanelAfterIndexCommand : public FbmainTranspondersTest,
                                       public ::testing::WithParamInterface<PanelAfterIndexCase> {};
 

@@ -141,6 +141,9 @@ struct LayoutCase {
     Layout layout;
 };
 
+// Cases print by their names in test listings, not as bytes.
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
 class CutInputFiles : public ::testing::TestWithParam<std::tuple<LayoutCase, CutCase>> {
 protected:
     // What the project stores of its inputs: sources and observations by value.

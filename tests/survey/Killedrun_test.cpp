@@ -106,6 +106,9 @@ struct killed_run_case_struct {
     int kept;             // receivers whose results survive the kill
 };
 
+// Cases print by their names in test listings, not as bytes.
+void PrintTo(const killed_run_case_struct& c, std::ostream* os) { *os << c.name; }
+
 class KilledRun : public testing::TestWithParam<killed_run_case_struct> {};
 
 INSTANTIATE_TEST_SUITE_P(Groups, KilledRun,

@@ -97,6 +97,9 @@ struct plot_case_struct {
     std::function<std::set<std::string>(PlotImport&)> change;
 };
 
+// Cases print by their names in test listings, not as bytes.
+void PrintTo(const plot_case_struct& c, std::ostream* os) { *os << c.name; }
+
 // A generated project with three data files, not imported yet.
 template <class Case>
 class PlotProject : public ::testing::TestWithParam<Case> {
@@ -311,6 +314,9 @@ struct read_case_struct {
     std::function<void(PlotReads&)> change;      // then done before Plot
     bool read;                                   // whether Plot parses a file again
 };
+
+// Cases print by their names in test listings, not as bytes.
+void PrintTo(const read_case_struct& c, std::ostream* os) { *os << c.name; }
 
 // A file is parsed again only when its bytes or how it is read changed: a touch or a wrong
 // clock costs one read of its bytes, and a second Plot reads nothing. Every kind of file.

@@ -70,6 +70,9 @@ struct NoiseFreeCase {
     ShotPattern pattern;
 };
 
+// Cases print by their names in test listings, not as bytes.
+void PrintTo(const NoiseFreeCase& c, std::ostream* os) { *os << c.name; }
+
 class NoiseFreeSurvey : public ::testing::TestWithParam<NoiseFreeCase> {};
 
 TEST_P(NoiseFreeSurvey, RecoversEveryReceiverWithinOneCentimetre)
@@ -152,6 +155,9 @@ struct OutlierCase {
     const char* name;
     ObservationKinds kinds;
 };
+
+// Cases print by their names in test listings, not as bytes.
+void PrintTo(const OutlierCase& c, std::ostream* os) { *os << c.name; }
 
 class OutlierSurvey : public ::testing::TestWithParam<OutlierCase> {};
 

@@ -15,6 +15,9 @@ struct FitCase {
     std::vector<double> x;
 };
 
+// Cases print by their names in test listings, not as bytes.
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
 class PolynomialFit : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(PolynomialFit, RecoversKnownCoefficients)
