@@ -30,7 +30,7 @@ void Append(Map& map, std::uint64_t digest, const Row& row)
 
 std::optional<WaitingRow> RowPairing::Stored(const StoredRow& row)
 {
-    held_[row.receiver].insert(row.fileIndex);
+    Note(held_, lastHeld_, row);
     // The first found of a digest waited longest (Append).
     if (const auto found = waiting_.find(row.digest); found != waiting_.end()) {
         const WaitingRow taken = found->second;
@@ -57,7 +57,17 @@ void RowPairing::Wait(const WaitingRow& row) { Append(waiting_, row.digest, row)
 
 void RowPairing::GiveBack(const StoredRow& row) { Append(stored_, row.digest, row); }
 
-void RowPairing::Keep(const StoredRow& row) { kept_[row.receiver].insert(row.fileIndex); }
+void RowPairing::Keep(const StoredRow& row) { Note(kept_, lastKept_, row); }
+
+void RowPairing::Note(std::map<std::int32_t, std::set<std::int32_t>>& indexes,
+                      std::pair<std::int32_t, std::int32_t>& last, const StoredRow& row)
+{
+    const std::pair<std::int32_t, std::int32_t> now{row.receiver, row.fileIndex};
+    if (now == last)
+        return;
+    indexes[row.receiver].insert(row.fileIndex);
+    last = now;
+}
 
 std::vector<StoredRow> RowPairing::Left() const
 {

@@ -76,11 +76,17 @@ public:
 
 private:
     void Keep(const StoredRow& row);
+    // Adds the row's receiver and index to indexes, unless the row before added the same:
+    // rows mostly come receiver by receiver.
+    static void Note(std::map<std::int32_t, std::set<std::int32_t>>& indexes,
+                     std::pair<std::int32_t, std::int32_t>& last, const StoredRow& row);
 
     std::unordered_multimap<std::uint64_t, StoredRow> stored_;
     std::unordered_multimap<std::uint64_t, WaitingRow> waiting_;
     std::map<std::int32_t, std::set<std::int32_t>> held_;
     std::map<std::int32_t, std::set<std::int32_t>> kept_;
+    std::pair<std::int32_t, std::int32_t> lastHeld_{0, -2};
+    std::pair<std::int32_t, std::int32_t> lastKept_{0, -2};
 };
 
 // The rows not given again, each added to its point's removals; a receiver the list does
