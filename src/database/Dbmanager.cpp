@@ -647,6 +647,34 @@ bool DBManager::VisitReceiverObservations(std::int32_t receiverId, std::int32_t 
     });
 }
 
+bool DBManager::VisitFileObservationValues(std::int32_t fileId, std::int32_t afterId, std::int32_t limit,
+                                           const std::vector<std::string>& columns, const StoredRowVisitor& visit)
+{
+    return RunRead([&] {
+        std::string sql = "select id, receiver_id, file_index";
+        for (const std::string& column : columns)
+            sql += ", " + column;
+        sql += " from fb where file_id = ? and id > ? and type <> ? and type <> ? order by id limit ?";
+        auto rows = database_->GetConnection()->Query(sql, DB::SQLiteFilter("", {fileId, afterId, 'E', 'N', limit}));
+        if (rows)
+            do {
+                visit(*rows);
+            } while (rows->Next());
+        return true;
+    });
+}
+
+bool DBManager::CountFileRowsWithoutIndex(std::int32_t fileId, std::int64_t& count)
+{
+    count = 0;
+    return RunRead([&] {
+        count = database_->GetConnection()->ExecuteScalar(
+            "select count(*) from fb where file_id = ? and file_index < 0 and type <> ? and type <> ?",
+            {fileId, 'E', 'N'});
+        return true;
+    });
+}
+
 bool DBManager::CountFileRows(std::int32_t fileId, std::int64_t& count)
 {
     count = 0;
@@ -706,7 +734,38 @@ bool DBManager::OpenObservationStage()
     }
 }
 
-bool DBManager::StageObservations(std::int32_t group, std::span<const FB_struct> observations)
+namespace {
+
+// A change of the table aside under a savepoint of its own: the main database is not
+// written, so no write lock is taken and no commit of the project's is counted. Whole or
+// not at all; false with the reason in errors.
+bool ChangeStage(DB::SQLite& connection, std::vector<std::string>& errors, const std::function<void()>& change)
+{
+    try {
+        connection.Execute("savepoint stage");
+    } catch (const std::exception& e) {
+        errors.push_back(e.what());
+        return false;
+    }
+    try {
+        change();
+        connection.Execute("release stage");
+        return true;
+    } catch (const std::exception& e) {
+        try {
+            connection.Execute("rollback to stage");
+            connection.Execute("release stage");
+        } catch (const std::exception&) {
+        }
+        errors.push_back(std::string("Unable to set observations aside: ") + e.what());
+        return false;
+    }
+}
+
+}  // namespace
+
+bool DBManager::StageObservations(std::int32_t group, std::span<const FB_struct> observations,
+                                  std::vector<std::int64_t>* rows)
 {
     if (!IsOpen())
         return false;
@@ -714,17 +773,8 @@ bool DBManager::StageObservations(std::int32_t group, std::span<const FB_struct>
         return true;
     DB::SQLite& connection = *database_->GetConnection();
     const std::vector<DB::ColumnDef<FB_struct>>& columns = DB::FBDao::Columns();
-    const std::string sql = DB::NamedInsertSql(StageTable, columns, "grp");
-    // A savepoint of its own: the main database is not written, so no write lock is taken
-    // and no commit of the project's is counted.
-    try {
-        connection.Execute("savepoint stage");
-    } catch (const std::exception& e) {
-        Errors.push_back(e.what());
-        return false;
-    }
-    try {
-        auto query = connection.GetCachedQuery(sql);
+    return ChangeStage(connection, Errors, [&] {
+        auto query = connection.GetCachedQuery(DB::NamedInsertSql(StageTable, columns, "grp"));
         bool first = true;
         for (const FB_struct& fb : observations) {
             if (!first)
@@ -734,18 +784,30 @@ bool DBManager::StageObservations(std::int32_t group, std::span<const FB_struct>
             for (const DB::ColumnDef<FB_struct>& column : columns)
                 column.bind(*query, fb);
             connection.Execute(*query);
+            if (rows)
+                rows->push_back(sqlite3_last_insert_rowid(connection.Handle()));
         }
-        connection.Execute("release stage");
-        return true;
-    } catch (const std::exception& e) {
-        try {
-            connection.Execute("rollback to stage");
-            connection.Execute("release stage");
-        } catch (const std::exception&) {
-        }
-        Errors.push_back(std::string("Unable to set observations aside: ") + e.what());
+    });
+}
+
+bool DBManager::UnstageObservations(std::span<const std::int64_t> rows)
+{
+    if (!IsOpen())
         return false;
-    }
+    if (rows.empty())
+        return true;
+    DB::SQLite& connection = *database_->GetConnection();
+    return ChangeStage(connection, Errors, [&] {
+        auto query = connection.GetCachedQuery(std::string("delete from ") + StageTable + " where rowid = ?");
+        bool first = true;
+        for (const std::int64_t row : rows) {
+            if (!first)
+                query->Reset();
+            first = false;
+            query->BindInt64(row);
+            connection.Execute(*query);
+        }
+    });
 }
 
 bool DBManager::ReadStagedObservations(std::int32_t group, std::vector<FB_struct>& observations)

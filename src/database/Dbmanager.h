@@ -120,14 +120,25 @@ public:
                                    const std::vector<DB::ColumnDef<FB_struct>>& columns,
                                    const ObservationRowVisitor& visit);
     bool DeleteObservationRows(std::span<const std::int32_t> ids);
+    // A file's observations a part at a time, as the database gives them, without making
+    // records of them: at most limit of its rows after row afterId, position ones aside, in
+    // the order of their ids, each with its id, receiver id, file index and the named columns.
+    using StoredRowVisitor = std::function<void(const DB::SQLiteResult&)>;
+    bool VisitFileObservationValues(std::int32_t fileId, std::int32_t afterId, std::int32_t limit,
+                                    const std::vector<std::string>& columns, const StoredRowVisitor& visit);
     // The number of rows of the file, position observations included.
     bool CountFileRows(std::int32_t fileId, std::int64_t& count);
+    // The number of its observations, position ones aside, stored before the file's index was kept.
+    bool CountFileRowsWithoutIndex(std::int32_t fileId, std::int64_t& count);
     // Each row takes the index its data file gives it.
     bool SetObservationFileIndexes(std::span<const ObservationFileIndex> rows);
     // Observations held aside in this connection's own table, by group, until the import
     // knows where they go; no other connection sees them, and they go with the connection.
     bool OpenObservationStage();
-    bool StageObservations(std::int32_t group, std::span<const FB_struct> observations);
+    // rows, when given, gets each observation's row in the table, to take it back by.
+    bool StageObservations(std::int32_t group, std::span<const FB_struct> observations,
+                           std::vector<std::int64_t>* rows = nullptr);
+    bool UnstageObservations(std::span<const std::int64_t> rows);
     bool ReadStagedObservations(std::int32_t group, std::vector<FB_struct>& observations);
     void CloseObservationStage();
     // Each of the receivers is to be solved again, its stored result no longer current.

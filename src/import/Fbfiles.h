@@ -70,9 +70,9 @@ struct fb_read_context_struct {
     // Set by ReadFbFiles while a file is read, for its reader's lines: the bytes of the
     // file handed on and its size.
     ProgressShown fileProgress;
-    // Called before a file read before is read again, with its share of the progress: the
-    // import loads what the file stored, to compare.
-    std::function<void(const file_attributes_struct& file, const ProgressShown& shown)> prepareFile;
+    // Called before a file read before is read again: the import readies its comparison
+    // with what the file stored.
+    std::function<void(const file_attributes_struct& file)> prepareFile;
 
     bool StopRequested() const { return stop && stop(); }
 };

@@ -54,11 +54,11 @@ public:
     {
     }
 
-    // Before a file read before is read again: what it stored, loaded to compare.
-    void Prepare(const file_attributes_struct& file, const ProgressShown& shown)
+    // Before a file read before is read again: its comparison readied.
+    void Prepare(const file_attributes_struct& file)
     {
         if (ReadBefore(file))
-            reread_.Prepare(file, shown);
+            reread_.Prepare(file);
     }
 
     // While a file is read: the observations its records hold stored as one step, or
@@ -458,9 +458,7 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
     const std::vector<file_attributes_struct> qualified = files;
     reading.batchObservations = context.ObservationBatch;
     reading.storeBatch = [&](const file_attributes_struct& file) { return writer.StoreBatch(file); };
-    reading.prepareFile = [&](const file_attributes_struct& file, const ProgressShown& shown) {
-        writer.Prepare(file, shown);
-    };
+    reading.prepareFile = [&](const file_attributes_struct& file) { writer.Prepare(file); };
     reading.fileRead = [&](std::size_t i, bool whole) {
         if (!EndDataFile(writer, reading, qualified[i], whole, reading.parms.messages)) {
             result = false;

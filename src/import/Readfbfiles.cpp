@@ -12,14 +12,14 @@ namespace {
 
 // The list's progress in its files' bytes as the list recorded them, each file counting one
 // more for what follows its read (storing it), so that the whole is done only once the
-// last file is stored; a file read before counts half its size more, before its read, for
-// loading what it stored. A file's reader shows its own share; nothing goes backwards.
+// last file is stored. A file read before is compared with what it stored as it is read,
+// within its own share. A file's reader shows its own share; nothing goes backwards.
 class ListProgress {
 public:
     explicit ListProgress(fb_read_context_struct& context) : context_(context)
     {
         for (const file_attributes_struct& file : context.files)
-            total_ += Preparation(file) + Weight(file) + 1;
+            total_ += Weight(file) + 1;
         Show(0);
     }
     ListProgress(const ListProgress&) = delete;
@@ -29,25 +29,19 @@ public:
 
     void BeginFile(const file_attributes_struct& file)
     {
-        context_.fileProgress = Share(base_ + Preparation(file), Weight(file));
+        context_.fileProgress = Share(base_, Weight(file));
     }
 
-    // How far the loading of what the file stored got.
-    ProgressShown PreparationShown(const file_attributes_struct& file) { return Share(base_, Preparation(file)); }
 
     void EndFile(const file_attributes_struct& file)
     {
         context_.fileProgress = nullptr;
-        base_ += Preparation(file) + Weight(file) + 1;
+        base_ += Weight(file) + 1;
         Show(base_);
     }
 
 private:
     static std::int64_t Weight(const file_attributes_struct& file) { return std::max<std::int64_t>(file.size, 0); }
-    static std::int64_t Preparation(const file_attributes_struct& file)
-    {
-        return file.status == FileStatusNew ? 0 : Weight(file) / 2;
-    }
 
     // Shows done of total as that part of weight from start.
     ProgressShown Share(std::int64_t start, std::int64_t weight)
@@ -93,7 +87,7 @@ bool ReadFbFiles(fb_read_context_struct& context)
         const long long skippedBefore = context.parms.records_skipped;
         progress.BeginFile(file);
         if (context.prepareFile && file.status != FileStatusNew)
-            context.prepareFile(file, progress.PreparationShown(file));
+            context.prepareFile(file);
         if (formatIndex < 0 || formatIndex >= static_cast<int>(formats.size())) {
             const std::string name = Utils::GetFileNameOf(file.path);
             context.parms.messages.push_back(

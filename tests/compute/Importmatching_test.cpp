@@ -275,8 +275,9 @@ TEST_F(ImportMatching, ProgressMovesWhileOneLargeFileIsRead)
         EXPECT_GE(between.size(), 4u);
         steps.push_back(between.size());
     }
-    // Read again, the bar also moves while what the file stored is loaded to compare.
-    EXPECT_GE(steps[1], steps[0] + 3);
+    // Read again, the file is compared with what it stored as it is read: the bar moves as
+    // far as the first time, with nothing held back before the read.
+    EXPECT_GE(steps[1], steps[0]);
     EXPECT_EQ(StoredPicks(101).size(), 7002u);
 }
 

@@ -844,6 +844,50 @@ TEST_F(DBManagerTest, AFileGivesRowsToSeveralReceiversAndTakesOnlyItsOwnBack)
     EXPECT_TRUE(m.HasObservationsOfType('E', r.id));
 }
 
+// A file's rows read a part at a time come in the order of their ids, each once, position
+// observations and other files' rows aside; the rows stored before the file's index was kept
+// are counted.
+TEST_F(DBManagerTest, AFilesRowsReadAPartAtATimeComeEachOnceInOrder)
+{
+    DBManager m(parms);
+    std::vector<file_attributes_struct> files = {MakeFile("/in/rx.sps", 1), MakeFile("/in/one.txt"),
+                                                 MakeFile("/in/two.txt")};
+    ASSERT_TRUE(m.WriteFileAttributes(files));
+    const std::int32_t one = files[1].id;
+    const std::int32_t two = files[2].id;
+    receiver_struct r = MakeReceiver(10, 5, 1, 2);
+    ASSERT_TRUE(m.WriteReceiver(r, false, false));
+    FB_struct position = MakeFB(one, 0, 0.0, 0.0);
+    position.type = 'E';
+    r.fbs = {MakeFB(one, 210, 0.1, 1.0), MakeFB(two, 210, 0.2, 2.0), position, MakeFB(one, 210, 0.3, 3.0),
+             MakeFB(one, 210, 0.4, 4.0), MakeFB(two, 210, 0.5, 5.0), MakeFB(one, 210, 0.6, 6.0)};
+    for (FB_struct& fb : r.fbs)
+        fb.file_index = 1;
+    r.fbs[4].file_index = -1;
+    ASSERT_TRUE(m.AddFBs(r));
+    for (const std::int32_t part : {1, 2, 3, 10}) {
+        std::vector<double> observed;
+        std::int32_t last = 0;
+        for (std::size_t before = 0;; before = observed.size()) {
+            ASSERT_TRUE(m.VisitFileObservationValues(one, last, part, {"observed"}, [&](const DB::SQLiteResult& row) {
+                EXPECT_GT(row.GetInt(0), last);
+                last = row.GetInt(0);
+                EXPECT_EQ(row.GetInt(1), r.id);
+                EXPECT_EQ(row.GetInt(2), row.GetDouble(3) == 4.0 ? -1 : 1);
+                observed.push_back(row.GetDouble(3));
+            }));
+            if (observed.size() - before < static_cast<std::size_t>(part))
+                break;
+        }
+        EXPECT_EQ(observed, (std::vector<double>{1.0, 3.0, 4.0, 6.0})) << "part " << part;
+    }
+    std::int64_t withoutIndex = 0;
+    ASSERT_TRUE(m.CountFileRowsWithoutIndex(one, withoutIndex));
+    EXPECT_EQ(withoutIndex, 1);
+    ASSERT_TRUE(m.CountFileRowsWithoutIndex(two, withoutIndex));
+    EXPECT_EQ(withoutIndex, 0);
+}
+
 // Rows of two files interleaved over two receivers, position observations among them:
 // deleting one file's rows in steps of any size takes exactly its rows, however the step
 // boundaries fall.

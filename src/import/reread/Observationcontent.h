@@ -5,14 +5,24 @@
 // unchanged has the digest of its stored row whatever was done with it since. The index the
 // file gave is kept apart from the one the index commands write, and is part of the content.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "model/Tessordefinitions.h"
+
+namespace DB {
+class SQLiteResult;
+}
 
 // The day of the year: a read moves days past the year's end on by its length.
 std::int32_t ObservationDayOfYear(std::int32_t day, std::int32_t yearLength);
 
 // withFileIndex false: the content without the file's index, for rows stored before it was kept.
 std::uint64_t ObservationContentDigest(const FB_struct& fb, std::int32_t yearLength, bool withFileIndex = true);
+// The content digest of a stored row read with StoredContentColumns: the row's id, receiver
+// and file index come first, then those columns.
+const std::vector<std::string>& StoredContentColumns();
+std::uint64_t StoredContentDigest(const DB::SQLiteResult& row, std::int32_t yearLength, bool withFileIndex = true);
 std::uint64_t ObservationIdentityDigest(const FB_struct& fb, std::int32_t yearLength);
 
 // The person's own mark on an observation, which a re-read keeps: a reject. Good is what the

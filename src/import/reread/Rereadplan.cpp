@@ -8,38 +8,75 @@
 
 namespace Reread {
 
-StoredRows::StoredRows(std::vector<StoredRow> rows) : rows_(std::move(rows))
+namespace {
+
+// Rows of one digest in the order they came: behind the last of its rows, where the map
+// keeps the order of equal keys.
+template <typename Map, typename Row>
+void Append(Map& map, std::uint64_t digest, const Row& row)
 {
-    std::sort(rows_.begin(), rows_.end(), [](const StoredRow& a, const StoredRow& b) {
-        return std::tie(a.digest, a.id) < std::tie(b.digest, b.id);
-    });
-    taken_.assign(rows_.size(), false);
-    knowIndexes_ = std::none_of(rows_.begin(), rows_.end(), [](const StoredRow& r) { return r.fileIndex < 0; });
-    // A lookup reads one bucket of about one row instead of searching the whole file's rows.
-    bucketShift_ = 64;
-    while (bucketShift_ > 44 && (std::size_t{1} << (64 - bucketShift_)) < rows_.size())
-        --bucketShift_;
-    buckets_.assign((std::size_t{1} << (64 - bucketShift_)) + 1, 0);
-    for (const StoredRow& row : rows_)
-        ++buckets_[Bucket(row.digest) + 1];
-    for (std::size_t b = 1; b < buckets_.size(); ++b)
-        buckets_[b] += buckets_[b - 1];
+    const auto [first, last] = map.equal_range(digest);
+    if (first == last) {
+        map.emplace(digest, row);
+        return;
+    }
+    auto back = first;
+    for (auto at = first; ++at != last;)
+        back = at;
+    map.emplace_hint(back, digest, row);
 }
 
-const StoredRow* StoredRows::Take(std::uint64_t digest)
+}  // namespace
+
+std::optional<WaitingRow> RowPairing::Stored(const StoredRow& row)
 {
-    const std::size_t b = Bucket(digest);
-    for (std::uint32_t k = buckets_[b]; k < buckets_[b + 1]; ++k)
-        if (rows_[k].digest == digest && !taken_[k]) {
-            taken_[k] = true;
-            return &rows_[k];
-        }
-    return nullptr;
+    Note(held_, lastHeld_, row);
+    // The first found of a digest waited longest (Append).
+    if (const auto found = waiting_.find(row.digest); found != waiting_.end()) {
+        const WaitingRow taken = found->second;
+        waiting_.erase(found);
+        Keep(row);
+        return taken;
+    }
+    Append(stored_, row.digest, row);
+    return std::nullopt;
 }
 
-std::size_t StoredRows::Bucket(std::uint64_t digest) const
+std::optional<StoredRow> RowPairing::Take(std::uint64_t digest)
 {
-    return bucketShift_ >= 64 ? 0 : static_cast<std::size_t>(digest >> bucketShift_);
+    const auto found = stored_.find(digest);
+    if (found == stored_.end())
+        return std::nullopt;
+    const StoredRow taken = found->second;
+    stored_.erase(found);
+    Keep(taken);
+    return taken;
+}
+
+void RowPairing::Wait(const WaitingRow& row) { Append(waiting_, row.digest, row); }
+
+void RowPairing::GiveBack(const StoredRow& row) { Append(stored_, row.digest, row); }
+
+void RowPairing::Keep(const StoredRow& row) { Note(kept_, lastKept_, row); }
+
+void RowPairing::Note(std::map<std::int32_t, std::set<std::int32_t>>& indexes,
+                      std::pair<std::int32_t, std::int32_t>& last, const StoredRow& row)
+{
+    const std::pair<std::int32_t, std::int32_t> now{row.receiver, row.fileIndex};
+    if (now == last)
+        return;
+    indexes[row.receiver].insert(row.fileIndex);
+    last = now;
+}
+
+std::vector<StoredRow> RowPairing::Left() const
+{
+    std::vector<StoredRow> left;
+    left.reserve(stored_.size());
+    for (const auto& [digest, row] : stored_)
+        left.push_back(row);
+    std::sort(left.begin(), left.end(), [](const StoredRow& a, const StoredRow& b) { return a.id < b.id; });
+    return left;
 }
 
 std::int32_t PointChange::GroupOf(std::int32_t fileIndex) const
@@ -58,16 +95,13 @@ std::size_t PointChange::Rows() const
     return rows;
 }
 
-std::vector<Point> ChangedPoints(const StoredRows& stored, const std::map<std::int32_t, Point>& pointOf,
+std::vector<Point> ChangedPoints(std::span<const StoredRow> left, const std::map<std::int32_t, Point>& pointOf,
                                  std::map<Point, PointChange>& changes)
 {
-    const std::vector<StoredRow>& rows = stored.Rows();
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        if (stored.Taken(k))
-            continue;
-        const auto found = pointOf.find(rows[k].receiver);
+    for (const StoredRow& row : left) {
+        const auto found = pointOf.find(row.receiver);
         const Point point = found == pointOf.end() ? Point{0.0, 0.0} : found->second;
-        changes[point].removed[rows[k].receiver].push_back(rows[k].id);
+        changes[point].removed[row.receiver].push_back(row.id);
     }
     std::vector<Point> changed;
     for (const auto& [point, change] : changes)

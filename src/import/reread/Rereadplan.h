@@ -24,37 +24,6 @@ struct StoredRow {
     std::int32_t fileIndex = -1;  // the index the file gave it; -1 when not known
 };
 
-// The rows a file stored, looked up by digest; each is given again at most once.
-class StoredRows {
-public:
-    explicit StoredRows(std::vector<StoredRow> rows = {});
-
-    // The first row of the digest not yet given again, taken; nullptr when none is left.
-    const StoredRow* Take(std::uint64_t digest);
-    // The rows of those ids, taken before, count as not given again.
-    template <typename Ids>
-    void GiveBack(const Ids& ids)
-    {
-        for (std::size_t k = 0; k < rows_.size(); ++k)
-            if (ids.count(rows_[k].id))
-                taken_[k] = false;
-    }
-    const std::vector<StoredRow>& Rows() const { return rows_; }
-    bool Taken(std::size_t k) const { return taken_[k]; }
-    // Whether every row knows the index the file gave it: when one does not, a read
-    // compares the rows without their index.
-    bool KnowFileIndexes() const { return knowIndexes_; }
-
-private:
-    std::size_t Bucket(std::uint64_t digest) const;
-
-    std::vector<StoredRow> rows_;  // by digest
-    std::vector<bool> taken_;
-    std::vector<std::uint32_t> buckets_;  // where each bucket of the digests' top bits begins
-    int bucketShift_ = 64;
-    bool knowIndexes_ = true;
-};
-
 using Point = std::pair<double, double>;          // line, point
 using TimeKey = std::pair<std::int32_t, double>;  // day, time
 
@@ -70,9 +39,59 @@ struct PointChange {
     std::size_t Rows() const;
 };
 
+// A row of the file that no stored row read so far gave again: set aside, where a stored
+// row read later can take it back.
+struct WaitingRow {
+    std::uint64_t digest = 0;
+    std::int64_t stageRow = 0;    // its row in the table aside
+    Point point;                  // its point's change counts it
+    std::int32_t fileIndex = -1;  // the index the file gives it
+};
+
+// The stored rows and the file's rows paired as both stream: the stored rows in the order of
+// their ids, the file's in its own. Each row waits for a twin of its digest on the other side
+// and is paired with the first that comes, the first waiting first, so that the file's rows
+// take the stored rows of their digest in the order of their ids, as one lookup of the whole
+// file's rows would. Only the rows still waiting are held: a file read in the order it was
+// stored holds a few.
+class RowPairing {
+public:
+    // A stored row read: the first file row waiting with its digest, which it takes; else
+    // it waits itself.
+    std::optional<WaitingRow> Stored(const StoredRow& row);
+    // A row of the file: the first stored row waiting with its digest, taken; else none,
+    // and the row is set aside to wait (Wait).
+    std::optional<StoredRow> Take(std::uint64_t digest);
+    void Wait(const WaitingRow& row);
+    // A row taken counts as not given again.
+    void GiveBack(const StoredRow& row);
+
+    // Once both are read: the stored rows not given again, in the order of their ids.
+    std::vector<StoredRow> Left() const;
+    std::size_t StoredWaiting() const { return stored_.size(); }
+    std::size_t FileRowsWaiting() const { return waiting_.size(); }
+    // The indexes the file gave each receiver's stored rows, and those of the rows given again.
+    const std::map<std::int32_t, std::set<std::int32_t>>& Held() const { return held_; }
+    const std::map<std::int32_t, std::set<std::int32_t>>& Kept() const { return kept_; }
+
+private:
+    void Keep(const StoredRow& row);
+    // Adds the row's receiver and index to indexes, unless the row before added the same:
+    // rows mostly come receiver by receiver.
+    static void Note(std::map<std::int32_t, std::set<std::int32_t>>& indexes,
+                     std::pair<std::int32_t, std::int32_t>& last, const StoredRow& row);
+
+    std::unordered_multimap<std::uint64_t, StoredRow> stored_;
+    std::unordered_multimap<std::uint64_t, WaitingRow> waiting_;
+    std::map<std::int32_t, std::set<std::int32_t>> held_;
+    std::map<std::int32_t, std::set<std::int32_t>> kept_;
+    std::pair<std::int32_t, std::int32_t> lastHeld_{0, -2};
+    std::pair<std::int32_t, std::int32_t> lastKept_{0, -2};
+};
+
 // The rows not given again, each added to its point's removals; a receiver the list does
 // not hold puts its rows under point (0, 0). Answers the points that change, in order.
-std::vector<Point> ChangedPoints(const StoredRows& stored, const std::map<std::int32_t, Point>& pointOf,
+std::vector<Point> ChangedPoints(std::span<const StoredRow> left, const std::map<std::int32_t, Point>& pointOf,
                                  std::map<Point, PointChange>& changes);
 
 // A receiver at the point that held rows of the file before.

@@ -1,9 +1,11 @@
 #include "import/reread/Rereadstorer.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <span>
 
-#include "framework/utils/Hugepages.h"
+#include "framework/db/Sqlitewrapper.h"
 #include "framework/utils/Pathutils.h"
 #include "import/Fileobservationbatches.h"
 #include "import/Inputfiles.h"
@@ -17,15 +19,18 @@ Storer::Storer(ObservationRows& rows, std::int32_t yearLength)
 {
 }
 
-void Storer::Prepare(const file_attributes_struct& file, const ProgressShown& shown)
+void Storer::Prepare(const file_attributes_struct& file)
 {
     if (manager_.IsOpen())
-        LoadStoredRows(file, shown);
+        Begin(file);
 }
 
 bool Storer::Finish(const file_attributes_struct& file)
 {
-    bool ok = manager_.IsOpen() && !rows_.FileFailed() && Compare(file);
+    // The stored rows after the file's last: those the file no longer gives, or those of
+    // rows it gives in another place.
+    bool ok = manager_.IsOpen() && !rows_.FileFailed() && Compare(file) &&
+              ReadStored(file, std::numeric_limits<std::int64_t>::max());
     rows_.ReleaseHeld();
     const std::size_t listBefore = list_.Keys();
     // The first file merges the list the import found, whose records may hold position
@@ -51,8 +56,7 @@ bool Storer::Finish(const file_attributes_struct& file)
     }
     for (const std::size_t i : holding)
         ReleaseObservations(transponders_[i]);
-    return ok && (stored_->KnowFileIndexes() || SeparateLearnedIndexes(file)) && ApplyChanges(file) &&
-           LearnFileIndexes();
+    return ok && (knowIndexes_ || SeparateLearnedIndexes(file)) && ApplyChanges(file) && LearnFileIndexes();
 }
 
 void Storer::DropUnstoredRecords()
@@ -63,73 +67,92 @@ void Storer::DropUnstoredRecords()
     });
 }
 
-// The rows the file stored, once per file; the table aside opened.
-bool Storer::LoadStoredRows(const file_attributes_struct& file, const ProgressShown& shown)
+// Once per file: whether its stored rows know the file's index, and the table aside opened.
+bool Storer::Begin(const file_attributes_struct& file)
 {
-    if (stored_)
+    if (begun_)
         return true;
-    // The rows and the database's pages read for them take storage as a file's
-    // observations do, before the file's own read readies it.
-    KeepObservationStorage();
-    std::vector<StoredRow> rows;
-    bool knowIndexes = true;
-    std::int64_t expected = 0;
-    if (!manager_.CountFileRows(file.id, expected))
+    std::int64_t withoutIndex = 0;
+    if (!manager_.CountFileRowsWithoutIndex(file.id, withoutIndex) || !manager_.OpenObservationStage())
         return false;
-    rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(expected, 0)));
-    Utils::AdviseHugePages(rows.data(), rows.capacity() * sizeof(StoredRow));
-    bool ok = manager_.VisitFileObservations(file.id, DB::FBContentColumns(), [&](const FB_struct& fb) {
-        rows.push_back({ObservationContentDigest(fb, yearLength_), fb.id, fb.receiver_id, fb.file_index});
-        knowIndexes = knowIndexes && fb.file_index >= 0;
-        if (rows.size() % 1024 == 0) {
-            Utils::AdviseHugePages(nullptr, 0);  // the heap the database's pages grew
-            if (shown)
-                shown(static_cast<std::int64_t>(rows.size()), expected);
-        }
-    });
-    if (ok && shown)
-        shown(expected, expected);
     // Rows stored before the file's index was kept: the file compares without it, once.
-    if (ok && !knowIndexes) {
-        const auto byId = [](const StoredRow& a, const StoredRow& b) { return a.id < b.id; };
-        std::sort(rows.begin(), rows.end(), byId);
-        ok = manager_.VisitFileObservations(file.id, DB::FBContentColumns(), [&](const FB_struct& fb) {
-            StoredRow key;
-            key.id = fb.id;
-            const auto found = std::lower_bound(rows.begin(), rows.end(), key, byId);
-            if (found != rows.end() && found->id == fb.id)
-                found->digest = ObservationContentDigest(fb, yearLength_, false);
-        });
-    }
-    if (!ok || !manager_.OpenObservationStage())
-        return false;
-    stored_.emplace(std::move(rows));
+    knowIndexes_ = withoutIndex == 0;
     stageOpen_ = true;
+    begun_ = true;
     return true;
 }
 
+bool Storer::ReadStored(const file_attributes_struct& file, std::int64_t count)
+{
+    // A part at a time, no larger than a step, so that a file read in the order it was
+    // stored holds few rows.
+    const std::int32_t part = std::min<std::int32_t>(4096, step_);
+    while (!storedAllRead_ && storedRead_ < count) {
+        std::int32_t read = 0;
+        const auto visit = [&](const DB::SQLiteResult& values) {
+            ++read;
+            const StoredRow row{StoredContentDigest(values, yearLength_, knowIndexes_), values.GetInt(0),
+                                values.GetInt(1), values.GetInt(2)};
+            lastStored_ = row.id;
+            if (const auto waiting = pairing_.Stored(row))
+                TakeBack(*waiting, row);
+        };
+        if (!manager_.VisitFileObservationValues(file.id, lastStored_, part, StoredContentColumns(), visit))
+            return false;
+        storedRead_ += read;
+        storedAllRead_ = read < part;
+    }
+    if (!manager_.UnstageObservations(takenBack_))
+        return false;
+    takenBack_.clear();
+    return true;
+}
+
+void Storer::TakeBack(const WaitingRow& row, const StoredRow& twin)
+{
+    takenBack_.push_back(row.stageRow);
+    --changes_[row.point].stagedRows;
+    if (!knowIndexes_) {
+        learned_.push_back({twin.id, row.fileIndex});
+        learnedRows_.push_back(twin);
+    }
+}
+
 // The rows the file's records hold: those stored before are taken off the list of rows
-// that go, the others set aside by point and index.
+// that go, the others set aside by point and index, where a stored row read later takes
+// them back.
 bool Storer::Compare(const file_attributes_struct& file)
 {
-    if (!LoadStoredRows(file))
+    if (!Begin(file))
         return false;
     rows_.SetFileIndexesAndCountHeldRows();
-    const bool withIndex = stored_->KnowFileIndexes();
+    std::int64_t held = 0;
+    for (std::size_t i = rows_.FileStart(); i < transponders_.size(); ++i)
+        held += static_cast<std::int64_t>(transponders_[i].fbs.size());
+    // The stored rows as far as the file's: their twins come before or with these.
+    fileRows_ += held;
+    if (!ReadStored(file, fileRows_))
+        return false;
+    std::vector<std::uint64_t> digests;
+    std::vector<std::int64_t> stageRows;
     for (std::size_t i = rows_.FileStart(); i < transponders_.size(); ++i) {
         receiver_struct& record = transponders_[i];
         if (record.fbs.empty())
             continue;
-        PointChange& change = changes_[{record.linenum, record.num}];
+        const Point point{record.linenum, record.num};
+        PointChange& change = changes_[point];
         change.fileIndexes.insert(record.sps_index);
         std::vector<FB_struct> added;
+        digests.clear();
         for (FB_struct& fb : record.fbs) {
-            const StoredRow* twin = stored_->Take(ObservationContentDigest(fb, yearLength_, withIndex));
-            if (!twin)
+            const std::uint64_t digest = ObservationContentDigest(fb, yearLength_, knowIndexes_);
+            const std::optional<StoredRow> twin = pairing_.Take(digest);
+            if (!twin) {
                 added.push_back(std::move(fb));
-            else if (!withIndex) {
+                digests.push_back(digest);
+            } else if (!knowIndexes_) {
                 learned_.push_back({twin->id, fb.file_index});
-                learnedReceivers_.push_back(twin->receiver);
+                learnedRows_.push_back(*twin);
             }
         }
         ReleaseObservations(record);
@@ -140,9 +163,12 @@ bool Storer::Compare(const file_attributes_struct& file)
             group = ++lastGroup_;
             change.staged.emplace_back(group, record.sps_index);
         }
-        if (!manager_.StageObservations(group, added))
+        stageRows.clear();
+        if (!manager_.StageObservations(group, added, &stageRows) || stageRows.size() != added.size())
             return false;
         change.stagedRows += added.size();
+        for (std::size_t k = 0; k < added.size(); ++k)
+            pairing_.Wait({digests[k], stageRows[k], point, added[k].file_index});
     }
     return true;
 }
@@ -159,19 +185,13 @@ bool Storer::ApplyChanges(const file_attributes_struct& file)
             members[{r.linenum, r.num}].push_back(i);
         }
     }
-    const std::vector<Point> changed = ChangedPoints(*stored_, pointOf, changes_);
+    const std::vector<Point> changed = ChangedPoints(pairing_.Left(), pointOf, changes_);
     if (changed.empty())
         return true;
     // The indexes the file gave each receiver's rows before, and those of the rows it
     // gives again.
-    std::map<std::int32_t, std::set<std::int32_t>> held;
-    std::map<std::int32_t, std::set<std::int32_t>> kept;
-    for (std::size_t k = 0; k < stored_->Rows().size(); ++k) {
-        const StoredRow& row = stored_->Rows()[k];
-        held[row.receiver].insert(row.fileIndex);
-        if (stored_->Taken(k))
-            kept[row.receiver].insert(row.fileIndex);
-    }
+    const std::map<std::int32_t, std::set<std::int32_t>>& held = pairing_.Held();
+    std::map<std::int32_t, std::set<std::int32_t>> kept = pairing_.Kept();
 
     bool ok = true;
     bool markedNotRead = false;
@@ -232,7 +252,7 @@ bool Storer::ApplyPoint(const file_attributes_struct& file, const Point& point, 
     PointInput input;
     input.holders = std::move(holders);
     input.pointIndexes = pointIndexes;
-    input.knownIndexes = stored_->KnowFileIndexes();
+    input.knownIndexes = knowIndexes_;
     input.yearLength = yearLength_;
     input.listSize = transponders_.size();
     input.find = [&](std::int32_t index) -> std::optional<ListRecord> {
@@ -328,7 +348,7 @@ bool Storer::SeparateLearnedIndexes(const file_attributes_struct& file)
 {
     std::vector<LearnedRow> rows;
     for (std::size_t k = 0; k < learned_.size(); ++k)
-        rows.push_back({learned_[k].id, learnedReceivers_[k], learned_[k].fileIndex});
+        rows.push_back({learned_[k].id, learnedRows_[k].receiver, learned_[k].fileIndex});
     std::map<std::int32_t, const receiver_struct*> receivers;
     std::map<std::int32_t, std::int32_t> ownIndexes;
     for (const receiver_struct& r : transponders_)
@@ -363,7 +383,9 @@ bool Storer::SeparateLearnedIndexes(const file_attributes_struct& file)
         if (!ok)
             return false;
     }
-    stored_->GiveBack(leaving);
+    for (const StoredRow& row : learnedRows_)
+        if (leaving.count(row.id))
+            pairing_.GiveBack(row);
     return true;
 }
 
@@ -387,9 +409,16 @@ void Storer::End()
     if (stageOpen_)
         manager_.CloseObservationStage();
     stageOpen_ = false;
-    stored_.reset();
+    begun_ = false;
+    knowIndexes_ = true;
+    pairing_ = RowPairing();
+    lastStored_ = 0;
+    storedRead_ = 0;
+    storedAllRead_ = false;
+    fileRows_ = 0;
+    takenBack_.clear();
     std::vector<ObservationFileIndex>().swap(learned_);
-    std::vector<std::int32_t>().swap(learnedReceivers_);
+    std::vector<StoredRow>().swap(learnedRows_);
     changes_.clear();
 }
 

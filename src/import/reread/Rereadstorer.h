@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <set>
 #include <vector>
 
@@ -28,10 +27,11 @@ public:
     // yearLength: that of the survey's start year.
     Storer(ObservationRows& rows, std::int32_t yearLength);
 
-    // Before the file is read: what it stored, loaded to compare, shown. A load that fails
-    // is tried again, and fails the file, at its first step.
-    void Prepare(const file_attributes_struct& file, const ProgressShown& shown);
-    // While it is read: the rows its records hold, compared with those it stored.
+    // Before the file is read: how its stored rows compare, and the table aside opened. A
+    // step that fails is tried again, and fails the file, at its first step.
+    void Prepare(const file_attributes_struct& file);
+    // While it is read: the rows its records hold, compared with those it stored, which are
+    // read as far as the file's rows go.
     bool Compare(const file_attributes_struct& file);
     // Once it was read whole: its last rows compared, its records merged into the list, and
     // what changed stored. False when a step failed: what is stored of the file is then its
@@ -51,7 +51,11 @@ public:
     void DropUnstoredRecords();
 
 private:
-    bool LoadStoredRows(const file_attributes_struct& file, const ProgressShown& shown = {});
+    bool Begin(const file_attributes_struct& file);
+    // Stored rows read on until count of them are read, or all.
+    bool ReadStored(const file_attributes_struct& file, std::int64_t count);
+    // A file row set aside that a stored row gave again, taken back.
+    void TakeBack(const WaitingRow& row, const StoredRow& twin);
     bool ApplyChanges(const file_attributes_struct& file);
     bool ApplyPoint(const file_attributes_struct& file, const Point& point, const PointChange& change,
                     std::vector<Holder> holders, const std::set<std::int32_t>& pointIndexes,
@@ -70,10 +74,17 @@ private:
     const std::int32_t yearLength_;
 
     // The file being read.
+    bool begun_ = false;
     bool stageOpen_ = false;
-    std::optional<StoredRows> stored_;            // its stored rows
+    bool knowIndexes_ = true;                     // every stored row knows the file's index
+    RowPairing pairing_;
+    std::int32_t lastStored_ = 0;                 // the last stored row read
+    std::int64_t storedRead_ = 0;
+    bool storedAllRead_ = false;
+    std::int64_t fileRows_ = 0;                   // the rows of the file compared
+    std::vector<std::int64_t> takenBack_;         // rows aside to take back
     std::vector<ObservationFileIndex> learned_;    // rows given again, with the file's index
-    std::vector<std::int32_t> learnedReceivers_;   // and their receivers
+    std::vector<StoredRow> learnedRows_;           // and as they are stored
     std::map<Point, PointChange> changes_;
     std::int32_t lastGroup_ = 0;
     std::size_t pointsApplied_ = 0;

@@ -18,29 +18,47 @@ using namespace Reread;
 TEST(RereadStoredRows, EachStoredRowIsGivenAgainOnceAndTheRestChange)
 {
     // Two rows of one digest (a record repeated in the file), and rows of two receivers.
-    StoredRows stored(std::vector<StoredRow>{{7, 1, 10, 1}, {7, 2, 10, 1}, {9, 3, 10, 1}, {11, 4, 20, 2}});
-    EXPECT_TRUE(stored.KnowFileIndexes());
-    ASSERT_NE(stored.Take(7), nullptr);
-    const StoredRow* second = stored.Take(7);
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(stored.Take(7), nullptr);  // a third copy is a new row
-    EXPECT_EQ(stored.Take(12), nullptr);
-    EXPECT_EQ(stored.Take(11)->id, 4);
+    RowPairing pairing;
+    for (const StoredRow& row : std::vector<StoredRow>{{7, 1, 10, 1}, {7, 2, 10, 1}, {9, 3, 10, 1}, {11, 4, 20, 2}})
+        EXPECT_FALSE(pairing.Stored(row));
+    EXPECT_EQ(pairing.Take(7)->id, 1);
+    EXPECT_EQ(pairing.Take(7)->id, 2);
+    EXPECT_FALSE(pairing.Take(7));  // a third copy is a new row
+    EXPECT_FALSE(pairing.Take(12));
+    EXPECT_EQ(pairing.Take(11)->id, 4);
 
     std::map<Point, PointChange> changes;
     changes[{1001, 2003}].stagedRows = 2;
-    const std::vector<Point> changed = ChangedPoints(stored, {{10, {1001, 2002}}}, changes);
+    const std::vector<Point> changed = ChangedPoints(pairing.Left(), {{10, {1001, 2002}}}, changes);
     // Row 3 of receiver 10 was not given again; receiver 20 is not in the list.
     ASSERT_EQ(changed, (std::vector<Point>{{1001, 2002}, {1001, 2003}}));
     EXPECT_EQ(changes[Point(1001, 2002)].removed.at(10), std::vector<std::int32_t>{3});
     EXPECT_EQ(changes[Point(1001, 2002)].Rows(), 1u);
     EXPECT_TRUE(changes[Point(0, 0)].removed.empty());
+    EXPECT_EQ(pairing.Held().at(10), (std::set<std::int32_t>{1}));
+    EXPECT_EQ(pairing.Kept().at(20), (std::set<std::int32_t>{2}));
 }
 
-TEST(RereadStoredRows, ARowWithoutItsFileIndexMakesTheFileCompareWithoutIndexes)
+TEST(RereadStoredRows, FileRowsReadBeforeTheirStoredTwinsAreTakenBackFirstComeFirst)
 {
-    EXPECT_FALSE(StoredRows(std::vector<StoredRow>{{1, 1, 10, 1}, {2, 2, 10, -1}}).KnowFileIndexes());
-    EXPECT_TRUE(StoredRows(std::vector<StoredRow>{}).KnowFileIndexes());
+    // The file gives a row of digest 5 twice before the stored rows of it are read, and
+    // one of digest 6 whose stored row never comes.
+    RowPairing pairing;
+    EXPECT_FALSE(pairing.Take(5));
+    pairing.Wait({5, 100, {1, 1}, 1});
+    EXPECT_FALSE(pairing.Take(5));
+    pairing.Wait({5, 101, {1, 1}, 1});
+    pairing.Wait({6, 102, {1, 2}, 1});
+    EXPECT_EQ(pairing.FileRowsWaiting(), 3u);
+    EXPECT_EQ(pairing.Stored({5, 8, 10, 1})->stageRow, 100);
+    EXPECT_EQ(pairing.Stored({5, 9, 10, 1})->stageRow, 101);
+    EXPECT_FALSE(pairing.Stored({5, 10, 10, 1}));  // stored thrice, given twice
+    EXPECT_FALSE(pairing.Stored({7, 11, 10, 1}));
+    EXPECT_EQ(pairing.FileRowsWaiting(), 1u);
+    std::vector<std::int32_t> left;
+    for (const StoredRow& row : pairing.Left())
+        left.push_back(row.id);
+    EXPECT_EQ(left, (std::vector<std::int32_t>{10, 11}));
 }
 
 PointChange ChangeGiving(std::vector<std::int32_t> indexes)
