@@ -356,6 +356,34 @@ TEST(MultiplotLayout, TheReportBesideThePlotsIsAsWideAsItsLongestWord)
     EXPECT_GE(window.Splitter->sizes().front(), QFontMetrics(text->font()).horizontalAdvance(longest));
 }
 
+// A report beside the plots narrows the panel below them as a narrower window would: the
+// series going on in another row stay in view.
+TEST(MultiplotLayout, TheReportBesideThePlotsLeavesEverySeriesInView)
+{
+    TestSupport::TempDir dir;
+    WriteSettings(dir, "ListShowing=0\r\n");
+    TMultiplot window(nullptr);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(window.Build(MakePlotSet(dir, 5, 10)));
+    window.resize(1280, 600);
+    window.show();
+    QApplication::processEvents();
+    window.Model.Parms.AuxPanelAlign = 3;
+    window.Model.Parms.AuxPanelWidth = 400;
+    window.ShowAuxPanel();
+    for (int round = 0; round < 5; ++round)
+        QApplication::processEvents();
+    QScrollArea* info = window.InfoPanel.Info;
+    const QRect view = info->viewport()->rect();
+    ASSERT_LT(view.width(), 1280 - 300);
+    for (const MultiplotSeriesCheckBox* box : window.SeriesCheckBoxes)
+        for (const QWidget* part : {static_cast<const QWidget*>(box), static_cast<const QWidget*>(box->NameLabel)})
+            EXPECT_TRUE(view.contains(QRect(part->mapTo(info->viewport(), QPoint(0, 0)), part->size())))
+                << part->objectName().toStdString();
+    EXPECT_GT(window.SeriesCheckBoxes.back()->y(), window.SeriesCheckBoxes.front()->y()) << "a second row";
+    EXPECT_LE(window.PlotHeight * window.Model.PlotsPerScreen, window.PlotBox->height());
+}
+
 // The panel below the plots shows every caption, read-out and button whole and in view,
 // none over another, at the window's narrowest width and at wider ones, also with a long
 // read-out; the series boxes keep their names apart, going on in more rows where one row
