@@ -15,6 +15,7 @@
 
 #include "framework/gui/Controlutils.h"
 #include "framework/gui/Flowlayout.h"
+#include "multiplot/Multiplotrules.h"
 #include "multiplot/Multiplotseriescheckbox.h"
 
 namespace {
@@ -52,9 +53,30 @@ public:
     }
 };
 
+// The series box takes as many rows as its series need at its width, its height following.
+class SeriesGroupBox : public QGroupBox {
+public:
+    SeriesGroupBox(const MultiplotInfoPanel& panel, QWidget* parent) : QGroupBox("Series", parent), panel_(panel)
+    {
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    int heightForWidth(int width) const override
+    {
+        const int count = static_cast<int>(panel_.SeriesCheckBoxes.size());
+        return MultiplotSeriesCheckBox::BoxHeightFor(
+            MultiplotLayout::SeriesRows(count, panel_.SeriesColumnsAt(width)));
+    }
+
+private:
+    const MultiplotInfoPanel& panel_;
+};
+
 // Keeps every part of the panel whole at any width of the window: the read-outs go on in a
 // second row where the width runs out and the panel grows to hold them; the series box
-// narrows down to what its names need and its boxes follow.
+// narrows down to what its widest name needs, its boxes going on in more rows.
 class InfoPanelFitter : public QObject {
 public:
     explicit InfoPanelFitter(MultiplotInfoPanel& panel) : QObject(panel.Info), panel_(panel) {}
@@ -81,9 +103,19 @@ private:
 void MultiplotInfoPanel::PlaceSeries()
 {
     const int width = SeriesBox->width();
+    const int columns = SeriesColumnsAt(width);
     for (MultiplotSeriesCheckBox* box : SeriesCheckBoxes)
-        box->Place(width);
+        box->Place(width, columns);
     SeriesApplyPanel->move(width - 49 - 2, 14);
+}
+
+int MultiplotInfoPanel::SeriesColumnsAt(int width) const
+{
+    const int count = static_cast<int>(SeriesCheckBoxes.size());
+    // Before the names are known the series share one row, as they always did.
+    if (seriesShare_ <= 0)
+        return count;
+    return MultiplotLayout::SeriesColumns(count, width, seriesShare_);
 }
 
 int MultiplotInfoPanel::NeededHeight() const
@@ -111,7 +143,11 @@ void MultiplotInfoPanel::FitSeriesBox(const std::vector<MultiplotSeriesCheckBox*
     for (const MultiplotSeriesCheckBox* box : boxes)
         widest = std::max(widest, box->NameLabel->fontMetrics().horizontalAdvance(box->NameLabel->text()));
     const int count = static_cast<int>(boxes.size());
-    SeriesBox->setMinimumWidth(std::min(MultiplotSeriesCheckBox::BoxWidthFor(count, widest), SeriesBoxWidth));
+    seriesShare_ = MultiplotSeriesCheckBox::ShareFor(widest);
+    // Down to one series a row; up to one row of all where the window has the room.
+    SeriesBox->setMinimumWidth(std::min(MultiplotSeriesCheckBox::BoxWidthFor(1, widest), SeriesBoxWidth));
+    SeriesBox->setMaximumWidth(std::max(MultiplotSeriesCheckBox::BoxWidthFor(count, widest), SeriesBoxWidth));
+    SeriesBox->updateGeometry();
     PlaceSeries();
 }
 
@@ -133,7 +169,8 @@ QScrollArea* MultiplotInfoPanel::Create(QWidget* parent)
 
     BottomPanel = new QFrame(infoBody);
     BottomPanel->setObjectName("BottomPanel");
-    BottomPanel->setFixedHeight(48);
+    // One row of series, more when the series box needs them.
+    BottomPanel->setMinimumHeight(48);
     auto* bottomLayout = new QHBoxLayout(BottomPanel);
     bottomLayout->setContentsMargins(0, 0, 0, 0);
     BuildSeriesBox(bottomLayout);
@@ -202,12 +239,11 @@ void MultiplotInfoPanel::ShowTime(bool show)
 
 void MultiplotInfoPanel::BuildSeriesBox(QHBoxLayout* bottomLayout)
 {
-    SeriesBox = new QGroupBox("Series", BottomPanel);
+    SeriesBox = new SeriesGroupBox(*this, BottomPanel);
     SeriesBox->setObjectName("SeriesBox");
     // The series share this width, down to what their names need in a narrow window.
     SeriesBox->setMaximumWidth(SeriesBoxWidth);
     SeriesBox->setMinimumWidth(SeriesBoxWidth);
-    SeriesBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     SeriesApplyPanel = new QFrame(SeriesBox);
     SeriesApplyPanel->setObjectName("SeriesApplyPanel");
     auto* seriesApply = new QHBoxLayout(SeriesApplyPanel);
@@ -280,5 +316,7 @@ void MultiplotInfoPanel::BuildScaleBox(QHBoxLayout* bottomLayout)
         scaleApply->addWidget(b);
     }
     scaleLayout->addWidget(ScaleApplyPanel);
-    bottomLayout->addWidget(ScaleBox);
+    // It keeps its one row beside a series box of more rows.
+    ScaleBox->setFixedHeight(48);
+    bottomLayout->addWidget(ScaleBox, 0, Qt::AlignTop);
 }

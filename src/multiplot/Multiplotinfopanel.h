@@ -31,6 +31,8 @@ public:
     std::function<void()> HeightChanged;
     // The series boxes at their places for the series box's width.
     void PlaceSeries();
+    // The series boxes a row of a series box that wide holds.
+    int SeriesColumnsAt(int width) const;
     // The shot time read-out and its caption.
     void ShowTime(bool show);
 
@@ -84,6 +86,9 @@ public:
     std::vector<MultiplotSeriesCheckBox*> SeriesCheckBoxes;
 
 private:
+    // The width one series takes in a row; none until the boxes are made.
+    int seriesShare_ = 0;
+
     void BuildReadouts(QWidget* infoBody, QVBoxLayout* infoLayout);
     void BuildSeriesBox(QHBoxLayout* bottomLayout);
     void BuildScaleBox(QHBoxLayout* bottomLayout);

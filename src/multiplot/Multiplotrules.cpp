@@ -79,14 +79,35 @@ std::int32_t MaxPlotWidth(std::int32_t maxPointCount)
     return width > 32767 ? 32767 : static_cast<std::int32_t>(width);
 }
 
-SeriesBoxPlace SeriesCheckBoxPlace(std::int32_t index, std::int32_t count, std::int32_t boxWidth)
+SeriesBoxPlace SeriesCheckBoxPlace(std::int32_t index, std::int32_t count, std::int32_t boxWidth,
+                                   std::int32_t columns)
 {
     SeriesBoxPlace place;
-    const std::int32_t offset = count > 0 ? index * (boxWidth - 94) / count : 0;
+    if (columns <= 0 || columns > count)
+        columns = count;
+    if (columns > 0) {
+        place.Row = index / columns;
+        index %= columns;
+    }
+    const std::int32_t offset = columns > 0 ? index * (boxWidth - 94) / columns : 0;
     place.BoxLeft = offset + 6;
     place.SwatchLeft = offset + 2;
     place.LabelLeft = place.BoxLeft + 19;
     return place;
+}
+
+std::int32_t SeriesColumns(std::int32_t count, std::int32_t boxWidth, std::int32_t share)
+{
+    if (count <= 0)
+        return 0;
+    const std::int32_t fit = std::clamp(share > 0 ? (boxWidth - 94) / share : count, 1, count);
+    const std::int32_t rows = SeriesRows(count, fit);
+    return (count + rows - 1) / rows;
+}
+
+std::int32_t SeriesRows(std::int32_t count, std::int32_t columns)
+{
+    return columns > 0 ? (count + columns - 1) / columns : 0;
 }
 
 }  // namespace MultiplotLayout

@@ -57,12 +57,20 @@ std::int32_t PlotHeight(std::int32_t boxHeight, std::int32_t plotsPerScreen, boo
 // The widest a zoom may make the plots: 5 pixels a sample, at most 32767.
 std::int32_t MaxPlotWidth(std::int32_t maxPointCount);
 
-// Positions in the series box of check box i of n, in a box W pixels wide.
+// Positions in the series box of check box i of n, in a box W pixels wide holding `columns`
+// boxes a row (all n in one row unless told): the row and the lefts within it.
 struct SeriesBoxPlace {
+    std::int32_t Row = 0;
     std::int32_t BoxLeft = 0;
     std::int32_t SwatchLeft = 0;
     std::int32_t LabelLeft = 0;
 };
-SeriesBoxPlace SeriesCheckBoxPlace(std::int32_t index, std::int32_t count, std::int32_t boxWidth);
+SeriesBoxPlace SeriesCheckBoxPlace(std::int32_t index, std::int32_t count, std::int32_t boxWidth,
+                                   std::int32_t columns = 0);
+// The boxes a row of a series box W pixels wide holds when each needs `share` pixels (box,
+// name and gap): all n where they fit, else as few rows as hold them, filled evenly.
+std::int32_t SeriesColumns(std::int32_t count, std::int32_t boxWidth, std::int32_t share);
+// The rows those boxes take.
+std::int32_t SeriesRows(std::int32_t count, std::int32_t columns);
 
 }  // namespace MultiplotLayout

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <algorithm>
 
 #include "framework/app/Messageservice.h"
 #include "multiplot/MultiplotForm.h"
@@ -33,21 +34,34 @@ MultiplotSeriesCheckBox::MultiplotSeriesCheckBox(TMultiplot* window, std::uint32
     connect(this, &QCheckBox::clicked, this, [this] { BoxClick(); });
 }
 
-void MultiplotSeriesCheckBox::Place(int boxWidth)
+namespace {
+
+constexpr int RowPitch = 22 + 2;
+
+}  // namespace
+
+void MultiplotSeriesCheckBox::Place(int boxWidth, int columns)
 {
-    const auto place = MultiplotLayout::SeriesCheckBoxPlace(SeriesIndex, SeriesCount, boxWidth);
-    Swatch->move(place.SwatchLeft, 14);
-    setGeometry(place.BoxLeft, 16, 15, 18);
-    NameLabel->move(place.LabelLeft, 18);
+    const auto place = MultiplotLayout::SeriesCheckBoxPlace(SeriesIndex, SeriesCount, boxWidth, columns);
+    const int down = place.Row * RowPitch;
+    Swatch->move(place.SwatchLeft, 14 + down);
+    setGeometry(place.BoxLeft, 16 + down, 15, 18);
+    NameLabel->move(place.LabelLeft, 18 + down);
+}
+
+int MultiplotSeriesCheckBox::ShareFor(int widestName)
+{
+    constexpr int boxAndGap = 19 + 8;
+    return boxAndGap + widestName;
 }
 
 int MultiplotSeriesCheckBox::BoxWidthFor(int count, int widestName)
 {
-    // Each series gets an equal share of the box less its apply panel; a share holds the
-    // box, the name and a gap before the next.
-    constexpr int boxAndGap = 19 + 8;
-    return count * (boxAndGap + widestName) + 94;
+    // Each series gets an equal share of the box less its apply panel.
+    return count * ShareFor(widestName) + 94;
 }
+
+int MultiplotSeriesCheckBox::BoxHeightFor(int rows) { return 48 + std::max(0, rows - 1) * RowPitch; }
 
 void MultiplotSeriesCheckBox::SetColour(std::uint32_t colour)
 {

@@ -20,10 +20,16 @@ public:
     std::uint32_t Colour() const { return colour_; }
     void SetColour(std::uint32_t colour);
 
-    // Places the box, its swatch and its name for a series box of that width.
-    void Place(int boxWidth);
-    // The width a series box needs to show every name of count series whole.
+    // Places the box, its swatch and its name for a series box of that width holding that
+    // many boxes a row (all in one row unless told).
+    void Place(int boxWidth, int columns = 0);
+    // The width one series takes in a row: the box, the widest name and a gap before the next.
+    static int ShareFor(int widestName);
+    // The width a series box needs to show every name of count series whole in one row.
     static int BoxWidthFor(int count, int widestName);
+    // The height of a series box holding that many rows of boxes; each row below the first
+    // lies one swatch and a gap lower.
+    static int BoxHeightFor(int rows);
 
     void BoxClick();
     void LabelMouseDown();

@@ -356,65 +356,114 @@ TEST(MultiplotLayout, TheReportBesideThePlotsIsAsWideAsItsLongestWord)
     EXPECT_GE(window.Splitter->sizes().front(), QFontMetrics(text->font()).horizontalAdvance(longest));
 }
 
-// The panel below the plots shows every caption, read-out and button whole and in view,
-// none over another, at the window's narrowest width and at wider ones, also with a long
-// read-out; the series boxes keep their names apart.
-TEST(MultiplotLayout, TheInfoPanelHoldsEveryTextWholeAtAnyWidth)
+// A report beside the plots narrows the panel below them as a narrower window would: the
+// series going on in another row stay in view.
+TEST(MultiplotLayout, TheReportBesideThePlotsLeavesEverySeriesInView)
 {
     TestSupport::TempDir dir;
     WriteSettings(dir, "ListShowing=0\r\n");
     TMultiplot window(nullptr);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
-    ASSERT_TRUE(window.Build(MakePlotSet(dir, 5, 3)));
+    ASSERT_TRUE(window.Build(MakePlotSet(dir, 5, 10)));
+    window.resize(1280, 600);
     window.show();
-    const int narrowest = window.minimumSizeHint().width();
-    for (const int width : {narrowest, 900, 1065, 1400}) {
-        for (const bool longReadout : {false, true}) {
-            SCOPED_TRACE(std::to_string(width) + (longReadout ? " long read-out" : ""));
-            window.resize(width, 600);
-            window.InfoPanel.Xcoord->setText(longReadout ? QStringLiteral("2001.00 1 line 1002") : QString());
-            window.InfoPanel.Ycoord->setText(longReadout ? QStringLiteral("6700188.04") : QString());
-            // Each layout that grows asks its parent's in turn.
-            for (int round = 0; round < 5; ++round)
-                QApplication::processEvents();
-            ASSERT_EQ(window.width(), width);
-            QScrollArea* info = window.InfoPanel.Info;
-            const QRect view = info->viewport()->rect();
-            std::vector<std::pair<QString, QRect>> texts;
-            for (QWidget* part : info->widget()->findChildren<QWidget*>()) {
-                if (!part->isVisibleTo(&window))
-                    continue;
-                QString text;
-                if (auto* label = qobject_cast<QLabel*>(part))
-                    text = label->text();
-                else if (auto* button = qobject_cast<QAbstractButton*>(part))
-                    text = button->text();
-                else if (auto* box = qobject_cast<QGroupBox*>(part))
-                    text = box->title();
-                const QRect place(part->mapTo(info->viewport(), QPoint(0, 0)), part->size());
-                EXPECT_TRUE(view.contains(place)) << part->objectName().toStdString() << " at " << place.x() << ","
-                                                  << place.y() << " " << place.width() << "x" << place.height();
-                if (text.isEmpty())
-                    continue;
-                EXPECT_LE(part->fontMetrics().horizontalAdvance(text), part->width())
-                    << part->objectName().toStdString() << " \"" << text.toStdString() << "\"";
-                if (qobject_cast<QLabel*>(part))
-                    texts.emplace_back(text, place);
+    QApplication::processEvents();
+    window.Model.Parms.AuxPanelAlign = 3;
+    window.Model.Parms.AuxPanelWidth = 400;
+    window.ShowAuxPanel();
+    for (int round = 0; round < 5; ++round)
+        QApplication::processEvents();
+    QScrollArea* info = window.InfoPanel.Info;
+    const QRect view = info->viewport()->rect();
+    ASSERT_LT(view.width(), 1280 - 300);
+    for (const MultiplotSeriesCheckBox* box : window.SeriesCheckBoxes)
+        for (const QWidget* part : {static_cast<const QWidget*>(box), static_cast<const QWidget*>(box->NameLabel)})
+            EXPECT_TRUE(view.contains(QRect(part->mapTo(info->viewport(), QPoint(0, 0)), part->size())))
+                << part->objectName().toStdString();
+    EXPECT_GT(window.SeriesCheckBoxes.back()->y(), window.SeriesCheckBoxes.front()->y()) << "a second row";
+    EXPECT_LE(window.PlotHeight * window.Model.PlotsPerScreen, window.PlotBox->height());
+}
+
+// The panel below the plots shows every caption, read-out and button whole and in view,
+// none over another, at the window's narrowest width and at wider ones, also with a long
+// read-out; the series boxes keep their names apart, going on in more rows where one row
+// cannot hold them, with one series (no series box), a few, and the most a window takes.
+TEST(MultiplotLayout, TheInfoPanelHoldsEveryTextWholeAtAnyWidth)
+{
+    for (const int seriesCount : {1, 3, 10}) {
+        TestSupport::TempDir dir;
+        WriteSettings(dir, "ListShowing=0\r\n");
+        TMultiplot window(nullptr);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        ASSERT_TRUE(window.Build(MakePlotSet(dir, 5, seriesCount)));
+        window.show();
+        const int narrowest = window.minimumSizeHint().width();
+        for (const int width : {narrowest, 900, 1065, 1280, 1400}) {
+            for (const bool longReadout : {false, true}) {
+                SCOPED_TRACE(std::to_string(seriesCount) + " series, " + std::to_string(width) +
+                             (longReadout ? " long read-out" : ""));
+                window.resize(width, 600);
+                window.InfoPanel.Xcoord->setText(longReadout ? QStringLiteral("2001.00 1 line 1002") : QString());
+                window.InfoPanel.Ycoord->setText(longReadout ? QStringLiteral("6700188.04") : QString());
+                // Each layout that grows asks its parent's in turn.
+                for (int round = 0; round < 5; ++round)
+                    QApplication::processEvents();
+                ASSERT_EQ(window.width(), width);
+                QScrollArea* info = window.InfoPanel.Info;
+                const QRect view = info->viewport()->rect();
+                auto placeOf = [&](const QWidget* part) {
+                    return QRect(part->mapTo(info->viewport(), QPoint(0, 0)), part->size());
+                };
+                std::vector<std::pair<QString, QRect>> texts;
+                for (QWidget* part : info->widget()->findChildren<QWidget*>()) {
+                    if (!part->isVisibleTo(&window))
+                        continue;
+                    QString text;
+                    if (auto* label = qobject_cast<QLabel*>(part))
+                        text = label->text();
+                    else if (auto* button = qobject_cast<QAbstractButton*>(part))
+                        text = button->text();
+                    else if (auto* box = qobject_cast<QGroupBox*>(part))
+                        text = box->title();
+                    const QRect place = placeOf(part);
+                    EXPECT_TRUE(view.contains(place)) << part->objectName().toStdString() << " at " << place.x()
+                                                      << "," << place.y() << " " << place.width() << "x"
+                                                      << place.height();
+                    if (text.isEmpty())
+                        continue;
+                    EXPECT_LE(part->fontMetrics().horizontalAdvance(text), part->width())
+                        << part->objectName().toStdString() << " \"" << text.toStdString() << "\"";
+                    if (qobject_cast<QLabel*>(part))
+                        texts.emplace_back(text, place);
+                }
+                // The series' boxes count as much as their names: none lies over another's.
+                const QRect seriesBox = placeOf(window.InfoPanel.SeriesBox);
+                for (const MultiplotSeriesCheckBox* box : window.SeriesCheckBoxes) {
+                    if (!box->isVisibleTo(&window))
+                        continue;
+                    texts.emplace_back(box->objectName(), placeOf(box));
+                    EXPECT_TRUE(seriesBox.contains(placeOf(box))) << box->objectName().toStdString();
+                    EXPECT_TRUE(seriesBox.contains(placeOf(box->NameLabel))) << box->NameLabel->text().toStdString();
+                    EXPECT_TRUE(seriesBox.contains(placeOf(box->Swatch))) << box->objectName().toStdString();
+                }
+                for (std::size_t a = 0; a < texts.size(); ++a)
+                    for (std::size_t b = a + 1; b < texts.size(); ++b)
+                        EXPECT_FALSE(texts[a].second.intersects(texts[b].second))
+                            << texts[a].first.toStdString() << " over " << texts[b].first.toStdString();
+                // The series names stay clear of the apply button.
+                const QRect all = placeOf(window.InfoPanel.ApplySeriesAllBtn);
+                for (const auto& [text, place] : texts)
+                    EXPECT_FALSE(place.intersects(all)) << text.toStdString();
+                EXPECT_EQ(info->horizontalScrollBar()->maximum(), 0);
+                // The plots fit above the panel as it is now.
+                EXPECT_LE(window.PlotHeight * window.Model.PlotsPerScreen, window.PlotBox->height());
+                if ((width == narrowest || width == 1280) && longReadout)
+                    TestSupport::SaveScreenshot(window, "multiplot_info_panel_" + std::to_string(seriesCount) +
+                                                            "_series_" +
+                                                            (width == narrowest ? std::string("narrowest")
+                                                                                : std::to_string(width)) +
+                                                            ".png");
             }
-            for (std::size_t a = 0; a < texts.size(); ++a)
-                for (std::size_t b = a + 1; b < texts.size(); ++b)
-                    EXPECT_FALSE(texts[a].second.intersects(texts[b].second))
-                        << texts[a].first.toStdString() << " over " << texts[b].first.toStdString();
-            // The series names stay clear of the apply button.
-            const QRect all(window.InfoPanel.ApplySeriesAllBtn->mapTo(info->viewport(), QPoint(0, 0)),
-                            window.InfoPanel.ApplySeriesAllBtn->size());
-            for (const auto& [text, place] : texts)
-                EXPECT_FALSE(place.intersects(all)) << text.toStdString();
-            EXPECT_EQ(info->horizontalScrollBar()->maximum(), 0);
-            // The plots fit above the panel as it is now.
-            EXPECT_LE(window.PlotHeight * window.Model.PlotsPerScreen, window.PlotBox->height());
-            if (width == narrowest && longReadout)
-                TestSupport::SaveScreenshot(window, "multiplot_info_panel_narrowest.png");
         }
     }
 }

@@ -89,4 +89,31 @@ TEST(MultiplotPaging, SeriesBoxGeometry)
     EXPECT_EQ(second.BoxLeft, 294);
     EXPECT_EQ(second.SwatchLeft, 290);
     EXPECT_EQ(second.LabelLeft, 313);
+    EXPECT_EQ(first.Row, 0);
+    EXPECT_EQ(second.Row, 0);
+}
+
+// Series that one row of the box cannot hold go on in rows filled evenly, none past the box.
+TEST(MultiplotPaging, SeriesRowsWhereTheWidthRunsOut)
+{
+    struct Case {
+        int count, boxWidth, share, columns, rows;
+    };
+    for (const Case c : {Case{2, 670, 72, 2, 1}, Case{10, 814, 72, 10, 1}, Case{10, 670, 72, 5, 2},
+                         Case{10, 425, 72, 4, 3}, Case{10, 100, 72, 1, 10}, Case{1, 166, 72, 1, 1}}) {
+        SCOPED_TRACE(std::to_string(c.count) + " in " + std::to_string(c.boxWidth));
+        const int columns = SeriesColumns(c.count, c.boxWidth, c.share);
+        EXPECT_EQ(columns, c.columns);
+        EXPECT_EQ(SeriesRows(c.count, columns), c.rows);
+        const SeriesBoxPlace last = SeriesCheckBoxPlace(c.count - 1, c.count, c.boxWidth, columns);
+        EXPECT_EQ(last.Row, c.rows - 1);
+        // Where the names fit at all, the last name ends before the apply panel's place.
+        const int nameWidth = c.share - 27;
+        if (c.share * columns + 94 <= c.boxWidth)
+            EXPECT_LT(last.LabelLeft + nameWidth, c.boxWidth - 49 - 2);
+    }
+    // The sixth of ten in two rows starts the second row at the left.
+    const SeriesBoxPlace sixth = SeriesCheckBoxPlace(5, 10, 670, 5);
+    EXPECT_EQ(sixth.Row, 1);
+    EXPECT_EQ(sixth.BoxLeft, 6);
 }
