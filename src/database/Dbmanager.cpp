@@ -925,6 +925,27 @@ bool DBManager::ReadMapObservationCounts(std::vector<receiver_struct>& receivers
         byId.emplace(r.id, &r);
     return RunRead([&] {
         DB::SQLite& connection = *database_->GetConnection();
+        // The count passes every stored page once, through a small cache: opening a large
+        // project would otherwise fill the page cache with rows no one reads again.
+        class SmallCache {
+        public:
+            explicit SmallCache(DB::SQLite& c) : c_(c), size_(c.ExecuteScalar("pragma cache_size"))
+            {
+                c_.Execute("pragma cache_size = 64");
+            }
+            ~SmallCache()
+            {
+                try {
+                    c_.Execute("pragma cache_size = " + std::to_string(size_));
+                } catch (const std::exception&) {
+                    // A connection that cannot take a pragma fails its next statement.
+                }
+            }
+
+        private:
+            DB::SQLite& c_;
+            std::int64_t size_;
+        } smallCache(connection);
         // The statuses and types counted as MapObservationCounts counts loaded observations.
         auto rows = connection.Query(
             "select receiver_id,"

@@ -103,6 +103,9 @@ struct ImportContext {
     // No person at the screen (a run without windows): a step that needs one to confirm it
     // is refused instead of asked.
     bool Unattended = false;
+    // The map counts what unloaded receivers stored, which takes a read of every stored
+    // row; a run without windows draws no map.
+    bool CountsForMap = true;
 
     // A reader's progress: the window's answer, and stop once it is closing.
     ReadProgress Progress() const;

@@ -578,7 +578,7 @@ bool SyncInputFiles(ImportContext& context, std::vector<std::string>* problems)
     // A database without receivers answers false too.
     if (manager.GetDatabase()->Receiver->HasRows(DB::SQLiteDBFilter()) &&
         (!manager.ReadReceivers(state.Transponders, false, true) ||
-         !manager.ReadMapObservationCounts(state.Transponders)))
+         (context.CountsForMap && !manager.ReadMapObservationCounts(state.Transponders))))
         ok = false;
     SortReceivers(state.Transponders);
     context.Host.RefreshTransponderList();

@@ -185,7 +185,8 @@ bool ReadDatabase(ImportContext& context, std::string* problem)
     // The file rows say which files an import left not read to their end.
     bool result = manager.ReadReceivers(state.Transponders, false, false) &&
                   LeaveOutUnrecordedReceivers(manager, state.Transponders, state.DbFileList) &&
-                  !state.Transponders.empty() && manager.ReadMapObservationCounts(state.Transponders);
+                  !state.Transponders.empty() &&
+                  (!context.CountsForMap || manager.ReadMapObservationCounts(state.Transponders));
     SortReceivers(state.Transponders);
     // The observations are not loaded here: the stored rows tell whether picks exist.
     state.PicksPresent = HasTravelTimeObservations(context) || manager.HasObservationsOfType('T');

@@ -336,6 +336,7 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
     context.ProjectVersion = version;
     // No one to confirm a removal: it is refused.
     context.Unattended = true;
+    context.CountsForMap = false;
     if (options.observationBatch > 0)
         context.ObservationBatch = options.observationBatch;
 

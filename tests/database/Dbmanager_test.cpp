@@ -808,7 +808,11 @@ TEST_F(DBManagerTest, MapCountsOfStoredObservationsAreThoseOfTheLoadedOnes)
     std::vector<receiver_struct> read;
     ASSERT_TRUE(m.ReadReceivers(read, false, false));
     ASSERT_EQ(read.size(), 2u);
+    DB::SQLite& connection = *m.GetDatabase()->GetConnection();
+    const std::int32_t cacheSize = connection.ExecuteScalar("pragma cache_size");
     ASSERT_TRUE(m.ReadMapObservationCounts(read));
+    // The count runs through a small cache; every later read has the whole one again.
+    EXPECT_EQ(connection.ExecuteScalar("pragma cache_size"), cacheSize);
     const map_obs_counts_struct none{0, 0, 0, 0};
     for (const receiver_struct& x : read)
         EXPECT_EQ(x.map_counts, x.id == r.id ? loaded : none) << x.id;
