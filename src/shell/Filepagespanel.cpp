@@ -209,14 +209,26 @@ void FilePagesPanel::WatchPageFolders()
                 files << file;
         }
     }
-    // A file replaced by a rename is a new file to the watcher: the sets are compared whole.
+    // Only the paths that changed are taken off and put on: a folder watched again would drop
+    // what happened in it meanwhile (a file that came back while its watch was being changed).
     const QStringList watched = folderWatcher_->directories() + folderWatcher_->files();
-    if (folders + files == watched)
+    const QStringList wanted = folders + files;
+    QStringList going;
+    QStringList coming;
+    for (const QString& path : watched)
+        if (!wanted.contains(path))
+            going << path;
+    for (const QString& path : wanted)
+        if (!watched.contains(path))
+            coming << path;
+    if (going.isEmpty() && coming.isEmpty())
         return;
-    if (!watched.isEmpty())
-        folderWatcher_->removePaths(watched);
-    if (!folders.isEmpty() || !files.isEmpty())
-        folderWatcher_->addPaths(folders + files);
+    if (!going.isEmpty())
+        folderWatcher_->removePaths(going);
+    if (!coming.isEmpty())
+        folderWatcher_->addPaths(coming);
+    // A file watched from now on may have changed before its watch began.
+    ShowUsedFileStates();
 }
 
 void FilePagesPanel::ScheduleWatchUpdate()
@@ -1142,6 +1154,13 @@ void FilePagesPanel::RefillUsedFiles(int page)
 
 void FilePagesPanel::RefreshUsedFiles()
 {
+    ShowUsedFileStates();
+    // A file written by a rename over it is no longer the file watched.
+    ScheduleWatchUpdate();
+}
+
+void FilePagesPanel::ShowUsedFileStates()
+{
     // Each row's time and size as its file now has them; its place, selection and fourth
     // column stay. Showing them changes nothing of the project.
     for (int page : {SourcePageIndex, ReceiverPageIndex, DataPageIndex}) {
@@ -1152,8 +1171,6 @@ void FilePagesPanel::RefreshUsedFiles()
             FileListItems::Replace(*used, i, UsedFileRowOf(page, shown.name, shown.extra));
         }
     }
-    // A file written by a rename over it is no longer the file watched.
-    ScheduleWatchUpdate();
 }
 
 void FilePagesPanel::ShowDataFileFormats()

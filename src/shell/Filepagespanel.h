@@ -182,6 +182,8 @@ private:
     void WatchPageFolders();
     // Once the events of the moment are done: a list filled row by row asks once.
     void ScheduleWatchUpdate();
+    // Each used file's time and size as the disk has them now.
+    void ShowUsedFileStates();
     // Per file type and name (one folder a page): how its last read left it, for the used lists.
     std::map<std::pair<std::int32_t, std::string>, std::string> readStates_;
     // Per page: the folder the lists were filled from, and whether the folder field's next
