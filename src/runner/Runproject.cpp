@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "compute/Computecontrols.h"
 #include "compute/Rundatabaseobserver.h"
 #include "compute/Startrun.h"
 #include "compute/Transpondermatch.h"
@@ -136,6 +137,39 @@ private:
     std::vector<std::string>& messages_;
     std::function<void()> event_;
     std::string status_;
+};
+
+// The connection the run holds: opened (the database made when missing) with a read, so that
+// it keeps its share of the file in log mode until it closes; a read again before it closes,
+// so that the log the other connections wrote since is copied in by this one, the last to
+// close.
+class RunConnection {
+public:
+    explicit RunConnection(const tessor_parms_struct& parms)
+    {
+        database_.emplace(parms);
+        if (!database_->IsOpen() || !Read())
+            database_.reset();
+    }
+    ~RunConnection()
+    {
+        if (database_)
+            Read();
+    }
+    RunConnection(const RunConnection&) = delete;
+    RunConnection& operator=(const RunConnection&) = delete;
+
+private:
+    bool Read() noexcept
+    {
+        try {
+            database_->GetDatabase()->GetConnection()->ExecuteScalar("select count(*) from sqlite_master");
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    std::optional<DBManager> database_;
 };
 
 // The run's database side, timed.
@@ -363,6 +397,16 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
         request.dataFormatColumn.push_back(k < mainParms.Fb_Indexes.size() ? mainParms.Fb_Indexes[k] + 1 : 0);
     request.outputFolder = mainParms.Output_Folder;
     request.import = &context;
+    // One connection held open, idle, through the import and the adjustment: each database
+    // step opens and closes its own, and the last one to close copies the log into the file,
+    // syncs it and removes the log, which the next step then makes and syncs again. Held, the
+    // log stays between steps and is copied in once, as this one closes at the adjustment's
+    // end. Not where Start refuses before it opens the database (which then stays unmade);
+    // without it (the database cannot be opened here) each step meets what it meets as
+    // before and says so itself.
+    std::optional<RunConnection> held;
+    if (AllDataFilesHaveFormats(request.dataFormatColumn))
+        held.emplace(mainParms);
     const StartPreparation prepared = PrepareComputeRun(request, state);
     busyWait.reset();
     report.stages.push_back(stage.End("import"));
@@ -407,6 +451,8 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
         run->Execute();
         notStored = observer.NotStoredCount();
     }
+    // The log copied in within the stage that wrote it.
+    held.reset();
     report.stages.push_back(stage.End("adjustment"));
     report.runCommits = static_cast<std::int64_t>(DB::CommittedWrites() - commitsBefore);
     for (const std::string& line : runMessages)
