@@ -139,39 +139,6 @@ private:
     std::string status_;
 };
 
-// The connection the run holds: opened (the database made when missing) with a read, so that
-// it keeps its share of the file in log mode until it closes; a read again before it closes,
-// so that the log the other connections wrote since is copied in by this one, the last to
-// close.
-class RunConnection {
-public:
-    explicit RunConnection(const tessor_parms_struct& parms)
-    {
-        database_.emplace(parms);
-        if (!database_->IsOpen() || !Read())
-            database_.reset();
-    }
-    ~RunConnection()
-    {
-        if (database_)
-            Read();
-    }
-    RunConnection(const RunConnection&) = delete;
-    RunConnection& operator=(const RunConnection&) = delete;
-
-private:
-    bool Read() noexcept
-    {
-        try {
-            database_->GetDatabase()->GetConnection()->ExecuteScalar("select count(*) from sqlite_master");
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-    std::optional<DBManager> database_;
-};
-
 // The run's database side, timed.
 class TimedRunObserver : public RunDatabaseObserver {
 public:
@@ -399,14 +366,17 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
     request.import = &context;
     // One connection held open, idle, through the import and the adjustment: each database
     // step opens and closes its own, and the last one to close copies the log into the file,
-    // syncs it and removes the log, which the next step then makes and syncs again. Held, the
-    // log stays between steps and is copied in once, as this one closes at the adjustment's
-    // end. Not where Start refuses before it opens the database (which then stays unmade);
-    // without it (the database cannot be opened here) each step meets what it meets as
-    // before and says so itself.
-    std::optional<RunConnection> held;
-    if (AllDataFilesHaveFormats(request.dataFormatColumn))
+    // syncs it and removes the log, which the next step then makes and syncs again. Held (its
+    // opening reads the file, so it shares the log from then on), the log stays between steps
+    // and is copied in once, as this one closes at the adjustment's end. Not where Start
+    // refuses before it opens the database (which then stays unmade); where it cannot be
+    // opened here, each step meets what it meets as before and says so itself.
+    std::optional<DBManager> held;
+    if (AllDataFilesHaveFormats(request.dataFormatColumn)) {
         held.emplace(mainParms);
+        if (!held->IsOpen())
+            held.reset();
+    }
     const StartPreparation prepared = PrepareComputeRun(request, state);
     busyWait.reset();
     report.stages.push_back(stage.End("import"));
