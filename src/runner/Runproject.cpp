@@ -421,7 +421,7 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
         run->Execute();
         notStored = observer.NotStoredCount();
     }
-    // The log copied in within the stage that wrote it.
+    // Closed within the stage: copying the log into the file is part of the run.
     held.reset();
     report.stages.push_back(stage.End("adjustment"));
     report.runCommits = static_cast<std::int64_t>(DB::CommittedWrites() - commitsBefore);
