@@ -1,5 +1,7 @@
 #include "compute/Startrun.h"
 
+#include <optional>
+
 #include "compute/Transpondermatch.h"
 #include "database/Databaseinuse.h"
 #include "database/Dbmanager.h"
@@ -41,6 +43,15 @@ StartPreparation PrepareComputeRun(const StartRequest& request, ComputeRunState&
         result.outcome = StartOutcome::NoDataFormat;
         return result;
     }
+
+    // Each step below opens a connection of its own, and the last one to close copies the
+    // log into the file, syncs it and removes it, for the next step to make and sync again.
+    // One connection held open, idle, through the steps keeps the log between them; it is
+    // copied in once, as this closes (or as a longer-held one of the caller's does). Where it
+    // cannot be opened, each step meets what it meets as before and says so itself.
+    std::optional<DBManager> held(std::in_place, state.mainParms);
+    if (!held->IsOpen())
+        held.reset();
 
     {
         DBManager database(state.mainParms);

@@ -1,6 +1,8 @@
 #include "database/Tessordb.h"
 
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <utility>
 #include <system_error>
 
@@ -20,6 +22,48 @@ std::string FreeBackupPath(const std::string& path, std::int32_t version)
             folder / (n == 1 ? stem + ".db" : stem + "-" + std::to_string(n) + ".db");
         if (!std::filesystem::exists(candidate, error))
             return candidate.string();
+    }
+}
+
+// The schemas (every entry of the file's schema table, as stored) that a full check found
+// whole at this version, in any file this process opened. The check reads nothing but
+// those entries, so a file that holds the same ones passes it again.
+class CheckedSchemas {
+public:
+    bool Contains(const std::string& schema)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return schemas_.count(schema) != 0;
+    }
+    void Add(const std::string& schema)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        schemas_.insert(schema);
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<std::string> schemas_;
+};
+
+CheckedSchemas& Checked()
+{
+    static CheckedSchemas checked;
+    return checked;
+}
+
+// The file's schema entries as one text; empty when they cannot be read.
+std::string SchemaText(SQLite& connection)
+{
+    try {
+        auto query = connection.GetQuery(
+            "select group_concat(type || char(31) || name || char(31) || tbl_name || char(31) || coalesce(sql, ''), "
+            "char(30)) from sqlite_master",
+            -1);
+        SQLiteResult result(connection.Handle(), query->GetStatement(), false);
+        return result.Next() ? std::string(result.GetText(0)) : std::string();
+    } catch (const App::Exception&) {
+        return {};
     }
 }
 
@@ -63,10 +107,6 @@ std::string TessorDB::DropScript()
 
 TessorDB::TessorDB(const std::string& path, int mode) : SQLiteDB(path, mode)
 {
-    for (const std::string& statement : CreateStatements())
-        AddSchemaStatement(statement);
-    for (const std::string& statement : IndexStatements())
-        AddSchemaStatement(statement);
     if (HasErrors())
         return;
     try {
@@ -85,12 +125,24 @@ TessorDB::TessorDB(const std::string& path, int mode) : SQLiteDB(path, mode)
                              "). It was left unchanged; open it with a newer version of the program.");
             return;
         }
-        if (version == 0 || version == SchemaVersion)
-            CreateSchema(SchemaVersion);
-        else if (!UpgradeSchema(version))
-            return;
-        if (!AddMissingColumns() || !AddSpsOutputState())
-            return;
+        // A file of this version whose schema a check in this process found whole needs no
+        // second check: each step opens its own connection.
+        const std::string schema = version == SchemaVersion ? SchemaText(*Connection) : std::string();
+        if (schema.empty() || !Checked().Contains(schema)) {
+            for (const std::string& statement : CreateStatements())
+                AddSchemaStatement(statement);
+            for (const std::string& statement : IndexStatements())
+                AddSchemaStatement(statement);
+            if (version == 0 || version == SchemaVersion)
+                CreateSchema(SchemaVersion);
+            else if (!UpgradeSchema(version))
+                return;
+            if (!AddMissingColumns() || !AddSpsOutputState())
+                return;
+            if (!HasErrors() && GetUserVersion() == SchemaVersion)
+                if (const std::string whole = SchemaText(*Connection); !whole.empty())
+                    Checked().Add(whole);
+        }
     }
     Receiver = AddDao(std::make_unique<ReceiverDao>());
     SPSAttributes = AddDao(std::make_unique<SPSAttributesDao>());

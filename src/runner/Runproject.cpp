@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "compute/Computecontrols.h"
 #include "compute/Rundatabaseobserver.h"
 #include "compute/Startrun.h"
 #include "compute/Transpondermatch.h"
@@ -364,6 +365,19 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
         request.dataFormatColumn.push_back(k < mainParms.Fb_Indexes.size() ? mainParms.Fb_Indexes[k] + 1 : 0);
     request.outputFolder = mainParms.Output_Folder;
     request.import = &context;
+    // One connection held open, idle, through the import and the adjustment: each database
+    // step opens and closes its own, and the last one to close copies the log into the file,
+    // syncs it and removes the log, which the next step then makes and syncs again. Held (its
+    // opening reads the file, so it shares the log from then on), the log stays between steps
+    // and is copied in once, as this one closes at the adjustment's end. Not where Start
+    // refuses before it opens the database (which then stays unmade); where it cannot be
+    // opened here, each step meets what it meets as before and says so itself.
+    std::optional<DBManager> held;
+    if (AllDataFilesHaveFormats(request.dataFormatColumn)) {
+        held.emplace(mainParms);
+        if (!held->IsOpen())
+            held.reset();
+    }
     const StartPreparation prepared = PrepareComputeRun(request, state);
     busyWait.reset();
     report.stages.push_back(stage.End("import"));
@@ -408,6 +422,8 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
         run->Execute();
         notStored = observer.NotStoredCount();
     }
+    // Closed within the stage: copying the log into the file is part of the run.
+    held.reset();
     report.stages.push_back(stage.End("adjustment"));
     report.runCommits = static_cast<std::int64_t>(DB::CommittedWrites() - commitsBefore);
     for (const std::string& line : runMessages)

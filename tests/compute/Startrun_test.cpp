@@ -68,6 +68,9 @@ TEST_F(StartRun, ReadyRunStoresPreparesAndClears)
     EXPECT_GT(sets.compSets[1].Critical_Value, 0.0f);
     EXPECT_TRUE(fs::is_directory(dir / "out"));
     EXPECT_TRUE(fs::exists(DBManager::DatabasePath(mainParms)));
+    // Every connection of the steps is closed again: the log is copied in and gone.
+    for (const char* suffix : {"-wal", "-shm"})
+        EXPECT_FALSE(fs::exists(DBManager::DatabasePath(mainParms) + suffix)) << suffix;
 }
 
 TEST_F(StartRun, ADataFileWithoutFormatRefusesBeforeTheDatabaseIsTouched)

@@ -182,6 +182,56 @@ TEST_F(TessorDBTest, AVersion4FileWithoutTheSpsOutputStateTakesItsSolvedResultsA
     }
 }
 
+// Each step opens its own connection, and a file whose schema was found whole once in the
+// process is not checked again; a file of the same version that lacks a part is, whatever
+// was opened before it, and gets the part.
+TEST_F(TessorDBTest, AFileLackingAPartIsBroughtUpToDateAfterAWholeOneWasOpened)
+{
+    const auto schema = [](SQLite& c) {
+        std::vector<std::string> entries;
+        // Each table with its columns, and each index.
+        auto r = c.Query("select m.type || ' ' || m.name || ':' || coalesce(group_concat(p.name), '') from sqlite_master m "
+                         "left join pragma_table_info(m.name) p group by m.type, m.name order by m.type, m.name");
+        for (bool more = r != nullptr; more; more = r->Next())
+            entries.push_back(r->GetText(0));
+        return entries;
+    };
+    std::vector<std::string> whole;
+    {
+        TessorDB first(path, SQLite::ReadWrite);
+        ASSERT_FALSE(first.HasErrors()) << first.Errors[0];
+        whole = schema(*first.GetConnection());
+    }
+    struct Case {
+        const char* name;
+        const char* change;
+    };
+    const Case cases[] = {
+        {"an index", "drop index fb_receiver_id_idx"},
+        {"a table", "drop table rmd_fb_idx"},
+        {"the SPS output state", "drop table sps_output"},
+        {"a column", "alter table fb drop column file_index"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The same file, and another one of the same version.
+        for (const std::string& file : {path, (dir / "other" / ("project" + std::to_string(++n) + ".db")).string()}) {
+            {
+                TessorDB db(file, SQLite::ReadWrite);
+                ASSERT_FALSE(db.HasErrors()) << db.Errors[0];
+                db.Execute("pragma foreign_keys = off");
+                ASSERT_TRUE(db.Execute(c.change));
+                ASSERT_NE(schema(*db.GetConnection()), whole);
+            }
+            TessorDB again(file, SQLite::ReadWrite);
+            ASSERT_FALSE(again.HasErrors()) << again.Errors[0];
+            EXPECT_TRUE(again.HasTables());
+            EXPECT_EQ(schema(*again.GetConnection()), whole);
+        }
+    }
+}
+
 TEST_F(TessorDBTest, AVersion4FileWithoutTheFilesOwnIndexKeepsItsRowsAndGainsTheColumn)
 {
     {

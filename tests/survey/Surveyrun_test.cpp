@@ -97,6 +97,43 @@ TEST(SurveyRun, NoiseFreeProjectIsRecoveredAndWrittenAtTheSpsResolution)
     }
 }
 
+// Each step of a run opens a connection of its own; at the run's end the database file
+// holds every result by itself, with no log beside it, fresh or resumed.
+TEST(SurveyRun, TheDatabaseFileHoldsTheResultsWholeWithNoLogLeftBeside)
+{
+    survey_spec_struct spec;
+    spec.receiverLines = 2;
+    spec.receiversPerLine = 3;
+    spec.observationsPerReceiver = 30;
+    const Survey survey(spec);
+    TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
+    run_options_struct options;
+    options.workFolder = dir / "run";
+    for (const bool resume : {false, true}) {
+        SCOPED_TRACE(resume ? "resumed" : "fresh");
+        options.resume = resume;
+        const run_report_struct report = RunProject(written.projectFile, options);
+        ASSERT_TRUE(report.ok) << report.error;
+        const fs::path database = DBManager::DatabasePath(report.parms);
+        std::vector<std::string> files;
+        for (const fs::directory_entry& entry : fs::directory_iterator(database.parent_path()))
+            files.push_back(entry.path().filename().string());
+        EXPECT_EQ(files, std::vector<std::string>{database.filename().string()});
+        // The file alone, copied elsewhere, holds the solved receivers.
+        tessor_parms_struct copy = report.parms;
+        copy.Db_Folder = (dir / "copy").string();
+        fs::create_directories(copy.Db_Folder);
+        fs::copy_file(database, DBManager::DatabasePath(copy));
+        std::vector<receiver_struct> stored;
+        ASSERT_TRUE(ReadRunReceivers(copy, stored));
+        ASSERT_EQ(static_cast<int>(stored.size()), survey.ReceiverCount());
+        for (const receiver_struct& r : stored)
+            EXPECT_EQ(r.status, ReceiverStatus::Solved) << r.num;
+        fs::remove_all(copy.Db_Folder);
+    }
+}
+
 // The runner's last line says what its exit status means: 0 is every step worked, with the
 // receivers that failed the adjustment's tests counted, not hidden behind it.
 TEST(SurveyRun, TheLastLineSaysWhatTheExitStatusMeans)
