@@ -639,10 +639,12 @@ bool DBManager::VisitReceiverObservations(std::int32_t receiverId, std::int32_t 
     return RunRead([&] {
         DB::SQLite& connection = *database_->GetConnection();
         const std::string sql = SelectObservationColumns(columns, "fb") + " where receiver_id = ? and type <> ? and type <> ?";
+        // Through the receiver's index alone: offered the file's too, the planner may take it
+        // and pass every row of the file for each receiver.
         if (fileId < 0)
             VisitObservationRows(connection, sql, {receiverId, 'E', 'N'}, columns, visit);
         else
-            VisitObservationRows(connection, sql + " and file_id = ?", {receiverId, 'E', 'N', fileId}, columns, visit);
+            VisitObservationRows(connection, sql + " and +file_id = ?", {receiverId, 'E', 'N', fileId}, columns, visit);
         return true;
     });
 }
