@@ -729,6 +729,7 @@ bool DBManager::OpenObservationStage()
         connection.Execute("pragma temp_store = file");
         connection.Execute(std::string("create temp table if not exists fb_stage as select 0 as grp, * from main.fb where 0"));
         connection.Execute("create index if not exists temp.fb_stage_grp on fb_stage (grp)");
+        connection.ExecuteScalar("pragma temp.secure_delete = 0");
         return true;
     } catch (const std::exception& e) {
         Errors.push_back(std::string("Unable to set observations aside: ") + e.what());
@@ -835,8 +836,13 @@ void DBManager::CloseObservationStage()
         return;
     try {
         DB::SQLite& connection = *database_->GetConnection();
+        // Leaving file storage closes the temporary database whole, table and file, without
+        // passing its pages as a drop does; the drop is for a connection that could not.
+        try {
+            connection.Execute("pragma temp_store = memory");
+        } catch (const std::exception&) {
+        }
         connection.Execute(std::string("drop table if exists ") + StageTable);
-        connection.Execute("pragma temp_store = memory");
     } catch (const std::exception&) {
         // The table goes with the connection.
     }
