@@ -729,6 +729,8 @@ bool DBManager::OpenObservationStage()
         connection.Execute("pragma temp_store = file");
         connection.Execute(std::string("create temp table if not exists fb_stage as select 0 as grp, * from main.fb where 0"));
         connection.Execute("create index if not exists temp.fb_stage_grp on fb_stage (grp)");
+        // Its file is the connection's own and goes with it: pages it frees need no zeroing,
+        // which would also log each one.
         connection.ExecuteScalar("pragma temp.secure_delete = 0");
         return true;
     } catch (const std::exception& e) {
