@@ -136,16 +136,19 @@ void DateAheadOfTheClock(const fs::path& file)
     fs::last_write_time(file, fs::file_time_type::clock::now() + std::chrono::hours(24));
 }
 
-// The file's first pick changed in place (a record of fields separated by commas, the value
-// last), so that the file is not held in memory: its value goes up by one in its last
-// place, carried over its digits, so that every run gives a value the file never held and
-// never a touch. Its time moves (TouchInThePast). False when no pick has a digit left to carry into.
-bool ChangeOnePick(const fs::path& file)
+// The file's first pick, or every pick (a line picked again), changed in place (a record of
+// fields separated by commas, the value last), so that the file is not held in memory: its
+// value goes up by one in its last place, carried over its digits, so that every run gives a
+// value the file never held and never a touch. Its time moves (TouchInThePast). False when no
+// pick has a digit left to carry into.
+bool ChangePicks(const fs::path& file, bool every)
 {
     std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
     std::string line;
-    bool changed = false;
-    for (std::streamoff start = 0; !changed && std::getline(io, line); start = io.tellg()) {
+    bool changedAny = false;
+    for (std::streamoff start = 0; !(changedAny && !every) && std::getline(io, line); start = io.tellg()) {
+        const std::streamoff next = io.tellg();
+        bool changed = false;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         const std::size_t field = line.rfind(',');
@@ -172,15 +175,17 @@ bool ChangeOnePick(const fs::path& file)
         }
         if (!changed)
             continue;
+        changedAny = true;
         io.clear();
         io.seekp(start + static_cast<std::streamoff>(field + 1));
         io.write(value.data(), static_cast<std::streamsize>(value.size()));
+        io.seekg(next);
     }
     io.close();
     TouchInThePast(file);
     // On the disk before the step is timed, not written back during it.
     ::sync();
-    return changed;
+    return changedAny;
 }
 
 // The Plot button's import: the files compared, what went purged, the changed ones read.
@@ -225,10 +230,11 @@ const SurveyGen::bench_command_struct Command{
     "  future   data file N dated a day ahead of the clock, then Plot twice (future, future2): a\n"
     "           file dated ahead is compared by its bytes at every Plot until its time passes\n"
     "  changed  one pick of data file N changed to a value it never held, then Plot\n"
+    "  repicked every pick of data file N changed so (a line picked again), then Plot\n"
     "  every    the source files touched, then Plot: every input file read again, unless\n"
     "           their rows hold the digest of their bytes (then their bytes alone are read)\n"
     "  add      a second database holding every file but N, then Plot with N added\n"
-    "The project's own database is left alone. The data file's pick is changed for good. Each\n"
+    "The project's own database is left alone. The data file's picks are changed for good. Each\n"
     "step starts the kernel's peak again, so a peak measured from outside (/usr/bin/time) is the\n"
     "last step's alone.",
     {{"PROJECT.fbp", "the project file"}},
@@ -236,8 +242,8 @@ const SurveyGen::bench_command_struct Command{
         {"file", "N", "the data file changed and added, counted from 1 (default 1)"},
         {"work", "FOLDER", "the folder of the databases (default: Plotrun beside the project file)"},
         {"keep", "", "start from the databases FOLDER holds (no open step)"},
-        {"only", "plot|changed|every|add", "run the Plot steps, the changed step, the every step or the add step "
-                                           "alone"},
+        {"only", "plot|changed|repicked|every|add",
+         "run the Plot steps, the changed step, the repicked step, the every step or the add step alone"},
     },
 };
 
@@ -292,13 +298,13 @@ int main(int argc, char** argv)
             Step("open", database, [&] { return OpenImport(context); });
         }
 
-        if (only.empty() || only == "plot" || only == "changed") {
+        if (only.empty() || only == "plot" || only == "changed" || only == "repicked") {
             tessor_parms_struct p = parms;
             ImportState lists;
             ImportContext context(p, lists, host);
             context.Pages = pages;
             Step("reopen", database, [&] { return ReadDatabase(context); });
-            if (only != "changed") {
+            if (only == "plot" || only.empty()) {
                 TouchInThePast(changedPath);
                 Step("plot", database, [&] { return PlotImport(context); });
                 Step("same", database, [&] { return PlotImport(context); });
@@ -307,11 +313,17 @@ int main(int argc, char** argv)
                 Step("future2", database, [&] { return PlotImport(context); });
                 TouchInThePast(changedPath);
             }
-            if (only != "plot") {
-                if (!ChangeOnePick(changedPath))
+            if (only == "changed" || only.empty()) {
+                if (!ChangePicks(changedPath, false))
                     std::fprintf(stderr, "no pick of %s could be changed: the changed step measures a touch\n",
                                  changedPath.string().c_str());
                 Step("changed", database, [&] { return PlotImport(context); });
+            }
+            if (only == "repicked" || only.empty()) {
+                if (!ChangePicks(changedPath, true))
+                    std::fprintf(stderr, "no pick of %s could be changed: the repicked step measures a touch\n",
+                                 changedPath.string().c_str());
+                Step("repicked", database, [&] { return PlotImport(context); });
             }
         }
 

@@ -639,10 +639,12 @@ bool DBManager::VisitReceiverObservations(std::int32_t receiverId, std::int32_t 
     return RunRead([&] {
         DB::SQLite& connection = *database_->GetConnection();
         const std::string sql = SelectObservationColumns(columns, "fb") + " where receiver_id = ? and type <> ? and type <> ?";
+        // Through the receiver's index alone: offered the file's too, the planner may take it
+        // and pass every row of the file for each receiver.
         if (fileId < 0)
             VisitObservationRows(connection, sql, {receiverId, 'E', 'N'}, columns, visit);
         else
-            VisitObservationRows(connection, sql + " and file_id = ?", {receiverId, 'E', 'N', fileId}, columns, visit);
+            VisitObservationRows(connection, sql + " and +file_id = ?", {receiverId, 'E', 'N', fileId}, columns, visit);
         return true;
     });
 }
@@ -727,6 +729,9 @@ bool DBManager::OpenObservationStage()
         connection.Execute("pragma temp_store = file");
         connection.Execute(std::string("create temp table if not exists fb_stage as select 0 as grp, * from main.fb where 0"));
         connection.Execute("create index if not exists temp.fb_stage_grp on fb_stage (grp)");
+        // Its file is the connection's own and goes with it: pages it frees need no zeroing,
+        // which would also log each one.
+        connection.ExecuteScalar("pragma temp.secure_delete = 0");
         return true;
     } catch (const std::exception& e) {
         Errors.push_back(std::string("Unable to set observations aside: ") + e.what());
@@ -833,8 +838,13 @@ void DBManager::CloseObservationStage()
         return;
     try {
         DB::SQLite& connection = *database_->GetConnection();
+        // Leaving file storage closes the temporary database whole, table and file, without
+        // passing its pages as a drop does; the drop is for a connection that could not.
+        try {
+            connection.Execute("pragma temp_store = memory");
+        } catch (const std::exception&) {
+        }
         connection.Execute(std::string("drop table if exists ") + StageTable);
-        connection.Execute("pragma temp_store = memory");
     } catch (const std::exception&) {
         // The table goes with the connection.
     }

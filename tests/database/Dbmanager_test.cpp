@@ -892,6 +892,51 @@ TEST_F(DBManagerTest, AFilesRowsReadAPartAtATimeComeEachOnceInOrder)
     EXPECT_EQ(withoutIndex, 0);
 }
 
+// Observations set aside come back by group in the order they were set aside, less those
+// taken back; once the table aside is closed, within a transaction or not, nothing of it is
+// left to a later file's table.
+TEST_F(DBManagerTest, ObservationsSetAsideComeBackByGroupAndGoWhenClosed)
+{
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "closed within a transaction" : "closed outside a transaction");
+        DBManager m(parms);
+        ASSERT_TRUE(m.OpenObservationStage());
+        const std::vector<FB_struct> first = {MakeFB(obsFile.id, 200, 0.25, 1.0), MakeFB(obsFile.id, 201, 0.5, 2.0)};
+        const std::vector<FB_struct> second = {MakeFB(obsFile.id, 202, 0.75, 3.0)};
+        std::vector<std::int64_t> rows;
+        ASSERT_TRUE(m.StageObservations(1, first, &rows));
+        ASSERT_TRUE(m.StageObservations(2, second, &rows));
+        ASSERT_TRUE(m.StageObservations(1, second));
+        ASSERT_EQ(rows.size(), 3u);
+        ASSERT_TRUE(m.UnstageObservations(std::vector<std::int64_t>{rows[1]}));
+        const auto observed = [&](std::int32_t group) {
+            std::vector<FB_struct> staged;
+            EXPECT_TRUE(m.ReadStagedObservations(group, staged));
+            std::vector<double> values;
+            for (const FB_struct& fb : staged)
+                values.push_back(fb.observed);
+            return values;
+        };
+        EXPECT_EQ(observed(1), (std::vector<double>{1.0, 3.0}));
+        EXPECT_EQ(observed(2), (std::vector<double>{3.0}));
+        {
+            DBManager::ScopedTransaction transaction(m);
+            if (inTransaction)
+                m.CloseObservationStage();
+            ASSERT_TRUE(transaction.Commit());
+        }
+        if (!inTransaction)
+            m.CloseObservationStage();
+        ASSERT_TRUE(m.OpenObservationStage());
+        EXPECT_TRUE(observed(1).empty());
+        EXPECT_TRUE(observed(2).empty());
+        ASSERT_TRUE(m.StageObservations(1, second));
+        EXPECT_EQ(observed(1), (std::vector<double>{3.0}));
+        m.CloseObservationStage();
+        EXPECT_FALSE(m.HasErrors());
+    }
+}
+
 // Rows of two files interleaved over two receivers, position observations among them:
 // deleting one file's rows in steps of any size takes exactly its rows, however the step
 // boundaries fall.
