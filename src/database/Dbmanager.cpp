@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -925,24 +926,34 @@ bool DBManager::ReadMapObservationCounts(std::vector<receiver_struct>& receivers
         byId.emplace(r.id, &r);
     return RunRead([&] {
         DB::SQLite& connection = *database_->GetConnection();
-        // The statuses and types counted as MapObservationCounts counts loaded observations.
-        auto rows = connection.Query(
-            "select receiver_id,"
-            " sum(status = ? and type not in ('E', 'N')), sum(status = ? and type not in ('E', 'N')),"
-            " sum(status = ? and type in ('E', 'N')), sum(status = ? and type in ('E', 'N'))"
-            " from fb group by receiver_id",
-            DB::SQLiteFilter("", {static_cast<std::int32_t>(ObservationStatus::Good),
-                                  static_cast<std::int32_t>(ObservationStatus::AutoRej),
-                                  static_cast<std::int32_t>(ObservationStatus::Good),
-                                  static_cast<std::int32_t>(ObservationStatus::AutoRej)}));
         for (receiver_struct& r : receivers)
             r.map_counts = map_obs_counts_struct{0, 0, 0, 0};
+        // The table read in its own order and counted here: grouped in SQL, each row is
+        // looked up from the receiver index at random, at twice the cost for a large project.
+        // The statuses and types counted as MapObservationCounts counts loaded observations; a
+        // row without a status or a type counts nowhere.
+        auto rows = connection.Query("select receiver_id, status, type from fb where status in (?, ?)",
+                                     DB::SQLiteFilter("", {static_cast<std::int32_t>(ObservationStatus::Good),
+                                                           static_cast<std::int32_t>(ObservationStatus::AutoRej)}));
+        std::int32_t lastId = 0;
+        receiver_struct* last = nullptr;
         if (rows) {
             do {
-                const auto at = byId.find(rows->GetInt(0));
-                if (at != byId.end())
-                    at->second->map_counts =
-                        map_obs_counts_struct{rows->GetInt(1), rows->GetInt(2), rows->GetInt(3), rows->GetInt(4)};
+                if (rows->IsNull(0) || rows->IsNull(2))
+                    continue;
+                const std::int32_t id = rows->GetInt(0);
+                if (!last || id != lastId) {
+                    const auto at = byId.find(id);
+                    last = at == byId.end() ? nullptr : at->second;
+                    lastId = id;
+                    if (!last)
+                        continue;
+                }
+                const std::string_view type = rows->GetTextView(2);
+                const bool position = type == "E" || type == "N";
+                const bool good = rows->GetInt(1) == static_cast<std::int32_t>(ObservationStatus::Good);
+                map_obs_counts_struct& counts = last->map_counts;
+                ++(position ? (good ? counts.positionsGood : counts.positionsBad) : (good ? counts.good : counts.bad));
             } while (rows->Next());
         }
         return true;
