@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -643,7 +644,8 @@ bool DBManager::VisitReceiverObservations(std::int32_t receiverId, std::int32_t 
         if (fileId < 0)
             VisitObservationRows(connection, sql, {receiverId, 'E', 'N'}, columns, visit);
         else
-            VisitObservationRows(connection, sql + " and file_id = ?", {receiverId, 'E', 'N', fileId}, columns, visit);
+            // By the receiver's index: a file's rows are many more than a receiver's.
+            VisitObservationRows(connection, sql + " and +file_id = ?", {receiverId, 'E', 'N', fileId}, columns, visit);
         return true;
     });
 }
@@ -651,12 +653,21 @@ bool DBManager::VisitReceiverObservations(std::int32_t receiverId, std::int32_t 
 bool DBManager::VisitFileObservationValues(std::int32_t fileId, std::int32_t afterId, std::int32_t limit,
                                            const std::vector<std::string>& columns, const StoredRowVisitor& visit)
 {
+    return VisitFileObservationValues(fileId, afterId, std::numeric_limits<std::int32_t>::max(), limit, columns,
+                                      visit);
+}
+
+bool DBManager::VisitFileObservationValues(std::int32_t fileId, std::int32_t afterId, std::int32_t beforeId,
+                                           std::int32_t limit, const std::vector<std::string>& columns,
+                                           const StoredRowVisitor& visit)
+{
     return RunRead([&] {
         std::string sql = "select id, receiver_id, file_index";
         for (const std::string& column : columns)
             sql += ", " + column;
-        sql += " from fb where file_id = ? and id > ? and type <> ? and type <> ? order by id limit ?";
-        auto rows = database_->GetConnection()->Query(sql, DB::SQLiteFilter("", {fileId, afterId, 'E', 'N', limit}));
+        sql += " from fb where file_id = ? and id > ? and id < ? and type <> ? and type <> ? order by id limit ?";
+        auto rows = database_->GetConnection()->Query(
+            sql, DB::SQLiteFilter("", {fileId, afterId, beforeId, 'E', 'N', limit}));
         if (rows)
             do {
                 visit(*rows);
@@ -665,13 +676,122 @@ bool DBManager::VisitFileObservationValues(std::int32_t fileId, std::int32_t aft
     });
 }
 
-bool DBManager::CountFileRowsWithoutIndex(std::int32_t fileId, std::int64_t& count)
+bool DBManager::ReadFileRowBlocks(std::int32_t fileId, std::vector<FileRowBlock>& blocks)
+{
+    blocks.clear();
+    return RunRead([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        const std::string table = DB::TessorDB::FileBlockTable;
+        if (connection.ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = ?",
+                                     {table}) == 0)
+            return true;
+        auto rows = connection.Query("select linenum, num, sps_index, rows, digest, first_id, last_id, span from " +
+                                         table + " where file_id = ?",
+                                     DB::SQLiteFilter("", {fileId}));
+        if (rows)
+            do {
+                FileRowBlock& b = blocks.emplace_back();
+                b.linenum = rows->GetDouble(0);
+                b.num = rows->GetDouble(1);
+                b.index = rows->GetInt(2);
+                b.rows = rows->GetInt64(3);
+                b.digest = static_cast<std::uint64_t>(rows->GetInt64(4));
+                b.firstId = rows->GetInt(5);
+                b.lastId = rows->GetInt(6);
+                b.span = rows->GetInt64(7);
+            } while (rows->Next());
+        return true;
+    });
+}
+
+bool DBManager::WriteFileRowBlocks(std::int32_t fileId, std::span<const FileRowBlock> blocks)
+{
+    return RunWrite([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        auto query = connection.GetCachedQuery(std::string("insert into ") + DB::TessorDB::FileBlockTable +
+                                               " (file_id, linenum, num, sps_index, rows, digest, first_id, last_id,"
+                                               " span) values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        bool first = true;
+        for (const FileRowBlock& b : blocks) {
+            if (!first)
+                query->Reset();
+            first = false;
+            query->BindInt(fileId);
+            query->BindDouble(b.linenum);
+            query->BindDouble(b.num);
+            query->BindInt(b.index);
+            query->BindInt64(b.rows);
+            query->BindInt64(static_cast<std::int64_t>(b.digest));
+            query->BindInt(b.firstId);
+            query->BindInt(b.lastId);
+            query->BindInt64(b.span);
+            connection.Execute(*query);
+        }
+        return true;
+    });
+}
+
+bool DBManager::DeleteFileRowBlocks(std::int32_t fileId)
+{
+    return RunWrite([&] {
+        database_->GetConnection()->Query(std::string("delete from ") + DB::TessorDB::FileBlockTable +
+                                              " where file_id = ?",
+                                          DB::SQLiteFilter("", {fileId}));
+        return true;
+    });
+}
+
+bool DBManager::DeleteFileRowBlocks(std::int32_t fileId, std::span<const FileRowBlock> keys)
+{
+    return RunWrite([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        auto query = connection.GetCachedQuery(std::string("delete from ") + DB::TessorDB::FileBlockTable +
+                                               " where file_id = ? and linenum = ? and num = ? and sps_index = ?");
+        bool first = true;
+        for (const FileRowBlock& b : keys) {
+            if (!first)
+                query->Reset();
+            first = false;
+            query->BindInt(fileId);
+            query->BindDouble(b.linenum);
+            query->BindDouble(b.num);
+            query->BindInt(b.index);
+            connection.Execute(*query);
+        }
+        return true;
+    });
+}
+
+bool DBManager::CountFileRowsBetween(std::int32_t fileId, std::int32_t firstId, std::int32_t lastId,
+                                     std::int64_t& count)
 {
     count = 0;
     return RunRead([&] {
         count = database_->GetConnection()->ExecuteScalar(
-            "select count(*) from fb where file_id = ? and file_index < 0 and type <> ? and type <> ?",
-            {fileId, 'E', 'N'});
+            "select count(*) from fb where file_id = ? and id between ? and ?", {fileId, firstId, lastId});
+        return true;
+    });
+}
+
+std::int64_t DBManager::LastAddedRowId()
+{
+    return IsOpen() ? sqlite3_last_insert_rowid(database_->GetConnection()->Handle()) : 0;
+}
+
+bool DBManager::CountFileRowsWithoutIndex(std::int32_t fileId, std::int64_t& count)
+{
+    return CountFileRowsWithoutIndex(fileId, 0, std::numeric_limits<std::int32_t>::max(), count);
+}
+
+bool DBManager::CountFileRowsWithoutIndex(std::int32_t fileId, std::int32_t afterId, std::int32_t beforeId,
+                                          std::int64_t& count)
+{
+    count = 0;
+    return RunRead([&] {
+        count = database_->GetConnection()->ExecuteScalar(
+            "select count(*) from fb where file_id = ? and id > ? and id < ? and file_index < 0 and type <> ? and "
+            "type <> ?",
+            {fileId, afterId, beforeId, 'E', 'N'});
         return true;
     });
 }
@@ -856,6 +976,13 @@ bool DBManager::MoveReceiverToFile(std::int32_t receiverId, std::int32_t fileId)
     return RunWrite([&] {
         DB::SQLite& connection = *database_->GetConnection();
         connection.Query("update receiver set file_id = ? where id = ?", DB::SQLiteFilter("", {fileId, receiverId}));
+        // The files' row digests count the rows of each file within a run of ids: rows that
+        // change file go with them.
+        connection.Query(std::string("delete from ") + DB::TessorDB::FileBlockTable +
+                             " where file_id in (select file_id from fb where receiver_id = ? and (type = ? or type = ?)"
+                             " and file_id <> ? union select ? where exists (select 1 from fb where receiver_id = ? and"
+                             " (type = ? or type = ?) and file_id <> ?))",
+                         DB::SQLiteFilter("", {receiverId, 'E', 'N', fileId, fileId, receiverId, 'E', 'N', fileId}));
         connection.Query("update fb set file_id = ? where receiver_id = ? and (type = ? or type = ?)",
                          DB::SQLiteFilter("", {fileId, receiverId, 'E', 'N'}));
         return true;
