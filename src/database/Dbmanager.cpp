@@ -763,12 +763,16 @@ bool DBManager::DeleteFileRowBlocks(std::int32_t fileId, std::span<const FileRow
 }
 
 bool DBManager::CountFileRowsBetween(std::int32_t fileId, std::int32_t firstId, std::int32_t lastId,
-                                     std::int64_t& count)
+                                     std::int64_t& count, bool withPositions)
 {
     count = 0;
     return RunRead([&] {
-        count = database_->GetConnection()->ExecuteScalar(
-            "select count(*) from fb where file_id = ? and id between ? and ?", {fileId, firstId, lastId});
+        DB::SQLite& connection = *database_->GetConnection();
+        count = withPositions ? connection.ExecuteScalar("select count(*) from fb where file_id = ? and id between ? and ?",
+                                                         {fileId, firstId, lastId})
+                              : connection.ExecuteScalar("select count(*) from fb where file_id = ? and id between ? and ?"
+                                                         " and type <> ? and type <> ?",
+                                                         {fileId, firstId, lastId, 'E', 'N'});
         return true;
     });
 }

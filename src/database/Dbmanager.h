@@ -153,8 +153,10 @@ public:
     // Dropped in the transaction that changes the rows: the file's, or those of the keys.
     bool DeleteFileRowBlocks(std::int32_t fileId);
     bool DeleteFileRowBlocks(std::int32_t fileId, std::span<const FileRowBlock> keys);
-    // The number of the file's rows from firstId to lastId, position observations included.
-    bool CountFileRowsBetween(std::int32_t fileId, std::int32_t firstId, std::int32_t lastId, std::int64_t& count);
+    // The number of the file's rows from firstId to lastId, position observations included
+    // unless withPositions is false.
+    bool CountFileRowsBetween(std::int32_t fileId, std::int32_t firstId, std::int32_t lastId, std::int64_t& count,
+                              bool withPositions = true);
     // The id of the last row this connection added.
     std::int64_t LastAddedRowId();
     // The number of rows of the file, position observations included.

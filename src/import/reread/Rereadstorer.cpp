@@ -56,7 +56,10 @@ bool Storer::Finish(const file_attributes_struct& file)
     }
     for (const std::size_t i : holding)
         ReleaseObservations(transponders_[i]);
-    return ok && (knowIndexes_ || SeparateLearnedIndexes(file)) && ApplyChanges(file) && LearnFileIndexes(file);
+    ok = ok && (knowIndexes_ || SeparateLearnedIndexes(file)) && ApplyChanges(file) && LearnFileIndexes(file);
+    if (ok)
+        GainBlocks(file);
+    return ok;
 }
 
 void Storer::DropUnstoredRecords()
@@ -127,11 +130,15 @@ bool Storer::LoadBlocks(const file_attributes_struct& file)
 bool Storer::MeetBlock(const file_attributes_struct& file, const receiver_struct& record, bool& kept)
 {
     kept = false;
-    if (blocks_.empty())
-        return true;
     const TransponderKey key = MakeTransponderKey(record);
     // A later run of the key: compared with the stored rows no run before took.
-    if (!met_.insert(key).second)
+    if (!met_.insert(key).second) {
+        if (const auto found = candidates_.find(key); found != candidates_.end())
+            found->second.whole = false;
+        return true;
+    }
+    candidates_.try_emplace(key);
+    if (blocks_.empty())
         return true;
     const auto found = blocks_.find(key);
     if (found == blocks_.end())
@@ -140,6 +147,7 @@ bool Storer::MeetBlock(const file_attributes_struct& file, const receiver_struct
     const std::optional<BlockDigest> digest = RecordBlockDigest(record, yearLength_);
     if (digest && digest->Rows() == block.stored.rows && digest->Value() == block.stored.digest) {
         block.state = BlockState::Kept;
+        candidates_.erase(key);
         kept = true;
         return true;
     }
@@ -170,6 +178,44 @@ bool Storer::ReadUnmetBlocks(const file_attributes_struct& file)
                 return false;
         }
     return true;
+}
+
+void Storer::GainBlocks(const file_attributes_struct& file)
+{
+    if (!knowIndexes_)
+        return;
+    std::vector<FileRowBlock> blocks;
+    for (const auto& [key, block] : blocks_)
+        if (block.state == BlockState::Kept)
+            blocks.push_back(block.stored);
+    const std::size_t kept = blocks.size();
+    bool ok = true;
+    for (const auto& [key, c] : candidates_) {
+        if (!c.whole || c.digest.Rows() == 0)
+            continue;
+        FileRowBlock block;
+        block.linenum = std::get<0>(key);
+        block.num = std::get<1>(key);
+        block.index = std::get<2>(key);
+        block.rows = c.digest.Rows();
+        block.digest = c.digest.Value();
+        block.firstId = c.firstId;
+        block.lastId = c.lastId;
+        std::int64_t rows = 0;
+        ok = ok && manager_.CountFileRowsBetween(file.id, c.firstId, c.lastId, rows, false) &&
+             manager_.CountFileRowsBetween(file.id, c.firstId, c.lastId, block.span);
+        if (ok && rows == block.rows)
+            blocks.push_back(block);
+    }
+    // Nothing to gain, and no block that went.
+    if (blocks.size() == kept && blocks_.size() == kept && ok)
+        return;
+    // Not stored, the rows are compared one by one at the next read: nothing to tell.
+    const std::size_t errors = manager_.Errors.size();
+    DBManager::ScopedTransaction transaction(manager_);
+    if (!ok || !manager_.DeleteFileRowBlocks(file.id) || !manager_.WriteFileRowBlocks(file.id, blocks) ||
+        !transaction.Commit())
+        manager_.Errors.resize(errors);
 }
 
 bool Storer::NoteKeptBlocks(const file_attributes_struct& file, const std::vector<std::size_t>& receivers,
@@ -286,9 +332,21 @@ bool Storer::Compare(const file_attributes_struct& file)
         }
         std::vector<FB_struct> added;
         digests.clear();
+        const auto candidate = candidates_.find(MakeTransponderKey(record));
         for (FB_struct& fb : record.fbs) {
             const std::uint64_t digest = ObservationContentDigest(fb, yearLength_, knowIndexes_);
             const std::optional<StoredRow> twin = pairing_.Take(digest);
+            if (candidate != candidates_.end() && candidate->second.whole) {
+                Candidate& c = candidate->second;
+                if (twin && !IsPositionObservation(fb) && (c.digest.Rows() == 0 || twin->id > c.lastId)) {
+                    if (c.digest.Rows() == 0)
+                        c.firstId = twin->id;
+                    c.lastId = twin->id;
+                    c.digest.Add(digest);
+                } else {
+                    c.whole = false;
+                }
+            }
             if (!twin) {
                 added.push_back(std::move(fb));
                 digests.push_back(digest);
@@ -569,6 +627,7 @@ void Storer::End()
     changes_.clear();
     blocks_.clear();
     met_.clear();
+    candidates_.clear();
     skipped_.clear();
     nextSkip_ = 0;
 }

@@ -76,6 +76,10 @@ private:
     bool ReadBlockRows(const file_attributes_struct& file, const FileRowBlock& block);
     // Once the file was read: the rows of the blocks of keys it no longer gives.
     bool ReadUnmetBlocks(const file_attributes_struct& file);
+    // Once the file's changes are stored: the blocks of the keys compared, where the file's
+    // first run of the key gave all its rows and each took a stored row, in the order of
+    // their ids, with no other row of the file among them.
+    void GainBlocks(const file_attributes_struct& file);
     // The indexes the file gave the rows of kept blocks that the receivers hold, for the
     // receivers whose points change.
     bool NoteKeptBlocks(const file_attributes_struct& file, const std::vector<std::size_t>& receivers,
@@ -110,6 +114,14 @@ private:
     };
     std::map<TransponderKey, KeyBlock> blocks_;
     std::set<TransponderKey> met_;                      // the keys whose first run was read
+    // A key compared: its first run's rows as they took their stored twins.
+    struct Candidate {
+        BlockDigest digest;
+        std::int32_t firstId = 0;
+        std::int32_t lastId = 0;
+        bool whole = true;
+    };
+    std::map<TransponderKey, Candidate> candidates_;
     std::vector<std::pair<std::int32_t, std::int32_t>> skipped_;  // the blocks' ids, in order
     std::size_t nextSkip_ = 0;
     std::size_t pointsApplied_ = 0;
