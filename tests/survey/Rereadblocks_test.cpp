@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "compute/Indexmanager.h"
 #include "database/Dbmanager.h"
+#include "model/Recordsearch.h"
 #include "framework/db/Sqlitedb.h"
 #include "support/Testutils.h"
 #include "Runstate.h"
@@ -192,10 +194,61 @@ void KeptReceiverWrittenAgain(const tessor_parms_struct& parms)
     FAIL() << "no receiver 1001/2003";
 }
 
+// The person's split of 1001/2003 at the time of its 13th observation.
+void PersonsSplit(const tessor_parms_struct& parms)
+{
+    DBManager db(parms);
+    std::vector<receiver_struct> receivers;
+    ASSERT_TRUE(db.ReadReceivers(receivers, false, true));
+    SortReceivers(receivers);
+    for (std::size_t i = 0; i < receivers.size(); ++i)
+        if (receivers[i].linenum == 1001 && receivers[i].num == 2003) {
+            ASSERT_TRUE(SplitReceiverIndex(receivers, static_cast<std::int32_t>(i), 12, db));
+            return;
+        }
+    FAIL() << "no receiver 1001/2003";
+}
+
+// The point's last records given index 2 by the file.
+void LastRecordsOfIndex2(const fs::path& file, const char* point, int last)
+{
+    int records = 0;
+    EditLines(file, [&](std::string& line) {
+        records += OfPoint(line, point);
+        return true;
+    });
+    int seen = 0;
+    EditLines(file, [&](std::string& line) {
+        if (OfPoint(line, point) && ++seen > records - last) {
+            std::vector<std::string> f = RecordFields(line);
+            f[6] = "2";
+            line = Joined(f);
+        }
+        return true;
+    });
+}
+
+// The first pick of the point's index 2 moved by 0.5 ms.
+void PickOfIndex2Changed(const fs::path& file, const char* point)
+{
+    bool done = false;
+    EditLines(file, [&](std::string& line) {
+        std::vector<std::string> f = RecordFields(line);
+        if (!done && OfPoint(line, point) && f[6] == "2" && f[7] == "T") {
+            f[8] = std::to_string(std::stod(f[8]) + 0.5);
+            line = Joined(f);
+            done = true;
+        }
+        return true;
+    });
+}
+
 struct BlockCase {
     const char* name;
     std::function<void(const fs::path& dataFile)> change;
     StoredEdit edit = {};
+    std::function<void(const fs::path& dataFile)> prepare = {};  // before the first run
+    bool persons = false;  // the edit is the person's: the fresh run gets it too, and is run again
 };
 
 void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
@@ -233,12 +286,14 @@ TEST_P(RereadBlocks, AResumeKeepsWhatAComparisonOfEveryRowKeeps)
     const BlockCase& c = std::get<0>(GetParam());
     const bool singleRuns = std::get<1>(GetParam()) > 24;
     written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
+    if (c.prepare)
+        c.prepare(written.dataFiles.at(0));
     const fs::path work = dir.Path() / "work";
     const run_report_struct first = Run(work, false);
     ASSERT_TRUE(first.ok) << first.error;
     // The first run stored digests: with a batch larger than a receiver's rows, of every receiver.
     if (singleRuns)
-        EXPECT_EQ(Scalar(Database(work), "select count(*) from fb_block"), 8);
+        EXPECT_EQ(Scalar(Database(work), "select count(*) from fb_block"), c.prepare ? 9 : 8);
     if (c.edit)
         c.edit(first.parms);
     const fs::path plain = dir.Path() / "plain";
@@ -268,7 +323,11 @@ TEST_P(RereadBlocks, AResumeKeepsWhatAComparisonOfEveryRowKeeps)
     // Without the person's rejects, what a fresh run gives.
     const run_report_struct plainResumed = Run(plain, true);
     const fs::path freshWork = dir.Path() / "fresh";
-    const run_report_struct fresh = Run(freshWork, false);
+    run_report_struct fresh = Run(freshWork, false);
+    if (c.persons) {
+        c.edit(fresh.parms);
+        fresh = Run(freshWork, true);
+    }
     const RunState expected = SurveyFiles::StateOf(fresh, freshWork, {.rowsPerFile = true});
     const RunState got = SurveyFiles::StateOf(plainResumed, plain, {.rowsPerFile = true});
     EXPECT_FALSE(expected.receivers.empty());
@@ -289,7 +348,17 @@ INSTANTIATE_TEST_SUITE_P(
             BlockCase{"ARowOfAnUnchangedReceiverDeletedMeanwhile", [](const fs::path& f) { PickChanged(f, "2002"); },
                       RowOfAKeptReceiverDeleted},
             BlockCase{"AnUnchangedReceiverWrittenAgainMeanwhile", [](const fs::path& f) { PickChanged(f, "2002"); },
-                      KeptReceiverWrittenAgain}),
+                      KeptReceiverWrittenAgain},
+            BlockCase{"APickOfAReceiverThePersonSplitChanged", [](const fs::path& f) { PickChanged(f, "2003"); },
+                      PersonsSplit, {}, true},
+            BlockCase{"APickChangedBesideAReceiverThePersonSplit", [](const fs::path& f) { PickChanged(f, "2002"); },
+                      PersonsSplit, {}, true},
+            BlockCase{"APickOfOneIndexOfAPointChangedTheOtherKept",
+                      [](const fs::path& f) { PickOfIndex2Changed(f, "2002"); }, {},
+                      [](const fs::path& f) { LastRecordsOfIndex2(f, "2002", 10); }},
+            BlockCase{"APickOfOneIndexOfASplitPointChanged",
+                      [](const fs::path& f) { PickOfIndex2Changed(f, "2003"); }, PersonsSplit,
+                      [](const fs::path& f) { LastRecordsOfIndex2(f, "2003", 6); }, true}),
         ::testing::Values(std::size_t{16}, std::size_t{4096})),
     [](const ::testing::TestParamInfo<std::tuple<BlockCase, std::size_t>>& info) {
         return std::string(std::get<0>(info.param).name) + "_Batch" + std::to_string(std::get<1>(info.param));
