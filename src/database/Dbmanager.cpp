@@ -741,27 +741,6 @@ bool DBManager::DeleteFileRowBlocks(std::int32_t fileId)
     });
 }
 
-bool DBManager::DeleteFileRowBlocks(std::int32_t fileId, std::span<const FileRowBlock> keys)
-{
-    return RunWrite([&] {
-        DB::SQLite& connection = *database_->GetConnection();
-        auto query = connection.GetCachedQuery(std::string("delete from ") + DB::TessorDB::FileBlockTable +
-                                               " where file_id = ? and linenum = ? and num = ? and sps_index = ?");
-        bool first = true;
-        for (const FileRowBlock& b : keys) {
-            if (!first)
-                query->Reset();
-            first = false;
-            query->BindInt(fileId);
-            query->BindDouble(b.linenum);
-            query->BindDouble(b.num);
-            query->BindInt(b.index);
-            connection.Execute(*query);
-        }
-        return true;
-    });
-}
-
 bool DBManager::CountFileRowsBetween(std::int32_t fileId, std::int32_t firstId, std::int32_t lastId,
                                      std::int64_t& count, bool withPositions)
 {

@@ -148,11 +148,10 @@ public:
                                     const StoredRowVisitor& visit);
     // The digests of runs of the file's rows; none from a database without them.
     bool ReadFileRowBlocks(std::int32_t fileId, std::vector<FileRowBlock>& blocks);
-    // Stored with the rows they describe (in the caller's transaction), after those the file had.
+    // Stored beside those the file has (in the caller's transaction).
     bool WriteFileRowBlocks(std::int32_t fileId, std::span<const FileRowBlock> blocks);
-    // Dropped in the transaction that changes the rows: the file's, or those of the keys.
+    // The file's, dropped.
     bool DeleteFileRowBlocks(std::int32_t fileId);
-    bool DeleteFileRowBlocks(std::int32_t fileId, std::span<const FileRowBlock> keys);
     // The number of the file's rows from firstId to lastId, position observations included
     // unless withPositions is false.
     bool CountFileRowsBetween(std::int32_t fileId, std::int32_t firstId, std::int32_t lastId, std::int64_t& count,

@@ -4,14 +4,15 @@
 //
 // Why the rows of a key may be paired by their places: rows of one content digest share
 // their key (its line, point and index are in the digest), so the first-come pairing of a
-// file with its stored rows pairs each key's rows apart from the others'. A block is
-// written by a first read only for a key whose rows the file gave in one run (one batch),
-// once the rows of earlier reads are gone; rows stored later have higher ids. So where the
-// key's first run in the file gives the block's rows again, each of them is the first of
-// its digest in the file as its stored twin is in the database, and the first-come pairing
-// pairs them as the places do; later runs and later rows pair among themselves.
-// A block describes only while no row of its ids went (its span counts them) and no
-// position observation moved between files (that drops the blocks of both).
+// file with its stored rows pairs each key's rows apart from the others'. A block is written
+// only for a key whose rows the file gave in one run (one batch), once they are its only
+// stored rows (a first read, after the rows of earlier reads went; a re-read, where each
+// row took a stored twin in the order of their ids); rows stored later have higher ids. So
+// where the key's first run in the file gives the block's rows again, each is paired with
+// its twin as the first-come pairing pairs it; later runs and later rows pair among
+// themselves. A block describes its rows while none of its ids went (its span counts them:
+// ids only grow, so none comes in between) and no position observation changed file (that
+// drops the blocks of both files); no write changes a stored row's content in place.
 #include <cstdint>
 #include <map>
 #include <optional>
