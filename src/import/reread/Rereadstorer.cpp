@@ -137,7 +137,7 @@ bool Storer::MeetBlock(const file_attributes_struct& file, const receiver_struct
             found->second.whole = false;
         return true;
     }
-    candidates_.try_emplace(key);
+    candidates_.try_emplace(key, yearLength_);
     if (blocks_.empty())
         return true;
     const auto found = blocks_.find(key);

@@ -116,6 +116,7 @@ private:
     std::set<TransponderKey> met_;                      // the keys whose first run was read
     // A key compared: its first run's rows as they took their stored twins.
     struct Candidate {
+        explicit Candidate(std::int32_t yearLength) : digest(yearLength) {}
         BlockDigest digest;
         std::int32_t firstId = 0;
         std::int32_t lastId = 0;

@@ -18,7 +18,7 @@ std::uint64_t BlockDigest::Value() const { return value_; }
 
 std::optional<BlockDigest> RecordBlockDigest(const receiver_struct& record, std::int32_t yearLength)
 {
-    BlockDigest digest;
+    BlockDigest digest(yearLength);
     for (const FB_struct& fb : record.fbs) {
         if (IsPositionObservation(fb))
             return std::nullopt;
@@ -38,7 +38,7 @@ void BlockRecorder::Stored(const receiver_struct& r, std::int64_t lastId, std::i
     }
     // The step's ids run up to lastId; its position observations come first.
     const std::int64_t firstOfStep = lastId - static_cast<std::int64_t>(r.fbs.size()) + 1;
-    BlockDigest digest;
+    BlockDigest digest(yearLength);
     std::optional<std::size_t> first;
     std::size_t last = 0;
     for (std::size_t k = 0; k < r.fbs.size(); ++k) {

@@ -24,14 +24,16 @@
 namespace Reread {
 
 // A key's rows in the file's order: the digest of their content digests, and their number.
+// A row's digest depends on the survey's year (ObservationDayOfYear), and so does this.
 class BlockDigest {
 public:
+    explicit BlockDigest(std::int32_t yearLength) : value_(static_cast<std::uint64_t>(yearLength)) {}
     void Add(std::uint64_t rowDigest);
     std::uint64_t Value() const;
     std::int64_t Rows() const { return rows_; }
 
 private:
-    std::uint64_t value_ = 0;
+    std::uint64_t value_;
     std::int64_t rows_ = 0;
 };
 
