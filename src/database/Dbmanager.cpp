@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -652,12 +654,21 @@ bool DBManager::VisitReceiverObservations(std::int32_t receiverId, std::int32_t 
 bool DBManager::VisitFileObservationValues(std::int32_t fileId, std::int32_t afterId, std::int32_t limit,
                                            const std::vector<std::string>& columns, const StoredRowVisitor& visit)
 {
+    return VisitFileObservationValues(fileId, afterId, std::numeric_limits<std::int32_t>::max(), limit, columns,
+                                      visit);
+}
+
+bool DBManager::VisitFileObservationValues(std::int32_t fileId, std::int32_t afterId, std::int32_t beforeId,
+                                           std::int32_t limit, const std::vector<std::string>& columns,
+                                           const StoredRowVisitor& visit)
+{
     return RunRead([&] {
         std::string sql = "select id, receiver_id, file_index";
         for (const std::string& column : columns)
             sql += ", " + column;
-        sql += " from fb where file_id = ? and id > ? and type <> ? and type <> ? order by id limit ?";
-        auto rows = database_->GetConnection()->Query(sql, DB::SQLiteFilter("", {fileId, afterId, 'E', 'N', limit}));
+        sql += " from fb where file_id = ? and id > ? and id < ? and type <> ? and type <> ? order by id limit ?";
+        auto rows = database_->GetConnection()->Query(
+            sql, DB::SQLiteFilter("", {fileId, afterId, beforeId, 'E', 'N', limit}));
         if (rows)
             do {
                 visit(*rows);
@@ -666,13 +677,105 @@ bool DBManager::VisitFileObservationValues(std::int32_t fileId, std::int32_t aft
     });
 }
 
+bool DBManager::ReadFileRowBlocks(std::int32_t fileId, std::vector<FileRowBlock>& blocks)
+{
+    blocks.clear();
+    return RunRead([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        const std::string table = DB::TessorDB::FileBlockTable;
+        if (connection.ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = ?",
+                                     {table}) == 0)
+            return true;
+        auto rows = connection.Query("select linenum, num, sps_index, rows, digest, first_id, last_id, span from " +
+                                         table + " where file_id = ?",
+                                     DB::SQLiteFilter("", {fileId}));
+        if (rows)
+            do {
+                FileRowBlock& b = blocks.emplace_back();
+                b.linenum = rows->GetDouble(0);
+                b.num = rows->GetDouble(1);
+                b.index = rows->GetInt(2);
+                b.rows = rows->GetInt64(3);
+                b.digest = static_cast<std::uint64_t>(rows->GetInt64(4));
+                b.firstId = rows->GetInt(5);
+                b.lastId = rows->GetInt(6);
+                b.span = rows->GetInt64(7);
+            } while (rows->Next());
+        return true;
+    });
+}
+
+bool DBManager::WriteFileRowBlocks(std::int32_t fileId, std::span<const FileRowBlock> blocks)
+{
+    return RunWrite([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        auto query = connection.GetCachedQuery(std::string("insert into ") + DB::TessorDB::FileBlockTable +
+                                               " (file_id, linenum, num, sps_index, rows, digest, first_id, last_id,"
+                                               " span) values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        bool first = true;
+        for (const FileRowBlock& b : blocks) {
+            if (!first)
+                query->Reset();
+            first = false;
+            query->BindInt(fileId);
+            query->BindDouble(b.linenum);
+            query->BindDouble(b.num);
+            query->BindInt(b.index);
+            query->BindInt64(b.rows);
+            query->BindInt64(static_cast<std::int64_t>(b.digest));
+            query->BindInt(b.firstId);
+            query->BindInt(b.lastId);
+            query->BindInt64(b.span);
+            connection.Execute(*query);
+        }
+        return true;
+    });
+}
+
+bool DBManager::DeleteFileRowBlocks(std::int32_t fileId)
+{
+    return RunWrite([&] {
+        database_->GetConnection()->Query(std::string("delete from ") + DB::TessorDB::FileBlockTable +
+                                              " where file_id = ?",
+                                          DB::SQLiteFilter("", {fileId}));
+        return true;
+    });
+}
+
+bool DBManager::CountFileRowsBetween(std::int32_t fileId, std::int32_t firstId, std::int32_t lastId,
+                                     std::int64_t& count, bool withPositions)
+{
+    count = 0;
+    return RunRead([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        count = withPositions ? connection.ExecuteScalar("select count(*) from fb where file_id = ? and id between ? and ?",
+                                                         {fileId, firstId, lastId})
+                              : connection.ExecuteScalar("select count(*) from fb where file_id = ? and id between ? and ?"
+                                                         " and type <> ? and type <> ?",
+                                                         {fileId, firstId, lastId, 'E', 'N'});
+        return true;
+    });
+}
+
+std::int64_t DBManager::LastAddedRowId()
+{
+    return IsOpen() ? sqlite3_last_insert_rowid(database_->GetConnection()->Handle()) : 0;
+}
+
 bool DBManager::CountFileRowsWithoutIndex(std::int32_t fileId, std::int64_t& count)
+{
+    return CountFileRowsWithoutIndex(fileId, 0, std::numeric_limits<std::int32_t>::max(), count);
+}
+
+bool DBManager::CountFileRowsWithoutIndex(std::int32_t fileId, std::int32_t afterId, std::int32_t beforeId,
+                                          std::int64_t& count)
 {
     count = 0;
     return RunRead([&] {
         count = database_->GetConnection()->ExecuteScalar(
-            "select count(*) from fb where file_id = ? and file_index < 0 and type <> ? and type <> ?",
-            {fileId, 'E', 'N'});
+            "select count(*) from fb where file_id = ? and id > ? and id < ? and file_index < 0 and type <> ? and "
+            "type <> ?",
+            {fileId, afterId, beforeId, 'E', 'N'});
         return true;
     });
 }
@@ -865,6 +968,13 @@ bool DBManager::MoveReceiverToFile(std::int32_t receiverId, std::int32_t fileId)
     return RunWrite([&] {
         DB::SQLite& connection = *database_->GetConnection();
         connection.Query("update receiver set file_id = ? where id = ?", DB::SQLiteFilter("", {fileId, receiverId}));
+        // The files' row digests count the rows of each file within a run of ids: rows that
+        // change file go with them.
+        connection.Query(std::string("delete from ") + DB::TessorDB::FileBlockTable +
+                             " where file_id in (select file_id from fb where receiver_id = ? and (type = ? or type = ?)"
+                             " and file_id <> ? union select ? where exists (select 1 from fb where receiver_id = ? and"
+                             " (type = ? or type = ?) and file_id <> ?))",
+                         DB::SQLiteFilter("", {receiverId, 'E', 'N', fileId, fileId, receiverId, 'E', 'N', fileId}));
         connection.Query("update fb set file_id = ? where receiver_id = ? and (type = ? or type = ?)",
                          DB::SQLiteFilter("", {fileId, receiverId, 'E', 'N'}));
         return true;
@@ -956,24 +1066,34 @@ bool DBManager::ReadMapObservationCounts(std::vector<receiver_struct>& receivers
             DB::SQLite& c_;
             std::int64_t size_;
         } smallCache(connection);
-        // The statuses and types counted as MapObservationCounts counts loaded observations.
-        auto rows = connection.Query(
-            "select receiver_id,"
-            " sum(status = ? and type not in ('E', 'N')), sum(status = ? and type not in ('E', 'N')),"
-            " sum(status = ? and type in ('E', 'N')), sum(status = ? and type in ('E', 'N'))"
-            " from fb group by receiver_id",
-            DB::SQLiteFilter("", {static_cast<std::int32_t>(ObservationStatus::Good),
-                                  static_cast<std::int32_t>(ObservationStatus::AutoRej),
-                                  static_cast<std::int32_t>(ObservationStatus::Good),
-                                  static_cast<std::int32_t>(ObservationStatus::AutoRej)}));
         for (receiver_struct& r : receivers)
             r.map_counts = map_obs_counts_struct{0, 0, 0, 0};
+        // The table read in its own order and counted here: grouped in SQL, each row is
+        // looked up from the receiver index at random, at twice the cost for a large project.
+        // The statuses and types counted as MapObservationCounts counts loaded observations; a
+        // row without a status or a type counts nowhere.
+        auto rows = connection.Query("select receiver_id, status, type from fb where status in (?, ?)",
+                                     DB::SQLiteFilter("", {static_cast<std::int32_t>(ObservationStatus::Good),
+                                                           static_cast<std::int32_t>(ObservationStatus::AutoRej)}));
+        std::int32_t lastId = 0;
+        receiver_struct* last = nullptr;
         if (rows) {
             do {
-                const auto at = byId.find(rows->GetInt(0));
-                if (at != byId.end())
-                    at->second->map_counts =
-                        map_obs_counts_struct{rows->GetInt(1), rows->GetInt(2), rows->GetInt(3), rows->GetInt(4)};
+                if (rows->IsNull(0) || rows->IsNull(2))
+                    continue;
+                const std::int32_t id = rows->GetInt(0);
+                if (!last || id != lastId) {
+                    const auto at = byId.find(id);
+                    last = at == byId.end() ? nullptr : at->second;
+                    lastId = id;
+                    if (!last)
+                        continue;
+                }
+                const std::string_view type = rows->GetTextView(2);
+                const bool position = type == "E" || type == "N";
+                const bool good = rows->GetInt(1) == static_cast<std::int32_t>(ObservationStatus::Good);
+                map_obs_counts_struct& counts = last->map_counts;
+                ++(position ? (good ? counts.positionsGood : counts.positionsBad) : (good ? counts.good : counts.bad));
             } while (rows->Next());
         }
         return true;

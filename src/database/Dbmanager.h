@@ -22,6 +22,22 @@ struct ObservationFileIndex {
     std::int32_t fileIndex = -1;
 };
 
+// The digest of a run of a data file's stored rows: those of one receiver key (line, point
+// and the file's index) as the file gives them, position observations aside. Their ids lie
+// from firstId to lastId, where the file has span rows in all (position observations
+// included): a row removed since shows as a smaller span, and no row comes in between, as
+// ids only grow.
+struct FileRowBlock {
+    double linenum = 0.0;
+    double num = 0.0;
+    std::int32_t index = 0;
+    std::int64_t rows = 0;
+    std::uint64_t digest = 0;
+    std::int32_t firstId = 0;
+    std::int32_t lastId = 0;
+    std::int64_t span = 0;
+};
+
 class DBManager : public App::ModuleErrorHandler {
 public:
     // Opens (creating when missing) <Db_Folder>/<Project_Name>.db. Never raises: a
@@ -126,10 +142,29 @@ public:
     using StoredRowVisitor = std::function<void(const DB::SQLiteResult&)>;
     bool VisitFileObservationValues(std::int32_t fileId, std::int32_t afterId, std::int32_t limit,
                                     const std::vector<std::string>& columns, const StoredRowVisitor& visit);
+    // The same of the rows before row beforeId.
+    bool VisitFileObservationValues(std::int32_t fileId, std::int32_t afterId, std::int32_t beforeId,
+                                    std::int32_t limit, const std::vector<std::string>& columns,
+                                    const StoredRowVisitor& visit);
+    // The digests of runs of the file's rows; none from a database without them.
+    bool ReadFileRowBlocks(std::int32_t fileId, std::vector<FileRowBlock>& blocks);
+    // Stored beside those the file has (in the caller's transaction).
+    bool WriteFileRowBlocks(std::int32_t fileId, std::span<const FileRowBlock> blocks);
+    // The file's, dropped.
+    bool DeleteFileRowBlocks(std::int32_t fileId);
+    // The number of the file's rows from firstId to lastId, position observations included
+    // unless withPositions is false.
+    bool CountFileRowsBetween(std::int32_t fileId, std::int32_t firstId, std::int32_t lastId, std::int64_t& count,
+                              bool withPositions = true);
+    // The id of the last row this connection added.
+    std::int64_t LastAddedRowId();
     // The number of rows of the file, position observations included.
     bool CountFileRows(std::int32_t fileId, std::int64_t& count);
     // The number of its observations, position ones aside, stored before the file's index was kept.
     bool CountFileRowsWithoutIndex(std::int32_t fileId, std::int64_t& count);
+    // The same of its rows after row afterId and before row beforeId.
+    bool CountFileRowsWithoutIndex(std::int32_t fileId, std::int32_t afterId, std::int32_t beforeId,
+                                   std::int64_t& count);
     // Each row takes the index its data file gives it.
     bool SetObservationFileIndexes(std::span<const ObservationFileIndex> rows);
     // Observations held aside in this connection's own table, by group, until the import

@@ -137,7 +137,7 @@ TessorDB::TessorDB(const std::string& path, int mode) : SQLiteDB(path, mode)
                 CreateSchema(SchemaVersion);
             else if (!UpgradeSchema(version))
                 return;
-            if (!AddMissingColumns() || !AddSpsOutputState())
+            if (!AddMissingColumns() || !AddSpsOutputState() || !AddFileBlocks())
                 return;
             if (!HasErrors() && GetUserVersion() == SchemaVersion)
                 if (const std::string whole = SchemaText(*Connection); !whole.empty())
@@ -257,6 +257,29 @@ bool TessorDB::BackupBeforeUpgrade(std::int32_t versionFound)
     return true;
 }
 
+bool TessorDB::AddFileBlocks()
+{
+    try {
+        if (Connection->ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = '" +
+                                      std::string(FileBlockTable) + "'") != 0)
+            return true;
+        SQLiteTransaction transaction(*Connection);
+        // Another connection may be adding it at the same time.
+        Connection->Execute("create table if not exists " + std::string(FileBlockTable) +
+                            " (file_id integer not null references " + std::string(FileDao::Name) +
+                            "(id) on update cascade on delete cascade, linenum real not null, num real not null,"
+                            " sps_index integer not null, rows integer not null, digest integer not null,"
+                            " first_id integer not null, last_id integer not null, span integer not null)");
+        Connection->Execute("create index if not exists " + std::string(FileBlockTable) + "_file_id_idx on " +
+                            std::string(FileBlockTable) + " (file_id)");
+        transaction.Commit();
+    } catch (const App::Exception& e) {
+        Errors.push_back("Unable to bring the project database \"" + Path + "\" up to date: " + e.what());
+        return false;
+    }
+    return true;
+}
+
 bool TessorDB::UpgradeSchema(std::int32_t versionFound)
 {
     if (versionFound < SchemaVersion && !BackupBeforeUpgrade(versionFound))
@@ -266,6 +289,8 @@ bool TessorDB::UpgradeSchema(std::int32_t versionFound)
         ExecuteScript(DropScript());
         // Made again with the tables: an empty database has nothing to write out.
         Execute("drop table if exists " + std::string(SpsOutputTable));
+        // Its rows name ids of the rows dropped, which the new tables give again.
+        Execute("drop table if exists " + std::string(FileBlockTable));
     }
     CreateSchema(SchemaVersion);
     Execute("pragma foreign_keys = on");

@@ -46,6 +46,10 @@ public:
     // True in SQL when a receiver holds a solved result; one that also meets the
     // condition, when given ("id = ?").
     static std::string SolvedReceiverExists(std::string_view condition = {});
+    // The digests of runs of a data file's stored rows (DBManager::FileRowBlock), kept beside
+    // the ten tables and added to a database that lacks it: a database without them compares
+    // every row.
+    static constexpr const char* FileBlockTable = "fb_block";
 
     ReceiverDao* Receiver = nullptr;
     SPSAttributesDao* SPSAttributes = nullptr;
@@ -66,6 +70,7 @@ private:
     // Columns this version gained since its tables were first made, added to a file without them.
     bool AddMissingColumns();
     bool AddSpsOutputState();
+    bool AddFileBlocks();
 
     std::string backupPath_;
 };

@@ -20,6 +20,7 @@
 #include "import/Datafileend.h"
 #include "import/reread/Observationrows.h"
 #include "import/reread/Rereadstorer.h"
+#include "import/reread/Rowblocks.h"
 #include "model/Recordsearch.h"
 
 namespace {
@@ -50,7 +51,8 @@ public:
     FileObservationWriter(DBManager& manager, std::vector<receiver_struct>& transponders, std::set<Key> before,
                           std::size_t step, std::function<void()> progress, std::int32_t yearLength)
         : rows_(manager, transponders, std::move(before), step, std::move(progress)), reread_(rows_, yearLength),
-          manager_(manager), transponders_(transponders), list_(rows_.Merge()), step_(rows_.Step())
+          manager_(manager), transponders_(transponders), list_(rows_.Merge()), step_(rows_.Step()),
+          yearLength_(yearLength)
     {
     }
 
@@ -70,7 +72,7 @@ public:
             ok = reread_.Compare(file);
         } else if (ok) {
             DBManager::ScopedTransaction transaction(manager_);
-            ok = BeginFile(file) && StoreHeld() && transaction.Commit();
+            ok = BeginFile(file) && StoreHeld(file) && transaction.Commit();
         }
         rows_.ReleaseHeld();
         if (!ok) {
@@ -148,7 +150,10 @@ private:
             return true;
         file_attributes_struct row = file;
         MarkNotRead(row, file.status == FileStatusNew ? FileStatusNew : FileStatusChanged);
-        started_ = manager_.LastRowIds(lastObservation_, lastReceiver_) && manager_.WriteFileAttribute(row);
+        // The digests of the rows an earlier read left go with its rows' first change.
+        blocks_.Clear();
+        started_ = manager_.LastRowIds(lastObservation_, lastReceiver_) && manager_.WriteFileAttribute(row) &&
+                   manager_.DeleteFileRowBlocks(file.id);
         return started_;
     }
 
@@ -161,7 +166,7 @@ private:
         std::optional<DBManager::ScopedTransaction> transaction;
         if (ok) {
             transaction.emplace(manager_);
-            ok = BeginFile(file) && StoreHeld();
+            ok = BeginFile(file) && StoreHeld(file);
         }
         rows_.ReleaseHeld();
         // The first file merges the list the import found, whose records may hold position
@@ -177,8 +182,11 @@ private:
         if (ok)
             ok = MarkUnsolved(file);
         std::int32_t deleted = 0;
-        ok = ok && manager_.DeleteEarlierFileObservations(file.id, lastObservation_, step_, deleted) &&
-             transaction->Commit();
+        ok = ok && manager_.DeleteEarlierFileObservations(file.id, lastObservation_, step_, deleted);
+        // The digests of the file's rows, once no row of an earlier read is left: with the
+        // last rows where they are the last to go, else in a step of their own.
+        const bool blocksNow = deleted < step_;
+        ok = ok && (!blocksNow || manager_.WriteFileRowBlocks(file.id, blocks_.Blocks())) && transaction->Commit();
         transaction.reset();
         if (!ok) {
             failed_ = true;
@@ -194,6 +202,14 @@ private:
                 failed_ = true;
             }
         }
+        // Not stored, the file's rows are compared one by one at its next read.
+        if (ok && !blocksNow) {
+            const std::size_t errors = manager_.Errors.size();
+            DBManager::ScopedTransaction blocks(manager_);
+            if (!manager_.WriteFileRowBlocks(file.id, blocks_.Blocks()) || !blocks.Commit())
+                manager_.Errors.resize(errors);
+        }
+        blocks_.Clear();
         return ok;
     }
 
@@ -216,7 +232,7 @@ private:
 
     // Stores the observations the file's records hold, receiver by receiver in key order,
     // each record's with the receiver the list holds for its key.
-    bool StoreHeld()
+    bool StoreHeld(const file_attributes_struct& file)
     {
         rows_.SetFileIndexesAndCountHeldRows();
         std::vector<std::size_t> holding;
@@ -225,10 +241,14 @@ private:
                 holding.push_back(i);
         std::sort(holding.begin(), holding.end(),
                   [&](std::size_t a, std::size_t b) { return KeyOf(transponders_[a]) < KeyOf(transponders_[b]); });
-        for (const std::size_t i : holding) {
-            receiver_struct& record = transponders_[i];
+        for (std::size_t k = 0; k < holding.size(); ++k) {
+            receiver_struct& record = transponders_[holding[k]];
             const Key key = KeyOf(record);
-            receiver_struct& owner = transponders_[list_.RecordOf(key, rows_.FileStart()).value_or(i)];
+            receiver_struct& owner = transponders_[list_.RecordOf(key, rows_.FileStart()).value_or(holding[k])];
+            // Records of one key joined: their order in the step is not the file's.
+            const bool joined = (k > 0 && KeyOf(transponders_[holding[k - 1]]) == key) ||
+                                (k + 1 < holding.size() && KeyOf(transponders_[holding[k + 1]]) == key) ||
+                                (&owner != &record && !owner.fbs.empty());
             if (&owner != &record) {
                 if (owner.fbs.empty())
                     owner.fbs.swap(record.fbs);
@@ -238,6 +258,10 @@ private:
                 ReleaseObservations(record);
             }
             const bool ok = rows_.StoreOwned(owner, key);
+            if (ok && joined)
+                blocks_.Spoil(key);
+            else if (ok)
+                blocks_.Stored(owner, manager_.LastAddedRowId(), file.id, yearLength_);
             ReleaseObservations(owner);
             if (!ok)
                 return false;
@@ -296,8 +320,10 @@ private:
     std::vector<receiver_struct>& transponders_;
     ReceiverListMerge& list_;
     const std::int32_t step_;
+    const std::int32_t yearLength_;
     bool failed_ = false;
     std::size_t filesStored_ = 0;
+    Reread::BlockRecorder blocks_;  // the digests of the new file's rows stored so far
 
     // A new file being read.
     bool started_ = false;               // its first step is stored

@@ -821,6 +821,29 @@ TEST_F(DBManagerTest, MapCountsOfStoredObservationsAreThoseOfTheLoadedOnes)
     ClearReceiverObservations(r);
     EXPECT_TRUE(r.fbs.empty());
     EXPECT_EQ(r.map_counts, loaded);
+
+    // Rows of receivers stored in turns count each to its own receiver.
+    receiver_struct other = MakeReceiver(10, 7, 1, 0);
+    other.file_id = files[0].id;
+    ASSERT_TRUE(m.WriteReceiver(other, false, false));
+    other.fbs.push_back(MakeFB(files[1].id, 200, 0.5, 1.0));
+    other.fbs.back().status = ObservationStatus::AutoRej;
+    ASSERT_TRUE(m.AddFBs(other));
+    r.fbs.push_back(MakeFB(files[1].id, 201, 0.5, 1.0));
+    r.fbs.back().status = ObservationStatus::Good;
+    ASSERT_TRUE(m.AddFBs(r));
+    other.fbs.clear();
+    other.fbs.push_back(MakeFB(files[1].id, 202, 0.5, 1.0));
+    other.fbs.back().status = ObservationStatus::Good;
+    ASSERT_TRUE(m.AddFBs(other));
+    read.clear();
+    ASSERT_TRUE(m.ReadReceivers(read, false, false));
+    ASSERT_TRUE(m.ReadMapObservationCounts(read));
+    for (const receiver_struct& x : read)
+        EXPECT_EQ(x.map_counts, x.id == r.id       ? (map_obs_counts_struct{4, 2, 2, 1})
+                                : x.id == other.id ? (map_obs_counts_struct{1, 1, 0, 0})
+                                                   : none)
+            << x.id;
 }
 
 TEST_F(DBManagerTest, AFileGivesRowsToSeveralReceiversAndTakesOnlyItsOwnBack)

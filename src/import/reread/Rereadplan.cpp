@@ -57,6 +57,27 @@ void RowPairing::Wait(const WaitingRow& row) { Append(waiting_, row.digest, row)
 
 void RowPairing::GiveBack(const StoredRow& row) { Append(stored_, row.digest, row); }
 
+void RowPairing::StoredAhead(std::span<const StoredRow> rows)
+{
+    // The rows of their digests read so far go behind them.
+    std::unordered_map<std::uint64_t, std::vector<StoredRow>> behind;
+    for (const StoredRow& row : rows) {
+        Note(held_, lastHeld_, row);
+        if (behind.count(row.digest))
+            continue;
+        std::vector<StoredRow>& later = behind[row.digest];
+        const auto [first, last] = stored_.equal_range(row.digest);
+        for (auto at = first; at != last; ++at)
+            later.push_back(at->second);
+        stored_.erase(first, last);
+    }
+    for (const StoredRow& row : rows)
+        Append(stored_, row.digest, row);
+    for (const auto& [digest, later] : behind)
+        for (const StoredRow& row : later)
+            Append(stored_, digest, row);
+}
+
 void RowPairing::Keep(const StoredRow& row) { Note(kept_, lastKept_, row); }
 
 void RowPairing::Note(std::map<std::int32_t, std::set<std::int32_t>>& indexes,

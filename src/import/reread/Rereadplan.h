@@ -65,6 +65,9 @@ public:
     void Wait(const WaitingRow& row);
     // A row taken counts as not given again.
     void GiveBack(const StoredRow& row);
+    // Stored rows read apart from the rest, in the order of their ids, which come before the
+    // ids of every row of their digests read so far; no file row waits with their digests.
+    void StoredAhead(std::span<const StoredRow> rows);
 
     // Once both are read: the stored rows not given again, in the order of their ids.
     std::vector<StoredRow> Left() const;

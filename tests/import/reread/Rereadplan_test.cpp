@@ -61,6 +61,25 @@ TEST(RereadStoredRows, FileRowsReadBeforeTheirStoredTwinsAreTakenBackFirstComeFi
     EXPECT_EQ(left, (std::vector<std::int32_t>{10, 11}));
 }
 
+TEST(RereadStoredRows, RowsReadApartGoBeforeTheLaterRowsOfTheirDigestsReadSoFar)
+{
+    // The stream of stored rows read row 50 of digest 5 (a later read's) before the rows
+    // of its receiver's block (10 and 20) were read apart: the file's rows take 10 and 20 first.
+    RowPairing pairing;
+    EXPECT_FALSE(pairing.Stored({5, 50, 10, 1}));
+    EXPECT_FALSE(pairing.Stored({6, 51, 10, 1}));
+    pairing.StoredAhead(std::vector<StoredRow>{{5, 10, 10, 1}, {8, 15, 30, 2}, {5, 20, 10, 1}});
+    EXPECT_EQ(pairing.Take(5)->id, 10);
+    EXPECT_EQ(pairing.Take(5)->id, 20);
+    EXPECT_EQ(pairing.Take(5)->id, 50);
+    EXPECT_FALSE(pairing.Take(5));
+    std::vector<std::int32_t> left;
+    for (const StoredRow& row : pairing.Left())
+        left.push_back(row.id);
+    EXPECT_EQ(left, (std::vector<std::int32_t>{15, 51}));
+    EXPECT_EQ(pairing.Held().at(30), (std::set<std::int32_t>{2}));
+}
+
 PointChange ChangeGiving(std::vector<std::int32_t> indexes)
 {
     PointChange change;

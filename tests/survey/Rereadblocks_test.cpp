@@ -1,0 +1,404 @@
+// A re-read keeps the rows of a receiver unread where the file gives them as it did (their
+// digests kept beside them): the result is the one a comparison of every row gives, and
+// the one a fresh run gives, whatever changed in the file and whatever was done to the
+// stored rows since.
+#include "Surveygen.h"
+#include "runner/Runproject.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compute/Indexmanager.h"
+#include "database/Dbmanager.h"
+#include "model/Recordsearch.h"
+#include "framework/db/Sqlitedb.h"
+#include "support/Testutils.h"
+#include "Runstate.h"
+#include "Surveyfiles.h"
+
+namespace {
+
+using namespace SurveyGen;
+namespace fs = std::filesystem;
+using SurveyFiles::ColumnText;
+using SurveyFiles::EditLines;
+using SurveyFiles::QueryRows;
+using SurveyFiles::RecordFields;
+using SurveyFiles::RunState;
+
+std::string Joined(const std::vector<std::string>& f)
+{
+    std::string joined;
+    for (std::size_t i = 0; i < f.size(); ++i)
+        joined += (i ? "," : "") + f[i];
+    return joined;
+}
+
+bool OfPoint(const std::string& line, const char* point)
+{
+    const std::vector<std::string> f = RecordFields(line);
+    return f.size() > 8 && f[5] == point;
+}
+
+// The first pick of the point moved by 0.5 ms.
+void PickChanged(const fs::path& file, const char* point)
+{
+    bool done = false;
+    EditLines(file, [&](std::string& line) {
+        std::vector<std::string> f = RecordFields(line);
+        if (!done && OfPoint(line, point) && f[7] == "T") {
+            f[8] = std::to_string(std::stod(f[8]) + 0.5);
+            line = Joined(f);
+            done = true;
+        }
+        return true;
+    });
+}
+
+// The file's first records: three picks of another shot before them, or the first three gone.
+void RecordsInsertedAtTheStart(const fs::path& file)
+{
+    std::vector<std::string> first;
+    EditLines(file, [&](std::string& line) {
+        if (first.size() < 3 && RecordFields(line).size() > 8)
+            first.push_back(line);
+        return true;
+    });
+    std::string added;
+    for (const std::string& line : first) {
+        std::vector<std::string> f = RecordFields(line);
+        f[3] = std::to_string(std::stoi(f[3]) + 7000);
+        added += Joined(f) + "\n";
+    }
+    const std::string text = TestSupport::ReadFile(file);
+    const auto time = fs::last_write_time(file);
+    TestSupport::WriteFile(file, added + text);
+    fs::last_write_time(file, time + std::chrono::seconds(10));
+}
+
+void RecordsRemovedAtTheStart(const fs::path& file)
+{
+    int removed = 0;
+    EditLines(file, [&](std::string& line) { return RecordFields(line).size() <= 8 || ++removed > 3; });
+}
+
+// A record of the point given again: right after itself, or at the file's end (another batch).
+void RecordRepeated(const fs::path& file, const char* point, bool atTheEnd)
+{
+    std::string copy;
+    std::string text;
+    for (std::istringstream in(TestSupport::ReadFile(file)); std::getline(in, copy);)
+        if (OfPoint(copy, point))
+            break;
+    EditLines(file, [&](std::string& line) {
+        if (!atTheEnd && line == copy)
+            line += "\n" + copy;
+        return true;
+    });
+    if (atTheEnd) {
+        const auto time = fs::last_write_time(file);
+        TestSupport::WriteFile(file, TestSupport::ReadFile(file) + copy + "\n");
+        fs::last_write_time(file, time + std::chrono::seconds(10));
+    }
+}
+
+// A record of the point made a copy of the one before it: the point gives a row twice.
+void RecordMadeACopyOfTheOneBefore(const fs::path& file, const char* point)
+{
+    std::string before;
+    int seen = 0;
+    EditLines(file, [&](std::string& line) {
+        if (OfPoint(line, point) && ++seen == 5)
+            line = before;
+        before = line;
+        return true;
+    });
+}
+
+sqlite3* Open(const fs::path& database)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    return db;
+}
+
+void Execute(const fs::path& database, const std::string& sql)
+{
+    sqlite3* db = Open(database);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db) << "\n" << sql;
+    sqlite3_close(db);
+}
+
+long long Scalar(const fs::path& database, const std::string& sql)
+{
+    sqlite3* db = Open(database);
+    long long value = -1;
+    QueryRows(db, sql, [&](sqlite3_stmt* s) { value = sqlite3_column_int64(s, 0); });
+    sqlite3_close(db);
+    return value;
+}
+
+// Every stored observation with its id, receiver's key and the columns a read or a person
+// gives it, in the order of the ids; the adjustment's results aside (a receiver whose rows
+// changed is solved again), its rejects not.
+std::vector<std::string> Observations(const fs::path& database)
+{
+    std::vector<std::string> rows;
+    sqlite3* db = Open(database);
+    QueryRows(db,
+              "select fb.id, r.linenum, r.num, r.sps_index, fb.file_id, fb.file_index, fb.s_line_name, fb.s_id_name, "
+              "fb.day, fb.time, fb.type, fb.observed, fb.status = 2 from fb join receiver r on r.id = fb.receiver_id "
+              "where fb.type <> 'E' and fb.type <> 'N' order by fb.id",
+              [&](sqlite3_stmt* s) {
+                  std::string row;
+                  for (int c = 0; c < sqlite3_column_count(s); ++c)
+                      row += ColumnText(s, c) + "|";
+                  rows.push_back(row);
+              });
+    sqlite3_close(db);
+    return rows;
+}
+
+// What is done to the stored rows after the first run, before the file changes.
+using StoredEdit = std::function<void(const tessor_parms_struct& parms)>;
+
+// A row of receiver 1001/2003 gone, as a write the re-read does not know of would leave it.
+void RowOfAKeptReceiverDeleted(const tessor_parms_struct& parms)
+{
+    Execute(DBManager::DatabasePath(parms),
+            "delete from fb where id = (select fb.id from fb join receiver r on r.id = fb.receiver_id "
+            "where r.num = 2003 and r.linenum = 1001 and fb.type = 'T' order by fb.id limit 1 offset 5)");
+}
+
+// Receiver 1001/2003 written again with its observations: its rows take new ids.
+void KeptReceiverWrittenAgain(const tessor_parms_struct& parms)
+{
+    DBManager manager(parms);
+    ASSERT_FALSE(manager.HasErrors()) << manager.Errors.front();
+    std::vector<receiver_struct> receivers;
+    ASSERT_TRUE(manager.ReadReceivers(receivers, true, false));
+    for (receiver_struct& r : receivers)
+        if (r.linenum == 1001 && r.num == 2003) {
+            ASSERT_TRUE(manager.WriteReceiver(r, true, false));
+            return;
+        }
+    FAIL() << "no receiver 1001/2003";
+}
+
+// The person's split of 1001/2003 at the time of its 13th observation.
+void PersonsSplit(const tessor_parms_struct& parms)
+{
+    DBManager db(parms);
+    std::vector<receiver_struct> receivers;
+    ASSERT_TRUE(db.ReadReceivers(receivers, false, true));
+    SortReceivers(receivers);
+    for (std::size_t i = 0; i < receivers.size(); ++i)
+        if (receivers[i].linenum == 1001 && receivers[i].num == 2003) {
+            ASSERT_TRUE(SplitReceiverIndex(receivers, static_cast<std::int32_t>(i), 12, db));
+            return;
+        }
+    FAIL() << "no receiver 1001/2003";
+}
+
+// The point's last records given index 2 by the file.
+void LastRecordsOfIndex2(const fs::path& file, const char* point, int last)
+{
+    int records = 0;
+    EditLines(file, [&](std::string& line) {
+        records += OfPoint(line, point);
+        return true;
+    });
+    int seen = 0;
+    EditLines(file, [&](std::string& line) {
+        if (OfPoint(line, point) && ++seen > records - last) {
+            std::vector<std::string> f = RecordFields(line);
+            f[6] = "2";
+            line = Joined(f);
+        }
+        return true;
+    });
+}
+
+// The first pick of the point's index 2 moved by 0.5 ms.
+void PickOfIndex2Changed(const fs::path& file, const char* point)
+{
+    bool done = false;
+    EditLines(file, [&](std::string& line) {
+        std::vector<std::string> f = RecordFields(line);
+        if (!done && OfPoint(line, point) && f[6] == "2" && f[7] == "T") {
+            f[8] = std::to_string(std::stod(f[8]) + 0.5);
+            line = Joined(f);
+            done = true;
+        }
+        return true;
+    });
+}
+
+struct BlockCase {
+    const char* name;
+    std::function<void(const fs::path& dataFile)> change;
+    StoredEdit edit = {};
+    std::function<void(const fs::path& dataFile)> prepare = {};  // before the first run
+    bool persons = false;  // the edit is the person's: the fresh run gets it too, and is run again
+};
+
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+
+class RereadBlocks : public ::testing::TestWithParam<std::tuple<BlockCase, std::size_t>> {
+protected:
+    RereadBlocks()
+    {
+        spec.name = "Blocks";
+        spec.receiverLines = 2;
+        spec.receiversPerLine = 4;
+        spec.observationsPerReceiver = 24;
+    }
+
+    run_report_struct Run(const fs::path& work, bool resume)
+    {
+        run_options_struct options;
+        options.workFolder = work;
+        options.resume = resume;
+        options.observationBatch = std::get<1>(GetParam());
+        return RunProject(written.projectFile, options);
+    }
+
+    fs::path Database(const fs::path& work) const { return work / "Database" / (spec.name + ".db"); }
+
+    survey_spec_struct spec;
+    TestSupport::TempDir dir;
+    written_survey_struct written;
+};
+
+// The same resume, on a database with the digests and on one without them (made before they
+// were kept), gives the same rows with the same ids and rejects, and what a fresh run gives.
+TEST_P(RereadBlocks, AResumeKeepsWhatAComparisonOfEveryRowKeeps)
+{
+    const BlockCase& c = std::get<0>(GetParam());
+    const bool singleRuns = std::get<1>(GetParam()) > 24;
+    written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
+    if (c.prepare)
+        c.prepare(written.dataFiles.at(0));
+    const fs::path work = dir.Path() / "work";
+    const run_report_struct first = Run(work, false);
+    ASSERT_TRUE(first.ok) << first.error;
+    // The first run stored digests: with a batch larger than a receiver's rows, of every receiver.
+    if (singleRuns)
+        EXPECT_EQ(Scalar(Database(work), "select count(*) from fb_block"), c.prepare ? 9 : 8);
+    if (c.edit)
+        c.edit(first.parms);
+    const fs::path plain = dir.Path() / "plain";
+    fs::copy(work, plain, fs::copy_options::recursive);
+    // The person's rejects, on rows of every receiver.
+    Execute(Database(work), "update fb set status = 2 where type = 'T' and id % 7 = 3");
+    const fs::path without = dir.Path() / "without";
+    fs::copy(work, without, fs::copy_options::recursive);
+    Execute(Database(without), "drop table fb_block");
+    const std::vector<std::string> before = Observations(Database(work));
+
+    c.change(written.dataFiles.at(0));
+    const run_report_struct resumed = Run(work, true);
+    const run_report_struct compared = Run(without, true);
+    EXPECT_EQ(resumed.ok, compared.ok) << resumed.error << "\n" << compared.error;
+    const std::vector<std::string> after = Observations(Database(work));
+    EXPECT_EQ(after, Observations(Database(without)));
+    // The database without them gained them.
+    if (singleRuns)
+        EXPECT_GT(Scalar(Database(without), "select count(*) from fb_block"), 0);
+    // Most rows stay as stored: the file changed a few.
+    std::size_t kept = 0;
+    for (const std::string& row : after)
+        kept += std::find(before.begin(), before.end(), row) != before.end() ? 1 : 0;
+    EXPECT_GT(kept, before.size() * 3 / 4);
+
+    // Without the person's rejects, what a fresh run gives.
+    const run_report_struct plainResumed = Run(plain, true);
+    const fs::path freshWork = dir.Path() / "fresh";
+    run_report_struct fresh = Run(freshWork, false);
+    if (c.persons) {
+        c.edit(fresh.parms);
+        fresh = Run(freshWork, true);
+    }
+    const RunState expected = SurveyFiles::StateOf(fresh, freshWork, {.rowsPerFile = true});
+    const RunState got = SurveyFiles::StateOf(plainResumed, plain, {.rowsPerFile = true});
+    EXPECT_FALSE(expected.receivers.empty());
+    EXPECT_EQ(got, expected) << "resumed:\n" << SurveyFiles::Describe(got) << "fresh:\n" << SurveyFiles::Describe(expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RereadBlocks,
+    ::testing::Combine(
+        ::testing::Values(
+            BlockCase{"OnePickChanged", [](const fs::path& f) { PickChanged(f, "2002"); }},
+            BlockCase{"RecordsInsertedAtTheStart", RecordsInsertedAtTheStart},
+            BlockCase{"RecordsRemovedAtTheStart", RecordsRemovedAtTheStart},
+            BlockCase{"ARecordRepeatedAfterItself", [](const fs::path& f) { RecordRepeated(f, "2002", false); }},
+            BlockCase{"ARecordRepeatedAtTheEnd", [](const fs::path& f) { RecordRepeated(f, "2001", true); }},
+            BlockCase{"ARecordMadeACopyOfTheOneBefore",
+                      [](const fs::path& f) { RecordMadeACopyOfTheOneBefore(f, "2004"); }},
+            BlockCase{"ARowOfAnUnchangedReceiverDeletedMeanwhile", [](const fs::path& f) { PickChanged(f, "2002"); },
+                      RowOfAKeptReceiverDeleted},
+            BlockCase{"AnUnchangedReceiverWrittenAgainMeanwhile", [](const fs::path& f) { PickChanged(f, "2002"); },
+                      KeptReceiverWrittenAgain},
+            BlockCase{"APickOfAReceiverThePersonSplitChanged", [](const fs::path& f) { PickChanged(f, "2003"); },
+                      PersonsSplit, {}, true},
+            BlockCase{"APickChangedBesideAReceiverThePersonSplit", [](const fs::path& f) { PickChanged(f, "2002"); },
+                      PersonsSplit, {}, true},
+            BlockCase{"APickOfOneIndexOfAPointChangedTheOtherKept",
+                      [](const fs::path& f) { PickOfIndex2Changed(f, "2002"); }, {},
+                      [](const fs::path& f) { LastRecordsOfIndex2(f, "2002", 10); }},
+            BlockCase{"APickOfOneIndexOfASplitPointChanged",
+                      [](const fs::path& f) { PickOfIndex2Changed(f, "2003"); }, PersonsSplit,
+                      [](const fs::path& f) { LastRecordsOfIndex2(f, "2003", 6); }, true}),
+        ::testing::Values(std::size_t{16}, std::size_t{4096})),
+    [](const ::testing::TestParamInfo<std::tuple<BlockCase, std::size_t>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_Batch" + std::to_string(std::get<1>(info.param));
+    });
+
+// Each unchanged row keeps its id, receiver and reject; the changed pick's row alone is new.
+TEST(RereadBlocksOnePick, EveryOtherRowStaysAsStored)
+{
+    survey_spec_struct spec;
+    spec.name = "Blocks";
+    spec.receiverLines = 2;
+    spec.receiversPerLine = 4;
+    spec.observationsPerReceiver = 24;
+    TestSupport::TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
+    run_options_struct options;
+    options.workFolder = dir.Path() / "work";
+    options.observationBatch = 4096;
+    ASSERT_TRUE(RunProject(written.projectFile, options).ok);
+    const fs::path database = options.workFolder / "Database" / "Blocks.db";
+    ASSERT_EQ(Scalar(database, "select count(*) from fb_block"), 8);
+    Execute(database, "update fb set status = 2 where type = 'T' and id % 5 = 1");
+    const std::vector<std::string> before = Observations(database);
+
+    PickChanged(written.dataFiles.at(0), "2003");
+    options.resume = true;
+    ASSERT_TRUE(RunProject(written.projectFile, options).ok);
+    const std::vector<std::string> after = Observations(database);
+    ASSERT_EQ(after.size(), before.size());
+    std::vector<std::string> gone;
+    for (const std::string& row : before)
+        if (std::find(after.begin(), after.end(), row) == after.end())
+            gone.push_back(row);
+    ASSERT_EQ(gone.size(), 1u);
+    // The new row is the last, of the same receiver, with the pick moved.
+    EXPECT_EQ(std::find(before.begin(), before.end(), after.back()), before.end());
+    EXPECT_NE(gone.front().find("|1001.0|2003.0|"), std::string::npos) << gone.front();
+    EXPECT_NE(after.back().find("|1001.0|2003.0|"), std::string::npos) << after.back();
+    // The unchanged receivers' digests stay; the changed one's goes.
+    EXPECT_EQ(Scalar(database, "select count(*) from fb_block"), 7);
+}
+
+}  // namespace
