@@ -743,16 +743,17 @@ bool DBManager::DeleteFileRowBlocks(std::int32_t fileId)
 }
 
 bool DBManager::CountFileRowsBetween(std::int32_t fileId, std::int32_t firstId, std::int32_t lastId,
-                                     std::int64_t& count, bool withPositions)
+                                     std::int64_t& observations, std::int64_t& rows)
 {
-    count = 0;
+    observations = rows = 0;
     return RunRead([&] {
-        DB::SQLite& connection = *database_->GetConnection();
-        count = withPositions ? connection.ExecuteScalar("select count(*) from fb where file_id = ? and id between ? and ?",
-                                                         {fileId, firstId, lastId})
-                              : connection.ExecuteScalar("select count(*) from fb where file_id = ? and id between ? and ?"
-                                                         " and type <> ? and type <> ?",
-                                                         {fileId, firstId, lastId, 'E', 'N'});
+        auto counts = database_->GetConnection()->Query(
+            "select count(*), total(type <> ? and type <> ?) from fb where file_id = ? and id between ? and ?",
+            DB::SQLiteFilter("", {'E', 'N', fileId, firstId, lastId}));
+        if (counts) {
+            rows = counts->GetInt64(0);
+            observations = static_cast<std::int64_t>(counts->GetDouble(1));
+        }
         return true;
     });
 }

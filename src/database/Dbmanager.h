@@ -152,10 +152,10 @@ public:
     bool WriteFileRowBlocks(std::int32_t fileId, std::span<const FileRowBlock> blocks);
     // The file's, dropped.
     bool DeleteFileRowBlocks(std::int32_t fileId);
-    // The number of the file's rows from firstId to lastId, position observations included
-    // unless withPositions is false.
-    bool CountFileRowsBetween(std::int32_t fileId, std::int32_t firstId, std::int32_t lastId, std::int64_t& count,
-                              bool withPositions = true);
+    // The number of the file's rows from firstId to lastId: its observations, position ones
+    // aside, and all its rows.
+    bool CountFileRowsBetween(std::int32_t fileId, std::int32_t firstId, std::int32_t lastId,
+                              std::int64_t& observations, std::int64_t& rows);
     // The id of the last row this connection added.
     std::int64_t LastAddedRowId();
     // The number of rows of the file, position observations included.

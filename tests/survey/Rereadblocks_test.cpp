@@ -31,23 +31,12 @@ using namespace SurveyGen;
 namespace fs = std::filesystem;
 using SurveyFiles::ColumnText;
 using SurveyFiles::EditLines;
+using SurveyFiles::GiveIndex;
+using SurveyFiles::JoinedFields;
+using SurveyFiles::OfPoint;
 using SurveyFiles::QueryRows;
 using SurveyFiles::RecordFields;
 using SurveyFiles::RunState;
-
-std::string Joined(const std::vector<std::string>& f)
-{
-    std::string joined;
-    for (std::size_t i = 0; i < f.size(); ++i)
-        joined += (i ? "," : "") + f[i];
-    return joined;
-}
-
-bool OfPoint(const std::string& line, const char* point)
-{
-    const std::vector<std::string> f = RecordFields(line);
-    return f.size() > 8 && f[5] == point;
-}
 
 // The first pick of the point moved by 0.5 ms.
 void PickChanged(const fs::path& file, const char* point)
@@ -57,7 +46,7 @@ void PickChanged(const fs::path& file, const char* point)
         std::vector<std::string> f = RecordFields(line);
         if (!done && OfPoint(line, point) && f[7] == "T") {
             f[8] = std::to_string(std::stod(f[8]) + 0.5);
-            line = Joined(f);
+            line = JoinedFields(f);
             done = true;
         }
         return true;
@@ -77,7 +66,7 @@ void RecordsInsertedAtTheStart(const fs::path& file)
     for (const std::string& line : first) {
         std::vector<std::string> f = RecordFields(line);
         f[3] = std::to_string(std::stoi(f[3]) + 7000);
-        added += Joined(f) + "\n";
+        added += JoinedFields(f) + "\n";
     }
     const std::string text = TestSupport::ReadFile(file);
     const auto time = fs::last_write_time(file);
@@ -209,25 +198,6 @@ void PersonsSplit(const tessor_parms_struct& parms)
     FAIL() << "no receiver 1001/2003";
 }
 
-// The point's last records given index 2 by the file.
-void LastRecordsOfIndex2(const fs::path& file, const char* point, int last)
-{
-    int records = 0;
-    EditLines(file, [&](std::string& line) {
-        records += OfPoint(line, point);
-        return true;
-    });
-    int seen = 0;
-    EditLines(file, [&](std::string& line) {
-        if (OfPoint(line, point) && ++seen > records - last) {
-            std::vector<std::string> f = RecordFields(line);
-            f[6] = "2";
-            line = Joined(f);
-        }
-        return true;
-    });
-}
-
 // The first pick of the point's index 2 moved by 0.5 ms.
 void PickOfIndex2Changed(const fs::path& file, const char* point)
 {
@@ -236,7 +206,7 @@ void PickOfIndex2Changed(const fs::path& file, const char* point)
         std::vector<std::string> f = RecordFields(line);
         if (!done && OfPoint(line, point) && f[6] == "2" && f[7] == "T") {
             f[8] = std::to_string(std::stod(f[8]) + 0.5);
-            line = Joined(f);
+            line = JoinedFields(f);
             done = true;
         }
         return true;
@@ -355,10 +325,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PersonsSplit, {}, true},
             BlockCase{"APickOfOneIndexOfAPointChangedTheOtherKept",
                       [](const fs::path& f) { PickOfIndex2Changed(f, "2002"); }, {},
-                      [](const fs::path& f) { LastRecordsOfIndex2(f, "2002", 10); }},
+                      [](const fs::path& f) { GiveIndex(f, "2002", 2, 10); }},
             BlockCase{"APickOfOneIndexOfASplitPointChanged",
                       [](const fs::path& f) { PickOfIndex2Changed(f, "2003"); }, PersonsSplit,
-                      [](const fs::path& f) { LastRecordsOfIndex2(f, "2003", 6); }, true}),
+                      [](const fs::path& f) { GiveIndex(f, "2003", 2, 6); }, true}),
         ::testing::Values(std::size_t{16}, std::size_t{4096})),
     [](const ::testing::TestParamInfo<std::tuple<BlockCase, std::size_t>>& info) {
         return std::string(std::get<0>(info.param).name) + "_Batch" + std::to_string(std::get<1>(info.param));

@@ -40,6 +40,9 @@ using TestSupport::ReadFile;
 using TestSupport::WriteFile;
 using SurveyFiles::ColumnText;
 using SurveyFiles::EditLines;
+using SurveyFiles::GiveIndex;
+using SurveyFiles::JoinedFields;
+using SurveyFiles::OfPoint;
 using SurveyFiles::QueryRows;
 using SurveyFiles::RecordFields;
 using SurveyFiles::RunState;
@@ -61,40 +64,6 @@ struct Project {
     }
 };
 
-bool OfPoint(const std::string& line, const char* point)
-{
-    const std::vector<std::string> f = RecordFields(line);
-    return f.size() > 5 && f[5] == point;
-}
-
-std::string JoinedFields(const std::vector<std::string>& f)
-{
-    std::string joined;
-    for (std::size_t i = 0; i < f.size(); ++i)
-        joined += (i ? "," : "") + f[i];
-    return joined;
-}
-
-// The data file's own receiver index of the point's last records (all when last is 0).
-void GiveIndex(const fs::path& file, const char* point, int index, int last = 0)
-{
-    int records = 0;
-    EditLines(file, [&](std::string& line) {
-        records += OfPoint(line, point);
-        return true;
-    });
-    int seen = 0;
-    EditLines(file, [&](std::string& line) {
-        if (OfPoint(line, point) && (++seen > records - last || last == 0)) {
-            std::vector<std::string> f = RecordFields(line);
-            f[6] = std::to_string(index);
-            line = JoinedFields(f);
-        }
-        return true;
-    });
-}
-
-// A redeployment corrected in the data file: the last half of 1001/2002 is index 2.
 void RedeployedPartWay(Project& p) { GiveIndex(p.DataFile(0), "2002", 2, 12); }
 void RedeployedWhole(Project& p) { GiveIndex(p.DataFile(0), "2002", 2); }
 void IndexGivenBack(Project& p) { GiveIndex(p.DataFile(0), "2002", 1); }

@@ -105,14 +105,6 @@ std::map<std::string, StoredReceiver> Stored(const fs::path& database)
     return receivers;
 }
 
-std::string Joined(const std::vector<std::string>& fields)
-{
-    std::string joined;
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        joined += (i ? "," : "") + fields[i];
-    return joined;
-}
-
 // The file's records with their fields given to edit; its time moved on.
 void EditRecords(const fs::path& file, const std::function<void(std::vector<std::string>& fields)>& edit)
 {
@@ -120,7 +112,7 @@ void EditRecords(const fs::path& file, const std::function<void(std::vector<std:
         std::vector<std::string> fields = RecordFields(line);
         if (fields.size() >= 9) {
             edit(fields);
-            line = Joined(fields);
+            line = SurveyFiles::JoinedFields(fields);
         }
         return true;
     });

@@ -54,6 +54,22 @@ inline std::vector<std::string> RecordFields(const std::string& line)
     return fields;
 }
 
+// The fields of a record joined again as RecordFields split them.
+inline std::string JoinedFields(const std::vector<std::string>& fields)
+{
+    std::string joined;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        joined += (i ? "," : "") + fields[i];
+    return joined;
+}
+
+// Whether the line is a whole record of the receiver point.
+inline bool OfPoint(const std::string& line, const char* point)
+{
+    const std::vector<std::string> f = RecordFields(line);
+    return f.size() > 8 && f[5] == point;
+}
+
 // The file's text with each line given to edit (false drops the line); its time moved on.
 inline void EditLines(const std::filesystem::path& file, const std::function<bool(std::string&)>& edit)
 {
@@ -65,6 +81,25 @@ inline void EditLines(const std::filesystem::path& file, const std::function<boo
     const auto time = std::filesystem::last_write_time(file);
     TestSupport::WriteFile(file, out);
     std::filesystem::last_write_time(file, time + std::chrono::seconds(10));
+}
+
+// The data file's own receiver index of the point's last records (all when last is 0).
+inline void GiveIndex(const std::filesystem::path& file, const char* point, int index, int last = 0)
+{
+    int records = 0;
+    EditLines(file, [&](std::string& line) {
+        records += OfPoint(line, point);
+        return true;
+    });
+    int seen = 0;
+    EditLines(file, [&](std::string& line) {
+        if (OfPoint(line, point) && (++seen > records - last || last == 0)) {
+            std::vector<std::string> f = RecordFields(line);
+            f[6] = std::to_string(index);
+            line = JoinedFields(f);
+        }
+        return true;
+    });
 }
 
 // The project's parameters, edited and saved (the data files it lists, say).

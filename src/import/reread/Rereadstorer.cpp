@@ -115,8 +115,9 @@ bool Storer::LoadBlocks(const file_attributes_struct& file)
         if (stored[k].firstId <= stored[k - 1].lastId)
             return true;  // not as written: every row is compared
     for (const FileRowBlock& block : stored) {
+        std::int64_t observations = 0;
         std::int64_t span = 0;
-        if (!manager_.CountFileRowsBetween(file.id, block.firstId, block.lastId, span))
+        if (!manager_.CountFileRowsBetween(file.id, block.firstId, block.lastId, observations, span))
             return false;
         if (span != block.span || block.rows <= 0)
             continue;
@@ -193,19 +194,11 @@ void Storer::GainBlocks(const file_attributes_struct& file)
     for (const auto& [key, c] : candidates_) {
         if (!c.whole || c.digest.Rows() == 0)
             continue;
-        FileRowBlock block;
-        block.linenum = std::get<0>(key);
-        block.num = std::get<1>(key);
-        block.index = std::get<2>(key);
-        block.rows = c.digest.Rows();
-        block.digest = c.digest.Value();
-        block.firstId = c.firstId;
-        block.lastId = c.lastId;
-        std::int64_t rows = 0;
-        ok = ok && manager_.CountFileRowsBetween(file.id, c.firstId, c.lastId, rows, false) &&
-             manager_.CountFileRowsBetween(file.id, c.firstId, c.lastId, block.span);
-        if (ok && rows == block.rows)
-            blocks.push_back(block);
+        std::int64_t observations = 0;
+        std::int64_t span = 0;
+        ok = ok && manager_.CountFileRowsBetween(file.id, c.firstId, c.lastId, observations, span);
+        if (ok && observations == c.digest.Rows())
+            blocks.push_back(MakeFileRowBlock(key, c.digest, c.firstId, c.lastId, span));
     }
     // Nothing to gain, and no block that went.
     if (blocks.size() == kept && blocks_.size() == kept && ok)

@@ -16,6 +16,21 @@ void BlockDigest::Add(std::uint64_t rowDigest)
 
 std::uint64_t BlockDigest::Value() const { return value_; }
 
+FileRowBlock MakeFileRowBlock(const TransponderKey& key, const BlockDigest& digest, std::int32_t firstId,
+                              std::int32_t lastId, std::int64_t span)
+{
+    FileRowBlock block;
+    block.linenum = std::get<0>(key);
+    block.num = std::get<1>(key);
+    block.index = std::get<2>(key);
+    block.rows = digest.Rows();
+    block.digest = digest.Value();
+    block.firstId = firstId;
+    block.lastId = lastId;
+    block.span = span;
+    return block;
+}
+
 std::optional<BlockDigest> RecordBlockDigest(const receiver_struct& record, std::int32_t yearLength)
 {
     BlockDigest digest(yearLength);
@@ -57,16 +72,8 @@ void BlockRecorder::Stored(const receiver_struct& r, std::int64_t lastId, std::i
     std::int64_t span = 0;
     for (std::size_t k = *first; k <= last; ++k)
         span += r.fbs[k].file_id == fileId ? 1 : 0;
-    FileRowBlock block;
-    block.linenum = std::get<0>(key);
-    block.num = std::get<1>(key);
-    block.index = std::get<2>(key);
-    block.rows = digest.Rows();
-    block.digest = digest.Value();
-    block.firstId = static_cast<std::int32_t>(firstOfStep + static_cast<std::int64_t>(*first));
-    block.lastId = static_cast<std::int32_t>(firstOfStep + static_cast<std::int64_t>(last));
-    block.span = span;
-    at->second = block;
+    at->second = MakeFileRowBlock(key, digest, static_cast<std::int32_t>(firstOfStep + static_cast<std::int64_t>(*first)),
+                                  static_cast<std::int32_t>(firstOfStep + static_cast<std::int64_t>(last)), span);
 }
 
 void BlockRecorder::Spoil(const TransponderKey& key) { blocks_[key].reset(); }

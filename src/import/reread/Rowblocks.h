@@ -37,6 +37,11 @@ private:
     std::int64_t rows_ = 0;
 };
 
+// The block of a key's rows with that digest, their ids from firstId to lastId among span
+// rows of the file.
+FileRowBlock MakeFileRowBlock(const TransponderKey& key, const BlockDigest& digest, std::int32_t firstId,
+                              std::int32_t lastId, std::int64_t span);
+
 // The digest of a record's rows as a re-read compares them; none when it holds a position
 // observation, which no block holds.
 std::optional<BlockDigest> RecordBlockDigest(const receiver_struct& record, std::int32_t yearLength);
