@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/utils/Blanks.h"
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -63,6 +65,41 @@ bool FieldShapes::ShorterThanBefore(std::size_t field, std::string_view text) co
     const std::string_view value = Trimmed(text);
     if (shape.decimals > 0) return Decimals(value) < shape.decimals;
     return value.size() < shape.characters;
+}
+
+std::string RecordNotWhole(std::string_view record, std::span<const record_field_struct> fields,
+                           std::size_t recordLength)
+{
+    struct span_struct {
+        std::size_t begin, end;
+    };
+    auto spanOf = [&](const record_field_struct& f, span_struct& span) {
+        if (f.column < 1 || f.length < 1 || static_cast<std::size_t>(f.column) > recordLength)
+            return false;
+        span.begin = static_cast<std::size_t>(f.column - 1);
+        span.end = std::min(span.begin + static_cast<std::size_t>(f.length), recordLength);
+        return true;
+    };
+    auto where = [](const record_field_struct& f, const span_struct& span) {
+        return std::string("the ") + f.name + " (column" +
+               (span.end - span.begin == 1 ? " " + std::to_string(span.begin + 1)
+                                           : "s " + std::to_string(span.begin + 1) + "-" + std::to_string(span.end)) +
+               ")";
+    };
+    const std::size_t length = record.size();
+    span_struct span{};
+    for (const record_field_struct& f : fields)
+        if (spanOf(f, span) && length > span.begin && length < span.end)
+            return "it ends inside " + where(f, span);
+    for (const record_field_struct& f : fields) {
+        if (!f.needed || !spanOf(f, span))
+            continue;
+        if (length <= span.begin)
+            return "it ends before " + where(f, span);
+        if (Utils::IsBlankText(record.substr(span.begin, span.end - span.begin)))
+            return where(f, span) + " is blank";
+    }
+    return {};
 }
 
 std::string CutRecordMessage(const std::string& file, long long lineNumber, const std::string& consequence,

@@ -3,6 +3,7 @@
 // every reader of records: the SPS and P1/90 source and receiver files and the data files,
 // fixed width or delimited.
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,24 @@ private:
     };
     std::vector<shape_struct> shapes_;
 };
+
+// A field that a reader of fixed-column records (SPS, P1/90) reads, by 1-based column and
+// length; needed when a number must stand in it (a blank one is then no value, not 0).
+struct record_field_struct {
+    int column = 0;
+    int length = 0;
+    const char* name = "";
+    bool needed = false;
+};
+
+// Why a record, ended by its line end, is not held whole: it ends inside one of its fields
+// (what the field held is unknown), or a needed field is blank or lies beyond its end.
+// Empty when every field is held whole. Fields are judged within the record's first
+// recordLength columns; one the user placed outside them is no field of the record.
+// The reader takes nothing of such a record: it is a fault of the file, told at every read
+// while the file holds it, as a record the file's end cut is.
+std::string RecordNotWhole(std::string_view record, std::span<const record_field_struct> fields,
+                           std::size_t recordLength);
 
 // What a reader says of such a record: the file as the reader's other messages name it,
 // the record's line, and what becomes of the file when the reader itself decides it

@@ -1,11 +1,13 @@
 #include "import/Spsfiles.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,10 +65,15 @@ public:
             badSamples_.push_back("line " + std::to_string(line_) + " " + recordFields_);
     }
 
-    // A record without a point number, easting or northing: never a position at 0, 0.
-    void NoPosition(long line, bool implausible)
+    // A record without a point number, easting or northing: never a position at 0, 0. A
+    // record of another layout that the reader was let take (a P1/90 receiver group record
+    // under an open filter) is no fault of the file.
+    void NoPosition(long line, bool implausible, bool otherLayout = false)
     {
-        if (implausible) {
+        if (otherLayout) {
+            if (++otherLayoutRecords_ <= SampleCount)
+                otherLayoutLines_.push_back(std::to_string(line));
+        } else if (implausible) {
             if (++implausibleRecords_ <= SampleCount)
                 implausibleLines_.push_back(std::to_string(line));
         } else if (++noPositionRecords_ <= SampleCount) {
@@ -87,18 +94,17 @@ public:
             nulLines_.push_back(std::to_string(line));
     }
 
-    void ShortRecord(long line)
+    // A record the file does not hold whole (RecordNotWhole says why).
+    void NotWhole(long line, const std::string& why)
     {
-        if (++shortRecords_ <= SampleCount)
-            shortLines_.push_back(std::to_string(line));
+        if (++notWholeRecords_ <= SampleCount)
+            notWholeSamples_.push_back("line " + std::to_string(line) + ": " + why);
     }
 
     void Flush(App::ModuleErrorHandler* errors) const
     {
-        if (!errors || (badRecords_ == 0 && shortRecords_ == 0 && nulRecords_ == 0 && noPositionRecords_ == 0 &&
-                        implausibleRecords_ == 0 && noClockRecords_ == 0))
+        if (!errors)
             return;
-        errors->SkippedRecords += shortRecords_ + noPositionRecords_ + implausibleRecords_ + nulRecords_;
         const std::string head = "File " + path_ + ":";
         std::string text = head;
         if (badRecords_ > 0) {
@@ -111,35 +117,42 @@ public:
                     (noClockRecords_ == 1 ? "its shot takes" : "their shots take") +
                     " no part in matching by time.";
         }
-        if (shortRecords_ > 0) {
-            text += " " + Count(shortRecords_) + " shorter than " + std::to_string(RecordLength) +
-                    " characters skipped (line" + (shortRecords_ > 1 ? "s " : " ") + Join(shortLines_, ", ") +
-                    (shortRecords_ > SampleCount ? ", ...)" : ")") + ".";
-        }
-        if (noPositionRecords_ > 0) {
-            text += " " + Count(noPositionRecords_) + " without a point number, easting or northing skipped (line" +
-                    (noPositionRecords_ > 1 ? "s " : " ") + Join(noPositionLines_, ", ") +
-                    (noPositionRecords_ > SampleCount ? ", ...)" : ")") + ".";
-        }
-        if (implausibleRecords_ > 0) {
-            text += " " + Count(implausibleRecords_) +
-                    " with a point number, easting or northing outside the plausible range skipped (line" +
-                    (implausibleRecords_ > 1 ? "s " : " ") + Join(implausibleLines_, ", ") +
-                    (implausibleRecords_ > SampleCount ? ", ...)" : ")") + ".";
-        }
-        // A NUL in a record is a fault of the file, told while the file holds it.
-        if (nulRecords_ > 0)
-            errors->Errors.push_back("File " + path_ + ": " + Count(nulRecords_) + " holding a NUL byte skipped (line" +
-                                     (nulRecords_ > 1 ? "s " : " ") + Join(nulLines_, ", ") +
-                                     (nulRecords_ > SampleCount ? ", ...)" : ")") + ".");
+        if (otherLayoutRecords_ > 0)
+            text += " " + Count(otherLayoutRecords_) + " without a point number, easting or northing skipped " +
+                    Lines(otherLayoutRecords_, otherLayoutLines_) + ".";
         if (text != head)
             errors->Warnings.push_back(text);
+
+        // A record skipped is a fault of the file, told while the file holds it.
+        errors->SkippedRecords +=
+            notWholeRecords_ + noPositionRecords_ + implausibleRecords_ + nulRecords_ + otherLayoutRecords_;
+        std::string faults = head;
+        if (notWholeRecords_ > 0)
+            faults += " " + Count(notWholeRecords_) + " that the file does not hold whole skipped (" +
+                      Join(notWholeSamples_, "; ") + (notWholeRecords_ > SampleCount ? "; ...)" : ")") + ".";
+        if (noPositionRecords_ > 0)
+            faults += " " + Count(noPositionRecords_) + " without a point number, easting or northing skipped " +
+                      Lines(noPositionRecords_, noPositionLines_) + ".";
+        if (implausibleRecords_ > 0)
+            faults += " " + Count(implausibleRecords_) +
+                      " with a point number, easting or northing outside the plausible range skipped " +
+                      Lines(implausibleRecords_, implausibleLines_) + ".";
+        if (nulRecords_ > 0)
+            faults += " " + Count(nulRecords_) + " holding a NUL byte skipped " + Lines(nulRecords_, nulLines_) + ".";
+        if (faults != head)
+            errors->Errors.push_back(faults);
     }
 
 private:
     static constexpr int SampleCount = 5;
 
     static std::string Count(int n) { return std::to_string(n) + (n == 1 ? " record" : " records"); }
+
+    // "(line 4)", "(lines 4, 9, ...)".
+    static std::string Lines(int n, const std::vector<std::string>& lines)
+    {
+        return std::string("(line") + (n > 1 ? "s " : " ") + Join(lines, ", ") + (n > SampleCount ? ", ...)" : ")");
+    }
 
     static std::string Join(const std::vector<std::string>& parts, const char* separator)
     {
@@ -157,14 +170,16 @@ private:
     std::string recordFields_;
     int badRecords_ = 0;
     std::vector<std::string> badSamples_;
-    int shortRecords_ = 0;
-    std::vector<std::string> shortLines_;
+    int notWholeRecords_ = 0;
+    std::vector<std::string> notWholeSamples_;
     int nulRecords_ = 0;
     std::vector<std::string> nulLines_;
     int noPositionRecords_ = 0;
     std::vector<std::string> noPositionLines_;
     int implausibleRecords_ = 0;
     std::vector<std::string> implausibleLines_;
+    int otherLayoutRecords_ = 0;
+    std::vector<std::string> otherLayoutLines_;
     int noClockRecords_ = 0;
     std::vector<std::string> noClockSamples_;
 };
@@ -363,27 +378,58 @@ struct SourceColumns {
 constexpr SourceColumns SourceColumnsRev1{18, 8, 26, 43, 4};
 constexpr SourceColumns SourceColumnsRev2{12, 10, 24, 41, 6};
 
+// The fields of a source record: its point, position and shot time must hold numbers. A
+// blank line is line 0, a source without a line as every P1/90 source is; a blank index
+// or water depth is read as 0.
+std::array<record_field_struct, 8> SourceFields(const SourceColumns& c, int lineCol, int lineLen)
+{
+    return {{{lineCol, lineLen, "source line", false},
+             {c.point, c.pointLength, "point number", true},
+             {c.index, 1, "point index", false},
+             {c.depth, c.depthLength, "water depth", false},
+             {47, 9, "easting", true},
+             {56, 10, "northing", true},
+             {72, 3, "day of year", true},
+             {75, 6, "time", true}}};
+}
+
+// The fields of a P1/90 record; column 80 holds none.
+constexpr std::array<record_field_struct, 6> P190Fields{{{20, 6, "point number", true},
+                                                          {47, 9, "easting", true},
+                                                          {56, 9, "northing", true},
+                                                          {65, 6, "water depth", false},
+                                                          {71, 3, "day of year", true},
+                                                          {74, 6, "time", true}}};
+
 }  // namespace
 
 namespace {
 
-// The point and position of a record of the letter; false, with the fault reported, for a
-// record the readers skip: a continuation, another letter, a NUL, a record cut short, or
-// one without a position.
-bool ReadRecordPosition(const RecordCursor& cursor, char letter, int point, int pointLength, FileReport& report,
-                        position_fields_struct& position)
+// A record the reader takes whole; false, with the fault reported, for one holding a NUL
+// byte or one the file does not hold whole (RecordNotWhole): nothing of it is read.
+bool TakeWholeRecord(const RecordCursor& cursor, std::span<const record_field_struct> fields, FileReport& report)
 {
-    const std::string_view line = cursor.Text();
-    if (cursor.Continuation() || !IsCandidate(line, letter))
-        return false;
     if (cursor.HasNul()) {
         report.NulRecord(cursor.LineNumber());
         return false;
     }
-    if (!cursor.Complete()) {
-        report.ShortRecord(cursor.LineNumber());
+    const std::string why = RecordNotWhole(cursor.Text(), fields, RecordLength);
+    if (!why.empty()) {
+        report.NotWhole(cursor.LineNumber(), why);
         return false;
     }
+    return true;
+}
+
+// The point and position of a record of the letter; false, with the fault reported, for a
+// record the readers skip: a continuation, another letter, a record not taken whole, or
+// one without a position.
+bool ReadRecordPosition(const RecordCursor& cursor, char letter, std::span<const record_field_struct> fields,
+                        int point, int pointLength, FileReport& report, position_fields_struct& position)
+{
+    const std::string_view line = cursor.Text();
+    if (cursor.Continuation() || !IsCandidate(line, letter) || !TakeWholeRecord(cursor, fields, report))
+        return false;
     bool implausible = false;
     if (!ReadPosition(Field(line, point, pointLength), Field(line, 47, 9), Field(line, 56, 10), position,
                       implausible)) {
@@ -457,6 +503,7 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
         return false;
     }
     const SourceColumns& cols = file.file_format == 1 ? SourceColumnsRev1 : SourceColumnsRev2;
+    const auto fields = SourceFields(cols, lineCol, lineLen);
     const std::int64_t size = GetFileSize(file.path);
     const std::size_t before = sources.size();
     FileReport report(file.path);
@@ -480,7 +527,7 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
                 return false;
             }
             position_fields_struct position;
-            if (!ReadRecordPosition(cursor, 'S', cols.point, cols.pointLength, report, position))
+            if (!ReadRecordPosition(cursor, 'S', fields, cols.point, cols.pointLength, report, position))
                 continue;
             report.BeginRecord(cursor.LineNumber());
             source_struct s = NewSource(file.id);
@@ -546,18 +593,15 @@ bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_st
         const std::string_view line = cursor.Text();
         if (cursor.Continuation() || !IsP190Record(line, filter, false))
             continue;
-        if (cursor.HasNul()) {
-            report.NulRecord(cursor.LineNumber());
+        // Receiver group records ("R", three groups to a record) have a layout of their own:
+        // an open filter lets them through, and they give no source, as ever.
+        const bool groups = line[0] == 'R';
+        if (!TakeWholeRecord(cursor, groups ? std::span<const record_field_struct>() : P190Fields, report))
             continue;
-        }
-        if (!cursor.Complete()) {
-            report.ShortRecord(cursor.LineNumber());
-            continue;
-        }
         position_fields_struct position;
         bool implausible = false;
         if (!ReadPosition(Field(line, 20, 6), Field(line, 47, 9), Field(line, 56, 9), position, implausible)) {
-            report.NoPosition(cursor.LineNumber(), implausible);
+            report.NoPosition(cursor.LineNumber(), implausible, groups);
             continue;
         }
         report.BeginRecord(cursor.LineNumber());
@@ -649,6 +693,27 @@ struct ReceiverColumns {
 constexpr ReceiverColumns ReceiverColumnsRev1{2, 16, 18, 8, 26, 27, 29, 33, 37, 41, 43, 4};
 constexpr ReceiverColumns ReceiverColumnsRev2{2, 10, 12, 10, 24, 25, 27, 31, 35, 39, 41, 6};
 
+// The fields of a receiver record: it may stop between fields, never inside one; its key
+// and position must hold numbers.
+std::array<record_field_struct, 15> ReceiverFields(const ReceiverColumns& c, int lineCol, int lineLen)
+{
+    return {{{lineCol, lineLen, "receiver line", false},
+             {c.linename, c.linenameLength, "line name", false},
+             {c.point, c.pointLength, "point number", true},
+             {c.index, 1, "point index", false},
+             {c.code, 2, "point code", false},
+             {c.staticCorrection, 4, "static correction", false},
+             {c.pointDepth, 4, "point depth", false},
+             {c.seismicDatum, 4, "seismic datum", false},
+             {c.upholeTime, 2, "uphole time", false},
+             {c.depth, c.depthLength, "water depth", false},
+             {47, 9, "easting", true},
+             {56, 10, "northing", true},
+             {66, 6, "surface elevation", false},
+             {72, 3, "day of year", false},
+             {75, 6, "time", false}}};
+}
+
 // The receiver of one record: its key, code, SPS attributes, depth and position, cut by
 // the revision's columns.
 receiver_struct ReceiverOfRecord(std::string_view line, const ReceiverColumns& cols, int lineCol, int lineLen,
@@ -711,6 +776,7 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
         return false;
     }
     const ReceiverColumns& cols = spsRevision == 1 ? ReceiverColumnsRev1 : ReceiverColumnsRev2;
+    const auto fields = ReceiverFields(cols, lineCol, lineLen);
     const std::int64_t size = GetFileSize(path.string());
     const std::size_t before = receivers.size();
     FileReport report(path.string());
@@ -734,7 +800,7 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
                 return false;
             }
             position_fields_struct position;
-            if (!ReadRecordPosition(cursor, 'R', cols.point, cols.pointLength, report, position))
+            if (!ReadRecordPosition(cursor, 'R', fields, cols.point, cols.pointLength, report, position))
                 continue;
             report.BeginRecord(cursor.LineNumber());
             receiver_struct r =

@@ -3,14 +3,15 @@
 // 1.0 and 2.1) and UKOOA P1/90 source files. Each appends in file order and neither
 // sorts nor removes anything; the imports do that afterwards.
 //
-// Fields are cut by 1-based column and length, ending at the end of their line. A field
-// that does not convert gives 0; a shot time that is no time of day (or not written whole,
-// "0148 0") gives Utils::NoTimeOfDay, so that the shot takes no part in matching by time.
-// Blank fields give 0 quietly; a field holding text that is not a number, and a record
-// skipped because its line is too short, are collected into one warning per file in errors
-// (when given). A record holding a NUL byte is skipped and is an error of the file; a file
-// that ends in NUL bytes (a copy that stopped and kept its size) is cut, as one that ends
-// inside a record; P1/90's end record "EOF" is no record.
+// Fields are cut by 1-based column and length, ending at the end of their line. A record
+// is read only when the file holds it whole: one holding a NUL byte, one that ends inside a
+// field, or one whose key, position or shot time is blank is skipped, and so is one whose
+// point number, easting or northing is no number; each skipped record is an error of the
+// file, so that the file fails every read while it holds it. A field holding text that is
+// not a number otherwise gives 0, collected into one warning per file; a shot time that is
+// no time of day gives Utils::NoTimeOfDay, so that the shot takes no part in matching by
+// time. A file that ends in NUL bytes (a copy that stopped and kept its size) is cut, as one
+// that ends inside a record; P1/90's end record "EOF" is no record.
 #include <array>
 #include <filesystem>
 #include <vector>

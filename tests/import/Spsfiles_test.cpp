@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -194,11 +195,14 @@ TEST_F(SpsSourceTest, ShortRecordsAreSkippedAndReportedExceptTheLastLine)
                   2);
     ASSERT_TRUE(result);
     ASSERT_EQ(s.size(), 2u);
-    ASSERT_EQ(errors.Warnings.size(), 1u);
-    EXPECT_NE(errors.Warnings[0].find("s.sps"), std::string::npos);
-    EXPECT_NE(errors.Warnings[0].find("2 records shorter than 80 characters skipped (lines 2, 4)"),
+    EXPECT_TRUE(errors.Warnings.empty());
+    ASSERT_EQ(errors.Errors.size(), 1u);
+    EXPECT_NE(errors.Errors[0].find("s.sps"), std::string::npos);
+    EXPECT_NE(errors.Errors[0].find("2 records that the file does not hold whole skipped (line 2: it ends inside "
+                                    "the time (columns 75-80); line 4: it ends inside the time (columns 75-80))"),
               std::string::npos)
-        << errors.Warnings[0];
+        << errors.Errors[0];
+    EXPECT_EQ(errors.SkippedRecords, 2);
 
     // A whole record as the file's last line without a line end is taken; one that stops
     // before its fields do (a copy that stopped) fails the read, which gives nothing.
@@ -234,7 +238,7 @@ TEST_F(SpsSourceTest, FieldsThatAreNotNumbersGiveZeroAndOneWarning)
         records.push_back(r);
     }
     Record blank = SpsSource2("1", "9", '1');
-    blank.At(41, "      ").At(72, "   ");  // blanks are 0 on purpose
+    blank.At(41, "      ");  // a blank water depth is 0 on purpose
     records.push_back(blank);
     auto s = Read(Lines(records), 2);
     ASSERT_EQ(s.size(), 8u);
@@ -256,6 +260,7 @@ TEST_F(SpsSourceTest, LineNumberParsingIsBoundedAndReportsText)
 {
     Record r('S');
     r.At(2, "LINE_017").Right(12, 10, "5").At(24, "1").Right(47, 9, "1.0").Right(56, 10, "2.0");
+    r.At(72, "123").At(75, "123456");
     const std::string text = Lines({r});
     EXPECT_EQ(Read(text, 2, 7, 3).at(0).linenum, 17.0);
     EXPECT_TRUE(errors.Warnings.empty());
@@ -265,7 +270,7 @@ TEST_F(SpsSourceTest, LineNumberParsingIsBoundedAndReportsText)
         double line;
     };
     for (const Case& c : {Case{0, 5, 0.0}, Case{-3, 10, 0.0}, Case{7, -1, 0.0}, Case{500, 10, 0.0},
-                          Case{8, 100000, 0.0}, Case{80, 1, 0.0}, Case{81, 1, 0.0}}) {
+                          Case{8, 100000, 0.0}, Case{80, 1, 6.0}, Case{81, 1, 0.0}}) {
         auto s = Read(text, 2, c.col, c.len);
         ASSERT_EQ(s.size(), 1u) << c.col << " " << c.len;
         EXPECT_EQ(s[0].linenum, c.line) << c.col << " " << c.len;
@@ -429,13 +434,14 @@ TEST_F(SpsReceiverTest, IndexCharacters)
         EXPECT_EQ(r[0].sps_index, c.index) << c.c;
         EXPECT_EQ(errors.Warnings.size(), c.reported ? 1u : 0u) << c.c;
     }
-    // A line that ends before its index column has no position either: it is skipped.
+    // A line that ends before its index column has no position either: it is skipped, a
+    // fault of the file.
     errors = {};
     Record shortLine = SpsReceiver2("1", 'B');
     EXPECT_TRUE(Read(shortLine.Cut(22).Text() + "\n", 2).empty());
-    ASSERT_EQ(errors.Warnings.size(), 1u);
-    EXPECT_NE(errors.Warnings[0].find("without a point number, easting or northing skipped (line 1)"),
-              std::string::npos);
+    ASSERT_EQ(errors.Errors.size(), 2u);  // and the file gave no receiver
+    EXPECT_NE(errors.Errors[0].find("(line 1: it ends before the easting (columns 47-55))"), std::string::npos)
+        << errors.Errors[0];
 }
 
 TEST_F(SpsReceiverTest, WaterDepthRule)
@@ -486,7 +492,7 @@ TEST_F(SpsReceiverTest, AnyLineLengthAndOtherRecords)
     Record s = SpsReceiver2("9", '1');
     s.At(1, "S");
     Record shortR = SpsReceiver2("3", '1');
-    shortR.Cut(60);
+    shortR.Cut(65);  // after its northing
     auto r = Read("H00 SPS 2.1\r\n" + Lines({SpsReceiver2("1", '1'), s, Record('X'), shortR}, "\r\n") + "\r\n" +
                       SpsReceiver2("4", '1').Text(),
                   2);
@@ -867,7 +873,8 @@ INSTANTIATE_TEST_SUITE_P(Readers, NulByte,
 namespace {
 
 // Free text or a record without a point number, easting or northing never becomes a
-// position at 0, 0: it is skipped and counted with its line number.
+// position at 0, 0: it is skipped and counted with its line number, a fault of the file
+// told while the file holds it.
 struct NoPositionCase {
     const char* name;
     std::string line;  // the second of three lines; the others are good records
@@ -881,10 +888,12 @@ protected:
     void ExpectSkipped(std::size_t read)
     {
         EXPECT_EQ(read, 2u);
-        ASSERT_EQ(errors.Warnings.size(), 1u);
-        EXPECT_NE(errors.Warnings[0].find(std::string("1 record ") + GetParam().why + " skipped (line 2)"),
+        EXPECT_TRUE(errors.Warnings.empty());
+        ASSERT_EQ(errors.Errors.size(), 1u);
+        EXPECT_NE(errors.Errors[0].find(std::string("1 record ") + GetParam().why + " skipped (line 2"),
                   std::string::npos)
-            << errors.Warnings[0];
+            << errors.Errors[0];
+        EXPECT_EQ(errors.SkippedRecords, 1);
     }
 
     // The case's line with its first character as the record letter.
@@ -922,6 +931,7 @@ TEST_P(NoPosition, SpsReceiverRecordIsSkipped)
 }
 
 constexpr const char* Implausible = "with a point number, easting or northing outside the plausible range";
+constexpr const char* NotWhole = "that the file does not hold whole";
 
 Record Blanked(Record r, int column, int width) { return r.At(column, std::string(static_cast<std::size_t>(width), ' ')); }
 
@@ -929,9 +939,9 @@ INSTANTIATE_TEST_SUITE_P(
     Readers, NoPosition,
     ::testing::Values(
         NoPositionCase{"FreeText", "Remarks: the " + std::string(70, '-')},
-        NoPositionCase{"BareLetter", "R" + std::string(79, ' ')},
-        NoPositionCase{"BlankPoint", Blanked(SpsSource2("1001", "2", '1'), 12, 10).Text()},
-        NoPositionCase{"BlankEasting", Blanked(SpsSource2("1001", "2", '1'), 47, 9).Text()},
+        NoPositionCase{"BareLetter", "R" + std::string(79, ' '), NotWhole},
+        NoPositionCase{"BlankPoint", Blanked(SpsSource2("1001", "2", '1'), 12, 10).Text(), NotWhole},
+        NoPositionCase{"BlankEasting", Blanked(SpsSource2("1001", "2", '1'), 47, 9).Text(), NotWhole},
         NoPositionCase{"NorthingNotANumber", SpsSource2("1001", "2", '1').At(56, "   north  ").Text()},
         // Numbers no survey holds: read, they would spread to neighbours by interpolation.
         NoPositionCase{"HugeEasting", SpsSource2("1001", "2", '1').At(47, "9.999e300").Text(), Implausible},
@@ -976,8 +986,10 @@ TEST(NoPositionP190, RecordWithoutEastingIsSkipped)
     ASSERT_TRUE(ReadP190SourceFile(dir / "f.p190", sources, {'S', 0, 0, 0}, 9, &errors));
     ASSERT_EQ(sources.size(), 2u);
     EXPECT_EQ(sources[1].num, 3);
-    ASSERT_EQ(errors.Warnings.size(), 1u);
-    EXPECT_NE(errors.Warnings[0].find("(line 2)"), std::string::npos) << errors.Warnings[0];
+    EXPECT_TRUE(errors.Warnings.empty());
+    ASSERT_EQ(errors.Errors.size(), 1u);
+    EXPECT_NE(errors.Errors[0].find("(line 2: the easting (columns 47-55) is blank)"), std::string::npos)
+        << errors.Errors[0];
 }
 
 }  // namespace
@@ -1486,5 +1498,175 @@ TEST(SpsFileDigest, EachReaderGivesTheDigestOfTheBytesItParsed)
     }
     EXPECT_EQ(digests.size(), cases.size());
 }
+
+}  // namespace
+
+namespace {
+
+// A source or receiver record is read only when the file holds it whole, in every reader:
+// one that ends inside a field, or whose point, position or (of a shot) day and time are
+// blank, gives nothing and is a fault of the file, said with its line among the errors so
+// that it is told at every read while the file holds it; the records around it are read.
+// A blank water depth or index is read as ever, and a receiver record may stop between
+// its fields.
+struct position_reader_struct {
+    const char* name;
+    bool receivers;
+    int northingLength;  // 10 in SPS, 9 in P1/90
+    int day;             // the day's column; the time follows it
+    std::function<Record(const std::string& point)> record;
+    // Reads the file: whether it was read, and how many records it gave.
+    std::function<std::size_t(const std::filesystem::path&, App::ModuleErrorHandler&, bool&)> read;
+};
+
+const position_reader_struct PositionReaders[] = {
+    {"Sps21Sources", false, 10, 72, [](const std::string& p) { return SpsSource2("1001", p, '1'); },
+     [](const std::filesystem::path& path, App::ModuleErrorHandler& errors, bool& ok) {
+         file_attributes_struct file;
+         file.path = path.string();
+         file.file_format = 2;
+         std::vector<source_struct> sources;
+         ok = ReadSpsSourceFile(file, sources, 2, 10, &errors);
+         return sources.size();
+     }},
+    {"Sps10Sources", false, 10, 72, [](const std::string& p) { return SpsSource1("1001", p, '1'); },
+     [](const std::filesystem::path& path, App::ModuleErrorHandler& errors, bool& ok) {
+         file_attributes_struct file;
+         file.path = path.string();
+         file.file_format = 1;
+         std::vector<source_struct> sources;
+         ok = ReadSpsSourceFile(file, sources, 2, 16, &errors);
+         return sources.size();
+     }},
+    {"P190Sources", false, 9, 71, [](const std::string& p) { return P190('S', "111", p); },
+     [](const std::filesystem::path& path, App::ModuleErrorHandler& errors, bool& ok) {
+         std::vector<source_struct> sources;
+         ok = ReadP190SourceFile(path, sources, {'S', '1', '1', '1'}, 9, &errors);
+         return sources.size();
+     }},
+    {"Sps21Receivers", true, 10, 72, [](const std::string& p) { return SpsReceiver2(p, '1'); },
+     [](const std::filesystem::path& path, App::ModuleErrorHandler& errors, bool& ok) {
+         std::vector<receiver_struct> receivers;
+         ok = ReadSpsReceiverFile(path, receivers, 2, 2, 10, 7, &errors);
+         return receivers.size();
+     }},
+    {"Sps10Receivers", true, 10, 72,
+     [](const std::string& p) {
+         Record r('R');
+         r.At(2, "L100").Right(18, 8, p).At(26, "1").At(27, "G1").Right(43, 4, "25.5");
+         r.Right(47, 9, "684590.2").Right(56, 10, "3837867.6").Right(66, 6, "41.0").At(72, "253").At(75, "145210");
+         return r;
+     },
+     [](const std::filesystem::path& path, App::ModuleErrorHandler& errors, bool& ok) {
+         std::vector<receiver_struct> receivers;
+         ok = ReadSpsReceiverFile(path, receivers, 1, 2, 16, 7, &errors);
+         return receivers.size();
+     }},
+};
+
+struct whole_case_struct {
+    const char* name;
+    // The second of three records made faulty; its reader's record layout is given.
+    std::function<void(Record&, const position_reader_struct&)> edit;
+    bool sourceFault;    // sources: skipped, a fault (else read)
+    bool receiverFault;  // receivers likewise
+    const char* why;     // said of a fault, with the columns of the reader's layout ({D}: the day's)
+    bool lastLine = false;  // the edited record is the file's last line, without a line end
+};
+
+std::string Columns(const char* why, const position_reader_struct& reader)
+{
+    std::string text = why;
+    const auto put = [&](const char* key, const std::string& value) {
+        const std::size_t at = text.find(key);
+        if (at != std::string::npos)
+            text.replace(at, std::strlen(key), value);
+    };
+    put("{N}", "56-" + std::to_string(55 + reader.northingLength));
+    put("{D}", std::to_string(reader.day) + "-" + std::to_string(reader.day + 2));
+    put("{T}", std::to_string(reader.day + 3) + "-" + std::to_string(reader.day + 8));
+    return text;
+}
+
+void PrintTo(const whole_case_struct& c, std::ostream* os) { *os << c.name; }
+
+class RecordsHeldWhole : public ::testing::TestWithParam<std::tuple<whole_case_struct, position_reader_struct>> {};
+
+TEST_P(RecordsHeldWhole, ARecordNotHeldWholeGivesNothingAndIsAFaultOfTheFile)
+{
+    const auto& [c, reader] = GetParam();
+    TempDir dir;
+    TestSupport::ScopedRecordingMessageService messages;
+    Record faulty = reader.record("2");
+    c.edit(faulty, reader);
+    const std::string end = "\r\n";
+    const std::string text = c.lastLine ? reader.record("1").Text() + end + reader.record("3").Text() + end +
+                                              faulty.Text()
+                                        : reader.record("1").Text() + end + faulty.Text() + end +
+                                              reader.record("3").Text() + end;
+    WriteFile(dir / "f.txt", text);
+    App::ModuleErrorHandler errors;
+    bool ok = false;
+    const std::size_t read = reader.read(dir / "f.txt", errors, ok);
+    const bool fault = reader.receivers ? c.receiverFault : c.sourceFault;
+    if (!fault) {
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(read, 3u);
+        EXPECT_TRUE(errors.Errors.empty()) << errors.Errors.at(0);
+        EXPECT_EQ(errors.SkippedRecords, 0);
+        return;
+    }
+    ASSERT_EQ(errors.Errors.size(), 1u);
+    const std::string why = Columns(c.why, reader);
+    EXPECT_NE(errors.Errors[0].find("f.txt"), std::string::npos) << errors.Errors[0];
+    EXPECT_NE(errors.Errors[0].find(why), std::string::npos) << errors.Errors[0] << "\nwanted: " << why;
+    if (c.lastLine) {  // a copy that stopped: nothing of the file
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(read, 0u);
+        return;
+    }
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(read, 2u);
+    EXPECT_EQ(errors.SkippedRecords, 1);
+}
+
+Record& Blank(Record& r, int column, int length) { return r.At(column, std::string(static_cast<std::size_t>(length), ' ')); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, RecordsHeldWhole,
+    ::testing::Combine(
+        ::testing::Values(
+            whole_case_struct{"Whole", [](Record&, const auto&) {}, false, false, ""},
+            whole_case_struct{"BlankEasting", [](Record& r, const auto&) { Blank(r, 47, 9); }, true, true,
+                              "(line 2: the easting (columns 47-55) is blank)"},
+            whole_case_struct{"BlankNorthing", [](Record& r, const auto& k) { Blank(r, 56, k.northingLength); }, true,
+                              true, "(line 2: the northing (columns {N}) is blank)"},
+            whole_case_struct{"BlankPoint", [](Record& r, const auto& k) { Blank(r, k.day == 71 ? 20 : 12, 14); },
+                              true, true, "(line 2: the point number (columns "},
+            whole_case_struct{"BlankDay", [](Record& r, const auto& k) { Blank(r, k.day, 3); }, true, false,
+                              "(line 2: the day of year (columns {D}) is blank)"},
+            whole_case_struct{"BlankTime", [](Record& r, const auto& k) { Blank(r, k.day + 3, 6); }, true, false,
+                              "(line 2: the time (columns {T}) is blank)"},
+            whole_case_struct{"BlankWaterDepth", [](Record& r, const auto& k) { Blank(r, k.day == 71 ? 65 : 41, 6); },
+                              false, false, ""},
+            whole_case_struct{"OneCharacterShortOfItsTime",
+                              [](Record& r, const auto& k) { r.Cut(static_cast<std::size_t>(k.day + 7)); }, true,
+                              true, "(line 2: it ends inside the time (columns {T}))"},
+            whole_case_struct{"EndsInsideTheNorthing", [](Record& r, const auto&) { r.Cut(60); }, true, true,
+                              "(line 2: it ends inside the northing (columns {N}))"},
+            whole_case_struct{"EndsBeforeTheDay",
+                              [](Record& r, const auto& k) { r.Cut(static_cast<std::size_t>(k.day - 1)); }, true,
+                              false, "(line 2: it ends before the day of year (columns {D}))"},
+            whole_case_struct{"NulInTheEasting", [](Record& r, const auto&) { r.At(50, std::string(1, '\0')); }, true,
+                              true, "1 record holding a NUL byte skipped (line 2)"},
+            whole_case_struct{"WholeAsTheLastLineWithoutALineEnd", [](Record&, const auto&) {}, false, false, "",
+                              true},
+            whole_case_struct{"CutAsTheLastLineWithoutALineEnd",
+                              [](Record& r, const auto& k) { r.Cut(static_cast<std::size_t>(k.day + 7)); }, true,
+                              true, "line 3: the file ends in the middle of this record", true}),
+        ::testing::ValuesIn(PositionReaders)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "framework/utils/Blanks.h"
 #include "framework/utils/Pathutils.h"
 
 namespace Utils {
@@ -123,9 +124,9 @@ bool IsRealNumber(std::string_view s)
 
 std::string_view StripBlanks(std::string_view s)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    while (!s.empty() && IsBlank(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+    while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
     return s;
 }

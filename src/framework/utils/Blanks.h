@@ -1,0 +1,19 @@
+#pragma once
+// Blanks, as every reader and file check means them: within a line a blank is a space or a
+// tab; where a whole line, or the rest of one, is judged, its line-end characters (CR, LF)
+// are blank too.
+#include <algorithm>
+#include <string_view>
+
+namespace Utils {
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+inline bool IsBlankOrLineEnd(char c) { return IsBlank(c) || c == '\r' || c == '\n'; }
+
+// Only blanks (an empty text included): a field that holds no value.
+inline bool IsBlankText(std::string_view text) { return std::all_of(text.begin(), text.end(), IsBlank); }
+
+// Only blanks and line-end characters (an empty text included): a line that holds nothing.
+inline bool IsBlankLine(std::string_view text) { return std::all_of(text.begin(), text.end(), IsBlankOrLineEnd); }
+
+}  // namespace Utils
