@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "Surveyfiles.h"
 #include "database/Dbmanager.h"
 #include "support/Testutils.h"
 
 namespace {
 
 using namespace SurveyGen;
+using SurveyFiles::SourceLayout;
 using TestSupport::ReadFile;
 using TestSupport::WriteFile;
 namespace fs = std::filesystem;
@@ -71,14 +73,81 @@ void NulInSecondRecord(const fs::path& file, char letter)
 }
 
 struct FaultCase {
-    const char* name;
+    std::string name;
     std::function<fs::path(const written_survey_struct&)> file;
     std::function<void(const fs::path&)> breakIt;
     int skipped;       // records the read skips
     bool readErrors;   // whether the read tells errors, which fail the run
+    SourceLayout sources = SourceLayout::Sps21;
+    bool refused = false;  // the file gives nothing (its end cut a record) and is read again at each run
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+// The second source record, one of its fields (1-based columns) made blank.
+void BlankSourceField(const fs::path& file, std::size_t column, std::size_t length)
+{
+    std::string text = ReadFile(file);
+    text.replace(RecordStart(text, 'S', 2) + column - 1, length, std::string(length, ' '));
+    WriteFile(file, text);
+}
+
+// The second source record cut to the given length, its line end kept.
+void CutSecondSourceRecord(const fs::path& file, std::size_t length)
+{
+    std::string text = ReadFile(file);
+    const std::size_t start = RecordStart(text, 'S', 2);
+    text.erase(start + length, text.find('\r', start) - start - length);
+    WriteFile(file, text);
+}
+
+// The file's last record without its line end, cut to the given length (0: whole).
+void LastSourceRecordWithoutItsLineEnd(const fs::path& file, std::size_t length)
+{
+    std::string text = ReadFile(file);
+    text.erase(text.size() - 2);
+    if (length > 0)
+        text.erase(text.rfind('\n') + 1 + length);
+    WriteFile(file, text);
+}
+
+std::size_t SourceRecords(const std::string& text)
+{
+    std::size_t n = 0;
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        n += text[at] == 'S';
+        if (text.find('\n', at) == std::string::npos)
+            break;
+    }
+    return n;
+}
+
+// A source record the file does not hold whole, in each layout of source file: a blank
+// easting or time, a record one character short of its time, a NUL, and a last line
+// without its line end, whole or cut.
+std::vector<FaultCase> SourceFaults()
+{
+    std::vector<FaultCase> cases;
+    const auto source = [](const written_survey_struct& w) { return w.sourceFile; };
+    for (const auto& [layout, name] : {std::pair{SourceLayout::Sps21, "Sps21"}, std::pair{SourceLayout::Sps10, "Sps10"},
+                                       std::pair{SourceLayout::P190, "P190"}}) {
+        const std::size_t time = layout == SourceLayout::P190 ? 74 : 75;
+        cases.push_back({std::string(name) + "SourceEastingBlank", source,
+                         [](const fs::path& f) { BlankSourceField(f, 47, 9); }, 1, true, layout});
+        cases.push_back({std::string(name) + "SourceTimeBlank", source,
+                         [time](const fs::path& f) { BlankSourceField(f, time, 6); }, 1, true, layout});
+        cases.push_back({std::string(name) + "SourceRecordOneCharacterShortOfItsTime", source,
+                         [time](const fs::path& f) { CutSecondSourceRecord(f, time + 4); }, 1, true, layout});
+        cases.push_back({std::string(name) + "SourceRecordWithANulByte", source,
+                         [](const fs::path& f) { NulInSecondRecord(f, 'S'); }, 1, true, layout});
+        cases.push_back({std::string(name) + "SourceLastLineWholeWithoutItsLineEnd", source,
+                         [](const fs::path& f) { LastSourceRecordWithoutItsLineEnd(f, 0); }, 0, false, layout});
+        cases.push_back({std::string(name) + "SourceLastLineCutWithoutItsLineEnd", source,
+                         [time](const fs::path& f) { LastSourceRecordWithoutItsLineEnd(f, time + 4); }, 0, true,
+                         layout, true});
+    }
+    return cases;
+}
 
 class ReadFaults : public ::testing::TestWithParam<FaultCase> {};
 
@@ -115,8 +184,25 @@ TEST_P(ReadFaults, AnUnchangedFileFailsAsItsFreshReadDidUntilItIsMended)
     spec.kinds = ObservationKinds::Ranges;
     TestSupport::TempDir dir;
     const written_survey_struct written = WriteSurveyProject(Survey(spec), dir.Path());
+    SurveyFiles::RewriteSources(written.sourceFile, c.sources);
+    if (c.sources == SourceLayout::P190)
+        SurveyFiles::EditProject(written.projectFile, [](tessor_parms_struct& parms) {
+            parms.P1_Source = true;
+            parms.P1_Id = {'S', '1', '1', '1'};
+            parms.Source_Matching = 0;
+        });
     const fs::path file = c.file(written);
     const std::string intact = ReadFile(file);
+    // What a source file's read stores: its records but those skipped; nothing of a file refused.
+    const std::size_t sources = SourceRecords(ReadFile(written.sourceFile));
+    const auto storedSources = [&](const tessor_parms_struct& parms) {
+        DBManager manager(parms);
+        std::vector<source_struct> stored;
+        EXPECT_TRUE(manager.ReadSources(stored));
+        return stored.size();
+    };
+    const std::size_t expectedSources =
+        file != written.sourceFile ? sources : c.refused ? 0 : sources - static_cast<std::size_t>(c.skipped);
     c.breakIt(file);
     DateInputFilesBack(written, 20);
 
@@ -124,26 +210,30 @@ TEST_P(ReadFaults, AnUnchangedFileFailsAsItsFreshReadDidUntilItIsMended)
     options.workFolder = dir.Path() / "run";
     const run_report_struct fresh = RunProject(written.projectFile, options);
     EXPECT_EQ(fresh.ok, !c.readErrors) << fresh.error;
+    EXPECT_EQ(storedSources(fresh.parms), expectedSources);
     file_attributes_struct row = StoredRow(fresh.parms, file);
     EXPECT_EQ(row.skipped, c.skipped);
-    EXPECT_EQ(row.read_errors.empty(), !c.readErrors) << row.read_errors;
+    EXPECT_EQ(row.read_errors.empty(), !c.readErrors || c.refused) << row.read_errors;
 
     options.resume = true;
     const run_report_struct resumed = RunProject(written.projectFile, options);
     EXPECT_EQ(resumed.ok, fresh.ok) << resumed.error;
     if (!fresh.ok) {
         EXPECT_EQ(resumed.error.rfind(fresh.error, 0), 0u) << resumed.error << "\nfresh: " << fresh.error;
-        EXPECT_NE(resumed.error.find("the file has not changed since"), std::string::npos) << resumed.error;
+        if (!c.refused)
+            EXPECT_NE(resumed.error.find("the file has not changed since"), std::string::npos) << resumed.error;
     }
+    EXPECT_EQ(storedSources(resumed.parms), expectedSources);
     row = StoredRow(resumed.parms, file);
     EXPECT_EQ(row.skipped, c.skipped);
-    EXPECT_EQ(row.read_errors.empty(), !c.readErrors);
+    EXPECT_EQ(row.read_errors.empty(), !c.readErrors || c.refused);
 
     // Mended: read again, and nothing of the faults stays.
     WriteFile(file, intact);
     DateInputFilesBack(written, 10);
     const run_report_struct mended = RunProject(written.projectFile, options);
     EXPECT_TRUE(mended.ok) << mended.error;
+    EXPECT_EQ(storedSources(mended.parms), sources);
     row = StoredRow(mended.parms, file);
     EXPECT_EQ(row.skipped, 0);
     EXPECT_EQ(row.read_errors, "");
@@ -161,6 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const fs::path& f) { NulInSecondRecord(f, ReadFile(f)[0]); }, 1, true},
         FaultCase{"SourceRecordWithANulByte", [](const auto& w) { return w.sourceFile; },
                   [](const fs::path& f) { NulInSecondRecord(f, 'S'); }, 1, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(SourceLayouts, ReadFaults, ::testing::ValuesIn(SourceFaults()),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -226,32 +226,7 @@ void SourceFileGarbage(Project& p)
 // 1, other 1), matched by time.
 void SourcesAsP190(Project& p)
 {
-    const fs::path file = p.written.sourceFile;
-    const auto time = fs::last_write_time(file);
-    std::istringstream in(ReadFile(file));
-    std::string out = "H0100 Survey shots as P1/90\r\n";
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] != 'S')
-            continue;
-        const auto field = [&](std::size_t column, std::size_t length) { return line.substr(column - 1, length); };
-        const auto right = [](const std::string& text, std::size_t width) {
-            const std::string trimmed = text.substr(text.find_first_not_of(' '));
-            return std::string(width - std::min(width, trimmed.size()), ' ') + trimmed;
-        };
-        std::string record(80, ' ');
-        record[0] = 'S';
-        record.replace(1, 6, "SURVEY");
-        record.replace(16, 3, "111");
-        record.replace(19, 6, right(std::to_string(std::lround(std::stod(field(12, 10)))), 6));
-        record.replace(46, 9, right(field(47, 9), 9));
-        record.replace(55, 9, right(field(56, 10), 9));
-        record.replace(64, 6, right(field(41, 6), 6));
-        record.replace(70, 3, field(72, 3));
-        record.replace(73, 6, field(75, 6));
-        out += record + "\r\n";
-    }
-    WriteFile(file, out);
-    fs::last_write_time(file, time);
+    SurveyFiles::RewriteSources(p.written.sourceFile, SurveyFiles::SourceLayout::P190);
     p.EditDataFileList([](tessor_parms_struct& parms) {
         parms.P1_Source = true;
         parms.P1_Id = {'S', '1', '1', '1'};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -110,6 +111,54 @@ inline void EditProject(const std::filesystem::path& projectFile, const std::fun
     ASSERT_TRUE(LoadProjectFile(projectFile.string(), version, parms));
     edit(parms);
     ASSERT_TRUE(SaveProjectFile(projectFile.string(), version, parms));
+}
+
+// The survey's source file (SPS 2.1) rewritten in another layout, its time kept: as SPS 1.0
+// (line name left-adjusted in 16 columns, point right-adjusted in 8) or as UKOOA P1/90
+// (vessel 1, source 1, other 1); the project is then set to read it.
+enum class SourceLayout { Sps21, Sps10, P190 };
+
+inline void RewriteSources(const std::filesystem::path& file, SourceLayout layout)
+{
+    if (layout == SourceLayout::Sps21)
+        return;
+    const auto time = std::filesystem::last_write_time(file);
+    std::istringstream in(TestSupport::ReadFile(file));
+    const bool p190 = layout == SourceLayout::P190;
+    std::string out = p190 ? "H0100 Survey shots as P1/90\r\n" : "H00 SPS format version num.     SPS001\r\n";
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] != 'S')
+            continue;
+        const auto field = [&](std::size_t column, std::size_t length) { return line.substr(column - 1, length); };
+        const auto right = [](const std::string& text, std::size_t width) {
+            const std::string trimmed = text.substr(text.find_first_not_of(' '));
+            return std::string(width - std::min(width, trimmed.size()), ' ') + trimmed;
+        };
+        const std::string point = std::to_string(std::lround(std::stod(field(12, 10))));
+        std::string record(80, ' ');
+        record[0] = 'S';
+        if (p190) {
+            record.replace(1, 6, "SURVEY");
+            record.replace(16, 3, "111");
+            record.replace(19, 6, right(point, 6));
+            record.replace(46, 9, right(field(47, 9), 9));
+            record.replace(55, 9, right(field(56, 10), 9));
+            record.replace(64, 6, right(field(41, 6), 6));
+            record.replace(70, 3, field(72, 3));
+            record.replace(73, 6, field(75, 6));
+        } else {
+            const std::string name = field(2, 10).substr(field(2, 10).find_first_not_of(' '));
+            record.replace(1, name.size(), name);
+            record.replace(17, 8, right(point, 8));
+            record[25] = field(24, 1)[0];
+            record.replace(26, 2, field(25, 2));
+            record.replace(42, 4, right(field(41, 6), 4).substr(0, 4));
+            record.replace(46, 34, field(47, 34));
+        }
+        out += record + "\r\n";
+    }
+    TestSupport::WriteFile(file, out);
+    std::filesystem::last_write_time(file, time);
 }
 
 }  // namespace SurveyFiles
