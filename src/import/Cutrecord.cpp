@@ -6,12 +6,10 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 std::string_view Trimmed(std::string_view text)
 {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && Utils::IsBlankOrLineEnd(text.front())) text.remove_prefix(1);
+    while (!text.empty() && Utils::IsBlankOrLineEnd(text.back())) text.remove_suffix(1);
     return text;
 }
 
@@ -30,7 +28,7 @@ std::size_t Decimals(std::string_view text)
 bool IsEndRecord(RecordFileKind kind, std::string_view line)
 {
     if (kind != RecordFileKind::P190 || !line.starts_with("EOF")) return false;
-    return std::all_of(line.begin() + 3, line.end(), IsBlank);
+    return Utils::IsBlankLine(line.substr(3));
 }
 
 bool EndsInNulTail(bool lineEnded, std::string_view line) { return !lineEnded && !line.empty() && line.back() == '\0'; }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "framework/app/Messageservice.h"
+#include "framework/utils/Blanks.h"
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Definitions.h"
 #include "framework/utils/Stringutils.h"
@@ -15,14 +16,12 @@ namespace {
 
 constexpr char FixedWidth = 0;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view Trim(std::string_view text)
 {
-    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    while (!text.empty() && Utils::IsWhiteSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && Utils::IsWhiteSpace(text.back())) text.remove_suffix(1);
     return text;
 }
 
@@ -36,7 +35,7 @@ constexpr double SmallestValue = 1e-30;
 Scan ScanReal(std::string_view text, double& value)
 {
     std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
+    while (i < text.size() && Utils::IsBlank(text[i])) ++i;
     if (Trim(text.substr(i)).empty()) return Scan::Empty;
     const std::size_t begin = i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
@@ -79,7 +78,7 @@ Scan ScanReal(std::string_view text, double& value)
 Scan ScanInteger(std::string_view text, int& value)
 {
     std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
+    while (i < text.size() && Utils::IsBlank(text[i])) ++i;
     if (Trim(text.substr(i)).empty()) return Scan::Empty;
     const bool negative = text[i] == '-';
     if (text[i] == '+' || text[i] == '-') ++i;
@@ -317,7 +316,7 @@ public:
     {
         std::string_view text;
         if (!Text(flType, text)) return false;
-        type = (text.empty() || IsSpace(text.front())) ? 'T' : text.front();
+        type = (text.empty() || Utils::IsWhiteSpace(text.front())) ? 'T' : text.front();
         return true;
     }
 

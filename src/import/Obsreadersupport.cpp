@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "framework/app/Messageservice.h"
+#include "framework/utils/Blanks.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "import/Cutrecord.h"
@@ -24,14 +25,9 @@ std::string NoMatchingSourcesMessage(const std::string& fileName)
            "\n\nCheck that source line number parsing is correct and data format string is correct";
 }
 
-bool IsBlankLine(std::string_view line)
-{
-    return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
-}
-
 bool TakeRecord(std::string_view line, long long lineNumber, long long& records, SkippedRecords& skipped)
 {
-    if (IsBlankLine(line)) return false;
+    if (Utils::IsBlankLine(line)) return false;
     ++records;
     if (HoldsNul(line)) {
         skipped.AddNul(lineNumber, NulRecordProblem);

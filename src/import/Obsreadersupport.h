@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/utils/Blanks.h"
 #include "import/Cutrecord.h"
 #include "import/Dataformat.h"
 #include "import/Fbfiles.h"
@@ -18,8 +19,6 @@ inline constexpr const char* NulRecordProblem = "the record holds a NUL byte; it
 // The warning for a data file that gave no record at all.
 std::string NoObservationRecordsMessage(const std::string& fileName);
 
-// A line that holds nothing but blanks and line-end characters.
-bool IsBlankLine(std::string_view line);
 // Whether the readers take the line as a record: not a blank line, which is no record, nor
 // one holding a NUL byte, which is counted in records and skipped as a fault of the file.
 bool TakeRecord(std::string_view line, long long lineNumber, long long& records, SkippedRecords& skipped);
@@ -42,7 +41,7 @@ bool EndsInsideRecord(fb_read_context_struct& context, const ObservationLineRead
     cut.lineEnded = false;
     cut.nulTail = EndsInNulTail(false, line);
     if (!cut.nulTail) {
-        if (IsBlankLine(line) || !mayBeRecord) return false;
+        if (Utils::IsBlankLine(line) || !mayBeRecord) return false;
         cut.mayBeRecord = true;
         cut.stopsBeforeItsFields = stopsShort();
         cut.shorterThanBefore = !cut.stopsBeforeItsFields && shorterThanBefore();

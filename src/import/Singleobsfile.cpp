@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "framework/app/Messageservice.h"
+#include "framework/utils/Blanks.h"
 #include "framework/utils/Definitions.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
@@ -104,7 +105,7 @@ bool ParseOffsetRecord(std::string_view line, offset_record_struct& record, std:
         // Blanks are skipped only as far as the next field, which must not be read instead.
         auto at = static_cast<std::size_t>(OffsetColumns[i] - 1);
         const std::size_t fieldEnd = i < 2 ? static_cast<std::size_t>(OffsetColumns[i + 1] - 1) : line.size();
-        while (at < line.size() && at < fieldEnd && (line[at] == ' ' || line[at] == '\t')) ++at;
+        while (at < line.size() && at < fieldEnd && Utils::IsBlank(line[at])) ++at;
         if (at >= line.size() || at >= fieldEnd || !ReadLeadingNumber(line.substr(at), values[i])) {
             if (problem) {
                 const std::string column = std::to_string(OffsetColumns[i]);

@@ -6,6 +6,7 @@
 
 #include "framework/app/Inisettings.h"
 #include "framework/app/Messageservice.h"
+#include "framework/utils/Blanks.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Projectfilekeys.h"
@@ -312,7 +313,8 @@ std::string Sections(const std::vector<std::string>& names)
     return Joined(bracketed);
 }
 
-bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
+// A NUL counts as well: a file that was never written holds nothing else.
+bool IsBlankByte(char c) { return Utils::IsBlankOrLineEnd(c) || c == '\0'; }
 
 // The bytes without a byte-order mark hold nothing but blanks and line ends.
 bool BlankBytes(std::string_view bytes)
@@ -329,7 +331,7 @@ bool BlankBytes(std::string_view bytes)
 // blanks after the last line end do not count.
 bool LastLineEnded(std::string_view bytes)
 {
-    while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\t' || bytes.back() == '\0'))
+    while (!bytes.empty() && (Utils::IsBlank(bytes.back()) || bytes.back() == '\0'))
         bytes.remove_suffix(1);
     return bytes.empty() || bytes.back() == '\n' || bytes.back() == '\r';
 }

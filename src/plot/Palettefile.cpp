@@ -1,8 +1,8 @@
 #include "plot/Palettefile.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <unistd.h>
+#include <cstdint>
+#include <string>
 
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Pathutils.h"
@@ -17,24 +17,14 @@ bool ReadPaletteFile(const std::string& path, MultiplotColourTable& colours)
 {
     errno = 0;
     // A pipe chosen by mistake would hold the window until something wrote to it.
-    const int fd = path.empty() ? -1 : Utils::OpenPlainFileForReading(path.c_str());
-    if (fd < 0) {
+    std::string bytes;
+    if (path.empty() || !Utils::ReadPlainFileStart(path, 64, bytes)) {
         App::ShowFileAccessError(path);
         return false;
     }
-    unsigned char bytes[64];
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = ::read(fd, bytes + got, sizeof bytes - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    const std::size_t got = bytes.size();
     for (std::size_t k = 0; k < got / 4; ++k) {
-        const unsigned char* p = bytes + 4 * k;
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 4 * k;
         const std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
                                 (static_cast<std::uint32_t>(p[2]) << 16) |
                                 (static_cast<std::uint32_t>(p[3]) << 24);

@@ -282,21 +282,10 @@ std::optional<IniEncoding> IniSettings::ByteOrderMarkOf(std::string_view bytes)
 
 std::optional<IniEncoding> IniSettings::ByteOrderMarkOfFile(const std::string& path)
 {
-    const int fd = Utils::OpenPlainFileForReading(path.c_str());
-    if (fd < 0)
+    std::string start;
+    if (!Utils::ReadPlainFileStart(path, 3, start))
         return std::nullopt;
-    char start[3];
-    std::size_t got = 0;
-    while (got < sizeof start) {
-        const ssize_t n = ::read(fd, start + got, sizeof start - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    return ByteOrderMarkOf(std::string_view(start, got));
+    return ByteOrderMarkOf(start);
 }
 
 void IniSettings::Parse(const std::string& text)

@@ -1,11 +1,13 @@
 #include "framework/utils/Pathutils.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -530,15 +532,15 @@ bool WritePlainFile(const std::string& path, std::string_view bytes)
     return ok;
 }
 
-bool ReadPlainFile(const std::string& path, std::string& bytes)
+bool ReadPlainFileStart(const std::string& path, std::size_t most, std::string& bytes)
 {
     bytes.clear();
     const int fd = OpenPlainFileForReading(path.c_str());
     if (fd < 0)
         return false;
     char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    while (bytes.size() < most) {
+        const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, most - bytes.size()));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -549,6 +551,13 @@ bool ReadPlainFile(const std::string& path, std::string& bytes)
         }
         bytes.append(chunk, static_cast<std::size_t>(n));
     }
+    ::close(fd);
+    return true;
+}
+
+bool ReadPlainFile(const std::string& path, std::string& bytes)
+{
+    return ReadPlainFileStart(path, std::numeric_limits<std::size_t>::max(), bytes);
 }
 
 namespace {

@@ -113,6 +113,9 @@ bool WritePlainFile(const std::string& path, std::string_view bytes);
 // The whole of a file opened by OpenPlainFileForReading; false with errno when it is not
 // opened or a read fails.
 bool ReadPlainFile(const std::string& path, std::string& bytes);
+// At most `most` bytes from the start of such a file (fewer when it is shorter); false with
+// errno when it is not opened or a read fails.
+bool ReadPlainFileStart(const std::string& path, std::size_t most, std::string& bytes);
 // The one writer that replaces a file whole: writes the bytes to a new temporary file in the
 // file's folder, flushes it to the disk, renames it over the file and syncs the folder, so
 // a write that fails (a full disk) leaves no partial file behind, a file already there

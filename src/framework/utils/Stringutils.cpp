@@ -18,11 +18,6 @@ bool IsTrimmable(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsCWhiteSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Windows-1252 0x80..0x9F; 0 marks the five undefined bytes (kept as C1 controls).
 constexpr char16_t kCp1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -375,10 +370,10 @@ char* TrimInPlaceC(char* buffer)
     if (buffer == nullptr || buffer[0] == '\0')
         return nullptr;
     std::size_t n = std::strlen(buffer);
-    while (n > 0 && IsCWhiteSpace(buffer[n - 1]))
+    while (n > 0 && IsWhiteSpace(buffer[n - 1]))
         buffer[--n] = '\0';
     std::size_t first = 0;
-    while (first < n && IsCWhiteSpace(buffer[first]))
+    while (first < n && IsWhiteSpace(buffer[first]))
         ++first;
     if (first > 0)
         std::memmove(buffer, buffer + first, n - first + 1);
