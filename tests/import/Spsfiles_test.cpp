@@ -1564,6 +1564,8 @@ const position_reader_struct PositionReaders[] = {
      }},
 };
 
+void PrintTo(const position_reader_struct& r, std::ostream* os) { *os << r.name; }
+
 struct whole_case_struct {
     const char* name;
     // The second of three records made faulty; its reader's record layout is given.
