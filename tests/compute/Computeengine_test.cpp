@@ -1078,8 +1078,9 @@ TEST(ComputeEngine, APassThatRejectsNeverDeclaresConvergence)
 }
 
 // ---------------------------------------------------------------------------------------
-// Blunders under the default limits: Max Iterations bounds each convergence, not the
-// number of blunders, and a solution that does not settle is still tested.
+// Blunders under the default limits, and under a small Max Iterations: it bounds each
+// convergence, not the number of blunders, and a solution that does not settle is still
+// tested.
 // ---------------------------------------------------------------------------------------
 
 struct BlunderCase {
@@ -1089,6 +1090,7 @@ struct BlunderCase {
     bool twoRadii;     // the circles of two radii (else scale and depth cannot be told apart)
     bool solveScale;
     bool settles;      // the solution settles and is solved
+    int maxIterations = 0;  // else the new project's
 };
 
 // Cases print by their names in test listings, not as bytes.
@@ -1102,6 +1104,8 @@ void BuildBlunderScene(Scene& s, const BlunderCase& c)
     s.parms.Solve_CO = false;
     s.parms.Solve_Scale = c.solveScale;
     s.parms.Compute_Depth = true;
+    if (c.maxIterations > 0)
+        s.parms.Max_Iterations = c.maxIterations;
     if (c.pinger) {
         // Two turns of 26 pings, about 4,500 m and 2,100 m of slant range (or 4,500 m alone);
         // two of them gross.
@@ -1139,7 +1143,7 @@ bool IsBlunder(const FB_struct& fb, const Scene& s, bool pinger)
 
 class BlunderTest : public testing::TestWithParam<BlunderCase> {};
 
-TEST_P(BlunderTest, RejectsExactlyTheBlundersWithinTheDefaultLimits)
+TEST_P(BlunderTest, RejectsExactlyTheBlundersWithinTheLimits)
 {
     const BlunderCase& c = GetParam();
     Scene s;
@@ -1179,13 +1183,16 @@ TEST_P(BlunderTest, RejectsExactlyTheBlundersWithinTheDefaultLimits)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    DefaultLimits, BlunderTest,
+    IterationLimits, BlunderTest,
     testing::Values(BlunderCase{"NoBlunder", 0, false, false, false, true},
                     BlunderCase{"FiveBlunders", 5, false, false, false, true},
                     BlunderCase{"TwentyFiveBlunders", 25, false, false, false, true},
                     BlunderCase{"GrossRangePairScaleFixed", 0, true, true, false, true},
                     BlunderCase{"GrossRangePairScaleSolved", 0, true, true, true, true},
-                    BlunderCase{"GrossRangePairOneRadiusScaleSolved", 0, true, false, true, false}),
+                    BlunderCase{"GrossRangePairOneRadiusScaleSolved", 0, true, false, true, false},
+                    // Five convergences of at most four iterations each: all of them counted
+                    // together would pass the limit.
+                    BlunderCase{"FiveBlundersUnderMaxIterationsFour", 5, false, false, false, true, 4}),
     [](const testing::TestParamInfo<BlunderCase>& info) { return std::string(info.param.name); });
 
 // A solution that never settles is tested from the receiver's own start: the depth of the
