@@ -1044,39 +1044,6 @@ TEST(ComputeEngine, ConvergenceNeedsThreeIterationsEvenFromTheTruth)
     EXPECT_EQ(s.rx.compute.num_iterations, 3);
 }
 
-TEST(ComputeEngine, APassThatRejectsNeverDeclaresConvergence)
-{
-    using End = ComputeEngine::PassEnd;
-    struct Case {
-        bool rejected;
-        bool converged;
-        int iteration;    // of the adjustment
-        int convergence;  // of the current convergence
-        int maxIterations;
-        End end;
-    };
-    const Case cases[] = {
-        {false, true, 3, 3, 50, End::Converged},
-        {false, true, 2, 2, 50, End::Continue},  // at least three iterations
-        {false, false, 3, 3, 50, End::Continue},
-        {true, true, 3, 0, 50, End::Continue},
-        {true, true, 9, 0, 50, End::Continue},
-        // A convergence may take Max Iterations and no more.
-        {false, true, 50, 50, 50, End::Converged},
-        {false, false, 50, 50, 50, End::IterationLimit},
-        {false, true, 51, 51, 50, End::IterationLimit},
-        // Rejections do not spend the limit: each begins a new convergence.
-        {false, false, 80, 12, 50, End::Continue},
-        {false, true, 80, 12, 50, End::Converged},
-        {true, true, 80, 0, 50, End::Continue},
-        {false, false, 1, 1, 1, End::IterationLimit},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ComputeEngine::EndOfPass(c.rejected, c.converged, c.iteration, c.convergence, c.maxIterations),
-                  c.end)
-            << c.rejected << c.converged << " " << c.iteration << " " << c.convergence;
-}
-
 // ---------------------------------------------------------------------------------------
 // Blunders under the default limits, and under a small Max Iterations: it bounds each
 // convergence, not the number of blunders, and a solution that does not settle is still
@@ -1190,9 +1157,13 @@ INSTANTIATE_TEST_SUITE_P(
                     BlunderCase{"GrossRangePairScaleFixed", 0, true, true, false, true},
                     BlunderCase{"GrossRangePairScaleSolved", 0, true, true, true, true},
                     BlunderCase{"GrossRangePairOneRadiusScaleSolved", 0, true, false, true, false},
-                    // Five convergences of at most four iterations each: all of them counted
+                    // Six convergences of at most four iterations each: all of them counted
                     // together would pass the limit.
-                    BlunderCase{"FiveBlundersUnderMaxIterationsFour", 5, false, false, false, true, 4}),
+                    BlunderCase{"FiveBlundersUnderMaxIterationsFour", 5, false, false, false, true, 4},
+                    // The last convergence takes all three iterations the limit allows (three
+                    // are the fewest that converge): a convergence may take Max Iterations, and
+                    // a pass that rejects never declares convergence.
+                    BlunderCase{"FiveBlundersUnderMaxIterationsThree", 5, false, false, false, true, 3}),
     [](const testing::TestParamInfo<BlunderCase>& info) { return std::string(info.param.name); });
 
 // A solution that never settles is tested from the receiver's own start: the depth of the
