@@ -28,7 +28,6 @@ constexpr double ForcedSdMax = 1000.0;
 // The w-test judges residuals only once the last corrections moved no observation's
 // computed value by more than this share of its a-priori SD.
 constexpr double SettledShareOfSd = 0.1;
-constexpr int ReweightLimit = 500;
 constexpr double UnitVarianceNoRedundancy = 100000.0;
 constexpr double UnitVarianceCap = 1000.0;
 
@@ -782,17 +781,6 @@ void ComputeEngine::BuildRightHandSide()
     }
 }
 
-ComputeEngine::PassEnd ComputeEngine::EndOfPass(bool rejectedThisPass, bool converged, int iteration,
-                                                int convergence, int maxIterations)
-{
-    // A pass that rejected has not seen the solution without that observation.
-    if (!rejectedThisPass && converged && iteration > 2 && convergence <= maxIterations)
-        return PassEnd::Converged;
-    if (convergence >= maxIterations)
-        return PassEnd::IterationLimit;
-    return PassEnd::Continue;
-}
-
 bool ComputeEngine::CorrectionTooLarge() const
 {
     for (double xj : x_)
@@ -945,37 +933,37 @@ void ComputeEngine::Adjust()
 
     rx.status = ReceiverStatus::NotComputed;
     rx.solved = false;
-    LoopState loop;
     // Only the start depth is ever carried from the receiver solved before.
-    loop.orderFree = cp.Z0 != 0.0 || datumOffset == 0.0;
+    IterationControl control({p.Max_Iterations, p.Test_Type, p.Force_Uv}, cp.Z0 != 0.0 || datumOffset == 0.0);
     lastInversion_ = -1;
     passes_.clear();
     ResetObservationTests();
 
     try {
         for (;;) {
-            if (p.Test_Type == 1 && loop.firstPass) {
-                loop.firstPass = false;
-                if (ResetObservationTests()) {
-                    IndexUsedObservations();
-                    ReduceObservations();
-                }
-            } else if (loop.rebuild) {
+            switch (control.BeforePass()) {
+            case IterationControl::Preparation::ResetTests:
+                if (!ResetObservationTests())
+                    break;
+                [[fallthrough]];
+            case IterationControl::Preparation::Rebuild:
                 IndexUsedObservations();
                 ReduceObservations();
-                loop.rebuild = false;
+                break;
+            case IterationControl::Preparation::None:
+                break;
             }
 
-            const int dof = n_ - loop.rejected - u_;
+            const int dof = n_ - control.Rejected() - u_;
             cp.deg_freedom = dof;
             if (dof < 0) {
                 SetFailure(ReceiverStatus::Failed, FailInsufficientObs);
                 // Observations tested out of a solution that never settled: it did not converge either.
-                if (loop.unsettledTest)
+                if (control.UnsettledTest())
                     SetFailure(ReceiverStatus::Failed, FailConvergence);
                 return;
             }
-            if (!RunPass(loop))
+            if (!RunPass(control))
                 break;
         }
     } catch (const X_EMathError&) {
@@ -988,7 +976,7 @@ void ComputeEngine::Adjust()
     ComputeQualityMeasures();
 }
 
-bool ComputeEngine::RunPass(LoopState& loop)
+bool ComputeEngine::RunPass(IterationControl& control)
 {
     receiver_struct& rx = *receiver_;
     receiver_compute_struct& cp = rx.compute;
@@ -997,7 +985,7 @@ bool ComputeEngine::RunPass(LoopState& loop)
     if (!Linearise())
         return false;
     bool runaway = false;
-    if (!SolveNormalEquations(loop.iteration, runaway))
+    if (!SolveNormalEquations(control.Iteration(), runaway))
         return false;
     if (!p.Rmd_Parms.RMD_Enable) {
         rx.comp_parm_set = p.Comp_Parm_Set;
@@ -1010,7 +998,7 @@ bool ComputeEngine::RunPass(LoopState& loop)
     if (runaway) {
         if (keepPasses)
             passes_.back().v = v_;
-        return EndUnsettledConvergence(loop);
+        return CarryOut(control, control.AfterRunaway(maxW_ > CriticalValue()));
     }
     ApplyCorrections();
     cp.unit_variance = ComputeUnitVariance();
@@ -1018,89 +1006,49 @@ bool ComputeEngine::RunPass(LoopState& loop)
         passes_.back().v = v_;
 
     const bool converged = HasConverged();
-    const bool settled = converged || HasSettled();
-    if (settled)
-        loop.orderFree = true;
-    // The last iteration the limit allows this convergence, and it has not settled.
-    if (!settled && EndOfPass(false, converged, loop.iteration + 1, loop.convergence + 1, p.Max_Iterations) ==
-                        PassEnd::IterationLimit) {
-        ++loop.iteration;
-        ++loop.convergence;
-        loop.longest = std::max(loop.longest, loop.convergence);
-        cp.num_iterations = loop.longest;
-        return EndUnsettledConvergence(loop);
-    }
+    const IterationControl::Decision decision = control.AfterPass(
+        converged, converged || HasSettled(), maxW_ > CriticalValue(), std::fabs(cp.unit_variance - 1.0) > 0.1);
+    cp.num_iterations = control.Longest();
+    return CarryOut(control, decision);
+}
 
-    bool rejectedThisPass = false;
-    if (loop.reweights < ReweightLimit && loop.iteration > 1 && settled && maxW_ > CriticalValue()) {
-        if (p.Test_Type == 1) {
-            RejectWorstObservation();
-            ++loop.rejected;
-            loop.rebuild = true;
-            --loop.iteration;  // the iteration is repeated without it
-            rejectedThisPass = true;
-            loop.convergence = 0;  // a new convergence begins from here
-        } else if (p.Test_Type == 2) {
-            ReweightWorstObservation(loop.reweights);
-            loop.convergence = 0;
-            return true;  // not an iteration
-        }
+bool ComputeEngine::CarryOut(IterationControl& control, const IterationControl::Decision& decision)
+{
+    receiver_struct& rx = *receiver_;
+    switch (decision.test) {
+    case IterationControl::Test::Reject:
+        RejectWorstObservation();
+        break;
+    case IterationControl::Test::Reweight:
+        ReweightWorstObservation(control.Reweights());
+        break;
+    case IterationControl::Test::None:
+        break;
     }
-    if (loop.reweights < ReweightLimit && p.Force_Uv && std::fabs(cp.unit_variance - 1.0) > 0.1)
-        ForceUnitVariance(loop.reweights);
-
-    ++loop.iteration;
-    if (!rejectedThisPass)
-        ++loop.convergence;
-    loop.longest = std::max(loop.longest, loop.convergence);
-    cp.num_iterations = loop.longest;
-    const PassEnd end =
-        EndOfPass(rejectedThisPass, converged, loop.iteration, loop.convergence, p.Max_Iterations);
-    if (end == PassEnd::Converged) {
+    if (decision.forceUv)
+        ForceUnitVariance(control.Reweights());
+    if (decision.restart)
+        RestartFromOwnStart();
+    switch (decision.end) {
+    case IterationControl::End::Solved:
         rx.status = ReceiverStatus::Solved;
         rx.solved = true;
         return false;
-    }
-    if (end == PassEnd::IterationLimit) {
+    case IterationControl::End::NotConverged:
         SetFailure(ReceiverStatus::Failed, FailConvergence);
         return false;
+    case IterationControl::End::Continue:
+        break;
     }
     return true;
 }
 
-bool ComputeEngine::EndUnsettledConvergence(LoopState& loop)
-{
-    const tessor_parms_struct& p = *parms_;
-    const bool testing = (p.Test_Type == 1 || p.Test_Type == 2) && loop.reweights < ReweightLimit;
-    if (testing && !loop.orderFree) {
-        RestartFromOwnStart(loop);
-        return true;
-    }
-    if (testing && maxW_ > CriticalValue()) {
-        loop.unsettledTest = true;
-        if (p.Test_Type == 1) {
-            RejectWorstObservation();
-            ++loop.rejected;
-            loop.rebuild = true;
-        } else {
-            ReweightWorstObservation(loop.reweights);
-        }
-        // Where an unsettled solution lies says little: the next convergence starts afresh.
-        RestartFromOwnStart(loop);
-        return true;
-    }
-    SetFailure(ReceiverStatus::Failed, FailConvergence);
-    return false;
-}
-
-void ComputeEngine::RestartFromOwnStart(LoopState& loop)
+void ComputeEngine::RestartFromOwnStart()
 {
     const double carried = datumOffset;
     datumOffset = 0.0;
     SetStartValues();
     datumOffset = carried;
-    loop.convergence = 0;
-    loop.orderFree = true;
 }
 
 bool ComputeEngine::Linearise()

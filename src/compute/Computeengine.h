@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compute/Enginematrix.h"
+#include "compute/Iterationcontrol.h"
 #include "model/Tessordefinitions.h"
 
 class X_EMathError;
@@ -103,13 +104,6 @@ public:
     void BuildNormalMatrix();
     void BuildRightHandSide();
     bool CorrectionTooLarge() const;
-    // How a completed pass ends the loop. iteration counts the adjustment's iterations after
-    // the pass, convergence those of the current convergence (since the start, or since the
-    // last rejection or re-weighting): Max Iterations bounds each convergence, and a
-    // convergence never takes more.
-    enum class PassEnd { Continue, Converged, IterationLimit };
-    static PassEnd EndOfPass(bool rejectedThisPass, bool converged, int iteration, int convergence,
-                             int maxIterations);
     bool HasConverged() const;
     // The last corrections changed every observation's computed value by a small share
     // of its a-priori SD: the residuals are those of the solution, fit to be tested.
@@ -222,33 +216,15 @@ private:
     bool CountUsedObservations(int used, int withoutSource);
 
     // The parts of Adjust, in calling order.
-    struct LoopState {
-        int iteration = 0;
-        int convergence = 0;  // iterations since the start or the last rejection or re-weighting
-        int longest = 0;      // the most iterations one convergence took: No. Iterations
-        int rejected = 0;
-        int reweights = 0;
-        bool rebuild = false;
-        bool firstPass = true;
-        // The estimate owes nothing to the receiver solved before: it started from the
-        // receiver's own values, or it has settled.
-        bool orderFree = true;
-        // The last observation tested out was tested on a solution that had not settled.
-        bool unsettledTest = false;
-    };
-    // A convergence that cannot go on (its corrections run away, or it used its iterations
-    // without settling) is tested all the same: the worst observation out, a new convergence
-    // begins from the receiver's own start; with nothing to test out, the receiver fails
-    // (Convergence). A test never depends on the receiver solved before: a convergence that
-    // began at that one's depth first begins again from the receiver's own start. False ends
-    // the loop.
-    bool EndUnsettledConvergence(LoopState& loop);
-    // The estimate back at the receiver's own start values (no depth carried from the
-    // receiver solved before); a new convergence begins.
-    void RestartFromOwnStart(LoopState& loop);
     // One pass of the loop once its degrees of freedom are known: the linearisation, the
-    // solution, the residuals and tests, then the end of the pass. False ends the loop.
-    bool RunPass(LoopState& loop);
+    // solution, the residuals and tests, then what the iteration control decides. False ends
+    // the loop.
+    bool RunPass(IterationControl& control);
+    // Carries out what the iteration control decided after a pass; false ends the loop.
+    bool CarryOut(IterationControl& control, const IterationControl::Decision& decision);
+    // The estimate back at the receiver's own start values: no depth carried from the
+    // receiver solved before.
+    void RestartFromOwnStart();
     // The pick polynomial, design matrix, misclosures and weights at the current estimate;
     // false when the receiver failed.
     bool Linearise();

@@ -499,6 +499,11 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
 
     const bool written = StoreReceiversAndFailedFiles(manager, state.Transponders, writer, files);
     if (!written) {
+        // The step rolled back records no file of it as read: each is read again, a new one
+        // as new, so that its receivers stay out of the project until then.
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (files[i].status == FileStatusUnchanged)
+                files[i].status = StatusToReadAgain(qualified[i].status);
         warnings.emplace_back("The data read could not be stored in the project database " + manager.GetPath() +
                               ":");
         std::size_t newReceivers = 0;

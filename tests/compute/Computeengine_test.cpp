@@ -1044,42 +1044,10 @@ TEST(ComputeEngine, ConvergenceNeedsThreeIterationsEvenFromTheTruth)
     EXPECT_EQ(s.rx.compute.num_iterations, 3);
 }
 
-TEST(ComputeEngine, APassThatRejectsNeverDeclaresConvergence)
-{
-    using End = ComputeEngine::PassEnd;
-    struct Case {
-        bool rejected;
-        bool converged;
-        int iteration;    // of the adjustment
-        int convergence;  // of the current convergence
-        int maxIterations;
-        End end;
-    };
-    const Case cases[] = {
-        {false, true, 3, 3, 50, End::Converged},
-        {false, true, 2, 2, 50, End::Continue},  // at least three iterations
-        {false, false, 3, 3, 50, End::Continue},
-        {true, true, 3, 0, 50, End::Continue},
-        {true, true, 9, 0, 50, End::Continue},
-        // A convergence may take Max Iterations and no more.
-        {false, true, 50, 50, 50, End::Converged},
-        {false, false, 50, 50, 50, End::IterationLimit},
-        {false, true, 51, 51, 50, End::IterationLimit},
-        // Rejections do not spend the limit: each begins a new convergence.
-        {false, false, 80, 12, 50, End::Continue},
-        {false, true, 80, 12, 50, End::Converged},
-        {true, true, 80, 0, 50, End::Continue},
-        {false, false, 1, 1, 1, End::IterationLimit},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ComputeEngine::EndOfPass(c.rejected, c.converged, c.iteration, c.convergence, c.maxIterations),
-                  c.end)
-            << c.rejected << c.converged << " " << c.iteration << " " << c.convergence;
-}
-
 // ---------------------------------------------------------------------------------------
-// Blunders under the default limits: Max Iterations bounds each convergence, not the
-// number of blunders, and a solution that does not settle is still tested.
+// Blunders under the default limits, and under a small Max Iterations: it bounds each
+// convergence, not the number of blunders, and a solution that does not settle is still
+// tested.
 // ---------------------------------------------------------------------------------------
 
 struct BlunderCase {
@@ -1089,6 +1057,7 @@ struct BlunderCase {
     bool twoRadii;     // the circles of two radii (else scale and depth cannot be told apart)
     bool solveScale;
     bool settles;      // the solution settles and is solved
+    int maxIterations = 0;  // else the new project's
 };
 
 // Cases print by their names in test listings, not as bytes.
@@ -1102,6 +1071,8 @@ void BuildBlunderScene(Scene& s, const BlunderCase& c)
     s.parms.Solve_CO = false;
     s.parms.Solve_Scale = c.solveScale;
     s.parms.Compute_Depth = true;
+    if (c.maxIterations > 0)
+        s.parms.Max_Iterations = c.maxIterations;
     if (c.pinger) {
         // Two turns of 26 pings, about 4,500 m and 2,100 m of slant range (or 4,500 m alone);
         // two of them gross.
@@ -1139,7 +1110,7 @@ bool IsBlunder(const FB_struct& fb, const Scene& s, bool pinger)
 
 class BlunderTest : public testing::TestWithParam<BlunderCase> {};
 
-TEST_P(BlunderTest, RejectsExactlyTheBlundersWithinTheDefaultLimits)
+TEST_P(BlunderTest, RejectsExactlyTheBlundersWithinTheLimits)
 {
     const BlunderCase& c = GetParam();
     Scene s;
@@ -1179,13 +1150,20 @@ TEST_P(BlunderTest, RejectsExactlyTheBlundersWithinTheDefaultLimits)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    DefaultLimits, BlunderTest,
+    IterationLimits, BlunderTest,
     testing::Values(BlunderCase{"NoBlunder", 0, false, false, false, true},
                     BlunderCase{"FiveBlunders", 5, false, false, false, true},
                     BlunderCase{"TwentyFiveBlunders", 25, false, false, false, true},
                     BlunderCase{"GrossRangePairScaleFixed", 0, true, true, false, true},
                     BlunderCase{"GrossRangePairScaleSolved", 0, true, true, true, true},
-                    BlunderCase{"GrossRangePairOneRadiusScaleSolved", 0, true, false, true, false}),
+                    BlunderCase{"GrossRangePairOneRadiusScaleSolved", 0, true, false, true, false},
+                    // Six convergences of at most four iterations each: all of them counted
+                    // together would pass the limit.
+                    BlunderCase{"FiveBlundersUnderMaxIterationsFour", 5, false, false, false, true, 4},
+                    // The last convergence takes all three iterations the limit allows (three
+                    // are the fewest that converge): a convergence may take Max Iterations, and
+                    // a pass that rejects never declares convergence.
+                    BlunderCase{"FiveBlundersUnderMaxIterationsThree", 5, false, false, false, true, 3}),
     [](const testing::TestParamInfo<BlunderCase>& info) { return std::string(info.param.name); });
 
 // A solution that never settles is tested from the receiver's own start: the depth of the

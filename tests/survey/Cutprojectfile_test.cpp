@@ -70,28 +70,47 @@ std::map<std::string, std::uintmax_t> FilesIn(const fs::path& folder)
     return files;
 }
 
-class CutProjectFile : public ::testing::TestWithParam<CutCase> {};
+// A generated project run once, with what the run stored and wrote.
+class ProjectRunOnce : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        survey_spec_struct spec;
+        spec.receiverLines = 2;
+        spec.receiversPerLine = 3;
+        spec.observationsPerReceiver = 12;
+        written = WriteSurveyProject(Survey(spec), dir.Path());
+        options.workFolder = dir / "run";
+        fresh = RunProject(written.projectFile, options);
+        ASSERT_TRUE(fresh.ok) << fresh.error;
+        database = DBManager::DatabasePath(fresh.parms);
+        stored = StoredRows(database);
+        ASSERT_GT(stored.at("fb"), 0);
+        ASSERT_GT(stored.at("receiver"), 0);
+        output = FilesIn(fresh.parms.Output_Folder);
+        ASSERT_FALSE(output.empty());
+    }
+
+    // The rows stored and the SPS files of the run stay as they were.
+    void ExpectNothingChanged() const
+    {
+        EXPECT_EQ(StoredRows(database), stored);
+        EXPECT_EQ(FilesIn(fresh.parms.Output_Folder), output);
+    }
+
+    TempDir dir;
+    written_survey_struct written;
+    run_options_struct options;
+    run_report_struct fresh;
+    std::string database;
+    std::map<std::string, long long> stored;
+    std::map<std::string, std::uintmax_t> output;
+};
+
+class CutProjectFile : public ProjectRunOnce, public ::testing::WithParamInterface<CutCase> {};
 
 TEST_P(CutProjectFile, AResumeRefusesItByNameAndChangesNothingStored)
 {
-    survey_spec_struct spec;
-    spec.receiverLines = 2;
-    spec.receiversPerLine = 3;
-    spec.observationsPerReceiver = 12;
-    const Survey survey(spec);
-    TempDir dir;
-    const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
-    run_options_struct options;
-    options.workFolder = dir / "run";
-    const run_report_struct fresh = RunProject(written.projectFile, options);
-    ASSERT_TRUE(fresh.ok) << fresh.error;
-    const std::string database = DBManager::DatabasePath(fresh.parms);
-    const std::map<std::string, long long> stored = StoredRows(database);
-    ASSERT_GT(stored.at("fb"), 0);
-    ASSERT_GT(stored.at("receiver"), 0);
-    const std::map<std::string, std::uintmax_t> output = FilesIn(fresh.parms.Output_Folder);
-    ASSERT_FALSE(output.empty());
-
     const fs::path file = GetParam().rmd ? written.rmdFile : written.projectFile;
     const std::string saved = ReadFile(file);
     const std::string cut = GetParam().cut(saved);
@@ -106,9 +125,8 @@ TEST_P(CutProjectFile, AResumeRefusesItByNameAndChangesNothingStored)
     EXPECT_EQ(resumed.error.rfind(named, 0), 0u) << resumed.error;
     EXPECT_NE(resumed.error.find(GetParam().why), std::string::npos) << resumed.error;
     EXPECT_NE(resumed.error.find("Nothing stored was changed."), std::string::npos) << resumed.error;
-    EXPECT_EQ(StoredRows(database), stored);
     // The SPS files of the last run stay with the results they hold.
-    EXPECT_EQ(FilesIn(fresh.parms.Output_Folder), output);
+    ExpectNothingChanged();
     EXPECT_EQ(ReadFile(file), cut);
     EXPECT_EQ(ReadFile(GetParam().rmd ? written.projectFile : written.rmdFile), otherBytes);
 
@@ -150,24 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A project whose file lists no data file has nothing to run, and a resumed read of it
 // would take every observation from its database: the run is refused by name, before its
 // database, its output or its work folder is touched.
-TEST(ProjectWithoutDataFiles, ARunIsRefusedAndChangesNothingStored)
-{
-    survey_spec_struct spec;
-    spec.receiverLines = 2;
-    spec.receiversPerLine = 3;
-    spec.observationsPerReceiver = 12;
-    const Survey survey(spec);
-    TempDir dir;
-    const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
-    run_options_struct options;
-    options.workFolder = dir / "run";
-    const run_report_struct fresh = RunProject(written.projectFile, options);
-    ASSERT_TRUE(fresh.ok) << fresh.error;
-    const std::string database = DBManager::DatabasePath(fresh.parms);
-    const std::map<std::string, long long> stored = StoredRows(database);
-    const std::map<std::string, std::uintmax_t> output = FilesIn(fresh.parms.Output_Folder);
-    ASSERT_FALSE(output.empty());
+class ProjectWithoutDataFiles : public ProjectRunOnce {};
 
+TEST_F(ProjectWithoutDataFiles, ARunIsRefusedAndChangesNothingStored)
+{
     // The data files taken off the project's page, as a save with the page emptied writes it.
     tessor_parms_struct parms;
     double version = 0.0;
@@ -184,8 +188,7 @@ TEST(ProjectWithoutDataFiles, ARunIsRefusedAndChangesNothingStored)
         EXPECT_EQ(run.error, "No data files selected: the project file " + fs::absolute(written.projectFile).string() +
                                  " lists no data file ([DATA_FILES] Fb_Files), so there is nothing to run. Nothing "
                                  "was changed.");
-        EXPECT_EQ(StoredRows(database), stored);
-        EXPECT_EQ(FilesIn(fresh.parms.Output_Folder), output);
+        ExpectNothingChanged();
     }
 }
 

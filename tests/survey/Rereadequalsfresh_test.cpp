@@ -406,41 +406,6 @@ void Locked(run_options_struct& options, const fs::path& database)
     options.stageEvent = [other](const std::string&) { other->reset(); };
 }
 
-// The disk fills up once a new data file's observations are all stored, before the import
-// records its files as read.
-void FullDiskOnceANewFileIsStored(run_options_struct& options, const fs::path& database)
-{
-    auto limit = std::make_shared<std::unique_ptr<TestSupport::FileSizeLimit>>();
-    options.importEvent = [limit, database] {
-        if (*limit)
-            return;
-        sqlite3* db = nullptr;
-        std::string path;
-        long long stored = 0;
-        if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-            QueryRows(db,
-                      "select f.path, count(fb.id) from file f left join fb on fb.file_id = f.id and fb.type <> 'E' "
-                      "and fb.type <> 'N' where f.status = " + std::to_string(FileStatusNew) +
-                          " and f.type = " + std::to_string(DataFileType) + " group by f.id",
-                      [&](sqlite3_stmt* s) {
-                          path = ColumnText(s, 0);
-                          stored = sqlite3_column_int64(s, 1);
-                      });
-        sqlite3_close(db);
-        long long records = 0;
-        std::istringstream in(path.empty() ? std::string() : ReadFile(path));
-        for (std::string line; std::getline(in, line);)
-            records += RecordFields(line).size() >= 9;
-        if (records == 0 || stored < records)
-            return;
-        ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "pragma wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-        *limit = std::make_unique<TestSupport::FileSizeLimit>(4096);
-    };
-    options.stageEvent = [limit](const std::string&) { limit->reset(); };
-}
-
 // The database refuses a write as a full disk would, until RowsAccepted: the step that
 // makes it rolls back. on: the table and when; the trigger's own words.
 Injection Refused(const std::string& on)
@@ -463,6 +428,14 @@ Injection Refused(const std::string& on)
 Injection RowsRefused(const std::string& fileNameEnd)
 {
     return Refused("insert on fb when new.file_id in (select id from file where path like '%" + fileNameEnd + "')");
+}
+
+// The disk fills up once a new data file's observations are all stored, before the import
+// records its files as read: the step that stores the rows of the file's receivers.
+Injection ReceiversOfANewFileRefused(const std::string& fileNameEnd)
+{
+    return Refused("insert on sps_attributes when new.receiver_id in (select fb.receiver_id from fb join file f on "
+                   "f.id = fb.file_id where f.path like '%" + fileNameEnd + "')");
 }
 
 // The import's last step, which records the data files as read.
@@ -765,12 +738,21 @@ INSTANTIATE_TEST_SUITE_P(
                               RowsAccepted(report);
                           }}}},
         // What stays stored is said: the new file's observations and receivers, which a
-        // window does not show until they are matched.
+        // window does not show until they are matched, and the file to be read again.
         RereadCase{"FullDiskWhileANewFileIsStored", LastDataFileOff, {}, LastDataFileBack,
-                   {Round{FullDiskOnceANewFileIsStored, {}, false,
+                   {Round{ReceiversOfANewFileRefused("_1002.txt"), {}, false,
                           "stays stored (the observations of 1 data file read whole), with 4 receivers new to the "
                           "project, which the project does not show until the next import",
-                          OpenedProjectHoldsMatchedReceiversOnly}}}),
+                          [](const run_report_struct& report) {
+                              OpenedProjectHoldsMatchedReceiversOnly(report);
+                              std::string messages;
+                              for (const std::string& m : report.messages)
+                                  messages += m + "\n";
+                              EXPECT_NE(messages.find("so the next import reads them again: Reread_1002.txt\n"),
+                                        std::string::npos)
+                                  << messages;
+                              RowsAccepted(report);
+                          }}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

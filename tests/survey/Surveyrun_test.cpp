@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,45 @@ const truth_receiver_struct* TruthOf(const Survey& survey, double line, double p
     return nullptr;
 }
 
+// A generated project written into a folder of its own, run from there.
+struct SurveyProject {
+    explicit SurveyProject(const survey_spec_struct& spec) : survey(spec), written(WriteSurveyProject(survey, dir.Path()))
+    {
+    }
+
+    run_report_struct Run(run_options_struct options, const char* work = "run") const
+    {
+        options.workFolder = dir / work;
+        return RunProject(written.projectFile, options);
+    }
+
+    const Survey survey;
+    const TempDir dir;
+    const written_survey_struct written;
+};
+
+// The receivers a run stored: one a receiver of the survey, or extra more.
+std::vector<receiver_struct> StoredReceivers(const run_report_struct& report, const Survey& survey, int extra = 0)
+{
+    std::vector<receiver_struct> stored;
+    EXPECT_TRUE(ReadRunReceivers(report.parms, stored));
+    EXPECT_EQ(static_cast<int>(stored.size()), survey.ReceiverCount() + extra);
+    return stored;
+}
+
+// The SPS receiver records of a run's files, read back, each with its file.
+std::vector<std::pair<std::string, receiver_struct>> SpsRecordsBack(const run_report_struct& report)
+{
+    std::vector<std::pair<std::string, receiver_struct>> records;
+    for (const std::string& file : report.spsFiles) {
+        std::vector<receiver_struct> back;
+        EXPECT_TRUE(ReadSpsReceiverFile(file, back, SpsRevision2, 2, 10, 0)) << file;
+        for (receiver_struct& r : back)
+            records.emplace_back(file, std::move(r));
+    }
+    return records;
+}
+
 TEST(SurveyRun, NoiseFreeProjectIsRecoveredAndWrittenAtTheSpsResolution)
 {
     survey_spec_struct spec;
@@ -45,30 +85,25 @@ TEST(SurveyRun, NoiseFreeProjectIsRecoveredAndWrittenAtTheSpsResolution)
     spec.receiversPerLine = 5;
     spec.observationsPerReceiver = 40;
     spec.kinds = ObservationKinds::Mixed;
-    const Survey survey(spec);
-    TempDir dir;
-    const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
+    const SurveyProject project(spec);
+    const Survey& survey = project.survey;
 
     for (const bool centimetres : {false, true}) {
         SCOPED_TRACE(centimetres ? "centimetres" : "metres");
         run_options_struct options;
         options.centimetres = centimetres;
-        options.workFolder = dir / (centimetres ? "run-cm" : "run-m");
-        const run_report_struct report = RunProject(written.projectFile, options);
+        const run_report_struct report = project.Run(options, centimetres ? "run-cm" : "run-m");
         ASSERT_TRUE(report.ok) << report.error;
         EXPECT_EQ(report.receivers, survey.ReceiverCount());
         EXPECT_EQ(report.solved, survey.ReceiverCount());
         // The import gives every receiver its two position observations besides.
-        EXPECT_EQ(report.observations, written.observations + 2 * survey.ReceiverCount());
+        EXPECT_EQ(report.observations, project.written.observations + 2 * survey.ReceiverCount());
         EXPECT_TRUE(report.messages.empty()) << report.messages.front();
         ASSERT_EQ(report.stages.size(), 3u);
 
         // The project file keeps the convergence limit with three decimals only.
         EXPECT_FLOAT_EQ(report.parms.Convergence, 0.001f);
-        std::vector<receiver_struct> stored;
-        ASSERT_TRUE(ReadRunReceivers(report.parms, stored));
-        ASSERT_EQ(static_cast<int>(stored.size()), survey.ReceiverCount());
-        for (const receiver_struct& r : stored) {
+        for (const receiver_struct& r : StoredReceivers(report, survey)) {
             SCOPED_TRACE(r.num);
             const truth_receiver_struct* t = TruthOf(survey, r.linenum, r.num);
             ASSERT_NE(t, nullptr);
@@ -80,20 +115,15 @@ TEST(SurveyRun, NoiseFreeProjectIsRecoveredAndWrittenAtTheSpsResolution)
 
         ASSERT_EQ(static_cast<int>(report.spsFiles.size()), spec.receiverLines);
         const double resolution = centimetres ? 0.005 : 0.05;
-        int records = 0;
-        for (const std::string& file : report.spsFiles) {
-            std::vector<receiver_struct> back;
-            ASSERT_TRUE(ReadSpsReceiverFile(file, back, SpsRevision2, 2, 10, 0));
-            for (const receiver_struct& r : back) {
-                SCOPED_TRACE(file + " " + std::to_string(r.num));
-                const truth_receiver_struct* t = TruthOf(survey, r.linenum, r.num);
-                ASSERT_NE(t, nullptr);
-                EXPECT_NEAR(r.compute.E0, t->E, 0.01 + resolution + 1e-9);
-                EXPECT_NEAR(r.compute.N0, t->N, 0.01 + resolution + 1e-9);
-                ++records;
-            }
+        const auto records = SpsRecordsBack(report);
+        for (const auto& [file, r] : records) {
+            SCOPED_TRACE(file + " " + std::to_string(r.num));
+            const truth_receiver_struct* t = TruthOf(survey, r.linenum, r.num);
+            ASSERT_NE(t, nullptr);
+            EXPECT_NEAR(r.compute.E0, t->E, 0.01 + resolution + 1e-9);
+            EXPECT_NEAR(r.compute.N0, t->N, 0.01 + resolution + 1e-9);
         }
-        EXPECT_EQ(records, survey.ReceiverCount());
+        EXPECT_EQ(static_cast<int>(records.size()), survey.ReceiverCount());
     }
 }
 
@@ -105,15 +135,12 @@ TEST(SurveyRun, TheDatabaseFileHoldsTheResultsWholeWithNoLogLeftBeside)
     spec.receiverLines = 2;
     spec.receiversPerLine = 3;
     spec.observationsPerReceiver = 30;
-    const Survey survey(spec);
-    TempDir dir;
-    const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
+    const SurveyProject project(spec);
     run_options_struct options;
-    options.workFolder = dir / "run";
     for (const bool resume : {false, true}) {
         SCOPED_TRACE(resume ? "resumed" : "fresh");
         options.resume = resume;
-        const run_report_struct report = RunProject(written.projectFile, options);
+        const run_report_struct report = project.Run(options);
         ASSERT_TRUE(report.ok) << report.error;
         const fs::path database = DBManager::DatabasePath(report.parms);
         std::vector<std::string> files;
@@ -122,13 +149,12 @@ TEST(SurveyRun, TheDatabaseFileHoldsTheResultsWholeWithNoLogLeftBeside)
         EXPECT_EQ(files, std::vector<std::string>{database.filename().string()});
         // The file alone, copied elsewhere, holds the solved receivers.
         tessor_parms_struct copy = report.parms;
-        copy.Db_Folder = (dir / "copy").string();
+        copy.Db_Folder = (project.dir / "copy").string();
         fs::create_directories(copy.Db_Folder);
         fs::copy_file(database, DBManager::DatabasePath(copy));
-        std::vector<receiver_struct> stored;
-        ASSERT_TRUE(ReadRunReceivers(copy, stored));
-        ASSERT_EQ(static_cast<int>(stored.size()), survey.ReceiverCount());
-        for (const receiver_struct& r : stored)
+        run_report_struct ofTheCopy = report;
+        ofTheCopy.parms = copy;
+        for (const receiver_struct& r : StoredReceivers(ofTheCopy, project.survey))
             EXPECT_EQ(r.status, ReceiverStatus::Solved) << r.num;
         fs::remove_all(copy.Db_Folder);
     }
@@ -142,12 +168,8 @@ TEST(SurveyRun, TheLastLineSaysWhatTheExitStatusMeans)
     spec.receiverLines = 1;
     spec.receiversPerLine = 3;
     spec.observationsPerReceiver = 20;
-    const Survey survey(spec);
-    TempDir dir;
-    const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
-    run_options_struct options;
-    options.workFolder = dir / "run";
-    const run_report_struct run = RunProject(written.projectFile, options);
+    const SurveyProject project(spec);
+    const run_report_struct run = project.Run({});
     ASSERT_TRUE(run.ok) << run.error;
     EXPECT_EQ(RunEndLine(run), "exit 0: every step worked; 3 receivers, all solved");
 
@@ -189,15 +211,13 @@ TEST(SurveyRun, ASplitReceiverIsWrittenWithEachIndexAtItsOwnPosition)
     spec.observationsPerReceiver = 60;
     spec.movingReceiver = 3;  // 1001/2004
     spec.moveDistance = 8.0;
-    const Survey survey(spec);
+    const SurveyProject project(spec);
+    const Survey& survey = project.survey;
     const truth_receiver_struct* moved = TruthOf(survey, 1001, 2004);
     ASSERT_NE(moved, nullptr);
     ASSERT_TRUE(moved->moved);
-    TempDir dir;
-    const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
     run_options_struct options;
-    options.workFolder = dir / "run";
-    const run_report_struct first = RunProject(written.projectFile, options);
+    const run_report_struct first = project.Run(options);
     ASSERT_TRUE(first.ok) << first.error;
     {
         // Split where the picks of the moved position begin.
@@ -226,18 +246,16 @@ TEST(SurveyRun, ASplitReceiverIsWrittenWithEachIndexAtItsOwnPosition)
     // indexes at one position.
     for (const int choice : {SpsInterpolateUnsolved, SpsInterpolateAll, SpsInterpolateNone}) {
         SCOPED_TRACE("interpolation " + std::to_string(choice));
-        SurveyFiles::EditProject(written.projectFile, [&](tessor_parms_struct& parms) {
+        SurveyFiles::EditProject(project.written.projectFile, [&](tessor_parms_struct& parms) {
             parms.Interpolation = choice;
             parms.Interp_Model = 2;
         });
-        const run_report_struct report = RunProject(written.projectFile, options);
+        const run_report_struct report = project.Run(options);
         EXPECT_TRUE(report.ok) << report.error;
         for (const std::string& m : report.messages)
             EXPECT_EQ(m.find("no preplot receiver"), std::string::npos) << m;
 
-        std::vector<receiver_struct> stored;
-        ASSERT_TRUE(ReadRunReceivers(report.parms, stored));
-        ASSERT_EQ(static_cast<int>(stored.size()), survey.ReceiverCount() + 1);
+        const std::vector<receiver_struct> stored = StoredReceivers(report, survey, 1);
         const auto storedOf = [&](double line, double point, std::int32_t index) -> const receiver_struct* {
             for (const receiver_struct& r : stored)
                 if (r.linenum == line && r.num == point && r.sps_index == index)
@@ -253,18 +271,19 @@ TEST(SurveyRun, ASplitReceiverIsWrittenWithEachIndexAtItsOwnPosition)
         EXPECT_GT(std::hypot(after->compute.E - before->compute.E, after->compute.N - before->compute.N), 6.0);
 
         ASSERT_EQ(report.spsFiles.size(), 2u);
-        int records = 0;
+        const auto records = SpsRecordsBack(report);
+        for (const auto& [file, r] : records) {
+            SCOPED_TRACE(file + " " + std::to_string(r.num) + " index " + std::to_string(r.sps_index));
+            const receiver_struct* s = storedOf(r.linenum, r.num, r.sps_index);
+            ASSERT_NE(s, nullptr);
+            EXPECT_NEAR(r.compute.E0, s->compute.E, 0.051);
+            EXPECT_NEAR(r.compute.N0, s->compute.N, 0.051);
+        }
         for (const std::string& file : report.spsFiles) {
             std::vector<receiver_struct> back;
-            ASSERT_TRUE(ReadSpsReceiverFile(file, back, SpsRevision2, 2, 10, 0));
-            for (const receiver_struct& r : back) {
-                SCOPED_TRACE(file + " " + std::to_string(r.num) + " index " + std::to_string(r.sps_index));
-                const receiver_struct* s = storedOf(r.linenum, r.num, r.sps_index);
-                ASSERT_NE(s, nullptr);
-                EXPECT_NEAR(r.compute.E0, s->compute.E, 0.051);
-                EXPECT_NEAR(r.compute.N0, s->compute.N, 0.051);
-                ++records;
-            }
+            for (const auto& [inFile, r] : records)
+                if (inFile == file)
+                    back.push_back(r);
             // The report counts the file's records.
             fs::path reportPath;
             for (int n = 0; fs::exists(fs::path(file).parent_path() / Utils::FormatText("OutputReport.%02d.txt", n)); ++n)
@@ -278,68 +297,7 @@ TEST(SurveyRun, ASplitReceiverIsWrittenWithEachIndexAtItsOwnPosition)
                 << reportText;
             EXPECT_EQ(reportText.find("no preplot receiver"), std::string::npos) << reportText;
         }
-        EXPECT_EQ(records, survey.ReceiverCount() + 1);
-    }
-}
-
-TEST(SurveyRun, MovementDetectionFindsTheReceiverThatMoved)
-{
-    survey_spec_struct spec;
-    spec.receiverLines = 1;
-    spec.receiversPerLine = 4;
-    spec.pattern = ShotPattern::Circles;
-    spec.pingsPerTurn = 36;
-    spec.observationsPerReceiver = 6 * 36;
-    spec.kinds = ObservationKinds::Ranges;
-    spec.rangeNoiseSd = 0.05;
-    spec.movingReceiver = 2;
-    spec.moveDistance = 5.0;
-    spec.seed = 11;
-    const Survey survey(spec);
-    TempDir dir;
-    const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
-
-    // Windows of one turn each; a movement needs ten pairs apart by more than 2.5 m.
-    tessor_parms_struct rmd;
-    double version = 0.0;
-    ASSERT_TRUE(LoadProjectFile(written.rmdFile.string(), version, rmd));
-    rmd.Rmd_Parms.RMD_Win_Len = 36;
-    rmd.Rmd_Parms.RMD_Win_Inc = 2;
-    rmd.Rmd_Parms.RMD_DR_Threshold = 2.5;
-    rmd.Rmd_Parms.RMD_DR_Threshold_Len = 10;
-    // Windows that straddle the move fit badly: they must still count as solved.
-    rmd.Max_Uv = 1000.0f;
-    ASSERT_TRUE(SaveProjectFile(written.rmdFile.string(), version, rmd));
-
-    run_options_struct options;
-    options.rmd = true;
-    options.workFolder = dir / "run";
-    const run_report_struct report = RunProject(written.projectFile, options);
-    ASSERT_TRUE(report.ok) << report.error;
-    std::vector<receiver_struct> stored;
-    ASSERT_TRUE(ReadRunReceivers(report.parms, stored));
-    ASSERT_EQ(static_cast<int>(stored.size()), survey.ReceiverCount());
-    for (const receiver_struct& r : stored) {
-        SCOPED_TRACE(r.num);
-        const truth_receiver_struct* t = TruthOf(survey, r.linenum, r.num);
-        ASSERT_NE(t, nullptr);
-        if (t->moved) {
-            ASSERT_EQ(r.rmd_count, 1);
-            ASSERT_EQ(r.rmd.fb_idx.size(), 1u);
-            // The pivot lies within a window length of the observation where it moved.
-            EXPECT_NEAR(r.rmd.fb_idx[0].idx_mid, t->moveObservation, 36);
-            double largest = 0.0;
-            for (const RMD_data_struct& row : r.rmd.data)
-                largest = std::max(largest, row.dR);
-            EXPECT_NEAR(largest, spec.moveDistance, 0.5);
-        } else {
-            EXPECT_EQ(r.rmd_count, 0);
-            EXPECT_TRUE(r.rmd.fb_idx.empty());
-            // Every window starts from the receiver's start values, so a receiver that
-            // stayed put solves its windows.
-            EXPECT_EQ(r.rmd_status, RmdStatus::Ok);
-            EXPECT_EQ(r.rmd.max_consecutive_failures, 0);
-        }
+        EXPECT_EQ(static_cast<int>(records.size()), survey.ReceiverCount() + 1);
     }
 }
 
@@ -373,30 +331,46 @@ TEST(SurveyRun, TheSampleStoresNoWindowPlacesAndMovementSettingsThatFit)
     }
 }
 
-// The sample as written, with one receiver moved half-way, run with movement detection and
-// nothing edited: the windows solve, so the receivers that stayed put pass and only the
-// one that moved is flagged, near where it moved.
-TEST(SurveyRun, TheSampleMovementSettingsFindItsMovedReceiver)
+// A receiver moved half-way, run with movement detection: the movement is found, once, near
+// where it moved, and the receivers that stayed put are flagged with none.
+struct MovementCase {
+    const char* name;
+    std::function<void(survey_spec_struct&)> survey;
+    // What the RMD parameter file is given; none: the sample's settings as written.
+    std::function<void(tessor_parms_struct&)> settings;
+    int pivotWithin;       // observations between the pivot and the move; 0: two windows
+    double largestDrNear;  // the largest dR lies this near the move's size; 0: not checked
+    // Every receiver that stayed put solves all its windows; else three receivers in four
+    // end Ok (the moved one too).
+    bool everyStayedPutOk;
+};
+
+void PrintTo(const MovementCase& c, std::ostream* os) { *os << c.name; }
+
+class SurveyRunMovement : public ::testing::TestWithParam<MovementCase> {};
+
+TEST_P(SurveyRunMovement, FindsTheReceiverThatMoved)
 {
+    const MovementCase& c = GetParam();
     survey_spec_struct spec;
-    spec.movingReceiver = 5;
-    const Survey survey(spec);
-    TempDir dir;
-    const written_survey_struct written = WriteSurveyProject(survey, dir.Path());
+    c.survey(spec);
+    const SurveyProject project(spec);
+    if (c.settings) {
+        tessor_parms_struct rmd;
+        double version = 0.0;
+        ASSERT_TRUE(LoadProjectFile(project.written.rmdFile.string(), version, rmd));
+        c.settings(rmd);
+        ASSERT_TRUE(SaveProjectFile(project.written.rmdFile.string(), version, rmd));
+    }
 
     run_options_struct options;
     options.rmd = true;
-    options.workFolder = dir.Path() / "run";
-    const run_report_struct report = RunProject(written.projectFile, options);
+    const run_report_struct report = project.Run(options);
     ASSERT_TRUE(report.ok) << report.error;
-    std::vector<receiver_struct> stored;
-    ASSERT_TRUE(ReadRunReceivers(report.parms, stored));
-    ASSERT_EQ(static_cast<int>(stored.size()), survey.ReceiverCount());
     int passed = 0;
-    int flagged = 0;
-    for (const receiver_struct& r : stored) {
+    for (const receiver_struct& r : StoredReceivers(report, project.survey)) {
         SCOPED_TRACE(r.num);
-        const truth_receiver_struct* t = TruthOf(survey, r.linenum, r.num);
+        const truth_receiver_struct* t = TruthOf(project.survey, r.linenum, r.num);
         ASSERT_NE(t, nullptr);
         if (r.rmd_status == RmdStatus::Ok)
             ++passed;
@@ -404,13 +378,58 @@ TEST(SurveyRun, TheSampleMovementSettingsFindItsMovedReceiver)
             EXPECT_EQ(r.rmd_status, RmdStatus::Ok);
             ASSERT_EQ(r.rmd_count, 1);
             ASSERT_EQ(r.rmd.fb_idx.size(), 1u);
-            EXPECT_NEAR(r.rmd.fb_idx[0].idx_mid, t->moveObservation, 2 * r.rmd.win_len);
-        } else if (r.rmd_count != 0) {
-            ++flagged;
+            EXPECT_NEAR(r.rmd.fb_idx[0].idx_mid, t->moveObservation, c.pivotWithin ? c.pivotWithin : 2 * r.rmd.win_len);
+            if (c.largestDrNear > 0.0) {
+                double largest = 0.0;
+                for (const RMD_data_struct& row : r.rmd.data)
+                    largest = std::max(largest, row.dR);
+                EXPECT_NEAR(largest, spec.moveDistance, c.largestDrNear);
+            }
+        } else {
+            EXPECT_EQ(r.rmd_count, 0);
+            EXPECT_TRUE(r.rmd.fb_idx.empty());
+            if (c.everyStayedPutOk) {
+                // Every window starts from the receiver's start values, so a receiver that
+                // stayed put solves its windows.
+                EXPECT_EQ(r.rmd_status, RmdStatus::Ok);
+                EXPECT_EQ(r.rmd.max_consecutive_failures, 0);
+            }
         }
     }
-    EXPECT_GE(passed, survey.ReceiverCount() * 3 / 4);
-    EXPECT_EQ(flagged, 0);
+    EXPECT_GE(passed, project.survey.ReceiverCount() * 3 / 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    MovementDetection, SurveyRunMovement,
+    ::testing::Values(
+        // Ranges from pinger circles; windows of one turn each, a movement needs ten pairs
+        // apart by more than 2.5 m, and the pivot lies within a window length of the move.
+        MovementCase{"PingerCircles",
+                     [](survey_spec_struct& spec) {
+                         spec.receiverLines = 1;
+                         spec.receiversPerLine = 4;
+                         spec.pattern = ShotPattern::Circles;
+                         spec.pingsPerTurn = 36;
+                         spec.observationsPerReceiver = 6 * 36;
+                         spec.kinds = ObservationKinds::Ranges;
+                         spec.rangeNoiseSd = 0.05;
+                         spec.movingReceiver = 2;
+                         spec.moveDistance = 5.0;
+                         spec.seed = 11;
+                     },
+                     [](tessor_parms_struct& rmd) {
+                         rmd.Rmd_Parms.RMD_Win_Len = 36;
+                         rmd.Rmd_Parms.RMD_Win_Inc = 2;
+                         rmd.Rmd_Parms.RMD_DR_Threshold = 2.5;
+                         rmd.Rmd_Parms.RMD_DR_Threshold_Len = 10;
+                         // Windows that straddle the move fit badly: they must still count as solved.
+                         rmd.Max_Uv = 1000.0f;
+                     },
+                     36, 0.5, true},
+        // The sample as the quick start makes it, its movement settings as written: the
+        // windows solve, so only the receiver that moved is flagged.
+        MovementCase{"TheSampleAsWritten", [](survey_spec_struct& spec) { spec.movingReceiver = 5; }, {}, 0, 0.0,
+                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
