@@ -123,6 +123,21 @@ private:
     std::string firstQuestion_;
 };
 
+// Whether the file holds a source, receiver or relation record; false for one that cannot
+// be read.
+bool HoldsSpsRecords(const std::string& path)
+{
+    try {
+        std::int32_t h023 = 0;
+        std::int32_t pointIndex = 0;
+        char letter = ' ';
+        DetectSpsRevisionOfStream(path, h023, pointIndex, letter);
+        return letter == 'S' || letter == 'R' || letter == 'X';
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // The main window's side of the import, for a run without one: log windows kept as
 // messages, and no question answered. An SPS revision the file does not tell and the
 // settings do not remember is refused; the import then stops.
@@ -140,6 +155,9 @@ public:
     }
     std::int32_t AskSpsFormatRevision(const std::string& path) override
     {
+        // Without a record its revision decides nothing: the import names it as empty.
+        if (!HoldsSpsRecords(path))
+            return SpsRevision2;
         if (refusal_.empty())
             refusal_ = UnknownSpsRevisionText(path);
         return SpsRevisionUnknown;
@@ -327,7 +345,7 @@ bool ReadRunProjectFiles(const fs::path& projectFile, tessor_parms_struct& mainP
 
 // Every SPS file of the project has a revision the run can take: told by the file (its H00
 // record or its first record's shape) or remembered from the window's choice. Settled
-// before anything is touched; a file that opens to no one is left to the import to name.
+// before anything is touched.
 bool SettleSpsRevisionsFirst(const import_pages_struct& pages, App::Settings* settings, RunImportHost& host,
                              const std::string& settingsFile, run_report_struct& report)
 {
@@ -339,9 +357,6 @@ bool SettleSpsRevisionsFirst(const import_pages_struct& pages, App::Settings* se
     for (const std::string& name : pages.RDstList)
         files.push_back(UsedFileAttributes(pages.RFolder, name, ReceiverFileType));
     for (file_attributes_struct& file : files) {
-        const std::unique_ptr<App::IStreamSource> stream = App::CreateStreamSource(file.path);
-        if (!stream || !stream->IsOpen())
-            continue;
         try {
             if (SettleSpsRevision(file, remembered, host) == SpsRevisionUnknown) {
                 report.error = UnknownSpsRevisionRefusal(host.Refusal(), settingsFile);
@@ -637,9 +652,8 @@ void ProjectRun::Adjust()
 void ProjectRun::Output()
 {
     // SPS output from the settings of the project, into an output folder of its own: the
-    // last run's files are set aside whole, and come back where this run fails.
-    StageEvent(options_, "sps output");
-    StageClock stage;
+    // last run's files are set aside whole, and come back unless this one writes its own
+    // whole (a run that fails after that says so).
     std::error_code ec;
     if (fs::exists(output_, ec)) {
         fs::remove_all(KeptOutputFolder(output_), ec);
@@ -647,9 +661,12 @@ void ProjectRun::Output()
         outputSetAside_ = !ec;
     }
     Utils::EnsureFolderExists(output_.string());
+    StageEvent(options_, "sps output");
+    StageClock stage;
     const int errorsBeforeOutput = boxes_.Errors();
     SpsOutputSettings settings = SpsOutputSettingsOf(mainParms_);
     settings.centimetres = settings.centimetres || options_.centimetres;
+    settings.replaceWithoutAsking = true;
     std::vector<line_struct> receiverLines;
     outputResult_ = OutputSpsReceiverFiles(settings, lists_.Transponders, lists_.Preplot, receiverLines);
     report_.spsFiles = outputResult_.files;
@@ -658,10 +675,24 @@ void ProjectRun::Output()
     outputBoxedAnError_ = boxes_.Errors() > errorsBeforeOutput;
     if (outputResult_.end != SpsOutputEnd::Written)
         report_.messages.push_back("The SPS output wrote nothing");
+    if (!SpsFilesWritten(outputResult_)) {
+        // Nothing whole was written: this run's files go, the last good run's come back.
+        fs::remove_all(output_, ec);
+        if (outputSetAside_)
+            fs::rename(KeptOutputFolder(output_), output_, ec);
+        report_.spsFiles.clear();
+        return;
+    }
+    fs::remove_all(KeptOutputFolder(output_), ec);
+    // The work folder's database knows its files hold its results, as the window's does.
+    std::vector<std::string> unrecorded;
+    if (!RecordSpsOutputWritten(mainParms_, outputResult_, unrecorded))
+        for (const std::string& line : unrecorded)
+            report_.messages.push_back("The SPS output was not recorded in the database: " + line);
 }
 
 // The run's verdict: a run that reported an error in its import, its database writes or
-// its output fails, and leaves the output of the last run that worked in place.
+// its output fails.
 void ProjectRun::End()
 {
     std::string measureError;
@@ -692,22 +723,10 @@ void ProjectRun::End()
         report_.error = "SPS output: " + SpsNotUpToDateText(output.notUpToDate);
     else if (!measureError.empty())
         report_.error = measureError;
-    // The work folder's database knows its files hold its results, as the window's does.
-    std::vector<std::string> unrecorded;
-    if (report_.error.empty() && !RecordSpsOutputWritten(mainParms_, output, unrecorded))
-        for (const std::string& line : unrecorded)
-            report_.messages.push_back("The SPS output was not recorded in the database: " + line);
     report_.ok = report_.error.empty();
-    std::error_code ec;
-    if (report_.ok) {
-        fs::remove_all(KeptOutputFolder(output_), ec);
-        return;
-    }
-    // This run's files go; the last good run's come back.
-    fs::remove_all(output_, ec);
-    if (outputSetAside_)
-        fs::rename(KeptOutputFolder(output_), output_, ec);
-    report_.spsFiles.clear();
+    if (!report_.ok && SpsFilesWritten(output))
+        report_.outputNote = "The SPS files and report in " + output_.string() +
+                             " are this run's, written whole before it failed: they hold what it adjusted.";
 }
 
 }  // namespace
@@ -764,7 +783,7 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
             }
         }
     }
-    if (!report.ok)
+    if (!report.ok && report.outputNote.empty())
         report.outputNote = KeptOutputNote(work / "Output");
     return report;
 }
