@@ -158,10 +158,16 @@ public:
         // Without a record its revision decides nothing: the import names it as empty.
         if (!HoldsSpsRecords(path))
             return SpsRevision2;
+        // The window remembers a file under its path as the project names it; one chosen
+        // under its full path counts as well.
+        const std::string full = Utils::GetFullPath(path);
+        if (const auto known = remembered_.find(full); known != remembered_.end())
+            return known->second;
         if (refusal_.empty())
-            refusal_ = UnknownSpsRevisionText(path);
+            refusal_ = UnknownSpsRevisionText(full);
         return SpsRevisionUnknown;
     }
+    void Remember(SpsRevisionMap remembered) { remembered_ = std::move(remembered); }
     bool ReportProgress(std::int64_t, std::int64_t) override
     {
         Event();
@@ -196,6 +202,7 @@ private:
     std::function<void()> event_;
     std::string status_;
     std::string refusal_;
+    SpsRevisionMap remembered_;
 };
 
 // The run's database side, timed.
@@ -350,6 +357,7 @@ bool SettleSpsRevisionsFirst(const import_pages_struct& pages, App::Settings* se
                              const std::string& settingsFile, run_report_struct& report)
 {
     SpsRevisionMap remembered = settings ? settings->GetFormatList() : SpsRevisionMap{};
+    host.Remember(remembered);
     std::vector<file_attributes_struct> files;
     if (pages.SFormatSPS)
         for (const std::string& name : pages.SDstList)

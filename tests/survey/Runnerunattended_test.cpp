@@ -137,6 +137,27 @@ INSTANTIATE_TEST_SUITE_P(Runner, UnknownSpsRevision,
                                            RevisionCase{"ReceiverFile", &written_survey_struct::receiverFile, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A project naming its source folder relative to its working folder: a revision chosen for
+// the file under its full path is taken as well.
+TEST(UnknownSpsRevisionOfARelativeFolder, IsTakenAsRememberedUnderTheFilesFullPath)
+{
+    TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(SmallSurvey(), dir.Path());
+    std::string project = ReadFile(written.projectFile);
+    const std::string folder = written.sourceFile.parent_path().string();
+    ASSERT_EQ(written.sourceFile.parent_path().parent_path(), dir.Path());
+    project.replace(project.find("=" + folder), folder.size() + 1, "=./" + written.sourceFile.parent_path().filename().string());
+    WriteFile(written.projectFile, project);
+    WriteAsRevision1WithoutHeader(written.sourceFile);
+    run_options_struct options;
+    options.workFolder = dir / "run";
+    options.settingsFile = dir / "tessor.ini";
+    App::Settings(options.settingsFile.string()).SetFormatList({{written.sourceFile.string(), 1}});
+    const run_report_struct report = RunProject(written.projectFile, options);
+    EXPECT_TRUE(report.ok) << report.error;
+    EXPECT_EQ(report.solved, report.receivers);
+}
+
 struct FailingRunCase {
     const char* name;
     std::function<void(const written_survey_struct&)> breakIt;
