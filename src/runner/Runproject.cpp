@@ -428,6 +428,7 @@ public:
 
     bool ReadProject();
     bool Lock();
+    bool SettleRevisions();
     void Prepare();
     void Open();
     bool Import();
@@ -480,6 +481,11 @@ bool ProjectRun::ReadProject()
         options_.settingsFile.empty() ? App::Settings::WindowSettingsPath() : options_.settingsFile.string();
     settings_ = std::make_unique<App::Settings>(settingsFile_, true);
     context_.Settings = settings_.get();
+    return true;
+}
+
+bool ProjectRun::SettleRevisions()
+{
     return SettleSpsRevisionsFirst(context_.Pages, settings_.get(), host_, settingsFile_, report_);
 }
 
@@ -534,16 +540,17 @@ bool ProjectRun::Lock()
         report_.error = WorkFolderRefusal(workLock_, work_);
         return false;
     }
+    return true;
+}
+
+// The run's database (afresh unless resumed), output, parameters and import, in the work
+// folder the run holds.
+void ProjectRun::Prepare()
+{
     if (!options_.resume)
         for (const char* suffix : {"", "-wal", "-shm", "-journal"})
             fs::remove(databasePath_ + suffix);
     RestoreKeptOutput(output_);
-    return true;
-}
-
-// The run's parameters and import, in the work folder the run holds.
-void ProjectRun::Prepare()
-{
     mainParms_.Rmd_Parms.RMD_Enable = options_.rmd;
     mainParms_.Rmd_Batch = true;
     // No one to ask whether to go on after a receiver that cannot be solved: it fails, is
@@ -781,7 +788,7 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
     {
         const Utils::ScopedCurrentFolder projectFolder(ProjectWorkingFolder(projectFile.string()));
         ProjectRun run(projectFile, work, options, report);
-        if (run.ReadProject() && run.Lock()) {
+        if (run.ReadProject() && run.Lock() && run.SettleRevisions()) {
             run.Prepare();
             run.Open();
             if (run.Import()) {

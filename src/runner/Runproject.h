@@ -104,8 +104,8 @@ public:
 
 // The project's relative folders are taken from its own working folder (the folder that
 // holds its "Project" folder), which is the current folder during the run, as in the window.
-// A stage a step: the project read (and every SPS file's revision settled), the work folder
-// locked, the database opened (--resume), the import, the adjustment, the output. Nobody is
+// A stage a step: the project read, the work folder locked, every SPS file's revision
+// settled, the database opened (--resume), the import, the adjustment, the output. Nobody is
 // asked anything: a question is refused by name. The output folder's files are replaced
 // only by a run that works; one that fails leaves those of the last good run.
 run_report_struct RunProject(const std::filesystem::path& projectFile, const run_options_struct& options);

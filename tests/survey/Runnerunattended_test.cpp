@@ -75,6 +75,15 @@ std::map<std::string, std::string> FolderBytes(const fs::path& folder)
     return files;
 }
 
+// A run in dir/run, taking the revisions remembered in dir/tessor.ini.
+run_options_struct OptionsIn(const fs::path& dir)
+{
+    run_options_struct options;
+    options.workFolder = dir / "run";
+    options.settingsFile = dir / "tessor.ini";
+    return options;
+}
+
 std::string AllMessages(const run_report_struct& report)
 {
     return Utils::JoinLines(report.messages);
@@ -149,9 +158,7 @@ TEST(UnknownSpsRevisionOfARelativeFolder, IsTakenAsRememberedUnderTheFilesFullPa
     project.replace(project.find("=" + folder), folder.size() + 1, "=./" + written.sourceFile.parent_path().filename().string());
     WriteFile(written.projectFile, project);
     WriteAsRevision1WithoutHeader(written.sourceFile);
-    run_options_struct options;
-    options.workFolder = dir / "run";
-    options.settingsFile = dir / "tessor.ini";
+    const run_options_struct options = OptionsIn(dir.Path());
     App::Settings(options.settingsFile.string()).SetFormatList({{written.sourceFile.string(), 1}});
     const run_report_struct report = RunProject(written.projectFile, options);
     EXPECT_TRUE(report.ok) << report.error;
@@ -173,9 +180,7 @@ TEST_P(FailedRunAfterAGoodOne, KeepsTheGoodRunsOutputAndSaysSo)
 {
     TempDir dir;
     const written_survey_struct written = WriteSurveyProject(SmallSurvey(), dir.Path());
-    run_options_struct options;
-    options.workFolder = dir / "run";
-    options.settingsFile = dir / "tessor.ini";
+    const run_options_struct options = OptionsIn(dir.Path());
     const run_report_struct good = RunProject(written.projectFile, options);
     ASSERT_TRUE(good.ok) << good.error;
     const fs::path output = dir / "run" / "Output";
@@ -227,9 +232,7 @@ TEST(FailedRunAfterAGoodOneKilled, AnOutputLeftHalfWrittenGivesWayToTheOneItRepl
 {
     TempDir dir;
     const written_survey_struct written = WriteSurveyProject(SmallSurvey(), dir.Path());
-    run_options_struct options;
-    options.workFolder = dir / "run";
-    options.settingsFile = dir / "tessor.ini";
+    const run_options_struct options = OptionsIn(dir.Path());
     ASSERT_TRUE(RunProject(written.projectFile, options).ok);
     const fs::path output = dir / "run" / "Output";
     const std::map<std::string, std::string> before = FolderBytes(output);
