@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Benchargs.h"
@@ -324,6 +326,79 @@ std::string Columns(const quality_result_struct* q)
 
 const char* const Header = "solved   rms m   max m  in95  it-m it-x blunder good fails         move       ";
 
+// The other build's figures, from its own program run with --tsv; its arguments go to it
+// as they are, through no shell. False with why: no such program, or it gave no figures.
+bool ReadOtherBuild(const fs::path& program, const fs::path& out, const std::string& only,
+                    std::map<std::string, quality_result_struct>& figures, std::string& why)
+{
+    if (::access(program.c_str(), X_OK) != 0) {
+        why = program.string() + " " + (fs::exists(program) ? "cannot be run" : "does not exist") +
+              ": name the folder of a build that has this benchmark (the one holding bench/), built there first";
+        return false;
+    }
+    std::vector<std::string> arguments{program.string(), "--tsv", "--out", out.string()};
+    if (!only.empty()) {
+        arguments.push_back("--case");
+        arguments.push_back(only);
+    }
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        why = "cannot run " + program.string();
+        return false;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        std::vector<char*> argv;
+        for (std::string& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    if (pid < 0) {
+        ::close(pipeEnds[0]);
+        why = "cannot run " + program.string();
+        return false;
+    }
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;)
+        if (n > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
+        else if (errno != EINTR)
+            break;
+    ::close(pipeEnds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        quality_result_struct q;
+        if (ParseTsv(line, q))
+            figures[q.name] = q;
+    }
+    const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (exitCode == 0 && !figures.empty())
+        return true;
+    why = program.string() + " gave no figures to compare";
+    if (exitCode < 0)
+        why += ": it was ended by a signal";
+    else if (exitCode == 2)
+        why += ": it does not take --tsv (or --case), so it is older than this comparison";
+    else if (exitCode != 0)
+        why += " (exit " + std::to_string(exitCode) + ")";
+    else if (!only.empty())
+        why += ": none of its cases is named \"" + only + "\"";
+    return false;
+}
+
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -353,25 +428,9 @@ int main(int argc, char** argv)
         if (args.Has("vs")) {
             otherName = args.Text("vs", "");
             const fs::path program = fs::path(otherName) / "bench" / "tessor_surveyquality";
-            std::string command = "'" + program.string() + "' --tsv --out '" + (out / "vs").string() + "'";
-            if (!only.empty())
-                command += " --case '" + only + "'";
-            FILE* pipe = popen(command.c_str(), "r");
-            if (!pipe) {
-                std::fprintf(stderr, "tessor_surveyquality: cannot run %s\n", program.c_str());
-                return 1;
-            }
-            char buffer[1024];
-            while (std::fgets(buffer, sizeof buffer, pipe)) {
-                std::string line = buffer;
-                while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-                    line.pop_back();
-                quality_result_struct q;
-                if (ParseTsv(line, q))
-                    other[q.name] = q;
-            }
-            if (pclose(pipe) != 0 || other.empty()) {
-                std::fprintf(stderr, "tessor_surveyquality: %s gave no figures\n", program.c_str());
+            std::string why;
+            if (!ReadOtherBuild(program, out / "vs", only, other, why)) {
+                std::fprintf(stderr, "tessor_surveyquality: --vs %s: %s\n", otherName.c_str(), why.c_str());
                 return 1;
             }
         }

@@ -38,6 +38,7 @@
 #include "framework/gui/Eventloopprobe.h"
 #include "framework/gui/Qtsynchronizer.h"
 #include "framework/gui/Modalseam.h"
+#include "import/Projectdatabase.h"
 #include "model/Tessorprojectmanager.h"
 #include "network/NetworkForm.h"
 #include "shell/Fbmainform.h"
@@ -347,18 +348,16 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     Bench::WindowServices services;
-    if (reopenings <= 0) {
-        tessor_parms_struct parms;
-        double version = 0.0;
-        if (!LoadProjectFile(project.string(), version, parms)) {
-            std::fprintf(stderr, "cannot read %s\n", project.string().c_str());
-            return 1;
-        }
-        parms.Project_Name = project.stem().string();
-        const std::string db = DBManager::DatabasePath(parms);
-        for (const char* suffix : {"", "-wal", "-shm"})
-            fs::remove(db + suffix);
+    // The project's database as the window finds it: a relative folder belongs to the
+    // project's own working folder, wherever this was started.
+    const std::string database = ProjectFileDatabasePath(project.string());
+    if (database.empty()) {
+        std::fprintf(stderr, "cannot read %s, or it names no database folder\n", project.string().c_str());
+        return 1;
     }
+    if (reopenings <= 0)
+        for (const char* suffix : {"", "-wal", "-shm"})
+            fs::remove(database + suffix);
 
     int result = 0;
     {
@@ -439,8 +438,8 @@ int main(int argc, char** argv)
         if (heldMilliseconds > 0 && window.computeThread == nullptr) {
             DB::BusyTimeoutMilliseconds = static_cast<int>(heldMilliseconds);
             // Another program writing the project database holds its write lock past the wait.
-            if (!otherWriter->Hold(DBManager::DatabasePath(window.mainParms), heldMilliseconds + 600000)) {
-                std::fprintf(stderr, "could not hold the project database\n");
+            if (!otherWriter->Hold(database, heldMilliseconds + 600000)) {
+                std::fprintf(stderr, "could not hold the project database %s\n", database.c_str());
                 result = 1;
             } else {
                 StartStep(probe);

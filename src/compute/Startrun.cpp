@@ -49,7 +49,9 @@ StartPreparation PrepareComputeRun(const StartRequest& request, ComputeRunState&
     // One connection held open, idle, through the steps keeps the log between them; it is
     // copied in once, as this closes (or as a longer-held one of the caller's does). Where it
     // cannot be opened, each step meets what it meets as before and says so itself.
-    std::optional<DBManager> held(std::in_place, state.mainParms);
+    std::optional<DBManager> own;
+    std::optional<DBManager>& held = request.heldDatabase ? *request.heldDatabase : own;
+    held.emplace(state.mainParms);
     if (!held->IsOpen())
         held.reset();
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ struct StartRequest {
     std::function<bool(DBManager&)> loadInputs;
     bool hasRanges = false;
     bool hasBearings = false;
+    // Where given, the connection the steps hold open is the caller's and stays open after
+    // the start (a run without windows holds it through its adjustment). Not made where the
+    // start refuses before it opens the database.
+    std::optional<DBManager>* heldDatabase = nullptr;
 };
 
 // The import of a start: the used input files compared with the database, then the new

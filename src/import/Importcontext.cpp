@@ -74,10 +74,13 @@ std::int32_t SettleSpsRevision(file_attributes_struct& file, SpsRevisionMap& rem
         if (known != remembered.end()) {
             file.file_format = known->second;
         } else {
-            // The dialog offers the two revisions only: anything but 1.0 is 2.1.
-            const std::int32_t answer = host.AskSpsFormatRevision(file.path) == SpsRevision1 ? SpsRevision1 : SpsRevision2;
-            remembered[file.path] = answer;
-            file.file_format = answer;
+            // A host with nobody to ask answers neither: the file stays unsettled, and
+            // nothing is remembered for it.
+            const std::int32_t answer = host.AskSpsFormatRevision(file.path);
+            if (answer == SpsRevision1 || answer == SpsRevision2) {
+                remembered[file.path] = answer;
+                file.file_format = answer;
+            }
         }
     }
     return file.file_format;

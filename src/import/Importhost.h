@@ -12,7 +12,8 @@ public:
     // The status bar's text; setting it shows it at once.
     virtual std::string GetStatusText() = 0;
     virtual void SetStatusText(const std::string& text) = 0;
-    // Asks which SPS revision a file is in: 1 for revision 1.0, 2 for revision 2.1.
+    // Asks which SPS revision a file is in: 1 for revision 1.0, 2 for revision 2.1; any
+    // other answer leaves it unsettled (a host with nobody to ask).
     virtual std::int32_t AskSpsFormatRevision(const std::string& path) = 0;
     // Called now and then during long passes with how far they got; answering false
     // cancels the pass.

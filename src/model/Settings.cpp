@@ -3,6 +3,7 @@
 #include "framework/app/Inisettings.h"
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Definitions.h"
+#include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 
 namespace App {
@@ -14,7 +15,18 @@ constexpr const char* Format = "FORMAT";
 
 Settings::Settings() : Settings(std::string()) {}
 
-Settings::Settings(const std::string& path) : ini_(std::make_unique<IniSettings>(path, false, 100)) {}
+Settings::Settings(const std::string& path, bool readOnly)
+    : ini_(std::make_unique<IniSettings>(path, readOnly, 100))
+{
+}
+
+std::string Settings::WindowSettingsPath()
+{
+    // The window program's name, as its settings file and folder take it.
+    const std::string program = "tessor";
+    const std::string user = Utils::GetMakerAppDataFolder(program);
+    return Utils::JoinPath(user.empty() ? Utils::GetExeFolder() : user, program + ".ini");
+}
 
 Settings::~Settings() = default;
 

@@ -21,8 +21,11 @@ class Settings : public UpdateSettings {
 public:
     // The application's own INI file at its default place.
     Settings();
-    // Another file (tests, portable installs).
-    explicit Settings(const std::string& path);
+    // Another file (tests, portable installs); read only, it neither makes nor writes it.
+    explicit Settings(const std::string& path, bool readOnly = false);
+    // The file the window program keeps, wherever the program asking runs from: the
+    // runner takes the revisions the person chose there.
+    static std::string WindowSettingsPath();
     ~Settings() override;
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;

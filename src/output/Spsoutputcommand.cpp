@@ -596,7 +596,8 @@ SpsOutputResult OutputSpsReceiverFiles(const SpsOutputSettings& settings,
     // The question covers the lines as they stand now, before a preplot replacement below.
     if (transponderMode)
         BuildLineIndex(receivers, receiverLines);
-    if (!AskToReplaceExistingFiles(transponderMode ? receiverLines : preplotLines, folder, settings.suffix,
+    if (!settings.replaceWithoutAsking &&
+        !AskToReplaceExistingFiles(transponderMode ? receiverLines : preplotLines, folder, settings.suffix,
                                    transponderMode)) {
         result.end = SpsOutputEnd::Declined;
         return result;

@@ -34,6 +34,9 @@ struct SpsOutputSettings {
     std::string receiverFolder;
     // Date-time of the report (days from 1899-12-30); absent means now.
     double reportDateTime = NullDoubleValue;
+    // Files of the lines that stand in the folder are replaced without a question (a run
+    // without windows writes a folder of its own, made empty for it).
+    bool replaceWithoutAsking = false;
 };
 
 enum class SpsOutputEnd {

@@ -1,5 +1,7 @@
 #include "runner/Runproject.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -9,6 +11,7 @@
 #include "compute/Rundatabaseobserver.h"
 #include "compute/Startrun.h"
 #include "compute/Transpondermatch.h"
+#include "framework/app/Istreamsource.h"
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 #include "framework/app/Projectlock.h"
@@ -21,10 +24,13 @@
 #include "import/Importdriver.h"
 #include "import/Inputfiles.h"
 #include "import/Projectdatabase.h"
+#include "model/Settings.h"
 #include "model/Spsutils.h"
 #include "model/Tessorprojectmanager.h"
 #include "output/Spsoutputcommand.h"
 #include "runner/Processusage.h"
+
+#include <unistd.h>
 
 
 namespace fs = std::filesystem;
@@ -54,21 +60,29 @@ struct StageClock {
     }
 };
 
-// Boxes of a run without windows: kept for the report, answered with the default button.
-class CollectingMessageService : public App::MessageService {
+// Boxes of a run without windows, kept for the report. Nobody is there to answer a
+// question: each is answered with its refusal (No, or Cancel) and named, so that the run
+// fails and says what only the window can settle.
+class RunMessageService : public App::MessageService {
 public:
-    explicit CollectingMessageService(std::vector<std::string>& lines)
+    explicit RunMessageService(std::vector<std::string>& lines)
         : lines_(lines), previous_(App::SetMessageService(this))
     {
     }
-    ~CollectingMessageService() override { App::SetMessageService(previous_); }
+    ~RunMessageService() override { App::SetMessageService(previous_); }
     int ShowMessage(App::MessageKind kind, const std::string& text, int buttons) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         lines_.push_back(text);
         if (kind == App::MessageKind::Error && ++errors_ == 1)
             firstError_ = text;
-        return App::DefaultButtonResult(buttons);
+        const int answer = RefusingAnswer(buttons);
+        // An error box's OK or Cancel only acknowledges it; the error fails the run.
+        const bool question = answer == App::IDNO || (answer == App::IDCANCEL && kind != App::MessageKind::Error) ||
+                              App::ButtonSetOf(buttons) == App::MB_YESNOCANCEL;
+        if (question && firstQuestion_.empty())
+            firstQuestion_ = text;
+        return answer;
     }
     int Errors()
     {
@@ -80,19 +94,53 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return firstError_;
     }
+    // The first question the run met; empty when none.
+    std::string FirstQuestion()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return firstQuestion_;
+    }
     void PushCursor(App::CursorKind) override {}
     void PopCursor() override {}
 
 private:
+    static int RefusingAnswer(int buttons)
+    {
+        switch (App::ButtonSetOf(buttons)) {
+        case App::MB_YESNO: return App::IDNO;
+        case App::MB_YESNOCANCEL:
+        case App::MB_OKCANCEL:
+        case App::MB_RETRYCANCEL: return App::IDCANCEL;
+        default: return App::IDOK;
+        }
+    }
+
     std::mutex mutex_;
     std::vector<std::string>& lines_;
     App::MessageService* previous_;
     int errors_ = 0;
     std::string firstError_;
+    std::string firstQuestion_;
 };
 
-// The main window's side of the import, for a run without one: no questions (an SPS
-// file of unknown revision is taken as revision 2.1), log windows kept as messages.
+// Whether the file holds a source, receiver or relation record; false for one that cannot
+// be read.
+bool HoldsSpsRecords(const std::string& path)
+{
+    try {
+        std::int32_t h023 = 0;
+        std::int32_t pointIndex = 0;
+        char letter = ' ';
+        DetectSpsRevisionOfStream(path, h023, pointIndex, letter);
+        return letter == 'S' || letter == 'R' || letter == 'X';
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The main window's side of the import, for a run without one: log windows kept as
+// messages, and no question answered. An SPS revision the file does not tell and the
+// settings do not remember is refused; the import then stops.
 class RunImportHost : public ImportHost {
 public:
     RunImportHost(std::vector<std::string>& messages, std::function<void()> event)
@@ -105,16 +153,30 @@ public:
         Event();
         status_ = text;
     }
-    std::int32_t AskSpsFormatRevision(const std::string&) override { return SpsRevision2; }
+    std::int32_t AskSpsFormatRevision(const std::string& path) override
+    {
+        // Without a record its revision decides nothing: the import names it as empty.
+        if (!HoldsSpsRecords(path))
+            return SpsRevision2;
+        // The window remembers a file under its path as the project names it; one chosen
+        // under its full path counts as well.
+        const std::string full = Utils::GetFullPath(path);
+        if (const auto known = remembered_.find(full); known != remembered_.end())
+            return known->second;
+        if (refusal_.empty())
+            refusal_ = UnknownSpsRevisionText(full);
+        return SpsRevisionUnknown;
+    }
+    void Remember(SpsRevisionMap remembered) { remembered_ = std::move(remembered); }
     bool ReportProgress(std::int64_t, std::int64_t) override
     {
         Event();
-        return true;
+        return refusal_.empty();
     }
     bool IsClosing() override
     {
         Event();
-        return false;
+        return !refusal_.empty();
     }
     void ClearTransponderList() override {}
     void RefreshTransponderList() override {}
@@ -126,6 +188,8 @@ public:
                 messages_.push_back(caption + ": " + line);
     }
     void TranspondersLoaded() override {}
+    // Why the run cannot go on without the window; empty while nothing was refused.
+    const std::string& Refusal() const { return refusal_; }
 
 private:
     void Event()
@@ -137,6 +201,8 @@ private:
     std::vector<std::string>& messages_;
     std::function<void()> event_;
     std::string status_;
+    std::string refusal_;
+    SpsRevisionMap remembered_;
 };
 
 // The run's database side, timed.
@@ -244,35 +310,31 @@ bool ReadRunReceivers(const tessor_parms_struct& parms, std::vector<receiver_str
     return reader.ReadReceivers(receivers, false, true);
 }
 
-run_report_struct RunProject(const fs::path& projectPath, const run_options_struct& options)
-{
-    run_report_struct report;
-    CollectingMessageService boxes(report.messages);
-    // Paths given from the folder the run started in, before the project's folder is entered.
-    const fs::path projectFile = Utils::GetFullPath(projectPath.string());
-    const fs::path work = RunWorkFolder(projectFile, options.workFolder);
-    const Utils::ScopedCurrentFolder projectFolder(ProjectWorkingFolder(projectFile.string()));
+namespace {
 
-    tessor_parms_struct mainParms;
-    double version = 0.0;
+// The project's own files: its project file and RMD file read whole, and a data file
+// listed. False, with the reason in the report, when the run cannot start from them.
+bool ReadRunProjectFiles(const fs::path& projectFile, tessor_parms_struct& mainParms, tessor_parms_struct& rmdParms,
+                         double& version, run_report_struct& report)
+{
     // An empty or cut project file would read as a project without files and empty its
     // database: it is refused before anything is touched.
     std::string problem;
     std::string gaps;
     if (!ReadWholeProjectFile(projectFile.string(), version, mainParms, problem, &gaps)) {
         report.error = problem + ". Nothing stored was changed.";
-        return report;
+        return false;
     }
     if (!gaps.empty())
         report.messages.push_back(gaps + ".");
     mainParms.Project_Name = projectFile.stem().string();
-    tessor_parms_struct rmdParms = mainParms;
+    rmdParms = mainParms;
     const fs::path rmdFile = fs::path(projectFile).replace_extension(".rmd");
     std::error_code missing;
     if (fs::exists(rmdFile, missing)) {
         if (!ReadWholeProjectFile(rmdFile.string(), version, rmdParms, problem, &gaps)) {
             report.error = problem + ". Nothing stored was changed.";
-            return report;
+            return false;
         }
         if (!gaps.empty())
             report.messages.push_back(gaps + ".");
@@ -283,199 +345,460 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
     if (mainParms.Fb_Files.empty()) {
         report.error = "No data files selected: the project file " + projectFile.string() +
                        " lists no data file ([DATA_FILES] Fb_Files), so there is nothing to run. Nothing was changed.";
-        return report;
+        return false;
+    }
+    return true;
+}
+
+// Every SPS file of the project has a revision the run can take: told by the file (its H00
+// record or its first record's shape) or remembered from the window's choice. Settled
+// before anything is touched.
+bool SettleSpsRevisionsFirst(const import_pages_struct& pages, App::Settings* settings, RunImportHost& host,
+                             const std::string& settingsFile, run_report_struct& report)
+{
+    SpsRevisionMap remembered = settings ? settings->GetFormatList() : SpsRevisionMap{};
+    host.Remember(remembered);
+    std::vector<file_attributes_struct> files;
+    if (pages.SFormatSPS)
+        for (const std::string& name : pages.SDstList)
+            files.push_back(UsedFileAttributes(pages.SFolder, name, SourceFileType));
+    for (const std::string& name : pages.RDstList)
+        files.push_back(UsedFileAttributes(pages.RFolder, name, ReceiverFileType));
+    for (file_attributes_struct& file : files) {
+        try {
+            if (SettleSpsRevision(file, remembered, host) == SpsRevisionUnknown) {
+                report.error = UnknownSpsRevisionRefusal(host.Refusal(), settingsFile);
+                return false;
+            }
+        } catch (const std::exception&) {
+            // A file that cannot be read is named by the import.
+        }
+    }
+    return true;
+}
+
+// The folder that holds the run's SPS files and report while a new output is written in
+// their place; a run that fails puts them back.
+fs::path KeptOutputFolder(const fs::path& output) { return fs::path(output.string() + ".kept"); }
+
+// An output that a killed run left half-written gives way to the one it replaced.
+void RestoreKeptOutput(const fs::path& output)
+{
+    std::error_code ec;
+    const fs::path kept = KeptOutputFolder(output);
+    if (!fs::is_directory(kept, ec))
+        return;
+    fs::remove_all(output, ec);
+    fs::rename(kept, output, ec);
+}
+
+bool HoldsFiles(const fs::path& folder)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec))
+            return true;
+    return false;
+}
+
+// What a failed run says of the output folder it left as it was.
+std::string KeptOutputNote(const fs::path& output)
+{
+    if (HoldsFiles(output))
+        return "The SPS files and report in " + output.string() +
+               " were kept as the last run that worked wrote them: this run replaced none of them.";
+    return "No SPS file was written to " + output.string() + " (it holds none from an earlier run).";
+}
+
+// One run of a project, a stage a member.
+class ProjectRun {
+public:
+    ProjectRun(const fs::path& projectFile, const fs::path& work, const run_options_struct& options,
+               run_report_struct& report)
+        : projectFile_(projectFile),
+          options_(options),
+          report_(report),
+          work_(work),
+          output_(work_ / "Output"),
+          boxes_(report.messages),
+          host_(report.messages, options.importEvent),
+          context_(mainParms_, lists_, host_)
+    {
     }
 
-    // The run's own database and output, started afresh.
-    mainParms.Db_Folder = (work / "Database").string();
-    mainParms.Db_Folder_Is_File_Folder = false;
-    mainParms.Output_Folder = (work / "Output").string();
-    const std::string databasePath = DBManager::DatabasePath(mainParms);
+    bool ReadProject();
+    bool Lock();
+    bool SettleRevisions();
+    void Prepare();
+    void Open();
+    bool Import();
+    void Adjust();
+    void Output();
+    void End();
+
+private:
+    std::string WorkFolderNotMade(const fs::path& folder, const std::error_code& why) const;
+
+    const fs::path projectFile_;
+    const run_options_struct& options_;
+    run_report_struct& report_;
+    const fs::path work_;
+    const fs::path output_;
+    RunMessageService boxes_;
+    RunImportHost host_;
+    tessor_parms_struct mainParms_;
+    tessor_parms_struct rmdParms_;
+    double version_ = 0.0;
+    std::string settingsFile_;
+    std::unique_ptr<App::Settings> settings_;
+    App::ProjectLock lock_;
+    App::ProjectLock workLock_;
+    ImportState lists_;
+    ImportContext context_;
+    ParameterSetLists parameterSets_;
+    int currentRow_ = -1;
+    std::vector<std::string> runMessages_;
+    std::optional<ComputeRunState> state_;
+    // Opening and Start wait for another program's lock from one allowance, as one run.
+    std::optional<DB::BusyWaitScope> busyWait_;
+    std::optional<DBManager> held_;
+    std::string databasePath_;
+    int importErrors_ = 0;
+    std::size_t notStored_ = 0;
+    SpsOutputResult outputResult_;
+    bool outputBoxedAnError_ = false;
+    bool outputSetAside_ = false;
+};
+
+bool ProjectRun::ReadProject()
+{
+    if (!ReadRunProjectFiles(projectFile_, mainParms_, rmdParms_, version_, report_))
+        return false;
+    context_.Pages = PagesOf(mainParms_);
+    // The revisions the person chose in the window, read as the window wrote them; the run
+    // writes nothing there.
+    settingsFile_ =
+        options_.settingsFile.empty() ? App::Settings::WindowSettingsPath() : options_.settingsFile.string();
+    settings_ = std::make_unique<App::Settings>(settingsFile_, true);
+    context_.Settings = settings_.get();
+    return true;
+}
+
+bool ProjectRun::SettleRevisions()
+{
+    return SettleSpsRevisionsFirst(context_.Pages, settings_.get(), host_, settingsFile_, report_);
+}
+
+std::string ProjectRun::WorkFolderNotMade(const fs::path& folder, const std::error_code& why) const
+{
+    return "The run's work folder cannot be made: " + folder.string() + ": " + why.message() +
+           ". Nothing was changed." +
+           (options_.workFolder.empty()
+                ? " The project's folder cannot take it: give the run a folder it can write with --work FOLDER."
+                : " Give the run a folder it can write with --work FOLDER.");
+}
+
+bool ProjectRun::Lock()
+{
+    // The run's own database and output; the project's are never touched.
+    mainParms_.Db_Folder = (work_ / "Database").string();
+    mainParms_.Db_Folder_Is_File_Folder = false;
+    mainParms_.Output_Folder = output_.string();
+    databasePath_ = DBManager::DatabasePath(mainParms_);
     // A second run on the same project or the same database waits for nothing and
     // changes nothing; so does a run on a project open in a window. The project is taken
     // first, so that a refused run does not even make its work folder; the database's lock
-    // lies in that folder.
-    App::ProjectLock lock;
-    if (!lock.Acquire(projectFile.string())) {
-        report.error = lock.RefusalMessage();
-        return report;
+    // lies in that folder. A project in a folder no one may write cannot be opened in a
+    // window either: the run then takes its database and work folder alone.
+    std::vector<std::string> locked{projectFile_.string()};
+    if (!lock_.Acquire(projectFile_.string())) {
+        const bool readOnly = !lock_.Error().empty() &&
+                              ::access(projectFile_.parent_path().c_str(), W_OK) != 0 && errno != ENOENT;
+        if (!readOnly) {
+            report_.error = lock_.RefusalMessage();
+            return false;
+        }
+        locked.clear();
+        report_.messages.push_back("The project's folder " + projectFile_.parent_path().string() +
+                                   " cannot be written: the project is not locked, and the run works in " +
+                                   work_.string() + ".");
     }
-    fs::create_directories(mainParms.Db_Folder);
-    if (!lock.Acquire({projectFile.string(), databasePath})) {
-        report.error = lock.RefusalMessage();
-        return report;
+    std::error_code made;
+    fs::create_directories(mainParms_.Db_Folder, made);
+    if (made) {
+        report_.error = WorkFolderNotMade(mainParms_.Db_Folder, made);
+        return false;
+    }
+    locked.push_back(databasePath_);
+    if (!lock_.Acquire(locked)) {
+        report_.error = lock_.RefusalMessage();
+        return false;
     }
     // Two runs in one work folder would remove and write each other's output: the folder
     // is taken by one run at a time, whatever project it runs.
-    App::ProjectLock workLock;
-    if (!workLock.Acquire(work.string())) {
-        report.error = WorkFolderRefusal(workLock, work);
-        return report;
+    if (!workLock_.Acquire(work_.string())) {
+        report_.error = WorkFolderRefusal(workLock_, work_);
+        return false;
     }
-    if (!options.resume)
+    return true;
+}
+
+// The run's database (afresh unless resumed), output, parameters and import, in the work
+// folder the run holds.
+void ProjectRun::Prepare()
+{
+    if (!options_.resume)
         for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-            fs::remove(databasePath + suffix);
-    fs::remove_all(mainParms.Output_Folder);
-    mainParms.Rmd_Parms.RMD_Enable = options.rmd;
-    mainParms.Rmd_Batch = true;
-    rmdParms.Db_Folder = mainParms.Db_Folder;
-    rmdParms.Output_Folder = mainParms.Output_Folder;
-    rmdParms.Rmd_Parms.RMD_Enable = options.rmd;
-    rmdParms.Rmd_Batch = true;
+            fs::remove(databasePath_ + suffix);
+    RestoreKeptOutput(output_);
+    mainParms_.Rmd_Parms.RMD_Enable = options_.rmd;
+    mainParms_.Rmd_Batch = true;
+    // No one to ask whether to go on after a receiver that cannot be solved: it fails, is
+    // counted, and the run goes on, as in batch mode.
+    mainParms_.Suppress_Error_Messages = true;
+    rmdParms_.Db_Folder = mainParms_.Db_Folder;
+    rmdParms_.Output_Folder = mainParms_.Output_Folder;
+    rmdParms_.Rmd_Parms.RMD_Enable = options_.rmd;
+    rmdParms_.Rmd_Batch = true;
+    rmdParms_.Suppress_Error_Messages = true;
 
-    ImportState lists;
-    std::vector<source_struct>& sources = lists.Sources;
-    std::vector<receiver_struct>& receivers = lists.Transponders;
-    ParameterSetLists parameterSets;
-    int currentRow = -1;
-    std::vector<std::string> runMessages;
-    ComputeRunState state{mainParms, rmdParms, sources, receivers, parameterSets, currentRow, runMessages};
-    RunImportHost host(report.messages, options.importEvent);
-    ImportContext context(mainParms, lists, host);
-    context.Pages = PagesOf(mainParms);
-    context.ProjectPath = projectFile.string();
-    context.ProjectVersion = version;
+    state_.emplace(ComputeRunState{mainParms_, rmdParms_, lists_.Sources, lists_.Transponders, parameterSets_,
+                                   currentRow_, runMessages_});
+    context_.ProjectPath = projectFile_.string();
+    context_.ProjectVersion = version_;
     // No one to confirm a removal: it is refused.
-    context.Unattended = true;
-    context.CountsForMap = false;
-    if (options.observationBatch > 0)
-        context.ObservationBatch = options.observationBatch;
+    context_.Unattended = true;
+    context_.CountsForMap = false;
+    if (options_.observationBatch > 0)
+        context_.ObservationBatch = options_.observationBatch;
+    busyWait_.emplace();
+}
 
-    // Opening and Start wait for another program's lock from one allowance, as one run.
-    std::optional<DB::BusyWaitScope> busyWait(std::in_place);
+void ProjectRun::Open()
+{
+    if (!options_.resume)
+        return;
     StageClock stage;
-    if (options.resume) {
-        // Opening the project: the database, else every input file (with receivers read
-        // from a database that then failed, the default answer reverts to the files).
-        if (!ReadDatabase(context) && MayRead(CheckDataFilesBeforeRead(context))) {
-            lists.Transponders.clear();
-            InputFilesChanged(context);
-            SyncInputFiles(context);
-            LoadInputFiles(context, true, true, MatchTranspondersToPreplot);
-        }
-        report.stages.push_back(stage.End("open"));
+    // Opening the project: the database, else every input file (with receivers read
+    // from a database that then failed, the default answer reverts to the files).
+    if (!ReadDatabase(context_) && MayRead(CheckDataFilesBeforeRead(context_))) {
+        lists_.Transponders.clear();
+        InputFilesChanged(context_);
+        SyncInputFiles(context_);
+        LoadInputFiles(context_, true, true, MatchTranspondersToPreplot);
     }
+    report_.stages.push_back(stage.End("open"));
+}
 
-    // Import: everything the Start button does before the run.
-    stage = StageClock();
+bool ProjectRun::Import()
+{
+    // Everything the Start button does before the run.
+    StageClock stage;
     StartRequest request;
-    request.rmdEnabled = options.rmd;
+    request.rmdEnabled = options_.rmd;
     request.rmdBatch = true;
-    for (std::size_t k = 0; k < mainParms.Fb_Files.size(); ++k)
-        request.dataFormatColumn.push_back(k < mainParms.Fb_Indexes.size() ? mainParms.Fb_Indexes[k] + 1 : 0);
-    request.outputFolder = mainParms.Output_Folder;
-    request.import = &context;
+    for (std::size_t k = 0; k < mainParms_.Fb_Files.size(); ++k)
+        request.dataFormatColumn.push_back(k < mainParms_.Fb_Indexes.size() ? mainParms_.Fb_Indexes[k] + 1 : 0);
+    request.outputFolder = mainParms_.Output_Folder;
+    request.import = &context_;
     // One connection held open, idle, through the import and the adjustment: each database
     // step opens and closes its own, and the last one to close copies the log into the file,
-    // syncs it and removes the log, which the next step then makes and syncs again. Held (its
-    // opening reads the file, so it shares the log from then on), the log stays between steps
-    // and is copied in once, as this one closes at the adjustment's end. Not where Start
-    // refuses before it opens the database (which then stays unmade); where it cannot be
-    // opened here, each step meets what it meets as before and says so itself.
-    std::optional<DBManager> held;
-    if (AllDataFilesHaveFormats(request.dataFormatColumn)) {
-        held.emplace(mainParms);
-        if (!held->IsOpen())
-            held.reset();
-    }
-    const StartPreparation prepared = PrepareComputeRun(request, state);
-    busyWait.reset();
-    report.stages.push_back(stage.End("import"));
+    // syncs it and removes the log, which the next step then makes and syncs again. Held, the
+    // log stays between steps and is copied in once, as this one closes at the adjustment's end.
+    request.heldDatabase = &held_;
+    const StartPreparation prepared = PrepareComputeRun(request, *state_);
+    busyWait_.reset();
+    report_.stages.push_back(stage.End("import"));
     {
         // The import keeps no observations: the stored rows are counted.
-        DBManager stored(mainParms);
+        DBManager stored(mainParms_);
         if (stored.IsOpen())
-            report.observations = stored.GetDatabase()->GetConnection()->ExecuteScalar("select count(*) from fb");
+            report_.observations = stored.GetDatabase()->GetConnection()->ExecuteScalar("select count(*) from fb");
     }
-    report.receivers = static_cast<std::int32_t>(receivers.size());
-    const int importErrors = boxes.Errors();
-    if (prepared.outcome != StartOutcome::Ready) {
-        report.error = "The run did not start";
-        if (!prepared.failures.empty())
-            report.error += ": " + prepared.failures.front().message;
-        else if (!lists.FileErrors.empty())
-            report.error += ": " + lists.FileErrors.front();
-        else if (boxes.Errors() > 0)
-            report.error += ": " + boxes.FirstError();
-        else
-            for (const std::string& m : report.messages)
-                if (!m.empty()) {
-                    report.error += ": " + m;
-                    break;
-                }
-        report.parms = mainParms;
-        CountStoredResults(mainParms, report);
-        return report;
-    }
+    report_.receivers = static_cast<std::int32_t>(lists_.Transponders.size());
+    importErrors_ = boxes_.Errors();
+    if (prepared.outcome == StartOutcome::Ready && host_.Refusal().empty() && boxes_.FirstQuestion().empty())
+        return true;
+    report_.error = "The run did not start";
+    if (!host_.Refusal().empty())
+        report_.error += ": " + UnknownSpsRevisionRefusal(host_.Refusal(), settingsFile_);
+    else if (!boxes_.FirstQuestion().empty())
+        report_.error += ". " + UnansweredQuestionText(boxes_.FirstQuestion());
+    else if (!prepared.failures.empty())
+        report_.error += ": " + prepared.failures.front().message;
+    else if (!lists_.FileErrors.empty())
+        report_.error += ": " + lists_.FileErrors.front();
+    else if (boxes_.Errors() > 0)
+        report_.error += ": " + boxes_.FirstError();
+    else
+        for (const std::string& m : report_.messages)
+            if (!m.empty()) {
+                report_.error += ": " + m;
+                break;
+            }
+    report_.parms = mainParms_;
+    CountStoredResults(mainParms_, report_);
+    return false;
+}
 
-    if (options.measure)
-        options.measure->Start({mainParms, sources, receivers, databasePath, work}, report);
-
+void ProjectRun::Adjust()
+{
+    if (options_.measure)
+        options_.measure->Start({mainParms_, lists_.Sources, lists_.Transponders, databasePath_, work_}, report_);
     // Adjustment of every receiver with its database reads and writes.
-    StageEvent(options, "adjustment");
-    stage = StageClock();
-    std::size_t notStored = 0;
+    StageEvent(options_, "adjustment");
+    StageClock stage;
     const std::uint64_t commitsBefore = DB::CommittedWrites();
     {
-        TimedRunObserver observer(state, report);
-        std::unique_ptr<TCompute> run = CreateComputeRun(state, observer, StartSender::Start, "");
+        TimedRunObserver observer(*state_, report_);
+        std::unique_ptr<TCompute> run = CreateComputeRun(*state_, observer, StartSender::Start, "");
         run->Execute();
-        notStored = observer.NotStoredCount();
+        notStored_ = observer.NotStoredCount();
     }
     // Closed within the stage: copying the log into the file is part of the run.
-    held.reset();
-    report.stages.push_back(stage.End("adjustment"));
-    report.runCommits = static_cast<std::int64_t>(DB::CommittedWrites() - commitsBefore);
-    for (const std::string& line : runMessages)
-        report.messages.push_back(line);
-    CountStoredResults(mainParms, report);
+    held_.reset();
+    report_.stages.push_back(stage.End("adjustment"));
+    report_.runCommits = static_cast<std::int64_t>(DB::CommittedWrites() - commitsBefore);
+    for (const std::string& line : runMessages_)
+        report_.messages.push_back(line);
+    CountStoredResults(mainParms_, report_);
+}
 
-    // SPS output from the settings of the project.
-    StageEvent(options, "sps output");
-    stage = StageClock();
-    const int errorsBeforeOutput = boxes.Errors();
-    SpsOutputSettings settings = SpsOutputSettingsOf(mainParms);
-    settings.centimetres = settings.centimetres || options.centimetres;
+void ProjectRun::Output()
+{
+    // SPS output from the settings of the project, into an output folder of its own: the
+    // last run's files are set aside whole, and come back unless this one writes its own
+    // whole (a run that fails after that says so).
+    std::error_code ec;
+    if (fs::exists(output_, ec)) {
+        fs::remove_all(KeptOutputFolder(output_), ec);
+        fs::rename(output_, KeptOutputFolder(output_), ec);
+        outputSetAside_ = !ec;
+    }
+    Utils::EnsureFolderExists(output_.string());
+    StageEvent(options_, "sps output");
+    StageClock stage;
+    const int errorsBeforeOutput = boxes_.Errors();
+    SpsOutputSettings settings = SpsOutputSettingsOf(mainParms_);
+    settings.centimetres = settings.centimetres || options_.centimetres;
+    settings.replaceWithoutAsking = true;
     std::vector<line_struct> receiverLines;
-    const SpsOutputResult output = OutputSpsReceiverFiles(settings, receivers, lists.Preplot, receiverLines);
-    report.spsFiles = output.files;
-    report.stages.push_back(stage.End("sps output"));
+    outputResult_ = OutputSpsReceiverFiles(settings, lists_.Transponders, lists_.Preplot, receiverLines);
+    report_.spsFiles = outputResult_.files;
+    report_.stages.push_back(stage.End("sps output"));
     // The output's own boxes: a measure's come after.
-    const bool outputBoxedAnError = boxes.Errors() > errorsBeforeOutput;
-    if (output.end != SpsOutputEnd::Written)
-        report.messages.push_back("The SPS output wrote nothing");
+    outputBoxedAnError_ = boxes_.Errors() > errorsBeforeOutput;
+    if (outputResult_.end != SpsOutputEnd::Written)
+        report_.messages.push_back("The SPS output wrote nothing");
+    if (!SpsFilesWritten(outputResult_)) {
+        // Nothing whole was written: this run's files go, the last good run's come back.
+        fs::remove_all(output_, ec);
+        if (outputSetAside_)
+            fs::rename(KeptOutputFolder(output_), output_, ec);
+        report_.spsFiles.clear();
+        return;
+    }
+    fs::remove_all(KeptOutputFolder(output_), ec);
     // The work folder's database knows its files hold its results, as the window's does.
     std::vector<std::string> unrecorded;
-    if (!RecordSpsOutputWritten(mainParms, output, unrecorded))
+    if (!RecordSpsOutputWritten(mainParms_, outputResult_, unrecorded))
         for (const std::string& line : unrecorded)
-            report.messages.push_back("The SPS output was not recorded in the database: " + line);
+            report_.messages.push_back("The SPS output was not recorded in the database: " + line);
+}
 
+// The run's verdict: a run that reported an error in its import, its database writes or
+// its output fails.
+void ProjectRun::End()
+{
     std::string measureError;
-    if (options.measure)
-        measureError = options.measure->End({options, mainParms, receivers, databasePath, work}, report);
-    report.parms = mainParms;
-    // A run that reported an error in its import, its database writes or its output fails.
-    const std::vector<std::string>& fileErrors = lists.FileErrors;
-    if (importErrors > 0 || !fileErrors.empty())
-        report.error = "The import reported " + std::to_string(importErrors + static_cast<int>(fileErrors.size())) +
-                       " error(s): " + (importErrors > 0 ? boxes.FirstError() : fileErrors.front());
-    else if (notStored > 0)
-        report.error = "The results of " + std::to_string(notStored) + " receiver(s) were not stored";
+    if (options_.measure)
+        measureError = options_.measure->End({options_, mainParms_, lists_.Transponders, databasePath_, work_}, report_);
+    report_.parms = mainParms_;
+    const SpsOutputResult& output = outputResult_;
+    const std::vector<std::string>& fileErrors = lists_.FileErrors;
+    if (!boxes_.FirstQuestion().empty())
+        report_.error = UnansweredQuestionText(boxes_.FirstQuestion());
+    else if (importErrors_ > 0 || !fileErrors.empty())
+        report_.error = "The import reported " + std::to_string(importErrors_ + static_cast<int>(fileErrors.size())) +
+                        " error(s): " + (importErrors_ > 0 ? boxes_.FirstError() : fileErrors.front());
+    else if (notStored_ > 0)
+        report_.error = "The results of " + std::to_string(notStored_) + " receiver(s) were not stored";
     else if (!output.failedFiles.empty())
-        report.error = "The SPS output could not write " + std::to_string(output.failedFiles.size()) +
-                       " file(s): " + output.failedFiles.front() +
-                       (output.failedReasons.empty() ? std::string() : ": " + output.failedReasons.front());
-    else if (output.end != SpsOutputEnd::Written || outputBoxedAnError)
-        report.error = "The SPS output failed";
+        report_.error = "The SPS output could not write " + std::to_string(output.failedFiles.size()) +
+                        " file(s): " + output.failedFiles.front() +
+                        (output.failedReasons.empty() ? std::string() : ": " + output.failedReasons.front());
+    else if (output.end != SpsOutputEnd::Written || outputBoxedAnError_)
+        report_.error = "The SPS output failed";
     else if (output.written < output.asked)
-        report.error = "The SPS output wrote " + std::to_string(output.written) + " of " +
-                       std::to_string(output.asked) + " receivers";
+        report_.error = "The SPS output wrote " + std::to_string(output.written) + " of " +
+                        std::to_string(output.asked) + " receivers";
     else if (!output.unwrittenTransponders.empty())
-        report.error = "SPS output: " + SpsUnwrittenTranspondersText(output.unwrittenTransponders);
+        report_.error = "SPS output: " + SpsUnwrittenTranspondersText(output.unwrittenTransponders);
     else if (!output.notUpToDate.empty())
-        report.error = "SPS output: " + SpsNotUpToDateText(output.notUpToDate);
+        report_.error = "SPS output: " + SpsNotUpToDateText(output.notUpToDate);
     else if (!measureError.empty())
-        report.error = measureError;
-    report.ok = report.error.empty();
+        report_.error = measureError;
+    report_.ok = report_.error.empty();
+    if (!report_.ok && SpsFilesWritten(output))
+        report_.outputNote = "The SPS files and report in " + output_.string() +
+                             " are this run's, written whole before it failed: they hold what it adjusted.";
+}
+
+}  // namespace
+
+std::string UnknownSpsRevisionText(const std::string& path)
+{
+    return "The SPS revision of " + path +
+           " cannot be told from the file: it has no H00 record, and its first record shows no mark of revision 2.1";
+}
+
+std::string UnknownSpsRevisionRefusal(const std::string& text, const std::string& settingsFile)
+{
+    return text + ", and no revision is remembered for it in " + settingsFile +
+           ". Nothing stored was changed. Settle it once: add an H00 record naming its revision to the file, or open "
+           "the project in the window and choose the revision when it asks (the window remembers the choice, and the "
+           "runner takes it from then on).";
+}
+
+namespace {
+
+std::string OneLine(std::string text)
+{
+    std::erase(text, '\r');
+    for (std::size_t at; (at = text.find("\n\n")) != std::string::npos;)
+        text.replace(at, 2, "\n");
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+}  // namespace
+
+std::string UnansweredQuestionText(const std::string& question)
+{
+    return "The run met a question that only a person at the window can answer, and answered No: \"" +
+           OneLine(question) + "\". Run the project in the window to answer it.";
+}
+
+run_report_struct RunProject(const fs::path& projectPath, const run_options_struct& options)
+{
+    run_report_struct report;
+    // Paths given from the folder the run started in, before the project's folder is entered.
+    const fs::path projectFile = Utils::GetFullPath(projectPath.string());
+    const fs::path work = RunWorkFolder(projectFile, options.workFolder);
+    {
+        const Utils::ScopedCurrentFolder projectFolder(ProjectWorkingFolder(projectFile.string()));
+        ProjectRun run(projectFile, work, options, report);
+        if (run.ReadProject() && run.Lock() && run.SettleRevisions()) {
+            run.Prepare();
+            run.Open();
+            if (run.Import()) {
+                run.Adjust();
+                run.Output();
+                run.End();
+            }
+        }
+    }
+    if (!report.ok && report.outputNote.empty())
+        report.outputNote = KeptOutputNote(work / "Output");
     return report;
 }

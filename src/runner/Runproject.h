@@ -36,6 +36,9 @@ struct run_options_struct {
     std::function<void(const std::string& stage)> stageEvent;
     // Taken beside the run when given; not owned.
     RunMeasure* measure = nullptr;
+    // The application settings file whose remembered SPS revisions the run takes (read,
+    // never written); empty: the one the window writes.
+    std::filesystem::path settingsFile;
 };
 
 struct run_stage_struct {
@@ -62,6 +65,8 @@ struct run_report_struct {
     std::int64_t runCommits = 0;   // transactions the adjustment stage committed
     std::vector<std::string> spsFiles;
     std::vector<std::string> messages;  // boxes, import warnings and the run's messages
+    // A run that failed: what its output folder holds (the last good run's SPS files, kept).
+    std::string outputNote;
 
     const run_stage_struct* Stage(const std::string& name) const;
 };
@@ -99,6 +104,10 @@ public:
 
 // The project's relative folders are taken from its own working folder (the folder that
 // holds its "Project" folder), which is the current folder during the run, as in the window.
+// A stage a step: the project read, the work folder locked, every SPS file's revision
+// settled, the database opened (--resume), the import, the adjustment, the output. Nobody is
+// asked anything: a question is refused by name. The output folder's files are replaced
+// only by a run that works; one that fails leaves those of the last good run.
 run_report_struct RunProject(const std::filesystem::path& projectFile, const run_options_struct& options);
 
 // The run's work folder: the one given (made absolute from the current folder), else
@@ -109,6 +118,13 @@ std::filesystem::path RunWorkFolder(const std::filesystem::path& projectFile, co
 // worked; receivers that failed the adjustment's tests are a result, counted here, not an
 // error of the run.
 std::string RunEndLine(const run_report_struct& report);
+
+// An SPS file whose revision neither the file tells nor the settings remember: the run
+// refuses it, naming it and saying how to settle it.
+std::string UnknownSpsRevisionText(const std::string& path);
+std::string UnknownSpsRevisionRefusal(const std::string& text, const std::string& settingsFile);
+// A question the run met with nobody to answer it, answered No (or Cancel): the run fails.
+std::string UnansweredQuestionText(const std::string& question);
 
 // The stored receivers of the run's database, with their adjusted and movement-detection
 // results.

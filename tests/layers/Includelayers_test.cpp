@@ -58,16 +58,20 @@ enum class Tree { Sources, Tests };
 
 // "path:line: text" for every include of file (a path relative to its tree's root) that
 // breaks the order.
-std::vector<std::string> CheckIncludes(Tree tree, const std::string& file, std::istream& text)
+// A program's main file (a source of src/ itself) sits above every layer: it may include any
+// of them, and nothing from outside src/ (the benchmarks' code, say). besideExists answers
+// whether a file of src/ itself is there.
+std::vector<std::string> CheckIncludes(Tree tree, const std::string& file, std::istream& text,
+                                       const std::function<bool(const std::string&)>& besideExists = {})
 {
     std::vector<std::string> faults;
     const std::string folder = std::filesystem::path(file).parent_path().generic_string();
     const int layer = LayerOf(folder);
     const std::string root = tree == Tree::Sources ? "src/" : "tests/";
-    if (layer < 0) {
-        // The program's main file sits above every layer; test folders that are not
-        // layers (support, survey, program, ...) may use anything.
-        if (tree == Tree::Sources && !folder.empty())
+    const bool programMain = tree == Tree::Sources && folder.empty();
+    if (layer < 0 && !programMain) {
+        // Test folders that are not layers (support, survey, program, ...) may use anything.
+        if (tree == Tree::Sources)
             faults.push_back(root + file + ":1: folder " + folder + " is not in the layer order");
         return faults;
     }
@@ -79,10 +83,19 @@ std::vector<std::string> CheckIncludes(Tree tree, const std::string& file, std::
             continue;
         const std::string target = m[1].str();
         const std::string targetFolder = std::filesystem::path(target).parent_path().generic_string();
-        if (targetFolder.empty())
-            continue;  // a file of the same folder
-        const int targetLayer = LayerOf(targetFolder);
         const std::string where = root + file + ":" + std::to_string(number) + ": ";
+        if (targetFolder.empty()) {
+            // A file of the same folder; for a program's main, one of src/ itself.
+            if (programMain && !(besideExists && besideExists(target)))
+                faults.push_back(where + file + " includes " + target + ", which is not a source of src/");
+            continue;
+        }
+        const int targetLayer = LayerOf(targetFolder);
+        if (programMain) {
+            if (targetLayer < 0)
+                faults.push_back(where + file + " includes " + target + ", outside the layers");
+            continue;
+        }
         if (targetLayer < 0) {
             if (tree == Tree::Tests && targetFolder == "support")
                 continue;
@@ -106,7 +119,8 @@ std::vector<std::string> CheckTree(Tree tree, const std::filesystem::path& root)
             continue;
         std::ifstream in(entry.path());
         const std::string relative = entry.path().lexically_relative(root).generic_string();
-        for (std::string& fault : CheckIncludes(tree, relative, in))
+        const auto besideExists = [&root](const std::string& name) { return std::filesystem::exists(root / name); };
+        for (std::string& fault : CheckIncludes(tree, relative, in, besideExists))
             faults.push_back(std::move(fault));
     }
     return faults;
@@ -192,8 +206,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "compute, a layer after it"}},
         IncludeCase{"FolderOutsideTheOrder", Tree::Sources, "reports/Report.cpp", "",
                     {"src/reports/Report.cpp:1: folder reports is not in the layer order"}},
-        IncludeCase{"ProgramMainIncludesAnything", Tree::Sources, "main.cpp", "#include \"shell/Fbmainform.h\"\n",
-                    {}},
+        IncludeCase{"ProgramMainIncludesAnyLayer", Tree::Sources, "main.cpp",
+                    "#include \"shell/Fbmainform.h\"\n#include \"runner/Runproject.h\"\n", {}},
+        IncludeCase{"ProgramMainIncludesNothingOutsideSrc", Tree::Sources, "runproject_main.cpp",
+                    "#include \"runner/Runproject.h\"\n#include \"Benchargs.h\"\n#include \"bench/Surveygen.h\"\n",
+                    {"src/runproject_main.cpp:2: runproject_main.cpp includes Benchargs.h, which is not a source of src/",
+                     "src/runproject_main.cpp:3: runproject_main.cpp includes bench/Surveygen.h, outside the layers"}},
         IncludeCase{"TestOfLaterLayer", Tree::Tests, "compute/Startrun_test.cpp",
                     "#include \"support/Testutils.h\"\n#include \"import/Importtestsupport.h\"\n"
                     "#include \"output/Spsoutput.h\"\n#include \"bench/Surveygen.h\"\n",

@@ -285,6 +285,7 @@ TEST(Program, EveryBenchToolPrintsItsHelpWithoutADisplay)
     };
     const Tool tools[] = {
         {"tessor_runproject", TESSOR_RUNPROJECT_PATH, "Exits with 0 only when"},
+        {"tessor_runbench", TESSOR_RUNBENCH_PATH, "--baseline"},
         {"tessor_plotimport", TESSOR_PLOTIMPORT_PATH, "(/usr/bin/time) is the\nlast step's alone"},
         {"tessor_windowgaps", TESSOR_WINDOWGAPS_PATH, "TESSOR_GAPS_VERBOSE=1"},
         {"tessor_movementgaps", TESSOR_MOVEMENTGAPS_PATH, "[DELTA_HOURS]"},
@@ -326,9 +327,10 @@ TEST(Program, EveryBenchToolPrintsItsHelpWithoutADisplay)
             EXPECT_GE(meaning.size(), 12u) << "no meaning: " << line;
         }
         EXPECT_FALSE(listed.empty()) << help;
-        if (std::string(tool.name) == "tessor_runproject")
+        const std::string name = tool.name;
+        if (name == "tessor_runproject" || name == "tessor_runbench")
             listed.erase("PROJECT.fbp");
-        if (std::string(tool.name) == "tessor_runproject" || std::string(tool.name) == "tessor_surveyquality")
+        if (name == "tessor_runproject" || name == "tessor_runbench" || name == "tessor_surveyquality")
             EXPECT_EQ(listed, ManualOptions(tool.name)) << help;
         EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
     }

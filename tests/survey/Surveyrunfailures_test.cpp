@@ -198,10 +198,11 @@ void PaddedWithNulBytes(const fs::path& file)
 // The receiver file's grid units in centimetres with a blank factor to metre.
 void BlankFactorUnderCentimetres(const written_survey_struct& w)
 {
-    const std::string text = ReadFile(w.receiverFile);
-    WriteFile(w.receiverFile,
-              "H20 Description of grid units   Centimetres\r\nH201Factor to metre\r\nH26 Depth units Centimetres\r\n" +
-                  text);
+    // After the H00 record, which tells the file's revision.
+    std::string text = ReadFile(w.receiverFile);
+    text.insert(text.find('\n') + 1,
+                "H20 Description of grid units   Centimetres\r\nH201Factor to metre\r\nH26 Depth units Centimetres\r\n");
+    WriteFile(w.receiverFile, text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -238,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SourceFileCutAndPaddedWithNulBytes", [](const auto& w) { PaddedWithNulBytes(w.sourceFile); },
                     "The run did not start: ", "(NUL bytes fill the file from there to its end)"},
         FailureCase{"ReceiverFileInCentimetresWithABlankFactor", BlankFactorUnderCentimetres,
-                    "The run did not start: ", "its factor to metre is blank, while line 1 gives its grid units as"},
+                    "The run did not start: ", "its factor to metre is blank, while line 2 gives its grid units as"},
         FailureCase{"ShotTimeWithABlankInside", [](const auto& w) { FirstShotTime(w, "0148 0"); }, "",
                     "whose time is no time of day (line 2 \"0148 0\"): its shot takes no part in matching by time"},
         FailureCase{"RangesWrittenAsR", RangesAsR, "",

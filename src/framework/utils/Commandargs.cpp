@@ -1,4 +1,4 @@
-#include "Benchargs.h"
+#include "framework/utils/Commandargs.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,9 +7,9 @@
 #include "framework/utils/Exception.h"
 #include "framework/utils/Stringutils.h"
 
-namespace SurveyGen {
+namespace Utils {
 
-BenchArgs::BenchArgs(int argc, char** argv, const std::vector<std::string>& known)
+CommandArgs::CommandArgs(int argc, char** argv, const std::vector<std::string>& known)
 {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -39,30 +39,30 @@ BenchArgs::BenchArgs(int argc, char** argv, const std::vector<std::string>& know
 
 namespace {
 
-std::vector<std::string> KnownNames(const bench_command_struct& command)
+std::vector<std::string> KnownNames(const command_struct& command)
 {
     std::vector<std::string> known;
-    for (const bench_option_struct& o : command.options)
+    for (const command_option_struct& o : command.options)
         known.push_back(o.value.empty() ? o.name + "!" : o.name);
     return known;
 }
 
-std::string OptionText(const bench_option_struct& o) { return "--" + o.name + (o.value.empty() ? "" : " " + o.value); }
+std::string OptionText(const command_option_struct& o) { return "--" + o.name + (o.value.empty() ? "" : " " + o.value); }
 
 }  // namespace
 
-std::string bench_command_struct::Usage() const
+std::string command_struct::Usage() const
 {
     std::string usage = "usage: " + name;
-    for (const bench_argument_struct& a : arguments)
+    for (const command_argument_struct& a : arguments)
         usage += " " + a.name;
-    for (const bench_option_struct& o : options)
+    for (const command_option_struct& o : options)
         if (o.needed)
             usage += " " + OptionText(o);
     return usage + " [options]";
 }
 
-std::string bench_command_struct::Help() const
+std::string command_struct::Help() const
 {
     std::string help = Usage() + "\n\n" + what + "\n";
     const auto row = [&help](const std::string& left, const std::string& meaning) {
@@ -70,31 +70,31 @@ std::string bench_command_struct::Help() const
     };
     if (!arguments.empty()) {
         help += "\nArguments:\n";
-        for (const bench_argument_struct& a : arguments)
+        for (const command_argument_struct& a : arguments)
             row(a.name, a.meaning);
     }
     help += "\nOptions (\"--option value\" or \"--option=value\"):\n";
-    for (const bench_option_struct& o : options)
+    for (const command_option_struct& o : options)
         row(OptionText(o), o.meaning);
     row("-h, --help", "print this help and exit");
     return help;
 }
 
-BenchArgs::BenchArgs(int argc, char** argv, const bench_command_struct& command)
-    : BenchArgs(argc, argv, KnownNames(command))
+CommandArgs::CommandArgs(int argc, char** argv, const command_struct& command)
+    : CommandArgs(argc, argv, KnownNames(command))
 {
 }
 
-bool PrintHelpWhenAsked(int argc, char** argv, const bench_command_struct& command)
+bool PrintHelpWhenAsked(int argc, char** argv, const command_struct& command)
 {
-    if (!BenchArgs::AsksForHelp(argc, argv))
+    if (!CommandArgs::AsksForHelp(argc, argv))
         return false;
     std::fputs(command.Help().c_str(), stdout);
     std::fflush(stdout);
     return true;
 }
 
-bool BenchArgs::AsksForHelp(int argc, char** argv)
+bool CommandArgs::AsksForHelp(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h")
@@ -102,27 +102,27 @@ bool BenchArgs::AsksForHelp(int argc, char** argv)
     return false;
 }
 
-std::string BenchArgs::Text(const std::string& key, const std::string& fallback) const
+std::string CommandArgs::Text(const std::string& key, const std::string& fallback) const
 {
     const auto it = values_.find(key);
     return it == values_.end() ? fallback : it->second;
 }
 
-double BenchArgs::Real(const std::string& key, double fallback) const
+double CommandArgs::Real(const std::string& key, double fallback) const
 {
     const auto it = values_.find(key);
     if (it == values_.end())
         return fallback;
     const double bad = -1.2345e300;
-    const double v = Utils::StrToFloatDot(it->second, bad);
+    const double v = StrToFloatDot(it->second, bad);
     if (v == bad)
         throw App::Exception("Option --" + key + " needs a number, not \"" + it->second + "\"");
     return v;
 }
 
-long long BenchArgs::Integer(const std::string& key, long long fallback) const
+long long CommandArgs::Integer(const std::string& key, long long fallback) const
 {
     return static_cast<long long>(Real(key, static_cast<double>(fallback)));
 }
 
-}  // namespace SurveyGen
+}  // namespace Utils
