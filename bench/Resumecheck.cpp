@@ -644,10 +644,12 @@ bool SplitAt(const tessor_parms_struct& parms, double line, double point, int da
     receiver_struct r = receivers[row];
     if (!ReadReceiverObservations(r, db))
         return false;
-    const auto pivot = std::count_if(r.fbs.begin(), r.fbs.end(), [&](const FB_struct& fb) {
-        return std::make_pair(fb.day, fb.time) < std::make_pair(day, time);
+    // The pivot is a place in the list the split reads: the first observation from then on.
+    const auto first = std::find_if(r.fbs.begin(), r.fbs.end(), [&](const FB_struct& fb) {
+        return !IsPositionObservation(fb) && std::make_pair(fb.day, fb.time) >= std::make_pair(day, time);
     });
-    if (pivot == 0)
+    const auto pivot = first - r.fbs.begin();
+    if (pivot == 0 || first == r.fbs.end())
         return false;
     return SplitReceiverIndex(receivers, static_cast<std::int32_t>(row), static_cast<std::int32_t>(pivot), db);
 }

@@ -14,14 +14,18 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "compute/Indexmanager.h"
+#include "compute/Transpondermatch.h"
 #include "database/Dbmanager.h"
+#include "import/Importdriver.h"
 #include "import/Importtestsupport.h"
+#include "import/Inputfiles.h"
 #include "import/Projectdatabase.h"
 #include "framework/db/Sqlitedb.h"
 #include "model/Recordsearch.h"
@@ -863,6 +867,67 @@ TEST(RereadYear, AYearOfAnotherLengthGivesThePositionObservationsTheirFreshDay)
         EXPECT_EQ(days.at("E day " + std::to_string(year == 2024 ? 366 : 365)), 6);
         EXPECT_EQ(PositionObservationDays(resumed), days);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The shots in use, by line and point.
+std::set<std::pair<double, double>> SourcesInUse(const std::vector<source_struct>& sources)
+{
+    std::set<std::pair<double, double>> used;
+    for (const source_struct& s : sources)
+        if (s.use)
+            used.emplace(s.linenum, s.num);
+    return used;
+}
+
+// Plot after one multi-observation file changed reads that file alone: the shots the other
+// file's observations take part through stay in use, and so they are when the project is
+// opened again from its database.
+TEST(MultiObservationSources, APlotThatReadsOneFileKeepsTheShotsOfTheOthersInUse)
+{
+    survey_spec_struct spec;
+    spec.name = "Shots";
+    spec.receiverLines = 2;
+    spec.receiversPerLine = 2;
+    spec.observationsPerReceiver = 16;
+    spec.kinds = ObservationKinds::Ranges;
+    TestSupport::TempDir dir;
+    Project project{WriteSurveyProject(Survey(spec), dir.Path() / "project")};
+    AsMultiObservationFiles(project);
+    tessor_parms_struct parms;
+    double version = 0.0;
+    ASSERT_TRUE(LoadProjectFile(project.written.projectFile.string(), version, parms));
+    parms.Project_Name = spec.name;
+    const auto plot = [&](ImportState& state, bool force) {
+        ImportTest::FakeHost host;
+        ImportContext context(parms, state, host);
+        context.Pages = PagesOf(parms);
+        InputFilesChanged(context);
+        return SyncInputFiles(context) && LoadInputFiles(context, false, force, MatchTranspondersToPreplot);
+    };
+    ImportState state;
+    ASSERT_TRUE(plot(state, true));
+    const std::set<std::pair<double, double>> used = SourcesInUse(state.Sources);
+    ASSERT_GT(used.size(), 10u);
+
+    EditLines(project.DataFile(1), [](std::string& line) {
+        std::vector<std::string> f = RecordFields(line);
+        if (f.size() > 8 && f[5] == "2001")
+            f[8] += "1";
+        line = JoinedFields(f);
+        return true;
+    });
+    ASSERT_TRUE(plot(state, false));
+    EXPECT_EQ(SourcesInUse(state.Sources), used);
+
+    ImportState reopened;
+    ImportTest::FakeHost host;
+    ImportContext reopen(parms, reopened, host);
+    ASSERT_TRUE(ReadDatabase(reopen));
+    EXPECT_EQ(SourcesInUse(reopened.Sources), used);
 }
 
 }  // namespace
