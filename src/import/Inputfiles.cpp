@@ -281,9 +281,7 @@ std::string ReadSettingsOf(const import_pages_struct& pages, const tessor_parms_
         const int len = pages.RLineParse ? pages.RLineLen : 10;
         return "SPS line " + std::to_string(col) + " " + std::to_string(len);
     }
-    // The year's length decides the days of the observations that follow a year's end.
-    std::string text = matching + "; transponders " + std::to_string(pages.TransponderMatchingOption) + "; year of " +
-                       std::to_string(Utils::DaysInYear(parms.Start_Year)) + " days; format ";
+    std::string text = matching + "; transponders " + std::to_string(pages.TransponderMatchingOption) + "; format ";
     if (formatIndex < 0 || static_cast<std::size_t>(formatIndex) >= parms.Fb_Formats.size())
         return text + "none " + std::to_string(formatIndex);
     // The auxiliary fields' names only label them, and their flags follow from the letters.

@@ -397,35 +397,12 @@ bool StoreSourcesUsed(DBManager& manager, const std::vector<source_struct>& sour
     }
 }
 
-// The position observations of the receivers of a file read take the day a fresh read gives
-// them once sorted with the survey's year: the year's length when the receiver's last day
-// falls in the year's last month, else none. Rows kept from an earlier read hold the day of
-// the year they were sorted with.
-bool DatePositionObservations(DBManager& manager, const file_attributes_struct& file, std::int32_t yearLength)
-{
-    try {
-        DB::SQLite& connection = *manager.GetDatabase()->GetConnection();
-        auto query = connection.GetCachedQuery(
-            "update fb set day = case when coalesce((select max(case when o.day > ?1 then o.day - ?1 else o.day end) "
-            "from fb o where o.receiver_id = fb.receiver_id and o.type <> 'E' and o.type <> 'N'), 0) > ?1 - 30 "
-            "then ?1 else 0 end where (type = 'E' or type = 'N') and receiver_id in "
-            "(select receiver_id from fb where file_id = ?2)");
-        query->BindInt(yearLength);
-        query->BindInt(file.id);
-        connection.Execute(*query);
-        return true;
-    } catch (const std::exception& e) {
-        manager.Errors.push_back(std::string("Unable to date the position observations: ") + e.what());
-        return false;
-    }
-}
-
 // The receiver rows, the sources used and the files that failed, in one transaction; false
 // when not stored.
 bool StoreReceiversAndFailedFiles(DBManager& manager, std::vector<receiver_struct>& transponders,
                                   const std::vector<source_struct>& sources, const std::vector<bool>& usedBefore,
                                   const FileObservationWriter& writer,
-                                  const std::vector<file_attributes_struct>& files, std::int32_t yearLength)
+                                  const std::vector<file_attributes_struct>& files)
 {
     bool written = manager.IsOpen() && !writer.Failed();
     if (written) {
@@ -447,8 +424,6 @@ bool StoreReceiversAndFailedFiles(DBManager& manager, std::vector<receiver_struc
         for (const file_attributes_struct& file : files)
             if (file.status != FileStatusUnchanged)
                 failed.push_back(file);
-            else if (written)
-                written = DatePositionObservations(manager, file, yearLength);
         if (!RecordFilesRead(manager, failed))
             written = false;
         written = written && transaction.Commit();
@@ -555,8 +530,7 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
                      [](const receiver_struct& a, const receiver_struct& b) { return KeyOf(a) < KeyOf(b); });
 
     const bool written =
-        StoreReceiversAndFailedFiles(manager, state.Transponders, state.Sources, usedBefore, writer, files,
-                                     Utils::DaysInYear(context.Parms.Start_Year));
+        StoreReceiversAndFailedFiles(manager, state.Transponders, state.Sources, usedBefore, writer, files);
     if (!written) {
         warnings.emplace_back("The data read could not be stored in the project database " + manager.GetPath() +
                               ":");
