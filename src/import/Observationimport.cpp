@@ -371,18 +371,47 @@ std::set<Key> ReleaseShownObservations(std::vector<receiver_struct>& transponder
     return shown;
 }
 
-// The receiver rows and the files that failed, in one transaction; false when not stored.
+// The sources a multi-observation file matched in this read are stored as used: its
+// observations carry no position of their own and take part only through a used source,
+// also in a later run that opens the project, or reads only other files.
+bool StoreSourcesUsed(DBManager& manager, const std::vector<source_struct>& sources,
+                      const std::vector<bool>& usedBefore)
+{
+    try {
+        DB::SQLite& connection = *manager.GetDatabase()->GetConnection();
+        auto query = connection.GetCachedQuery("update source set use = 1 where id = ? and use = 0");
+        bool first = true;
+        for (std::size_t k = 0; k < sources.size(); ++k) {
+            if (!sources[k].use || sources[k].id < 0 || (k < usedBefore.size() && usedBefore[k]))
+                continue;
+            if (!first)
+                query->Reset();
+            first = false;
+            query->BindInt(sources[k].id);
+            connection.Execute(*query);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        manager.Errors.push_back(std::string("Unable to store the sources in use: ") + e.what());
+        return false;
+    }
+}
+
+// The receiver rows, the sources used and the files that failed, in one transaction; false
+// when not stored.
 bool StoreReceiversAndFailedFiles(DBManager& manager, std::vector<receiver_struct>& transponders,
+                                  const std::vector<source_struct>& sources, const std::vector<bool>& usedBefore,
                                   const FileObservationWriter& writer,
                                   const std::vector<file_attributes_struct>& files)
 {
     bool written = manager.IsOpen() && !writer.Failed();
     if (written) {
         DBManager::ScopedTransaction transaction(manager);
+        written = StoreSourcesUsed(manager, sources, usedBefore);
         // The receiver rows as the whole import left them: those that got their first rows,
         // and those whose rows changed (to be solved again), not the others.
         for (receiver_struct& r : transponders) {
-            if ((writer.Written().count(KeyOf(r)) || (r.id > 0 && writer.Touched().count(r.id))) &&
+            if (written && (writer.Written().count(KeyOf(r)) || (r.id > 0 && writer.Touched().count(r.id))) &&
                 !manager.WriteReceiver(r, false, true))
                 written = false;
         }
@@ -491,13 +520,17 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
             files[i].status = StatusToReadAgain(qualified[i].status);
         }
     };
+    std::vector<bool> usedBefore;
+    for (const source_struct& s : state.Sources)
+        usedBefore.push_back(s.use);
     if (!ReadFbFiles(reading))
         result = false;
     writer.DropUnstoredRecords();
     std::stable_sort(state.Transponders.begin(), state.Transponders.end(),
                      [](const receiver_struct& a, const receiver_struct& b) { return KeyOf(a) < KeyOf(b); });
 
-    const bool written = StoreReceiversAndFailedFiles(manager, state.Transponders, writer, files);
+    const bool written =
+        StoreReceiversAndFailedFiles(manager, state.Transponders, state.Sources, usedBefore, writer, files);
     if (!written) {
         // The step rolled back records no file of it as read: each is read again, a new one
         // as new, so that its receivers stay out of the project until then.
@@ -567,10 +600,9 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
             App::ShowErrorMessage("No data files selected", App::MB_OK);
         return false;
     }
-    for (source_struct& s : state.Sources) {
+    // A source's use stays: the files not read this time still hold observations of it.
+    for (source_struct& s : state.Sources)
         s.has_obs = false;
-        s.use = false;
-    }
     state.PicksPresent = state.RangesPresent = state.BearingsPresent = false;
     TWaitCursor wait;
 

@@ -183,20 +183,9 @@ void KeptReceiverWrittenAgain(const tessor_parms_struct& parms)
     FAIL() << "no receiver 1001/2003";
 }
 
-// The person's split of 1001/2003 at the time of its 13th observation.
-void PersonsSplit(const tessor_parms_struct& parms)
-{
-    DBManager db(parms);
-    std::vector<receiver_struct> receivers;
-    ASSERT_TRUE(db.ReadReceivers(receivers, false, true));
-    SortReceivers(receivers);
-    for (std::size_t i = 0; i < receivers.size(); ++i)
-        if (receivers[i].linenum == 1001 && receivers[i].num == 2003) {
-            ASSERT_TRUE(SplitReceiverIndex(receivers, static_cast<std::int32_t>(i), 12, db));
-            return;
-        }
-    FAIL() << "no receiver 1001/2003";
-}
+// The person's split of 1001/2003 before its 11th observation (its position observations
+// come first, so before its 13th row).
+void PersonsSplit(const tessor_parms_struct& parms) { SurveyFiles::PersonsSplit(parms, 1001, 2003, 11); }
 
 // The first pick of the point's index 2 moved by 0.5 ms.
 void PickOfIndex2Changed(const fs::path& file, const char* point)

@@ -14,14 +14,18 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "compute/Indexmanager.h"
+#include "compute/Transpondermatch.h"
 #include "database/Dbmanager.h"
+#include "import/Importdriver.h"
 #include "import/Importtestsupport.h"
+#include "import/Inputfiles.h"
 #include "import/Projectdatabase.h"
 #include "framework/db/Sqlitedb.h"
 #include "model/Recordsearch.h"
@@ -89,32 +93,8 @@ void PointRedeployed(Project& p) { GiveIndex(p.DataFile(0), "2003", 2); }
 void PointGivenBack(Project& p) { GiveIndex(p.DataFile(0), "2003", 1); }
 
 // The person's split of 1001/2003 with Add Index, at the time of its 13th observation of
-// every index: the receiver holding that observation split there.
-void PersonsSplit(const tessor_parms_struct& parms)
-{
-    DBManager db(parms);
-    std::vector<receiver_struct> receivers;
-    ASSERT_TRUE(db.ReadReceivers(receivers, false, true));
-    SortReceivers(receivers);
-    std::vector<std::tuple<int, double, std::size_t>> times;
-    for (std::size_t i = 0; i < receivers.size(); ++i)
-        if (receivers[i].linenum == 1001 && receivers[i].num == 2003) {
-            receiver_struct r = receivers[i];
-            ASSERT_TRUE(ReadReceiverObservations(r, db));
-            for (const FB_struct& fb : r.fbs)
-                if (fb.type != 'E' && fb.type != 'N')
-                    times.emplace_back(fb.day, fb.time, i);
-        }
-    std::sort(times.begin(), times.end());
-    ASSERT_GE(times.size(), 13u);
-    const auto [day, time, row] = times[12];
-    receiver_struct r = receivers[row];
-    ASSERT_TRUE(ReadReceiverObservations(r, db));
-    const auto pivot = std::count_if(r.fbs.begin(), r.fbs.end(), [&, d = day, t = time](const FB_struct& fb) {
-        return std::make_pair(fb.day, fb.time) < std::make_pair(d, t);
-    });
-    ASSERT_TRUE(SplitReceiverIndex(receivers, static_cast<std::int32_t>(row), static_cast<std::int32_t>(pivot), db));
-}
+// every index.
+void PersonsSplit(const tessor_parms_struct& parms) { SurveyFiles::PersonsSplit(parms, 1001, 2003, 13); }
 
 fs::path Kept(const fs::path& file) { return fs::path(file.string() + ".kept"); }
 
@@ -150,6 +130,32 @@ void SecondFileCut(Project& p)
     text.resize(text.size() - 2);
     text.resize(text.rfind('\n') + 1 + text.substr(text.rfind('\n') + 1).size() / 2);
     WriteFile(p.DataFile(1), text);
+}
+
+// The same, the rest of its size filled with NULs, as a copy that set the file's size first
+// leaves it.
+void SecondFileCutAndNulPadded(Project& p)
+{
+    const std::size_t size = ReadFile(p.DataFile(1)).size();
+    SecondFileCut(p);
+    std::string text = ReadFile(p.DataFile(1));
+    text.resize(size, '\0');
+    WriteFile(p.DataFile(1), text);
+}
+
+// The data files as multi-observation files: one range a record, read as an L observation
+// (the picks left out).
+void AsMultiObservationFiles(Project& p)
+{
+    for (const fs::path& file : p.written.dataFiles)
+        EditLines(file, [](std::string& line) {
+            const std::vector<std::string> f = RecordFields(line);
+            return f.size() < 9 || f[7] != "T";
+        });
+    p.EditDataFileList([](tessor_parms_struct& parms) {
+        parms.Fb_Formats.front().Format = "dhSsRrn#L";
+        parms.Fb_Formats.front().Fileformat = 1;
+    });
 }
 
 void SecondFileWithoutItsLastLineEnd(Project& p)
@@ -505,6 +511,9 @@ void EarlierLayout(run_options_struct&, const fs::path& database)
     sqlite3_close(db);
 }
 
+// A first run that fails of itself, not of a failure made for it.
+void NothingInjected(run_options_struct&, const fs::path&) {}
+
 void WentThrough(const run_report_struct& report) { EXPECT_TRUE(report.ok) << report.error; }
 
 // A window opening the project meanwhile lists no receiver that was not matched to its preplot.
@@ -669,6 +678,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {Round{{}, SecondFileRestored, true, "the project keeps the observations it gave before"}}},
         RereadCase{"FileCutInItsLastRecordThenRestored", {}, {}, SecondFileCut,
                    {Round{{}, SecondFileRestored, true, "not read to its end, so none of it was stored"}}},
+        // So for a multi-observation file, whose observations take part through their shots:
+        // the first run meets the file cut, the next the file whole.
+        RereadCase{"MultiObservationFileCutAtTheFirstRunThenRestored",
+                   [](Project& p) {
+                       AsMultiObservationFiles(p);
+                       SecondFileCut(p);
+                   },
+                   NothingInjected, SecondFileRestored, {}},
+        RereadCase{"MultiObservationFileNulPaddedAtTheFirstRunThenRestored",
+                   [](Project& p) {
+                       AsMultiObservationFiles(p);
+                       SecondFileCutAndNulPadded(p);
+                   },
+                   NothingInjected, SecondFileRestored, {}},
         RereadCase{"LastLineEndRemoved", {}, {}, SecondFileWithoutItsLastLineEnd, {Round{{}, {}, false, "", WentThrough}}},
         // So for the SPS source and receiver files: a copy that stopped inside its last
         // record applies nothing and is read again once whole; a whole last record without
@@ -754,5 +777,66 @@ INSTANTIATE_TEST_SUITE_P(
                               RowsAccepted(report);
                           }}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The shots in use, by line and point.
+std::set<std::pair<double, double>> SourcesInUse(const std::vector<source_struct>& sources)
+{
+    std::set<std::pair<double, double>> used;
+    for (const source_struct& s : sources)
+        if (s.use)
+            used.emplace(s.linenum, s.num);
+    return used;
+}
+
+// Plot after one multi-observation file changed reads that file alone: the shots the other
+// file's observations take part through stay in use, and so they are when the project is
+// opened again from its database.
+TEST(MultiObservationSources, APlotThatReadsOneFileKeepsTheShotsOfTheOthersInUse)
+{
+    survey_spec_struct spec;
+    spec.name = "Shots";
+    spec.receiverLines = 2;
+    spec.receiversPerLine = 2;
+    spec.observationsPerReceiver = 16;
+    spec.kinds = ObservationKinds::Ranges;
+    TestSupport::TempDir dir;
+    Project project{WriteSurveyProject(Survey(spec), dir.Path() / "project")};
+    AsMultiObservationFiles(project);
+    tessor_parms_struct parms;
+    double version = 0.0;
+    ASSERT_TRUE(LoadProjectFile(project.written.projectFile.string(), version, parms));
+    parms.Project_Name = spec.name;
+    const auto plot = [&](ImportState& state, bool force) {
+        ImportTest::FakeHost host;
+        ImportContext context(parms, state, host);
+        context.Pages = PagesOf(parms);
+        InputFilesChanged(context);
+        return SyncInputFiles(context) && LoadInputFiles(context, false, force, MatchTranspondersToPreplot);
+    };
+    ImportState state;
+    ASSERT_TRUE(plot(state, true));
+    const std::set<std::pair<double, double>> used = SourcesInUse(state.Sources);
+    ASSERT_GT(used.size(), 10u);
+
+    EditLines(project.DataFile(1), [](std::string& line) {
+        std::vector<std::string> f = RecordFields(line);
+        if (f.size() > 8 && f[5] == "2001")
+            f[8] += "1";
+        line = JoinedFields(f);
+        return true;
+    });
+    ASSERT_TRUE(plot(state, false));
+    EXPECT_EQ(SourcesInUse(state.Sources), used);
+
+    ImportState reopened;
+    ImportTest::FakeHost host;
+    ImportContext reopen(parms, reopened, host);
+    ASSERT_TRUE(ReadDatabase(reopen));
+    EXPECT_EQ(SourcesInUse(reopened.Sources), used);
+}
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -12,9 +13,13 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "compute/Indexmanager.h"
+#include "database/Dbmanager.h"
 #include "database/Tessordb.h"
+#include "model/Recordsearch.h"
 #include "model/Tessorprojectmanager.h"
 #include "support/Testutils.h"
 
@@ -159,6 +164,35 @@ inline void RewriteSources(const std::filesystem::path& file, SourceLayout layou
     }
     TestSupport::WriteFile(file, out);
     std::filesystem::last_write_time(file, time);
+}
+
+// The person's split of the point with Add Index at the time of its observation-th observation
+// (from 1, position observations aside) over every index: the receiver holding that
+// observation split there.
+inline void PersonsSplit(const tessor_parms_struct& parms, double line, double point, std::size_t observation)
+{
+    DBManager db(parms);
+    std::vector<receiver_struct> receivers;
+    ASSERT_TRUE(db.ReadReceivers(receivers, false, true));
+    SortReceivers(receivers);
+    std::vector<std::tuple<int, double, std::size_t>> times;
+    for (std::size_t i = 0; i < receivers.size(); ++i)
+        if (receivers[i].linenum == line && receivers[i].num == point) {
+            receiver_struct r = receivers[i];
+            ASSERT_TRUE(ReadReceiverObservations(r, db));
+            for (const FB_struct& fb : r.fbs)
+                if (fb.type != 'E' && fb.type != 'N')
+                    times.emplace_back(fb.day, fb.time, i);
+        }
+    std::sort(times.begin(), times.end());
+    ASSERT_GE(times.size(), observation);
+    const auto [day, time, row] = times[observation - 1];
+    receiver_struct r = receivers[row];
+    ASSERT_TRUE(ReadReceiverObservations(r, db));
+    const auto pivot = std::count_if(r.fbs.begin(), r.fbs.end(), [&, d = day, t = time](const FB_struct& fb) {
+        return std::make_pair(fb.day, fb.time) < std::make_pair(d, t);
+    });
+    ASSERT_TRUE(SplitReceiverIndex(receivers, static_cast<std::int32_t>(row), static_cast<std::int32_t>(pivot), db));
 }
 
 }  // namespace SurveyFiles

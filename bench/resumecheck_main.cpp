@@ -1,0 +1,90 @@
+// Resumes generated surveys after random edits and compares each with a fresh run of its
+// final files plus the person's edits; prints the first seed that differs with its edits.
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "Benchargs.h"
+#include "Resumecheck.h"
+#include "framework/app/Messageservice.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const SurveyGen::bench_command_struct Command{
+    "tessor_resumecheck",
+    "For each seed: a small survey in one of the readable kinds (single- and multi-observation\n"
+    "data, delimited and fixed-width; SPS 1.0, SPS 2.1 or P1/90 sources; position observations\n"
+    "in use or not) run fresh, edited at random (records changed, swapped, repeated, moved,\n"
+    "deleted or inserted, line ends, touched files, cut and NUL-padded copies, empty values,\n"
+    "NULs, short records, blanks in times, hand rejects, splits, reading settings, the year)\n"
+    "and resumed after each edit, then mended and resumed once more; its database and SPS files\n"
+    "are compared with a fresh run of the final files plus the person's edits. Prints the first\n"
+    "seed that differs, with its edits and the difference, and exits 1; 0 when all agree.",
+    {},
+    {{"seeds", "N", "seeds to check (default 20)"},
+     {"first", "S", "the first seed (default 1)"},
+     {"edits", "N", "edits per seed before the mend (default 6)"},
+     {"folder", "DIR", "where the surveys are made (default a folder under the temporary folder)"},
+     {"strict-sources", "", "leave out edits of source records that only a strict reader refuses "
+                             "(a blank easting, a record a character short of its time)"},
+     {"all", "", "go on after a seed that differs and print each"},
+     {"verbose", "", "print every seed"}}};
+
+class QuietMessages final : public App::MessageService {
+public:
+    int ShowMessage(App::MessageKind, const std::string&, int buttons) override
+    {
+        return App::DefaultButtonResult(buttons);
+    }
+    void PushCursor(App::CursorKind) override {}
+    void PopCursor() override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (SurveyGen::PrintHelpWhenAsked(argc, argv, Command))
+        return 0;
+    try {
+        const SurveyGen::BenchArgs args(argc, argv, Command);
+        QuietMessages boxes;
+        App::SetMessageService(&boxes);
+        const long long seeds = args.Integer("seeds", 20);
+        const long long first = args.Integer("first", 1);
+        ResumeCheck::check_options_struct options;
+        options.edits = static_cast<int>(args.Integer("edits", 6));
+        options.looseSourceRecords = !args.Has("strict-sources");
+        const fs::path folder = args.Has("folder")
+                                    ? fs::absolute(args.Text("folder", ""))
+                                    : fs::temp_directory_path() / ("tessor_resumecheck_" + std::to_string(first));
+        const auto start = std::chrono::steady_clock::now();
+        long long differing = 0;
+        for (long long seed = first; seed < first + seeds; ++seed) {
+            const ResumeCheck::seed_result_struct result =
+                ResumeCheck::CheckSeed(static_cast<std::uint64_t>(seed), folder, options);
+            if (!result.same || args.Has("verbose"))
+                std::printf("%s", ResumeCheck::Describe(result).c_str());
+            std::fflush(stdout);
+            if (!result.same) {
+                ++differing;
+                if (!args.Has("all"))
+                    return 1;
+            }
+        }
+        std::error_code error;
+        fs::remove_all(folder, error);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%lld of %lld seeds (%lld to %lld) give what a fresh run gives; %.1f s\n", seeds - differing,
+                    seeds, first, first + seeds - 1, seconds);
+        return differing == 0 ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tessor_resumecheck: %s\n", e.what());
+        return 2;
+    }
+}
