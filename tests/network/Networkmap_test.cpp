@@ -426,12 +426,13 @@ TEST(NetworkContent, ClassesPassesAndCrosses)
     // The bad lines' source crosses, and the positioned observation's cross of either class.
     EXPECT_EQ(sourceCrosses, bad + 1);
 
-    // Counters follow the active flags, not the drawn classes: the E observation (of a
-    // solved receiver) and the range-gated one count good, the rejected and the
-    // index-gated ones bad; without a source or position nothing counts.
+    // Counters follow the statuses as stored, not the drawn classes: every observation in
+    // use or reweighted counts good (the E observation, those of a source not active or
+    // missing too) but the range-gated one and the one as read; only the one the
+    // adjustment rejected counts bad.
     EXPECT_EQ(content.visibleReceivers, 1);
-    EXPECT_EQ(content.goodObs, good + 2);
-    EXPECT_EQ(content.badObs, bad + 2);
+    EXPECT_EQ(content.goodObs, 7);
+    EXPECT_EQ(content.badObs, 1);
 }
 
 TEST(NetworkContent, AReceiverWithoutItsObservationsCountsWhatWasStored)
