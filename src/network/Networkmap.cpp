@@ -570,14 +570,12 @@ struct ContentBuilder {
     // Counters.
     void AddCounters()
     {
-        if (single) {
-            c.visibleReceivers = 1;
-        } else {
-            for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
-                if (scene.receivers[k].plotted && c.receivers[k].drawn &&
-                    view.Contains(c.receivers[k].x, c.receivers[k].y))
-                    ++c.visibleReceivers;
-            }
+        // In single-receiver mode too, the receivers drawn in view: the counts beside it
+        // are theirs.
+        for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
+            if (ReceiverShown(scene.receivers[k], single) && scene.receivers[k].plotted && c.receivers[k].drawn &&
+                view.Contains(c.receivers[k].x, c.receivers[k].y))
+                ++c.visibleReceivers;
         }
         // The observations of each receiver in view as the database holds them: loaded ones
         // by their statuses, the others by what is kept of their stored rows.

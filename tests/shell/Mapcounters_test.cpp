@@ -65,7 +65,8 @@ protected:
         SurveyGen::WriteSurveyProject(*survey, work.Path());
         const fs::path project = work / "Project" / "survey.fbp";
         fs::create_directories(project.parent_path());
-        ASSERT_TRUE(SaveProjectFile(project.string(), 6.1, SurveyGen::SurveyProjectParms(*survey, work.Path())));
+        tessor_parms_struct parms = SurveyGen::SurveyProjectParms(*survey, work.Path());
+        ASSERT_TRUE(SaveProjectFile(project.string(), 6.1, parms));
         window.workingFolder = work.Path().string();
         window.projectPath = project.string();
         window.rmdPath = ProjectRules::RmdPathOf(project.string());
