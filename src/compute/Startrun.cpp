@@ -16,7 +16,8 @@
 bool ImportChangedInputs(ImportContext& import)
 {
     // With no data file listed, nothing is compared (and so removed) unless confirmed.
-    const DataFilesCheck check = CheckDataFilesBeforeRead(import);
+    data_file_removal_struct asked;
+    const DataFilesCheck check = CheckDataFilesBeforeRead(import, &asked);
     if (!MayRead(check))
         return false;
     // Whether anything changed decides nothing here: the driver reads only what did.
@@ -27,7 +28,9 @@ bool ImportChangedInputs(ImportContext& import)
             DatabaseFailureMessage(DBManager::DatabasePath(import.Parms), Utils::JoinLines(problems)), App::MB_OK);
         return false;
     }
-    return LoadInputFiles(import, ReportNoDataFiles(check), false, MatchTranspondersToPreplot);
+    const bool read = LoadInputFiles(import, ReportNoDataFiles(check), false, MatchTranspondersToPreplot);
+    TellDataFileRemoval(import, check, asked);
+    return read;
 }
 
 StartPreparation PrepareComputeRun(const StartRequest& request, ComputeRunState& state)

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "database/Mapcounts.h"
 #include "framework/utils/Pathutils.h"
 #include "model/Computedvalues.h"
 #include "model/Observationsourceindex.h"
@@ -394,6 +395,8 @@ bool DBManager::WriteFBsStep(receiver_struct& receiver)
     const bool ok = db.FB->InsertAll(receiver.fbs);
     if (!ok)
         Errors.push_back("Unable to write FBs for receiver " + Label(receiver) + Because(*db.FB));
+    else
+        MapCounts::AddRows(*db.GetConnection(), receiver.id, MapObservationCounts(receiver));
     return ok;
 }
 
@@ -409,8 +412,10 @@ bool DBManager::AddFBs(receiver_struct& receiver)
             return false;
         for (FB_struct& fb : receiver.fbs)
             fb.receiver_id = receiver.id;
-        if (database_->FB->InsertAll(receiver.fbs))
+        if (database_->FB->InsertAll(receiver.fbs)) {
+            MapCounts::AddRows(*database_->GetConnection(), receiver.id, MapObservationCounts(receiver));
             return true;
+        }
         Errors.push_back("Unable to write FBs for receiver " + Label(receiver) + Because(*database_->FB));
         return false;
     });
@@ -1037,68 +1042,6 @@ bool DBManager::HasObservationsOfType(char type, std::int32_t receiverId)
         return true;
     });
     return found;
-}
-
-bool DBManager::ReadMapObservationCounts(std::vector<receiver_struct>& receivers)
-{
-    std::unordered_map<std::int32_t, receiver_struct*> byId;
-    for (receiver_struct& r : receivers)
-        byId.emplace(r.id, &r);
-    return RunRead([&] {
-        DB::SQLite& connection = *database_->GetConnection();
-        // The count passes every stored page once, through a small cache: opening a large
-        // project would otherwise fill the page cache with rows no one reads again.
-        class SmallCache {
-        public:
-            explicit SmallCache(DB::SQLite& c) : c_(c), size_(c.ExecuteScalar("pragma cache_size"))
-            {
-                c_.Execute("pragma cache_size = 64");
-            }
-            ~SmallCache()
-            {
-                try {
-                    c_.Execute("pragma cache_size = " + std::to_string(size_));
-                } catch (const std::exception&) {
-                    // A connection that cannot take a pragma fails its next statement.
-                }
-            }
-
-        private:
-            DB::SQLite& c_;
-            std::int64_t size_;
-        } smallCache(connection);
-        for (receiver_struct& r : receivers)
-            r.map_counts = map_obs_counts_struct{0, 0, 0, 0};
-        // The table read in its own order and counted here: grouped in SQL, each row is
-        // looked up from the receiver index at random, at twice the cost for a large project.
-        // The statuses and types counted as MapObservationCounts counts loaded observations; a
-        // row without a status or a type counts nowhere.
-        auto rows = connection.Query("select receiver_id, status, type from fb where status in (?, ?)",
-                                     DB::SQLiteFilter("", {static_cast<std::int32_t>(ObservationStatus::Good),
-                                                           static_cast<std::int32_t>(ObservationStatus::AutoRej)}));
-        std::int32_t lastId = 0;
-        receiver_struct* last = nullptr;
-        if (rows) {
-            do {
-                if (rows->IsNull(0) || rows->IsNull(2))
-                    continue;
-                const std::int32_t id = rows->GetInt(0);
-                if (!last || id != lastId) {
-                    const auto at = byId.find(id);
-                    last = at == byId.end() ? nullptr : at->second;
-                    lastId = id;
-                    if (!last)
-                        continue;
-                }
-                const std::string_view type = rows->GetTextView(2);
-                const bool position = type == "E" || type == "N";
-                const bool good = rows->GetInt(1) == static_cast<std::int32_t>(ObservationStatus::Good);
-                map_obs_counts_struct& counts = last->map_counts;
-                ++(position ? (good ? counts.positionsGood : counts.positionsBad) : (good ? counts.good : counts.bad));
-            } while (rows->Next());
-        }
-        return true;
-    });
 }
 
 void DBManager::PrepareObservationsRead(receiver_struct& receiver)

@@ -191,7 +191,8 @@ public:
     // True when a stored observation has that type; with a receiver id, one of its own.
     bool HasObservationsOfType(char type, std::int32_t receiverId = -1);
     // The map's counts of each receiver's stored observations (map_obs_counts_struct),
-    // for receivers read without them; one pass over the stored rows.
+    // for receivers read without them: kept per receiver as the rows are written
+    // (Mapcounts.h), so this reads one row a receiver.
     bool ReadMapObservationCounts(std::vector<receiver_struct>& receivers);
     // Stored observations keep the source positions of the list they were written with;
     // with a source list given, the observations read find their shots in it again by

@@ -6,6 +6,8 @@
 #include <utility>
 #include <system_error>
 
+#include "database/Mapcounts.h"
+
 namespace DB {
 namespace {
 
@@ -137,7 +139,7 @@ TessorDB::TessorDB(const std::string& path, int mode) : SQLiteDB(path, mode)
                 CreateSchema(SchemaVersion);
             else if (!UpgradeSchema(version))
                 return;
-            if (!AddMissingColumns() || !AddSpsOutputState() || !AddFileBlocks())
+            if (!AddMissingColumns() || !AddSpsOutputState() || !AddFileBlocks() || !AddMapCounts())
                 return;
             if (!HasErrors() && GetUserVersion() == SchemaVersion)
                 if (const std::string whole = SchemaText(*Connection); !whole.empty())
@@ -280,6 +282,18 @@ bool TessorDB::AddFileBlocks()
     return true;
 }
 
+bool TessorDB::AddMapCounts()
+{
+    try {
+        if (!MapCounts::Present(*Connection))
+            MapCounts::Rebuild(*Connection);
+    } catch (const App::Exception& e) {
+        Errors.push_back("Unable to bring the project database \"" + Path + "\" up to date: " + e.what());
+        return false;
+    }
+    return true;
+}
+
 bool TessorDB::UpgradeSchema(std::int32_t versionFound)
 {
     if (versionFound < SchemaVersion && !BackupBeforeUpgrade(versionFound))
@@ -291,6 +305,7 @@ bool TessorDB::UpgradeSchema(std::int32_t versionFound)
         Execute("drop table if exists " + std::string(SpsOutputTable));
         // Its rows name ids of the rows dropped, which the new tables give again.
         Execute("drop table if exists " + std::string(FileBlockTable));
+        Execute("drop table if exists " + std::string(MapCounts::Table));
     }
     CreateSchema(SchemaVersion);
     Execute("pragma foreign_keys = on");

@@ -71,6 +71,8 @@ private:
     bool AddMissingColumns();
     bool AddSpsOutputState();
     bool AddFileBlocks();
+    // The map's counts beside the receivers (Mapcounts.h).
+    bool AddMapCounts();
 
     std::string backupPath_;
 };

@@ -1,5 +1,6 @@
 #include "import/Datafileremoval.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <vector>
@@ -57,6 +58,7 @@ bool CountDataFileRemoval(const tessor_parms_struct& parms, data_file_removal_st
                                                    {static_cast<int>(ReceiverStatus::NotComputed)});
         removal.rejections = connection.ExecuteScalar("select count(*) from fb where status = ?",
                                                       {static_cast<int>(ObservationStatus::Reject)});
+        removal.observations = connection.ExecuteScalar("select count(*) from fb");
     } catch (const std::exception& e) {
         error = e.what();
         removal = {};
@@ -72,11 +74,12 @@ std::string RemoveEveryDataFileQuestion(const data_file_removal_struct& removal)
            ".\n\nRemove them? No keeps the project as it is: nothing is read, stored or removed.";
 }
 
-DataFilesCheck CheckDataFilesBeforeRead(const ImportContext& context)
+DataFilesCheck CheckDataFilesBeforeRead(const ImportContext& context, data_file_removal_struct* asked)
 {
     if (!context.Pages.XDstList.empty())
         return DataFilesCheck::Listed;
-    data_file_removal_struct removal;
+    data_file_removal_struct ownRemoval;
+    data_file_removal_struct& removal = asked ? *asked : ownRemoval;
     std::string error;
     const std::string path = DBManager::DatabasePath(context.Parms);
     if (!CountDataFileRemoval(context.Parms, removal, error)) {
@@ -101,4 +104,39 @@ DataFilesCheck CheckDataFilesBeforeRead(const ImportContext& context)
         App::IDYES)
         return DataFilesCheck::Refused;
     return DataFilesCheck::RemovalConfirmed;
+}
+
+std::string DataFileRemovalText(const data_file_removal_struct& asked, const data_file_removal_struct& now)
+{
+    data_file_removal_struct gone;
+    gone.dataFiles = std::max<std::int64_t>(0, asked.dataFiles - now.dataFiles);
+    gone.transponders = std::max<std::int64_t>(0, asked.transponders - now.transponders);
+    gone.results = std::max<std::int64_t>(0, asked.results - now.results);
+    gone.rejections = std::max<std::int64_t>(0, asked.rejections - now.rejections);
+    gone.observations = std::max<std::int64_t>(0, asked.observations - now.observations);
+    std::string text = "Removed from the project database: " + WhatGoes(gone) + " (" +
+                       Counted(gone.observations, "observation", "observations") + " in all).";
+    if (now.Any() || now.observations > 0)
+        text += "\n\nIt still holds " + Counted(now.dataFiles, "data file", "data files") + " as read, " +
+                Counted(now.transponders, "transponder", "transponders") + " and " +
+                Counted(now.observations, "observation", "observations") + ".";
+    else
+        text += "\n\nThe project now holds no transponder and no observation.";
+    return text;
+}
+
+void TellDataFileRemoval(const ImportContext& context, DataFilesCheck check, const data_file_removal_struct& asked)
+{
+    if (check != DataFilesCheck::RemovalConfirmed)
+        return;
+    data_file_removal_struct now;
+    std::string error;
+    if (!CountDataFileRemoval(context.Parms, now, error)) {
+        App::ShowErrorMessage("The project database " + DBManager::DatabasePath(context.Parms) +
+                                  " could not be read to tell what the removal of every data file's observations "
+                                  "removed:\n" + error,
+                              App::MB_OK);
+        return;
+    }
+    App::ShowInformationMessage(DataFileRemovalText(asked, now), App::MB_OK);
 }

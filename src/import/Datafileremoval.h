@@ -16,6 +16,7 @@ struct data_file_removal_struct {
     std::int64_t transponders = 0;  // receivers, each with its observations
     std::int64_t results = 0;       // receivers adjusted (solved or failed)
     std::int64_t rejections = 0;    // observations the person rejected
+    std::int64_t observations = 0;  // observations of every kind
     // Whether anything of the project would go.
     bool Any() const { return dataFiles > 0 || transponders > 0; }
 };
@@ -36,7 +37,13 @@ enum class DataFilesCheck {
 
 // Before a read compares the input files with the database (and removes what files no
 // longer listed gave). With Refused the caller reads nothing.
-DataFilesCheck CheckDataFilesBeforeRead(const ImportContext& context);
+// `asked`, when given, takes what the question named.
+DataFilesCheck CheckDataFilesBeforeRead(const ImportContext& context, data_file_removal_struct* asked = nullptr);
+// After the read that followed a confirmed removal: tells what went, by what the database
+// held when asked and holds now, and what it still holds when something stayed.
+void TellDataFileRemoval(const ImportContext& context, DataFilesCheck check, const data_file_removal_struct& asked);
+// The text of it.
+std::string DataFileRemovalText(const data_file_removal_struct& asked, const data_file_removal_struct& now);
 // Whether a read may go on after the check.
 inline bool MayRead(DataFilesCheck check) { return check != DataFilesCheck::Refused; }
 // The read's report flag: a person who confirmed reading without data files is not told

@@ -361,6 +361,12 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
     if (!StoreImport(context, filesRead, match ? isNew : none, rematched, DB::CommittedWrites() != commitsBefore,
                      warnings))
         result = false;
+    // The map counts what the rows now stored hold; the counts read before the import
+    // know nothing of the receivers it made or changed.
+    if (context.CountsForMap && DB::CommittedWrites() != commitsBefore) {
+        DBManager manager(context.Parms);
+        manager.ReadMapObservationCounts(state.Transponders);
+    }
 
     if (!warnings.empty())
         context.Host.ShowLogWindow("Warnings", warnings);

@@ -99,15 +99,26 @@ void ApplyReceiverIndexToObservations(receiver_struct& receiver)
     }
 }
 
+MapCountClass MapCountClassOf(ObservationStatus status, bool rangeGated)
+{
+    if (status == MapBadStatus)
+        return MapCountClass::Bad;
+    // A range-gated pick keeps the status Good but takes no part in the adjustment.
+    for (ObservationStatus good : MapGoodStatuses)
+        if (status == good)
+            return rangeGated ? MapCountClass::None : MapCountClass::Good;
+    return MapCountClass::None;
+}
+
 map_obs_counts_struct MapObservationCounts(const receiver_struct& receiver)
 {
-    map_obs_counts_struct counts{0, 0, 0, 0};
+    map_obs_counts_struct counts{0, 0};
     for (const FB_struct& fb : receiver.fbs) {
-        const bool position = fb.type == 'E' || fb.type == 'N';
-        if (fb.status == ObservationStatus::Good)
-            ++(position ? counts.positionsGood : counts.good);
-        else if (fb.status == ObservationStatus::AutoRej)
-            ++(position ? counts.positionsBad : counts.bad);
+        switch (MapCountClassOf(fb.status, fb.range_gated)) {
+        case MapCountClass::Good: ++counts.good; break;
+        case MapCountClass::Bad: ++counts.bad; break;
+        case MapCountClass::None: break;
+        }
     }
     return counts;
 }

@@ -411,18 +411,24 @@ struct RMD_results_struct {
     std::vector<RMD_fb_idx_struct> fb_idx;
 };
 
-// What the map counts of a receiver whose observations are not loaded, kept from the last
-// ones loaded or read from the stored rows: picks and ranges in use and rejected by the
-// adjustment, and the same of its position observations. -1 while unknown.
+// What the map counts of a receiver: its observations the adjustment uses (good) and those
+// it rejected (bad), of every type, as the project database holds them. Kept beside each
+// receiver's stored rows, and on the record while its observations are not loaded. -1 while
+// unknown.
 struct map_obs_counts_struct {
     std::int32_t good = -1;
     std::int32_t bad = -1;
-    std::int32_t positionsGood = -1;
-    std::int32_t positionsBad = -1;
 
-    bool Known() const { return good >= 0; }
+    bool Known() const { return good >= 0 && bad >= 0; }
     bool operator==(const map_obs_counts_struct&) const = default;
 };
+
+// Which counter of the map an observation counts in. The database keeps its per-receiver
+// counts by the same rule (its statements are made from these).
+enum class MapCountClass { None, Good, Bad };
+inline constexpr ObservationStatus MapGoodStatuses[] = {ObservationStatus::Good, ObservationStatus::AutoWt};
+inline constexpr ObservationStatus MapBadStatus = ObservationStatus::AutoRej;
+MapCountClass MapCountClassOf(ObservationStatus status, bool rangeGated);
 
 // One receiver: a transponder or a preplot receiver.
 struct receiver_struct {
@@ -644,7 +650,8 @@ std::int32_t ReceiverObservationCount(const receiver_struct& receiver);
 void RenumberObservations(receiver_struct& receiver);
 void ApplyReceiverIndexToObservations(receiver_struct& receiver);
 // The map's counts of the observations loaded; KeepMapCounts keeps them on the receiver
-// before they go (ClearReceiverObservations does).
+// before they go (ClearReceiverObservations does). Equal to what the database counts of the
+// same rows once they are written.
 map_obs_counts_struct MapObservationCounts(const receiver_struct& receiver);
 void KeepMapCounts(receiver_struct& receiver);
 void ClearReceiverObservations(receiver_struct& receiver);

@@ -992,6 +992,17 @@ void TNetworkPlot::TrueScaleBtnClick() { Draw(false, false); }
 void TNetworkPlot::SingleRxBtnClick()
 {
     TWaitCursor wait;
+    // Pressed off, every receiver is drawn again, and so counts again: none stays left out
+    // by the single receiver shown before.
+    if (!SingleRxBtn->isChecked()) {
+        if (!Running()) {
+            CaptureScene();
+            for (receiver_struct& r : receivers_)
+                r.marked = true;
+        }
+        for (SceneReceiver& r : scene_.receivers)
+            r.plotted = true;
+    }
     Draw(false, false);
 }
 

@@ -570,50 +570,33 @@ struct ContentBuilder {
     // Counters.
     void AddCounters()
     {
-        if (single) {
-            c.visibleReceivers = 1;
-        } else {
-            for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
-                if (scene.receivers[k].plotted && c.receivers[k].drawn &&
-                    view.Contains(c.receivers[k].x, c.receivers[k].y))
-                    ++c.visibleReceivers;
-            }
+        // In single-receiver mode too, the receivers drawn in view: the counts beside it
+        // are theirs.
+        for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
+            if (ReceiverShown(scene.receivers[k], single) && scene.receivers[k].plotted && c.receivers[k].drawn &&
+                view.Contains(c.receivers[k].x, c.receivers[k].y))
+                ++c.visibleReceivers;
         }
+        // The observations of each receiver in view as the database holds them: loaded ones
+        // by their statuses, the others by what is kept of their stored rows.
         for (std::size_t k = 0; k < scene.receivers.size(); ++k) {
             const SceneReceiver& r = scene.receivers[k];
-            if (!ReceiverShown(r, single) || !r.plotted)
+            if (!ReceiverShown(r, single) || !r.plotted || !c.receivers[k].drawn ||
+                !view.Contains(c.receivers[k].x, c.receivers[k].y))
                 continue;
-            // Not loaded: what was counted of it, when the receiver itself is in view.
-            if (r.observations.empty() && r.stored.Known()) {
-                if (c.receivers[k].drawn && view.Contains(c.receivers[k].x, c.receivers[k].y)) {
-                    c.goodObs += r.stored.good + (r.solve ? r.stored.positionsGood : 0);
-                    c.badObs += r.stored.bad + r.stored.positionsBad;
+            if (r.observations.empty()) {
+                if (r.stored.Known()) {
+                    c.goodObs += r.stored.good;
+                    c.badObs += r.stored.bad;
                 }
                 continue;
             }
-            for (std::size_t j = 0; j < r.observations.size(); ++j) {
-                const SceneObservation& o = r.observations[j];
-                if (!o.active)
-                    continue;
-                const bool inUse = IsObservationInUse(o.status);
-                if (o.type == 'E' || o.type == 'N') {
-                    if (inUse && r.solve)
-                        ++c.goodObs;
-                    else if (!inUse)
-                        ++c.badObs;
-                    continue;
+            for (const SceneObservation& o : r.observations) {
+                switch (MapCountClassOf(o.status, o.range_gated)) {
+                case MapCountClass::Good: ++c.goodObs; break;
+                case MapCountClass::Bad: ++c.badObs; break;
+                case MapCountClass::None: break;
                 }
-                const Pixel& end = c.ends[k][j];
-                const bool inView = (end.drawn && view.Contains(end.x, end.y)) ||
-                                    (c.receivers[k].drawn && view.Contains(c.receivers[k].x, c.receivers[k].y));
-                const SceneSource* s =
-                    scene.HasSource(o.s_idx) ? &scene.sources[static_cast<std::size_t>(o.s_idx)] : nullptr;
-                if (!inView || !(o.has_position || (s && s->shown)))
-                    continue;
-                if (inUse && (o.has_position || (s && s->active)))
-                    ++c.goodObs;
-                else if (!inUse)
-                    ++c.badObs;
             }
         }
     }

@@ -903,6 +903,8 @@ bool TFBMain::RunImport(Gui::SessionState state, ImportWork work, ImportDone don
             // to plot and codes to offer.
             if (!receivers.empty())
                 plots_->EnableTimeSeries(true);
+            else if (job->FilesRead)
+                plots_->ClearNetworkPlotOfRemovedReceivers();
             if (job->FilesRead || job->TranspondersWereLoaded)
                 filePages_->ShowInputComponents(importState.InputComponents);
             // The lists show the files as they were read, not as the project found them, and
@@ -940,6 +942,11 @@ bool TFBMain::RunReceiverWork(Gui::SessionState state, const std::string& comman
             // Caught here, so that the list comes back whatever the work did.
             try {
                 work(*job);
+                // The map counts the rows the work stored (an index command moves them).
+                if (job->ChangesReceivers && job->Failure.empty()) {
+                    DBManager database(job->Parms);
+                    database.ReadMapObservationCounts(job->Receivers);
+                }
             } catch (const std::exception& e) {
                 job->Failure = e.what();
             } catch (...) {
@@ -972,7 +979,8 @@ bool TFBMain::ImportChangedFiles(bool force, ImportDone done)
         Gui::SessionState::Importing,
         [this, force](ImportJob& job) {
             // With no data file listed, nothing is compared (and so removed) unless confirmed.
-            const DataFilesCheck check = CheckDataFilesBeforeRead(job.Context);
+            data_file_removal_struct asked;
+            const DataFilesCheck check = CheckDataFilesBeforeRead(job.Context, &asked);
             if (!MayRead(check))
                 return false;
             // Whether anything changed decides nothing here: the import reads only what did.
@@ -985,7 +993,9 @@ bool TFBMain::ImportChangedFiles(bool force, ImportDone done)
                 return false;
             }
             job.FilesRead = true;
-            return LoadInputFiles(job.Context, ReportNoDataFiles(check), force);
+            const bool read = LoadInputFiles(job.Context, ReportNoDataFiles(check), force);
+            TellDataFileRemoval(job.Context, check, asked);
+            return read;
         },
         std::move(done));
 }

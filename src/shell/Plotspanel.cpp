@@ -340,6 +340,14 @@ void PlotsPanel::RedrawNetworkPlotAfterRun(int row)
     map.Draw(false, false);
 }
 
+void PlotsPanel::ClearNetworkPlotOfRemovedReceivers()
+{
+    if (!networkPlotShown_ || !frame_.NetworkPlot() || !frame_.Receivers().empty())
+        return;
+    frame_.CurrentRow() = -1;
+    frame_.NetworkPlot()->ZoomExtentsBtnClick();
+}
+
 void PlotsPanel::ShowTransponderOnMap(int row)
 {
     if (!networkPlotShown_ || !frame_.NetworkPlot())

@@ -57,6 +57,9 @@ public:
     // A run's end, once no run exists: the map, when open, drawn again from the records
     // on the receiver the run ended on, alone with its observations.
     void RedrawNetworkPlotAfterRun(int row);
+    // A map left open over a project that now holds no receiver (every data file's
+    // observations removed) shows that, not the receivers it held.
+    void ClearNetworkPlotOfRemovedReceivers();
     // The map's part of showing the focused receiver: the map opened when missing, that
     // receiver and the sources of its used observations shown alone, the map in front.
     void ShowTransponderOnMap(int row);

@@ -452,13 +452,15 @@ void ProjectPanel::OpenAfterDatabaseRead(bool read, std::optional<Network::Prepa
         Gui::SessionState::Opening,
         [this, filesMap, ticket = projectTicket_](ImportJob& job) {
             // With no data file listed, nothing is compared (and so removed) unless confirmed.
-            const DataFilesCheck check = CheckDataFilesBeforeRead(job.Context);
+            data_file_removal_struct asked;
+            const DataFilesCheck check = CheckDataFilesBeforeRead(job.Context, &asked);
             if (!MayRead(check))
                 return false;
             frame_.InputFilesChanged(job.Context);
             frame_.SyncInputFiles(job.Context, nullptr);
             job.FilesRead = true;
             const bool read = frame_.LoadInputFiles(job.Context, ReportNoDataFiles(check), true);
+            TellDataFileRemoval(job.Context, check, asked);
             PrepareMap(job, ticket, *filesMap);
             return read;
         },
@@ -474,7 +476,8 @@ void ProjectPanel::ReadFilesNotReadWhole(std::optional<Network::PreparedScene>& 
         Gui::SessionState::Opening,
         [this, filesMap, ticket = projectTicket_](ImportJob& job) {
             // As Plot reads: what changed and what was not read, nothing more.
-            const DataFilesCheck check = CheckDataFilesBeforeRead(job.Context);
+            data_file_removal_struct asked;
+            const DataFilesCheck check = CheckDataFilesBeforeRead(job.Context, &asked);
             bool read = false;
             if (MayRead(check)) {
                 frame_.InputFilesChanged(job.Context);
@@ -482,6 +485,7 @@ void ProjectPanel::ReadFilesNotReadWhole(std::optional<Network::PreparedScene>& 
                 if (frame_.SyncInputFiles(job.Context, &problems)) {
                     job.FilesRead = true;
                     read = frame_.LoadInputFiles(job.Context, ReportNoDataFiles(check), false);
+                    TellDataFileRemoval(job.Context, check, asked);
                 } else {
                     App::ShowErrorMessage(DatabaseFailureMessage(DBManager::DatabasePath(job.Parms),
                                                                  Utils::JoinLines(problems)),

@@ -423,12 +423,18 @@ TEST_F(ImportMatching, ReadingWithoutDataFilesRemovesNothingUnlessThePersonConfi
     ASSERT_NE(Find(101), nullptr);
     EXPECT_EQ(Find(101)->status, ReceiverStatus::Solved);
 
-    // Confirmed, the observations of every data file go, and no second box says why.
+    // Confirmed, the observations of every data file go, no second box says that no data
+    // file is selected, and one tells what went.
     context.Pages.XDstList.clear();
     TestSupport::ScopedRecordingMessageService boxes;
     boxes.ScriptAnswers({App::IDYES});
     EXPECT_FALSE(ImportChangedInputs(context));
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{question});
+    ASSERT_EQ(boxes.Texts().size(), 2u);
+    EXPECT_EQ(boxes.Texts()[0], question);
+    EXPECT_EQ(boxes.Texts()[1],
+              "Removed from the project database: the observations of 2 data files read before, and with them 2 "
+              "transponders, 1 adjustment result and 1 observation rejected by hand (9 observations in all).\n\nThe "
+              "project now holds no transponder and no observation.");
     EXPECT_TRUE(state.Transponders.empty());
     EXPECT_TRUE(StoredObservations().empty());
 }

@@ -803,7 +803,7 @@ TEST_F(DBManagerTest, MapCountsOfStoredObservationsAreThoseOfTheLoadedOnes)
     }
     ASSERT_TRUE(m.AddFBs(r)) << Utils::JoinLines(m.Errors);
     const map_obs_counts_struct loaded = MapObservationCounts(r);
-    EXPECT_EQ(loaded, (map_obs_counts_struct{3, 2, 2, 1}));
+    EXPECT_EQ(loaded, (map_obs_counts_struct{6, 3}));
 
     std::vector<receiver_struct> read;
     ASSERT_TRUE(m.ReadReceivers(read, false, false));
@@ -813,7 +813,7 @@ TEST_F(DBManagerTest, MapCountsOfStoredObservationsAreThoseOfTheLoadedOnes)
     ASSERT_TRUE(m.ReadMapObservationCounts(read));
     // The count runs through a small cache; every later read has the whole one again.
     EXPECT_EQ(connection.ExecuteScalar("pragma cache_size"), cacheSize);
-    const map_obs_counts_struct none{0, 0, 0, 0};
+    const map_obs_counts_struct none{0, 0};
     for (const receiver_struct& x : read)
         EXPECT_EQ(x.map_counts, x.id == r.id ? loaded : none) << x.id;
 
@@ -840,8 +840,8 @@ TEST_F(DBManagerTest, MapCountsOfStoredObservationsAreThoseOfTheLoadedOnes)
     ASSERT_TRUE(m.ReadReceivers(read, false, false));
     ASSERT_TRUE(m.ReadMapObservationCounts(read));
     for (const receiver_struct& x : read)
-        EXPECT_EQ(x.map_counts, x.id == r.id       ? (map_obs_counts_struct{4, 2, 2, 1})
-                                : x.id == other.id ? (map_obs_counts_struct{1, 1, 0, 0})
+        EXPECT_EQ(x.map_counts, x.id == r.id       ? (map_obs_counts_struct{7, 3})
+                                : x.id == other.id ? (map_obs_counts_struct{1, 1})
                                                    : none)
             << x.id;
 }

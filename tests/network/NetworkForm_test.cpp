@@ -665,3 +665,43 @@ TEST_F(NetworkFormTest, RefreshPaintsOnlyWhatChanged)
     map->close();
     ProcessDeletes();
 }
+
+// Single Receiver pressed off after one receiver's results were shown (which leaves every
+// other receiver out of the counts): every receiver drawn counts again, each by what its
+// stored rows hold.
+TEST_F(NetworkFormTest, SingleReceiverPressedOffCountsEveryReceiverDrawn)
+{
+    OneLine();
+    for (int k = 1; k <= 3; ++k) {
+        receiver_struct r;
+        r.label = "T" + std::to_string(7 + k);
+        r.compute.E = 1100.0 + 50.0 * k;
+        r.compute.N = 2050.0;
+        r.compute.solve = false;
+        r.map_counts = map_obs_counts_struct{10 * k, k};
+        receivers.push_back(r);
+    }
+    QPointer<TNetworkPlot> map = Open();
+    EXPECT_EQ(map->NumVisNodes->text(), QStringLiteral("4"));
+    EXPECT_EQ(map->NumGoodObs->text(), QStringLiteral("61"));
+    EXPECT_EQ(map->NumBadObs->text(), QStringLiteral("6"));
+
+    // One receiver's results shown: it alone is marked and drawn.
+    for (std::size_t k = 0; k < receivers.size(); ++k) {
+        receivers[k].marked = k == 2;
+        receivers[k].compute.active = k == 2;
+    }
+    map->SingleRxBtn->setChecked(true);
+    map->Draw(false, false);
+    EXPECT_EQ(map->NumVisNodes->text(), QStringLiteral("1"));
+    EXPECT_EQ(map->NumGoodObs->text(), QStringLiteral("20"));
+    EXPECT_EQ(map->NumBadObs->text(), QStringLiteral("2"));
+
+    map->SingleRxBtn->click();
+    ASSERT_FALSE(map->SingleRxBtn->isChecked());
+    EXPECT_EQ(map->NumVisNodes->text(), QStringLiteral("4"));
+    EXPECT_EQ(map->NumGoodObs->text(), QStringLiteral("61"));
+    EXPECT_EQ(map->NumBadObs->text(), QStringLiteral("6"));
+    map->close();
+    ProcessDeletes();
+}

@@ -426,40 +426,106 @@ TEST(NetworkContent, ClassesPassesAndCrosses)
     // The bad lines' source crosses, and the positioned observation's cross of either class.
     EXPECT_EQ(sourceCrosses, bad + 1);
 
-    // Counters follow the active flags, not the drawn classes: the E observation (of a
-    // solved receiver) and the range-gated one count good, the rejected and the
-    // index-gated ones bad; without a source or position nothing counts.
+    // Counters follow the statuses as stored, not the drawn classes: every observation in
+    // use or reweighted counts good (the E observation, those of a source not active or
+    // missing too) but the range-gated one and the one as read; only the one the
+    // adjustment rejected counts bad.
     EXPECT_EQ(content.visibleReceivers, 1);
-    EXPECT_EQ(content.goodObs, good + 2);
-    EXPECT_EQ(content.badObs, bad + 2);
+    EXPECT_EQ(content.goodObs, 7);
+    EXPECT_EQ(content.badObs, 1);
 }
 
 TEST(NetworkContent, AReceiverWithoutItsObservationsCountsWhatWasStored)
 {
     // After an open or a run only the current receiver's observations are loaded: the
-    // others count what was counted of them, when they are in view; E and N only solved.
+    // others count what is kept of their stored rows, when they are in view, E and N
+    // observations alike whether or not the receiver is still to be solved.
     Scene scene;
     scene.sources = {MakeSource(100.0, 0.0)};
     SceneReceiver loaded = MakeReceiver(0.0, 0.0);
     loaded.observations.push_back(MakeObservation(0, ObservationStatus::Good));
     SceneReceiver solved = MakeReceiver(10.0, 10.0);
-    solved.stored = map_obs_counts_struct{42, 6, 7, 3};
+    solved.stored = map_obs_counts_struct{49, 9};
     SceneReceiver unsolved = solved;
     unsolved.solve = false;
     SceneReceiver unknown = MakeReceiver(20.0, 20.0);
     SceneReceiver away = MakeReceiver(1000.0, 1000.0);
-    away.stored = map_obs_counts_struct{100, 100, 0, 0};
+    away.stored = map_obs_counts_struct{100, 100};
     scene.receivers = {loaded, solved, unsolved, unknown, away};
     const Geometry g = ScreenGeometry(scene);
     const Content all = BuildContent(scene, g, View{true}, ContentOptions{});
-    EXPECT_EQ(all.goodObs, 1 + 42 + 7 + 42 + 100);
-    EXPECT_EQ(all.badObs, (6 + 3) * 2 + 100);
+    EXPECT_EQ(all.goodObs, 1 + 49 * 2 + 100);
+    EXPECT_EQ(all.badObs, 9 * 2 + 100);
 
     // A window over the first four, the far one out of it.
     const View near{false, 0, g.ToY(500.0), g.ToX(500.0), g.CanvasHeight};
     const Content part = BuildContent(scene, g, near, ContentOptions{});
-    EXPECT_EQ(part.goodObs, 1 + 42 + 7 + 42);
-    EXPECT_EQ(part.badObs, (6 + 3) * 2);
+    EXPECT_EQ(part.goodObs, 1 + 49 * 2);
+    EXPECT_EQ(part.badObs, 9 * 2);
+}
+
+// The counters give what the database holds of the receivers in view, by status alone
+// (the receiver in view, wherever its observations' far ends lie):
+// what the drawing flags of a loaded observation say (its source shown or active, its far
+// end in view, a receiver still to be solved) does not change what it counts as.
+TEST(NetworkContent, CountersCountTheStatusesOfTheReceiversInView)
+{
+    struct Case {
+        const char* what;
+        char type;
+        ObservationStatus status;
+        bool rangeGated;
+        bool sourceShown;
+        bool solve;
+        int good;
+        int bad;
+    };
+    using S = ObservationStatus;
+    const Case cases[] = {
+        {"a pick in use", 'T', S::Good, false, true, true, 1, 0},
+        {"a pick reweighted", 'T', S::AutoWt, false, true, true, 1, 0},
+        {"a pick rejected by the adjustment", 'T', S::AutoRej, false, true, true, 0, 1},
+        {"a pick rejected by hand", 'T', S::Reject, false, true, true, 0, 0},
+        {"a pick gated by index", 'T', S::IndexGated, false, true, true, 0, 0},
+        {"a pick never used", 'T', S::NotUsed, false, true, true, 0, 0},
+        {"a pick as read", 'T', S::Default, false, true, true, 0, 0},
+        {"a pick outside the time window", 'T', S::Good, true, true, true, 0, 0},
+        {"a pick whose source is not shown", 'T', S::Good, false, false, true, 1, 0},
+        {"an E of a solved constrained receiver", 'E', S::Good, false, true, false, 1, 0},
+        {"an N of a solved constrained receiver", 'N', S::Good, false, true, false, 1, 0},
+        {"an N rejected by the adjustment", 'N', S::AutoRej, false, true, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        scene.sources = {MakeSource(100.0, 0.0)};
+        scene.sources[0].shown = c.sourceShown;
+        scene.sources[0].active = c.sourceShown;
+        SceneReceiver r = MakeReceiver(0.0, 0.0);
+        r.solve = c.solve;
+        SceneObservation o = MakeObservation(0, c.status, c.type);
+        o.range_gated = c.rangeGated;
+        // The map's display flag, as the main window leaves it for what it does not draw.
+        o.active = c.status == S::Good && c.sourceShown;
+        r.observations.push_back(o);
+        scene.receivers = {r};
+        const Geometry g = ScreenGeometry(scene);
+        const Content all = BuildContent(scene, g, View{true}, ContentOptions{});
+        EXPECT_EQ(all.goodObs, c.good);
+        EXPECT_EQ(all.badObs, c.bad);
+        // Loaded or not, a receiver counts the same.
+        scene.receivers[0].observations.clear();
+        receiver_struct record;
+        FB_struct fb;
+        fb.type = c.type;
+        fb.status = c.status;
+        fb.range_gated = c.rangeGated;
+        record.fbs.push_back(fb);
+        scene.receivers[0].stored = MapObservationCounts(record);
+        const Content stored = BuildContent(scene, g, View{true}, ContentOptions{});
+        EXPECT_EQ(stored.goodObs, c.good);
+        EXPECT_EQ(stored.badObs, c.bad);
+    }
 }
 
 TEST(NetworkContent, EllipsesAndLabels)

@@ -180,8 +180,10 @@ TEST_F(WindowFailSteps, AFolderTypedWrongThenPlotOrStartAsksAndNoKeepsTheProject
     messages.ScriptAnswers({App::IDYES});
     Press(window, "PlotBtn");
     WaitIdle(window);
-    EXPECT_EQ(messages.Texts().size(), boxes + 1);
-    EXPECT_EQ(messages.Texts().back(), Question(before));
+    // The question, then what the removal took.
+    ASSERT_EQ(messages.Texts().size(), boxes + 2);
+    EXPECT_EQ(messages.Texts()[boxes], Question(before));
+    EXPECT_EQ(messages.Texts().back().rfind("Removed from the project database: ", 0), 0u) << messages.Texts().back();
     const stored_counts_struct after = StoredCounts(parms);
     EXPECT_EQ(after.receivers, 0);
     EXPECT_EQ(after.observations, 0);

@@ -1,0 +1,37 @@
+#pragma once
+// The map's counts of each receiver's stored observations, kept beside the receivers in a
+// table of their own and changed in the same transaction as the rows they count, so that
+// reading them costs the number of receivers, not of observations. Rows go in only through
+// DBManager's observation writes, which add what they insert (AddRows); triggers take off
+// what any statement deletes or changes (a re-read, a run, a list, an index command, a
+// removal). A trigger per inserted row would cost a first read some 5 %, where the rows
+// it inserts count nothing (read, not yet adjusted). A database without them, or with
+// them only in part, gets them made and counted once from its rows.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/Tessordefinitions.h"
+
+namespace DB {
+class SQLite;
+}
+
+namespace MapCounts {
+
+inline constexpr const char* Table = "map_count";
+
+// The statements that make the table and its triggers (each "if not exists").
+std::vector<std::string> SchemaStatements();
+
+// Adds the counts of rows just inserted for a receiver.
+void AddRows(DB::SQLite& connection, std::int32_t receiverId, const map_obs_counts_struct& counts);
+
+// Whether the table and all its triggers are in the database.
+bool Present(DB::SQLite& connection);
+
+// Makes what is missing and counts every receiver's rows again, in one transaction. Throws
+// the database's exception when it cannot.
+void Rebuild(DB::SQLite& connection);
+
+}  // namespace MapCounts

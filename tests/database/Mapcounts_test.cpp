@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "database/Dbmanager.h"
+#include "database/Mapcounts.h"
+#include "database/Tessordbdao.h"
+#include "framework/utils/Stringutils.h"
+#include "support/Testutils.h"
+
+namespace {
+
+file_attributes_struct MakeFile(const std::string& path, int type)
+{
+    file_attributes_struct f;
+    f.type = type;
+    f.path = path;
+    f.size = 10;
+    f.date_time = 45000.5;
+    return f;
+}
+
+FB_struct MakeObservation(int fileId, int day, char type, ObservationStatus status, bool rangeGated = false)
+{
+    FB_struct fb;
+    fb.file_id = fileId;
+    fb.day = day;
+    fb.time = 0.5;
+    fb.observed = 1000.0 + day;
+    fb.type = type;
+    fb.status = status;
+    fb.range_gated = rangeGated;
+    return fb;
+}
+
+// What the stored rows hold by receiver, counted here one row at a time by the map's rule.
+std::map<std::int32_t, map_obs_counts_struct> CountedFromRows(DBManager& m)
+{
+    std::map<std::int32_t, map_obs_counts_struct> counts;
+    auto rows = m.GetDatabase()->GetConnection()->Query("select receiver_id, status, range_gated from fb");
+    if (rows) {
+        do {
+            map_obs_counts_struct& c = counts.try_emplace(rows->GetInt(0), map_obs_counts_struct{0, 0}).first->second;
+            switch (MapCountClassOf(static_cast<ObservationStatus>(rows->GetInt(1)), rows->GetInt(2) != 0)) {
+            case MapCountClass::Good: ++c.good; break;
+            case MapCountClass::Bad: ++c.bad; break;
+            case MapCountClass::None: break;
+            }
+        } while (rows->Next());
+    }
+    return counts;
+}
+
+// The kept counts of every stored receiver against the rows.
+void ExpectCountsOfRows(DBManager& m, const std::string& step)
+{
+    std::vector<receiver_struct> receivers;
+    ASSERT_TRUE(m.ReadReceivers(receivers, false, false)) << step;
+    ASSERT_TRUE(m.ReadMapObservationCounts(receivers)) << step;
+    const std::map<std::int32_t, map_obs_counts_struct> rows = CountedFromRows(m);
+    for (const receiver_struct& r : receivers) {
+        const auto at = rows.find(r.id);
+        const map_obs_counts_struct expected = at == rows.end() ? map_obs_counts_struct{0, 0} : at->second;
+        EXPECT_EQ(r.map_counts.good, expected.good) << step << ", receiver " << r.id;
+        EXPECT_EQ(r.map_counts.bad, expected.bad) << step << ", receiver " << r.id;
+    }
+    // No count is kept of a receiver that is gone.
+    EXPECT_EQ(m.GetDatabase()->GetConnection()->ExecuteScalar(
+                  "select count(*) from map_count where receiver_id not in (select id from receiver)"),
+              0)
+        << step;
+}
+
+class MapCountsTest : public ::testing::Test {
+protected:
+    TestSupport::TempDir dir;
+    tessor_parms_struct parms;
+    file_attributes_struct rxFile, obsFile, otherFile;
+
+    void SetUp() override
+    {
+        parms.Db_Folder = (dir / "db").string();
+        parms.Project_Name = "counts";
+        parms.Start_Year = 2023;
+        DBManager m(parms);
+        ASSERT_FALSE(m.HasErrors());
+        std::vector<file_attributes_struct> files = {MakeFile("/in/rx.sps", 1), MakeFile("/in/a.txt", 2),
+                                                     MakeFile("/in/b.txt", 2)};
+        ASSERT_TRUE(m.WriteFileAttributes(files));
+        rxFile = files[0];
+        obsFile = files[1];
+        otherFile = files[2];
+    }
+
+    receiver_struct Stored(DBManager& m, double point, const std::vector<FB_struct>& observations)
+    {
+        receiver_struct r;
+        r.file_id = rxFile.id;
+        r.linenum = 10;
+        r.num = point;
+        r.sps_index = 1;
+        r.label = "R" + std::to_string(static_cast<int>(point));
+        EXPECT_TRUE(m.WriteReceiver(r, false, false));
+        r.fbs = observations;
+        EXPECT_TRUE(m.AddFBs(r));
+        return r;
+    }
+};
+
+// Every way rows are written keeps the counts beside the receivers equal to the rows: a
+// first read, a run's results (statuses, gates), a receiver written whole, a list's write,
+// a file's removal, a receiver's removal.
+TEST_F(MapCountsTest, EveryWriteOfTheRowsKeepsTheirCounts)
+{
+    DBManager m(parms);
+    using S = ObservationStatus;
+    // As read: no status the map counts.
+    receiver_struct a = Stored(m, 1, {MakeObservation(obsFile.id, 1, 'T', S::Default),
+                                      MakeObservation(obsFile.id, 2, 'T', S::Default),
+                                      MakeObservation(obsFile.id, 3, 'E', S::Default),
+                                      MakeObservation(obsFile.id, 4, 'N', S::Default)});
+    receiver_struct b = Stored(m, 2, {MakeObservation(otherFile.id, 1, 'L', S::Good),
+                                      MakeObservation(otherFile.id, 2, 'L', S::AutoRej),
+                                      MakeObservation(obsFile.id, 3, 'L', S::Reject)});
+    ExpectCountsOfRows(m, "first read");
+    std::vector<receiver_struct> read;
+    ASSERT_TRUE(m.ReadReceivers(read, false, false));
+    ASSERT_TRUE(m.ReadMapObservationCounts(read));
+    EXPECT_EQ(read.front().id == a.id ? read.front().map_counts : read.back().map_counts,
+              (map_obs_counts_struct{0, 0}));
+
+    // A run's results: used, reweighted, rejected, gated, and the E and N of a constrained
+    // receiver.
+    ASSERT_TRUE(m.ReadFBs(a));
+    ASSERT_EQ(a.fbs.size(), 4u);
+    a.fbs[0].status = S::Good;
+    a.fbs[1].status = S::Good;
+    a.fbs[1].range_gated = true;
+    a.fbs[2].status = S::AutoWt;
+    a.fbs[3].status = S::AutoRej;
+    ASSERT_TRUE(m.WriteReceiverResults(a)) << Utils::JoinLines(m.Errors);
+    ExpectCountsOfRows(m, "run");
+    EXPECT_EQ(MapObservationCounts(a), (map_obs_counts_struct{2, 1}));
+
+    // Solved again: every count moves.
+    for (FB_struct& fb : a.fbs) {
+        fb.status = S::Good;
+        fb.range_gated = false;
+    }
+    ASSERT_TRUE(m.WriteReceiverResults(a));
+    ExpectCountsOfRows(m, "second run");
+
+    // Written whole (the observation list's write), with one fewer row.
+    ASSERT_TRUE(m.ReadFBs(b));
+    b.fbs.pop_back();
+    b.fbs[0].status = S::Reject;
+    ASSERT_TRUE(m.WriteReceiverFull(b));
+    ExpectCountsOfRows(m, "written whole");
+
+    // A file's rows removed, in steps and whole.
+    ASSERT_TRUE(m.DeleteFileObservationsInSteps(otherFile.id, true, 1));
+    ExpectCountsOfRows(m, "file removed in steps");
+    ASSERT_TRUE(m.DeleteFileRecords(obsFile));
+    ExpectCountsOfRows(m, "file removed");
+
+    // A receiver removed with its rows.
+    receiver_struct c = Stored(m, 3, {MakeObservation(otherFile.id, 1, 'T', S::Good)});
+    ExpectCountsOfRows(m, "added again");
+    ASSERT_TRUE(m.DeleteReceiverById(c.id));
+    ExpectCountsOfRows(m, "receiver removed");
+}
+
+// A database made before the counts were kept, or whose triggers went (a copy made by
+// another tool), gets them counted from its rows when opened; one whose counts are whole
+// is not counted again.
+TEST_F(MapCountsTest, ADatabaseWithoutThemGetsThemCountedOnce)
+{
+    using S = ObservationStatus;
+    {
+        DBManager m(parms);
+        Stored(m, 1, {MakeObservation(obsFile.id, 1, 'T', S::Good), MakeObservation(obsFile.id, 2, 'T', S::AutoRej)});
+        Stored(m, 2, {MakeObservation(obsFile.id, 3, 'E', S::Good)});
+    }
+    const std::string made = "drop trigger map_count_fb_update; drop trigger map_count_fb_delete; drop trigger "
+                             "map_count_receiver_delete; drop table map_count;";
+    for (const std::string& drop : {made, std::string("drop trigger map_count_fb_update;"),
+                                    std::string("drop trigger map_count_fb_delete;")}) {
+        {
+            DBManager m(parms);
+            DB::SQLite& connection = *m.GetDatabase()->GetConnection();
+            connection.ExecuteScript(drop);
+            // Rows written while the counts were not kept.
+            connection.Execute("update fb set status = " + std::to_string(static_cast<int>(S::AutoRej)) +
+                               " where day = 1");
+            connection.Execute("insert into fb (receiver_id, file_id, day, type, status, range_gated) select "
+                               "receiver_id, file_id, day + 10, type, status, range_gated from fb");
+        }
+        DBManager m(parms);
+        ASSERT_FALSE(m.HasErrors()) << Utils::JoinLines(m.Errors);
+        EXPECT_TRUE(MapCounts::Present(*m.GetDatabase()->GetConnection())) << drop;
+        ExpectCountsOfRows(m, drop);
+    }
+    // Whole: a count changed by hand stays as it is, so it is not counted again at each open.
+    {
+        DBManager m(parms);
+        m.GetDatabase()->GetConnection()->Execute("update map_count set good = good + 100");
+    }
+    DBManager m(parms);
+    EXPECT_GE(m.GetDatabase()->GetConnection()->ExecuteScalar("select min(good) from map_count"), 100);
+}
+
+}  // namespace
