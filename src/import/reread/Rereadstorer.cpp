@@ -118,7 +118,7 @@ bool Storer::ReadStored(const file_attributes_struct& file, std::int64_t count)
             if (const auto waiting = pairing_.Stored(row))
                 TakeBack(*waiting, row);
         };
-        // The rows of blocks are read apart (ReadBlockRows), or not at all.
+        // The rows of blocks are read apart (FileBlocks), or not at all.
         const std::vector<std::pair<std::int32_t, std::int32_t>>& skipped = blocks_.SkipRanges();
         while (nextSkip_ < skipped.size() && skipped[nextSkip_].first <= lastStored_ + 1) {
             lastStored_ = std::max(lastStored_, skipped[nextSkip_].second);

@@ -11,8 +11,10 @@
 // where the key's first run in the file gives the block's rows again, each is paired with
 // its twin as the first-come pairing pairs it; later runs and later rows pair among
 // themselves. A block describes its rows while none of its ids went (its span counts them:
-// ids only grow, so none comes in between) and no position observation changed file (that
-// drops the blocks of both files); no write changes a stored row's content in place.
+// ids only grow, so none comes in between), every row in its range is still of its point
+// and index (a repair made by hand can give rows each other's ids), and no position
+// observation changed file (that drops the blocks of both files); no write changes a stored
+// row's content in place.
 #include <cstdint>
 #include <map>
 #include <optional>
