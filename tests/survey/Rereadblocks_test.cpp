@@ -397,33 +397,49 @@ long long RowsOfOtherKeysInBlocks(const fs::path& database)
                   "r.num <> b.num or (f.type <> 'E' and f.type <> 'N' and f.file_index <> b.sps_index)");
 }
 
-// The nth pick row (from 0) of receiver 1001/point, by id.
-long long PickRowId(const fs::path& database, const char* point, int nth)
+// The nth pick row (from 0) of receiver 1001/point/index, by id.
+long long PickRowId(const fs::path& database, const char* point, int index, int nth)
 {
     return Scalar(database, std::string("select fb.id from fb join receiver r on r.id = fb.receiver_id where "
                                          "r.linenum = 1001 and r.num = ") +
-                                point + " and fb.type = 'T' order by fb.id limit 1 offset " + std::to_string(nth));
+                                point + " and r.sps_index = " + std::to_string(index) +
+                                " and fb.type = 'T' order by fb.id limit 1 offset " + std::to_string(nth));
 }
 
-// Two rows of receivers 1001/2001 and 1001/2002 holding each other's ids, as a repair made
-// by hand can leave them.
+// Two rows of two receivers holding each other's ids, as a repair made by hand can leave them.
+void SwapIds(const tessor_parms_struct& parms, long long a, long long b)
+{
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    Execute(DBManager::DatabasePath(parms), "update fb set id = -1 where id = " + std::to_string(a) +
+                                                "; update fb set id = " + std::to_string(a) + " where id = " +
+                                                std::to_string(b) + "; update fb set id = " + std::to_string(b) +
+                                                " where id = -1");
+}
+
+// Of receivers 1001/2001 and 1001/2002.
 void RowsOfTwoReceiversSwapIds(const tessor_parms_struct& parms)
 {
     const fs::path database = DBManager::DatabasePath(parms);
-    const long long a = PickRowId(database, "2001", 4);
-    const long long b = PickRowId(database, "2002", 6);
-    ASSERT_GT(a, 0);
-    ASSERT_GT(b, 0);
-    Execute(database, "update fb set id = -1 where id = " + std::to_string(a) + "; update fb set id = " +
-                          std::to_string(a) + " where id = " + std::to_string(b) + "; update fb set id = " +
-                          std::to_string(b) + " where id = -1");
+    SwapIds(parms, PickRowId(database, "2001", 1, 4), PickRowId(database, "2002", 1, 6));
+}
+
+// Of the two indexes the file gives point 1001/2002.
+void RowsOfTwoIndexesOfAPointSwapIds(const tessor_parms_struct& parms)
+{
+    const fs::path database = DBManager::DatabasePath(parms);
+    SwapIds(parms, PickRowId(database, "2002", 1, 4), PickRowId(database, "2002", 2, 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     HandRepairs, RereadBlocks,
     ::testing::Combine(::testing::Values(BlockCase{"RowsOfTwoReceiversHoldingEachOthersIds",
                                                    [](const fs::path& f) { PickChanged(f, "2002"); },
-                                                   RowsOfTwoReceiversSwapIds}),
+                                                   RowsOfTwoReceiversSwapIds},
+                                         BlockCase{"RowsOfTwoIndexesOfAPointHoldingEachOthersIds",
+                                                   [](const fs::path& f) { PickOfIndex2Changed(f, "2002"); },
+                                                   RowsOfTwoIndexesOfAPointSwapIds,
+                                                   [](const fs::path& f) { GiveIndex(f, "2002", 2, 10); }}),
                        ::testing::Values(std::size_t{16}, std::size_t{4096})),
     [](const ::testing::TestParamInfo<std::tuple<BlockCase, std::size_t>>& info) {
         return std::string(std::get<0>(info.param).name) + "_Batch" + std::to_string(std::get<1>(info.param));
