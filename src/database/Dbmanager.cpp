@@ -12,6 +12,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "database/Dbmanagersteps.h"
 #include "database/Mapcounts.h"
 #include "framework/utils/Pathutils.h"
 #include "model/Computedvalues.h"
@@ -108,57 +109,6 @@ void DBManager::DeleteDatabase() { database_.reset(); }
 // ---------------------------------------------------------------------------------
 // Transactions
 
-template <typename Body>
-bool DBManager::RunWrite(Body body)
-{
-    if (!IsOpen())
-        return false;
-    DB::SQLite& connection = *database_->GetConnection();
-    try {
-        connection.BeginTransaction();
-    } catch (const std::exception& e) {
-        Errors.push_back(e.what());
-        return false;
-    }
-    const bool outermost = connection.TransactionDepth() == 1;
-    bool ok = false;
-    try {
-        ok = body();
-    } catch (const std::exception& e) {
-        Errors.push_back(e.what());
-        ok = false;
-    }
-    // A step that rolled back its own nested transaction spoils the whole operation.
-    if (!ok || connection.RollbackPending()) {
-        connection.Rollback();
-        if (outermost)
-            Errors.push_back(RolledBackMessage);
-        return false;
-    }
-    try {
-        connection.EndTransaction();
-    } catch (const std::exception& e) {
-        Errors.push_back(e.what());
-        if (outermost)
-            Errors.push_back(RolledBackMessage);
-        return false;
-    }
-    return true;
-}
-
-template <typename Body>
-bool DBManager::RunRead(Body body)
-{
-    if (!IsOpen())
-        return false;
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        Errors.push_back(e.what());
-        return false;
-    }
-}
-
 DBManager::ScopedTransaction::ScopedTransaction(DBManager& manager) : manager_(manager)
 {
     if (!manager_.IsOpen())
@@ -170,7 +120,13 @@ DBManager::ScopedTransaction::ScopedTransaction(DBManager& manager) : manager_(m
     }
 }
 
-DBManager::ScopedTransaction::~ScopedTransaction() = default;
+DBManager::ScopedTransaction::~ScopedTransaction()
+{
+    if (!transaction_)
+        return;
+    transaction_.reset();
+    manager_.ResetTempStore();
+}
 
 bool DBManager::ScopedTransaction::Commit()
 {
@@ -186,6 +142,8 @@ bool DBManager::ScopedTransaction::Commit()
     }
     try {
         transaction->Commit();
+        transaction.reset();
+        manager_.ResetTempStore();
         return true;
     } catch (const std::exception& e) {
         manager_.Errors.push_back(e.what());
@@ -624,8 +582,6 @@ void VisitObservationRows(DB::SQLite& connection, const std::string& sql, const 
     } while (rows->Next());
 }
 
-constexpr const char* StageTable = "temp.fb_stage";
-
 }  // namespace
 
 bool DBManager::VisitFileObservations(std::int32_t fileId, const std::vector<DB::ColumnDef<FB_struct>>& columns,
@@ -678,87 +634,6 @@ bool DBManager::VisitFileObservationValues(std::int32_t fileId, std::int32_t aft
             do {
                 visit(*rows);
             } while (rows->Next());
-        return true;
-    });
-}
-
-bool DBManager::ReadFileRowBlocks(std::int32_t fileId, std::vector<FileRowBlock>& blocks)
-{
-    blocks.clear();
-    return RunRead([&] {
-        DB::SQLite& connection = *database_->GetConnection();
-        const std::string table = DB::TessorDB::FileBlockTable;
-        if (connection.ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = ?",
-                                     {table}) == 0)
-            return true;
-        auto rows = connection.Query("select linenum, num, sps_index, rows, digest, first_id, last_id, span from " +
-                                         table + " where file_id = ?",
-                                     DB::SQLiteFilter("", {fileId}));
-        if (rows)
-            do {
-                FileRowBlock& b = blocks.emplace_back();
-                b.linenum = rows->GetDouble(0);
-                b.num = rows->GetDouble(1);
-                b.index = rows->GetInt(2);
-                b.rows = rows->GetInt64(3);
-                b.digest = static_cast<std::uint64_t>(rows->GetInt64(4));
-                b.firstId = rows->GetInt(5);
-                b.lastId = rows->GetInt(6);
-                b.span = rows->GetInt64(7);
-            } while (rows->Next());
-        return true;
-    });
-}
-
-bool DBManager::WriteFileRowBlocks(std::int32_t fileId, std::span<const FileRowBlock> blocks)
-{
-    return RunWrite([&] {
-        DB::SQLite& connection = *database_->GetConnection();
-        auto query = connection.GetCachedQuery(std::string("insert into ") + DB::TessorDB::FileBlockTable +
-                                               " (file_id, linenum, num, sps_index, rows, digest, first_id, last_id,"
-                                               " span) values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        bool first = true;
-        for (const FileRowBlock& b : blocks) {
-            if (!first)
-                query->Reset();
-            first = false;
-            query->BindInt(fileId);
-            query->BindDouble(b.linenum);
-            query->BindDouble(b.num);
-            query->BindInt(b.index);
-            query->BindInt64(b.rows);
-            query->BindInt64(static_cast<std::int64_t>(b.digest));
-            query->BindInt(b.firstId);
-            query->BindInt(b.lastId);
-            query->BindInt64(b.span);
-            connection.Execute(*query);
-        }
-        return true;
-    });
-}
-
-bool DBManager::DeleteFileRowBlocks(std::int32_t fileId)
-{
-    return RunWrite([&] {
-        database_->GetConnection()->Query(std::string("delete from ") + DB::TessorDB::FileBlockTable +
-                                              " where file_id = ?",
-                                          DB::SQLiteFilter("", {fileId}));
-        return true;
-    });
-}
-
-bool DBManager::CountFileRowsBetween(std::int32_t fileId, std::int32_t firstId, std::int32_t lastId,
-                                     std::int64_t& observations, std::int64_t& rows)
-{
-    observations = rows = 0;
-    return RunRead([&] {
-        auto counts = database_->GetConnection()->Query(
-            "select count(*), total(type <> ? and type <> ?) from fb where file_id = ? and id between ? and ?",
-            DB::SQLiteFilter("", {'E', 'N', fileId, firstId, lastId}));
-        if (counts) {
-            rows = counts->GetInt64(0);
-            observations = static_cast<std::int64_t>(counts->GetDouble(1));
-        }
         return true;
     });
 }
@@ -826,137 +701,6 @@ bool DBManager::DeleteObservationRows(std::span<const std::int32_t> ids)
         }
         return true;
     });
-}
-
-bool DBManager::OpenObservationStage()
-{
-    if (!IsOpen())
-        return false;
-    try {
-        DB::SQLite& connection = *database_->GetConnection();
-        // On disk, not in memory: a whole file's observations may wait here.
-        connection.Execute("pragma temp_store = file");
-        connection.Execute(std::string("create temp table if not exists fb_stage as select 0 as grp, * from main.fb where 0"));
-        connection.Execute("create index if not exists temp.fb_stage_grp on fb_stage (grp)");
-        // Its file is the connection's own and goes with it: pages it frees need no zeroing,
-        // which would also log each one.
-        connection.ExecuteScalar("pragma temp.secure_delete = 0");
-        return true;
-    } catch (const std::exception& e) {
-        Errors.push_back(std::string("Unable to set observations aside: ") + e.what());
-        return false;
-    }
-}
-
-namespace {
-
-// A change of the table aside under a savepoint of its own: the main database is not
-// written, so no write lock is taken and no commit of the project's is counted. Whole or
-// not at all; false with the reason in errors.
-bool ChangeStage(DB::SQLite& connection, std::vector<std::string>& errors, const std::function<void()>& change)
-{
-    try {
-        connection.Execute("savepoint stage");
-    } catch (const std::exception& e) {
-        errors.push_back(e.what());
-        return false;
-    }
-    try {
-        change();
-        connection.Execute("release stage");
-        return true;
-    } catch (const std::exception& e) {
-        try {
-            connection.Execute("rollback to stage");
-            connection.Execute("release stage");
-        } catch (const std::exception&) {
-        }
-        errors.push_back(std::string("Unable to set observations aside: ") + e.what());
-        return false;
-    }
-}
-
-}  // namespace
-
-bool DBManager::StageObservations(std::int32_t group, std::span<const FB_struct> observations,
-                                  std::vector<std::int64_t>* rows)
-{
-    if (!IsOpen())
-        return false;
-    if (observations.empty())
-        return true;
-    DB::SQLite& connection = *database_->GetConnection();
-    const std::vector<DB::ColumnDef<FB_struct>>& columns = DB::FBDao::Columns();
-    return ChangeStage(connection, Errors, [&] {
-        auto query = connection.GetCachedQuery(DB::NamedInsertSql(StageTable, columns, "grp"));
-        bool first = true;
-        for (const FB_struct& fb : observations) {
-            if (!first)
-                query->Reset();
-            first = false;
-            query->BindInt(group);
-            for (const DB::ColumnDef<FB_struct>& column : columns)
-                column.bind(*query, fb);
-            connection.Execute(*query);
-            if (rows)
-                rows->push_back(sqlite3_last_insert_rowid(connection.Handle()));
-        }
-    });
-}
-
-bool DBManager::UnstageObservations(std::span<const std::int64_t> rows)
-{
-    if (!IsOpen())
-        return false;
-    if (rows.empty())
-        return true;
-    DB::SQLite& connection = *database_->GetConnection();
-    return ChangeStage(connection, Errors, [&] {
-        auto query = connection.GetCachedQuery(std::string("delete from ") + StageTable + " where rowid = ?");
-        bool first = true;
-        for (const std::int64_t row : rows) {
-            if (!first)
-                query->Reset();
-            first = false;
-            query->BindInt64(row);
-            connection.Execute(*query);
-        }
-    });
-}
-
-bool DBManager::ReadStagedObservations(std::int32_t group, std::vector<FB_struct>& observations)
-{
-    observations.clear();
-    return RunRead([&] {
-        const std::vector<DB::ColumnDef<FB_struct>>& columns = DB::FBDao::Columns();
-        const std::string sql = "select id, " + DB::ColumnList(columns);
-        auto rows = database_->GetConnection()->Query(sql + " from " + StageTable + " where grp = ? order by rowid",
-                                                      DB::SQLiteFilter("", {group}));
-        if (rows) {
-            do {
-                database_->FB->ReadRow(*rows, observations.emplace_back());
-            } while (rows->Next());
-        }
-        return true;
-    });
-}
-
-void DBManager::CloseObservationStage()
-{
-    if (!IsOpen())
-        return;
-    try {
-        DB::SQLite& connection = *database_->GetConnection();
-        // Leaving file storage closes the temporary database whole, table and file, without
-        // passing its pages as a drop does; the drop is for a connection that could not.
-        try {
-            connection.Execute("pragma temp_store = memory");
-        } catch (const std::exception&) {
-        }
-        connection.Execute(std::string("drop table if exists ") + StageTable);
-    } catch (const std::exception&) {
-        // The table goes with the connection.
-    }
 }
 
 bool DBManager::ObservationFilesOf(std::int32_t receiverId, std::vector<std::int32_t>& fileIds)

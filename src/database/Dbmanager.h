@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "database/Tessordb.h"
@@ -36,6 +37,18 @@ struct FileRowBlock {
     std::int32_t firstId = 0;
     std::int32_t lastId = 0;
     std::int64_t span = 0;
+};
+
+// What a run of a data file's stored rows holds: its rows, position observations included,
+// and its observations alone; the receivers of its rows and those of its observations; the
+// least and greatest index the file gave its observations (-1 without observations).
+struct FileRowRange {
+    std::int64_t rows = 0;
+    std::int64_t observations = 0;
+    std::vector<std::int32_t> receivers;
+    std::vector<std::int32_t> holders;
+    std::int32_t lowestIndex = -1;
+    std::int32_t highestIndex = -1;
 };
 
 class DBManager : public App::ModuleErrorHandler {
@@ -152,10 +165,12 @@ public:
     bool WriteFileRowBlocks(std::int32_t fileId, std::span<const FileRowBlock> blocks);
     // The file's, dropped.
     bool DeleteFileRowBlocks(std::int32_t fileId);
-    // The number of the file's rows from firstId to lastId: its observations, position ones
-    // aside, and all its rows.
-    bool CountFileRowsBetween(std::int32_t fileId, std::int32_t firstId, std::int32_t lastId,
-                              std::int64_t& observations, std::int64_t& rows);
+    // What the file's rows hold in each range of ids (first, last), the ranges in the order
+    // of their first ids: one pass over the rows from the first range to the last.
+    bool ReadFileRowRanges(std::int32_t fileId, std::span<const std::pair<std::int32_t, std::int32_t>> ranges,
+                           std::vector<FileRowRange>& held);
+    // Every stored receiver's id with its line and point.
+    bool ReadReceiverPoints(std::vector<std::tuple<std::int32_t, double, double>>& points);
     // The id of the last row this connection added.
     std::int64_t LastAddedRowId();
     // The number of rows of the file, position observations included.
@@ -175,6 +190,8 @@ public:
                            std::vector<std::int64_t>* rows = nullptr);
     bool UnstageObservations(std::span<const std::int64_t> rows);
     bool ReadStagedObservations(std::int32_t group, std::vector<FB_struct>& observations);
+    // Closed, and the connection's temporary storage back in memory, also where it did not
+    // open whole; inside a transaction the storage goes back once the transaction ends.
     void CloseObservationStage();
     // Each of the receivers is to be solved again, its stored result no longer current.
     bool MarkReceiversUnsolved(std::span<const std::int32_t> ids);
@@ -239,7 +256,7 @@ public:
 
 private:
     // Runs body inside one (nested) transaction: committed when it answers true,
-    // rolled back when it answers false or raises.
+    // rolled back when it answers false or raises (Dbmanagersteps.h).
     template <typename Body>
     bool RunWrite(Body body);
     template <typename Body>
@@ -266,8 +283,13 @@ private:
     void MarkSpsOutputOutdatedIfSolved(std::int32_t receiverId);
     bool ReadReceiverStep(receiver_struct& receiver, bool withObservations, bool withRmd);
 
+    // Puts the connection's temporary storage back in memory where the table aside closed
+    // and left it on file, once no transaction is open (see CloseObservationStage).
+    void ResetTempStore();
+
     std::unique_ptr<DB::TessorDB> database_;
     tessor_parms_struct parms_;
     std::string path_;
     std::shared_ptr<const ObservationSourceIndex> sourceIndex_;
+    bool tempStoreResetPending_ = false;
 };

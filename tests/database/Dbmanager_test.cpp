@@ -960,6 +960,39 @@ TEST_F(DBManagerTest, ObservationsSetAsideComeBackByGroupAndGoWhenClosed)
     }
 }
 
+// The table aside keeps the connection's temporary storage on file only while it is open:
+// closed (inside a transaction: once it ends), or failing to open, the storage is in memory
+// again, as every connection starts.
+TEST_F(DBManagerTest, TemporaryStorageIsInMemoryAgainOnEveryPathOfTheTableAside)
+{
+    DBManager m(parms);
+    DB::SQLite& connection = *m.GetDatabase()->GetConnection();
+    const auto storage = [&] { return connection.ExecuteScalar("pragma temp_store"); };
+    const std::int64_t memory = storage();
+    ASSERT_EQ(memory, 2);
+    ASSERT_TRUE(m.OpenObservationStage());
+    EXPECT_EQ(storage(), 1);
+    m.CloseObservationStage();
+    EXPECT_EQ(storage(), memory) << "closed";
+
+    ASSERT_TRUE(m.OpenObservationStage());
+    {
+        DBManager::ScopedTransaction transaction(m);
+        m.CloseObservationStage();
+        ASSERT_TRUE(transaction.Commit());
+    }
+    EXPECT_EQ(storage(), memory) << "closed inside a transaction";
+
+    // A table of that name in another shape, on file already: the table aside cannot open.
+    connection.Execute("pragma temp_store = file");
+    connection.Execute("create temp table fb_stage (x)");
+    EXPECT_FALSE(m.OpenObservationStage());
+    EXPECT_EQ(storage(), memory) << "failed to open";
+    EXPECT_TRUE(m.OpenObservationStage()) << "opens again";
+    m.CloseObservationStage();
+    EXPECT_EQ(storage(), memory);
+}
+
 // Rows of two files interleaved over two receivers, position observations among them:
 // deleting one file's rows in steps of any size takes exactly its rows, however the step
 // boundaries fall.

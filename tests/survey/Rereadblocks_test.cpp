@@ -360,4 +360,167 @@ TEST(RereadBlocksOnePick, EveryOtherRowStaysAsStored)
     EXPECT_EQ(Scalar(database, "select count(*) from fb_block"), 7);
 }
 
+
+// The observation rows of each receiver ("line point index").
+std::map<std::string, long long> RowsPerReceiver(const fs::path& database)
+{
+    std::map<std::string, long long> rows;
+    sqlite3* db = Open(database);
+    QueryRows(db,
+              "select r.linenum, r.num, r.sps_index, count(*) from fb join receiver r on r.id = fb.receiver_id "
+              "where fb.type <> 'E' and fb.type <> 'N' group by r.id",
+              [&](sqlite3_stmt* s) {
+                  rows[ColumnText(s, 0) + " " + ColumnText(s, 1) + " " + ColumnText(s, 2)] = sqlite3_column_int64(s, 3);
+              });
+    sqlite3_close(db);
+    return rows;
+}
+
+// The rows of a block's id range that are not its key's (another point, or another index of
+// the file's): none where every block holds its own rows alone.
+long long RowsOfOtherKeysInBlocks(const fs::path& database)
+{
+    return Scalar(database,
+                  "select count(*) from fb_block b join fb f on f.file_id = b.file_id and f.id between b.first_id "
+                  "and b.last_id join receiver r on r.id = f.receiver_id where r.linenum <> b.linenum or "
+                  "r.num <> b.num or (f.type <> 'E' and f.type <> 'N' and f.file_index <> b.sps_index)");
+}
+
+// The nth pick row (from 0) of receiver 1001/point/index, by id.
+long long PickRowId(const fs::path& database, const char* point, int index, int nth)
+{
+    return Scalar(database, std::string("select fb.id from fb join receiver r on r.id = fb.receiver_id where "
+                                         "r.linenum = 1001 and r.num = ") +
+                                point + " and r.sps_index = " + std::to_string(index) +
+                                " and fb.type = 'T' order by fb.id limit 1 offset " + std::to_string(nth));
+}
+
+// Two rows of two receivers holding each other's ids, as a repair made by hand can leave them.
+void SwapIds(const tessor_parms_struct& parms, long long a, long long b)
+{
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    Execute(DBManager::DatabasePath(parms), "update fb set id = -1 where id = " + std::to_string(a) +
+                                                "; update fb set id = " + std::to_string(a) + " where id = " +
+                                                std::to_string(b) + "; update fb set id = " + std::to_string(b) +
+                                                " where id = -1");
+}
+
+// Of receivers 1001/2001 and 1001/2002.
+void RowsOfTwoReceiversSwapIds(const tessor_parms_struct& parms)
+{
+    const fs::path database = DBManager::DatabasePath(parms);
+    SwapIds(parms, PickRowId(database, "2001", 1, 4), PickRowId(database, "2002", 1, 6));
+}
+
+// Of the two indexes the file gives point 1001/2002.
+void RowsOfTwoIndexesOfAPointSwapIds(const tessor_parms_struct& parms)
+{
+    const fs::path database = DBManager::DatabasePath(parms);
+    SwapIds(parms, PickRowId(database, "2002", 1, 4), PickRowId(database, "2002", 2, 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandRepairs, RereadBlocks,
+    ::testing::Combine(::testing::Values(BlockCase{"RowsOfTwoReceiversHoldingEachOthersIds",
+                                                   [](const fs::path& f) { PickChanged(f, "2002"); },
+                                                   RowsOfTwoReceiversSwapIds},
+                                         BlockCase{"RowsOfTwoIndexesOfAPointHoldingEachOthersIds",
+                                                   [](const fs::path& f) { PickOfIndex2Changed(f, "2002"); },
+                                                   RowsOfTwoIndexesOfAPointSwapIds,
+                                                   [](const fs::path& f) { GiveIndex(f, "2002", 2, 10); }}),
+                       ::testing::Values(std::size_t{16}, std::size_t{4096})),
+    [](const ::testing::TestParamInfo<std::tuple<BlockCase, std::size_t>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_Batch" + std::to_string(std::get<1>(info.param));
+    });
+
+// Every pick of the point changed (a line picked again).
+void EveryPickChanged(const fs::path& file, const char* point)
+{
+    EditLines(file, [&](std::string& line) {
+        std::vector<std::string> f = RecordFields(line);
+        if (OfPoint(line, point) && f[7] == "T") {
+            f[8] = std::to_string(std::stod(f[8]) + 0.5);
+            line = JoinedFields(f);
+        }
+        return true;
+    });
+}
+
+// The file's last pick of the point moved by 0.5 ms.
+void LastPickChanged(const fs::path& file, const char* point)
+{
+    int picks = 0;
+    EditLines(file, [&](std::string& line) {
+        picks += OfPoint(line, point) && RecordFields(line)[7] == "T";
+        return true;
+    });
+    int seen = 0;
+    EditLines(file, [&](std::string& line) {
+        std::vector<std::string> f = RecordFields(line);
+        if (OfPoint(line, point) && f[7] == "T" && ++seen == picks) {
+            f[8] = std::to_string(std::stod(f[8]) + 0.5);
+            line = JoinedFields(f);
+        }
+        return true;
+    });
+}
+
+// Blocks a re-read gains from the rows it compared: a receiver whose rows were all new comes
+// in one run of ids and gains one, which a later re-read keeps; a receiver whose last pick
+// went to the end of the ids holds other receivers' rows between its own and gains none.
+// Three re-reads end where a fresh run of the last files ends.
+TEST(RereadBlocksGained, ABlockGainedByAReReadServesTheNext)
+{
+    survey_spec_struct spec;
+    spec.name = "Blocks";
+    spec.receiverLines = 2;
+    spec.receiversPerLine = 4;
+    spec.observationsPerReceiver = 24;
+    TestSupport::TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
+    const fs::path data = written.dataFiles.at(0);
+    run_options_struct options;
+    options.workFolder = dir.Path() / "work";
+    options.observationBatch = 4096;
+    ASSERT_TRUE(RunProject(written.projectFile, options).ok);
+    const fs::path database = options.workFolder / "Database" / "Blocks.db";
+    options.resume = true;
+    const std::string gained = "select min(first_id) from fb_block where linenum = 1001 and num = 2002";
+
+    EveryPickChanged(data, "2002");
+    LastPickChanged(data, "2003");
+    ASSERT_TRUE(RunProject(written.projectFile, options).ok);
+    EXPECT_EQ(RowsOfOtherKeysInBlocks(database), 0);
+    EXPECT_EQ(Scalar(database, gained), 0) << "its rows were compared, none given again";
+
+    PickChanged(data, "2004");
+    ASSERT_TRUE(RunProject(written.projectFile, options).ok);
+    EXPECT_EQ(RowsOfOtherKeysInBlocks(database), 0);
+    const long long block = Scalar(database, gained);
+    EXPECT_GT(block, 0) << "the rows all new at the last re-read, given again in one run";
+
+    PickChanged(data, "2001");
+    const std::vector<std::string> before = Observations(database);
+    ASSERT_TRUE(RunProject(written.projectFile, options).ok);
+    EXPECT_EQ(RowsOfOtherKeysInBlocks(database), 0);
+    EXPECT_EQ(Scalar(database, gained), block) << "kept by the last re-read";
+    std::size_t same = 0;
+    const std::vector<std::string> after = Observations(database);
+    for (const std::string& row : after)
+        same += std::find(before.begin(), before.end(), row) != before.end() && row.find("|1001.0|2002.0|") != std::string::npos;
+    EXPECT_EQ(same, 24u) << "the receiver's rows stay as stored";
+
+    run_options_struct freshOptions = options;
+    freshOptions.workFolder = dir.Path() / "fresh";
+    freshOptions.resume = false;
+    const run_report_struct fresh = RunProject(written.projectFile, freshOptions);
+    const fs::path freshDatabase = freshOptions.workFolder / "Database" / "Blocks.db";
+    EXPECT_EQ(RowsPerReceiver(database), RowsPerReceiver(freshDatabase));
+    options.resume = true;
+    const run_report_struct resumed = RunProject(written.projectFile, options);
+    EXPECT_EQ(SurveyFiles::StateOf(resumed, options.workFolder, {.rowsPerFile = true}),
+              SurveyFiles::StateOf(fresh, freshOptions.workFolder, {.rowsPerFile = true}));
+}
+
 }  // namespace

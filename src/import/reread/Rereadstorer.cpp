@@ -15,7 +15,7 @@ namespace Reread {
 
 Storer::Storer(ObservationRows& rows, std::int32_t yearLength)
     : rows_(rows), manager_(rows.Manager()), transponders_(rows.Transponders()), list_(rows.Merge()),
-      step_(rows.Step()), yearLength_(yearLength)
+      step_(rows.Step()), yearLength_(yearLength), blocks_(rows.Manager(), yearLength)
 {
 }
 
@@ -29,7 +29,8 @@ bool Storer::Finish(const file_attributes_struct& file)
 {
     // The stored rows after the file's last: those the file no longer gives, or those of
     // rows it gives in another place.
-    bool ok = manager_.IsOpen() && !rows_.FileFailed() && Compare(file) && ReadUnmetBlocks(file) &&
+    bool ok = manager_.IsOpen() && !rows_.FileFailed() && Compare(file) &&
+              blocks_.ReadUnmet(file, knowIndexes_, pairing_) &&
               ReadStored(file, std::numeric_limits<std::int64_t>::max());
     rows_.ReleaseHeld();
     const std::size_t listBefore = list_.Keys();
@@ -57,8 +58,9 @@ bool Storer::Finish(const file_attributes_struct& file)
     for (const std::size_t i : holding)
         ReleaseObservations(transponders_[i]);
     ok = ok && (knowIndexes_ || SeparateLearnedIndexes(file)) && ApplyChanges(file) && LearnFileIndexes(file);
-    if (ok)
-        GainBlocks(file);
+    // Rows stored before the file's index was kept took it above: their digests were not the file's.
+    if (ok && knowIndexes_)
+        blocks_.Gain(file);
     return ok;
 }
 
@@ -78,167 +80,26 @@ bool Storer::Begin(const file_attributes_struct& file)
     // Rows stored before the file's index was kept: the file compares without it, once.
     // The rows of blocks know it (a block is made only of such rows, and a row never loses
     // it): the rows between them are counted.
-    if (!LoadBlocks(file))
+    if (!blocks_.Load(file))
         return false;
+    const std::vector<std::pair<std::int32_t, std::int32_t>>& skipped = blocks_.SkipRanges();
     std::int64_t withoutIndex = 0;
     std::int32_t after = 0;
-    for (std::size_t k = 0; k <= skipped_.size() && withoutIndex == 0; ++k) {
+    for (std::size_t k = 0; k <= skipped.size() && withoutIndex == 0; ++k) {
         const std::int32_t before =
-            k < skipped_.size() ? skipped_[k].first : std::numeric_limits<std::int32_t>::max();
+            k < skipped.size() ? skipped[k].first : std::numeric_limits<std::int32_t>::max();
         if (before > after + 1 && !manager_.CountFileRowsWithoutIndex(file.id, after, before, withoutIndex))
             return false;
-        if (k < skipped_.size())
-            after = skipped_[k].second;
+        if (k < skipped.size())
+            after = skipped[k].second;
     }
     knowIndexes_ = withoutIndex == 0;
-    if (!knowIndexes_) {
-        blocks_.clear();
-        skipped_.clear();
-    }
+    if (!knowIndexes_)
+        blocks_.Drop();
     if (!manager_.OpenObservationStage())
         return false;
     stageOpen_ = true;
     begun_ = true;
-    return true;
-}
-
-bool Storer::LoadBlocks(const file_attributes_struct& file)
-{
-    blocks_.clear();
-    skipped_.clear();
-    std::vector<FileRowBlock> stored;
-    if (!manager_.ReadFileRowBlocks(file.id, stored))
-        return false;
-    std::sort(stored.begin(), stored.end(),
-              [](const FileRowBlock& a, const FileRowBlock& b) { return a.firstId < b.firstId; });
-    for (std::size_t k = 1; k < stored.size(); ++k)
-        if (stored[k].firstId <= stored[k - 1].lastId)
-            return true;  // not as written: every row is compared
-    for (const FileRowBlock& block : stored) {
-        std::int64_t observations = 0;
-        std::int64_t span = 0;
-        if (!manager_.CountFileRowsBetween(file.id, block.firstId, block.lastId, observations, span))
-            return false;
-        if (span != block.span || block.rows <= 0)
-            continue;
-        blocks_.emplace(TransponderKey{block.linenum, block.num, block.index}, KeyBlock{block});
-        skipped_.emplace_back(block.firstId, block.lastId);
-    }
-    // Sorted by their first ids, which no two blocks share.
-    return true;
-}
-
-bool Storer::MeetBlock(const file_attributes_struct& file, const receiver_struct& record, bool& kept)
-{
-    kept = false;
-    const TransponderKey key = MakeTransponderKey(record);
-    // A later run of the key: compared with the stored rows no run before took.
-    if (!met_.insert(key).second) {
-        if (const auto found = candidates_.find(key); found != candidates_.end())
-            found->second.whole = false;
-        return true;
-    }
-    candidates_.try_emplace(key, yearLength_);
-    if (blocks_.empty())
-        return true;
-    const auto found = blocks_.find(key);
-    if (found == blocks_.end())
-        return true;
-    KeyBlock& block = found->second;
-    const std::optional<BlockDigest> digest = RecordBlockDigest(record, yearLength_);
-    if (digest && digest->Rows() == block.stored.rows && digest->Value() == block.stored.digest) {
-        block.state = BlockState::Kept;
-        candidates_.erase(key);
-        kept = true;
-        return true;
-    }
-    block.state = BlockState::Compared;
-    return ReadBlockRows(file, block.stored);
-}
-
-bool Storer::ReadBlockRows(const file_attributes_struct& file, const FileRowBlock& block)
-{
-    std::vector<StoredRow> rows;
-    const auto visit = [&](const DB::SQLiteResult& values) {
-        rows.push_back({StoredContentDigest(values, yearLength_, knowIndexes_), values.GetInt(0), values.GetInt(1),
-                        values.GetInt(2)});
-    };
-    if (!manager_.VisitFileObservationValues(file.id, block.firstId - 1, block.lastId + 1,
-                                             std::numeric_limits<std::int32_t>::max(), StoredContentColumns(), visit))
-        return false;
-    pairing_.StoredAhead(rows);
-    return true;
-}
-
-bool Storer::ReadUnmetBlocks(const file_attributes_struct& file)
-{
-    for (auto& [key, block] : blocks_)
-        if (block.state == BlockState::Unmet) {
-            block.state = BlockState::Compared;
-            if (!ReadBlockRows(file, block.stored))
-                return false;
-        }
-    return true;
-}
-
-void Storer::GainBlocks(const file_attributes_struct& file)
-{
-    if (!knowIndexes_)
-        return;
-    std::vector<FileRowBlock> blocks;
-    for (const auto& [key, block] : blocks_)
-        if (block.state == BlockState::Kept)
-            blocks.push_back(block.stored);
-    const std::size_t kept = blocks.size();
-    bool ok = true;
-    for (const auto& [key, c] : candidates_) {
-        if (!c.whole || c.digest.Rows() == 0)
-            continue;
-        std::int64_t observations = 0;
-        std::int64_t span = 0;
-        ok = ok && manager_.CountFileRowsBetween(file.id, c.firstId, c.lastId, observations, span);
-        if (ok && observations == c.digest.Rows())
-            blocks.push_back(MakeFileRowBlock(key, c.digest, c.firstId, c.lastId, span));
-    }
-    // Nothing to gain, and no block that went.
-    if (blocks.size() == kept && blocks_.size() == kept && ok)
-        return;
-    // Not stored, the rows are compared one by one at the next read: nothing to tell.
-    const std::size_t errors = manager_.Errors.size();
-    DBManager::ScopedTransaction transaction(manager_);
-    if (!ok || !manager_.DeleteFileRowBlocks(file.id) || !manager_.WriteFileRowBlocks(file.id, blocks) ||
-        !transaction.Commit())
-        manager_.Errors.resize(errors);
-}
-
-bool Storer::NoteKeptBlocks(const file_attributes_struct& file, const std::vector<std::size_t>& receivers,
-                            std::map<std::int32_t, std::set<std::int32_t>>& held,
-                            std::map<std::int32_t, std::set<std::int32_t>>& kept)
-{
-    std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
-    for (const auto& [key, block] : blocks_)
-        if (block.state == BlockState::Kept)
-            ranges.emplace_back(block.stored.firstId, block.stored.lastId);
-    if (ranges.empty())
-        return true;
-    std::sort(ranges.begin(), ranges.end());
-    const auto inKept = [&](std::int32_t id) {
-        const auto after = std::upper_bound(ranges.begin(), ranges.end(),
-                                            std::pair{id, std::numeric_limits<std::int32_t>::max()});
-        return after != ranges.begin() && std::prev(after)->second >= id;
-    };
-    for (const std::size_t i : receivers) {
-        const std::int32_t receiver = transponders_[i].id;
-        if (receiver <= 0)
-            continue;
-        if (!manager_.VisitReceiverObservations(receiver, file.id, DB::FBContentColumns(), [&](const FB_struct& fb) {
-                if (inKept(fb.id)) {
-                    held[receiver].insert(fb.file_index);
-                    kept[receiver].insert(fb.file_index);
-                }
-            }))
-            return false;
-    }
     return true;
 }
 
@@ -257,19 +118,20 @@ bool Storer::ReadStored(const file_attributes_struct& file, std::int64_t count)
             if (const auto waiting = pairing_.Stored(row))
                 TakeBack(*waiting, row);
         };
-        // The rows of blocks are read apart (ReadBlockRows), or not at all.
-        while (nextSkip_ < skipped_.size() && skipped_[nextSkip_].first <= lastStored_ + 1) {
-            lastStored_ = std::max(lastStored_, skipped_[nextSkip_].second);
+        // The rows of blocks are read apart (FileBlocks), or not at all.
+        const std::vector<std::pair<std::int32_t, std::int32_t>>& skipped = blocks_.SkipRanges();
+        while (nextSkip_ < skipped.size() && skipped[nextSkip_].first <= lastStored_ + 1) {
+            lastStored_ = std::max(lastStored_, skipped[nextSkip_].second);
             ++nextSkip_;
         }
         const std::int32_t before =
-            nextSkip_ < skipped_.size() ? skipped_[nextSkip_].first : std::numeric_limits<std::int32_t>::max();
+            nextSkip_ < skipped.size() ? skipped[nextSkip_].first : std::numeric_limits<std::int32_t>::max();
         if (!manager_.VisitFileObservationValues(file.id, lastStored_, before, part, StoredContentColumns(), visit))
             return false;
         storedRead_ += read;
         if (read < part) {
-            if (nextSkip_ < skipped_.size()) {
-                lastStored_ = std::max(lastStored_, skipped_[nextSkip_].second);
+            if (nextSkip_ < skipped.size()) {
+                lastStored_ = std::max(lastStored_, skipped[nextSkip_].second);
                 ++nextSkip_;
             } else {
                 storedAllRead_ = true;
@@ -307,6 +169,9 @@ bool Storer::Compare(const file_attributes_struct& file)
     fileRows_ += held;
     if (!ReadStored(file, fileRows_))
         return false;
+    std::vector<bool> kept;
+    if (!blocks_.Meet(file, std::span(transponders_).subspan(rows_.FileStart()), kept, knowIndexes_, pairing_))
+        return false;
     std::vector<std::uint64_t> digests;
     std::vector<std::int64_t> stageRows;
     for (std::size_t i = rows_.FileStart(); i < transponders_.size(); ++i) {
@@ -316,30 +181,17 @@ bool Storer::Compare(const file_attributes_struct& file)
         const Point point{record.linenum, record.num};
         PointChange& change = changes_[point];
         change.fileIndexes.insert(record.sps_index);
-        bool kept = false;
-        if (!MeetBlock(file, record, kept))
-            return false;
-        if (kept) {
+        if (kept[i - rows_.FileStart()]) {
             ReleaseObservations(record);
             continue;
         }
         std::vector<FB_struct> added;
         digests.clear();
-        const auto candidate = candidates_.find(MakeTransponderKey(record));
+        const TransponderKey key = MakeTransponderKey(record);
         for (FB_struct& fb : record.fbs) {
             const std::uint64_t digest = ObservationContentDigest(fb, yearLength_, knowIndexes_);
             const std::optional<StoredRow> twin = pairing_.Take(digest);
-            if (candidate != candidates_.end() && candidate->second.whole) {
-                Candidate& c = candidate->second;
-                if (twin && !IsPositionObservation(fb) && (c.digest.Rows() == 0 || twin->id > c.lastId)) {
-                    if (c.digest.Rows() == 0)
-                        c.firstId = twin->id;
-                    c.lastId = twin->id;
-                    c.digest.Add(digest);
-                } else {
-                    c.whole = false;
-                }
-            }
+            blocks_.Paired(key, fb, digest, twin);
             if (!twin) {
                 added.push_back(std::move(fb));
                 digests.push_back(digest);
@@ -385,9 +237,7 @@ bool Storer::ApplyChanges(const file_attributes_struct& file)
     // gives again.
     std::map<std::int32_t, std::set<std::int32_t>> held = pairing_.Held();
     std::map<std::int32_t, std::set<std::int32_t>> kept = pairing_.Kept();
-    for (const Point& point : changed)
-        if (!NoteKeptBlocks(file, members[point], held, kept))
-            return false;
+    blocks_.NoteKept(held, kept);
 
     bool ok = true;
     bool markedNotRead = false;
@@ -618,10 +468,7 @@ void Storer::End()
     std::vector<ObservationFileIndex>().swap(learned_);
     std::vector<StoredRow>().swap(learnedRows_);
     changes_.clear();
-    blocks_.clear();
-    met_.clear();
-    candidates_.clear();
-    skipped_.clear();
+    blocks_.Clear();
     nextSkip_ = 0;
 }
 

@@ -67,25 +67,6 @@ private:
     bool SeparateLearnedIndexes(const file_attributes_struct& file);
     bool LearnFileIndexes(const file_attributes_struct& file);
 
-    // The digests of the file's rows by receiver key (Rowblocks.h), those whose rows are all
-    // still stored; the stream of stored rows reads around their ids.
-    bool LoadBlocks(const file_attributes_struct& file);
-    // A record of the file: whether it is the first run of a key whose block it gives again
-    // (kept as stored, unread); else the block's rows are read to be compared with the file's.
-    bool MeetBlock(const file_attributes_struct& file, const receiver_struct& record, bool& kept);
-    bool ReadBlockRows(const file_attributes_struct& file, const FileRowBlock& block);
-    // Once the file was read: the rows of the blocks of keys it no longer gives.
-    bool ReadUnmetBlocks(const file_attributes_struct& file);
-    // Once the file's changes are stored: the blocks of the keys compared, where the file's
-    // first run of the key gave all its rows and each took a stored row, in the order of
-    // their ids, with no other row of the file among them.
-    void GainBlocks(const file_attributes_struct& file);
-    // The indexes the file gave the rows of kept blocks that the receivers hold, for the
-    // receivers whose points change.
-    bool NoteKeptBlocks(const file_attributes_struct& file, const std::vector<std::size_t>& receivers,
-                        std::map<std::int32_t, std::set<std::int32_t>>& held,
-                        std::map<std::int32_t, std::set<std::int32_t>>& kept);
-
     ObservationRows& rows_;
     DBManager& manager_;
     std::vector<receiver_struct>& transponders_;
@@ -107,23 +88,7 @@ private:
     std::vector<StoredRow> learnedRows_;           // and as they are stored
     std::map<Point, PointChange> changes_;
     std::int32_t lastGroup_ = 0;
-    enum class BlockState { Unmet, Kept, Compared };
-    struct KeyBlock {
-        FileRowBlock stored;
-        BlockState state = BlockState::Unmet;
-    };
-    std::map<TransponderKey, KeyBlock> blocks_;
-    std::set<TransponderKey> met_;                      // the keys whose first run was read
-    // A key compared: its first run's rows as they took their stored twins.
-    struct Candidate {
-        explicit Candidate(std::int32_t yearLength) : digest(yearLength) {}
-        BlockDigest digest;
-        std::int32_t firstId = 0;
-        std::int32_t lastId = 0;
-        bool whole = true;
-    };
-    std::map<TransponderKey, Candidate> candidates_;
-    std::vector<std::pair<std::int32_t, std::int32_t>> skipped_;  // the blocks' ids, in order
+    FileBlocks blocks_;                                 // the digests of the file's rows by receiver key
     std::size_t nextSkip_ = 0;
     std::size_t pointsApplied_ = 0;
     std::size_t pointsLeft_ = 0;

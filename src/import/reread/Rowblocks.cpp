@@ -1,5 +1,10 @@
 #include "import/reread/Rowblocks.h"
 
+#include <algorithm>
+#include <limits>
+#include <tuple>
+
+#include "framework/db/Sqlitewrapper.h"
 #include "framework/utils/Bytedigest.h"
 #include "import/reread/Observationcontent.h"
 
@@ -85,6 +90,195 @@ std::vector<FileRowBlock> BlockRecorder::Blocks() const
         if (block)
             blocks.push_back(*block);
     return blocks;
+}
+
+
+FileBlocks::FileBlocks(DBManager& manager, std::int32_t yearLength) : manager_(manager), yearLength_(yearLength) {}
+
+bool FileBlocks::Load(const file_attributes_struct& file)
+{
+    Clear();
+    std::vector<FileRowBlock> stored;
+    if (!manager_.ReadFileRowBlocks(file.id, stored))
+        return false;
+    if (stored.empty())
+        return true;
+    std::sort(stored.begin(), stored.end(),
+              [](const FileRowBlock& a, const FileRowBlock& b) { return a.firstId < b.firstId; });
+    for (std::size_t k = 1; k < stored.size(); ++k)
+        if (stored[k].firstId <= stored[k - 1].lastId)
+            return true;  // not as written: every row is compared
+    std::vector<std::tuple<std::int32_t, double, double>> receivers;
+    std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
+    for (const FileRowBlock& block : stored)
+        ranges.emplace_back(block.firstId, block.lastId);
+    std::vector<FileRowRange> held;
+    if (!manager_.ReadReceiverPoints(receivers) || !manager_.ReadFileRowRanges(file.id, ranges, held))
+        return false;
+    std::map<std::int32_t, Point> pointOf;
+    for (const auto& [id, line, point] : receivers)
+        pointOf.emplace(id, Point{line, point});
+    for (std::size_t k = 0; k < stored.size(); ++k) {
+        // A block holds its key's rows alone, and all of them: a row of another receiver in
+        // its range (ids a hand repair swapped) would be kept for the block's, or compared
+        // with the block's key's rows and dropped.
+        const FileRowBlock& block = stored[k];
+        const FileRowRange& range = held[k];
+        const bool atPoint = std::all_of(range.receivers.begin(), range.receivers.end(), [&](std::int32_t r) {
+            const auto found = pointOf.find(r);
+            return found != pointOf.end() && found->second == Point{block.linenum, block.num};
+        });
+        if (range.rows != block.span || block.rows <= 0 || range.observations != block.rows ||
+            range.lowestIndex != block.index || range.highestIndex != block.index || !atPoint)
+            continue;
+        blocks_.emplace(TransponderKey{block.linenum, block.num, block.index}, KeyBlock{block, range.holders});
+        skipped_.emplace_back(block.firstId, block.lastId);
+    }
+    // Sorted by their first ids, which no two blocks share.
+    return true;
+}
+
+void FileBlocks::Drop()
+{
+    blocks_.clear();
+    skipped_.clear();
+}
+
+bool FileBlocks::Meet(const file_attributes_struct& file, std::span<const receiver_struct> records,
+                      std::vector<bool>& kept, bool withFileIndex, RowPairing& pairing)
+{
+    kept.assign(records.size(), false);
+    std::vector<const FileRowBlock*> compared;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const receiver_struct& record = records[i];
+        if (record.fbs.empty())
+            continue;
+        const TransponderKey key = MakeTransponderKey(record);
+        // A later run of the key: compared with the stored rows no run before took.
+        if (!met_.insert(key).second) {
+            if (const auto found = candidates_.find(key); found != candidates_.end())
+                found->second.whole = false;
+            continue;
+        }
+        candidates_.try_emplace(key, yearLength_);
+        const auto found = blocks_.find(key);
+        if (found == blocks_.end())
+            continue;
+        KeyBlock& block = found->second;
+        const std::optional<BlockDigest> digest = RecordBlockDigest(record, yearLength_);
+        if (digest && digest->Rows() == block.stored.rows && digest->Value() == block.stored.digest) {
+            block.state = State::Kept;
+            candidates_.erase(key);
+            kept[i] = true;
+            continue;
+        }
+        block.state = State::Compared;
+        compared.push_back(&block.stored);
+    }
+    // Their rows come ahead of the rows of their keys the stream read: no record before
+    // these gave their keys.
+    return ReadRows(file, compared, withFileIndex, pairing);
+}
+
+void FileBlocks::Paired(const TransponderKey& key, const FB_struct& fb, std::uint64_t digest,
+                        const std::optional<StoredRow>& twin)
+{
+    const auto found = candidates_.find(key);
+    if (found == candidates_.end() || !found->second.whole)
+        return;
+    Candidate& c = found->second;
+    if (twin && !IsPositionObservation(fb) && (c.digest.Rows() == 0 || twin->id > c.lastId)) {
+        if (c.digest.Rows() == 0)
+            c.firstId = twin->id;
+        c.lastId = twin->id;
+        c.digest.Add(digest);
+    } else {
+        c.whole = false;
+    }
+}
+
+bool FileBlocks::ReadRows(const file_attributes_struct& file, std::span<const FileRowBlock* const> blocks,
+                          bool withFileIndex, RowPairing& pairing)
+{
+    std::vector<StoredRow> rows;
+    const auto visit = [&](const DB::SQLiteResult& values) {
+        rows.push_back({StoredContentDigest(values, yearLength_, withFileIndex), values.GetInt(0), values.GetInt(1),
+                        values.GetInt(2)});
+    };
+    for (const FileRowBlock* block : blocks) {
+        rows.clear();
+        if (!manager_.VisitFileObservationValues(file.id, block->firstId - 1, block->lastId + 1,
+                                                 std::numeric_limits<std::int32_t>::max(), StoredContentColumns(),
+                                                 visit))
+            return false;
+        pairing.StoredAhead(rows);
+    }
+    return true;
+}
+
+bool FileBlocks::ReadUnmet(const file_attributes_struct& file, bool withFileIndex, RowPairing& pairing)
+{
+    std::vector<const FileRowBlock*> unmet;
+    for (auto& [key, block] : blocks_)
+        if (block.state == State::Unmet) {
+            block.state = State::Compared;
+            unmet.push_back(&block.stored);
+        }
+    return ReadRows(file, unmet, withFileIndex, pairing);
+}
+
+void FileBlocks::NoteKept(std::map<std::int32_t, std::set<std::int32_t>>& held,
+                          std::map<std::int32_t, std::set<std::int32_t>>& kept) const
+{
+    // Every observation of a kept block is of one of its receivers and has its index (Load).
+    for (const auto& [key, block] : blocks_)
+        if (block.state == State::Kept)
+            for (const std::int32_t receiver : block.receivers) {
+                held[receiver].insert(block.stored.index);
+                kept[receiver].insert(block.stored.index);
+            }
+}
+
+void FileBlocks::Gain(const file_attributes_struct& file)
+{
+    std::vector<FileRowBlock> blocks;
+    for (const auto& [key, block] : blocks_)
+        if (block.state == State::Kept)
+            blocks.push_back(block.stored);
+    const std::size_t kept = blocks.size();
+    // A candidate's range holds the key's rows alone: as many observations as it took twins.
+    std::vector<std::pair<TransponderKey, const Candidate*>> gaining;
+    for (const auto& [key, c] : candidates_)
+        if (c.whole && c.digest.Rows() > 0)
+            gaining.emplace_back(key, &c);
+    std::sort(gaining.begin(), gaining.end(),
+              [](const auto& a, const auto& b) { return a.second->firstId < b.second->firstId; });
+    std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
+    for (const auto& [key, c] : gaining)
+        ranges.emplace_back(c->firstId, c->lastId);
+    std::vector<FileRowRange> held;
+    const bool ok = manager_.ReadFileRowRanges(file.id, ranges, held);
+    for (std::size_t k = 0; ok && k < gaining.size(); ++k)
+        if (held[k].observations == gaining[k].second->digest.Rows())
+            blocks.push_back(MakeFileRowBlock(gaining[k].first, gaining[k].second->digest, gaining[k].second->firstId,
+                                              gaining[k].second->lastId, held[k].rows));
+    // Nothing to gain, and no block that went.
+    if (blocks.size() == kept && blocks_.size() == kept && ok)
+        return;
+    // Not stored, the rows are compared one by one at the next read: nothing to tell.
+    const std::size_t errors = manager_.Errors.size();
+    DBManager::ScopedTransaction transaction(manager_);
+    if (!ok || !manager_.DeleteFileRowBlocks(file.id) || !manager_.WriteFileRowBlocks(file.id, blocks) ||
+        !transaction.Commit())
+        manager_.Errors.resize(errors);
+}
+
+void FileBlocks::Clear()
+{
+    blocks_.clear();
+    skipped_.clear();
+    met_.clear();
+    candidates_.clear();
 }
 
 }  // namespace Reread

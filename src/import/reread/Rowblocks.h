@@ -11,15 +11,20 @@
 // where the key's first run in the file gives the block's rows again, each is paired with
 // its twin as the first-come pairing pairs it; later runs and later rows pair among
 // themselves. A block describes its rows while none of its ids went (its span counts them:
-// ids only grow, so none comes in between) and no position observation changed file (that
-// drops the blocks of both files); no write changes a stored row's content in place.
+// ids only grow, so none comes in between), every row in its range is still of its point
+// and index (a repair made by hand can give rows each other's ids), and no position
+// observation changed file (that drops the blocks of both files); no write changes a stored
+// row's content in place.
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
+#include <span>
 #include <vector>
 
 #include "database/Dbmanager.h"
 #include "import/Fbfiles.h"
+#include "import/reread/Rereadplan.h"
 
 namespace Reread {
 
@@ -58,6 +63,69 @@ public:
 
 private:
     std::map<TransponderKey, std::optional<FileRowBlock>> blocks_;  // none: spoiled
+};
+
+
+// The blocks of the data file a re-read compares, from their load to the blocks the read
+// gains. Rows of a kept block stay as stored unread; the stream of stored rows reads around
+// the ranges (SkipRanges); a block whose key's rows changed is read to be compared.
+class FileBlocks {
+public:
+    FileBlocks(DBManager& manager, std::int32_t yearLength);
+
+    // The file's blocks that still describe their rows: each range holds as many rows as it
+    // had, all of the block's point (the person's split kept) and of the file's index, and
+    // no two ranges meet. Without them, every row is compared.
+    bool Load(const file_attributes_struct& file);
+    // Rows stored before the file's index was kept: none is used.
+    void Drop();
+    // The id ranges of the blocks loaded, in order: the stream reads around them.
+    const std::vector<std::pair<std::int32_t, std::int32_t>>& SkipRanges() const { return skipped_; }
+
+    // The file's records of a step, before their rows are paired: each first run of a key
+    // whose block it gives again is kept (the records' kept flags), the rows of the other
+    // blocks met are read into the pairing, in one go. withFileIndex: see StoredContentDigest.
+    bool Meet(const file_attributes_struct& file, std::span<const receiver_struct> records, std::vector<bool>& kept,
+              bool withFileIndex, RowPairing& pairing);
+    // A row of a record compared (not kept), with the stored twin it took, if any: the key's
+    // first run becomes a block to gain where its rows take twins in the order of their ids.
+    void Paired(const TransponderKey& key, const FB_struct& fb, std::uint64_t digest,
+                const std::optional<StoredRow>& twin);
+    // Once the file was read: the rows of the blocks of keys it no longer gives.
+    bool ReadUnmet(const file_attributes_struct& file, bool withFileIndex, RowPairing& pairing);
+    // The receivers that hold the rows of the blocks kept, each with the file's indexes of
+    // those rows, added to both held and kept.
+    void NoteKept(std::map<std::int32_t, std::set<std::int32_t>>& held,
+                  std::map<std::int32_t, std::set<std::int32_t>>& kept) const;
+    // Once the file's changes are stored: the blocks kept and those gained replace the file's.
+    void Gain(const file_attributes_struct& file);
+    void Clear();
+
+private:
+    bool ReadRows(const file_attributes_struct& file, std::span<const FileRowBlock* const> blocks, bool withFileIndex,
+                  RowPairing& pairing);
+
+    enum class State { Unmet, Kept, Compared };
+    struct KeyBlock {
+        FileRowBlock stored;
+        std::vector<std::int32_t> receivers;  // those of its observations
+        State state = State::Unmet;
+    };
+    // A key compared: its first run's rows as they took their stored twins.
+    struct Candidate {
+        explicit Candidate(std::int32_t yearLength) : digest(yearLength) {}
+        BlockDigest digest;
+        std::int32_t firstId = 0;
+        std::int32_t lastId = 0;
+        bool whole = true;
+    };
+
+    DBManager& manager_;
+    const std::int32_t yearLength_;
+    std::map<TransponderKey, KeyBlock> blocks_;
+    std::vector<std::pair<std::int32_t, std::int32_t>> skipped_;  // the blocks' ids, in order
+    std::set<TransponderKey> met_;                                // the keys whose first run was read
+    std::map<TransponderKey, Candidate> candidates_;
 };
 
 }  // namespace Reread

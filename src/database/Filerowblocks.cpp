@@ -1,0 +1,131 @@
+// The digests of runs of a data file's stored rows (FileRowBlock), kept beside the rows in a
+// table of their own, and what the rows of a run hold now.
+#include <algorithm>
+
+#include "database/Dbmanager.h"
+#include "database/Dbmanagersteps.h"
+
+bool DBManager::ReadFileRowBlocks(std::int32_t fileId, std::vector<FileRowBlock>& blocks)
+{
+    blocks.clear();
+    return RunRead([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        const std::string table = DB::TessorDB::FileBlockTable;
+        if (connection.ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = ?",
+                                     {table}) == 0)
+            return true;
+        auto rows = connection.Query("select linenum, num, sps_index, rows, digest, first_id, last_id, span from " +
+                                         table + " where file_id = ?",
+                                     DB::SQLiteFilter("", {fileId}));
+        if (rows)
+            do {
+                FileRowBlock& b = blocks.emplace_back();
+                b.linenum = rows->GetDouble(0);
+                b.num = rows->GetDouble(1);
+                b.index = rows->GetInt(2);
+                b.rows = rows->GetInt64(3);
+                b.digest = static_cast<std::uint64_t>(rows->GetInt64(4));
+                b.firstId = rows->GetInt(5);
+                b.lastId = rows->GetInt(6);
+                b.span = rows->GetInt64(7);
+            } while (rows->Next());
+        return true;
+    });
+}
+
+bool DBManager::WriteFileRowBlocks(std::int32_t fileId, std::span<const FileRowBlock> blocks)
+{
+    return RunWrite([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        auto query = connection.GetCachedQuery(std::string("insert into ") + DB::TessorDB::FileBlockTable +
+                                               " (file_id, linenum, num, sps_index, rows, digest, first_id, last_id,"
+                                               " span) values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        bool first = true;
+        for (const FileRowBlock& b : blocks) {
+            if (!first)
+                query->Reset();
+            first = false;
+            query->BindInt(fileId);
+            query->BindDouble(b.linenum);
+            query->BindDouble(b.num);
+            query->BindInt(b.index);
+            query->BindInt64(b.rows);
+            query->BindInt64(static_cast<std::int64_t>(b.digest));
+            query->BindInt(b.firstId);
+            query->BindInt(b.lastId);
+            query->BindInt64(b.span);
+            connection.Execute(*query);
+        }
+        return true;
+    });
+}
+
+bool DBManager::DeleteFileRowBlocks(std::int32_t fileId)
+{
+    return RunWrite([&] {
+        database_->GetConnection()->Query(std::string("delete from ") + DB::TessorDB::FileBlockTable +
+                                              " where file_id = ?",
+                                          DB::SQLiteFilter("", {fileId}));
+        return true;
+    });
+}
+
+bool DBManager::ReadFileRowRanges(std::int32_t fileId,
+                                  std::span<const std::pair<std::int32_t, std::int32_t>> ranges,
+                                  std::vector<FileRowRange>& held)
+{
+    held.assign(ranges.size(), FileRowRange());
+    if (ranges.empty())
+        return IsOpen();
+    std::int32_t last = ranges.front().second;
+    for (const auto& range : ranges)
+        last = std::max(last, range.second);
+    return RunRead([&] {
+        // One pass in the order of the ids; the rows between the ranges are passed over.
+        auto rows = database_->GetConnection()->Query(
+            "select id, receiver_id, file_index, type = ? or type = ? from fb where file_id = ? and id between ? and ? "
+            "order by id",
+            DB::SQLiteFilter("", {'E', 'N', fileId, ranges.front().first, last}));
+        std::size_t next = 0;
+        std::vector<std::size_t> open;  // the ranges that hold the row
+        if (rows)
+            do {
+                const std::int32_t id = rows->GetInt(0);
+                std::erase_if(open, [&](std::size_t k) { return ranges[k].second < id; });
+                for (; next < ranges.size() && ranges[next].first <= id; ++next)
+                    if (ranges[next].second >= id)
+                        open.push_back(next);
+                const std::int32_t receiver = rows->IsNull(1) ? 0 : rows->GetInt(1);
+                // The position observations' indexes are not the file's.
+                const bool observation = rows->GetInt(3) == 0;
+                const std::int32_t index = rows->IsNull(2) ? -1 : rows->GetInt(2);
+                for (const std::size_t k : open) {
+                    FileRowRange& range = held[k];
+                    ++range.rows;
+                    if (std::find(range.receivers.begin(), range.receivers.end(), receiver) == range.receivers.end())
+                        range.receivers.push_back(receiver);
+                    if (!observation)
+                        continue;
+                    if (std::find(range.holders.begin(), range.holders.end(), receiver) == range.holders.end())
+                        range.holders.push_back(receiver);
+                    range.lowestIndex = range.observations == 0 ? index : std::min(range.lowestIndex, index);
+                    range.highestIndex = range.observations == 0 ? index : std::max(range.highestIndex, index);
+                    ++range.observations;
+                }
+            } while (rows->Next());
+        return true;
+    });
+}
+
+bool DBManager::ReadReceiverPoints(std::vector<std::tuple<std::int32_t, double, double>>& points)
+{
+    points.clear();
+    return RunRead([&] {
+        auto rows = database_->GetConnection()->Query("select id, linenum, num from receiver", DB::SQLiteFilter());
+        if (rows)
+            do {
+                points.emplace_back(rows->GetInt(0), rows->GetDouble(1), rows->GetDouble(2));
+            } while (rows->Next());
+        return true;
+    });
+}
