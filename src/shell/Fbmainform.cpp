@@ -204,6 +204,7 @@ void TFBMain::AskProjectWindowsToLeave(std::function<void()> then)
     plots_->AskProjectWindowsToLeave(false, std::move(then));
 }
 void TFBMain::CloseProjectWindows() { plots_->CloseProjectWindows(); }
+std::uint64_t TFBMain::ProjectTicket() const { return project_->ProjectTicket(); }
 void TFBMain::RMDResultsClick() { plots_->RMDResultsClick(); }
 void TFBMain::RunTLAClick() { plots_->RunTLAClick(); }
 void TFBMain::RMDTLACorrelationClick() { plots_->RMDTLACorrelationClick(); }
@@ -308,6 +309,12 @@ void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::stri
     const MainForm::ProjectChoice choice = MainForm::ChooseProject(projectArguments, workingFolder, recent);
     if (!choice.warning.empty())
         App::ShowWarningMessage(choice.warning, App::MB_OK);
+    if (choice.forgetLastProject) {
+        // No project is current (entry 0); the others stay on the menu.
+        std::vector<std::string> kept = recent;
+        kept.front().clear();
+        recentMenu->SetList(kept);
+    }
     projectPath = choice.projectPath;
     rmdPath = choice.rmdPath;
     // A project open in another instance: the empty form, the other one keeps it. One
@@ -421,7 +428,7 @@ bool TFBMain::FormCloseQuery()
     if (!*windowsGone)
         return false;
     if (modified) {
-        const int answer = App::ShowInformationMessage("Current project not saved - save now?", App::MB_YESNOCANCEL);
+        const int answer = App::ShowQuestionMessage(ProjectRules::NotSavedQuestion, App::MB_YESNOCANCEL);
         if (answer == App::IDCANCEL)
             return false;
         // A Yes that wrote nothing keeps the window, so no change is lost unasked.

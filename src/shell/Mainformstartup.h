@@ -27,6 +27,8 @@ struct ProjectChoice {
     // "Unable to find project file:..." for a missing argument, "Unable to find the last
     // project's file:..." for a missing recent project; no project is chosen then.
     std::string warning;
+    // The last project is gone: its entry leaves the recent list.
+    bool forgetLastProject = false;
 };
 // The argument when given (the recent list is not consulted), else the first recent name
 // in the "Project" folder; either only when its file exists.

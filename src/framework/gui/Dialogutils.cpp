@@ -1,6 +1,10 @@
 #include "framework/gui/Dialogutils.h"
 
 #include <QAbstractFileIconProvider>
+#include <QAbstractItemView>
+#include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QApplication>
 #include <QStyle>
 #include <filesystem>
@@ -194,7 +198,13 @@ void PrepareOpenDialog(QFileDialog& dialog, const std::string& pathIn, const std
     const std::string folder = ResolveDialogFolder(path, defaultFolder);
     if (!folder.empty())
         dialog.setDirectory(QString::fromStdString(folder));
-    dialog.selectFile(QString());
+    // Nothing chosen: the name the dialog showed last time (another command's file) would
+    // be taken by Enter.
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->clear();
+    for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>())
+        if (view->selectionModel())
+            view->selectionModel()->clearSelection();
 }
 
 void PrepareSaveDialog(QFileDialog& dialog, const std::string& path, const std::string& defaultFolder)
