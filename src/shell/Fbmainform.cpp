@@ -309,12 +309,6 @@ void TFBMain::StartUp(const std::vector<std::string>& arguments, const std::stri
     const MainForm::ProjectChoice choice = MainForm::ChooseProject(projectArguments, workingFolder, recent);
     if (!choice.warning.empty())
         App::ShowWarningMessage(choice.warning, App::MB_OK);
-    if (choice.forgetLastProject) {
-        // No project is current (entry 0); the others stay on the menu.
-        std::vector<std::string> kept = recent;
-        kept.front().clear();
-        recentMenu->SetList(kept);
-    }
     projectPath = choice.projectPath;
     rmdPath = choice.rmdPath;
     // A project open in another instance: the empty form, the other one keeps it. One

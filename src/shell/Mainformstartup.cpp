@@ -94,7 +94,6 @@ ProjectChoice ChooseProject(const std::vector<std::string>& arguments, const std
             if (!fs::exists(paths.projectPath, ec)) {
                 choice.warning = "Unable to find the last project's file:\n\n    " + paths.projectPath +
                                  "\n\nNo project is open: open or create one in the File menu.";
-                choice.forgetLastProject = true;
                 return choice;
             }
             choice.projectPath = paths.projectPath;

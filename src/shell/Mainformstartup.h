@@ -17,8 +17,8 @@ std::string StartWorkingFolder(const std::string& startFolder);
 // file: "Moved file <name> to <folder>/Project/" or "Unable to move file <name>: <reason>".
 std::vector<std::string> MoveStrayProjectFiles(const std::string& workingFolder);
 
-// Recent entries: full paths of existing project files as they are, others reduced to
-// their names without folder and extension.
+// Recent entries: full paths as they are (a project gone is named by its own path), others
+// reduced to their names without folder and extension.
 std::vector<std::string> RecentProjectNames(const std::vector<std::string>& recent);
 
 struct ProjectChoice {
@@ -27,11 +27,9 @@ struct ProjectChoice {
     // "Unable to find project file:..." for a missing argument, "Unable to find the last
     // project's file:..." for a missing recent project; no project is chosen then.
     std::string warning;
-    // The last project is gone: its entry leaves the recent list.
-    bool forgetLastProject = false;
 };
-// The argument when given (the recent list is not consulted), else the first recent name
-// in the "Project" folder; either only when its file exists.
+// The argument when given (the recent list is not consulted), else the first recent entry
+// (a bare name in the "Project" folder); either only when its file exists.
 ProjectChoice ChooseProject(const std::vector<std::string>& arguments, const std::string& workingFolder,
                             const std::vector<std::string>& recentNames);
 

@@ -585,7 +585,7 @@ TEST(TFBMainProjectCommands, NewProject)
         window.Project().MainMenuFileNewProjectClick();
         TestSupport::WaitIdle(window);
         ASSERT_EQ(messages.Messages().size(), 1u);
-        EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Warning);
+        EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Question);
         EXPECT_EQ(messages.Messages()[0].text,
                   "Project file already exists:\n\n    " + f.project.string() + "\n\nReplace it?");
         EXPECT_EQ(Contents(f.project), before);
