@@ -29,6 +29,7 @@
 #include "shell/Importjob.h"
 #include "shell/Networkrules.h"
 #include "shell/Projectrules.h"
+#include "shell/Projectwindows.h"
 
 namespace {
 
@@ -643,8 +644,11 @@ bool ProjectPanel::SaveProjectAs(const std::string& chosen)
         ShowProjectName();
         return false;
     }
-    // The project open is the new one: the windows of the old one go.
-    CloseProjectWindows();
+    // The project open is the new one: the windows that would write into the old one go,
+    // and what they prepare on a worker is of the old one. The views of the data, kept in
+    // memory, stay and take the new name.
+    ++projectTicket_;
+    ProjectWindows::Close(frame_.Owner(), true);
     if (saveDatabase == App::IDYES &&
         frame_.RunImport(
             Gui::SessionState::Saving,

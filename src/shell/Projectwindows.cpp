@@ -70,7 +70,7 @@ void AskToLeave(QWidget& owner, bool textWindows, std::function<void()> then)
         then();
 }
 
-void Close(QWidget& owner)
+void Close(QWidget& owner, bool editorsOnly)
 {
     const auto close = [](QWidget* window) {
         if (!window->close()) {
@@ -81,8 +81,8 @@ void Close(QWidget& owner)
     for (QWidget* window : Gui::OwnedOfClass<QWidget>(owner, false)) {
         if (auto* list = qobject_cast<TObsList*>(window))
             list->CloseWithoutWriting();
-        else if (qobject_cast<MovementForm*>(window) || qobject_cast<TMultiplot*>(window) ||
-                 qobject_cast<TPickPlot*>(window))
+        else if (qobject_cast<MovementForm*>(window) ||
+                 (!editorsOnly && (qobject_cast<TMultiplot*>(window) || qobject_cast<TPickPlot*>(window))))
             close(window);
     }
 }

@@ -20,7 +20,10 @@ namespace ProjectWindows {
 void AskToLeave(QWidget& owner, bool textWindows, std::function<void()> then);
 
 // Closes every window of the owner that works on the project's receivers, giving up edits
-// still held; a window that would not close goes all the same.
-void Close(QWidget& owner);
+// still held; a window that would not close goes all the same. With editorsOnly (the
+// project saved under another name, its data kept) only the windows that write into the
+// project go, the observation lists and the movement windows with their plots; the views
+// stay and follow the new name.
+void Close(QWidget& owner, bool editorsOnly = false);
 
 }  // namespace ProjectWindows

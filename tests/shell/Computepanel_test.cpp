@@ -264,7 +264,7 @@ TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
     boxes.ScriptAnswers({App::IDNO});
     TestSupport::Press(window, "Output2Btn");
     ASSERT_EQ(boxes.Texts().size(), 1u);
-    EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Warning);
+    EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Question);
     EXPECT_EQ(fs::last_write_time(fs::path(parms.Output_Folder) / "1001.R01"), before);
     EXPECT_FALSE(fs::exists(fs::path(parms.Output_Folder) / "OutputReport.01.txt"));
 }

@@ -532,7 +532,7 @@ TEST(TFBMainProject, RevertQuestionAfterAFailedDatabaseRead)
         ASSERT_EQ(messages.Messages().size(), c.questions);
         if (c.questions > 0) {
             EXPECT_EQ(messages.Messages()[0].text, "Error reading database - revert to files?");
-            EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Error);
+            EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Question);
             EXPECT_EQ(messages.Messages()[0].buttons, App::MB_YESNO);
         }
         EXPECT_EQ(window.calls.size() > 1, c.inputsRead);

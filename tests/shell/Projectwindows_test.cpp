@@ -250,6 +250,7 @@ TEST_F(ProjectWindowsTest, EveryWindowOfTheProjectGoesWithItWhicheverWayItGoes)
         const char* name;
         bool windowsGo;
         std::function<void(ScriptedModalRunner&)> command;
+        bool viewsStay = false;  // the map and the time series (Save As keeps the data)
     };
     const fs::path fresh = dir / "Project" / "fresh.fbp";
     const fs::path renamed = dir / "Project" / "renamed.fbp";
@@ -270,7 +271,8 @@ TEST_F(ProjectWindowsTest, EveryWindowOfTheProjectGoesWithItWhicheverWayItGoes)
              messages.ScriptAnswers({App::IDNO});
              runner.Expect("SaveDialog", {ChooseFile(renamed.string())});
              window->Project().MainMenuFileSaveProjectAsClick();
-         }},
+         },
+         true},
         {"Delete Project (the one open)", false,
          [&](ScriptedModalRunner& runner) {
              messages.ScriptAnswers({App::IDOK});
@@ -325,12 +327,20 @@ TEST_F(ProjectWindowsTest, EveryWindowOfTheProjectGoesWithItWhicheverWayItGoes)
             {"TLA", !tla.isNull()},           {"RMD", !rmd.isNull()},     {"RMD-TLA", !rmdTla.isNull()},
             {"movement plot", !movementPlot.isNull()}, {"observation list", !list.isNull()},
             {"time series", !series.isNull()}, {"network map", !map.isNull() && window->Plots().NetworkPlotShown()}};
-        for (const auto& [name, stillOpen] : open)
-            EXPECT_EQ(stillOpen, !c.windowsGo) << name;
+        for (const auto& [name, stillOpen] : open) {
+            const bool view = std::string(name) == "time series" || std::string(name) == "network map";
+            EXPECT_EQ(stillOpen, !c.windowsGo || (c.viewsStay && view)) << name;
+        }
         if (c.windowsGo) {
             EXPECT_EQ(Count<MovementForm>(), 0);
-            EXPECT_EQ(Count<TMultiplot>(false), 0);
+            EXPECT_EQ(Count<TMultiplot>(false), c.viewsStay ? 1 : 0);
             EXPECT_EQ(Count<TObsList>(), 0);
+        }
+        if (c.viewsStay && series) {
+            // The views follow the project: a caption naming it names it as it is now.
+            const std::string name = ProjectRules::ProjectNameOf(window->projectPath);
+            EXPECT_TRUE(series->windowTitle().endsWith(QString::fromStdString(" - " + name)))
+                << series->windowTitle().toStdString();
         }
         // What stayed goes before the next case.
         for (QWidget* w : std::vector<QWidget*>{tla.data(), rmd.data(), rmdTla.data(), list.data(), series.data()})
