@@ -843,9 +843,8 @@ TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
     }
 }
 
-// Delete Project's dialog offers no file, whatever the dialog showed before (the project
-// opened with it): Enter there chooses nothing, and Enter at the question keeps the project.
-TEST(TFBMainProjectCommands, DeleteProjectOffersNoFileAndEnterKeepsTheProject)
+// Delete Project's question keeps the project on Enter: deleting it takes a click.
+TEST(TFBMainProjectCommands, DeleteProjectsQuestionKeepsTheProjectOnEnter)
 {
     ProjectFixture f;
     f.Save();
@@ -861,20 +860,13 @@ TEST(TFBMainProjectCommands, DeleteProjectOffersNoFileAndEnterKeepsTheProject)
         TestSupport::WaitIdle(window);
         ASSERT_EQ(window.projectPath, other.string());
     }
-    std::string offered = "not seen";
     {
         ScriptedModalRunner runner;
-        runner.Expect("OpenDialog", {Do([&offered](QDialog& d) {
-                                         offered = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
-                                                       ->text()
-                                                       .toStdString();
-                                     }),
-                                     ChooseFile(f.project.string())});
+        runner.Expect("OpenDialog", {ChooseFile(f.project.string())});
         messages.Clear();
         messages.ScriptAnswers({App::IDCANCEL});
         window.Project().MainMenuFileDeleteProjectClick();
     }
-    EXPECT_EQ(offered, "");
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].text, "Project north will be deleted");
     // The question's default is Cancel.

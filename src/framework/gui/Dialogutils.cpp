@@ -1,10 +1,6 @@
 #include "framework/gui/Dialogutils.h"
 
 #include <QAbstractFileIconProvider>
-#include <QAbstractItemView>
-#include <QFileDialog>
-#include <QItemSelectionModel>
-#include <QLineEdit>
 #include <QApplication>
 #include <QStyle>
 #include <filesystem>
@@ -198,13 +194,7 @@ void PrepareOpenDialog(QFileDialog& dialog, const std::string& pathIn, const std
     const std::string folder = ResolveDialogFolder(path, defaultFolder);
     if (!folder.empty())
         dialog.setDirectory(QString::fromStdString(folder));
-    // Nothing chosen: the name the dialog showed last time (another command's file) would
-    // be taken by Enter.
-    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-        name->clear();
-    for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>())
-        if (view->selectionModel())
-            view->selectionModel()->clearSelection();
+    dialog.selectFile(QString());
 }
 
 void PrepareSaveDialog(QFileDialog& dialog, const std::string& path, const std::string& defaultFolder)
