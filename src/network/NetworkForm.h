@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +52,8 @@ public:
     bool* MapExists = nullptr;
     std::function<int()> CurrentReceiver;      // the main window's current row
     std::function<bool()> RunExists;           // a computation run exists
+    // Names the project open now; an observation list opened here belongs to the one open then.
+    std::function<std::uint64_t()> ProjectTicket;
     std::function<void(int)> ShowTransponderAt;  // makes a receiver current in the main window
 
     // Redraws everything: rebuild prepares the target again, overlay draws over the

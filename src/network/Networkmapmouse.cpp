@@ -237,6 +237,8 @@ void NetworkMapMouse::OpenSelectedObservations()
     const std::string caption = "Observations - " + (named.label.empty() ? StandardReceiverLabel(named) : named.label);
     // Owned by the map's owner, so that closing the map does not take an open list with it.
     auto* list = new TObsList(map_.parentWidget(), caption, map_.sources_, map_.receivers_, map_.parms_, map_.RunExists);
+    if (map_.ProjectTicket)
+        list->OwnProjectOpen = [ticket = map_.ProjectTicket, opened = map_.ProjectTicket()] { return ticket() == opened; };
     lastObservationList_ = list;
     list->show();
 }

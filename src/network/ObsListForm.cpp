@@ -222,6 +222,16 @@ bool TObsList::RefusedDuringRun() const
     return true;
 }
 
+bool TObsList::RefusedProjectGone()
+{
+    if (!OwnProjectOpen || OwnProjectOpen())
+        return false;
+    App::ShowInformationMessage(ObsList::ProjectGoneText);
+    // Nothing of the project open now is touched: not its receivers, not its settings.
+    Release();
+    return true;
+}
+
 void TObsList::DropLostRows()
 {
     const std::size_t before = list_->Rows().size();
@@ -232,7 +242,7 @@ void TObsList::DropLostRows()
 
 void TObsList::SetSelectedStatus(ObservationStatus status)
 {
-    if (RefusedDuringRun())
+    if (RefusedDuringRun() || RefusedProjectGone())
         return;
     TWaitCursor wait;
     DropLostRows();
@@ -284,6 +294,8 @@ void TObsList::Release()
 
 void TObsList::WriteThen(std::function<void()> then)
 {
+    if (RefusedProjectGone())
+        return;
     auto batch = std::make_shared<ObsList::ObservationList::WriteBatch>(list_->TakeWriteBatch());
     auto messages = std::make_shared<std::vector<std::string>>();
     QPointer<TObsList> self(this);
@@ -327,10 +339,12 @@ void TObsList::CancelBtnClick()
 
 bool TObsList::CloseAsCancel()
 {
+    if (RefusedProjectGone())
+        return true;
     StoreColumnWidths();
     if (list_->Modified()) {
         // Escape and the close control answer Cancel: the person's edits stay.
-        const int answer = App::ShowInformationMessage(ObsList::SaveChangesQuestion, App::MB_YESNOCANCEL);
+        const int answer = App::ShowQuestionMessage(ObsList::SaveChangesQuestion, App::MB_YESNOCANCEL);
         if (answer == App::IDYES) {
             WriteAndClose({});
             return false;
@@ -349,7 +363,7 @@ TObsList::Leave TObsList::AskToLeave()
         return Leave::Close;
     raise();
     activateWindow();
-    switch (App::ShowInformationMessage(ObsList::SaveChangesQuestion, App::MB_YESNOCANCEL)) {
+    switch (App::ShowQuestionMessage(ObsList::SaveChangesQuestion, App::MB_YESNOCANCEL)) {
     case App::IDYES:
         return Leave::Write;
     case App::IDNO:
@@ -438,7 +452,7 @@ void TObsList::SaveToCSVClick(QAction* sender)
         App::ShowFileAccessError(path);
         return;
     }
-    if (App::ShowInformationMessage("File created:\n\n" + path + "\n\nOpen file?", App::MB_YESNO) == App::IDYES &&
+    if (App::ShowQuestionMessage("File created:\n\n" + path + "\n\nOpen file?", App::MB_YESNO) == App::IDYES &&
         OpenFile)
         OpenFile(path);
 }

@@ -39,6 +39,10 @@ public:
 
     // Opens a written CSV file; the desktop's handler unless replaced.
     std::function<void(const std::string&)> OpenFile;
+    // Whether the project the list was opened on is still the one open; unset, it is. A
+    // list whose project has gone changes and writes nothing: its rows may find another
+    // project's receivers at the same places.
+    std::function<bool()> OwnProjectOpen;
 
     QWidget* Panel1 = nullptr;
     QPushButton* OkBtn = nullptr;
@@ -94,6 +98,8 @@ private:
     void FitToColumns(QWidget* owner);
     ObsList::Filter CurrentFilter() const;
     bool RefusedDuringRun() const;
+    // The list's project has gone: told, and the list closes without writing.
+    bool RefusedProjectGone();
     void SetSelectedStatus(ObservationStatus status);
     void DropLostRows();
     void StoreColumnWidths();

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <memory>
 
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
+#include "framework/utils/Stringutils.h"
 #include "model/Recordtexts.h"
 
 namespace ObsList {
@@ -20,6 +22,17 @@ ObservationList::ObservationList(std::vector<source_struct>& sources, std::vecto
                                  tessor_parms_struct& parms, const Filter& filter)
     : sources_(sources), receivers_(receivers), parms_(parms)
 {
+    // The database the list reads now is the one its edits go to, whatever folder or name
+    // the form is given meanwhile.
+    if (!Utils::TrimText(parms_.Db_Folder).empty()) {
+        std::error_code error;
+        const std::filesystem::path database =
+            std::filesystem::absolute(DBManager::DatabasePath(parms_), error).lexically_normal();
+        if (!error) {
+            databaseFolder_ = database.parent_path().string();
+            databaseName_ = database.stem().string();
+        }
+    }
     // The receivers listed are those selected now; later changes of the flags elsewhere
     // do not change what this list writes or releases.
     for (std::size_t i = 0; i < receivers_.size(); ++i) {
@@ -41,6 +54,16 @@ ObservationList::ObservationList(std::vector<source_struct>& sources, std::vecto
     Fill(filter);
 }
 
+tessor_parms_struct ObservationList::DatabaseParms() const
+{
+    tessor_parms_struct parms = parms_;
+    if (!databaseFolder_.empty()) {
+        parms.Db_Folder = databaseFolder_;
+        parms.Project_Name = databaseName_;
+    }
+    return parms;
+}
+
 receiver_struct* ObservationList::ListedReceiver(std::size_t k) const
 {
     const std::size_t i = listed_[k];
@@ -57,7 +80,7 @@ void ObservationList::ReadMissingObservations()
         if (!r || !r->fbs.empty())
             continue;
         if (!manager) {
-            manager = std::make_unique<DBManager>(parms_);
+            manager = std::make_unique<DBManager>(DatabaseParms());
             manager->SetSourceList(&sources_);
         }
         // A failed read leaves the receiver without rows; nothing else to do.
@@ -162,7 +185,7 @@ int ObservationList::Sort(int column, const TextCompare& textCompare)
 ObservationList::WriteBatch ObservationList::TakeWriteBatch() const
 {
     WriteBatch batch;
-    batch.parms = parms_;
+    batch.parms = DatabaseParms();
     for (std::size_t k = 0; k < listed_.size(); ++k) {
         const receiver_struct* r = ListedReceiver(k);
         // Without its observations in memory, a full write would delete the stored ones.

@@ -70,11 +70,17 @@ public:
 
 private:
     receiver_struct* ListedReceiver(std::size_t listedPosition) const;
+    // The parameter set naming the database the list was opened on.
+    tessor_parms_struct DatabaseParms() const;
     void ReadMissingObservations();
 
     std::vector<source_struct>& sources_;
     std::vector<receiver_struct>& receivers_;
     tessor_parms_struct& parms_;
+    // The database the list was opened on (absolute folder and name); empty when the
+    // project had no database folder.
+    std::string databaseFolder_;
+    std::string databaseName_;
     std::vector<std::size_t> listed_;
     std::vector<std::int32_t> listedIds_;
     std::int32_t formatIndex_ = -1;

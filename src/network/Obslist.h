@@ -17,6 +17,9 @@ inline constexpr const char* MultipleListName = "multiple_transponders";
 inline constexpr const char* RunRefusedText = "Observation editing disabled when transponder computation is running";
 // Asked before edits not written would go; Cancel (and Escape) keeps the list with them.
 inline constexpr const char* SaveChangesQuestion = "Save changes?";
+inline constexpr const char* ProjectGoneText =
+    "These observations belong to a project that is no longer open: nothing was written.\n\n"
+    "List them again from the project open now.";
 
 struct Filter {
     bool showRangeGated = false;

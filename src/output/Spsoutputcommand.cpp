@@ -21,7 +21,18 @@
 
 namespace {
 
-constexpr const char* OverwriteQuestion = "Files exist ... replace existing files?";
+// The files named, a long list cut short with how many more there are.
+std::string ReplaceFilesQuestion(const std::vector<std::string>& names, const std::string& folder)
+{
+    constexpr std::size_t Shown = 10;
+    std::string text = names.size() == 1 ? "An SPS file exists in " : "SPS files exist in ";
+    text += folder + ":\n";
+    for (std::size_t i = 0; i < names.size() && i < Shown; ++i)
+        text += "\n    " + names[i];
+    if (names.size() > Shown)
+        text += "\n    ... and " + std::to_string(names.size() - Shown) + " more";
+    return text + (names.size() == 1 ? "\n\nReplace the existing file?" : "\n\nReplace the existing files?");
+}
 constexpr const char* NoneWarning =
     "If using acoustic transponders then positions output will be for transponders not "
     "receivers";
@@ -167,16 +178,16 @@ std::optional<SpsOutputEnd> CheckOutputCodes(const SpsOutputSettings& settings, 
 bool AskToReplaceExistingFiles(const std::vector<line_struct>& lines, const std::string& folder,
                                const std::string& suffix, bool transponderMode)
 {
+    std::vector<std::string> existing;
     for (const line_struct& line : lines) {
+        const std::string path = SpsOutputFileName(folder, line.linenum, suffix, transponderMode);
         std::error_code ec;
-        if (std::filesystem::exists(
-                SpsOutputFileName(folder, line.linenum, suffix, transponderMode), ec)) {
-            if (App::ShowWarningMessage(OverwriteQuestion, App::MB_YESNO) != App::IDYES)
-                return false;
-            break;
-        }
+        if (std::filesystem::exists(path, ec))
+            existing.push_back(Utils::GetFileNameOf(path));
     }
-    return true;
+    if (existing.empty())
+        return true;
+    return App::ShowQuestionMessage(ReplaceFilesQuestion(existing, folder), App::MB_YESNO) == App::IDYES;
 }
 
 void AddReportHeading(const SpsOutputSettings& settings, std::vector<std::string>& report)

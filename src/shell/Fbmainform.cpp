@@ -204,6 +204,7 @@ void TFBMain::AskProjectWindowsToLeave(std::function<void()> then)
     plots_->AskProjectWindowsToLeave(false, std::move(then));
 }
 void TFBMain::CloseProjectWindows() { plots_->CloseProjectWindows(); }
+std::uint64_t TFBMain::ProjectTicket() const { return project_->ProjectTicket(); }
 void TFBMain::RMDResultsClick() { plots_->RMDResultsClick(); }
 void TFBMain::RunTLAClick() { plots_->RunTLAClick(); }
 void TFBMain::RMDTLACorrelationClick() { plots_->RMDTLACorrelationClick(); }
@@ -421,7 +422,7 @@ bool TFBMain::FormCloseQuery()
     if (!*windowsGone)
         return false;
     if (modified) {
-        const int answer = App::ShowInformationMessage("Current project not saved - save now?", App::MB_YESNOCANCEL);
+        const int answer = App::ShowQuestionMessage(ProjectRules::NotSavedQuestion, App::MB_YESNOCANCEL);
         if (answer == App::IDCANCEL)
             return false;
         // A Yes that wrote nothing keeps the window, so no change is lost unasked.

@@ -312,6 +312,7 @@ public:
     void SetComputeThread(TCompute* thread) override { computeThread = thread; }
     bool ComputeRunExists() const override { return MainState::ComputeRunExists(); }
     bool Busy() const override { return MainState::Busy(); }
+    std::uint64_t ProjectTicket() const override;
     bool ProjectOpen() const override { return MainState::ProjectOpen(); }
     std::vector<std::string>& MessageList() override { return messageList; }
     QPointer<TLogView>& MessagesView() override { return messagesView; }

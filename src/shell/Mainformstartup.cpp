@@ -73,13 +73,11 @@ std::vector<std::string> MoveStrayProjectFiles(const std::string& workingFolder)
 
 std::vector<std::string> RecentProjectNames(const std::vector<std::string>& recent)
 {
-    // Full paths of existing projects are kept: a project lives wherever it was opened.
+    // Full paths are kept, there or not: a project lives wherever it was opened, and one
+    // gone is named by its own path, never by another of the same name.
     std::vector<std::string> names;
-    std::error_code ec;
     for (const std::string& entry : recent)
-        names.push_back(fs::path(entry).is_absolute() && fs::is_regular_file(entry, ec)
-                            ? entry
-                            : Utils::GetFileNameWithoutExtension(entry));
+        names.push_back(fs::path(entry).is_absolute() ? entry : Utils::GetFileNameWithoutExtension(entry));
     return names;
 }
 

@@ -17,8 +17,8 @@ std::string StartWorkingFolder(const std::string& startFolder);
 // file: "Moved file <name> to <folder>/Project/" or "Unable to move file <name>: <reason>".
 std::vector<std::string> MoveStrayProjectFiles(const std::string& workingFolder);
 
-// Recent entries: full paths of existing project files as they are, others reduced to
-// their names without folder and extension.
+// Recent entries: full paths as they are (a project gone is named by its own path), others
+// reduced to their names without folder and extension.
 std::vector<std::string> RecentProjectNames(const std::vector<std::string>& recent);
 
 struct ProjectChoice {
@@ -28,8 +28,8 @@ struct ProjectChoice {
     // project's file:..." for a missing recent project; no project is chosen then.
     std::string warning;
 };
-// The argument when given (the recent list is not consulted), else the first recent name
-// in the "Project" folder; either only when its file exists.
+// The argument when given (the recent list is not consulted), else the first recent entry
+// (a bare name in the "Project" folder); either only when its file exists.
 ProjectChoice ChooseProject(const std::vector<std::string>& arguments, const std::string& workingFolder,
                             const std::vector<std::string>& recentNames);
 

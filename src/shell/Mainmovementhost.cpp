@@ -45,6 +45,7 @@ void MainMovementHost::RefreshTransponderList() { frame_.RefreshTransponderList(
 void MainMovementHost::RefreshTransponderRow(std::int32_t row) { frame_.RefreshTransponderRow(row); }
 void MainMovementHost::ClearTransponderSelection() { frame_.ClearTransponderSelection(); }
 std::string MainMovementHost::WorkingFolder() const { return frame_.WorkingFolder(); }
+std::uint64_t MainMovementHost::ProjectTicket() const { return frame_.ProjectTicket(); }
 
 QWidget* MainMovementHost::ShowReceiverMovementPlot(QWidget* owner, std::int32_t receiver,
                                                     const std::vector<FB_struct>& observations,

@@ -25,6 +25,7 @@ public:
     void RefreshTransponderRow(std::int32_t row) override;
     void ClearTransponderSelection() override;
     std::string WorkingFolder() const override;
+    std::uint64_t ProjectTicket() const override;
 
     QWidget* ShowReceiverMovementPlot(QWidget* owner, std::int32_t receiver, const std::vector<FB_struct>& observations,
                                       const RMD_results_struct& rmd, std::vector<PlotMarker> markers) override;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
@@ -42,7 +43,8 @@ MovementForm::MovementForm(QWidget* owner, MovementHost& host, const QString& na
     : QDialog(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                          Qt::WindowCloseButtonHint),
       host_(host),
-      placement_(placement)
+      placement_(placement),
+      projectTicket_(host.ProjectTicket())
 {
     setObjectName(name);
     setWindowTitle(caption);
@@ -251,6 +253,13 @@ int MovementForm::PlotRow()
 
 bool MovementForm::RunWork(Gui::SessionState state, const std::string& command, ReceiverWork work, ReceiverDone done)
 {
+    // The receivers listed now are another project's, though they may stand at the same
+    // rows: nothing of this window reaches them.
+    if (host_.ProjectTicket() != projectTicket_) {
+        App::ShowInformationMessage(MovementForms::ProjectGoneText(windowTitle().toStdString()));
+        Release();
+        return false;
+    }
     QPointer<MovementForm> self(this);
     // Set first: a host that runs the work at once calls done before answering.
     working_ = true;
@@ -259,9 +268,12 @@ bool MovementForm::RunWork(Gui::SessionState state, const std::string& command, 
             if (!self)
                 return;
             self->working_ = false;
-            // A failure has been shown; the window keeps what it showed.
-            if (job.Failed())
+            // A failure has been shown; the window keeps what it showed, and nothing waits
+            // on it any more.
+            if (job.Failed()) {
+                self->afterApply_ = nullptr;
                 return;
+            }
             done(job);
             if (self && self->plotPending_) {
                 self->plotPending_ = false;
@@ -357,13 +369,53 @@ void MovementForm::ApplySplits(std::vector<int_pair_struct> splits)
             }
         },
         [this](ReceiverJob& job) {
+            std::function<void()> then = std::exchange(afterApply_, nullptr);
             // The window stays open with its list; a failure was told as the work ended.
             if (!job.Ok)
                 return;
             // The list shows the new indexes already: it came back with them.
             host_.ClearTransponderSelection();
             Release();
+            if (then)
+                then();
         });
+}
+
+bool MovementForm::HasTickedRows() const
+{
+    for (int r = 0; r < RowCount(); ++r)
+        if (IsRowChecked(r))
+            return true;
+    return false;
+}
+
+MovementForm::Leave MovementForm::AskToLeave()
+{
+    if (!isVisible() || !HasTickedRows())
+        return Leave::Close;
+    raise();
+    activateWindow();
+    switch (App::ShowQuestionMessage(MovementForms::ApplyTickedQuestion(windowTitle().toStdString()),
+                                     App::MB_YESNOCANCEL)) {
+    case App::IDYES:
+        return Leave::Apply;
+    case App::IDNO:
+        return Leave::Close;
+    default:
+        return Leave::Keep;
+    }
+}
+
+bool MovementForm::ApplyThen(std::function<void()> then)
+{
+    afterApply_ = std::move(then);
+    ApplyIndexes();
+    // Refused, or the rows no longer fit: nothing started, and the window stays as it was.
+    if (afterApply_ && !working_) {
+        afterApply_ = nullptr;
+        return false;
+    }
+    return true;
 }
 
 void MovementForm::SelectAllBtnClick()
@@ -451,6 +503,17 @@ void MovementForm::reject()
 }
 
 namespace MovementForms {
+
+std::string ApplyTickedQuestion(const std::string& caption)
+{
+    return "Indexes ticked in " + caption + " not applied - apply now?";
+}
+
+std::string ProjectGoneText(const std::string& caption)
+{
+    return caption + " belongs to a project that is no longer open: nothing was done.\n\n"
+                     "Open the window again from the project open now.";
+}
 
 QWidget* ShowTextReport(QWidget* owner, const std::string& path, const std::vector<std::string>& lines)
 {

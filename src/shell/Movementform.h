@@ -8,6 +8,7 @@
 // to stop the window's own work, and closing the window stops it.
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -50,6 +51,17 @@ public:
     QWidget* PlotWindow() const { return plot_.data(); }
     // Keeps where the window stands in the main parameter set, as closing it does.
     void StorePlacement();
+
+    // Rows ticked and not yet applied: the window's edits.
+    bool HasTickedRows() const;
+    // The window's project goes (another opened or made, the program closed). With ticked
+    // rows it asks whether to apply them, Yes, No or Cancel; nothing is done yet.
+    enum class Leave { Close, Apply, Keep };
+    Leave AskToLeave();
+    // Applies the ticked rows as Apply Indexes does; then runs once they are applied and
+    // the window has gone. False when nothing was started (refused, or the rows no longer
+    // fit the receivers, told): the window stays, and then never runs.
+    bool ApplyThen(std::function<void()> then);
 
 public slots:
     void SelectAllBtnClick();
@@ -131,6 +143,10 @@ private:
 
     bool working_ = false;
     bool plotPending_ = false;
+    // The project the window was opened on: its work is refused once another is open.
+    std::uint64_t projectTicket_ = 0;
+    // Runs once ticked rows applied on the project's way out have been stored.
+    std::function<void()> afterApply_;
     bool filling_ = false;
     unsigned fill_ = 0;  // the fill under way; a later one or a clear ends it
 };
@@ -139,6 +155,10 @@ namespace MovementForms {
 
 inline constexpr const char* RunRefusedText = "Movement analysis disabled when transponder computation is running";
 inline constexpr const char* StopQuestion = "Stop the movement analysis?";
+// Asked of a window with ticked rows before its project goes.
+std::string ApplyTickedQuestion(const std::string& caption);
+// A window whose project has gone refuses its work with this.
+std::string ProjectGoneText(const std::string& caption);
 
 // A plain text window captioned with the report file, holding one run's lines, scrolled
 // to the start; it frees itself when closed.

@@ -38,6 +38,9 @@ public:
     virtual void RefreshTransponderRow(std::int32_t row) = 0;
     virtual void ClearTransponderSelection() = 0;
     virtual std::string WorkingFolder() const = 0;
+    // Names the project open now: a new value whenever another is opened, made or saved
+    // under a new name. A window works only on the project it was opened on.
+    virtual std::uint64_t ProjectTicket() const { return 0; }
 
     // The movement plot of the receiver at the position, built from the observations and
     // movement-detection results the window read (the receiver's own are left alone),

@@ -40,6 +40,9 @@ public:
     // A run exists or other long work is under way.
     virtual bool Busy() const = 0;
     virtual void MarkModified() = 0;
+    // Names the project open now: a new value whenever another is opened, made or saved
+    // under a new name. The windows opened on one belong to it.
+    virtual std::uint64_t ProjectTicket() const = 0;
     virtual const std::string& ProjectPath() const = 0;
     virtual const std::string& WorkingFolder() const = 0;
     virtual std::string OutputFolder() const = 0;

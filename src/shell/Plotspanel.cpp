@@ -219,6 +219,7 @@ TNetworkPlot& PlotsPanel::NetworkPlotWindow()
         networkPlot->MapExists = &networkPlotShown_;
         networkPlot->CurrentReceiver = [this] { return frame_.CurrentRow(); };
         networkPlot->RunExists = [this] { return frame_.ComputeRunExists(); };
+        networkPlot->ProjectTicket = [this] { return frame_.ProjectTicket(); };
         networkPlot->ShowTransponderAt = [this](int row) { ShowTransponderAt(row); };
         // A map with no place of its own opens beside the transponder list, which is what
         // the person picks receivers in while looking at it, rather than over it.
@@ -420,6 +421,7 @@ TObsList* PlotsPanel::OpenObservationList(const NetworkCommands::ObservationList
                                       Gui::SessionState::Saving, [work, ok] { *ok = work(); },
                                       [done, ok] { done(*ok); });
                               });
+    list->OwnProjectOpen = [this, opened = frame_.ProjectTicket()] { return frame_.ProjectTicket() == opened; };
     list->show();
     return list;
 }

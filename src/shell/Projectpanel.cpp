@@ -29,10 +29,9 @@
 #include "shell/Importjob.h"
 #include "shell/Networkrules.h"
 #include "shell/Projectrules.h"
+#include "shell/Projectwindows.h"
 
 namespace {
-
-constexpr const char* NotSavedQuestion = "Current project not saved - save now?";
 
 // Runs a file dialog through the modal seam; the chosen path, empty when cancelled.
 std::string RunFileDialog(QFileDialog& dialog)
@@ -135,7 +134,7 @@ bool ProjectPanel::AskSaveProject()
 {
     bool result = true;
     if (frame_.Modified()) {
-        const int answer = App::ShowInformationMessage(NotSavedQuestion, App::MB_YESNOCANCEL);
+        const int answer = App::ShowQuestionMessage(ProjectRules::NotSavedQuestion, App::MB_YESNOCANCEL);
         if (answer == App::IDCANCEL)
             result = false;
         else if (answer == App::IDYES)
@@ -176,7 +175,7 @@ void ProjectPanel::MainMenuFileNewProjectClick()
         chosen += ".fbp";
     std::error_code error;
     if (std::filesystem::exists(chosen, error) &&
-        App::ShowWarningMessage(ProjectRules::ReplaceProjectQuestion(chosen), App::MB_YESNO) != App::IDYES)
+        App::ShowQuestionMessage(ProjectRules::ReplaceProjectQuestion(chosen), App::MB_YESNO) != App::IDYES)
         return;
     // The windows of the project shown go first, their edits asked about.
     frame_.AskProjectWindowsToLeave([this, chosen] { CreateProject(chosen); });
@@ -238,10 +237,18 @@ void ProjectPanel::MainMenuFileOpenProjectClick()
 
 bool ProjectPanel::OpenRecentProject(const std::string& name)
 {
-    if (frame_.RefusedWhileComputing("Open Project") || !AskSaveProject())
+    if (frame_.RefusedWhileComputing("Open Project"))
         return false;
     const ProjectRules::ProjectPaths paths = ProjectRules::RecentProjectPaths(frame_.StartFolder(), name);
-    if (!ProjectFileReadable(paths.projectPath))
+    // Deleted, moved or replaced by a folder: nothing opens, and the entry goes, so that
+    // no project of no files is made under the name.
+    const std::string gone = ProjectRules::RecentProjectGone(paths.projectPath);
+    if (!gone.empty()) {
+        App::ShowErrorMessage(gone, App::MB_OK);
+        ForgetRecentProject(name);
+        return false;
+    }
+    if (!AskSaveProject() || !ProjectFileReadable(paths.projectPath))
         return false;
     // The windows of the project shown go first, their edits asked about.
     auto opened = std::make_shared<bool>(false);
@@ -255,6 +262,18 @@ bool ProjectPanel::OpenRecentProject(const std::string& name)
     });
     // Opened, or opening once the edits answered Yes are stored.
     return *opened || !frame_.Session().IsIdle();
+}
+
+void ProjectPanel::ForgetRecentProject(const std::string& entry)
+{
+    Gui::RecentMenuMediator* recent = RecentList();
+    if (!recent)
+        return;
+    std::vector<std::string> list = recent->GetList();
+    // Entry 0 is the project open now, which is not the one gone.
+    if (!list.empty())
+        list.erase(std::remove(list.begin() + 1, list.end(), entry), list.end());
+    recent->SetList(list);
 }
 
 void ProjectPanel::RememberCurrentProject()
@@ -307,7 +326,7 @@ bool ProjectPanel::LockProject(const std::string& path)
     return LockProjectFiles({path, database});
 }
 
-bool ProjectPanel::LockProjectFiles(std::vector<std::string> paths)
+bool ProjectPanel::LockProjectFiles(std::vector<std::string> paths, const std::string& refused)
 {
     App::ProjectLock& lock = projectLock_;
     // A database's lock lies beside it: its folder is made as opening the database makes it.
@@ -318,7 +337,12 @@ bool ProjectPanel::LockProjectFiles(std::vector<std::string> paths)
         // project goes on without its lock, and says why when it uses the database.
         const auto failed = std::find(paths.begin() + 1, paths.end(), lock.RefusedPath());
         if (lock.Error().empty() || paths.size() < 2 || failed == paths.end()) {
-            App::ShowErrorMessage(lock.RefusalMessage(), App::MB_OK);
+            // Held by another instance, it says by whom; else the folder takes no lock file
+            // (read-only, not the person's): what was refused, why, and what to do.
+            App::ShowErrorMessage(lock.Error().empty()
+                                      ? lock.RefusalMessage()
+                                      : ProjectRules::LockNotMadeText(refused, lock.RefusedPath(), lock.Error()),
+                                  App::MB_OK);
             return false;
         }
         paths.erase(failed);
@@ -428,13 +452,13 @@ void ProjectPanel::OpenAfterDatabaseRead(bool read, std::optional<Network::Prepa
     const bool receiversRead = !frame_.Lists().Transponders.empty();
     int answer = 0;
     if (ProjectRules::AsksToRevert(read, receiversRead))
-        answer = App::ShowErrorMessage("Error reading database - revert to files?", App::MB_YESNO);
+        answer = App::ShowQuestionMessage("Error reading database - revert to files?", App::MB_YESNO);
     switch (ProjectRules::ChooseAfterDatabaseRead(read, receiversRead, answer)) {
     case ProjectRules::DatabaseReadChoice::Keep:
         // An import that stopped before its end (the window closed, the disk full) left
         // files not read and their receivers out of the lists: they are read now.
         if (read && AnyFileNotReadWhole(frame_.Lists().DbFileList)) {
-            ReadFilesNotReadWhole(map);
+            ReadInputFilesOnOpen(false, map);
             return;
         }
         FinishOpen(map);
@@ -446,45 +470,29 @@ void ProjectPanel::OpenAfterDatabaseRead(bool read, std::optional<Network::Prepa
     case ProjectRules::DatabaseReadChoice::ReadInputs:
         break;
     }
-    map.reset();
-    auto filesMap = std::make_shared<std::optional<Network::PreparedScene>>();
-    frame_.RunImport(
-        Gui::SessionState::Opening,
-        [this, filesMap, ticket = projectTicket_](ImportJob& job) {
-            // With no data file listed, nothing is compared (and so removed) unless confirmed.
-            data_file_removal_struct asked;
-            const DataFilesCheck check = CheckDataFilesBeforeRead(job.Context, &asked);
-            if (!MayRead(check))
-                return false;
-            frame_.InputFilesChanged(job.Context);
-            frame_.SyncInputFiles(job.Context, nullptr);
-            job.FilesRead = true;
-            const bool read = frame_.LoadInputFiles(job.Context, ReportNoDataFiles(check), true);
-            TellDataFileRemoval(job.Context, check, asked);
-            PrepareMap(job, ticket, *filesMap);
-            return read;
-        },
-        [this, filesMap](ImportJob&) { FinishOpen(*filesMap); });
+    ReadInputFilesOnOpen(true, map);
 }
 
-void ProjectPanel::ReadFilesNotReadWhole(std::optional<Network::PreparedScene>& map)
+void ProjectPanel::ReadInputFilesOnOpen(bool all, std::optional<Network::PreparedScene>& map)
 {
     // The scene of the lists as read would miss what the read adds.
     map.reset();
     auto filesMap = std::make_shared<std::optional<Network::PreparedScene>>();
     frame_.RunImport(
         Gui::SessionState::Opening,
-        [this, filesMap, ticket = projectTicket_](ImportJob& job) {
-            // As Plot reads: what changed and what was not read, nothing more.
+        [this, filesMap, all, ticket = projectTicket_](ImportJob& job) {
+            // With no data file listed, nothing is compared (and so removed) unless confirmed.
             data_file_removal_struct asked;
             const DataFilesCheck check = CheckDataFilesBeforeRead(job.Context, &asked);
             bool read = false;
             if (MayRead(check)) {
                 frame_.InputFilesChanged(job.Context);
+                // Every file read again takes the place of what the comparison could not
+                // settle; a read of what changed needs the comparison whole.
                 std::vector<std::string> problems;
-                if (frame_.SyncInputFiles(job.Context, &problems)) {
+                if (frame_.SyncInputFiles(job.Context, all ? nullptr : &problems) || all) {
                     job.FilesRead = true;
-                    read = frame_.LoadInputFiles(job.Context, ReportNoDataFiles(check), false);
+                    read = frame_.LoadInputFiles(job.Context, ReportNoDataFiles(check), all);
                     TellDataFileRemoval(job.Context, check, asked);
                 } else {
                     App::ShowErrorMessage(DatabaseFailureMessage(DBManager::DatabasePath(job.Parms),
@@ -520,20 +528,29 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
 {
     if (frame_.RefusedWhileComputing("Save Project As") || !frame_.TakeNumberFields())
         return false;
-    // With no project file there is nothing to save first: the Save As is the save.
+    Gui::PrepareSaveDialog(*SaveDialog, frame_.ProjectPath(), std::string());
+    const std::string chosen = RunFileDialog(*SaveDialog);
+    if (chosen.empty())
+        return false;
+    // The project under its old name is saved first when the person says so. With no
+    // project file there is nothing to save first: the Save As is the save.
     if (frame_.Modified() && !frame_.ProjectPath().empty()) {
-        const int answer =
-            App::ShowWarningMessage("Current project is not saved - save now?", App::MB_YESNOCANCEL);
+        const int answer = App::ShowQuestionMessage(ProjectRules::NotSavedQuestion, App::MB_YESNOCANCEL);
         if (answer == App::IDCANCEL)
             return false;
         if (answer == App::IDYES && !SaveProject())
             return false;
     }
-    Gui::PrepareSaveDialog(*SaveDialog, frame_.ProjectPath(), std::string());
-    const std::string chosen = RunFileDialog(*SaveDialog);
-    if (chosen.empty())
-        return false;
+    // The windows were opened on the project under its old name: their edits are asked
+    // about and go there, and the windows close once the new name is taken.
+    auto saved = std::make_shared<bool>(false);
+    frame_.AskProjectWindowsToLeave([this, chosen, saved] { *saved = SaveProjectAs(chosen); });
+    // Saved, or saving once the edits answered Yes are stored.
+    return *saved;
+}
 
+bool ProjectPanel::SaveProjectAs(const std::string& chosen)
+{
     const std::string previousProject = frame_.ProjectPath();
     const std::string previousRmd = frame_.RmdPath();
     const std::string previousWorkingFolder = frame_.WorkingFolder();
@@ -562,7 +579,7 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
     // that fails goes back to it.
     std::vector<std::string> bothLocks = savedLocks;
     bothLocks.insert(bothLocks.end(), previousLocks.begin(), previousLocks.end());
-    if (!LockProjectFiles(bothLocks))
+    if (!LockProjectFiles(bothLocks, "Project not saved as " + paths.projectPath))
         return false;
     const bool previousModified = frame_.Modified();
     // What the new name held before: a Save As that fails leaves nothing of its own, so
@@ -621,7 +638,7 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
     }
     EnterProjectWorkingFolder();
     RememberCurrentProject();
-    const int saveDatabase = App::ShowInformationMessage(
+    const int saveDatabase = App::ShowQuestionMessage(
         "Save database?\n\nIf copying a project as a template for a new project then do not save.", App::MB_YESNO);
     if (saveDatabase == App::IDCANCEL) {
         // Given up (Escape, or the program asked to end): nothing of the new name stays.
@@ -629,6 +646,11 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
         ShowProjectName();
         return false;
     }
+    // The project open is the new one: the windows that would write into the old one go,
+    // and what they prepare on a worker is of the old one. The views of the data, kept in
+    // memory, stay and take the new name.
+    ++projectTicket_;
+    ProjectWindows::Close(frame_.Owner(), true);
     if (saveDatabase == App::IDYES &&
         frame_.RunImport(
             Gui::SessionState::Saving,
@@ -701,8 +723,9 @@ void ProjectPanel::MainMenuFileDeleteProjectClick()
                                 App::MB_OK);
         return;
     }
+    // Enter keeps the project: deleting it takes a click.
     if (App::ShowWarningMessage("Project " + ProjectRules::ProjectNameOf(chosen) + " will be deleted",
-                                App::MB_OKCANCEL) != App::IDOK)
+                                App::MB_OKCANCEL | App::MB_DEFBUTTON2) != App::IDOK)
         return;
     const std::vector<std::string> failures = ProjectRules::DeleteProjectFiles(chosen);
     if (failures.empty())

@@ -50,8 +50,9 @@ public:
     // Takes the lock of the project file and of the database it names; when another
     // instance holds either, says which and gives false (the locks held stay).
     bool LockProject(const std::string& path);
-    // The same for the files given: a project file, then databases.
-    bool LockProjectFiles(std::vector<std::string> paths);
+    // The same for the files given: a project file, then databases. refused heads the box
+    // of a lock that could not be made.
+    bool LockProjectFiles(std::vector<std::string> paths, const std::string& refused = "Project not opened");
     // Before work on the database: the window that holds its project holds the database
     // its settings now name. False, after an error box, when another instance holds it.
     bool LockDatabaseInUse();
@@ -76,14 +77,19 @@ private:
     void CreateProject(const std::string& chosen);
     // The current project at the front of the recent list, which the close stores.
     void RememberCurrentProject();
+    // An entry of the recent list whose project cannot be opened any more leaves it.
+    void ForgetRecentProject(const std::string& entry);
     // The project file's working folder becomes the window's working and current folder.
     void EnterProjectWorkingFolder();
     // The steps of an open and of a Save As after their work on the worker; map is the
     // scene the open's worker built for the map.
     void OpenAfterDatabaseRead(bool read, std::optional<Network::PreparedScene>& map);
-    // Reads, as Plot does, the input files an import left not read to their end.
-    void ReadFilesNotReadWhole(std::optional<Network::PreparedScene>& map);
+    // The input files read on the open's worker: all of them (the database could not be
+    // read), or, as Plot reads, what changed and what an import left not read to its end.
+    void ReadInputFilesOnOpen(bool all, std::optional<Network::PreparedScene>& map);
     void FinishOpen(std::optional<Network::PreparedScene>& map);
+    // Save As's steps once the file is chosen and the windows of the project have gone.
+    bool SaveProjectAs(const std::string& chosen);
     void AfterSaveAs();
     // The database the project reads and writes now, with the folder settings naming it.
     void RememberDatabaseInUse();

@@ -46,11 +46,37 @@ std::string RmdPathOf(const std::string& projectPath)
     return Utils::ChangeExtension(projectPath, "rmd");
 }
 
-ProjectPaths RecentProjectPaths(const std::string& workingFolder, const std::string& entry)
+std::string RecentProjectGone(const std::string& projectPath)
 {
     std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(projectPath, ec);
+    std::string why;
+    if (!std::filesystem::exists(status))
+        why = "Its file no longer exists (deleted or moved)";
+    else if (std::filesystem::is_directory(status))
+        why = "It is a folder, not a project file";
+    else if (!std::filesystem::is_regular_file(status))
+        why = "It is not a plain file";
+    else
+        return {};
+    return "Project not opened:\n\n    " + projectPath + "\n\n" + why +
+           ". It is taken off the Recent Projects list.\n\nOpen the project with File > Open Project where it is now.";
+}
+
+std::string LockNotMadeText(const std::string& refused, const std::string& path, const std::string& error)
+{
+    return refused + ":\n\n    " + path + "\n\n" + error +
+           ".\n\nA project is kept from other instances by a lock file beside it, and its folder takes "
+           "none: it is read-only or not yours to write. Nothing was changed.\n\nMake the folder writable, or "
+           "copy the project's folder to one you can write to and open the copy.";
+}
+
+ProjectPaths RecentProjectPaths(const std::string& workingFolder, const std::string& entry)
+{
+    // A full path names its own file, there or not: another project of the same name in
+    // the Project folder is not the one the person chose.
     const std::filesystem::path path(entry);
-    if (path.is_absolute() && std::filesystem::is_regular_file(path, ec))
+    if (path.is_absolute())
         return {entry, RmdPathOf(entry)};
     const std::string base =
         Utils::JoinPath(Utils::JoinPath(workingFolder, "Project"), Utils::GetFileNameWithoutExtension(entry));

@@ -12,6 +12,9 @@
 
 namespace ProjectRules {
 
+// Asked before a modified project is left, saved under another name, or its defaults loaded.
+inline constexpr const char* NotSavedQuestion = "Current project not saved - save now?";
+
 // Project files older than these versions lack the values named.
 inline constexpr double FormatColumnVersion = 4.0;    // the data files' formats
 inline constexpr double ReceiverIndexVersion = 4.34;  // receiver indexes, index override
@@ -35,6 +38,15 @@ bool TakesPanelWidth(std::int32_t stored, int windowWidth);
 // The network map's three ellipse thresholds: a stored size below 1 or above 50 gives the
 // default of its position (5, 10, 20).
 std::int32_t SmaSizeOf(std::size_t position, std::int32_t stored);
+
+// Why a recent project cannot be opened at all: its file is gone or is not a plain file
+// (a folder, a pipe). The refusal names the file by its own path, says that nothing was
+// opened and that the entry leaves the list; empty when there is a file to read.
+std::string RecentProjectGone(const std::string& projectPath);
+
+// A project's lock that could not be made beside the file (a read-only folder, one not the
+// person's to write): the refusal, the file, why, and what to do.
+std::string LockNotMadeText(const std::string& refused, const std::string& path, const std::string& error);
 
 // The project's name: the file name without folder and extension.
 std::string ProjectNameOf(const std::string& projectPath);

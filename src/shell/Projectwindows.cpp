@@ -33,6 +33,22 @@ void AskToLeave(QWidget& owner, bool textWindows, std::function<void()> then)
             return;
         }
     }
+    // Ticked rows of a movement window are indexes the person chose and has not applied.
+    for (MovementForm* form : Gui::OwnedOfClass<MovementForm>(owner, false)) {
+        switch (form->AskToLeave()) {
+        case MovementForm::Leave::Keep:
+            return;
+        case MovementForm::Leave::Close:
+            break;
+        case MovementForm::Leave::Apply:
+            // The next windows are asked once the indexes are applied; a refusal keeps all.
+            form->ApplyThen([owner = QPointer<QWidget>(&owner), textWindows, then] {
+                if (owner)
+                    AskToLeave(*owner, textWindows, then);
+            });
+            return;
+        }
+    }
     // Movement plots hang below their movement windows.
     for (TMultiplot* plot : Gui::OwnedOfClass<TMultiplot>(owner)) {
         for (TLogViewFrame* frame : Gui::OwnedOfClass<TLogViewFrame>(*plot)) {
@@ -54,7 +70,7 @@ void AskToLeave(QWidget& owner, bool textWindows, std::function<void()> then)
         then();
 }
 
-void Close(QWidget& owner)
+void Close(QWidget& owner, bool editorsOnly)
 {
     const auto close = [](QWidget* window) {
         if (!window->close()) {
@@ -65,8 +81,8 @@ void Close(QWidget& owner)
     for (QWidget* window : Gui::OwnedOfClass<QWidget>(owner, false)) {
         if (auto* list = qobject_cast<TObsList*>(window))
             list->CloseWithoutWriting();
-        else if (qobject_cast<MovementForm*>(window) || qobject_cast<TMultiplot*>(window) ||
-                 qobject_cast<TPickPlot*>(window))
+        else if (qobject_cast<MovementForm*>(window) ||
+                 (!editorsOnly && (qobject_cast<TMultiplot*>(window) || qobject_cast<TPickPlot*>(window))))
             close(window);
     }
 }

@@ -1,5 +1,6 @@
 // The main window's Tools menu and Report button.
 #include "shell/Toolspanel.h"
+#include "shell/Projectrules.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -117,7 +118,7 @@ void ToolsPanel::AskToSaveBeforeDefaults(bool writeDatabase, const std::function
         then();
         return;
     }
-    const int answer = App::ShowInformationMessage("Current project not saved - save now?", App::MB_YESNOCANCEL);
+    const int answer = App::ShowQuestionMessage(ProjectRules::NotSavedQuestion, App::MB_YESNOCANCEL);
     if (answer == App::IDCANCEL)
         return;
     if (answer == App::IDYES) {

@@ -397,3 +397,60 @@ TEST_F(ObsListFormTest, CsvNamesAndFailures)
     form->close();
     ProcessDeletes();
 }
+
+// A list writes only into the project it was opened on: once that project has gone the
+// rejects are refused by name and nothing is written anywhere; a database folder or name
+// typed into the form meanwhile does not move where they go.
+TEST_F(ObsListFormTest, AListWritesOnlyIntoTheProjectItWasOpenedOn)
+{
+    using enum ObservationStatus;
+    const std::string typedFolder = (dir / "typed").string();
+    const struct {
+        const char* name;
+        std::function<void(TObsList&)> meanwhile;
+        bool gone;
+    } cases[] = {
+        {"its project gone", [](TObsList& form) { form.OwnProjectOpen = [] { return false; }; }, true},
+        {"another database folder and name typed",
+         [&](TObsList&) {
+             parms.Db_Folder = typedFolder;
+             parms.Project_Name = "copy";
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tessor_parms_struct opened = parms;
+        boxes.Clear();
+        QPointer<TObsList> form = Open({0});
+        SelectRows(*form, {0});
+        form->RejectBtn->click();
+        c.meanwhile(*form);
+        form->OkBtn->click();
+        ProcessDeletes();
+        EXPECT_TRUE(form.isNull());
+        const std::vector<std::string> told =
+            c.gone ? std::vector<std::string>{ObsList::ProjectGoneText} : std::vector<std::string>{};
+        EXPECT_EQ(boxes.Texts(), told);
+        parms.Db_Folder = opened.Db_Folder;
+        parms.Project_Name = opened.Project_Name;
+        EXPECT_EQ(StoredStatuses(0)[0], c.gone ? Good : Reject);
+        EXPECT_FALSE(std::filesystem::exists(typedFolder));
+    }
+}
+
+// A list whose project has gone changes nothing of the project open now: its rows may
+// find another project's receivers at the same places.
+TEST_F(ObsListFormTest, AListWhoseProjectHasGoneRejectsNothing)
+{
+    receivers[0].shown = true;
+    QPointer<TObsList> form = Open({0});
+    form->OwnProjectOpen = [] { return false; };
+    SelectRows(*form, {0});
+    form->RejectBtn->click();
+    ProcessDeletes();
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{ObsList::ProjectGoneText});
+    ASSERT_EQ(receivers[0].fbs.size(), 7u);
+    EXPECT_EQ(receivers[0].fbs[0].status, ObservationStatus::Good);
+}

@@ -214,8 +214,14 @@ TEST_F(SpsOutputCommand, OverwriteQuestion_NoLeavesEverythingAndYesReplacesAll)
     messages.ScriptAnswers({App::IDNO});
     SpsOutputResult result = Run();
     EXPECT_EQ(result.end, SpsOutputEnd::Declined);
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Files exist ... replace existing files?"});
+    // The question names the file and its folder, and asks as a question.
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    const std::string asked = messages.Texts()[0];
+    EXPECT_NE(asked.find((dir.Path() / "out").string()), std::string::npos) << asked;
+    EXPECT_NE(asked.find("\n    1002.R01\n"), std::string::npos) << asked;
+    EXPECT_EQ(asked.find("1001.R01"), std::string::npos) << asked;
     EXPECT_EQ(messages.Messages()[0].buttons, App::MB_YESNO);
+    EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Question);
     EXPECT_FALSE(fs::exists(Out("1001.R01")));
     EXPECT_FALSE(fs::exists(Out("OutputReport.00.txt")));
     EXPECT_EQ(ReadFile(Out("1002.R01")), "old");
@@ -224,7 +230,8 @@ TEST_F(SpsOutputCommand, OverwriteQuestion_NoLeavesEverythingAndYesReplacesAll)
     messages.ScriptAnswers({App::IDYES});
     result = Run();
     EXPECT_EQ(result.end, SpsOutputEnd::Written);
-    EXPECT_EQ(messages.Texts().size(), 2u);  // one more question, asked once
+    ASSERT_EQ(messages.Texts().size(), 2u);  // one more question, asked once, naming both
+    EXPECT_NE(messages.Texts()[1].find("\n    1001.R01\n    1002.R01\n"), std::string::npos) << messages.Texts()[1];
     EXPECT_EQ(Records(Out("1001.R01")).size(), 9u);
     EXPECT_EQ(result.reportPath, Out("OutputReport.00.txt").string());
 

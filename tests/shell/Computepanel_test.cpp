@@ -264,7 +264,7 @@ TEST_F(ComputeControls, StartSolvesEveryRowAndRestoresTheControls)
     boxes.ScriptAnswers({App::IDNO});
     TestSupport::Press(window, "Output2Btn");
     ASSERT_EQ(boxes.Texts().size(), 1u);
-    EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Warning);
+    EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Question);
     EXPECT_EQ(fs::last_write_time(fs::path(parms.Output_Folder) / "1001.R01"), before);
     EXPECT_FALSE(fs::exists(fs::path(parms.Output_Folder) / "OutputReport.01.txt"));
 }
@@ -1080,7 +1080,7 @@ TEST_F(ComputeControls, TheOutputReportNamesARelativeFolderWhole)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("output folder \"") + c.field + "\"");
         Child<QLineEdit>(window, "OutputFolder")->setText(QString::fromStdString(c.field));
-        boxes.ScriptAnswers({App::IDYES});  // "Files exist ... replace existing files?" if asked
+        boxes.ScriptAnswers({App::IDYES});  // the question to replace existing files, if asked
         TestSupport::Press(window, "OutputBtn");
         ASSERT_TRUE(window.session.IsIdle());
         EXPECT_TRUE(fs::exists(c.out / "1001.R01"));
@@ -1112,7 +1112,7 @@ TEST_F(ComputeControls, OutputButtonsTurnBlackOnceTheFilesAreWritten)
         {"a folder where the line's file goes",
          [&] {
              fs::create_directories(out / "1001.R01");
-             boxes.ScriptAnswers({App::IDYES});  // "Files exist ... replace existing files?"
+             boxes.ScriptAnswers({App::IDYES});  // the question to replace existing files
          },
          "0 of 6 receivers written: see the report\nUnable to write " + (out / "1001.R01").string() + ": it is a folder",
          true},
@@ -1219,7 +1219,7 @@ protected:
         ASSERT_TRUE(PumpUntilEnded());
         ASSERT_EQ(SolvedRows(), 6);
         solved = window.receivers;
-        boxes.ScriptAnswers({App::IDYES});  // "Files exist ... replace existing files?"
+        boxes.ScriptAnswers({App::IDYES});  // the question to replace existing files
         TestSupport::Press(window, "OutputBtn");
         ASSERT_TRUE(PumpUntilEnded());
         ASSERT_TRUE(fs::exists(fs::path(parms.Output_Folder) / "1001.R01"));

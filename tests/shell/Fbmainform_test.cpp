@@ -290,7 +290,7 @@ TEST(TFBMainStartUp, EmptyFolderMovesAndChoices)
     // The recent list names the project; an argument wins over it.
     {
         StartedWindow s;
-        App::Settings(s.settingsFile).SetRecentProjects({"/old/place/survey7.fbp", "other"});
+        App::Settings(s.settingsFile).SetRecentProjects({(s.work / "Project" / "survey7.fbp").string(), "other"});
         SaveBareProject(s.work / "Project" / "survey7.fbp");
         s.Start();
         EXPECT_EQ(s.window->projectPath, s.work.Path().string() + "/Project/survey7.fbp");
@@ -298,19 +298,23 @@ TEST(TFBMainStartUp, EmptyFolderMovesAndChoices)
         EXPECT_TRUE(Child<QMenu>(*s.window, "MainMenuFileRecentProjects")->isEnabled());
         EXPECT_EQ(MenuCaptions(Child<QMenu>(*s.window, "MainMenuFileRecentProjects")).join(","), "other");
     }
-    // The project it names is gone: said by its path, and none is opened.
-    {
+    // The project it names is gone: said by its own path, and none is opened (not even one
+    // of its name in the Project folder here).
+    for (const bool sameNameHere : {false, true}) {
+        SCOPED_TRACE(sameNameHere ? "a project of its name here" : "none of its name here");
         StartedWindow s;
         App::Settings(s.settingsFile).SetRecentProjects({"/old/place/survey7.fbp", "other"});
+        if (sameNameHere)
+            SaveBareProject(s.work / "Project" / "survey7.fbp");
         const std::size_t before = messages.Texts().size();
         s.Start();
         ASSERT_EQ(messages.Texts().size(), before + 1);
-        EXPECT_EQ(messages.Texts().back(), "Unable to find the last project's file:\n\n    " + s.work.Path().string() +
-                                               "/Project/survey7.fbp\n\nNo project is open: open or create one in "
-                                               "the File menu.");
+        EXPECT_EQ(messages.Texts().back(), "Unable to find the last project's file:\n\n    /old/place/survey7.fbp"
+                                           "\n\nNo project is open: open or create one in the File menu.");
         EXPECT_TRUE(s.window->projectPath.empty());
         EXPECT_TRUE(s.window->rmdPath.empty());
-        EXPECT_FALSE(fs::exists(s.work / "Project" / "survey7.fbp"));
+        EXPECT_EQ(fs::exists(s.work / "Project" / "survey7.fbp"), sameNameHere);
+        EXPECT_EQ(MenuCaptions(Child<QMenu>(*s.window, "MainMenuFileRecentProjects")).join(","), "other");
     }
     {
         // A project named in the working folder is followed into the Project folder.

@@ -213,7 +213,7 @@ TEST(TFBMainNewProject, PlotAndStartBeforeAnyFolderSayWhatToSet)
     std::vector<std::string> texts = start.boxes.Texts();
     texts.erase(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(before));
     EXPECT_EQ(texts, (std::vector<std::string>{
-                         "Current project is not saved - save now?",
+                         "Current project not saved - save now?",
                          "Save database?\n\nIf copying a project as a template for a new project then do not save."}));
     EXPECT_TRUE(fs::exists(start.work / "Project" / "Copy.fbp"));
     EXPECT_EQ(databases(), 0);

@@ -532,7 +532,7 @@ TEST(TFBMainProject, RevertQuestionAfterAFailedDatabaseRead)
         ASSERT_EQ(messages.Messages().size(), c.questions);
         if (c.questions > 0) {
             EXPECT_EQ(messages.Messages()[0].text, "Error reading database - revert to files?");
-            EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Error);
+            EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Question);
             EXPECT_EQ(messages.Messages()[0].buttons, App::MB_YESNO);
         }
         EXPECT_EQ(window.calls.size() > 1, c.inputsRead);
@@ -585,7 +585,7 @@ TEST(TFBMainProjectCommands, NewProject)
         window.Project().MainMenuFileNewProjectClick();
         TestSupport::WaitIdle(window);
         ASSERT_EQ(messages.Messages().size(), 1u);
-        EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Warning);
+        EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Question);
         EXPECT_EQ(messages.Messages()[0].text,
                   "Project file already exists:\n\n    " + f.project.string() + "\n\nReplace it?");
         EXPECT_EQ(Contents(f.project), before);
@@ -664,8 +664,9 @@ TEST(TFBMainProjectCommands, OpenSaveAndSaveAs)
         window.calls.clear();
         EXPECT_TRUE(window.Project().MainMenuFileSaveProjectAsClick());
         TestSupport::WaitIdle(window);
-        EXPECT_EQ(messages.Texts()[0], "Current project is not saved - save now?");
-        EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Warning);
+        // Asked as the question it is.
+        EXPECT_EQ(messages.Texts()[0], "Current project not saved - save now?");
+        EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Question);
         EXPECT_EQ(Contents(f.project), project);
         EXPECT_EQ(Contents(f.rmd), rmd);
         EXPECT_TRUE(fs::exists(f.work / "Project" / "copy.fbp"));
@@ -678,6 +679,27 @@ TEST(TFBMainProjectCommands, OpenSaveAndSaveAs)
         EXPECT_EQ(window.recentMenu->GetList().front(), (f.work / "Project" / "copy.fbp").string());
         EXPECT_EQ(Child<QStatusBar>(window, "StatusBar")->currentMessage(), QStringLiteral("Project: copy"));
     }
+}
+
+// Save As asks whether to save the changed project only once a new name is chosen: a
+// dialog given up asks nothing and changes nothing.
+TEST(TFBMainProjectCommands, SaveAsGivenUpAtItsDialogAsksNothing)
+{
+    ScopedRecordingMessageService messages;
+    ProjectFixture f;
+    f.Save();
+    RecordingWindow window;
+    f.Open(window);
+    const std::string project = Contents(f.project);
+    window.modified = true;
+    messages.Clear();
+    ScriptedModalRunner runner;
+    runner.Expect("SaveDialog", {TestSupport::PressKey(Qt::Key_Escape)});
+    EXPECT_FALSE(window.Project().MainMenuFileSaveProjectAsClick());
+    EXPECT_EQ(runner.Pending(), 0u);
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_TRUE(window.modified);
+    EXPECT_EQ(Contents(f.project), project);
 }
 
 TEST(TFBMainProjectCommands, FailedSaveKeepsTheWindowOpen)
@@ -784,6 +806,8 @@ TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
         window.recentMenu = new Gui::RecentMenuMediator(Child<QMenu>(window, "MainMenuFileRecentProjects"), &window, 10);
         const std::string b = (f.work / "Project" / "b.fbp").string();
         const std::string north = (f.work / "Project" / "north.fbp").string();
+        SaveBareProject(b);
+        SaveBareProject(north);
         // Bare names of older settings still open the project of the Project folder.
         for (const char* name : {"b", "north", "b"}) {
             EXPECT_TRUE(window.Project().OpenRecentProject(name));
@@ -816,6 +840,113 @@ TEST(TFBMainProjectCommands, DeleteProjectAndTheRecentList)
         EXPECT_EQ(window.projectPath, other);
         EXPECT_EQ(window.rmdPath, (f.work / "elsewhere" / "north.rmd").string());
         EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{other, north, b}));
+    }
+}
+
+// Delete Project's question keeps the project on Enter: deleting it takes a click.
+TEST(TFBMainProjectCommands, DeleteProjectsQuestionKeepsTheProjectOnEnter)
+{
+    ProjectFixture f;
+    f.Save();
+    const fs::path other = f.work / "Project" / "other.fbp";
+    SaveBareProject(other);
+    ScopedRecordingMessageService messages;
+    RecordingWindow window;
+    window.workingFolder = f.work.Path().string();
+    {
+        ScriptedModalRunner runner;
+        runner.Expect("OpenDialog", {ChooseFile(other.string())});
+        window.Project().MainMenuFileOpenProjectClick();
+        TestSupport::WaitIdle(window);
+        ASSERT_EQ(window.projectPath, other.string());
+    }
+    {
+        ScriptedModalRunner runner;
+        runner.Expect("OpenDialog", {ChooseFile(f.project.string())});
+        messages.Clear();
+        messages.ScriptAnswers({App::IDCANCEL});
+        window.Project().MainMenuFileDeleteProjectClick();
+    }
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, "Project north will be deleted");
+    // The question's default is Cancel.
+    EXPECT_EQ(App::DefaultButtonResult(messages.Messages()[0].buttons), App::IDCANCEL);
+    EXPECT_TRUE(fs::exists(f.project));
+}
+
+// A project whose folder takes no lock file (read-only, not the person's; here a folder
+// stands where the lock file goes) is not opened, and the box says so, why, and what to do.
+TEST(TFBMainProjectCommands, AProjectWhoseFolderTakesNoLockSaysItWasNotOpenedAndWhatToDo)
+{
+    ProjectFixture f;
+    f.Save();
+    const fs::path shut = f.work / "shut" / "Project" / "south.fbp";
+    SaveBareProject(shut);
+    fs::create_directories(shut.string() + ".lock");
+    ScopedRecordingMessageService messages;
+    RecordingWindow window;
+    f.Open(window);
+    messages.Clear();
+    ScriptedModalRunner runner;
+    runner.Expect("OpenDialog", {ChooseFile(shut.string())});
+    window.Project().MainMenuFileOpenProjectClick();
+    TestSupport::WaitIdle(window);
+    EXPECT_EQ(window.projectPath, f.project.string());
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    const std::string told = messages.Texts()[0];
+    EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Error);
+    EXPECT_EQ(told.rfind("Project not opened:\n\n    " + shut.string() + "\n\n", 0), 0u) << told;
+    EXPECT_NE(told.find("Nothing was changed."), std::string::npos) << told;
+    EXPECT_NE(told.find("Make the folder writable, or copy the project's folder"), std::string::npos) << told;
+}
+
+// A recent project whose file has gone (deleted, moved, a folder in its place) opens
+// nothing: the refusal names the file by its own path, the project open stays open, no
+// project of no files is made under the name (there, or in the Project folder of the
+// program's start), and the entry leaves the list.
+TEST(TFBMainProjectCommands, ARecentProjectThatIsGoneOpensNothingAndLeavesTheList)
+{
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> spoil;
+    } cases[] = {
+        {"deleted", [](const fs::path& p) { fs::remove(p); }},
+        {"a folder in its place",
+         [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_directories(p);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectFixture f;
+        f.Save();
+        const fs::path other = f.work / "s2" / "Project" / "Other.fbp";
+        SaveBareProject(other);
+        ScopedRecordingMessageService messages;
+        RecordingWindow window;
+        window.recentMenu = new Gui::RecentMenuMediator(Child<QMenu>(window, "MainMenuFileRecentProjects"), &window, 10);
+        window.projectPath = other.string();
+        window.rmdPath = ProjectRules::RmdPathOf(other.string());
+        window.Project().OpenProject();
+        TestSupport::WaitIdle(window);
+        f.Open(window);
+        ASSERT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{f.project.string(), other.string()}));
+        c.spoil(other);
+        messages.Clear();
+
+        EXPECT_FALSE(window.Project().OpenRecentProject(other.string()));
+        TestSupport::WaitIdle(window);
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Error);
+        EXPECT_EQ(messages.Texts()[0].rfind("Project not opened:\n\n    " + other.string() + "\n\n", 0), 0u)
+            << messages.Texts()[0];
+        EXPECT_EQ(window.projectPath, f.project.string());
+        EXPECT_EQ(window.recentMenu->GetList(), std::vector<std::string>{f.project.string()});
+        EXPECT_FALSE(Child<QMenu>(window, "MainMenuFileRecentProjects")->isEnabled());
+        EXPECT_FALSE(fs::is_regular_file(other));
+        EXPECT_FALSE(fs::exists(ProjectRules::RmdPathOf(other.string())));
+        EXPECT_FALSE(fs::exists(f.work / "Project" / "Other.fbp"));
     }
 }
 

@@ -494,7 +494,7 @@ TEST_F(SaveProjectAs, AnEndFromOutsideEndsTheQuestionAndLeavesNothingOfTheNewNam
         bool changed;  // the project was changed: Save As asks first
         const char* asked;
     } cases[] = {
-        {"the question whether to save the changed project", true, "Current project is not saved - save now?"},
+        {"the question whether to save the changed project", true, "Current project not saved - save now?"},
         {"the database question", false,
          "Save database?\n\nIf copying a project as a template for a new project then do not save."},
     };
@@ -521,8 +521,8 @@ TEST_F(SaveProjectAs, AnEndFromOutsideEndsTheQuestionAndLeavesNothingOfTheNewNam
         App::MessageService* recording = App::SetMessageService(&shown);
         {
             ScriptedModalRunner runner;
-            if (!c.changed)
-                runner.Expect("SaveDialog", {ChooseFile(CopyProject())});
+            // The file is chosen first: the question is about saving before the copy.
+            runner.Expect("SaveDialog", {ChooseFile(CopyProject())});
             runner.Expect("MessageBox", {Do([&window](QDialog&) { window.EndOnRequest(); })});
             EXPECT_FALSE(window.Project().MainMenuFileSaveProjectAsClick());
             ASSERT_TRUE(WaitIdle(window));

@@ -70,8 +70,9 @@ TEST(ProjectRulesTest, NamesOfTheProjectFiles)
     const ProjectPaths recent = RecentProjectPaths("/w", "north");
     EXPECT_EQ(fs::path(recent.projectPath), fs::path("/w") / "Project" / "north.fbp");
     EXPECT_EQ(fs::path(recent.rmdPath), fs::path("/w") / "Project" / "north.rmd");
-    // A full path that is gone falls back on the name in the Project folder.
-    EXPECT_EQ(fs::path(RecentProjectPaths("/w", "/gone/north.fbp").projectPath), fs::path("/w") / "Project" / "north.fbp");
+    // A full path that is gone is still its own path, never another project of its name.
+    EXPECT_EQ(RecentProjectPaths("/w", "/gone/north.fbp").projectPath, "/gone/north.fbp");
+    EXPECT_EQ(RecentProjectPaths("/w", "/gone/north.fbp").rmdPath, "/gone/north.rmd");
     EXPECT_EQ(RecentListWith({"north", "/w/Project/south.fbp", ""}, "/w", "/w/Project/north.fbp"),
               (std::vector<std::string>{"/w/Project/north.fbp", "/w/Project/south.fbp"}));
     const ProjectPaths saved = SaveAsPaths("/w/Project/copy.txt");

@@ -147,11 +147,12 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // What the other project's database holds of receiver 10-2: its indexes and their
-    // observation counts.
-    std::vector<std::size_t> SouthPoint2()
+    // What a project's database holds of receiver 10-2: its indexes and their observation
+    // counts.
+    std::vector<std::size_t> SouthPoint2() { return Point2("other"); }
+    std::vector<std::size_t> Point2(const std::string& project)
     {
-        DBManager southDb(ProjectParms("other"));
+        DBManager southDb(ProjectParms(project));
         std::vector<std::size_t> counts;
         for (std::int32_t index = 1; index <= 3; ++index) {
             if (!southDb.GetDatabase()->Receiver->HasRows(DB::ReceiverFilter(10, 2, index)))
@@ -240,14 +241,16 @@ TEST_F(ProjectWindowsTest, AMovementWindowLeftOpenNeverSplitsTheNextProjectsRece
 }
 
 // Every window that works on the project's receivers goes when the project goes, whichever
-// way: File > Open, a recent project, New Project. Save As keeps the project (renamed) and
-// its windows; deleting the open project's files keeps it open, windows and all.
+// way: File > Open, a recent project, New Project, Save As (the project open is then the
+// copy). Deleting another project keeps the one open, windows and all; the open project's
+// own files are not deleted.
 TEST_F(ProjectWindowsTest, EveryWindowOfTheProjectGoesWithItWhicheverWayItGoes)
 {
     struct Case {
         const char* name;
         bool windowsGo;
         std::function<void(ScriptedModalRunner&)> command;
+        bool viewsStay = false;  // the map and the time series (Save As keeps the data)
     };
     const fs::path fresh = dir / "Project" / "fresh.fbp";
     const fs::path renamed = dir / "Project" / "renamed.fbp";
@@ -263,12 +266,13 @@ TEST_F(ProjectWindowsTest, EveryWindowOfTheProjectGoesWithItWhicheverWayItGoes)
              runner.Expect("OpenDialog", {ChooseFile(fresh.string())});
              window->Project().MainMenuFileNewProjectClick();
          }},
-        {"Save As", false,
+        {"Save As", true,
          [&](ScriptedModalRunner& runner) {
              messages.ScriptAnswers({App::IDNO});
              runner.Expect("SaveDialog", {ChooseFile(renamed.string())});
              window->Project().MainMenuFileSaveProjectAsClick();
-         }},
+         },
+         true},
         {"Delete Project (the one open)", false,
          [&](ScriptedModalRunner& runner) {
              messages.ScriptAnswers({App::IDOK});
@@ -323,14 +327,17 @@ TEST_F(ProjectWindowsTest, EveryWindowOfTheProjectGoesWithItWhicheverWayItGoes)
             {"TLA", !tla.isNull()},           {"RMD", !rmd.isNull()},     {"RMD-TLA", !rmdTla.isNull()},
             {"movement plot", !movementPlot.isNull()}, {"observation list", !list.isNull()},
             {"time series", !series.isNull()}, {"network map", !map.isNull() && window->Plots().NetworkPlotShown()}};
-        for (const auto& [name, stillOpen] : open)
-            EXPECT_EQ(stillOpen, !c.windowsGo) << name;
+        for (const auto& [name, stillOpen] : open) {
+            const bool view = std::string(name) == "time series" || std::string(name) == "network map";
+            EXPECT_EQ(stillOpen, !c.windowsGo || (c.viewsStay && view)) << name;
+        }
         if (c.windowsGo) {
             EXPECT_EQ(Count<MovementForm>(), 0);
-            EXPECT_EQ(Count<TMultiplot>(false), 0);
+            EXPECT_EQ(Count<TMultiplot>(false), c.viewsStay ? 1 : 0);
             EXPECT_EQ(Count<TObsList>(), 0);
-        } else if (series) {
-            // The windows follow the project: a caption naming it names it as it is now.
+        }
+        if (c.viewsStay && series) {
+            // The views follow the project: a caption naming it names it as it is now.
             const std::string name = ProjectRules::ProjectNameOf(window->projectPath);
             EXPECT_TRUE(series->windowTitle().endsWith(QString::fromStdString(" - " + name)))
                 << series->windowTitle().toStdString();
@@ -473,6 +480,150 @@ TEST_F(ProjectWindowsTest, AnEditedReportKeepsItsMovementWindowUntilAnswered)
     EXPECT_TRUE(rmd.isNull());
     EXPECT_TRUE(plot.isNull());
     EXPECT_FALSE(fs::exists(file));
+}
+
+// Every command that changes which project is open asks about a list's rejects first, as
+// File > Open does: Yes writes them into the project the list was opened on (and into no
+// other), then the command goes on and the list goes; Cancel keeps the project and the list.
+TEST_F(ProjectWindowsTest, EveryProjectCommandAsksAboutAListsRejectsFirst)
+{
+    const fs::path renamed = dir / "Project" / "renamed.fbp";
+    const fs::path fresh = dir / "Project" / "fresh.fbp";
+    struct Case {
+        const char* name;
+        std::vector<int> answers;  // "Save changes?", then the command's own questions
+        bool changes;
+        std::string project;  // open afterwards
+        std::function<void(ScriptedModalRunner&)> command;
+    };
+    const auto saveAs = [&](ScriptedModalRunner& runner) {
+        runner.Expect("SaveDialog", {ChooseFile(renamed.string())});
+        window->Project().MainMenuFileSaveProjectAsClick();
+    };
+    const Case cases[] = {
+        {"Save As, Yes", {App::IDYES, App::IDNO}, true, renamed.string(), saveAs},
+        {"Save As, Cancel", {App::IDCANCEL}, false, north.string(), saveAs},
+        {"Recent Projects, Yes", {App::IDYES}, true, south.string(),
+         [&](ScriptedModalRunner&) { window->Project().OpenRecentProject(south.string()); }},
+        {"New Project, Yes", {App::IDYES}, true, fresh.string(),
+         [&](ScriptedModalRunner& runner) {
+             runner.Expect("OpenDialog", {ChooseFile(fresh.string())});
+             window->Project().MainMenuFileNewProjectClick();
+         }},
+        {"File > Open, Yes", {App::IDYES}, true, south.string(),
+         [&](ScriptedModalRunner& runner) {
+             runner.Expect("OpenDialog", {ChooseFile(south.string())});
+             window->Project().MainMenuFileOpenProjectClick();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (window->projectPath != north.string()) {
+            SaveNorth();
+            ScriptedModalRunner back;
+            back.Expect("OpenDialog", {ChooseFile(north.string())});
+            window->Project().MainMenuFileOpenProjectClick();
+            ASSERT_TRUE(TestSupport::WaitIdle(*window));
+            Flush();
+        }
+        for (const fs::path& p : {renamed, fresh})
+            fs::remove(p);
+        window->modified = false;
+        // The reject of an earlier case undone.
+        {
+            DBManager northDb(ProjectParms("survey"));
+            receiver_struct r = Stored(10, 1, 1);
+            r.fbs.front().status = ObservationStatus::Good;
+            ASSERT_TRUE(northDb.WriteReceiverFull(r));
+        }
+        messages.Clear();
+        Select({0});
+        QPointer<TObsList> list = TestSupport::ListObservationsNow(*window);
+        ASSERT_TRUE(list);
+        list->List->selectRow(0);
+        list->RejectBtn->click();
+
+        messages.ScriptAnswers(c.answers);
+        {
+            ScriptedModalRunner runner;
+            c.command(runner);
+            ASSERT_TRUE(TestSupport::WaitIdle(*window));
+            Flush();
+            EXPECT_EQ(runner.Pending(), 0u);
+        }
+        ASSERT_FALSE(messages.Messages().empty());
+        EXPECT_EQ(messages.Messages()[0].text, "Save changes?");
+        EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Question);
+        EXPECT_EQ(messages.Messages()[0].buttons, App::MB_YESNOCANCEL);
+        EXPECT_EQ(window->projectPath, c.project);
+        EXPECT_EQ(list.isNull(), c.changes);
+        EXPECT_EQ(Stored(10, 1, 1).fbs.front().status,
+                  c.changes ? ObservationStatus::Reject : ObservationStatus::Good);
+        // Nothing of it reached the other projects.
+        EXPECT_EQ(SouthPoint2(), std::vector<std::size_t>{6u});
+        EXPECT_EQ(fs::exists(renamed), c.project == renamed.string());
+        if (list) {
+            EXPECT_TRUE(list->Modified());
+            messages.ScriptAnswers({App::IDNO});
+            list->CancelBtn->click();
+            Flush();
+        }
+    }
+}
+
+// Ticked rows of a movement window are indexes chosen and not applied: before the project
+// goes they are asked about as a list's rejects are. Cancel keeps the project and the
+// window; No lets the window go unapplied; Yes applies them to the project the window was
+// opened on, then the next one opens.
+TEST_F(ProjectWindowsTest, TickedRowsOfAMovementWindowAreAskedAboutBeforeItsProjectGoes)
+{
+    const struct {
+        const char* name;
+        int answer;
+        bool opened;
+        std::vector<std::size_t> north;  // receiver 10-2's indexes afterwards
+    } cases[] = {
+        {"Cancel", App::IDCANCEL, false, {6u}},
+        {"No", App::IDNO, true, {6u}},
+        {"Yes", App::IDYES, true, {4u, 2u}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (window->projectPath != north.string()) {
+            ScriptedModalRunner back;
+            back.Expect("OpenDialog", {ChooseFile(north.string())});
+            window->Project().MainMenuFileOpenProjectClick();
+            ASSERT_TRUE(TestSupport::WaitIdle(*window));
+            Flush();
+        }
+        ASSERT_EQ(Point2("survey"), std::vector<std::size_t>{6u});
+        QPointer<MovementForm> tla = OpenMovementWindow("RunTLA", 1);
+        ASSERT_TRUE(tla);
+        ASSERT_GE(tla->RowCount(), 1);
+        tla->SelectAllBtn->click();
+        messages.Clear();
+
+        messages.ScriptAnswers({c.answer});
+        ScriptedModalRunner runner;
+        runner.Expect("OpenDialog", {ChooseFile(south.string())});
+        window->Project().MainMenuFileOpenProjectClick();
+        ASSERT_TRUE(TestSupport::WaitIdle(*window));
+        Flush();
+        ASSERT_FALSE(messages.Messages().empty());
+        EXPECT_EQ(messages.Messages()[0].text, MovementForms::ApplyTickedQuestion("Time Lapse Analysis"));
+        EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Question);
+        EXPECT_EQ(messages.Messages()[0].buttons, App::MB_YESNOCANCEL);
+        EXPECT_EQ(window->projectPath, c.opened ? south.string() : north.string());
+        EXPECT_EQ(tla.isNull(), c.opened);
+        EXPECT_EQ(Point2("survey"), c.north);
+        EXPECT_EQ(SouthPoint2(), std::vector<std::size_t>{6u});
+        if (tla)
+            tla->close();
+        Flush();
+        // The split of the Yes case undone for a later run of the table.
+        if (c.north.size() > 1)
+            break;
+    }
 }
 
 }  // namespace

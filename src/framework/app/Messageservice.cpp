@@ -16,6 +16,7 @@ public:
     {
         const char* title = kind == MessageKind::Information ? "Information"
                             : kind == MessageKind::Warning   ? "Warning"
+                            : kind == MessageKind::Question  ? "Question"
                                                              : "Error";
         std::fprintf(stderr, "%s: %s\n", title, text.c_str());
         return DefaultButtonResult(buttons);
@@ -97,6 +98,11 @@ int ShowInformationMessage(const std::string& text, int buttons)
 int ShowWarningMessage(const std::string& text, int buttons)
 {
     return NormaliseMessageResult(GetMessageService().ShowMessage(MessageKind::Warning, text, buttons));
+}
+
+int ShowQuestionMessage(const std::string& text, int buttons)
+{
+    return NormaliseMessageResult(GetMessageService().ShowMessage(MessageKind::Question, text, buttons));
 }
 
 int ShowErrorMessage(const std::string& text, int buttons)

@@ -35,7 +35,8 @@ enum MessageResult : int {
     IDNO = 7,
 };
 
-enum class MessageKind { Information, Warning, Error };
+// A question (whether to save, apply, go on) comes as a Question, whatever else the box says.
+enum class MessageKind { Information, Warning, Error, Question };
 enum class CursorKind { Wait, AppStart };
 
 // Normalises any answer to the identifiers the callers know (anything else is OK).
@@ -69,6 +70,8 @@ Synchronizer& GetSynchronizer();
 int ShowInformationMessage(const std::string& text, int buttons = MB_OK);
 int ShowWarningMessage(const std::string& text, int buttons = MB_OK);
 int ShowErrorMessage(const std::string& text, int buttons = MB_OK);
+// A question: the question icon and the title "Question".
+int ShowQuestionMessage(const std::string& text, int buttons = MB_YESNO);
 
 // Asks whether to stop (or close during) work under way, on the window thread, while
 // stillAsked answers true. Work that ends meanwhile takes the question away: the box goes

@@ -256,7 +256,7 @@ bool TLogView::SaveAs()
     }
     // The question names the file that is written.
     if (FileExists(chosen) &&
-        App::ShowWarningMessage(chosen + "\n\nOverwrite existing file?", App::MB_YESNO) != App::IDYES)
+        App::ShowQuestionMessage(chosen + "\n\nOverwrite existing file?", App::MB_YESNO) != App::IDYES)
         return false;
     const std::string extension = Utils::GetExtensionWithoutDot(chosen);
     bool rich = !IsPlainText();
@@ -349,7 +349,7 @@ void TLogView::closeEvent(QCloseEvent* event)
         }
         raise();
         activateWindow();
-        const int answer = App::ShowWarningMessage("Save changes?", App::MB_YESNOCANCEL);
+        const int answer = App::ShowQuestionMessage("Save changes?", App::MB_YESNOCANCEL);
         if (answer == App::IDCANCEL || (answer == App::IDYES && !Save())) {
             event->ignore();
             return;

@@ -154,7 +154,7 @@ void TLogViewFrame::ToggleStyle(int style)
 void TLogViewFrame::OpenFile()
 {
     if (IsModified()) {
-        const int answer = App::ShowInformationMessage("Save changes?", App::MB_YESNOCANCEL);
+        const int answer = App::ShowQuestionMessage("Save changes?", App::MB_YESNOCANCEL);
         if (answer == App::IDCANCEL || (answer == App::IDYES && !Save()))
             return;
     }
@@ -176,7 +176,7 @@ bool TLogViewFrame::AskToSaveChanges()
 {
     if (!IsModified())
         return true;
-    const int answer = App::ShowInformationMessage("Save changes?", App::MB_YESNOCANCEL);
+    const int answer = App::ShowQuestionMessage("Save changes?", App::MB_YESNOCANCEL);
     if (answer == App::IDNO) {
         SetModified(false);
         return true;

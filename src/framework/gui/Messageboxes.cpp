@@ -45,6 +45,8 @@ QStyle::StandardPixmap IconOf(App::MessageKind kind)
         return QStyle::SP_MessageBoxInformation;
     case App::MessageKind::Warning:
         return QStyle::SP_MessageBoxWarning;
+    case App::MessageKind::Question:
+        return QStyle::SP_MessageBoxQuestion;
     default:
         return QStyle::SP_MessageBoxCritical;
     }
@@ -75,6 +77,8 @@ QString MessageTitle(App::MessageKind kind)
         return QStringLiteral("Information");
     case App::MessageKind::Warning:
         return QStringLiteral("Warning");
+    case App::MessageKind::Question:
+        return QStringLiteral("Question");
     default:
         return QStringLiteral("Error");
     }
