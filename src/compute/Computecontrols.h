@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/app/Messageservice.h"
+#include "framework/utils/Numberentry.h"
 #include "model/Tessordefinitions.h"
 
 inline constexpr const char* DataFileWithoutFormatMessage =
@@ -46,6 +47,17 @@ void StoreAdjustmentParms(bool rmdEnabled, tessor_parms_struct& mainParms, Param
 void ClearParameterSetsUsed(ParameterSetLists& lists);
 
 // --- Parameter checks ---------------------------------------------------------------------
+
+// The settings every run checks, with the ranges a run takes: the fields that edit them
+// refuse the same values by name, so that a value a field takes is one Start takes.
+inline constexpr double LargestSetting = 1e6;
+inline constexpr Utils::NumberField MaxIterationsField{"Max iterations", 1, 999, true};
+inline constexpr Utils::NumberField ConvergenceField{"Convergence", 0, LargestSetting, false, {}, {}, true};
+inline constexpr Utils::NumberField MaxDeltaPosField{"Max delta position", 0, LargestSetting, false, {}, {}, true};
+inline constexpr Utils::NumberField MaxSmaField{"Max SMA", 0, LargestSetting, false, {}, {}, true};
+inline constexpr Utils::NumberField MaxExtrelField{"Max ext. reliability", 0, LargestSetting, false, {}, {}, true};
+inline constexpr Utils::NumberField MaxUvField{"Max unit variance", 0, LargestSetting, false, {}, {}, true};
+inline constexpr Utils::NumberField MaxEllipseFlatField{"Max ellipse flattening", 0, 1, false, {}, {}, true};
 
 // The parameter panels a failing check opens.
 enum class ParameterPanel {

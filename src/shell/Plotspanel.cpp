@@ -220,11 +220,15 @@ TNetworkPlot& PlotsPanel::NetworkPlotWindow()
         networkPlot->CurrentReceiver = [this] { return frame_.CurrentRow(); };
         networkPlot->RunExists = [this] { return frame_.ComputeRunExists(); };
         networkPlot->ShowTransponderAt = [this](int row) { ShowTransponderAt(row); };
-        // A map with no place of its own opens beside the transponder list, which is what
-        // the person picks receivers in while looking at it, rather than over it.
+        // The map follows the main window's run: it opens beside that window where the
+        // screen has room, rather than over it. Where it has none, a map with no place of
+        // its own opens beside the transponder list, which the person picks receivers in.
+        QWidget& main = frame_.Owner();
+        Gui::PlaceBeside(*networkPlot, main);
         const QRect list = frame_.TransponderListArea();
         const win_parms_struct& stored = frame_.MainParms().Network_Wp;
-        if ((stored.Left == -99 || !Gui::HasPlacement(stored)) && !list.isEmpty())
+        if ((stored.Left == -99 || !Gui::HasPlacement(stored)) && !list.isEmpty() &&
+            networkPlot->geometry().intersects(main.frameGeometry()))
             Gui::PlaceBeside(*networkPlot, list);
     }
     return *networkPlot;
@@ -321,6 +325,8 @@ void PlotsPanel::ShowRunNetworkPlot()
     TNetworkPlot& map = NetworkPlotWindow();
     map.SingleRxBtn->setChecked(true);
     map.show();
+    // The run is followed on the map: the click on Start brought the main window forward.
+    map.raise();
     map.ZoomExtentsBtnClick();
 }
 
@@ -352,7 +358,10 @@ void PlotsPanel::ShowTransponderOnMap(int row)
     map.SingleRxBtn->setChecked(true);
     map.Draw(false, false);
     map.raise();
-    frame_.Owner().activateWindow();
+    // Focus back to the main window only when it lost it: asking for it again lets the
+    // window manager raise the main window over the map it has just brought forward.
+    if (!frame_.Owner().isActiveWindow())
+        frame_.Owner().activateWindow();
 }
 
 void PlotsPanel::ShowTransponderAt(int row)
