@@ -11,17 +11,17 @@ void Fail(std::vector<ParameterCheckFailure>& failures, const char* message,
     failures.push_back({message, panel, kind});
 }
 
-// A value outside its field's range: "... is 0" below it, as the run has always said; above
-// it (a project file written by hand) the field's own words.
+// A setting a run needs above 0: "... is 0" at 0 or below, as the run has always said;
+// above the field's range (a project file written by hand) the field's own words.
 void CheckRange(std::vector<ParameterCheckFailure>& failures, double value, const Utils::NumberField& field,
                 const char* belowMessage, ParameterPanel panel)
 {
-    if (Utils::InFieldRange(value, field))
-        return;
-    if (!(value > field.highest)) {
+    if (!(value > 0.0)) {
         Fail(failures, belowMessage, panel);
         return;
     }
+    if (Utils::InFieldRange(value, field))
+        return;
     char text[64];
     const auto written = std::to_chars(text, text + sizeof text, value);
     failures.push_back({Utils::NumberEntryProblem(std::string(text, written.ptr), field), panel,

@@ -48,16 +48,18 @@ void ClearParameterSetsUsed(ParameterSetLists& lists);
 
 // --- Parameter checks ---------------------------------------------------------------------
 
-// The settings every run checks, with the ranges a run takes: the fields that edit them
-// refuse the same values by name, so that a value a field takes is one Start takes.
+// The settings every run checks and the fields that edit them, with one range: a value above
+// it is refused by the field by name, and by Start in the field's words (a project file
+// written by hand); 0, which the field takes so that a project holding it opens, plots and
+// saves, is refused by Start with its own message ("Maximum SMA is 0").
 inline constexpr double LargestSetting = 1e6;
-inline constexpr Utils::NumberField MaxIterationsField{"Max iterations", 1, 999, true};
-inline constexpr Utils::NumberField ConvergenceField{"Convergence", 0, LargestSetting, false, {}, {}, true};
-inline constexpr Utils::NumberField MaxDeltaPosField{"Max delta position", 0, LargestSetting, false, {}, {}, true};
-inline constexpr Utils::NumberField MaxSmaField{"Max SMA", 0, LargestSetting, false, {}, {}, true};
-inline constexpr Utils::NumberField MaxExtrelField{"Max ext. reliability", 0, LargestSetting, false, {}, {}, true};
-inline constexpr Utils::NumberField MaxUvField{"Max unit variance", 0, LargestSetting, false, {}, {}, true};
-inline constexpr Utils::NumberField MaxEllipseFlatField{"Max ellipse flattening", 0, 1, false, {}, {}, true};
+inline constexpr Utils::NumberField MaxIterationsField{"Max iterations", 0, 999, true};
+inline constexpr Utils::NumberField ConvergenceField{"Convergence", 0, LargestSetting};
+inline constexpr Utils::NumberField MaxDeltaPosField{"Max delta position", 0, LargestSetting};
+inline constexpr Utils::NumberField MaxSmaField{"Max SMA", 0, LargestSetting};
+inline constexpr Utils::NumberField MaxExtrelField{"Max ext. reliability", 0, LargestSetting};
+inline constexpr Utils::NumberField MaxUvField{"Max unit variance", 0, LargestSetting};
+inline constexpr Utils::NumberField MaxEllipseFlatField{"Max ellipse flattening", 0, 1};
 
 // The parameter panels a failing check opens.
 enum class ParameterPanel {

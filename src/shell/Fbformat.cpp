@@ -453,7 +453,8 @@ void TFBFormat::OkBtnClick()
     // The dialog stays open on a format or delimiter longer than a format holds (never cut),
     // and on a count or line number that is no number.
     if (!Gui::TakeTextField(Format, "Format", fbformat_struct::MaxFormatLength) ||
-        !Gui::TakeTextField(Delimiter, "Field delimiter", fbformat_struct::MaxDelimiterLength) ||
+        (Delimiter->isEnabled() &&
+         !Gui::TakeTextField(Delimiter, "Field delimiter", fbformat_struct::MaxDelimiterLength)) ||
         !Gui::TakeNumberField(SkipLines, HeaderRecordsField) ||
         (OverrideRLineNum->isChecked() && !Gui::TakeNumberField(RLineNumber, LineNumberField)))
         return;

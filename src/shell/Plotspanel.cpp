@@ -220,16 +220,18 @@ TNetworkPlot& PlotsPanel::NetworkPlotWindow()
         networkPlot->CurrentReceiver = [this] { return frame_.CurrentRow(); };
         networkPlot->RunExists = [this] { return frame_.ComputeRunExists(); };
         networkPlot->ShowTransponderAt = [this](int row) { ShowTransponderAt(row); };
-        // The map follows the main window's run: it opens beside that window where the
-        // screen has room, rather than over it. Where it has none, a map with no place of
-        // its own opens beside the transponder list, which the person picks receivers in.
+        // A map with no place of its own follows the main window's run beside that window
+        // where the screen has room, rather than over it; where it has none, beside the
+        // transponder list, which the person picks receivers in. A place the person gave it
+        // is kept (inside the screen).
         QWidget& main = frame_.Owner();
-        Gui::PlaceBeside(*networkPlot, main);
-        const QRect list = frame_.TransponderListArea();
         const win_parms_struct& stored = frame_.MainParms().Network_Wp;
-        if ((stored.Left == -99 || !Gui::HasPlacement(stored)) && !list.isEmpty() &&
-            networkPlot->geometry().intersects(main.frameGeometry()))
-            Gui::PlaceBeside(*networkPlot, list);
+        if (stored.Left == -99 || !Gui::HasPlacement(stored)) {
+            Gui::PlaceBeside(*networkPlot, main);
+            const QRect list = frame_.TransponderListArea();
+            if (!list.isEmpty() && networkPlot->geometry().intersects(main.frameGeometry()))
+                Gui::PlaceBeside(*networkPlot, list);
+        }
     }
     return *networkPlot;
 }

@@ -593,10 +593,15 @@ void SettingsPanel::RefreshAdjustmentControls(QObject* /*sender*/)
 {
     const tessor_parms_struct& parms = AdjustmentTarget();
     PingerDepth->setEnabled(UsePingerDepth->isChecked());
-    // The order as stored (a larger one is stored as the largest); typed text that is no
-    // order stays to be told by the command that uses it.
+    // The order as stored, for an order the field took; typed text it refuses (too large
+    // included) stays as typed, to be told by the command that uses it: never cut.
     const QString order = QString::number(parms.Poly_Order);
-    if (PolyOrder->text() != order && Utils::StrToIntTrimmed(PolyOrder->text().toStdString(), -1) >= 0)
+    const ControlRows::ControlRow* row = nullptr;
+    for (const ControlRows::ControlRow& r : ControlRows::AdjustmentRows())
+        if (std::string_view(r.control) == "PolyOrder")
+            row = &r;
+    if (PolyOrder->text() != order && row != nullptr &&
+        ControlRows::RowProblem(*row, {PolyOrder->text().toStdString()}).empty())
         PolyOrder->setText(order);
     CriticalVal->setText(QString::fromStdString(Utils::FormatFixedDot(CriticalValueOf(parms.Confidence), 3)));
     ShowTestLevelsState();

@@ -108,8 +108,8 @@ TEST(ParameterChecks, EachGroupFromATable)
     }
 }
 
-// The fields that edit the settings every run checks take exactly what Start takes: a value
-// typed into the field is refused by name when, and only when, Start would refuse it.
+// The fields that edit the settings every run checks and Start share one range: above it both
+// refuse, in the field's words; at 0 or below Start says "... is 0", as it always has.
 TEST(ParameterChecks, StartTakesWhatTheFieldsTake)
 {
     struct Setting {
@@ -139,20 +139,20 @@ TEST(ParameterChecks, StartTakesWhatTheFieldsTake)
             char text[32];
             std::snprintf(text, sizeof text, "%g", x);
             const bool taken = Utils::ReadNumberEntry(text, s.field).value.has_value();
-            EXPECT_EQ(messages.empty(), taken);
-            if (!taken) {
-                ASSERT_EQ(messages.size(), 1u);
-                // Below the range in the run's own words; above it in the field's.
-                EXPECT_EQ(messages[0], x <= s.field.lowest ? std::string(s.belowMessage)
-                                                           : Utils::NumberEntryProblem(text, s.field));
+            if (x <= 0.0) {
+                EXPECT_EQ(messages, std::vector<std::string>{s.belowMessage});
+                EXPECT_EQ(taken, x == 0.0);
+            } else if (!taken) {
+                EXPECT_GT(x, s.field.highest);
+                EXPECT_EQ(messages, std::vector<std::string>{Utils::NumberEntryProblem(text, s.field)});
+            } else {
+                EXPECT_TRUE(messages.empty());
             }
         }
     }
     // The whole message of a refused typed value names what a run takes.
-    EXPECT_EQ(Utils::ReadNumberEntry("0", MaxIterationsField).problem,
-              "\"0\" is not a value for Max iterations.\n\nEnter a whole number from 1 to 999.");
-    EXPECT_EQ(Utils::ReadNumberEntry("0", MaxSmaField).problem,
-              "\"0\" is not a value for Max SMA.\n\nEnter a number greater than 0, up to 1000000.");
+    EXPECT_EQ(Utils::ReadNumberEntry("1000", MaxIterationsField).problem,
+              "\"1000\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 999.");
 }
 
 TEST(ParameterChecks, ConstrainedSdIsAnInformationBoxTheOthersErrors)

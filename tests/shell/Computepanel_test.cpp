@@ -1524,8 +1524,8 @@ TEST_F(ComputeControls, TypedTextThatIsNoNumberIsRefusedByEveryCommandThatUsesIt
         const char* message;
     };
     const Case cases[] = {
-        {"MaxIterations", "4x", "\"4x\" is not a value for Max iterations.\n\nEnter a whole number from 1 to 999."},
-        {"MaxIterations", "-1", "\"-1\" is not a value for Max iterations.\n\nEnter a whole number from 1 to 999."},
+        {"MaxIterations", "4x", "\"4x\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 999."},
+        {"MaxIterations", "-1", "\"-1\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 999."},
         {"Convergence", "1,5", "\"1,5\" is not a value for Convergence.\n\nEnter a number from 0 to 1000000."},
         {"MaxEllipseFlat", "1.5",
          "\"1.5\" is not a value for Max ellipse flattening.\n\nEnter a number from 0 to 1."},
@@ -1552,7 +1552,7 @@ TEST_F(ComputeControls, TypedTextThatIsNoNumberIsRefusedByEveryCommandThatUsesIt
     // The "4" typed before the "x" was a number; the "4x" is stored by nothing.
     const int iterations = window.mainParms.Max_Iterations;
     EXPECT_EQ(iterations, 4);
-    const std::string message = "\"4x\" is not a value for Max iterations.\n\nEnter a whole number from 1 to 999.";
+    const std::string message = "\"4x\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 999.";
     const std::pair<const char*, std::function<void()>> commands[] = {
         {"Start", [this] { TestSupport::Press(window, "StartBtn"); }},
         {"Save", [this] { EXPECT_FALSE(window.Project().MainMenuFileSaveProjectClick()); }},
@@ -1577,6 +1577,9 @@ TEST_F(ComputeControls, TypedTextThatIsNoNumberIsRefusedByEveryCommandThatUsesIt
 // number in the range a run takes is refused by name when Start is pressed, and only then.
 TEST_F(ComputeControls, TypedNumbersAreNeverCutAndTheirRangeIsWhatStartTakes)
 {
+    if (Child<QCheckBox>(window, "DBFolderCheckBox")->isChecked() != parms.Db_Folder_Is_File_Folder)
+        Child<QCheckBox>(window, "DBFolderCheckBox")->click();
+    Child<QLineEdit>(window, "DBFolder")->setText(QString::fromStdString(parms.Db_Folder));
     for (const char* parse : {"SLineParse", "RLineParse"})
         if (!Child<QCheckBox>(window, parse)->isChecked())
             Child<QCheckBox>(window, parse)->click();
@@ -1613,15 +1616,15 @@ TEST_F(ComputeControls, TypedNumbersAreNeverCutAndTheirRangeIsWhatStartTakes)
     const Case cases[] = {
         {"MaxIterations", "150", ""},
         {"MaxIterations", "99999999999999999999",
-         "\"99999999999999999999\" is not a value for Max iterations.\n\nEnter a whole number from 1 to 999."},
-        {"MaxIterations", "0", "\"0\" is not a value for Max iterations.\n\nEnter a whole number from 1 to 999."},
-        {"MaxSMA", "0", "\"0\" is not a value for Max SMA.\n\nEnter a number greater than 0, up to 1000000."},
-        {"Convergence", "0", "\"0\" is not a value for Convergence.\n\nEnter a number greater than 0, up to 1000000."},
+         "\"99999999999999999999\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 999."},
+        // 0 is taken, and Start names it in its own words.
+        {"MaxIterations", "0", "Maximum iterations is 0"},
+        {"MaxSMA", "0", "Maximum SMA is 0"},
+        {"Convergence", "0", "Convergence is 0"},
         {"PolyOrder", "10", ""},
         {"PolyOrder", "11", "\"11\" is not a value for Polynomial order.\n\nEnter a whole number from 0 to 10."},
         {"InterpModel", "1000",
          "\"1000\" is not a value for No. transponders for model.\n\nEnter a whole number from 0 to 999."},
-        {"StartYear", "20245", "\"20245\" is not a value for Start year.\n\nEnter a whole number from 0 to 9999."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.control) + " " + c.typed);

@@ -356,8 +356,6 @@ TEST(Fbformat, TypedTextIsNeverCutButRefusedByName)
          "\"123456789\" is not a value for Num header records.\n\nEnter a whole number from 0 to 99999999."},
         {"Format", QString(300, QLatin1Char('x')),
          "The Format holds 300 characters: it may hold at most 255.\n\nShorten it."},
-        {"Delimiter", QStringLiteral(",;,;,;,;,"),
-         "The Field delimiter holds 9 characters: it may hold at most 8.\n\nShorten it."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);

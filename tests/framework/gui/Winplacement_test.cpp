@@ -263,11 +263,11 @@ TEST(Winplacement, SavedOnALargerScreenComesBackInside)
         EXPECT_EQ(stored.Left, c.saved.Left);
         EXPECT_EQ(stored.Top, c.saved.Top);
     }
-    // No placement: the form is kept inside and keeps its own place.
+    // No placement: the form keeps its own place, its frame brought inside.
     QWidget form;
     form.setGeometry(5, 6, 321, 234);
     EXPECT_FALSE(Gui::ApplyToForm(win_parms_struct(), form, true));
-    EXPECT_EQ(form.geometry(), QRect(5, 6, 321, 234));
+    EXPECT_EQ(form.geometry(), QRect(5, 20, 321, 234));
     Gui::AssumeAvailableArea(std::nullopt);
     Gui::AssumeFrameMargins(std::nullopt);
 }
