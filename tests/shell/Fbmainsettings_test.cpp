@@ -521,6 +521,6 @@ TEST(TFBMainSettings, TypedTextThatIsNoNumberIsNotStoredWithoutAProject)
     EXPECT_FALSE(window.Project().MainMenuFileSaveProjectClick());
     EXPECT_TRUE(runner.Seen().empty());
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{
-                                    "\"4x\" is not a value for Max iterations.\n\nEnter a whole number from 1 to 999."});
+                                    "\"4x\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 999."});
     EXPECT_EQ(edit->text(), QStringLiteral("4x"));
 }
