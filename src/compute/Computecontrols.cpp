@@ -1,6 +1,7 @@
 #include "compute/Computecontrols.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
@@ -8,6 +9,23 @@ void Fail(std::vector<ParameterCheckFailure>& failures, const char* message,
           ParameterPanel panel, App::MessageKind kind = App::MessageKind::Error)
 {
     failures.push_back({message, panel, kind});
+}
+
+// A setting a run needs above 0: "... is 0" at 0 or below, as the run has always said;
+// above the field's range (a project file written by hand) the field's own words.
+void CheckRange(std::vector<ParameterCheckFailure>& failures, double value, const Utils::NumberField& field,
+                const char* belowMessage, ParameterPanel panel)
+{
+    if (!(value > 0.0)) {
+        Fail(failures, belowMessage, panel);
+        return;
+    }
+    if (Utils::InFieldRange(value, field))
+        return;
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    failures.push_back({Utils::NumberEntryProblem(std::string(text, written.ptr), field), panel,
+                        App::MessageKind::Error});
 }
 
 }  // namespace
@@ -86,10 +104,8 @@ std::vector<ParameterCheckFailure> CheckRunParameters(const ParameterCheckValues
     std::vector<ParameterCheckFailure> f;
     // Within a group every check runs; a failing group ends the checks.
     using P = ParameterPanel;
-    if (v.maxIterations < 1)
-        Fail(f, "Maximum iterations is 0", P::Adjustment);
-    if (v.convergence <= 0.0)
-        Fail(f, "Convergence is 0", P::Adjustment);
+    CheckRange(f, v.maxIterations, MaxIterationsField, "Maximum iterations is 0", P::Adjustment);
+    CheckRange(f, v.convergence, ConvergenceField, "Convergence is 0", P::Adjustment);
     if (!f.empty())
         return f;
 
@@ -125,16 +141,11 @@ std::vector<ParameterCheckFailure> CheckRunParameters(const ParameterCheckValues
         return f;
     }
 
-    if (v.maxDeltaPos <= 0.0)
-        Fail(f, "Maximum delta position is 0", P::PositionRejection);
-    if (v.maxSma <= 0.0)
-        Fail(f, "Maximum SMA is 0", P::PositionRejection);
-    if (v.maxExtrel <= 0.0)
-        Fail(f, "Maximum external reliability is 0", P::PositionRejection);
-    if (v.maxUv <= 0.0)
-        Fail(f, "Maximum unit variance is 0", P::PositionRejection);
-    if (v.maxEllipseFlat <= 0.0)
-        Fail(f, "Maximum ellipse flattening is 0", P::PositionRejection);
+    CheckRange(f, v.maxDeltaPos, MaxDeltaPosField, "Maximum delta position is 0", P::PositionRejection);
+    CheckRange(f, v.maxSma, MaxSmaField, "Maximum SMA is 0", P::PositionRejection);
+    CheckRange(f, v.maxExtrel, MaxExtrelField, "Maximum external reliability is 0", P::PositionRejection);
+    CheckRange(f, v.maxUv, MaxUvField, "Maximum unit variance is 0", P::PositionRejection);
+    CheckRange(f, v.maxEllipseFlat, MaxEllipseFlatField, "Maximum ellipse flattening is 0", P::PositionRejection);
     if (!f.empty())
         return f;
 

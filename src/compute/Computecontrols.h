@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/app/Messageservice.h"
+#include "framework/utils/Numberentry.h"
 #include "model/Tessordefinitions.h"
 
 inline constexpr const char* DataFileWithoutFormatMessage =
@@ -46,6 +47,19 @@ void StoreAdjustmentParms(bool rmdEnabled, tessor_parms_struct& mainParms, Param
 void ClearParameterSetsUsed(ParameterSetLists& lists);
 
 // --- Parameter checks ---------------------------------------------------------------------
+
+// The settings every run checks and the fields that edit them, with one range: a value above
+// it is refused by the field by name, and by Start in the field's words (a project file
+// written by hand); 0, which the field takes so that a project holding it opens, plots and
+// saves, is refused by Start with its own message ("Maximum SMA is 0").
+inline constexpr double LargestSetting = 1e6;
+inline constexpr Utils::NumberField MaxIterationsField{"Max iterations", 0, 999, true};
+inline constexpr Utils::NumberField ConvergenceField{"Convergence", 0, LargestSetting};
+inline constexpr Utils::NumberField MaxDeltaPosField{"Max delta position", 0, LargestSetting};
+inline constexpr Utils::NumberField MaxSmaField{"Max SMA", 0, LargestSetting};
+inline constexpr Utils::NumberField MaxExtrelField{"Max ext. reliability", 0, LargestSetting};
+inline constexpr Utils::NumberField MaxUvField{"Max unit variance", 0, LargestSetting};
+inline constexpr Utils::NumberField MaxEllipseFlatField{"Max ellipse flattening", 0, 1};
 
 // The parameter panels a failing check opens.
 enum class ParameterPanel {

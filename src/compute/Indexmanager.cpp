@@ -150,7 +150,7 @@ constexpr std::string_view FirstObservationField = "First obs index for new tran
 // once the transaction has ended. A typed pivot (Add Index) is read here, where the
 // observations are counted, and must leave each index at least one of them.
 bool SplitStep(std::vector<receiver_struct>& work, std::int32_t row, std::int32_t pivot, DBManager& db,
-               std::string& refusal, const std::string* typedPivot = nullptr)
+               std::string& refusal, const std::string* typedPivot = nullptr, bool* pivotRefused = nullptr)
 {
     if (row < 0 || row >= Size(work)) {
         db.Errors.push_back(Utils::FormatText("No receiver at row %d", row));
@@ -171,6 +171,8 @@ bool SplitStep(std::vector<receiver_struct>& work, std::int32_t row, std::int32_
             Utils::ReadNumberEntry(*typedPivot, {FirstObservationField, 1, static_cast<double>(count - 1), true});
         if (!entry.value) {
             refusal = entry.problem;
+            if (pivotRefused != nullptr)
+                *pivotRefused = true;
             return false;
         }
         pivot = static_cast<std::int32_t>(*entry.value);
@@ -262,11 +264,11 @@ bool SplitReceiverIndex(std::vector<receiver_struct>& receivers, std::int32_t ro
 }
 
 bool AddReceiverIndex(std::vector<receiver_struct>& receivers, std::int32_t row, const std::string& pivotText,
-                      DBManager& db)
+                      DBManager& db, bool* pivotRefused)
 {
     std::string refusal;
     const bool ok = RunIndexOperation(receivers, db, [&](std::vector<receiver_struct>& work) {
-        return SplitStep(work, row, -1, db, refusal, &pivotText);
+        return SplitStep(work, row, -1, db, refusal, &pivotText, pivotRefused);
     });
     if (!refusal.empty())
         App::ShowInformationMessage(refusal);

@@ -42,9 +42,10 @@ bool SplitReceiverIndex(std::vector<receiver_struct>& receivers, std::int32_t ro
 // new index. Only a whole number that leaves each index at least one observation (1 to
 // the count less 1) is taken; other text is refused with a message naming the field and
 // the text, and nothing changes. A point that already has every index an SPS record can
-// hold (35) takes no more, here or in any split.
+// hold (35) takes no more, here or in any split. pivotRefused, when given, is set when it
+// was the typed text that was refused, so that the prompt can be shown again with it.
 bool AddReceiverIndex(std::vector<receiver_struct>& receivers, std::int32_t row, const std::string& pivotText,
-                      DBManager& db);
+                      DBManager& db, bool* pivotRefused = nullptr);
 
 // Several splits (receiver position, pivot) in one transaction. They are applied in
 // descending order of receiver, then pivot, so that each position and pivot refers to

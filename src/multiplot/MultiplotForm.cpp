@@ -82,14 +82,10 @@ const char* const ColourMenuNames[6] = {"Background", "Grid", "Cursor", "Nominal
 const char* const HotkeyNames[4] = {"Delete Above", "Delete Between", "Delete Below", "Toggle Obs Use"};
 constexpr std::size_t MaxOverlays = 50;
 
-ScreenWorkArea PrimaryWorkArea()
+ScreenWorkArea WorkAreaOf(const QWidget& window)
 {
-    ScreenWorkArea area;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect r = screen->availableGeometry();
-        area = {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-    }
-    return area;
+    const QRect r = Gui::AvailableArea(window);
+    return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
 }
 
 }  // namespace
@@ -278,7 +274,7 @@ bool TMultiplot::Build(const multiplot_parms_struct& record)
     InfoPanel.ShowTime(parms.ShowTime);
     Plots.assign(static_cast<std::size_t>(Model.PlotCount), nullptr);
 
-    Model.ReadSettings(PrimaryWorkArea());
+    Model.ReadSettings(WorkAreaOf(*this));
     if (parms.Window.State == 2)
         setWindowState(Qt::WindowMaximized);
     Tools.DPolyOrderUpDown->setValue(parms.DPolyOrder);
@@ -1235,6 +1231,12 @@ void TMultiplot::showEvent(QShowEvent* event)
     if (!shownOnce_ && built_) {
         shownOnce_ = true;
         FormShow();
+        // The first page's plots set the height the window cannot go below, which was not
+        // known when it was placed: it is kept whole inside the screen with them.
+        QTimer::singleShot(0, this, [this] {
+            if (windowState() == Qt::WindowNoState)
+                Gui::KeepInsideScreen(*this);
+        });
     }
 }
 

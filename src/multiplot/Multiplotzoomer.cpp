@@ -137,19 +137,20 @@ void MultiplotZoomer::WheelZoomAt(std::int32_t kind, QPoint client)
 
 void MultiplotZoomer::MainMenuViewZoomFactorClick()
 {
-    const DialogResult answer = PromptForText(&w_, "Zoom Factor", "Zoom Factor:", Utils::FormatDoubleDot(ZoomFactor));
+    // A factor that is no number above 1 is refused by name, and the prompt stays open with it.
+    static constexpr Utils::NumberField field{"Zoom Factor", 1.1, 1000};
+    const auto factorOf = [](const std::string& text) {
+        return Utils::ReadNumberEntry(text, field).value ? MultiplotControls::ZoomFactorAnswer(text) : std::nullopt;
+    };
+    const DialogResult answer =
+        PromptForText(&w_, "Zoom Factor", "Zoom Factor:", Utils::FormatDoubleDot(ZoomFactor),
+                      [&](const std::string& text) {
+                          return factorOf(text) ? std::string() : Utils::NumberEntryProblem(text, field);
+                      });
     if (!answer.Ok)
         return;
-    // A factor that is no number above 1 keeps the one before and says so.
-    static constexpr Utils::NumberField field{"Zoom Factor", 1.1, 1000};
-    const auto factor = Utils::ReadNumberEntry(answer.Text1, field).value
-                            ? MultiplotControls::ZoomFactorAnswer(answer.Text1)
-                            : std::nullopt;
-    if (!factor) {
-        App::ShowWarningMessage(Utils::NumberEntryProblem(answer.Text1, field), App::MB_OK);
-        return;
-    }
-    ZoomFactor = *factor;
+    if (const auto factor = factorOf(answer.Text1))
+        ZoomFactor = *factor;
 }
 
 void MultiplotZoomer::ZoomWindowBtnClick()

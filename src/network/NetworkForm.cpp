@@ -179,8 +179,7 @@ TNetworkPlot::TNetworkPlot(QWidget* owner, const bool& rmdEnable, std::vector<re
     for (std::size_t k = 0; k < Ellipse.size(); ++k)
         colours_.ellipse[k] = Gui::CanvasColourValue(Ellipse[k]->palette().color(QPalette::Window));
 
-    const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect area = Gui::AvailableArea(owner ? *owner : static_cast<QWidget&>(*this));
     const Rect r = PlaceWindow(parms_.Network_Wp, Rect{area.left(), area.top(), area.width(), area.height()},
                                DesignWidth, DesignHeight);
     // Whole on the screen, frame included, and below the main window's menus and tool bar.

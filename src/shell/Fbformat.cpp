@@ -17,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -185,7 +184,6 @@ void TFBFormat::BuildFormatRows(QGridLayout& parms)
 {
     Label1 = Named(new QLabel(QStringLiteral("&Format:"), ParmPanel), "Label1");
     Format = Named(new QLineEdit(ParmPanel), "Format");
-    Format->setMaxLength(static_cast<int>(fbformat_struct::MaxFormatLength));
     Format->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Format->setToolTip(QStringLiteral("One letter per column (fixed width) or per field (delimited)"));
     Format->installEventFilter(this);
@@ -244,7 +242,6 @@ void TFBFormat::BuildDelimiterRows(QHBoxLayout& field)
     delimiters->setVerticalSpacing(4);
     Label3 = Named(new QLabel(QStringLiteral("Field de&limiter:"), FieldPanel), "Label3");
     Delimiter = Named(new QLineEdit(FieldPanel), "Delimiter");
-    Delimiter->setMaxLength(static_cast<int>(fbformat_struct::MaxDelimiterLength));
     Delimiter->setToolTip(QStringLiteral("Tab character is represented by ^t"));
     Delimiter->setFixedWidth(Delimiter->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 8 + 12);
     Label3->setBuddy(Delimiter);
@@ -252,8 +249,6 @@ void TFBFormat::BuildDelimiterRows(QHBoxLayout& field)
         Named(new QCheckBox(QStringLiteral("&Ignore consecutive delimiters"), FieldPanel), "IgnoreConsecutiveDelimiters");
     Label5 = Named(new QLabel(QStringLiteral("Num &header records:"), FieldPanel), "Label5");
     SkipLines = Named(new QLineEdit(QStringLiteral("0"), FieldPanel), "SkipLines");
-    SkipLines->setMaxLength(8);
-    SkipLines->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,8}")), SkipLines));
     SkipLines->setFixedWidth(Delimiter->width());
     Label5->setBuddy(SkipLines);
     delimiters->addWidget(Label3, 0, 0);
@@ -455,8 +450,12 @@ constexpr Utils::NumberField LineNumberField{"Line No", 0, 1e10};
 
 void TFBFormat::OkBtnClick()
 {
-    // The dialog stays open on a count or line number that is no number.
-    if (!Gui::TakeNumberField(SkipLines, HeaderRecordsField) ||
+    // The dialog stays open on a format or delimiter longer than a format holds (never cut),
+    // and on a count or line number that is no number.
+    if (!Gui::TakeTextField(Format, "Format", fbformat_struct::MaxFormatLength) ||
+        (Delimiter->isEnabled() &&
+         !Gui::TakeTextField(Delimiter, "Field delimiter", fbformat_struct::MaxDelimiterLength)) ||
+        !Gui::TakeNumberField(SkipLines, HeaderRecordsField) ||
         (OverrideRLineNum->isChecked() && !Gui::TakeNumberField(RLineNumber, LineNumberField)))
         return;
     fbformat_struct read;

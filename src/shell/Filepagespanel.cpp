@@ -704,8 +704,8 @@ void FilePagesPanel::BuildSourceGroups(QWidget& page, QVBoxLayout& pageLayout)
     SPSParsePanel = parseBox;
     auto* parse = new QHBoxLayout(SPSParsePanel);
     SLineParse = CheckBox(SPSParsePanel, "SLineParse", QStringLiteral("Parse line no."));
-    SLineCol = Edit(SPSParsePanel, "SLineCol", 3, 48);
-    SLineLen = Edit(SPSParsePanel, "SLineLen", 3, 48);
+    SLineCol = Edit(SPSParsePanel, "SLineCol", 0, 48);
+    SLineLen = Edit(SPSParsePanel, "SLineLen", 0, 48);
     parse->addWidget(SLineParse);
     auto* sFrom = new QLabel(QStringLiteral("From col:"), SPSParsePanel);
     parse->addWidget(sFrom);
@@ -764,8 +764,8 @@ void FilePagesPanel::BuildReceiverGroups(QWidget& page, SettingsPlaces& places)
     auto* parseBox = new QGroupBox(QStringLiteral("Line Number"), &page);
     auto* parse = new QHBoxLayout(parseBox);
     RLineParse = CheckBox(parseBox, "RLineParse", QStringLiteral("Parse line no."));
-    RLineCol = Edit(parseBox, "RLineCol", 3, 48);
-    RLineLen = Edit(parseBox, "RLineLen", 3, 48);
+    RLineCol = Edit(parseBox, "RLineCol", 0, 48);
+    RLineLen = Edit(parseBox, "RLineLen", 0, 48);
     parse->addWidget(RLineParse);
     auto* rFrom = new QLabel(QStringLiteral("From col:"), parseBox);
     parse->addWidget(rFrom);

@@ -136,8 +136,7 @@ void MovementForm::RestorePlacement(QWidget* owner, QSize clientSize)
     // Clear of the other windows' menus and tool bars; without a place of its own at the
     // screen's left, so that the movement plot it opens has room beside it.
     if (!Gui::ApplyToForm(host_.MainParms().*placement_, *this, true)) {
-        const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-        const QRect area = screen ? screen->availableGeometry() : Gui::AvailableArea(*this);
+        const QRect area = Gui::AvailableArea(owner ? *owner : static_cast<QWidget&>(*this));
         Gui::PlaceWindow(*this, QRect(area.topLeft(), clientSize), true);
     }
 }

@@ -221,12 +221,18 @@ TNetworkPlot& PlotsPanel::NetworkPlotWindow()
         networkPlot->RunExists = [this] { return frame_.ComputeRunExists(); };
         networkPlot->ProjectTicket = [this] { return frame_.ProjectTicket(); };
         networkPlot->ShowTransponderAt = [this](int row) { ShowTransponderAt(row); };
-        // A map with no place of its own opens beside the transponder list, which is what
-        // the person picks receivers in while looking at it, rather than over it.
-        const QRect list = frame_.TransponderListArea();
+        // A map with no place of its own follows the main window's run beside that window
+        // where the screen has room, rather than over it; where it has none, beside the
+        // transponder list, which the person picks receivers in. A place the person gave it
+        // is kept (inside the screen).
+        QWidget& main = frame_.Owner();
         const win_parms_struct& stored = frame_.MainParms().Network_Wp;
-        if ((stored.Left == -99 || !Gui::HasPlacement(stored)) && !list.isEmpty())
-            Gui::PlaceBeside(*networkPlot, list);
+        if (stored.Left == -99 || !Gui::HasPlacement(stored)) {
+            Gui::PlaceBeside(*networkPlot, main);
+            const QRect list = frame_.TransponderListArea();
+            if (!list.isEmpty() && networkPlot->geometry().intersects(main.frameGeometry()))
+                Gui::PlaceBeside(*networkPlot, list);
+        }
     }
     return *networkPlot;
 }
@@ -322,6 +328,8 @@ void PlotsPanel::ShowRunNetworkPlot()
     TNetworkPlot& map = NetworkPlotWindow();
     map.SingleRxBtn->setChecked(true);
     map.show();
+    // The run is followed on the map: the click on Start brought the main window forward.
+    map.raise();
     map.ZoomExtentsBtnClick();
 }
 
@@ -361,7 +369,10 @@ void PlotsPanel::ShowTransponderOnMap(int row)
     map.SingleRxBtn->setChecked(true);
     map.Draw(false, false);
     map.raise();
-    frame_.Owner().activateWindow();
+    // Focus back to the main window only when it lost it: asking for it again lets the
+    // window manager raise the main window over the map it has just brought forward.
+    if (!frame_.Owner().isActiveWindow())
+        frame_.Owner().activateWindow();
 }
 
 void PlotsPanel::ShowTransponderAt(int row)

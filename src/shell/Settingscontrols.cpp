@@ -4,6 +4,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "compute/Computecontrols.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Tessorprojectmanager.h"
 
@@ -84,18 +85,19 @@ const ControlRow inputRows[] = {
 constexpr std::size_t FilePageRowCount = 10;
 
 // Each typed number's caption and range. Quantities that cannot be negative (deviations,
-// distances, counts) start at 0; the upper bounds only keep out what no survey has.
+// distances, counts) start at 0; the upper bounds only keep out what no survey has. The
+// settings every run checks take the run's own ranges.
 struct NumberRow {
     const char* control;
     Utils::NumberField field;
 };
 
-constexpr double Large = 1e6;
+constexpr double Large = LargestSetting;
 constexpr double Deepest = 12000.0;  // metres below the surface
 
 const NumberRow numberRows[] = {
-    {"MaxIterations", {"Max iterations", 0, 99, true}},
-    {"Convergence", {"Convergence", 0, Large}},
+    {"MaxIterations", MaxIterationsField},
+    {"Convergence", ConvergenceField},
     {"MinPickTime", {"Min data value", -Large, Large}},
     {"MaxPickTime", {"Max data value", -Large, Large}},
     {"DefaultFBSD", {"First Break Observation SD", 0, Large}},
@@ -107,11 +109,11 @@ const NumberRow numberRows[] = {
     {"CableDepth", {"Transponder depth", -Deepest, Deepest}},
     {"PingerDepth", {"Pinger depth", -Deepest, Deepest}},
     {"ConstrainedSD", {"Constrained Observation SD", 0, Large}},
-    {"MaxDeltaPos", {"Max delta position", 0, Large}},
-    {"MaxSMA", {"Max SMA", 0, Large}},
-    {"MaxExtrel", {"Max ext. reliability", 0, Large}},
-    {"MaxUV", {"Max unit variance", 0, Large}},
-    {"MaxEllipseFlat", {"Max ellipse flattening", 0, 1}},
+    {"MaxDeltaPos", MaxDeltaPosField},
+    {"MaxSMA", MaxSmaField},
+    {"MaxExtrel", MaxExtrelField},
+    {"MaxUV", MaxUvField},
+    {"MaxEllipseFlat", MaxEllipseFlatField},
     {"MinDoF", {"Min DoF", 0, 9999, true}},
     {"RMDWinLen", {"Win length (obs)", 0, 99999, true}},
     {"RMDWinInc", {"Win increment (obs)", 0, 99999, true}},

@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -126,9 +125,10 @@ QLabel* FieldRow(QFormLayout* form, const char* caption, QWidget* control, const
     return used;
 }
 
-QLineEdit* NumberEdit(QFormLayout* form, const char* name, int maxLength = 0)
+// No length limit: a number too long for its range is refused by name, never cut.
+QLineEdit* NumberEdit(QFormLayout* form, const char* name)
 {
-    return Edit(form->parentWidget(), name, maxLength, 80);
+    return Edit(form->parentWidget(), name, 0, 80);
 }
 
 QCheckBox* CheckRow(QFormLayout* form, const char* name, const char* caption)
@@ -160,8 +160,8 @@ QWidget* SettingsPanel::BuildOutputSettings(QWidget& page)
     Interpolation = Named<QComboBox>(output, "Interpolation");
     Interpolation->addItems({QStringLiteral("None"), QStringLiteral("Unsolved receivers"),
                              QStringLiteral("All receivers")});
-    InterpModel = Edit(output, "InterpModel", 3, 60);
-    InterpPolyOrder = Edit(output, "InterpPolyOrder", 2, 60);
+    InterpModel = Edit(output, "InterpModel", 0, 60);
+    InterpPolyOrder = Edit(output, "InterpPolyOrder", 0, 60);
     InterpPolyOrder->setVisible(false);
     InterpolateDistance = Edit(output, "InterpolateDistance", 0, 90);
     ExtrapolateDistance = Edit(output, "ExtrapolateDistance", 0, 90);
@@ -212,9 +212,8 @@ QLayout* SettingsPanel::BuildDataSettings(QWidget& page)
     auto* data = new QGroupBox(QStringLiteral("Data"), &page);
     dataBox_ = data;
     auto* dataLayout = new QFormLayout(data);
-    StartYear = Edit(data, "StartYear", 4, 60);
+    StartYear = Edit(data, "StartYear", 0, 60);
     StartYear->setToolTip(QStringLiteral("Year of survey start"));
-    StartYear->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), StartYear));
     TransponderMatchingOption = Named<QComboBox>(data, "TransponderMatchingOption");
     TransponderMatchingOption->addItems({QStringLiteral("Offset"), QStringLiteral("ID Number")});
     dataLayout->addRow(QStringLiteral("Start year:"), StartYear);
@@ -324,7 +323,7 @@ std::array<QFormLayout*, 8> SettingsPanel::BuildParameterPanels(QWidget& parms)
 
 void SettingsPanel::BuildComputeParms(QFormLayout* f)
 {
-    KeepUsed(FieldRow(f, "Max iterations:", NumberEdit(f, "MaxIterations", 2), "MaxIterationsUsed"));
+    KeepUsed(FieldRow(f, "Max iterations:", NumberEdit(f, "MaxIterations"), "MaxIterationsUsed"));
     KeepUsed(FieldRow(f, "Convergence:", NumberEdit(f, "Convergence"), "ConvergenceUsed"));
     CheckRow(f, "ForceUV", "Force UV to unity");
     KeepUsed(FieldRow(f, "Min data value:", NumberEdit(f, "MinPickTime"), "MinPickTimeUsed"));
@@ -334,7 +333,7 @@ void SettingsPanel::BuildComputeParms(QFormLayout* f)
 void SettingsPanel::BuildFirstBreakParms(QFormLayout* f)
 {
     KeepUsed(FieldRow(f, "Observation SD:", NumberEdit(f, "DefaultFBSD"), "FBSDUsed"));
-    PolyOrder = NumberEdit(f, "PolyOrder", 1);
+    PolyOrder = NumberEdit(f, "PolyOrder");
     KeepUsed(FieldRow(f, "Polynomial order:", PolyOrder, "PolyOrderUsed"));
     CheckRow(f, "SlopeRange", "Picks are slope range");
 }
@@ -594,10 +593,15 @@ void SettingsPanel::RefreshAdjustmentControls(QObject* /*sender*/)
 {
     const tessor_parms_struct& parms = AdjustmentTarget();
     PingerDepth->setEnabled(UsePingerDepth->isChecked());
-    // The order as stored (a larger one is stored as the largest); typed text that is no
-    // order stays to be told by the command that uses it.
+    // The order as stored, for an order the field took; typed text it refuses (too large
+    // included) stays as typed, to be told by the command that uses it: never cut.
     const QString order = QString::number(parms.Poly_Order);
-    if (PolyOrder->text() != order && Utils::StrToIntTrimmed(PolyOrder->text().toStdString(), -1) >= 0)
+    const ControlRows::ControlRow* row = nullptr;
+    for (const ControlRows::ControlRow& r : ControlRows::AdjustmentRows())
+        if (std::string_view(r.control) == "PolyOrder")
+            row = &r;
+    if (PolyOrder->text() != order && row != nullptr &&
+        ControlRows::RowProblem(*row, {PolyOrder->text().toStdString()}).empty())
         PolyOrder->setText(order);
     CriticalVal->setText(QString::fromStdString(Utils::FormatFixedDot(CriticalValueOf(parms.Confidence), 3)));
     ShowTestLevelsState();

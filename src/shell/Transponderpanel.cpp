@@ -441,15 +441,15 @@ void TransponderPanel::SelectFailures1Click()
 
 void TransponderPanel::SelectByIndexClick()
 {
-    const DialogResult answer = PromptForText(&frame_.Owner(), "Select by Index", "Index (1-9)", "");
+    // Indexes run on past 9 (A to Z are 10 to 35); other text is refused by name, and the
+    // prompt stays open with it.
+    static constexpr Utils::NumberField index{"Index", 0, 35, true};
+    const DialogResult answer =
+        PromptForText(&frame_.Owner(), "Select by Index", "Index (1-9)", "", [](const std::string& text) {
+            return text.empty() ? std::string() : Utils::ReadNumberEntry(text, index).problem;
+        });
     if (!answer.Ok || answer.Text1.empty())
         return;
-    // Indexes run on past 9 (A to Z are 10 to 35); other text selects nothing and says so.
-    static constexpr Utils::NumberField index{"Index", 0, 35, true};
-    if (const Utils::NumberEntry entry = Utils::ReadNumberEntry(answer.Text1, index); !entry.value) {
-        App::ShowWarningMessage(entry.problem, App::MB_OK);
-        return;
-    }
     if (const auto rows = RowsOfIndexText(frame_.Receivers(), answer.Text1))
         TransponderList::SelectExactly(*TransponderList, *rows);
 }
@@ -533,7 +533,7 @@ void TransponderPanel::AfterIndexCommand()
 }
 
 void TransponderPanel::RunIndexCommand(const char* command, const TransponderCommands::IndexWork& work,
-                                       const char* notDone)
+                                       const char* notDone, std::function<void()> then)
 {
     if (!work)
         return;
@@ -549,25 +549,46 @@ void TransponderPanel::RunIndexCommand(const char* command, const TransponderCom
                 job.Errors = std::move(errors);
             }
         },
-        [this](ReceiverJob& job) {
+        [this, then](ReceiverJob& job) {
             AfterIndexCommand();
             // The database marked the SPS files outdated with the change.
             if (job.Ok)
                 frame_.ShowSpsOutputOutdated(true);
+            if (then)
+                then();
         });
 }
 
 void TransponderPanel::AddIndexClick()
 {
+    AskAddIndex(SelectedTransponderRows(), "");
+}
+
+void TransponderPanel::AskAddIndex(const std::vector<std::int32_t>& rows, const std::string& typed)
+{
     if (frame_.RefusedWhileComputing("Add Index"))
         return;
-    RunIndexCommand("Add Index", TransponderCommands::AskAddIndex(SelectedTransponderRows(), [this] {
-                        const DialogResult answer = PromptForTextWithButtons(
-                            &frame_.Owner(), "Add Index", "First obs index for new transponders:",
-                            "", "", "");
-                        return PromptAnswer{answer.Ok, answer.Text1};
-                    }),
-                    "Index not added");
+    // The pivot's range is the receiver's stored observations, which only the work reads:
+    // a pivot it refuses (after saying why) brings the prompt back holding what was typed.
+    auto pivotRefused = std::make_shared<bool>(false);
+    auto answered = std::make_shared<std::string>();
+    const TransponderCommands::IndexWork work = TransponderCommands::AskAddIndex(
+        rows,
+        [this, &typed, answered] {
+            const DialogResult answer = PromptForTextWithButtons(
+                &frame_.Owner(), "Add Index", "First obs index for new transponders:", typed, "", "");
+            *answered = answer.Text1;
+            return PromptAnswer{answer.Ok, answer.Text1};
+        },
+        pivotRefused);
+    RunIndexCommand("Add Index", work, "Index not added", [this, rows, pivotRefused, answered] {
+        if (!*pivotRefused)
+            return;
+        TransponderList::SelectExactly(*TransponderList, rows);
+        // Once the session is idle again: the prompt's answer starts new work.
+        QMetaObject::invokeMethod(
+            TransponderList, [this, rows, answered] { AskAddIndex(rows, *answered); }, Qt::QueuedConnection);
+    });
 }
 
 void TransponderPanel::DeleteIndexesClick()

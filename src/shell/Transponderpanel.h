@@ -87,6 +87,8 @@ public:
     void Constrain1Click();
     void Unconstrain1Click();
     void AddIndexClick();
+    // The Add Index prompt for the rows, holding the text given.
+    void AskAddIndex(const std::vector<std::int32_t>& rows, const std::string& typed);
     void DeleteIndexesClick();
     void SetIndexClick();
     void IndexReportClick();
@@ -96,7 +98,9 @@ private:
     void AfterIndexCommand();
     void ShowReceiverOfRow(int row);
     // The command's work on the session's worker; notDone names what a failed write did not do.
-    void RunIndexCommand(const char* command, const TransponderCommands::IndexWork& work, const char* notDone);
+    // then, when given, runs once the work has ended and the list shows its outcome.
+    void RunIndexCommand(const char* command, const TransponderCommands::IndexWork& work, const char* notDone,
+                         std::function<void()> then = {});
 
     // The labels of the settings page that show the settings a receiver was computed with.
     std::map<std::string, QLabel*> SettingsUsedLabels(const ResultsPanelTexts& texts) const;

@@ -7,7 +7,8 @@
 
 namespace TransponderCommands {
 
-IndexWork AskAddIndex(const std::vector<std::int32_t>& rows, const PromptCall& askPivot)
+IndexWork AskAddIndex(const std::vector<std::int32_t>& rows, const PromptCall& askPivot,
+                      std::shared_ptr<bool> pivotRefused)
 {
     if (rows.empty() || !IsSingleSelection(rows))
         return {};
@@ -15,8 +16,8 @@ IndexWork AskAddIndex(const std::vector<std::int32_t>& rows, const PromptCall& a
     if (!answer.ok)
         return {};
     const std::int32_t row = rows.front();
-    return [row, text = answer.text](std::vector<receiver_struct>& receivers, DBManager& db) {
-        return AddReceiverIndex(receivers, row, text, db);
+    return [row, text = answer.text, pivotRefused](std::vector<receiver_struct>& receivers, DBManager& db) {
+        return AddReceiverIndex(receivers, row, text, db, pivotRefused.get());
     };
 }
 

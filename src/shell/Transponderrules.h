@@ -7,6 +7,7 @@
 // tests answer them.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +32,9 @@ using IndexWork = std::function<bool(std::vector<receiver_struct>& receivers, DB
 // after its message).
 // "Add Index": one selected row only (several are refused with a message); the prompt
 // gives the pivot, the first observation of the new index.
-IndexWork AskAddIndex(const std::vector<std::int32_t>& rows, const PromptCall& askPivot);
+// pivotRefused, when given, is set by the work when the typed pivot was refused.
+IndexWork AskAddIndex(const std::vector<std::int32_t>& rows, const PromptCall& askPivot,
+                      std::shared_ptr<bool> pivotRefused = nullptr);
 // "Delete Index": merges each selected index into the one before it, once OK is pressed.
 IndexWork AskDeleteIndexes(const std::vector<std::int32_t>& rows);
 // "Set Index": the prompt's answer becomes the index of the selected rows, unless it is

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -105,6 +106,53 @@ TEST(ParameterChecks, EachGroupFromATable)
         for (const ParameterCheckFailure& f : failures)
             EXPECT_EQ(f.panel, c.panel);
     }
+}
+
+// The fields that edit the settings every run checks and Start share one range: above it both
+// refuse, in the field's words; at 0 or below Start says "... is 0", as it always has.
+TEST(ParameterChecks, StartTakesWhatTheFieldsTake)
+{
+    struct Setting {
+        const Utils::NumberField& field;
+        std::function<void(ParameterCheckValues&, double)> set;
+        const char* belowMessage;
+    };
+    const std::vector<Setting> settings{
+        {MaxIterationsField, [](auto& v, double x) { v.maxIterations = static_cast<std::int32_t>(x); },
+         "Maximum iterations is 0"},
+        {ConvergenceField, [](auto& v, double x) { v.convergence = x; }, "Convergence is 0"},
+        {MaxDeltaPosField, [](auto& v, double x) { v.maxDeltaPos = x; }, "Maximum delta position is 0"},
+        {MaxSmaField, [](auto& v, double x) { v.maxSma = x; }, "Maximum SMA is 0"},
+        {MaxExtrelField, [](auto& v, double x) { v.maxExtrel = x; }, "Maximum external reliability is 0"},
+        {MaxUvField, [](auto& v, double x) { v.maxUv = x; }, "Maximum unit variance is 0"},
+        {MaxEllipseFlatField, [](auto& v, double x) { v.maxEllipseFlat = x; }, "Maximum ellipse flattening is 0"},
+    };
+    for (const Setting& s : settings) {
+        SCOPED_TRACE(std::string(s.field.name));
+        for (const double x : {-1.0, 0.0, 0.5, 1.0, 2.0, 150.0, 999.0, 1000.0, 1e6, 2e6}) {
+            SCOPED_TRACE(x);
+            if (s.field.whole && x != static_cast<double>(static_cast<std::int32_t>(x)))
+                continue;
+            ParameterCheckValues v = Passing();
+            s.set(v, x);
+            const std::vector<std::string> messages = Messages(CheckRunParameters(v));
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", x);
+            const bool taken = Utils::ReadNumberEntry(text, s.field).value.has_value();
+            if (x <= 0.0) {
+                EXPECT_EQ(messages, std::vector<std::string>{s.belowMessage});
+                EXPECT_EQ(taken, x == 0.0);
+            } else if (!taken) {
+                EXPECT_GT(x, s.field.highest);
+                EXPECT_EQ(messages, std::vector<std::string>{Utils::NumberEntryProblem(text, s.field)});
+            } else {
+                EXPECT_TRUE(messages.empty());
+            }
+        }
+    }
+    // The whole message of a refused typed value names what a run takes.
+    EXPECT_EQ(Utils::ReadNumberEntry("1000", MaxIterationsField).problem,
+              "\"1000\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 999.");
 }
 
 TEST(ParameterChecks, ConstrainedSdIsAnInformationBoxTheOthersErrors)

@@ -227,13 +227,24 @@ TEST(MultiplotViewOptions, SettingsReachTheFile)
                 d.accept();
             });
         };
-        runner.Expect("", {answer("2.57")}).Expect("", {answer("0")}).Expect("", {answer("x")}).Expect("", {answer("")});
+        // A factor that is no number above 1 is refused by name; the prompt stays open with it.
+        QString keptOpen;
+        runner.Expect("", {answer("2.57")})
+            .Expect("", {TestSupport::SetText("Edit1", "0"), TestSupport::Click("OKBtn"),
+                         TestSupport::Do([&](QDialog& d) {
+                             if (d.isVisible() && d.result() != QDialog::Accepted)
+                                 keptOpen = d.findChild<QLineEdit*>("Edit1")->text();
+                         }),
+                         TestSupport::Click("CancelBtn")})
+            .Expect("", {answer("x")})
+            .Expect("", {answer("")});
         TestSupport::ScopedRecordingMessageService messages;
         w->findChild<QAction*>("MainMenuViewZoomFactor")->trigger();
         EXPECT_EQ(w->Zoomer.ZoomFactor, 2.5);
         w->findChild<QAction*>("MainMenuViewZoomFactor")->trigger();
         EXPECT_EQ(w->Zoomer.ZoomFactor, 2.5);
-        // A factor that is no number above 1 keeps the one before and says so.
+        EXPECT_EQ(keptOpen, QStringLiteral("0"));
+        // The factor before stays.
         EXPECT_EQ(messages.Texts(), std::vector<std::string>{"\"0\" is not a value for Zoom Factor.\n\nEnter a number "
                                                              "from 1.1 to 1000."});
         w->findChild<QAction*>("MainMenuOptionsHotkeysDeleteBetween")->trigger();

@@ -20,6 +20,7 @@
 
 #include "framework/utils/Definitions.h"
 #include "network/Mapdialogs.h"
+#include "framework/gui/Winplacement.h"
 #include "network/NetworkForm.h"
 #include "network/Networkmapmenu.h"
 #include "network/Networkfixture.h"
@@ -266,6 +267,23 @@ TEST_F(NetworkFormTest, Placement)
         EXPECT_EQ(parms.Network_Wp.Width, c.expected.width());
         EXPECT_TRUE(parms.Network_Wp.Visible);
     }
+}
+
+// A placement saved on a larger screen opens whole inside a smaller one.
+TEST_F(NetworkFormTest, PlacementSavedOnALargerScreen)
+{
+    const QRect small(0, 0, 1280, 800);
+    Gui::AssumeAvailableArea(small);
+    parms.Network_Wp.Left = 1199;
+    parms.Network_Wp.Top = -20;
+    parms.Network_Wp.Width = 400;
+    parms.Network_Wp.Height = 486;
+    QPointer<TNetworkPlot> map = Open();
+    EXPECT_TRUE(small.contains(map->frameGeometry())) << map->frameGeometry().x();
+    EXPECT_EQ(map->geometry(), QRect(880, 0, 400, 486));
+    map->close();
+    ProcessDeletes();
+    Gui::AssumeAvailableArea(std::nullopt);
 }
 
 TEST_F(NetworkFormTest, ButtonsAndCommands)

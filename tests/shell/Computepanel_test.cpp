@@ -1524,8 +1524,8 @@ TEST_F(ComputeControls, TypedTextThatIsNoNumberIsRefusedByEveryCommandThatUsesIt
         const char* message;
     };
     const Case cases[] = {
-        {"MaxIterations", "4x", "\"4x\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 99."},
-        {"MaxIterations", "-1", "\"-1\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 99."},
+        {"MaxIterations", "4x", "\"4x\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 999."},
+        {"MaxIterations", "-1", "\"-1\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 999."},
         {"Convergence", "1,5", "\"1,5\" is not a value for Convergence.\n\nEnter a number from 0 to 1000000."},
         {"MaxEllipseFlat", "1.5",
          "\"1.5\" is not a value for Max ellipse flattening.\n\nEnter a number from 0 to 1."},
@@ -1552,7 +1552,7 @@ TEST_F(ComputeControls, TypedTextThatIsNoNumberIsRefusedByEveryCommandThatUsesIt
     // The "4" typed before the "x" was a number; the "4x" is stored by nothing.
     const int iterations = window.mainParms.Max_Iterations;
     EXPECT_EQ(iterations, 4);
-    const std::string message = "\"4x\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 99.";
+    const std::string message = "\"4x\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 999.";
     const std::pair<const char*, std::function<void()>> commands[] = {
         {"Start", [this] { TestSupport::Press(window, "StartBtn"); }},
         {"Save", [this] { EXPECT_FALSE(window.Project().MainMenuFileSaveProjectClick()); }},
@@ -1571,4 +1571,86 @@ TEST_F(ComputeControls, TypedTextThatIsNoNumberIsRefusedByEveryCommandThatUsesIt
     }
     EXPECT_EQ(TestSupport::ReadFile(written.projectFile), saved);
     EXPECT_EQ(window.NetworkPlot(), nullptr);
+}
+
+// A numeric field never cuts or blocks what is typed: every key reaches it, and what is no
+// number in the range a run takes is refused by name when Start is pressed, and only then.
+TEST_F(ComputeControls, TypedNumbersAreNeverCutAndTheirRangeIsWhatStartTakes)
+{
+    if (Child<QCheckBox>(window, "DBFolderCheckBox")->isChecked() != parms.Db_Folder_Is_File_Folder)
+        Child<QCheckBox>(window, "DBFolderCheckBox")->click();
+    Child<QLineEdit>(window, "DBFolder")->setText(QString::fromStdString(parms.Db_Folder));
+    for (const char* parse : {"SLineParse", "RLineParse"})
+        if (!Child<QCheckBox>(window, parse)->isChecked())
+            Child<QCheckBox>(window, parse)->click();
+    const auto typeInto = [](QLineEdit* edit, const QString& text) {
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    };
+    // Twenty digits, then letters: nothing of either is dropped, by a length or a validator.
+    const QString longText = QStringLiteral("99999999999999999999");
+    int fields = 0;
+    for (auto rows : {ControlRows::AdjustmentRows(), ControlRows::InputRows()}) {
+        for (const ControlRows::ControlRow& row : rows) {
+            auto* edit = window.findChild<QLineEdit*>(QLatin1String(row.control));
+            if (ControlRows::NumberFieldOf(row) == nullptr || edit == nullptr || edit->isHidden() ||
+                !edit->isEnabled())
+                continue;
+            SCOPED_TRACE(row.control);
+            ++fields;
+            const QString before = edit->text();
+            for (const QString& typed : {longText, QStringLiteral("12ab")}) {
+                typeInto(edit, typed);
+                EXPECT_EQ(edit->text(), typed);
+            }
+            edit->setText(before);
+        }
+    }
+    EXPECT_GE(fields, 25);
+
+    struct Case {
+        const char* control;
+        const char* typed;
+        const char* refusal;  // empty: taken
+    };
+    const Case cases[] = {
+        {"MaxIterations", "150", ""},
+        {"MaxIterations", "99999999999999999999",
+         "\"99999999999999999999\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 999."},
+        // 0 is taken, and Start names it in its own words.
+        {"MaxIterations", "0", "Maximum iterations is 0"},
+        {"MaxSMA", "0", "Maximum SMA is 0"},
+        {"Convergence", "0", "Convergence is 0"},
+        {"PolyOrder", "10", ""},
+        {"PolyOrder", "11", "\"11\" is not a value for Polynomial order.\n\nEnter a whole number from 0 to 10."},
+        {"InterpModel", "1000",
+         "\"1000\" is not a value for No. transponders for model.\n\nEnter a whole number from 0 to 999."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " " + c.typed);
+        auto* edit = Child<QLineEdit>(window, c.control);
+        const QString before = edit->text();
+        typeInto(edit, QString::fromUtf8(c.typed));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.typed));
+        if (*c.refusal == '\0') {
+            // Taken as typed: the set in use holds it.
+            const ControlRows::ControlRow* row = nullptr;
+            for (auto rows : {ControlRows::AdjustmentRows(), ControlRows::InputRows()})
+                for (const ControlRows::ControlRow& r : rows)
+                    if (std::string(r.control) == c.control)
+                        row = &r;
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(ControlRows::ShownValue(*row, window.Settings().AdjustmentTarget()).text, c.typed);
+        } else {
+            TestSupport::ScopedRecordingMessageService refused;
+            TestSupport::Press(window, "StartBtn");
+            EXPECT_EQ(window.computeThread, nullptr);
+            EXPECT_EQ(refused.Texts(), std::vector<std::string>{c.refusal});
+            EXPECT_EQ(edit->text(), QString::fromUtf8(c.typed));
+        }
+        edit->setText(before);
+    }
+    // What the field took is what the run uses.
+    typeInto(Child<QLineEdit>(window, "MaxIterations"), QStringLiteral("150"));
+    EXPECT_EQ(window.Settings().AdjustmentTarget().Max_Iterations, 150);
 }

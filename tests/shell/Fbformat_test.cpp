@@ -2,6 +2,8 @@
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -331,6 +333,44 @@ TEST(Fbformat, OkRefusesANumberFieldThatHoldsNoNumber)
         dialog->OkBtn->click();
         EXPECT_EQ(closed.calls, 0);
         EXPECT_TRUE(dialog->isVisible());
+        ASSERT_FALSE(messages.Texts().empty());
+        EXPECT_EQ(messages.Texts().back(), c.message);
+        dialog->CancelBtn->click();
+    }
+}
+
+// Typed text is never cut or blocked: what a field cannot take is refused by name at OK, and
+// the dialog stays open with it.
+TEST(Fbformat, TypedTextIsNeverCutButRefusedByName)
+{
+    TestSupport::ScopedRecordingMessageService messages;
+    struct Case {
+        const char* field;
+        QString typed;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"SkipLines", QStringLiteral("12a"),
+         "\"12a\" is not a value for Num header records.\n\nEnter a whole number from 0 to 99999999."},
+        {"SkipLines", QStringLiteral("123456789"),
+         "\"123456789\" is not a value for Num header records.\n\nEnter a whole number from 0 to 99999999."},
+        {"Format", QString(300, QLatin1Char('x')),
+         "The Format holds 300 characters: it may hold at most 255.\n\nShorten it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Closed closed;
+        auto dialog = Make(DefaultFbFormat(), closed);
+        dialog->show();
+        auto* edit = dialog->findChild<QLineEdit*>(QLatin1String(c.field));
+        ASSERT_NE(edit, nullptr);
+        edit->clear();
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(edit->text(), c.typed);
+        dialog->OkBtn->click();
+        EXPECT_EQ(closed.calls, 0);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(edit->text(), c.typed);
         ASSERT_FALSE(messages.Texts().empty());
         EXPECT_EQ(messages.Texts().back(), c.message);
         dialog->CancelBtn->click();

@@ -487,15 +487,20 @@ TEST(TFBMainSettings, SmallHandlersOfThePages)
     EXPECT_EQ(window.mainParms.Start_Year, 2024);
     EXPECT_EQ(messages.Texts().size(), 1u);
 
-    // The field says what it wants and takes four digits only.
+    // The field says what it wants; it takes every key typed (never cut), and a year that is
+    // not four digits at most is refused by name by the commands that use it.
     EXPECT_EQ(Child<QLineEdit>(window, "StartYear")->toolTip(), "Year of survey start");
-    EXPECT_EQ(Child<QLineEdit>(window, "StartYear")->maxLength(), 4);
-    ASSERT_NE(Child<QLineEdit>(window, "StartYear")->validator(), nullptr);
-    for (const auto& [typed, taken] : {std::pair{"2024", true}, {"", true}, {"19", true}, {"20a4", false},
+    for (const auto& [typed, taken] : {std::pair{"2024", true}, {"19", true}, {"20a4", false},
                                        {"12345", false}, {"-202", false}, {"2.02", false}}) {
-        QString text = QLatin1String(typed);
-        int at = static_cast<int>(text.size());
-        EXPECT_EQ(Child<QLineEdit>(window, "StartYear")->validator()->validate(text, at) != QValidator::Invalid, taken) << typed;
+        auto* year = Child<QLineEdit>(window, "StartYear");
+        year->clear();
+        QTest::keyClicks(year, QLatin1String(typed));
+        EXPECT_EQ(year->text(), QLatin1String(typed));
+        EXPECT_EQ(ControlRows::RowProblem(ControlRows::InputRows()[ControlRows::InputRows().size() - 1],
+                                          {year->text().toStdString()})
+                      .empty(),
+                  taken)
+            << typed;
     }
     EXPECT_EQ(Child<QCheckBox>(window, "UseCMPrecision")->text(), "Use cm precision");
 }
@@ -516,6 +521,6 @@ TEST(TFBMainSettings, TypedTextThatIsNoNumberIsNotStoredWithoutAProject)
     EXPECT_FALSE(window.Project().MainMenuFileSaveProjectClick());
     EXPECT_TRUE(runner.Seen().empty());
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{
-                                    "\"4x\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 99."});
+                                    "\"4x\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 999."});
     EXPECT_EQ(edit->text(), QStringLiteral("4x"));
 }

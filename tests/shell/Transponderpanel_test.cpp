@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -103,16 +105,29 @@ TEST_F(FbmainTranspondersTest, PopupSelectionAndFlagCommands)
     Key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(Selected(), (std::vector<std::int32_t>{0, 1, 2}));
 
-    // By Index: a whole number selects its rows; other text selects nothing and says so.
+    // By Index: a whole number selects its rows; other text selects nothing and says so, and
+    // the prompt stays open with it, to be mended or cancelled.
     TestSupport::ScriptedModalRunner runner;
     for (const char* typed : {"x", "1x", "36"}) {
-        runner.Expect("", {TestSupport::SetText("Edit1", typed), TestSupport::Click("OKBtn")});
+        bool stayedOpen = false;
+        runner.Expect("", {TestSupport::SetText("Edit1", typed), TestSupport::Click("OKBtn"),
+                           TestSupport::Do([&](QDialog& d) {
+                               stayedOpen = d.isVisible() && d.result() != QDialog::Accepted &&
+                                            d.findChild<QLineEdit*>("Edit1")->text() == QString::fromUtf8(typed);
+                           }),
+                           TestSupport::Click("CancelBtn")});
         Action("SelectByIndex")->trigger();
+        EXPECT_TRUE(stayedOpen) << typed;
         EXPECT_EQ(Selected(), (std::vector<std::int32_t>{0, 1, 2}));
         ASSERT_FALSE(messages.Texts().empty());
         EXPECT_EQ(messages.Texts().back(),
                   "\"" + std::string(typed) + "\" is not a value for Index.\n\nEnter a whole number from 0 to 35.");
     }
+    // Mended in the prompt that stayed open: the mended text selects.
+    runner.Expect("", {TestSupport::SetText("Edit1", "x"), TestSupport::Click("OKBtn"), TestSupport::SetText("Edit1", "2"),
+                       TestSupport::Click("OKBtn")});
+    Action("SelectByIndex")->trigger();
+    EXPECT_EQ(Selected(), (std::vector<std::int32_t>{}));
     runner.Expect("", {TestSupport::SetText("Edit1", "1"), TestSupport::Click("OKBtn")});
     Action("SelectByIndex")->trigger();
     EXPECT_EQ(Selected(), (std::vector<std::int32_t>{0, 1, 2}));
@@ -189,10 +204,15 @@ TEST_F(FbmainTranspondersTest, AddIndexOutsideTheReceiversObservationsIsRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {1});
-        runner.Expect("", {TestSupport::SetText("Edit1", c.typed), TestSupport::Click("OKBtn")});
+        // After saying why, the prompt is back holding what was typed; cancelled here.
+        QString shownAgain = QStringLiteral("(not shown)");
+        runner.Expect("", {TestSupport::SetText("Edit1", c.typed), TestSupport::Click("OKBtn")})
+            .Expect("", {TestSupport::Do([&](QDialog& d) { shownAgain = d.findChild<QLineEdit*>("Edit1")->text(); }),
+                         TestSupport::Click("CancelBtn")});
         const std::size_t before = messages.Texts().size();
         Action("AddIndex")->trigger();
-        ASSERT_TRUE(TestSupport::WaitIdle(*window));
+        ASSERT_TRUE(TestSupport::PumpUntil([&] { return runner.Pending() == 0 && window->session.IsIdle(); }));
+        EXPECT_EQ(shownAgain, QString::fromUtf8(c.typed));
         ASSERT_EQ(messages.Texts().size(), before + 1);
         EXPECT_EQ(messages.Texts().back(), c.message);
         EXPECT_EQ(Child<QTableView>(*window, "TransponderList")->model()->rowCount(), 2);

@@ -86,6 +86,20 @@ std::optional<double> TakeNumberField(QLineEdit* edit, const Utils::NumberField&
     return std::nullopt;
 }
 
+std::optional<std::string> TakeTextField(QLineEdit* edit, std::string_view name, std::size_t maxLength)
+{
+    const QString text = edit->text();
+    if (static_cast<std::size_t>(text.size()) <= maxLength)
+        return text.toStdString();
+    App::ShowWarningMessage("The " + std::string(name) + " holds " + std::to_string(text.size()) +
+                                " characters: it may hold at most " + std::to_string(maxLength) +
+                                ".\n\nShorten it.",
+                            App::MB_OK);
+    edit->setFocus();
+    edit->selectAll();
+    return std::nullopt;
+}
+
 bool TakeNumberFields(std::initializer_list<std::pair<QLineEdit*, const Utils::NumberField*>> fields)
 {
     for (const auto& [edit, field] : fields)

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,10 @@ std::optional<double> TakeNumberField(QLineEdit* edit, const Utils::NumberField&
 // The same, told as it is: the first refused field of several, in order, says so; true
 // when every one holds a number.
 bool TakeNumberFields(std::initializer_list<std::pair<QLineEdit*, const Utils::NumberField*>> fields);
+
+// A text field's text when it holds at most maxLength characters; otherwise a warning that
+// names the field and says how long it may be, the text kept, focused and selected.
+std::optional<std::string> TakeTextField(QLineEdit* edit, std::string_view name, std::size_t maxLength);
 
 // Opens a local file (or an http/https or mailto address) with the desktop's handler, never through
 // a shell. Parameters have no meaning for the desktop handler and are ignored. Answers a

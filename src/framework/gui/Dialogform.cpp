@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "framework/app/Messageservice.h"
 #include "framework/gui/Dialogutils.h"
 #include "framework/gui/Modalseam.h"
 #include "framework/utils/Stringutils.h"
@@ -155,7 +156,7 @@ void TDialog::BuildBottomPanel()
     CancelBtn->setAutoDefault(false);
     CheckBox = new QCheckBox(BottomPanel);
     CheckBox->setObjectName(QStringLiteral("CheckBox"));
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OKBtn, &QPushButton::clicked, this, &TDialog::OkClicked);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -302,6 +303,20 @@ void TDialog::Edit1Changed()
         Edit2->setText(Q(parms_.Text2) + QLatin1Char('/') + Edit1->text());
 }
 
+void TDialog::OkClicked()
+{
+    if (parms_.CheckText1 && layout_.Field1) {
+        const std::string problem = parms_.CheckText1(TrimDialogText(Edit1->text().toStdString()));
+        if (!problem.empty()) {
+            App::ShowWarningMessage(problem, App::MB_OK);
+            Edit1->setFocus();
+            Edit1->selectAll();
+            return;
+        }
+    }
+    accept();
+}
+
 void TDialog::CheckBoxClicked(bool checked)
 {
     if (!parms_.CheckBoxDisablesEdits)
@@ -337,18 +352,19 @@ DialogResult ExecuteDialog(QWidget* owner, int layoutCode, const DialogParms& pa
 }
 
 DialogResult PromptForText(QWidget* owner, const std::string& caption, const std::string& prompt,
-                           const std::string& text)
+                           const std::string& text, const TextCheck& check)
 {
     DialogParms parms;
     parms.Caption = caption;
     parms.Prompt1 = prompt;
     parms.Text1 = text;
+    parms.CheckText1 = check;
     return ExecuteDialog(owner, 0, parms);
 }
 
 DialogResult PromptForTextWithButtons(QWidget* owner, const std::string& caption, const std::string& prompt,
                                       const std::string& text, const std::string& okCaption,
-                                      const std::string& cancelCaption)
+                                      const std::string& cancelCaption, const TextCheck& check)
 {
     DialogParms parms;
     parms.Caption = caption;
@@ -356,6 +372,7 @@ DialogResult PromptForTextWithButtons(QWidget* owner, const std::string& caption
     parms.Text1 = text;
     parms.OkCaption = okCaption;
     parms.CancelCaption = cancelCaption;
+    parms.CheckText1 = check;
     return ExecuteDialog(owner, 0, parms);
 }
 

@@ -2,6 +2,7 @@
 // The one generic prompt of the system: a caption, up to two labelled fields, a
 // drop-down list, a check box, browse buttons, OK and Cancel, chosen by a layout code.
 #include <QDialog>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+// Why a prompt's answer (the first field's text, trimmed) is refused; empty when it is taken.
+using TextCheck = std::function<std::string(const std::string& text)>;
 
 struct DialogParms {
     std::string Caption;
@@ -31,6 +35,8 @@ struct DialogParms {
     std::string OkCaption;
     std::string CancelCaption;
     bool MaskText1 = false;  // the first field shows dots (access codes)
+    // OK with an answer this refuses tells why and keeps the dialog open with the text.
+    TextCheck CheckText1;
 };
 
 struct DialogResult {
@@ -112,17 +118,19 @@ private:
     void PlaceControls();
     void Edit1Changed();
     void CheckBoxClicked(bool checked);
+    void OkClicked();
 
     DialogParms parms_;
     DialogLayout layout_;
     bool text2Follows_;
 };
 
+// With a check, OK takes only an answer it does not refuse; the dialog stays open otherwise.
 DialogResult PromptForText(QWidget* owner, const std::string& caption, const std::string& prompt,
-                           const std::string& text);
+                           const std::string& text, const TextCheck& check = {});
 DialogResult PromptForTextWithButtons(QWidget* owner, const std::string& caption, const std::string& prompt,
                                       const std::string& text, const std::string& okCaption,
-                                      const std::string& cancelCaption);
+                                      const std::string& cancelCaption, const TextCheck& check = {});
 DialogResult PromptForTextWithOption(QWidget* owner, const std::string& caption, const std::string& prompt,
                                      const std::string& text, const std::string& checkBoxCaption, bool checked);
 DialogResult ExecuteDialog(QWidget* owner, int layoutCode, const DialogParms& parms);

@@ -21,6 +21,7 @@ namespace Gui {
 namespace {
 
 std::optional<QMargins> assumedFrame;
+std::optional<QRect> assumedArea;
 
 // The property that names a window's own top bar.
 constexpr const char* TopBarProperty = "TopBar";
@@ -56,6 +57,8 @@ screen_rect_struct ToRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.h
 // The area of the screen the wanted place lies on, so that a window stays on its monitor.
 QRect AreaFor(const QWidget& form, const QPoint& place)
 {
+    if (assumedArea)
+        return *assumedArea;
     if (const QScreen* screen = QGuiApplication::screenAt(place))
         return screen->availableGeometry();
     return AvailableArea(form);
@@ -197,8 +200,7 @@ void ApplyToForm(const win_parms_struct& parms, QWidget& form, QSize screen)
 
 bool ApplyToForm(const win_parms_struct& parms, QWidget& form, bool keepClear)
 {
-    QScreen* screen = form.screen() ? form.screen() : QGuiApplication::primaryScreen();
-    if (parms.FitsScreen(screen ? screen->geometry().width() : 0, screen ? screen->geometry().height() : 0, true)) {
+    if (HasPlacement(parms)) {
         PlaceWindow(form, QRect(parms.Left, parms.Top, parms.Width, parms.Height), keepClear);
         return true;
     }
@@ -232,8 +234,12 @@ void ReadFromForm(win_parms_struct& parms, const QWidget& form)
 
 bool HasPlacement(const win_parms_struct& parms) { return parms.Height >= 10 && parms.Width >= 10; }
 
+void AssumeAvailableArea(std::optional<QRect> area) { assumedArea = area; }
+
 QRect AvailableArea(const QWidget& form)
 {
+    if (assumedArea)
+        return *assumedArea;
     const QScreen* screen = form.screen() ? form.screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
 }

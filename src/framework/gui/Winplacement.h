@@ -13,9 +13,9 @@ namespace Gui {
 
 // Applies a stored placement when it fits the screen; the form keeps its own otherwise.
 void ApplyToForm(const win_parms_struct& parms, QWidget& form, QSize screen);
-// The same on the form's own screen, with keepClear clear of the other windows' bars as
-// PlaceWindow says; the form then lies inside its available area. False when the
-// placement did not fit and the form kept its own.
+// A stored placement on the form's own screen, with keepClear clear of the other windows'
+// bars as PlaceWindow says: one saved on a larger screen is brought inside this one, whole.
+// False when there is no placement (no size) and the form, kept inside, keeps its own.
 bool ApplyToForm(const win_parms_struct& parms, QWidget& form, bool keepClear = false);
 // Copies the form's place as placements store it (the frame's top-left corner and the
 // client size); State and Visible keep their values. A form still where PlaceWindow put it
@@ -29,6 +29,9 @@ bool HasPlacement(const win_parms_struct& parms);
 
 // The available area (screen less task bars) of the screen that shows the form.
 QRect AvailableArea(const QWidget& form);
+// Tests: every window is placed on an available area of this size, as on a smaller or
+// larger screen; none restores the screen's own.
+void AssumeAvailableArea(std::optional<QRect> area);
 
 // What the window manager's frame adds around the client area: the form's own frame once
 // it has one, else the main window's, else an allowance for a title bar and borders, so

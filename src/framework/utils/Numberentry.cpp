@@ -25,8 +25,16 @@ std::string NumberEntryProblem(std::string_view text, const NumberField& field)
     std::string kind = field.whole ? "whole number" : "number";
     if (!field.unit.empty())
         kind += " of " + std::string(field.unit);
+    if (field.aboveLowest)
+        return "\"" + TrimText(text) + "\" is not " + what + ".\n\nEnter a " + kind + " greater than " +
+            Bound(field.lowest) + ", up to " + Bound(field.highest) + ".";
     return "\"" + TrimText(text) + "\" is not " + what + ".\n\nEnter a " + kind + " from " + Bound(field.lowest) +
         " to " + Bound(field.highest) + ".";
+}
+
+bool InFieldRange(double value, const NumberField& field)
+{
+    return value >= field.lowest && value <= field.highest && !(field.aboveLowest && value == field.lowest);
 }
 
 NumberEntry ReadNumberEntry(std::string_view text, const NumberField& field)
@@ -42,7 +50,7 @@ NumberEntry ReadNumberEntry(std::string_view text, const NumberField& field)
     } else {
         value = StrToFloatDotTrimmed(text, none);
     }
-    if (!(value >= field.lowest && value <= field.highest)) {
+    if (!InFieldRange(value, field)) {
         entry.problem = NumberEntryProblem(text, field);
         return entry;
     }

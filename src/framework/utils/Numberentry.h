@@ -16,7 +16,11 @@ struct NumberField {
     bool whole = false;
     std::string_view unit = {};  // "metres": "Enter a number of metres from ..."
     std::string_view what = {};  // after "is not"; "a value for " and the name when empty
+    bool aboveLowest = false;    // the lowest value itself is refused: "greater than 0"
 };
+
+// Whether the number lies in the field's range.
+bool InFieldRange(double value, const NumberField& field);
 
 struct NumberEntry {
     std::optional<double> value;

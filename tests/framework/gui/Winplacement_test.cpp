@@ -232,3 +232,42 @@ TEST(Winplacement, ReadFromFormGivesThePlaceAskedForUntilThePersonMovesIt)
         EXPECT_EQ(QRect(read.Left, read.Top, read.Width, read.Height), c.stored) << c.name;
     }
 }
+
+// Placements saved on a larger screen come back inside a smaller one, whole with a title bar,
+// for every window that restores one; a window's own place stays where it fits.
+TEST(Winplacement, SavedOnALargerScreenComesBackInside)
+{
+    const QRect small(0, 0, 1280, 800);
+    Gui::AssumeAvailableArea(small);
+    Gui::AssumeFrameMargins(QMargins(1, 20, 1, 5));
+    struct Case {
+        win_parms_struct saved;
+        QRect frame;  // where the frame lies
+    } cases[] = {
+        // The map saved at the right of a 1,600 px screen, its top above it.
+        {Placement(-20, 1199, 486, 400), QRect(878, 0, 402, 511)},
+        // A window taller and wider than the screen: the screen's size, its title bar inside.
+        {Placement(150, 0, 850, 1584), QRect(0, 0, 1280, 800)},
+        {Placement(30, 40, 300, 200), QRect(40, 30, 202, 325)},
+    };
+    for (const Case& c : cases) {
+        QWidget form;
+        form.setGeometry(5, 6, 321, 234);
+        EXPECT_TRUE(Gui::ApplyToForm(c.saved, form, true));
+        const QRect frame = form.geometry().marginsAdded(QMargins(1, 20, 1, 5));
+        EXPECT_EQ(frame, c.frame) << c.saved.Left << "," << c.saved.Top;
+        EXPECT_TRUE(small.contains(frame));
+        // What is stored is still what was asked for: the larger screen gets it back.
+        win_parms_struct stored;
+        Gui::ReadFromForm(stored, form);
+        EXPECT_EQ(stored.Left, c.saved.Left);
+        EXPECT_EQ(stored.Top, c.saved.Top);
+    }
+    // No placement: the form keeps its own place, its frame brought inside.
+    QWidget form;
+    form.setGeometry(5, 6, 321, 234);
+    EXPECT_FALSE(Gui::ApplyToForm(win_parms_struct(), form, true));
+    EXPECT_EQ(form.geometry(), QRect(5, 20, 321, 234));
+    Gui::AssumeAvailableArea(std::nullopt);
+    Gui::AssumeFrameMargins(std::nullopt);
+}
