@@ -1651,14 +1651,17 @@ bool DBManager::DatePositionObservations()
             return true;
         // A database that never kept it was dated with the year it is opened with.
         const bool known = connection.ExecuteScalar("select count(*) from " + table) != 0;
+        const auto dated = [](const std::string& row) {
+            return "(" + row + "type = 'E' or " + row + "type = 'N') and " + row + "time = 0 and " + row +
+                   "day in (0, 365, 366)";
+        };
         // As the read's sort dates them: on the year's last day when the receiver's last
         // observation falls in the year's last month, else on day 0.
         auto date = connection.GetQuery(
             "update " + std::string(DB::FBDao::Name) +
             " set day = case when coalesce((select max(o.day) from " + std::string(DB::FBDao::Name) +
             " o where o.receiver_id = " + std::string(DB::FBDao::Name) +
-            ".receiver_id and o.type <> 'E' and o.type <> 'N'), 0) > ?1 - 30 then ?1 else 0 end"
-            " where (type = 'E' or type = 'N')",
+            ".receiver_id and not (" + dated("o.") + ")), 0) > ?1 - 30 then ?1 else 0 end where " + dated(""),
             -1);
         date->BindInt(yearLength);
         if (known)

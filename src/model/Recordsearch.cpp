@@ -220,9 +220,11 @@ void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t y
         return;
     // Year 0 (never set) counts as a leap year.
     const std::int32_t yearLength = Utils::DaysInYear(year);
-    // The position observations hold no day of their own: dated from the receiver's other
-    // observations, whatever day they were stored with.
-    const auto position = [](const FB_struct& fb) { return fb.type == 'E' || fb.type == 'N'; };
+    // The receiver's own position observations (at time 0) hold no day of their own: dated
+    // from its other observations, whatever year's length they were stored with.
+    const auto position = [](const FB_struct& fb) {
+        return (fb.type == 'E' || fb.type == 'N') && fb.time == 0.0 && (fb.day == 0 || fb.day == 365 || fb.day == 366);
+    };
     std::int32_t maxDay = 0;
     for (const FB_struct& fb : observations)
         if (!position(fb))
