@@ -14,6 +14,7 @@
 
 #include "database/Dbmanagersteps.h"
 #include "database/Mapcounts.h"
+#include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Pathutils.h"
 #include "model/Computedvalues.h"
 #include "model/Observationsourceindex.h"
@@ -1322,6 +1323,39 @@ bool DBManager::MarkSpsOutputOutdated()
 {
     return RunWrite([&] {
         MarkSpsOutputOutdatedStep();
+        return true;
+    });
+}
+
+bool DBManager::DatePositionObservations()
+{
+    const std::int32_t yearLength = Utils::DaysInYear(parms_.Start_Year);
+    return RunWrite([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        const std::string table = DB::TessorDB::PositionDatingTable;
+        if (connection.ExecuteScalar("select count(*) from " + table + " where id = 1 and year_length = ?",
+                                     {yearLength}) != 0)
+            return true;
+        // A database that never kept it was dated with the year it is opened with.
+        const bool known = connection.ExecuteScalar("select count(*) from " + table) != 0;
+        const auto dated = [](const std::string& row) {
+            return "(" + row + "type = 'E' or " + row + "type = 'N') and " + row + "time = 0 and " + row +
+                   "day in (0, 365, 366)";
+        };
+        // As the read's sort dates them: on the year's last day when the receiver's last
+        // observation falls in the year's last month, else on day 0.
+        auto date = connection.GetQuery(
+            "update " + std::string(DB::FBDao::Name) +
+            " set day = case when coalesce((select max(o.day) from " + std::string(DB::FBDao::Name) +
+            " o where o.receiver_id = " + std::string(DB::FBDao::Name) +
+            ".receiver_id and not (" + dated("o.") + ")), 0) > ?1 - 30 then ?1 else 0 end where " + dated(""),
+            -1);
+        date->BindInt(yearLength);
+        if (known)
+            connection.Execute(*date);
+        auto keep = connection.GetQuery("insert or replace into " + table + " (id, year_length) values (1, ?)", -1);
+        keep->BindInt(yearLength);
+        connection.Execute(*keep);
         return true;
     });
 }

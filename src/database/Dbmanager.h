@@ -242,6 +242,10 @@ public:
     bool ReadSpsOutputOutdated(bool& outdated);
     bool MarkSpsOutputOutdated();
     bool MarkSpsOutputWritten();
+    // Gives the stored position observations the day a read with the project's year gives
+    // them, where the year's length they were dated with differs (a year changed between
+    // runs); one transaction.
+    bool DatePositionObservations();
 
     bool WriteReceivers(std::vector<receiver_struct>& receivers, bool withObservations, bool withRmd);
     bool WriteReceiverFull(receiver_struct& receiver);

@@ -139,7 +139,8 @@ TessorDB::TessorDB(const std::string& path, int mode) : SQLiteDB(path, mode)
                 CreateSchema(SchemaVersion);
             else if (!UpgradeSchema(version))
                 return;
-            if (!AddMissingColumns() || !AddSpsOutputState() || !AddFileBlocks() || !AddMapCounts())
+            if (!AddMissingColumns() || !AddSpsOutputState() || !AddFileBlocks() || !AddMapCounts() ||
+                !AddPositionDating())
                 return;
             if (!HasErrors() && GetUserVersion() == SchemaVersion)
                 if (const std::string whole = SchemaText(*Connection); !whole.empty())
@@ -294,6 +295,23 @@ bool TessorDB::AddMapCounts()
     return true;
 }
 
+bool TessorDB::AddPositionDating()
+{
+    try {
+        if (Connection->ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = '" +
+                                      std::string(PositionDatingTable) + "'") != 0)
+            return true;
+        // Without a row the days are taken as given with another length: the next read dates
+        // them again.
+        Connection->Execute("create table if not exists " + std::string(PositionDatingTable) +
+                            " (id integer primary key check (id = 1), year_length integer not null)");
+    } catch (const App::Exception& e) {
+        Errors.push_back("Unable to bring the project database \"" + Path + "\" up to date: " + e.what());
+        return false;
+    }
+    return true;
+}
+
 bool TessorDB::UpgradeSchema(std::int32_t versionFound)
 {
     if (versionFound < SchemaVersion && !BackupBeforeUpgrade(versionFound))
@@ -306,6 +324,7 @@ bool TessorDB::UpgradeSchema(std::int32_t versionFound)
         // Its rows name ids of the rows dropped, which the new tables give again.
         Execute("drop table if exists " + std::string(FileBlockTable));
         Execute("drop table if exists " + std::string(MapCounts::Table));
+        Execute("drop table if exists " + std::string(PositionDatingTable));
     }
     CreateSchema(SchemaVersion);
     Execute("pragma foreign_keys = on");

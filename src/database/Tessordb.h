@@ -50,6 +50,10 @@ public:
     // the ten tables and added to a database that lacks it: a database without them compares
     // every row.
     static constexpr const char* FileBlockTable = "fb_block";
+    // One row: the year's length that the stored position observations' days were given with
+    // (a receiver ending in the year's last month dates them on the year's last day). Kept
+    // beside the ten tables and added to a database that lacks it.
+    static constexpr const char* PositionDatingTable = "position_dating";
 
     ReceiverDao* Receiver = nullptr;
     SPSAttributesDao* SPSAttributes = nullptr;
@@ -73,6 +77,7 @@ private:
     bool AddFileBlocks();
     // The map's counts beside the receivers (Mapcounts.h).
     bool AddMapCounts();
+    bool AddPositionDating();
 
     std::string backupPath_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -623,9 +624,25 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
 
     // Opened only when there is something to read: it creates a missing database.
     std::optional<DBManager> database;
-    if (!files.empty()) {
+    // Rows stored with another year's length are dated again before anything is read into them.
+    std::error_code missing;
+    if (std::filesystem::exists(DBManager::DatabasePath(context.Parms), missing)) {
         database.emplace(context.Parms);
+        if (database->IsOpen() && !database->DatePositionObservations()) {
+            for (const std::string& error : database->Errors)
+                warnings.push_back(error);
+            database->Errors.clear();
+            result = false;
+        }
+    }
+    if (!files.empty()) {
+        const bool created = !database;
+        if (created)
+            database.emplace(context.Parms);
         if (!ReadAndStoreDataFiles(context, *database, reading, files, before, warnings))
+            result = false;
+        // A new database keeps the year's length its rows are dated with from the start.
+        if (created && database->IsOpen() && !database->DatePositionObservations())
             result = false;
     }
     TakeDataReadResults(context, reading, warnings);

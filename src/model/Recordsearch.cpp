@@ -220,11 +220,17 @@ void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t y
         return;
     // Year 0 (never set) counts as a leap year.
     const std::int32_t yearLength = Utils::DaysInYear(year);
+    // The receiver's own position observations (at time 0) hold no day of their own: dated
+    // from its other observations, whatever year's length they were stored with.
+    const auto position = [](const FB_struct& fb) {
+        return (fb.type == 'E' || fb.type == 'N') && fb.time == 0.0 && (fb.day == 0 || fb.day == 365 || fb.day == 366);
+    };
     std::int32_t maxDay = 0;
     for (const FB_struct& fb : observations)
-        maxDay = std::max(maxDay, fb.day);
+        if (!position(fb))
+            maxDay = std::max(maxDay, fb.day);
     for (FB_struct& fb : observations)
-        fb.day = DayAfterYearWrap(fb.day, maxDay, yearLength);
+        fb.day = DayAfterYearWrap(position(fb) ? 0 : fb.day, maxDay, yearLength);
 
     const auto earlier = [](const FB_struct& a, const FB_struct& b) {
         return std::tie(a.day, a.time) < std::tie(b.day, b.time);

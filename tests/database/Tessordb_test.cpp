@@ -62,7 +62,8 @@ TEST_F(TessorDBTest, NewFileGetsTheTenTablesOfVersion4)
     EXPECT_EQ(db.GetUserVersion(), 4);
     EXPECT_EQ(Tables(c), (std::vector<std::string>{"receiver", "sps_attributes", "receiver_compute", "coefficient",
                                                    "fb", "source", "file", "rmd_results", "rmd_data", "rmd_fb_idx",
-                                                   "sps_output", "fb_block", "map_count"}));
+                                                   "sps_output", "fb_block", "map_count",
+                                                   "position_dating"}));
     // A new database has nothing to write out.
     EXPECT_EQ(c.ExecuteScalar("select outdated from sps_output"), 0);
     const std::map<std::string, int> columnCounts = {{"receiver", 31},   {"sps_attributes", 10}, {"receiver_compute", 34},
@@ -134,7 +135,7 @@ TEST_F(TessorDBTest, ReopeningVersion4KeepsRowsAndAddsAMissingTable)
     EXPECT_FALSE(db.HasErrors());
     EXPECT_TRUE(db.Warnings.empty());
     EXPECT_EQ(Count(*db.GetConnection(), "file"), 1);
-    EXPECT_EQ(Tables(*db.GetConnection()).size(), 13u);
+    EXPECT_EQ(Tables(*db.GetConnection()).size(), 14u);
 }
 
 // A database from before the SPS output's state was kept gains it; with a solved receiver
@@ -399,7 +400,7 @@ TEST_F(TessorDBTest, NewerVersionIsRefusedAndLeftUntouched)
     SQLite& c = *db.GetConnection();
     EXPECT_EQ(c.ExecuteScalar("pragma user_version"), 5);
     EXPECT_EQ(Count(c, "file"), 1);
-    EXPECT_EQ(Tables(c).size(), 12u);  // the missing table was not added either
+    EXPECT_EQ(Tables(c).size(), 13u);  // the missing table was not added either
 }
 
 TEST_F(TessorDBTest, PathProblemStopsBeforeTables)

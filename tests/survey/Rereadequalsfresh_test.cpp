@@ -782,6 +782,54 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
+// The position observations' days, by type and day, as the project stores them.
+std::map<std::string, long long> PositionObservationDays(const run_report_struct& report)
+{
+    std::map<std::string, long long> days;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(DBManager::DatabasePath(report.parms).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    QueryRows(db, "select type, day, count(*) from fb where type = 'E' or type = 'N' group by type, day",
+              [&](sqlite3_stmt* s) { days[ColumnText(s, 0) + " day " + ColumnText(s, 1)] = sqlite3_column_int64(s, 2); });
+    sqlite3_close(db);
+    return days;
+}
+
+// A survey in the year's last days, resumed after its year changed to one of another length:
+// its position observations take the day a fresh read gives them, whichever receivers were
+// solved again.
+TEST(RereadYear, AYearOfAnotherLengthGivesThePositionObservationsTheirFreshDay)
+{
+    survey_spec_struct spec;
+    spec.name = "Year";
+    spec.receiverLines = 2;
+    spec.receiversPerLine = 3;
+    spec.observationsPerReceiver = 16;
+    spec.startDay = 362;
+    TestSupport::TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
+    for (const int year : {2024, 2023}) {
+        SCOPED_TRACE(year);
+        SurveyFiles::EditProject(written.projectFile, [&](tessor_parms_struct& p) { p.Start_Year = year; });
+        run_options_struct options;
+        options.workFolder = dir.Path() / "work";
+        options.resume = year == 2023;
+        const run_report_struct resumed = RunProject(written.projectFile, options);
+        ASSERT_TRUE(resumed.ok) << resumed.error;
+        options.workFolder = dir.Path() / ("fresh" + std::to_string(year));
+        options.resume = false;
+        const run_report_struct fresh = RunProject(written.projectFile, options);
+        ASSERT_TRUE(fresh.ok) << fresh.error;
+        const std::map<std::string, long long> days = PositionObservationDays(fresh);
+        EXPECT_EQ(days.at("E day " + std::to_string(year == 2024 ? 366 : 365)), 6);
+        EXPECT_EQ(PositionObservationDays(resumed), days);
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // The shots in use, by line and point.
 std::set<std::pair<double, double>> SourcesInUse(const std::vector<source_struct>& sources)
 {

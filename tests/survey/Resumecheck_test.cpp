@@ -23,7 +23,7 @@ TEST_P(ResumeCheckSeeds, AResumeAfterRandomEditsGivesWhatAFreshRunGives)
 // Single-observation fixed-width data with SPS 2.1 sources and a constrained receiver;
 // multi-observation delimited data with P1/90 sources; multi-observation fixed-width data
 // with SPS 1.0 sources and a constrained receiver; single-observation fixed-width data with
-// SPS 1.0 sources.
-INSTANTIATE_TEST_SUITE_P(Seeds, ResumeCheckSeeds, ::testing::Values(2u, 4u, 5u, 11u));
+// SPS 1.0 sources; single-observation delimited data whose year changes.
+INSTANTIATE_TEST_SUITE_P(Seeds, ResumeCheckSeeds, ::testing::Values(2u, 4u, 5u, 11u, 28u));
 
 }  // namespace
