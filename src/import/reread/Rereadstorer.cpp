@@ -264,13 +264,19 @@ bool Storer::ApplyChanges(const file_attributes_struct& file)
                 const PointChange& change = changes_[changed[end]];
                 std::vector<Holder> holders;
                 std::set<std::int32_t> pointIndexes;
-                for (const std::size_t i : members[changed[end]]) {
+                const std::vector<std::size_t>& pointMembers = members[changed[end]];
+                for (const std::size_t i : pointMembers) {
                     const receiver_struct& r = transponders_[i];
                     pointIndexes.insert(r.sps_index);
                     if (const auto found = held.find(r.id); found != held.end())
                         holders.push_back({i, found->second, {}, r.sps_index, kept[r.id]});
+                    else if (pointMembers.size() > 1 && r.id > 0)
+                        // A receiver of a point the person split holds rows of other files
+                        // only: a row of this file still goes by the split's time, as in a
+                        // fresh read with the split made again.
+                        ok = ok && AddOtherFilesHolder(i, holders);
                 }
-                ok = ApplyPoint(file, changed[end], change, std::move(holders), pointIndexes, unsolved);
+                ok = ok && ApplyPoint(file, changed[end], change, std::move(holders), pointIndexes, unsolved);
             }
             ok = ok && manager_.MarkReceiversUnsolved(std::vector<std::int32_t>(unsolved.begin(), unsolved.end()));
             ok = ok && transaction.Commit();
@@ -287,6 +293,20 @@ bool Storer::ApplyChanges(const file_attributes_struct& file)
     }
     pointsLeft_ = changed.size() - pointsApplied_;
     return ok;
+}
+
+// A receiver of the point that holds no row of this file, as a holder of the file indexes its
+// rows of other files carry.
+bool Storer::AddOtherFilesHolder(std::size_t position, std::vector<Holder>& holders)
+{
+    const receiver_struct& r = transponders_[position];
+    std::set<std::int32_t> fileIndexes;
+    if (!manager_.VisitReceiverObservations(r.id, -1, DB::FBContentColumns(),
+                                            [&](const FB_struct& fb) { fileIndexes.insert(fb.file_index); }))
+        return false;
+    if (!fileIndexes.empty())
+        holders.push_back({position, std::move(fileIndexes), {}, r.sps_index, {}});
+    return true;
 }
 
 // One point: what its change needs read from the database, the plan made of it, and

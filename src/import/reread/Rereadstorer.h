@@ -58,6 +58,7 @@ private:
     // A file row set aside that a stored row gave again, taken back.
     void TakeBack(const WaitingRow& row, const StoredRow& twin);
     bool ApplyChanges(const file_attributes_struct& file);
+    bool AddOtherFilesHolder(std::size_t position, std::vector<Holder>& holders);
     bool ApplyPoint(const file_attributes_struct& file, const Point& point, const PointChange& change,
                     std::vector<Holder> holders, const std::set<std::int32_t>& pointIndexes,
                     std::set<std::int32_t>& unsolved);
