@@ -96,6 +96,24 @@ void PointGivenBack(Project& p) { GiveIndex(p.DataFile(0), "2003", 1); }
 // every index.
 void PersonsSplit(const tessor_parms_struct& parms) { SurveyFiles::PersonsSplit(parms, 1001, 2003, 13); }
 
+// The last record of 1001/2003, after the person's split, moved from its own file to the
+// end of the other, which never gave the point.
+void SplitPointsLastRecordMovedToTheOtherFile(Project& p)
+{
+    std::string last;
+    EditLines(p.DataFile(0), [&](std::string& line) {
+        if (OfPoint(line, "2003"))
+            last = line;
+        return true;
+    });
+    ASSERT_FALSE(last.empty());
+    bool dropped = false;
+    EditLines(p.DataFile(0), [&](std::string& line) { return dropped || !(dropped = line == last); });
+    const auto time = fs::last_write_time(p.DataFile(1));
+    WriteFile(p.DataFile(1), ReadFile(p.DataFile(1)) + last + "\n");
+    fs::last_write_time(p.DataFile(1), time + std::chrono::seconds(10));
+}
+
 fs::path Kept(const fs::path& file) { return fs::path(file.string() + ".kept"); }
 
 // The second data file as a failed copy leaves it, or overwritten with 100 kB of noise.
@@ -738,6 +756,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The person's split holds on the indexes the file gives: each of the file's indexes
         // is split at the person's time.
         RereadCase{"FileIndexesEarlyRecordsOfAPointThePersonSplit", {}, {}, EarlyRecordsRedeployed, {}, PersonsSplit},
+        RereadCase{"APointThePersonSplitGetsARecordFromAFileThatNeverGaveIt", {}, {},
+                   SplitPointsLastRecordMovedToTheOtherFile, {}, PersonsSplit},
         RereadCase{"FileIndexesAPointThePersonSplitThenGivesItBack", {}, {}, PointRedeployed,
                    {Round{{}, PointGivenBack}}, PersonsSplit},
         // An index the file changed before a project of the earlier layout was opened: a
