@@ -202,6 +202,17 @@ void PickOfIndex2Changed(const fs::path& file, const char* point)
     });
 }
 
+// The small survey every case here reads: two lines of four receivers, 24 picks each.
+survey_spec_struct BlocksSpec()
+{
+    survey_spec_struct spec;
+    spec.name = "Blocks";
+    spec.receiverLines = 2;
+    spec.receiversPerLine = 4;
+    spec.observationsPerReceiver = 24;
+    return spec;
+}
+
 struct BlockCase {
     const char* name;
     std::function<void(const fs::path& dataFile)> change;
@@ -214,14 +225,6 @@ void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 
 class RereadBlocks : public ::testing::TestWithParam<std::tuple<BlockCase, std::size_t>> {
 protected:
-    RereadBlocks()
-    {
-        spec.name = "Blocks";
-        spec.receiverLines = 2;
-        spec.receiversPerLine = 4;
-        spec.observationsPerReceiver = 24;
-    }
-
     run_report_struct Run(const fs::path& work, bool resume)
     {
         run_options_struct options;
@@ -233,7 +236,7 @@ protected:
 
     fs::path Database(const fs::path& work) const { return work / "Database" / (spec.name + ".db"); }
 
-    survey_spec_struct spec;
+    survey_spec_struct spec = BlocksSpec();
     TestSupport::TempDir dir;
     written_survey_struct written;
 };
@@ -326,11 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Each unchanged row keeps its id, receiver and reject; the changed pick's row alone is new.
 TEST(RereadBlocksOnePick, EveryOtherRowStaysAsStored)
 {
-    survey_spec_struct spec;
-    spec.name = "Blocks";
-    spec.receiverLines = 2;
-    spec.receiversPerLine = 4;
-    spec.observationsPerReceiver = 24;
+    const survey_spec_struct spec = BlocksSpec();
     TestSupport::TempDir dir;
     const written_survey_struct written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
     run_options_struct options;
@@ -472,11 +471,7 @@ void LastPickChanged(const fs::path& file, const char* point)
 // Three re-reads end where a fresh run of the last files ends.
 TEST(RereadBlocksGained, ABlockGainedByAReReadServesTheNext)
 {
-    survey_spec_struct spec;
-    spec.name = "Blocks";
-    spec.receiverLines = 2;
-    spec.receiversPerLine = 4;
-    spec.observationsPerReceiver = 24;
+    const survey_spec_struct spec = BlocksSpec();
     TestSupport::TempDir dir;
     const written_survey_struct written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
     const fs::path data = written.dataFiles.at(0);
