@@ -175,6 +175,18 @@ protected:
             inner();
         };
     }
+    // Every edit stores the pages' settings: the database folder is shown as the set holds
+    // it, and the SPS pages' line fields, used (and shown) only while parsing is on, are on.
+    void ShowEveryNumberField()
+    {
+        if (Child<QCheckBox>(window, "DBFolderCheckBox")->isChecked() != parms.Db_Folder_Is_File_Folder)
+            Child<QCheckBox>(window, "DBFolderCheckBox")->click();
+        Child<QLineEdit>(window, "DBFolder")->setText(QString::fromStdString(parms.Db_Folder));
+        for (const char* parse : {"SLineParse", "RLineParse"})
+            if (!Child<QCheckBox>(window, parse)->isChecked())
+                Child<QCheckBox>(window, parse)->click();
+    }
+
     void ToggleSolve(int row)
     {
         QAbstractItemModel* model = Child<QTableView>(window, "TransponderList")->model();
@@ -1471,14 +1483,7 @@ TEST_F(ComputeControls, OutputSpsRedOverARestartUntilTheFilesAreWritten)
 // text, and do nothing.
 TEST_F(ComputeControls, TypedTextThatIsNoNumberIsRefusedByEveryCommandThatUsesIt)
 {
-    // Every edit stores the pages' settings: the database folder is shown as the set holds it.
-    if (Child<QCheckBox>(window, "DBFolderCheckBox")->isChecked() != parms.Db_Folder_Is_File_Folder)
-        Child<QCheckBox>(window, "DBFolderCheckBox")->click();
-    Child<QLineEdit>(window, "DBFolder")->setText(QString::fromStdString(parms.Db_Folder));
-    // The line fields of the SPS pages are used (and shown) only while parsing is on.
-    for (const char* parse : {"SLineParse", "RLineParse"})
-        if (!Child<QCheckBox>(window, parse)->isChecked())
-            Child<QCheckBox>(window, parse)->click();
+    ShowEveryNumberField();
     const auto typeInto = [this](QLineEdit* edit, const QString& text) {
         edit->clear();
         QTest::keyClicks(edit, text);
@@ -1577,12 +1582,7 @@ TEST_F(ComputeControls, TypedTextThatIsNoNumberIsRefusedByEveryCommandThatUsesIt
 // number in the range a run takes is refused by name when Start is pressed, and only then.
 TEST_F(ComputeControls, TypedNumbersAreNeverCutAndTheirRangeIsWhatStartTakes)
 {
-    if (Child<QCheckBox>(window, "DBFolderCheckBox")->isChecked() != parms.Db_Folder_Is_File_Folder)
-        Child<QCheckBox>(window, "DBFolderCheckBox")->click();
-    Child<QLineEdit>(window, "DBFolder")->setText(QString::fromStdString(parms.Db_Folder));
-    for (const char* parse : {"SLineParse", "RLineParse"})
-        if (!Child<QCheckBox>(window, parse)->isChecked())
-            Child<QCheckBox>(window, parse)->click();
+    ShowEveryNumberField();
     const auto typeInto = [](QLineEdit* edit, const QString& text) {
         edit->clear();
         QTest::keyClicks(edit, text);
