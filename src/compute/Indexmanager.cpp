@@ -6,6 +6,7 @@
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Numberentry.h"
 #include "framework/utils/Stringutils.h"
+#include "import/Inputfiles.h"
 #include "model/Recordsearch.h"
 #include "model/Recordtexts.h"
 
@@ -207,7 +208,8 @@ bool SplitStep(std::vector<receiver_struct>& work, std::int32_t row, std::int32_
         return false;
     if (!WriteSiblings(work, previousKey, siblings, db))
         return false;
-    return WriteSplitHalves(work, row, pivot, count, oldIndex, newIndex, db);
+    return WriteSplitHalves(work, row, pivot, count, oldIndex, newIndex, db) &&
+           GiveReceiversToFirstFiles(db, work, {work[row].id, work[row + 1].id});
 }
 
 }  // namespace
@@ -344,7 +346,8 @@ bool MergeReceiverIndexes(std::vector<receiver_struct>& receivers, const std::ve
             parent.fbs.insert(parent.fbs.end(), storedChild.fbs.begin(), storedChild.fbs.end());
             RenumberObservations(parent);
             ApplyReceiverIndexToObservations(parent);
-            if (!db.WriteReceiver(parent, true, false) || !db.DeleteReceiver(storedChild))
+            if (!db.WriteReceiver(parent, true, false) || !db.DeleteReceiver(storedChild) ||
+                !GiveReceiversToFirstFiles(db, work, {parent.id}))
                 return false;
             parent.fbs.clear();
             // Its computed results no longer fit its observations: it is solved again.

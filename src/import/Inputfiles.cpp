@@ -799,39 +799,72 @@ void MarkForSolving(receiver_struct& receiver)
     receiver.compute.solve = true;
 }
 
-bool ReconcileReceivers(DBManager& manager, std::vector<receiver_struct>& transponders,
-                        const std::set<std::int32_t>& touched)
+namespace {
+
+// Each receiver to the first file, in read order, that gives it observations; those that
+// have none left are collected in `without` and keep their file.
+bool MoveToFirstFiles(DBManager& manager, const std::set<std::int32_t>& ids, std::set<std::int32_t>& without,
+                      std::map<std::int32_t, std::int32_t>& moved)
 {
-    if (!manager.IsOpen())
-        return false;
     std::map<std::int32_t, std::size_t> order;
     if (!ReadOrderOf(manager, order))
         return false;
-    std::set<std::int32_t> gone;
-    std::map<std::int32_t, std::int32_t> moved;
-    for (const std::int32_t id : touched) {
+    for (const std::int32_t id : ids) {
         std::vector<std::int32_t> files;
         if (!manager.ObservationFilesOf(id, files))
             return false;
         const std::int32_t first = FirstInReadOrder(files, order);
         if (first < 0) {
-            if (!manager.DeleteReceiverById(id))
-                return false;
-            gone.insert(id);
-        } else {
-            if (!manager.MoveReceiverToFile(id, first))
-                return false;
-            moved[id] = first;
+            without.insert(id);
+            continue;
         }
+        if (!manager.MoveReceiverToFile(id, first))
+            return false;
+        moved[id] = first;
     }
+    return true;
+}
+
+void FollowMoves(std::vector<receiver_struct>& transponders, const std::map<std::int32_t, std::int32_t>& moved)
+{
+    for (receiver_struct& r : transponders)
+        if (const auto m = moved.find(r.id); r.id > 0 && m != moved.end())
+            r.file_id = m->second;
+}
+
+}  // namespace
+
+bool ReconcileReceivers(DBManager& manager, std::vector<receiver_struct>& transponders,
+                        const std::set<std::int32_t>& touched)
+{
+    if (!manager.IsOpen())
+        return false;
+    std::set<std::int32_t> gone;
+    std::map<std::int32_t, std::int32_t> moved;
+    if (!MoveToFirstFiles(manager, touched, gone, moved))
+        return false;
+    for (const std::int32_t id : gone)
+        if (!manager.DeleteReceiverById(id))
+            return false;
     std::vector<std::int32_t> empty;
     if (!manager.DeleteReceiversWithoutObservations(empty))
         return false;
     gone.insert(empty.begin(), empty.end());
     std::erase_if(transponders, [&](const receiver_struct& r) { return r.id > 0 && gone.count(r.id) > 0; });
-    for (receiver_struct& r : transponders)
-        if (const auto m = moved.find(r.id); r.id > 0 && m != moved.end())
-            r.file_id = m->second;
+    FollowMoves(transponders, moved);
+    return true;
+}
+
+bool GiveReceiversToFirstFiles(DBManager& manager, std::vector<receiver_struct>& transponders,
+                               const std::set<std::int32_t>& ids)
+{
+    if (!manager.IsOpen())
+        return false;
+    std::set<std::int32_t> without;
+    std::map<std::int32_t, std::int32_t> moved;
+    if (!MoveToFirstFiles(manager, ids, without, moved))
+        return false;
+    FollowMoves(transponders, moved);
     return true;
 }
 

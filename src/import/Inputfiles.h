@@ -129,6 +129,11 @@ void MarkForSolving(receiver_struct& receiver);
 // database failed (the reason in the manager's errors).
 bool ReconcileReceivers(DBManager& manager, std::vector<receiver_struct>& transponders,
                         const std::set<std::int32_t>& touched);
+// After the person moved observations between receivers (a split, a merge): each of them
+// belongs to the first file in read order that gives it observations, as a fresh read with
+// the same edit makes it; one left without observations keeps its file.
+bool GiveReceiversToFirstFiles(DBManager& manager, std::vector<receiver_struct>& transponders,
+                               const std::set<std::int32_t>& ids);
 
 // The used files that are not on disk, one line each in list order: "Source file <path>
 // not found", "Receiver file ..." or "Data file ..."; "... is a folder" for a folder of

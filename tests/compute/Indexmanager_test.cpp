@@ -93,6 +93,44 @@ TEST_F(IndexManagerTest, SplitAtAPivotThenMergeBackGivesTheOriginalObservations)
     EXPECT_TRUE(messages.Texts().empty());
 }
 
+// A receiver belongs to the first file, in read order, that gives it observations, as a
+// fresh read with the same split makes it; its position observations go with it.
+TEST_F(IndexManagerTest, EachHalfOfASplitBelongsToTheFirstFileThatGivesItObservations)
+{
+    file_attributes_struct first;
+    first.type = 2;
+    first.path = "/in/a.txt";  // read before /in/obs.txt
+    ASSERT_TRUE(db->WriteFileAttribute(first));
+    std::vector<FB_struct> fbs = {Obs(0, 0, 'E', ObservationStatus::NotUsed), Obs(0, 0, 'N', ObservationStatus::NotUsed)};
+    for (FB_struct& fb : Minutes(12))
+        fbs.push_back(fb);
+    for (std::size_t i = 0; i < fbs.size(); ++i)
+        fbs[i].file_id = i < 2 || i >= 8 ? first.id : fileId;
+    std::vector<receiver_struct> receivers = {Receiver(10, 2, 1, fbs)};
+    receivers[0].file_id = first.id;
+    Store(receivers);
+    const auto fileOf = [&](std::int32_t index, const std::string& rows) {
+        return Count("receiver where sps_index = " + std::to_string(index) + " and file_id = " +
+                     std::to_string(rows == "its" ? fileId : first.id));
+    };
+    const auto positionRowsOf = [&](std::int32_t file) {
+        return Count("fb where type in ('E', 'N') and file_id = " + std::to_string(file));
+    };
+
+    // Index 1 keeps the position rows and the rows of obs.txt; index 2 the rows of a.txt.
+    ASSERT_TRUE(SplitReceiverIndex(receivers, 0, 8, *db)) << db->GetAllMessages().front();
+    EXPECT_EQ(fileOf(1, "its"), 1);
+    EXPECT_EQ(positionRowsOf(fileId), 2);
+    EXPECT_EQ(fileOf(2, "a"), 1);
+    EXPECT_EQ(receivers[0].file_id, fileId);
+    EXPECT_EQ(receivers[1].file_id, first.id);
+
+    ASSERT_TRUE(MergeReceiverIndexes(receivers, {1}, *db)) << db->GetAllMessages().front();
+    EXPECT_EQ(fileOf(1, "a"), 1);
+    EXPECT_EQ(positionRowsOf(first.id), 2);
+    EXPECT_EQ(receivers[0].file_id, first.id);
+}
+
 TEST_F(IndexManagerTest, PivotAtEitherEndLeavesOneIndexEmpty)
 {
     struct Case {
