@@ -250,11 +250,11 @@ bool LoadReceivers(ImportContext& context, bool force, std::vector<std::string>&
                    std::vector<file_attributes_struct>& filesRead, bool& receiversRead, bool& preplotRead)
 {
     bool result = true;
-    const std::vector<file_attributes_struct> receiverFiles = Qualifying(context, ReceiverFileType, force);
-    // A preplot copied from the stored transponders is read again whole.
-    const bool anyToRead = !QualifyingFiles(context.State.UsedFileList, ReceiverFileType,
-                                            force || !context.State.PreplotFromFiles)
-                                .empty();
+    // A preplot copied from the stored transponders is read again whole: the files read so
+    // are read now, their stored faults replaced by this read's.
+    const std::vector<file_attributes_struct> receiverFiles =
+        Qualifying(context, ReceiverFileType, force || !context.State.PreplotFromFiles);
+    const bool anyToRead = !receiverFiles.empty();
     bool receiverFileFailed = false;
     receiversRead = ReadReceiverFiles(context, false, force, warnings, &receiverFileFailed);
     preplotRead = receiversRead && anyToRead;

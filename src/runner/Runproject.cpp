@@ -181,11 +181,13 @@ public:
     void ClearTransponderList() override {}
     void RefreshTransponderList() override {}
     void SetImportBusy(bool) override {}
-    void ShowLogWindow(const std::string& caption, const std::vector<std::string>& lines) override
+    // The window's log mixes warnings and read errors under one caption; each line names its
+    // file and fault, and the run's verdict says which of them failed it.
+    void ShowLogWindow(const std::string&, const std::vector<std::string>& lines) override
     {
         for (const std::string& line : lines)
             if (!line.empty())
-                messages_.push_back(caption + ": " + line);
+                messages_.push_back(line);
     }
     void TranspondersLoaded() override {}
     // Why the run cannot go on without the window; empty while nothing was refused.
@@ -468,6 +470,7 @@ private:
     SpsOutputResult outputResult_;
     bool outputBoxedAnError_ = false;
     bool outputSetAside_ = false;
+    std::string outputNotSetAside_;
 };
 
 bool ProjectRun::ReadProject()
@@ -672,8 +675,17 @@ void ProjectRun::Output()
     std::error_code ec;
     if (fs::exists(output_, ec)) {
         fs::remove_all(KeptOutputFolder(output_), ec);
+        StageEvent(options_, "output set aside");
         fs::rename(output_, KeptOutputFolder(output_), ec);
-        outputSetAside_ = !ec;
+        // Written into, the last run's folder would mix its files with this run's, and a
+        // failure part way would leave neither whole.
+        if (ec) {
+            outputNotSetAside_ = "The SPS files and report of the last run in " + output_.string() +
+                                 " could not be set aside (" + ec.message() + "): this run wrote no SPS file";
+            outputResult_.end = SpsOutputEnd::FolderNotCreated;
+            return;
+        }
+        outputSetAside_ = true;
     }
     Utils::EnsureFolderExists(output_.string());
     StageEvent(options_, "sps output");
@@ -723,6 +735,8 @@ void ProjectRun::End()
                         " error(s): " + (importErrors_ > 0 ? boxes_.FirstError() : fileErrors.front());
     else if (notStored_ > 0)
         report_.error = "The results of " + std::to_string(notStored_) + " receiver(s) were not stored";
+    else if (!outputNotSetAside_.empty())
+        report_.error = outputNotSetAside_;
     else if (!output.failedFiles.empty())
         report_.error = "The SPS output could not write " + std::to_string(output.failedFiles.size()) +
                         " file(s): " + output.failedFiles.front() +
@@ -788,7 +802,9 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
     {
         const Utils::ScopedCurrentFolder projectFolder(ProjectWorkingFolder(projectFile.string()));
         ProjectRun run(projectFile, work, options, report);
-        if (run.ReadProject() && run.Lock() && run.SettleRevisions()) {
+        // A file the run cannot read as the window would is refused before the run makes
+        // or takes its work folder.
+        if (run.ReadProject() && run.SettleRevisions() && run.Lock()) {
             run.Prepare();
             run.Open();
             if (run.Import()) {

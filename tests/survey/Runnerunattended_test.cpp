@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -125,6 +126,11 @@ TEST_P(UnknownSpsRevision, IsRefusedByNameUntilTheWindowRemembersIt)
     EXPECT_EQ(FolderBytes(dir / "run"), before);
     EXPECT_FALSE(fs::exists(settingsFile));
     EXPECT_NE(RunEndLine(refused).rfind("exit 1", 0), std::string::npos);
+    // Refused before it makes a work folder of its own.
+    run_options_struct elsewhere = options;
+    elsewhere.workFolder = dir / "new-run";
+    EXPECT_FALSE(RunProject(written.projectFile, elsewhere).ok);
+    EXPECT_FALSE(fs::exists(elsewhere.workFolder));
 
     App::Settings(settingsFile.string()).SetFormatList({{file.string(), 1}});
     const std::string remembered = ReadFile(settingsFile);
@@ -136,9 +142,10 @@ TEST_P(UnknownSpsRevision, IsRefusedByNameUntilTheWindowRemembersIt)
     // The output takes the revision of the receiver file: only a source file read as
     // revision 1.0 gives the same files.
     ASSERT_EQ(read.spsFiles.size(), good.spsFiles.size());
-    if (GetParam().sameOutput)
+    if (GetParam().sameOutput) {
         for (const std::string& sps : good.spsFiles)
             EXPECT_EQ(ReadFile(sps), before.at(fs::path(sps).lexically_relative(dir / "run").string())) << sps;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runner, UnknownSpsRevision,
@@ -241,6 +248,55 @@ TEST(FailedRunAfterAGoodOneKilled, AnOutputLeftHalfWrittenGivesWayToTheOneItRepl
     WriteFile(output / "half.sps", "R");
     fs::remove(written.dataFiles.front());
     EXPECT_FALSE(RunProject(written.projectFile, options).ok);
+    EXPECT_EQ(FolderBytes(output), before);
+}
+
+// A receiver record the file does not hold whole fails every run while it stays, as one
+// error: a resumed run reads the file again and tells its fault once, not also as read before.
+TEST(RunnerReceiverFileFault, IsOneErrorAtEveryRun)
+{
+    TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(SmallSurvey(), dir.Path());
+    std::vector<std::string> lines = Utils::SplitText(ReadFile(written.receiverFile), '\n', false);
+    const auto second = std::find_if(lines.begin() + 1, lines.end(), [](const std::string& l) { return l[0] == 'R'; });
+    ASSERT_NE(second, lines.end());
+    (*second)[49] = 'x';  // in its easting
+    WriteFile(written.receiverFile, Utils::JoinLines(lines));
+    run_options_struct options = OptionsIn(dir.Path());
+    for (const bool resume : {false, true, true}) {
+        options.resume = resume;
+        const run_report_struct report = RunProject(written.projectFile, options);
+        EXPECT_FALSE(report.ok);
+        EXPECT_EQ(report.error.rfind("The import reported 1 error(s): File " + written.receiverFile.string(), 0), 0u)
+            << resume << ": " << report.error;
+        for (const std::string& m : report.messages)
+            EXPECT_EQ(m.find("Warnings: "), std::string::npos) << m;
+    }
+}
+
+// The last run's output cannot be set aside (its place taken): the run writes nothing into
+// it, keeps it byte for byte and fails saying so.
+TEST(FailedRunAfterAGoodOneKept, AnOutputThatCannotBeSetAsideIsLeftAsItWas)
+{
+    TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(SmallSurvey(), dir.Path());
+    run_options_struct options = OptionsIn(dir.Path());
+    ASSERT_TRUE(RunProject(written.projectFile, options).ok);
+    const fs::path output = dir / "run" / "Output";
+    WriteFile(output / "notes.txt", "the surveyor's");
+    const std::map<std::string, std::string> before = FolderBytes(output);
+    const fs::path kept = output.string() + ".kept";
+    options.stageEvent = [&](const std::string& stage) {
+        if (stage == "output set aside") {
+            fs::create_directories(kept);
+            WriteFile(kept / "in the way", "");
+        }
+    };
+    const run_report_struct report = RunProject(written.projectFile, options);
+    EXPECT_FALSE(report.ok);
+    EXPECT_NE(report.error.find("could not be set aside"), std::string::npos) << report.error;
+    EXPECT_TRUE(report.spsFiles.empty());
+    EXPECT_NE(report.outputNote.find("were kept"), std::string::npos) << report.outputNote;
     EXPECT_EQ(FolderBytes(output), before);
 }
 
