@@ -131,6 +131,15 @@ bool WriteSplitHalves(std::vector<receiver_struct>& work, std::int32_t row, std:
     receiver_struct& newReceiver = work[row + 1];
     MarkForSolving(newReceiver, newIndex);
     EraseObservationRange(0, pivot - 1, newReceiver.fbs);
+    // Kept, so that rows read later go by the split's time even while its first row is gone.
+    newReceiver.split_day = -1;
+    newReceiver.split_time = 0.0;
+    for (const FB_struct& fb : newReceiver.fbs)
+        if (!IsPositionObservation(fb)) {
+            newReceiver.split_day = fb.day;
+            newReceiver.split_time = fb.time;
+            break;
+        }
     RenumberObservations(newReceiver);
     ApplyReceiverIndexToObservations(newReceiver);
 

@@ -192,11 +192,16 @@ bool TessorDB::AddMissingColumns()
             {"read_errors", "text not null default ''"},
             // Without a digest a file whose time moved is read once more, and stores one.
             {"content_digest", "integer not null default 0"}};
+        // One made before the person's splits were kept: its indexes begin at their first rows.
+        const std::string receiver(ReceiverDao::Name);
+        const std::vector<std::pair<std::string, std::string>> receiverColumns = {
+            {"split_day", "integer not null default -1"}, {"split_time", "real not null default 0"}};
         std::vector<std::string> missing;
-        for (const auto& [name, declaration] : fileColumns)
-            if (Connection->ExecuteScalar("select count(*) from pragma_table_info('" + file + "') where name = '" +
-                                          name + "'") == 0)
-                missing.push_back("alter table " + file + " add column " + name + " " + declaration);
+        for (const auto& [table, columns] : {std::pair{file, fileColumns}, std::pair{receiver, receiverColumns}})
+            for (const auto& [name, declaration] : columns)
+                if (Connection->ExecuteScalar("select count(*) from pragma_table_info('" + table +
+                                              "') where name = '" + name + "'") == 0)
+                    missing.push_back("alter table " + table + " add column " + name + " " + declaration);
         if (!missing.empty()) {
             SQLiteTransaction transaction(*Connection);
             for (const std::string& statement : missing)

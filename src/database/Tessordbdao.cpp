@@ -39,6 +39,8 @@ const std::vector<ColumnDef<receiver_struct>>& ReceiverDao::Columns()
         Col<&T::rmd_status>("rmd_status", "integer"),
         Col<&T::tla_done>("tla_done", "integer"),
         Col<&T::pass>("pass", "integer"),
+        Col<&T::split_day>("split_day", "integer"),
+        Col<&T::split_time>("split_time", "real"),
     };
     return columns;
 }

@@ -244,17 +244,18 @@ bool LoadSources(ImportContext& context, bool force, std::vector<std::string>& w
 }
 
 // The receiver step; false when a receiver file could not be read. The files it read join
-// filesRead; receiversRead says whether the step succeeded, preplotRead whether it read a
-// file into the preplot.
+// filesRead; those read again unchanged (a preplot copied from the stored transponders is
+// read again whole) join readAgain, their stored faults told by this read. receiversRead
+// says whether the step succeeded, preplotRead whether it read a file into the preplot.
 bool LoadReceivers(ImportContext& context, bool force, std::vector<std::string>& warnings,
-                   std::vector<file_attributes_struct>& filesRead, bool& receiversRead, bool& preplotRead)
+                   std::vector<file_attributes_struct>& filesRead, std::vector<file_attributes_struct>& readAgain,
+                   bool& receiversRead, bool& preplotRead)
 {
     bool result = true;
-    // A preplot copied from the stored transponders is read again whole: the files read so
-    // are read now, their stored faults replaced by this read's.
-    const std::vector<file_attributes_struct> receiverFiles =
+    const std::vector<file_attributes_struct> receiverFiles = Qualifying(context, ReceiverFileType, force);
+    const std::vector<file_attributes_struct> wholeAgain =
         Qualifying(context, ReceiverFileType, force || !context.State.PreplotFromFiles);
-    const bool anyToRead = !receiverFiles.empty();
+    const bool anyToRead = !wholeAgain.empty();
     bool receiverFileFailed = false;
     receiversRead = ReadReceiverFiles(context, false, force, warnings, &receiverFileFailed);
     preplotRead = receiversRead && anyToRead;
@@ -267,6 +268,8 @@ bool LoadReceivers(ImportContext& context, bool force, std::vector<std::string>&
             filesRead.push_back(file);
         }
     }
+    if (receiversRead || receiverFileFailed)
+        readAgain.insert(readAgain.end(), wholeAgain.begin(), wholeAgain.end());
     return result;
 }
 
@@ -331,7 +334,8 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
 
     bool receiversRead = false;
     bool preplotRead = false;
-    if (!LoadReceivers(context, force, warnings, filesRead, receiversRead, preplotRead))
+    std::vector<file_attributes_struct> readAgain;
+    if (!LoadReceivers(context, force, warnings, filesRead, readAgain, receiversRead, preplotRead))
         result = false;
 
     const bool dataFilesRead = !Qualifying(context, DataFileType, force).empty();
@@ -355,7 +359,8 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
     if (match && preplotRead)
         rematched = RematchHeldTransponders(state, before, match);
     // Files not read again keep failing while their stored read's errors stay true.
-    const std::vector<std::string> stillWrong = StoredReadErrors(state.UsedFileList, filesRead);
+    readAgain.insert(readAgain.end(), filesRead.begin(), filesRead.end());
+    const std::vector<std::string> stillWrong = StoredReadErrors(state.UsedFileList, readAgain);
     state.FileErrors.insert(state.FileErrors.end(), stillWrong.begin(), stillWrong.end());
     const TransponderFilter none = [](const receiver_struct&) { return false; };
     if (!StoreImport(context, filesRead, match ? isNew : none, rematched, DB::CommittedWrites() != commitsBefore,

@@ -20,6 +20,7 @@
 #include "import/Statustextkeeper.h"
 #include "import/Datafileend.h"
 #include "import/reread/Observationrows.h"
+#include "import/reread/Keptmarks.h"
 #include "import/reread/Rereadstorer.h"
 #include "import/reread/Rowblocks.h"
 #include "model/Recordsearch.h"
@@ -403,12 +404,14 @@ bool StoreSourcesUsed(DBManager& manager, const std::vector<source_struct>& sour
 bool StoreReceiversAndFailedFiles(DBManager& manager, std::vector<receiver_struct>& transponders,
                                   const std::vector<source_struct>& sources, const std::vector<bool>& usedBefore,
                                   const FileObservationWriter& writer,
-                                  const std::vector<file_attributes_struct>& files)
+                                  const std::vector<file_attributes_struct>& files, std::int32_t yearLength)
 {
     bool written = manager.IsOpen() && !writer.Failed();
     if (written) {
         DBManager::ScopedTransaction transaction(manager);
         written = StoreSourcesUsed(manager, sources, usedBefore);
+        // A person's mark whose row went in an earlier file or import, on the row come back.
+        written = written && Reread::GiveKeptMarks(manager, transponders, yearLength);
         // The receiver rows as the whole import left them: those that got their first rows,
         // and those whose rows changed (to be solved again), not the others.
         for (receiver_struct& r : transponders) {
@@ -531,7 +534,8 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
                      [](const receiver_struct& a, const receiver_struct& b) { return KeyOf(a) < KeyOf(b); });
 
     const bool written =
-        StoreReceiversAndFailedFiles(manager, state.Transponders, state.Sources, usedBefore, writer, files);
+        StoreReceiversAndFailedFiles(manager, state.Transponders, state.Sources, usedBefore, writer, files,
+                                     Utils::DaysInYear(context.Parms.Start_Year));
     if (!written) {
         // The step rolled back records no file of it as read: each is read again, a new one
         // as new, so that its receivers stay out of the project until then.

@@ -469,6 +469,10 @@ struct receiver_struct {
     RmdStatus rmd_status = RmdStatus::None;
     bool tla_done = false;
     bool pass = false;
+    // Where the person split the point: this index's rows begin at that day and time, whatever
+    // rows it holds now; day -1 when no split made it.
+    std::int32_t split_day = -1;
+    double split_time = 0.0;
     std::vector<FB_struct> fbs;
     RMD_results_struct rmd;
     map_obs_counts_struct map_counts;  // not stored: see map_obs_counts_struct

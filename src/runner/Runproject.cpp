@@ -412,6 +412,23 @@ std::string KeptOutputNote(const fs::path& output)
     return "No SPS file was written to " + output.string() + " (it holds none from an earlier run).";
 }
 
+// The folder and those inside it, where they hold nothing.
+void RemoveEmptyFolders(const fs::path& folder)
+{
+    std::error_code ec;
+    std::vector<fs::path> folders;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_directory(ec))
+            folders.push_back(it->path());
+    std::sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
+        return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
+    });
+    folders.push_back(folder);
+    for (const fs::path& f : folders)
+        if (fs::is_empty(f, ec))
+            fs::remove(f, ec);
+}
+
 // One run of a project, a stage a member.
 class ProjectRun {
 public:
@@ -799,12 +816,18 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
     // Paths given from the folder the run started in, before the project's folder is entered.
     const fs::path projectFile = Utils::GetFullPath(projectPath.string());
     const fs::path work = RunWorkFolder(projectFile, options.workFolder);
+    // The first folder of the work folder's path that the run would make.
+    std::error_code ec;
+    fs::path made = work;
+    while (made.has_parent_path() && made.parent_path() != made && !fs::exists(made.parent_path(), ec))
+        made = made.parent_path();
+    const bool workExisted = fs::exists(work, ec);
+    bool begun = false;
     {
         const Utils::ScopedCurrentFolder projectFolder(ProjectWorkingFolder(projectFile.string()));
         ProjectRun run(projectFile, work, options, report);
-        // A file the run cannot read as the window would is refused before the run makes
-        // or takes its work folder.
-        if (run.ReadProject() && run.SettleRevisions() && run.Lock()) {
+        if (run.ReadProject() && run.Lock() && run.SettleRevisions()) {
+            begun = true;
             run.Prepare();
             run.Open();
             if (run.Import()) {
@@ -814,6 +837,10 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
             }
         }
     }
+    // A run refused before it began (a file whose revision it cannot tell) leaves no folder
+    // of its own making; its locks are let go by now.
+    if (!begun && !workExisted)
+        RemoveEmptyFolders(made);
     if (!report.ok && report.outputNote.empty())
         report.outputNote = KeptOutputNote(work / "Output");
     return report;

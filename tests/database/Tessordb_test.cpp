@@ -66,7 +66,7 @@ TEST_F(TessorDBTest, NewFileGetsTheTenTablesOfVersion4)
                                                    "position_dating"}));
     // A new database has nothing to write out.
     EXPECT_EQ(c.ExecuteScalar("select outdated from sps_output"), 0);
-    const std::map<std::string, int> columnCounts = {{"receiver", 31},   {"sps_attributes", 10}, {"receiver_compute", 34},
+    const std::map<std::string, int> columnCounts = {{"receiver", 33},   {"sps_attributes", 10}, {"receiver_compute", 34},
                                                      {"coefficient", 3}, {"fb", 43},             {"source", 13},
                                                      {"file", 14},       {"rmd_results", 10},    {"rmd_data", 20},
                                                      {"rmd_fb_idx", 5}};
@@ -102,7 +102,7 @@ TEST_F(TessorDBTest, InsertAndUpdateTextsTakeOneParameterPerColumn)
         int n;
     };
     const std::vector<Case> cases = {
-        {db.Receiver->InsertSql(), db.Receiver->UpdateSql(), 30},
+        {db.Receiver->InsertSql(), db.Receiver->UpdateSql(), 32},
         {db.SPSAttributes->InsertSql(), db.SPSAttributes->UpdateSql(), 9},
         {db.ReceiverCompute->InsertSql(), db.ReceiverCompute->UpdateSql(), 33},
         {db.Coefficient->InsertSql(), db.Coefficient->UpdateSql(), 2},
@@ -323,6 +323,42 @@ TEST_F(TessorDBTest, AVersion4FileWithoutTheFileTimesToTheNanosecondKeepsItsRows
     EXPECT_EQ(back.read_settings, g.read_settings);
     EXPECT_EQ(back.skipped, g.skipped);
     EXPECT_EQ(back.read_errors, g.read_errors);
+}
+
+// A database made before the person's splits were kept: its receivers stay, begun at their
+// first rows, and a split made now keeps where it began.
+TEST_F(TessorDBTest, AReceiverTableWithoutTheSplitsKeepsItsRowsAndGainsTheColumns)
+{
+    {
+        TessorDB db(path, SQLite::ReadWrite);
+        auto f = MakeFile("a.txt");
+        ASSERT_TRUE(db.File->Insert(f, true));
+        receiver_struct r;
+        r.file_id = f.id;
+        r.linenum = 1001;
+        r.num = 2001;
+        r.sps_index = 1;
+        ASSERT_TRUE(db.Receiver->Insert(r, true));
+        for (const char* column : {"split_day", "split_time"})
+            db.Execute(std::string("alter table receiver drop column ") + column);
+    }
+    TessorDB db(path, SQLite::ReadWrite);
+    ASSERT_FALSE(db.HasErrors()) << db.Errors[0];
+    EXPECT_EQ(db.GetUserVersion(), 4);
+    std::vector<receiver_struct> rows;
+    ASSERT_TRUE(db.Receiver->SelectAll(rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].num, 2001);
+    EXPECT_EQ(rows[0].split_day, -1);
+    receiver_struct split = rows[0];
+    split.sps_index = 2;
+    split.split_day = 120;
+    split.split_time = 4120.5;
+    ASSERT_TRUE(db.Receiver->Insert(split, true));
+    receiver_struct back;
+    ASSERT_TRUE(db.Receiver->SelectOne(back, IdFilter(split.id)));
+    EXPECT_EQ(back.split_day, 120);
+    EXPECT_EQ(back.split_time, 4120.5);
 }
 
 // A database made before the digest of a file's bytes was kept: its rows stay, without a

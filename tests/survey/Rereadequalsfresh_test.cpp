@@ -114,6 +114,94 @@ void SplitPointsLastRecordMovedToTheOtherFile(Project& p)
     fs::last_write_time(p.DataFile(1), time + std::chrono::seconds(10));
 }
 
+// The person's marks and splits outlive the rows they were made on: a row gone for a run, or
+// moved to the other file, comes back with them. The record of 1001/2002 that the person
+// rejects is its 5th in the first data file; the split of 1001/2003 begins at its 13th.
+constexpr int RejectedRecord = 5;
+constexpr int SplitRecord = 13;
+
+std::string RecordOfPoint(const fs::path& file, const char* point, int k)
+{
+    std::string found;
+    int seen = 0;
+    EditLines(file, [&](std::string& line) {
+        if (OfPoint(line, point) && ++seen == k)
+            found = line;
+        return true;
+    });
+    EXPECT_FALSE(found.empty()) << point << " " << k;
+    return found;
+}
+
+// The first data file as the first run read it: a change keeps a copy of it beside.
+fs::path FirstDataFileAsRead(const tessor_parms_struct& parms)
+{
+    const fs::path file = fs::path(parms.Fb_Folder) / parms.Fb_Files.front();
+    const fs::path whole = file.string() + ".whole";
+    return fs::exists(whole) ? whole : file;
+}
+
+// The person's reject of the observation that the 5th record of 1001/2002 gave.
+void PersonsReject(const tessor_parms_struct& parms)
+{
+    const std::vector<std::string> f = RecordFields(RecordOfPoint(FirstDataFileAsRead(parms), "2002", RejectedRecord));
+    ASSERT_GE(f.size(), 9u);
+    const double time = std::stoi(f[1].substr(0, 2)) * 3600.0 + std::stoi(f[1].substr(3, 2)) * 60.0 +
+                        std::stoi(f[1].substr(6, 2));
+    DBManager db(parms);
+    std::vector<receiver_struct> receivers;
+    ASSERT_TRUE(db.ReadReceivers(receivers, false, true));
+    int rejected = 0;
+    for (receiver_struct& r : receivers) {
+        if (r.linenum != 1001 || r.num != 2002)
+            continue;
+        ASSERT_TRUE(ReadReceiverObservations(r, db));
+        for (FB_struct& fb : r.fbs)
+            if (fb.type == f[7][0] && fb.time == time && std::fabs(fb.observed - std::stod(f[8])) < 1e-9) {
+                fb.status = ObservationStatus::Reject;
+                r.compute.solve = true;
+                ASSERT_TRUE(db.WriteReceiverFull(r));
+                ++rejected;
+            }
+    }
+    ASSERT_EQ(rejected, 1);
+}
+
+void PersonsRejectAndSplit(const tessor_parms_struct& parms)
+{
+    PersonsReject(parms);
+    PersonsSplit(parms);
+}
+
+// The marked records taken out of the first data file, and put back.
+void MarkedRecordsTakenOut(Project& p)
+{
+    const std::string rejected = RecordOfPoint(p.DataFile(0), "2002", RejectedRecord);
+    const std::string split = RecordOfPoint(p.DataFile(0), "2003", SplitRecord);
+    fs::copy_file(p.DataFile(0), fs::path(p.DataFile(0).string() + ".whole"));
+    EditLines(p.DataFile(0), [&](std::string& line) { return line != rejected && line != split; });
+}
+
+void MarkedRecordsPutBack(Project& p)
+{
+    const fs::path whole = p.DataFile(0).string() + ".whole";
+    const auto time = fs::last_write_time(p.DataFile(0));
+    fs::copy_file(whole, p.DataFile(0), fs::copy_options::overwrite_existing);
+    fs::remove(whole);
+    fs::last_write_time(p.DataFile(0), time + std::chrono::seconds(10));
+}
+
+// The rejected record moved to the end of the other data file.
+void RejectedRecordMovedToTheOtherFile(Project& p)
+{
+    const std::string rejected = RecordOfPoint(p.DataFile(0), "2002", RejectedRecord);
+    fs::copy_file(p.DataFile(0), fs::path(p.DataFile(0).string() + ".whole"));
+    EditLines(p.DataFile(0), [&](std::string& line) { return line != rejected; });
+    const auto time = fs::last_write_time(p.DataFile(1));
+    WriteFile(p.DataFile(1), ReadFile(p.DataFile(1)) + rejected + "\n");
+    fs::last_write_time(p.DataFile(1), time + std::chrono::seconds(10));
+}
+
 fs::path Kept(const fs::path& file) { return fs::path(file.string() + ".kept"); }
 
 // The second data file as a failed copy leaves it, or overwritten with 100 kB of noise.
@@ -760,6 +848,9 @@ INSTANTIATE_TEST_SUITE_P(
                    SplitPointsLastRecordMovedToTheOtherFile, {}, PersonsSplit},
         RereadCase{"FileIndexesAPointThePersonSplitThenGivesItBack", {}, {}, PointRedeployed,
                    {Round{{}, PointGivenBack}}, PersonsSplit},
+        RereadCase{"TheRecordsOfAPersonsRejectAndSplitGoneForARunThenBack", {}, {}, MarkedRecordsTakenOut,
+                   {Round{{}, MarkedRecordsPutBack}}, PersonsRejectAndSplit},
+        RereadCase{"ARejectedRecordMovedToTheOtherFile", {}, {}, RejectedRecordMovedToTheOtherFile, {}, PersonsReject},
         // An index the file changed before a project of the earlier layout was opened: a
         // receiver whose rows the file now tells apart takes the file's indexes.
         RereadCase{"FileIndexChangedBeforeAProjectOfTheEarlierLayoutWasOpened", {}, {}, RedeployedPartWay,

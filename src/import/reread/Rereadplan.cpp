@@ -136,17 +136,22 @@ PointRouting::PointRouting(std::vector<Holder> holders, const PointChange& chang
     : holders_(std::move(holders)), fileIndexes_(change.fileIndexes), knownIndexes_(knownIndexes),
       yearLength_(yearLength)
 {
-    for (const Holder& h : holders_)
+    for (const Holder& h : holders_) {
         for (const TimeKey& t : h.times)
             maxDay_ = std::max(maxDay_, t.first);
+        if (h.start)
+            maxDay_ = std::max(maxDay_, h.start->first);
+    }
     firsts_.resize(holders_.size());
-    for (std::size_t i = 0; i < holders_.size(); ++i)
-        if (!holders_[i].times.empty()) {
-            TimeKey first = Wrapped(holders_[i].times.front());
-            for (const TimeKey& t : holders_[i].times)
-                first = std::min(first, Wrapped(t));
-            firsts_[i] = first;
-        }
+    for (std::size_t i = 0; i < holders_.size(); ++i) {
+        std::optional<TimeKey>& first = firsts_[i];
+        for (const TimeKey& t : holders_[i].times)
+            first = first ? std::min(*first, Wrapped(t)) : Wrapped(t);
+        // The person's split says where the index begins, whatever rows it holds now: its
+        // first row may be gone for a while.
+        if (const std::optional<TimeKey>& start = holders_[i].start)
+            first = first ? std::min(*first, Wrapped(*start)) : Wrapped(*start);
+    }
     if (!knownIndexes_)
         return;
     // A new index of the file whose record the person's split took (it keeps rows of another
@@ -228,8 +233,8 @@ Destination PointRouting::Target(std::int32_t fileIndex, TimeKey when) const
     // The person's split: the receiver whose time span holds the row.
     std::vector<std::pair<TimeKey, std::size_t>> starts;
     for (const Holder* h : of)
-        if (!h->times.empty())
-            starts.emplace_back(firsts_[static_cast<std::size_t>(h - holders_.data())], h->position);
+        if (const std::optional<TimeKey>& first = firsts_[static_cast<std::size_t>(h - holders_.data())])
+            starts.emplace_back(*first, h->position);
     if (starts.empty())
         return record;
     std::sort(starts.begin(), starts.end());

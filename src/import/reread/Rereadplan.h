@@ -105,6 +105,7 @@ struct Holder {
                                         // only where rows go by time (NeedsTimes)
     std::int32_t index = 0;             // its own (the receiver's) index
     std::set<std::int32_t> keptIndexes; // the file's indexes of its rows the file gives again
+    std::optional<TimeKey> start;       // where the person's split began it, if a split did
 };
 
 // Where a new row goes: to a receiver that held the point's rows, or else to the list's
@@ -148,7 +149,7 @@ private:
     bool knownIndexes_ = true;
     std::int32_t maxDay_ = 0;
     std::int32_t yearLength_ = 0;
-    std::vector<TimeKey> firsts_;  // of each holder; its first time, wrapped
+    std::vector<std::optional<TimeKey>> firsts_;  // of each holder: where it begins, wrapped
 };
 
 // The person's marks on rows that go, given to new rows named alike (shot, time, type,

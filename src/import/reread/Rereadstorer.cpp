@@ -9,9 +9,21 @@
 #include "framework/utils/Pathutils.h"
 #include "import/Fileobservationbatches.h"
 #include "import/Inputfiles.h"
+#include "import/reread/Keptmarks.h"
 #include "import/reread/Observationcontent.h"
 
 namespace Reread {
+
+namespace {
+
+std::optional<TimeKey> SplitStartOf(const receiver_struct& r)
+{
+    if (r.split_day < 0)
+        return std::nullopt;
+    return TimeKey{r.split_day, r.split_time};
+}
+
+}  // namespace
 
 Storer::Storer(ObservationRows& rows, std::int32_t yearLength)
     : rows_(rows), manager_(rows.Manager()), transponders_(rows.Transponders()), list_(rows.Merge()),
@@ -269,7 +281,7 @@ bool Storer::ApplyChanges(const file_attributes_struct& file)
                     const receiver_struct& r = transponders_[i];
                     pointIndexes.insert(r.sps_index);
                     if (const auto found = held.find(r.id); found != held.end())
-                        holders.push_back({i, found->second, {}, r.sps_index, kept[r.id]});
+                        holders.push_back({i, found->second, {}, r.sps_index, kept[r.id], SplitStartOf(r)});
                     else if (pointMembers.size() > 1 && r.id > 0)
                         // A receiver of a point the person split holds rows of other files
                         // only: a row of this file still goes by the split's time, as in a
@@ -305,7 +317,7 @@ bool Storer::AddOtherFilesHolder(std::size_t position, std::vector<Holder>& hold
                                             [&](const FB_struct& fb) { fileIndexes.insert(fb.file_index); }))
         return false;
     if (!fileIndexes.empty())
-        holders.push_back({position, std::move(fileIndexes), {}, r.sps_index, {}});
+        holders.push_back({position, std::move(fileIndexes), {}, r.sps_index, {}, SplitStartOf(r)});
     return true;
 }
 
@@ -343,6 +355,7 @@ bool Storer::ApplyPoint(const file_attributes_struct& file, const Point& point, 
 // goes), the person's marks on the rows that go, and the new rows set aside.
 bool Storer::ReadPoint(const file_attributes_struct& file, const PointChange& change, PointInput& input)
 {
+    goingMarked_.clear();
     for (const Holder& h : input.holders)
         input.positioned = input.positioned || manager_.HasObservationsOfType('E', transponders_[h.position].id);
     if (PointRouting::NeedsTimes(input.holders, change, input.knownIndexes))
@@ -353,8 +366,11 @@ bool Storer::ReadPoint(const file_attributes_struct& file, const PointChange& ch
     for (const auto& [receiver, ids] : change.removed) {
         const std::set<std::int32_t> going(ids.begin(), ids.end());
         if (!manager_.VisitReceiverObservations(receiver, file.id, DB::FBMarkColumns(), [&](const FB_struct& fb) {
-                if (going.count(fb.id))
-                    input.goingMarks.emplace_back(ObservationIdentityDigest(fb, yearLength_), fb.status);
+                if (!going.count(fb.id))
+                    return;
+                input.goingMarks.emplace_back(ObservationIdentityDigest(fb, yearLength_), fb.status);
+                if (IsPersonMark(fb.status))
+                    goingMarked_.push_back(fb);
             }))
             return false;
     }
@@ -368,6 +384,10 @@ bool Storer::ReadPoint(const file_attributes_struct& file, const PointChange& ch
 bool Storer::StorePoint(const file_attributes_struct& file, PointPlan& plan, std::set<std::int32_t>& unsolved)
 {
     unsolved.insert(plan.losing.begin(), plan.losing.end());
+    // Marks no new row of this point takes now wait for their rows in a later file or import.
+    if (!KeepMarks(manager_, goingMarked_))
+        return false;
+    goingMarked_.clear();
     if (!manager_.DeleteObservationRows(plan.deleted))
         return false;
     for (const NewRecord& made : plan.newRecords)

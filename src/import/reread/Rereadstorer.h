@@ -94,6 +94,7 @@ private:
     std::size_t pointsApplied_ = 0;
     std::size_t pointsLeft_ = 0;
     std::set<TransponderKey> unstored_;
+    std::vector<FB_struct> goingMarked_;               // the point's going rows that hold a person's mark
 };
 
 }  // namespace Reread
