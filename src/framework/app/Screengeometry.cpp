@@ -88,9 +88,11 @@ screen_rect_struct PlaceWindowRect(const window_place_request_struct& request)
         const screen_rect_struct below = PlaceWindowRect(clear);
         if (!Overlap(FrameOf(below, frame), other) && below.Height >= clear.MinHeight)
             return below;
-        // No room clear of it: against the area's edge on the side with the more room, so
-        // that it covers as little of the other window as it can.
+        // No room clear of it: against the area's edge on the side with the more room, no
+        // wider than that room or its minimum, so that it covers as little of the other
+        // window as it can.
         window_place_request_struct edge = plain;
+        edge.Wanted.Width = std::min(request.Wanted.Width, std::max(room, request.MinWidth));
         edge.Wanted.Left = rightRoom >= leftRoom ? request.Area.Right() : request.Area.Left;
         return PlaceWindowRect(edge);
     }
