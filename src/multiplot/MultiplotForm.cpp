@@ -432,10 +432,13 @@ void TMultiplot::PlaceListBesidePlots(QWidget& list)
         if (narrower < this->width())
             resize(narrower, height());
     }
+    // Right of the window where there is room, else left of it, else over its right edge.
+    const QRect area = Gui::AvailableArea(*this);
     const int right = geometry().right() + frame.right();
-    const int left = Gui::AvailableArea(*this).right() - right >= needed
-                         ? right + 1
-                         : Gui::FrameTopLeft(*this).x() + std::max(0, this->width() - width);
+    const int windowLeft = Gui::FrameTopLeft(*this).x();
+    const int left = area.right() - right >= needed       ? right + 1
+                     : windowLeft - area.left() >= needed ? windowLeft - needed
+                                                          : windowLeft + std::max(0, this->width() - width);
     PlaceListWindow(list, QRect(QPoint(left, plotsTop.y()), QSize(width, list.height())));
 }
 

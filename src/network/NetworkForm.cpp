@@ -179,6 +179,7 @@ TNetworkPlot::TNetworkPlot(QWidget* owner, const bool& rmdEnable, std::vector<re
     for (std::size_t k = 0; k < Ellipse.size(); ++k)
         colours_.ellipse[k] = Gui::CanvasColourValue(Ellipse[k]->palette().color(QPalette::Window));
 
+    ownPlace_ = parms_.Network_Wp.Left != -99 && Gui::HasPlacement(parms_.Network_Wp);
     const QRect area = Gui::AvailableArea(owner ? *owner : static_cast<QWidget&>(*this));
     const Rect r = PlaceWindow(parms_.Network_Wp, Rect{area.left(), area.top(), area.width(), area.height()},
                                DesignWidth, DesignHeight);
@@ -957,6 +958,12 @@ void TNetworkPlot::ShowCounters()
 
 void TNetworkPlot::StorePlacement()
 {
+    // A map the program placed, left where it was put, keeps no place: it opens where the
+    // screen of the next opening has room for it (beside the main window), not where this
+    // screen happened to put it.
+    if (!ownPlace_ && Gui::StillWherePlaced(*this))
+        return;
+    ownPlace_ = true;
     win_parms_struct& wp = parms_.Network_Wp;
     Gui::ReadFromForm(wp, *this);
     wp.State = 0;

@@ -213,6 +213,8 @@ private:
     int labelFontSize_ = -9;
     int rmdLabelFontSize_ = -12;
     bool badOnTop_ = true;
+    // Whether the map had a place of its own when it opened, or has been given one since.
+    bool ownPlace_ = false;
     bool extentsFixed_ = false;
     bool nothingToFit_ = false;
     bool printing_ = false;

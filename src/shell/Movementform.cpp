@@ -309,7 +309,11 @@ void MovementForm::ShowPlot(std::int32_t receiver, const std::vector<FB_struct>&
         return;
     RestoreWorkingFolder();
     plot_ = host_.ShowReceiverMovementPlot(this, receiver, observations, rmd, {PlotMarker(marker, label, 1)});
-    // Focus comes back to the list, so Up and Down go on stepping through the rows.
+    // Focus comes back to the list, so Up and Down go on stepping through the rows; where
+    // the screen has no room for the plot beside the list, the plot stays in front of it,
+    // readable, rather than under the window that takes the focus back.
+    if (plot_ && plot_->frameGeometry().intersects(frameGeometry()))
+        return;
     activateWindow();
     List->setFocus();
 }

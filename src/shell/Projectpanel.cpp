@@ -74,18 +74,34 @@ void ProjectPanel::BuildFileMenu(QMenuBar& menuBar)
 
 void ProjectPanel::BuildDialogs()
 {
-    OpenDialog = new QFileDialog(&frame_.Owner());
-    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
-    Gui::SetUpFileDialog(*OpenDialog, QFileDialog::AcceptOpen);
-    OpenDialog->setWindowTitle(QStringLiteral("Open Project"));
+    RenewOpenDialog();
     SaveDialog = new QFileDialog(&frame_.Owner());
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
     Gui::SetUpFileDialog(*SaveDialog, QFileDialog::AcceptSave);
     SaveDialog->setWindowTitle(QStringLiteral("Save Project"));
-    for (QFileDialog* dialog : {OpenDialog, SaveDialog}) {
-        Gui::SetFileDialogFilter(*dialog, "FB Project (*.fbp)|*.fbp");
-        dialog->setDefaultSuffix(QStringLiteral("fbp"));
+    Gui::SetFileDialogFilter(*SaveDialog, "FB Project (*.fbp)|*.fbp");
+    SaveDialog->setDefaultSuffix(QStringLiteral("fbp"));
+}
+
+void ProjectPanel::RenewOpenDialog()
+{
+    // A file dialog keeps the name last chosen or typed in it, and offers no call that
+    // empties it: a dialog used again would offer another command's file (the project
+    // opened before a Save As) to Enter. Each command gets a fresh one, with the folder
+    // history and view of the last.
+    QByteArray view;
+    if (OpenDialog) {
+        view = OpenDialog->saveState();
+        delete OpenDialog;
     }
+    OpenDialog = new QFileDialog(&frame_.Owner());
+    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+    Gui::SetUpFileDialog(*OpenDialog, QFileDialog::AcceptOpen);
+    OpenDialog->setWindowTitle(QStringLiteral("Open Project"));
+    Gui::SetFileDialogFilter(*OpenDialog, "FB Project (*.fbp)|*.fbp");
+    OpenDialog->setDefaultSuffix(QStringLiteral("fbp"));
+    if (!view.isEmpty())
+        OpenDialog->restoreState(view);
 }
 
 void ProjectPanel::MainMenuFileExitClick()
@@ -159,6 +175,7 @@ void ProjectPanel::MainMenuFileNewProjectClick()
     const std::string& workingFolder = frame_.WorkingFolder();
     // A new file is named, not opened: the button says Save. The replace question below is
     // the one asked, so the dialog asks none of its own.
+    RenewOpenDialog();
     OpenDialog->setAcceptMode(QFileDialog::AcceptSave);
     OpenDialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     OpenDialog->setFileMode(QFileDialog::AnyFile);
@@ -218,9 +235,7 @@ void ProjectPanel::MainMenuFileOpenProjectClick()
 {
     if (frame_.RefusedWhileComputing("Open Project") || !AskSaveProject())
         return;
-    OpenDialog->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog->setWindowTitle(QStringLiteral("Open Project"));
-    Gui::SetFileDialogFilter(*OpenDialog, "FB Project (*.fbp)|*.fbp");
+    RenewOpenDialog();
     Gui::PrepareOpenDialog(*OpenDialog, std::string(), Utils::JoinPath(frame_.WorkingFolder(), "Project"));
     const std::string chosen = RunFileDialog(*OpenDialog);
     if (chosen.empty() || !ProjectFileReadable(chosen))
@@ -700,7 +715,7 @@ void ProjectPanel::AfterSaveAs()
 void ProjectPanel::MainMenuFileDeleteProjectClick()
 {
     Utils::SetCurrentFolder(frame_.WorkingFolder());
-    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    RenewOpenDialog();
     OpenDialog->setWindowTitle(QStringLiteral("Delete Project"));
     Gui::PrepareOpenDialog(*OpenDialog, std::string(), frame_.WorkingFolder());
     const std::string chosen = RunFileDialog(*OpenDialog);

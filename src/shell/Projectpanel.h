@@ -73,6 +73,8 @@ private:
     // The recent projects the window keeps on the Recent Projects menu; null before it has one.
     Gui::RecentMenuMediator* RecentList() const;
     void CloseProjectWindows();
+    // The open dialog made afresh, as it was first made, with no file chosen in it.
+    void RenewOpenDialog();
     // New Project's steps once the windows of the project shown have gone.
     void CreateProject(const std::string& chosen);
     // The current project at the front of the recent list, which the close stores.

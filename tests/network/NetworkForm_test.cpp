@@ -263,10 +263,22 @@ TEST_F(NetworkFormTest, Placement)
         EXPECT_TRUE(area.contains(map->frameGeometry())) << c.stored.Left;
         map->close();
         ProcessDeletes();
-        // Closing stores where it was.
-        EXPECT_EQ(parms.Network_Wp.Width, c.expected.width());
+        // Closing stores where it was when that was the person's place; a map the program
+        // placed and nobody moved keeps none, so the next screen places it afresh.
+        const bool own = c.stored.Left != -99 && Gui::HasPlacement(c.stored);
+        EXPECT_EQ(parms.Network_Wp.Width, own ? c.expected.width() : c.stored.Width);
+        EXPECT_EQ(parms.Network_Wp.Left, own ? c.expected.x() : c.stored.Left);
         EXPECT_TRUE(parms.Network_Wp.Visible);
     }
+    // Moved by the person, it is the person's place.
+    parms.Network_Wp = older;
+    QPointer<TNetworkPlot> map = Open();
+    const QRect moved(200, 150, 800, 450);
+    map->setGeometry(moved);
+    map->close();
+    ProcessDeletes();
+    EXPECT_EQ(QRect(parms.Network_Wp.Left, parms.Network_Wp.Top, parms.Network_Wp.Width, parms.Network_Wp.Height),
+              moved);
 }
 
 // A placement saved on a larger screen opens whole inside a smaller one.

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -872,6 +873,49 @@ TEST(TFBMainProjectCommands, DeleteProjectsQuestionKeepsTheProjectOnEnter)
     // The question's default is Cancel.
     EXPECT_EQ(App::DefaultButtonResult(messages.Messages()[0].buttons), App::IDCANCEL);
     EXPECT_TRUE(fs::exists(f.project));
+}
+
+// Each command that asks for a project file opens its dialog with nothing chosen, whatever
+// an earlier command chose in it: after a project was opened and then saved under another
+// name, Enter in Delete Project's dialog must not take the project opened before.
+TEST(TFBMainProjectCommands, ProjectFileDialogsOpenWithNoFileChosen)
+{
+    ProjectFixture f;
+    f.Save();
+    const fs::path copy = f.work / "Project" / "south.fbp";
+    for (const char* item : {"MainMenuFileDeleteProject", "MainMenuFileOpenProject", "MainMenuFileNewProject"}) {
+        SCOPED_TRACE(item);
+        ScopedRecordingMessageService messages;
+        ScriptedModalRunner runner;
+        RecordingWindow window;
+        window.workingFolder = f.work.Path().string();
+        runner.Expect("OpenDialog", {ChooseFile(f.project.string())});
+        window.Project().MainMenuFileOpenProjectClick();
+        TestSupport::WaitIdle(window);
+        ASSERT_EQ(window.projectPath, f.project.string());
+        messages.ScriptAnswers({App::IDNO, App::IDNO});
+        runner.Expect("SaveDialog", {ChooseFile(copy.string())});
+        ASSERT_TRUE(window.Project().MainMenuFileSaveProjectAsClick());
+        TestSupport::WaitIdle(window);
+        ASSERT_EQ(window.projectPath, copy.string());
+
+        QString typed = QStringLiteral("not seen");
+        QStringList chosen;
+        runner.Expect("OpenDialog", {Do([&](QDialog& d) {
+                          auto& dialog = static_cast<QFileDialog&>(d);
+                          typed = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+                          for (const QString& file : dialog.selectedFiles())
+                              if (QFileInfo(file).isFile())
+                                  chosen << file;
+                          d.reject();
+                      })});
+        Child<QAction>(window, item)->trigger();
+        TestSupport::WaitIdle(window);
+        EXPECT_EQ(typed.toStdString(), "");
+        EXPECT_TRUE(chosen.isEmpty()) << chosen.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(fs::exists(f.project));
+        EXPECT_EQ(window.projectPath, copy.string());
+    }
 }
 
 // A project whose folder takes no lock file (read-only, not the person's; here a folder

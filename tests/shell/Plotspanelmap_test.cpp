@@ -18,6 +18,7 @@
 #include "Sessionwait.h"
 #include "Windowcontrols.h"
 #include "compute/Indexfixture.h"
+#include "framework/gui/Winplacement.h"
 #include "multiplot/MultiplotForm.h"
 #include "network/NetworkForm.h"
 #include "network/ObsListForm.h"
@@ -310,4 +311,42 @@ TEST_F(FbmainNetworkTest, TheMapOpensBesideTheTransponderList)
         QApplication::processEvents();
         EXPECT_EQ(window->TransponderListArea(), list);
     }
+}
+
+// A map with no place of its own opens clear of the main window where the screen has room
+// beside it, and inside the screen where it has none; closed where the program put it, it
+// keeps no place, so that the next opening, on a screen of the other size, places it by the
+// same rule rather than where the last screen put it.
+TEST_F(FbmainNetworkTest, TheMapOpensClearOfTheMainWindowOnEitherScreen)
+{
+    struct Opening {
+        QRect area;
+        bool room;  // beside the main window
+    };
+    const Opening large{QRect(0, 0, 1600, 1000), true};
+    const Opening small{QRect(0, 0, 1280, 800), false};
+    window->mainParms.Network_Wp = {};
+    window->mainParms.Network_Wp.Left = -99;
+    window->setGeometry(10, 30, 1180, 760);
+    window->show();
+    Survey(6);
+    for (const Opening& o : {large, small, large, small}) {
+        SCOPED_TRACE(std::to_string(o.area.width()) + " x " + std::to_string(o.area.height()));
+        Gui::AssumeAvailableArea(o.area);
+        window->Plots().ShowNetworkPlot();
+        ASSERT_TRUE(window->networkPlot);
+        QApplication::processEvents();
+        const QRect map = window->networkPlot->frameGeometry();
+        const QString at = QStringLiteral("map %1,%2 %3x%4").arg(map.x()).arg(map.y()).arg(map.width()).arg(map.height());
+        EXPECT_TRUE(o.area.contains(map)) << at.toStdString();
+        if (o.room)
+            EXPECT_FALSE(map.intersects(window->frameGeometry())) << at.toStdString();
+        else
+            EXPECT_FALSE(map.intersects(window->TransponderListArea())) << at.toStdString();
+        window->Plots().CloseNetworkPlot();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(Gui::HasPlacement(window->mainParms.Network_Wp) && window->mainParms.Network_Wp.Left != -99)
+            << "the program's place was kept as the person's";
+    }
+    Gui::AssumeAvailableArea(std::nullopt);
 }

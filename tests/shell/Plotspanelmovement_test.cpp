@@ -372,3 +372,52 @@ TEST_F(FbmainMovementTest, NothingOpensWhileARunExists)
 }
 
 }  // namespace
+
+// On a screen with no room for the movement plot beside its list, the plot opens whole at
+// the screen's far edge, as narrow as it can be, so that the list's receivers stay in
+// sight; it stays in front of the list rather than under it, and its plot list leaves its
+// plots clear.
+TEST_F(FbmainMovementTest, OnASmallScreenTheMovementPlotStaysInFrontAndWhole)
+{
+    const QMargins frame(1, 20, 1, 5);
+    Gui::AssumeFrameMargins(frame);
+    const QRect area(0, 0, 1280, 800);
+    Gui::AssumeAvailableArea(area);
+    std::filesystem::remove(MultiplotParmsFile::GetFileName());
+    window->setGeometry(11, 20, 1180, 768);
+    window->show();
+    window->mainParms.Rmd_Wp = {};
+    TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0});
+    Action("RMDResults")->trigger();
+    ASSERT_TRUE(TestSupport::WaitIdle(*window));
+    const QList<MovementForm*> forms = window->findChildren<MovementForm*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(forms.size(), 1);
+    MovementForm* form = forms.front();
+    auto* plot = qobject_cast<TMultiplot*>(form->PlotWindow());
+    ASSERT_TRUE(plot);
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return plot->ListWindow && plot->ListWindow->isVisible(); }, 2000));
+    QCoreApplication::processEvents();
+    const QRect formFrame = form->geometry().marginsAdded(frame);
+    const QRect plotFrame = plot->geometry().marginsAdded(frame);
+    const QString at = QStringLiteral("plot %1,%2 %3x%4, list %5 to %6")
+                           .arg(plotFrame.x())
+                           .arg(plotFrame.y())
+                           .arg(plotFrame.width())
+                           .arg(plotFrame.height())
+                           .arg(formFrame.x())
+                           .arg(formFrame.right());
+    EXPECT_TRUE(area.contains(plotFrame)) << at.toStdString();
+    EXPECT_TRUE(area.contains(formFrame)) << at.toStdString();
+    EXPECT_EQ(plotFrame.right(), area.right()) << at.toStdString();
+    EXPECT_EQ(plot->width(), plot->minimumSizeHint().width()) << at.toStdString();
+    EXPECT_GE(plotFrame.left() - formFrame.left(), 300) << "the list's receivers in sight: " << at.toStdString();
+    EXPECT_NE(QApplication::activeWindow(), form) << "the list took the focus over the plot";
+    const QRect plots(plot->PlotBox->mapToGlobal(QPoint(0, 0)), plot->PlotBox->size());
+    EXPECT_FALSE(plot->ListWindow->geometry().marginsAdded(frame).intersects(plots));
+    EXPECT_GE(plot->PlotHeight, 60);
+    TestSupport::SaveScreenshot(*plot, "movement_plot_small_screen.png");
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Gui::AssumeAvailableArea(std::nullopt);
+    Gui::AssumeFrameMargins(std::nullopt);
+}

@@ -86,7 +86,15 @@ screen_rect_struct PlaceWindowRect(const window_place_request_struct& request)
         clear.KeepClear.push_back(other);
         clear.MinHeight = std::max(request.MinHeight, request.Wanted.Height * 2 / 3);
         const screen_rect_struct below = PlaceWindowRect(clear);
-        return Overlap(FrameOf(below, frame), other) || below.Height < clear.MinHeight ? client : below;
+        if (!Overlap(FrameOf(below, frame), other) && below.Height >= clear.MinHeight)
+            return below;
+        // No room clear of it: against the area's edge on the side with the more room, no
+        // wider than that room or its minimum, so that it covers as little of the other
+        // window as it can.
+        window_place_request_struct edge = plain;
+        edge.Wanted.Width = std::min(request.Wanted.Width, std::max(room, request.MinWidth));
+        edge.Wanted.Left = rightRoom >= leftRoom ? request.Area.Right() : request.Area.Left;
+        return PlaceWindowRect(edge);
     }
     const frame_margins_struct& frame = request.Frame;
     const screen_rect_struct& area = request.Area;

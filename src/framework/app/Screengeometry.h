@@ -62,7 +62,9 @@ struct window_place_request_struct {
 // A frame that would cover the Beside window goes to its right or left, whichever has the
 // more room, narrowed to that room; where neither side holds a third of its width (and its
 // minimum) it goes below or above it as it does for a bar, keeping two thirds of its height,
-// and where that leaves too little room either it stays where it fits.
+// and where that leaves too little room either it goes against the area's edge on the side
+// with the more room, narrowed to that room or its minimum, covering as little of the other
+// window as it can.
 screen_rect_struct PlaceWindowRect(const window_place_request_struct& request);
 
 // The stored form of a window's place: its frame's top-left corner and its client size.

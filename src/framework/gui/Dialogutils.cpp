@@ -194,7 +194,6 @@ void PrepareOpenDialog(QFileDialog& dialog, const std::string& pathIn, const std
     const std::string folder = ResolveDialogFolder(path, defaultFolder);
     if (!folder.empty())
         dialog.setDirectory(QString::fromStdString(folder));
-    dialog.selectFile(QString());
 }
 
 void PrepareSaveDialog(QFileDialog& dialog, const std::string& path, const std::string& defaultFolder)

@@ -37,6 +37,8 @@ int GetFileDialogFilterIndex(const QFileDialog& dialog);
 // The first chosen path, empty when none.
 std::string GetDialogFileName(const QFileDialog& dialog);
 
+// The folder an open dialog starts in. A dialog used before keeps the name chosen in it
+// (Qt offers no call that empties it): a command that must offer no file takes a fresh dialog.
 void PrepareOpenDialog(QFileDialog& dialog, const std::string& path, const std::string& defaultFolder);
 void PrepareSaveDialog(QFileDialog& dialog, const std::string& path, const std::string& defaultFolder);
 void PrepareFolderDialog(QFileDialog& dialog, const std::string& title, const std::string& folder);

@@ -208,17 +208,22 @@ bool ApplyToForm(const win_parms_struct& parms, QWidget& form, bool keepClear)
     return false;
 }
 
-void ReadFromForm(win_parms_struct& parms, const QWidget& form)
+bool StillWherePlaced(const QWidget& form)
 {
-    // Not moved or resized since it was placed (its layout may have widened it to its
-    // minimum once shown): the place it was asked for.
+    // Its layout may have widened it to its minimum once shown.
     const QVariant asked = form.property(AskedProperty);
     const QVariant placed = form.property(PlacedProperty);
     const QRect placedAt = placed.toRect();
     const QSize minimum = form.minimumSize().expandedTo(form.minimumSizeHint());
     const QRect widened(placedAt.topLeft(), placedAt.size().expandedTo(minimum));
-    if (asked.isValid() && placed.isValid() && (placedAt == form.geometry() || widened == form.geometry())) {
-        const QRect place = asked.toRect();
+    return asked.isValid() && placed.isValid() && (placedAt == form.geometry() || widened == form.geometry());
+}
+
+void ReadFromForm(win_parms_struct& parms, const QWidget& form)
+{
+    // Not moved or resized since it was placed: the place it was asked for.
+    if (StillWherePlaced(form)) {
+        const QRect place = form.property(AskedProperty).toRect();
         parms.Top = place.y();
         parms.Left = place.x();
         parms.Height = place.height();

@@ -22,6 +22,9 @@ bool ApplyToForm(const win_parms_struct& parms, QWidget& form, bool keepClear = 
 // gives the place PlaceWindow was asked for: a place the program chose to keep the window
 // on the screen or clear of other windows is not stored in place of the person's.
 void ReadFromForm(win_parms_struct& parms, const QWidget& form);
+// True while the form stands where PlaceWindow or PlaceBeside last put it: the person has
+// not moved or resized it since.
+bool StillWherePlaced(const QWidget& form);
 
 // A stored placement is one with a size; a project file without placement keys reads
 // as zeros, which means "none" rather than a 0 x 0 window.

@@ -115,8 +115,12 @@ TEST(WindowPlace, BesideAnotherWindowTable)
         {"not over the list: stays", Rect(800, 150, 780, 500), Rect(0, 90, 737, 464), 300, Rect(801, 170, 780, 500)},
         {"no side holds it: below the list", Rect(0, 100, 1598, 500), Rect(450, 90, 700, 300), 900,
          Rect(1, 410, 1598, 500)},
-        {"no room anywhere: stays where it fits", plotDefault, Rect(400, 400, 612, 325), 782,
-         Rect(1, 170, 1598, 825)},
+        {"no room anywhere: as far aside and as narrow as it can", plotDefault, Rect(400, 400, 612, 325), 782,
+         Rect(817, 170, 782, 825)},
+        {"no side holds its minimum: against the far edge", Rect(0, 150, 900, 825), Rect(0, 90, 737, 464), 900,
+         Rect(699, 170, 900, 825)},
+        {"the far edge at the left", Rect(700, 150, 900, 825), Rect(863, 90, 737, 464), 900,
+         Rect(1, 170, 900, 825)},
     };
     for (const Case& c : cases) {
         window_place_request_struct request;
