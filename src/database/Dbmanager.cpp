@@ -44,7 +44,6 @@ ReceiverKey KeyOf(const receiver_struct& receiver)
 // Statements a run repeats for every receiver, prepared once per connection.
 constexpr int RunCountQuery = 1001;
 constexpr int RunSelectQuery = 1002;
-constexpr int RunUpdateQuery = 1003;
 constexpr int RunRestSelectQuery = 1004;
 
 // Resets a cached statement when it goes out of scope, so that a read left half done
@@ -893,24 +892,41 @@ bool DBManager::UpdateObservationResultsStep(receiver_struct& receiver)
     // Rows added or removed since the read: what is held cannot replace them.
     bool same = CountObservationRows(connection, receiver.id) == static_cast<std::int64_t>(receiver.fbs.size());
     if (same) {
+        // The rows go in at once, from a table of the connection's own: one statement a
+        // receiver. A statement a row would each open a statement journal (the map counts'
+        // trigger asks for one), and each costs what the receiver's savepoint already holds.
         const std::vector<DB::ColumnDef<FB_struct>>& columns = DB::FBResultColumns();
-        auto query = connection.GetQuery(DB::FBResultUpdateSql(), RunUpdateQuery);
+        std::string names;
+        std::string marks;
+        std::string assignments;
+        for (const DB::ColumnDef<FB_struct>& column : columns) {
+            names += ", " + std::string(column.name);
+            marks += ", ?";
+            assignments += std::string(assignments.empty() ? "" : ", ") + std::string(column.name) + " = r." +
+                           std::string(column.name);
+        }
+        connection.ExecuteCached("create temp table if not exists fb_result (id integer primary key" + names + ")");
+        connection.ExecuteCached("delete from temp.fb_result");
+        auto insert = connection.GetCachedQuery("insert into temp.fb_result (id" + names + ") values (?" + marks + ")");
         bool first = true;
         // Every parameter is bound again for each row: no clearing between rows.
         for (FB_struct& fb : receiver.fbs) {
             if (!first)
-                query->Rewind();
+                insert->Rewind();
             first = false;
+            insert->BindInt(fb.id);
             for (const DB::ColumnDef<FB_struct>& column : columns)
-                column.bind(*query, fb);
-            query->BindInt(fb.id);
-            query->BindInt(receiver.id);
-            connection.Execute(*query);
-            if (sqlite3_changes(connection.Handle()) != 1) {
-                same = false;
-                break;
-            }
+                column.bind(*insert, fb);
+            connection.Execute(*insert);
         }
+        auto update = connection.GetCachedQuery("update " + std::string(DB::FBDao::Name) + " set " + assignments +
+                                                " from temp.fb_result r where " + std::string(DB::FBDao::Name) +
+                                                ".id = r.id and " + std::string(DB::FBDao::Name) + ".receiver_id = ?");
+        update->Reset();
+        update->BindInt(receiver.id);
+        connection.Execute(*update);
+        same = sqlite3_changes(connection.Handle()) == static_cast<int>(receiver.fbs.size());
+        connection.ExecuteCached("delete from temp.fb_result");
     }
     if (!same)
         Errors.push_back("The stored observations of receiver " + Label(receiver) +

@@ -13,7 +13,9 @@ namespace MapCounts {
 namespace {
 
 constexpr const char* DeleteTrigger = "map_count_fb_delete";
-constexpr const char* UpdateTrigger = "map_count_fb_update";
+constexpr const char* UpdateTrigger = "map_count_fb_change";
+// The first update trigger, which counted again every row written; gone where it stays.
+constexpr const char* FormerUpdateTrigger = "map_count_fb_update";
 constexpr const char* ReceiverTrigger = "map_count_receiver_delete";
 
 std::string Number(ObservationStatus status) { return std::to_string(static_cast<int>(status)); }
@@ -55,9 +57,13 @@ std::vector<std::string> SchemaStatements()
             " (receiver_id integer primary key, good integer not null default 0, bad integer not null default 0)",
         "create trigger if not exists " + std::string(DeleteTrigger) + " after delete on " + fb + " when " +
             CountedOf("old") + " begin " + TakeOf("old") + " end",
+        "drop trigger if exists " + std::string(FormerUpdateTrigger),
+        // Only a row that changes receiver or class: the adjustment writes every row it used,
+        // mostly as it was.
         "create trigger if not exists " + std::string(UpdateTrigger) + " after update of receiver_id, status, " +
-            "range_gated on " + fb + " when " + CountedOf("old") + " or " + CountedOf("new") + " begin " +
-            TakeOf("old") + " " + AddOf("new") + " end",
+            "range_gated on " + fb + " when (" + CountedOf("old") + " or " + CountedOf("new") +
+            ") and (old.receiver_id is not new.receiver_id or " + GoodOf("old") + " <> " + GoodOf("new") + " or " +
+            BadOf("old") + " <> " + BadOf("new") + ") begin " + TakeOf("old") + " " + AddOf("new") + " end",
         "create trigger if not exists " + std::string(ReceiverTrigger) + " after delete on " +
             std::string(DB::ReceiverDao::Name) + " begin delete from " + table +
             " where receiver_id = old.id; end",

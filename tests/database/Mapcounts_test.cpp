@@ -183,10 +183,13 @@ TEST_F(MapCountsTest, ADatabaseWithoutThemGetsThemCountedOnce)
         Stored(m, 1, {MakeObservation(obsFile.id, 1, 'T', S::Good), MakeObservation(obsFile.id, 2, 'T', S::AutoRej)});
         Stored(m, 2, {MakeObservation(obsFile.id, 3, 'E', S::Good)});
     }
-    const std::string made = "drop trigger map_count_fb_update; drop trigger map_count_fb_delete; drop trigger "
+    const std::string made = "drop trigger map_count_fb_change; drop trigger map_count_fb_delete; drop trigger "
                              "map_count_receiver_delete; drop table map_count;";
-    for (const std::string& drop : {made, std::string("drop trigger map_count_fb_update;"),
-                                    std::string("drop trigger map_count_fb_delete;")}) {
+    // The earlier layout's update trigger (here one that counts every row written) goes.
+    const std::string earlier = "drop trigger map_count_fb_change; create trigger map_count_fb_update after update "
+                                "of status on fb begin update map_count set good = good + 1000; end;";
+    for (const std::string& drop : {made, std::string("drop trigger map_count_fb_change;"),
+                                    std::string("drop trigger map_count_fb_delete;"), earlier}) {
         {
             DBManager m(parms);
             DB::SQLite& connection = *m.GetDatabase()->GetConnection();
@@ -201,6 +204,9 @@ TEST_F(MapCountsTest, ADatabaseWithoutThemGetsThemCountedOnce)
         ASSERT_FALSE(m.HasErrors()) << Utils::JoinLines(m.Errors);
         EXPECT_TRUE(MapCounts::Present(*m.GetDatabase()->GetConnection())) << drop;
         ExpectCountsOfRows(m, drop);
+        m.GetDatabase()->GetConnection()->Execute("update fb set status = " + std::to_string(static_cast<int>(S::Good)) +
+                                                  " where day = 1");
+        ExpectCountsOfRows(m, drop + " then a status written");
     }
     // Whole: a count changed by hand stays as it is, so it is not counted again at each open.
     {

@@ -25,16 +25,13 @@ std::string NumberEntryProblem(std::string_view text, const NumberField& field)
     std::string kind = field.whole ? "whole number" : "number";
     if (!field.unit.empty())
         kind += " of " + std::string(field.unit);
-    if (field.aboveLowest)
-        return "\"" + TrimText(text) + "\" is not " + what + ".\n\nEnter a " + kind + " greater than " +
-            Bound(field.lowest) + ", up to " + Bound(field.highest) + ".";
     return "\"" + TrimText(text) + "\" is not " + what + ".\n\nEnter a " + kind + " from " + Bound(field.lowest) +
         " to " + Bound(field.highest) + ".";
 }
 
 bool InFieldRange(double value, const NumberField& field)
 {
-    return value >= field.lowest && value <= field.highest && !(field.aboveLowest && value == field.lowest);
+    return value >= field.lowest && value <= field.highest;
 }
 
 NumberEntry ReadNumberEntry(std::string_view text, const NumberField& field)

@@ -16,7 +16,6 @@ struct NumberField {
     bool whole = false;
     std::string_view unit = {};  // "metres": "Enter a number of metres from ..."
     std::string_view what = {};  // after "is not"; "a value for " and the name when empty
-    bool aboveLowest = false;    // the lowest value itself is refused: "greater than 0"
 };
 
 // Whether the number lies in the field's range.
