@@ -613,6 +613,20 @@ bool DBManager::VisitReceiverObservations(std::int32_t receiverId, std::int32_t 
     });
 }
 
+bool DBManager::VisitReceiverObservationsWithStatus(std::int32_t receiverId, std::int32_t fileId,
+                                                    ObservationStatus status,
+                                                    const std::vector<DB::ColumnDef<FB_struct>>& columns,
+                                                    const ObservationRowVisitor& visit)
+{
+    return RunRead([&] {
+        VisitObservationRows(*database_->GetConnection(),
+                             SelectObservationColumns(columns, "fb") +
+                                 " where receiver_id = ? and type <> ? and type <> ? and +file_id = ? and +status = ?",
+                             {receiverId, 'E', 'N', fileId, static_cast<std::int32_t>(status)}, columns, visit);
+        return true;
+    });
+}
+
 bool DBManager::VisitFileObservationValues(std::int32_t fileId, std::int32_t afterId, std::int32_t limit,
                                            const std::vector<std::string>& columns, const StoredRowVisitor& visit)
 {
@@ -691,14 +705,21 @@ bool DBManager::DeleteObservationRows(std::span<const std::int32_t> ids)
 {
     return RunWrite([&] {
         DB::SQLite& connection = *database_->GetConnection();
-        auto query = connection.GetCachedQuery("delete from fb where id = ?");
+        // Ids are whole numbers, unique to a row: a run first..last names those rows alone.
+        auto query = connection.GetCachedQuery("delete from fb where id between ? and ?");
         bool first = true;
-        for (const std::int32_t id : ids) {
+        for (std::size_t k = 0; k < ids.size();) {
+            std::size_t end = k + 1;
+            while (end < ids.size() && ids[end - 1] < std::numeric_limits<std::int32_t>::max() &&
+                   ids[end] == ids[end - 1] + 1)
+                ++end;
             if (!first)
                 query->Reset();
             first = false;
-            query->BindInt(id);
+            query->BindInt(ids[k]);
+            query->BindInt(ids[end - 1]);
             connection.Execute(*query);
+            k = end;
         }
         return true;
     });

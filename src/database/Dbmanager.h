@@ -148,6 +148,11 @@ public:
     bool VisitReceiverObservations(std::int32_t receiverId, std::int32_t fileId,
                                    const std::vector<DB::ColumnDef<FB_struct>>& columns,
                                    const ObservationRowVisitor& visit);
+    // Those of a receiver and a file whose status is status alone, through the receiver's index.
+    bool VisitReceiverObservationsWithStatus(std::int32_t receiverId, std::int32_t fileId, ObservationStatus status,
+                                             const std::vector<DB::ColumnDef<FB_struct>>& columns,
+                                             const ObservationRowVisitor& visit);
+    // Rows by id, each run of consecutive ids in one statement.
     bool DeleteObservationRows(std::span<const std::int32_t> ids);
     // A file's observations a part at a time, as the database gives them, without making
     // records of them: at most limit of its rows after row afterId, position ones aside, in

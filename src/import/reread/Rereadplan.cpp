@@ -90,12 +90,15 @@ void RowPairing::Note(std::map<std::int32_t, std::set<std::int32_t>>& indexes,
     last = now;
 }
 
-std::vector<StoredRow> RowPairing::Left() const
+void RowPairing::EndFileRows() { decltype(waiting_)().swap(waiting_); }
+
+std::vector<StoredRow> RowPairing::TakeLeft()
 {
     std::vector<StoredRow> left;
     left.reserve(stored_.size());
     for (const auto& [digest, row] : stored_)
         left.push_back(row);
+    decltype(stored_)().swap(stored_);
     std::sort(left.begin(), left.end(), [](const StoredRow& a, const StoredRow& b) { return a.id < b.id; });
     return left;
 }

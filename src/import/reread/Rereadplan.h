@@ -69,8 +69,10 @@ public:
     // ids of every row of their digests read so far; no file row waits with their digests.
     void StoredAhead(std::span<const StoredRow> rows);
 
-    // Once both are read: the stored rows not given again, in the order of their ids.
-    std::vector<StoredRow> Left() const;
+    // Once both are read: the file's rows no stored row gave again are forgotten (they wait
+    // aside), and the stored rows not given again are taken out, in the order of their ids.
+    void EndFileRows();
+    std::vector<StoredRow> TakeLeft();
     std::size_t StoredWaiting() const { return stored_.size(); }
     std::size_t FileRowsWaiting() const { return waiting_.size(); }
     // The indexes the file gave each receiver's stored rows, and those of the rows given again.

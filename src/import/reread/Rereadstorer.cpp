@@ -32,6 +32,7 @@ bool Storer::Finish(const file_attributes_struct& file)
     bool ok = manager_.IsOpen() && !rows_.FileFailed() && Compare(file) &&
               blocks_.ReadUnmet(file, knowIndexes_, pairing_) &&
               ReadStored(file, std::numeric_limits<std::int64_t>::max());
+    pairing_.EndFileRows();
     rows_.ReleaseHeld();
     const std::size_t listBefore = list_.Keys();
     // The first file merges the list the import found, whose records may hold position
@@ -230,7 +231,7 @@ bool Storer::ApplyChanges(const file_attributes_struct& file)
             members[{r.linenum, r.num}].push_back(i);
         }
     }
-    const std::vector<Point> changed = ChangedPoints(pairing_.Left(), pointOf, changes_);
+    const std::vector<Point> changed = ChangedPoints(pairing_.TakeLeft(), pointOf, changes_);
     if (changed.empty())
         return true;
     // The indexes the file gave each receiver's rows before, and those of the rows it
@@ -350,13 +351,18 @@ bool Storer::ReadPoint(const file_attributes_struct& file, const PointChange& ch
             if (!manager_.VisitReceiverObservations(transponders_[h.position].id, -1, DB::FBMarkColumns(),
                                                     [&](const FB_struct& fb) { h.times.emplace_back(fb.day, fb.time); }))
                 return false;
+    // Only the person's marks go on to new rows: the rows that hold one are read alone.
     for (const auto& [receiver, ids] : change.removed) {
-        const std::set<std::int32_t> going(ids.begin(), ids.end());
-        if (!manager_.VisitReceiverObservations(receiver, file.id, DB::FBMarkColumns(), [&](const FB_struct& fb) {
-                if (going.count(fb.id))
-                    input.goingMarks.emplace_back(ObservationIdentityDigest(fb, yearLength_), fb.status);
-            }))
+        std::vector<FB_struct> marked;
+        if (!manager_.VisitReceiverObservationsWithStatus(receiver, file.id, PersonMark, DB::FBMarkColumns(),
+                                                          [&](const FB_struct& fb) { marked.push_back(fb); }))
             return false;
+        if (marked.empty())
+            continue;
+        const std::set<std::int32_t> going(ids.begin(), ids.end());
+        for (const FB_struct& fb : marked)
+            if (going.count(fb.id))
+                input.goingMarks.emplace_back(ObservationIdentityDigest(fb, yearLength_), fb.status);
     }
     for (const auto& [group, index] : change.staged)
         if (!manager_.ReadStagedObservations(group, input.staged.emplace_back()))
