@@ -742,11 +742,7 @@ bool DBManager::MoveReceiverToFile(std::int32_t receiverId, std::int32_t fileId)
         connection.Query("update receiver set file_id = ? where id = ?", DB::SQLiteFilter("", {fileId, receiverId}));
         // The files' row digests count the rows of each file within a run of ids: rows that
         // change file go with them.
-        connection.Query(std::string("delete from ") + DB::TessorDB::FileBlockTable +
-                             " where file_id in (select file_id from fb where receiver_id = ? and (type = ? or type = ?)"
-                             " and file_id <> ? union select ? where exists (select 1 from fb where receiver_id = ? and"
-                             " (type = ? or type = ?) and file_id <> ?))",
-                         DB::SQLiteFilter("", {receiverId, 'E', 'N', fileId, fileId, receiverId, 'E', 'N', fileId}));
+        FileRowBlocks::DropForMovedPositions(connection, receiverId, fileId);
         connection.Query("update fb set file_id = ? where receiver_id = ? and (type = ? or type = ?)",
                          DB::SQLiteFilter("", {fileId, receiverId, 'E', 'N'}));
         return true;

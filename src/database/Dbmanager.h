@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "database/Filerowblocks.h"
 #include "database/Tessordb.h"
 #include "framework/app/Moduleerrorhandler.h"
 #include "model/Tessordefinitions.h"
@@ -21,34 +22,6 @@ class ObservationSourceIndex;
 struct ObservationFileIndex {
     std::int32_t id = 0;
     std::int32_t fileIndex = -1;
-};
-
-// The digest of a run of a data file's stored rows: those of one receiver key (line, point
-// and the file's index) as the file gives them, position observations aside. Their ids lie
-// from firstId to lastId, where the file has span rows in all (position observations
-// included): a row removed since shows as a smaller span, and no row comes in between, as
-// ids only grow.
-struct FileRowBlock {
-    double linenum = 0.0;
-    double num = 0.0;
-    std::int32_t index = 0;
-    std::int64_t rows = 0;
-    std::uint64_t digest = 0;
-    std::int32_t firstId = 0;
-    std::int32_t lastId = 0;
-    std::int64_t span = 0;
-};
-
-// What a run of a data file's stored rows holds: its rows, position observations included,
-// and its observations alone; the receivers of its rows and those of its observations; the
-// least and greatest index the file gave its observations (-1 without observations).
-struct FileRowRange {
-    std::int64_t rows = 0;
-    std::int64_t observations = 0;
-    std::vector<std::int32_t> receivers;
-    std::vector<std::int32_t> holders;
-    std::int32_t lowestIndex = -1;
-    std::int32_t highestIndex = -1;
 };
 
 class DBManager : public App::ModuleErrorHandler {
