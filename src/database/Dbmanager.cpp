@@ -653,6 +653,53 @@ bool DBManager::VisitFileObservationValues(std::int32_t fileId, std::int32_t aft
     });
 }
 
+bool DBManager::VisitReceiverFileObservationValues(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId,
+                                                   const std::vector<std::string>& columns,
+                                                   const StoredRowVisitor& visit)
+{
+    return RunRead([&] {
+        std::string sql = "select id, receiver_id, file_index";
+        for (const std::string& column : columns)
+            sql += ", " + column;
+        // Through the receiver's index alone (VisitReceiverObservations).
+        sql += " from fb where receiver_id = ? and +file_id = ? and id <= ? and type <> ? and type <> ? order by id";
+        auto rows =
+            database_->GetConnection()->Query(sql, DB::SQLiteFilter("", {receiverId, fileId, upToId, 'E', 'N'}));
+        if (rows)
+            do {
+                visit(*rows);
+            } while (rows->Next());
+        return true;
+    });
+}
+
+bool DBManager::CountFileRowsByReceiver(std::int32_t fileId, std::int32_t upToId,
+                                        std::vector<std::pair<std::int32_t, std::int64_t>>& counts)
+{
+    counts.clear();
+    return RunRead([&] {
+        auto rows = database_->GetConnection()->Query(
+            "select receiver_id, count(*) from fb where file_id = ? and id <= ? and type <> ? and type <> ? group by "
+            "receiver_id",
+            DB::SQLiteFilter("", {fileId, upToId, 'E', 'N'}));
+        if (rows)
+            do {
+                counts.emplace_back(rows->IsNull(0) ? 0 : rows->GetInt(0), rows->GetInt64(1));
+            } while (rows->Next());
+        return true;
+    });
+}
+
+bool DBManager::DeleteReceiverFileRows(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId)
+{
+    return RunWrite([&] {
+        database_->GetConnection()->Query(
+            "delete from fb where receiver_id = ? and +file_id = ? and id <= ? and type <> ? and type <> ?",
+            DB::SQLiteFilter("", {receiverId, fileId, upToId, 'E', 'N'}));
+        return true;
+    });
+}
+
 std::int64_t DBManager::LastAddedRowId()
 {
     return IsOpen() ? sqlite3_last_insert_rowid(database_->GetConnection()->Handle()) : 0;

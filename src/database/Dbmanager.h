@@ -137,6 +137,14 @@ public:
     bool VisitFileObservationValues(std::int32_t fileId, std::int32_t afterId, std::int32_t beforeId,
                                     std::int32_t limit, const std::vector<std::string>& columns,
                                     const StoredRowVisitor& visit);
+    // Those of one receiver, up to row upToId, in the order of their ids.
+    bool VisitReceiverFileObservationValues(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId,
+                                            const std::vector<std::string>& columns, const StoredRowVisitor& visit);
+    // How many of a file's rows up to row upToId, position observations aside, each receiver holds.
+    bool CountFileRowsByReceiver(std::int32_t fileId, std::int32_t upToId,
+                                 std::vector<std::pair<std::int32_t, std::int64_t>>& counts);
+    // A receiver's rows of a file up to row upToId, position observations aside, in one statement.
+    bool DeleteReceiverFileRows(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId);
     // The digests of runs of the file's rows; none from a database without them.
     bool ReadFileRowBlocks(std::int32_t fileId, std::vector<FileRowBlock>& blocks);
     // Stored beside those the file has (in the caller's transaction).
