@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -678,14 +679,26 @@ bool DBManager::CountFileRowsByReceiver(std::int32_t fileId, std::int32_t upToId
 {
     counts.clear();
     return RunRead([&] {
+        // Counted here: a group by would sort every row of the file first, in memory.
         auto rows = database_->GetConnection()->Query(
-            "select receiver_id, count(*) from fb where file_id = ? and id <= ? and type <> ? and type <> ? group by "
-            "receiver_id",
+            "select receiver_id from fb where file_id = ? and id <= ? and type <> ? and type <> ?",
             DB::SQLiteFilter("", {fileId, upToId, 'E', 'N'}));
+        std::map<std::int32_t, std::int64_t> of;
+        std::int32_t last = 0;
+        std::int64_t run = 0;
         if (rows)
             do {
-                counts.emplace_back(rows->IsNull(0) ? 0 : rows->GetInt(0), rows->GetInt64(1));
+                const std::int32_t receiver = rows->IsNull(0) ? 0 : rows->GetInt(0);
+                if (run > 0 && receiver != last) {
+                    of[last] += run;
+                    run = 0;
+                }
+                last = receiver;
+                ++run;
             } while (rows->Next());
+        if (run > 0)
+            of[last] += run;
+        counts.assign(of.begin(), of.end());
         return true;
     });
 }
