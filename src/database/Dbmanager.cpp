@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -612,6 +613,20 @@ bool DBManager::VisitReceiverObservations(std::int32_t receiverId, std::int32_t 
     });
 }
 
+bool DBManager::VisitReceiverObservationsWithStatus(std::int32_t receiverId, std::int32_t fileId,
+                                                    ObservationStatus status,
+                                                    const std::vector<DB::ColumnDef<FB_struct>>& columns,
+                                                    const ObservationRowVisitor& visit)
+{
+    return RunRead([&] {
+        VisitObservationRows(*database_->GetConnection(),
+                             SelectObservationColumns(columns, "fb") +
+                                 " where receiver_id = ? and type <> ? and type <> ? and +file_id = ? and +status = ?",
+                             {receiverId, 'E', 'N', fileId, static_cast<std::int32_t>(status)}, columns, visit);
+        return true;
+    });
+}
+
 bool DBManager::VisitFileObservationValues(std::int32_t fileId, std::int32_t afterId, std::int32_t limit,
                                            const std::vector<std::string>& columns, const StoredRowVisitor& visit)
 {
@@ -634,6 +649,65 @@ bool DBManager::VisitFileObservationValues(std::int32_t fileId, std::int32_t aft
             do {
                 visit(*rows);
             } while (rows->Next());
+        return true;
+    });
+}
+
+bool DBManager::VisitReceiverFileObservationValues(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId,
+                                                   const std::vector<std::string>& columns,
+                                                   const StoredRowVisitor& visit)
+{
+    return RunRead([&] {
+        std::string sql = "select id, receiver_id, file_index";
+        for (const std::string& column : columns)
+            sql += ", " + column;
+        // Through the receiver's index alone (VisitReceiverObservations).
+        sql += " from fb where receiver_id = ? and +file_id = ? and id <= ? and type <> ? and type <> ? order by id";
+        auto rows =
+            database_->GetConnection()->Query(sql, DB::SQLiteFilter("", {receiverId, fileId, upToId, 'E', 'N'}));
+        if (rows)
+            do {
+                visit(*rows);
+            } while (rows->Next());
+        return true;
+    });
+}
+
+bool DBManager::CountFileRowsByReceiver(std::int32_t fileId, std::int32_t upToId,
+                                        std::vector<std::pair<std::int32_t, std::int64_t>>& counts)
+{
+    counts.clear();
+    return RunRead([&] {
+        // Counted here: a group by would sort every row of the file first, in memory.
+        auto rows = database_->GetConnection()->Query(
+            "select receiver_id from fb where file_id = ? and id <= ? and type <> ? and type <> ?",
+            DB::SQLiteFilter("", {fileId, upToId, 'E', 'N'}));
+        std::map<std::int32_t, std::int64_t> of;
+        std::int32_t last = 0;
+        std::int64_t run = 0;
+        if (rows)
+            do {
+                const std::int32_t receiver = rows->IsNull(0) ? 0 : rows->GetInt(0);
+                if (run > 0 && receiver != last) {
+                    of[last] += run;
+                    run = 0;
+                }
+                last = receiver;
+                ++run;
+            } while (rows->Next());
+        if (run > 0)
+            of[last] += run;
+        counts.assign(of.begin(), of.end());
+        return true;
+    });
+}
+
+bool DBManager::DeleteReceiverFileRows(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId)
+{
+    return RunWrite([&] {
+        database_->GetConnection()->Query(
+            "delete from fb where receiver_id = ? and +file_id = ? and id <= ? and type <> ? and type <> ?",
+            DB::SQLiteFilter("", {receiverId, fileId, upToId, 'E', 'N'}));
         return true;
     });
 }
@@ -690,14 +764,21 @@ bool DBManager::DeleteObservationRows(std::span<const std::int32_t> ids)
 {
     return RunWrite([&] {
         DB::SQLite& connection = *database_->GetConnection();
-        auto query = connection.GetCachedQuery("delete from fb where id = ?");
+        // Ids are whole numbers, unique to a row: a run first..last names those rows alone.
+        auto query = connection.GetCachedQuery("delete from fb where id between ? and ?");
         bool first = true;
-        for (const std::int32_t id : ids) {
+        for (std::size_t k = 0; k < ids.size();) {
+            std::size_t end = k + 1;
+            while (end < ids.size() && ids[end - 1] < std::numeric_limits<std::int32_t>::max() &&
+                   ids[end] == ids[end - 1] + 1)
+                ++end;
             if (!first)
                 query->Reset();
             first = false;
-            query->BindInt(id);
+            query->BindInt(ids[k]);
+            query->BindInt(ids[end - 1]);
             connection.Execute(*query);
+            k = end;
         }
         return true;
     });
@@ -720,11 +801,7 @@ bool DBManager::MoveReceiverToFile(std::int32_t receiverId, std::int32_t fileId)
         connection.Query("update receiver set file_id = ? where id = ?", DB::SQLiteFilter("", {fileId, receiverId}));
         // The files' row digests count the rows of each file within a run of ids: rows that
         // change file go with them.
-        connection.Query(std::string("delete from ") + DB::TessorDB::FileBlockTable +
-                             " where file_id in (select file_id from fb where receiver_id = ? and (type = ? or type = ?)"
-                             " and file_id <> ? union select ? where exists (select 1 from fb where receiver_id = ? and"
-                             " (type = ? or type = ?) and file_id <> ?))",
-                         DB::SQLiteFilter("", {receiverId, 'E', 'N', fileId, fileId, receiverId, 'E', 'N', fileId}));
+        FileRowBlocks::DropForMovedPositions(connection, receiverId, fileId);
         connection.Query("update fb set file_id = ? where receiver_id = ? and (type = ? or type = ?)",
                          DB::SQLiteFilter("", {fileId, receiverId, 'E', 'N'}));
         return true;

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "database/Filerowblocks.h"
 #include "database/Tessordb.h"
 #include "framework/app/Moduleerrorhandler.h"
 #include "model/Tessordefinitions.h"
@@ -21,34 +22,6 @@ class ObservationSourceIndex;
 struct ObservationFileIndex {
     std::int32_t id = 0;
     std::int32_t fileIndex = -1;
-};
-
-// The digest of a run of a data file's stored rows: those of one receiver key (line, point
-// and the file's index) as the file gives them, position observations aside. Their ids lie
-// from firstId to lastId, where the file has span rows in all (position observations
-// included): a row removed since shows as a smaller span, and no row comes in between, as
-// ids only grow.
-struct FileRowBlock {
-    double linenum = 0.0;
-    double num = 0.0;
-    std::int32_t index = 0;
-    std::int64_t rows = 0;
-    std::uint64_t digest = 0;
-    std::int32_t firstId = 0;
-    std::int32_t lastId = 0;
-    std::int64_t span = 0;
-};
-
-// What a run of a data file's stored rows holds: its rows, position observations included,
-// and its observations alone; the receivers of its rows and those of its observations; the
-// least and greatest index the file gave its observations (-1 without observations).
-struct FileRowRange {
-    std::int64_t rows = 0;
-    std::int64_t observations = 0;
-    std::vector<std::int32_t> receivers;
-    std::vector<std::int32_t> holders;
-    std::int32_t lowestIndex = -1;
-    std::int32_t highestIndex = -1;
 };
 
 class DBManager : public App::ModuleErrorHandler {
@@ -148,6 +121,11 @@ public:
     bool VisitReceiverObservations(std::int32_t receiverId, std::int32_t fileId,
                                    const std::vector<DB::ColumnDef<FB_struct>>& columns,
                                    const ObservationRowVisitor& visit);
+    // Those of a receiver and a file whose status is status alone, through the receiver's index.
+    bool VisitReceiverObservationsWithStatus(std::int32_t receiverId, std::int32_t fileId, ObservationStatus status,
+                                             const std::vector<DB::ColumnDef<FB_struct>>& columns,
+                                             const ObservationRowVisitor& visit);
+    // Rows by id, each run of consecutive ids in one statement.
     bool DeleteObservationRows(std::span<const std::int32_t> ids);
     // A file's observations a part at a time, as the database gives them, without making
     // records of them: at most limit of its rows after row afterId, position ones aside, in
@@ -159,6 +137,14 @@ public:
     bool VisitFileObservationValues(std::int32_t fileId, std::int32_t afterId, std::int32_t beforeId,
                                     std::int32_t limit, const std::vector<std::string>& columns,
                                     const StoredRowVisitor& visit);
+    // Those of one receiver, up to row upToId, in the order of their ids.
+    bool VisitReceiverFileObservationValues(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId,
+                                            const std::vector<std::string>& columns, const StoredRowVisitor& visit);
+    // How many of a file's rows up to row upToId, position observations aside, each receiver holds.
+    bool CountFileRowsByReceiver(std::int32_t fileId, std::int32_t upToId,
+                                 std::vector<std::pair<std::int32_t, std::int64_t>>& counts);
+    // A receiver's rows of a file up to row upToId, position observations aside, in one statement.
+    bool DeleteReceiverFileRows(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId);
     // The digests of runs of the file's rows; none from a database without them.
     bool ReadFileRowBlocks(std::int32_t fileId, std::vector<FileRowBlock>& blocks);
     // Stored beside those the file has (in the caller's transaction).

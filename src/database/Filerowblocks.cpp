@@ -2,15 +2,49 @@
 // table of their own, and what the rows of a run hold now.
 #include <algorithm>
 
+#include "database/Filerowblocks.h"
+
 #include "database/Dbmanager.h"
 #include "database/Dbmanagersteps.h"
+#include "database/Tessordbdao.h"
+#include "framework/db/Sqlitewrapper.h"
+
+namespace FileRowBlocks {
+
+void AddTable(DB::SQLite& connection)
+{
+    if (connection.ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = ?",
+                                 {std::string(Table)}) != 0)
+        return;
+    DB::SQLiteTransaction transaction(connection);
+    // Another connection may be adding it at the same time.
+    connection.Execute("create table if not exists " + std::string(Table) + " (file_id integer not null references " +
+                       std::string(DB::FileDao::Name) +
+                       "(id) on update cascade on delete cascade, linenum real not null, num real not null,"
+                       " sps_index integer not null, rows integer not null, digest integer not null,"
+                       " first_id integer not null, last_id integer not null, span integer not null)");
+    connection.Execute("create index if not exists " + std::string(Table) + "_file_id_idx on " + std::string(Table) +
+                       " (file_id)");
+    transaction.Commit();
+}
+
+void DropForMovedPositions(DB::SQLite& connection, std::int32_t receiverId, std::int32_t fileId)
+{
+    connection.Query(std::string("delete from ") + Table +
+                         " where file_id in (select file_id from fb where receiver_id = ? and (type = ? or type = ?)"
+                         " and file_id <> ? union select ? where exists (select 1 from fb where receiver_id = ? and"
+                         " (type = ? or type = ?) and file_id <> ?))",
+                     DB::SQLiteFilter("", {receiverId, 'E', 'N', fileId, fileId, receiverId, 'E', 'N', fileId}));
+}
+
+}  // namespace FileRowBlocks
 
 bool DBManager::ReadFileRowBlocks(std::int32_t fileId, std::vector<FileRowBlock>& blocks)
 {
     blocks.clear();
     return RunRead([&] {
         DB::SQLite& connection = *database_->GetConnection();
-        const std::string table = DB::TessorDB::FileBlockTable;
+        const std::string table = FileRowBlocks::Table;
         if (connection.ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = ?",
                                      {table}) == 0)
             return true;
@@ -37,7 +71,7 @@ bool DBManager::WriteFileRowBlocks(std::int32_t fileId, std::span<const FileRowB
 {
     return RunWrite([&] {
         DB::SQLite& connection = *database_->GetConnection();
-        auto query = connection.GetCachedQuery(std::string("insert into ") + DB::TessorDB::FileBlockTable +
+        auto query = connection.GetCachedQuery(std::string("insert into ") + FileRowBlocks::Table +
                                                " (file_id, linenum, num, sps_index, rows, digest, first_id, last_id,"
                                                " span) values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
         bool first = true;
@@ -63,7 +97,7 @@ bool DBManager::WriteFileRowBlocks(std::int32_t fileId, std::span<const FileRowB
 bool DBManager::DeleteFileRowBlocks(std::int32_t fileId)
 {
     return RunWrite([&] {
-        database_->GetConnection()->Query(std::string("delete from ") + DB::TessorDB::FileBlockTable +
+        database_->GetConnection()->Query(std::string("delete from ") + FileRowBlocks::Table +
                                               " where file_id = ?",
                                           DB::SQLiteFilter("", {fileId}));
         return true;

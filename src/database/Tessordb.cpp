@@ -6,6 +6,7 @@
 #include <utility>
 #include <system_error>
 
+#include "database/Filerowblocks.h"
 #include "database/Mapcounts.h"
 
 namespace DB {
@@ -268,19 +269,7 @@ bool TessorDB::BackupBeforeUpgrade(std::int32_t versionFound)
 bool TessorDB::AddFileBlocks()
 {
     try {
-        if (Connection->ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = '" +
-                                      std::string(FileBlockTable) + "'") != 0)
-            return true;
-        SQLiteTransaction transaction(*Connection);
-        // Another connection may be adding it at the same time.
-        Connection->Execute("create table if not exists " + std::string(FileBlockTable) +
-                            " (file_id integer not null references " + std::string(FileDao::Name) +
-                            "(id) on update cascade on delete cascade, linenum real not null, num real not null,"
-                            " sps_index integer not null, rows integer not null, digest integer not null,"
-                            " first_id integer not null, last_id integer not null, span integer not null)");
-        Connection->Execute("create index if not exists " + std::string(FileBlockTable) + "_file_id_idx on " +
-                            std::string(FileBlockTable) + " (file_id)");
-        transaction.Commit();
+        FileRowBlocks::AddTable(*Connection);
     } catch (const App::Exception& e) {
         Errors.push_back("Unable to bring the project database \"" + Path + "\" up to date: " + e.what());
         return false;
@@ -327,7 +316,7 @@ bool TessorDB::UpgradeSchema(std::int32_t versionFound)
         // Made again with the tables: an empty database has nothing to write out.
         Execute("drop table if exists " + std::string(SpsOutputTable));
         // Its rows name ids of the rows dropped, which the new tables give again.
-        Execute("drop table if exists " + std::string(FileBlockTable));
+        Execute("drop table if exists " + std::string(FileRowBlocks::Table));
         Execute("drop table if exists " + std::string(MapCounts::Table));
         Execute("drop table if exists " + std::string(PositionDatingTable));
     }

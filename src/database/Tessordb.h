@@ -46,10 +46,6 @@ public:
     // True in SQL when a receiver holds a solved result; one that also meets the
     // condition, when given ("id = ?").
     static std::string SolvedReceiverExists(std::string_view condition = {});
-    // The digests of runs of a data file's stored rows (DBManager::FileRowBlock), kept beside
-    // the ten tables and added to a database that lacks it: a database without them compares
-    // every row.
-    static constexpr const char* FileBlockTable = "fb_block";
     // One row: the year's length that the stored position observations' days were given with
     // (a receiver ending in the year's last month dates them on the year's last day). Kept
     // beside the ten tables and added to a database that lacks it.
@@ -74,6 +70,7 @@ private:
     // Columns this version gained since its tables were first made, added to a file without them.
     bool AddMissingColumns();
     bool AddSpsOutputState();
+    // The digests of runs of a data file's rows, beside the ten tables (Filerowblocks.h).
     bool AddFileBlocks();
     // The map's counts beside the receivers (Mapcounts.h).
     bool AddMapCounts();

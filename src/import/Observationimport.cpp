@@ -54,7 +54,7 @@ public:
                           std::size_t step, std::function<void()> progress, std::int32_t yearLength)
         : rows_(manager, transponders, std::move(before), step, std::move(progress)), reread_(rows_, yearLength),
           manager_(manager), transponders_(transponders), list_(rows_.Merge()), step_(rows_.Step()),
-          yearLength_(yearLength)
+          blocks_(manager, yearLength)
     {
     }
 
@@ -153,9 +153,8 @@ private:
         file_attributes_struct row = file;
         MarkNotRead(row, file.status == FileStatusNew ? FileStatusNew : FileStatusChanged);
         // The digests of the rows an earlier read left go with its rows' first change.
-        blocks_.Clear();
         started_ = manager_.LastRowIds(lastObservation_, lastReceiver_) && manager_.WriteFileAttribute(row) &&
-                   manager_.DeleteFileRowBlocks(file.id);
+                   blocks_.Begin(file.id);
         return started_;
     }
 
@@ -188,7 +187,7 @@ private:
         // The digests of the file's rows, once no row of an earlier read is left: with the
         // last rows where they are the last to go, else in a step of their own.
         const bool blocksNow = deleted < step_;
-        ok = ok && (!blocksNow || manager_.WriteFileRowBlocks(file.id, blocks_.Blocks())) && transaction->Commit();
+        ok = ok && (!blocksNow || blocks_.Write(file.id)) && transaction->Commit();
         transaction.reset();
         if (!ok) {
             failed_ = true;
@@ -204,13 +203,8 @@ private:
                 failed_ = true;
             }
         }
-        // Not stored, the file's rows are compared one by one at its next read.
-        if (ok && !blocksNow) {
-            const std::size_t errors = manager_.Errors.size();
-            DBManager::ScopedTransaction blocks(manager_);
-            if (!manager_.WriteFileRowBlocks(file.id, blocks_.Blocks()) || !blocks.Commit())
-                manager_.Errors.resize(errors);
-        }
+        if (ok && !blocksNow)
+            blocks_.WriteAlone(file.id);
         blocks_.Clear();
         return ok;
     }
@@ -260,10 +254,8 @@ private:
                 ReleaseObservations(record);
             }
             const bool ok = rows_.StoreOwned(owner, key);
-            if (ok && joined)
-                blocks_.Spoil(key);
-            else if (ok)
-                blocks_.Stored(owner, manager_.LastAddedRowId(), file.id, yearLength_);
+            if (ok)
+                blocks_.Stored(owner, joined, file.id);
             ReleaseObservations(owner);
             if (!ok)
                 return false;
@@ -322,7 +314,6 @@ private:
     std::vector<receiver_struct>& transponders_;
     ReceiverListMerge& list_;
     const std::int32_t step_;
-    const std::int32_t yearLength_;
     bool failed_ = false;
     std::size_t filesStored_ = 0;
     Reread::BlockRecorder blocks_;  // the digests of the new file's rows stored so far

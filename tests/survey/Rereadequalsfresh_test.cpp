@@ -420,6 +420,47 @@ void ReceiverDropped(Project& p)
     EditLines(p.DataFile(0), [](std::string& line) { return !OfPoint(line, "2003"); });
 }
 
+// Every pick of the first file changed, as a line picked again; with the records of its
+// points interleaved (each point's rows in two runs, far apart), one point gone from it, or
+// a point of the second file's new to it.
+void Repicked(Project& p)
+{
+    EditLines(p.DataFile(0), [](std::string& line) {
+        std::vector<std::string> f = RecordFields(line);
+        if (f.size() >= 9)
+            f[8] = std::to_string(std::stod(f[8]) + 0.75);
+        line = JoinedFields(f);
+        return true;
+    });
+}
+void RepickedInterleaved(Project& p)
+{
+    Repicked(p);
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(p.DataFile(0)));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::string halves[2];
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        halves[i % 2] += lines[i] + "\n";
+    WriteFile(p.DataFile(0), halves[0] + halves[1]);
+}
+void RepickedWithAPointGone(Project& p)
+{
+    Repicked(p);
+    ReceiverDropped(p);
+}
+void RepickedWithAPointNewToIt(Project& p)
+{
+    Repicked(p);
+    std::string taken;
+    std::istringstream in(ReadFile(p.DataFile(1)));
+    for (std::string line; std::getline(in, line);)
+        if (OfPoint(line, "2002"))
+            taken += line + "\n";
+    WriteFile(p.DataFile(0), ReadFile(p.DataFile(0)) + taken);
+}
+
 // Some records of a receiver of the first file also in the second.
 void SharedReceiver(Project& p)
 {
@@ -760,6 +801,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RereadCase{"ContentChanged", {}, {}, ContentChanged, {}},
         RereadCase{"ReceiverDropped", {}, {}, ReceiverDropped, {}},
+        RereadCase{"EveryPickChanged", {}, {}, Repicked, {}},
+        RereadCase{"EveryPickChangedOfAFileThatSharesAReceiver", SharedReceiver, {}, Repicked, {}},
+        RereadCase{"EveryPickChangedAndThePointsInterleaved", {}, {}, RepickedInterleaved, {}},
+        RereadCase{"EveryPickChangedAndAPointGone", {}, {}, RepickedWithAPointGone, {}},
+        RereadCase{"EveryPickChangedAndAPointNewToTheFile", {}, {}, RepickedWithAPointNewToIt, {}},
         // Nothing of its earlier solution stays stored: no pick polynomial of it.
         RereadCase{"SolvedReceiverFailsAfterAReread", {}, {}, ReceiverLeftWithOneRecord,
                    {Round{{}, {}, false, "", FailedReceiverHoldsNothingOfItsEarlierSolution}}},

@@ -181,5 +181,5 @@ std::uint64_t ObservationIdentityDigest(const FB_struct& fb, std::int32_t yearLe
 
 bool IsPersonMark(ObservationStatus status)
 {
-    return status == ObservationStatus::Reject;
+    return status == PersonMark;
 }

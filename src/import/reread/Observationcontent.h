@@ -27,4 +27,5 @@ std::uint64_t ObservationIdentityDigest(const FB_struct& fb, std::int32_t yearLe
 
 // The person's own mark on an observation, which a re-read keeps: a reject. Good is what the
 // adjustment writes on every row it used, and a new row starts as a fresh read starts it.
+inline constexpr ObservationStatus PersonMark = ObservationStatus::Reject;
 bool IsPersonMark(ObservationStatus status);

@@ -31,6 +31,7 @@ void Append(Map& map, std::uint64_t digest, const Row& row)
 std::optional<WaitingRow> RowPairing::Stored(const StoredRow& row)
 {
     Note(held_, lastHeld_, row);
+    ++readBy_[row.receiver];
     // The first found of a digest waited longest (Append).
     if (const auto found = waiting_.find(row.digest); found != waiting_.end()) {
         const WaitingRow taken = found->second;
@@ -63,6 +64,7 @@ void RowPairing::StoredAhead(std::span<const StoredRow> rows)
     std::unordered_map<std::uint64_t, std::vector<StoredRow>> behind;
     for (const StoredRow& row : rows) {
         Note(held_, lastHeld_, row);
+        ++readBy_[row.receiver];
         if (behind.count(row.digest))
             continue;
         std::vector<StoredRow>& later = behind[row.digest];
@@ -78,7 +80,33 @@ void RowPairing::StoredAhead(std::span<const StoredRow> rows)
             Append(stored_, digest, row);
 }
 
-void RowPairing::Keep(const StoredRow& row) { Note(kept_, lastKept_, row); }
+void RowPairing::Keep(const StoredRow& row)
+{
+    Note(kept_, lastKept_, row);
+    takenFrom_.insert(row.receiver);
+}
+
+std::int64_t RowPairing::ReadOf(std::int32_t receiver) const
+{
+    const auto found = readBy_.find(receiver);
+    return found == readBy_.end() ? 0 : found->second;
+}
+
+void RowPairing::ForgetWaiting(const std::function<bool(const Point&)>& complete)
+{
+    std::erase_if(waiting_, [&](const auto& entry) { return complete(entry.second.point); });
+}
+
+void RowPairing::TakeStoredOf(const std::unordered_set<std::int32_t>& receivers)
+{
+    std::erase_if(stored_, [&](const auto& entry) { return receivers.count(entry.second.receiver) > 0; });
+}
+
+void RowPairing::Restore(std::span<const StoredRow> rows)
+{
+    for (const StoredRow& row : rows)
+        Append(stored_, row.digest, row);
+}
 
 void RowPairing::Note(std::map<std::int32_t, std::set<std::int32_t>>& indexes,
                       std::pair<std::int32_t, std::int32_t>& last, const StoredRow& row)
@@ -90,12 +118,15 @@ void RowPairing::Note(std::map<std::int32_t, std::set<std::int32_t>>& indexes,
     last = now;
 }
 
-std::vector<StoredRow> RowPairing::Left() const
+void RowPairing::EndFileRows() { decltype(waiting_)().swap(waiting_); }
+
+std::vector<StoredRow> RowPairing::TakeLeft()
 {
     std::vector<StoredRow> left;
     left.reserve(stored_.size());
     for (const auto& [digest, row] : stored_)
         left.push_back(row);
+    decltype(stored_)().swap(stored_);
     std::sort(left.begin(), left.end(), [](const StoredRow& a, const StoredRow& b) { return a.id < b.id; });
     return left;
 }
@@ -113,6 +144,8 @@ std::size_t PointChange::Rows() const
     std::size_t rows = stagedRows;
     for (const auto& [receiver, ids] : removed)
         rows += ids.size();
+    for (const auto& [receiver, count] : removedWhole)
+        rows += static_cast<std::size_t>(count);
     return rows;
 }
 
@@ -126,7 +159,7 @@ std::vector<Point> ChangedPoints(std::span<const StoredRow> left, const std::map
     }
     std::vector<Point> changed;
     for (const auto& [point, change] : changes)
-        if (change.stagedRows > 0 || !change.removed.empty())
+        if (change.stagedRows > 0 || !change.removed.empty() || !change.removedWhole.empty())
             changed.push_back(point);
     return changed;
 }
@@ -273,6 +306,10 @@ PointPlan PlanPoint(const PointChange& change, PointInput input)
     PointPlan plan;
     for (const auto& [receiver, ids] : change.removed) {
         plan.deleted.insert(plan.deleted.end(), ids.begin(), ids.end());
+        plan.losing.insert(receiver);
+    }
+    for (const auto& [receiver, count] : change.removedWhole) {
+        plan.deletedWhole.push_back(receiver);
         plan.losing.insert(receiver);
     }
     MarkCarrier marks;

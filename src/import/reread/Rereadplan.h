@@ -9,6 +9,7 @@
 #include <set>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct PointChange {
     std::vector<std::pair<std::int32_t, std::int32_t>> staged;   // groups set aside, with their file index
     std::size_t stagedRows = 0;
     std::map<std::int32_t, std::vector<std::int32_t>> removed;   // rows that go, by receiver
+    std::map<std::int32_t, std::int64_t> removedWhole;           // receivers whose rows of the file all go, with their count
 
     // The group that holds the point's new rows of the index; 0 when none yet.
     std::int32_t GroupOf(std::int32_t fileIndex) const;
@@ -69,8 +71,22 @@ public:
     // ids of every row of their digests read so far; no file row waits with their digests.
     void StoredAhead(std::span<const StoredRow> rows);
 
-    // Once both are read: the stored rows not given again, in the order of their ids.
-    std::vector<StoredRow> Left() const;
+    // Once both are read: the file's rows no stored row gave again are forgotten (they wait
+    // aside), and the stored rows not given again are taken out, in the order of their ids.
+    void EndFileRows();
+    std::vector<StoredRow> TakeLeft();
+
+    // The stored rows read of a receiver, and whether a file row took one of them.
+    std::int64_t ReadOf(std::int32_t receiver) const;
+    bool AnyTaken(std::int32_t receiver) const { return takenFrom_.count(receiver) > 0; }
+    // A point whose stored rows were all read: its file rows still waiting never find a twin
+    // (a row's digest holds its point) and are forgotten; they wait aside.
+    void ForgetWaiting(const std::function<bool(const Point&)>& complete);
+    // The stored rows of the receivers, taken out (their receivers' rows, all read, none taken,
+    // go whole unless Restore brings them back).
+    void TakeStoredOf(const std::unordered_set<std::int32_t>& receivers);
+    // Those rows again, in the order of their ids, where no stored row of their digests waits.
+    void Restore(std::span<const StoredRow> rows);
     std::size_t StoredWaiting() const { return stored_.size(); }
     std::size_t FileRowsWaiting() const { return waiting_.size(); }
     // The indexes the file gave each receiver's stored rows, and those of the rows given again.
@@ -86,6 +102,8 @@ private:
 
     std::unordered_multimap<std::uint64_t, StoredRow> stored_;
     std::unordered_multimap<std::uint64_t, WaitingRow> waiting_;
+    std::unordered_map<std::int32_t, std::int64_t> readBy_;  // stored rows read, by receiver
+    std::unordered_set<std::int32_t> takenFrom_;             // receivers a stored row was taken of
     std::map<std::int32_t, std::set<std::int32_t>> held_;
     std::map<std::int32_t, std::set<std::int32_t>> kept_;
     std::pair<std::int32_t, std::int32_t> lastHeld_{0, -2};
@@ -208,6 +226,7 @@ struct PointInput {
 // list order. Incomplete when a row finds no receiver: nothing of it is to be stored.
 struct PointPlan {
     std::vector<std::int32_t> deleted;
+    std::vector<std::int32_t> deletedWhole;  // receivers whose rows of the file all go
     std::set<std::int32_t> losing;   // the stored receivers whose rows go
     std::vector<NewRecord> newRecords;
     std::vector<std::vector<PlannedRows>> groups;

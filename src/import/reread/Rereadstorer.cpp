@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <unordered_set>
 
 #include "framework/db/Sqlitewrapper.h"
 #include "framework/utils/Pathutils.h"
@@ -44,6 +45,7 @@ bool Storer::Finish(const file_attributes_struct& file)
     bool ok = manager_.IsOpen() && !rows_.FileFailed() && Compare(file) &&
               blocks_.ReadUnmet(file, knowIndexes_, pairing_) &&
               ReadStored(file, std::numeric_limits<std::int64_t>::max());
+    pairing_.EndFileRows();
     rows_.ReleaseHeld();
     const std::size_t listBefore = list_.Keys();
     // The first file merges the list the import found, whose records may hold position
@@ -179,6 +181,9 @@ bool Storer::Compare(const file_attributes_struct& file)
         held += static_cast<std::int64_t>(transponders_[i].fbs.size());
     // The stored rows as far as the file's: their twins come before or with these.
     fileRows_ += held;
+    for (std::size_t i = rows_.FileStart(); !setAside_.empty() && i < transponders_.size(); ++i)
+        if (!transponders_[i].fbs.empty() && !RestorePoint(file, {transponders_[i].linenum, transponders_[i].num}))
+            return false;
     if (!ReadStored(file, fileRows_))
         return false;
     std::vector<bool> kept;
@@ -227,6 +232,84 @@ bool Storer::Compare(const file_attributes_struct& file)
         for (std::size_t k = 0; k < added.size(); ++k)
             pairing_.Wait({digests[k], stageRows[k], point, added[k].file_index});
     }
+    return SetDonePointsAside(file);
+}
+
+bool Storer::SetDonePointsAside(const file_attributes_struct& file)
+{
+    // Rows that do not know the file's index are learned from their twins: all stay.
+    if (!knowIndexes_ || !canSetAside_ ||
+        pairing_.StoredWaiting() + pairing_.FileRowsWaiting() < static_cast<std::size_t>(step_))
+        return true;
+    if (!counted_) {
+        // Once a file holds more than a step of rows waiting: nothing of it is stored before
+        // its read ends, so the counts hold until then.
+        std::int32_t lastReceiver = 0;
+        std::vector<std::pair<std::int32_t, std::int64_t>> counts;
+        if (!manager_.LastRowIds(countedUpTo_, lastReceiver) ||
+            !manager_.CountFileRowsByReceiver(file.id, countedUpTo_, counts))
+            return false;
+        counted_ = true;
+        std::set<std::int32_t> listed;
+        for (std::size_t i = 0; i < rows_.FileStart(); ++i)
+            if (const receiver_struct& r = transponders_[i]; r.id > 0 && listed.insert(r.id).second)
+                pointReceivers_[{r.linenum, r.num}].push_back(r.id);
+        // A row's point is its receiver's: one of a receiver the list lacks could share a
+        // digest with rows of any point.
+        for (const auto& [receiver, count] : counts) {
+            fileRowsOf_[receiver] = count;
+            canSetAside_ = canSetAside_ && listed.count(receiver) > 0;
+        }
+        if (!canSetAside_)
+            return true;
+    }
+    const auto read = [&](std::int32_t receiver) {
+        const auto found = fileRowsOf_.find(receiver);
+        return pairing_.ReadOf(receiver) == (found == fileRowsOf_.end() ? 0 : found->second);
+    };
+    std::set<Point> done;
+    for (const auto& [point, receivers] : pointReceivers_)
+        if (std::all_of(receivers.begin(), receivers.end(), read))
+            done.insert(point);
+    // A point no receiver holds yet has no stored rows to wait for.
+    pairing_.ForgetWaiting([&](const Point& point) { return done.count(point) > 0 || !pointReceivers_.count(point); });
+    std::unordered_set<std::int32_t> going;
+    for (const Point& point : done) {
+        const std::vector<std::int32_t>& receivers = pointReceivers_[point];
+        if (setAside_.count(point) ||
+            std::any_of(receivers.begin(), receivers.end(), [&](std::int32_t r) { return pairing_.AnyTaken(r); }))
+            continue;
+        std::vector<std::int32_t> holding;
+        for (const std::int32_t receiver : receivers)
+            if (fileRowsOf_[receiver] > 0)
+                holding.push_back(receiver);
+        if (holding.empty())
+            continue;
+        going.insert(holding.begin(), holding.end());
+        setAside_.emplace(point, std::move(holding));
+    }
+    if (!going.empty())
+        pairing_.TakeStoredOf(going);
+    return true;
+}
+
+bool Storer::RestorePoint(const file_attributes_struct& file, const Point& point)
+{
+    const auto found = setAside_.find(point);
+    if (found == setAside_.end())
+        return true;
+    std::vector<StoredRow> rows;
+    const auto visit = [&](const DB::SQLiteResult& values) {
+        rows.push_back({StoredContentDigest(values, yearLength_, knowIndexes_), values.GetInt(0), values.GetInt(1),
+                        values.GetInt(2)});
+    };
+    for (const std::int32_t receiver : found->second)
+        if (!manager_.VisitReceiverFileObservationValues(receiver, file.id, countedUpTo_, StoredContentColumns(),
+                                                         visit))
+            return false;
+    std::sort(rows.begin(), rows.end(), [](const StoredRow& a, const StoredRow& b) { return a.id < b.id; });
+    pairing_.Restore(rows);
+    setAside_.erase(found);
     return true;
 }
 
@@ -242,7 +325,10 @@ bool Storer::ApplyChanges(const file_attributes_struct& file)
             members[{r.linenum, r.num}].push_back(i);
         }
     }
-    const std::vector<Point> changed = ChangedPoints(pairing_.Left(), pointOf, changes_);
+    for (const auto& [point, receivers] : setAside_)
+        for (const std::int32_t receiver : receivers)
+            changes_[point].removedWhole[receiver] = fileRowsOf_[receiver];
+    const std::vector<Point> changed = ChangedPoints(pairing_.TakeLeft(), pointOf, changes_);
     if (changed.empty())
         return true;
     // The indexes the file gave each receiver's rows before, and those of the rows it
@@ -363,17 +449,32 @@ bool Storer::ReadPoint(const file_attributes_struct& file, const PointChange& ch
             if (!manager_.VisitReceiverObservations(transponders_[h.position].id, -1, DB::FBMarkColumns(),
                                                     [&](const FB_struct& fb) { h.times.emplace_back(fb.day, fb.time); }))
                 return false;
+    // Only the person's marks go on to new rows: the rows that hold one are read alone.
     for (const auto& [receiver, ids] : change.removed) {
-        const std::set<std::int32_t> going(ids.begin(), ids.end());
-        if (!manager_.VisitReceiverObservations(receiver, file.id, DB::FBMarkColumns(), [&](const FB_struct& fb) {
-                if (!going.count(fb.id))
-                    return;
-                input.goingMarks.emplace_back(ObservationIdentityDigest(fb, yearLength_), fb.status);
-                if (IsPersonMark(fb.status))
-                    goingMarked_.push_back(fb);
-            }))
+        std::vector<FB_struct> marked;
+        if (!manager_.VisitReceiverObservationsWithStatus(receiver, file.id, PersonMark, DB::FBMarkColumns(),
+                                                          [&](const FB_struct& fb) { marked.push_back(fb); }))
             return false;
+        if (marked.empty())
+            continue;
+        const std::set<std::int32_t> going(ids.begin(), ids.end());
+        for (const FB_struct& fb : marked)
+            if (going.count(fb.id)) {
+                input.goingMarks.emplace_back(ObservationIdentityDigest(fb, yearLength_), fb.status);
+                goingMarked_.push_back(fb);
+            }
     }
+    for (const auto& [receiver, count] : change.removedWhole)
+        if (!manager_.VisitReceiverObservationsWithStatus(receiver, file.id, PersonMark, DB::FBMarkColumns(),
+                                                          [&](const FB_struct& fb) {
+                                                              if (fb.id > countedUpTo_)
+                                                                  return;
+                                                              input.goingMarks.emplace_back(
+                                                                  ObservationIdentityDigest(fb, yearLength_),
+                                                                  fb.status);
+                                                              goingMarked_.push_back(fb);
+                                                          }))
+            return false;
     for (const auto& [group, index] : change.staged)
         if (!manager_.ReadStagedObservations(group, input.staged.emplace_back()))
             return false;
@@ -390,6 +491,9 @@ bool Storer::StorePoint(const file_attributes_struct& file, PointPlan& plan, std
     goingMarked_.clear();
     if (!manager_.DeleteObservationRows(plan.deleted))
         return false;
+    for (const std::int32_t receiver : plan.deletedWhole)
+        if (!manager_.DeleteReceiverFileRows(receiver, file.id, countedUpTo_))
+            return false;
     for (const NewRecord& made : plan.newRecords)
         AppendRecordLike(transponders_[made.model], made.index, file);
     for (std::vector<PlannedRows>& group : plan.groups)
@@ -508,6 +612,12 @@ void Storer::End()
     std::vector<ObservationFileIndex>().swap(learned_);
     std::vector<StoredRow>().swap(learnedRows_);
     changes_.clear();
+    counted_ = false;
+    canSetAside_ = true;
+    countedUpTo_ = 0;
+    fileRowsOf_.clear();
+    pointReceivers_.clear();
+    setAside_.clear();
     blocks_.Clear();
     nextSkip_ = 0;
 }

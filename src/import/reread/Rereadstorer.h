@@ -57,6 +57,12 @@ private:
     bool ReadStored(const file_attributes_struct& file, std::int64_t count);
     // A file row set aside that a stored row gave again, taken back.
     void TakeBack(const WaitingRow& row, const StoredRow& twin);
+    // Points whose stored rows were all read leave the pairing: their file rows still waiting,
+    // and their stored rows where none was given again (those go whole, by receiver), so
+    // that it holds about a step of rows whatever the file's size.
+    bool SetDonePointsAside(const file_attributes_struct& file);
+    // A point set aside that the file gives again: its stored rows back in the pairing.
+    bool RestorePoint(const file_attributes_struct& file, const Point& point);
     bool ApplyChanges(const file_attributes_struct& file);
     bool AddOtherFilesHolder(std::size_t position, std::vector<Holder>& holders);
     bool ApplyPoint(const file_attributes_struct& file, const Point& point, const PointChange& change,
@@ -88,6 +94,13 @@ private:
     std::vector<ObservationFileIndex> learned_;    // rows given again, with the file's index
     std::vector<StoredRow> learnedRows_;           // and as they are stored
     std::map<Point, PointChange> changes_;
+    // Points set aside (SetDonePointsAside).
+    bool counted_ = false;                                  // the rows of the file by receiver are counted
+    bool canSetAside_ = true;                               // every receiver of them is in the list
+    std::int32_t countedUpTo_ = 0;                          // the last row when they were counted
+    std::map<std::int32_t, std::int64_t> fileRowsOf_;       // by receiver
+    std::map<Point, std::vector<std::int32_t>> pointReceivers_;
+    std::map<Point, std::vector<std::int32_t>> setAside_;   // their receivers holding rows of the file
     std::int32_t lastGroup_ = 0;
     FileBlocks blocks_;                                 // the digests of the file's rows by receiver key
     std::size_t nextSkip_ = 0;

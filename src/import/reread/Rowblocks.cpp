@@ -47,18 +47,25 @@ std::optional<BlockDigest> RecordBlockDigest(const receiver_struct& record, std:
     return digest;
 }
 
-void BlockRecorder::Stored(const receiver_struct& r, std::int64_t lastId, std::int32_t fileId,
-                           std::int32_t yearLength)
+bool BlockRecorder::Begin(std::int32_t fileId)
+{
+    Clear();
+    return manager_.DeleteFileRowBlocks(fileId);
+}
+
+void BlockRecorder::Stored(const receiver_struct& r, bool joined, std::int32_t fileId)
 {
     const TransponderKey key = MakeTransponderKey(r);
+    if (joined)
+        return Spoil(key);
     const auto [at, added] = blocks_.try_emplace(key);
     if (!added) {
         at->second.reset();
         return;
     }
-    // The step's ids run up to lastId; its position observations come first.
-    const std::int64_t firstOfStep = lastId - static_cast<std::int64_t>(r.fbs.size()) + 1;
-    BlockDigest digest(yearLength);
+    // The step's ids run up to the last added; its position observations come first.
+    const std::int64_t firstOfStep = manager_.LastAddedRowId() - static_cast<std::int64_t>(r.fbs.size()) + 1;
+    BlockDigest digest(yearLength_);
     std::optional<std::size_t> first;
     std::size_t last = 0;
     for (std::size_t k = 0; k < r.fbs.size(); ++k) {
@@ -70,7 +77,7 @@ void BlockRecorder::Stored(const receiver_struct& r, std::int64_t lastId, std::i
         if (!first)
             first = k;
         last = k;
-        digest.Add(ObservationContentDigest(fb, yearLength));
+        digest.Add(ObservationContentDigest(fb, yearLength_));
     }
     if (!first || firstOfStep <= 0)
         return Spoil(key);
@@ -79,6 +86,16 @@ void BlockRecorder::Stored(const receiver_struct& r, std::int64_t lastId, std::i
         span += r.fbs[k].file_id == fileId ? 1 : 0;
     at->second = MakeFileRowBlock(key, digest, static_cast<std::int32_t>(firstOfStep + static_cast<std::int64_t>(*first)),
                                   static_cast<std::int32_t>(firstOfStep + static_cast<std::int64_t>(last)), span);
+}
+
+bool BlockRecorder::Write(std::int32_t fileId) { return manager_.WriteFileRowBlocks(fileId, Blocks()); }
+
+void BlockRecorder::WriteAlone(std::int32_t fileId)
+{
+    const std::size_t errors = manager_.Errors.size();
+    DBManager::ScopedTransaction blocks(manager_);
+    if (!Write(fileId) || !blocks.Commit())
+        manager_.Errors.resize(errors);
 }
 
 void BlockRecorder::Spoil(const TransponderKey& key) { blocks_[key].reset(); }

@@ -51,20 +51,32 @@ FileRowBlock MakeFileRowBlock(const TransponderKey& key, const BlockDigest& dige
 // observation, which no block holds.
 std::optional<BlockDigest> RecordBlockDigest(const receiver_struct& record, std::int32_t yearLength);
 
-// The blocks a first read of a file stores: one a key whose rows came in one run.
+// The blocks a first read of a file stores: one a key whose rows came in one run. Those of
+// an earlier read go with the first step of the file's rows.
 class BlockRecorder {
 public:
-    // A receiver's rows just added in one step, the last of them with row id lastId.
-    void Stored(const receiver_struct& r, std::int64_t lastId, std::int32_t fileId, std::int32_t yearLength);
-    // The key's rows are not described: it came in more than one run, or with rows of another record.
-    void Spoil(const TransponderKey& key);
+    BlockRecorder(DBManager& manager, std::int32_t yearLength) : manager_(manager), yearLength_(yearLength) {}
+
+    // The file's first step (in its transaction): the blocks of its earlier read dropped.
+    bool Begin(std::int32_t fileId);
+    // A receiver's rows just added in one step; joined: with rows of another record, or of
+    // the key's run before, so that the key's rows are not described.
+    void Stored(const receiver_struct& r, bool joined, std::int32_t fileId);
+    // Once no row of an earlier read is left: the blocks written, in the caller's transaction.
+    bool Write(std::int32_t fileId);
+    // The same in a transaction of its own; should it fail, the rows are compared one by one
+    // at the next read, and nothing is told.
+    void WriteAlone(std::int32_t fileId);
     std::vector<FileRowBlock> Blocks() const;
     void Clear() { blocks_.clear(); }
 
 private:
+    void Spoil(const TransponderKey& key);
+
+    DBManager& manager_;
+    const std::int32_t yearLength_;
     std::map<TransponderKey, std::optional<FileRowBlock>> blocks_;  // none: spoiled
 };
-
 
 // The blocks of the data file a re-read compares, from their load to the blocks the read
 // gains. Rows of a kept block stay as stored unread; the stream of stored rows reads around

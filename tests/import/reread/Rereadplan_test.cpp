@@ -29,7 +29,7 @@ TEST(RereadStoredRows, EachStoredRowIsGivenAgainOnceAndTheRestChange)
 
     std::map<Point, PointChange> changes;
     changes[{1001, 2003}].stagedRows = 2;
-    const std::vector<Point> changed = ChangedPoints(pairing.Left(), {{10, {1001, 2002}}}, changes);
+    const std::vector<Point> changed = ChangedPoints(pairing.TakeLeft(), {{10, {1001, 2002}}}, changes);
     // Row 3 of receiver 10 was not given again; receiver 20 is not in the list.
     ASSERT_EQ(changed, (std::vector<Point>{{1001, 2002}, {1001, 2003}}));
     EXPECT_EQ(changes[Point(1001, 2002)].removed.at(10), std::vector<std::int32_t>{3});
@@ -56,7 +56,7 @@ TEST(RereadStoredRows, FileRowsReadBeforeTheirStoredTwinsAreTakenBackFirstComeFi
     EXPECT_FALSE(pairing.Stored({7, 11, 10, 1}));
     EXPECT_EQ(pairing.FileRowsWaiting(), 1u);
     std::vector<std::int32_t> left;
-    for (const StoredRow& row : pairing.Left())
+    for (const StoredRow& row : pairing.TakeLeft())
         left.push_back(row.id);
     EXPECT_EQ(left, (std::vector<std::int32_t>{10, 11}));
 }
@@ -74,7 +74,7 @@ TEST(RereadStoredRows, RowsReadApartGoBeforeTheLaterRowsOfTheirDigestsReadSoFar)
     EXPECT_EQ(pairing.Take(5)->id, 50);
     EXPECT_FALSE(pairing.Take(5));
     std::vector<std::int32_t> left;
-    for (const StoredRow& row : pairing.Left())
+    for (const StoredRow& row : pairing.TakeLeft())
         left.push_back(row.id);
     EXPECT_EQ(left, (std::vector<std::int32_t>{15, 51}));
     EXPECT_EQ(pairing.Held().at(30), (std::set<std::int32_t>{2}));
