@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -205,7 +206,20 @@ bool TemplateHoldsFiles(tessor_parms_struct parms, const import_pages_struct& pa
     ImportState state;
     ImportContext context(parms, state, host);
     context.Pages = pages;
-    return !InputFilesChanged(context);
+    // Its answer is always yes (every used file starts not compared): the rows are compared here.
+    InputFilesChanged(context);
+    if (!state.ComparisonErrors.empty() || state.DbFileList.size() != state.UsedFileList.size())
+        return false;
+    for (const file_attributes_struct& used : state.UsedFileList) {
+        const auto stored = std::find_if(state.DbFileList.begin(), state.DbFileList.end(),
+                                         [&](const file_attributes_struct& row) {
+                                             return row.path == used.path && row.type == used.type;
+                                         });
+        if (stored == state.DbFileList.end() || stored->status != FileStatusUnchanged ||
+            !FileUnchangedSinceRead(used, *stored))
+            return false;
+    }
+    return true;
 }
 
 // A project opened without a database: every input file read.
