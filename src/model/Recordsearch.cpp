@@ -225,6 +225,11 @@ void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t y
     const auto position = [](const FB_struct& fb) {
         return (fb.type == 'E' || fb.type == 'N') && fb.time == 0.0 && (fb.day == 0 || fb.day == 365 || fb.day == 366);
     };
+    // The position observations lead where the receiver has them; an index split off another
+    // has none, and its rows are sorted from the first.
+    std::size_t first = 0;
+    while (first < 2 && first < observations.size() && position(observations[first]))
+        ++first;
     std::int32_t maxDay = 0;
     for (const FB_struct& fb : observations)
         if (!position(fb))
@@ -238,9 +243,9 @@ void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t y
     // Rows come back mostly in time order already. Only with no two times alike is the
     // sorted order the one the sort would give (it keeps no order among equals).
     const auto tiedOrLater = [&](const FB_struct& a, const FB_struct& b) { return !earlier(a, b); };
-    if (observations.size() > 2 &&
-        std::adjacent_find(observations.begin() + 2, observations.end(), tiedOrLater) != observations.end())
-        std::sort(observations.begin() + 2, observations.end(), earlier);
+    const auto rows = observations.begin() + static_cast<std::ptrdiff_t>(first);
+    if (std::adjacent_find(rows, observations.end(), tiedOrLater) != observations.end())
+        std::sort(rows, observations.end(), earlier);
     for (std::size_t i = 1; i < observations.size(); ++i)
         observations[i].idx = static_cast<std::int32_t>(i);
     if (observations.size() >= 2 && observations[0].type == 'N' && observations[1].type == 'E')

@@ -192,6 +192,15 @@ TEST(ObservationSort, YearWrapKeepsPositionObservationsFirst)
     EXPECT_EQ(sameDay[2].time, 10);
     EXPECT_EQ(sameDay[0].day, 0);  // no wrap: D = 3
 
+    // An index split off another holds no position observations: its first rows are sorted too.
+    std::vector<FB_struct> splitOff = {Observation('T', 3, 30), Observation('T', 3, 40), Observation('T', 3, 10),
+                                       Observation('T', 3, 50)};
+    SortObservationsByTime(splitOff, 2021);
+    std::vector<double> times;
+    for (const FB_struct& fb : splitOff)
+        times.push_back(fb.time);
+    EXPECT_EQ(times, (std::vector<double>{10, 30, 40, 50}));
+
     // Short vectors: nothing to sort, no read outside the vector.
     std::vector<FB_struct> two = {Observation('N', 0, 0), Observation('E', 0, 0)};
     SortObservationsByTime(two, 2021);
