@@ -267,11 +267,12 @@ TEST_F(IndexManagerTest, MergeJoinsOnlyAChildWithItsParentAtTheSamePoint)
     ASSERT_EQ(messages.Texts().size(), 1u);
     EXPECT_NE(messages.Texts()[0].find("R10.00-2.00-2"), std::string::npos);
 
-    // Index 3 into index 2: appended after the parent's, the later index gone.
+    // Index 3 into index 2, the later index gone; read back in time order (minutes 0, 0, 1,
+    // 1, 2), as every receiver's observations are.
     ASSERT_TRUE(MergeReceiverIndexes(receivers, {2}, *db));
     ASSERT_EQ(receivers.size(), 3u);
     EXPECT_EQ(receivers[1].sps_index, 2);
-    EXPECT_EQ(Observed(10, 2, 2), (std::vector<double>{0, 1, 0, 1, 2}));
+    EXPECT_EQ(Observed(10, 2, 2), (std::vector<double>{0, 0, 1, 1, 2}));
     EXPECT_FALSE(Exists(10, 2, 3));
     for (const FB_struct& fb : Stored(10, 2, 2).fbs)
         EXPECT_EQ(fb.Tindex, 2);
