@@ -634,21 +634,33 @@ bool DBManager::VisitFileObservationValues(std::int32_t fileId, std::int32_t aft
                                       visit);
 }
 
+namespace {
+
+// "select id, receiver_id, file_index, <columns> from fb <condition>", each row visited.
+void VisitObservationValues(DB::SQLite& connection, const std::vector<std::string>& columns,
+                            const std::string& condition, const DB::SQLiteBindings& values,
+                            const DBManager::StoredRowVisitor& visit)
+{
+    std::string sql = "select id, receiver_id, file_index";
+    for (const std::string& column : columns)
+        sql += ", " + column;
+    auto rows = connection.Query(sql + " from fb " + condition, DB::SQLiteFilter("", values));
+    if (rows)
+        do {
+            visit(*rows);
+        } while (rows->Next());
+}
+
+}  // namespace
+
 bool DBManager::VisitFileObservationValues(std::int32_t fileId, std::int32_t afterId, std::int32_t beforeId,
                                            std::int32_t limit, const std::vector<std::string>& columns,
                                            const StoredRowVisitor& visit)
 {
     return RunRead([&] {
-        std::string sql = "select id, receiver_id, file_index";
-        for (const std::string& column : columns)
-            sql += ", " + column;
-        sql += " from fb where file_id = ? and id > ? and id < ? and type <> ? and type <> ? order by id limit ?";
-        auto rows = database_->GetConnection()->Query(
-            sql, DB::SQLiteFilter("", {fileId, afterId, beforeId, 'E', 'N', limit}));
-        if (rows)
-            do {
-                visit(*rows);
-            } while (rows->Next());
+        VisitObservationValues(*database_->GetConnection(), columns,
+                               "where file_id = ? and id > ? and id < ? and type <> ? and type <> ? order by id limit ?",
+                               {fileId, afterId, beforeId, 'E', 'N', limit}, visit);
         return true;
     });
 }
@@ -658,17 +670,10 @@ bool DBManager::VisitReceiverFileObservationValues(std::int32_t receiverId, std:
                                                    const StoredRowVisitor& visit)
 {
     return RunRead([&] {
-        std::string sql = "select id, receiver_id, file_index";
-        for (const std::string& column : columns)
-            sql += ", " + column;
         // Through the receiver's index alone (VisitReceiverObservations).
-        sql += " from fb where receiver_id = ? and +file_id = ? and id <= ? and type <> ? and type <> ? order by id";
-        auto rows =
-            database_->GetConnection()->Query(sql, DB::SQLiteFilter("", {receiverId, fileId, upToId, 'E', 'N'}));
-        if (rows)
-            do {
-                visit(*rows);
-            } while (rows->Next());
+        VisitObservationValues(*database_->GetConnection(), columns,
+                               "where receiver_id = ? and +file_id = ? and id <= ? and type <> ? and type <> ? order by id",
+                               {receiverId, fileId, upToId, 'E', 'N'}, visit);
         return true;
     });
 }

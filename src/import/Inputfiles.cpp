@@ -832,16 +832,27 @@ void FollowMoves(std::vector<receiver_struct>& transponders, const std::map<std:
             r.file_id = m->second;
 }
 
+// MoveToFirstFiles over the receivers, the list following; those without observations in
+// `without`.
+bool GiveToFirstFiles(DBManager& manager, std::vector<receiver_struct>& transponders,
+                      const std::set<std::int32_t>& ids, std::set<std::int32_t>& without)
+{
+    if (!manager.IsOpen())
+        return false;
+    std::map<std::int32_t, std::int32_t> moved;
+    if (!MoveToFirstFiles(manager, ids, without, moved))
+        return false;
+    FollowMoves(transponders, moved);
+    return true;
+}
+
 }  // namespace
 
 bool ReconcileReceivers(DBManager& manager, std::vector<receiver_struct>& transponders,
                         const std::set<std::int32_t>& touched)
 {
-    if (!manager.IsOpen())
-        return false;
     std::set<std::int32_t> gone;
-    std::map<std::int32_t, std::int32_t> moved;
-    if (!MoveToFirstFiles(manager, touched, gone, moved))
+    if (!GiveToFirstFiles(manager, transponders, touched, gone))
         return false;
     for (const std::int32_t id : gone)
         if (!manager.DeleteReceiverById(id))
@@ -851,21 +862,14 @@ bool ReconcileReceivers(DBManager& manager, std::vector<receiver_struct>& transp
         return false;
     gone.insert(empty.begin(), empty.end());
     std::erase_if(transponders, [&](const receiver_struct& r) { return r.id > 0 && gone.count(r.id) > 0; });
-    FollowMoves(transponders, moved);
     return true;
 }
 
 bool GiveReceiversToFirstFiles(DBManager& manager, std::vector<receiver_struct>& transponders,
                                const std::set<std::int32_t>& ids)
 {
-    if (!manager.IsOpen())
-        return false;
     std::set<std::int32_t> without;
-    std::map<std::int32_t, std::int32_t> moved;
-    if (!MoveToFirstFiles(manager, ids, without, moved))
-        return false;
-    FollowMoves(transponders, moved);
-    return true;
+    return GiveToFirstFiles(manager, transponders, ids, without);
 }
 
 std::vector<std::string> MissingInputFiles(const std::vector<file_attributes_struct>& files)

@@ -72,15 +72,26 @@ void ProjectPanel::BuildFileMenu(QMenuBar& menuBar)
     exit->setShortcut(QKeySequence::Quit);
 }
 
+namespace {
+
+// A file dialog of project files, made afresh.
+QFileDialog* ProjectFileDialog(QWidget& owner, const char* name, QFileDialog::AcceptMode mode, const char* caption)
+{
+    auto* dialog = new QFileDialog(&owner);
+    dialog->setObjectName(QString::fromLatin1(name));
+    Gui::SetUpFileDialog(*dialog, mode);
+    dialog->setWindowTitle(QString::fromLatin1(caption));
+    Gui::SetFileDialogFilter(*dialog, "FB Project (*.fbp)|*.fbp");
+    dialog->setDefaultSuffix(QStringLiteral("fbp"));
+    return dialog;
+}
+
+}  // namespace
+
 void ProjectPanel::BuildDialogs()
 {
     RenewOpenDialog();
-    SaveDialog = new QFileDialog(&frame_.Owner());
-    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
-    Gui::SetUpFileDialog(*SaveDialog, QFileDialog::AcceptSave);
-    SaveDialog->setWindowTitle(QStringLiteral("Save Project"));
-    Gui::SetFileDialogFilter(*SaveDialog, "FB Project (*.fbp)|*.fbp");
-    SaveDialog->setDefaultSuffix(QStringLiteral("fbp"));
+    SaveDialog = ProjectFileDialog(frame_.Owner(), "SaveDialog", QFileDialog::AcceptSave, "Save Project");
 }
 
 void ProjectPanel::RenewOpenDialog()
@@ -94,12 +105,7 @@ void ProjectPanel::RenewOpenDialog()
         view = OpenDialog->saveState();
         delete OpenDialog;
     }
-    OpenDialog = new QFileDialog(&frame_.Owner());
-    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
-    Gui::SetUpFileDialog(*OpenDialog, QFileDialog::AcceptOpen);
-    OpenDialog->setWindowTitle(QStringLiteral("Open Project"));
-    Gui::SetFileDialogFilter(*OpenDialog, "FB Project (*.fbp)|*.fbp");
-    OpenDialog->setDefaultSuffix(QStringLiteral("fbp"));
+    OpenDialog = ProjectFileDialog(frame_.Owner(), "OpenDialog", QFileDialog::AcceptOpen, "Open Project");
     if (!view.isEmpty())
         OpenDialog->restoreState(view);
 }
