@@ -366,13 +366,92 @@ bool DBManager::WriteFBs(receiver_struct& receiver)
 
 bool DBManager::AddFBs(receiver_struct& receiver)
 {
+    std::size_t overTaken = 0;
+    return AddFBs(receiver, {}, overTaken);
+}
+
+namespace {
+
+// What a row written over takes, row by row: every column but its receiver and file, which
+// it keeps, so that neither index is touched, and its status and range gate, which the map's
+// counts follow by a trigger: a statement that can fire one keeps a journal of its own,
+// which cost a row as much again. Those are written a run of rows at a time.
+const std::vector<DB::ColumnDef<FB_struct>>& OverColumns()
+{
+    static const std::vector<DB::ColumnDef<FB_struct>> columns = [] {
+        std::vector<DB::ColumnDef<FB_struct>> kept;
+        for (const DB::ColumnDef<FB_struct>& column : DB::FBDao::Columns())
+            if (column.reference == DB::ColumnReference::None && column.name != "status" &&
+                column.name != "range_gated")
+                kept.push_back(column);
+        return kept;
+    }();
+    return columns;
+}
+
+}  // namespace
+
+bool DBManager::AddFBs(receiver_struct& receiver, std::span<const std::int32_t> over, std::size_t& overTaken)
+{
+    overTaken = 0;
     return RunWrite([&] {
         if (RefuseNonFiniteObservations(receiver, DB::FBDao::Columns(), "observations"))
             return false;
         for (FB_struct& fb : receiver.fbs)
             fb.receiver_id = receiver.id;
-        if (database_->FB->InsertAll(receiver.fbs)) {
-            MapCounts::AddRows(*database_->GetConnection(), receiver.id, MapObservationCounts(receiver));
+        // A row written over costs about half of one removed and one added: no index
+        // changes. The map's counts follow it by their trigger.
+        std::vector<std::size_t> addedAt;
+        if (!over.empty()) {
+            DB::SQLite& connection = *database_->GetConnection();
+            const std::vector<DB::ColumnDef<FB_struct>>& columns = OverColumns();
+            auto query = connection.GetCachedQuery("update fb set " + DB::ColumnList(columns, " = ?") + " where id = ?");
+            std::size_t taken = 0;
+            std::vector<std::size_t> overAt;
+            for (std::size_t k = 0; k < receiver.fbs.size(); ++k) {
+                FB_struct& fb = receiver.fbs[k];
+                if (taken == over.size() || IsPositionObservation(fb)) {
+                    addedAt.push_back(k);
+                    continue;
+                }
+                if (taken > 0)
+                    query->Rewind();
+                for (const DB::ColumnDef<FB_struct>& column : columns)
+                    column.bind(*query, fb);
+                query->BindInt(over[taken]);
+                connection.Execute(*query);
+                fb.id = over[taken++];
+                overAt.push_back(k);
+            }
+            overTaken = taken;
+            // The rows of each status and range gate in one statement: the ids are this
+            // program's own numbers, written into its text.
+            std::map<std::pair<std::int32_t, bool>, std::vector<std::int32_t>> byMarks;
+            for (std::size_t j = 0; j < overAt.size(); ++j) {
+                const FB_struct& fb = receiver.fbs[overAt[j]];
+                byMarks[{static_cast<std::int32_t>(fb.status), fb.range_gated}].push_back(over[j]);
+            }
+            for (const auto& [marks, ids] : byMarks) {
+                std::string sql = "update fb set status = " + std::to_string(marks.first) +
+                                  ", range_gated = " + (marks.second ? "1" : "0") + " where id in (";
+                for (std::size_t j = 0; j < ids.size(); ++j)
+                    sql += (j > 0 ? "," : "") + std::to_string(ids[j]);
+                connection.Execute(sql + ")");
+            }
+            if (addedAt.empty())
+                return true;
+        }
+        // The rows added, in their order.
+        std::vector<FB_struct> added;
+        std::vector<FB_struct>& adding = over.empty() ? receiver.fbs : added;
+        for (const std::size_t k : addedAt)
+            added.push_back(std::move(receiver.fbs[k]));
+        const bool ok = database_->FB->InsertAll(adding);
+        const map_obs_counts_struct counts = MapObservationCounts(adding);
+        for (std::size_t j = 0; j < addedAt.size(); ++j)
+            receiver.fbs[addedAt[j]] = std::move(added[j]);
+        if (ok) {
+            MapCounts::AddRows(*database_->GetConnection(), receiver.id, counts);
             return true;
         }
         Errors.push_back("Unable to write FBs for receiver " + Label(receiver) + Because(*database_->FB));
@@ -713,6 +792,19 @@ bool DBManager::DeleteReceiverFileRows(std::int32_t receiverId, std::int32_t fil
         database_->GetConnection()->Query(
             "delete from fb where receiver_id = ? and +file_id = ? and id <= ? and type <> ? and type <> ?",
             DB::SQLiteFilter("", {receiverId, fileId, upToId, 'E', 'N'}));
+        return true;
+    });
+}
+
+bool DBManager::ReceiverFileRowIds(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId,
+                                   std::vector<std::int32_t>& ids)
+{
+    ids.clear();
+    return RunRead([&] {
+        ids = IdsOf(*database_->GetConnection(),
+                    "select id from fb where receiver_id = ? and +file_id = ? and id <= ? and type <> ? and type <> ? "
+                    "order by id",
+                    {receiverId, fileId, upToId, 'E', 'N'});
         return true;
     });
 }

@@ -85,6 +85,11 @@ public:
     // Adds the receiver's observations as new rows of its (stored) row, leaving the rows
     // it has; the import writes each data file's observations so.
     bool AddFBs(receiver_struct& receiver);
+    // The same, where rows `over` of the receiver (none a position observation, each of the
+    // file of its observations) go: its observations that are not position ones take their
+    // places in order, their content written over theirs, and the others are added. The
+    // caller removes those of `over` left.
+    bool AddFBs(receiver_struct& receiver, std::span<const std::int32_t> over, std::size_t& overTaken);
     // Removes the observations a data file gave, the position observations (which belong
     // to their receivers whatever file made them) aside unless withPositions, in steps of at most
     // rowsPerStep rows, each its own transaction, so that the log stays small however large
@@ -145,6 +150,9 @@ public:
                                  std::vector<std::pair<std::int32_t, std::int64_t>>& counts);
     // A receiver's rows of a file up to row upToId, position observations aside, in one statement.
     bool DeleteReceiverFileRows(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId);
+    // The ids of those rows, in order.
+    bool ReceiverFileRowIds(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId,
+                            std::vector<std::int32_t>& ids);
     // The digests of runs of the file's rows; none from a database without them.
     bool ReadFileRowBlocks(std::int32_t fileId, std::vector<FileRowBlock>& blocks);
     // Stored beside those the file has (in the caller's transaction).

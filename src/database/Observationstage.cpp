@@ -2,14 +2,21 @@
 // does not know the place of yet, on file, as a whole file's rows may wait there.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
+#include <stdexcept>
 
 #include "database/Dbmanager.h"
 #include "database/Dbmanagersteps.h"
+#include "database/Observationpack.h"
 
 namespace {
 
 constexpr const char* StageTable = "temp.fb_stage";
+constexpr const char* GoneTable = "temp.fb_stage_gone";  // the rows taken back
+// A row's number: that of its value shifted by this, with its place in the value.
+constexpr int PlaceBits = 16;
+constexpr std::size_t ValueRows = std::size_t{1} << PlaceBits;
 
 }  // namespace
 
@@ -22,8 +29,11 @@ bool DBManager::OpenObservationStage()
         // On disk, not in memory: a whole file's observations may wait here.
         tempStoreResetPending_ = false;
         connection.Execute("pragma temp_store = file");
-        connection.Execute(std::string("create temp table if not exists fb_stage as select 0 as grp, * from main.fb where 0"));
+        // The rows of a call as one value (Observationpack.h): written and read back as a
+        // copy, where a row a column at a time cost as much as storing it.
+        connection.Execute("create temp table if not exists fb_stage (grp integer not null, rows blob not null)");
         connection.Execute("create index if not exists temp.fb_stage_grp on fb_stage (grp)");
+        connection.Execute("create temp table if not exists fb_stage_gone (row integer primary key)");
         // Its file is the connection's own and goes with it: pages it frees need no zeroing,
         // which would also log each one.
         connection.ExecuteScalar("pragma temp.secure_delete = 0");
@@ -74,20 +84,24 @@ bool DBManager::StageObservations(std::int32_t group, std::span<const FB_struct>
     if (observations.empty())
         return true;
     DB::SQLite& connection = *database_->GetConnection();
-    const std::vector<DB::ColumnDef<FB_struct>>& columns = DB::FBDao::Columns();
     return ChangeStage(connection, Errors, [&] {
-        auto query = connection.GetCachedQuery(DB::NamedInsertSql(StageTable, columns, "grp"));
-        bool first = true;
-        for (const FB_struct& fb : observations) {
-            if (!first)
+        auto query = connection.GetCachedQuery(std::string("insert into ") + StageTable + " (grp, rows) values (?, ?)");
+        std::string bytes;
+        for (std::size_t start = 0; start < observations.size(); start += ValueRows) {
+            const std::span<const FB_struct> part =
+                observations.subspan(start, std::min(ValueRows, observations.size() - start));
+            bytes.clear();
+            DB::PackObservations(part, bytes);
+            if (start > 0)
                 query->Reset();
-            first = false;
             query->BindInt(group);
-            for (const DB::ColumnDef<FB_struct>& column : columns)
-                column.bind(*query, fb);
+            query->BindBlob(bytes);
             connection.Execute(*query);
-            if (rows)
-                rows->push_back(sqlite3_last_insert_rowid(connection.Handle()));
+            if (rows) {
+                const std::int64_t value = sqlite3_last_insert_rowid(connection.Handle());
+                for (std::size_t k = 0; k < part.size(); ++k)
+                    rows->push_back((value << PlaceBits) | static_cast<std::int64_t>(k));
+            }
         }
     });
 }
@@ -100,7 +114,7 @@ bool DBManager::UnstageObservations(std::span<const std::int64_t> rows)
         return true;
     DB::SQLite& connection = *database_->GetConnection();
     return ChangeStage(connection, Errors, [&] {
-        auto query = connection.GetCachedQuery(std::string("delete from ") + StageTable + " where rowid = ?");
+        auto query = connection.GetCachedQuery(std::string("insert or ignore into ") + GoneTable + " (row) values (?)");
         bool first = true;
         for (const std::int64_t row : rows) {
             if (!first)
@@ -116,15 +130,35 @@ bool DBManager::ReadStagedObservations(std::int32_t group, std::vector<FB_struct
 {
     observations.clear();
     return RunRead([&] {
-        const std::vector<DB::ColumnDef<FB_struct>>& columns = DB::FBDao::Columns();
-        const std::string sql = "select id, " + DB::ColumnList(columns);
-        auto rows = database_->GetConnection()->Query(sql + " from " + StageTable + " where grp = ? order by rowid",
-                                                      DB::SQLiteFilter("", {group}));
-        if (rows) {
-            do {
-                database_->FB->ReadRow(*rows, observations.emplace_back());
-            } while (rows->Next());
-        }
+        DB::SQLite& connection = *database_->GetConnection();
+        auto values = connection.Query(
+            std::string("select rowid, rows from ") + StageTable + " where grp = ? order by rowid",
+            DB::SQLiteFilter("", {group}));
+        if (!values)
+            return true;
+        // Rows taken back are few, where there are any.
+        const bool anyGone =
+            connection.ExecuteScalar(std::string("select exists (select 1 from ") + GoneTable + ")") != 0;
+        std::vector<std::int64_t> gone;
+        do {
+            const std::int64_t first = values->GetInt64(0) << PlaceBits;
+            gone.clear();
+            if (anyGone) {
+                auto taken = connection.Query(
+                    std::string("select row from ") + GoneTable + " where row between ? and ?",
+                    DB::SQLiteFilter("", {first, first + static_cast<std::int64_t>(ValueRows) - 1}));
+                if (taken) {
+                    do
+                        gone.push_back(taken->GetInt64(0) - first);
+                    while (taken->Next());
+                }
+            }
+            const auto keep = [&](std::size_t k) {
+                return std::find(gone.begin(), gone.end(), static_cast<std::int64_t>(k)) == gone.end();
+            };
+            if (!DB::UnpackObservations(values->GetBlobView(1), keep, observations))
+                throw std::runtime_error("the observations set aside do not read back whole");
+        } while (values->Next());
         return true;
     });
 }
@@ -140,6 +174,7 @@ void DBManager::CloseObservationStage()
     ResetTempStore();
     try {
         database_->GetConnection()->Execute(std::string("drop table if exists ") + StageTable);
+        database_->GetConnection()->Execute(std::string("drop table if exists ") + GoneTable);
     } catch (const std::exception&) {
         // The table goes with the connection.
     }

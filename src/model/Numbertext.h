@@ -89,6 +89,23 @@ public:
 
     friend bool operator==(const NumberText& a, std::string_view b) { return a.str() == b; }
 
+    // What it holds as 8 bytes, for a copy kept as bytes; false for a kept text, which is
+    // copied as its text.
+    bool Bits(std::uint64_t& bits) const
+    {
+        if (IsText())
+            return false;
+        bits = bits_;
+        return true;
+    }
+    // The bits of Bits(); bits that would name a kept text leave it empty.
+    void SetBits(std::uint64_t bits)
+    {
+        Reset();
+        if ((bits & ObservationTextBits::TagMask) != ObservationTextBits::TextTag)
+            bits_ = bits;
+    }
+
 private:
     bool IsText() const { return (bits_ & ObservationTextBits::TagMask) == ObservationTextBits::TextTag; }
     std::string* Kept() const { return ObservationTextBits::KeptText(bits_); }

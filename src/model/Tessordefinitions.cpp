@@ -112,8 +112,13 @@ MapCountClass MapCountClassOf(ObservationStatus status, bool rangeGated)
 
 map_obs_counts_struct MapObservationCounts(const receiver_struct& receiver)
 {
+    return MapObservationCounts(receiver.fbs);
+}
+
+map_obs_counts_struct MapObservationCounts(std::span<const FB_struct> observations)
+{
     map_obs_counts_struct counts{0, 0};
-    for (const FB_struct& fb : receiver.fbs) {
+    for (const FB_struct& fb : observations) {
         switch (MapCountClassOf(fb.status, fb.range_gated)) {
         case MapCountClass::Good: ++counts.good; break;
         case MapCountClass::Bad: ++counts.bad; break;

@@ -4,6 +4,7 @@
 // value type; default constructors give the defaults the rest of the system relies on.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -657,6 +658,7 @@ void ApplyReceiverIndexToObservations(receiver_struct& receiver);
 // before they go (ClearReceiverObservations does). Equal to what the database counts of the
 // same rows once they are written.
 map_obs_counts_struct MapObservationCounts(const receiver_struct& receiver);
+map_obs_counts_struct MapObservationCounts(std::span<const FB_struct> observations);
 void KeepMapCounts(receiver_struct& receiver);
 void ClearReceiverObservations(receiver_struct& receiver);
 void ClearRmdResults(RMD_results_struct& rmd);

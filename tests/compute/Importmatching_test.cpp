@@ -908,7 +908,8 @@ TEST_F(ImportMatching, AStepTheDatabaseRefusesKeepsWhatTheFileGaveBefore)
         DBManager manager(parms);
         ASSERT_TRUE(manager.GetDatabase()->ExecuteScript(
             "create trigger refuse before insert on fb when new.observed = 106.5 begin select raise(abort, "
-            "'refused'); end"));
+            "'refused'); end; create trigger refuse_over before update on fb when new.observed = 106.5 begin "
+            "select raise(abort, 'refused'); end"));
     }
     context.ObservationBatch = 1;
     Compare();
@@ -922,7 +923,7 @@ TEST_F(ImportMatching, AStepTheDatabaseRefusesKeepsWhatTheFileGaveBefore)
 
     {
         DBManager manager(parms);
-        ASSERT_TRUE(manager.GetDatabase()->ExecuteScript("drop trigger refuse"));
+        ASSERT_TRUE(manager.GetDatabase()->ExecuteScript("drop trigger refuse; drop trigger refuse_over"));
     }
     Compare();
     EXPECT_EQ(StatusOf("b.txt"), FileStatusChanged);

@@ -960,6 +960,83 @@ TEST_F(DBManagerTest, ObservationsSetAsideComeBackByGroupAndGoWhenClosed)
     }
 }
 
+// A row set aside comes back as it is stored: each row, set aside, read back and stored
+// beside the row itself, holds the same value in every column (a field the table aside
+// left out would come back as a new row has it). Texts kept as numbers and as texts, names
+// made, given and none.
+TEST_F(DBManagerTest, ObservationsSetAsideComeBackAsStored)
+{
+    std::vector<FB_struct> rows;
+    for (int k = 0; k < 4; ++k) {
+        FB_struct fb = MakeFB(obsFile.id, 200 + k, 0.125 * k, 1000.25 + k);
+        fb.idx = 7 + k;
+        fb.ndx = 11 + k;
+        fb.s_idx = 3 + k;
+        fb.Tindex = 2;
+        fb.file_index = k == 3 ? -1 : 2;
+        fb.status = static_cast<ObservationStatus>(k + 2);
+        fb.format_idx = 5;
+        SetSourceLineText(fb, 5007.25 + k);
+        SetSourcePointText(fb, 1031 + k);
+        SetSourceIndexText(fb, 1 + k);
+        SetReceiverLineText(fb, 1001);
+        SetReceiverPointText(fb, 2001.5);
+        fb.r_index_name = "2";
+        if (k == 1) {
+            fb.s_line_name = "L-12A";  // kept as a text
+            fb.r_id_name = "E";
+        }
+        if (k == 0)
+            BuildObservationName(fb);
+        else if (k == 2)
+            fb.name = "";
+        double v = 1.5;
+        for (double* field : {&fb.Tline, &fb.Tnum, &fb.dist, &fb.gyro, &fb.depth, &fb.SD, &fb.comp, &fb.resid,
+                              &fb.Wstat, &fb.MDE, &fb.tat, &fb.E, &fb.N, &fb.I, &fb.J, &fb.aux1, &fb.aux2})
+            *field = (v += 1.0) * (k + 1);
+        fb.type = "TLHB"[k];
+        fb.wasused = k % 2 == 0;
+        fb.active = k % 2 == 1;
+        fb.has_position = k == 1;
+        fb.selected = k == 2;
+        fb.range_gated = k == 3;
+        rows.push_back(std::move(fb));
+    }
+    DBManager m(parms);
+    ASSERT_TRUE(m.OpenObservationStage());
+    ASSERT_TRUE(m.StageObservations(4, rows));
+    std::vector<FB_struct> back;
+    ASSERT_TRUE(m.ReadStagedObservations(4, back));
+    m.CloseObservationStage();
+    ASSERT_EQ(back.size(), rows.size());
+    receiver_struct original = MakeReceiver(1001, 2001, 1, 0);
+    receiver_struct setAside = MakeReceiver(1001, 2002, 1, 0);
+    ASSERT_TRUE(m.WriteReceiver(original, false, false));
+    ASSERT_TRUE(m.WriteReceiver(setAside, false, false));
+    original.fbs = rows;
+    setAside.fbs = back;
+    ASSERT_TRUE(m.AddFBs(original));
+    ASSERT_TRUE(m.AddFBs(setAside));
+    std::string columns;
+    for (const DB::ColumnDef<FB_struct>& column : DB::FBDao::Columns())
+        if (column.name != "receiver_id")
+            columns += std::string(columns.empty() ? "" : " || '|' || ") + "quote(" + std::string(column.name) + ")";
+    const auto stored = [&](std::int32_t receiver) {
+        std::vector<std::string> texts;
+        auto result = m.GetDatabase()->GetConnection()->Query(
+            "select " + columns + " from fb where receiver_id = ? order by id", DB::SQLiteFilter("", {receiver}));
+        if (result) {
+            do
+                texts.push_back(result->GetText(0));
+            while (result->Next());
+        }
+        return texts;
+    };
+    EXPECT_EQ(stored(setAside.id), stored(original.id));
+    EXPECT_EQ(stored(original.id).size(), rows.size());
+    EXPECT_FALSE(m.HasErrors());
+}
+
 // The table aside keeps the connection's temporary storage on file only while it is open:
 // closed (inside a transaction: once it ends), or failing to open, the storage is in memory
 // again, as every connection starts.

@@ -326,23 +326,33 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + "_Batch" + std::to_string(std::get<1>(info.param));
     });
 
-// Each unchanged row keeps its id, receiver and reject; the changed pick's row alone is new.
-TEST(RereadBlocksOnePick, EveryOtherRowStaysAsStored)
-{
-    const survey_spec_struct spec = BlocksSpec();
+// The survey run once, one row in five rejected by the person; resumed from then on.
+class RereadBlocksOnePick : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        written = WriteSurveyProject(Survey(BlocksSpec()), dir.Path() / "project");
+        options.workFolder = dir.Path() / "work";
+        options.observationBatch = 4096;
+        ASSERT_TRUE(RunProject(written.projectFile, options).ok);
+        database = options.workFolder / "Database" / "Blocks.db";
+        ASSERT_EQ(Scalar(database, "select count(*) from fb_block"), 8);
+        Execute(database, "update fb set status = 2 where type = 'T' and id % 5 = 1");
+        options.resume = true;
+    }
+
     TestSupport::TempDir dir;
-    const written_survey_struct written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
+    written_survey_struct written;
     run_options_struct options;
-    options.workFolder = dir.Path() / "work";
-    options.observationBatch = 4096;
-    ASSERT_TRUE(RunProject(written.projectFile, options).ok);
-    const fs::path database = options.workFolder / "Database" / "Blocks.db";
-    ASSERT_EQ(Scalar(database, "select count(*) from fb_block"), 8);
-    Execute(database, "update fb set status = 2 where type = 'T' and id % 5 = 1");
+    fs::path database;
+};
+
+// Each unchanged row keeps its id, receiver and reject; the changed pick's row alone is new.
+TEST_F(RereadBlocksOnePick, EveryOtherRowStaysAsStored)
+{
     const std::vector<std::string> before = Observations(database);
 
     PickChanged(written.dataFiles.at(0), "2003");
-    options.resume = true;
     ASSERT_TRUE(RunProject(written.projectFile, options).ok);
     const std::vector<std::string> after = Observations(database);
     ASSERT_EQ(after.size(), before.size());
@@ -351,12 +361,57 @@ TEST(RereadBlocksOnePick, EveryOtherRowStaysAsStored)
         if (std::find(after.begin(), after.end(), row) == after.end())
             gone.push_back(row);
     ASSERT_EQ(gone.size(), 1u);
-    // The new row is the last, of the same receiver, with the pick moved.
-    EXPECT_EQ(std::find(before.begin(), before.end(), after.back()), before.end());
+    // The new row took the place (the id) of the row it replaced, of the same receiver, with
+    // the pick moved.
+    const std::string id = gone.front().substr(0, gone.front().find('|') + 1);
+    const auto changed =
+        std::find_if(after.begin(), after.end(), [&](const std::string& row) { return row.starts_with(id); });
+    ASSERT_NE(changed, after.end());
+    EXPECT_EQ(std::find(before.begin(), before.end(), *changed), before.end());
     EXPECT_NE(gone.front().find("|1001.0|2003.0|"), std::string::npos) << gone.front();
-    EXPECT_NE(after.back().find("|1001.0|2003.0|"), std::string::npos) << after.back();
+    EXPECT_NE(changed->find("|1001.0|2003.0|"), std::string::npos) << *changed;
     // The unchanged receivers' digests stay; the changed one's goes.
     EXPECT_EQ(Scalar(database, "select count(*) from fb_block"), 7);
+}
+
+// Every pick of a point changed, as a line picked again: the point's rows are written over in
+// their places, and the file's row digests no longer hold them. Put back, the file gives each
+// row as it was, in its place, with the person's rejects (none of them was taken for the
+// rows it replaced).
+TEST_F(RereadBlocksOnePick, APointPickedAgainThenPutBackIsAsBefore)
+{
+    const std::vector<std::string> before = Observations(database);
+    const fs::path data = written.dataFiles.at(0);
+    const std::string original = TestSupport::ReadFile(data);
+
+    EditLines(data, [&](std::string& line) {
+        std::vector<std::string> f = RecordFields(line);
+        if (OfPoint(line, "2003") && f.size() > 8 && f[7] == "T") {
+            f[8] = std::to_string(std::stod(f[8]) + 0.5);
+            line = JoinedFields(f);
+        }
+        return true;
+    });
+    ASSERT_TRUE(RunProject(written.projectFile, options).ok);
+    const std::vector<std::string> picked = Observations(database);
+    ASSERT_EQ(picked.size(), before.size());
+    std::size_t changed = 0;
+    for (std::size_t k = 0; k < before.size(); ++k) {
+        // Each row in its place: the same id, receiver and shot.
+        const auto shot = [](const std::string& row) { return row.substr(0, row.find("|T|")); };
+        EXPECT_EQ(shot(picked[k]), shot(before[k]));
+        if (picked[k] != before[k]) {
+            ++changed;
+            EXPECT_NE(picked[k].find("|1001.0|2003.0|"), std::string::npos) << picked[k];
+        }
+    }
+    EXPECT_GT(changed, 1u);
+    EXPECT_EQ(Scalar(database, "select count(*) from fb_block"), 7);
+
+    TestSupport::WriteFile(data, original);
+    fs::last_write_time(data, fs::last_write_time(data) + std::chrono::seconds(10));
+    ASSERT_TRUE(RunProject(written.projectFile, options).ok);
+    EXPECT_EQ(Observations(database), before);
 }
 
 

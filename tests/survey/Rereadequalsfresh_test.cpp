@@ -561,13 +561,13 @@ void Locked(run_options_struct& options, const fs::path& database)
 
 // The database refuses a write as a full disk would, until RowsAccepted: the step that
 // makes it rolls back. on: the table and when; the trigger's own words.
-Injection Refused(const std::string& on)
+Injection Refused(const std::string& on, const std::string& name = "refused")
 {
-    return [on](run_options_struct&, const fs::path& database) {
+    return [on, name](run_options_struct&, const fs::path& database) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
         EXPECT_EQ(sqlite3_exec(db,
-                               ("create trigger refused before " + on +
+                               ("create trigger " + name + " before " + on +
                                 " begin select raise(abort, 'database or disk is full'); end")
                                    .c_str(),
                                nullptr, nullptr, nullptr),
@@ -577,10 +577,15 @@ Injection Refused(const std::string& on)
     };
 }
 
-// The rows of data files whose name ends so.
+// The rows of data files whose name ends so, added or written over.
 Injection RowsRefused(const std::string& fileNameEnd)
 {
-    return Refused("insert on fb when new.file_id in (select id from file where path like '%" + fileNameEnd + "')");
+    const std::string files = " on fb when new.file_id in (select id from file where path like '%" + fileNameEnd + "')";
+    return [added = Refused("insert" + files), over = Refused("update" + files, "refused_over")](
+               run_options_struct& options, const fs::path& database) {
+        added(options, database);
+        over(options, database);
+    };
 }
 
 // The disk fills up once a new data file's observations are all stored, before the import
@@ -602,7 +607,9 @@ void RowsAccepted(const run_report_struct& report)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(DBManager::DatabasePath(report.parms).c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "drop trigger refused", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_exec(db, "drop trigger refused; drop trigger if exists refused_over", nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
     sqlite3_close(db);
 }
 

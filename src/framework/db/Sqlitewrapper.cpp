@@ -208,6 +208,14 @@ void SQLiteQuery::BindText(std::string_view value)
     BindTextBuffer();
 }
 
+void SQLiteQuery::BindBlob(std::string_view bytes)
+{
+    // A zero-length blob, not NULL, also for no bytes.
+    CheckSQLiteOk(handle_, sqlite3_bind_blob64(statement_, bindIndex_, bytes.empty() ? "" : bytes.data(),
+                                               bytes.size(), SQLITE_TRANSIENT));
+    ++bindIndex_;
+}
+
 void SQLiteQuery::BindValue(const SQLiteValue& value)
 {
     if (const auto* text = std::get_if<std::string>(&value.Get())) {
@@ -262,6 +270,14 @@ std::string_view SQLiteResult::GetTextView(int column) const
     if (!text)
         return {};
     return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(statement_, column))};
+}
+
+std::string_view SQLiteResult::GetBlobView(int column) const
+{
+    const void* bytes = sqlite3_column_blob(statement_, column);
+    if (!bytes)
+        return {};
+    return {static_cast<const char*>(bytes), static_cast<size_t>(sqlite3_column_bytes(statement_, column))};
 }
 
 bool SQLiteResult::IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }

@@ -119,6 +119,8 @@ public:
     // The text is copied into the statement's buffer for this parameter, which the
     // engine reads in place until the parameter is bound again.
     void BindText(std::string_view value);
+    // The bytes are copied by the engine.
+    void BindBlob(std::string_view bytes);
     void BindValue(const SQLiteValue& value);
     // The buffer of the next parameter, for a caller that writes its text there itself
     // and then binds it with BindTextBuffer.
@@ -189,6 +191,8 @@ public:
     std::string GetText(int column) const;
     // The column's text, valid until the next step; "" for NULL.
     std::string_view GetTextView(int column) const;
+    // The column's bytes, valid until the next step; empty for NULL.
+    std::string_view GetBlobView(int column) const;
     bool IsNull(int column) const;
     int ColumnCount() const;
 

@@ -27,7 +27,8 @@ bool ObservationRows::FileGaveObservations() const
     return false;
 }
 
-bool ObservationRows::StoreOwned(receiver_struct& r, const TransponderKey& key)
+bool ObservationRows::StoreOwned(receiver_struct& r, const TransponderKey& key, std::span<const std::int32_t> over,
+                                 std::size_t* overTaken)
 {
     const bool stored = before_.count(key) > 0 || written_.Contains(key);
     if (before_.count(key) > 0 && r.id > 0)
@@ -42,8 +43,11 @@ bool ObservationRows::StoreOwned(receiver_struct& r, const TransponderKey& key)
     std::int32_t& next = next_[key];
     for (FB_struct& fb : r.fbs)
         fb.idx = next++;
-    if (!manager_.AddFBs(r))
+    std::size_t taken = 0;
+    if (!(over.empty() ? manager_.AddFBs(r) : manager_.AddFBs(r, over, taken)))
         return false;
+    if (overTaken)
+        *overTaken = taken;
     written_.Insert(key);
     return true;
 }

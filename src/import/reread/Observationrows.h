@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "import/Fbfiles.h"
@@ -47,7 +48,10 @@ public:
 
     // Adds the receiver's observations as rows; a receiver first stored now gets its row,
     // and position observations first. Numbered on from the file's rows of the receiver.
-    bool StoreOwned(receiver_struct& r, const TransponderKey& key);
+    // Rows over of the receiver, where given, are written over first (DBManager::AddFBs);
+    // overTaken gets how many were.
+    bool StoreOwned(receiver_struct& r, const TransponderKey& key, std::span<const std::int32_t> over = {},
+                    std::size_t* overTaken = nullptr);
     // The rows the file's records hold as read: each keeps the index the file gave it, and
     // is counted. Once per row: held rows are released once taken.
     void SetFileIndexesAndCountHeldRows();

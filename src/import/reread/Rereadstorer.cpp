@@ -433,7 +433,7 @@ bool Storer::ApplyPoint(const file_attributes_struct& file, const Point& point, 
                                   " point " + std::to_string(point.second));
         return false;
     }
-    return StorePoint(file, plan, unsolved);
+    return StorePoint(file, change, plan, unsolved);
 }
 
 // What a point's plan needs of the database: whether its receivers have position
@@ -481,35 +481,77 @@ bool Storer::ReadPoint(const file_attributes_struct& file, const PointChange& ch
     return true;
 }
 
-// A point's plan carried out: nothing decided here.
-bool Storer::StorePoint(const file_attributes_struct& file, PointPlan& plan, std::set<std::int32_t>& unsolved)
+// A point's plan carried out: nothing decided here. The rows that go of a receiver that
+// takes rows are written over by them (about half the cost of a removal and an addition:
+// no index changes), the rest removed.
+bool Storer::StorePoint(const file_attributes_struct& file, const PointChange& change, PointPlan& plan,
+                        std::set<std::int32_t>& unsolved)
 {
     unsolved.insert(plan.losing.begin(), plan.losing.end());
     // Marks no new row of this point takes now wait for their rows in a later file or import.
     if (!KeepMarks(manager_, goingMarked_))
         return false;
     goingMarked_.clear();
-    if (!manager_.DeleteObservationRows(plan.deleted))
-        return false;
-    for (const std::int32_t receiver : plan.deletedWhole)
-        if (!manager_.DeleteReceiverFileRows(receiver, file.id, countedUpTo_))
-            return false;
     for (const NewRecord& made : plan.newRecords)
         AppendRecordLike(transponders_[made.model], made.index, file);
+    const auto ofTheFile = [&](const FB_struct& fb) { return IsPositionObservation(fb) || fb.file_id == file.id; };
+    std::set<std::int32_t> taking;
+    for (const std::vector<PlannedRows>& group : plan.groups)
+        for (const PlannedRows& rows : group)
+            if (const std::int32_t id = transponders_[rows.position].id;
+                id > 0 && std::all_of(rows.rows.begin(), rows.rows.end(), ofTheFile))
+                taking.insert(id);
+    std::map<std::int32_t, std::vector<std::int32_t>> going;  // rows to write over, by receiver
+    std::vector<std::int32_t> deleted;
+    for (const auto& [receiver, ids] : change.removed) {
+        std::vector<std::int32_t>& into = taking.count(receiver) ? going[receiver] : deleted;
+        into.insert(into.end(), ids.begin(), ids.end());
+    }
+    for (const std::int32_t receiver : plan.deletedWhole) {
+        if (!taking.count(receiver)) {
+            if (!manager_.DeleteReceiverFileRows(receiver, file.id, countedUpTo_))
+                return false;
+            continue;
+        }
+        std::vector<std::int32_t> ids;
+        if (!manager_.ReceiverFileRowIds(receiver, file.id, countedUpTo_, ids))
+            return false;
+        going[receiver].insert(going[receiver].end(), ids.begin(), ids.end());
+    }
+    for (auto& [receiver, ids] : going)
+        std::sort(ids.begin(), ids.end());
+    std::map<std::int32_t, std::size_t> used;
     for (std::vector<PlannedRows>& group : plan.groups)
         for (PlannedRows& rows : group) {
             receiver_struct& r = transponders_[rows.position];
+            std::span<const std::int32_t> over;
+            if (const auto found = going.find(r.id); r.id > 0 && found != going.end())
+                over = std::span<const std::int32_t>(found->second).subspan(used[r.id]);
+            // The file's blocks describe its rows' content: they go with the first row
+            // written over, in its commit, and the read's are written once it ends.
+            if (!over.empty() && !blocksDropped_) {
+                if (!manager_.DeleteFileRowBlocks(file.id))
+                    return false;
+                blocksDropped_ = true;
+                blocks_.Dropped();
+            }
             if (rows.keepsPositions)
                 rows_.MarkPositioned(MakeTransponderKey(r));
             r.fbs = std::move(rows.rows);
-            const bool ok = rows_.StoreOwned(r, MakeTransponderKey(r));
+            std::size_t taken = 0;
+            const bool ok = rows_.StoreOwned(r, MakeTransponderKey(r), over, &taken);
             ReleaseObservations(r);
             if (!ok)
                 return false;
+            if (r.id > 0)
+                used[r.id] += taken;
             if (rows.storedBefore)
                 unsolved.insert(r.id);
         }
-    return true;
+    for (const auto& [receiver, ids] : going)
+        deleted.insert(deleted.end(), ids.begin() + static_cast<std::ptrdiff_t>(used[receiver]), ids.end());
+    std::sort(deleted.begin(), deleted.end());
+    return manager_.DeleteObservationRows(deleted);
 }
 
 // A record of the point for an index it does not hold yet, like the record of the file's
@@ -619,6 +661,7 @@ void Storer::End()
     pointReceivers_.clear();
     setAside_.clear();
     blocks_.Clear();
+    blocksDropped_ = false;
     nextSkip_ = 0;
 }
 

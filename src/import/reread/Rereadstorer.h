@@ -69,7 +69,8 @@ private:
                     std::vector<Holder> holders, const std::set<std::int32_t>& pointIndexes,
                     std::set<std::int32_t>& unsolved);
     bool ReadPoint(const file_attributes_struct& file, const PointChange& change, PointInput& input);
-    bool StorePoint(const file_attributes_struct& file, PointPlan& plan, std::set<std::int32_t>& unsolved);
+    bool StorePoint(const file_attributes_struct& file, const PointChange& change, PointPlan& plan,
+                    std::set<std::int32_t>& unsolved);
     void AppendRecordLike(const receiver_struct& like, std::int32_t index, const file_attributes_struct& file);
     bool SeparateLearnedIndexes(const file_attributes_struct& file);
     bool LearnFileIndexes(const file_attributes_struct& file);
@@ -103,6 +104,7 @@ private:
     std::map<Point, std::vector<std::int32_t>> setAside_;   // their receivers holding rows of the file
     std::int32_t lastGroup_ = 0;
     FileBlocks blocks_;                                 // the digests of the file's rows by receiver key
+    bool blocksDropped_ = false;                        // the file's blocks, as a row was written over
     std::size_t nextSkip_ = 0;
     std::size_t pointsApplied_ = 0;
     std::size_t pointsLeft_ = 0;

@@ -280,7 +280,7 @@ void FileBlocks::Gain(const file_attributes_struct& file)
             blocks.push_back(MakeFileRowBlock(gaining[k].first, gaining[k].second->digest, gaining[k].second->firstId,
                                               gaining[k].second->lastId, held[k].rows));
     // Nothing to gain, and no block that went.
-    if (blocks.size() == kept && blocks_.size() == kept && ok)
+    if (blocks.size() == kept && blocks_.size() == kept && ok && !dropped_)
         return;
     // Not stored, the rows are compared one by one at the next read: nothing to tell.
     const std::size_t errors = manager_.Errors.size();
@@ -292,6 +292,7 @@ void FileBlocks::Gain(const file_attributes_struct& file)
 
 void FileBlocks::Clear()
 {
+    dropped_ = false;
     blocks_.clear();
     skipped_.clear();
     met_.clear();

@@ -13,8 +13,9 @@
 // themselves. A block describes its rows while none of its ids went (its span counts them:
 // ids only grow, so none comes in between), every row in its range is still of its point
 // and index (a repair made by hand can give rows each other's ids), and no position
-// observation changed file (that drops the blocks of both files); no write changes a stored
-// row's content in place.
+// observation changed file (that drops the blocks of both files); a write that changes a
+// stored row's content in place (a re-read writing new rows over those that go, the file
+// index learned) removes the file's blocks in its own commit.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -109,6 +110,9 @@ public:
     // those rows, added to both held and kept.
     void NoteKept(std::map<std::int32_t, std::set<std::int32_t>>& held,
                   std::map<std::int32_t, std::set<std::int32_t>>& kept) const;
+    // The file's stored blocks were removed (a stored row's content changed in place): Gain
+    // writes those kept again.
+    void Dropped() { dropped_ = true; }
     // Once the file's changes are stored: the blocks kept and those gained replace the file's.
     void Gain(const file_attributes_struct& file);
     void Clear();
@@ -138,6 +142,7 @@ private:
     std::vector<std::pair<std::int32_t, std::int32_t>> skipped_;  // the blocks' ids, in order
     std::set<TransponderKey> met_;                                // the keys whose first run was read
     std::map<TransponderKey, Candidate> candidates_;
+    bool dropped_ = false;
 };
 
 }  // namespace Reread
