@@ -123,6 +123,7 @@ public:
     const std::set<Key>& Written() const { return rows_.Written(); }
     // The stored receivers whose rows a file changed.
     const std::set<std::int32_t>& Touched() const { return rows_.Touched(); }
+    const std::set<std::int32_t>& FilesMayChange() const { return rows_.FilesMayChange(); }
     bool Failed() const { return failed_; }
     // The files whose rows were stored whole.
     std::size_t FilesStored() const { return filesStored_; }
@@ -411,7 +412,7 @@ bool StoreReceiversAndFailedFiles(DBManager& manager, std::vector<receiver_struc
                 written = false;
         }
         // What the changed rows leave of each receiver, as a fresh read would make it.
-        if (written && !ReconcileReceivers(manager, transponders, writer.Touched()))
+        if (written && !ReconcileReceivers(manager, transponders, writer.FilesMayChange()))
             written = false;
         // A file that failed is stored as not read, so the next import reads it again.
         // One read whole is recorded by the caller with the rest of its import.

@@ -93,12 +93,15 @@ void ObservationRows::ForgetUncommitted()
     positioned_.Forget();
 }
 
-void ObservationRows::Touch(const std::set<std::int32_t>& ids)
+void ObservationRows::Touch(const std::set<std::int32_t>& ids, const std::set<std::int32_t>& keepTheirFiles)
 {
     for (receiver_struct& r : transponders_)
         if (r.id > 0 && ids.count(r.id))
             MarkForSolving(r);
     touched_.insert(ids.begin(), ids.end());
+    for (const std::int32_t id : ids)
+        if (!keepTheirFiles.count(id))
+            filesMayChange_.insert(id);
 }
 
 void ObservationRows::EndFile()

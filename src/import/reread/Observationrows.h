@@ -66,7 +66,9 @@ public:
     // A receiver whose position observations stay where they are stored.
     void MarkPositioned(const TransponderKey& key) { positioned_.Insert(key); }
     // Stored receivers whose rows changed, marked unsolved in the database: solved again.
-    void Touch(const std::set<std::int32_t>& ids);
+    // Those of keepTheirFiles hold rows of the same files as before (they lost rows of a file
+    // and took new ones of it): the file each belongs to stays.
+    void Touch(const std::set<std::int32_t>& ids, const std::set<std::int32_t>& keepTheirFiles = {});
 
     // After a file, read whole or not: what it stored is final.
     void EndFile();
@@ -76,6 +78,8 @@ public:
     const std::set<TransponderKey>& Written() const { return written_.All(); }
     // The stored receivers whose rows a file changed.
     const std::set<std::int32_t>& Touched() const { return touched_; }
+    // Those of them that may belong to another file now.
+    const std::set<std::int32_t>& FilesMayChange() const { return filesMayChange_; }
 
 private:
     // Receivers known to be stored, with those learned since the last commit that held: a
@@ -111,6 +115,7 @@ private:
     StoredKeys positioned_;  // receivers known to have position observations stored
     ReceiverListMerge list_;
     std::set<std::int32_t> touched_;
+    std::set<std::int32_t> filesMayChange_;
 
     // The file being read: its records from fileStart_ on.
     std::size_t fileStart_;

@@ -348,6 +348,7 @@ bool Storer::ApplyChanges(const file_attributes_struct& file)
         std::int32_t lastObservation = 0;
         std::int32_t lastReceiver = 0;
         std::set<std::int32_t> unsolved;
+        std::set<std::int32_t> keepTheirFiles;
         std::size_t end = next;
         {
             DBManager::ScopedTransaction transaction(manager_);
@@ -374,7 +375,8 @@ bool Storer::ApplyChanges(const file_attributes_struct& file)
                         // fresh read with the split made again.
                         ok = ok && AddOtherFilesHolder(i, holders);
                 }
-                ok = ok && ApplyPoint(file, changed[end], change, std::move(holders), pointIndexes, unsolved);
+                ok = ok && ApplyPoint(file, changed[end], change, std::move(holders), pointIndexes, unsolved,
+                                      keepTheirFiles);
             }
             ok = ok && manager_.MarkReceiversUnsolved(std::vector<std::int32_t>(unsolved.begin(), unsolved.end()));
             ok = ok && transaction.Commit();
@@ -384,7 +386,7 @@ bool Storer::ApplyChanges(const file_attributes_struct& file)
             break;
         markedNotRead = true;
         pointsApplied_ += end - next;
-        rows_.Touch(unsolved);
+        rows_.Touch(unsolved, keepTheirFiles);
         next = end;
         if (next < changed.size())
             rows_.ShowProgress();
@@ -411,7 +413,7 @@ bool Storer::AddOtherFilesHolder(std::size_t position, std::vector<Holder>& hold
 // the plan stored. The stored receivers whose rows changed join unsolved.
 bool Storer::ApplyPoint(const file_attributes_struct& file, const Point& point, const PointChange& change,
                         std::vector<Holder> holders, const std::set<std::int32_t>& pointIndexes,
-                        std::set<std::int32_t>& unsolved)
+                        std::set<std::int32_t>& unsolved, std::set<std::int32_t>& keepTheirFiles)
 {
     PointInput input;
     input.holders = std::move(holders);
@@ -433,7 +435,7 @@ bool Storer::ApplyPoint(const file_attributes_struct& file, const Point& point, 
                                   " point " + std::to_string(point.second));
         return false;
     }
-    return StorePoint(file, change, plan, unsolved);
+    return StorePoint(file, change, plan, unsolved, keepTheirFiles);
 }
 
 // What a point's plan needs of the database: whether its receivers have position
@@ -485,7 +487,7 @@ bool Storer::ReadPoint(const file_attributes_struct& file, const PointChange& ch
 // takes rows are written over by them (about half the cost of a removal and an addition:
 // no index changes), the rest removed.
 bool Storer::StorePoint(const file_attributes_struct& file, const PointChange& change, PointPlan& plan,
-                        std::set<std::int32_t>& unsolved)
+                        std::set<std::int32_t>& unsolved, std::set<std::int32_t>& keepTheirFiles)
 {
     unsolved.insert(plan.losing.begin(), plan.losing.end());
     // Marks no new row of this point takes now wait for their rows in a later file or import.
@@ -538,6 +540,12 @@ bool Storer::StorePoint(const file_attributes_struct& file, const PointChange& c
             if (rows.keepsPositions)
                 rows_.MarkPositioned(MakeTransponderKey(r));
             r.fbs = std::move(rows.rows);
+            // A receiver that lost rows of the file and takes rows of it holds rows of the
+            // same files as before.
+            const bool keepsItsFiles = r.id > 0 && plan.losing.count(r.id) &&
+                                       std::any_of(r.fbs.begin(), r.fbs.end(), [&](const FB_struct& fb) {
+                                           return !IsPositionObservation(fb) && fb.file_id == file.id;
+                                       });
             std::size_t taken = 0;
             const bool ok = rows_.StoreOwned(r, MakeTransponderKey(r), over, &taken);
             ReleaseObservations(r);
@@ -545,6 +553,8 @@ bool Storer::StorePoint(const file_attributes_struct& file, const PointChange& c
                 return false;
             if (r.id > 0)
                 used[r.id] += taken;
+            if (keepsItsFiles)
+                keepTheirFiles.insert(r.id);
             if (rows.storedBefore)
                 unsolved.insert(r.id);
         }

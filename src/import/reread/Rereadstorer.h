@@ -67,10 +67,10 @@ private:
     bool AddOtherFilesHolder(std::size_t position, std::vector<Holder>& holders);
     bool ApplyPoint(const file_attributes_struct& file, const Point& point, const PointChange& change,
                     std::vector<Holder> holders, const std::set<std::int32_t>& pointIndexes,
-                    std::set<std::int32_t>& unsolved);
+                    std::set<std::int32_t>& unsolved, std::set<std::int32_t>& keepTheirFiles);
     bool ReadPoint(const file_attributes_struct& file, const PointChange& change, PointInput& input);
     bool StorePoint(const file_attributes_struct& file, const PointChange& change, PointPlan& plan,
-                    std::set<std::int32_t>& unsolved);
+                    std::set<std::int32_t>& unsolved, std::set<std::int32_t>& keepTheirFiles);
     void AppendRecordLike(const receiver_struct& like, std::int32_t index, const file_attributes_struct& file);
     bool SeparateLearnedIndexes(const file_attributes_struct& file);
     bool LearnFileIndexes(const file_attributes_struct& file);
