@@ -698,10 +698,13 @@ bool DBManager::VisitReceiverObservationsWithStatus(std::int32_t receiverId, std
                                                     const ObservationRowVisitor& visit)
 {
     return RunRead([&] {
+        // The status as a number of the text, so that the rejects' own index serves it.
         VisitObservationRows(*database_->GetConnection(),
                              SelectObservationColumns(columns, "fb") +
-                                 " where receiver_id = ? and type <> ? and type <> ? and +file_id = ? and +status = ?",
-                             {receiverId, 'E', 'N', fileId, static_cast<std::int32_t>(status)}, columns, visit);
+                                 " where receiver_id = ? and status = " +
+                                 std::to_string(static_cast<std::int32_t>(status)) +
+                                 " and type <> ? and type <> ? and +file_id = ?",
+                             {receiverId, 'E', 'N', fileId}, columns, visit);
         return true;
     });
 }

@@ -97,6 +97,10 @@ std::vector<std::string> TessorDB::IndexStatements()
         statements.insert(statements.end(), part.begin(), part.end());
     // A receiver is found by its key on every write of it.
     statements.push_back("create index if not exists receiver_key_idx on receiver (linenum, num, sps_index);");
+    // A re-read looks for the person's rejects among the rows that go, a receiver at a time:
+    // they are few, and so is this index.
+    statements.push_back("create index if not exists fb_reject_idx on fb (receiver_id) where status = " +
+                         std::to_string(static_cast<std::int32_t>(ObservationStatus::Reject)) + ";");
     return statements;
 }
 
