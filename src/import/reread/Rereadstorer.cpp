@@ -496,32 +496,10 @@ bool Storer::StorePoint(const file_attributes_struct& file, const PointChange& c
     goingMarked_.clear();
     for (const NewRecord& made : plan.newRecords)
         AppendRecordLike(transponders_[made.model], made.index, file);
-    const auto ofTheFile = [&](const FB_struct& fb) { return IsPositionObservation(fb) || fb.file_id == file.id; };
-    std::set<std::int32_t> taking;
-    for (const std::vector<PlannedRows>& group : plan.groups)
-        for (const PlannedRows& rows : group)
-            if (const std::int32_t id = transponders_[rows.position].id;
-                id > 0 && std::all_of(rows.rows.begin(), rows.rows.end(), ofTheFile))
-                taking.insert(id);
-    std::map<std::int32_t, std::vector<std::int32_t>> going;  // rows to write over, by receiver
+    std::map<std::int32_t, std::vector<std::int32_t>> going;
     std::vector<std::int32_t> deleted;
-    for (const auto& [receiver, ids] : change.removed) {
-        std::vector<std::int32_t>& into = taking.count(receiver) ? going[receiver] : deleted;
-        into.insert(into.end(), ids.begin(), ids.end());
-    }
-    for (const std::int32_t receiver : plan.deletedWhole) {
-        if (!taking.count(receiver)) {
-            if (!manager_.DeleteReceiverFileRows(receiver, file.id, countedUpTo_))
-                return false;
-            continue;
-        }
-        std::vector<std::int32_t> ids;
-        if (!manager_.ReceiverFileRowIds(receiver, file.id, countedUpTo_, ids))
-            return false;
-        going[receiver].insert(going[receiver].end(), ids.begin(), ids.end());
-    }
-    for (auto& [receiver, ids] : going)
-        std::sort(ids.begin(), ids.end());
+    if (!SortGoingRows(file, change, plan, going, deleted))
+        return false;
     std::map<std::int32_t, std::size_t> used;
     for (std::vector<PlannedRows>& group : plan.groups)
         for (PlannedRows& rows : group) {
@@ -562,6 +540,40 @@ bool Storer::StorePoint(const file_attributes_struct& file, const PointChange& c
         deleted.insert(deleted.end(), ids.begin() + static_cast<std::ptrdiff_t>(used[receiver]), ids.end());
     std::sort(deleted.begin(), deleted.end());
     return manager_.DeleteObservationRows(deleted);
+}
+
+// The rows of the file that go: by receiver (going, in id order) where the receiver takes
+// rows of the file to write over them, else in deleted; a receiver whose rows all go and
+// that takes none loses them here.
+bool Storer::SortGoingRows(const file_attributes_struct& file, const PointChange& change, const PointPlan& plan,
+                           std::map<std::int32_t, std::vector<std::int32_t>>& going,
+                           std::vector<std::int32_t>& deleted)
+{
+    const auto ofTheFile = [&](const FB_struct& fb) { return IsPositionObservation(fb) || fb.file_id == file.id; };
+    std::set<std::int32_t> taking;
+    for (const std::vector<PlannedRows>& group : plan.groups)
+        for (const PlannedRows& rows : group)
+            if (const std::int32_t id = transponders_[rows.position].id;
+                id > 0 && std::all_of(rows.rows.begin(), rows.rows.end(), ofTheFile))
+                taking.insert(id);
+    for (const auto& [receiver, ids] : change.removed) {
+        std::vector<std::int32_t>& into = taking.count(receiver) ? going[receiver] : deleted;
+        into.insert(into.end(), ids.begin(), ids.end());
+    }
+    for (const std::int32_t receiver : plan.deletedWhole) {
+        if (!taking.count(receiver)) {
+            if (!manager_.DeleteReceiverFileRows(receiver, file.id, countedUpTo_))
+                return false;
+            continue;
+        }
+        std::vector<std::int32_t> ids;
+        if (!manager_.ReceiverFileRowIds(receiver, file.id, countedUpTo_, ids))
+            return false;
+        going[receiver].insert(going[receiver].end(), ids.begin(), ids.end());
+    }
+    for (auto& [receiver, ids] : going)
+        std::sort(ids.begin(), ids.end());
+    return true;
 }
 
 // A record of the point for an index it does not hold yet, like the record of the file's

@@ -71,6 +71,8 @@ private:
     bool ReadPoint(const file_attributes_struct& file, const PointChange& change, PointInput& input);
     bool StorePoint(const file_attributes_struct& file, const PointChange& change, PointPlan& plan,
                     std::set<std::int32_t>& unsolved, std::set<std::int32_t>& keepTheirFiles);
+    bool SortGoingRows(const file_attributes_struct& file, const PointChange& change, const PointPlan& plan,
+                       std::map<std::int32_t, std::vector<std::int32_t>>& going, std::vector<std::int32_t>& deleted);
     void AppendRecordLike(const receiver_struct& like, std::int32_t index, const file_attributes_struct& file);
     bool SeparateLearnedIndexes(const file_attributes_struct& file);
     bool LearnFileIndexes(const file_attributes_struct& file);
