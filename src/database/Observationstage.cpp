@@ -145,7 +145,7 @@ bool DBManager::ReadStagedObservations(std::int32_t group, std::vector<FB_struct
             gone.clear();
             if (anyGone) {
                 auto taken = connection.Query(
-                    std::string("select row from ") + GoneTable + " where row between ? and ?",
+                    std::string("select row from ") + GoneTable + " where row between ? and ? order by row",
                     DB::SQLiteFilter("", {first, first + static_cast<std::int64_t>(ValueRows) - 1}));
                 if (taken) {
                     do
@@ -154,7 +154,7 @@ bool DBManager::ReadStagedObservations(std::int32_t group, std::vector<FB_struct
                 }
             }
             const auto keep = [&](std::size_t k) {
-                return std::find(gone.begin(), gone.end(), static_cast<std::int64_t>(k)) == gone.end();
+                return !std::binary_search(gone.begin(), gone.end(), static_cast<std::int64_t>(k));
             };
             if (!DB::UnpackObservations(values->GetBlobView(1), keep, observations))
                 throw std::runtime_error("the observations set aside do not read back whole");
