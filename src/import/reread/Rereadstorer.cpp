@@ -571,8 +571,11 @@ bool Storer::SortGoingRows(const file_attributes_struct& file, const PointChange
             return false;
         going[receiver].insert(going[receiver].end(), ids.begin(), ids.end());
     }
-    for (auto& [receiver, ids] : going)
+    // Each row once: two new rows are never written into one place.
+    for (auto& [receiver, ids] : going) {
         std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    }
     return true;
 }
 
