@@ -375,7 +375,7 @@ namespace {
 // What a row written over takes, row by row: every column but its receiver and file, which
 // it keeps, so that neither index is touched, and its status and range gate, which the map's
 // counts follow by a trigger: a statement that can fire one keeps a journal of its own,
-// which cost a row as much again. Those are written a run of rows at a time.
+// which cost a row as much again. Those are written for many rows a statement.
 const std::vector<DB::ColumnDef<FB_struct>>& OverColumns()
 {
     static const std::vector<DB::ColumnDef<FB_struct>> columns = [] {
@@ -387,6 +387,42 @@ const std::vector<DB::ColumnDef<FB_struct>>& OverColumns()
         return kept;
     }();
     return columns;
+}
+
+// The rows that are not position observations written over rows over, in order, as far as
+// those go; the places of the others in addedAt. Answers how many were written over.
+std::size_t WriteRowsOver(DB::SQLite& connection, std::vector<FB_struct>& rows, std::span<const std::int32_t> over,
+                          std::vector<std::size_t>& addedAt)
+{
+    const std::vector<DB::ColumnDef<FB_struct>>& columns = OverColumns();
+    auto query = connection.GetCachedQuery("update fb set " + DB::ColumnList(columns, " = ?") + " where id = ?");
+    // The ids of each status and range gate.
+    std::map<std::pair<std::int32_t, bool>, std::vector<std::int32_t>> byMarks;
+    std::size_t taken = 0;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        FB_struct& fb = rows[k];
+        if (taken == over.size() || IsPositionObservation(fb)) {
+            addedAt.push_back(k);
+            continue;
+        }
+        if (taken > 0)
+            query->Rewind();
+        for (const DB::ColumnDef<FB_struct>& column : columns)
+            column.bind(*query, fb);
+        query->BindInt(over[taken]);
+        connection.Execute(*query);
+        fb.id = over[taken++];
+        byMarks[{static_cast<std::int32_t>(fb.status), fb.range_gated}].push_back(fb.id);
+    }
+    // The ids are this program's own numbers, written into the statement's text.
+    for (const auto& [marks, ids] : byMarks) {
+        std::string sql = "update fb set status = " + std::to_string(marks.first) +
+                          ", range_gated = " + (marks.second ? "1" : "0") + " where id in (";
+        for (std::size_t j = 0; j < ids.size(); ++j)
+            sql += (j > 0 ? "," : "") + std::to_string(ids[j]);
+        connection.Execute(sql + ")");
+    }
+    return taken;
 }
 
 }  // namespace
@@ -403,41 +439,7 @@ bool DBManager::AddFBs(receiver_struct& receiver, std::span<const std::int32_t> 
         // changes. The map's counts follow it by their trigger.
         std::vector<std::size_t> addedAt;
         if (!over.empty()) {
-            DB::SQLite& connection = *database_->GetConnection();
-            const std::vector<DB::ColumnDef<FB_struct>>& columns = OverColumns();
-            auto query = connection.GetCachedQuery("update fb set " + DB::ColumnList(columns, " = ?") + " where id = ?");
-            std::size_t taken = 0;
-            std::vector<std::size_t> overAt;
-            for (std::size_t k = 0; k < receiver.fbs.size(); ++k) {
-                FB_struct& fb = receiver.fbs[k];
-                if (taken == over.size() || IsPositionObservation(fb)) {
-                    addedAt.push_back(k);
-                    continue;
-                }
-                if (taken > 0)
-                    query->Rewind();
-                for (const DB::ColumnDef<FB_struct>& column : columns)
-                    column.bind(*query, fb);
-                query->BindInt(over[taken]);
-                connection.Execute(*query);
-                fb.id = over[taken++];
-                overAt.push_back(k);
-            }
-            overTaken = taken;
-            // The rows of each status and range gate in one statement: the ids are this
-            // program's own numbers, written into its text.
-            std::map<std::pair<std::int32_t, bool>, std::vector<std::int32_t>> byMarks;
-            for (std::size_t j = 0; j < overAt.size(); ++j) {
-                const FB_struct& fb = receiver.fbs[overAt[j]];
-                byMarks[{static_cast<std::int32_t>(fb.status), fb.range_gated}].push_back(over[j]);
-            }
-            for (const auto& [marks, ids] : byMarks) {
-                std::string sql = "update fb set status = " + std::to_string(marks.first) +
-                                  ", range_gated = " + (marks.second ? "1" : "0") + " where id in (";
-                for (std::size_t j = 0; j < ids.size(); ++j)
-                    sql += (j > 0 ? "," : "") + std::to_string(ids[j]);
-                connection.Execute(sql + ")");
-            }
+            overTaken = WriteRowsOver(*database_->GetConnection(), receiver.fbs, over, addedAt);
             if (addedAt.empty())
                 return true;
         }

@@ -44,7 +44,7 @@ bool ObservationRows::StoreOwned(receiver_struct& r, const TransponderKey& key, 
     for (FB_struct& fb : r.fbs)
         fb.idx = next++;
     std::size_t taken = 0;
-    if (!(over.empty() ? manager_.AddFBs(r) : manager_.AddFBs(r, over, taken)))
+    if (!manager_.AddFBs(r, over, taken))
         return false;
     if (overTaken)
         *overTaken = taken;
