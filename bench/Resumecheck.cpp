@@ -15,6 +15,7 @@
 #include "Surveygen.h"
 #include "compute/Indexmanager.h"
 #include "database/Dbmanager.h"
+#include "database/Mapcounts.h"
 #include "database/Tessordb.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Recordsearch.h"
@@ -218,6 +219,9 @@ struct run_state_struct {
     std::map<std::string, long long> tableRows;
     std::vector<std::string> receivers;
     std::vector<std::string> observations;
+    // The map's counts as kept beside the receivers, and as the rows give them.
+    std::vector<std::string> mapCounts;
+    std::vector<std::string> countedFromRows;
     std::map<std::string, std::string> sps;
 };
 
@@ -273,6 +277,25 @@ run_state_struct StateOf(const run_report_struct& report, const fs::path& work)
             "printf('%.3f %.3f %.3f %.3f', fb.E, fb.N, fb.I, fb.J) "
             "from fb left join receiver r on r.id = fb.receiver_id left join file f on f.id = fb.file_id");
     }
+    if (db) {
+        const std::string receiver = "printf('%.2f %.2f %d', r.linenum, r.num, r.sps_index)";
+        state.mapCounts = Rows(db, "select " + receiver + ", m.good, m.bad from receiver r join " +
+                                       std::string(MapCounts::Table) + " m on m.receiver_id = r.id "
+                                       "where m.good <> 0 or m.bad <> 0");
+        std::map<std::string, map_obs_counts_struct> counted;
+        Query(db, "select " + receiver + ", fb.status, fb.range_gated from fb join receiver r on r.id = fb.receiver_id",
+              [&](sqlite3_stmt* s) {
+                  map_obs_counts_struct& c = counted.try_emplace(Text(s, 0), map_obs_counts_struct{0, 0}).first->second;
+                  const MapCountClass counts = MapCountClassOf(static_cast<ObservationStatus>(sqlite3_column_int(s, 1)),
+                                                               sqlite3_column_int(s, 2) != 0);
+                  c.good += counts == MapCountClass::Good ? 1 : 0;
+                  c.bad += counts == MapCountClass::Bad ? 1 : 0;
+              });
+        for (const auto& [name, c] : counted)
+            if (c.good != 0 || c.bad != 0)
+                state.countedFromRows.push_back(name + " | " + std::to_string(c.good) + " | " + std::to_string(c.bad));
+        std::sort(state.countedFromRows.begin(), state.countedFromRows.end());
+    }
     sqlite3_close(db);
     std::error_code error;
     for (const fs::directory_entry& e : fs::directory_iterator(work / "Output", error))
@@ -314,6 +337,10 @@ std::string Difference(const run_state_struct& resumed, const run_state_struct& 
     }
     out << ListDifference("receivers", resumed.receivers, fresh.receivers);
     out << ListDifference("observations", resumed.observations, fresh.observations);
+    out << ListDifference("map counts", resumed.mapCounts, fresh.mapCounts);
+    // Kept as the rows give them, in either run.
+    out << ListDifference("resumed map counts against its rows", resumed.mapCounts, resumed.countedFromRows);
+    out << ListDifference("fresh map counts against its rows", fresh.mapCounts, fresh.countedFromRows);
     for (const auto& [name, bytes] : fresh.sps) {
         const auto r = resumed.sps.find(name);
         if (r == resumed.sps.end())

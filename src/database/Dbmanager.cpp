@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <tuple>
@@ -372,30 +373,53 @@ bool DBManager::AddFBs(receiver_struct& receiver)
 
 namespace {
 
-// What a row written over takes, row by row: every column but its receiver and file, which
-// it keeps, so that neither index is touched, and its status and range gate, which the map's
-// counts follow by a trigger: a statement that can fire one keeps a journal of its own,
-// which cost a row as much again. Those are written for many rows a statement.
-const std::vector<DB::ColumnDef<FB_struct>>& OverColumns()
+// What a row written over takes: every column but its receiver and file, which it keeps, so
+// that neither index is touched; where the map's counts follow its status and range gate by
+// their trigger (a few rows), not those two, which are written for many rows a statement.
+const std::vector<DB::ColumnDef<FB_struct>>& OverColumns(bool withMarks)
 {
-    static const std::vector<DB::ColumnDef<FB_struct>> columns = [] {
+    static const auto keep = [](bool marks) {
         std::vector<DB::ColumnDef<FB_struct>> kept;
         for (const DB::ColumnDef<FB_struct>& column : DB::FBDao::Columns())
-            if (column.reference == DB::ColumnReference::None && column.name != "status" &&
-                column.name != "range_gated")
+            if (column.reference == DB::ColumnReference::None &&
+                (marks || (column.name != "status" && column.name != "range_gated")))
                 kept.push_back(column);
         return kept;
-    }();
-    return columns;
+    };
+    static const std::vector<DB::ColumnDef<FB_struct>> with = keep(true);
+    static const std::vector<DB::ColumnDef<FB_struct>> without = keep(false);
+    return withMarks ? with : without;
+}
+
+// From this many rows written over a call, the triggers are held off and the counts changed
+// here: below it, preparing the connection's statements again would cost more than the
+// triggers.
+constexpr std::size_t RowsOverWithoutTriggers = 64;
+
+void CountInto(map_obs_counts_struct& counts, MapCountClass counted, std::int32_t by)
+{
+    if (counted == MapCountClass::Good)
+        counts.good += by;
+    else if (counted == MapCountClass::Bad)
+        counts.bad += by;
 }
 
 // The rows that are not position observations written over rows over, in order, as far as
 // those go; the places of the others in addedAt. Answers how many were written over.
-std::size_t WriteRowsOver(DB::SQLite& connection, std::vector<FB_struct>& rows, std::span<const std::int32_t> over,
-                          std::vector<std::size_t>& addedAt)
+std::size_t WriteRowsOver(DB::SQLite& connection, std::int32_t receiverId, std::vector<FB_struct>& rows,
+                          std::span<const OverRow> over, std::vector<std::size_t>& addedAt)
 {
-    const std::vector<DB::ColumnDef<FB_struct>>& columns = OverColumns();
+    std::size_t overs = 0;
+    for (std::size_t k = 0; k < rows.size() && overs < over.size(); ++k)
+        if (!IsPositionObservation(rows[k]))
+            ++overs;
+    const bool quiet = overs >= RowsOverWithoutTriggers;
+    std::optional<MapCounts::TriggersOff> triggersOff;
+    if (quiet)
+        triggersOff.emplace(connection);
+    const std::vector<DB::ColumnDef<FB_struct>>& columns = OverColumns(quiet);
     auto query = connection.GetCachedQuery("update fb set " + DB::ColumnList(columns, " = ?") + " where id = ?");
+    map_obs_counts_struct change{0, 0};
     // The ids of each status and range gate.
     std::map<std::pair<std::int32_t, bool>, std::vector<std::int32_t>> byMarks;
     std::size_t taken = 0;
@@ -409,11 +433,18 @@ std::size_t WriteRowsOver(DB::SQLite& connection, std::vector<FB_struct>& rows, 
             query->Rewind();
         for (const DB::ColumnDef<FB_struct>& column : columns)
             column.bind(*query, fb);
-        query->BindInt(over[taken]);
+        const OverRow& place = over[taken++];
+        query->BindInt(place.id);
         connection.Execute(*query);
-        fb.id = over[taken++];
-        byMarks[{static_cast<std::int32_t>(fb.status), fb.range_gated}].push_back(fb.id);
+        fb.id = place.id;
+        if (quiet) {
+            CountInto(change, place.counted, -1);
+            CountInto(change, MapCountClassOf(fb.status, fb.range_gated), 1);
+        } else {
+            byMarks[{static_cast<std::int32_t>(fb.status), fb.range_gated}].push_back(fb.id);
+        }
     }
+    MapCounts::ChangeRows(connection, receiverId, change);
     // The ids are this program's own numbers, written into the statement's text.
     for (const auto& [marks, ids] : byMarks) {
         std::string sql = "update fb set status = " + std::to_string(marks.first) +
@@ -427,7 +458,7 @@ std::size_t WriteRowsOver(DB::SQLite& connection, std::vector<FB_struct>& rows, 
 
 }  // namespace
 
-bool DBManager::AddFBs(receiver_struct& receiver, std::span<const std::int32_t> over, std::size_t& overTaken)
+bool DBManager::AddFBs(receiver_struct& receiver, std::span<const OverRow> over, std::size_t& overTaken)
 {
     overTaken = 0;
     return RunWrite([&] {
@@ -436,10 +467,10 @@ bool DBManager::AddFBs(receiver_struct& receiver, std::span<const std::int32_t> 
         for (FB_struct& fb : receiver.fbs)
             fb.receiver_id = receiver.id;
         // A row written over costs about half of one removed and one added: no index
-        // changes. The map's counts follow it by their trigger.
+        // changes. The map's counts follow it (WriteRowsOver).
         std::vector<std::size_t> addedAt;
         if (!over.empty()) {
-            overTaken = WriteRowsOver(*database_->GetConnection(), receiver.fbs, over, addedAt);
+            overTaken = WriteRowsOver(*database_->GetConnection(), receiver.id, receiver.fbs, over, addedAt);
             if (addedAt.empty())
                 return true;
         }
@@ -801,15 +832,20 @@ bool DBManager::DeleteReceiverFileRows(std::int32_t receiverId, std::int32_t fil
     });
 }
 
-bool DBManager::ReceiverFileRowIds(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId,
-                                   std::vector<std::int32_t>& ids)
+bool DBManager::ReceiverFileRows(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId,
+                                 std::vector<OverRow>& rows)
 {
-    ids.clear();
+    rows.clear();
     return RunRead([&] {
-        ids = IdsOf(*database_->GetConnection(),
-                    "select id from fb where receiver_id = ? and +file_id = ? and id <= ? and type <> ? and type <> ? "
-                    "order by id",
-                    {receiverId, fileId, upToId, 'E', 'N'});
+        auto found = database_->GetConnection()->Query(
+            "select id, status, range_gated from fb where receiver_id = ? and +file_id = ? and id <= ? and "
+            "type <> ? and type <> ? order by id",
+            DB::SQLiteFilter("", {receiverId, fileId, upToId, 'E', 'N'}));
+        if (found)
+            do {
+                rows.push_back({found->GetInt(0), MapCountClassOf(static_cast<ObservationStatus>(found->GetInt(1)),
+                                                                  found->GetInt64(2) > 0)});
+            } while (found->Next());
         return true;
     });
 }

@@ -24,6 +24,12 @@ struct ObservationFileIndex {
     std::int32_t fileIndex = -1;
 };
 
+// A stored row that a new row is written over: its id, and the class the map counts it in.
+struct OverRow {
+    std::int32_t id = 0;
+    MapCountClass counted = MapCountClass::None;
+};
+
 class DBManager : public App::ModuleErrorHandler {
 public:
     // Opens (creating when missing) <Db_Folder>/<Project_Name>.db. Never raises: a
@@ -87,9 +93,10 @@ public:
     bool AddFBs(receiver_struct& receiver);
     // The same, where rows `over` of the receiver (none a position observation, each of the
     // file of its observations) go: its observations that are not position ones take their
-    // places in order, their content written over theirs, and the others are added. The
-    // caller removes those of `over` left.
-    bool AddFBs(receiver_struct& receiver, std::span<const std::int32_t> over, std::size_t& overTaken);
+    // places in order, their content written over theirs, and the others are added; the map
+    // counts each row written over as its class given in `over` no longer. The caller
+    // removes those of `over` left.
+    bool AddFBs(receiver_struct& receiver, std::span<const OverRow> over, std::size_t& overTaken);
     // Removes the observations a data file gave, the position observations (which belong
     // to their receivers whatever file made them) aside unless withPositions, in steps of at most
     // rowsPerStep rows, each its own transaction, so that the log stays small however large
@@ -150,9 +157,9 @@ public:
                                  std::vector<std::pair<std::int32_t, std::int64_t>>& counts);
     // A receiver's rows of a file up to row upToId, position observations aside, in one statement.
     bool DeleteReceiverFileRows(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId);
-    // The ids of those rows, in order.
-    bool ReceiverFileRowIds(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId,
-                            std::vector<std::int32_t>& ids);
+    // Those rows, in the order of their ids.
+    bool ReceiverFileRows(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId,
+                          std::vector<OverRow>& rows);
     // The digests of runs of the file's rows; none from a database without them.
     bool ReadFileRowBlocks(std::int32_t fileId, std::vector<FileRowBlock>& blocks);
     // Stored beside those the file has (in the caller's transaction).

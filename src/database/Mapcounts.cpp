@@ -1,5 +1,7 @@
 #include "database/Mapcounts.h"
 
+#include <sqlite3.h>
+
 #include <exception>
 #include <unordered_map>
 
@@ -80,16 +82,29 @@ bool Present(DB::SQLite& connection)
 
 void AddRows(DB::SQLite& connection, std::int32_t receiverId, const map_obs_counts_struct& counts)
 {
-    if (counts.good <= 0 && counts.bad <= 0)
+    if (counts.good > 0 || counts.bad > 0)
+        ChangeRows(connection, receiverId, counts);
+}
+
+void ChangeRows(DB::SQLite& connection, std::int32_t receiverId, const map_obs_counts_struct& change)
+{
+    if (change.good == 0 && change.bad == 0)
         return;
     auto query = connection.GetCachedQuery("insert into " + std::string(Table) +
                                            " (receiver_id, good, bad) values (?, ?, ?) on conflict (receiver_id) do "
                                            "update set good = good + excluded.good, bad = bad + excluded.bad");
     query->Bind(receiverId);
-    query->Bind(counts.good);
-    query->Bind(counts.bad);
+    query->Bind(change.good);
+    query->Bind(change.bad);
     connection.Execute(*query);
 }
+
+TriggersOff::TriggersOff(DB::SQLite& connection) : connection_(connection)
+{
+    sqlite3_db_config(connection_.Handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+}
+
+TriggersOff::~TriggersOff() { sqlite3_db_config(connection_.Handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr); }
 
 void Rebuild(DB::SQLite& connection)
 {

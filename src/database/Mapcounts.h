@@ -26,6 +26,25 @@ std::vector<std::string> SchemaStatements();
 
 // Adds the counts of rows just inserted for a receiver.
 void AddRows(DB::SQLite& connection, std::int32_t receiverId, const map_obs_counts_struct& counts);
+// Adds a change of a receiver's counts, either part negative, as a writer that held the
+// triggers off (TriggersOff) found it.
+void ChangeRows(DB::SQLite& connection, std::int32_t receiverId, const map_obs_counts_struct& change);
+
+// While it lives, no trigger of the connection fires, and the writer changes the counts
+// itself (ChangeRows). A statement that can fire one keeps a journal of its own: writing
+// many rows one statement each, that cost a row as much again. Every prepared statement of
+// the connection is prepared again at its next use, both when it begins and when it ends,
+// so it pays only around many rows.
+class TriggersOff {
+public:
+    explicit TriggersOff(DB::SQLite& connection);
+    ~TriggersOff();
+    TriggersOff(const TriggersOff&) = delete;
+    TriggersOff& operator=(const TriggersOff&) = delete;
+
+private:
+    DB::SQLite& connection_;
+};
 
 // Whether the table and all its triggers are in the database.
 bool Present(DB::SQLite& connection);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -170,6 +171,43 @@ TEST_F(MapCountsTest, EveryWriteOfTheRowsKeepsTheirCounts)
     ExpectCountsOfRows(m, "added again");
     ASSERT_TRUE(m.DeleteReceiverById(c.id));
     ExpectCountsOfRows(m, "receiver removed");
+}
+
+// A re-read writes new rows over the rows that go: the counts move from what those rows
+// were to what the new ones are, whether a few rows are written over (the triggers count
+// them) or many (the writer counts them, the triggers held off), and the triggers count
+// the next write again.
+TEST_F(MapCountsTest, RowsWrittenOverMoveTheirCounts)
+{
+    using S = ObservationStatus;
+    const S was[] = {S::Good, S::AutoRej, S::Good, S::Reject, S::Default, S::AutoWt};
+    const S becomes[] = {S::Default, S::Good, S::AutoRej, S::Reject, S::AutoWt};
+    DBManager m(parms);
+    for (const int rows : {5, 200}) {
+        const std::string step = std::to_string(rows) + " rows";
+        std::vector<FB_struct> old;
+        for (int k = 0; k < rows; ++k)
+            old.push_back(MakeObservation(obsFile.id, k + 1, 'T', was[k % 6], k % 6 == 2));
+        receiver_struct r = Stored(m, rows, old);
+        ExpectCountsOfRows(m, step + ", stored");
+        std::vector<OverRow> over;
+        ASSERT_TRUE(m.ReceiverFileRows(r.id, obsFile.id, std::numeric_limits<std::int32_t>::max(), over));
+        ASSERT_EQ(over.size(), static_cast<std::size_t>(rows));
+        // One more new row than places: it is added.
+        r.fbs.clear();
+        for (int k = 0; k <= rows; ++k)
+            r.fbs.push_back(MakeObservation(obsFile.id, 400 + k, 'T', becomes[k % 5], k % 5 == 1));
+        std::size_t taken = 0;
+        ASSERT_TRUE(m.AddFBs(r, over, taken)) << Utils::JoinLines(m.Errors);
+        EXPECT_EQ(taken, over.size()) << step;
+        EXPECT_EQ(r.fbs.front().id, over.front().id) << step;
+        ExpectCountsOfRows(m, step + ", written over");
+        ASSERT_TRUE(m.ReadFBs(r));
+        for (FB_struct& fb : r.fbs)
+            fb.status = fb.status == S::Good ? S::AutoRej : S::Good;
+        ASSERT_TRUE(m.WriteReceiverResults(r));
+        ExpectCountsOfRows(m, step + ", a run after");
+    }
 }
 
 // A database made before the counts were kept, or whose triggers went (a copy made by

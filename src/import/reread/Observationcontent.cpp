@@ -168,8 +168,17 @@ const std::vector<std::string>& StoredContentColumns()
     // In the order of Field, the file's index apart.
     static const std::vector<std::string> columns = {
         "s_line_name", "s_id_name", "s_index_name", "day", "time", "type", "observed", "r_line_name", "r_id_name",
-        "Tline", "Tnum", "gyro", "depth", "tat", "has_position", "E", "N", "I", "J", "aux1", "aux2", "format_idx"};
+        "Tline", "Tnum", "gyro", "depth", "tat", "has_position", "E", "N", "I", "J", "aux1", "aux2", "format_idx",
+        // Not content: how the map counts the row.
+        "status", "range_gated"};
     return columns;
+}
+
+MapCountClass StoredCountClass(const DB::SQLiteResult& row)
+{
+    // After the id, receiver and file index, and the content.
+    const int status = 3 + static_cast<int>(StoredContentColumns().size()) - 2;
+    return MapCountClassOf(static_cast<ObservationStatus>(row.GetInt(status)), row.GetInt64(status + 1) > 0);
 }
 
 std::uint64_t ObservationIdentityDigest(const FB_struct& fb, std::int32_t yearLength)

@@ -23,6 +23,8 @@ std::uint64_t ObservationContentDigest(const FB_struct& fb, std::int32_t yearLen
 // and file index come first, then those columns.
 const std::vector<std::string>& StoredContentColumns();
 std::uint64_t StoredContentDigest(const DB::SQLiteResult& row, std::int32_t yearLength, bool withFileIndex = true);
+// The class the map counts a stored row so read in.
+MapCountClass StoredCountClass(const DB::SQLiteResult& row);
 std::uint64_t ObservationIdentityDigest(const FB_struct& fb, std::int32_t yearLength);
 
 // The person's own mark on an observation, which a re-read keeps: a reject. Good is what the

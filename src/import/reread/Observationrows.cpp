@@ -27,7 +27,7 @@ bool ObservationRows::FileGaveObservations() const
     return false;
 }
 
-bool ObservationRows::StoreOwned(receiver_struct& r, const TransponderKey& key, std::span<const std::int32_t> over,
+bool ObservationRows::StoreOwned(receiver_struct& r, const TransponderKey& key, std::span<const OverRow> over,
                                  std::size_t* overTaken)
 {
     const bool stored = before_.count(key) > 0 || written_.Contains(key);

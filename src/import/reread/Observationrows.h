@@ -15,6 +15,7 @@
 #include "import/reread/Receiverlistmerge.h"
 
 class DBManager;
+struct OverRow;
 
 // A record's observations freed, storage and all, once they are stored or set aside.
 void ReleaseObservations(receiver_struct& r);
@@ -50,7 +51,7 @@ public:
     // and position observations first. Numbered on from the file's rows of the receiver.
     // Rows over of the receiver, where given, are written over first (DBManager::AddFBs);
     // overTaken gets how many were.
-    bool StoreOwned(receiver_struct& r, const TransponderKey& key, std::span<const std::int32_t> over = {},
+    bool StoreOwned(receiver_struct& r, const TransponderKey& key, std::span<const OverRow> over = {},
                     std::size_t* overTaken = nullptr);
     // The rows the file's records hold as read: each keeps the index the file gave it, and
     // is counted. Once per row: held rows are released once taken.

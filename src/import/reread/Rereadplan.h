@@ -23,6 +23,7 @@ struct StoredRow {
     std::int32_t id = 0;
     std::int32_t receiver = 0;
     std::int32_t fileIndex = -1;  // the index the file gave it; -1 when not known
+    MapCountClass counted = MapCountClass::None;  // as the map counts it
 };
 
 using Point = std::pair<double, double>;          // line, point

@@ -127,7 +127,7 @@ bool Storer::ReadStored(const file_attributes_struct& file, std::int64_t count)
         const auto visit = [&](const DB::SQLiteResult& values) {
             ++read;
             const StoredRow row{StoredContentDigest(values, yearLength_, knowIndexes_), values.GetInt(0),
-                                values.GetInt(1), values.GetInt(2)};
+                                values.GetInt(1), values.GetInt(2), StoredCountClass(values)};
             lastStored_ = row.id;
             if (const auto waiting = pairing_.Stored(row))
                 TakeBack(*waiting, row);
@@ -301,7 +301,7 @@ bool Storer::RestorePoint(const file_attributes_struct& file, const Point& point
     std::vector<StoredRow> rows;
     const auto visit = [&](const DB::SQLiteResult& values) {
         rows.push_back({StoredContentDigest(values, yearLength_, knowIndexes_), values.GetInt(0), values.GetInt(1),
-                        values.GetInt(2)});
+                        values.GetInt(2), StoredCountClass(values)});
     };
     for (const std::int32_t receiver : found->second)
         if (!manager_.VisitReceiverFileObservationValues(receiver, file.id, countedUpTo_, StoredContentColumns(),
@@ -328,7 +328,14 @@ bool Storer::ApplyChanges(const file_attributes_struct& file)
     for (const auto& [point, receivers] : setAside_)
         for (const std::int32_t receiver : receivers)
             changes_[point].removedWhole[receiver] = fileRowsOf_[receiver];
-    const std::vector<Point> changed = ChangedPoints(pairing_.TakeLeft(), pointOf, changes_);
+    std::vector<Point> changed;
+    {
+        const std::vector<StoredRow> left = pairing_.TakeLeft();
+        for (const StoredRow& row : left)
+            if (row.counted != MapCountClass::None)
+                leftCounted_.emplace(row.id, row.counted);
+        changed = ChangedPoints(left, pointOf, changes_);
+    }
     if (changed.empty())
         return true;
     // The indexes the file gave each receiver's rows before, and those of the rows it
@@ -496,7 +503,7 @@ bool Storer::StorePoint(const file_attributes_struct& file, const PointChange& c
     goingMarked_.clear();
     for (const NewRecord& made : plan.newRecords)
         AppendRecordLike(transponders_[made.model], made.index, file);
-    std::map<std::int32_t, std::vector<std::int32_t>> going;
+    std::map<std::int32_t, std::vector<OverRow>> going;
     std::vector<std::int32_t> deleted;
     if (!SortGoingRows(file, change, plan, going, deleted))
         return false;
@@ -504,9 +511,9 @@ bool Storer::StorePoint(const file_attributes_struct& file, const PointChange& c
     for (std::vector<PlannedRows>& group : plan.groups)
         for (PlannedRows& rows : group) {
             receiver_struct& r = transponders_[rows.position];
-            std::span<const std::int32_t> over;
+            std::span<const OverRow> over;
             if (const auto found = going.find(r.id); r.id > 0 && found != going.end())
-                over = std::span<const std::int32_t>(found->second).subspan(used[r.id]);
+                over = std::span<const OverRow>(found->second).subspan(used[r.id]);
             // The file's blocks describe its rows' content: they go with the first row
             // written over, in its commit, and the read's are written once it ends.
             if (!over.empty() && !blocksDropped_) {
@@ -536,18 +543,18 @@ bool Storer::StorePoint(const file_attributes_struct& file, const PointChange& c
             if (rows.storedBefore)
                 unsolved.insert(r.id);
         }
-    for (const auto& [receiver, ids] : going)
-        deleted.insert(deleted.end(), ids.begin() + static_cast<std::ptrdiff_t>(used[receiver]), ids.end());
+    for (const auto& [receiver, rows] : going)
+        for (std::size_t k = used[receiver]; k < rows.size(); ++k)
+            deleted.push_back(rows[k].id);
     std::sort(deleted.begin(), deleted.end());
     return manager_.DeleteObservationRows(deleted);
 }
 
-// The rows of the file that go: by receiver (going, in id order) where the receiver takes
-// rows of the file to write over them, else in deleted; a receiver whose rows all go and
-// that takes none loses them here.
+// The rows of the file that go: by receiver (going, in id order, each with the class the
+// map counts it in) where the receiver takes rows of the file to write over them, else in
+// deleted; a receiver whose rows all go and that takes none loses them here.
 bool Storer::SortGoingRows(const file_attributes_struct& file, const PointChange& change, const PointPlan& plan,
-                           std::map<std::int32_t, std::vector<std::int32_t>>& going,
-                           std::vector<std::int32_t>& deleted)
+                           std::map<std::int32_t, std::vector<OverRow>>& going, std::vector<std::int32_t>& deleted)
 {
     const auto ofTheFile = [&](const FB_struct& fb) { return IsPositionObservation(fb) || fb.file_id == file.id; };
     std::set<std::int32_t> taking;
@@ -557,8 +564,16 @@ bool Storer::SortGoingRows(const file_attributes_struct& file, const PointChange
                 id > 0 && std::all_of(rows.rows.begin(), rows.rows.end(), ofTheFile))
                 taking.insert(id);
     for (const auto& [receiver, ids] : change.removed) {
-        std::vector<std::int32_t>& into = taking.count(receiver) ? going[receiver] : deleted;
-        into.insert(into.end(), ids.begin(), ids.end());
+        if (!taking.count(receiver)) {
+            deleted.insert(deleted.end(), ids.begin(), ids.end());
+            continue;
+        }
+        // As the comparison read them.
+        std::vector<OverRow>& into = going[receiver];
+        for (const std::int32_t id : ids) {
+            const auto counted = leftCounted_.find(id);
+            into.push_back({id, counted == leftCounted_.end() ? MapCountClass::None : counted->second});
+        }
     }
     for (const std::int32_t receiver : plan.deletedWhole) {
         if (!taking.count(receiver)) {
@@ -566,15 +581,16 @@ bool Storer::SortGoingRows(const file_attributes_struct& file, const PointChange
                 return false;
             continue;
         }
-        std::vector<std::int32_t> ids;
-        if (!manager_.ReceiverFileRowIds(receiver, file.id, countedUpTo_, ids))
+        std::vector<OverRow> rows;
+        if (!manager_.ReceiverFileRows(receiver, file.id, countedUpTo_, rows))
             return false;
-        going[receiver].insert(going[receiver].end(), ids.begin(), ids.end());
+        going[receiver].insert(going[receiver].end(), rows.begin(), rows.end());
     }
     // Each row once: two new rows are never written into one place.
-    for (auto& [receiver, ids] : going) {
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (auto& [receiver, rows] : going) {
+        std::sort(rows.begin(), rows.end(), [](const OverRow& a, const OverRow& b) { return a.id < b.id; });
+        rows.erase(std::unique(rows.begin(), rows.end(), [](const OverRow& a, const OverRow& b) { return a.id == b.id; }),
+                   rows.end());
     }
     return true;
 }
@@ -685,6 +701,7 @@ void Storer::End()
     fileRowsOf_.clear();
     pointReceivers_.clear();
     setAside_.clear();
+    leftCounted_.clear();
     blocks_.Clear();
     blocksDropped_ = false;
     nextSkip_ = 0;

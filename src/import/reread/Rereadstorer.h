@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "database/Dbmanager.h"
@@ -72,7 +73,7 @@ private:
     bool StorePoint(const file_attributes_struct& file, const PointChange& change, PointPlan& plan,
                     std::set<std::int32_t>& unsolved, std::set<std::int32_t>& keepTheirFiles);
     bool SortGoingRows(const file_attributes_struct& file, const PointChange& change, const PointPlan& plan,
-                       std::map<std::int32_t, std::vector<std::int32_t>>& going, std::vector<std::int32_t>& deleted);
+                       std::map<std::int32_t, std::vector<OverRow>>& going, std::vector<std::int32_t>& deleted);
     void AppendRecordLike(const receiver_struct& like, std::int32_t index, const file_attributes_struct& file);
     bool SeparateLearnedIndexes(const file_attributes_struct& file);
     bool LearnFileIndexes(const file_attributes_struct& file);
@@ -105,6 +106,7 @@ private:
     std::map<Point, std::vector<std::int32_t>> pointReceivers_;
     std::map<Point, std::vector<std::int32_t>> setAside_;   // their receivers holding rows of the file
     std::int32_t lastGroup_ = 0;
+    std::unordered_map<std::int32_t, MapCountClass> leftCounted_;  // the rows that go and count on the map
     FileBlocks blocks_;                                 // the digests of the file's rows by receiver key
     bool blocksDropped_ = false;                        // the file's blocks, as a row was written over
     std::size_t nextSkip_ = 0;

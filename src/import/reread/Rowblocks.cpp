@@ -220,7 +220,7 @@ bool FileBlocks::ReadRows(const file_attributes_struct& file, std::span<const Fi
     std::vector<StoredRow> rows;
     const auto visit = [&](const DB::SQLiteResult& values) {
         rows.push_back({StoredContentDigest(values, yearLength_, withFileIndex), values.GetInt(0), values.GetInt(1),
-                        values.GetInt(2)});
+                        values.GetInt(2), StoredCountClass(values)});
     };
     for (const FileRowBlock* block : blocks) {
         rows.clear();
