@@ -167,9 +167,10 @@ public:
     // The file's, dropped.
     bool DeleteFileRowBlocks(std::int32_t fileId);
     // What the file's rows hold in each range of ids (first, last), the ranges in the order
-    // of their first ids: one pass over the rows from the first range to the last.
+    // of their first ids: one pass over the rows from the first range to the last; with
+    // counts, over every row of the file up to counts->upToId, which it counts.
     bool ReadFileRowRanges(std::int32_t fileId, std::span<const std::pair<std::int32_t, std::int32_t>> ranges,
-                           std::vector<FileRowRange>& held);
+                           std::vector<FileRowRange>& held, FileRowCounts* counts = nullptr);
     // Every stored receiver's id with its line and point.
     bool ReadReceiverPoints(std::vector<std::tuple<std::int32_t, double, double>>& points);
     // The id of the last row this connection added.

@@ -106,22 +106,31 @@ bool DBManager::DeleteFileRowBlocks(std::int32_t fileId)
 
 bool DBManager::ReadFileRowRanges(std::int32_t fileId,
                                   std::span<const std::pair<std::int32_t, std::int32_t>> ranges,
-                                  std::vector<FileRowRange>& held)
+                                  std::vector<FileRowRange>& held, FileRowCounts* counts)
 {
     held.assign(ranges.size(), FileRowRange());
-    if (ranges.empty())
+    if (counts)
+        counts->byReceiver.clear();
+    if (ranges.empty() && !counts)
         return IsOpen();
-    std::int32_t last = ranges.front().second;
-    for (const auto& range : ranges)
-        last = std::max(last, range.second);
+    std::int32_t first = 0;
+    std::int32_t last = counts ? counts->upToId : 0;
+    if (!counts) {
+        first = ranges.front().first;
+        for (const auto& range : ranges)
+            last = std::max(last, range.second);
+    }
     return RunRead([&] {
         // One pass in the order of the ids; the rows between the ranges are passed over.
         auto rows = database_->GetConnection()->Query(
             "select id, receiver_id, file_index, type = ? or type = ? from fb where file_id = ? and id between ? and ? "
             "order by id",
-            DB::SQLiteFilter("", {'E', 'N', fileId, ranges.front().first, last}));
+            DB::SQLiteFilter("", {'E', 'N', fileId, first, last}));
         std::size_t next = 0;
         std::vector<std::size_t> open;  // the ranges that hold the row
+        // Rows come mostly receiver by receiver: counted by runs.
+        std::int32_t runOf = 0;
+        std::int64_t run = 0;
         if (rows)
             do {
                 const std::int32_t id = rows->GetInt(0);
@@ -132,6 +141,14 @@ bool DBManager::ReadFileRowRanges(std::int32_t fileId,
                 const std::int32_t receiver = rows->IsNull(1) ? 0 : rows->GetInt(1);
                 // The position observations' indexes are not the file's.
                 const bool observation = rows->GetInt(3) == 0;
+                if (counts && observation) {
+                    if (run > 0 && receiver != runOf) {
+                        counts->byReceiver[runOf] += run;
+                        run = 0;
+                    }
+                    runOf = receiver;
+                    ++run;
+                }
                 const std::int32_t index = rows->IsNull(2) ? -1 : rows->GetInt(2);
                 for (const std::size_t k : open) {
                     FileRowRange& range = held[k];
@@ -147,6 +164,8 @@ bool DBManager::ReadFileRowRanges(std::int32_t fileId,
                     ++range.observations;
                 }
             } while (rows->Next());
+        if (counts && run > 0)
+            counts->byReceiver[runOf] += run;
         return true;
     });
 }

@@ -3,6 +3,7 @@
 // own: the table, and what a run is and holds. DBManager reads and writes them
 // (Filerowblocks.cpp); a database without the table compares every row.
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace DB {
@@ -35,6 +36,13 @@ struct FileRowRange {
     std::vector<std::int32_t> holders;
     std::int32_t lowestIndex = -1;
     std::int32_t highestIndex = -1;
+};
+
+// The observations of each receiver (position observations aside) among a data file's rows
+// up to an id; a row without a receiver counts under 0.
+struct FileRowCounts {
+    std::int32_t upToId = 0;
+    std::map<std::int32_t, std::int64_t> byReceiver;
 };
 
 namespace FileRowBlocks {

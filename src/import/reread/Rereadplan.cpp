@@ -97,9 +97,16 @@ void RowPairing::ForgetWaiting(const std::function<bool(const Point&)>& complete
     std::erase_if(waiting_, [&](const auto& entry) { return complete(entry.second.point); });
 }
 
-void RowPairing::TakeStoredOf(const std::unordered_set<std::int32_t>& receivers)
+std::vector<StoredRow> RowPairing::TakeStoredOf(const std::unordered_set<std::int32_t>& receivers)
 {
-    std::erase_if(stored_, [&](const auto& entry) { return receivers.count(entry.second.receiver) > 0; });
+    std::vector<StoredRow> taken;
+    std::erase_if(stored_, [&](const auto& entry) {
+        if (!receivers.count(entry.second.receiver))
+            return false;
+        taken.push_back(entry.second);
+        return true;
+    });
+    return taken;
 }
 
 void RowPairing::Restore(std::span<const StoredRow> rows)

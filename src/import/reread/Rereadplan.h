@@ -85,7 +85,7 @@ public:
     void ForgetWaiting(const std::function<bool(const Point&)>& complete);
     // The stored rows of the receivers, taken out (their receivers' rows, all read, none taken,
     // go whole unless Restore brings them back).
-    void TakeStoredOf(const std::unordered_set<std::int32_t>& receivers);
+    std::vector<StoredRow> TakeStoredOf(const std::unordered_set<std::int32_t>& receivers);
     // Those rows again, in the order of their ids, where no stored row of their digests waits.
     void Restore(std::span<const StoredRow> rows);
     std::size_t StoredWaiting() const { return stored_.size(); }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <unordered_set>
 
 #include "framework/db/Sqlitewrapper.h"
@@ -25,6 +26,25 @@ std::optional<TimeKey> SplitStartOf(const receiver_struct& r)
 }
 
 }  // namespace
+
+void IdRuns::Add(std::int32_t id, MapCountClass counted)
+{
+    if (!runs_.empty()) {
+        Run& last = runs_.back();
+        if (last.counted == counted && last.first + last.count == id) {
+            ++last.count;
+            return;
+        }
+    }
+    runs_.push_back({id, 1, counted});
+}
+
+void IdRuns::AppendTo(std::vector<OverRow>& rows) const
+{
+    for (const Run& run : runs_)
+        for (std::int32_t k = 0; k < run.count; ++k)
+            rows.push_back({run.first + k, run.counted});
+}
 
 Storer::Storer(ObservationRows& rows, std::int32_t yearLength)
     : rows_(rows), manager_(rows.Manager()), transponders_(rows.Transponders()), list_(rows.Merge()),
@@ -247,7 +267,8 @@ bool Storer::SetDonePointsAside(const file_attributes_struct& file)
         std::int32_t lastReceiver = 0;
         std::vector<std::pair<std::int32_t, std::int64_t>> counts;
         if (!manager_.LastRowIds(countedUpTo_, lastReceiver) ||
-            !manager_.CountFileRowsByReceiver(file.id, countedUpTo_, counts))
+            (!blocks_.CountsUpTo(countedUpTo_, counts) &&
+             !manager_.CountFileRowsByReceiver(file.id, countedUpTo_, counts)))
             return false;
         counted_ = true;
         std::set<std::int32_t> listed;
@@ -288,8 +309,15 @@ bool Storer::SetDonePointsAside(const file_attributes_struct& file)
         going.insert(holding.begin(), holding.end());
         setAside_.emplace(point, std::move(holding));
     }
-    if (!going.empty())
-        pairing_.TakeStoredOf(going);
+    if (going.empty())
+        return true;
+    // Their ids are kept (few runs) for the rows written over them.
+    std::vector<StoredRow> taken = pairing_.TakeStoredOf(going);
+    std::sort(taken.begin(), taken.end(), [](const StoredRow& a, const StoredRow& b) {
+        return std::tie(a.receiver, a.id) < std::tie(b.receiver, b.id);
+    });
+    for (const StoredRow& row : taken)
+        asideRows_[row.receiver].Add(row.id, row.counted);
     return true;
 }
 
@@ -309,6 +337,8 @@ bool Storer::RestorePoint(const file_attributes_struct& file, const Point& point
             return false;
     std::sort(rows.begin(), rows.end(), [](const StoredRow& a, const StoredRow& b) { return a.id < b.id; });
     pairing_.Restore(rows);
+    for (const std::int32_t receiver : found->second)
+        asideRows_.erase(receiver);
     setAside_.erase(found);
     return true;
 }
@@ -581,6 +611,11 @@ bool Storer::SortGoingRows(const file_attributes_struct& file, const PointChange
                 return false;
             continue;
         }
+        // As the comparison read them, where it set them aside.
+        if (const auto aside = asideRows_.find(receiver); aside != asideRows_.end()) {
+            aside->second.AppendTo(going[receiver]);
+            continue;
+        }
         std::vector<OverRow> rows;
         if (!manager_.ReceiverFileRows(receiver, file.id, countedUpTo_, rows))
             return false;
@@ -701,6 +736,7 @@ void Storer::End()
     fileRowsOf_.clear();
     pointReceivers_.clear();
     setAside_.clear();
+    asideRows_.clear();
     leftCounted_.clear();
     blocks_.Clear();
     blocksDropped_ = false;

@@ -16,6 +16,22 @@
 
 namespace Reread {
 
+// Stored rows as runs of successive ids of one class, added in the order of their ids: a
+// receiver's rows of a file come in runs, so this holds few runs however many rows.
+class IdRuns {
+public:
+    void Add(std::int32_t id, MapCountClass counted);
+    void AppendTo(std::vector<OverRow>& rows) const;
+
+private:
+    struct Run {
+        std::int32_t first = 0;
+        std::int32_t count = 0;
+        MapCountClass counted = MapCountClass::None;
+    };
+    std::vector<Run> runs_;
+};
+
 // A row it gives unchanged stays as stored, with its results, status and receiver, so a
 // touched or copied file changes nothing. The other rows wait aside, in the connection's
 // own table, until the file is read whole; then each point's receivers lose the rows the
@@ -105,6 +121,7 @@ private:
     std::map<std::int32_t, std::int64_t> fileRowsOf_;       // by receiver
     std::map<Point, std::vector<std::int32_t>> pointReceivers_;
     std::map<Point, std::vector<std::int32_t>> setAside_;   // their receivers holding rows of the file
+    std::map<std::int32_t, IdRuns> asideRows_;              // and those rows, by receiver
     std::int32_t lastGroup_ = 0;
     std::unordered_map<std::int32_t, MapCountClass> leftCounted_;  // the rows that go and count on the map
     FileBlocks blocks_;                                 // the digests of the file's rows by receiver key

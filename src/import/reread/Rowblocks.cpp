@@ -130,8 +130,13 @@ bool FileBlocks::Load(const file_attributes_struct& file)
     for (const FileRowBlock& block : stored)
         ranges.emplace_back(block.firstId, block.lastId);
     std::vector<FileRowRange> held;
-    if (!manager_.ReadReceiverPoints(receivers) || !manager_.ReadFileRowRanges(file.id, ranges, held))
+    // The same pass counts the file's rows by receiver, which a large re-read needs.
+    FileRowCounts counts;
+    std::int32_t lastReceiver = 0;
+    if (!manager_.LastRowIds(counts.upToId, lastReceiver) || !manager_.ReadReceiverPoints(receivers) ||
+        !manager_.ReadFileRowRanges(file.id, ranges, held, &counts))
         return false;
+    counts_ = std::move(counts);
     std::map<std::int32_t, Point> pointOf;
     for (const auto& [id, line, point] : receivers)
         pointOf.emplace(id, Point{line, point});
@@ -159,6 +164,14 @@ void FileBlocks::Drop()
 {
     blocks_.clear();
     skipped_.clear();
+}
+
+bool FileBlocks::CountsUpTo(std::int32_t upToId, std::vector<std::pair<std::int32_t, std::int64_t>>& counts) const
+{
+    if (!counts_ || counts_->upToId != upToId)
+        return false;
+    counts.assign(counts_->byReceiver.begin(), counts_->byReceiver.end());
+    return true;
 }
 
 bool FileBlocks::Meet(const file_attributes_struct& file, std::span<const receiver_struct> records,
@@ -292,6 +305,7 @@ void FileBlocks::Gain(const file_attributes_struct& file)
 
 void FileBlocks::Clear()
 {
+    counts_.reset();
     dropped_ = false;
     blocks_.clear();
     skipped_.clear();

@@ -92,6 +92,9 @@ public:
     bool Load(const file_attributes_struct& file);
     // Rows stored before the file's index was kept: none is used.
     void Drop();
+    // The observations of the file's rows by receiver as Load counted them, where the last
+    // row stored was upToId then as now (no row came since); else false.
+    bool CountsUpTo(std::int32_t upToId, std::vector<std::pair<std::int32_t, std::int64_t>>& counts) const;
     // The id ranges of the blocks loaded, in order: the stream reads around them.
     const std::vector<std::pair<std::int32_t, std::int32_t>>& SkipRanges() const { return skipped_; }
 
@@ -143,6 +146,7 @@ private:
     std::set<TransponderKey> met_;                                // the keys whose first run was read
     std::map<TransponderKey, Candidate> candidates_;
     bool dropped_ = false;
+    std::optional<FileRowCounts> counts_;
 };
 
 }  // namespace Reread
