@@ -60,19 +60,30 @@ void RowPairing::GiveBack(const StoredRow& row) { Append(stored_, row.digest, ro
 
 void RowPairing::StoredAhead(std::span<const StoredRow> rows)
 {
-    // The rows of their digests read so far go behind them.
+    // The rows of their digests read so far go behind them: rarely any, as a digest holds
+    // its key.
     std::unordered_map<std::uint64_t, std::vector<StoredRow>> behind;
+    std::int32_t runOf = 0;
+    std::int64_t run = 0;
     for (const StoredRow& row : rows) {
         Note(held_, lastHeld_, row);
-        ++readBy_[row.receiver];
-        if (behind.count(row.digest))
+        // Rows come receiver by receiver: counted by runs.
+        if (run > 0 && row.receiver != runOf) {
+            readBy_[runOf] += run;
+            run = 0;
+        }
+        runOf = row.receiver;
+        ++run;
+        const auto [first, last] = stored_.equal_range(row.digest);
+        if (first == last)
             continue;
         std::vector<StoredRow>& later = behind[row.digest];
-        const auto [first, last] = stored_.equal_range(row.digest);
         for (auto at = first; at != last; ++at)
             later.push_back(at->second);
         stored_.erase(first, last);
     }
+    if (run > 0)
+        readBy_[runOf] += run;
     for (const StoredRow& row : rows)
         Append(stored_, row.digest, row);
     for (const auto& [digest, later] : behind)

@@ -235,13 +235,23 @@ bool FileBlocks::ReadRows(const file_attributes_struct& file, std::span<const Fi
         rows.push_back({StoredContentDigest(values, yearLength_, withFileIndex), values.GetInt(0), values.GetInt(1),
                         values.GetInt(2), StoredCountClass(values)});
     };
-    for (const FileRowBlock* block : blocks) {
+    // Blocks whose ranges meet are read in one statement: no id lies between them. Their
+    // order does not matter, as no two keys share a digest.
+    std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
+    for (const FileRowBlock* block : blocks)
+        ranges.emplace_back(block->firstId, block->lastId);
+    std::sort(ranges.begin(), ranges.end());
+    for (std::size_t k = 0; k < ranges.size();) {
+        std::size_t end = k + 1;
+        while (end < ranges.size() && ranges[end].first == ranges[end - 1].second + 1)
+            ++end;
         rows.clear();
-        if (!manager_.VisitFileObservationValues(file.id, block->firstId - 1, block->lastId + 1,
+        if (!manager_.VisitFileObservationValues(file.id, ranges[k].first - 1, ranges[end - 1].second + 1,
                                                  std::numeric_limits<std::int32_t>::max(), StoredContentColumns(),
                                                  visit))
             return false;
         pairing.StoredAhead(rows);
+        k = end;
     }
     return true;
 }
