@@ -8,55 +8,30 @@
 
 namespace Reread {
 
-namespace {
-
-// Rows of one digest in the order they came: behind the last of its rows, where the map
-// keeps the order of equal keys.
-template <typename Map, typename Row>
-void Append(Map& map, std::uint64_t digest, const Row& row)
-{
-    const auto [first, last] = map.equal_range(digest);
-    if (first == last) {
-        map.emplace(digest, row);
-        return;
-    }
-    auto back = first;
-    for (auto at = first; ++at != last;)
-        back = at;
-    map.emplace_hint(back, digest, row);
-}
-
-}  // namespace
-
 std::optional<WaitingRow> RowPairing::Stored(const StoredRow& row)
 {
     Note(held_, lastHeld_, row);
     ++readBy_[row.receiver];
-    // The first found of a digest waited longest (Append).
-    if (const auto found = waiting_.find(row.digest); found != waiting_.end()) {
-        const WaitingRow taken = found->second;
-        waiting_.erase(found);
+    // The first of a digest waited longest.
+    if (std::optional<WaitingRow> taken = waiting_.PopFront(row.digest)) {
         Keep(row);
         return taken;
     }
-    Append(stored_, row.digest, row);
+    stored_.PushBack(row.digest, row);
     return std::nullopt;
 }
 
 std::optional<StoredRow> RowPairing::Take(std::uint64_t digest)
 {
-    const auto found = stored_.find(digest);
-    if (found == stored_.end())
-        return std::nullopt;
-    const StoredRow taken = found->second;
-    stored_.erase(found);
-    Keep(taken);
+    std::optional<StoredRow> taken = stored_.PopFront(digest);
+    if (taken)
+        Keep(*taken);
     return taken;
 }
 
-void RowPairing::Wait(const WaitingRow& row) { Append(waiting_, row.digest, row); }
+void RowPairing::Wait(const WaitingRow& row) { waiting_.PushBack(row.digest, row); }
 
-void RowPairing::GiveBack(const StoredRow& row) { Append(stored_, row.digest, row); }
+void RowPairing::GiveBack(const StoredRow& row) { stored_.PushBack(row.digest, row); }
 
 void RowPairing::StoredAhead(std::span<const StoredRow> rows)
 {
@@ -74,21 +49,17 @@ void RowPairing::StoredAhead(std::span<const StoredRow> rows)
         }
         runOf = row.receiver;
         ++run;
-        const auto [first, last] = stored_.equal_range(row.digest);
-        if (first == last)
-            continue;
-        std::vector<StoredRow>& later = behind[row.digest];
-        for (auto at = first; at != last; ++at)
-            later.push_back(at->second);
-        stored_.erase(first, last);
+        std::vector<StoredRow> later = stored_.PopAll(row.digest);
+        if (!later.empty())
+            behind.emplace(row.digest, std::move(later));
     }
     if (run > 0)
         readBy_[runOf] += run;
     for (const StoredRow& row : rows)
-        Append(stored_, row.digest, row);
+        stored_.PushBack(row.digest, row);
     for (const auto& [digest, later] : behind)
         for (const StoredRow& row : later)
-            Append(stored_, digest, row);
+            stored_.PushBack(digest, row);
 }
 
 void RowPairing::Keep(const StoredRow& row)
@@ -105,16 +76,16 @@ std::int64_t RowPairing::ReadOf(std::int32_t receiver) const
 
 void RowPairing::ForgetWaiting(const std::function<bool(const Point&)>& complete)
 {
-    std::erase_if(waiting_, [&](const auto& entry) { return complete(entry.second.point); });
+    waiting_.EraseIf([&](const WaitingRow& row) { return complete(row.point); });
 }
 
 std::vector<StoredRow> RowPairing::TakeStoredOf(const std::unordered_set<std::int32_t>& receivers)
 {
     std::vector<StoredRow> taken;
-    std::erase_if(stored_, [&](const auto& entry) {
-        if (!receivers.count(entry.second.receiver))
+    stored_.EraseIf([&](const StoredRow& row) {
+        if (!receivers.count(row.receiver))
             return false;
-        taken.push_back(entry.second);
+        taken.push_back(row);
         return true;
     });
     return taken;
@@ -123,7 +94,7 @@ std::vector<StoredRow> RowPairing::TakeStoredOf(const std::unordered_set<std::in
 void RowPairing::Restore(std::span<const StoredRow> rows)
 {
     for (const StoredRow& row : rows)
-        Append(stored_, row.digest, row);
+        stored_.PushBack(row.digest, row);
 }
 
 void RowPairing::Note(std::map<std::int32_t, std::set<std::int32_t>>& indexes,
@@ -136,15 +107,14 @@ void RowPairing::Note(std::map<std::int32_t, std::set<std::int32_t>>& indexes,
     last = now;
 }
 
-void RowPairing::EndFileRows() { decltype(waiting_)().swap(waiting_); }
+void RowPairing::EndFileRows() { waiting_.Release(); }
 
 std::vector<StoredRow> RowPairing::TakeLeft()
 {
     std::vector<StoredRow> left;
     left.reserve(stored_.size());
-    for (const auto& [digest, row] : stored_)
-        left.push_back(row);
-    decltype(stored_)().swap(stored_);
+    stored_.ForEach([&](std::uint64_t, const StoredRow& row) { left.push_back(row); });
+    stored_.Release();
     std::sort(left.begin(), left.end(), [](const StoredRow& a, const StoredRow& b) { return a.id < b.id; });
     return left;
 }

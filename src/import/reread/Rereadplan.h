@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "import/reread/Digestqueues.h"
 #include "model/Tessordefinitions.h"
 
 namespace Reread {
@@ -101,8 +102,8 @@ private:
     static void Note(std::map<std::int32_t, std::set<std::int32_t>>& indexes,
                      std::pair<std::int32_t, std::int32_t>& last, const StoredRow& row);
 
-    std::unordered_multimap<std::uint64_t, StoredRow> stored_;
-    std::unordered_multimap<std::uint64_t, WaitingRow> waiting_;
+    DigestQueues<StoredRow> stored_;
+    DigestQueues<WaitingRow> waiting_;
     std::unordered_map<std::int32_t, std::int64_t> readBy_;  // stored rows read, by receiver
     std::unordered_set<std::int32_t> takenFrom_;             // receivers a stored row was taken of
     std::map<std::int32_t, std::set<std::int32_t>> held_;
