@@ -71,22 +71,34 @@ public:
                 visit(slot.digest, nodes_[node - 1].row);
     }
 
-    // The rows the predicate picks, taken out; the rest keep their order.
+    // The rows the predicate picks, taken out; the rest keep their order and their places.
     template <typename Pick>
     void EraseIf(Pick pick)
     {
-        std::vector<std::pair<std::uint64_t, Row>> kept;
-        kept.reserve(size_);
-        ForEach([&](std::uint64_t digest, const Row& row) {
-            if (!pick(row))
-                kept.emplace_back(digest, row);
-        });
-        if (kept.size() == size_)
-            return;
-        DigestQueues rebuilt;
-        for (const auto& [digest, row] : kept)
-            rebuilt.PushBack(digest, row);
-        *this = std::move(rebuilt);
+        for (Slot& slot : slots_) {
+            std::uint32_t last = 0;
+            for (std::uint32_t node = slot.head; node != 0;) {
+                const std::uint32_t next = nodes_[node - 1].next;
+                if (pick(static_cast<const Row&>(nodes_[node - 1].row))) {
+                    (last == 0 ? slot.head : nodes_[last - 1].next) = next;
+                    FreeNode(node);
+                    --size_;
+                } else {
+                    last = node;
+                }
+                node = next;
+            }
+            slot.tail = last;
+        }
+        // Slots left empty go: the rest placed again, the rows where they are.
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.size(), Slot());
+        used_ = 0;
+        for (const Slot& slot : old)
+            if (slot.head != 0) {
+                slots_[Find(slot.digest)] = slot;
+                ++used_;
+            }
     }
 
     // Empty, the memory given back.
