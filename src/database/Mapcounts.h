@@ -4,7 +4,8 @@
 // reading them costs the number of receivers, not of observations. Rows go in only through
 // DBManager's observation writes, which add what they insert (AddRows); triggers take off
 // what any statement deletes or changes (a re-read, a run, a list, an index command, a
-// removal). A trigger per inserted row would cost a first read some 5 %, where the rows
+// removal), except where a re-read writes many rows over others with the triggers held off
+// and changes the counts itself (TriggersOff). A trigger per inserted row would cost a first read some 5 %, where the rows
 // it inserts count nothing (read, not yet adjusted). A database without them, or with
 // them only in part, gets them made and counted once from its rows.
 #include <cstdint>

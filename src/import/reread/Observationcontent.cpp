@@ -174,11 +174,12 @@ const std::vector<std::string>& StoredContentColumns()
     return columns;
 }
 
-MapCountClass StoredCountClass(const DB::SQLiteResult& row)
+Reread::StoredRow StoredRowOf(const DB::SQLiteResult& row, std::int32_t yearLength, bool withFileIndex)
 {
-    // After the id, receiver and file index, and the content.
+    // The status and range gate after the id, receiver and file index, and the content.
     const int status = 3 + static_cast<int>(StoredContentColumns().size()) - 2;
-    return MapCountClassOf(static_cast<ObservationStatus>(row.GetInt(status)), row.GetInt64(status + 1) > 0);
+    return {StoredContentDigest(row, yearLength, withFileIndex), row.GetInt(0), row.GetInt(1), row.GetInt(2),
+            MapCountClassOf(static_cast<ObservationStatus>(row.GetInt(status)), row.GetInt64(status + 1) > 0)};
 }
 
 std::uint64_t ObservationIdentityDigest(const FB_struct& fb, std::int32_t yearLength)

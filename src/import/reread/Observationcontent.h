@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "import/reread/Rereadplan.h"
 #include "model/Tessordefinitions.h"
 
 namespace DB {
@@ -23,8 +24,9 @@ std::uint64_t ObservationContentDigest(const FB_struct& fb, std::int32_t yearLen
 // and file index come first, then those columns.
 const std::vector<std::string>& StoredContentColumns();
 std::uint64_t StoredContentDigest(const DB::SQLiteResult& row, std::int32_t yearLength, bool withFileIndex = true);
-// The class the map counts a stored row so read in.
-MapCountClass StoredCountClass(const DB::SQLiteResult& row);
+// A stored row so read as the re-read pairs it: its digest, id, receiver, file index and the
+// class the map counts it in.
+Reread::StoredRow StoredRowOf(const DB::SQLiteResult& row, std::int32_t yearLength, bool withFileIndex);
 std::uint64_t ObservationIdentityDigest(const FB_struct& fb, std::int32_t yearLength);
 
 // The person's own mark on an observation, which a re-read keeps: a reject. Good is what the

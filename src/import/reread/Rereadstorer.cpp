@@ -146,8 +146,7 @@ bool Storer::ReadStored(const file_attributes_struct& file, std::int64_t count)
         std::int32_t read = 0;
         const auto visit = [&](const DB::SQLiteResult& values) {
             ++read;
-            const StoredRow row{StoredContentDigest(values, yearLength_, knowIndexes_), values.GetInt(0),
-                                values.GetInt(1), values.GetInt(2), StoredCountClass(values)};
+            const StoredRow row = StoredRowOf(values, yearLength_, knowIndexes_);
             lastStored_ = row.id;
             if (const auto waiting = pairing_.Stored(row))
                 TakeBack(*waiting, row);
@@ -328,8 +327,7 @@ bool Storer::RestorePoint(const file_attributes_struct& file, const Point& point
         return true;
     std::vector<StoredRow> rows;
     const auto visit = [&](const DB::SQLiteResult& values) {
-        rows.push_back({StoredContentDigest(values, yearLength_, knowIndexes_), values.GetInt(0), values.GetInt(1),
-                        values.GetInt(2), StoredCountClass(values)});
+        rows.push_back(StoredRowOf(values, yearLength_, knowIndexes_));
     };
     for (const std::int32_t receiver : found->second)
         if (!manager_.VisitReceiverFileObservationValues(receiver, file.id, countedUpTo_, StoredContentColumns(),

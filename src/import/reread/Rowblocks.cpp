@@ -232,8 +232,7 @@ bool FileBlocks::ReadRows(const file_attributes_struct& file, std::span<const Fi
 {
     std::vector<StoredRow> rows;
     const auto visit = [&](const DB::SQLiteResult& values) {
-        rows.push_back({StoredContentDigest(values, yearLength_, withFileIndex), values.GetInt(0), values.GetInt(1),
-                        values.GetInt(2), StoredCountClass(values)});
+        rows.push_back(StoredRowOf(values, yearLength_, withFileIndex));
     };
     // Blocks whose ranges meet are read in one statement: no id lies between them. Their
     // order does not matter, as no two keys share a digest.
