@@ -33,7 +33,7 @@ bool DBManager::OpenObservationStage()
         // each page cost a write and a read of its own. The cache stays a few pages
         // (negative: KiB), whatever the file's size.
         connection.Execute("pragma temp.page_size = 65536");
-        connection.Execute("pragma temp.cache_size = -4096");
+        connection.Execute("pragma temp.cache_size = -1024");
         // The rows of a call as one value (Observationpack.h): written and read back as a
         // copy, where a row a column at a time cost as much as storing it.
         connection.Execute("create temp table if not exists fb_stage (grp integer not null, rows blob not null)");

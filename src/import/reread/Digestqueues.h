@@ -134,9 +134,11 @@ private:
         return at;
     }
 
+    // Up to three slots in four used: a lookup of a digest not there passes a few slots more,
+    // where a table kept half empty would double at every power of two.
     void Grow()
     {
-        if (!slots_.empty() && (used_ + 1) * 2 <= slots_.size())
+        if (!slots_.empty() && (used_ + 1) * 4 <= slots_.size() * 3)
             return;
         std::vector<Slot> old = std::move(slots_);
         slots_.assign(old.empty() ? 64 : old.size() * 2, Slot());
