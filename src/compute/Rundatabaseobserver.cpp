@@ -85,7 +85,7 @@ bool RunDatabaseObserver::WriteTransponderResults(int /*row*/, receiver_struct& 
     DBManager& database = Database();
     const auto now = std::chrono::steady_clock::now();
     if (!group_ && groupSeconds_ > 0.0 && database.IsOpen()) {
-        group_ = std::make_unique<DBManager::ScopedTransaction>(database);
+        group_ = std::make_unique<DBManager::ScopedTransaction>(database, DBManager::ScopedTransaction::Writes::Results);
         groupStart_ = now;
         if (!group_->IsOpen())
             group_.reset();  // written alone, as without groups

@@ -111,19 +111,23 @@ void DBManager::DeleteDatabase() { database_.reset(); }
 // ---------------------------------------------------------------------------------
 // Transactions
 
-DBManager::ScopedTransaction::ScopedTransaction(DBManager& manager) : manager_(manager)
+DBManager::ScopedTransaction::ScopedTransaction(DBManager& manager, Writes writes) : manager_(manager)
 {
     if (!manager_.IsOpen())
         return;
     try {
         transaction_ = std::make_unique<DB::SQLiteTransaction>(*manager_.database_->GetConnection());
+        if (writes == Writes::Results)
+            quiet_ = std::make_unique<MapCounts::TriggersOff>(*manager_.database_->GetConnection());
     } catch (const std::exception& e) {
         manager_.Errors.push_back(e.what());
+        transaction_.reset();
     }
 }
 
 DBManager::ScopedTransaction::~ScopedTransaction()
 {
+    quiet_.reset();
     if (!transaction_)
         return;
     transaction_.reset();
@@ -132,6 +136,7 @@ DBManager::ScopedTransaction::~ScopedTransaction()
 
 bool DBManager::ScopedTransaction::Commit()
 {
+    quiet_.reset();
     if (!transaction_)
         return false;
     auto transaction = std::move(transaction_);
@@ -1154,6 +1159,9 @@ bool DBManager::WriteReceiverResults(receiver_struct& receiver)
     const auto body = [&] {
         if (!WriteReceiverStep(receiver, false, true) || !UpdateObservationResultsStep(receiver))
             return false;
+        // Every row of the receiver was just written from these: whether the triggers
+        // counted the write or a group of results held them off, these are its counts.
+        MapCounts::SetRows(*database_->GetConnection(), receiver.id, MapObservationCounts(receiver));
         MarkSpsOutputOutdatedStep();
         return true;
     };

@@ -17,6 +17,9 @@
 #include "model/Tessordefinitions.h"
 
 class ObservationSourceIndex;
+namespace MapCounts {
+class TriggersOff;
+}
 
 // An observation row and the index its data file gives it.
 struct ObservationFileIndex {
@@ -45,7 +48,11 @@ public:
     // only when Commit is called and nothing inside failed.
     class ScopedTransaction {
     public:
-        explicit ScopedTransaction(DBManager& manager);
+        // Results: only WriteReceiverResults writes inside it. Those set each receiver's map
+        // counts from the rows they write, so the counts' per-row triggers are held off (a
+        // run changes nearly every row's class: a trigger a row made Start half as dear again).
+        enum class Writes { Any, Results };
+        explicit ScopedTransaction(DBManager& manager, Writes writes = Writes::Any);
         ~ScopedTransaction();
         ScopedTransaction(const ScopedTransaction&) = delete;
         ScopedTransaction& operator=(const ScopedTransaction&) = delete;
@@ -56,6 +63,7 @@ public:
     private:
         DBManager& manager_;
         std::unique_ptr<DB::SQLiteTransaction> transaction_;
+        std::unique_ptr<MapCounts::TriggersOff> quiet_;
     };
 
     static std::string DatabasePath(const tessor_parms_struct& parms);

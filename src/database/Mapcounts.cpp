@@ -99,12 +99,31 @@ void ChangeRows(DB::SQLite& connection, std::int32_t receiverId, const map_obs_c
     connection.Execute(*query);
 }
 
-TriggersOff::TriggersOff(DB::SQLite& connection) : connection_(connection)
+void SetRows(DB::SQLite& connection, std::int32_t receiverId, const map_obs_counts_struct& counts)
 {
-    sqlite3_db_config(connection_.Handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    auto query = connection.GetCachedQuery("insert into " + std::string(Table) +
+                                           " (receiver_id, good, bad) values (?, ?, ?) on conflict (receiver_id) do "
+                                           "update set good = excluded.good, bad = excluded.bad");
+    query->Bind(receiverId);
+    query->Bind(counts.good);
+    query->Bind(counts.bad);
+    connection.Execute(*query);
 }
 
-TriggersOff::~TriggersOff() { sqlite3_db_config(connection_.Handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr); }
+TriggersOff::TriggersOff(DB::SQLite& connection) : connection_(connection)
+{
+    int now = 0;
+    if (sqlite3_db_config(connection_.Handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &found_) != SQLITE_OK ||
+        sqlite3_db_config(connection_.Handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &now) != SQLITE_OK || now != 0)
+        throw DB::SQLiteException("Unable to hold the map counts' triggers off", connection_.Handle());
+}
+
+TriggersOff::~TriggersOff()
+{
+    // Held off by an outer scope: they stay off until it ends.
+    if (found_ != 0)
+        sqlite3_db_config(connection_.Handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
+}
 
 void Rebuild(DB::SQLite& connection)
 {

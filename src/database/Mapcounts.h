@@ -30,12 +30,16 @@ void AddRows(DB::SQLite& connection, std::int32_t receiverId, const map_obs_coun
 // Adds a change of a receiver's counts, either part negative, as a writer that held the
 // triggers off (TriggersOff) found it.
 void ChangeRows(DB::SQLite& connection, std::int32_t receiverId, const map_obs_counts_struct& change);
+// Sets a receiver's counts to those of all its rows, as a writer that has just written every
+// one of them knows them: right whether the triggers counted the write or were held off.
+void SetRows(DB::SQLite& connection, std::int32_t receiverId, const map_obs_counts_struct& counts);
 
 // While it lives, no trigger of the connection fires, and the writer changes the counts
-// itself (ChangeRows). A statement that can fire one keeps a journal of its own: writing
-// many rows one statement each, that cost a row as much again. Every prepared statement of
-// the connection is prepared again at its next use, both when it begins and when it ends,
-// so it pays only around many rows.
+// itself (ChangeRows, SetRows). A statement that can fire one keeps a journal of its own:
+// writing many rows one statement each, that cost a row as much again. Every prepared
+// statement of the connection is prepared again at its next use, both when it begins and
+// when it ends, so it pays only around many rows. It leaves the connection as it found it
+// (held off already, they stay off); throws when the connection cannot hold them off.
 class TriggersOff {
 public:
     explicit TriggersOff(DB::SQLite& connection);
@@ -45,6 +49,7 @@ public:
 
 private:
     DB::SQLite& connection_;
+    int found_ = 1;
 };
 
 // Whether the table and all its triggers are in the database.

@@ -153,6 +153,28 @@ TEST_F(MapCountsTest, EveryWriteOfTheRowsKeepsTheirCounts)
     ASSERT_TRUE(m.WriteReceiverResults(a));
     ExpectCountsOfRows(m, "second run");
 
+    // A run's group of results holds the triggers off: each write sets its receiver's
+    // counts, rows made in memory (written whole) too; after it the triggers count again.
+    {
+        DBManager::ScopedTransaction group(m, DBManager::ScopedTransaction::Writes::Results);
+        ASSERT_TRUE(group.IsOpen());
+        a.fbs[0].status = S::AutoRej;
+        a.fbs[1].range_gated = true;
+        ASSERT_TRUE(m.WriteReceiverResults(a)) << Utils::JoinLines(m.Errors);
+        receiver_struct made = a;
+        made.fbs.push_back(MakeObservation(obsFile.id, 5, 'T', S::Good));
+        made.fbs.back().id = 0;
+        ASSERT_TRUE(m.WriteReceiverResults(made)) << Utils::JoinLines(m.Errors);
+        ASSERT_TRUE(group.Commit());
+        a = made;
+    }
+    ExpectCountsOfRows(m, "group of results");
+    ASSERT_TRUE(m.ReadFBs(a));
+    a.fbs[0].status = S::Good;
+    a.fbs[2].status = S::AutoRej;
+    ASSERT_TRUE(m.WriteReceiverFull(a));
+    ExpectCountsOfRows(m, "written whole after a group of results");
+
     // Written whole (the observation list's write), with one fewer row.
     ASSERT_TRUE(m.ReadFBs(b));
     b.fbs.pop_back();
@@ -208,6 +230,30 @@ TEST_F(MapCountsTest, RowsWrittenOverMoveTheirCounts)
         ASSERT_TRUE(m.WriteReceiverResults(r));
         ExpectCountsOfRows(m, step + ", a run after");
     }
+}
+
+// Held off twice (a group of results around a write over many rows), the triggers stay
+// off until the outer hold ends, and count again after it.
+TEST_F(MapCountsTest, TriggersHeldOffInsideAnotherHoldStayOffUntilItEnds)
+{
+    using S = ObservationStatus;
+    DBManager m(parms);
+    receiver_struct r = Stored(m, 1, {MakeObservation(obsFile.id, 1, 'T', S::Good)});
+    DB::SQLite& connection = *m.GetDatabase()->GetConnection();
+    const auto good = [&] {
+        return connection.ExecuteScalar("select good from map_count where receiver_id = ?", {std::to_string(r.id)});
+    };
+    ASSERT_EQ(good(), 1);
+    {
+        MapCounts::TriggersOff outer(connection);
+        { MapCounts::TriggersOff inner(connection); }
+        connection.Execute("update fb set status = " + std::to_string(static_cast<int>(S::AutoRej)));
+        EXPECT_EQ(good(), 1) << "counted while the outer hold lives";
+        connection.Execute("update fb set status = " + std::to_string(static_cast<int>(S::Good)));
+    }
+    connection.Execute("update fb set status = " + std::to_string(static_cast<int>(S::AutoRej)));
+    EXPECT_EQ(good(), 0) << "not counted after the holds ended";
+    ExpectCountsOfRows(m, "after the holds");
 }
 
 // A database made before the counts were kept, or whose triggers went (a copy made by
