@@ -1111,7 +1111,26 @@ bool DBManager::UpdateObservationResultsStep(receiver_struct& receiver)
     DB::SQLite& connection = *database_->GetConnection();
     // Rows added or removed since the read: what is held cannot replace them.
     bool same = CountObservationRows(connection, receiver.id) == static_cast<std::int64_t>(receiver.fbs.size());
-    if (same) {
+    if (same && MapCounts::TriggersHeldOff(connection)) {
+        // No trigger can fire: a statement a row costs one write a row and no journal.
+        const std::vector<DB::ColumnDef<FB_struct>>& columns = DB::FBResultColumns();
+        auto update = connection.GetCachedQuery(DB::FBResultUpdateSql());
+        bool first = true;
+        for (FB_struct& fb : receiver.fbs) {
+            if (!first)
+                update->Rewind();
+            first = false;
+            for (const DB::ColumnDef<FB_struct>& column : columns)
+                column.bind(*update, fb);
+            update->BindInt(fb.id);
+            update->BindInt(receiver.id);
+            connection.Execute(*update);
+            if (sqlite3_changes(connection.Handle()) != 1) {
+                same = false;
+                break;
+            }
+        }
+    } else if (same) {
         // The rows go in at once, from a table of the connection's own: one statement a
         // receiver. A statement a row would each open a statement journal (the map counts'
         // trigger asks for one), and each costs what the receiver's savepoint already holds.

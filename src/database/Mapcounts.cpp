@@ -125,6 +125,12 @@ TriggersOff::~TriggersOff()
         sqlite3_db_config(connection_.Handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
 }
 
+bool TriggersHeldOff(DB::SQLite& connection)
+{
+    int on = 1;
+    return sqlite3_db_config(connection.Handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &on) == SQLITE_OK && on == 0;
+}
+
 void Rebuild(DB::SQLite& connection)
 {
     DB::SQLiteTransaction transaction(connection);

@@ -52,6 +52,9 @@ private:
     int found_ = 1;
 };
 
+// Whether the connection's triggers are held off now (a TriggersOff lives).
+bool TriggersHeldOff(DB::SQLite& connection);
+
 // Whether the table and all its triggers are in the database.
 bool Present(DB::SQLite& connection);
 

@@ -98,6 +98,8 @@ protected:
     }
 
     file_attributes_struct rxFile, obsFile;
+
+    void GroupWithAFailingReceiver(double point, DBManager::ScopedTransaction::Writes writes, bool replaced);
 };
 
 TEST_F(DBManagerTest, OpensTheProjectDatabaseInItsFolder)
@@ -682,11 +684,27 @@ TEST_F(DBManagerTest, RunWritesResultsIntoTheRowsItReadAndRefusesRowsThatChanged
     EXPECT_EQ(Count(m, "fb"), 6);
 }
 
+// A group of results writes each row on its own (no trigger fires); in either group a row
+// gone since the read undoes the receiver alone, and so does one replaced by another.
 TEST_F(DBManagerTest, AReceiverThatFailsInsideAGroupIsUndoneAloneAndTheGroupCommits)
 {
+    using Writes = DBManager::ScopedTransaction::Writes;
+    double point = 5;
+    for (const Writes writes : {Writes::Any, Writes::Results})
+        for (const bool replaced : {false, true}) {
+            SCOPED_TRACE(std::string(writes == Writes::Any ? "any writes" : "results") +
+                         (replaced ? ", a row replaced" : ", a row gone"));
+            point += 2;
+            GroupWithAFailingReceiver(point, writes, replaced);
+        }
+}
+
+void DBManagerTest::GroupWithAFailingReceiver(double point, DBManager::ScopedTransaction::Writes writes,
+                                              bool replaced)
+{
     DBManager m(parms);
-    receiver_struct first = MakeReceiver(10, 5, 1, 2);
-    receiver_struct second = MakeReceiver(10, 6, 1, 2);
+    receiver_struct first = MakeReceiver(10, point, 1, 2);
+    receiver_struct second = MakeReceiver(10, point + 1, 1, 2);
     ASSERT_TRUE(m.WriteReceiverFull(first));
     ASSERT_TRUE(m.WriteReceiverFull(second));
     receiver_struct runFirst = first, runSecond = second;
@@ -695,8 +713,12 @@ TEST_F(DBManagerTest, AReceiverThatFailsInsideAGroupIsUndoneAloneAndTheGroupComm
     ASSERT_TRUE(m.ReadRunObservations(runFirst));
     ASSERT_TRUE(m.ReadRunObservations(runSecond));
     m.GetDatabase()->GetConnection()->Execute("delete from fb where id = " + std::to_string(runSecond.fbs[0].id));
+    if (replaced)
+        m.GetDatabase()->GetConnection()->Execute("insert into fb (receiver_id, file_id, day, type) values (" +
+                                                  std::to_string(second.id) + ", " + std::to_string(obsFile.id) +
+                                                  ", 9, 'T')");
 
-    DBManager::ScopedTransaction group(m);
+    DBManager::ScopedTransaction group(m, writes);
     runFirst.compute.E = 1.5;
     runSecond.compute.E = 2.5;
     EXPECT_TRUE(m.WriteReceiverResults(runFirst));
