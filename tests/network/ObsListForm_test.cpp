@@ -324,6 +324,30 @@ TEST_F(ObsListFormTest, ObservationsClearedUnderAnOpenList)
     EXPECT_TRUE(receivers[0].fbs.empty());
 }
 
+// An edit whose observation is no longer stored when OK writes (its rows gone with a file
+// read again) is named, not passed over; the others are written.
+TEST_F(ObsListFormTest, EditsThatCannotBeWrittenAreNamed)
+{
+    using enum ObservationStatus;
+    QPointer<TObsList> form = Open({0, 1});
+    ASSERT_EQ(form->List->model()->rowCount(), 5);
+    SelectRows(*form, {0, 3});
+    form->RejectBtn->click();
+    ClearReceiverObservations(receivers[1]);
+    {
+        DBManager m(parms);
+        m.GetDatabase()->ExecuteScript("delete from fb where receiver_id = " + std::to_string(receivers[1].id));
+    }
+    form->OkBtn->click();
+    ProcessDeletes();
+    EXPECT_TRUE(form.isNull());
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Warning);
+    EXPECT_EQ(boxes.Texts()[0], "Changes not written: the observations they were made on are no longer stored.\n\n"
+                                "T2: 1 of 1 change");
+    EXPECT_EQ(StoredStatuses(0)[0], Reject);
+}
+
 TEST_F(ObsListFormTest, EditsAreRefusedDuringARun)
 {
     QPointer<TObsList> form = Open({0});

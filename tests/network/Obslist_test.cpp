@@ -336,6 +336,37 @@ TEST_F(ObsListFixture, EditsFollowTheirObservationsWhereverTheWindowKeepsThem)
     }
 }
 
+// Two lists on one receiver: each writes the statuses set in it and no other, whichever
+// writes first; what one list gave up is stored by neither.
+TEST_F(ObsListFixture, TwoListsOfOneReceiverWriteOnlyTheirOwnEdits)
+{
+    using enum ObservationStatus;
+    receivers[0].shown = true;
+    Select({0});
+    ObservationList first(sources, receivers, parms, Filter{});
+    ObservationList second(sources, receivers, parms, Filter{});
+    ObservationList declined(sources, receivers, parms, Filter{});
+    first.SetStatus(0, Reject);
+    second.SetStatus(1, Reject);
+    declined.SetStatus(2, Good);
+    const auto write = [](ObservationList& list) {
+        ObservationList::WriteBatch batch = list.TakeWriteBatch();
+        std::vector<std::string> messages;
+        ASSERT_TRUE(ObservationList::WriteBatchTo(batch, messages));
+        list.PutBack(batch);
+        EXPECT_EQ(ObservationList::NotWrittenText(batch), "");
+    };
+    write(second);
+    EXPECT_EQ(StoredStatuses(0), (std::vector<ObservationStatus>{Good, Reject, NotUsed, Good, NotUsed, AutoRej, Good}));
+    write(first);
+    EXPECT_EQ(StoredStatuses(0), (std::vector<ObservationStatus>{Reject, Reject, NotUsed, Good, NotUsed, AutoRej, Good}));
+    // The receiver shown holds what is stored.
+    std::vector<ObservationStatus> held;
+    for (const FB_struct& fb : receivers[0].fbs)
+        held.push_back(fb.status);
+    EXPECT_EQ(held, StoredStatuses(0));
+}
+
 // Which of several observations alike a mark is for: the same one, however they are held.
 TEST(ObsListMarks, AMarkIsForOneObservationOfThoseAlike)
 {

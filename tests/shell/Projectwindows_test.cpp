@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Pumpuntil.h"
@@ -718,8 +719,11 @@ TEST_F(ProjectWindowsTest, EveryListWritesItsOwnConfirmedRejectsWhateverOtherLis
         }
         firstCase = false;
         TestSupport::WriteFile(spare, "[APPLICATION]\r\n");
-        ASSERT_EQ(Stored(10, 1, 1).fbs.front().status, Good);
-        ASSERT_EQ(Stored(10, 2, 1).fbs.front().status, Good);
+        for (double point : {1.0, 2.0}) {
+            const receiver_struct r = Stored(10, point, 1);
+            ASSERT_FALSE(r.fbs.empty());
+            ASSERT_EQ(r.fbs.front().status, Good);
+        }
         window->show();
         window->modified = false;
         messages.Clear();
@@ -757,12 +761,12 @@ TEST_F(ProjectWindowsTest, EveryListWritesItsOwnConfirmedRejectsWhateverOtherLis
         EXPECT_EQ(window->isVisible(), !c.closes);
         EXPECT_EQ(!lists.first.isNull(), c.firstOpen);
         EXPECT_EQ(!lists.second.isNull(), c.secondOpen);
-        EXPECT_EQ(Stored(10, 1, 1).fbs.front().status, c.first);
-        EXPECT_EQ(Stored(10, 2, 1).fbs.front().status, c.second);
-        // No other observation changed, and nothing reached the other project.
-        for (auto [point, count] : {std::pair{1.0, 3}, std::pair{2.0, 6}}) {
+        // Each receiver's first observation as confirmed, its others as they were, and
+        // nothing reached the other project.
+        for (auto [point, count, status] : {std::tuple{1.0, 3, c.first}, std::tuple{2.0, 6, c.second}}) {
             const receiver_struct r = Stored(10, point, 1);
-            ASSERT_EQ(r.fbs.size(), static_cast<std::size_t>(count));
+            ASSERT_EQ(r.fbs.size(), static_cast<std::size_t>(count)) << point;
+            EXPECT_EQ(r.fbs.front().status, status) << point;
             for (std::size_t i = 1; i < r.fbs.size(); ++i)
                 EXPECT_EQ(r.fbs[i].status, Good) << point << " " << i;
         }
