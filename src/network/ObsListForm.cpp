@@ -232,20 +232,11 @@ bool TObsList::RefusedProjectGone()
     return true;
 }
 
-void TObsList::DropLostRows()
-{
-    const std::size_t before = list_->Rows().size();
-    list_->DropLostRows();
-    if (list_->Rows().size() != before)
-        model_->Reset();
-}
-
 void TObsList::SetSelectedStatus(ObservationStatus status)
 {
     if (RefusedDuringRun() || RefusedProjectGone())
         return;
     TWaitCursor wait;
-    DropLostRows();
     for (const QModelIndex& index : List->selectionModel()->selectedRows()) {
         if (list_->SetStatus(static_cast<std::size_t>(index.row()), status))
             model_->RowChanged(index.row());
@@ -311,6 +302,9 @@ void TObsList::WriteThen(std::function<void()> then)
             return;
         }
         self->list_->PutBack(*batch);
+        // Said before the list goes, so that the person knows which edits did not stay.
+        if (const std::string lost = ObsList::ObservationList::NotWrittenText(*batch); !lost.empty())
+            App::ShowWarningMessage(lost);
         then();
     };
     auto work = [batch, messages] { return ObsList::ObservationList::WriteBatchTo(*batch, *messages); };
@@ -363,7 +357,8 @@ TObsList::Leave TObsList::AskToLeave()
         return Leave::Close;
     raise();
     activateWindow();
-    switch (App::ShowQuestionMessage(ObsList::SaveChangesQuestion, App::MB_YESNOCANCEL)) {
+    // Several lists may ask in turn: each names its receivers.
+    switch (App::ShowQuestionMessage(ObsList::SaveChangesNaming(list_->ReceiverNames()), App::MB_YESNOCANCEL)) {
     case App::IDYES:
         return Leave::Write;
     case App::IDNO:

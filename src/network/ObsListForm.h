@@ -63,8 +63,8 @@ public:
     bool Modified() const { return list_->Modified(); }
 
     // The list's project goes (another opened or made, the program closed). Edits not
-    // written are asked about as Cancel asks; nothing is done yet, so that one window's
-    // Cancel can keep every window as it was.
+    // written are asked about as Cancel asks, the question naming the list's receivers;
+    // nothing is done yet, so that one window's Cancel can keep every window as it was.
     enum class Leave { Close, Write, Keep };
     Leave AskToLeave();
     // Writes the edits (on the worker when there is one), then closes as OK does; then runs
@@ -101,7 +101,6 @@ private:
     // The list's project has gone: told, and the list closes without writing.
     bool RefusedProjectGone();
     void SetSelectedStatus(ObservationStatus status);
-    void DropLostRows();
     void StoreColumnWidths();
     // With the modifiers held when the key went down.
     void ListKeyUp(QKeyEvent* event, Qt::KeyboardModifiers modifiers);

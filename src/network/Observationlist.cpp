@@ -8,15 +8,63 @@
 #include "database/Dbmanager.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Stringutils.h"
+#include "import/reread/Observationcontent.h"
 #include "model/Recordtexts.h"
 
 namespace ObsList {
 
 namespace {
 
-bool SameReceiver(const receiver_struct& r, std::int32_t id) { return r.id == id; }
+using MarkKey = std::tuple<std::int32_t, std::uint64_t, std::size_t>;
+
+// What names an observation among a receiver's: its file and identity, and how many of
+// that file and identity come before it.
+std::vector<MarkKey> KeysOf(const std::vector<FB_struct>& observations)
+{
+    std::vector<MarkKey> keys;
+    keys.reserve(observations.size());
+    std::map<std::pair<std::int32_t, std::uint64_t>, std::size_t> seen;
+    for (const FB_struct& fb : observations) {
+        const std::uint64_t identity = ObservationIdentityDigest(fb, 0);
+        const std::size_t occurrence = seen[{fb.file_id, identity}]++;
+        keys.emplace_back(fb.file_id, identity, occurrence);
+    }
+    return keys;
+}
 
 }  // namespace
+
+std::size_t ApplyMarks(std::vector<FB_struct>& observations, const std::vector<Mark>& marks)
+{
+    std::map<MarkKey, ObservationStatus> wanted;
+    for (const Mark& m : marks)
+        wanted[{m.fileId, m.identity, m.occurrence}] = m.status;
+    const std::vector<MarkKey> keys = KeysOf(observations);
+    std::size_t set = 0;
+    for (std::size_t i = 0; i < observations.size(); ++i) {
+        const auto found = wanted.find(keys[i]);
+        if (found == wanted.end())
+            continue;
+        observations[i].status = found->second;
+        ++set;
+    }
+    return wanted.size() - set;
+}
+
+std::string SaveChangesNaming(const std::vector<std::string>& labels)
+{
+    constexpr std::size_t Named = 3;
+    std::string names;
+    const std::size_t shown = labels.size() > Named ? Named : labels.size();
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0)
+            names += i + 1 == shown && labels.size() <= Named ? " and " : ", ";
+        names += labels[i];
+    }
+    if (labels.size() > Named)
+        names += " and " + std::to_string(labels.size() - Named) + " more receivers";
+    return names.empty() ? SaveChangesQuestion : "Save changes to " + names + "?";
+}
 
 ObservationList::ObservationList(std::vector<source_struct>& sources, std::vector<receiver_struct>& receivers,
                                  tessor_parms_struct& parms, const Filter& filter)
@@ -37,15 +85,19 @@ ObservationList::ObservationList(std::vector<source_struct>& sources, std::vecto
     // do not change what this list writes or releases.
     for (std::size_t i = 0; i < receivers_.size(); ++i) {
         if (receivers_[i].selected) {
-            listed_.push_back(i);
-            listedIds_.push_back(receivers_[i].id);
+            Listed listed;
+            listed.position = i;
+            listed.id = receivers_[i].id;
+            listed.label = receivers_[i].label;
+            listed.name = listed.label.empty() ? StandardReceiverLabel(receivers_[i]) : listed.label;
+            listed_.push_back(std::move(listed));
         }
     }
     ReadMissingObservations();
-    for (std::size_t k = 0; k < listed_.size(); ++k) {
-        const receiver_struct* r = ListedReceiver(k);
-        if (r && !r->fbs.empty())
-            formatIndex_ = r->fbs.front().format_idx;
+    for (Listed& listed : listed_) {
+        listed.observations = receivers_[listed.position].fbs;
+        if (!listed.observations.empty())
+            formatIndex_ = listed.observations.front().format_idx;
     }
     if (!FormatAt(parms_, formatIndex_))
         formatIndex_ = -1;
@@ -64,58 +116,51 @@ tessor_parms_struct ObservationList::DatabaseParms() const
     return parms;
 }
 
-receiver_struct* ObservationList::ListedReceiver(std::size_t k) const
+receiver_struct* ObservationList::WindowReceiver(const Listed& listed) const
 {
-    const std::size_t i = listed_[k];
-    if (i >= receivers_.size() || !SameReceiver(receivers_[i], listedIds_[k]))
-        return nullptr;
-    return &receivers_[i];
+    if (listed.position < receivers_.size() && receivers_[listed.position].id == listed.id)
+        return &receivers_[listed.position];
+    // The window's list was rebuilt (a re-read): the receiver may stand elsewhere now.
+    for (receiver_struct& r : receivers_)
+        if (r.id == listed.id)
+            return &r;
+    return nullptr;
 }
 
 void ObservationList::ReadMissingObservations()
 {
     std::unique_ptr<DBManager> manager;
-    for (std::size_t k = 0; k < listed_.size(); ++k) {
-        receiver_struct* r = ListedReceiver(k);
-        if (!r || !r->fbs.empty())
+    for (const Listed& listed : listed_) {
+        receiver_struct& r = receivers_[listed.position];
+        if (!r.fbs.empty())
             continue;
         if (!manager) {
             manager = std::make_unique<DBManager>(DatabaseParms());
             manager->SetSourceList(&sources_);
         }
         // A failed read leaves the receiver without rows; nothing else to do.
-        manager->ReadFBs(*r);
+        manager->ReadFBs(r);
     }
 }
 
 void ObservationList::Fill(const Filter& filter)
 {
     TWaitCursor wait;
-    ReadMissingObservations();
     rows_.clear();
     listName_.clear();
     const fbformat_struct* format = FormatAt(parms_, formatIndex_);
-    int counted = 0;
     for (std::size_t k = 0; k < listed_.size(); ++k) {
-        receiver_struct* r = ListedReceiver(k);
-        if (!r)
-            continue;
+        const Listed& listed = listed_[k];
         if (listName_.empty())
-            listName_ = r->label;
-        ++counted;
+            listName_ = listed.label;
         try {
-            for (std::size_t p = 0; p < r->fbs.size(); ++p) {
-                const FB_struct& fb = r->fbs[p];
+            for (std::size_t p = 0; p < listed.observations.size(); ++p) {
+                const FB_struct& fb = listed.observations[p];
                 if (!IsListed(fb, filter))
                     continue;
                 Row row;
-                row.receiver = listed_[k];
-                row.receiverId = r->id;
+                row.listed = k;
                 row.position = p;
-                row.id = fb.id;
-                row.day = fb.day;
-                row.time = fb.time;
-                row.type = fb.type;
                 row.cells = RowCells(fb, sources_, format);
                 rows_.push_back(std::move(row));
             }
@@ -123,38 +168,24 @@ void ObservationList::Fill(const Filter& filter)
             App::ShowErrorMessage("Error reading observations");
         }
     }
-    if (counted > 1)
+    if (listed_.size() > 1)
         listName_ = MultipleListName;
 }
 
-FB_struct* ObservationList::Find(const Row& row) const
+const FB_struct& ObservationList::Observation(const Row& row) const
 {
-    if (row.receiver >= receivers_.size())
-        return nullptr;
-    receiver_struct& r = receivers_[row.receiver];
-    if (!SameReceiver(r, row.receiverId) || row.position >= r.fbs.size())
-        return nullptr;
-    FB_struct& fb = r.fbs[row.position];
-    if (fb.id != row.id || fb.day != row.day || fb.time != row.time || fb.type != row.type)
-        return nullptr;
-    return &fb;
-}
-
-void ObservationList::DropLostRows()
-{
-    rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [&](const Row& row) { return Find(row) == nullptr; }),
-                rows_.end());
+    return listed_[row.listed].observations[row.position];
 }
 
 bool ObservationList::SetStatus(std::size_t row, ObservationStatus status)
 {
     if (row >= rows_.size())
         return false;
-    FB_struct* fb = Find(rows_[row]);
-    if (!fb)
-        return false;
-    fb->status = status;
-    rows_[row].cells[StatusColumn] = StatusCell(*fb);
+    Listed& listed = listed_[rows_[row].listed];
+    FB_struct& fb = listed.observations[rows_[row].position];
+    fb.status = status;
+    listed.marked[rows_[row].position] = status;
+    rows_[row].cells[StatusColumn] = StatusCell(fb);
     return true;
 }
 
@@ -182,17 +213,51 @@ int ObservationList::Sort(int column, const TextCompare& textCompare)
     return d;
 }
 
+std::vector<std::string> ObservationList::ReceiverNames() const
+{
+    std::vector<std::string> names;
+    for (const Listed& listed : listed_)
+        names.push_back(listed.name);
+    return names;
+}
+
+std::vector<Mark> ObservationList::MarksOf(const Listed& listed) const
+{
+    std::vector<Mark> marks;
+    if (listed.marked.empty())
+        return marks;
+    const std::vector<MarkKey> keys = KeysOf(listed.observations);
+    for (const auto& [position, status] : listed.marked) {
+        Mark mark;
+        std::tie(mark.fileId, mark.identity, mark.occurrence) = keys[position];
+        mark.status = status;
+        marks.push_back(mark);
+    }
+    return marks;
+}
+
 ObservationList::WriteBatch ObservationList::TakeWriteBatch() const
 {
     WriteBatch batch;
     batch.parms = DatabaseParms();
     for (std::size_t k = 0; k < listed_.size(); ++k) {
-        const receiver_struct* r = ListedReceiver(k);
-        // Without its observations in memory, a full write would delete the stored ones.
-        if (!r || r->fbs.empty())
+        const Listed& listed = listed_[k];
+        const receiver_struct* r = WindowReceiver(listed);
+        if (!r) {
+            if (!listed.marked.empty())
+                batch.gone.emplace_back(listed.name, listed.marked.size());
             continue;
-        batch.positions.push_back(k);
-        batch.receivers.push_back(*r);
+        }
+        // Nothing marked and nothing in memory: there is nothing to write.
+        if (listed.marked.empty() && r->fbs.empty())
+            continue;
+        WriteItem item;
+        item.listed = k;
+        item.label = listed.name;
+        item.receiver = *r;
+        item.read = r->fbs.empty();
+        item.marks = MarksOf(listed);
+        batch.items.push_back(std::move(item));
     }
     return batch;
 }
@@ -204,16 +269,24 @@ bool ObservationList::WriteBatchTo(WriteBatch& batch, std::vector<std::string>& 
     bool committed = false;
     if (!manager.HasErrors()) {
         DBManager::ScopedTransaction transaction(manager);
-        for (receiver_struct& r : batch.receivers) {
+        for (WriteItem& item : batch.items) {
+            receiver_struct& r = item.receiver;
             bool ok = true;
+            if (item.read) {
+                // The observations as stored take the marks. A receiver with none stored now
+                // takes none of them; one whose read failed is not written.
+                const std::size_t errors = manager.Errors.size();
+                ok = manager.ReadFBs(r) || manager.Errors.size() == errors;
+            }
+            item.unmatched = ApplyMarks(r.fbs, item.marks);
             // Movement-detection rows released with the observations are read back first,
             // so that the full write keeps them.
-            if (r.rmd_count > 0 && r.rmd.data.empty() && r.rmd.fb_idx.empty())
+            if (ok && r.rmd_count > 0 && r.rmd.data.empty() && r.rmd.fb_idx.empty())
                 ok = manager.ReadRMD(r);
             if (ok)
                 ok = manager.WriteReceiverFull(r);
             if (!ok)
-                failed.push_back(r.label);
+                failed.push_back(item.label);
         }
         committed = failed.empty() && transaction.Commit();
     }
@@ -221,8 +294,8 @@ bool ObservationList::WriteBatchTo(WriteBatch& batch, std::vector<std::string>& 
         return true;
     // Rolled back: the list's records keep what the database still says.
     if (failed.empty())
-        for (const receiver_struct& r : batch.receivers)
-            failed.push_back(r.label);
+        for (const WriteItem& item : batch.items)
+            failed.push_back(item.label);
     for (const std::string& label : failed)
         messages.push_back("Error writing database for transponder " + label);
     for (const std::string& m : manager.GetAllMessages())
@@ -232,15 +305,38 @@ bool ObservationList::WriteBatchTo(WriteBatch& batch, std::vector<std::string>& 
 
 void ObservationList::PutBack(WriteBatch& batch)
 {
-    for (std::size_t i = 0; i < batch.positions.size(); ++i)
-        if (receiver_struct* r = ListedReceiver(batch.positions[i]))
-            *r = std::move(batch.receivers[i]);
+    for (WriteItem& item : batch.items) {
+        receiver_struct* r = WindowReceiver(listed_[item.listed]);
+        if (!r)
+            continue;
+        // What the window held not in memory stays out of it.
+        if (item.read)
+            ClearReceiverObservations(item.receiver);
+        *r = std::move(item.receiver);
+    }
+}
+
+std::string ObservationList::NotWrittenText(const WriteBatch& batch)
+{
+    std::string lines;
+    const auto line = [&lines](const std::string& label, std::size_t lost, std::size_t made) {
+        lines += "\n" + label + ": " + std::to_string(lost) + " of " + std::to_string(made) +
+                 (made == 1 ? " change" : " changes");
+    };
+    for (const WriteItem& item : batch.items)
+        if (item.unmatched > 0)
+            line(item.label, item.unmatched, item.marks.size());
+    for (const auto& [label, made] : batch.gone)
+        line(label, made, made);
+    if (lines.empty())
+        return std::string();
+    return "Changes not written: the observations they were made on are no longer stored.\n" + lines;
 }
 
 void ObservationList::Release()
 {
-    for (std::size_t k = 0; k < listed_.size(); ++k) {
-        receiver_struct* r = ListedReceiver(k);
+    for (const Listed& listed : listed_) {
+        receiver_struct* r = WindowReceiver(listed);
         if (r && !r->shown)
             ClearReceiverObservations(*r);
     }

@@ -11,8 +11,8 @@ class QWidget;
 namespace ProjectWindows {
 
 // The owner's windows holding edits not written ask about them in turn with Yes, No and
-// Cancel: an observation list ("Save changes?"), a movement window with ticked rows (apply
-// their indexes?), a receiver's report edited in a plot, and with textWindows (the
+// Cancel: an observation list (naming its receivers), a movement window with ticked rows
+// (apply their indexes?), a receiver's report edited in a plot, and with textWindows (the
 // program closing) a text window that saves on close. Each answer acts at once: No gives
 // that window's edits up, Yes writes them. then runs once no window holds edits: at once,
 // or after the writes answered Yes have been stored. Never after a Cancel or a failed

@@ -197,9 +197,10 @@ TEST_F(ObsListFormTest, CancelAsksOnlyWhenModified)
         ASSERT_EQ(boxes.Texts(), (std::vector<std::string>{"Save changes?"}));
         EXPECT_EQ(boxes.Messages()[0].buttons, App::MB_YESNOCANCEL);
         EXPECT_EQ(StoredStatuses(0)[0], ObservationStatus::Good);
-        // Kept loaded for display: the declined change stays in memory.
+        // Kept loaded for display, it shows what is stored: the declined change went with
+        // the list, and no later write of the receiver can store it.
         ASSERT_EQ(receivers[0].fbs.size(), 7u);
-        EXPECT_EQ(receivers[0].fbs[0].status, ObservationStatus::Reject);
+        EXPECT_EQ(receivers[0].fbs[0].status, ObservationStatus::Good);
     }
     {
         QPointer<TObsList> form = Open({0});
@@ -244,8 +245,9 @@ TEST_F(ObsListFormTest, EscapeAtSaveChangesKeepsTheListWithItsRejects)
         EXPECT_TRUE(form->isVisible());
         EXPECT_TRUE(form->Modified());
         EXPECT_EQ(Cell(*form, 1, 17), QStringLiteral("Reject"));
+        // The reject is the list's until written: the window's records hold what is stored.
         ASSERT_EQ(receivers[0].fbs.size(), 7u);
-        EXPECT_EQ(receivers[0].fbs[1].status, Reject);
+        EXPECT_EQ(receivers[0].fbs[1].status, Good);
         EXPECT_EQ(StoredStatuses(0)[1], Good);
 
         // No at last gives them up.
@@ -299,18 +301,51 @@ TEST_F(ObsListFormTest, FailedWriteKeepsTheWindowAndTheEdits)
     EXPECT_EQ(StoredStatuses(0)[1], ObservationStatus::Reject);
 }
 
+// Observations let go of under an open list (another receiver shown in the main window)
+// take none of its edits with them: its rows stay, edits made before and after go on, and
+// OK sets them on the observations as stored.
 TEST_F(ObsListFormTest, ObservationsClearedUnderAnOpenList)
 {
+    using enum ObservationStatus;
     QPointer<TObsList> form = Open({0});
-    ClearReceiverObservations(receivers[0]);
-    SelectRows(*form, {0, 1});
+    SelectRows(*form, {0});
     form->RejectBtn->click();
-    EXPECT_EQ(form->List->model()->rowCount(), 0);
+    ClearReceiverObservations(receivers[0]);
+    SelectRows(*form, {1});
+    form->RejectBtn->click();
+    EXPECT_EQ(form->List->model()->rowCount(), 3);
+    EXPECT_EQ(Cell(*form, 0, 17), QStringLiteral("Reject"));
     form->OkBtn->click();
     ProcessDeletes();
     EXPECT_TRUE(form.isNull());
-    // Not written: a full write without observations would have deleted them.
-    EXPECT_EQ(StoredStatuses(0).size(), 7u);
+    EXPECT_TRUE(boxes.Messages().empty());
+    EXPECT_EQ(StoredStatuses(0), (std::vector<ObservationStatus>{Reject, Reject, NotUsed, Good, NotUsed, AutoRej, Good}));
+    // Let go of before, let go of after.
+    EXPECT_TRUE(receivers[0].fbs.empty());
+}
+
+// An edit whose observation is no longer stored when OK writes (its rows gone with a file
+// read again) is named, not passed over; the others are written.
+TEST_F(ObsListFormTest, EditsThatCannotBeWrittenAreNamed)
+{
+    using enum ObservationStatus;
+    QPointer<TObsList> form = Open({0, 1});
+    ASSERT_EQ(form->List->model()->rowCount(), 5);
+    SelectRows(*form, {0, 3});
+    form->RejectBtn->click();
+    ClearReceiverObservations(receivers[1]);
+    {
+        DBManager m(parms);
+        m.GetDatabase()->ExecuteScript("delete from fb where receiver_id = " + std::to_string(receivers[1].id));
+    }
+    form->OkBtn->click();
+    ProcessDeletes();
+    EXPECT_TRUE(form.isNull());
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Warning);
+    EXPECT_EQ(boxes.Texts()[0], "Changes not written: the observations they were made on are no longer stored.\n\n"
+                                "T2: 1 of 1 change");
+    EXPECT_EQ(StoredStatuses(0)[0], Reject);
 }
 
 TEST_F(ObsListFormTest, EditsAreRefusedDuringARun)

@@ -2,10 +2,12 @@
 #include <limits>
 
 #include <algorithm>
+#include <functional>
 
 #include "network/Obslist.h"
 #include "network/Obslistfixture.h"
 #include "network/Observationlist.h"
+#include "import/reread/Observationcontent.h"
 
 using namespace ObsList;
 using ObsListTesting::ObsListFixture;
@@ -230,21 +232,173 @@ TEST_F(ObsListFixture, SortsByColumnWithItsOwnDirection)
     EXPECT_EQ(list.SortColumn(), 2);
 }
 
-TEST_F(ObsListFixture, LostRowsAreDroppedNotEdited)
+// A status set in the list stays the list's until written, whatever the window does with
+// its receivers meanwhile, and the write sets it on the observation the person saw, found
+// by what it is, not where it was; what can no longer be set is said, never passed over.
+TEST_F(ObsListFixture, EditsFollowTheirObservationsWhereverTheWindowKeepsThem)
 {
+    using enum ObservationStatus;
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        std::vector<ObservationStatus> stored;
+        std::string notWritten;
+    } cases[] = {
+        {"nothing", [] {}, {Reject, Good, NotUsed, Good, NotUsed, Good, Good}, ""},
+        {"reloaded in another order", [&] { std::swap(receivers[0].fbs[0], receivers[0].fbs[1]); },
+         {Reject, Good, NotUsed, Good, NotUsed, Good, Good}, ""},
+        {"let go of (another receiver shown)", [&] { ClearReceiverObservations(receivers[0]); },
+         {Reject, Good, NotUsed, Good, NotUsed, Good, Good}, ""},
+        {"stored again under new row ids, then let go of",
+         [&] {
+             DBManager m(parms);
+             receiver_struct copy = receivers[0];
+             ASSERT_TRUE(m.ReadFBs(copy));
+             std::rotate(copy.fbs.begin(), copy.fbs.begin() + 3, copy.fbs.end());
+             ASSERT_TRUE(m.WriteReceiverFull(copy));
+             ClearReceiverObservations(receivers[0]);
+         },
+         {Reject, Good, NotUsed, Good, NotUsed, Good, Good}, ""},
+        {"the receivers listed again in another order", [&] { std::swap(receivers[0], receivers[2]); },
+         {Reject, Good, NotUsed, Good, NotUsed, Good, Good}, ""},
+        {"its observation gone",
+         [&] {
+             receivers[0].fbs.erase(receivers[0].fbs.begin());
+         },
+         {Good, NotUsed, Good, NotUsed, Good, Good},
+         "Changes not written: the observations they were made on are no longer stored.\n\nT1: 1 of 2 changes"},
+        {"every observation gone from the database",
+         [&] {
+             ClearReceiverObservations(receivers[0]);
+             DBManager m(parms);
+             m.GetDatabase()->ExecuteScript("delete from fb where receiver_id = " + std::to_string(receivers[0].id));
+         },
+         {},
+         "Changes not written: the observations they were made on are no longer stored.\n\nT1: 2 of 2 changes"},
+        {"the receiver gone", [&] { receivers.erase(receivers.begin()); },
+         {Good, Good, NotUsed, Good, NotUsed, AutoRej, Good},
+         "Changes not written: the observations they were made on are no longer stored.\n\nT1: 2 of 2 changes"},
+    };
+    const std::vector<receiver_struct> first = receivers;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        receivers = first;
+        {
+            DBManager m(parms);
+            receiver_struct stored = receivers[0];
+            ASSERT_TRUE(m.WriteReceiverFull(stored));
+        }
+        Select({0});
+        ObservationList list(sources, receivers, parms, Filter{});
+        ASSERT_EQ(list.Rows().size(), 3u);
+        // Enabled, then rejected: the last status set is the one written.
+        EXPECT_TRUE(list.SetStatus(0, Good));
+        EXPECT_TRUE(list.SetStatus(2, Good));
+        EXPECT_TRUE(list.SetStatus(0, Reject));
+        EXPECT_EQ(list.Rows()[0].cells[StatusColumn], "Reject");
+        // The window's records are not the list's: they change only with the write.
+        EXPECT_EQ(first[0].fbs[0].status, Good);
+        c.meanwhile();
+        EXPECT_EQ(list.Rows().size(), 3u);
+        EXPECT_EQ(list.Observation(list.Rows()[0]).status, Reject);
+        std::vector<bool> held;
+        for (const receiver_struct& r : receivers)
+            held.push_back(!r.fbs.empty());
+
+        ObservationList::WriteBatch batch = list.TakeWriteBatch();
+        std::vector<std::string> messages;
+        ASSERT_TRUE(ObservationList::WriteBatchTo(batch, messages)) << messages.front();
+        list.PutBack(batch);
+        EXPECT_EQ(ObservationList::NotWrittenText(batch), c.notWritten);
+        // What the database holds of T1, wherever the window holds it.
+        {
+            DBManager m(parms);
+            receiver_struct stored = first[0];
+            m.ReadFBs(stored);
+            std::vector<ObservationStatus> statuses;
+            for (const FB_struct& fb : stored.fbs)
+                statuses.push_back(fb.status);
+            EXPECT_EQ(statuses, c.stored);
+        }
+        const auto at = std::find_if(receivers.begin(), receivers.end(), [](const receiver_struct& r) {
+            return r.label == "T1";
+        });
+        if (at == receivers.end())
+            continue;
+        // The window holds what was stored, and no more than it held before.
+        const auto k = static_cast<std::size_t>(at - receivers.begin());
+        EXPECT_EQ(!at->fbs.empty(), held[k]);
+        for (const FB_struct& fb : at->fbs) {
+            if (fb.time == 10.0 || fb.time == 60.0) {
+                EXPECT_EQ(fb.status, fb.time == 10.0 ? Reject : Good);
+            }
+        }
+    }
+}
+
+// Two lists on one receiver: each writes the statuses set in it and no other, whichever
+// writes first; what one list gave up is stored by neither.
+TEST_F(ObsListFixture, TwoListsOfOneReceiverWriteOnlyTheirOwnEdits)
+{
+    using enum ObservationStatus;
+    receivers[0].shown = true;
     Select({0});
-    ObservationList list(sources, receivers, parms, Filter{});
-    ASSERT_EQ(list.Rows().size(), 3u);
-    // Reloaded elsewhere in another order: the keys no longer find the records.
-    std::swap(receivers[0].fbs[0], receivers[0].fbs[1]);
-    EXPECT_FALSE(list.SetStatus(0, ObservationStatus::Reject));
-    EXPECT_EQ(receivers[0].fbs[0].status, ObservationStatus::Good);
-    EXPECT_EQ(receivers[0].fbs[1].status, ObservationStatus::Good);
-    list.DropLostRows();
-    EXPECT_EQ(list.Rows().size(), 1u);
-    ClearReceiverObservations(receivers[0]);
-    list.DropLostRows();
-    EXPECT_TRUE(list.Rows().empty());
+    ObservationList first(sources, receivers, parms, Filter{});
+    ObservationList second(sources, receivers, parms, Filter{});
+    ObservationList declined(sources, receivers, parms, Filter{});
+    first.SetStatus(0, Reject);
+    second.SetStatus(1, Reject);
+    declined.SetStatus(2, Good);
+    const auto write = [](ObservationList& list) {
+        ObservationList::WriteBatch batch = list.TakeWriteBatch();
+        std::vector<std::string> messages;
+        ASSERT_TRUE(ObservationList::WriteBatchTo(batch, messages));
+        list.PutBack(batch);
+        EXPECT_EQ(ObservationList::NotWrittenText(batch), "");
+    };
+    write(second);
+    EXPECT_EQ(StoredStatuses(0), (std::vector<ObservationStatus>{Good, Reject, NotUsed, Good, NotUsed, AutoRej, Good}));
+    write(first);
+    EXPECT_EQ(StoredStatuses(0), (std::vector<ObservationStatus>{Reject, Reject, NotUsed, Good, NotUsed, AutoRej, Good}));
+    // The receiver shown holds what is stored.
+    std::vector<ObservationStatus> held;
+    for (const FB_struct& fb : receivers[0].fbs)
+        held.push_back(fb.status);
+    EXPECT_EQ(held, StoredStatuses(0));
+}
+
+// Which of several observations alike a mark is for: the same one, however they are held.
+TEST(ObsListMarks, AMarkIsForOneObservationOfThoseAlike)
+{
+    using enum ObservationStatus;
+    FB_struct a;
+    a.file_id = 2;
+    a.day = 201;
+    a.time = 10.0;
+    a.type = 'T';
+    a.observed = 1010.0;
+    a.status = Good;
+    FB_struct other = a;
+    other.file_id = 3;
+    std::vector<FB_struct> held{a, other, a};
+    std::vector<Mark> marks{{2, ObservationIdentityDigest(a, 0), 1, Reject}};
+    EXPECT_EQ(ApplyMarks(held, marks), 0u);
+    EXPECT_EQ(held[0].status, Good);
+    EXPECT_EQ(held[1].status, Good);
+    EXPECT_EQ(held[2].status, Reject);
+    // One of them gone: the mark for the second finds none.
+    std::vector<FB_struct> fewer{a, other};
+    EXPECT_EQ(ApplyMarks(fewer, marks), 1u);
+    EXPECT_EQ(fewer[0].status, Good);
+}
+
+TEST(ObsListMarks, TheQuestionNamesTheReceivers)
+{
+    EXPECT_EQ(SaveChangesNaming({}), "Save changes?");
+    EXPECT_EQ(SaveChangesNaming({"1001/2001"}), "Save changes to 1001/2001?");
+    EXPECT_EQ(SaveChangesNaming({"A", "B"}), "Save changes to A and B?");
+    EXPECT_EQ(SaveChangesNaming({"A", "B", "C"}), "Save changes to A, B and C?");
+    EXPECT_EQ(SaveChangesNaming({"A", "B", "C", "D", "E"}), "Save changes to A, B, C and 2 more receivers?");
 }
 
 // The list and its CSV export show a value that is not a number as an empty cell.

@@ -9,11 +9,13 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Pumpuntil.h"
@@ -187,6 +189,16 @@ protected:
         window->Project().MainMenuFileOpenProjectClick();
         ASSERT_TRUE(TestSupport::WaitIdle(*window));
         Flush();
+    }
+
+    // A press on a row of the transponder list, as the person gives it: the row's receiver
+    // is then shown.
+    void ClickTransponderRow(int row)
+    {
+        auto* view = Child<QTableView>(*window, "TransponderList");
+        const QRect cell = view->visualRect(view->model()->index(row, 1));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        ASSERT_EQ(TransponderList::SelectedRows(*view), std::vector<std::int32_t>{row});
     }
 
     template <typename W>
@@ -389,7 +401,7 @@ TEST_F(ProjectWindowsTest, AListsRejectsAreAskedAboutBeforeItsProjectGoes)
         window->Project().MainMenuFileOpenProjectClick();
         ASSERT_TRUE(TestSupport::WaitIdle(*window));
         Flush();
-        ASSERT_EQ(messages.Texts(), std::vector<std::string>{"Save changes?"});
+        ASSERT_EQ(messages.Texts(), std::vector<std::string>{"Save changes to T1-1?"});
         EXPECT_EQ(messages.Messages()[0].buttons, App::MB_YESNOCANCEL);
         EXPECT_EQ(window->projectPath, c.opened ? south.string() : north.string());
         EXPECT_EQ(list.isNull(), c.opened);
@@ -432,7 +444,7 @@ TEST_F(ProjectWindowsTest, ClosingTheProgramAsksAboutEditsFirst)
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(list && list->Modified());
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Save changes?"});
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Save changes to T1-1?"});
 
     // The list's rejects given up, the report's question answered Cancel: the report stays.
     messages.Clear();
@@ -442,7 +454,7 @@ TEST_F(ProjectWindowsTest, ClosingTheProgramAsksAboutEditsFirst)
     EXPECT_TRUE(list.isNull());
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(plot && report->IsModified());
-    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Save changes?", "Save changes?"}));
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Save changes to T1-1?", "Save changes?"}));
 
     // The report written: the program closes.
     messages.Clear();
@@ -491,7 +503,7 @@ TEST_F(ProjectWindowsTest, EveryProjectCommandAsksAboutAListsRejectsFirst)
     const fs::path fresh = dir / "Project" / "fresh.fbp";
     struct Case {
         const char* name;
-        std::vector<int> answers;  // "Save changes?", then the command's own questions
+        std::vector<int> answers;  // the list's question, then the command's own questions
         bool changes;
         std::string project;  // open afterwards
         std::function<void(ScriptedModalRunner&)> command;
@@ -552,7 +564,7 @@ TEST_F(ProjectWindowsTest, EveryProjectCommandAsksAboutAListsRejectsFirst)
             EXPECT_EQ(runner.Pending(), 0u);
         }
         ASSERT_FALSE(messages.Messages().empty());
-        EXPECT_EQ(messages.Messages()[0].text, "Save changes?");
+        EXPECT_EQ(messages.Messages()[0].text, "Save changes to T1-1?");
         EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Question);
         EXPECT_EQ(messages.Messages()[0].buttons, App::MB_YESNOCANCEL);
         EXPECT_EQ(window->projectPath, c.project);
@@ -568,6 +580,216 @@ TEST_F(ProjectWindowsTest, EveryProjectCommandAsksAboutAListsRejectsFirst)
             list->CancelBtn->click();
             Flush();
         }
+    }
+}
+
+// Two lists open on two receivers, each holding a reject: whatever the person does between
+// them (here the second receiver clicked in the transponder list, which shows it and lets
+// the first one's observations go from memory), each list writes what was confirmed in it
+// into its own project, in either order of OK, by its own Cancel, or answered in turn by a
+// command that leaves the project; what was declined or cancelled is not stored.
+TEST_F(ProjectWindowsTest, EveryListWritesItsOwnConfirmedRejectsWhateverOtherListsAreOpen)
+{
+    using enum ObservationStatus;
+    const fs::path renamed = dir / "Project" / "renamed.fbp";
+    const fs::path fresh = dir / "Project" / "fresh.fbp";
+    const fs::path spare = dir / "Project" / "spare.fbp";
+    struct Lists {
+        QPointer<TObsList> first;
+        QPointer<TObsList> second;
+    };
+    struct Case {
+        const char* name;
+        bool secondEdited;
+        std::vector<int> answers;
+        std::function<void(Lists&, ScriptedModalRunner&)> finish;
+        std::vector<std::string> asked;  // the lists' questions, in order
+        ObservationStatus first, second;  // each receiver's first observation, stored after
+        std::string project;  // open after
+        bool firstOpen, secondOpen;
+        bool closes = false;  // the main window
+        std::string copy;  // a project the data were saved into as well, holding the same
+    };
+    const auto ok = [this](QPointer<TObsList>& list) {
+        ASSERT_TRUE(list);
+        list->OkBtn->click();
+        ASSERT_TRUE(TestSupport::WaitIdle(*window));
+        Flush();
+    };
+    const auto cancel = [this](QPointer<TObsList>& list) {
+        ASSERT_TRUE(list);
+        list->CancelBtn->click();
+        ASSERT_TRUE(TestSupport::WaitIdle(*window));
+        Flush();
+    };
+    const auto openSouth = [&](Lists&, ScriptedModalRunner& runner) {
+        runner.Expect("OpenDialog", {ChooseFile(south.string())});
+        window->Project().MainMenuFileOpenProjectClick();
+    };
+    const std::string first = "Save changes to T1-1?";
+    const std::string second = "Save changes to T2-1?";
+    const Case cases[] = {
+        {"OK in the first list, then in the second", true, {},
+         [&](Lists& l, ScriptedModalRunner&) { ok(l.first); ok(l.second); }, {}, Reject, Reject, north.string(),
+         false, false},
+        {"OK in the second list, then in the first", true, {},
+         [&](Lists& l, ScriptedModalRunner&) { ok(l.second); ok(l.first); }, {}, Reject, Reject, north.string(),
+         false, false},
+        {"OK in the first list, the second unedited", false, {},
+         [&](Lists& l, ScriptedModalRunner&) { ok(l.first); }, {}, Reject, Good, north.string(), false, true},
+        {"Cancel in each, Yes then No", true, {App::IDYES, App::IDNO},
+         [&](Lists& l, ScriptedModalRunner&) { cancel(l.first); cancel(l.second); },
+         {"Save changes?", "Save changes?"}, Reject, Good, north.string(), false, false},
+        {"File > Open, Yes and Yes", true, {App::IDYES, App::IDYES}, openSouth, {first, second}, Reject, Reject,
+         south.string(), false, false},
+        {"File > Open, Yes and No", true, {App::IDYES, App::IDNO}, openSouth, {first, second}, Reject, Good,
+         south.string(), false, false},
+        {"File > Open, No and Yes", true, {App::IDNO, App::IDYES}, openSouth, {first, second}, Good, Reject,
+         south.string(), false, false},
+        {"File > Open, Cancel", true, {App::IDCANCEL}, openSouth, {first}, Good, Good, north.string(), true, true},
+        {"File > Open, Yes and Cancel", true, {App::IDYES, App::IDCANCEL}, openSouth, {first, second}, Reject, Good,
+         north.string(), false, true},
+        {"Save As, Yes and Yes", true, {App::IDYES, App::IDYES, App::IDNO},
+         [&](Lists&, ScriptedModalRunner& runner) {
+             runner.Expect("SaveDialog", {ChooseFile(renamed.string())});
+             window->Project().MainMenuFileSaveProjectAsClick();
+         },
+         {first, second}, Reject, Reject, renamed.string(), false, false},
+        // The data saved under the new name hold what was confirmed, no more.
+        {"Save As, No and No, the database saved", true, {App::IDNO, App::IDNO, App::IDYES},
+         [&](Lists&, ScriptedModalRunner& runner) {
+             runner.Expect("SaveDialog", {ChooseFile(renamed.string())});
+             window->Project().MainMenuFileSaveProjectAsClick();
+         },
+         {first, second}, Good, Good, renamed.string(), false, false, false, "renamed"},
+        {"Save As, Yes and Yes, the database saved", true, {App::IDYES, App::IDYES, App::IDYES},
+         [&](Lists&, ScriptedModalRunner& runner) {
+             runner.Expect("SaveDialog", {ChooseFile(renamed.string())});
+             window->Project().MainMenuFileSaveProjectAsClick();
+         },
+         {first, second}, Reject, Reject, renamed.string(), false, false, false, "renamed"},
+        {"New Project, Yes and Yes", true, {App::IDYES, App::IDYES},
+         [&](Lists&, ScriptedModalRunner& runner) {
+             runner.Expect("OpenDialog", {ChooseFile(fresh.string())});
+             window->Project().MainMenuFileNewProjectClick();
+         },
+         {first, second}, Reject, Reject, fresh.string(), false, false},
+        {"Recent Projects, Yes and Yes", true, {App::IDYES, App::IDYES},
+         [&](Lists&, ScriptedModalRunner&) { window->Project().OpenRecentProject(south.string()); }, {first, second},
+         Reject, Reject, south.string(), false, false},
+        // The window closes once the lists' edits answered Yes are stored.
+        {"Closing the window, Yes and Yes", true, {App::IDYES, App::IDYES},
+         [&](Lists&, ScriptedModalRunner&) { window->close(); }, {first, second}, Reject, Reject, north.string(),
+         false, false, true},
+        {"Closing the window, No and Yes", true, {App::IDNO, App::IDYES},
+         [&](Lists&, ScriptedModalRunner&) { window->close(); }, {first, second}, Good, Reject, north.string(),
+         false, false, true},
+        {"Delete Project (another), then OK in each", true, {App::IDOK},
+         [&](Lists& l, ScriptedModalRunner& runner) {
+             runner.Expect("OpenDialog", {ChooseFile(spare.string())});
+             window->Project().MainMenuFileDeleteProjectClick();
+             ASSERT_TRUE(TestSupport::WaitIdle(*window));
+             ok(l.second);
+             ok(l.first);
+         },
+         {}, Reject, Reject, north.string(), false, false},
+    };
+    bool firstCase = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!firstCase) {
+            // A window of its own for each case, on the project as it was at first.
+            window.reset();
+            Flush();
+            SaveNorth();
+            for (const fs::path& p : {renamed, fresh, dir / "db" / "renamed.db"})
+                fs::remove(p);
+            for (auto [line, point] : {std::pair{10.0, 1.0}, std::pair{10.0, 2.0}}) {
+                receiver_struct r = Stored(line, point, 1);
+                for (FB_struct& fb : r.fbs)
+                    fb.status = Good;
+                ASSERT_TRUE(db->WriteReceiverFull(r));
+            }
+            window = std::make_unique<TFBMain>();
+            window->workingFolder = dir.Path().string();
+            window->projectPath = north.string();
+            window->rmdPath = (dir / "Project" / "survey.rmd").string();
+            window->Project().OpenProject();
+            ASSERT_TRUE(TestSupport::WaitIdle(*window));
+        }
+        firstCase = false;
+        TestSupport::WriteFile(spare, "[APPLICATION]\r\n");
+        for (double point : {1.0, 2.0}) {
+            const receiver_struct r = Stored(10, point, 1);
+            ASSERT_FALSE(r.fbs.empty());
+            ASSERT_EQ(r.fbs.front().status, Good);
+        }
+        window->show();
+        window->modified = false;
+        messages.Clear();
+
+        Lists lists;
+        ClickTransponderRow(0);
+        lists.first = TestSupport::ListObservationsNow(*window);
+        ASSERT_TRUE(lists.first);
+        lists.first->List->selectRow(0);
+        lists.first->RejectBtn->click();
+        // The person turns to the next receiver: the transponder list shows it.
+        ClickTransponderRow(1);
+        lists.second = TestSupport::ListObservationsNow(*window);
+        ASSERT_TRUE(lists.second);
+        if (c.secondEdited) {
+            lists.second->List->selectRow(0);
+            lists.second->RejectBtn->click();
+        }
+        ASSERT_TRUE(messages.Messages().empty()) << messages.Texts().front();
+
+        messages.ScriptAnswers(c.answers);
+        {
+            ScriptedModalRunner runner;
+            c.finish(lists, runner);
+            ASSERT_TRUE(TestSupport::WaitIdle(*window));
+            Flush();
+            EXPECT_EQ(runner.Pending(), 0u);
+        }
+        std::vector<std::string> asked;
+        for (const std::string& text : messages.Texts())
+            if (text.rfind("Save changes", 0) == 0)
+                asked.push_back(text);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(window->projectPath, c.project);
+        EXPECT_EQ(window->isVisible(), !c.closes);
+        EXPECT_EQ(!lists.first.isNull(), c.firstOpen);
+        EXPECT_EQ(!lists.second.isNull(), c.secondOpen);
+        // Each receiver's first observation as confirmed, its others as they were, and
+        // nothing reached the other project.
+        for (auto [point, count, status] : {std::tuple{1.0, 3, c.first}, std::tuple{2.0, 6, c.second}}) {
+            const receiver_struct r = Stored(10, point, 1);
+            ASSERT_EQ(r.fbs.size(), static_cast<std::size_t>(count)) << point;
+            EXPECT_EQ(r.fbs.front().status, status) << point;
+            for (std::size_t i = 1; i < r.fbs.size(); ++i)
+                EXPECT_EQ(r.fbs[i].status, Good) << point << " " << i;
+        }
+        EXPECT_EQ(SouthPoint2(), std::vector<std::size_t>{6u});
+        if (!c.copy.empty()) {
+            DBManager copy(ProjectParms(c.copy));
+            for (auto [point, status] : {std::pair{1.0, c.first}, std::pair{2.0, c.second}}) {
+                receiver_struct r;
+                r.linenum = 10;
+                r.num = point;
+                r.sps_index = 1;
+                ASSERT_TRUE(copy.ReadReceiver(r, false, true) && ReadReceiverObservations(r, copy)) << point;
+                ASSERT_FALSE(r.fbs.empty()) << point;
+                EXPECT_EQ(r.fbs.front().status, status) << point;
+            }
+        }
+        for (auto [list, edited] : {std::pair{&lists.first, true}, std::pair{&lists.second, c.secondEdited}}) {
+            if (!*list)
+                continue;
+            EXPECT_EQ((*list)->Modified(), edited);
+            (*list)->CloseWithoutWriting();
+        }
+        Flush();
     }
 }
 
