@@ -40,41 +40,35 @@ void KeptOutput::PutBack()
 
 void KeptOutput::Recover()
 {
-    std::error_code ec;
-    fs::remove_all(Failed(), ec);
+    std::error_code gone;
+    fs::remove_all(Failed(), gone);
     // An output left half-written by a run that was killed gives way to the one it replaced.
-    if (fs::is_directory(Kept(), ec))
+    if (fs::is_directory(Kept(), gone))
         PutBack();
 }
 
 fs::path KeptOutput::WriteBeside()
 {
-    std::error_code ec;
-    fs::remove_all(Failed(), ec);
     writesBeside_ = true;
     return Failed();
 }
 
 std::string KeptOutput::SetAside()
 {
-    std::error_code ec;
+    std::error_code why;
     if (keptHoldsLastGood_) {
-        // They could not be given back as the run began: what stands in their place is a
-        // killed run's.
-        fs::remove_all(output_, ec);
-        if (fs::exists(output_, ec))
-            return "The SPS files and report of the last run that worked are in " + Kept().string() +
-                   ", and what a run left in " + output_.string() +
-                   " could not be removed: this run wrote no SPS file";
-    } else if (fs::exists(output_, ec)) {
-        fs::remove_all(Kept(), ec);
+        // They could not be given back as the run began: what stands in their place is not
+        // theirs.
+        fs::remove_all(output_, why);
+    } else if (fs::exists(output_, why)) {
+        fs::remove_all(Kept(), why);
         Step("output set aside");
-        fs::rename(output_, Kept(), ec);
+        fs::rename(output_, Kept(), why);
         // Written into, the last run's folder would mix its files with this run's, and a
         // failure part way would leave neither whole.
-        if (ec)
+        if (why)
             return "The SPS files and report of the last run in " + output_.string() + " could not be set aside (" +
-                   ec.message() + "): this run wrote no SPS file";
+                   why.message() + "): this run wrote no SPS file";
         keptHoldsLastGood_ = true;
     }
     writesInOutput_ = true;
@@ -85,33 +79,30 @@ void KeptOutput::Release()
 {
     std::error_code ec;
     fs::remove_all(Kept(), ec);
-    keptHoldsLastGood_ = false;
 }
 
 void KeptOutput::GiveBack()
 {
-    std::error_code ec;
+    std::error_code moved;
     if (writesInOutput_) {
-        writesInOutput_ = false;
         if (HoldsFiles(output_)) {
-            fs::remove_all(Failed(), ec);
             Step("output moved beside");
-            fs::rename(output_, Failed(), ec);
+            fs::rename(output_, Failed(), moved);
+            writesBeside_ = !moved;
             // Else they are removed: the output folder holds no failed run's files.
-            if (ec)
-                notMovedBeside_ = ec.message();
-            else
-                writesBeside_ = true;
+            if (moved)
+                notMovedBeside_ = moved.message();
         }
-        fs::remove_all(output_, ec);
+        fs::remove_all(output_, moved);
     }
     // A folder with nothing of the run's own is not named.
     if (writesBeside_ && !HoldsFiles(Failed())) {
-        fs::remove_all(Failed(), ec);
+        fs::remove_all(Failed(), moved);
         writesBeside_ = false;
     }
-    if (keptHoldsLastGood_)
-        PutBack();
+    if (!keptHoldsLastGood_)
+        return;
+    PutBack();
 }
 
 std::string KeptOutput::FailedFolder() const { return writesBeside_ ? Failed().string() : std::string(); }
@@ -121,7 +112,7 @@ std::string KeptOutput::KeptFolder() const { return keptHoldsLastGood_ ? Kept().
 std::string KeptOutput::FailedRunNote() const
 {
     std::string note;
-    if (keptHoldsLastGood_)
+    if (!KeptFolder().empty())
         note = "The SPS files and report of the last run that worked are in " + Kept().string() +
                ": they could not be given back to " + output_.string() + " (" + notGivenBack_ +
                "); the next run gives them back.";

@@ -316,6 +316,7 @@ TEST(FailedRunOutputGiveBack, ThatFailsAsTheRunBeginsIsMadeGoodWhenItEnds)
         const run_report_struct failed = RunProject(written.projectFile, failing);
         EXPECT_FALSE(failed.ok);
         EXPECT_EQ(giveBacks, 2);
+        EXPECT_FALSE(failed.failedOutputFolder.empty());
         EXPECT_EQ(FolderBytes(output), good);
         EXPECT_FALSE(fs::exists(kept));
         EXPECT_NE(failed.outputNote.find("were kept"), std::string::npos) << failed.outputNote;
