@@ -60,9 +60,11 @@ std::string KeptOutput::SetAside()
         // They could not be given back as the run began: what stands in their place is not
         // theirs.
         fs::remove_all(output_, why);
-    } else if (fs::exists(output_, why)) {
+    } else {
         fs::remove_all(Kept(), why);
         Step("output set aside");
+        // Set aside even when empty, so that whatever the run leaves gives way to it.
+        fs::create_directories(output_, why);
         fs::rename(output_, Kept(), why);
         // Written into, the last run's folder would mix its files with this run's, and a
         // failure part way would leave neither whole.
@@ -84,16 +86,14 @@ void KeptOutput::Release()
 void KeptOutput::GiveBack()
 {
     std::error_code moved;
-    if (writesInOutput_) {
-        if (HoldsFiles(output_)) {
-            Step("output moved beside");
-            fs::rename(output_, Failed(), moved);
-            writesBeside_ = !moved;
-            // Else they are removed: the output folder holds no failed run's files.
-            if (moved)
-                notMovedBeside_ = moved.message();
-        }
-        fs::remove_all(output_, moved);
+    if (writesInOutput_ && HoldsFiles(output_)) {
+        Step("output moved beside");
+        fs::rename(output_, Failed(), moved);
+        writesBeside_ = !moved;
+        // Else the files go as the last good run's come back: the output folder holds no
+        // failed run's files.
+        if (moved)
+            notMovedBeside_ = moved.message();
     }
     // A folder with nothing of the run's own is not named.
     if (writesBeside_ && !HoldsFiles(Failed())) {

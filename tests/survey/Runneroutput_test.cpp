@@ -179,8 +179,9 @@ TEST_P(FailedRunOutput, IsWrittenBesideTheLastGoodOne)
         options.settingsFile = dir / "tessor.ini";
         const fs::path output = options.workFolder / "Output";
         const fs::path besides = output.string() + ".failed";
-        if (before != Before::Nothing)
+        if (before != Before::Nothing) {
             ASSERT_TRUE(RunProject(written.projectFile, options).ok);
+        }
         const std::map<std::string, std::string> good = FolderBytes(output);
         ASSERT_EQ(good.empty(), before == Before::Nothing);
 
@@ -204,11 +205,13 @@ TEST_P(FailedRunOutput, IsWrittenBesideTheLastGoodOne)
             EXPECT_EQ(own.count(fs::path(file).filename().string()), 1u) << file;
         }
         // Known to fail before it wrote, its report names where its files are.
-        if (GetParam().beforeOutput)
+        if (GetParam().beforeOutput) {
             EXPECT_NE(own.at("OutputReport.00.txt").find((besides / "1002").string()), std::string::npos);
+        }
         // A fresh database holds the run's results, which Output does not.
-        if (GetParam().resultsStored && !failing.resume)
+        if (GetParam().resultsStored && !failing.resume) {
             EXPECT_TRUE(SpsOutputOutdated(options.workFolder));
+        }
         const std::string last = RunClosingLines(failed).back();
         EXPECT_EQ(last.rfind("exit 1: a step did not work: " + failed.error, 0), 0u) << last;
         EXPECT_NE(last.find("Its SPS files and report are in " + besides.string() + "."), std::string::npos) << last;
@@ -276,17 +279,19 @@ TEST(FailedRunOutputGiveBack, ThatFailsNamesTheKeptFolder)
 }
 
 // A killed run left the last good files set aside, and they cannot be given back as the
-// next run begins: that run still never writes over them, and gives them back when it fails.
+// next run begins: that run never writes over them nor beside what stands in their place;
+// it gives them back when it fails, and replaces them with its own alone when it works.
 TEST(FailedRunOutputGiveBack, ThatFailsAsTheRunBeginsIsMadeGoodWhenItEnds)
 {
     struct Case {
         const char* name;
-        std::function<void(const written_survey_struct&, run_options_struct&)> breakIt;
+        std::function<void(const written_survey_struct&, run_options_struct&)> breakIt;  // none: the run works
     };
     const Case cases[] = {
         {"fails before its output", [](const auto& w, auto&) { SecondDataValueEmpty(w); }},
         {"fails in its output", [](const auto&, auto& o) { SpsFileTakenByAFolder(o); }},
         {"fails after its output", [](const auto&, auto& o) { o.measure = &failingMeasure; }},
+        {"works", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,23 +308,33 @@ TEST(FailedRunOutputGiveBack, ThatFailsAsTheRunBeginsIsMadeGoodWhenItEnds)
         fs::create_directories(output);
         WriteFile(output / "half.R01", "R");
 
-        run_options_struct failing = options;
-        c.breakIt(written, failing);
-        const std::function<void(const std::string&)> fault = failing.stageEvent;
+        run_options_struct next = options;
+        if (c.breakIt)
+            c.breakIt(written, next);
+        const std::function<void(const std::string&)> fault = next.stageEvent;
         int giveBacks = 0;
-        failing.stageEvent = [&](const std::string& stage) {
+        next.stageEvent = [&](const std::string& stage) {
             if (stage == "output given back" && ++giveBacks == 1)
                 InTheWay(output);
             if (fault)
                 fault(stage);
         };
-        const run_report_struct failed = RunProject(written.projectFile, failing);
-        EXPECT_FALSE(failed.ok);
-        EXPECT_EQ(giveBacks, 2);
-        EXPECT_FALSE(failed.failedOutputFolder.empty());
-        EXPECT_EQ(FolderBytes(output), good);
+        const run_report_struct run = RunProject(written.projectFile, next);
         EXPECT_FALSE(fs::exists(kept));
-        EXPECT_NE(failed.outputNote.find("were kept"), std::string::npos) << failed.outputNote;
+        if (!c.breakIt) {
+            EXPECT_TRUE(run.ok) << run.error;
+            const std::map<std::string, std::string> now = FolderBytes(output);
+            EXPECT_EQ(now.size(), good.size());
+            for (const auto& [name, bytes] : good)
+                EXPECT_EQ(now.count(name), 1u) << name;
+            continue;
+        }
+        EXPECT_FALSE(run.ok);
+        EXPECT_EQ(giveBacks, 2);
+        EXPECT_EQ(FolderBytes(output), good);
+        EXPECT_NE(run.outputNote.find("were kept"), std::string::npos) << run.outputNote;
+        ASSERT_FALSE(run.failedOutputFolder.empty());
+        EXPECT_EQ(FolderBytes(run.failedOutputFolder).count("in the way"), 0u);
     }
 }
 
@@ -334,8 +349,9 @@ TEST(FailedRunOutputBeside, OwnFilesThatCannotGoThereAreRemoved)
         run_options_struct options;
         options.workFolder = dir / "run";
         options.settingsFile = dir / "tessor.ini";
-        if (goodRunBefore)
+        if (goodRunBefore) {
             ASSERT_TRUE(RunProject(written.projectFile, options).ok);
+        }
         const fs::path output = options.workFolder / "Output";
         const std::map<std::string, std::string> good = FolderBytes(output);
 
@@ -343,7 +359,7 @@ TEST(FailedRunOutputBeside, OwnFilesThatCannotGoThereAreRemoved)
         failing.measure = &failingMeasure;
         failing.stageEvent = [&](const std::string& stage) {
             if (stage == "output moved beside")
-                WriteFile(output.string() + ".failed", "in the way");
+                InTheWay(output.string() + ".failed");
         };
         const run_report_struct failed = RunProject(written.projectFile, failing);
         EXPECT_FALSE(failed.ok);
@@ -376,6 +392,31 @@ TEST(FailedRunOutputBeside, IsNotNamedWhenTheRunWroteNothing)
     EXPECT_EQ(failed.failedOutputFolder, "");
     EXPECT_FALSE(fs::exists(options.workFolder / "Output.failed"));
     EXPECT_EQ(RunEndLine(failed).find("Its SPS files"), std::string::npos) << RunEndLine(failed);
+}
+
+}  // namespace
+
+namespace {
+
+// A run that finds no output folder when its output begins (taken away meanwhile) writes one.
+TEST(RunnerOutputFolder, MissingAsTheOutputBeginsIsMade)
+{
+    TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(SmallSurvey(), dir.Path());
+    run_options_struct options;
+    options.workFolder = dir / "run";
+    options.settingsFile = dir / "tessor.ini";
+    const fs::path output = options.workFolder / "Output";
+    options.stageEvent = [&](const std::string& stage) {
+        if (stage == "adjustment")
+            fs::remove_all(output);
+    };
+    const run_report_struct run = RunProject(written.projectFile, options);
+    ASSERT_TRUE(run.ok) << run.error;
+    ASSERT_EQ(run.spsFiles.size(), 2u);
+    for (const std::string& file : run.spsFiles)
+        EXPECT_EQ(fs::path(file).parent_path(), output) << file;
+    EXPECT_FALSE(fs::exists(output.string() + ".kept"));
 }
 
 }  // namespace
