@@ -644,8 +644,10 @@ bool DBManager::MarkReceiversUnsolved(std::span<const std::int32_t> ids)
         DB::SQLite& connection = *database_->GetConnection();
         for (const std::int32_t id : ids) {
             MarkSpsOutputOutdatedIfSolved(id);
-            connection.Query("update receiver set status = ?, solved = 0 where id = ?",
-                             DB::SQLiteFilter("", {static_cast<std::int32_t>(ReceiverStatus::NotComputed), id}));
+            // The movement detection of the observations it held goes with the solution.
+            connection.Query("update receiver set status = ?, solved = 0, rmd_status = ?, rmd_count = 0 where id = ?",
+                             DB::SQLiteFilter("", {static_cast<std::int32_t>(ReceiverStatus::NotComputed),
+                                                   static_cast<std::int32_t>(RmdStatus::None), id}));
             connection.Query("update receiver_compute set solve = 1 where receiver_id = ?", DB::SQLiteFilter("", {id}));
             // The pick polynomial of the solution that is no longer current goes with it.
             if (!database_->Coefficient->DeleteWhere(DB::ReceiverIdFilter(id))) {
@@ -653,6 +655,13 @@ bool DBManager::MarkReceiversUnsolved(std::span<const std::int32_t> ids)
                                  Because(*database_->Coefficient));
                 return false;
             }
+            for (DB::SQLiteDBDao* table :
+                 std::initializer_list<DB::SQLiteDBDao*>{database_->RMDResults, database_->RMDData, database_->RMDFbIdx})
+                if (!table->DeleteWhere(DB::ReceiverIdFilter(id))) {
+                    Errors.push_back("Unable to delete the movement detection of receiver " + std::to_string(id) +
+                                     Because(*table));
+                    return false;
+                }
         }
         return true;
     });

@@ -82,7 +82,8 @@ bool StoreImport(ImportContext& context, std::vector<file_attributes_struct>& fi
         DBManager::ScopedTransaction transaction(manager);
         for (receiver_struct& r : context.State.Transponders) {
             const bool again = rematched.count(MakeTransponderKey(r)) > 0;
-            if ((matched(r) || again) && !manager.WriteReceiver(r, false, false))
+            // One matched again is solved again: its movement detection goes (MarkForSolving).
+            if ((matched(r) || again) && !manager.WriteReceiver(r, false, again))
                 ok = false;
             if (again && !manager.UpdatePositionObservations(r))
                 ok = false;
