@@ -976,16 +976,6 @@ bool DBManager::DeleteReceiversWithoutObservations(std::vector<std::int32_t>& id
     });
 }
 
-bool DBManager::UpdatePositionObservations(const receiver_struct& receiver)
-{
-    return RunWrite([&] {
-        database_->GetConnection()->Query(
-            "update fb set I = ?, J = ? where receiver_id = ? and (type = ? or type = ?)",
-            DB::SQLiteFilter("", {receiver.compute.E0, receiver.compute.N0, receiver.id, 'E', 'N'}));
-        return true;
-    });
-}
-
 bool DBManager::DeleteReceiverById(std::int32_t receiverId)
 {
     return RunWrite([&] {

@@ -212,8 +212,6 @@ public:
     // none at all: a read of the files would not make them. Answers their ids.
     bool DeleteReceiversWithoutObservations(std::vector<std::int32_t>& ids);
     bool DeleteReceiverById(std::int32_t receiverId);
-    // The receiver's position observations at its initial position.
-    bool UpdatePositionObservations(const receiver_struct& receiver);
     // True when a stored observation has that type; with a receiver id, one of its own.
     bool HasObservationsOfType(char type, std::int32_t receiverId = -1);
     // The map's counts of each receiver's stored observations (map_obs_counts_struct),

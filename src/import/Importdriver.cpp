@@ -85,8 +85,6 @@ bool StoreImport(ImportContext& context, std::vector<file_attributes_struct>& fi
             // One matched again is solved again: its movement detection goes (MarkForSolving).
             if ((matched(r) || again) && !manager.WriteReceiver(r, false, again))
                 ok = false;
-            if (again && !manager.UpdatePositionObservations(r))
-                ok = false;
         }
         // No receiver is stored without its observations (a data file not stored whole).
         ok = ok && ReconcileReceivers(manager, context.State.Transponders, {});
@@ -113,24 +111,53 @@ bool StoreImport(ImportContext& context, std::vector<file_attributes_struct>& fi
     return true;
 }
 
-// A preplot read from the files again may have moved or lost the receivers that stored
-// transponders were matched to: each whose match now gives another initial position takes
-// it, with its position observations, and is solved again, as a fresh read would make it.
+// A held transponder as a data file's read gives it before the matching: none of what a
+// preplot receiver gave it (line name, code, SPS attributes, computed record), its row ids
+// kept. The matching starts from its initial position, which it leaves alone when no
+// preplot fits.
+receiver_struct AsReadBeforeMatching(const receiver_struct& r)
+{
+    receiver_struct c = r;
+    c.fbs.clear();
+    const receiver_struct read;
+    c.linename = read.linename;
+    c.code = read.code;
+    c.sps_attributes = read.sps_attributes;
+    c.sps_attributes.id = r.sps_attributes.id;
+    c.sps_attributes.receiver_id = r.sps_attributes.receiver_id;
+    c.compute = read.compute;
+    c.compute.id = r.compute.id;
+    c.compute.receiver_id = r.compute.receiver_id;
+    c.compute.E0 = c.compute.E = r.compute.E0;
+    c.compute.N0 = c.compute.N = r.compute.N0;
+    c.compute.Z0 = c.compute.Z = r.compute.Z0;
+    return c;
+}
+
+// Whether the matching gave two records of a transponder the same: what a preplot receiver
+// gives, and the initial position.
+bool SameMatch(const receiver_struct& a, const receiver_struct& b)
+{
+    const sps_attributes_struct& x = a.sps_attributes;
+    const sps_attributes_struct& y = b.sps_attributes;
+    return a.linename == b.linename && a.code == b.code && x.static_correction == y.static_correction &&
+           x.point_depth == y.point_depth && x.seismic_datum == y.seismic_datum && x.uphole_time == y.uphole_time &&
+           x.water_depth == y.water_depth && x.surface_elevation == y.surface_elevation && x.day_str == y.day_str &&
+           x.time_str == y.time_str && a.compute.E0 == b.compute.E0 && a.compute.N0 == b.compute.N0 &&
+           a.compute.Z0 == b.compute.Z0;
+}
+
+// A preplot read from the files again may have moved, changed or lost the receivers that
+// stored transponders were matched to: each whose match now gives it something else takes
+// what a fresh read gives it and is solved again. Its position observations stay: the read
+// of its data files made them, before any matching.
 std::set<TransponderKey> RematchHeldTransponders(ImportState& state, const std::set<TransponderKey>& held,
                                                  const TransponderMatcher& match)
 {
     std::vector<receiver_struct> copies;
     copies.reserve(state.Transponders.size());
-    for (receiver_struct& r : state.Transponders) {
-        // Copied without the observations it may hold for display.
-        std::vector<FB_struct> held = std::move(r.fbs);
-        receiver_struct& c = copies.emplace_back(r);
-        r.fbs = std::move(held);
-        // The matching starts from the position it leaves alone when no preplot fits.
-        c.compute.E = c.compute.E0;
-        c.compute.N = c.compute.N0;
-        c.compute.Z = c.compute.Z0;
-    }
+    for (const receiver_struct& r : state.Transponders)
+        copies.push_back(AsReadBeforeMatching(r));
     std::vector<line_struct> lines;
     BuildLineIndex(copies, lines);
     const TransponderFilter isHeld = [&held](const receiver_struct& r) { return held.count(MakeTransponderKey(r)) > 0; };
@@ -139,14 +166,11 @@ std::set<TransponderKey> RematchHeldTransponders(ImportState& state, const std::
     for (std::size_t i = 0; i < copies.size(); ++i) {
         receiver_struct& r = state.Transponders[i];
         receiver_struct& c = copies[i];
-        if (!isHeld(r) || (c.compute.E0 == r.compute.E0 && c.compute.N0 == r.compute.N0 && c.compute.Z0 == r.compute.Z0))
+        if (!isHeld(r) || SameMatch(c, r))
             continue;
+        // The person's constraint is no preplot's.
+        c.compute.constrained = r.compute.constrained;
         c.fbs = std::move(r.fbs);
-        for (FB_struct& fb : c.fbs)
-            if (IsPositionObservation(fb)) {
-                fb.I = c.compute.E0;
-                fb.J = c.compute.N0;
-            }
         r = std::move(c);
         MarkForSolving(r);
         changed.insert(MakeTransponderKey(r));
