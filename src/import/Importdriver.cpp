@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "database/Databaseinuse.h"
 #include "database/Dbmanager.h"
@@ -134,17 +135,14 @@ receiver_struct AsReadBeforeMatching(const receiver_struct& r)
     return c;
 }
 
-// Whether the matching gave two records of a transponder the same: what a preplot receiver
-// gives, and the initial position.
-bool SameMatch(const receiver_struct& a, const receiver_struct& b)
+// What the matching gives a transponder: what a preplot receiver gives, and the initial
+// position.
+auto MatchedFields(const receiver_struct& r)
 {
-    const sps_attributes_struct& x = a.sps_attributes;
-    const sps_attributes_struct& y = b.sps_attributes;
-    return a.linename == b.linename && a.code == b.code && x.static_correction == y.static_correction &&
-           x.point_depth == y.point_depth && x.seismic_datum == y.seismic_datum && x.uphole_time == y.uphole_time &&
-           x.water_depth == y.water_depth && x.surface_elevation == y.surface_elevation && x.day_str == y.day_str &&
-           x.time_str == y.time_str && a.compute.E0 == b.compute.E0 && a.compute.N0 == b.compute.N0 &&
-           a.compute.Z0 == b.compute.Z0;
+    const sps_attributes_struct& a = r.sps_attributes;
+    return std::tie(r.linename, r.code, a.static_correction, a.point_depth, a.seismic_datum, a.uphole_time,
+                    a.water_depth, a.surface_elevation, a.day_str, a.time_str, r.compute.E0, r.compute.N0,
+                    r.compute.Z0);
 }
 
 // A preplot read from the files again may have moved, changed or lost the receivers that
@@ -166,7 +164,7 @@ std::set<TransponderKey> RematchHeldTransponders(ImportState& state, const std::
     for (std::size_t i = 0; i < copies.size(); ++i) {
         receiver_struct& r = state.Transponders[i];
         receiver_struct& c = copies[i];
-        if (!isHeld(r) || SameMatch(c, r))
+        if (!isHeld(r) || MatchedFields(c) == MatchedFields(r))
             continue;
         // The person's constraint is no preplot's.
         c.compute.constrained = r.compute.constrained;

@@ -1429,6 +1429,12 @@ protected:
             if (p == "100") stations.push_back(PreplotStation(r10, "100", "1000.0", "5000.0"));
             if (p == "101") stations.push_back(PreplotStation(r10, "101", "1010.0", "5005.0", "G2", "26.5"));
             if (p == "101 moved") stations.push_back(PreplotStation(r10, "101", "1013.0", "5004.0", "G7", "31.0"));
+            if (p == "101 recoded") stations.push_back(PreplotStation(r10, "101", "1010.0", "5005.0", "G5", "26.5"));
+            // Another point depth and time of the record, its position and water depth as they were.
+            if (p == "101 retimed")
+                stations.push_back(PreplotStation(r10, "101", "1010.0", "5005.0", "G2", "26.5")
+                                       .Right(r10 ? 33 : 31, 4, "7.5")
+                                       .At(75, "101500"));
             if (p == "102") stations.push_back(PreplotStation(r10, "102", "1020.0", "5010.0"));
             if (p == "103") stations.push_back(PreplotStation(r10, "103", "1100.0", "4000.0"));
         }
@@ -1488,8 +1494,8 @@ protected:
 
 // After a run that solved every receiver (movement detection and the person's constraint on
 // 101), the receiver file is edited: 101 taken off it (it lies on the line between 100 and
-// 102, where it is interpolated), moved with another code and depth, or taken off and put
-// back. The receivers the edit changed are solved again and hold what a fresh read of the
+// 102, where it is interpolated), moved with another code and depth, given another code, or
+// another point depth and time, or taken off and put back. The receivers the edit changed are solved again and hold what a fresh read of the
 // final files gives them, the person's constraint replayed; the others stay solved.
 TEST_P(PreplotEdit, GivesWhatAFreshReadOfTheFinalFilesGives)
 {
@@ -1503,6 +1509,8 @@ TEST_P(PreplotEdit, GivesWhatAFreshReadOfTheFinalFilesGives)
         for (receiver_struct& r : state.Transponders) {
             r.status = ReceiverStatus::Solved;
             r.compute.solve = false;
+            r.compute.deg_freedom = 7;
+            r.compute.sma = 0.25;
             if (r.num == 101) {
                 r.compute.constrained = true;
                 r.rmd_status = RmdStatus::Winsize;
@@ -1520,11 +1528,20 @@ TEST_P(PreplotEdit, GivesWhatAFreshReadOfTheFinalFilesGives)
             Reopen();
         ASSERT_TRUE(Import());
     }
-    const std::vector<std::string> resumed = Matched();
     const receiver_struct* edited = Find(101);
     ASSERT_NE(edited, nullptr);
     EXPECT_EQ(edited->status, ReceiverStatus::NotComputed);
     EXPECT_TRUE(edited->compute.solve);
+    const std::vector<std::string> resumed = Matched();
+    // Those to be solved again hold no result of the run before, as after a fresh read.
+    std::vector<receiver_struct> stored;
+    ASSERT_TRUE(DBManager(parms).ReadReceivers(stored, false, false));
+    for (const std::vector<receiver_struct>* list : {&stored, &state.Transponders})
+        for (const receiver_struct& r : *list)
+            if (r.status != ReceiverStatus::Solved) {
+                EXPECT_EQ(r.compute.deg_freedom, 0) << r.num;
+                EXPECT_EQ(r.compute.sma, 0.0) << r.num;
+            }
 
     std::filesystem::remove_all(dir / "db");
     state = ImportState();
@@ -1539,6 +1556,8 @@ INSTANTIATE_TEST_SUITE_P(
         PreplotEditCase{"Removed", false, false, {{"100", "102", "103"}}},
         PreplotEditCase{"RemovedOpenedAgain", false, true, {{"100", "102", "103"}}},
         PreplotEditCase{"Moved", false, false, {{"100", "101 moved", "102", "103"}}},
+        PreplotEditCase{"Recoded", false, false, {{"100", "101 recoded", "102", "103"}}},
+        PreplotEditCase{"RetimedRevision10", true, false, {{"100", "101 retimed", "102", "103"}}},
         PreplotEditCase{"Restored", false, true, {{"100", "102", "103"}, {"100", "101", "102", "103"}}},
         PreplotEditCase{"RemovedRevision10", true, false, {{"100", "102", "103"}}},
         PreplotEditCase{"MovedRevision10OpenedAgain", true, true, {{"100", "101 moved", "102", "103"}}}),

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -155,7 +156,8 @@ protected:
         std::vector<std::string> rows;
         for (const receiver_struct& r : state.Transponders)
             rows.push_back(std::to_string(r.num) + " " + std::to_string(r.day) + " " + std::to_string(r.split_day) +
-                           " " + std::to_string(static_cast<int>(r.rmd_status)) + " " + std::to_string(r.rmd_count));
+                           " " + std::to_string(static_cast<int>(r.rmd_status)) + " " + std::to_string(r.rmd_count) +
+                           " " + std::to_string(r.rmd.data.size() + r.rmd.fb_idx.size()));
         return rows;
     }
 
@@ -200,7 +202,27 @@ TEST_P(YearChange, GivesTheStoredDaysThoseAFreshRunOfTheNewYearGives)
     parms.Start_Year = c.second;
     if (c.reopen)
         Reopen();
+    // The window holds 101's observations for a plot.
+    receiver_struct* shown = nullptr;
+    for (receiver_struct& r : state.Transponders)
+        if (r.num == 101)
+            shown = &r;
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(DBManager(parms).ReadReceiver(*shown, true, false));
+    ASSERT_EQ(shown->fbs.size(), 6u);
     ASSERT_TRUE(Import());
+    {
+        std::map<std::int32_t, std::int32_t> days;
+        DBManager manager(parms);
+        auto q = manager.GetDatabase()->GetConnection()->Query("select id, day from fb");
+        ASSERT_TRUE(q);
+        do
+            days[q->GetInt(0)] = q->GetInt(1);
+        while (q->Next());
+        for (const FB_struct& fb : shown->fbs)
+            EXPECT_EQ(fb.day, days[fb.id]) << fb.type << " " << fb.observed;
+        shown->fbs.clear();
+    }
     // 101's day, written in SPS files, is the second of the new year's.
     EXPECT_TRUE(OutputOutdated());
     Run();
@@ -289,7 +311,7 @@ TEST_P(RmdOfChangedObservations, AReceiverWhoseObservationsChangedHoldsNoMovemen
     const std::vector<std::string> listed = Listed();
     EXPECT_NE(std::find(resumed.begin(), resumed.end(), "rmd 101.0 0 0 0 "), resumed.end());
     ASSERT_EQ(listed.size(), 2u);
-    EXPECT_EQ(listed[1], "102.000000 100 100 3 0");
+    EXPECT_EQ(listed[1], "102.000000 100 100 3 0 0");
 
     Fresh();
     ASSERT_TRUE(Import());
