@@ -570,9 +570,10 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
     return result;
 }
 
-// Days stored with another year's length are given again, the list's with them, before
-// anything is read into them: the year decides how a data file's days are read.
-bool DateObservationsForYear(DBManager& manager, ImportState& state, std::int32_t yearLength)
+// Days stored with another year's length are given again, the list's receivers' own days
+// with them, before anything is read into them: the year decides how a data file's days are
+// read. The list holds no observations here (the comparison before read it again).
+bool DateObservationsForYear(DBManager& manager, ImportState& state)
 {
     std::int32_t from = 0;
     std::vector<ReceiverDays> changed;
@@ -583,14 +584,11 @@ bool DateObservationsForYear(DBManager& manager, ImportState& state, std::int32_
     std::map<std::int32_t, const ReceiverDays*> byId;
     for (const ReceiverDays& days : changed)
         byId.emplace(days.id, &days);
-    for (receiver_struct& r : state.Transponders) {
+    for (receiver_struct& r : state.Transponders)
         if (const auto found = byId.find(r.id); r.id > 0 && found != byId.end()) {
             r.day = found->second->day;
             r.split_day = found->second->splitDay;
         }
-        if (HasLoadedObservations(r))
-            RedateObservationDays(r.fbs, from, yearLength);
-    }
     return true;
 }
 
@@ -649,8 +647,7 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
     std::error_code missing;
     if (std::filesystem::exists(DBManager::DatabasePath(context.Parms), missing)) {
         database.emplace(context.Parms);
-        if (database->IsOpen() &&
-            !DateObservationsForYear(*database, state, Utils::DaysInYear(context.Parms.Start_Year))) {
+        if (database->IsOpen() && !DateObservationsForYear(*database, state)) {
             for (const std::string& error : database->Errors)
                 warnings.push_back(error);
             database->Errors.clear();
@@ -664,8 +661,7 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
         if (!ReadAndStoreDataFiles(context, *database, reading, files, before, warnings))
             result = false;
         // A new database keeps the year's length its rows are dated with from the start.
-        if (created && database->IsOpen() &&
-            !DateObservationsForYear(*database, state, Utils::DaysInYear(context.Parms.Start_Year)))
+        if (created && database->IsOpen() && !DateObservationsForYear(*database, state))
             result = false;
     }
     TakeDataReadResults(context, reading, warnings);

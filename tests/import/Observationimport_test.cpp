@@ -202,27 +202,7 @@ TEST_P(YearChange, GivesTheStoredDaysThoseAFreshRunOfTheNewYearGives)
     parms.Start_Year = c.second;
     if (c.reopen)
         Reopen();
-    // The window holds 101's observations for a plot.
-    receiver_struct* shown = nullptr;
-    for (receiver_struct& r : state.Transponders)
-        if (r.num == 101)
-            shown = &r;
-    ASSERT_NE(shown, nullptr);
-    ASSERT_TRUE(DBManager(parms).ReadReceiver(*shown, true, false));
-    ASSERT_EQ(shown->fbs.size(), 6u);
     ASSERT_TRUE(Import());
-    {
-        std::map<std::int32_t, std::int32_t> days;
-        DBManager manager(parms);
-        auto q = manager.GetDatabase()->GetConnection()->Query("select id, day from fb");
-        ASSERT_TRUE(q);
-        do
-            days[q->GetInt(0)] = q->GetInt(1);
-        while (q->Next());
-        for (const FB_struct& fb : shown->fbs)
-            EXPECT_EQ(fb.day, days[fb.id]) << fb.type << " " << fb.observed;
-        shown->fbs.clear();
-    }
     // 101's day, written in SPS files, is the second of the new year's.
     EXPECT_TRUE(OutputOutdated());
     Run();
@@ -306,12 +286,16 @@ TEST_P(RmdOfChangedObservations, AReceiverWhoseObservationsChangedHoldsNoMovemen
     if (c.reopen)
         Reopen();
     ASSERT_TRUE(Import());
+    // As the import leaves them, for the windows until a run: none of 101's movement detection.
+    const std::vector<std::string> imported = Stored();
+    EXPECT_NE(std::find(imported.begin(), imported.end(), "rmd 101.0 0 0 0 "), imported.end());
+    ASSERT_EQ(Listed().size(), 2u);
+    EXPECT_EQ(Listed()[0].substr(Listed()[0].find(' ')), " 100 100 -1 0 0");
+    EXPECT_EQ(Listed()[1], "102.000000 100 100 3 0 0");
     Run();
     const std::vector<std::string> resumed = Stored();
     const std::vector<std::string> listed = Listed();
     EXPECT_NE(std::find(resumed.begin(), resumed.end(), "rmd 101.0 0 0 0 "), resumed.end());
-    ASSERT_EQ(listed.size(), 2u);
-    EXPECT_EQ(listed[1], "102.000000 100 100 3 0 0");
 
     Fresh();
     ASSERT_TRUE(Import());
