@@ -649,8 +649,10 @@ bool DBManager::MarkReceiversUnsolved(std::span<const std::int32_t> ids)
         DB::SQLite& connection = *database_->GetConnection();
         for (const std::int32_t id : ids) {
             MarkSpsOutputOutdatedIfSolved(id);
-            connection.Query("update receiver set status = ?, solved = 0 where id = ?",
-                             DB::SQLiteFilter("", {static_cast<std::int32_t>(ReceiverStatus::NotComputed), id}));
+            // The movement detection of the observations it held goes with the solution.
+            connection.Query("update receiver set status = ?, solved = 0, rmd_status = ?, rmd_count = 0 where id = ?",
+                             DB::SQLiteFilter("", {static_cast<std::int32_t>(ReceiverStatus::NotComputed),
+                                                   static_cast<std::int32_t>(RmdStatus::None), id}));
             connection.Query("update receiver_compute set solve = 1 where receiver_id = ?", DB::SQLiteFilter("", {id}));
             // The pick polynomial of the solution that is no longer current goes with it.
             if (!database_->Coefficient->DeleteWhere(DB::ReceiverIdFilter(id))) {
@@ -658,6 +660,13 @@ bool DBManager::MarkReceiversUnsolved(std::span<const std::int32_t> ids)
                                  Because(*database_->Coefficient));
                 return false;
             }
+            for (DB::SQLiteDBDao* table :
+                 std::initializer_list<DB::SQLiteDBDao*>{database_->RMDResults, database_->RMDData, database_->RMDFbIdx})
+                if (!table->DeleteWhere(DB::ReceiverIdFilter(id))) {
+                    Errors.push_back("Unable to delete the movement detection of receiver " + std::to_string(id) +
+                                     Because(*table));
+                    return false;
+                }
         }
         return true;
     });
@@ -968,16 +977,6 @@ bool DBManager::DeleteReceiversWithoutObservations(std::vector<std::int32_t>& id
                 return false;
             }
         }
-        return true;
-    });
-}
-
-bool DBManager::UpdatePositionObservations(const receiver_struct& receiver)
-{
-    return RunWrite([&] {
-        database_->GetConnection()->Query(
-            "update fb set I = ?, J = ? where receiver_id = ? and (type = ? or type = ?)",
-            DB::SQLiteFilter("", {receiver.compute.E0, receiver.compute.N0, receiver.id, 'E', 'N'}));
         return true;
     });
 }
@@ -1585,32 +1584,67 @@ bool DBManager::MarkSpsOutputOutdated()
     });
 }
 
-bool DBManager::DatePositionObservations()
+bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& changed)
 {
     const std::int32_t yearLength = Utils::DaysInYear(parms_.Start_Year);
+    from = 0;
+    changed.clear();
     return RunWrite([&] {
+        changed.clear();
         DB::SQLite& connection = *database_->GetConnection();
         const std::string table = DB::TessorDB::PositionDatingTable;
         if (connection.ExecuteScalar("select count(*) from " + table + " where id = 1 and year_length = ?",
                                      {yearLength}) != 0)
             return true;
         // A database that never kept it was dated with the year it is opened with.
-        const bool known = connection.ExecuteScalar("select count(*) from " + table) != 0;
-        const auto dated = [](const std::string& row) {
-            return "(" + row + "type = 'E' or " + row + "type = 'N') and " + row + "time = 0 and " + row +
-                   "day in (0, 365, 366)";
-        };
-        // As the read's sort dates them: on the year's last day when the receiver's last
-        // observation falls in the year's last month, else on day 0.
-        auto date = connection.GetQuery(
-            "update " + std::string(DB::FBDao::Name) +
-            " set day = case when coalesce((select max(o.day) from " + std::string(DB::FBDao::Name) +
-            " o where o.receiver_id = " + std::string(DB::FBDao::Name) +
-            ".receiver_id and not (" + dated("o.") + ")), 0) > ?1 - 30 then ?1 else 0 end where " + dated(""),
-            -1);
-        date->BindInt(yearLength);
-        if (known)
-            connection.Execute(*date);
+        if (connection.ExecuteScalar("select count(*) from " + table) != 0) {
+            const std::int32_t was = connection.ExecuteScalar("select year_length from " + table + " where id = 1");
+            std::vector<ReceiverDays> receivers;
+            if (auto row = connection.Query("select id, day, split_day from receiver order by id"))
+                do
+                    receivers.push_back({row->GetInt(0), row->GetInt(1), row->GetInt(2)});
+                while (row->Next());
+            std::vector<FB_struct> rows;
+            for (ReceiverDays& r : receivers) {
+                rows.clear();
+                if (auto row = connection.Query("select id, type, day, time from fb where receiver_id = ? order by id",
+                                                DB::SQLiteFilter("", {r.id})))
+                    do {
+                        FB_struct& fb = rows.emplace_back();
+                        fb.id = row->GetInt(0);
+                        fb.type = row->GetChar(1);
+                        fb.day = row->GetInt(2);
+                        fb.time = row->GetDouble(3);
+                    } while (row->Next());
+                std::vector<std::int32_t> before;
+                before.reserve(rows.size());
+                for (const FB_struct& fb : rows)
+                    before.push_back(fb.day);
+                ReceiverDays now = r;
+                std::int32_t* const own[] = {&now.day, &now.splitDay};
+                RedateObservationDays(rows, was, yearLength, own);
+                auto update = connection.GetCachedQuery("update fb set day = ? where id = ?");
+                bool first = true;
+                for (std::size_t k = 0; k < rows.size(); ++k) {
+                    if (rows[k].day == before[k])
+                        continue;
+                    if (!first)
+                        update->Reset();
+                    first = false;
+                    update->BindInt(rows[k].day);
+                    update->BindInt(rows[k].id);
+                    connection.Execute(*update);
+                }
+                if (now.day == r.day && now.splitDay == r.splitDay)
+                    continue;
+                // The SPS files write the receiver's day.
+                MarkSpsOutputOutdatedIfSolved(r.id);
+                connection.Query("update receiver set day = ?, split_day = ? where id = ?",
+                                 DB::SQLiteFilter("", {now.day, now.splitDay, r.id}));
+                changed.push_back(now);
+            }
+            from = was;
+        }
         auto keep = connection.GetQuery("insert or replace into " + table + " (id, year_length) values (1, ?)", -1);
         keep->BindInt(yearLength);
         connection.Execute(*keep);

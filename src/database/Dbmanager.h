@@ -27,6 +27,13 @@ struct ObservationFileIndex {
     std::int32_t fileIndex = -1;
 };
 
+// A receiver's own days, as DateObservations gives them again.
+struct ReceiverDays {
+    std::int32_t id = 0;
+    std::int32_t day = 0;
+    std::int32_t splitDay = -1;
+};
+
 // A stored row that a new row is written over: its id, and the class the map counts it in.
 struct OverRow {
     std::int32_t id = 0;
@@ -213,8 +220,6 @@ public:
     // none at all: a read of the files would not make them. Answers their ids.
     bool DeleteReceiversWithoutObservations(std::vector<std::int32_t>& ids);
     bool DeleteReceiverById(std::int32_t receiverId);
-    // The receiver's position observations at its initial position.
-    bool UpdatePositionObservations(const receiver_struct& receiver);
     // True when a stored observation has that type; with a receiver id, one of its own.
     bool HasObservationsOfType(char type, std::int32_t receiverId = -1);
     // The map's counts of each receiver's stored observations (map_obs_counts_struct),
@@ -252,10 +257,12 @@ public:
     bool ReadSpsOutputOutdated(bool& outdated);
     bool MarkSpsOutputOutdated();
     bool MarkSpsOutputWritten();
-    // Gives the stored position observations the day a read with the project's year gives
-    // them, where the year's length they were dated with differs (a year changed between
-    // runs); one transaction.
-    bool DatePositionObservations();
+    // Where the year's length the stored days were given with differs from the project's (its
+    // year changed since), gives every stored observation the day a read with the project's
+    // year gives it, and each receiver its own days (its time, a split's start) from them; one
+    // transaction. `from` gets the length they had (0 when they stood), `changed` the
+    // receivers whose own days changed.
+    bool DateObservations(std::int32_t& from, std::vector<ReceiverDays>& changed);
 
     bool WriteReceivers(std::vector<receiver_struct>& receivers, bool withObservations, bool withRmd);
     bool WriteReceiverFull(receiver_struct& receiver);

@@ -299,8 +299,8 @@ bool TessorDB::AddPositionDating()
         if (Connection->ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = '" +
                                       std::string(PositionDatingTable) + "'") != 0)
             return true;
-        // Without a row the days are taken as given with another length: the next read dates
-        // them again.
+        // Without a row the days are taken as given with the project's year: the next read
+        // records its length.
         Connection->Execute("create table if not exists " + std::string(PositionDatingTable) +
                             " (id integer primary key check (id = 1), year_length integer not null)");
     } catch (const App::Exception& e) {

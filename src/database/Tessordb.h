@@ -46,9 +46,10 @@ public:
     // True in SQL when a receiver holds a solved result; one that also meets the
     // condition, when given ("id = ?").
     static std::string SolvedReceiverExists(std::string_view condition = {});
-    // One row: the year's length that the stored position observations' days were given with
-    // (a receiver ending in the year's last month dates them on the year's last day). Kept
-    // beside the ten tables and added to a database that lacks it.
+    // One row: the year's length that the stored observations' days were given with (days
+    // after the year's end are moved on by it; a receiver ending in the year's last month dates
+    // its position observations on the year's last day). Kept beside the ten tables and added
+    // to a database that lacks it.
     static constexpr const char* PositionDatingTable = "position_dating";
 
     ReceiverDao* Receiver = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "database/Databaseinuse.h"
 #include "database/Dbmanager.h"
@@ -82,9 +83,8 @@ bool StoreImport(ImportContext& context, std::vector<file_attributes_struct>& fi
         DBManager::ScopedTransaction transaction(manager);
         for (receiver_struct& r : context.State.Transponders) {
             const bool again = rematched.count(MakeTransponderKey(r)) > 0;
-            if ((matched(r) || again) && !manager.WriteReceiver(r, false, false))
-                ok = false;
-            if (again && !manager.UpdatePositionObservations(r))
+            // One matched again is solved again: its movement detection goes (MarkForSolving).
+            if ((matched(r) || again) && !manager.WriteReceiver(r, false, again))
                 ok = false;
         }
         // No receiver is stored without its observations (a data file not stored whole).
@@ -112,24 +112,50 @@ bool StoreImport(ImportContext& context, std::vector<file_attributes_struct>& fi
     return true;
 }
 
-// A preplot read from the files again may have moved or lost the receivers that stored
-// transponders were matched to: each whose match now gives another initial position takes
-// it, with its position observations, and is solved again, as a fresh read would make it.
+// A held transponder as a data file's read gives it before the matching: none of what a
+// preplot receiver gave it (line name, code, SPS attributes, computed record), its row ids
+// kept. The matching starts from its initial position, which it leaves alone when no
+// preplot fits.
+receiver_struct AsReadBeforeMatching(const receiver_struct& r)
+{
+    receiver_struct c = r;
+    c.fbs.clear();
+    const receiver_struct read;
+    c.linename = read.linename;
+    c.code = read.code;
+    c.sps_attributes = read.sps_attributes;
+    c.sps_attributes.id = r.sps_attributes.id;
+    c.sps_attributes.receiver_id = r.sps_attributes.receiver_id;
+    c.compute = read.compute;
+    c.compute.id = r.compute.id;
+    c.compute.receiver_id = r.compute.receiver_id;
+    c.compute.E0 = c.compute.E = r.compute.E0;
+    c.compute.N0 = c.compute.N = r.compute.N0;
+    c.compute.Z0 = c.compute.Z = r.compute.Z0;
+    return c;
+}
+
+// What the matching gives a transponder: what a preplot receiver gives, and the initial
+// position.
+auto MatchedFields(const receiver_struct& r)
+{
+    const sps_attributes_struct& a = r.sps_attributes;
+    return std::tie(r.linename, r.code, a.static_correction, a.point_depth, a.seismic_datum, a.uphole_time,
+                    a.water_depth, a.surface_elevation, a.day_str, a.time_str, r.compute.E0, r.compute.N0,
+                    r.compute.Z0);
+}
+
+// A preplot read from the files again may have moved, changed or lost the receivers that
+// stored transponders were matched to: each whose match now gives it something else takes
+// what a fresh read gives it and is solved again. Its position observations stay: the read
+// of its data files made them, before any matching.
 std::set<TransponderKey> RematchHeldTransponders(ImportState& state, const std::set<TransponderKey>& held,
                                                  const TransponderMatcher& match)
 {
     std::vector<receiver_struct> copies;
     copies.reserve(state.Transponders.size());
-    for (receiver_struct& r : state.Transponders) {
-        // Copied without the observations it may hold for display.
-        std::vector<FB_struct> held = std::move(r.fbs);
-        receiver_struct& c = copies.emplace_back(r);
-        r.fbs = std::move(held);
-        // The matching starts from the position it leaves alone when no preplot fits.
-        c.compute.E = c.compute.E0;
-        c.compute.N = c.compute.N0;
-        c.compute.Z = c.compute.Z0;
-    }
+    for (const receiver_struct& r : state.Transponders)
+        copies.push_back(AsReadBeforeMatching(r));
     std::vector<line_struct> lines;
     BuildLineIndex(copies, lines);
     const TransponderFilter isHeld = [&held](const receiver_struct& r) { return held.count(MakeTransponderKey(r)) > 0; };
@@ -138,14 +164,11 @@ std::set<TransponderKey> RematchHeldTransponders(ImportState& state, const std::
     for (std::size_t i = 0; i < copies.size(); ++i) {
         receiver_struct& r = state.Transponders[i];
         receiver_struct& c = copies[i];
-        if (!isHeld(r) || (c.compute.E0 == r.compute.E0 && c.compute.N0 == r.compute.N0 && c.compute.Z0 == r.compute.Z0))
+        if (!isHeld(r) || MatchedFields(c) == MatchedFields(r))
             continue;
+        // The person's constraint is no preplot's.
+        c.compute.constrained = r.compute.constrained;
         c.fbs = std::move(r.fbs);
-        for (FB_struct& fb : c.fbs)
-            if (IsPositionObservation(fb)) {
-                fb.I = c.compute.E0;
-                fb.J = c.compute.N0;
-            }
         r = std::move(c);
         MarkForSolving(r);
         changed.insert(MakeTransponderKey(r));

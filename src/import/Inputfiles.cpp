@@ -797,6 +797,11 @@ void MarkForSolving(receiver_struct& receiver)
     receiver.status = ReceiverStatus::NotComputed;
     receiver.solved = false;
     receiver.compute.solve = true;
+    // The movement detection of what it held before is out of date with its result: a run
+    // without it leaves none, as a fresh read does.
+    receiver.rmd = RMD_results_struct();
+    receiver.rmd_status = RmdStatus::None;
+    receiver.rmd_count = 0;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -569,6 +570,28 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
     return result;
 }
 
+// Days stored with another year's length are given again, the list's receivers' own days
+// with them, before anything is read into them: the year decides how a data file's days are
+// read. The list holds no observations here (the comparison before read it again).
+bool DateObservationsForYear(DBManager& manager, ImportState& state)
+{
+    std::int32_t from = 0;
+    std::vector<ReceiverDays> changed;
+    if (!manager.DateObservations(from, changed))
+        return false;
+    if (from == 0)
+        return true;
+    std::map<std::int32_t, const ReceiverDays*> byId;
+    for (const ReceiverDays& days : changed)
+        byId.emplace(days.id, &days);
+    for (receiver_struct& r : state.Transponders)
+        if (const auto found = byId.find(r.id); r.id > 0 && found != byId.end()) {
+            r.day = found->second->day;
+            r.split_day = found->second->splitDay;
+        }
+    return true;
+}
+
 // What the read found, for the warnings, the file errors and the run's start checks.
 void TakeDataReadResults(ImportContext& context, const fb_read_context_struct& reading,
                          std::vector<std::string>& warnings)
@@ -624,7 +647,7 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
     std::error_code missing;
     if (std::filesystem::exists(DBManager::DatabasePath(context.Parms), missing)) {
         database.emplace(context.Parms);
-        if (database->IsOpen() && !database->DatePositionObservations()) {
+        if (database->IsOpen() && !DateObservationsForYear(*database, state)) {
             for (const std::string& error : database->Errors)
                 warnings.push_back(error);
             database->Errors.clear();
@@ -638,7 +661,7 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
         if (!ReadAndStoreDataFiles(context, *database, reading, files, before, warnings))
             result = false;
         // A new database keeps the year's length its rows are dated with from the start.
-        if (created && database->IsOpen() && !database->DatePositionObservations())
+        if (created && database->IsOpen() && !DateObservationsForYear(*database, state))
             result = false;
     }
     TakeDataReadResults(context, reading, warnings);

@@ -214,28 +214,61 @@ std::int32_t DayAfterYearWrap(std::int32_t day, std::int32_t maxDay, std::int32_
     return maxDay - day > yearLength - 30 ? day + yearLength : day;
 }
 
+std::int32_t DayOfYear(std::int32_t day, std::int32_t yearLength)
+{
+    return yearLength > 0 && day > yearLength ? day - yearLength : day;
+}
+
+namespace {
+
+// The receiver's own position observations (at time 0) hold no day of their own: dated
+// from its other observations, whatever year's length they were stored with.
+bool UndatedPosition(const FB_struct& fb)
+{
+    return (fb.type == 'E' || fb.type == 'N') && fb.time == 0.0 && (fb.day == 0 || fb.day == 365 || fb.day == 366);
+}
+
+std::int32_t LatestDay(const std::vector<FB_struct>& observations)
+{
+    std::int32_t maxDay = 0;
+    for (const FB_struct& fb : observations)
+        if (!UndatedPosition(fb))
+            maxDay = std::max(maxDay, fb.day);
+    return maxDay;
+}
+
+}  // namespace
+
+void DateObservationDays(std::vector<FB_struct>& observations, std::int32_t yearLength)
+{
+    const std::int32_t maxDay = LatestDay(observations);
+    for (FB_struct& fb : observations)
+        fb.day = DayAfterYearWrap(UndatedPosition(fb) ? 0 : fb.day, maxDay, yearLength);
+}
+
+void RedateObservationDays(std::vector<FB_struct>& observations, std::int32_t from, std::int32_t to,
+                           std::span<std::int32_t* const> days)
+{
+    for (FB_struct& fb : observations)
+        fb.day = DayOfYear(fb.day, from);
+    const std::int32_t maxDay = LatestDay(observations);
+    DateObservationDays(observations, to);
+    for (std::int32_t* day : days)
+        if (*day > 0)
+            *day = DayAfterYearWrap(DayOfYear(*day, from), maxDay, to);
+}
+
 void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t year)
 {
     if (observations.empty())
         return;
-    // Year 0 (never set) counts as a leap year.
-    const std::int32_t yearLength = Utils::DaysInYear(year);
-    // The receiver's own position observations (at time 0) hold no day of their own: dated
-    // from its other observations, whatever year's length they were stored with.
-    const auto position = [](const FB_struct& fb) {
-        return (fb.type == 'E' || fb.type == 'N') && fb.time == 0.0 && (fb.day == 0 || fb.day == 365 || fb.day == 366);
-    };
     // The position observations lead where the receiver has them; an index split off another
     // has none, and its rows are sorted from the first.
     std::size_t first = 0;
-    while (first < 2 && first < observations.size() && position(observations[first]))
+    while (first < 2 && first < observations.size() && UndatedPosition(observations[first]))
         ++first;
-    std::int32_t maxDay = 0;
-    for (const FB_struct& fb : observations)
-        if (!position(fb))
-            maxDay = std::max(maxDay, fb.day);
-    for (FB_struct& fb : observations)
-        fb.day = DayAfterYearWrap(position(fb) ? 0 : fb.day, maxDay, yearLength);
+    // Year 0 (never set) counts as a leap year.
+    DateObservationDays(observations, Utils::DaysInYear(year));
 
     const auto earlier = [](const FB_struct& a, const FB_struct& b) {
         return std::tie(a.day, a.time) < std::tie(b.day, b.time);

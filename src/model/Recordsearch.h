@@ -3,6 +3,7 @@
 // receiver vectors and the fixed-width line readers of the SPS and P1/90 readers.
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "model/Tessordefinitions.h"
@@ -49,11 +50,22 @@ bool AddUniqueValue(std::vector<double>& values, double value);
 std::vector<double> ListReceiverLines(const std::vector<receiver_struct>& receivers);
 void BuildLineIndex(const std::vector<receiver_struct>& receivers, std::vector<line_struct>& lines);
 
+// The year end, in one place: a day early in the year, of a receiver whose latest day is
+// maxDay late in the year before, moved on by the year's length so that it sorts after that
+// day. The time sort, the seconds between two observations, a re-read's comparisons and a
+// change of the year all take it from here.
+std::int32_t DayAfterYearWrap(std::int32_t day, std::int32_t maxDay, std::int32_t yearLength);
+// The day of the year a day moved on past the year's end names.
+std::int32_t DayOfYear(std::int32_t day, std::int32_t yearLength);
+// A receiver's observation days as the time sort gives them in a year of yearLength days:
+// its own position observations (time 0, no day of their own) dated from the others.
+void DateObservationDays(std::vector<FB_struct>& observations, std::int32_t yearLength);
+// The days given in a year of `from` days, given again as a year of `to` days gives them: the
+// observations' days, and the receiver's own days taken from them (`days`; 0 or less is none).
+void RedateObservationDays(std::vector<FB_struct>& observations, std::int32_t from, std::int32_t to,
+                           std::span<std::int32_t* const> days = {});
 // Orders a receiver's observations by time across a year end, keeping the first two (the
 // position observations) in place.
-// A day early in the year, of a survey whose latest day is maxDay late in the year before,
-// moved on by the year's length so that it sorts after that day.
-std::int32_t DayAfterYearWrap(std::int32_t day, std::int32_t maxDay, std::int32_t yearLength);
 void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t year);
 bool ReceiverLess(const receiver_struct& a, const receiver_struct& b);
 void SortReceivers(std::vector<receiver_struct>& receivers);

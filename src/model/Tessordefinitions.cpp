@@ -7,6 +7,7 @@
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "model/Recordsearch.h"
 #include "model/Testlevels.h"
 
 comparmset_struct::comparmset_struct(const tessor_parms_struct& p)
@@ -65,9 +66,9 @@ double SecondsBetween(const ObservationTime& first, const ObservationTime& secon
     ObservationTime b = second;
     if (b.day < a.day) {
         // A wrap carries the second day into the next year by the year's own length.
-        const std::int32_t yearLength = Utils::DaysInYear(year);
-        if (a.day - b.day > yearLength - 30)
-            b.day += yearLength;
+        const std::int32_t wrapped = DayAfterYearWrap(b.day, a.day, Utils::DaysInYear(year));
+        if (wrapped != b.day)
+            b.day = wrapped;
         else
             std::swap(a, b);
     }

@@ -23,6 +23,7 @@
 #include "import/Projectdatabase.h"
 #include "import/Observationimport.h"
 #include "model/Recordsearch.h"
+#include "model/Spsutils.h"
 #include "support/Writingprocess.h"
 #include "support/Zipfixture.h"
 
@@ -1396,3 +1397,168 @@ TEST_F(ImportMatching, WithoutAReceiverFileReadHeldTranspondersAreNotMatchedAgai
     }
 }
 
+
+namespace {
+
+// A preplot station of either revision: point, position, code and water depth.
+Record PreplotStation(bool revision10, const std::string& point, const std::string& e, const std::string& n,
+                      const std::string& code = "G1", const std::string& depth = "25.5")
+{
+    if (revision10)
+        return SpsReceiver10("1001", point, '1').At(27, code).Right(43, 4, depth).Right(47, 9, e).Right(56, 10, n);
+    return SpsReceiver21("1001", point, '1', code).Right(41, 6, depth).Right(47, 9, e).Right(56, 10, n);
+}
+
+// The receiver file's edits: each a list of the stations written in turn, one import each.
+struct PreplotEditCase {
+    const char* name;
+    bool revision10;
+    bool reopen;  // the project opened again before each import, as a resumed run does
+    std::vector<std::vector<std::string>> edits;  // of each: the points written; "101 moved" for a moved 101
+};
+
+void PrintTo(const PreplotEditCase& c, std::ostream* os) { *os << c.name; }
+
+class PreplotEdit : public ImportMatching, public ::testing::WithParamInterface<PreplotEditCase> {
+protected:
+    void WritePreplot(const std::vector<std::string>& points)
+    {
+        const bool r10 = GetParam().revision10;
+        std::vector<Record> stations;
+        for (const std::string& p : points) {
+            if (p == "100") stations.push_back(PreplotStation(r10, "100", "1000.0", "5000.0"));
+            if (p == "101") stations.push_back(PreplotStation(r10, "101", "1010.0", "5005.0", "G2", "26.5"));
+            if (p == "101 moved") stations.push_back(PreplotStation(r10, "101", "1013.0", "5004.0", "G7", "31.0"));
+            if (p == "101 recoded") stations.push_back(PreplotStation(r10, "101", "1010.0", "5005.0", "G5", "26.5"));
+            // Another point depth and time of the record, its position and water depth as they were.
+            if (p == "101 retimed")
+                stations.push_back(PreplotStation(r10, "101", "1010.0", "5005.0", "G2", "26.5")
+                                       .Right(r10 ? 33 : 31, 4, "7.5")
+                                       .At(75, "101500"));
+            if (p == "102") stations.push_back(PreplotStation(r10, "102", "1020.0", "5010.0"));
+            if (p == "103") stations.push_back(PreplotStation(r10, "103", "1100.0", "4000.0"));
+        }
+        const auto path = dir / "rcv" / "pre.r";
+        const auto before = std::filesystem::last_write_time(path);
+        TestSupport::WriteFile(path, Lines(stations, r10 ? "" : Sps21Header));
+        std::filesystem::last_write_time(path, before + std::chrono::seconds(5));
+    }
+
+    // The person's constraint of 101, in the list and stored.
+    void Constrain101()
+    {
+        DBManager manager(parms);
+        for (receiver_struct& r : state.Transponders)
+            if (r.num == 101) {
+                r.compute.constrained = true;
+                ASSERT_TRUE(manager.WriteReceiver(r, false, false));
+            }
+    }
+
+    // What the matching gives each receiver, stored and listed: line name, code, SPS
+    // attributes, initial position, position observations, and the constraint and movement
+    // detection that go with a result.
+    std::vector<std::string> Matched()
+    {
+        std::vector<std::string> rows;
+        DBManager manager(parms);
+        auto* connection = manager.GetDatabase()->GetConnection();
+        for (const char* sql :
+             {"select r.num, r.linename, r.code, r.rmd_status, r.rmd_count, s.static_correction, s.point_depth, "
+              "s.seismic_datum, s.uphole_time, s.water_depth, s.surface_elevation, s.day_str, s.time_str, "
+              "printf('%.6f %.6f %.6f', c.E0, c.N0, c.Z0), c.constrained from receiver r join sps_attributes s on "
+              "s.receiver_id = r.id join receiver_compute c on c.receiver_id = r.id",
+              "select r.num, f.type, f.I, f.J from fb f join receiver r on r.id = f.receiver_id where f.type in "
+              "('E', 'N')",
+              "select 'rmd', (select count(*) from rmd_results), (select count(*) from rmd_data), (select count(*) "
+              "from rmd_fb_idx)"})
+            if (auto q = connection->Query(sql))
+                do {
+                    std::string row = "stored";
+                    for (int column = 0; column < q->ColumnCount(); ++column)
+                        row += " " + q->GetText(column);
+                    rows.push_back(row);
+                } while (q->Next());
+        for (const receiver_struct& r : state.Transponders)
+            rows.push_back("listed " + Utils::FormatText("%.2f ", r.num) + r.linename + " " + r.code + " " +
+                           Utils::FormatText("%.6f %.6f %.6f %.2f ", r.compute.E0, r.compute.N0, r.compute.Z0,
+                                             r.sps_attributes.water_depth) +
+                           std::to_string(static_cast<int>(r.rmd_status)) + " " +
+                           std::to_string(r.compute.constrained));
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+};
+
+}  // namespace
+
+// After a run that solved every receiver (movement detection and the person's constraint on
+// 101), the receiver file is edited: 101 taken off it (it lies on the line between 100 and
+// 102, where it is interpolated), moved with another code and depth, given another code, or
+// another point depth and time, or taken off and put back. The receivers the edit changed are solved again and hold what a fresh read of the
+// final files gives them, the person's constraint replayed; the others stay solved.
+TEST_P(PreplotEdit, GivesWhatAFreshReadOfTheFinalFilesGives)
+{
+    const PreplotEditCase& c = GetParam();
+    if (c.revision10)
+        host.revisionAnswer = SpsRevision1;
+    WritePreplot({"100", "101", "102", "103"});
+    ASSERT_TRUE(Import());
+    {
+        DBManager manager(parms);
+        for (receiver_struct& r : state.Transponders) {
+            r.status = ReceiverStatus::Solved;
+            r.compute.solve = false;
+            r.compute.deg_freedom = 7;
+            r.compute.sma = 0.25;
+            if (r.num == 101) {
+                r.compute.constrained = true;
+                r.rmd_status = RmdStatus::Winsize;
+                r.rmd.status = RmdStatus::Winsize;
+                r.rmd_count = 1;
+                r.rmd.data.resize(2);
+                r.rmd.fb_idx.resize(1);
+            }
+            ASSERT_TRUE(manager.WriteReceiver(r, false, true));
+        }
+    }
+    for (const std::vector<std::string>& edit : c.edits) {
+        WritePreplot(edit);
+        if (c.reopen)
+            Reopen();
+        ASSERT_TRUE(Import());
+    }
+    const receiver_struct* edited = Find(101);
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(edited->status, ReceiverStatus::NotComputed);
+    EXPECT_TRUE(edited->compute.solve);
+    const std::vector<std::string> resumed = Matched();
+    // Those to be solved again hold no result of the run before, as after a fresh read.
+    std::vector<receiver_struct> stored;
+    ASSERT_TRUE(DBManager(parms).ReadReceivers(stored, false, false));
+    for (const std::vector<receiver_struct>* list : {&stored, &state.Transponders})
+        for (const receiver_struct& r : *list)
+            if (r.status != ReceiverStatus::Solved) {
+                EXPECT_EQ(r.compute.deg_freedom, 0) << r.num;
+                EXPECT_EQ(r.compute.sma, 0.0) << r.num;
+            }
+
+    std::filesystem::remove_all(dir / "db");
+    state = ImportState();
+    ASSERT_TRUE(Import());
+    Constrain101();
+    EXPECT_EQ(resumed, Matched());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, PreplotEdit,
+    ::testing::Values(
+        PreplotEditCase{"Removed", false, false, {{"100", "102", "103"}}},
+        PreplotEditCase{"RemovedOpenedAgain", false, true, {{"100", "102", "103"}}},
+        PreplotEditCase{"Moved", false, false, {{"100", "101 moved", "102", "103"}}},
+        PreplotEditCase{"Recoded", false, false, {{"100", "101 recoded", "102", "103"}}},
+        PreplotEditCase{"RetimedRevision10", true, false, {{"100", "101 retimed", "102", "103"}}},
+        PreplotEditCase{"Restored", false, true, {{"100", "102", "103"}, {"100", "101", "102", "103"}}},
+        PreplotEditCase{"RemovedRevision10", true, false, {{"100", "102", "103"}}},
+        PreplotEditCase{"MovedRevision10OpenedAgain", true, true, {{"100", "101 moved", "102", "103"}}}),
+    [](const ::testing::TestParamInfo<PreplotEditCase>& info) { return info.param.name; });

@@ -5,6 +5,7 @@
 
 #include "framework/db/Sqlitewrapper.h"
 #include "framework/utils/Bytedigest.h"
+#include "model/Recordsearch.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ void AddIdentity(Digest& d, const Fields& fields, std::int32_t yearLength)
     AddText(d, fields, Field::SLine);
     AddText(d, fields, Field::SId);
     AddText(d, fields, Field::SIndex);
-    d.Int(ObservationDayOfYear(static_cast<std::int32_t>(fields.Int(Field::Day)), yearLength));
+    d.Int(DayOfYear(static_cast<std::int32_t>(fields.Int(Field::Day)), yearLength));
     d.Real(fields.Real(Field::Time));
     d.Int(fields.Int(Field::Type));
     d.Real(fields.Real(Field::Observed));
@@ -147,11 +148,6 @@ std::uint64_t ContentDigest(const Fields& fields, std::int32_t yearLength, bool 
 }
 
 }  // namespace
-
-std::int32_t ObservationDayOfYear(std::int32_t day, std::int32_t yearLength)
-{
-    return yearLength > 0 && day > yearLength ? day - yearLength : day;
-}
 
 std::uint64_t ObservationContentDigest(const FB_struct& fb, std::int32_t yearLength, bool withFileIndex)
 {

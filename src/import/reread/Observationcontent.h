@@ -15,9 +15,6 @@ namespace DB {
 class SQLiteResult;
 }
 
-// The day of the year: a read moves days past the year's end on by its length.
-std::int32_t ObservationDayOfYear(std::int32_t day, std::int32_t yearLength);
-
 // withFileIndex false: the content without the file's index, for rows stored before it was kept.
 std::uint64_t ObservationContentDigest(const FB_struct& fb, std::int32_t yearLength, bool withFileIndex = true);
 // The content digest of a stored row read with StoredContentColumns: the row's id, receiver

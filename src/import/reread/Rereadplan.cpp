@@ -269,7 +269,7 @@ Destination PointRouting::Target(std::int32_t fileIndex, TimeKey when) const
 
 TimeKey PointRouting::Wrapped(TimeKey t) const
 {
-    t.first = DayAfterYearWrap(ObservationDayOfYear(t.first, yearLength_), maxDay_, yearLength_);
+    t.first = DayAfterYearWrap(DayOfYear(t.first, yearLength_), maxDay_, yearLength_);
     return t;
 }
 

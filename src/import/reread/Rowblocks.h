@@ -30,7 +30,7 @@
 namespace Reread {
 
 // A key's rows in the file's order: the digest of their content digests, and their number.
-// A row's digest depends on the survey's year (ObservationDayOfYear), and so does this.
+// A row's digest depends on the survey's year (DayOfYear), and so does this.
 class BlockDigest {
 public:
     explicit BlockDigest(std::int32_t yearLength) : value_(static_cast<std::uint64_t>(yearLength)) {}
