@@ -669,7 +669,6 @@ bool TCompute::RunRMD()
 {
     receiver_struct& rx = *receiver_;
     snapshotCurrent_ = false;
-    detectionStopped_ = false;
     // The receiver as taken is kept in the same hand-over, so that a stop in the middle of
     // the windows can give it back.
     Sync([this, &rx] {
@@ -700,6 +699,7 @@ bool TCompute::RunRMD()
         detectionStopped_ = process.Stopped();
     }
     FreeMatrices();
+    // Cut short by a stop: nothing to tell of it, the receiver is given back.
     if (detectionStopped_)
         return false;
     rx.rmd_status = ok ? rx.rmd.status : RmdStatus::Fail;
@@ -753,8 +753,8 @@ void TCompute::GiveBackStoppedReceiver()
         // (released on this thread, after the call).
         released.swap(rx.fbs);
         windowRow_ = currentRow_;
-        observer_.TransponderFinished(currentRow_, rx.solved, rx.status, "");
-        observer_.ShowTransponderResults(currentRow_);
+        observer_.TransponderFinished(windowRow_, rx.solved, rx.status, "");
+        observer_.ShowTransponderResults(windowRow_);
     });
     taken_ = receiver_struct();
 }
