@@ -195,8 +195,10 @@ void TCompute::SyncShowResults()
     receiver_struct* receiver = receiver_;
     WindowCall([this, row, receiver, clearSolve] {
         windowRow_ = row;
-        if (clearSolve)
+        if (clearSolve) {
+            solveClearedByRun_ = solveClearedByRun_ || receiver->compute.solve;
             receiver->compute.solve = false;
+        }
         observer_.ShowTransponderResults(row);
     });
 }
@@ -436,6 +438,12 @@ void TCompute::Execute()
         } else {
             if (rmd)
                 RunRMD();
+            // A stop cut its movement detection short: it goes back to what it held when
+            // taken, and nothing of it is written.
+            if (detectionStopped_) {
+                GiveBackStoppedReceiver();
+                break;
+            }
             SolveReceiver();
             std::vector<question_struct> questions = TakeQuestions();
             if (!questions.empty())
@@ -661,7 +669,13 @@ bool TCompute::RunRMD()
 {
     receiver_struct& rx = *receiver_;
     snapshotCurrent_ = false;
-    TakeParms(rmdParms_);
+    // The receiver as taken is kept in the same hand-over, so that a stop in the middle of
+    // the windows can give it back.
+    Sync([this, &rx] {
+        working_ = rmdParms_;
+        CopyWithoutObservations(taken_, rx);
+        solveClearedByRun_ = false;
+    });
     Attach(rx, runSources_, working_);
     mainSlopeRange = mainSnapshot_.Slope_Range;
     keepPasses = false;
@@ -682,13 +696,67 @@ bool TCompute::RunRMD()
     {
         RMDProcess process(*this, *this, rx, rx.rmd, working_.Rmd_Parms);
         ok = process.Run();
+        detectionStopped_ = process.Stopped();
     }
     FreeMatrices();
+    // Cut short by a stop: nothing to tell of it, the receiver is given back.
+    if (detectionStopped_)
+        return false;
     rx.rmd_status = ok ? rx.rmd.status : RmdStatus::Fail;
     SyncRefreshPlots();
     if (ok && !working_.Rmd_Batch)
         SyncCheckRmdStatus();
     return true;
+}
+
+namespace {
+
+// What the adjustment and movement detection write on a receiver: its results, its RMD
+// state and the label its windows show. The tick, the marks of the list and the map and
+// the observations stay where they are.
+void CopyRunResults(receiver_struct& to, const receiver_struct& from)
+{
+    const bool solve = to.compute.solve;
+    to.compute = from.compute;
+    to.compute.solve = solve;
+    to.status = from.status;
+    to.solved = from.solved;
+    to.depth_computed = from.depth_computed;
+    to.failflags = from.failflags;
+    to.comp_parm_set = from.comp_parm_set;
+    to.rej_parm_set = from.rej_parm_set;
+    to.obs_input = from.obs_input;
+    to.obs_rejected = from.obs_rejected;
+    to.day = from.day;
+    to.time = from.time;
+    to.pass = from.pass;
+    to.label = from.label;
+    to.rmd_count = from.rmd_count;
+    to.rmd_status = from.rmd_status;
+    to.rmd = from.rmd;
+}
+
+}  // namespace
+
+void TCompute::GiveBackStoppedReceiver()
+{
+    // What the windows said of it goes with them: none of it is stored.
+    TakeMessages();
+    std::vector<FB_struct> released;
+    receiver_struct& rx = *receiver_;
+    Sync([this, &rx, &released] {
+        CopyRunResults(rx, taken_);
+        // The tick as the person left it: set again where only a window's adjustment
+        // cleared it.
+        rx.compute.solve = rx.compute.solve || solveClearedByRun_;
+        // Its observations carry the windows' tests: they go, to be read again as stored
+        // (released on this thread, after the call).
+        released.swap(rx.fbs);
+        windowRow_ = currentRow_;
+        observer_.TransponderFinished(windowRow_, rx.solved, rx.status, "");
+        observer_.ShowTransponderResults(windowRow_);
+    });
+    taken_ = receiver_struct();
 }
 
 // ---------------------------------------------------------------------------------------

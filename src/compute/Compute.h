@@ -92,7 +92,8 @@ public:
     // Run control from the window thread. None of them waits for the worker.
     void Pause();
     void Resume();
-    // Ends the run at the next receiver or window boundary (mode Stop and terminated).
+    // Ends the run at the next receiver or window boundary (mode Stop and terminated). A
+    // receiver whose movement detection it cuts short keeps what it held before the run.
     void Stop();
     void SetStepMode(bool step);
     bool StepMode() const { return stepMode_.load(); }
@@ -168,6 +169,9 @@ private:
     void SyncAppendMessage(const std::string& line);
     void TakeParms(const tessor_parms_struct& from);
     void FailUnreadReceiver();
+    // A stop came during the current receiver's movement detection: the receiver is given
+    // back as it was taken, shown so, and not written.
+    void GiveBackStoppedReceiver();
     bool AnotherReceiverToSolve();
     void Park(const std::function<bool()>& done);
     void UpdateParkedLocked();
@@ -214,6 +218,11 @@ private:
     // The solve flag to clear in the next results call, which runs on the window thread.
     bool clearSolvePending_ = false;
     std::optional<bool> publishedHasPicks_;
+    // The receiver's fields as it was taken for movement detection; whether an adjustment
+    // of the run cleared its tick since; whether a stop cut the detection short.
+    receiver_struct taken_;
+    bool solveClearedByRun_ = false;
+    bool detectionStopped_ = false;
 
     std::FILE* debugLog_ = nullptr;
     bool debug_ = false;

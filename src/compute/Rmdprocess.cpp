@@ -42,8 +42,15 @@ bool RMDProcess::Run()
     // not end: nothing is tried and the detection fails.
     const bool windowsCanMove = length_ >= 1 && settings_.RMD_Win_Inc >= 1;
 
-    while (windowsCanMove && hiMax_ < n - 1 && control_.RunControlMode() != RunControlStop &&
-           !engine_.StopRequested() && control_.WaitWhilePaused() && control_.MainRmdEnabled()) {
+    stopped_ = false;
+    while (windowsCanMove && hiMax_ < n - 1) {
+        // A stop leaves windows still to do: what was found so far is no result.
+        if (control_.RunControlMode() == RunControlStop || engine_.StopRequested() || !control_.WaitWhilePaused()) {
+            stopped_ = true;
+            break;
+        }
+        if (!control_.MainRmdEnabled())
+            break;
         ++pairsTried_;
         row_ = RMD_data_struct();
 

@@ -57,6 +57,8 @@ public:
     // True when at least one window pair was recorded and the receiver's observations
     // could be rebuilt afterwards.
     bool Run();
+    // The run was stopped before the windows reached the last observation.
+    bool Stopped() const { return stopped_; }
 
     // Steps, in calling order.
     void CopyUsedIndexes();
@@ -99,6 +101,7 @@ private:
     int pairsSolved_ = 0;
     int failureRun_ = 0;
     int longestRun_ = 0;
+    bool stopped_ = false;
     double dE_ = 0.0;
     double dN_ = 0.0;
     double dR_ = 0.0;

@@ -292,7 +292,7 @@ void ComputePanel::ActOnComputeRun(QObject* sender)
         run.SetRunControlMode(RunControlRun);
         run.Resume();
     } else if (sender == StartBtn) {
-        run.Stop();
+        StopRun();
     }
 }
 
@@ -578,10 +578,11 @@ void ComputePanel::EnableParameterPanels(bool enable)
         frame_.SelectTransponderRow(currentRow);
 }
 
+// A close stops the run as Stop does; the window closes once the run has ended.
 void ComputePanel::StopRunForClose()
 {
     closeAfterRun_ = true;
-    frame_.ComputeThread()->Stop();
+    StopRun();
 }
 
 // The window goes while a run exists (a normal close waits for the run): the worker is

@@ -816,18 +816,20 @@ TEST_F(WindowStepping, WaitsAtEachWindowStepsBackAndStopsWithoutDeadlock)
     ASSERT_TRUE(WaitAtWindow());
     EXPECT_EQ(p.observer.finishedLabels.back(), "Win 1-8");
 
-    // Stopped while waiting: the pair under way ends, then the window loop.
+    // Stopped while waiting: the pair under way ends, then the window loop. The pairs seen
+    // were three of 24: the receiver is shown again as it was taken, and not written.
     run->compute->Stop();
     ASSERT_TRUE(run->PumpUntilEnded());
-    EXPECT_EQ(p.observer.finishedLabels.size(), 7u);
-    // The receiver's own adjustment and write still follow.
-    EXPECT_EQ(p.observer.events.back(), "Write 0");
-    EXPECT_EQ(p.observer.finishedLabels.back(), "R1001.00-2000.00-1");
-    ASSERT_EQ(p.receivers[0].rmd.data.size(), 3u);
-    EXPECT_EQ(p.receivers[0].rmd.data[0].lo_min, 0);
-    EXPECT_EQ(p.receivers[0].rmd.data[1].lo_min, 0);
-    EXPECT_EQ(p.receivers[0].rmd.data[2].lo_min, 1);
-    EXPECT_EQ(p.receivers[0].rmd_status, RmdStatus::Ok);
+    ASSERT_EQ(p.observer.finishedLabels.size(), 7u);
+    EXPECT_EQ(p.observer.finishedLabels[5], "Win 9-16");
+    EXPECT_EQ(p.observer.finishedLabels.back(), "");
+    EXPECT_EQ(p.observer.Count("Write"), 0);
+    EXPECT_EQ(p.observer.Count("Rmd"), 0);  // no word on a detection left unfinished
+    EXPECT_EQ(p.observer.events.back(), "Show 0");
+    EXPECT_TRUE(p.receivers[0].rmd.data.empty());
+    EXPECT_EQ(p.receivers[0].rmd_status, RmdStatus::None);
+    EXPECT_EQ(p.receivers[0].status, ReceiverStatus::NotComputed);
+    EXPECT_TRUE(p.receivers[0].compute.solve);
 }
 
 TEST_F(WindowStepping, ResumeRunsTheRestWithoutWaiting)
@@ -838,6 +840,131 @@ TEST_F(WindowStepping, ResumeRunsTheRestWithoutWaiting)
     EXPECT_EQ(p.receivers[0].rmd.data.size(), 24u);  // hi_max 15 .. 38
     EXPECT_EQ(p.receivers[0].rmd_status, RmdStatus::Ok);
 }
+
+// A batch of three receivers of 40 observations, windows of 8; the second has results of
+// an earlier run (a movement found, solved, its tick set again). The run is stopped during
+// the second receiver's movement detection at the moment each case names.
+struct StopMomentCase {
+    const char* name;
+    const char* at;      // the window label at whose report the case acts
+    bool pauseFirst;     // paused there, and stopped once the run waits
+    bool untick;         // the person unticks the receiver there, stopped at "Win 9-16"
+    bool finishes;       // the detection had reached the last observation
+    bool mathError = false;  // its first windows meet a math error, which the run would tell
+};
+
+void PrintTo(const StopMomentCase& c, std::ostream* os) { *os << c.name; }
+
+class StopInMovementDetection : public testing::TestWithParam<StopMomentCase> {};
+
+auto RunResultsOf(const receiver_struct& r)
+{
+    return std::make_tuple(r.status, r.solved, r.compute.E, r.compute.N, r.compute.sma, r.compute.num_iterations,
+                           r.depth_computed, r.failflags.Contains(FailSma), r.comp_parm_set, r.rej_parm_set,
+                           r.obs_input, r.obs_rejected, r.day, r.time, r.pass, r.label, r.rmd_status, r.rmd_count,
+                           r.rmd.status, r.rmd.data.size(), r.rmd.data.empty() ? 0.0 : r.rmd.data[0].dR,
+                           r.rmd.fb_idx.size());
+}
+
+TEST_P(StopInMovementDetection, GivesTheReceiverBackAsItWasUnlessItsWindowsWereDone)
+{
+    const StopMomentCase& c = GetParam();
+    TestSupport::ScopedRecordingMessageService boxes;
+    Project p;
+    if (c.mathError)
+        p.obsType = 'T';
+    for (int k = 0; k < 3; ++k)
+        p.AddReceiver(40);
+    if (c.mathError)
+        p.sources[static_cast<std::size_t>(p.observer.stored[1][3].s_idx)].N = std::numeric_limits<double>::quiet_NaN();
+    p.EnableRmd(true);
+    p.rmdParms.Rmd_Parms.RMD_Win_Len = 8;
+    receiver_struct& earlier = p.receivers[1];
+    earlier.status = ReceiverStatus::Solved;
+    earlier.solved = true;
+    earlier.compute.E = earlier.compute.E0 - 1.5;
+    earlier.compute.N = earlier.compute.N0 + 2.5;
+    earlier.compute.sma = 1.25;
+    earlier.compute.num_iterations = 7;
+    earlier.depth_computed = true;
+    earlier.failflags.Include(FailSma);
+    earlier.comp_parm_set = 2;
+    earlier.rej_parm_set = 3;
+    earlier.obs_input = 40;
+    earlier.obs_rejected = 1;
+    earlier.day = 99;
+    earlier.time = 1234.5;
+    earlier.pass = true;
+    earlier.label = "R1001.00-2001.00-1";
+    earlier.rmd_status = RmdStatus::Incomplete;
+    earlier.rmd_count = 1;
+    earlier.rmd.status = RmdStatus::Incomplete;
+    earlier.rmd.data.resize(1);
+    earlier.rmd.data[0].dR = 3.5;
+    earlier.rmd.fb_idx.resize(1);
+    const auto before = RunResultsOf(earlier);
+
+    auto run = std::make_unique<ThreadedRun>(p.Make());
+    bool acted = false;
+    p.observer.onEvent = [&](const std::string& event) {
+        const std::string& label = p.receivers[1].label;
+        if (event.rfind("Finished 1", 0) != 0)
+            return;
+        if (!acted && label == c.at) {
+            acted = true;
+            if (c.untick)
+                p.receivers[1].compute.solve = false;  // as the list's check box does
+            else if (c.pauseFirst)
+                run->compute->Pause();
+            else
+                run->compute->Stop();
+        } else if (acted && c.untick && label == "Win 9-16") {
+            run->compute->Stop();
+        }
+    };
+    run->Start();
+    if (c.pauseFirst) {
+        ASSERT_TRUE(run->PumpUntilParked());
+        run->compute->Stop();
+    }
+    ASSERT_TRUE(run->PumpUntilEnded());
+    ASSERT_TRUE(acted);
+
+    const receiver_struct& worked = p.receivers[1];
+    EXPECT_EQ(p.observer.Count("Write 0"), 1);
+    EXPECT_EQ(p.observer.Count("Write 2"), 0);
+    EXPECT_EQ(p.receivers[2].status, ReceiverStatus::NotComputed);
+    EXPECT_TRUE(p.receivers[2].compute.solve);
+    if (c.finishes) {
+        // Stopped after its last window: the receiver is done and written, then the run ends.
+        EXPECT_EQ(p.observer.Count("Write 1"), 1);
+        EXPECT_EQ(worked.rmd.data.size(), 24u);
+        EXPECT_EQ(worked.rmd_status, RmdStatus::Ok);
+        EXPECT_FALSE(worked.compute.solve);
+        return;
+    }
+    // The pairs seen so far are no result: nothing of it is written or kept.
+    EXPECT_EQ(p.observer.Count("Write 1"), 0);
+    EXPECT_EQ(p.observer.Count("Rmd"), 0);
+    EXPECT_EQ(RunResultsOf(worked), before);
+    EXPECT_EQ(worked.compute.solve, !c.untick);
+    // Its observations, tested by the windows, are read again from the store when needed.
+    EXPECT_TRUE(worked.fbs.empty());
+    // The list is shown it back.
+    EXPECT_EQ(p.observer.finishedLabels.back(), "R1001.00-2001.00-1");
+    EXPECT_EQ(p.observer.events.back(), "Show 1");
+    EXPECT_TRUE(p.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, StopInMovementDetection,
+    testing::Values(StopMomentCase{"AtItsFirstWindow", "Win 0-7", false, false, false},
+                    StopMomentCase{"AfterThreePairs", "Win 10-17", false, false, false},
+                    StopMomentCase{"WhilePausedInItsWindows", "Win 0-7", true, false, false},
+                    StopMomentCase{"UntickedByThePersonMeanwhile", "Win 0-7", false, true, false},
+                    StopMomentCase{"AfterItsLastWindow", "Win 31-38", false, false, true},
+                    StopMomentCase{"AfterWindowsThatMetAMathError", "Win 2-9", false, false, false, true}),
+    [](const testing::TestParamInfo<StopMomentCase>& info) { return std::string(info.param.name); });
 
 // The receiver moves 5 m after half of its observations.
 struct MovementCase {

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
@@ -42,6 +43,7 @@
 #include "database/Dbmanager.h"
 #include "framework/gui/Logviewform.h"
 #include "framework/gui/Messageboxes.h"
+#include "framework/gui/Modalseam.h"
 #include "framework/gui/Qtmessageservice.h"
 #include "model/Recordsearch.h"
 #include "model/Tessorprojectmanager.h"
@@ -62,6 +64,7 @@
 #include "shell/Filelistitems.h"
 #include "shell/Transponderlistmodel.h"
 #include "shell/Transponderlist.h"
+#include "shell/Transponderrows.h"
 #include "Surveypages.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Screenshots.h"
@@ -627,6 +630,8 @@ TEST_F(ComputeControls, CommandsThatChangeTheListsAreRefusedWhileARunExists)
         {"Load Adjustment Defaults", [this] { window.Tools().MainMenuToolsLoadAdjustmentDefaultsClick(); }},
         {"Load Project Defaults", [this] { window.Tools().MainMenuToolsLoadProjectDefaultsClick(); }},
         {"Open Project", [this] { window.Project().MainMenuFileOpenProjectClick(); }},
+        {"Open Project", [this] { window.Project().OpenRecentProject("Window"); }},  // a recent project
+        {"New Project", [this] { window.Project().MainMenuFileNewProjectClick(); }},
         {"Network plot", [this] { window.PlotBtnClick(); }},
     };
     for (const Case& c : cases) {
@@ -981,6 +986,220 @@ TEST_F(ComputeControls, StopAndEscapeTakeEffectAtAnyMomentAfterStart)
                 top->close();
     }
 }
+
+// Runs the window's synchronised calls as the program does and, once, an act of the person
+// right after the first call in which `when` holds: the worker waits meanwhile, so the act
+// lands at that step of the run.
+class ActAtRunStep final : public App::Synchronizer {
+public:
+    ActAtRunStep(std::function<bool()> when, std::function<void()> act)
+        : when_(std::move(when)), act_(std::move(act)), inner_(App::GetSynchronizer()), previous_(App::SetSynchronizer(this))
+    {
+    }
+    ~ActAtRunStep() override { App::SetSynchronizer(previous_); }
+    void Synchronize(const std::function<void()>& call) override
+    {
+        inner_.Synchronize([this, &call] {
+            call();
+            if (!acted_ && when_()) {
+                acted_ = true;
+                act_();
+            }
+        });
+    }
+    bool Acted() const { return acted_; }
+
+private:
+    std::function<bool()> when_;
+    std::function<void()> act_;
+    App::Synchronizer& inner_;
+    App::Synchronizer* previous_;
+    bool acted_ = false;  // read and written on the window thread only
+};
+
+// What a run stopped in the middle of a receiver's movement detection must leave of it.
+struct kept_receiver_struct {
+    RmdStatus rmdStatus;
+    int rmdCount;
+    ReceiverStatus status;
+    bool solved;
+    bool solve;
+    double E;
+    double N;
+    std::string label;
+    bool operator==(const kept_receiver_struct&) const = default;
+};
+
+void PrintTo(const kept_receiver_struct& k, std::ostream* os)
+{
+    *os << "rmd " << static_cast<int>(k.rmdStatus) << " count " << k.rmdCount << " status "
+        << static_cast<int>(k.status) << " solved " << k.solved << " tick " << k.solve << " E " << k.E << " N " << k.N
+        << " label " << k.label;
+}
+
+kept_receiver_struct KeptOf(const receiver_struct& r)
+{
+    return {r.rmd_status, r.rmd_count, r.status, r.solved, r.compute.solve, r.compute.E, r.compute.N, r.label};
+}
+
+// How the person stops a run while a receiver's movement detection is under way.
+enum class StopBy { StopButton, CloseYesNoSave, Escape, EndFromOutside };
+
+struct stop_case_struct {
+    const char* name;
+    bool batch;  // else one receiver, stepped window by window
+    StopBy by;
+};
+
+void PrintTo(const stop_case_struct& c, std::ostream* os) { *os << c.name; }
+
+class StopDuringMovementDetection : public ComputeControls, public ::testing::WithParamInterface<stop_case_struct> {
+protected:
+    void SetBatch(bool batch)
+    {
+        if (!Child<QCheckBox>(window, "RMDEnable")->isChecked())
+            Child<QCheckBox>(window, "RMDEnable")->click();
+        if (Child<QCheckBox>(window, "RMDBatch")->isChecked() != batch)
+            Child<QCheckBox>(window, "RMDBatch")->click();
+    }
+    void TickAll()
+    {
+        QAbstractItemModel* model = Child<QTableView>(window, "TransponderList")->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->data(model->index(row, 0), Qt::CheckStateRole).toInt() != Qt::Checked)
+                ToggleSolve(row);
+    }
+    kept_receiver_struct Stored(std::int32_t id)
+    {
+        std::vector<receiver_struct> stored;
+        EXPECT_TRUE(DBManager(parms).ReadReceivers(stored, false, true));
+        for (const receiver_struct& r : stored)
+            if (r.id == id)
+                return KeptOf(r);
+        ADD_FAILURE() << "receiver " << id << " not stored";
+        return {};
+    }
+};
+
+// A stop that comes while a receiver's movement detection is under way leaves that
+// receiver as it was before the run: its RMD state, its result and its tick, in the list
+// and in the database, whichever way the person stops the run. The receivers done before
+// it keep their new results.
+TEST_P(StopDuringMovementDetection, LeavesTheReceiverWorkedOnAsItWas)
+{
+    const stop_case_struct& c = GetParam();
+    struct EndForgotten {
+        ~EndForgotten() { Gui::ClearProgramEndRequest(); }
+    } forget;
+    window.rmdParms.Rmd_Parms.RMD_Win_Len = 10;
+    window.rmdParms.Rmd_Parms.RMD_Win_Inc = 5;
+    window.rmdParms.Rmd_Parms.RMD_DR_Threshold = 2.5;
+    window.rmdParms.Rmd_Parms.RMD_DR_Threshold_Len = 3;
+    window.rmdParms.Rmd_Parms.RMD_Max_Failures = 50;
+    // What the person had: a batch run of every receiver, then every receiver ticked again.
+    SetBatch(true);
+    TickAll();
+    TestSupport::Press(window, "RMDResumeBtn");
+    ASSERT_TRUE(PumpUntilEnded());
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<TLogView*>(top))
+            top->close();
+    TickAll();
+    SetBatch(c.batch);
+    // The fourth receiver: a batch is stopped there, a single run works on it.
+    const int target = 3;
+    if (!c.batch)
+        for (int row = 0; row < target; ++row)
+            ToggleSolve(row);
+    // Start's steps give the window lists of their own: looked up each time.
+    const auto worked = [this, target]() -> const receiver_struct& {
+        return window.receivers[static_cast<std::size_t>(target)];
+    };
+    const kept_receiver_struct before = KeptOf(worked());
+    ASSERT_EQ(before.rmdStatus, RmdStatus::Ok);
+    ASSERT_TRUE(before.solve);
+    // As stored: the ticks go with Start's first steps.
+    kept_receiver_struct storedBefore = Stored(worked().id);
+    ASSERT_EQ(storedBefore.rmdStatus, RmdStatus::Ok);
+    storedBefore.solve = true;
+    window.modified = true;
+
+    Gui::QtMessageService boxesOnScreen;
+    App::MessageService* recording = App::SetMessageService(&boxesOnScreen);
+    TestSupport::ScriptedModalRunner runner;
+    if (c.by == StopBy::CloseYesNoSave) {
+        runner.Expect("MessageBox", {TestSupport::Click("YesBtn")});
+        runner.Expect("MessageBox", {TestSupport::Click("NoBtn")});
+    } else if (c.by == StopBy::Escape) {
+        runner.Expect("MessageBox", {TestSupport::Click("YesBtn")});
+    }
+    std::string labelAtStop;
+    {
+        // At the receiver's first window.
+        ActAtRunStep act(
+            [&] { return window.currentRow == target && worked().label.rfind("Win ", 0) == 0; },
+            [&] {
+                labelAtStop = worked().label;
+                switch (c.by) {
+                case StopBy::StopButton:
+                    Child<QPushButton>(window, "StartBtn")->click();
+                    break;
+                case StopBy::CloseYesNoSave:
+                    window.close();
+                    break;
+                case StopBy::Escape:
+                    emit Child<QShortcut>(window, "StopWorkShortcut")->activated();
+                    break;
+                case StopBy::EndFromOutside:
+                    window.EndOnRequest();
+                    // Its close is queued: it comes before the worker's next call.
+                    QCoreApplication::sendPostedEvents(&window, QEvent::MetaCall);
+                    break;
+                }
+            });
+        TestSupport::Press(window, c.batch ? "RMDResumeBtn" : "RMDForeBtn");
+        ASSERT_TRUE(PumpUntil([&] { return act.Acted(); }));
+        ASSERT_TRUE(PumpUntilEnded());
+    }
+    const bool closes = c.by == StopBy::CloseYesNoSave || c.by == StopBy::EndFromOutside;
+    if (closes) {
+        EXPECT_TRUE(PumpUntil([this] { return !window.isVisible(); }));
+    }
+    App::SetMessageService(recording);
+    EXPECT_EQ(runner.Pending(), 0u);
+    EXPECT_EQ(labelAtStop.rfind("Win ", 0), 0u) << labelAtStop;
+
+    EXPECT_EQ(KeptOf(worked()), before);
+    EXPECT_EQ(Stored(worked().id), storedBefore);
+    // The list shows it so.
+    const auto* model = static_cast<const TransponderListModel*>(Child<QTableView>(window, "TransponderList")->model());
+    ASSERT_NE(model->CachedRow(target), nullptr);
+    EXPECT_EQ(*model->CachedRow(target), TransponderRowOf(worked()));
+    EXPECT_TRUE(model->CachedRow(target)->solve);
+    // Done before it: new results; after it: still to do.
+    for (int row = 0; row < 6; ++row) {
+        SCOPED_TRACE(row);
+        const receiver_struct& r = window.receivers[static_cast<std::size_t>(row)];
+        if (row < target) {
+            EXPECT_FALSE(r.compute.solve);
+            EXPECT_FALSE(Stored(r.id).solve);
+        } else {
+            EXPECT_TRUE(r.compute.solve);
+            EXPECT_TRUE(Stored(r.id).solve);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EntryPoints, StopDuringMovementDetection,
+    ::testing::Values(stop_case_struct{"BatchStopButton", true, StopBy::StopButton},
+                      stop_case_struct{"BatchCloseYesThenNoToSave", true, StopBy::CloseYesNoSave},
+                      stop_case_struct{"BatchEscapeYes", true, StopBy::Escape},
+                      stop_case_struct{"BatchEndFromOutside", true, StopBy::EndFromOutside},
+                      stop_case_struct{"SingleSteppedCloseYesThenNoToSave", false, StopBy::CloseYesNoSave},
+                      stop_case_struct{"SingleSteppedEscapeYes", false, StopBy::Escape},
+                      stop_case_struct{"SingleSteppedEndFromOutside", false, StopBy::EndFromOutside}),
+    [](const ::testing::TestParamInfo<stop_case_struct>& info) { return std::string(info.param.name); });
 
 // A solve flag ticked while the window's work runs on copies of the lists (Plot's import,
 // a database write, Start's steps) is the one the lists hold once the work has ended, and
