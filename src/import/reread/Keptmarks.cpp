@@ -61,9 +61,7 @@ struct KeptMark {
 struct PointRow {
     std::int32_t id = 0;
     std::int32_t receiver = 0;
-    std::int32_t file = 0;
-    ObservationStatus status = ObservationStatus::Default;
-    bool taken = false;  // by a mark given before
+    MarkRow mark;
 };
 
 // The receivers stored at a point.
@@ -79,50 +77,46 @@ std::vector<std::int32_t> ReceiversAt(DB::SQLite& connection, std::pair<double, 
     return receivers;
 }
 
-// The row a mark goes to among the point's rows of its identity; none while its row is not
-// back. holding: the row holds the mark already.
-PointRow* RowFor(const KeptMark& k, std::vector<PointRow>& rows, bool& holding)
+}  // namespace
+
+std::optional<std::size_t> RowForKeptMark(std::int32_t file, const MarkCopies& copies, ObservationStatus mark,
+                                          std::span<const MarkRow> rows, bool& holding)
 {
     holding = false;
-    const auto free = [&](const PointRow& r) { return !r.taken; };
-    const auto unmarked = [&](const PointRow& r) { return !r.taken && r.status != k.row.status; };
-    if (k.file < 0) {
+    const auto find = [&](const auto& wanted) -> std::optional<std::size_t> {
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            if (!rows[k].taken && wanted(rows[k]))
+                return k;
+        return std::nullopt;
+    };
+    const auto holds = [&](const MarkRow& r) { return r.status == mark; };
+    if (file < 0) {
         // As an earlier version kept it: a row holding it already ends it, else the first.
-        const auto held = std::find_if(rows.begin(), rows.end(),
-                                       [&](const PointRow& r) { return free(r) && r.status == k.row.status; });
-        if (held != rows.end()) {
+        if (const auto held = find(holds)) {
             holding = true;
-            return &*held;
+            return held;
         }
-        const auto first = std::find_if(rows.begin(), rows.end(), free);
-        return first == rows.end() ? nullptr : &*first;
+        return find([](const MarkRow&) { return true; });
     }
     // Its own file's copy.
-    const auto own = std::find_if(rows.begin(), rows.end(),
-                                  [&](const PointRow& r) { return unmarked(r) && r.file == k.file; });
-    if (own != rows.end())
-        return &*own;
+    if (const auto own = find([&](const MarkRow& r) { return r.file == file && !holds(r); }))
+        return own;
     // A copy come to another file since: one that holds more than it held then.
     std::map<std::int32_t, std::int64_t> held;
-    for (const PointRow& r : rows)
-        if (free(r) && r.file != k.file)
+    for (const MarkRow& r : rows)
+        if (!r.taken && r.file != file)
             ++held[r.file];
-    for (const auto& [file, count] : held) {
-        const auto then = k.copies.find(file);
-        if (count <= (then == k.copies.end() ? 0 : then->second))
+    for (const auto& [other, count] : held) {
+        const auto then = copies.find(other);
+        if (count <= (then == copies.end() ? 0 : then->second))
             continue;
-        const auto ofFile = [&](const PointRow& r) { return free(r) && r.file == file; };
-        auto row = std::find_if(rows.begin(), rows.end(), [&](const PointRow& r) { return ofFile(r) && unmarked(r); });
-        if (row == rows.end()) {
-            row = std::find_if(rows.begin(), rows.end(), ofFile);
-            holding = true;
-        }
-        return &*row;
+        if (const auto row = find([&](const MarkRow& r) { return r.file == other && !holds(r); }))
+            return row;
+        holding = true;
+        return find([&](const MarkRow& r) { return r.file == other; });
     }
-    return nullptr;
+    return std::nullopt;
 }
-
-}  // namespace
 
 std::string MarkCopiesText(const MarkCopies& copies)
 {
@@ -265,7 +259,7 @@ bool GiveKeptMarks(DBManager& manager, std::vector<receiver_struct>& transponder
             for (const std::int32_t receiver : ReceiversAt(connection, point))
                 if (!manager.VisitReceiverObservations(receiver, -1, DB::FBMarkColumns(), [&](const FB_struct& fb) {
                         rowsOf[ObservationIdentityDigest(fb, yearLength)].push_back(
-                            {fb.id, fb.receiver_id, fb.file_id, fb.status});
+                            {fb.id, fb.receiver_id, {fb.file_id, fb.status}});
                     }))
                     return false;
             for (auto& [identity, rows] : rowsOf)
@@ -275,12 +269,18 @@ bool GiveKeptMarks(DBManager& manager, std::vector<receiver_struct>& transponder
                 const auto found = rowsOf.find(ObservationIdentityDigest(k.row, yearLength));
                 if (found == rowsOf.end())
                     continue;  // not back yet
+                std::vector<PointRow>& rows = found->second;
+                std::vector<MarkRow> candidates(rows.size());
+                for (std::size_t r = 0; r < rows.size(); ++r)
+                    candidates[r] = rows[r].mark;
                 bool holding = false;
-                PointRow* row = RowFor(k, found->second, holding);
-                if (!row)
+                const std::optional<std::size_t> chosen =
+                    RowForKeptMark(k.file, k.copies, k.row.status, candidates, holding);
+                if (!chosen)
                     continue;  // its copy is not back yet
                 done.push_back(k.id);
-                row->taken = true;
+                PointRow* row = &rows[*chosen];
+                row->mark.taken = true;
                 if (holding)
                     continue;
                 mark->Reset();

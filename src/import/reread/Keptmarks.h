@@ -8,6 +8,7 @@
 // when the mark was kept.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +23,21 @@ namespace Reread {
 using MarkCopies = std::map<std::int32_t, std::int64_t>;
 std::string MarkCopiesText(const MarkCopies& copies);
 MarkCopies MarkCopiesOf(const std::string& text);
+
+// A row of a kept mark's identity at its point, as the choice of its row sees it.
+struct MarkRow {
+    std::int32_t file = 0;
+    ObservationStatus status = ObservationStatus::Default;
+    bool taken = false;  // by a mark given before
+};
+
+// The row of rows (those of the mark's identity at its point, in the order of their ids) a
+// kept mark goes to: one of its file that does not hold the mark; else one of a file that
+// holds more rows than it did when the mark was kept (copies), one not holding it first;
+// none while its copy is not back. A mark kept by an earlier version (file -1) ends on a row
+// holding it, else takes the first. holding: the row holds the mark already.
+std::optional<std::size_t> RowForKeptMark(std::int32_t file, const MarkCopies& copies, ObservationStatus mark,
+                                          std::span<const MarkRow> rows, bool& holding);
 
 // Keeps the marks of rows that went (each with its receiver and file id and the columns of
 // DB::FBMarkColumns), once the point's change is stored, with the copies of each record

@@ -257,7 +257,7 @@ Destination PointRouting::Target(std::int32_t fileIndex, TimeKey when) const
     if (of.empty() && kept_.empty())
         return record;
     if (of.size() == 1 && kept_.empty() && !of.front()->start)
-        return {of.front()->position, 0};
+        return {of.front()->position, 0, {}};
     // The person's split: the receiver whose time span holds the row; a split kept while
     // its index had no rows makes that index again.
     struct Span {
@@ -410,7 +410,7 @@ PointPlan PlanPoint(const PointChange& change, PointInput input)
     }
     // An index a kept split makes again has no position observations of its own, as the
     // split gave it none: they stay with the point's other index, stored or made now.
-    bool othersPositioned = input.positioned;
+    bool othersPositioned = input.positioned || input.pointPositioned;
     for (const std::vector<PlannedRows>& group : plan.groups)
         for (const PlannedRows& rows : group)
             othersPositioned = othersPositioned || !rows.split;

@@ -134,6 +134,8 @@ struct KeptSplit {
     std::int64_t id = 0;
     std::int32_t index = 0;
     TimeKey start;
+
+    bool operator==(const KeptSplit&) const = default;
 };
 
 // Where a new row goes: to a receiver that held the point's rows, or else to the list's
@@ -248,6 +250,7 @@ struct PointInput {
     bool knownIndexes = true;             // see StoredRows
     std::int32_t yearLength = 365;
     bool positioned = false;              // a holder has position observations stored
+    bool pointPositioned = false;         // a receiver of the point has, where kept splits are given
     // The person's marks on the rows that go.
     std::vector<GoingMark> goingMarks;
     std::vector<KeptSplit> keptSplits;    // the point's, of indexes the list does not hold stored

@@ -417,8 +417,16 @@ bool Storer::ApplyChanges(const file_attributes_struct& file)
                         // fresh read with the split made again.
                         ok = ok && AddOtherFilesHolder(i, holders);
                 }
-                ok = ok && ApplyPoint(file, changed[end], change, std::move(holders), pointIndexes, unsolved,
-                                      keepTheirFiles);
+                // A split's index that an earlier file of this import left without rows still
+                // begins its span: it goes with the indexes the point's other receivers hold.
+                std::set<std::int32_t> pointFileIndexes;
+                for (const Holder& h : holders)
+                    pointFileIndexes.insert(h.fileIndexes.begin(), h.fileIndexes.end());
+                for (Holder& h : holders)
+                    if (h.fileIndexes.empty())
+                        h.fileIndexes = pointFileIndexes;
+                ok = ok && ApplyPoint(file, changed[end], change, std::move(holders), pointIndexes, pointMembers,
+                                      unsolved, keepTheirFiles);
             }
             ok = ok && manager_.MarkReceiversUnsolved(std::vector<std::int32_t>(unsolved.begin(), unsolved.end()));
             ok = ok && transaction.Commit();
@@ -448,7 +456,7 @@ bool Storer::AddOtherFilesHolder(std::size_t position, std::vector<Holder>& hold
     if (!manager_.VisitReceiverObservations(r.id, -1, DB::FBContentColumns(),
                                             [&](const FB_struct& fb) { fileIndexes.insert(fb.file_index); }))
         return false;
-    if (!fileIndexes.empty())
+    if (!fileIndexes.empty() || SplitStartOf(r))
         holders.push_back({position, std::move(fileIndexes), {}, r.sps_index, {}, SplitStartOf(r)});
     return true;
 }
@@ -457,7 +465,8 @@ bool Storer::AddOtherFilesHolder(std::size_t position, std::vector<Holder>& hold
 // the plan stored. The stored receivers whose rows changed join unsolved.
 bool Storer::ApplyPoint(const file_attributes_struct& file, const Point& point, const PointChange& change,
                         std::vector<Holder> holders, const std::set<std::int32_t>& pointIndexes,
-                        std::set<std::int32_t>& unsolved, std::set<std::int32_t>& keepTheirFiles)
+                        const std::vector<std::size_t>& members, std::set<std::int32_t>& unsolved,
+                        std::set<std::int32_t>& keepTheirFiles)
 {
     PointInput input;
     input.holders = std::move(holders);
@@ -476,6 +485,10 @@ bool Storer::ApplyPoint(const file_attributes_struct& file, const Point& point, 
             return std::nullopt;
         return ListRecord{*found, transponders_[*found].id > 0};
     };
+    // Where a kept split is made again, the point's position observations may be another
+    // index's, which holds no row of this file.
+    for (std::size_t k = 0; k < members.size() && !input.keptSplits.empty() && !input.pointPositioned; ++k)
+        input.pointPositioned = manager_.HasObservationsOfType('E', transponders_[members[k]].id);
     if (!ReadPoint(file, change, input))
         return false;
     PointPlan plan = PlanPoint(change, std::move(input));

@@ -87,7 +87,8 @@ private:
     bool AddOtherFilesHolder(std::size_t position, std::vector<Holder>& holders);
     bool ApplyPoint(const file_attributes_struct& file, const Point& point, const PointChange& change,
                     std::vector<Holder> holders, const std::set<std::int32_t>& pointIndexes,
-                    std::set<std::int32_t>& unsolved, std::set<std::int32_t>& keepTheirFiles);
+                    const std::vector<std::size_t>& members, std::set<std::int32_t>& unsolved,
+                    std::set<std::int32_t>& keepTheirFiles);
     bool ReadPoint(const file_attributes_struct& file, const PointChange& change, PointInput& input);
     void AddGoingMark(const FB_struct& fb, PointInput& input);
     bool StorePoint(const file_attributes_struct& file, const PointChange& change, PointPlan& plan,
