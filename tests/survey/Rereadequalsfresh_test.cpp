@@ -133,20 +133,20 @@ std::string RecordOfPoint(const fs::path& file, const char* point, int k)
     return found;
 }
 
-// The first data file as the first run read it: a change keeps a copy of it beside.
-fs::path FirstDataFileAsRead(const tessor_parms_struct& parms)
+// A data file as the first run read it: a change keeps a copy of it beside.
+fs::path DataFileAsRead(const tessor_parms_struct& parms, std::size_t k = 0)
 {
-    const fs::path file = fs::path(parms.Fb_Folder) / parms.Fb_Files.front();
+    const fs::path file = fs::path(parms.Fb_Folder) / parms.Fb_Files.at(k);
     const fs::path whole = file.string() + ".whole";
     return fs::exists(whole) ? whole : file;
 }
 
-// The person's reject of the observation that the 5th record of 1001/2002 gave, as the first
-// data file gave it at first, in the data file named so (in any when none is named): the
-// rows rejected.
-int RejectsOfTheRecord(const tessor_parms_struct& parms, const std::string& fileName = "")
+// The person's reject of the observation that the 5th record of point 2002 gave, as the k-th
+// data file (of line 1001 + k) gave it at first, in the data file named so (in any when none
+// is named): the rows rejected.
+int RejectsOfTheRecord(const tessor_parms_struct& parms, const std::string& fileName = "", std::size_t k = 0)
 {
-    const std::vector<std::string> f = RecordFields(RecordOfPoint(FirstDataFileAsRead(parms), "2002", RejectedRecord));
+    const std::vector<std::string> f = RecordFields(RecordOfPoint(DataFileAsRead(parms, k), "2002", RejectedRecord));
     EXPECT_GE(f.size(), 9u);
     if (f.size() < 9)
         return 0;
@@ -165,7 +165,7 @@ int RejectsOfTheRecord(const tessor_parms_struct& parms, const std::string& file
     };
     int rejected = 0;
     for (receiver_struct& r : receivers) {
-        if (r.linenum != 1001 || r.num != 2002)
+        if (r.linenum != 1001.0 + static_cast<double>(k) || r.num != 2002)
             continue;
         EXPECT_TRUE(ReadReceiverObservations(r, db));
         for (FB_struct& fb : r.fbs)
@@ -283,6 +283,43 @@ void SecondFilesCopyTakenOut(Project& p)
     EditLines(p.DataFile(1), [&](const std::string& line) { return line != record; });
 }
 
+// The rejected record of the second data file (the 5th of 1002/2002) moved to the end of the
+// first, which is read before it.
+void SecondFilesRejectedRecordMovedToTheFirst(Project& p)
+{
+    const std::string rejected = RecordOfPoint(p.DataFile(1), "2002", RejectedRecord);
+    fs::copy_file(p.DataFile(1), fs::path(p.DataFile(1).string() + ".whole"));
+    EditLines(p.DataFile(1), [&](std::string& line) { return line != rejected; });
+    const auto time = fs::last_write_time(p.DataFile(0));
+    WriteFile(p.DataFile(0), ReadFile(p.DataFile(0)) + rejected + "\n");
+    fs::last_write_time(p.DataFile(0), time + std::chrono::seconds(10));
+}
+void PersonsRejectInTheSecondFile(const tessor_parms_struct& parms) { ASSERT_EQ(RejectsOfTheRecord(parms, "", 1), 1); }
+
+// The split that made an index is no longer kept once the index is made again.
+void NoSplitKept(const run_report_struct& report)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(DBManager::DatabasePath(report.parms).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    int kept = -1;
+    QueryRows(db, "select count(*) from kept_split", [&](sqlite3_stmt* s) { kept = sqlite3_column_int(s, 0); });
+    sqlite3_close(db);
+    EXPECT_EQ(kept, 0);
+}
+
+// The person's marks kept as a version that did not keep their file and copies kept them.
+void KeptMarksOfTheEarlierLayout(run_options_struct&, const fs::path& database)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "alter table kept_mark drop column copies; alter table kept_mark drop column file_id",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
 // The rejected observations of 1001/2002 by the name of their file.
 std::multiset<std::string> RejectedFilesOf2002(const run_report_struct& report)
 {
@@ -298,6 +335,20 @@ std::multiset<std::string> RejectedFilesOf2002(const run_report_struct& report)
     return files;
 }
 void NoCopyRejected(const run_report_struct& report) { EXPECT_TRUE(RejectedFilesOf2002(report).empty()); }
+std::string AllMessages(const run_report_struct& report)
+{
+    std::string all = report.error + "\n";
+    for (const std::string& m : report.messages)
+        all += m + "\n";
+    return all;
+}
+void RowsAccepted(const run_report_struct& report);
+// A step that did not store the record picked again dropped no reject: none is said to be.
+void NothingDroppedYet(const run_report_struct& report)
+{
+    EXPECT_EQ(AllMessages(report).find("value changed"), std::string::npos) << AllMessages(report);
+    RowsAccepted(report);
+}
 void TheSecondFilesCopyRejected(const run_report_struct& report)
 {
     EXPECT_EQ(RejectedFilesOf2002(report), (std::multiset<std::string>{"Reread_1002.txt"}));
@@ -1038,8 +1089,10 @@ INSTANTIATE_TEST_SUITE_P(
         RereadCase{"ARejectedRecordMovedToTheOtherFile", {}, {}, RejectedRecordMovedToTheOtherFile, {}, PersonsReject},
         // The later index of the person's split loses every row for two runs (a line exported
         // short): the index goes, its split is kept, and the rows back make it again.
-        RereadCase{"TheRecordsOfASplitsLaterIndexGoneForTwoRunsThenBack", {}, {}, SplitsLaterIndexTakenOut,
-                   {Round{}, Round{{}, MarkedRecordsPutBack}}, PersonsSplit},
+        RereadCase{"TheRecordsOfASplitsLaterIndexGoneForTwoRunsThenBackTwice", {}, {}, SplitsLaterIndexTakenOut,
+                   {Round{}, Round{{}, MarkedRecordsPutBack},
+                    Round{{}, SplitsLaterIndexTakenOut, false, "", NoSplitKept}, Round{{}, MarkedRecordsPutBack}},
+                   PersonsSplit},
         // So for its first index: its rows back go to it again, not to the split's.
         RereadCase{"TheRecordsOfASplitsFirstIndexGoneForARunThenBack", {}, {}, SplitsFirstIndexTakenOut,
                    {Round{{}, MarkedRecordsPutBack}}, PersonsSplit},
@@ -1056,9 +1109,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Round{{}, {}, false, "", TheSecondFilesCopyRejected}},
                    PersonsRejectOfTheSecondFilesCopy},
         // A rejected record picked again: its reject is dropped, said so, and the pick is used.
+        // The first resume cannot store the record picked again: it drops nothing, and says
+        // nothing of it.
         RereadCase{"ARejectedRecordPickedAgain", {}, {}, RejectedRecordPickedAgain,
-                   {Round{{}, {}, false, "1 reject of a record whose value changed was dropped", PickedAgainAndUsable}},
+                   {Round{RowsRefused("_1001.txt"), {}, false, "", NothingDroppedYet},
+                    Round{{}, {}, false, "1 reject of a record whose value changed was dropped", PickedAgainAndUsable}},
                    PersonsRejectWhereTheRecordIsGiven},
+        // The record moves to a file read before its own, in one run: its reject follows it.
+        RereadCase{"ARejectedRecordMovedToTheFileReadBeforeIt", {}, {}, SecondFilesRejectedRecordMovedToTheFirst, {},
+                   PersonsRejectInTheSecondFile},
+        // A reject kept by a version that did not keep its file goes to its record back.
+        RereadCase{"ARejectKeptByAnEarlierVersionThenItsRecordBack", {}, {}, MarkedRecordsTakenOut,
+                   {Round{}, Round{KeptMarksOfTheEarlierLayout, MarkedRecordsPutBack}}, PersonsReject},
         // An index the file changed before a project of the earlier layout was opened: a
         // receiver whose rows the file now tells apart takes the file's indexes.
         RereadCase{"FileIndexChangedBeforeAProjectOfTheEarlierLayoutWasOpened", {}, {}, RedeployedPartWay,

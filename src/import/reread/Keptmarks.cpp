@@ -17,30 +17,19 @@ namespace {
 
 constexpr const char* Table = "kept_mark";
 
-// A table of an earlier version lacks the mark's file and copies: its marks go to any row
-// of their identity, as they did.
-const std::vector<std::pair<std::string, std::string>>& LaterColumns()
-{
-    static const std::vector<std::pair<std::string, std::string>> columns = {
-        {"file_id", "integer not null default -1"}, {"copies", "text not null default ''"}};
-    return columns;
-}
-
-void AddLaterColumns(DB::SQLite& connection)
-{
-    for (const auto& [name, declaration] : LaterColumns())
-        if (connection.ExecuteScalar("select count(*) from pragma_table_info(?) where name = ?",
-                                     {std::string(Table), name}) == 0)
-            connection.Execute(std::string("alter table ") + Table + " add column " + name + " " + declaration);
-}
-
+// The table, made or brought up to date: one of an earlier version lacks the mark's file and
+// copies, and its marks go to any row of their identity, as they did.
 void MakeTable(DB::SQLite& connection)
 {
     connection.Execute(std::string("create table if not exists ") + Table +
                        " (id integer primary key, linenum real, num real, s_line_name text, s_id_name text,"
                        " s_index_name text, day integer, time real, type integer, observed real, status integer,"
                        " file_id integer not null default -1, copies text not null default '')");
-    AddLaterColumns(connection);
+    for (const auto& [name, declaration] : {std::pair<std::string, std::string>{"file_id", "integer not null default -1"},
+                                            {"copies", "text not null default ''"}})
+        if (connection.ExecuteScalar("select count(*) from pragma_table_info(?) where name = ?",
+                                     {std::string(Table), name}) == 0)
+            connection.Execute(std::string("alter table ") + Table + " add column " + name + " " + declaration);
 }
 
 bool HasTable(DB::SQLite& connection)
@@ -229,7 +218,7 @@ bool GiveKeptMarks(DBManager& manager, std::vector<receiver_struct>& transponder
         // Most projects never lose a marked row: one look at the schema.
         if (!HasTable(connection))
             return true;
-        AddLaterColumns(connection);
+        MakeTable(connection);
         std::map<std::pair<double, double>, std::vector<KeptMark>> byPoint;
         if (auto rows = connection.Query(
                 std::string("select id, linenum, num, s_line_name, s_id_name, s_index_name, day, time, type, observed,"

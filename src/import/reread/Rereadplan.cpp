@@ -338,6 +338,9 @@ PointPlan PlanPoint(const PointChange& change, PointInput input)
     std::map<std::size_t, std::int32_t> holderIndexes;  // position -> the receiver's index
     for (const Holder& h : input.holders)
         holderIndexes.emplace(h.position, h.index);
+    // A kept split of an index the point holds again (another receiver took its number) is
+    // not made again: its rows stay apart from that receiver's.
+    std::erase_if(input.keptSplits, [&](const KeptSplit& k) { return input.pointIndexes.count(k.index) > 0; });
     const PointRouting routing(std::move(input.holders), change, input.knownIndexes, input.yearLength,
                                input.pointIndexes, std::move(input.keptSplits));
 

@@ -253,7 +253,7 @@ struct PointInput {
     bool pointPositioned = false;         // a receiver of the point has, where kept splits are given
     // The person's marks on the rows that go.
     std::vector<GoingMark> goingMarks;
-    std::vector<KeptSplit> keptSplits;    // the point's, of indexes the list does not hold stored
+    std::vector<KeptSplit> keptSplits;    // the point's kept splits
     std::vector<std::vector<FB_struct>> staged;  // the rows of each of the change's staged groups
     RecordFinder find;
     std::size_t listSize = 0;             // where records made for the point are appended

@@ -474,11 +474,8 @@ bool Storer::ApplyPoint(const file_attributes_struct& file, const Point& point, 
     input.knownIndexes = knowIndexes_;
     input.yearLength = yearLength_;
     input.listSize = transponders_.size();
-    // A kept split of an index the point holds again (the person split it anew) is not given.
     if (const auto found = keptSplits_.find(point); found != keptSplits_.end())
-        for (const KeptSplit& k : found->second)
-            if (!pointIndexes.count(k.index))
-                input.keptSplits.push_back(k);
+        input.keptSplits = found->second;
     input.find = [&](std::int32_t index) -> std::optional<ListRecord> {
         const auto found = list_.RecordOf({point.first, point.second, index}, rows_.FileStart());
         if (!found)

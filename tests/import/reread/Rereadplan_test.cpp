@@ -355,6 +355,25 @@ TEST(RereadPointPlan, AKeptSplitsRowsMakeItsIndexAgainWithoutPositionsOfItsOwn)
     }
 }
 
+// The kept split's index is another receiver's now (the file gives that index to records of
+// its own): the split's rows stay with the index they were split from, apart from it.
+TEST(RereadPointPlan, AKeptSplitWhoseIndexAnotherReceiverHoldsIsNotMadeAgain)
+{
+    PointInput input;
+    input.holders = {First()};
+    input.pointIndexes = {1, 2};
+    input.keptSplits = {KeptSecond};
+    input.staged = {{Row(103, 0.0, 3.0, 1)}};
+    input.find = Finds({{1, {0, true}}, {2, {3, true}}});
+    const PointPlan plan = PlanPoint(ChangeGiving({1}), std::move(input));
+    ASSERT_TRUE(plan.complete);
+    EXPECT_TRUE(plan.newRecords.empty());
+    ASSERT_EQ(plan.groups.size(), 1u);
+    ASSERT_EQ(plan.groups[0].size(), 1u);
+    EXPECT_EQ(plan.groups[0][0].position, 0u);
+    EXPECT_FALSE(plan.groups[0][0].split);
+}
+
 // Only the split's rows come back: its index gets the point's position observations unless
 // another index of the point holds them (one that holds rows of other files only).
 TEST(RereadPointPlan, AKeptSplitAloneAtItsPointGetsThePointsPositions)
