@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "framework/utils/Blanks.h"
+#include "framework/utils/Datetimeutils.h"
+#include "framework/utils/Stringutils.h"
 
 namespace {
 
@@ -65,37 +67,132 @@ bool FieldShapes::ShorterThanBefore(std::size_t field, std::string_view text) co
     return value.size() < shape.characters;
 }
 
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+struct span_struct {
+    std::size_t begin = 0, end = 0;
+};
+
+// The columns of a field within the record's first recordLength; false for a field outside them.
+bool SpanOf(const record_field_struct& f, std::size_t recordLength, span_struct& span)
+{
+    if (f.column < 1 || f.length < 1 || static_cast<std::size_t>(f.column) > recordLength)
+        return false;
+    span.begin = static_cast<std::size_t>(f.column - 1);
+    span.end = std::min(span.begin + static_cast<std::size_t>(f.length), recordLength);
+    return true;
+}
+
+std::string Place(const record_field_struct& f, const span_struct& span)
+{
+    return std::string("the ") + f.name + " (column" +
+           (span.end - span.begin == 1 ? " " + std::to_string(span.begin + 1)
+                                       : "s " + std::to_string(span.begin + 1) + "-" + std::to_string(span.end)) +
+           ")";
+}
+
+// What a field holds, for a message: without the blanks around it, shortened when long,
+// and valid UTF-8 whatever the file's bytes.
+std::string Holding(std::string_view text)
+{
+    constexpr std::size_t Shown = 40;
+    const std::string_view held = Trimmed(text);
+    return " holds \"" + Utils::ToUtf8Text(held.substr(0, Shown)) + (held.size() > Shown ? "...\"" : "\"");
+}
+
+}  // namespace
+
+std::string FieldPlace(const record_field_struct& field, std::size_t recordLength)
+{
+    span_struct span;
+    if (!SpanOf(field, recordLength, span))
+        span = {static_cast<std::size_t>(std::max(field.column, 1) - 1),
+                static_cast<std::size_t>(std::max(field.column, 1) - 1 + std::max(field.length, 1))};
+    return Place(field, span);
+}
+
+bool NumberWithBlankInside(std::string_view field)
+{
+    const std::string_view number = Trimmed(field);
+    bool blank = false, digit = false;
+    for (const char c : number) {
+        if (Utils::IsBlank(c))
+            blank = true;
+        else if (IsDigit(c))
+            digit = true;
+        else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E')
+            return false;
+    }
+    return blank && digit;
+}
+
+bool ClockFieldWhole(std::string_view field)
+{
+    if (Utils::IsBlankText(field))
+        return true;
+    if (field.size() != 6)
+        return false;
+    const std::size_t first = field.find_first_not_of(' ');
+    if (std::all_of(field.begin() + static_cast<std::ptrdiff_t>(first), field.end(), IsDigit))
+        return true;
+    return Utils::ClockPartsWhole(field.substr(0, 2), field.substr(2, 2), field.substr(4, 2));
+}
+
+bool HoldsNoDigit(std::span<const std::string_view> texts)
+{
+    return std::all_of(texts.begin(), texts.end(), [](std::string_view text) { return Utils::HoldsNoDigit(text); });
+}
+
+bool IsTextLine(std::string_view line, std::span<const record_field_struct> fields)
+{
+    std::vector<std::string_view> texts;
+    for (const record_field_struct& f : fields) {
+        if (!f.places)
+            continue;
+        const auto at = static_cast<std::size_t>(std::max(f.column, 1) - 1);
+        texts.push_back(at < line.size() ? line.substr(at, static_cast<std::size_t>(std::max(f.length, 0)))
+                                         : std::string_view());
+    }
+    return !texts.empty() && HoldsNoDigit(texts);
+}
+
+std::string TextLinesMessage(long long count, const std::vector<long long>& lines)
+{
+    std::string named;
+    for (const long long line : lines)
+        named += (named.empty() ? "" : ", ") + std::to_string(line);
+    if (count > static_cast<long long>(lines.size()))
+        named += ", ...";
+    return count == 1 ? "1 line of text, not a record, passed over (line " + named + ")"
+                      : std::to_string(count) + " lines of text, not records, passed over (lines " + named + ")";
+}
+
 std::string RecordNotWhole(std::string_view record, std::span<const record_field_struct> fields,
                            std::size_t recordLength)
 {
-    struct span_struct {
-        std::size_t begin, end;
-    };
-    auto spanOf = [&](const record_field_struct& f, span_struct& span) {
-        if (f.column < 1 || f.length < 1 || static_cast<std::size_t>(f.column) > recordLength)
-            return false;
-        span.begin = static_cast<std::size_t>(f.column - 1);
-        span.end = std::min(span.begin + static_cast<std::size_t>(f.length), recordLength);
-        return true;
-    };
-    auto where = [](const record_field_struct& f, const span_struct& span) {
-        return std::string("the ") + f.name + " (column" +
-               (span.end - span.begin == 1 ? " " + std::to_string(span.begin + 1)
-                                           : "s " + std::to_string(span.begin + 1) + "-" + std::to_string(span.end)) +
-               ")";
-    };
     const std::size_t length = record.size();
     span_struct span{};
     for (const record_field_struct& f : fields)
-        if (spanOf(f, span) && length > span.begin && length < span.end)
-            return "it ends inside " + where(f, span);
+        if (SpanOf(f, recordLength, span) && length > span.begin && length < span.end)
+            return "it ends inside " + Place(f, span);
     for (const record_field_struct& f : fields) {
-        if (!f.needed || !spanOf(f, span))
+        if (!f.needed || !SpanOf(f, recordLength, span))
             continue;
         if (length <= span.begin)
-            return "it ends before " + where(f, span);
+            return "it ends before " + Place(f, span);
         if (Utils::IsBlankText(record.substr(span.begin, span.end - span.begin)))
-            return where(f, span) + " is blank";
+            return Place(f, span) + " is blank";
+    }
+    for (const record_field_struct& f : fields) {
+        if (!SpanOf(f, recordLength, span) || length <= span.begin)
+            continue;
+        const std::string_view text = record.substr(span.begin, span.end - span.begin);
+        if (f.kind == FieldKind::Number && NumberWithBlankInside(text))
+            return Place(f, span) + Holding(text) + ", a number with a blank inside";
+        if (f.kind == FieldKind::Clock && !ClockFieldWhole(text))
+            return Place(f, span) + Holding(text) + ", no time written whole (hhmmss)";
     }
     return {};
 }

@@ -64,17 +64,53 @@ private:
     std::vector<shape_struct> shapes_;
 };
 
+// What a fixed-column field holds, for the rule of a field held whole.
+enum class FieldKind {
+    Text,    // read as it stands: a line name, a point code, an index character
+    Number,  // a number: one with a blank inside ("12 5") lacks a digit
+    Clock,   // hhmmss (ClockFieldWhole)
+};
+
 // A field that a reader of fixed-column records (SPS, P1/90) reads, by 1-based column and
 // length; needed when a number must stand in it (a blank one is then no value, not 0).
+// The point number, easting and northing, in that order, place the record: a line whose
+// such fields hold no digit is text, not a record (IsTextLine).
 struct record_field_struct {
     int column = 0;
     int length = 0;
     const char* name = "";
     bool needed = false;
+    FieldKind kind = FieldKind::Number;
+    bool places = false;
 };
 
+// "the easting (columns 47-55)": a field as every message of a record names it, its columns
+// within the record's first recordLength.
+std::string FieldPlace(const record_field_struct& field, std::size_t recordLength);
+
+// Whether the text of a number field holds a blank inside its number ("12 5", "- 3"): a
+// digit the file does not hold. Text that is no number ("LINE 01") is not judged here.
+bool NumberWithBlankInside(std::string_view field);
+// Whether the six columns of an hhmmss field hold a clock whole: blank, a number
+// right-aligned (" 80657"), or three parts of two columns padded alike (" 0 0 0"). A blank
+// inside ("0148 0"), a number left-justified ("80657 ") or a character that is no digit
+// leaves the time unknown.
+bool ClockFieldWhole(std::string_view field);
+
+// Whether none of the texts holds a digit: the fields that identify a record, so cut from a
+// line, say it is text (a remark, a title), not a record. Such a line is passed over with
+// a warning naming it; a line with a digit in them is a record, judged field by field.
+bool HoldsNoDigit(std::span<const std::string_view> texts);
+// The same of a fixed-column line: none of the fields that place a record holds a digit.
+// False when no field places one.
+bool IsTextLine(std::string_view line, std::span<const record_field_struct> fields);
+// The one wording of the lines a reader passed over as text: "3 lines of text, not records,
+// passed over (lines 1, 2, 3)", the lines given named (", ..." when there were more).
+std::string TextLinesMessage(long long count, const std::vector<long long>& lines);
+
 // Why a record, ended by its line end, is not held whole: it ends inside one of its fields
-// (what the field held is unknown), or a needed field is blank or lies beyond its end.
+// (what the field held is unknown), a needed field is blank or lies beyond its end, a
+// number field holds a blank inside its number, or a clock field is not written whole.
 // Empty when every field is held whole. Fields are judged within the record's first
 // recordLength columns; one the user placed outside them is no field of the record.
 // The reader takes nothing of such a record: it is a fault of the file, told at every read

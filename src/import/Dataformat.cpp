@@ -204,6 +204,16 @@ public:
         return !EndsInside(letter) && Begun(letter);
     }
 
+    // Whether none of the key and value fields the format reads holds a digit, as far as
+    // the record gives them: a line of text, not a record (HoldsNoDigit).
+    bool IsText() const
+    {
+        std::vector<std::string_view> texts;
+        for (int letter = 0; letter < FormatLetterCount; ++letter)
+            if (IsKeyOrValueLetter(letter) && layout_.Has(letter)) texts.push_back(RawText(letter));
+        return !texts.empty() && HoldsNoDigit(texts);
+    }
+
     // Delimited: the record's last field, when the format reads it (a field beyond the
     // format's is not read); its number and text.
     bool LastField(std::size_t& number, std::string_view& text) const
@@ -341,6 +351,18 @@ private:
                 while (cursor < record_.size() && record_.compare(cursor, delimiter.size(), delimiter) == 0)
                     cursor += delimiter.size();
         }
+    }
+
+    // The letter's text as far as the record gives it; empty where it gives none.
+    std::string_view RawText(int letter) const
+    {
+        if (layout_.Delimited()) {
+            const auto number = static_cast<std::size_t>(layout_.field[letter]);
+            return number < fields_.size() ? fields_[number] : std::string_view();
+        }
+        if (!Begun(letter)) return {};
+        return record_.substr(static_cast<std::size_t>(layout_.start[letter] - 1),
+                              static_cast<std::size_t>(std::max(layout_.width[letter], 1)));
     }
 
     // Fixed width: whether the record reaches the letter's first column.
@@ -653,6 +675,12 @@ void TakeRecordKeys(const fbformat_struct& format, record_receiver_key_struct& r
 }
 
 }  // namespace
+
+bool RecordIsText(const fb_field_layout_struct& layout, std::string_view record)
+{
+    if (layout.Delimited() && layout.delimiter.empty()) return false;
+    return RecordFields(layout, record).IsText();
+}
 
 bool RecordEndsBeforeItsFields(const fb_field_layout_struct& layout, std::string_view record)
 {

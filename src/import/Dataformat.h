@@ -73,6 +73,11 @@ bool ExtractFormatFields(const fb_field_layout_struct& layout, std::string_view 
                          receiver_struct& receiverKey, std::vector<FB_struct>& observations,
                          std::string* problem = nullptr);
 
+// Whether the record is a line of text, not a record: none of the format's key and value
+// fields, as far as the record gives them, holds a digit (HoldsNoDigit). ExtractFormatFields
+// takes no such line; the readers pass it over with a warning naming it.
+bool RecordIsText(const fb_field_layout_struct& layout, std::string_view record);
+
 // Whether the record stops before one of the format's key or value fields ends: fixed
 // width, before the field's last column, or inside any other field; delimited, before the
 // field begins (an empty last field, after the record's last delimiter, has not begun).

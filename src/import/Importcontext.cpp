@@ -1,6 +1,10 @@
 #include "import/Importcontext.h"
 
+#include <filesystem>
+
+#include "framework/utils/Pathutils.h"
 #include "model/Spsutils.h"
+#include "model/Tessorprojectmanager.h"
 
 ReadProgress ImportContext::Progress() const
 {
@@ -15,6 +19,8 @@ void ImportContext::SaveRevisions(const SpsRevisionMap& revisions) const
     if (Settings)
         Settings->SetFormatList(revisions);
 }
+
+std::string ImportContext::WorkingFolder() const { return ProjectWorkingFolder(ProjectPath); }
 
 import_pages_struct PagesOf(const tessor_parms_struct& p)
 {
@@ -61,7 +67,28 @@ std::vector<file_attributes_struct*> QualifyingFiles(std::vector<file_attributes
     return result;
 }
 
-std::int32_t SettleSpsRevision(file_attributes_struct& file, SpsRevisionMap& remembered, ImportHost& host)
+std::string RememberedRevisionName(const std::string& path, const std::string& workingFolder)
+{
+    return Utils::CanonicalPath(ResolveProjectPath(workingFolder, path));
+}
+
+bool FindRememberedRevision(const SpsRevisionMap& remembered, const std::string& name, std::int32_t& revision)
+{
+    if (const auto known = remembered.find(name); known != remembered.end()) {
+        revision = known->second;
+        return true;
+    }
+    for (const auto& [entry, value] : remembered) {
+        if (!std::filesystem::path(entry).is_absolute() || Utils::CanonicalPath(entry) != name)
+            continue;
+        revision = value;
+        return true;
+    }
+    return false;
+}
+
+std::int32_t SettleSpsRevision(file_attributes_struct& file, SpsRevisionMap& remembered, ImportHost& host,
+                               const std::string& workingFolder)
 {
     if (file.file_format == SpsRevisionUnknown) {
         std::int32_t h023 = 0;
@@ -70,15 +97,16 @@ std::int32_t SettleSpsRevision(file_attributes_struct& file, SpsRevisionMap& rem
         file.file_format = DetectSpsRevisionOfStream(file.path, h023, pointIndex, recordLetter);
     }
     if (file.file_format == SpsRevisionUnknown) {
-        const auto known = remembered.find(file.path);
-        if (known != remembered.end()) {
-            file.file_format = known->second;
+        const std::string name = RememberedRevisionName(file.path, workingFolder);
+        std::int32_t known = SpsRevisionUnknown;
+        if (FindRememberedRevision(remembered, name, known)) {
+            file.file_format = known;
         } else {
             // A host with nobody to ask answers neither: the file stays unsettled, and
             // nothing is remembered for it.
-            const std::int32_t answer = host.AskSpsFormatRevision(file.path);
+            const std::int32_t answer = host.AskSpsFormatRevision(name);
             if (answer == SpsRevision1 || answer == SpsRevision2) {
-                remembered[file.path] = answer;
+                remembered[name] = answer;
                 file.file_format = answer;
             }
         }

@@ -81,7 +81,8 @@ import_pages_struct PagesOf(const tessor_parms_struct& parms);
 // 0 when only "Time" is checked, 1 when only "ID" is, 2 when both are.
 int SourceMatchingMode(const import_pages_struct& pages);
 
-// The remembered SPS revision per file path, kept in the application settings file.
+// The remembered SPS revision per file, kept in the application settings file under the
+// file's canonical absolute path (RememberedRevisionName).
 using SpsRevisionMap = App::FormatList;
 
 // Everything one import call works on.
@@ -111,6 +112,8 @@ struct ImportContext {
     ReadProgress Progress() const;
     SpsRevisionMap LoadRevisions() const;
     void SaveRevisions(const SpsRevisionMap& revisions) const;
+    // The folder the project's relative folders belong to; empty with no project open.
+    std::string WorkingFolder() const;
 };
 
 // File status values.
@@ -130,6 +133,17 @@ bool IsQualifyingFile(const file_attributes_struct& file, std::int32_t type, boo
 std::vector<file_attributes_struct*> QualifyingFiles(std::vector<file_attributes_struct>& files,
                                                     std::int32_t type, bool force);
 
-// The revision of an SPS file: detected from the file, else remembered for its path,
-// else asked of the person (and then remembered). Stored in the file's file_format.
-std::int32_t SettleSpsRevision(file_attributes_struct& file, SpsRevisionMap& remembered, ImportHost& host);
+// The name a revision chosen for an SPS file is remembered under: the file's canonical
+// absolute path, a relative one taken from the project's working folder (from the current
+// folder with none). Two surveys' files of the same relative name are two files.
+std::string RememberedRevisionName(const std::string& path, const std::string& workingFolder);
+// The revision remembered for the file of that name: an entry under its name, or under
+// another absolute path to the same file. An entry under a relative path (as earlier
+// versions wrote them) does not say which survey's file it meant and is never taken.
+bool FindRememberedRevision(const SpsRevisionMap& remembered, const std::string& name, std::int32_t& revision);
+
+// The revision of an SPS file: detected from the file, else remembered for it, else asked
+// of the person, naming the file by its full path (and then remembered for it). Stored in
+// the file's file_format.
+std::int32_t SettleSpsRevision(file_attributes_struct& file, SpsRevisionMap& remembered, ImportHost& host,
+                               const std::string& workingFolder);

@@ -110,7 +110,8 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
             if (!TakeRecord(line, reader.LineNumber(), records, skipped)) continue;
             observations.clear();
             if (!ExtractFormatFields(layout, line, sourceKey, receiverKey, observations, &problem)) {
-                skipped.AddUnconverted(reader.LineNumber(), problem);
+                if (!PassOverText(layout, line, reader.LineNumber(), records, skipped))
+                    skipped.AddUnconverted(reader.LineNumber(), problem);
                 continue;
             }
             // The first observation is the record's base; only the kind observations are kept.

@@ -36,6 +36,15 @@ bool TakeRecord(std::string_view line, long long lineNumber, long long& records,
     return true;
 }
 
+bool PassOverText(const fb_field_layout_struct& layout, std::string_view line, long long lineNumber,
+                  long long& records, SkippedRecords& skipped)
+{
+    if (!RecordIsText(layout, line)) return false;
+    --records;
+    skipped.AddText(lineNumber);
+    return true;
+}
+
 std::string UnusableFormatMessage(const std::string& fileName, int formatIndex, const fbformat_struct& format,
                                   const std::string& problem)
 {

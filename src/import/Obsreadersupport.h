@@ -53,6 +53,12 @@ bool EndsInsideRecord(fb_read_context_struct& context, const ObservationLineRead
     return true;
 }
 
+// A line the format could not read whose key and value fields hold no digit is text, not a
+// record (RecordIsText): passed over with a warning naming it, and no longer counted among
+// the records TakeRecord counted. False for a record, whose fault stays a fault.
+bool PassOverText(const fb_field_layout_struct& layout, std::string_view line, long long lineNumber,
+                  long long& records, SkippedRecords& skipped);
+
 // The message of a file not read because its data format cannot be used.
 std::string UnusableFormatMessage(const std::string& fileName, int formatIndex, const fbformat_struct& format,
                                   const std::string& problem);

@@ -72,7 +72,7 @@ bool ReadReceiverFile(ImportContext& context, file_attributes_struct& file, SpsR
     ImportState& state = context.State;
     std::vector<receiver_struct>& preplot = state.Preplot;
     // Settled per file, so files of both revisions each read with their own columns.
-    const std::int32_t revision = SettleSpsRevision(file, revisions, context.Host);
+    const std::int32_t revision = SettleSpsRevision(file, revisions, context.Host, context.WorkingFolder());
     if (state.CurrentSpsRevision == -1)
         state.CurrentSpsRevision = revision;
     App::ModuleErrorHandler errors;

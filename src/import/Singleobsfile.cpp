@@ -409,8 +409,10 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
             char type = '\0';
             bool noShot = false;
             if (!ReadSingleObservationLine(context, layout, line, current, keys, recordMatched, file.fb_format_idx,
-                                           &problem, &type, &batches, &noShot))
-                skipped.AddUnconverted(reader.LineNumber(), problem);
+                                           &problem, &type, &batches, &noShot)) {
+                if (!PassOverText(layout, line, reader.LineNumber(), records, skipped))
+                    skipped.AddUnconverted(reader.LineNumber(), problem);
+            }
             else if (noShot)
                 skipped.AddUnmatched(reader.LineNumber());
             else if (type != '\0' && !IsAdjustedObservationType(type))

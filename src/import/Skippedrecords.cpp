@@ -1,5 +1,6 @@
 #include "import/Skippedrecords.h"
 
+#include "import/Cutrecord.h"
 #include "import/Fbfiles.h"
 
 void SkippedRecords::Add(long long lineNumber, const std::string& problem)
@@ -25,6 +26,11 @@ void SkippedRecords::AddUnmatched(long long lineNumber)
     if (unmatched_++ == 0) firstUnmatched_ = lineNumber;
 }
 
+void SkippedRecords::AddText(long long lineNumber)
+{
+    if (textLines_++ < Shown) textLineNumbers_.push_back(lineNumber);
+}
+
 void SkippedRecords::AppendTo(std::vector<std::string>& messages, std::vector<std::string>* errors)
 {
     if (errors && unconverted_.count > 0)
@@ -41,8 +47,11 @@ void SkippedRecords::AppendTo(std::vector<std::string>& messages, std::vector<st
                                                         " records that hold a NUL byte; each was skipped"));
     unconverted_ = {};
     nul_ = {};
-    if (count_ == 0 && unmatched_ == 0) return;
+    if (count_ == 0 && unmatched_ == 0 && textLines_ == 0) return;
     messages.emplace_back();
+    if (textLines_ > 0) messages.push_back(fileName_ + ": " + TextLinesMessage(textLines_, textLineNumbers_));
+    textLines_ = 0;
+    textLineNumbers_.clear();
     messages.insert(messages.end(), lines_.begin(), lines_.end());
     if (count_ > Shown) {
         const int rest = count_ - Shown;

@@ -17,7 +17,11 @@ public:
     void AddNul(long long lineNumber, const std::string& problem);
     // A record that matches no shot: counted, and said once with the first such line.
     void AddUnmatched(long long lineNumber);
-    // Appends the collected lines to messages (an empty line first) and forgets them; with
+    // A line of text, not a record: passed over, named in one warning, and neither
+    // counted among the skipped records nor a fault of the file.
+    void AddText(long long lineNumber);
+    // Appends the collected lines to messages (an empty line first), the text lines among
+    // them, and forgets them; with
     // errors, also one line naming the file's records that did not convert, and one naming
     // those that hold a NUL byte, if any.
     void AppendTo(std::vector<std::string>& messages, std::vector<std::string>* errors = nullptr);
@@ -40,4 +44,6 @@ private:
     };
     fault_struct unconverted_;
     fault_struct nul_;
+    long long textLines_ = 0;
+    std::vector<long long> textLineNumbers_;
 };

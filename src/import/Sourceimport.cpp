@@ -229,7 +229,7 @@ bool ReadSpsSourceFiles(ImportContext& context, bool report, bool force, std::ve
         for (file_attributes_struct* file : files) {
             if (context.Host.IsClosing())
                 return false;
-            SettleSpsRevision(*file, revisions, context.Host);
+            SettleSpsRevision(*file, revisions, context.Host, context.WorkingFolder());
             App::ModuleErrorHandler errors;
             std::vector<source_struct> mine;
             const bool ok = ReadSpsSourceFile(*file, mine, lineCol, lineLen, &errors, pass.Progress(),

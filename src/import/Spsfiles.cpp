@@ -38,8 +38,8 @@ namespace {
 // Lines between two calls of the progress callback.
 constexpr int ProgressEvery = 4096;
 
-// Collects what one file's records held that could not be read as numbers, and the
-// records skipped as too short, into one warning.
+// Collects what one file's records held that could not be read as numbers and the lines
+// of text passed over into one warning, and the records skipped into one error.
 class FileReport {
 public:
     explicit FileReport(std::string path) : path_(std::move(path)) {}
@@ -65,20 +65,33 @@ public:
             badSamples_.push_back("line " + std::to_string(line_) + " " + recordFields_);
     }
 
-    // A record without a point number, easting or northing: never a position at 0, 0. A
-    // record of another layout that the reader was let take (a P1/90 receiver group record
-    // under an open filter) is no fault of the file.
-    void NoPosition(long line, bool implausible, bool otherLayout = false)
+    // A record of another layout that the reader was let take (a P1/90 receiver group
+    // record under an open filter) without a position: no fault of the file.
+    void OtherLayout(long line)
     {
-        if (otherLayout) {
-            if (++otherLayoutRecords_ <= SampleCount)
-                otherLayoutLines_.push_back(std::to_string(line));
-        } else if (implausible) {
-            if (++implausibleRecords_ <= SampleCount)
-                implausibleLines_.push_back(std::to_string(line));
-        } else if (++noPositionRecords_ <= SampleCount) {
-            noPositionLines_.push_back(std::to_string(line));
-        }
+        if (++otherLayoutRecords_ <= SampleCount)
+            otherLayoutLines_.push_back(std::to_string(line));
+    }
+
+    // A point number, easting or northing beyond what a survey holds: never read.
+    void Implausible(long line)
+    {
+        if (++implausibleRecords_ <= SampleCount)
+            implausibleLines_.push_back(std::to_string(line));
+    }
+
+    // A field that must hold a number holds text (why names the field and the text).
+    void NotANumber(long line, const std::string& why)
+    {
+        if (++notANumberRecords_ <= SampleCount)
+            notANumberSamples_.push_back("line " + std::to_string(line) + ": " + why);
+    }
+
+    // A line of the record's letter that is text, not a record (IsTextLine).
+    void Text(long line)
+    {
+        if (++textLines_ <= SampleCount)
+            textLineNumbers_.push_back(line);
     }
 
     // The record's time, as it stands in the file, is no time of day.
@@ -120,19 +133,21 @@ public:
         if (otherLayoutRecords_ > 0)
             text += " " + Count(otherLayoutRecords_) + " without a point number, easting or northing skipped " +
                     Lines(otherLayoutRecords_, otherLayoutLines_) + ".";
+        if (textLines_ > 0)
+            text += " " + TextLinesMessage(textLines_, textLineNumbers_) + ".";
         if (text != head)
             errors->Warnings.push_back(text);
 
         // A record skipped is a fault of the file, told while the file holds it.
         errors->SkippedRecords +=
-            notWholeRecords_ + noPositionRecords_ + implausibleRecords_ + nulRecords_ + otherLayoutRecords_;
+            notWholeRecords_ + notANumberRecords_ + implausibleRecords_ + nulRecords_ + otherLayoutRecords_;
         std::string faults = head;
         if (notWholeRecords_ > 0)
             faults += " " + Count(notWholeRecords_) + " that the file does not hold whole skipped (" +
                       Join(notWholeSamples_, "; ") + (notWholeRecords_ > SampleCount ? "; ...)" : ")") + ".";
-        if (noPositionRecords_ > 0)
-            faults += " " + Count(noPositionRecords_) + " without a point number, easting or northing skipped " +
-                      Lines(noPositionRecords_, noPositionLines_) + ".";
+        if (notANumberRecords_ > 0)
+            faults += " " + Count(notANumberRecords_) + " with a field that is not a number skipped (" +
+                      Join(notANumberSamples_, "; ") + (notANumberRecords_ > SampleCount ? "; ...)" : ")") + ".";
         if (implausibleRecords_ > 0)
             faults += " " + Count(implausibleRecords_) +
                       " with a point number, easting or northing outside the plausible range skipped " +
@@ -174,8 +189,10 @@ private:
     std::vector<std::string> notWholeSamples_;
     int nulRecords_ = 0;
     std::vector<std::string> nulLines_;
-    int noPositionRecords_ = 0;
-    std::vector<std::string> noPositionLines_;
+    int notANumberRecords_ = 0;
+    std::vector<std::string> notANumberSamples_;
+    int textLines_ = 0;
+    std::vector<long long> textLineNumbers_;
     int implausibleRecords_ = 0;
     std::vector<std::string> implausibleLines_;
     int otherLayoutRecords_ = 0;
@@ -223,17 +240,40 @@ bool Plausible(double value, double limit)
     return std::fabs(value) <= limit && (value == 0.0 || std::fabs(value) >= Smallest);
 }
 
-bool ReadPosition(std::string_view point, std::string_view easting, std::string_view northing,
-                  position_fields_struct& position, bool& implausible)
+bool PlausiblePosition(const position_fields_struct& position)
 {
-    implausible = false;
-    if (!ReadNumber(point, position.point) || !ReadNumber(easting, position.easting) ||
-        !ReadNumber(northing, position.northing))
-        return false;
     constexpr double TenDigits = 1e10;
-    implausible = !Plausible(position.point, TenDigits) || !Plausible(position.easting, TenDigits) ||
-                  !Plausible(position.northing, TenDigits);
-    return !implausible;
+    return Plausible(position.point, TenDigits) && Plausible(position.easting, TenDigits) &&
+           Plausible(position.northing, TenDigits);
+}
+
+// The numbers that must stand in a record's fields: each needed number field converts, and
+// those that place the record (point number, easting, northing) give a plausible position.
+// False, with the fault reported, the field named, otherwise.
+bool ReadNeededNumbers(std::string_view line, long lineNumber, std::span<const record_field_struct> fields,
+                       FileReport& report, position_fields_struct& position)
+{
+    double placing[3] = {0.0, 0.0, 0.0};
+    std::size_t placed = 0;
+    for (const record_field_struct& f : fields) {
+        if (!f.needed || f.kind != FieldKind::Number)
+            continue;
+        const std::string_view text = Field(line, f.column, f.length);
+        double value = 0.0;
+        if (!ReadNumber(text, value)) {
+            report.NotANumber(lineNumber, FieldPlace(f, RecordLength) + " holds \"" + ToUtf8Text(Trimmed(text)) +
+                                              "\", which is no number");
+            return false;
+        }
+        if (f.places && placed < 3)
+            placing[placed++] = value;
+    }
+    position = {placing[0], placing[1], placing[2]};
+    if (!PlausiblePosition(position)) {
+        report.Implausible(lineNumber);
+        return false;
+    }
+    return true;
 }
 
 // Number conversions of the records: blank gives 0 quietly, text that is not a number
@@ -276,29 +316,13 @@ bool ClockPart(std::string_view raw, int& value)
     return value >= 0;
 }
 
-// Whether the six columns of a clock hold it whole: blank, a number right-aligned in them
-// (" 80657"), or three parts of two columns padded alike (" 0 0 0"). A blank inside
-// ("0148 0") or a line that ends inside the field leaves a digit unknown.
-bool IsWholeClock(std::string_view field)
-{
-    if (Trimmed(field).empty())
-        return true;
-    if (field.size() < 6)
-        return false;
-    const std::size_t first = field.find_first_not_of(' ');
-    if (std::all_of(field.begin() + static_cast<std::ptrdiff_t>(first), field.end(),
-                    [](char c) { return c >= '0' && c <= '9'; }))
-        return true;
-    return Utils::ClockPartsWhole(field.substr(0, 2), field.substr(2, 2), field.substr(4, 2));
-}
-
-// The hhmmss field at column. A clock that is no time of day ("80657 " written
-// left-justified, "240000", "0148 0") gives a shot without a time: read as 0 it would match
-// the observations of another shot.
+// The hhmmss field at column, held whole (RecordNotWhole took only such a record). A clock
+// that is no time of day ("240000", "256199") gives a shot without a time: read as 0 it
+// would match the observations of another shot.
 double TimeOfDay(std::string_view line, int column, FileReport& report)
 {
     int hour = 0, minute = 0, second = 0;
-    if (IsWholeClock(Field(line, column, 6)) && ClockPart(Field(line, column, 2), hour) &&
+    if (ClockPart(Field(line, column, 2), hour) &&
         ClockPart(Field(line, column + 2, 2), minute) &&
         ClockPart(Field(line, column + 4, 2), second) && Utils::IsClockTime(hour, minute, second))
         return hour * 3600.0 + minute * 60.0 + second;
@@ -383,60 +407,60 @@ constexpr SourceColumns SourceColumnsRev2{12, 10, 24, 41, 6};
 // or water depth is read as 0.
 std::array<record_field_struct, 8> SourceFields(const SourceColumns& c, int lineCol, int lineLen)
 {
+    using enum FieldKind;
     return {{{lineCol, lineLen, "source line", false},
-             {c.point, c.pointLength, "point number", true},
+             {c.point, c.pointLength, "point number", true, Number, true},
              {c.index, 1, "point index", false},
              {c.depth, c.depthLength, "water depth", false},
-             {47, 9, "easting", true},
-             {56, 10, "northing", true},
+             {47, 9, "easting", true, Number, true},
+             {56, 10, "northing", true, Number, true},
              {72, 3, "day of year", true},
-             {75, 6, "time", true}}};
+             {75, 6, "time", true, Clock}}};
 }
 
 // The fields of a P1/90 record; column 80 holds none.
-constexpr std::array<record_field_struct, 6> P190Fields{{{20, 6, "point number", true},
-                                                          {47, 9, "easting", true},
-                                                          {56, 9, "northing", true},
+constexpr std::array<record_field_struct, 6> P190Fields{{{20, 6, "point number", true, FieldKind::Number, true},
+                                                          {47, 9, "easting", true, FieldKind::Number, true},
+                                                          {56, 9, "northing", true, FieldKind::Number, true},
                                                           {65, 6, "water depth", false},
                                                           {71, 3, "day of year", true},
-                                                          {74, 6, "time", true}}};
+                                                          {74, 6, "time", true, FieldKind::Clock}}};
 
 }  // namespace
 
 namespace {
 
-// A record the reader takes whole; false, with the fault reported, for one holding a NUL
-// byte or one the file does not hold whole (RecordNotWhole): nothing of it is read.
-bool TakeWholeRecord(const RecordCursor& cursor, std::span<const record_field_struct> fields, FileReport& report)
+// The point and position of a line the reader may take as a record; false for a line it
+// does not take: one holding a NUL byte, one the file does not hold whole (RecordNotWhole)
+// or whose needed numbers do not stand (ReadNeededNumbers), each a fault of the file, and
+// a line of text (IsTextLine), passed over with a warning. Nothing of such a line is read.
+bool TakeRecordFields(const RecordCursor& cursor, std::span<const record_field_struct> fields, FileReport& report,
+                      position_fields_struct& position)
 {
     if (cursor.HasNul()) {
         report.NulRecord(cursor.LineNumber());
         return false;
     }
-    const std::string why = RecordNotWhole(cursor.Text(), fields, RecordLength);
+    const std::string_view line = cursor.Text();
+    if (IsTextLine(line, fields)) {
+        report.Text(cursor.LineNumber());
+        return false;
+    }
+    const std::string why = RecordNotWhole(line, fields, RecordLength);
     if (!why.empty()) {
         report.NotWhole(cursor.LineNumber(), why);
         return false;
     }
-    return true;
+    return ReadNeededNumbers(line, cursor.LineNumber(), fields, report, position);
 }
 
-// The point and position of a record of the letter; false, with the fault reported, for a
-// record the readers skip: a continuation, another letter, a record not taken whole, or
-// one without a position.
+// The point and position of a record of the letter; false for a continuation, a line of
+// another letter, or a line TakeRecordFields does not take.
 bool ReadRecordPosition(const RecordCursor& cursor, char letter, std::span<const record_field_struct> fields,
-                        int point, int pointLength, FileReport& report, position_fields_struct& position)
+                        FileReport& report, position_fields_struct& position)
 {
-    const std::string_view line = cursor.Text();
-    if (cursor.Continuation() || !IsCandidate(line, letter) || !TakeWholeRecord(cursor, fields, report))
-        return false;
-    bool implausible = false;
-    if (!ReadPosition(Field(line, point, pointLength), Field(line, 47, 9), Field(line, 56, 10), position,
-                      implausible)) {
-        report.NoPosition(cursor.LineNumber(), implausible);
-        return false;
-    }
-    return true;
+    return !cursor.Continuation() && IsCandidate(cursor.Text(), letter) &&
+           TakeRecordFields(cursor, fields, report, position);
 }
 
 // A P1/90 line the reader takes as a data record: no header nor the end record, and passing
@@ -527,7 +551,7 @@ bool ReadSpsSourceFile(const file_attributes_struct& file, std::vector<source_st
                 return false;
             }
             position_fields_struct position;
-            if (!ReadRecordPosition(cursor, 'S', fields, cols.point, cols.pointLength, report, position))
+            if (!ReadRecordPosition(cursor, 'S', fields, report, position))
                 continue;
             report.BeginRecord(cursor.LineNumber());
             source_struct s = NewSource(file.id);
@@ -595,13 +619,18 @@ bool ReadP190SourceFile(const std::filesystem::path& path, std::vector<source_st
             continue;
         // Receiver group records ("R", three groups to a record) have a layout of their own:
         // an open filter lets them through, and they give no source, as ever.
-        const bool groups = line[0] == 'R';
-        if (!TakeWholeRecord(cursor, groups ? std::span<const record_field_struct>() : P190Fields, report))
-            continue;
         position_fields_struct position;
-        bool implausible = false;
-        if (!ReadPosition(Field(line, 20, 6), Field(line, 47, 9), Field(line, 56, 9), position, implausible)) {
-            report.NoPosition(cursor.LineNumber(), implausible, groups);
+        if (line[0] == 'R') {
+            if (cursor.HasNul()) {
+                report.NulRecord(cursor.LineNumber());
+                continue;
+            }
+            if (!ReadNumber(Field(line, 20, 6), position.point) || !ReadNumber(Field(line, 47, 9), position.easting) ||
+                !ReadNumber(Field(line, 56, 9), position.northing) || !PlausiblePosition(position)) {
+                report.OtherLayout(cursor.LineNumber());
+                continue;
+            }
+        } else if (!TakeRecordFields(cursor, P190Fields, report, position)) {
             continue;
         }
         report.BeginRecord(cursor.LineNumber());
@@ -697,21 +726,22 @@ constexpr ReceiverColumns ReceiverColumnsRev2{2, 10, 12, 10, 24, 25, 27, 31, 35,
 // and position must hold numbers.
 std::array<record_field_struct, 15> ReceiverFields(const ReceiverColumns& c, int lineCol, int lineLen)
 {
+    using enum FieldKind;
     return {{{lineCol, lineLen, "receiver line", false},
-             {c.linename, c.linenameLength, "line name", false},
-             {c.point, c.pointLength, "point number", true},
-             {c.index, 1, "point index", false},
-             {c.code, 2, "point code", false},
+             {c.linename, c.linenameLength, "line name", false, Text},
+             {c.point, c.pointLength, "point number", true, Number, true},
+             {c.index, 1, "point index", false, Text},
+             {c.code, 2, "point code", false, Text},
              {c.staticCorrection, 4, "static correction", false},
              {c.pointDepth, 4, "point depth", false},
              {c.seismicDatum, 4, "seismic datum", false},
              {c.upholeTime, 2, "uphole time", false},
              {c.depth, c.depthLength, "water depth", false},
-             {47, 9, "easting", true},
-             {56, 10, "northing", true},
+             {47, 9, "easting", true, Number, true},
+             {56, 10, "northing", true, Number, true},
              {66, 6, "surface elevation", false},
              {72, 3, "day of year", false},
-             {75, 6, "time", false}}};
+             {75, 6, "time", false, Clock}}};
 }
 
 // The receiver of one record: its key, code, SPS attributes, depth and position, cut by
@@ -800,7 +830,7 @@ bool ReadSpsReceiverFile(const std::filesystem::path& path, std::vector<receiver
                 return false;
             }
             position_fields_struct position;
-            if (!ReadRecordPosition(cursor, 'R', fields, cols.point, cols.pointLength, report, position))
+            if (!ReadRecordPosition(cursor, 'R', fields, report, position))
                 continue;
             report.BeginRecord(cursor.LineNumber());
             receiver_struct r =

@@ -4,14 +4,17 @@
 // sorts nor removes anything; the imports do that afterwards.
 //
 // Fields are cut by 1-based column and length, ending at the end of their line. A record
-// is read only when the file holds it whole: one holding a NUL byte, one that ends inside a
-// field, or one whose key, position or shot time is blank is skipped, and so is one whose
-// point number, easting or northing is no number; each skipped record is an error of the
-// file, so that the file fails every read while it holds it. A field holding text that is
-// not a number otherwise gives 0, collected into one warning per file; a shot time that is
-// no time of day gives Utils::NoTimeOfDay, so that the shot takes no part in matching by
-// time. A file that ends in NUL bytes (a copy that stopped and kept its size) is cut, as one
-// that ends inside a record; P1/90's end record "EOF" is no record.
+// is read only when the file holds it whole (RecordNotWhole): one holding a NUL byte, one
+// that ends inside a field, one whose key, position or shot time is blank, one with a blank
+// inside a number ("12 5") or a time not written whole ("0148 0") is skipped, and so is one
+// whose point number, easting, northing or shot day is no number (the field named); each
+// skipped record is an error of the file, so that the file fails every read while it holds
+// it. A line of the record's letter whose point number, easting and northing hold no digit
+// is text, not a record (a remark, a title): passed over with a warning naming its line. A
+// field holding text that is not a number otherwise gives 0, collected into one warning per
+// file; a shot time that is no time of day gives Utils::NoTimeOfDay, so that the shot takes
+// no part in matching by time. A file that ends in NUL bytes (a copy that stopped and kept
+// its size) is cut, as one that ends inside a record; P1/90's end record "EOF" is no record.
 #include <array>
 #include <filesystem>
 #include <vector>

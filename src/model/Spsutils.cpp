@@ -19,10 +19,14 @@ char At(const std::string& line, std::size_t column)
     return column >= 1 && column <= line.size() ? line[column - 1] : ' ';
 }
 
+// A line of text (a remark, a title, a lone record letter) holds no digit: it tells nothing
+// of the file's revision, and is no record.
+bool IsText(const std::string& line) { return Utils::HoldsNoDigit(line); }
+
 bool IsDataRecord(const std::string& line)
 {
     char c = At(line, 1);
-    return c == 'S' || c == 'R' || c == 'X';
+    return (c == 'S' || c == 'R' || c == 'X') && !IsText(line);
 }
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -195,6 +199,9 @@ std::int32_t Scan(LineFeed& feed, bool streamVariant, std::int32_t& h023,
     std::string line;
     bool ended = !feed.Next(line);
     pointIndex = 0;
+    // Text before the header or the first record (written by others ahead of it) is passed over.
+    while (!ended && IsText(line))
+        ended = !feed.Next(line);
 
     if (At(line, 1) == 'H') {
         if (line.starts_with("H00")) {

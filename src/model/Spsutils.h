@@ -9,7 +9,8 @@ inline constexpr std::int32_t SpsRevision1 = 1;  // revision 1.0
 inline constexpr std::int32_t SpsRevision2 = 2;  // revision 2.1
 
 // Detects the revision of a plain file or zip member ("archive > member") from its H00
-// record, else from the shape of its first data record; -1 when not detected. Also
+// record, else from the shape of its first data record; -1 when not detected. Lines of
+// text (no digit at all) before them, and among the records, are passed over. Also
 // answers the H023 value (-1 when there is none), the point index of the first S or R
 // record and the letter of the first data record. Read errors of the file propagate.
 std::int32_t DetectSpsRevisionOfStream(const std::string& path, std::int32_t& h023,

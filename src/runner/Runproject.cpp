@@ -159,16 +159,11 @@ public:
         // Without a record its revision decides nothing: the import names it as empty.
         if (!HoldsSpsRecords(path))
             return SpsRevision2;
-        // The window remembers a file under its path as the project names it; one chosen
-        // under its full path counts as well.
-        const std::string full = Utils::GetFullPath(path);
-        if (const auto known = remembered_.find(full); known != remembered_.end())
-            return known->second;
+        // Asked only of a file the window remembers no revision for (by its full path).
         if (refusal_.empty())
-            refusal_ = UnknownSpsRevisionText(full);
+            refusal_ = UnknownSpsRevisionText(path);
         return SpsRevisionUnknown;
     }
-    void Remember(SpsRevisionMap remembered) { remembered_ = std::move(remembered); }
     bool ReportProgress(std::int64_t, std::int64_t) override
     {
         Event();
@@ -205,7 +200,6 @@ private:
     std::function<void()> event_;
     std::string status_;
     std::string refusal_;
-    SpsRevisionMap remembered_;
 };
 
 // The run's database side, timed.
@@ -366,10 +360,10 @@ bool ReadRunProjectFiles(const fs::path& projectFile, tessor_parms_struct& mainP
 // record or its first record's shape) or remembered from the window's choice. Settled
 // before anything is touched.
 bool SettleSpsRevisionsFirst(const import_pages_struct& pages, App::Settings* settings, RunImportHost& host,
-                             const std::string& settingsFile, run_report_struct& report)
+                             const std::string& workingFolder, const std::string& settingsFile,
+                             run_report_struct& report)
 {
     SpsRevisionMap remembered = settings ? settings->GetFormatList() : SpsRevisionMap{};
-    host.Remember(remembered);
     std::vector<file_attributes_struct> files;
     if (pages.SFormatSPS)
         for (const std::string& name : pages.SDstList)
@@ -378,7 +372,7 @@ bool SettleSpsRevisionsFirst(const import_pages_struct& pages, App::Settings* se
         files.push_back(UsedFileAttributes(pages.RFolder, name, ReceiverFileType));
     for (file_attributes_struct& file : files) {
         try {
-            if (SettleSpsRevision(file, remembered, host) == SpsRevisionUnknown) {
+            if (SettleSpsRevision(file, remembered, host, workingFolder) == SpsRevisionUnknown) {
                 report.error = UnknownSpsRevisionRefusal(host.Refusal(), settingsFile);
                 return false;
             }
@@ -489,7 +483,8 @@ bool ProjectRun::ReadProject()
 
 bool ProjectRun::SettleRevisions()
 {
-    return SettleSpsRevisionsFirst(context_.Pages, settings_.get(), host_, settingsFile_, report_);
+    return SettleSpsRevisionsFirst(context_.Pages, settings_.get(), host_, ProjectWorkingFolder(projectFile_.string()),
+                                   settingsFile_, report_);
 }
 
 std::string ProjectRun::WorkFolderNotMade(const fs::path& folder, const std::error_code& why) const

@@ -14,6 +14,7 @@
 #include "framework/utils/Definitions.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Recordsearch.h"
+#include "model/Spsutils.h"
 #include "import/Inputfiles.h"
 #include "model/Tessordefinitions.h"
 #include "support/Recordingmessageservice.h"
@@ -234,7 +235,7 @@ TEST_F(SpsSourceTest, FieldsThatAreNotNumbersGiveZeroAndOneWarning)
         if (i >= 1)
             r.Right(41, 6, "25,5");  // a comma is not a decimal separator
         if (i == 2)
-            r.At(72, "1x3");
+            r.At(24, "x");
         records.push_back(r);
     }
     Record blank = SpsSource2("1", "9", '1');
@@ -244,12 +245,12 @@ TEST_F(SpsSourceTest, FieldsThatAreNotNumbersGiveZeroAndOneWarning)
     ASSERT_EQ(s.size(), 8u);
     EXPECT_EQ(s[1].water_depth, 0.0);
     EXPECT_EQ(s[1].E, 500000.1);
-    EXPECT_EQ(s[2].day, 0);
+    EXPECT_EQ(s[2].sps_index, 0);
     EXPECT_EQ(s[7].water_depth, 0.0);
     ASSERT_EQ(errors.Warnings.size(), 1u);
     const std::string& w = errors.Warnings[0];
     EXPECT_NE(w.find("6 records with fields that are not numbers"), std::string::npos) << w;
-    EXPECT_NE(w.find("line 2 Water depth; line 3 Water depth, Day of year; line 4 Water depth"),
+    EXPECT_NE(w.find("line 2 Water depth; line 3 Point index, Water depth; line 4 Water depth"),
               std::string::npos)
         << w;
     EXPECT_NE(w.find("; ...)"), std::string::npos) << w;
@@ -270,11 +271,18 @@ TEST_F(SpsSourceTest, LineNumberParsingIsBoundedAndReportsText)
         double line;
     };
     for (const Case& c : {Case{0, 5, 0.0}, Case{-3, 10, 0.0}, Case{7, -1, 0.0}, Case{500, 10, 0.0},
-                          Case{8, 100000, 0.0}, Case{80, 1, 6.0}, Case{81, 1, 0.0}}) {
+                          Case{80, 1, 6.0}, Case{81, 1, 0.0}}) {
         auto s = Read(text, 2, c.col, c.len);
         ASSERT_EQ(s.size(), 1u) << c.col << " " << c.len;
         EXPECT_EQ(s[0].linenum, c.line) << c.col << " " << c.len;
     }
+    // A field running to the record's end takes the numbers after it, blanks between them:
+    // no line number, and the record is named.
+    errors = {};
+    EXPECT_TRUE(Read(text, 2, 8, 100000).empty());
+    ASSERT_FALSE(errors.Errors.empty());
+    EXPECT_NE(errors.Errors[0].find("(line 1: the source line (columns 8-80) holds \"17  "), std::string::npos)
+        << errors.Errors[0];
 
     errors = {};
     EXPECT_EQ(Read(text, 2).at(0).linenum, 0.0);  // "LINE_017" is no number
@@ -746,6 +754,40 @@ TEST(SpsRealFiles, SourceAndReceiverFiles)
     }
 }
 
+// A receiver file written by others begins with three remarks and a lone "R" before its
+// records: text, not records, passed over with a warning naming the lines; its 550
+// receivers are read without a fault. The file itself when the shared data holds it, and
+// l2rall.txt led by the same lines.
+TEST(SpsRealFiles, ReceiverFileLedByTextLines)
+{
+    TESSOR_REQUIRE_TESTDATA();
+    const auto sps = TestSupport::TestDataDir() / "sps";
+    const std::string lead = "Really good stuff up here.\r\nReally good stuff up here.\r\nReally good stuff up here.\r\nR\r\n";
+    TempDir dir;
+    WriteFile(dir / "l2rall_text.txt", lead + TestSupport::ReadFile(sps / "l2rall.txt"));
+    std::vector<std::filesystem::path> files{dir / "l2rall_text.txt"};
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(TestSupport::TestDataDir()))
+        if (entry.is_regular_file() && TestSupport::ReadFile(entry.path()).starts_with("Really good stuff up here."))
+            files.push_back(entry.path());
+    for (const std::filesystem::path& file : files) {
+        SCOPED_TRACE(file.string());
+        std::int32_t h023 = 0, index = 0;
+        char letter = ' ';
+        EXPECT_EQ(DetectSpsRevisionOfStream(file.string(), h023, index, letter), 2);
+        EXPECT_EQ(letter, 'R');
+        App::ModuleErrorHandler errors;
+        std::vector<receiver_struct> receivers;
+        ASSERT_TRUE(ReadSpsReceiverFile(file, receivers, 2, 2, 10, 1, &errors));
+        EXPECT_EQ(receivers.size(), 550u);
+        EXPECT_TRUE(errors.Errors.empty()) << errors.Errors.at(0);
+        EXPECT_EQ(errors.SkippedRecords, 0);
+        ASSERT_EQ(errors.Warnings.size(), 1u);
+        EXPECT_NE(errors.Warnings[0].find("4 lines of text, not records, passed over (lines 1, 2, 3, 4)."),
+                  std::string::npos)
+            << errors.Warnings[0];
+    }
+}
+
 TEST(SpsRealFiles, P190File)
 {
     TESSOR_REQUIRE_TESTDATA();
@@ -872,13 +914,15 @@ INSTANTIATE_TEST_SUITE_P(Readers, NulByte,
 
 namespace {
 
-// Free text or a record without a point number, easting or northing never becomes a
-// position at 0, 0: it is skipped and counted with its line number, a fault of the file
-// told while the file holds it.
+// A record without a point number, easting or northing never becomes a position at 0, 0:
+// it is skipped and counted with its line number and what was wrong, a fault of the file
+// told while the file holds it. A line whose point number, easting and northing hold no
+// digit at all is text, not a record: passed over with a warning naming it.
 struct NoPositionCase {
     const char* name;
     std::string line;  // the second of three lines; the others are good records
-    const char* why = "without a point number, easting or northing";
+    const char* why;   // the fault said, or with text the warning
+    bool text = false;
 };
 
 void PrintTo(const NoPositionCase& c, std::ostream* os) { *os << c.name; }
@@ -888,10 +932,16 @@ protected:
     void ExpectSkipped(std::size_t read)
     {
         EXPECT_EQ(read, 2u);
+        if (GetParam().text) {
+            EXPECT_TRUE(errors.Errors.empty()) << errors.Errors.at(0);
+            ASSERT_EQ(errors.Warnings.size(), 1u);
+            EXPECT_NE(errors.Warnings[0].find(GetParam().why), std::string::npos) << errors.Warnings[0];
+            EXPECT_EQ(errors.SkippedRecords, 0);
+            return;
+        }
         EXPECT_TRUE(errors.Warnings.empty());
         ASSERT_EQ(errors.Errors.size(), 1u);
-        EXPECT_NE(errors.Errors[0].find(std::string("1 record ") + GetParam().why + " skipped (line 2"),
-                  std::string::npos)
+        EXPECT_NE(errors.Errors[0].find(GetParam().why), std::string::npos)
             << errors.Errors[0];
         EXPECT_EQ(errors.SkippedRecords, 1);
     }
@@ -930,19 +980,27 @@ TEST_P(NoPosition, SpsReceiverRecordIsSkipped)
     ExpectSkipped(receivers.size());
 }
 
-constexpr const char* Implausible = "with a point number, easting or northing outside the plausible range";
-constexpr const char* NotWhole = "that the file does not hold whole";
+constexpr const char* Implausible =
+    "1 record with a point number, easting or northing outside the plausible range skipped (line 2)";
+constexpr const char* TextLine = "1 line of text, not a record, passed over (line 2).";
 
 Record Blanked(Record r, int column, int width) { return r.At(column, std::string(static_cast<std::size_t>(width), ' ')); }
 
 INSTANTIATE_TEST_SUITE_P(
     Readers, NoPosition,
     ::testing::Values(
-        NoPositionCase{"FreeText", "Remarks: the " + std::string(70, '-')},
-        NoPositionCase{"BareLetter", "R" + std::string(79, ' '), NotWhole},
-        NoPositionCase{"BlankPoint", Blanked(SpsSource2("1001", "2", '1'), 12, 10).Text(), NotWhole},
-        NoPositionCase{"BlankEasting", Blanked(SpsSource2("1001", "2", '1'), 47, 9).Text(), NotWhole},
-        NoPositionCase{"NorthingNotANumber", SpsSource2("1001", "2", '1').At(56, "   north  ").Text()},
+        NoPositionCase{"FreeText", "Remarks: the " + std::string(70, '-'), TextLine, true},
+        NoPositionCase{"BareLetter", "R" + std::string(79, ' '), TextLine, true},
+        NoPositionCase{"BareLetterAlone", "R", TextLine, true},
+        NoPositionCase{"BlankPoint", Blanked(SpsSource2("1001", "2", '1'), 12, 10).Text(),
+                       "1 record that the file does not hold whole skipped (line 2: the point number (columns 12-21) "
+                       "is blank)"},
+        NoPositionCase{"BlankEasting", Blanked(SpsSource2("1001", "2", '1'), 47, 9).Text(),
+                       "1 record that the file does not hold whole skipped (line 2: the easting (columns 47-55) is "
+                       "blank)"},
+        NoPositionCase{"NorthingNotANumber", SpsSource2("1001", "2", '1').At(56, "   north  ").Text(),
+                       "1 record with a field that is not a number skipped (line 2: the northing (columns 56-65) holds "
+                       "\"north\", which is no number)"},
         // Numbers no survey holds: read, they would spread to neighbours by interpolation.
         NoPositionCase{"HugeEasting", SpsSource2("1001", "2", '1').At(47, "9.999e300").Text(), Implausible},
         NoPositionCase{"TinyEasting", SpsSource2("1001", "2", '1').At(47, "1.0e-0300").Text(), Implausible},
@@ -1161,23 +1219,26 @@ TEST(LongFirstLine, TailIsSkippedWhenTheFileHasLineEnds)
 
 namespace {
 
-// A shot time that is no time of day (an hour above 23, a minute or second above 59, a
-// part that is not a number) is named with the file, the line and the text, and the shot
-// is kept without a time, so that it takes no part in matching by time; in every reader
-// of shot times. A time within its units, and the leap second 23:59:60, is read as it
-// stands.
+// A shot time that is no time of day (an hour above 23, a minute or second above 59) is
+// named with the file, the line and the text, and the shot is kept without a time, so that
+// it takes no part in matching by time; in every reader of shot times. A time within its
+// units, and the leap second 23:59:60, is read as it stands. A time not written whole (a
+// blank where a digit belongs, a number left-justified, a character that is no digit) is
+// a fault of the file: the record is skipped and named with its field.
 struct ClockCase {
     const char* name;
     const char* hhmmss;
     double seconds;  // the time read; NoTimeOfDay for none
+    bool whole = true;
 };
 
 void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
 
 class ShotTimes : public ::testing::TestWithParam<ClockCase> {
 protected:
-    // The one source the reader takes from a record with the time, and its warnings.
-    void ReadEach(const std::function<void(const source_struct&, const std::string& warnings)>& check)
+    // The sources the reader takes from a record with the time, and its warnings and errors.
+    void ReadEach(const std::function<void(const std::vector<source_struct>&, const std::string& warnings,
+                                           const std::string& errors, bool p190)>& check)
     {
         const std::string time = GetParam().hhmmss;
         struct Reader {
@@ -1199,11 +1260,8 @@ protected:
             SCOPED_TRACE(reader.name);
             errors = {};
             const std::vector<source_struct> sources = reader.read(time);
-            ASSERT_EQ(sources.size(), 1u);
-            std::string warnings;
-            for (const std::string& w : errors.Warnings)
-                warnings += w + "\n";
-            check(sources[0], warnings);
+            check(sources, Utils::JoinLines(errors.Warnings), Utils::JoinLines(errors.Errors),
+                  std::string(reader.name) == "P1/90");
         }
     }
 
@@ -1228,14 +1286,27 @@ protected:
 TEST_P(ShotTimes, AShotTimeThatIsNoTimeOfDayIsNamedAndTakesNoPartInMatchingByTime)
 {
     const ClockCase& c = GetParam();
-    ReadEach([&](const source_struct& s, const std::string& warnings) {
+    ReadEach([&](const std::vector<source_struct>& sources, const std::string& warnings, const std::string& faults,
+                 bool p190) {
+        if (!c.whole) {
+            EXPECT_TRUE(sources.empty());
+            EXPECT_NE(faults.find(std::string("1 record that the file does not hold whole skipped (line ") +
+                                  (p190 ? "2: the time (columns 74-79)" : "1: the time (columns 75-80)") +
+                                  " holds \"" + Utils::TrimText(c.hhmmss) + "\", no time written whole (hhmmss))."),
+                      std::string::npos)
+                << faults;
+            EXPECT_EQ(warnings.find("no time of day"), std::string::npos) << warnings;
+            return;
+        }
+        ASSERT_EQ(sources.size(), 1u);
+        const source_struct& s = sources[0];
+        EXPECT_EQ(faults, "");
         EXPECT_EQ(s.time, c.seconds);
         if (Utils::HasTimeOfDay(c.seconds)) {
             EXPECT_EQ(warnings, "");
             return;
         }
         // The P1/90 file has a header line first.
-        const bool p190 = warnings.find("f.p190") != std::string::npos;
         EXPECT_NE(warnings.find(p190 ? "f.p190" : "s.sps"), std::string::npos) << warnings;
         EXPECT_NE(warnings.find(std::string("1 record whose time is no time of day (line ") + (p190 ? "2" : "1") +
                                 " \"" + c.hhmmss + "\"): its shot takes no part in matching by time."),
@@ -1254,18 +1325,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ClockCase{"InRange", "235959", 86399.0}, ClockCase{"Midnight", "000000", 0.0},
                       ClockCase{"LeapSecond", "235960", 86400.0},
                       // 08:06:57 written left-justified
-                      ClockCase{"LeftJustified", "80657 ", Utils::NoTimeOfDay},
+                      ClockCase{"LeftJustified", "80657 ", Utils::NoTimeOfDay, false},
                       ClockCase{"EveryPartBeyond", "256199", Utils::NoTimeOfDay},
                       ClockCase{"HourTwentyFour", "240000", Utils::NoTimeOfDay},
                       ClockCase{"MinuteSixty", "126000", Utils::NoTimeOfDay},
                       ClockCase{"SecondSixtyBeforeMidnight", "120060", Utils::NoTimeOfDay},
                       // 21:09:07 written left-justified
-                      ClockCase{"MinuteNinety", "21907 ", Utils::NoTimeOfDay},
-                      ClockCase{"NotANumber", "12x000", Utils::NoTimeOfDay},
+                      ClockCase{"MinuteNinety", "21907 ", Utils::NoTimeOfDay, false},
+                      ClockCase{"NotANumber", "12x000", Utils::NoTimeOfDay, false},
                       // A blank where the other parts show a digit would stand: a digit is missing.
-                      ClockCase{"BlankInside", "0148 0", Utils::NoTimeOfDay},
-                      ClockCase{"TrailingBlank", "01480 ", Utils::NoTimeOfDay},
-                      ClockCase{"BlankInsideTheMinutes", "01 4 0", Utils::NoTimeOfDay},
+                      ClockCase{"BlankInside", "0148 0", Utils::NoTimeOfDay, false},
+                      ClockCase{"TrailingBlank", "01480 ", Utils::NoTimeOfDay, false},
+                      ClockCase{"BlankInsideTheMinutes", "01 4 0", Utils::NoTimeOfDay, false},
                       // Parts padded alike, and a number right-aligned, are whole.
                       ClockCase{"PartsPaddedWithBlanks", " 0 0 0", 0.0},
                       ClockCase{"PartsPaddedWithBlanksAndTwoDigits", "12 5 7", 12 * 3600.0 + 5 * 60 + 7},

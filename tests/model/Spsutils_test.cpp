@@ -93,7 +93,14 @@ TEST(SpsDetection, HeadersAndShapesBothVariants)
         {"bare 1.0 never 1", rev1S + "\n", -1, 0, 'S'},
         {"blank line first", "\n" + rev2S + "\n", 2, 3, 'S'},
         {"short record", "S    1.0  2.0\n", -1, 0, 'S'},
-        {"bare X", Record('X', 80, {{25, '.'}, {67, '.'}, {77, '.'}}) + "\n", 2, 0, 'X'},
+        {"bare X", Record('X', 80, {{5, '7'}, {25, '.'}, {67, '.'}, {77, '.'}}) + "\n", 2, 0, 'X'},
+        // Lines of text ahead of the file (three remarks and a lone "R", as a file written by
+        // others begins) are passed over: the header, or the first record, decides.
+        {"text before H00 SPS001",
+         "Really good stuff up here.\nReally good stuff up here.\nR\n" + Padded("H00 SPS001") + "\n" + rev1S + "\n", 1,
+         1, 'S'},
+        {"text before bare records", "Rows in columns, as usual.\nR\n" + rev2S + "\n", 2, 3, 'S'},
+        {"text among bare records", "\nR\n" + Record('R', 30, {{2, 'x'}}) + "\n" + rev2S + "\n", 2, 3, 'S'},
         {"CR LF", Padded("H00 SPS 2.1") + "\r\n" + headersCrLf + rev2S + "\r\n", 2, 3, 'S'},
     };
     TestSupport::TempDir dir;

@@ -162,6 +162,9 @@ TEST(Filepagerules, ReceiverFileIndexIsThePointIndexOfTheFirstRecord)
     WriteFile(dir / "zero.r", record0 + "\r\n");
     EXPECT_EQ(ReceiverFileIndex((dir / "two.r").string()), 2);
     EXPECT_EQ(ReceiverFileIndex((dir / "zero.r").string()), 1);
+    // Lines of text ahead of the records are none of them.
+    WriteFile(dir / "text.r", "Really good stuff up here.\r\nReally good stuff up here.\r\nR\r\n" + record2 + "\r\n");
+    EXPECT_EQ(ReceiverFileIndex((dir / "text.r").string()), 2);
     TestSupport::ScopedRecordingMessageService messages;
     EXPECT_EQ(ReceiverFileIndex((dir / "missing.r").string()), 1);
 }

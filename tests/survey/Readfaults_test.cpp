@@ -92,6 +92,20 @@ void BlankSourceField(const fs::path& file, std::size_t column, std::size_t leng
     WriteFile(file, text);
 }
 
+// The second source record with text in one of its fields (1-based column).
+void SetSourceField(const fs::path& file, std::size_t column, const std::string& field)
+{
+    std::string text = ReadFile(file);
+    text.replace(RecordStart(text, 'S', 2) + column - 1, field.size(), field);
+    WriteFile(file, text);
+}
+
+// Lines of text before the file's first line: remarks, not records.
+void TextLinesFirst(const fs::path& file, const std::string& lines)
+{
+    WriteFile(file, lines + ReadFile(file));
+}
+
 // The second source record cut to the given length, its line end kept.
 void CutSecondSourceRecord(const fs::path& file, std::size_t length)
 {
@@ -123,8 +137,9 @@ std::size_t SourceRecords(const std::string& text)
 }
 
 // A source record the file does not hold whole, in each layout of source file: a blank
-// easting or time, a record one character short of its time, a NUL, and a last line
-// without its line end, whole or cut.
+// easting or time, a blank inside the easting's number or the time, a record one character
+// short of its time, a NUL, and a last line without its line end, whole or cut. A line of
+// text among the records is no record and no fault.
 std::vector<FaultCase> SourceFaults()
 {
     std::vector<FaultCase> cases;
@@ -136,6 +151,13 @@ std::vector<FaultCase> SourceFaults()
                          [](const fs::path& f) { BlankSourceField(f, 47, 9); }, 1, true, layout});
         cases.push_back({std::string(name) + "SourceTimeBlank", source,
                          [time](const fs::path& f) { BlankSourceField(f, time, 6); }, 1, true, layout});
+        cases.push_back({std::string(name) + "SourceTimeWithABlankInside", source,
+                         [time](const fs::path& f) { SetSourceField(f, time, "0148 0"); }, 1, true, layout});
+        cases.push_back({std::string(name) + "SourceEastingWithABlankInside", source,
+                         [](const fs::path& f) { SetSourceField(f, 47, " 5000 0.1"); }, 1, true, layout});
+        cases.push_back({std::string(name) + "SourceFileLedByATextLine", source,
+                         [](const fs::path& f) { TextLinesFirst(f, "Shots of the first day, re-fired\r\n"); }, 0,
+                         false, layout});
         cases.push_back({std::string(name) + "SourceRecordOneCharacterShortOfItsTime", source,
                          [time](const fs::path& f) { CutSecondSourceRecord(f, time + 4); }, 1, true, layout});
         cases.push_back({std::string(name) + "SourceRecordWithANulByte", source,
@@ -250,8 +272,64 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"DataRecordWithANulByte", [](const auto& w) { return w.dataFiles.front(); },
                   [](const fs::path& f) { NulInSecondRecord(f, ReadFile(f)[0]); }, 1, true},
         FaultCase{"SourceRecordWithANulByte", [](const auto& w) { return w.sourceFile; },
-                  [](const fs::path& f) { NulInSecondRecord(f, 'S'); }, 1, true}),
+                  [](const fs::path& f) { NulInSecondRecord(f, 'S'); }, 1, true},
+        // As a receiver file written by others begins: three remarks and a lone "R".
+        FaultCase{"ReceiverFileLedByTextLines", [](const auto& w) { return w.receiverFile; },
+                  [](const fs::path& f) {
+                      TextLinesFirst(f, "Really good stuff up here.\r\nReally good stuff up here.\r\n"
+                                        "Really good stuff up here.\r\nR\r\n");
+                  },
+                  0, false},
+        FaultCase{"DataFileLedByATitle", [](const auto& w) { return w.dataFiles.front(); },
+                  [](const fs::path& f) { TextLinesFirst(f, "Picks of the receivers, as exported\r\n"); }, 0, false}),
     [](const auto& info) { return info.param.name; });
+
+// A real receiver file led by lines of text (three remarks and a lone "R", as one written
+// by others begins) is read with its 550 receivers, the text passed over with a warning,
+// and the run works, at every run: a survey laid on its line 100.
+TEST(RealReceiverFileLedByTextLines, IsReadWholeAndTheRunWorks)
+{
+    TESSOR_REQUIRE_TESTDATA();
+    survey_spec_struct spec;
+    spec.receiverLines = 1;
+    spec.receiversPerLine = 3;
+    spec.observationsPerReceiver = 16;
+    spec.kinds = ObservationKinds::Ranges;
+    spec.firstReceiverLine = 100.0;
+    spec.firstReceiverPoint = 101.0;
+    spec.originE = 338889.4;
+    spec.originN = 5540665.8;
+    spec.lineBearing = 148.1;
+    spec.receiverInterval = 50.5;
+    TestSupport::TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(Survey(spec), dir.Path());
+    WriteFile(written.receiverFile, "Really good stuff up here.\r\nReally good stuff up here.\r\n"
+                                    "Really good stuff up here.\r\nR\r\n" +
+                                        ReadFile(TestSupport::TestDataDir() / "sps" / "l2rall.txt"));
+    run_options_struct options;
+    options.workFolder = dir.Path() / "run";
+    for (const bool resume : {false, true}) {
+        options.resume = resume;
+        const run_report_struct report = RunProject(written.projectFile, options);
+        EXPECT_TRUE(report.ok) << report.error;
+        EXPECT_EQ(report.solved, 3);
+        std::string all;
+        for (const std::string& m : report.messages)
+            all += m + "\n";
+        EXPECT_NE(all.find("4 lines of text, not records, passed over (lines 1, 2, 3, 4)."), std::string::npos) << all;
+        ASSERT_EQ(report.spsFiles.size(), 1u);
+        // Line 100 of the preplot read, far beyond the three solved receivers (the output
+        // extrapolates as far as its limit, short of the line's last two).
+        std::size_t records = 0;
+        const std::string sps = ReadFile(report.spsFiles.front());
+        for (std::size_t at = 0; at < sps.size(); at = sps.find('\n', at) + 1) {
+            records += sps[at] == 'R';
+            if (sps.find('\n', at) == std::string::npos)
+                break;
+        }
+        EXPECT_GE(records, 50u) << sps;
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(SourceLayouts, ReadFaults, ::testing::ValuesIn(SourceFaults()),
                          [](const auto& info) { return info.param.name; });

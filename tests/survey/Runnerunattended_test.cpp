@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Settings.h"
 #include "support/Testutils.h"
@@ -170,6 +171,52 @@ TEST(UnknownSpsRevisionOfARelativeFolder, IsTakenAsRememberedUnderTheFilesFullPa
     const run_report_struct report = RunProject(written.projectFile, options);
     EXPECT_TRUE(report.ok) << report.error;
     EXPECT_EQ(report.solved, report.receivers);
+}
+
+// Two surveys laid out alike, their folders named from their working folders
+// ("./Receivers"), each file of revision 1.0 without a header. A revision remembered for
+// one survey's file (by its full path) is not taken for the other's file of the same name,
+// which the run refuses by name; nor is an entry an earlier version wrote under the path
+// as the project names it.
+TEST_P(UnknownSpsRevision, IsTakenOnlyForTheFileItWasChosenFor)
+{
+    TempDir dir;
+    std::map<std::string, written_survey_struct> surveys;
+    {
+        const Utils::ScopedCurrentFolder inDir(dir.Path().string());
+        for (const char* name : {"A", "B"})
+            surveys[name] = WriteSurveyProject(SmallSurvey(), name);
+    }
+    const std::string project = ReadFile(dir / surveys["A"].projectFile);
+    ASSERT_NE(project.find("=./Receivers"), std::string::npos) << project;
+    const auto full = [&](const char* name) { return fs::weakly_canonical(dir / (surveys[name].*GetParam().file)); };
+    for (const char* name : {"A", "B"})
+        WriteAsRevision1WithoutHeader(full(name));
+    const run_options_struct options = OptionsIn(dir.Path());
+    const auto run = [&](const char* name) {
+        run_options_struct own = options;
+        own.workFolder = dir / "run" / name;
+        return RunProject(dir / surveys[name].projectFile, own);
+    };
+
+    App::Settings(options.settingsFile.string()).SetFormatList({{full("A").string(), 1}});
+    const run_report_struct a = run("A");
+    EXPECT_TRUE(a.ok) << a.error;
+    EXPECT_EQ(a.solved, a.receivers);
+    const run_report_struct b = run("B");
+    EXPECT_FALSE(b.ok);
+    EXPECT_NE(b.error.find("The SPS revision of " + full("B").string() + " cannot be told from the file"),
+              std::string::npos)
+        << b.error;
+
+    const std::string relative = "./" + (surveys["A"].*GetParam().file).lexically_relative("A").string();
+    App::Settings(options.settingsFile.string()).SetFormatList({{relative, 1}});
+    for (const char* name : {"A", "B"}) {
+        const run_report_struct refused = run(name);
+        EXPECT_FALSE(refused.ok) << name;
+        EXPECT_NE(refused.error.find("The SPS revision of " + full(name).string()), std::string::npos)
+            << name << ": " << refused.error;
+    }
 }
 
 struct FailingRunCase {

@@ -240,8 +240,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "The run did not start: ", "(NUL bytes fill the file from there to its end)"},
         FailureCase{"ReceiverFileInCentimetresWithABlankFactor", BlankFactorUnderCentimetres,
                     "The run did not start: ", "its factor to metre is blank, while line 2 gives its grid units as"},
-        FailureCase{"ShotTimeWithABlankInside", [](const auto& w) { FirstShotTime(w, "0148 0"); }, "",
-                    "whose time is no time of day (line 2 \"0148 0\"): its shot takes no part in matching by time"},
+        FailureCase{"ShotTimeWithABlankInside", [](const auto& w) { FirstShotTime(w, "0148 0"); },
+                    "The import reported 1 error(s): File ",
+                    "(line 2: the time (columns 75-80) holds \"0148 0\", no time written whole (hhmmss))"},
+        FailureCase{"ReceiverFileLedByTextLines",
+                    [](const auto& w) {
+                        WriteFile(w.receiverFile, "Really good stuff up here.\r\nReally good stuff up here.\r\n"
+                                                  "Really good stuff up here.\r\nR\r\n" +
+                                                      ReadFile(w.receiverFile));
+                    },
+                    "", "4 lines of text, not records, passed over (lines 1, 2, 3, 4)."},
         FailureCase{"RangesWrittenAsR", RangesAsR, "",
                     "records of a type the adjustment does not use, stored as read: type \"R\""},
         FailureCase{"DataFileCutInItsLastRecord", LastDataRecordCut, "The run did not start: ",

@@ -48,15 +48,7 @@ project_lock_holder_struct ReadHolder(int fd)
 
 // The file a lock stands for, whatever the path it was named by: a relative path or one
 // through a symbolic link names the same database as the plain one.
-std::string LockedFileOf(const std::string& path)
-{
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    if (error)
-        return path;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
-    return (error ? absolute.lexically_normal() : resolved).string();
-}
+std::string LockedFileOf(const std::string& path) { return Utils::CanonicalPath(path); }
 
 }  // namespace
 

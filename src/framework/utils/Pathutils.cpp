@@ -105,6 +105,16 @@ std::string GetFullPath(std::string_view path)
     return text;
 }
 
+std::string CanonicalPath(std::string_view path)
+{
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(fs::path(std::string(path)), ec);
+    if (ec)
+        return std::string(path);
+    const fs::path resolved = fs::weakly_canonical(absolute, ec);
+    return (ec ? absolute.lexically_normal() : resolved).string();
+}
+
 std::string GetFullPathWithoutExtension(std::string_view path)
 {
     if (path.empty())

@@ -17,6 +17,10 @@ std::string GetFileNameWithoutExtension(std::string_view path);
 std::string GetFolderOf(std::string_view path);
 // Absolute and normalised, relative paths taken from the current folder.
 std::string GetFullPath(std::string_view path);
+// The one name of the file a path stands for, however it was reached: absolute, with
+// symbolic links and "." and ".." resolved as far as the path exists, normalised beyond.
+// A relative path is taken from the current folder.
+std::string CanonicalPath(std::string_view path);
 std::string GetFullPathWithoutExtension(std::string_view path);
 // The extension without its dot; a name ending in "." has none.
 std::string GetExtensionWithoutDot(std::string_view path);

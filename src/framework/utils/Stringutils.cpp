@@ -390,6 +390,11 @@ std::int32_t GetTrailingNumber(std::string_view text)
     return StrToIntDefault(text.substr(first), -1);
 }
 
+bool HoldsNoDigit(std::string_view text)
+{
+    return std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool IsNumericText(std::string_view text)
 {
     if (text.empty())

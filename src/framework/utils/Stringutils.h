@@ -78,6 +78,8 @@ char* TrimInPlaceC(char* buffer);
 std::int32_t GetTrailingNumber(std::string_view text);
 // Digits and "." only (a leading "-" allowed); false for an empty text.
 bool IsNumericText(std::string_view text);
+// No character 0 to 9 anywhere (an empty text included): words, not figures.
+bool HoldsNoDigit(std::string_view text);
 // "3 files", "1 file", "2 boxes", or the number alone when singular is empty.
 std::string FormatCount(std::int32_t number, std::string_view singular, std::string_view plural);
 // The lines one after the other, each but the last followed by a line feed.
