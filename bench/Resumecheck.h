@@ -8,6 +8,7 @@
 // Deterministic per seed.
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct check_options_struct {
     // source record with a blank easting, and one a character short of its time field.
     bool looseSourceRecords = true;
     int edits = 6;  // edits applied (each followed by a resume) before the mend
+    // Kinds of edits and checks left out, to look past faults already known: "receiver-file",
+    // "data-files", "year", "splits", "rejects", "faults" (broken files), "rmd" (runs with
+    // movement detection) and "failed-output" (a failed resume's output folder).
+    std::set<std::string> without;
 };
 
 struct seed_result_struct {

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "Benchargs.h"
 #include "Resumecheck.h"
+#include "Resumecheckstate.h"
 #include "framework/app/Messageservice.h"
 
 namespace fs = std::filesystem;
@@ -28,9 +30,16 @@ const SurveyGen::bench_command_struct Command{
     {{"seeds", "N", "seeds to check (default 20)"},
      {"first", "S", "the first seed (default 1)"},
      {"edits", "N", "edits per seed before the mend (default 6)"},
-     {"folder", "DIR", "where the surveys are made (default a folder under the temporary folder)"},
+     {"folder", "DIR",
+      "where the surveys are made (default a folder under /dev/shm where there is one, which spares the runs' "
+      "syncs to disk, else under the temporary folder)"},
+     {"keep", "", "leave the last seed's folder as it left it"},
+     {"lines", "N", "rows shown of each side of a table that differs (default 6)"},
      {"strict-sources", "", "leave out edits of source records that only a strict reader refuses "
                              "(a blank easting, a record a character short of its time)"},
+     {"without", "KINDS",
+      "leave out kinds of edits and checks, comma-separated, to look past faults already known: receiver-file, "
+      "data-files, year, splits, rejects, faults, rmd, failed-output"},
      {"all", "", "go on after a seed that differs and print each"},
      {"verbose", "", "print every seed"}}};
 
@@ -59,12 +68,22 @@ int main(int argc, char** argv)
         ResumeCheck::check_options_struct options;
         options.edits = static_cast<int>(args.Integer("edits", 6));
         options.looseSourceRecords = !args.Has("strict-sources");
-        const fs::path folder = args.Has("folder")
-                                    ? fs::absolute(args.Text("folder", ""))
-                                    : fs::temp_directory_path() / ("tessor_resumecheck_" + std::to_string(first));
+        {
+            std::istringstream kinds(args.Text("without", ""));
+            for (std::string kind; std::getline(kinds, kind, ',');)
+                if (!kind.empty())
+                    options.without.insert(kind);
+        }
+        ResumeCheck::SetDifferenceLines(static_cast<std::size_t>(args.Integer("lines", 6)));
+        std::error_code memory;
+        const fs::path base = fs::is_directory("/dev/shm", memory) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        const fs::path folder = args.Has("folder") ? fs::absolute(args.Text("folder", ""))
+                                                   : base / ("tessor_resumecheck_" + std::to_string(first));
         const auto start = std::chrono::steady_clock::now();
         long long differing = 0;
+        long long checked = 0;
         for (long long seed = first; seed < first + seeds; ++seed) {
+            ++checked;
             const ResumeCheck::seed_result_struct result =
                 ResumeCheck::CheckSeed(static_cast<std::uint64_t>(seed), folder, options);
             if (!result.same || args.Has("verbose"))
@@ -73,15 +92,16 @@ int main(int argc, char** argv)
             if (!result.same) {
                 ++differing;
                 if (!args.Has("all"))
-                    return 1;
+                    break;
             }
         }
         std::error_code error;
-        fs::remove_all(folder, error);
+        if (!args.Has("keep"))
+            fs::remove_all(folder, error);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%lld of %lld seeds (%lld to %lld) give what a fresh run gives; %.1f s\n", seeds - differing,
-                    seeds, first, first + seeds - 1, seconds);
+        std::printf("%lld of %lld seeds (%lld to %lld) give what a fresh run gives; %.1f s\n", checked - differing,
+                    checked, first, first + checked - 1, seconds);
         return differing == 0 ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tessor_resumecheck: %s\n", e.what());
