@@ -170,7 +170,7 @@ void Survey::PlaceReceivers()
 
 void Survey::AddSource(double line, double point, double e, double n)
 {
-    const std::int64_t seconds = clock_;
+    const std::int64_t seconds = clock_ + spec_.startSecond;
     clock_ += spec_.shotSeconds;
     source_struct s;
     s.linenum = line;
@@ -180,6 +180,8 @@ void Survey::AddSource(double line, double point, double e, double n)
     s.N = RoundTo(n, 2);
     s.water_depth = RoundTo(SeabedDepth(s.E, s.N), 1);
     s.day = spec_.startDay + static_cast<std::int32_t>(seconds / 86400);
+    if (spec_.yearLength > 0 && s.day > spec_.yearLength)
+        s.day -= spec_.yearLength;
     s.time = static_cast<double>(seconds % 86400);
     sources_.push_back(s);
 }

@@ -49,6 +49,9 @@ struct survey_spec_struct {
     double circleRadius2 = 0.0;      // circles: m of every other turn; 0 for one radius
     int pingsPerTurn = 36;           // circles
     int startDay = 100;
+    int startSecond = 0;             // of the start day, when the first shot is fired
+    // Days past the year's end start again at 1, as the files give them; 0 for none.
+    int yearLength = 0;
     int shotSeconds = 10;            // between successive shots or pings
     double pingerDepth = 0.0;        // m below the surface; sources are written at 0
 

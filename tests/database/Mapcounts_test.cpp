@@ -8,6 +8,7 @@
 #include "database/Dbmanager.h"
 #include "database/Mapcounts.h"
 #include "database/Tessordbdao.h"
+#include "framework/db/Sqlitewrapper.h"
 #include "framework/utils/Stringutils.h"
 #include "support/Testutils.h"
 
@@ -254,6 +255,49 @@ TEST_F(MapCountsTest, TriggersHeldOffInsideAnotherHoldStayOffUntilItEnds)
     connection.Execute("update fb set status = " + std::to_string(static_cast<int>(S::AutoRej)));
     EXPECT_EQ(good(), 0) << "not counted after the holds ended";
     ExpectCountsOfRows(m, "after the holds");
+}
+
+// Many rows written over (the triggers held off) that fail part way, here on a constraint
+// the database was given, store nothing of the write, and the triggers count the next writes
+// on the same connection again.
+TEST_F(MapCountsTest, AWriteOverThatFailsPartWayStoresNothingAndLeavesTheTriggersOn)
+{
+    using S = ObservationStatus;
+    constexpr int Rows = 200;
+    DBManager m(parms);
+    std::vector<FB_struct> old;
+    for (int k = 0; k < Rows; ++k)
+        old.push_back(MakeObservation(obsFile.id, k + 1, 'T', k % 3 == 0 ? S::AutoRej : S::Good));
+    receiver_struct r = Stored(m, 7, old);
+    ExpectCountsOfRows(m, "stored");
+    std::vector<OverRow> over;
+    ASSERT_TRUE(m.ReceiverFileRows(r.id, obsFile.id, std::numeric_limits<std::int32_t>::max(), over));
+    ASSERT_EQ(over.size(), static_cast<std::size_t>(Rows));
+    DB::SQLite& connection = *m.GetDatabase()->GetConnection();
+    // Two new rows the constraint refuses together, well past the first rows written over.
+    connection.Execute("create unique index refused_value on fb (observed) where observed = 99999");
+    r.fbs.clear();
+    for (int k = 0; k < Rows; ++k) {
+        FB_struct fb = MakeObservation(obsFile.id, 400 + k, 'T', k % 2 == 0 ? S::Good : S::AutoRej);
+        if (k == 150 || k == 151)
+            fb.observed = 99999;
+        r.fbs.push_back(fb);
+    }
+    std::size_t taken = 0;
+    EXPECT_FALSE(m.AddFBs(r, over, taken));
+    EXPECT_FALSE(m.Errors.empty());
+    EXPECT_EQ(connection.ExecuteScalar("select count(*) from fb where day >= 400"), 0);
+    EXPECT_EQ(connection.ExecuteScalar("select count(*) from fb where receiver_id = ?", {r.id}), Rows);
+    ExpectCountsOfRows(m, "failed part way");
+
+    // A run's statuses, then a removal: each counted by the triggers.
+    ASSERT_TRUE(m.ReadFBs(r));
+    for (FB_struct& fb : r.fbs)
+        fb.status = fb.status == S::Good ? S::AutoRej : S::Good;
+    ASSERT_TRUE(m.WriteReceiverResults(r)) << Utils::JoinLines(m.Errors);
+    ExpectCountsOfRows(m, "a run after");
+    connection.Query("delete from fb where receiver_id = ? and day <= 20", DB::SQLiteFilter("", {r.id}));
+    ExpectCountsOfRows(m, "rows removed after");
 }
 
 // A database made before the counts were kept, or whose triggers went (a copy made by

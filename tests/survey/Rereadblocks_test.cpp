@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -414,6 +417,67 @@ TEST_F(RereadBlocksOnePick, APointPickedAgainThenPutBackIsAsBefore)
     EXPECT_EQ(Observations(database), before);
 }
 
+// A resume in a child process killed at the given step of its import; false when it got past
+// the import without being killed.
+bool KilledResume(const fs::path& project, run_options_struct options, int killAt)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int events = 0;
+        options.importEvent = [&] {
+            if (++events == killAt)
+                ::kill(::getpid(), SIGKILL);
+        };
+        RunProject(project, options);
+        ::_exit(3);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return false;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// Two points picked again, each written over in a commit of its own, in a resume killed at
+// each step of its import in turn; the file then put back: the rows are as before, in their
+// places with the person's rejects. A kill after a commit that wrote rows over and before
+// the read's blocks are gained leaves no block of the rows as they were over the rows
+// written over, which the file giving them again would keep.
+TEST_F(RereadBlocksOnePick, APickedLineKilledPartWayThenPutBackIsAsBefore)
+{
+    const std::vector<std::string> before = Observations(database);
+    const fs::path data = written.dataFiles.at(0);
+    const std::string original = TestSupport::ReadFile(data);
+    EditLines(data, [&](std::string& line) {
+        std::vector<std::string> f = RecordFields(line);
+        if ((OfPoint(line, "2002") || OfPoint(line, "2003")) && f.size() > 8 && f[7] == "T") {
+            f[8] = std::to_string(std::stod(f[8]) + 0.5);
+            line = JoinedFields(f);
+        }
+        return true;
+    });
+    const std::string picked = TestSupport::ReadFile(data);
+    const fs::path pristine = dir.Path() / "pristine";
+    fs::copy(options.workFolder, pristine, fs::copy_options::recursive);
+    options.observationBatch = 16;
+    fs::file_time_type time = fs::last_write_time(data);
+    const auto write = [&](const std::string& text) {
+        TestSupport::WriteFile(data, text);
+        fs::last_write_time(data, time += std::chrono::seconds(10));
+    };
+    int kills = 0;
+    for (int step = 1; step < 500; ++step) {
+        fs::remove_all(options.workFolder);
+        fs::copy(pristine, options.workFolder, fs::copy_options::recursive);
+        write(picked);
+        if (!KilledResume(written.projectFile, options, step))
+            break;
+        ++kills;
+        write(original);
+        ASSERT_TRUE(RunProject(written.projectFile, options).ok) << "killed at step " << step;
+        EXPECT_EQ(Observations(database), before) << "killed at step " << step;
+    }
+    EXPECT_GT(kills, 2);
+}
 
 // The observation rows of each receiver ("line point index").
 std::map<std::string, long long> RowsPerReceiver(const fs::path& database)

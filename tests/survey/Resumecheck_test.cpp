@@ -20,10 +20,14 @@ TEST_P(ResumeCheckSeeds, AResumeAfterRandomEditsGivesWhatAFreshRunGives)
     EXPECT_FALSE(result.edits.empty());
 }
 
-// Single-observation fixed-width data with SPS 2.1 sources and a constrained receiver;
-// multi-observation delimited data with P1/90 sources; multi-observation fixed-width data
-// with SPS 1.0 sources and a constrained receiver; single-observation fixed-width data with
-// SPS 1.0 sources; single-observation delimited data whose year changes.
-INSTANTIATE_TEST_SUITE_P(Seeds, ResumeCheckSeeds, ::testing::Values(2u, 4u, 5u, 11u, 28u));
+// Single-observation fixed-width data over the year's end with SPS 2.1 sources, receivers of
+// 68 picks and constrained ones; multi-observation delimited data with P1/90 sources, a
+// point's records leaving and coming back and a data file taken off the list; multi-
+// observation fixed-width data over the year's end whose year changes, with a point picked
+// again, a split whose rows leave, a hand reject and runs with --rmd; single-observation
+// fixed-width data with SPS 1.0 sources and a split whose rows leave, come back and leave
+// again; multi-observation delimited data over the year's end, records leaving and coming
+// back, runs with and without --rmd.
+INSTANTIATE_TEST_SUITE_P(Seeds, ResumeCheckSeeds, ::testing::Values(45u, 91u, 114u, 132u, 188u));
 
 }  // namespace
