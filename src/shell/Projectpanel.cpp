@@ -742,7 +742,8 @@ void ProjectPanel::MainMenuFileDeleteProjectClick()
     RenewOpenDialog();
     OpenDialog->setWindowTitle(QStringLiteral("Delete Project"));
     // Where the projects are, as Open and New look.
-    Gui::PrepareOpenDialog(*OpenDialog, std::string(), Utils::JoinPath(frame_.WorkingFolder(), "Project"));
+    const std::string projectsFolder = Utils::JoinPath(frame_.WorkingFolder(), "Project");
+    Gui::PrepareOpenDialog(*OpenDialog, std::string(), projectsFolder);
     const std::string chosen = RunFileDialog(*OpenDialog);
     OpenDialog->setWindowTitle(QStringLiteral("Open Project"));
     if (chosen.empty())

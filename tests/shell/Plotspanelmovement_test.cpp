@@ -440,9 +440,12 @@ TEST_F(FbmainMovementTest, MovementPlotSavedOnOneScreenOpensWholeOnTheOther)
     const QMargins frame(1, 20, 1, 5);
     Gui::AssumeFrameMargins(frame);
     const std::string settings = MultiplotParmsFile::GetFileName();
-    // Placed on a screen of 1,600 x 1,000, its report pulled up to 400 pixels.
+    // Placed on a screen of 1,600 x 1,000, its report pulled up to 400 pixels, its plot list
+    // left at the screen's left, where the movement list now opens.
     TestSupport::WriteFile(settings, "[MULTIPLOT]\r\nWindow_Top=150\r\nWindow_Left=0\r\nWindow_Height=850\r\n"
-                                     "Window_Width=1601\r\nListShowing=1\r\nAuxPanelHeight=400\r\n");
+                                     "Window_Width=1601\r\nPlotListWindow_Top=300\r\nPlotListWindow_Left=20\r\n"
+                                     "PlotListWindow_Height=299\r\nPlotListWindow_Width=420\r\n"
+                                     "ListShowing=1\r\nAuxPanelHeight=400\r\n");
     window->mainParms.Rmd_Wp = {};
     struct Opening {
         QRect area;

@@ -271,6 +271,31 @@ TEST(Winplacement, AProgramsPlaceIsNeverStoredAsThePersons)
     Gui::AssumeAvailableArea(std::nullopt);
 }
 
+// A tool window asked to open over another of the program's windows goes up or down, at its
+// size, to where it covers least of them; the windows it serves are not counted.
+TEST(Winplacement, AToolWindowOpensOffTheOtherWindows)
+{
+    const QMargins frame(1, 20, 1, 5);
+    ScopedTitleBars titleBars(frame);
+    Gui::AssumeAvailableArea(QRect(0, 0, 1600, 1000));
+    QWidget other;
+    other.setGeometry(1196, 20, 403, 486);  // a map at the top right
+    other.show();
+    QWidget served;
+    served.setGeometry(1, 145, 1184, 850);
+    served.show();
+    QWidget list;
+    Gui::PlaceClearOfWindows(list, QRect(1186, 196, 412, 299), {&served});
+    EXPECT_FALSE(list.geometry().marginsAdded(frame).intersects(other.geometry().marginsAdded(frame)))
+        << list.geometry().y();
+    EXPECT_EQ(list.size(), QSize(412, 299));
+    // What it serves is no reason to move.
+    QWidget near;
+    Gui::PlaceClearOfWindows(near, QRect(300, 196, 400, 299), {&served});
+    EXPECT_EQ(Gui::FrameTopLeft(near), QPoint(300, 196));
+    Gui::AssumeAvailableArea(std::nullopt);
+}
+
 // Placements saved on a larger screen come back inside a smaller one, whole with a title bar,
 // for every window that restores one; a window's own place stays where it fits.
 TEST(Winplacement, SavedOnALargerScreenComesBackInside)
