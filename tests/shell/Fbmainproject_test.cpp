@@ -1883,6 +1883,17 @@ TEST(TFBMainProjectCommands, AProjectWhoseDatabaseFolderCannotBeWrittenIsNotOpen
         EXPECT_NE(text.find("Nothing was changed."), std::string::npos) << text;
         EXPECT_NE(text.find(told), std::string::npos) << text;
     }
+    // Named on the command line: the start says so, and the form is the empty one.
+    {
+        ScopedRecordingMessageService messages;
+        TFBMain window;
+        window.StartUp({shut.string()}, f.work.Path().string(), (f.work / "tessor.ini").string());
+        TestSupport::WaitIdle(window);
+        EXPECT_TRUE(window.projectPath.empty());
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Texts()[0].rfind("Project not opened:\n\n    " + database + "\n\n", 0), 0u)
+            << messages.Texts()[0];
+    }
     // A database folder that cannot be made at all (a drive not there; here a file stands
     // in its path) leaves the project to be opened, so that its folders can be set again.
     {
