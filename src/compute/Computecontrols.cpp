@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string>
 
 namespace {
 
@@ -11,13 +12,26 @@ void Fail(std::vector<ParameterCheckFailure>& failures, const char* message,
     failures.push_back({message, panel, kind});
 }
 
-// A setting a run needs above 0: "... is 0" at 0 or below, as the run has always said;
-// above the field's range (a project file written by hand) the field's own words.
+// A bound as it is typed: 1000000, not 1e+06.
+std::string Written(double value)
+{
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    return std::string(text, written.ptr);
+}
+
+// A setting a run needs above 0: "... is 0" at 0 or below, as the run has always said, and
+// what to enter instead, since the field itself takes 0; above the field's range (a
+// project file written by hand) the field's own words.
 void CheckRange(std::vector<ParameterCheckFailure>& failures, double value, const Utils::NumberField& field,
                 const char* belowMessage, ParameterPanel panel)
 {
     if (!(value > 0.0)) {
-        Fail(failures, belowMessage, panel);
+        const std::string next = field.whole
+            ? "Enter a whole number from 1 to " + Written(field.highest)
+            : "Enter a number above 0, up to " + Written(field.highest) + ",";
+        failures.push_back({std::string(belowMessage) + "\n\n" + next + " in " + std::string(field.name) + ".",
+                            panel, App::MessageKind::Error});
         return;
     }
     if (Utils::InFieldRange(value, field))

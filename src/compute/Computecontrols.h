@@ -51,7 +51,7 @@ void ClearParameterSetsUsed(ParameterSetLists& lists);
 // The settings every run checks and the fields that edit them, with one range: a value above
 // it is refused by the field by name, and by Start in the field's words (a project file
 // written by hand); 0, which the field takes so that a project holding it opens, plots and
-// saves, is refused by Start with its own message ("Maximum SMA is 0").
+// saves, is refused by Start with its own message ("Maximum SMA is 0") and what to enter.
 inline constexpr double LargestSetting = 1e6;
 inline constexpr Utils::NumberField MaxIterationsField{"Max iterations", 0, 999, true};
 inline constexpr Utils::NumberField ConvergenceField{"Convergence", 0, LargestSetting};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Numberentry.h"
@@ -156,6 +157,43 @@ bool WriteSplitHalves(std::vector<receiver_struct>& work, std::int32_t row, std:
 // The "Add Index" prompt's field: the new index starts at the typed observation.
 constexpr std::string_view FirstObservationField = "First obs index for new transponders";
 
+// The pivot typed for Add Index, or why it is refused: each index must keep an observation
+// other than position rows, which come first in the list and solve nothing on their own.
+// `askAgain` is set when another number could be taken.
+std::optional<std::int32_t> TypedPivot(const receiver_struct& old, const std::string& typed, std::string& refusal,
+                                       bool& askAgain)
+{
+    const std::string label = GeneratedLabel(old);
+    std::int32_t first = -1;
+    std::int32_t last = -1;
+    std::int32_t observations = 0;
+    for (std::size_t i = 0; i < old.fbs.size(); ++i)
+        if (!IsPositionObservation(old.fbs[i])) {
+            first = first < 0 ? static_cast<std::int32_t>(i) : first;
+            last = static_cast<std::int32_t>(i);
+            ++observations;
+        }
+    const bool positionRows = observations < static_cast<std::int32_t>(old.fbs.size());
+    const std::string besides = positionRows ? " other than position rows" : "";
+    if (observations < 2) {
+        refusal = Utils::FormatText("%s has %d observation(s)%s: it cannot be split into two indexes", label.c_str(),
+                                    observations, besides.c_str());
+        return std::nullopt;
+    }
+    const Utils::NumberField field{FirstObservationField, static_cast<double>(first + 1), static_cast<double>(last),
+                                   true};
+    const Utils::NumberEntry entry = Utils::ReadNumberEntry(typed, field);
+    if (!entry.value) {
+        askAgain = true;
+        refusal = entry.problem + "\n\n" +
+                  Utils::FormatText("The observations of %s%s run from idx %d to idx %d: each index keeps at least "
+                                    "one of them.",
+                                    label.c_str(), positionRows ? " other than its position rows" : "", first, last);
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(*entry.value);
+}
+
 // A pivot outside the observations refuses the split: `refusal` says why, to be shown
 // once the transaction has ended. A typed pivot (Add Index) is read here, where the
 // observations are counted, and must leave each index at least one of them.
@@ -172,20 +210,14 @@ bool SplitStep(std::vector<receiver_struct>& work, std::int32_t row, std::int32_
         return false;
     const auto count = static_cast<std::int32_t>(old.fbs.size());
     if (typedPivot != nullptr) {
-        if (count < 2) {
-            refusal = Utils::FormatText("%s has %d observation(s): it cannot be split into two indexes",
-                                        GeneratedLabel(old).c_str(), count);
-            return false;
-        }
-        const Utils::NumberEntry entry =
-            Utils::ReadNumberEntry(*typedPivot, {FirstObservationField, 1, static_cast<double>(count - 1), true});
-        if (!entry.value) {
-            refusal = entry.problem;
+        bool askAgain = false;
+        const std::optional<std::int32_t> typed = TypedPivot(old, *typedPivot, refusal, askAgain);
+        if (!typed) {
             if (pivotRefused != nullptr)
-                *pivotRefused = true;
+                *pivotRefused = askAgain;
             return false;
         }
-        pivot = static_cast<std::int32_t>(*entry.value);
+        pivot = *typed;
     }
     // An SPS record holds one character of index: 1 to 9, then A to Z.
     if (static_cast<std::int32_t>(ReceiversAtSamePoint(row, work).size()) >= MaxReceiverIndex) {

@@ -137,7 +137,7 @@ run_result_struct Run(std::vector<receiver_struct>& receivers, const tessor_parm
     const std::vector<obs_time_delta_struct>& breaks =
         result.analysis.reportFolderMade && !result.analysis.stopped ? result.analysis.breaks : noBreaks;
 
-    result.lines.push_back("Tessor - RMD-TLA Correlation - " + Utils::NowAsText());
+    result.lines.push_back("Tessor - RMD-TLA Auto-index Utility - " + Utils::NowAsText());
     result.lines.emplace_back();
     if (result.analysis.stopped) {
         result.stopped = true;

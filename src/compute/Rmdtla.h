@@ -2,7 +2,7 @@
 // The RMD-TLA auto-index utility: time-lapse breaks confirmed by a movement that
 // movement detection recorded for the same receiver near the same observation, within a
 // number of observations or a number of hours. The run is appended to
-// "RMD-TLA Report.txt" in the "Report" folder of the database folder.
+// "TLA-RMD Report.txt" in the "Report" folder of the database folder.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,7 +14,7 @@
 
 namespace RmdTla {
 
-inline constexpr const char* ReportFileName = "RMD-TLA Report.txt";
+inline constexpr const char* ReportFileName = "TLA-RMD Report.txt";
 
 enum MatchType : std::int32_t { MatchByObservationCount = 0, MatchByElapsedTime = 1 };
 

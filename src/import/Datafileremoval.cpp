@@ -100,7 +100,7 @@ DataFilesCheck CheckDataFilesBeforeRead(const ImportContext& context, data_file_
         return DataFilesCheck::Refused;
     }
     // Escape, Enter and the close box answer as No.
-    if (App::ShowWarningMessage(RemoveEveryDataFileQuestion(removal), App::MB_YESNO | App::MB_DEFBUTTON2) !=
+    if (App::ShowQuestionMessage(RemoveEveryDataFileQuestion(removal), App::MB_YESNO | App::MB_DEFBUTTON2) !=
         App::IDYES)
         return DataFilesCheck::Refused;
     return DataFilesCheck::RemovalConfirmed;

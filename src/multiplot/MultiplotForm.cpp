@@ -105,6 +105,8 @@ TMultiplot::TMultiplot(QWidget* owner) : QMainWindow(owner, Qt::Window)
     ConnectMouse();
     InfoPanel.HeightChanged = [this] {
         MainPanel->layout()->activate();
+        // Read-outs that take more rows take them from the report below, not the plots.
+        FitAuxPanelToWindow();
         if (resizeHandlerOn_)
             FormResize();
     };
@@ -329,20 +331,20 @@ bool TMultiplot::Build(const multiplot_parms_struct& record)
     }
 
     if (Model.Parms.Window.State != 2) {
-        // The frame fits too, below the other windows' menus and tool bars where there is room.
-        const win_parms_struct& place = Model.Parms.Window;
-        QRect wanted(place.Left, place.Top, place.Width, place.Height);
-        // A plot list that opens with the window has room beside it, not over the plots.
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize screenSize = screen ? screen->geometry().size() : QSize();
-        if (Model.Parms.ListShowing &&
-            !Model.Parms.PlotListWindow.FitsScreen(screenSize.width(), screenSize.height(), true)) {
+        // At its saved size, brought inside this screen with its frame, below the other
+        // windows' menus and tool bars where there is room.
+        const win_parms_struct& place = Model.StoredWindow;
+        const QRect saved(place.Left, place.Top, place.Width, place.Height);
+        QRect wanted = saved;
+        // A plot list that opens with the window has room beside it, not over the plots
+        // (its caption is the window's).
+        if (Model.Parms.ListShowing && !KeptListPlace(*this)) {
             const QMargins frame = Gui::FrameAllowance(*this);
             const int list = std::max(176, Gui::CaptionWidth(*this)) + frame.left() + frame.right();
             const int room = Gui::AvailableArea(*this).right() + 1 - list - wanted.left() - frame.left() - frame.right();
             wanted.setWidth(std::max(minimumSizeHint().width(), std::min(wanted.width(), room)));
         }
-        Gui::PlaceWindow(*this, wanted, true);
+        Gui::PlaceWindow(*this, wanted, true, saved);
     }
 
     Model.LoadAttributes();
@@ -424,37 +426,52 @@ void TMultiplot::PlaceListBesidePlots(QWidget& list)
     const int needed = width + listFrame.left() + listFrame.right();
     const int room = Gui::AvailableArea(*this).right() - (geometry().right() + frame.right());
     const bool filling = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize screenSize = screen ? screen->geometry().size() : QSize();
-    const bool placeKept = Model.Parms.PlotListWindow.FitsScreen(screenSize.width(), screenSize.height(), true);
-    if (room < needed && !filling && !placeKept) {
+    if (room < needed && !filling && !KeptListPlace(list)) {
         const int narrower = std::max(minimumSizeHint().width(), this->width() - (needed - room));
         if (narrower < this->width())
-            resize(narrower, height());
+            Gui::ResizePlaced(*this, QSize(narrower, height()));
     }
-    // Right of the window where there is room, else left of it, else over its right edge.
+    // Right of the window where there is room; else left of it where that covers no other
+    // window (the movement list it was opened from, the main window); else over its own
+    // right edge.
     const QRect area = Gui::AvailableArea(*this);
     const int right = geometry().right() + frame.right();
     const int windowLeft = Gui::FrameTopLeft(*this).x();
-    const int left = area.right() - right >= needed       ? right + 1
-                     : windowLeft - area.left() >= needed ? windowLeft - needed
-                                                          : windowLeft + std::max(0, this->width() - width);
+    const QRect leftOf(QPoint(windowLeft - needed, plotsTop.y() - listFrame.top()),
+                       QSize(needed, list.height() + listFrame.top() + listFrame.bottom()));
+    const int left = area.right() - right >= needed ? right + 1
+                     : windowLeft - area.left() >= needed && !Gui::CoversAnotherWindow(list, leftOf, {this})
+                         ? windowLeft - needed
+                         : windowLeft + std::max(0, this->width() - width);
     PlaceListWindow(list, QRect(QPoint(left, plotsTop.y()), QSize(width, list.height())));
+}
+
+std::optional<QRect> TMultiplot::KeptListPlace(const QWidget& list) const
+{
+    // Where the person left the list, while that place lies whole on this screen and covers
+    // none of the program's other windows (its plots aside): saved on another screen, or
+    // among other windows, it is not worth covering them.
+    const win_parms_struct& place = Model.Parms.PlotListWindow;
+    if (!Gui::HasPlacement(place))
+        return std::nullopt;
+    const QRect kept(place.Left, place.Top, std::max(place.Width, Gui::CaptionWidth(list)), place.Height);
+    const QMargins frame = Gui::FrameAllowance(list);
+    const QRect keptFrame(kept.topLeft(), kept.size().grownBy(frame));
+    if (!Gui::AvailableArea(*this).contains(keptFrame) || Gui::CoversAnotherWindow(list, keptFrame, {this}))
+        return std::nullopt;
+    return kept;
 }
 
 void TMultiplot::PlaceListWindow(QWidget& list, const QRect& otherwise) const
 {
-    // The remembered place when it fits the screen, else the one given; either way clear of
-    // the menus and tool bars, and wide enough to show the caption, which names the plots'
-    // receiver, whole.
-    const win_parms_struct& place = Model.Parms.PlotListWindow;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize size = screen ? screen->geometry().size() : QSize();
-    QRect wanted = place.FitsScreen(size.width(), size.height(), true)
-        ? QRect(place.Left, place.Top, place.Width, place.Height)
-        : otherwise;
+    // The remembered place while it is worth keeping, else the one given; either way clear
+    // of the menus and tool bars and, where it can be moved up or down for it, of the other
+    // windows, and wide enough to show the caption, which names the plots' receiver, whole.
+    QRect wanted = KeptListPlace(list).value_or(otherwise);
     wanted.setWidth(std::max(wanted.width(), Gui::CaptionWidth(list)));
-    Gui::PlaceWindow(list, wanted, true);
+    // Where it must go over this window, over its read-outs or report rather than its plots.
+    const QRect plots(PlotBox->mapToGlobal(QPoint(0, 0)), PlotBox->size());
+    Gui::PlaceClearOfWindows(list, wanted, {this}, {plots});
 }
 
 void TMultiplot::PlotSelected(std::int32_t index)
@@ -519,12 +536,43 @@ void TMultiplot::ApplyAuxPanelLayout()
     Splitter->setStretchFactor(Splitter->indexOf(MainPanel), 1);
     Splitter->setStretchFactor(Splitter->indexOf(AuxPanel), 0);
     FitAuxPanelToText(nullptr);
+    // Laid out at the window's size, shown or not yet.
+    if (layout() != nullptr)
+        layout()->activate();
+    MainPanel->layout()->activate();
     const int total = left ? Splitter->width() : Splitter->height();
-    const int size = left ? Model.Parms.AuxPanelWidth : Model.Parms.AuxPanelHeight;
+    const int size = left ? Model.Parms.AuxPanelWidth : AuxPanelHeightNow(total - Splitter->handleWidth());
     QList<int> sizes = left ? QList<int>{size, std::max(total - size - 3, 0)}
                             : QList<int>{std::max(total - size - 3, 0), size};
     Splitter->setSizes(sizes);
     Splitter->handle(1)->setCursor(left ? Qt::SplitHCursor : Qt::SplitVCursor);
+}
+
+int TMultiplot::AuxPanelHeightNow(int room) const
+{
+    // The tool bar and the read-outs beside the plots, as laid out once shown.
+    const bool laidOut = MainPanel->isVisible() && MainPanel->height() > 0;
+    const int besidePlots = laidOut ? MainPanel->height() - PlotBox->height()
+                                    : MainPanel->sizeHint().height() - PlotBox->sizeHint().height();
+    return MultiplotLayout::AuxPanelHeight(Model.Parms.AuxPanelHeight, room, besidePlots, Model.PlotsPerScreen);
+}
+
+void TMultiplot::FitAuxPanelToWindow()
+{
+    // Below the plots, the report gives way first when the window is smaller than the one
+    // its height was chosen in; beside them it keeps its width.
+    if (AuxPanel->isHidden() || Model.Parms.AuxPanelAlign == 3 || Splitter->count() != 2)
+        return;
+    const QList<int> sizes = Splitter->sizes();
+    const int room = sizes[0] + sizes[1];
+    const int aux = AuxPanelHeightNow(room);
+    const int auxIndex = Splitter->indexOf(AuxPanel);
+    if (room <= 0 || sizes[auxIndex] == aux)
+        return;
+    Splitter->setSizes(auxIndex == 1 ? QList<int>{room - aux, aux} : QList<int>{aux, room - aux});
+    // The page is laid out again in the plots' new height.
+    if (resizeHandlerOn_)
+        FormResize();
 }
 
 void TMultiplot::FitAuxPanelToText(const QTextEdit* text)
@@ -1237,6 +1285,7 @@ void TMultiplot::showEvent(QShowEvent* event)
         // The first page's plots set the height the window cannot go below, which was not
         // known when it was placed: it is kept whole inside the screen with them.
         QTimer::singleShot(0, this, [this] {
+            FitAuxPanelToWindow();
             if (windowState() == Qt::WindowNoState)
                 Gui::KeepInsideScreen(*this);
         });
@@ -1257,6 +1306,7 @@ void TMultiplot::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     // The panel below the plots takes the rows its read-outs need at this width first.
     FitInfoPanel();
+    FitAuxPanelToWindow();
     if (resizeHandlerOn_)
         FormResize();
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,9 @@ public:
     // Places a plot list (the browsing one or the picker of plots to save) at the
     // remembered list place, else at `otherwise`.
     void PlaceListWindow(QWidget& list, const QRect& otherwise) const;
+    // The remembered list place (frame corner, client size) while it lies whole on the
+    // screen and covers no other window but the plots'.
+    std::optional<QRect> KeptListPlace(const QWidget& list) const;
     void PlotSelected(std::int32_t index) override;
     void ListClosed() override;
 
@@ -111,6 +115,10 @@ public:
     // Once the panel holds its text: its least width beside the plots (null: the text
     // given last).
     void FitAuxPanelToText(const QTextEdit* text);
+    // Below the plots: the panel's height in a splitter of that room, as far as it leaves the
+    // page's plots readable; and the panel set to it as the window's size changes.
+    int AuxPanelHeightNow(int room) const;
+    void FitAuxPanelToWindow();
 
     // Handlers.
     void FormShow();

@@ -155,7 +155,10 @@ void MultiplotModel::ResetColours()
         Colours[static_cast<std::size_t>(SeriesCount + k)] = Colours[static_cast<std::size_t>(ColourMenuEntries[k])];
 }
 
-void MultiplotModel::ReadSettings(const ScreenWorkArea& workArea) { MultiplotParmsFile::Read(Parms, workArea); }
+void MultiplotModel::ReadSettings(const ScreenWorkArea& workArea)
+{
+    MultiplotParmsFile::Read(Parms, workArea, &StoredWindow);
+}
 
 void MultiplotModel::StartPage()
 {

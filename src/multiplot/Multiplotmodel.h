@@ -36,6 +36,9 @@ public:
 
     // Plot set.
     multiplot_parms_struct Parms;
+    // The window's placement at the size it was saved (Parms.Window is kept inside the
+    // work area): where the window is asked to open.
+    win_parms_struct StoredWindow;
     MultiplotData Data;
     std::shared_ptr<MultiplotArrays> Arrays;  // the sample arrays of the plot set
     std::int32_t PlotCount = 0;

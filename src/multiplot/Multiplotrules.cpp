@@ -73,6 +73,14 @@ std::int32_t PlotHeight(std::int32_t boxHeight, std::int32_t plotsPerScreen, boo
     return (boxHeight - (zoomed ? 20 : 4)) / plotsPerScreen;
 }
 
+std::int32_t AuxPanelHeight(std::int32_t given, std::int32_t room, std::int32_t besidePlots,
+                            std::int32_t plotsPerScreen)
+{
+    // As PlotHeight counts them: a pitch each and 4 pixels.
+    const std::int32_t plots = std::max(plotsPerScreen, 1) * ReadablePlotHeight + 4;
+    return std::max(LeastAuxPanelHeight, std::min(given, room - besidePlots - plots));
+}
+
 std::int32_t MaxPlotWidth(std::int32_t maxPointCount)
 {
     const std::int64_t width = 5 * static_cast<std::int64_t>(maxPointCount);

@@ -57,6 +57,17 @@ std::int32_t PlotHeight(std::int32_t boxHeight, std::int32_t plotsPerScreen, boo
 // The widest a zoom may make the plots: 5 pixels a sample, at most 32767.
 std::int32_t MaxPlotWidth(std::int32_t maxPointCount);
 
+// The height each plot of a page keeps before a panel below the plots keeps its own, and
+// the least such a panel is given.
+inline constexpr std::int32_t ReadablePlotHeight = 80;
+inline constexpr std::int32_t LeastAuxPanelHeight = 60;
+// The height of the panel below the plots (a report): the height it was given, as far as
+// the room of both (`room`) leaves the page's plots readable beside the rest of the plots'
+// panel (`besidePlots`: tool bar, read-outs); never below its least. A panel given its
+// height on a larger screen gives way on a smaller one, rather than the plots.
+std::int32_t AuxPanelHeight(std::int32_t given, std::int32_t room, std::int32_t besidePlots,
+                            std::int32_t plotsPerScreen);
+
 // Positions in the series box of check box i of n, in a box W pixels wide holding `columns`
 // boxes a row (all n in one row unless told): the row and the lefts within it.
 struct SeriesBoxPlace {

@@ -183,8 +183,11 @@ TNetworkPlot::TNetworkPlot(QWidget* owner, const bool& rmdEnable, std::vector<re
     const QRect area = Gui::AvailableArea(owner ? *owner : static_cast<QWidget&>(*this));
     const Rect r = PlaceWindow(parms_.Network_Wp, Rect{area.left(), area.top(), area.width(), area.height()},
                                DesignWidth, DesignHeight);
-    // Whole on the screen, frame included, and below the main window's menus and tool bar.
-    Gui::PlaceWindow(*this, QRect(r.left, r.top, r.width, r.height), true);
+    // Whole on the screen, frame included, and below the main window's menus and tool bar;
+    // a place of its own stays the one saved (another screen's) until the person moves it.
+    const QRect placed(r.left, r.top, r.width, r.height);
+    const win_parms_struct& saved = parms_.Network_Wp;
+    Gui::PlaceWindow(*this, placed, true, ownPlace_ ? QRect(saved.Left, saved.Top, saved.Width, saved.Height) : placed);
 }
 
 TNetworkPlot::~TNetworkPlot()

@@ -224,8 +224,11 @@ std::string IndexReportLine(const receiver_struct& receiver, const FB_struct& fb
 std::filesystem::path ComputeReportPath(const std::string& outputFolder,
                                         const std::string& projectPath)
 {
-    return std::filesystem::path(
-        Utils::JoinPath(outputFolder, Utils::GetFileNameWithoutExtension(projectPath) + ".txt"));
+    // A new project has no output folder yet: its report stays with the project rather
+    // than land in whatever folder the relative empty path resolves to.
+    const std::string folder =
+        Utils::TrimText(outputFolder).empty() ? Utils::GetFolderOf(projectPath) : outputFolder;
+    return std::filesystem::path(Utils::JoinPath(folder, Utils::GetFileNameWithoutExtension(projectPath) + ".txt"));
 }
 
 void MarkUsedParmSets(const std::vector<receiver_struct>& receivers,

@@ -17,7 +17,8 @@ using ReportClock = std::function<double()>;
 
 inline constexpr const char* SeparationConstraintHeading = "Receiver maximum separation constraint:";
 
-// OutputFolder / <project file name without folder and extension>.txt
+// OutputFolder / <project file name without folder and extension>.txt; without an output
+// folder, beside the project file.
 std::filesystem::path ComputeReportPath(const std::string& outputFolder,
                                         const std::string& projectPath);
 

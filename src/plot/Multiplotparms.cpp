@@ -22,7 +22,7 @@ std::string MultiplotParmsFile::GetFileName()
     return Utils::JoinPath(folder, FileName);
 }
 
-void MultiplotParmsFile::Read(multiplot_parms_struct& parms, const ScreenWorkArea& work)
+void MultiplotParmsFile::Read(multiplot_parms_struct& parms, const ScreenWorkArea& work, win_parms_struct* storedWindow)
 {
     if (parms.SettingsPath.empty())
         parms.SettingsPath = GetFileName();
@@ -56,10 +56,16 @@ void MultiplotParmsFile::Read(multiplot_parms_struct& parms, const ScreenWorkAre
     const int w = work.Right - work.Left;
     const int h = work.Bottom - work.Top;
     win_parms_struct& win = parms.Window;
-    win.Top = std::min(std::max(win.Top, work.Top), work.Bottom - h / 4);
-    win.Left = std::min(std::max(win.Left, work.Left), work.Right - w / 4);
-    win.Height = std::min(std::max(win.Height, h / 4), h);
-    win.Width = std::min(std::max(win.Width, w / 4), w);
+    win.Top = std::max(win.Top, work.Top);
+    win.Left = std::max(win.Left, work.Left);
+    win.Height = std::max(win.Height, h / 4);
+    win.Width = std::max(win.Width, w / 4);
+    if (storedWindow != nullptr)
+        *storedWindow = win;
+    win.Top = std::min(win.Top, work.Bottom - h / 4);
+    win.Left = std::min(win.Left, work.Right - w / 4);
+    win.Height = std::min(win.Height, h);
+    win.Width = std::min(win.Width, w);
 
     if (parms.HotKeys[3] == '\0')
         parms.HotKeys[3] = 'u';

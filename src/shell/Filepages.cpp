@@ -199,7 +199,7 @@ void DeleteSelectedFiles(QAbstractItemView& list, const std::string& folder)
     std::vector<std::string> names;
     for (int position : selected)
         names.push_back(FileListItems::Text(list, position, NameColumn));
-    if (App::ShowWarningMessage(DeleteFilesQuestion(names), App::MB_OKCANCEL) == App::IDCANCEL)
+    if (App::ShowQuestionMessage(DeleteFilesQuestion(names), App::MB_OKCANCEL) == App::IDCANCEL)
         return;
     std::vector<std::string> kept;
     for (int i = static_cast<int>(selected.size()) - 1; i >= 0; --i) {

@@ -36,7 +36,7 @@ bool MainMovementHost::RunReceiverWork(Gui::SessionState state, const std::strin
 
 void MainMovementHost::AskToStopWork()
 {
-    if (App::ShowWarningMessage(MovementForms::StopQuestion, App::MB_YESNO) == App::IDYES)
+    if (App::ShowQuestionMessage(MovementForms::StopQuestion, App::MB_YESNO) == App::IDYES)
         StopWork();
 }
 

@@ -224,14 +224,20 @@ TNetworkPlot& PlotsPanel::NetworkPlotWindow()
         // A map with no place of its own follows the main window's run beside that window
         // where the screen has room, rather than over it; where it has none, beside the
         // transponder list, which the person picks receivers in. A place the person gave it
-        // is kept (inside the screen).
+        // is kept where this screen holds it; one this screen moved (saved on a larger
+        // screen) that now covers the list it works with goes beside the list instead.
         QWidget& main = frame_.Owner();
         const win_parms_struct& stored = frame_.MainParms().Network_Wp;
+        const QRect list = frame_.TransponderListArea();
         if (stored.Left == -99 || !Gui::HasPlacement(stored)) {
             Gui::PlaceBeside(*networkPlot, main);
-            const QRect list = frame_.TransponderListArea();
             if (!list.isEmpty() && networkPlot->geometry().intersects(main.frameGeometry()))
                 Gui::PlaceBeside(*networkPlot, list);
+        } else if (const QRect at = networkPlot->geometry().marginsAdded(Gui::FrameAllowance(*networkPlot));
+                   !list.isEmpty() && at.intersects(list) &&
+                   QRect(Gui::FrameTopLeft(*networkPlot), networkPlot->size()) !=
+                       QRect(stored.Left, stored.Top, stored.Width, stored.Height)) {
+            Gui::PlaceBeside(*networkPlot, list);
         }
     }
     return *networkPlot;
@@ -421,7 +427,7 @@ TObsList* PlotsPanel::OpenObservationList(const NetworkCommands::ObservationList
         return nullptr;
     }
     if (request.total > NetworkCommands::ObservationListAskAbove &&
-        App::ShowWarningMessage(NetworkCommands::ObservationListQuestion(request.total), App::MB_YESNO) !=
+        App::ShowQuestionMessage(NetworkCommands::ObservationListQuestion(request.total), App::MB_YESNO) !=
             App::IDYES)
         return nullptr;
     auto* list = new TObsList(&frame_.Owner(), request.title, frame_.Sources(), frame_.Receivers(), frame_.MainParms(),

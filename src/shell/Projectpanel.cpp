@@ -92,6 +92,9 @@ void ProjectPanel::BuildDialogs()
 {
     RenewOpenDialog();
     SaveDialog = ProjectFileDialog(frame_.Owner(), "SaveDialog", QFileDialog::AcceptSave, "Save Project");
+    // Save As asks about the project file it will write, as New Project does: the dialog's
+    // own question would name the file typed, in another style.
+    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, true);
 }
 
 void ProjectPanel::RenewOpenDialog()
@@ -266,7 +269,7 @@ bool ProjectPanel::OpenRecentProject(const std::string& name)
     const std::string gone = ProjectRules::RecentProjectGone(paths.projectPath);
     if (!gone.empty()) {
         App::ShowErrorMessage(gone, App::MB_OK);
-        ForgetRecentProject(name);
+        ForgetRecentProject(paths.projectPath);
         return false;
     }
     if (!AskSaveProject() || !ProjectFileReadable(paths.projectPath))
@@ -285,16 +288,15 @@ bool ProjectPanel::OpenRecentProject(const std::string& name)
     return *opened || !frame_.Session().IsIdle();
 }
 
-void ProjectPanel::ForgetRecentProject(const std::string& entry)
+void ProjectPanel::ForgetRecentProject(const std::string& projectFile)
 {
     Gui::RecentMenuMediator* recent = RecentList();
     if (!recent)
         return;
-    std::vector<std::string> list = recent->GetList();
-    // Entry 0 is the project open now, which is not the one gone.
-    if (!list.empty())
-        list.erase(std::remove(list.begin() + 1, list.end(), entry), list.end());
-    recent->SetList(list);
+    // However it is spelt: an entry that names the file another way would bring it back
+    // with the next project opened.
+    recent->SetList(ProjectRules::RecentListWithout(recent->GetList(), frame_.StartFolder(), projectFile,
+                                                    !frame_.ProjectPath().empty()));
 }
 
 void ProjectPanel::RememberCurrentProject()
@@ -354,19 +356,29 @@ bool ProjectPanel::LockProjectFiles(std::vector<std::string> paths, const std::s
     for (std::size_t i = 1; i < paths.size(); ++i)
         Utils::EnsureFolderExists(Utils::GetFolderOf(paths[i]));
     while (!lock.Acquire(paths)) {
-        // A database whose folder cannot be made cannot be opened by anyone either: the
-        // project goes on without its lock, and says why when it uses the database.
-        const auto failed = std::find(paths.begin() + 1, paths.end(), lock.RefusedPath());
-        if (lock.Error().empty() || paths.size() < 2 || failed == paths.end()) {
-            // Held by another instance, it says by whom; else the folder takes no lock file
-            // (read-only, not the person's): what was refused, why, and what to do.
-            App::ShowErrorMessage(lock.Error().empty()
-                                      ? lock.RefusalMessage()
-                                      : ProjectRules::LockNotMadeText(refused, lock.RefusedPath(), lock.Error()),
-                                  App::MB_OK);
+        // Held by another instance: a refusal, told as every refusal is, saying by whom.
+        if (lock.Error().empty()) {
+            App::ShowInformationMessage(lock.RefusalMessage(), App::MB_OK);
             return false;
         }
-        paths.erase(failed);
+        // A database folder that is there but takes no file takes no database either:
+        // opened, the project would read nothing and Start would fail on it. One that
+        // cannot be made (a drive not there) cannot be opened by anyone: the project goes
+        // on without its lock, so that its folders can be set again, and says why when it
+        // uses the database.
+        const auto failed = std::find(paths.begin() + 1, paths.end(), lock.RefusedPath());
+        std::error_code missing;
+        if (failed != paths.end() && !std::filesystem::is_directory(Utils::GetFolderOf(*failed), missing)) {
+            paths.erase(failed);
+            continue;
+        }
+        // A folder that takes no lock file (read-only, not the person's): what was refused,
+        // why, and what to do.
+        App::ShowErrorMessage(failed != paths.end()
+                                  ? ProjectRules::DatabaseFolderNotWritableText(refused, lock.RefusedPath(), lock.Error())
+                                  : ProjectRules::LockNotMadeText(refused, lock.RefusedPath(), lock.Error()),
+                              App::MB_OK);
+        return false;
     }
     return true;
 }
@@ -380,7 +392,8 @@ bool ProjectPanel::LockDatabaseInUse()
         Utils::TrimText(frame_.MainParms().Db_Folder).empty())
         return true;
     const std::string database = DBManager::DatabasePath(frame_.MainParms());
-    if (projectLock_.Holds(database) || LockProjectFiles({frame_.ProjectPath(), database})) {
+    if (projectLock_.Holds(database) ||
+        LockProjectFiles({frame_.ProjectPath(), database}, "The project's database was not used")) {
         RememberDatabaseInUse();
         return true;
     }
@@ -553,6 +566,11 @@ bool ProjectPanel::MainMenuFileSaveProjectAsClick()
     const std::string chosen = RunFileDialog(*SaveDialog);
     if (chosen.empty())
         return false;
+    const std::string replaced = ProjectRules::SaveAsPaths(chosen).projectPath;
+    std::error_code missing;
+    if (std::filesystem::exists(replaced, missing) &&
+        App::ShowQuestionMessage(ProjectRules::ReplaceProjectQuestion(replaced), App::MB_YESNO) != App::IDYES)
+        return false;
     // The project under its old name is saved first when the person says so. With no
     // project file there is nothing to save first: the Save As is the save.
     if (frame_.Modified() && !frame_.ProjectPath().empty()) {
@@ -723,7 +741,9 @@ void ProjectPanel::MainMenuFileDeleteProjectClick()
     Utils::SetCurrentFolder(frame_.WorkingFolder());
     RenewOpenDialog();
     OpenDialog->setWindowTitle(QStringLiteral("Delete Project"));
-    Gui::PrepareOpenDialog(*OpenDialog, std::string(), frame_.WorkingFolder());
+    // Where the projects are, as Open and New look.
+    const std::string projectsFolder = Utils::JoinPath(frame_.WorkingFolder(), "Project");
+    Gui::PrepareOpenDialog(*OpenDialog, std::string(), projectsFolder);
     const std::string chosen = RunFileDialog(*OpenDialog);
     OpenDialog->setWindowTitle(QStringLiteral("Open Project"));
     if (chosen.empty())
@@ -731,7 +751,7 @@ void ProjectPanel::MainMenuFileDeleteProjectClick()
     // The open project's file is not taken from under the window: its next save would
     // bring it back, and until then the next start would open nothing of it.
     if (ProjectRules::DeletesOpenProject(chosen, frame_.ProjectPath())) {
-        App::ShowWarningMessage(ProjectRules::OpenProjectNotDeletedText(frame_.ProjectPath()), App::MB_OK);
+        App::ShowInformationMessage(ProjectRules::OpenProjectNotDeletedText(frame_.ProjectPath()), App::MB_OK);
         return;
     }
     // Nor from under another instance or a run that has it open; held while it goes, so
@@ -739,16 +759,19 @@ void ProjectPanel::MainMenuFileDeleteProjectClick()
     App::ProjectLock deleting;
     const std::string projectFile = Utils::RemoveExtension(chosen) + ".fbp";
     if (!deleting.Acquire(projectFile)) {
-        App::ShowWarningMessage("Project " + ProjectRules::ProjectNameOf(chosen) + " is not deleted:\n\n" +
-                                    deleting.RefusalMessage(),
-                                App::MB_OK);
+        App::ShowInformationMessage("Project " + ProjectRules::ProjectNameOf(chosen) + " is not deleted:\n\n" +
+                                        deleting.RefusalMessage(),
+                                    App::MB_OK);
         return;
     }
     // Enter keeps the project: deleting it takes a click.
-    if (App::ShowWarningMessage("Project " + ProjectRules::ProjectNameOf(chosen) + " will be deleted",
-                                App::MB_OKCANCEL | App::MB_DEFBUTTON2) != App::IDOK)
+    if (App::ShowQuestionMessage("Project " + ProjectRules::ProjectNameOf(chosen) + " will be deleted",
+                                 App::MB_OKCANCEL | App::MB_DEFBUTTON2) != App::IDOK)
         return;
     const std::vector<std::string> failures = ProjectRules::DeleteProjectFiles(chosen);
+    std::error_code missing;
+    if (!std::filesystem::exists(projectFile, missing))
+        ForgetRecentProject(projectFile);
     if (failures.empty())
         return;
     std::string text = "Unable to delete:";

@@ -57,6 +57,8 @@ public:
     // its settings now name. False, after an error box, when another instance holds it.
     bool LockDatabaseInUse();
     bool OpenRecentProject(const std::string& name);
+    // Every entry of the recent list that names the project file, which is gone, leaves it.
+    void ForgetRecentProject(const std::string& projectFile);
     // The project's name in the status bar and the window's caption.
     void ShowProjectName();
     // The File menu enabled or not while long work or a run goes on.
@@ -79,8 +81,6 @@ private:
     void CreateProject(const std::string& chosen);
     // The current project at the front of the recent list, which the close stores.
     void RememberCurrentProject();
-    // An entry of the recent list whose project cannot be opened any more leaves it.
-    void ForgetRecentProject(const std::string& entry);
     // The project file's working folder becomes the window's working and current folder.
     void EnterProjectWorkingFolder();
     // The steps of an open and of a Save As after their work on the worker; map is the

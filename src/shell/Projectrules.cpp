@@ -71,6 +71,15 @@ std::string LockNotMadeText(const std::string& refused, const std::string& path,
            "copy the project's folder to one you can write to and open the copy.";
 }
 
+std::string DatabaseFolderNotWritableText(const std::string& refused, const std::string& databasePath,
+                                          const std::string& error)
+{
+    return refused + ":\n\n    " + databasePath + "\n\n" + error +
+           ".\n\nThe project's database is kept and written in its database folder, and that folder takes no "
+           "file: it is read-only or not yours to write. Nothing was changed.\n\nMake the folder writable, or "
+           "copy the project with its database folder to folders you can write to and open the copy.";
+}
+
 ProjectPaths RecentProjectPaths(const std::string& workingFolder, const std::string& entry)
 {
     // A full path names its own file, there or not: another project of the same name in
@@ -90,6 +99,18 @@ std::vector<std::string> RecentListWith(const std::vector<std::string>& list, co
     for (const std::string& entry : list)
         if (!entry.empty() && RecentProjectPaths(workingFolder, entry).projectPath != projectPath)
             result.push_back(entry);
+    return result;
+}
+
+std::vector<std::string> RecentListWithout(const std::vector<std::string>& list, const std::string& workingFolder,
+                                           const std::string& projectFile, bool projectOpen)
+{
+    std::vector<std::string> result;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const bool current = i == 0 && projectOpen;
+        if (current || !SameFile(RecentProjectPaths(workingFolder, list[i]).projectPath, projectFile))
+            result.push_back(list[i]);
+    }
     return result;
 }
 
@@ -164,16 +185,22 @@ std::vector<std::string> DeleteProjectFiles(const std::string& chosen)
     return failures;
 }
 
+bool SameFile(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    std::error_code error;
+    if (fs::exists(a, error) && fs::exists(b, error))
+        return fs::equivalent(a, b, error);
+    // One of them is gone already: the paths as they would be.
+    return fs::weakly_canonical(a, error) == fs::weakly_canonical(b, error);
+}
+
 bool DeletesOpenProject(const std::string& chosen, const std::string& projectPath)
 {
     if (chosen.empty() || projectPath.empty())
         return false;
-    const fs::path deleted(Utils::RemoveExtension(chosen) + ".fbp");
-    std::error_code error;
-    if (fs::exists(deleted, error) && fs::exists(projectPath, error))
-        return fs::equivalent(deleted, projectPath, error);
-    // One of them is gone already: the paths as they would be.
-    return fs::weakly_canonical(deleted, error) == fs::weakly_canonical(projectPath, error);
+    return SameFile(Utils::RemoveExtension(chosen) + ".fbp", projectPath);
 }
 
 std::string OpenProjectNotDeletedText(const std::string& projectPath)

@@ -47,6 +47,10 @@ std::string RecentProjectGone(const std::string& projectPath);
 // A project's lock that could not be made beside the file (a read-only folder, one not the
 // person's to write): the refusal, the file, why, and what to do.
 std::string LockNotMadeText(const std::string& refused, const std::string& path, const std::string& error);
+// The same for the project's database, whose folder takes no file: the database could not
+// be written there either.
+std::string DatabaseFolderNotWritableText(const std::string& refused, const std::string& databasePath,
+                                          const std::string& error);
 
 // The project's name: the file name without folder and extension.
 std::string ProjectNameOf(const std::string& projectPath);
@@ -65,6 +69,10 @@ ProjectPaths RecentProjectPaths(const std::string& workingFolder, const std::str
 // named the same project dropped.
 std::vector<std::string> RecentListWith(const std::vector<std::string>& list, const std::string& workingFolder,
                                         const std::string& projectPath);
+// The recent list without every entry that names the project file, which is gone (however
+// the entry spells it); entry 0 stays while it stands for the project open now.
+std::vector<std::string> RecentListWithout(const std::vector<std::string>& list, const std::string& workingFolder,
+                                           const std::string& projectFile, bool projectOpen);
 // A chosen file of Save As: its full path without extension, with ".fbp" and ".rmd".
 ProjectPaths SaveAsPaths(const std::string& chosen);
 // "Project: " and the project's name.
@@ -95,6 +103,9 @@ std::vector<std::string> DeleteProjectFiles(const std::string& chosen);
 // Whether the project file the chosen path deletes is the open project's (the same file,
 // however the two paths are spelt).
 bool DeletesOpenProject(const std::string& chosen, const std::string& projectPath);
+// Whether two paths name one file, however they are spelt; for a file that is gone, the
+// paths as they would be.
+bool SameFile(const std::string& a, const std::string& b);
 // The refusal to delete the open project.
 std::string OpenProjectNotDeletedText(const std::string& projectPath);
 

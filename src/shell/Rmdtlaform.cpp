@@ -41,7 +41,7 @@ QWidget* EditPanel(const QString& name, const QString& caption, const QString& e
 }  // namespace
 
 TRMD_TLA::TRMD_TLA(QWidget* owner, MovementHost& host)
-    : TlaBreakForm(owner, host, QStringLiteral("TRMD_TLA"), QStringLiteral("RMD-TLA Correlation"),
+    : TlaBreakForm(owner, host, QStringLiteral("TRMD_TLA"), QStringLiteral("RMD_TLA"),
                    &tessor_parms_struct::Tla_Rmd_Wp, QSize(733, 446))
 {
     MatchType = new QGroupBox(QStringLiteral("Match using"), TopPanel);
@@ -56,9 +56,9 @@ TRMD_TLA::TRMD_TLA(QWidget* owner, MovementHost& host)
     matchLayout->addWidget(MatchTypeObs);
     matchLayout->addWidget(MatchTypeTime);
 
-    DeltaObsPanel = EditPanel(QStringLiteral("DeltaObsPanel"), QStringLiteral("Max obs count RMD-TLA:"),
+    DeltaObsPanel = EditPanel(QStringLiteral("DeltaObsPanel"), QStringLiteral("Max obs count TLA-RMD:"),
                               QStringLiteral("DeltaObs"), DeltaObsLabel, DeltaObs, TopPanel);
-    DeltaHourPanel = EditPanel(QStringLiteral("DeltaHourPanel"), QStringLiteral("Max time difference RMD-TLA (hours):"),
+    DeltaHourPanel = EditPanel(QStringLiteral("DeltaHourPanel"), QStringLiteral("Max time difference TLA-RMD (hours):"),
                                QStringLiteral("DeltaHour"), DeltaHourLabel, DeltaHour, TopPanel);
     auto* options = new QGridLayout(TopPanel);
     options->setContentsMargins(8, 6, 8, 6);
@@ -103,8 +103,8 @@ int TRMD_TLA::MatchTypeIndex() const
 
 namespace {
 
-constexpr Utils::NumberField DeltaObsField{"Max obs count RMD-TLA", 0, 99999, true};
-constexpr Utils::NumberField DeltaTimeField{"Max time difference RMD-TLA (hours)", 0, 87600, true};
+constexpr Utils::NumberField DeltaObsField{"Max obs count TLA-RMD", 0, 99999, true};
+constexpr Utils::NumberField DeltaTimeField{"Max time difference TLA-RMD (hours)", 0, 87600, true};
 
 // The stored value unless the edit holds a whole number in range.
 std::int32_t TypedOr(const QLineEdit* edit, const Utils::NumberField& field, std::int32_t stored)

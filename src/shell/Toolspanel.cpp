@@ -204,13 +204,13 @@ void ToolsPanel::ReportBtnClick()
         return;
     Utils::SetCurrentFolder(frame_.WorkingFolder());
     reportPath_ =
-        ResolveProjectPath(frame_.WorkingFolder(), Tools::ComputeReportPathOf(frame_.OutputFolder(), frame_.ProjectPath()));
+        ResolveProjectPath(frame_.WorkingFolder(), ComputeReportPath(frame_.OutputFolder(), frame_.ProjectPath()).string());
     if (!WriteComputeReport(reportPath_, frame_.MainParms(), frame_.CompSets(), frame_.RejSets(), frame_.Receivers()))
         return;
     auto* view = new TLogView(&frame_.Owner(), reportPath_, true, true, true);
     view->setWindowTitle(QString::fromStdString(view->FileName));
     view->show();
-    // Without an output folder it lands in the working folder: say where, whichever it is.
+    // Without an output folder it lands beside the project: say where, whichever it is.
     frame_.ShowStatusMessage("Report written to " + reportPath_);
 }
 

@@ -40,11 +40,6 @@ std::string DebugLogPathOf(const std::string& dataFolder)
     return (fs::path(dataFolder) / "debug_network.txt").string();
 }
 
-std::string ComputeReportPathOf(const std::string& outputFolder, const std::string& projectPath)
-{
-    return (fs::path(outputFolder) / (fs::path(projectPath).stem().string() + ".txt")).string();
-}
-
 std::string ProjectStatusText(const std::string& projectPath)
 {
     return "Project: " + fs::path(projectPath).stem().string();

@@ -18,8 +18,6 @@ std::string ComputeDefaultsPathOf(const std::string& projectPath);
 // "debug_network.txt" in the data-files folder.
 std::string DebugLogPathOf(const std::string& dataFolder);
 
-// The output folder joined with the project's name and ".txt".
-std::string ComputeReportPathOf(const std::string& outputFolder, const std::string& projectPath);
 // "Project: " and the project file's name without folder and extension.
 std::string ProjectStatusText(const std::string& projectPath);
 

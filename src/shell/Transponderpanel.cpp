@@ -329,7 +329,7 @@ void TransponderPanel::TransponderListKeyDown(int key)
     const bool aboutRun = frame_.ComputeRunExists();
     const char* question = aboutRun ? StopRunQuestion : "Stop reading transponders?";
     const auto stillAsked = [this, aboutRun] { return aboutRun ? frame_.ComputeRunExists() : frame_.Busy(); };
-    if (App::AskAboutWork(App::MessageKind::Warning, question, App::MB_YESNO, stillAsked) != App::IDYES)
+    if (App::AskAboutWork(App::MessageKind::Question, question, App::MB_YESNO, stillAsked) != App::IDYES)
         return;
     // While the question was open the steps before a run may have become the run.
     if (frame_.ComputeRunExists())

@@ -54,6 +54,15 @@ std::vector<std::string> Messages(const std::vector<ParameterCheckFailure>& fail
     return texts;
 }
 
+// The first paragraph of each message: what is wrong, without what to do about it.
+std::vector<std::string> Heads(const std::vector<ParameterCheckFailure>& failures)
+{
+    std::vector<std::string> texts;
+    for (const ParameterCheckFailure& f : failures)
+        texts.push_back(f.message.substr(0, f.message.find("\n\n")));
+    return texts;
+}
+
 TEST(ParameterChecks, EachGroupFromATable)
 {
     const std::vector<CheckCase> cases{
@@ -102,7 +111,7 @@ TEST(ParameterChecks, EachGroupFromATable)
         ParameterCheckValues v = Passing();
         c.change(v);
         const std::vector<ParameterCheckFailure> failures = CheckRunParameters(v);
-        EXPECT_EQ(Messages(failures), c.messages);
+        EXPECT_EQ(Heads(failures), c.messages);
         for (const ParameterCheckFailure& f : failures)
             EXPECT_EQ(f.panel, c.panel);
     }
@@ -140,7 +149,11 @@ TEST(ParameterChecks, StartTakesWhatTheFieldsTake)
             std::snprintf(text, sizeof text, "%g", x);
             const bool taken = Utils::ReadNumberEntry(text, s.field).value.has_value();
             if (x <= 0.0) {
-                EXPECT_EQ(messages, std::vector<std::string>{s.belowMessage});
+                ASSERT_EQ(messages.size(), 1u);
+                // What is wrong, then what to enter in which field: a value that Start takes.
+                EXPECT_EQ(messages[0].rfind(std::string(s.belowMessage) + "\n\nEnter a ", 0), 0u) << messages[0];
+                EXPECT_NE(messages[0].find(" in " + std::string(s.field.name) + "."), std::string::npos)
+                    << messages[0];
                 EXPECT_EQ(taken, x == 0.0);
             } else if (!taken) {
                 EXPECT_GT(x, s.field.highest);
@@ -153,6 +166,34 @@ TEST(ParameterChecks, StartTakesWhatTheFieldsTake)
     // The whole message of a refused typed value names what a run takes.
     EXPECT_EQ(Utils::ReadNumberEntry("1000", MaxIterationsField).problem,
               "\"1000\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 999.");
+}
+
+// A setting at 0, which its field takes, is refused by Start with what to enter there; what
+// it names passes both the field and Start.
+TEST(ParameterChecks, ASettingAtZeroSaysWhatToEnter)
+{
+    struct Case {
+        std::function<void(ParameterCheckValues&, double)> set;
+        const char* message;
+        double lowestNamed, highestNamed;
+    } cases[] = {
+        {[](auto& v, double x) { v.maxIterations = static_cast<std::int32_t>(x); },
+         "Maximum iterations is 0\n\nEnter a whole number from 1 to 999 in Max iterations.", 1, 999},
+        {[](auto& v, double x) { v.convergence = x; },
+         "Convergence is 0\n\nEnter a number above 0, up to 1000000, in Convergence.", 1e-6, 1e6},
+        {[](auto& v, double x) { v.maxEllipseFlat = x; },
+         "Maximum ellipse flattening is 0\n\nEnter a number above 0, up to 1, in Max ellipse flattening.", 1e-6, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ParameterCheckValues v = Passing();
+        c.set(v, 0);
+        EXPECT_EQ(Messages(CheckRunParameters(v)), std::vector<std::string>{c.message});
+        for (const double named : {c.lowestNamed, c.highestNamed}) {
+            c.set(v, named);
+            EXPECT_TRUE(CheckRunParameters(v).empty()) << named;
+        }
+    }
 }
 
 TEST(ParameterChecks, ConstrainedSdIsAnInformationBoxTheOthersErrors)
@@ -169,7 +210,7 @@ TEST(ParameterChecks, ConstrainedSdIsAnInformationBoxTheOthersErrors)
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].kind, App::MessageKind::Information);
     EXPECT_EQ(shown[1].kind, App::MessageKind::Error);
-    EXPECT_EQ(shown[1].text, "Maximum unit variance is 0");
+    EXPECT_EQ(shown[1].text.rfind("Maximum unit variance is 0\n\n", 0), 0u) << shown[1].text;
 }
 
 TEST(ParameterChecks, ValuesComeFromTheSetInUseAndTheMainSetSds)

@@ -402,7 +402,7 @@ TEST_F(ImportMatching, ReadingWithoutDataFilesRemovesNothingUnlessThePersonConfi
                 << boxes.Texts()[0];
             EXPECT_NE(boxes.Texts()[0].find("Nothing was read, stored or removed."), std::string::npos);
         } else {
-            EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Warning);
+            EXPECT_EQ(boxes.Messages()[0].kind, App::MessageKind::Question);
             EXPECT_EQ(boxes.Messages()[0].buttons, App::MB_YESNO | App::MB_DEFBUTTON2);
             EXPECT_EQ(boxes.Texts()[0], question);
         }

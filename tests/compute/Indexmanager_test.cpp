@@ -395,7 +395,9 @@ TEST_F(IndexManagerTest, AddIndexOnlyWithinTheReceiversObservations)
         SCOPED_TRACE(typed);
         EXPECT_FALSE(AddIndexToSelection(receivers, {0}, true, typed, *db));
         ASSERT_FALSE(messages.Texts().empty());
-        EXPECT_EQ(messages.Texts().back(), "\"" + Utils::TrimText(typed) + "\"" + field + "Enter a whole number from 1 to 3.");
+        EXPECT_EQ(messages.Texts().back(), "\"" + Utils::TrimText(typed) + "\"" + field +
+                                               "Enter a whole number from 1 to 3.\n\nThe observations of R10.00-1.00-1 "
+                                               "run from idx 0 to idx 3: each index keeps at least one of them.");
         EXPECT_EQ(receivers.size(), 2u);
         EXPECT_EQ(Observed(10, 1, 1), Range(0, 3));
     }
@@ -404,6 +406,63 @@ TEST_F(IndexManagerTest, AddIndexOnlyWithinTheReceiversObservations)
     ASSERT_TRUE(AddIndexToSelection(receivers, {0}, true, "3", *db));
     EXPECT_EQ(Observed(10, 1, 1), Range(0, 2));
     EXPECT_EQ(Observed(10, 1, 2), Range(3, 3));
+}
+
+// The position rows (eastings and northings) stand first in a receiver's list and solve
+// nothing alone: a pivot that leaves either index with none but them is refused by the
+// receiver's name, the range naming the idx of its first and last observations.
+TEST_F(IndexManagerTest, AddIndexLeavesEachIndexAnObservationOtherThanPositionRows)
+{
+    // idx 0 and 1 the position rows, 2 to 6 observations, 7 a position row again.
+    std::vector<FB_struct> fbs{Obs(199, 0.0, 'E'), Obs(199, 1.0, 'N')};
+    for (const FB_struct& fb : Minutes(5))
+        fbs.push_back(fb);
+    fbs.push_back(Obs(201, 0.0, 'E'));
+    const std::string range = "\n\nEnter a whole number from 3 to 6.\n\nThe observations of R10.00-1.00-1 other than "
+                              "its position rows run from idx 2 to idx 6: each index keeps at least one of them.";
+    const struct {
+        const char* typed;
+        std::string refusal;  // empty: split there
+    } cases[] = {
+        {"1", "\"1\" is not a value for First obs index for new transponders." + range},
+        {"2", "\"2\" is not a value for First obs index for new transponders." + range},
+        {"7", "\"7\" is not a value for First obs index for new transponders." + range},
+        {"3", ""},
+        {"6", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::vector<receiver_struct> receivers = {Receiver(10, 1, 1, fbs)};
+        Store(receivers);
+        messages.Clear();
+        bool askAgain = false;
+        const bool split = AddReceiverIndex(receivers, 0, c.typed, *db, &askAgain);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(split);
+            EXPECT_TRUE(messages.Texts().empty());
+            const int pivot = std::stoi(c.typed);
+            EXPECT_EQ(Observed(10, 1, 1), Range(0, pivot - 1));
+            EXPECT_EQ(Observed(10, 1, 2), Range(pivot, 7));
+            ASSERT_TRUE(db->DeleteReceiver(Stored(10, 1, 2)));
+        } else {
+            EXPECT_FALSE(split);
+            EXPECT_TRUE(askAgain);
+            EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.refusal});
+            EXPECT_EQ(receivers.size(), 1u);
+            EXPECT_EQ(Observed(10, 1, 1), Range(0, 7));
+            EXPECT_FALSE(Exists(10, 1, 2));
+        }
+    }
+    // One observation besides the position rows: nothing to split, and no number to ask for.
+    std::vector<receiver_struct> receivers = {
+        Receiver(10, 2, 1, {Obs(199, 0.0, 'E'), Obs(199, 1.0, 'N'), Obs(200, 0.0)})};
+    Store(receivers);
+    messages.Clear();
+    bool askAgain = true;
+    EXPECT_FALSE(AddReceiverIndex(receivers, 0, "2", *db, &askAgain));
+    EXPECT_FALSE(askAgain);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"R10.00-2.00-1 has 1 observation(s) other than position "
+                                                         "rows: it cannot be split into two indexes"});
 }
 
 TEST_F(IndexManagerTest, PopupCommandsAskFirstAndActOnTheSelection)

@@ -154,7 +154,7 @@ TEST_F(RmdTlaTest, RunConfirmsBreaksByMovementsAndReportsEachOutcome)
     EXPECT_EQ(result.confirmed[1].second, 4);
 
     ASSERT_GE(result.lines.size(), 2u);
-    EXPECT_EQ(result.lines[0].rfind("Tessor - RMD-TLA Correlation - ", 0), 0u);
+    EXPECT_EQ(result.lines[0].rfind("Tessor - RMD-TLA Auto-index Utility - ", 0), 0u);
     const std::vector<std::string> body(result.lines.begin() + 1, result.lines.end());
     const std::vector<std::string> expected = {
         "",
@@ -170,7 +170,7 @@ TEST_F(RmdTlaTest, RunConfirmsBreaksByMovementsAndReportsEachOutcome)
     std::string file;
     for (const std::string& line : result.lines)
         file += line + "\r\n";
-    EXPECT_EQ(TestSupport::ReadFile(dir / "db" / "Report" / "RMD-TLA Report.txt"), file);
+    EXPECT_EQ(TestSupport::ReadFile(dir / "db" / "Report" / "TLA-RMD Report.txt"), file);
     EXPECT_TRUE(std::filesystem::exists(dir / "db" / "Report" / "TLA Report.txt"));
 }
 
@@ -191,7 +191,7 @@ TEST_F(RmdTlaTest, ReceiversWithoutMovementDetectionGiveAReportWithItsHeaderAlon
     EXPECT_TRUE(result.rows.empty());
     EXPECT_TRUE(result.confirmed.empty());
     ASSERT_EQ(result.lines.size(), 3u);
-    EXPECT_EQ(result.lines[0].rfind("Tessor - RMD-TLA Correlation - ", 0), 0u);
+    EXPECT_EQ(result.lines[0].rfind("Tessor - RMD-TLA Auto-index Utility - ", 0), 0u);
     EXPECT_EQ(result.lines[1], "");
     EXPECT_EQ(result.lines[2], "");
 }

@@ -123,7 +123,8 @@ TEST_F(StartRun, ARefusedCheckShowsItsBoxesAndNamesItsPanel)
     const StartPreparation start = Prepare();
     EXPECT_EQ(start.outcome, StartOutcome::ParametersRefused);
     EXPECT_TRUE(start.hasPicks);
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Maximum iterations is 0"});
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"Maximum iterations is 0\n\nEnter a whole number from 1 to 999 in Max iterations."});
     ASSERT_EQ(start.failures.size(), 1u);
     EXPECT_EQ(start.failures[0].panel, ParameterPanel::Adjustment);
     EXPECT_EQ(messages.size(), 1u);  // nothing of a run was cleared

@@ -21,6 +21,7 @@
 
 #include "Multiplotfixture.h"
 #include "multiplot/MultiplotForm.h"
+#include "multiplot/Multiplotrules.h"
 #include "multiplot/Multiplotseriescheckbox.h"
 #include "plot/PlotListForm.h"
 #include "support/Recordingmessageservice.h"
@@ -491,6 +492,41 @@ TEST(MultiplotLayout, ThePlotListOpensBesideThePlots)
     EXPECT_TRUE(screen.contains(list));
     EXPECT_GE(window->ListWindow->width(), 176);
     TestSupport::SaveScreenshot(*window, "multiplot-with-list.png");
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A report below the plots keeps the height it was given while the plots stay readable: a
+// plot list with no room beside the window (it fills the screen) goes over the read-outs and
+// the report rather than the plots, and a window the person makes smaller gives the
+// report's height up first.
+TEST(MultiplotLayout, TheReportBelowThePlotsGivesWayAndTheListKeepsOffThePlots)
+{
+    TestSupport::TempDir dir;
+    WriteSettings(dir, "ListShowing=0\r\nAuxPanelHeight=400\r\n");
+    auto* window = new TMultiplot(nullptr);
+    QPointer<TMultiplot> alive(window);
+    ASSERT_TRUE(window->Build(MakePlotSet(dir, 5, 2, 40)));
+    window->show();
+    window->ShowAuxPanel();
+    window->setWindowState(Qt::WindowMaximized);
+    QApplication::processEvents();
+    ASSERT_EQ(window->AuxPanel->height(), 400);
+    window->Tools.ViewListBtn->click();
+    ASSERT_TRUE(window->ListWindow);
+    QApplication::processEvents();
+    const QRect plots(window->PlotBox->mapToGlobal(QPoint(0, 0)), window->PlotBox->size());
+    const QRect list = window->ListWindow->frameGeometry();
+    EXPECT_TRUE(window->screen()->availableGeometry().contains(list));
+    EXPECT_FALSE(list.intersects(plots)) << "list " << list.y() << " to " << list.bottom() << ", plots " << plots.y()
+                                         << " to " << plots.bottom();
+    window->ListWindow->close();
+    window->setWindowState(Qt::WindowNoState);
+    window->resize(window->width(), 600);
+    QApplication::processEvents();
+    EXPECT_GE(window->PlotHeight, MultiplotLayout::ReadablePlotHeight);
+    EXPECT_LT(window->AuxPanel->height(), 400);
+    EXPECT_GE(window->AuxPanel->height(), MultiplotLayout::LeastAuxPanelHeight);
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

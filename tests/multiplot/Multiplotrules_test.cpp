@@ -79,6 +79,28 @@ TEST(MultiplotPaging, PageSizes)
     EXPECT_EQ(MaxPlotWidth(0), 0);
 }
 
+// The report below the plots keeps the height it was given where the window leaves the
+// page's plots readable; on a smaller screen it gives way first, down to its least.
+TEST(MultiplotPaging, ReportBelowThePlotsGivesWayToReadablePlots)
+{
+    const struct {
+        int given, room, besidePlots, plotsPerScreen, height;
+    } cases[] = {
+        {200, 830, 190, 4, 200},  // a large screen: the report as given
+        {400, 755, 190, 4, 241},  // saved on a large screen, opened on 1,280 x 800
+        {400, 755, 190, 1, 400},  // one plot a page leaves the report all of it
+        {200, 400, 190, 4, LeastAuxPanelHeight},
+        {200, 900, 190, 10, LeastAuxPanelHeight},  // ten plots a page never leave room
+        {30, 830, 190, 4, LeastAuxPanelHeight},   // never below its least
+    };
+    for (const auto& c : cases) {
+        const int height = AuxPanelHeight(c.given, c.room, c.besidePlots, c.plotsPerScreen);
+        EXPECT_EQ(height, c.height) << c.given << " in " << c.room;
+        if (height > LeastAuxPanelHeight)
+            EXPECT_GE(PlotHeight(c.room - c.besidePlots - height, c.plotsPerScreen, false), ReadablePlotHeight);
+    }
+}
+
 TEST(MultiplotPaging, SeriesBoxGeometry)
 {
     const SeriesBoxPlace first = SeriesCheckBoxPlace(0, 2, 670);

@@ -263,11 +263,12 @@ TEST_F(NetworkFormTest, Placement)
         EXPECT_TRUE(area.contains(map->frameGeometry())) << c.stored.Left;
         map->close();
         ProcessDeletes();
-        // Closing stores where it was when that was the person's place; a map the program
-        // placed and nobody moved keeps none, so the next screen places it afresh.
-        const bool own = c.stored.Left != -99 && Gui::HasPlacement(c.stored);
-        EXPECT_EQ(parms.Network_Wp.Width, own ? c.expected.width() : c.stored.Width);
-        EXPECT_EQ(parms.Network_Wp.Left, own ? c.expected.x() : c.stored.Left);
+        // Closing keeps the person's place as it was saved when the map was not moved since
+        // (brought inside this screen, it comes back on a screen that holds it); a map the
+        // program placed and nobody moved keeps none, so the next screen places it afresh.
+        EXPECT_EQ(parms.Network_Wp.Width, c.stored.Width);
+        EXPECT_EQ(parms.Network_Wp.Left, c.stored.Left);
+        EXPECT_EQ(parms.Network_Wp.Top, c.stored.Top);
         EXPECT_TRUE(parms.Network_Wp.Visible);
     }
     // Moved by the person, it is the person's place.

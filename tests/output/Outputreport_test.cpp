@@ -254,6 +254,24 @@ TEST_F(ComputeReportFixture, WholeReportLineByLine)
     EXPECT_NEAR(receivers[1].compute.N, 6000000.0, 1e-9);
 }
 
+// The report is named after the project in the output folder; a new project without one
+// keeps it beside its own file, never in a folder the empty path would resolve to.
+TEST(ComputeReportPath, OutputFolderElseBesideTheProject)
+{
+    const struct {
+        const char* output;
+        const char* project;
+        const char* report;
+    } cases[] = {
+        {"/out", "/projects/Line 7.fbp", "/out/Line 7.txt"},
+        {"out", "/survey/Project/South.fbp", "out/South.txt"},
+        {"", "/survey/Project/South.fbp", "/survey/Project/South.txt"},
+        {"   ", "/survey/Project/South.fbp", "/survey/Project/South.txt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ComputeReportPath(c.output, c.project), std::filesystem::path(c.report)) << c.output;
+}
+
 TEST_F(ComputeReportFixture, NoSolvedReceiverGivesLabelsWithoutValues)
 {
     for (receiver_struct& r : receivers) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 
 #include "support/Testutils.h"
 
@@ -94,6 +95,39 @@ TEST(MultiplotParmsFile, WindowPlacementIsClampedToTheWorkArea)
     TestSupport::WriteFile(path, "[MULTIPLOT]\r\nWindow_Top=1000\r\n");
     p = ReadFrom(path);
     EXPECT_EQ(p.Window.Top, 1040 - 260);
+}
+
+// The placement the window opens at keeps the size it was saved at, on any screen: only the
+// least corrections apply (the work area's corner, a quarter of its size), and the window
+// brings it inside the screen it opens on. Parms.Window stays clamped as before.
+TEST(MultiplotParmsFile, TheStoredWindowKeepsItsSavedSize)
+{
+    const struct {
+        const char* lines;
+        win_parms_struct stored;  // Top, Left, Height, Width
+        win_parms_struct clamped;
+    } cases[] = {
+        // Saved on a screen of 1,920 x 1,200, read for a work area of 1,920 x 1,040.
+        {"Window_Top=150\r\nWindow_Left=0\r\nWindow_Height=1050\r\nWindow_Width=1921",
+         {150, 0, 1050, 1921, 0, true}, {150, 0, 1040, 1920, 0, true}},
+        {"Window_Top=900\r\nWindow_Left=1800\r\nWindow_Height=600\r\nWindow_Width=800",
+         {900, 1800, 600, 800, 0, true}, {780, 1440, 600, 800, 0, true}},
+        {"Window_Top=-50\r\nWindow_Left=-9\r\nWindow_Height=10\r\nWindow_Width=10",
+         {0, 0, 260, 480, 0, true}, {0, 0, 260, 480, 0, true}},
+    };
+    TestSupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const auto path = dir / "multiplt.prm";
+        TestSupport::WriteFile(path, std::string("[MULTIPLOT]\r\n") + c.lines + "\r\n");
+        multiplot_parms_struct p;
+        p.SettingsPath = path.string();
+        win_parms_struct stored;
+        MultiplotParmsFile::Read(p, Work, &stored);
+        const auto place = [](const win_parms_struct& w) { return std::make_tuple(w.Top, w.Left, w.Height, w.Width); };
+        EXPECT_EQ(place(stored), place(c.stored));
+        EXPECT_EQ(place(p.Window), place(c.clamped));
+    }
 }
 
 TEST(MultiplotParmsFile, WriteThenReadKeepsEveryFieldAndTheKeySpelling)

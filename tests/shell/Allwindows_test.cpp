@@ -460,15 +460,18 @@ TEST_F(AllWindowsFramed, DefaultPlacementsKeepToolBarsUncoveredAndFramesOnTheScr
     EXPECT_FALSE(FrameOf(*map).intersects(mainBars));
     const QRect mapBars = BarsOf(*map, "ToolBar");
 
-    // Two time series windows: neither runs below the screen nor covers the others' bars.
+    // Two time series windows: neither runs below the screen nor covers the main window's or
+    // the map's bars. The second keeps the size of the first rather than squeeze below its
+    // tool bar: where there is no room for it whole, it goes over the first.
     QPointer<TMultiplot> first = OpenTimeSeries();
     ASSERT_TRUE(first);
     EXPECT_FALSE(FrameOf(*first).intersects(mainBars));
     EXPECT_FALSE(FrameOf(*first).intersects(mapBars));
     QPointer<TMultiplot> second = OpenTimeSeries();
     ASSERT_TRUE(second);
-    for (const QRect& bars : {mainBars, mapBars, BarsOf(*first, "ToolBox")})
+    for (const QRect& bars : {mainBars, mapBars})
         EXPECT_FALSE(FrameOf(*second).intersects(bars)) << bars.y() << " to " << bars.bottom();
+    EXPECT_EQ(second->size(), first->size());
 
     const std::vector<QWidget*> windows{window, map, first, second};
     ExpectOnTheScreen(windows, map);
@@ -476,9 +479,9 @@ TEST_F(AllWindowsFramed, DefaultPlacementsKeepToolBarsUncoveredAndFramesOnTheScr
     EXPECT_TRUE(TestSupport::SaveScreenshot(*map, "placement_default_map.png"));
 }
 
-// The first time series opens with its plots readable wherever the other windows lie: a
-// report's title bar low on the screen is overlapped as usual, and a map moved low keeps
-// its tool bar uncovered with the plots above it.
+// The first time series opens with its plots readable wherever the other windows lie, at
+// its own size: a report's title bar low on the screen is overlapped as usual, and so is
+// the tool bar of a map moved low, where there is no room for the plots whole above it.
 TEST_F(AllWindowsFramed, TimeSeriesOpensReadableWhereverTheOtherWindowsLie)
 {
     const QRect mainBars = BarsOf(*window, "ToolBar");
@@ -516,11 +519,9 @@ TEST_F(AllWindowsFramed, TimeSeriesOpensReadableWhereverTheOtherWindowsLie)
         EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame))
             << frame.y() << " to " << frame.bottom();
         EXPECT_FALSE(frame.intersects(mainBars));
-        for (QWidget* other : others)
-            if (auto* map = qobject_cast<TNetworkPlot*>(other))
-                EXPECT_FALSE(frame.intersects(BarsOf(*map, "ToolBar")));
-        // Half the screen at least, and each of the four plots of a page tall enough for its labels.
-        EXPECT_GE(plots->height(), 500) << plots->height();
+        // Its default height, the work area's less 150, and each of the four plots of a page
+        // tall enough for its labels.
+        EXPECT_EQ(plots->height(), QGuiApplication::primaryScreen()->availableGeometry().height() - 150);
         EXPECT_GE(plots->PlotHeight, 80);
         std::vector<QWidget*> desktop{window};
         desktop.insert(desktop.end(), others.begin(), others.end());
@@ -541,7 +542,15 @@ TEST_F(AllWindowsStored, PlacementsOfAWiderScreenOpenWholeAndClearOfTheMainToolB
     TNetworkPlot* map = OpenMap();
     ASSERT_TRUE(map);
     EXPECT_FALSE(FrameOf(*map).intersects(BarsOf(*window, "ToolBar")));
-    EXPECT_GE(map->width(), 768);
+    // Moved in from the wider screen, beside the transponder list it works with, as wide as
+    // the room there leaves it (its saved width where there is room), its saved height.
+    const QRect list = window->TransponderListArea();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int room = std::max(list.left() - area.left(), area.right() - list.right()) - TitleBarFrame.left() -
+                     TitleBarFrame.right();
+    EXPECT_FALSE(FrameOf(*map).intersects(list));
+    EXPECT_EQ(map->width(), std::min(768, room));
+    EXPECT_EQ(map->height(), 432);
     ExpectOnTheScreen({window, map}, map);
     EXPECT_TRUE(TestSupport::SaveScreenshot(Desktop({window, map}), "placement_wider_screen.png"));
     EXPECT_TRUE(TestSupport::SaveScreenshot(*map, "placement_wider_screen_map.png"));
@@ -603,9 +612,10 @@ TEST_F(AllWindowsStored, SavedPlacementsComeBackWhereTheyWereAfterEveryReopen)
     }
 }
 
-// A window opened where another window's menu or tool bar now lies opens clear of it; as
-// long as the person does not move it, what is kept is the place the person gave it, so
-// it does not creep down the screen from one opening to the next.
+// A window opened where another window's menu or tool bar now lies opens clear of it, at its
+// size, where the screen has room for that; as long as the person does not move it, what is
+// kept is the place the person gave it, so it does not creep down the screen from one
+// opening to the next.
 TEST_F(AllWindowsStored, AWindowMovedClearOfABarKeepsThePlaceThePersonGaveIt)
 {
     auto putAt = [](QWidget& form, const QRect& place) {
@@ -620,8 +630,9 @@ TEST_F(AllWindowsStored, AWindowMovedClearOfABarKeepsThePlaceThePersonGaveIt)
     putAt(*map, mapPlace);
     map->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // The time series given a place, then the map moved so its tool bar lies across its top.
-    const QRect plotsPlace(50, 460, 1200, 480);
+    // The time series given a place, then the map moved so its tool bar lies across its top:
+    // there is room below that bar for the plots at their size.
+    const QRect plotsPlace(50, 460, 1200, 380);
     QPointer<TMultiplot> plots = OpenTimeSeries();
     ASSERT_TRUE(plots);
     putAt(*plots, plotsPlace);

@@ -673,7 +673,8 @@ TEST_F(ComputeControls, RefusedStarts)
         TestSupport::ScopedRecordingMessageService refused;
         TestSupport::Press(window, "StartBtn");
         EXPECT_EQ(window.computeThread, nullptr);
-        EXPECT_EQ(refused.Texts(), std::vector<std::string>{"Maximum iterations is 0"});
+        EXPECT_EQ(refused.Texts(), std::vector<std::string>{
+                                       "Maximum iterations is 0\n\nEnter a whole number from 1 to 999 in Max iterations."});
         EXPECT_TRUE(button->isChecked());
         EXPECT_TRUE(Child<QWidget>(window, "ComputeParmsPanel")->isVisible());
         EXPECT_EQ(Child<QTabWidget>(window, "PageControl")->currentWidget(), Child<QWidget>(window, "OptionsPage"));
@@ -1836,10 +1837,10 @@ TEST_F(ComputeControls, TypedNumbersAreNeverCutAndTheirRangeIsWhatStartTakes)
         {"MaxIterations", "150", ""},
         {"MaxIterations", "99999999999999999999",
          "\"99999999999999999999\" is not a value for Max iterations.\n\nEnter a whole number from 0 to 999."},
-        // 0 is taken, and Start names it in its own words.
-        {"MaxIterations", "0", "Maximum iterations is 0"},
-        {"MaxSMA", "0", "Maximum SMA is 0"},
-        {"Convergence", "0", "Convergence is 0"},
+        // 0 is taken, and Start names it in its own words and says what to enter.
+        {"MaxIterations", "0", "Maximum iterations is 0\n\nEnter a whole number from 1 to 999 in Max iterations."},
+        {"MaxSMA", "0", "Maximum SMA is 0\n\nEnter a number above 0, up to 1000000, in Max SMA."},
+        {"Convergence", "0", "Convergence is 0\n\nEnter a number above 0, up to 1000000, in Convergence."},
         {"PolyOrder", "10", ""},
         {"PolyOrder", "11", "\"11\" is not a value for Polynomial order.\n\nEnter a whole number from 0 to 10."},
         {"InterpModel", "1000",

@@ -151,7 +151,7 @@ TEST_F(WindowFailSteps, AFolderTypedWrongThenPlotOrStartAsksAndNoKeepsTheProject
             Press(window, button);
             WaitIdle(window);
             ASSERT_EQ(messages.Texts().size(), boxes + 1);
-            EXPECT_EQ(messages.Messages().back().kind, App::MessageKind::Warning);
+            EXPECT_EQ(messages.Messages().back().kind, App::MessageKind::Question);
             EXPECT_EQ(messages.Texts().back(), Question(before));
             EXPECT_EQ(StoredCounts(parms), before);
             EXPECT_EQ(static_cast<long long>(window.receivers.size()), before.receivers);

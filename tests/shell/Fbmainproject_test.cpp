@@ -893,7 +893,11 @@ TEST(TFBMainProjectCommands, ProjectFileDialogsOpenWithNoFileChosen)
         window.Project().MainMenuFileOpenProjectClick();
         TestSupport::WaitIdle(window);
         ASSERT_EQ(window.projectPath, f.project.string());
-        messages.ScriptAnswers({App::IDNO, App::IDNO});
+        // The copy an earlier turn made is replaced: Yes, then No twice as before.
+        if (fs::exists(copy))
+            messages.ScriptAnswers({App::IDYES, App::IDNO, App::IDNO});
+        else
+            messages.ScriptAnswers({App::IDNO, App::IDNO});
         runner.Expect("SaveDialog", {ChooseFile(copy.string())});
         ASSERT_TRUE(window.Project().MainMenuFileSaveProjectAsClick());
         TestSupport::WaitIdle(window);
@@ -1101,11 +1105,17 @@ TEST(TFBMainProjectCommands, ProjectOpenInAnotherInstanceIsRefusedNamingIt)
     second.Project().MainMenuFileOpenProjectClick();
     TestSupport::WaitIdle(second);
     runner.Expect("SaveDialog", {ChooseFile(north)});
+    // Yes to replacing the project file that is there; the refusal follows.
+    messages.ScriptAnswers({App::IDYES});
     EXPECT_FALSE(second.Project().MainMenuFileSaveProjectAsClick());
     TestSupport::WaitIdle(second);
-    ASSERT_EQ(messages.Messages().size(), 3u);
-    for (const auto& m : messages.Messages()) {
-        EXPECT_EQ(m.kind, App::MessageKind::Error);
+    ASSERT_EQ(messages.Messages().size(), 4u);
+    EXPECT_EQ(messages.Texts()[2], ProjectRules::ReplaceProjectQuestion(north));
+    std::vector<RecordedMessage> refusals = messages.Messages();
+    refusals.erase(refusals.begin() + 2);
+    for (const auto& m : refusals) {
+        // Refusals, in the icon of every refusal.
+        EXPECT_EQ(m.kind, App::MessageKind::Information);
         EXPECT_NE(m.text.find("The project is open in another instance ("), std::string::npos) << m.text;
         EXPECT_NE(m.text.find("process " + std::to_string(::getpid()) + ")"), std::string::npos) << m.text;
         EXPECT_NE(m.text.find(north), std::string::npos) << m.text;
@@ -1152,7 +1162,8 @@ TEST(TFBMainProjectCommands, TwoProjectFilesNamingOneDatabaseAreNeverOpenAtOnce)
     ASSERT_EQ(messages.Messages().size(), 1u);
     const std::string holder = "open in another instance (";
     const std::string pid = "process " + std::to_string(::getpid()) + ")";
-    EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Error);
+    // A refusal, in the icon of every refusal.
+    EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Information);
     EXPECT_NE(messages.Texts()[0].find("The project's database is " + holder), std::string::npos) << messages.Texts()[0];
     EXPECT_NE(messages.Texts()[0].find(pid), std::string::npos) << messages.Texts()[0];
     EXPECT_NE(messages.Texts()[0].find(database), std::string::npos) << messages.Texts()[0];
@@ -1188,7 +1199,7 @@ TEST(TFBMainProjectCommands, TwoProjectFilesNamingOneDatabaseAreNeverOpenAtOnce)
     EXPECT_TRUE(second.calls.empty());
     ASSERT_EQ(messages.Messages().size(), 3u);
     for (std::size_t i : {1u, 2u}) {
-        EXPECT_EQ(messages.Messages()[i].kind, App::MessageKind::Error);
+        EXPECT_EQ(messages.Messages()[i].kind, App::MessageKind::Information);
         EXPECT_NE(messages.Texts()[i].find(database), std::string::npos) << messages.Texts()[i];
     }
     Child<QLineEdit>(second, "DBFolder")->setText(QString::fromStdString((f.work / "second").string()));
@@ -1818,3 +1829,208 @@ TEST(TFBMainProjectCommands, AProjectFileOfAnotherToolOpensWithWhatItSays)
 }
 
 }  // namespace
+
+// A project whose database folder takes no file (read-only, not the person's; here a folder
+// stands where the database's lock file goes) is not opened: told at the open, as a
+// read-only project folder is, rather than opened to read nothing and fail at Start. The
+// same folder named later (Plot) is refused by name, the project left as it was.
+TEST(TFBMainProjectCommands, AProjectWhoseDatabaseFolderCannotBeWrittenIsNotOpened)
+{
+    ProjectFixture f;
+    f.parms.Db_Folder_Is_File_Folder = false;
+    f.parms.Db_Folder = (f.work / "db").string();
+    f.Save();
+    const fs::path shut = f.work / "shut" / "Project" / "south.fbp";
+    tessor_parms_struct parms = f.parms;
+    parms.Db_Folder_Is_File_Folder = false;
+    parms.Db_Folder = (f.work / "shut" / "Database").string();
+    fs::create_directories(shut.parent_path());
+    ASSERT_TRUE(SaveProjectFile(shut.string(), 6.10, parms));
+    const std::string database = (f.work / "shut" / "Database" / "south.db").string();
+    fs::create_directories(database + ".lock");
+    // The project's own database in that folder, for the Plot below.
+    fs::create_directories((f.work / "shut" / "Database" / "north.db").string() + ".lock");
+    const std::string told = "Make the folder writable, or copy the project with its database folder";
+    const struct {
+        const char* name;
+        std::function<void(RecordingWindow&, ScriptedModalRunner&)> open;
+    } entries[] = {
+        {"Open Project",
+         [&](RecordingWindow& window, ScriptedModalRunner& runner) {
+             runner.Expect("OpenDialog", {ChooseFile(shut.string())});
+             window.Project().MainMenuFileOpenProjectClick();
+         }},
+        {"Recent Projects", [&](RecordingWindow& window, ScriptedModalRunner&) {
+             EXPECT_FALSE(window.Project().OpenRecentProject(shut.string()));
+         }},
+    };
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        ScopedRecordingMessageService messages;
+        RecordingWindow window;
+        f.Open(window);
+        messages.Clear();
+        window.calls.clear();
+        ScriptedModalRunner runner;
+        entry.open(window, runner);
+        TestSupport::WaitIdle(window);
+        EXPECT_EQ(window.projectPath, f.project.string());
+        EXPECT_TRUE(window.calls.empty());
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        const std::string text = messages.Texts()[0];
+        EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Error);
+        EXPECT_EQ(text.rfind("Project not opened:\n\n    " + database + "\n\n", 0), 0u) << text;
+        EXPECT_NE(text.find("Nothing was changed."), std::string::npos) << text;
+        EXPECT_NE(text.find(told), std::string::npos) << text;
+    }
+    // Named on the command line: the start says so, and the form is the empty one.
+    {
+        ScopedRecordingMessageService messages;
+        TFBMain window;
+        window.StartUp({shut.string()}, f.work.Path().string(), (f.work / "tessor.ini").string());
+        TestSupport::WaitIdle(window);
+        EXPECT_TRUE(window.projectPath.empty());
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Texts()[0].rfind("Project not opened:\n\n    " + database + "\n\n", 0), 0u)
+            << messages.Texts()[0];
+    }
+    // A database folder that cannot be made at all (a drive not there; here a file stands
+    // in its path) leaves the project to be opened, so that its folders can be set again.
+    {
+        const fs::path unmade = f.work / "unmade" / "Project" / "east.fbp";
+        parms.Db_Folder = (f.work / "unmade" / "plain" / "Database").string();
+        Touch(f.work / "unmade" / "plain");
+        fs::create_directories(unmade.parent_path());
+        ASSERT_TRUE(SaveProjectFile(unmade.string(), 6.10, parms));
+        ScopedRecordingMessageService messages;
+        RecordingWindow window;
+        f.Open(window);
+        messages.Clear();
+        ScriptedModalRunner runner;
+        runner.Expect("OpenDialog", {ChooseFile(unmade.string())});
+        window.Project().MainMenuFileOpenProjectClick();
+        TestSupport::WaitIdle(window);
+        EXPECT_EQ(window.projectPath, unmade.string());
+        for (const std::string& text : messages.Texts())
+            EXPECT_EQ(text.find("Project not opened"), std::string::npos) << text;
+    }
+    // The project open (and held), its database folder changed to the shut one: Plot
+    // refuses by name.
+    ScopedRecordingMessageService messages;
+    RecordingWindow window;
+    window.workingFolder = f.work.Path().string();
+    {
+        ScriptedModalRunner runner;
+        runner.Expect("OpenDialog", {ChooseFile(f.project.string())});
+        window.Project().MainMenuFileOpenProjectClick();
+        TestSupport::WaitIdle(window);
+        ASSERT_EQ(window.projectPath, f.project.string());
+    }
+    messages.Clear();
+    window.calls.clear();
+    Child<QLineEdit>(window, "DBFolder")->setText(QString::fromStdString((f.work / "shut" / "Database").string()));
+    window.PlotBtnClick();
+    TestSupport::WaitIdle(window);
+    EXPECT_TRUE(window.calls.empty());
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0].rfind("The project's database was not used:\n\n    " +
+                                            (f.work / "shut" / "Database" / "north.db").string(),
+                                        0),
+              0u)
+        << messages.Texts()[0];
+    EXPECT_EQ(window.projectPath, f.project.string());
+}
+
+// An entry taken off the recent list because its project is gone stays off when another
+// project is opened, however the list spelt it; Delete Project takes its project off too,
+// from a dialog that opens in the Project folder, asked as a question.
+TEST(TFBMainProjectCommands, ARecentProjectGoneStaysGone)
+{
+    ProjectFixture f;
+    f.Save();
+    const std::string gone = (f.work / "Project" / "gone.fbp").string();
+    const std::string other = (f.work / "Project" / "other.fbp").string();
+    const struct {
+        const char* name;
+        std::vector<std::string> spellings;  // of the project that goes, as the list holds it
+        std::string clicked;
+    } cases[] = {
+        {"its full path", {gone}, gone},
+        {"a bare name of older settings and its full path", {"gone", gone}, "gone"},
+        {"the full path clicked, also a path through ..", {gone, (f.work / "Project" / ".." / "Project" / "gone.fbp").string()},
+         gone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveBareProject(gone);
+        SaveBareProject(other);
+        ScopedRecordingMessageService messages;
+        RecordingWindow window;
+        window.workingFolder = f.work.Path().string();
+        window.recentMenu = new Gui::RecentMenuMediator(Child<QMenu>(window, "MainMenuFileRecentProjects"), &window, 10);
+        f.Open(window);
+        std::vector<std::string> list{f.project.string(), other};
+        list.insert(list.end(), c.spellings.begin(), c.spellings.end());
+        window.recentMenu->SetList(list);
+        fs::remove(gone);
+        EXPECT_FALSE(window.Project().OpenRecentProject(c.clicked));
+        TestSupport::WaitIdle(window);
+        EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{f.project.string(), other}));
+        EXPECT_TRUE(window.Project().OpenRecentProject(other));
+        TestSupport::WaitIdle(window);
+        ASSERT_EQ(window.projectPath, other);
+        EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{other, f.project.string()}));
+    }
+
+    // Delete Project on a project in the list.
+    SaveBareProject(gone);
+    ScopedRecordingMessageService messages;
+    messages.ScriptAnswers({App::IDOK});
+    ScriptedModalRunner runner;
+    RecordingWindow window;
+    window.workingFolder = f.work.Path().string();
+    window.recentMenu = new Gui::RecentMenuMediator(Child<QMenu>(window, "MainMenuFileRecentProjects"), &window, 10);
+    f.Open(window);
+    window.recentMenu->SetList({f.project.string(), gone, other});
+    QString shownFolder;
+    runner.Expect("OpenDialog", {Do([&](QDialog& d) { shownFolder = static_cast<QFileDialog&>(d).directory().absolutePath(); }),
+                                 ChooseFile(gone)});
+    window.Project().MainMenuFileDeleteProjectClick();
+    EXPECT_EQ(shownFolder.toStdString(), (f.work / "Project").string());
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0], "Project gone will be deleted");
+    EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Question);
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{f.project.string(), other}));
+    EXPECT_TRUE(window.Project().OpenRecentProject(other));
+    TestSupport::WaitIdle(window);
+    EXPECT_EQ(window.recentMenu->GetList(), (std::vector<std::string>{other, f.project.string()}));
+}
+
+// Save As onto a project file that is there asks about replacing it as every question is
+// asked, naming the project file it would write; No keeps that file and the project open.
+TEST(TFBMainProjectCommands, SaveAsAsksAboutReplacingAsAQuestion)
+{
+    ProjectFixture f;
+    f.Save();
+    const fs::path taken = f.work / "Project" / "taken.fbp";
+    SaveBareProject(taken);
+    const std::string before = Contents(taken);
+    ScopedRecordingMessageService messages;
+    RecordingWindow window;
+    f.Open(window);
+    messages.Clear();
+    for (const std::string typed : {taken.string(), (f.work / "Project" / "taken.txt").string()}) {
+        SCOPED_TRACE(typed);
+        messages.Clear();
+        messages.ScriptAnswers({App::IDNO});
+        ScriptedModalRunner runner;
+        runner.Expect("SaveDialog", {ChooseFile(typed)});
+        EXPECT_FALSE(window.Project().MainMenuFileSaveProjectAsClick());
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Texts()[0], ProjectRules::ReplaceProjectQuestion(taken.string()));
+        EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Question);
+        EXPECT_EQ(Contents(taken), before);
+        EXPECT_EQ(window.projectPath, f.project.string());
+    }
+}

@@ -159,7 +159,7 @@ TEST_F(FilepagesTest, DeleteAsksOnceAndKeepsWhatCannotGo)
     FilePages::DeleteSelectedFiles(page.folderList, page.controls.Folder());
     ASSERT_EQ(messages.Texts().size(), 1u);
     EXPECT_EQ(messages.Texts()[0], "3  files will be permanently deleted\n\nConfirm delete?");
-    EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Warning);
+    EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Question);
     EXPECT_EQ(messages.Messages()[0].buttons, App::MB_OKCANCEL);
     EXPECT_EQ(page.folderList.topLevelItemCount(), 3);
     EXPECT_TRUE(std::filesystem::exists(dir / "a.S"));

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <tuple>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -265,7 +266,7 @@ TEST_F(FbmainNetworkTest, ListObservationsAsksAboveTenThousand)
     messages.ScriptAnswers({App::IDNO});
     EXPECT_EQ(TestSupport::ListObservationsNow(*window), nullptr);
     ASSERT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Warning);
+    EXPECT_EQ(messages.Messages()[0].kind, App::MessageKind::Question);
     EXPECT_EQ(messages.Messages()[0].buttons, App::MB_YESNO);
     EXPECT_EQ(messages.Texts()[0], NetworkCommands::ObservationListQuestion(10001));
     EXPECT_EQ(window->findChild<TObsList*>(), nullptr);
@@ -349,4 +350,62 @@ TEST_F(FbmainNetworkTest, TheMapOpensClearOfTheMainWindowOnEitherScreen)
             << "the program's place was kept as the person's";
     }
     Gui::AssumeAvailableArea(std::nullopt);
+}
+
+// A map whose place was saved on a larger screen, or among other windows, would cover the
+// transponder list the person picks receivers in: it opens beside the list at its saved
+// size where the screen has room, and its saved place stays the person's.
+TEST_F(FbmainNetworkTest, ARestoredMapOpensBesideTheTransponderList)
+{
+    const QMargins frame(1, 20, 1, 5);
+    Gui::AssumeFrameMargins(frame);
+    const QRect area(0, 0, 1280, 800);
+    Gui::AssumeAvailableArea(area);
+    window->setGeometry(11, 20, 1180, 768);
+    window->show();
+    Survey(6);
+    auto* pages = Child<QTabWidget>(*window, "PageControl");
+    pages->setCurrentWidget(Child<QWidget>(*window, "OptionsPage"));
+    QApplication::processEvents();
+    const QRect list = window->TransponderListArea();
+    ASSERT_FALSE(list.isEmpty());
+    const struct {
+        const char* name;
+        win_parms_struct saved;  // Top, Left, Height, Width
+        bool beside;             // moved beside the list; else where it was saved
+    } cases[] = {
+        // The default of a 1,600 x 1,000 screen: its top right third.
+        {"saved at the larger screen's right", {0, 1066, 333, 533, 0, true}, true},
+        {"saved low on the larger screen", {650, 900, 333, 533, 0, true}, true},
+        // The person's own place on this screen stays, whatever it covers.
+        {"put over the list on this screen", {300, list.left() + 20, 300, 400, 0, true}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->Plots().CloseNetworkPlot();
+        window->mainParms.Network_Wp = c.saved;
+        window->Plots().ShowNetworkPlot();
+        ASSERT_TRUE(window->networkPlot);
+        QApplication::processEvents();
+        const QRect map = window->networkPlot->geometry().marginsAdded(frame);
+        const QString at = QStringLiteral("map %1,%2 %3x%4, list %5 to %6")
+                               .arg(map.x())
+                               .arg(map.y())
+                               .arg(map.width())
+                               .arg(map.height())
+                               .arg(list.left())
+                               .arg(list.right());
+        EXPECT_TRUE(area.contains(map)) << at.toStdString();
+        EXPECT_EQ(map.intersects(list), !c.beside) << at.toStdString();
+        if (!c.beside)
+            EXPECT_EQ(map.topLeft(), QPoint(c.saved.Left, c.saved.Top)) << at.toStdString();
+        EXPECT_EQ(window->networkPlot->size(), QSize(c.saved.Width, c.saved.Height)) << at.toStdString();
+        window->Plots().CloseNetworkPlot();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const win_parms_struct& kept = window->mainParms.Network_Wp;
+        EXPECT_EQ(std::make_tuple(kept.Top, kept.Left, kept.Height, kept.Width),
+                  std::make_tuple(c.saved.Top, c.saved.Left, c.saved.Height, c.saved.Width));
+    }
+    Gui::AssumeAvailableArea(std::nullopt);
+    Gui::AssumeFrameMargins(std::nullopt);
 }

@@ -27,6 +27,7 @@
 #include "compute/Indexfixture.h"
 #include "framework/gui/Winplacement.h"
 #include "multiplot/MultiplotForm.h"
+#include "multiplot/Multiplotrules.h"
 #include "plot/Multiplotparms.h"
 #include "shell/Fbmainform.h"
 #include "shell/Idlerun.h"
@@ -36,6 +37,7 @@
 #include "shell/Tlaform.h"
 #include "shell/Transponderlist.h"
 #include "support/Screenshots.h"
+#include "support/Testutils.h"
 
 namespace {
 
@@ -375,8 +377,8 @@ TEST_F(FbmainMovementTest, NothingOpensWhileARunExists)
 
 // On a screen with no room for the movement plot beside its list, the plot opens whole at
 // the screen's far edge, as narrow as it can be, so that the list's receivers stay in
-// sight; it stays in front of the list rather than under it, and its plot list leaves its
-// plots clear.
+// sight; it stays in front of the list rather than under it, and its plot list keeps off
+// the list and, as far as it can, the plots.
 TEST_F(FbmainMovementTest, OnASmallScreenTheMovementPlotStaysInFrontAndWhole)
 {
     const QMargins frame(1, 20, 1, 5);
@@ -413,11 +415,87 @@ TEST_F(FbmainMovementTest, OnASmallScreenTheMovementPlotStaysInFrontAndWhole)
     EXPECT_GE(plotFrame.left() - formFrame.left(), 300) << "the list's receivers in sight: " << at.toStdString();
     EXPECT_NE(QApplication::activeWindow(), form) << "the list took the focus over the plot";
     const QRect plots(plot->PlotBox->mapToGlobal(QPoint(0, 0)), plot->PlotBox->size());
-    EXPECT_FALSE(plot->ListWindow->geometry().marginsAdded(frame).intersects(plots));
+    const QRect listFrame = plot->ListWindow->geometry().marginsAdded(frame);
+    // With no room beside the plot, the plot list keeps off the movement list it was opened
+    // from and goes over the plot's read-outs and report rather than its plots.
+    EXPECT_FALSE(listFrame.intersects(formFrame)) << listFrame.x() << "," << listFrame.y() << " " << at.toStdString();
+    const QRect overPlots = listFrame.intersected(plots);
+    EXPECT_LE(overPlots.height(), listFrame.height() / 4)
+        << listFrame.y() << " to " << listFrame.bottom() << " over plots " << plots.y() << " to " << plots.bottom();
     EXPECT_GE(plot->PlotHeight, 60);
     TestSupport::SaveScreenshot(*plot, "movement_plot_small_screen.png");
     form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Gui::AssumeAvailableArea(std::nullopt);
+    Gui::AssumeFrameMargins(std::nullopt);
+}
+
+// A movement plot, its report and its plot list placed on one screen size open on the other
+// at their saved sizes, brought inside the screen and shrunk only as far as it needs: on the
+// smaller screen the report gives way so that the plots stay readable, the plot list keeps
+// off the movement list, and what is saved is still the larger screen's; back on the larger
+// screen the plot opens at that saved height.
+TEST_F(FbmainMovementTest, MovementPlotSavedOnOneScreenOpensWholeOnTheOther)
+{
+    const QMargins frame(1, 20, 1, 5);
+    Gui::AssumeFrameMargins(frame);
+    const std::string settings = MultiplotParmsFile::GetFileName();
+    // Placed on a screen of 1,600 x 1,000, its report pulled up to 400 pixels, its plot list
+    // left at the screen's left, where the movement list now opens.
+    TestSupport::WriteFile(settings, "[MULTIPLOT]\r\nWindow_Top=150\r\nWindow_Left=0\r\nWindow_Height=850\r\n"
+                                     "Window_Width=1601\r\nPlotListWindow_Top=300\r\nPlotListWindow_Left=20\r\n"
+                                     "PlotListWindow_Height=299\r\nPlotListWindow_Width=420\r\n"
+                                     "ListShowing=1\r\nAuxPanelHeight=400\r\n");
+    window->mainParms.Rmd_Wp = {};
+    struct Opening {
+        QRect area;
+        QRect main;
+    } openings[] = {{QRect(0, 0, 1280, 800), QRect(11, 20, 1180, 768)},
+                    {QRect(0, 0, 1600, 1000), QRect(11, 30, 1180, 780)}};
+    for (const Opening& o : openings) {
+        SCOPED_TRACE(std::to_string(o.area.width()) + " x " + std::to_string(o.area.height()));
+        Gui::AssumeAvailableArea(o.area);
+        window->setGeometry(o.main);
+        window->show();
+        TransponderList::SelectExactly(*Child<QTableView>(*window, "TransponderList"), {0});
+        Action("RMDResults")->trigger();
+        ASSERT_TRUE(TestSupport::WaitIdle(*window));
+        const QList<MovementForm*> forms = window->findChildren<MovementForm*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(forms.size(), 1);
+        MovementForm* form = forms.front();
+        auto* plot = qobject_cast<TMultiplot*>(form->PlotWindow());
+        ASSERT_TRUE(plot);
+        ASSERT_TRUE(TestSupport::PumpUntil([&] { return plot->ListWindow && plot->ListWindow->isVisible(); }, 2000));
+        QCoreApplication::processEvents();
+        const QRect plotFrame = plot->geometry().marginsAdded(frame);
+        const QRect formFrame = form->geometry().marginsAdded(frame);
+        const QRect listFrame = plot->ListWindow->geometry().marginsAdded(frame);
+        const QString at = QStringLiteral("plot %1,%2 %3x%4, report %5, list %6,%7")
+                               .arg(plotFrame.x())
+                               .arg(plotFrame.y())
+                               .arg(plotFrame.width())
+                               .arg(plotFrame.height())
+                               .arg(plot->AuxPanel->height())
+                               .arg(listFrame.x())
+                               .arg(listFrame.y());
+        EXPECT_TRUE(o.area.contains(plotFrame)) << at.toStdString();
+        EXPECT_TRUE(o.area.contains(listFrame)) << at.toStdString();
+        EXPECT_GE(plot->PlotHeight, MultiplotLayout::ReadablePlotHeight) << at.toStdString();
+        EXPECT_GE(plot->AuxPanel->height(), MultiplotLayout::LeastAuxPanelHeight) << at.toStdString();
+        EXPECT_FALSE(listFrame.intersects(formFrame)) << "the plot list over the movement list: " << at.toStdString();
+        // The saved height where the screen holds it, the report as tall as the plots leave it.
+        if (o.area.height() == 1000)
+            EXPECT_EQ(plot->height(), 850) << at.toStdString();
+        EXPECT_LE(plot->AuxPanel->height(), 400) << at.toStdString();
+        EXPECT_GE(plot->AuxPanel->height(), o.area.height() == 1000 ? 300 : 200) << at.toStdString();
+        TestSupport::SaveScreenshot(*plot, "movement_plot_saved_elsewhere_" + std::to_string(o.area.width()) + ".png");
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Not moved by the person: the larger screen's place and report height stay saved.
+        const std::string text = TestSupport::ReadFile(settings);
+        for (const char* key : {"Window_Height=850", "Window_Width=1601", "AuxPanelHeight=400"})
+            EXPECT_NE(text.find(key), std::string::npos) << key << " in\n" << text;
+    }
     Gui::AssumeAvailableArea(std::nullopt);
     Gui::AssumeFrameMargins(std::nullopt);
 }

@@ -232,7 +232,11 @@ protected:
     void SaveAsCopy(TFBMain& window, ScriptedModalRunner& runner, RecordingMessageService& boxes)
     {
         runner.Expect("SaveDialog", {ChooseFile(CopyProject())});
-        boxes.ScriptAnswers({App::IDYES});
+        // Yes to replacing a copy that is there, then to saving the database.
+        if (fs::exists(CopyProject()))
+            boxes.ScriptAnswers({App::IDYES, App::IDYES});
+        else
+            boxes.ScriptAnswers({App::IDYES});
         ASSERT_TRUE(window.Project().MainMenuFileSaveProjectAsClick());
         ASSERT_TRUE(WaitIdle(window));
         QApplication::processEvents();
@@ -389,6 +393,7 @@ TEST_F(SaveProjectAs, AFailedWriteSaysWhatFailedAndLeavesTheProjectAsItWas)
             TypeDatabaseFolder(window, OtherDatabaseFolder().string());
         c.spoil();
         const std::set<std::string> filesBefore = FolderFiles();
+        const std::size_t replaceQuestion = fs::exists(CopyProject()) ? 1 : 0;
 
         {
             // Room for the parameter files, none for a copy of the database.
@@ -397,7 +402,7 @@ TEST_F(SaveProjectAs, AFailedWriteSaysWhatFailedAndLeavesTheProjectAsItWas)
                 full.emplace(fs::file_size(database_) / 2);
             SaveAsCopy(window, runner, boxes);
         }
-        ASSERT_EQ(boxes.Messages().size(), boxesBefore + 2);
+        ASSERT_EQ(boxes.Messages().size(), boxesBefore + 2 + replaceQuestion);
         EXPECT_EQ(boxes.Messages().back().kind, App::MessageKind::Error);
         // The box says in words what happened and that the project is still the old one;
         // the window lists the details.

@@ -39,7 +39,7 @@ protected:
 
     std::string Report()
     {
-        std::ifstream in(dir / "db" / "Report" / "RMD-TLA Report.txt");
+        std::ifstream in(dir / "db" / "Report" / "TLA-RMD Report.txt");
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
@@ -50,7 +50,7 @@ TEST_F(RmdTlaFormTest, CountModeMatchesThroughTheControls)
 {
     QPointer<TRMD_TLA> form = new TRMD_TLA(nullptr, host);
     form->show();
-    EXPECT_EQ(form->windowTitle(), "RMD-TLA Correlation");
+    EXPECT_EQ(form->windowTitle(), "RMD_TLA");
     EXPECT_EQ(host.modified, 0);
     EXPECT_TRUE(form->MatchTypeObs->isChecked());
     EXPECT_TRUE(form->DeltaObsPanel->isVisible());
@@ -144,12 +144,12 @@ TEST_F(RmdTlaFormTest, RunRefusesAMaximumThatIsNoNumber)
         const char* message;
     };
     const Case cases[] = {
-        {false, "4x", "\"4x\" is not a value for Max obs count RMD-TLA.\n\nEnter a whole number from 0 to 99999."},
-        {false, "-2", "\"-2\" is not a value for Max obs count RMD-TLA.\n\nEnter a whole number from 0 to 99999."},
+        {false, "4x", "\"4x\" is not a value for Max obs count TLA-RMD.\n\nEnter a whole number from 0 to 99999."},
+        {false, "-2", "\"-2\" is not a value for Max obs count TLA-RMD.\n\nEnter a whole number from 0 to 99999."},
         {true, "1.5",
-         "\"1.5\" is not a value for Max time difference RMD-TLA (hours).\n\nEnter a whole number from 0 to 87600."},
+         "\"1.5\" is not a value for Max time difference TLA-RMD (hours).\n\nEnter a whole number from 0 to 87600."},
         {true, "abc",
-         "\"abc\" is not a value for Max time difference RMD-TLA (hours).\n\nEnter a whole number from 0 to 87600."},
+         "\"abc\" is not a value for Max time difference TLA-RMD (hours).\n\nEnter a whole number from 0 to 87600."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

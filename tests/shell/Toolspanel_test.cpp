@@ -252,7 +252,8 @@ TEST(ToolsPanel, DebugLoggingBehindTheAccessCode)
 // The caption names the folder whole, also when the project gives it relative.
 TEST(ToolsPanel, ReportWritesTheFileAndShowsItCaptionedWithItsPath)
 {
-    // No output folder: the working folder, and the status bar says so.
+    // No output folder (a new project): beside the project, in its Project folder rather
+    // than the survey's top folder, and the status bar says so.
     for (const char* kind : {"whole", "./out", "none"}) {
         SCOPED_TRACE(kind);
         const bool relative = std::string(kind) == "./out";
@@ -261,7 +262,8 @@ TEST(ToolsPanel, ReportWritesTheFileAndShowsItCaptionedWithItsPath)
         ToolsWindow s;
         TFBMain& w = *s.window;
         fs::create_directories(s.work / "out");
-        TestSupport::OpenAsProject(w, (s.work / "Line 7.fbp").string());
+        fs::create_directories(s.work / "Project");
+        TestSupport::OpenAsProject(w, (s.work / "Project" / "Line 7.fbp").string());
         Child<QLineEdit>(w, "OutputFolder")->setText(QString::fromStdString(none       ? std::string()
                                                                             : relative ? std::string("./out")
                                                                                        : (s.work / "out").string()));
@@ -280,7 +282,7 @@ TEST(ToolsPanel, ReportWritesTheFileAndShowsItCaptionedWithItsPath)
             w.receivers.push_back(r);
         }
         Child<QPushButton>(w, "ReportBtn")->click();
-        const fs::path report = none ? s.work / "Line 7.txt" : s.work / "out" / "Line 7.txt";
+        const fs::path report = none ? s.work / "Project" / "Line 7.txt" : s.work / "out" / "Line 7.txt";
         EXPECT_EQ(w.Tools().ReportPath(), report.string());
         EXPECT_EQ(w.GetStatusText(), "Report written to " + report.string());
         ASSERT_TRUE(fs::exists(report));

@@ -27,7 +27,6 @@ TEST(Toolsrules, DefaultsFilesFollowTheProjectOrTheWorkingFoldersProjectFolder)
 TEST(Toolsrules, DebugLogReportAndStatusTexts)
 {
     EXPECT_EQ(DebugLogPathOf("/data/fb"), "/data/fb/debug_network.txt");
-    EXPECT_EQ(ComputeReportPathOf("/out", "/projects/Line 7.fbp"), "/out/Line 7.txt");
     EXPECT_EQ(ProjectStatusText("/projects/Line 7.fbp"), "Project: Line 7");
     EXPECT_EQ(ProjectStatusText(""), "Project: ");
 }

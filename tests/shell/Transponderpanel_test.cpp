@@ -192,14 +192,16 @@ TEST_F(FbmainTranspondersTest, AddIndexOutsideTheReceiversObservationsIsRefused)
     TestSupport::ScriptedModalRunner runner;
     struct Case {
         const char* typed;
-        const char* message;
+        std::string message;
     };
+    const std::string runs =
+        "\n\nThe observations of R10.00-2.00-1 run from idx 0 to idx 11: each index keeps at least one of them.";
     const Case cases[] = {
-        {"0", "\"0\" is not a value for First obs index for new transponders.\n\nEnter a whole number from 1 to 11."},
-        {"12", "\"12\" is not a value for First obs index for new transponders.\n\nEnter a whole number from 1 to 11."},
-        {"abc", "\"abc\" is not a value for First obs index for new transponders.\n\nEnter a whole number from 1 to 11."},
-        {"5x", "\"5x\" is not a value for First obs index for new transponders.\n\nEnter a whole number from 1 to 11."},
-        {"", "\"\" is not a value for First obs index for new transponders.\n\nEnter a whole number from 1 to 11."},
+        {"0", "\"0\" is not a value for First obs index for new transponders.\n\nEnter a whole number from 1 to 11." + runs},
+        {"12", "\"12\" is not a value for First obs index for new transponders.\n\nEnter a whole number from 1 to 11." + runs},
+        {"abc", "\"abc\" is not a value for First obs index for new transponders.\n\nEnter a whole number from 1 to 11." + runs},
+        {"5x", "\"5x\" is not a value for First obs index for new transponders.\n\nEnter a whole number from 1 to 11." + runs},
+        {"", "\"\" is not a value for First obs index for new transponders.\n\nEnter a whole number from 1 to 11." + runs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -84,9 +85,8 @@ screen_rect_struct PlaceWindowRect(const window_place_request_struct& request)
         // Below or above it, as for a bar.
         window_place_request_struct clear = plain;
         clear.KeepClear.push_back(other);
-        clear.MinHeight = std::max(request.MinHeight, request.Wanted.Height * 2 / 3);
         const screen_rect_struct below = PlaceWindowRect(clear);
-        if (!Overlap(FrameOf(below, frame), other) && below.Height >= clear.MinHeight)
+        if (!Overlap(FrameOf(below, frame), other))
             return below;
         // No room clear of it: against the area's edge on the side with the more room, no
         // wider than that room or its minimum, so that it covers as little of the other
@@ -106,41 +106,62 @@ screen_rect_struct PlaceWindowRect(const window_place_request_struct& request)
     const auto across = [&](const screen_rect_struct& bar) {
         return bar.Width > 0 && bar.Height > 0 && bar.Left < outer.Right() && outer.Left < bar.Right();
     };
-    // The frame may start where it fits or just below a bar lower down; from there it runs
-    // to the next bar or the area's bottom. The first start that leaves the whole height
-    // wins, else the one that leaves the most: a bar low on the screen is not worth a strip
-    // of a window below it.
-    std::vector<std::int32_t> tops{outer.Top};
-    for (const screen_rect_struct& bar : request.KeepClear)
-        if (across(bar) && bar.Bottom() > outer.Top)
-            tops.push_back(bar.Bottom());
-    std::sort(tops.begin(), tops.end());
-    tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
-    std::optional<std::int32_t> bestTop;
-    std::int32_t bestHeight = 0;
-    for (const std::int32_t top : tops) {
-        std::int32_t end = area.Bottom();
-        bool covered = false;
-        for (const screen_rect_struct& bar : request.KeepClear) {
-            if (!across(bar))
+    const auto coversABar = [&](std::int32_t top) {
+        return std::any_of(request.KeepClear.begin(), request.KeepClear.end(), [&](const screen_rect_struct& bar) {
+            return across(bar) && bar.Top < top + outer.Height && top < bar.Bottom();
+        });
+    };
+    // Where the frame may go: where it fits, against the area's top or bottom, or just below
+    // or just above a bar or a window to keep clear of; never shrunk, and inside the area.
+    std::vector<std::int32_t> tops{outer.Top, area.Top, area.Bottom() - outer.Height};
+    for (const std::vector<screen_rect_struct>* rects : {&request.KeepClear, &request.Avoid})
+        for (const screen_rect_struct& rect : *rects)
+            if (across(rect)) {
+                tops.push_back(rect.Bottom());
+                tops.push_back(rect.Top - outer.Height);
+            }
+    const auto inside = [&](std::int32_t top) { return top >= area.Top && top + outer.Height <= area.Bottom(); };
+    // A bar is worth a move to the nearest place that covers none (the lower of two as
+    // near); where there is none the frame stays where it fits.
+    std::int32_t top = outer.Top;
+    if (coversABar(top)) {
+        std::optional<std::int32_t> clear;
+        for (const std::int32_t at : tops) {
+            if (!inside(at) || coversABar(at))
                 continue;
-            covered = covered || (bar.Top <= top && top < bar.Bottom());
-            if (bar.Top >= top)
-                end = std::min(end, bar.Top);
+            const std::int32_t distance = std::abs(at - outer.Top);
+            if (!clear || distance < std::abs(*clear - outer.Top) ||
+                (distance == std::abs(*clear - outer.Top) && at > *clear))
+                clear = at;
         }
-        const std::int32_t height = std::min(client.Height, end - top - frame.Top - frame.Bottom);
-        if (covered || height < std::max<std::int32_t>(request.MinHeight, 1) || height <= bestHeight)
-            continue;
-        bestTop = top;
-        bestHeight = height;
-        if (height == client.Height)
-            break;
+        top = clear.value_or(top);
     }
-    // No room for the minimum anywhere clear: it stays where it fits.
-    if (bestTop) {
-        client.Top = *bestTop + frame.Top;
-        client.Height = bestHeight;
+    // Then the place that covers least of the windows, the nearest of those, never onto a
+    // bar it is clear of.
+    if (!request.Avoid.empty()) {
+        const auto covered = [&](std::int32_t at) {
+            std::int64_t pixels = 0;
+            for (const screen_rect_struct& window : request.Avoid)
+                if (across(window)) {
+                    const std::int64_t rows = std::min(at + outer.Height, window.Bottom()) - std::max(at, window.Top);
+                    const std::int64_t columns =
+                        std::min(outer.Right(), window.Right()) - std::max(outer.Left, window.Left);
+                    pixels += std::max<std::int64_t>(rows, 0) * std::max<std::int64_t>(columns, 0);
+                }
+            return pixels;
+        };
+        const bool clearOfBars = !coversABar(top);
+        const std::int32_t from = top;
+        for (const std::int32_t at : tops) {
+            if (!inside(at) || (clearOfBars && coversABar(at)))
+                continue;
+            const std::int64_t mine = covered(at);
+            const std::int64_t best = covered(top);
+            if (mine < best || (mine == best && std::abs(at - from) < std::abs(top - from)))
+                top = at;
+        }
     }
+    client.Top = top + frame.Top;
     return client;
 }
 

@@ -51,20 +51,22 @@ struct window_place_request_struct {
     std::vector<screen_rect_struct> KeepClear;
     // A whole window (its frame) to open beside rather than over; empty for none.
     screen_rect_struct Beside;
+    // Whole windows (frames) to cover as little of as it can, moved up or down for it.
+    std::vector<screen_rect_struct> Avoid;
 };
 
 // The client rectangle a window opens at. Its frame lies inside the area: moved in first,
 // shrunk only where larger than the area, never below the minimum and never grown; when
 // even the minimum is too large, the frame's top-left corner (the title bar) stays inside.
-// A frame that would cover a bar of KeepClear goes down below it, or ends above a bar lower
-// down, whichever leaves it the more height (the first that leaves all of it), as long as
-// that holds the minimum height; otherwise it stays where it fits.
+// A frame that would cover a bar of KeepClear is moved, never shrunk, up or down to the
+// nearest place just below a bar or just above one where it covers none and lies inside the
+// area; where there is no such place it stays where it fits. Then, no nearer a bar than
+// that, it goes up or down to where it covers least of the Avoid windows.
 // A frame that would cover the Beside window goes to its right or left, whichever has the
 // more room, narrowed to that room; where neither side holds a third of its width (and its
-// minimum) it goes below or above it as it does for a bar, keeping two thirds of its height,
-// and where that leaves too little room either it goes against the area's edge on the side
-// with the more room, narrowed to that room or its minimum, covering as little of the other
-// window as it can.
+// minimum) it goes below or above it as it does for a bar, and where there is no room there
+// either it goes against the area's edge on the side with the more room, narrowed to that
+// room or its minimum, covering as little of the other window as it can.
 screen_rect_struct PlaceWindowRect(const window_place_request_struct& request);
 
 // The stored form of a window's place: its frame's top-left corner and its client size.

@@ -31,7 +31,7 @@ constexpr const char* AskedProperty = "AskedPlace";
 constexpr const char* PlacedProperty = "PlacedGeometry";
 
 void Place(QWidget& form, const QRect& wanted, bool keepClear, const QRect& asked, const QWidget* beside,
-           const QRect& besideArea);
+           const QRect& besideArea, const std::vector<QRect>& avoid = {});
 
 bool PlatformDrawsNoFrames()
 {
@@ -71,7 +71,7 @@ public:
     static constexpr const char* PlacerProperty = "FramePlacer";
 
     FramePlacer(QWidget& form, const QRect& wanted, const QMargins& used, bool keepClear, const QRect& asked,
-                const QWidget* beside, const QRect& besideArea)
+                const QWidget* beside, const QRect& besideArea, const std::vector<QRect>& avoid)
         : QObject(&form),
           form_(&form),
           wanted_(wanted),
@@ -80,7 +80,8 @@ public:
           asked_(asked),
           beside_(const_cast<QWidget*>(beside)),
           hasBeside_(beside != nullptr),
-          besideArea_(besideArea)
+          besideArea_(besideArea),
+          avoid_(avoid)
     {
         setObjectName(QStringLiteral("FramePlacer"));
         form.setProperty(PlacerProperty, QVariant::fromValue<QObject*>(this));
@@ -131,11 +132,12 @@ protected:
             QPointer<QWidget> beside = beside_;
             const bool hasBeside = hasBeside_;
             const QRect besideArea = besideArea_;
+            const std::vector<QRect> avoid = avoid_;
             QMetaObject::invokeMethod(
                 form,
-                [form, wanted, keepClear, asked, beside, hasBeside, besideArea] {
+                [form, wanted, keepClear, asked, beside, hasBeside, besideArea, avoid] {
                     if (form && (!hasBeside || beside))
-                        Place(*form, wanted, keepClear, asked, beside, besideArea);
+                        Place(*form, wanted, keepClear, asked, beside, besideArea, avoid);
                 },
                 Qt::QueuedConnection);
         }
@@ -152,11 +154,12 @@ private:
     QPointer<QWidget> beside_;
     bool hasBeside_;
     QRect besideArea_;
+    std::vector<QRect> avoid_;
     bool done_ = false;
 };
 
 void Place(QWidget& form, const QRect& wanted, bool keepClear, const QRect& asked, const QWidget* beside,
-           const QRect& besideArea)
+           const QRect& besideArea, const std::vector<QRect>& avoid)
 {
     const QMargins frame = FrameAllowance(form);
     window_place_request_struct request;
@@ -171,6 +174,8 @@ void Place(QWidget& form, const QRect& wanted, bool keepClear, const QRect& aske
     if (keepClear)
         for (const QRect& bar : OtherWindowBars(form))
             request.KeepClear.push_back(ToRect(bar));
+    for (const QRect& other : avoid)
+        request.Avoid.push_back(ToRect(other));
     if (beside)
         request.Beside = ToRect(beside->geometry().marginsAdded(FrameAllowance(*beside)));
     else if (!besideArea.isEmpty())
@@ -185,7 +190,7 @@ void Place(QWidget& form, const QRect& wanted, bool keepClear, const QRect& aske
     delete FramePlacer::Take(form);
     if (!PlatformDrawsNoFrames() && !HasNoFrame(form) && OwnFrame(form).isNull()) {
         const QRect framed(client.Left - frame.left(), client.Top - frame.top(), client.Width, client.Height);
-        new FramePlacer(form, framed, frame, keepClear, asked, beside, besideArea);
+        new FramePlacer(form, framed, frame, keepClear, asked, beside, besideArea, avoid);
     }
 }
 
@@ -312,6 +317,40 @@ std::vector<QRect> OtherWindowBars(const QWidget& form)
     return bars;
 }
 
+std::vector<QRect> OtherWindowFrames(const QWidget& form, const std::vector<const QWidget*>& except)
+{
+    std::vector<QRect> frames;
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == &form || !other->isVisible() || other->isMinimized() || HasNoFrame(*other) ||
+            std::find(except.begin(), except.end(), other) != except.end())
+            continue;
+        frames.push_back(other->geometry().marginsAdded(FrameAllowance(*other)));
+    }
+    return frames;
+}
+
+bool CoversAnotherWindow(const QWidget& form, const QRect& frame, const std::vector<const QWidget*>& except)
+{
+    const std::vector<QRect> others = OtherWindowFrames(form, except);
+    return std::any_of(others.begin(), others.end(), [&](const QRect& other) { return other.intersects(frame); });
+}
+
+void PlaceClearOfWindows(QWidget& form, const QRect& wanted, const std::vector<const QWidget*>& except,
+                         const std::vector<QRect>& alsoAvoid)
+{
+    std::vector<QRect> avoid = OtherWindowFrames(form, except);
+    avoid.insert(avoid.end(), alsoAvoid.begin(), alsoAvoid.end());
+    Place(form, wanted, true, wanted, nullptr, {}, avoid);
+}
+
+void ResizePlaced(QWidget& form, QSize size)
+{
+    const bool placed = StillWherePlaced(form);
+    form.resize(size);
+    if (placed)
+        form.setProperty(PlacedProperty, form.geometry());
+}
+
 void SetTopBar(QWidget& window, QWidget& bar) { window.setProperty(TopBarProperty, QVariant::fromValue<QObject*>(&bar)); }
 
 QRect FitInside(const QRect& client, const QMargins& frame, const QRect& area, QSize minimum)
@@ -329,6 +368,11 @@ QRect FitInside(const QRect& client, const QMargins& frame, const QRect& area, Q
 void PlaceWindow(QWidget& form, const QRect& wanted, bool keepClear)
 {
     Place(form, wanted, keepClear, wanted, nullptr, {});
+}
+
+void PlaceWindow(QWidget& form, const QRect& wanted, bool keepClear, const QRect& asked)
+{
+    Place(form, wanted, keepClear, asked, nullptr, {});
 }
 
 void PlaceBeside(QWidget& form, const QWidget& other)
@@ -376,8 +420,12 @@ void KeepInsideScreen(QWidget& form)
     const QRect current = form.geometry();
     const QRect fitted = FitInside(current, frame, AreaFor(form, wanted.topLeft()),
                                    form.minimumSize().expandedTo(form.minimumSizeHint()));
-    if (fitted != current)
-        PlaceWindow(form, wanted);
+    if (fitted == current)
+        return;
+    // Kept in, the form still stores the place it was asked for, unless the person has
+    // moved it since: a place the program chose is never saved as the person's.
+    const QVariant asked = form.property(AskedProperty);
+    Place(form, wanted, false, asked.isValid() && StillWherePlaced(form) ? asked.toRect() : wanted, nullptr, {});
 }
 
 }  // namespace Gui

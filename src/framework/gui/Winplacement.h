@@ -53,6 +53,20 @@ QPoint FrameTopLeft(const QWidget& form);
 // tool bar, frames included.
 std::vector<QRect> OtherWindowBars(const QWidget& form);
 
+// The frames of the program's other visible windows, but for those given.
+std::vector<QRect> OtherWindowFrames(const QWidget& form, const std::vector<const QWidget*>& except = {});
+// A size the program gives a placed form (room for a tool window beside it): ReadFromForm
+// still gives the place it was asked for while the person has not moved it.
+void ResizePlaced(QWidget& form, QSize size);
+// Whether a frame (global coordinates) would cover one of them.
+bool CoversAnotherWindow(const QWidget& form, const QRect& frame, const std::vector<const QWidget*>& except = {});
+// Opens a small tool window at `wanted` as PlaceWindow does with keepClear, then moved up
+// or down, never shrunk, to where it covers least of the program's other windows but
+// those given.
+// alsoAvoid: areas besides (global coordinates), such as the plots of the window it serves.
+void PlaceClearOfWindows(QWidget& form, const QRect& wanted, const std::vector<const QWidget*>& except,
+                         const std::vector<QRect>& alsoAvoid = {});
+
 // Names the bar a window draws at its top in place of a tool bar, so that other windows
 // are opened clear of it.
 void SetTopBar(QWidget& window, QWidget& bar);
@@ -66,6 +80,9 @@ QRect FitInside(const QRect& client, const QMargins& frame, const QRect& area, Q
 // windows' bars where there is room below them. When the form's frame is not known yet it is
 // placed with the allowance and placed again once its window manager has framed it.
 void PlaceWindow(QWidget& form, const QRect& wanted, bool keepClear = false);
+// The same at `wanted`, a place the program made of the saved place `asked` for this
+// screen (narrower, say): ReadFromForm gives `asked` until the person moves the form.
+void PlaceWindow(QWidget& form, const QRect& wanted, bool keepClear, const QRect& asked);
 
 // Places the form again at the place it was last asked for (its present place if none),
 // clear of the other windows' bars, and beside `other` (to its right or left, narrowed to

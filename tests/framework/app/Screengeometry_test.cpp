@@ -70,18 +70,28 @@ TEST(WindowPlace, ClearOfOtherWindowsBarsTable)
         {"a window below the bars stays", Rect(600, 200, 768, 432), {mainBars}, 100, Rect(601, 220, 768, 432)},
         {"touching is not covering", Rect(600, 90, 768, 432), {mainBars}, 100, Rect(601, 110, 768, 432)},
         {"beside the bars stays", Rect(1200, 10, 390, 432), {mainBars}, 100, Rect(1201, 30, 390, 432)},
-        {"shrunk to the room below", Rect(0, 150, 1598, 850), {Rect(10, 300, 1182, 80)}, 212,
-         Rect(1, 400, 1598, 595)},
+        // A bar is worth a move, never a smaller window: with no room clear of it, the
+        // window keeps its size where it fits.
+        {"no room below or above: its size where it fits", Rect(0, 150, 1598, 850), {Rect(10, 300, 1182, 80)}, 212,
+         Rect(1, 145, 1598, 850)},
+        {"moved up to end above a bar lower down, whole", Rect(0, 500, 800, 300), {Rect(0, 700, 1600, 80)}, 100,
+         Rect(1, 395, 800, 300)},
+        {"below the bar when that is nearer", Rect(0, 50, 800, 300), {mainBars, Rect(0, 700, 1600, 80)}, 100,
+         Rect(1, 110, 800, 300)},
         {"no room for the minimum: stays inside the screen", Rect(100, 100, 600, 400), {Rect(0, 0, 1600, 900)},
          200, Rect(101, 120, 600, 400)},
         {"past one bar into another, and past it too", Rect(600, 50, 500, 300),
          {Rect(0, 0, 800, 100), Rect(700, 400, 800, 80)}, 100, Rect(601, 500, 500, 300)},
-        // The time series default below the main window's bars, a map moved low on the
-        // screen: it ends above the map's bars rather than keep a strip below them.
-        {"a bar low on the screen: ends above it", Rect(0, 150, 1598, 850), {mainBars, Rect(600, 700, 944, 75)},
-         212, Rect(1, 145, 1598, 550)},
-        {"a bar high on the screen: below it", Rect(0, 150, 1598, 850), {Rect(10, 100, 1182, 200)}, 212,
-         Rect(1, 320, 1598, 675)},
+        // The time series of its saved height, a map moved low on the screen: the height
+        // stays, the map's bars are covered.
+        {"a bar low on the screen: the saved height stays", Rect(0, 150, 1598, 850),
+         {mainBars, Rect(600, 700, 944, 75)}, 212, Rect(1, 145, 1598, 850)},
+        {"a bar high on the screen: the saved height stays", Rect(0, 150, 1598, 850), {Rect(10, 100, 1182, 200)},
+         212, Rect(1, 145, 1598, 850)},
+        // Saved on a smaller screen (600 high), opened with another plot window's bars
+        // below the main window's: below them at its own height.
+        {"saved height below the bars it met", Rect(0, 150, 1264, 600), {mainBars, Rect(0, 125, 1266, 60)}, 212,
+         Rect(1, 205, 1264, 600)},
     };
     for (const Case& c : cases) {
         window_place_request_struct request;
@@ -95,6 +105,51 @@ TEST(WindowPlace, ClearOfOtherWindowsBarsTable)
         EXPECT_EQ(client, c.client) << c.name;
         EXPECT_LE(client.Bottom() + Framed.Bottom, Screen.Bottom()) << c.name;
     }
+}
+
+// A small tool window (a plot list) goes up or down, at its size, to where it covers least
+// of the other windows (the nearest such place).
+TEST(WindowPlace, CoversLeastOfOtherWindowsTable)
+{
+    const screen_rect_struct mainBars = Rect(10, 10, 1182, 80);
+    const screen_rect_struct map = Rect(1195, 0, 405, 511);  // the map at the top right
+    const screen_rect_struct main = Rect(10, 10, 1182, 801);
+    struct Case {
+        const char* name;
+        screen_rect_struct wanted;
+        std::vector<screen_rect_struct> avoid;
+        screen_rect_struct client;
+    } cases[] = {
+        {"over the map: below it", Rect(1186, 196, 412, 299), {map}, Rect(1187, 531, 412, 299)},
+        // The main window's edge is covered down to its bottom: the screen's bottom covers
+        // least of it.
+        {"over the map and an edge of the main window", Rect(1186, 196, 412, 299), {map, main},
+         Rect(1187, 696, 412, 299)},
+        {"clear already: stays", Rect(1186, 600, 412, 299), {map}, Rect(1187, 620, 412, 299)},
+        {"no clear place: where it covers least", Rect(300, 300, 400, 300), {Rect(0, 0, 1600, 450), Rect(0, 650, 1600, 350)},
+         Rect(301, 345, 400, 300)},
+        {"below the window it would cover", Rect(100, 100, 400, 300), {Rect(0, 90, 1600, 500)},
+         Rect(101, 610, 400, 300)},
+    };
+    for (const Case& c : cases) {
+        window_place_request_struct request;
+        request.Wanted = c.wanted;
+        request.Frame = Framed;
+        request.Area = Screen;
+        request.KeepClear = {mainBars};
+        request.Avoid = c.avoid;
+        const screen_rect_struct client = PlaceWindowRect(request);
+        EXPECT_EQ(client, c.client) << c.name << ": " << client.Left << "," << client.Top;
+    }
+    // Clear of the bars, it never goes onto one to leave a window: above the window and below
+    // it lie other windows' tool bars, so it ends above the lower bar instead.
+    window_place_request_struct request;
+    request.Wanted = Rect(100, 100, 400, 300);
+    request.Frame = Framed;
+    request.Area = Screen;
+    request.KeepClear = {Rect(0, 0, 1600, 90), Rect(0, 600, 1600, 80)};
+    request.Avoid = {Rect(0, 90, 1600, 500)};
+    EXPECT_EQ(PlaceWindowRect(request), Rect(101, 295, 400, 300));
 }
 
 TEST(WindowPlace, BesideAnotherWindowTable)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -231,6 +232,68 @@ TEST(Winplacement, ReadFromFormGivesThePlaceAskedForUntilThePersonMovesIt)
         Gui::ReadFromForm(read, form);
         EXPECT_EQ(QRect(read.Left, read.Top, read.Width, read.Height), c.stored) << c.name;
     }
+}
+
+// A place the program makes of the saved one for this screen (narrower beside another
+// window, moved up once its contents set a taller minimum) is never stored as the person's:
+// the saved place comes back on a screen that holds it.
+TEST(Winplacement, AProgramsPlaceIsNeverStoredAsThePersons)
+{
+    const QMargins frame(1, 20, 1, 5);
+    ScopedTitleBars titleBars(frame);
+    const QRect small(0, 0, 1280, 800);
+    Gui::AssumeAvailableArea(small);
+    const QRect saved(0, 500, 600, 200);
+    struct Case {
+        const char* name;
+        std::function<void(QWidget&)> place;
+    } cases[] = {
+        {"kept inside once its contents grew",
+         [&](QWidget& form) {
+             Gui::PlaceWindow(form, saved, true);
+             form.setMinimumHeight(400);
+             Gui::KeepInsideScreen(form);
+         }},
+        {"made narrower for this screen", [&](QWidget& form) { Gui::PlaceWindow(form, QRect(0, 500, 450, 200), true, saved); }},
+    };
+    for (const Case& c : cases) {
+        QWidget form;
+        c.place(form);
+        EXPECT_TRUE(small.contains(form.geometry().marginsAdded(frame))) << c.name;
+        win_parms_struct read;
+        Gui::ReadFromForm(read, form);
+        EXPECT_EQ(QRect(read.Left, read.Top, read.Width, read.Height), saved) << c.name;
+        // Moved by the person, where it then is.
+        form.move(form.x() + 10, form.y());
+        Gui::ReadFromForm(read, form);
+        EXPECT_NE(QRect(read.Left, read.Top, read.Width, read.Height), saved) << c.name;
+    }
+    Gui::AssumeAvailableArea(std::nullopt);
+}
+
+// A tool window asked to open over another of the program's windows goes up or down, at its
+// size, to where it covers least of them; the windows it serves are not counted.
+TEST(Winplacement, AToolWindowOpensOffTheOtherWindows)
+{
+    const QMargins frame(1, 20, 1, 5);
+    ScopedTitleBars titleBars(frame);
+    Gui::AssumeAvailableArea(QRect(0, 0, 1600, 1000));
+    QWidget other;
+    other.setGeometry(1196, 20, 403, 486);  // a map at the top right
+    other.show();
+    QWidget served;
+    served.setGeometry(1, 145, 1184, 850);
+    served.show();
+    QWidget list;
+    Gui::PlaceClearOfWindows(list, QRect(1186, 196, 412, 299), {&served});
+    EXPECT_FALSE(list.geometry().marginsAdded(frame).intersects(other.geometry().marginsAdded(frame)))
+        << list.geometry().y();
+    EXPECT_EQ(list.size(), QSize(412, 299));
+    // What it serves is no reason to move.
+    QWidget near;
+    Gui::PlaceClearOfWindows(near, QRect(300, 196, 400, 299), {&served});
+    EXPECT_EQ(Gui::FrameTopLeft(near), QPoint(300, 196));
+    Gui::AssumeAvailableArea(std::nullopt);
 }
 
 // Placements saved on a larger screen come back inside a smaller one, whole with a title bar,
