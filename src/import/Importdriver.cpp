@@ -112,14 +112,13 @@ bool StoreImport(ImportContext& context, std::vector<file_attributes_struct>& fi
     return true;
 }
 
-// A held transponder as a data file's read gives it before the matching: none of what a
-// preplot receiver gave it (line name, code, SPS attributes, computed record), its row ids
-// kept. The matching starts from its initial position, which it leaves alone when no
-// preplot fits.
+// A held transponder (held without observations) as a data file's read gives it before the
+// matching: none of what a preplot receiver gave it (line name, code, SPS attributes,
+// computed record), its row ids kept. The matching starts from its initial position, which
+// it leaves alone when no preplot fits.
 receiver_struct AsReadBeforeMatching(const receiver_struct& r)
 {
     receiver_struct c = r;
-    c.fbs.clear();
     const receiver_struct read;
     c.linename = read.linename;
     c.code = read.code;
@@ -154,8 +153,12 @@ std::set<TransponderKey> RematchHeldTransponders(ImportState& state, const std::
 {
     std::vector<receiver_struct> copies;
     copies.reserve(state.Transponders.size());
-    for (const receiver_struct& r : state.Transponders)
+    for (receiver_struct& r : state.Transponders) {
+        // Copied without the observations it may hold for display.
+        std::vector<FB_struct> shown = std::move(r.fbs);
         copies.push_back(AsReadBeforeMatching(r));
+        r.fbs = std::move(shown);
+    }
     std::vector<line_struct> lines;
     BuildLineIndex(copies, lines);
     const TransponderFilter isHeld = [&held](const receiver_struct& r) { return held.count(MakeTransponderKey(r)) > 0; };
