@@ -21,12 +21,13 @@ const Utils::command_struct Command{
     "database - and prints the time, peak memory and processor time of each stage, the receivers\n"
     "solved and failed, the observations and the SPS files written. The project's own database and\n"
     "output folder are left alone. Exits with 0 only when everything was read, adjusted, stored and\n"
-    "written; else with 1 (2 for a command line it cannot use), and a run that fails leaves the SPS\n"
-    "files of the last run that worked as they were. Exit 0 says every step worked, not\n"
-    "that every receiver solved: receivers that failed the adjustment's tests are a result, not an\n"
-    "error of the run, and the last line counts them (\"exit 0: every step worked; 200 receivers of\n"
-    "200 failed the adjustment's tests\"). It asks nothing: an SPS file whose revision the file does\n"
-    "not tell is read as chosen once in the window, or refused.",
+    "written; else with 1 (2 for a command line it cannot use). The work folder's Output holds the\n"
+    "SPS files and report of the last run that exited 0: a run that fails leaves them as they were\n"
+    "and writes its own, if any, beside them in Output.failed, which its last line names. Exit 0\n"
+    "says every step worked, not that every receiver solved: receivers that failed the adjustment's\n"
+    "tests are a result, not an error of the run, and the last line counts them (\"exit 0: every\n"
+    "step worked; 200 receivers of 200 failed the adjustment's tests\"). It asks nothing: an SPS\n"
+    "file whose revision the file does not tell is read as chosen once in the window, or refused.",
     {{"PROJECT.fbp", "the project file to run"}},
     RunCommandOptions(),
 };

@@ -28,6 +28,7 @@
 #include "model/Spsutils.h"
 #include "model/Tessorprojectmanager.h"
 #include "output/Spsoutputcommand.h"
+#include "runner/Keptoutput.h"
 #include "runner/Processusage.h"
 
 #include <unistd.h>
@@ -238,8 +239,17 @@ const run_stage_struct* run_report_struct::Stage(const std::string& name) const
 
 std::string RunEndLine(const run_report_struct& report)
 {
-    if (!report.ok)
-        return "exit 1: a step did not work: " + report.error;
+    if (!report.ok) {
+        std::string line = "exit 1: a step did not work: " + report.error;
+        const auto sentence = [&line](const std::string& text) {
+            line += (line.ends_with('.') ? " " : ". ") + text;
+        };
+        if (!report.failedOutputFolder.empty())
+            sentence("Its SPS files and report are in " + report.failedOutputFolder + ".");
+        if (!report.keptOutputFolder.empty())
+            sentence("The last run that worked left its own in " + report.keptOutputFolder + ".");
+        return line;
+    }
     std::string line = "exit 0: every step worked; ";
     if (report.failed == 0 && report.notComputed == 0)
         return line + Utils::FormatCount(report.receivers, "receiver", "receivers") + ", all solved";
@@ -373,39 +383,6 @@ bool SettleSpsRevisionsFirst(const import_pages_struct& pages, App::Settings* se
     return true;
 }
 
-// The folder that holds the run's SPS files and report while a new output is written in
-// their place; a run that fails puts them back.
-fs::path KeptOutputFolder(const fs::path& output) { return fs::path(output.string() + ".kept"); }
-
-// An output that a killed run left half-written gives way to the one it replaced.
-void RestoreKeptOutput(const fs::path& output)
-{
-    std::error_code ec;
-    const fs::path kept = KeptOutputFolder(output);
-    if (!fs::is_directory(kept, ec))
-        return;
-    fs::remove_all(output, ec);
-    fs::rename(kept, output, ec);
-}
-
-bool HoldsFiles(const fs::path& folder)
-{
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file(ec))
-            return true;
-    return false;
-}
-
-// What a failed run says of the output folder it left as it was.
-std::string KeptOutputNote(const fs::path& output)
-{
-    if (HoldsFiles(output))
-        return "The SPS files and report in " + output.string() +
-               " were kept as the last run that worked wrote them: this run replaced none of them.";
-    return "No SPS file was written to " + output.string() + " (it holds none from an earlier run).";
-}
-
 // The folder and those inside it, where they hold nothing.
 void RemoveEmptyFolders(const fs::path& folder)
 {
@@ -433,6 +410,7 @@ public:
           report_(report),
           work_(work),
           output_(work_ / "Output"),
+          kept_(output_, [&options](const char* step) { StageEvent(options, step); }),
           boxes_(report.messages),
           host_(report.messages, options.importEvent),
           context_(mainParms_, lists_, host_)
@@ -448,8 +426,13 @@ public:
     void Adjust();
     void Output();
     void End();
+    // The output folder as the run leaves it: the run's files there when it worked, else
+    // beside it, with the last good run's given back.
+    void SettleOutput();
 
 private:
+    std::string FailureBeforeOutput();
+    std::string OutputFailure() const;
     std::string WorkFolderNotMade(const fs::path& folder, const std::error_code& why) const;
 
     const fs::path projectFile_;
@@ -457,6 +440,7 @@ private:
     run_report_struct& report_;
     const fs::path work_;
     const fs::path output_;
+    KeptOutput kept_;
     RunMessageService boxes_;
     RunImportHost host_;
     tessor_parms_struct mainParms_;
@@ -480,7 +464,6 @@ private:
     std::size_t notStored_ = 0;
     SpsOutputResult outputResult_;
     bool outputBoxedAnError_ = false;
-    bool outputSetAside_ = false;
     std::string outputNotSetAside_;
 };
 
@@ -565,7 +548,7 @@ void ProjectRun::Prepare()
     if (!options_.resume)
         for (const char* suffix : {"", "-wal", "-shm", "-journal"})
             fs::remove(databasePath_ + suffix);
-    RestoreKeptOutput(output_);
+    kept_.Recover();
     mainParms_.Rmd_Parms.RMD_Enable = options_.rmd;
     mainParms_.Rmd_Batch = true;
     // No one to ask whether to go on after a receiver that cannot be solved: it fails, is
@@ -681,29 +664,22 @@ void ProjectRun::Adjust()
 
 void ProjectRun::Output()
 {
-    // SPS output from the settings of the project, into an output folder of its own: the
-    // last run's files are set aside whole, and come back unless this one writes its own
-    // whole (a run that fails after that says so).
-    std::error_code ec;
-    if (fs::exists(output_, ec)) {
-        fs::remove_all(KeptOutputFolder(output_), ec);
-        StageEvent(options_, "output set aside");
-        fs::rename(output_, KeptOutputFolder(output_), ec);
-        // Written into, the last run's folder would mix its files with this run's, and a
-        // failure part way would leave neither whole.
-        if (ec) {
-            outputNotSetAside_ = "The SPS files and report of the last run in " + output_.string() +
-                                 " could not be set aside (" + ec.message() + "): this run wrote no SPS file";
-            outputResult_.end = SpsOutputEnd::FolderNotCreated;
-            return;
-        }
-        outputSetAside_ = true;
+    // SPS output from the settings of the project. A run that has failed already writes
+    // beside the last good run's files; one that may still work sets those aside whole and
+    // writes in their place.
+    fs::path folder = output_;
+    if (!FailureBeforeOutput().empty()) {
+        folder = kept_.WriteBeside();
+    } else if (outputNotSetAside_ = kept_.SetAside(); !outputNotSetAside_.empty()) {
+        outputResult_.end = SpsOutputEnd::FolderNotCreated;
+        return;
     }
-    Utils::EnsureFolderExists(output_.string());
+    Utils::EnsureFolderExists(folder.string());
     StageEvent(options_, "sps output");
     StageClock stage;
     const int errorsBeforeOutput = boxes_.Errors();
     SpsOutputSettings settings = SpsOutputSettingsOf(mainParms_);
+    settings.outputFolder = folder.string();
     settings.centimetres = settings.centimetres || options_.centimetres;
     settings.replaceWithoutAsking = true;
     std::vector<line_struct> receiverLines;
@@ -714,20 +690,21 @@ void ProjectRun::Output()
     outputBoxedAnError_ = boxes_.Errors() > errorsBeforeOutput;
     if (outputResult_.end != SpsOutputEnd::Written)
         report_.messages.push_back("The SPS output wrote nothing");
-    if (!SpsFilesWritten(outputResult_)) {
-        // Nothing whole was written: this run's files go, the last good run's come back.
-        fs::remove_all(output_, ec);
-        if (outputSetAside_)
-            fs::rename(KeptOutputFolder(output_), output_, ec);
-        report_.spsFiles.clear();
-        return;
-    }
-    fs::remove_all(KeptOutputFolder(output_), ec);
-    // The work folder's database knows its files hold its results, as the window's does.
-    std::vector<std::string> unrecorded;
-    if (!RecordSpsOutputWritten(mainParms_, outputResult_, unrecorded))
-        for (const std::string& line : unrecorded)
-            report_.messages.push_back("The SPS output was not recorded in the database: " + line);
+}
+
+// What failed the run before its output, in the order the verdict names it; empty when
+// nothing did.
+std::string ProjectRun::FailureBeforeOutput()
+{
+    if (!boxes_.FirstQuestion().empty())
+        return UnansweredQuestionText(boxes_.FirstQuestion());
+    const std::vector<std::string>& fileErrors = lists_.FileErrors;
+    if (importErrors_ > 0 || !fileErrors.empty())
+        return "The import reported " + std::to_string(importErrors_ + static_cast<int>(fileErrors.size())) +
+               " error(s): " + (importErrors_ > 0 ? boxes_.FirstError() : fileErrors.front());
+    if (notStored_ > 0)
+        return "The results of " + std::to_string(notStored_) + " receiver(s) were not stored";
+    return {};
 }
 
 // The run's verdict: a run that reported an error in its import, its database writes or
@@ -738,36 +715,57 @@ void ProjectRun::End()
     if (options_.measure)
         measureError = options_.measure->End({options_, mainParms_, lists_.Transponders, databasePath_, work_}, report_);
     report_.parms = mainParms_;
-    const SpsOutputResult& output = outputResult_;
-    const std::vector<std::string>& fileErrors = lists_.FileErrors;
-    if (!boxes_.FirstQuestion().empty())
-        report_.error = UnansweredQuestionText(boxes_.FirstQuestion());
-    else if (importErrors_ > 0 || !fileErrors.empty())
-        report_.error = "The import reported " + std::to_string(importErrors_ + static_cast<int>(fileErrors.size())) +
-                        " error(s): " + (importErrors_ > 0 ? boxes_.FirstError() : fileErrors.front());
-    else if (notStored_ > 0)
-        report_.error = "The results of " + std::to_string(notStored_) + " receiver(s) were not stored";
-    else if (!outputNotSetAside_.empty())
-        report_.error = outputNotSetAside_;
-    else if (!output.failedFiles.empty())
-        report_.error = "The SPS output could not write " + std::to_string(output.failedFiles.size()) +
-                        " file(s): " + output.failedFiles.front() +
-                        (output.failedReasons.empty() ? std::string() : ": " + output.failedReasons.front());
-    else if (output.end != SpsOutputEnd::Written || outputBoxedAnError_)
-        report_.error = "The SPS output failed";
-    else if (output.written < output.asked)
-        report_.error = "The SPS output wrote " + std::to_string(output.written) + " of " +
-                        std::to_string(output.asked) + " receivers";
-    else if (!output.unwrittenTransponders.empty())
-        report_.error = "SPS output: " + SpsUnwrittenTranspondersText(output.unwrittenTransponders);
-    else if (!output.notUpToDate.empty())
-        report_.error = "SPS output: " + SpsNotUpToDateText(output.notUpToDate);
-    else if (!measureError.empty())
+    report_.error = FailureBeforeOutput();
+    if (report_.error.empty())
+        report_.error = OutputFailure();
+    if (report_.error.empty())
         report_.error = measureError;
     report_.ok = report_.error.empty();
-    if (!report_.ok && SpsFilesWritten(output))
-        report_.outputNote = "The SPS files and report in " + output_.string() +
-                             " are this run's, written whole before it failed: they hold what it adjusted.";
+}
+
+// What failed in the output; empty when nothing did.
+std::string ProjectRun::OutputFailure() const
+{
+    const SpsOutputResult& output = outputResult_;
+    if (!outputNotSetAside_.empty())
+        return outputNotSetAside_;
+    if (!output.failedFiles.empty())
+        return "The SPS output could not write " + std::to_string(output.failedFiles.size()) +
+               " file(s): " + output.failedFiles.front() +
+               (output.failedReasons.empty() ? std::string() : ": " + output.failedReasons.front());
+    if (output.end != SpsOutputEnd::Written || outputBoxedAnError_)
+        return "The SPS output failed";
+    if (output.written < output.asked)
+        return "The SPS output wrote " + std::to_string(output.written) + " of " + std::to_string(output.asked) +
+               " receivers";
+    if (!output.unwrittenTransponders.empty())
+        return "SPS output: " + SpsUnwrittenTranspondersText(output.unwrittenTransponders);
+    if (!output.notUpToDate.empty())
+        return "SPS output: " + SpsNotUpToDateText(output.notUpToDate);
+    return {};
+}
+
+void ProjectRun::SettleOutput()
+{
+    if (report_.ok) {
+        kept_.Release();
+        // The work folder's database knows its files hold its results, as the window's does.
+        std::vector<std::string> unrecorded;
+        if (!RecordSpsOutputWritten(mainParms_, outputResult_, unrecorded))
+            for (const std::string& line : unrecorded)
+                report_.messages.push_back("The SPS output was not recorded in the database: " + line);
+        return;
+    }
+    kept_.GiveBack();
+    report_.failedOutputFolder = kept_.FailedFolder();
+    report_.keptOutputFolder = kept_.KeptFolder();
+    // The files named where they are now.
+    std::vector<std::string> beside;
+    if (!report_.failedOutputFolder.empty())
+        for (const std::string& file : report_.spsFiles)
+            beside.push_back((fs::path(report_.failedOutputFolder) / fs::path(file).filename()).string());
+    report_.spsFiles = std::move(beside);
+    report_.outputNote = kept_.FailedRunNote();
 }
 
 }  // namespace
@@ -830,6 +828,7 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
                 run.Output();
                 run.End();
             }
+            run.SettleOutput();
         }
     }
     // A run refused before it began (a file whose revision it cannot tell) leaves no folder
@@ -837,6 +836,6 @@ run_report_struct RunProject(const fs::path& projectPath, const run_options_stru
     if (!begun && !workExisted)
         RemoveEmptyFolders(made);
     if (!report.ok && report.outputNote.empty())
-        report.outputNote = KeptOutputNote(work / "Output");
+        report.outputNote = KeptOutput(work / "Output").FailedRunNote();
     return report;
 }

@@ -63,10 +63,19 @@ struct run_report_struct {
     double runReadSeconds = 0.0;   // of the adjustment stage: reading observations
     double runWriteSeconds = 0.0;  // and writing results
     std::int64_t runCommits = 0;   // transactions the adjustment stage committed
+    // The run's SPS files where they are: in the output folder after a run that worked, in
+    // failedOutputFolder after one that failed.
     std::vector<std::string> spsFiles;
     std::vector<std::string> messages;  // boxes, import warnings and the run's messages
-    // A run that failed: what its output folder holds (the last good run's SPS files, kept).
+    // A run that failed: what its output folder holds (the last good run's SPS files, kept),
+    // and where its own files are.
     std::string outputNote;
+    // A run that failed: the folder beside the output folder that holds the SPS files and
+    // report it wrote; empty when it wrote none.
+    std::string failedOutputFolder;
+    // A run that failed: the folder that still holds the last good run's files when they
+    // could not be given back to the output folder; empty when they were.
+    std::string keptOutputFolder;
 
     const run_stage_struct* Stage(const std::string& name) const;
 };
@@ -107,7 +116,8 @@ public:
 // A stage a step: the project read, the work folder locked, every SPS file's revision
 // settled, the database opened (--resume), the import, the adjustment, the output. Nobody is
 // asked anything: a question is refused by name. The output folder's files are replaced
-// only by a run that works; one that fails leaves those of the last good run.
+// only by a run that works; one that fails leaves those of the last good run, and writes
+// its own, if any, beside them in "Output.failed".
 run_report_struct RunProject(const std::filesystem::path& projectFile, const run_options_struct& options);
 
 // The run's work folder: the one given (made absolute from the current folder), else
@@ -116,7 +126,8 @@ std::filesystem::path RunWorkFolder(const std::filesystem::path& projectFile, co
 
 // The runner's last line: what its exit status says of the run. Exit 0 means every step
 // worked; receivers that failed the adjustment's tests are a result, counted here, not an
-// error of the run.
+// error of the run. A run that failed names the folders that hold its own files and, when
+// they could not be given back, the last good run's.
 std::string RunEndLine(const run_report_struct& report);
 
 // An SPS file whose revision neither the file tells nor the settings remember: the run
