@@ -31,8 +31,9 @@ struct run_options_struct {
     std::function<void()> importEvent;
     // Observations the import stores per commit; 0 for its own.
     std::size_t observationBatch = 0;
-    // Called as the adjustment and the SPS output begin ("adjustment", "sps output"), and
-    // by a measure as it begins; a test changes what the run meets from here.
+    // Called as the adjustment and the SPS output begin ("adjustment", "sps output"), before
+    // each move of the output folder ("output set aside", "output moved beside", "output
+    // given back"), and by a measure as it begins; a test changes what the run meets from here.
     std::function<void(const std::string& stage)> stageEvent;
     // Taken beside the run when given; not owned.
     RunMeasure* measure = nullptr;
