@@ -297,10 +297,8 @@ run_state_struct StateOf(const run_report_struct& report, const fs::path& work)
         std::sort(state.countedFromRows.begin(), state.countedFromRows.end());
     }
     sqlite3_close(db);
-    // The run's own files: in Output when it worked, beside it when it failed.
-    const fs::path output = report.ok ? work / "Output" : fs::path(report.failedOutputFolder);
     std::error_code error;
-    for (const fs::directory_entry& e : fs::directory_iterator(output, error))
+    for (const fs::directory_entry& e : fs::directory_iterator(RunOutputFolder(report, work), error))
         if (e.path().extension() == ".R01")
             state.sps[e.path().filename().string()] = ReadBytes(e.path());
     return state;

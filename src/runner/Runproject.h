@@ -125,6 +125,10 @@ run_report_struct RunProject(const std::filesystem::path& projectFile, const run
 // "Run/<project name>" beside the project file.
 std::filesystem::path RunWorkFolder(const std::filesystem::path& projectFile, const std::filesystem::path& given);
 
+// The folder that holds the run's own SPS files and report: the work folder's Output after a
+// run that worked, the folder beside it after one that failed (empty when it wrote none).
+std::filesystem::path RunOutputFolder(const run_report_struct& report, const std::filesystem::path& work);
+
 // The runner's last line: what its exit status says of the run. Exit 0 means every step
 // worked; receivers that failed the adjustment's tests are a result, counted here, not an
 // error of the run. A run that failed names the folders that hold its own files and, when
