@@ -279,9 +279,8 @@ run_state_struct StateOf(const run_report_struct& report, const fs::path& work)
                     {receiver, "good=" + std::to_string(c.good) + " bad=" + std::to_string(c.bad)});
         state.staleBlocks = StaleBlocks(db);
     }
-    // The run's own files: in Output when it worked, beside it when it failed. The report
-    // names the folder it was written to.
-    const fs::path written = report.ok ? work / "Output" : fs::path(report.failedOutputFolder);
+    // The run's own files; the report names the folder it was written to.
+    const fs::path written = RunOutputFolder(report, work);
     const std::string folder = written.string();
     for (auto& [name, bytes] : FolderFiles(written)) {
         for (std::size_t at = 0; (at = bytes.find(folder, at)) != std::string::npos;)

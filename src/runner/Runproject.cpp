@@ -263,6 +263,11 @@ std::string RunEndLine(const run_report_struct& report)
     return line + counts;
 }
 
+fs::path RunOutputFolder(const run_report_struct& report, const fs::path& work)
+{
+    return report.ok ? work / "Output" : fs::path(report.failedOutputFolder);
+}
+
 fs::path RunWorkFolder(const fs::path& projectFile, const fs::path& given)
 {
     fs::path work = given.empty() ? projectFile.parent_path() / "Run" / projectFile.stem()

@@ -31,8 +31,9 @@ struct run_options_struct {
     std::function<void()> importEvent;
     // Observations the import stores per commit; 0 for its own.
     std::size_t observationBatch = 0;
-    // Called as the adjustment and the SPS output begin ("adjustment", "sps output"), and
-    // by a measure as it begins; a test changes what the run meets from here.
+    // Called as the adjustment and the SPS output begin ("adjustment", "sps output"), before
+    // each move of the output folder ("output set aside", "output moved beside", "output
+    // given back"), and by a measure as it begins; a test changes what the run meets from here.
     std::function<void(const std::string& stage)> stageEvent;
     // Taken beside the run when given; not owned.
     RunMeasure* measure = nullptr;
@@ -123,6 +124,10 @@ run_report_struct RunProject(const std::filesystem::path& projectFile, const run
 // The run's work folder: the one given (made absolute from the current folder), else
 // "Run/<project name>" beside the project file.
 std::filesystem::path RunWorkFolder(const std::filesystem::path& projectFile, const std::filesystem::path& given);
+
+// The folder that holds the run's own SPS files and report: the work folder's Output after a
+// run that worked, the folder beside it after one that failed (empty when it wrote none).
+std::filesystem::path RunOutputFolder(const run_report_struct& report, const std::filesystem::path& work);
 
 // The runner's last line: what its exit status says of the run. Exit 0 means every step
 // worked; receivers that failed the adjustment's tests are a result, counted here, not an

@@ -1,6 +1,6 @@
 #pragma once
 // What a run leaves, read back to compare one run with another: its end, stored rows and
-// receivers, and the SPS files.
+// receivers, and its own SPS files.
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -59,7 +59,8 @@ inline RunState StateOf(const run_report_struct& report, const std::filesystem::
     }
     sqlite3_close(db);
     std::error_code error;
-    for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(work / "Output", error))
+    for (const std::filesystem::directory_entry& e :
+         std::filesystem::directory_iterator(RunOutputFolder(report, work), error))
         if (e.path().extension() == ".R01")
             state.sps[e.path().filename().string()] = TestSupport::ReadFile(e.path());
     return state;
