@@ -10,15 +10,18 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <sqlite3.h>
 
+#include "support/Filesizelimit.h"
 #include "support/Testutils.h"
 
 namespace {
 
 using namespace SurveyGen;
+using TestSupport::FileSizeLimit;
 using TestSupport::ReadFile;
 using TestSupport::TempDir;
 using TestSupport::WriteFile;
@@ -68,22 +71,34 @@ void SecondDataValueChanged(const written_survey_struct& w)
     WriteFile(w.dataFiles.front(), text);
 }
 
-// The database refuses every receiver's results, as a full disk would.
-void ResultsRefused(const fs::path& work)
+// The disk fills up as the adjustment begins, and has room again as the output begins: no
+// receiver's results are stored. A connection of the test's keeps the log index in place, so
+// that only the writes meet the limit.
+void DiskFullThroughTheAdjustment(run_options_struct& options)
 {
-    for (const fs::directory_entry& e : fs::directory_iterator(work / "Database")) {
-        if (e.path().extension() != ".db")
-            continue;
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(e.path().c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db,
-                               "create trigger refused before update on receiver begin "
-                               "select raise(abort, 'database or disk is full'); end",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK)
-            << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
+    struct Full {
+        sqlite3* held = nullptr;
+        std::unique_ptr<FileSizeLimit> limit;
+        void Lift()
+        {
+            limit.reset();
+            sqlite3_close(held);
+            held = nullptr;
+        }
+        ~Full() { Lift(); }
+    };
+    options.stageEvent = [work = options.workFolder, full = std::make_shared<Full>()](const std::string& stage) {
+        if (stage != "adjustment") {
+            full->Lift();
+            return;
+        }
+        for (const fs::directory_entry& e : fs::directory_iterator(work / "Database"))
+            if (e.path().extension() == ".db") {
+                ASSERT_EQ(sqlite3_open(e.path().c_str(), &full->held), SQLITE_OK);
+            }
+        ASSERT_EQ(sqlite3_exec(full->held, "select count(*) from receiver", nullptr, nullptr, nullptr), SQLITE_OK);
+        full->limit = std::make_unique<FileSizeLimit>(4096);
+    };
 }
 
 // A measure beside the run that fails once the SPS files are written whole.
@@ -141,10 +156,7 @@ const FailureKind FailureKinds[] = {
     {"ResultsNotStored",
      [](const auto& w, run_options_struct& options) {
          SecondDataValueChanged(w);
-         options.stageEvent = [work = options.workFolder](const std::string& stage) {
-             if (stage == "adjustment")
-                 ResultsRefused(work);
-         };
+         DiskFullThroughTheAdjustment(options);
      },
      "The results of ", true, false},
     // Met while the run writes into the output folder.
