@@ -35,4 +35,23 @@ TEST(KeptOutput, ARunThatCouldNotMakeItsFolderNamesNothingOfItsOwn)
     EXPECT_FALSE(fs::exists(kept.Failed()));
 }
 
+// A run that failed in its output and left nothing but a folder in it (no file written):
+// nothing of it is named or kept beside, and the last good files come back.
+TEST(KeptOutput, AFolderWithoutFilesIsNothingOfTheRunsOwn)
+{
+    TempDir dir;
+    const fs::path output = dir / "Output";
+    fs::create_directories(output);
+    WriteFile(output / "1001.R01", "good");
+    KeptOutput kept(output);
+    kept.Recover();
+    ASSERT_EQ(kept.SetAside(), "");
+    fs::create_directories(output / "1002.R01");
+    kept.GiveBack();
+    EXPECT_EQ(kept.FailedFolder(), "");
+    EXPECT_FALSE(fs::exists(kept.Failed()));
+    EXPECT_EQ(ReadFile(output / "1001.R01"), "good");
+    EXPECT_FALSE(fs::exists(output / "1002.R01"));
+}
+
 }  // namespace
