@@ -960,16 +960,25 @@ bool DBManager::MoveReceiverToFile(std::int32_t receiverId, std::int32_t fileId)
     });
 }
 
+bool DBManager::ReceiversWithoutObservations(std::vector<std::int32_t>& ids)
+{
+    ids.clear();
+    return RunRead([&] {
+        // Position observations come first among a receiver's rows, so each test stops early.
+        ids = IdsOf(*database_->GetConnection(),
+                    "select id from receiver where file_id in (select id from file where type = ?) and not exists "
+                    "(select 1 from fb where fb.receiver_id = receiver.id and fb.type <> ? and fb.type <> ?)",
+                    {2, 'E', 'N'});
+        return true;
+    });
+}
+
 bool DBManager::DeleteReceiversWithoutObservations(std::vector<std::int32_t>& ids)
 {
     ids.clear();
     return RunWrite([&] {
-        DB::SQLite& connection = *database_->GetConnection();
-        // Position observations come first among a receiver's rows, so each test stops early.
-        ids = IdsOf(connection,
-                    "select id from receiver where file_id in (select id from file where type = ?) and not exists "
-                    "(select 1 from fb where fb.receiver_id = receiver.id and fb.type <> ? and fb.type <> ?)",
-                    {2, 'E', 'N'});
+        if (!ReceiversWithoutObservations(ids))
+            return false;
         for (const std::int32_t id : ids) {
             MarkSpsOutputOutdatedIfSolved(id);
             if (!database_->Receiver->DeleteWhere(DB::IdFilter(id))) {

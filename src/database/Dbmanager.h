@@ -216,8 +216,10 @@ public:
     bool ObservationFilesOf(std::int32_t receiverId, std::vector<std::int32_t>& fileIds);
     // The receiver given to another file, its position observations with it.
     bool MoveReceiverToFile(std::int32_t receiverId, std::int32_t fileId);
-    // Removes receivers of data files that hold no observation but their position ones, or
-    // none at all: a read of the files would not make them. Answers their ids.
+    // Receivers of data files that hold no observation but their position ones, or none at
+    // all: a read of the files would not make them.
+    bool ReceiversWithoutObservations(std::vector<std::int32_t>& ids);
+    // Removes those. Answers their ids.
     bool DeleteReceiversWithoutObservations(std::vector<std::int32_t>& ids);
     bool DeleteReceiverById(std::int32_t receiverId);
     // True when a stored observation has that type; with a receiver id, one of its own.

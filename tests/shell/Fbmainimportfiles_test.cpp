@@ -26,10 +26,12 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 #include "Windowcontrols.h"
 #include "Surveygen.h"
 #include "database/Dbmanager.h"
+#include "framework/db/Sqlitewrapper.h"
 #include "framework/gui/Logviewform.h"
 #include "import/Inputfiles.h"
 #include "model/Tessorprojectmanager.h"
@@ -149,6 +151,59 @@ TEST_F(MainWindowImport, ReadsTheChangedFilesOnlyAndShowsTheWarningsOnce)
     ASSERT_TRUE(ImportAsCommandsDo(window));
     EXPECT_EQ(StoredObservations(window.mainParms), static_cast<std::size_t>(written.observations) - 1);
     EXPECT_FALSE(window.importLogView);
+    ExpectIdle(window);
+}
+
+// A pick the person rejected is picked again in its file (another value): the next read
+// drops the reject, as a fresh read would have none, and its "Warnings" window says so.
+TEST_F(MainWindowImport, ARejectOfARecordPickedAgainIsDroppedAndTheWarningsSaySo)
+{
+    ScopedRecordingMessageService messages;
+    TFBMain window;
+    PutIntoPages(window, parms, written.projectFile.string());
+    ASSERT_TRUE(ImportAsCommandsDo(window));
+    delete window.importLogView;
+
+    // The person rejects the pick of the first data file's first record.
+    const std::filesystem::path data = written.dataFiles.front();
+    std::string text = ReadFile(data);
+    const std::size_t end = text.find('\n');
+    std::vector<std::string> fields;
+    std::istringstream record(text.substr(0, end));
+    for (std::string field; std::getline(record, field, ',');)
+        fields.push_back(field);
+    ASSERT_EQ(fields.size(), 9u);
+    ASSERT_EQ(fields[7], "T");
+    const double time = std::stoi(fields[1].substr(0, 2)) * 3600.0 + std::stoi(fields[1].substr(3, 2)) * 60.0 +
+                        std::stoi(fields[1].substr(6, 2));
+    const auto rejects = [&] {
+        DBManager manager(window.mainParms);
+        return manager.GetDatabase()->GetConnection()->ExecuteScalar(
+            "select count(*) from fb where type = 'T' and status = 2");
+    };
+    {
+        DBManager manager(window.mainParms);
+        manager.GetDatabase()->GetConnection()->Query(
+            "update fb set status = 2 where type = 'T' and time = ? and abs(observed - ?) < 1e-6",
+            DB::SQLiteFilter("", {time, std::stod(fields[8])}));
+    }
+    ASSERT_EQ(rejects(), 1);
+
+    // The line picked again: that record's value 0.5 later.
+    fields[8] = std::to_string(std::stod(fields[8]) + 0.5);
+    std::string picked;
+    for (const std::string& field : fields)
+        picked += (picked.empty() ? "" : ",") + field;
+    text.replace(0, text.find_first_of("\r\n"), picked);
+    WriteFile(data, text);
+    std::filesystem::last_write_time(data, std::filesystem::last_write_time(data) + std::chrono::seconds(5));
+    ASSERT_TRUE(ImportAsCommandsDo(window));
+    EXPECT_EQ(rejects(), 0);
+    ASSERT_TRUE(window.importLogView);
+    EXPECT_EQ(window.importLogView->windowTitle(), QStringLiteral("Warnings"));
+    EXPECT_TRUE(window.importLogView->MainLog->toPlainText().contains(
+        QStringLiteral("1 reject of a record whose value changed was dropped")))
+        << window.importLogView->MainLog->toPlainText().toStdString();
     ExpectIdle(window);
 }
 
