@@ -420,6 +420,18 @@ TEST(RereadPointPlan, ARejectWhoseRecordIsPickedAgainIsDroppedAndOneWhoseRecordW
     ASSERT_EQ(plan.groups[0][0].rows.size(), 1u);
     EXPECT_EQ(plan.groups[0][0].rows[0].status, ObservationStatus::Default);
 
+    // The file gave the record twice, both copies rejected; both go and one comes back as it
+    // was: it takes one reject, and the other waits for its copy (none is picked again).
+    PointInput twice;
+    twice.holders = {{4, {1}, {}, 1, {1}, {}}};
+    for (int copy = 0; copy < 2; ++copy)
+        twice.goingMarks.push_back(
+            {ObservationIdentityDigest(gone, 365), ObservationStatus::Reject, ObservationRecordDigest(gone, 365)});
+    twice.staged = {{gone}};
+    const PointPlan waiting = PlanPoint(change, std::move(twice));
+    EXPECT_EQ(waiting.droppedMarks, 0u);
+    EXPECT_EQ(waiting.keptMarks.size(), 1u);
+
     // The same record given again unchanged in another row takes its reject: nothing is kept.
     PointInput again;
     again.holders = {{4, {1}, {}, 1, {1}, {}}};
