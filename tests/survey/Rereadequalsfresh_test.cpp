@@ -234,6 +234,10 @@ void RecordsOfTheSplitPointTakenOut(Project& p, int first, int last)
     });
 }
 void SplitsLaterIndexTakenOut(Project& p) { RecordsOfTheSplitPointTakenOut(p, SplitRecord, 1 << 30); }
+// The same of multi-observation files, which give 1001/2003 fewer observations (its ranges):
+// the person splits it at its 6th.
+void PersonsSplitAtTheSixth(const tessor_parms_struct& parms) { SurveyFiles::PersonsSplit(parms, 1001, 2003, 6); }
+void SplitsLaterIndexOfTheSixthTakenOut(Project& p) { RecordsOfTheSplitPointTakenOut(p, 6, 1 << 30); }
 void SplitsFirstIndexTakenOut(Project& p) { RecordsOfTheSplitPointTakenOut(p, 1, SplitRecord - 1); }
 
 // The records taken out of the first data file put at the end of the second, which never gave
@@ -1100,6 +1104,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {Round{}, Round{{}, MarkedRecordsPutBack},
                     Round{{}, SplitsLaterIndexTakenOut, false, "", NoSplitKept}, Round{{}, MarkedRecordsPutBack}},
                    PersonsSplit},
+        RereadCase{"TheRecordsOfASplitsLaterIndexGoneForARunThenBackInMultiObservationFiles", AsMultiObservationFiles,
+                   {}, SplitsLaterIndexOfTheSixthTakenOut, {Round{{}, MarkedRecordsPutBack}}, PersonsSplitAtTheSixth},
         // So for its first index: its rows back go to it again, not to the split's.
         RereadCase{"TheRecordsOfASplitsFirstIndexGoneForARunThenBack", {}, {}, SplitsFirstIndexTakenOut,
                    {Round{{}, MarkedRecordsPutBack}}, PersonsSplit},
