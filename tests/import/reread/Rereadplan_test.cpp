@@ -394,8 +394,9 @@ TEST(RereadPointPlan, AKeptSplitAloneAtItsPointGetsThePointsPositions)
 }
 
 // Two rejected picks go: the record of the first is picked again (same shot, time and type,
-// another value), the second's is gone for a while. The first reject is dropped and its new
-// row starts usable; the second is kept for its row's return.
+// another value), the second's is gone for a while. The first reject is dropped from the
+// record, whose new row starts usable, and waits for its old value as the second waits for
+// its row.
 TEST(RereadPointPlan, ARejectWhoseRecordIsPickedAgainIsDroppedAndOneWhoseRecordWentIsKept)
 {
     PointChange change = ChangeGiving({1});
@@ -414,7 +415,7 @@ TEST(RereadPointPlan, ARejectWhoseRecordIsPickedAgainIsDroppedAndOneWhoseRecordW
     const PointPlan plan = PlanPoint(change, std::move(input));
     ASSERT_TRUE(plan.complete);
     EXPECT_EQ(plan.droppedMarks, 1u);
-    EXPECT_EQ(plan.keptMarks, (std::vector<std::size_t>{1}));
+    EXPECT_EQ(plan.keptMarks, (std::vector<std::size_t>{0, 1}));
     ASSERT_EQ(plan.groups.size(), 1u);
     ASSERT_EQ(plan.groups[0].size(), 1u);
     ASSERT_EQ(plan.groups[0][0].rows.size(), 1u);
