@@ -234,6 +234,10 @@ void RecordsOfTheSplitPointTakenOut(Project& p, int first, int last)
     });
 }
 void SplitsLaterIndexTakenOut(Project& p) { RecordsOfTheSplitPointTakenOut(p, SplitRecord, 1 << 30); }
+// The same of multi-observation files, which give 1001/2003 fewer observations (its ranges):
+// the person splits it at its 6th.
+void PersonsSplitAtTheSixth(const tessor_parms_struct& parms) { SurveyFiles::PersonsSplit(parms, 1001, 2003, 6); }
+void SplitsLaterIndexOfTheSixthTakenOut(Project& p) { RecordsOfTheSplitPointTakenOut(p, 6, 1 << 30); }
 void SplitsFirstIndexTakenOut(Project& p) { RecordsOfTheSplitPointTakenOut(p, 1, SplitRecord - 1); }
 
 // The records taken out of the first data file put at the end of the second, which never gave
@@ -771,6 +775,13 @@ Injection RowsRefused(const std::string& fileNameEnd)
     };
 }
 
+// The step that marks the receivers whose rows changed to be solved again, at the end of a
+// commit of a re-read's changes.
+Injection ReceiversUnsolvedRefused()
+{
+    return Refused("update of status on receiver when new.status = 0 and old.status <> 0");
+}
+
 // The disk fills up once a new data file's observations are all stored, before the import
 // records its files as read: the step that stores the rows of the file's receivers.
 Injection ReceiversOfANewFileRefused(const std::string& fileNameEnd)
@@ -1093,6 +1104,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {Round{}, Round{{}, MarkedRecordsPutBack},
                     Round{{}, SplitsLaterIndexTakenOut, false, "", NoSplitKept}, Round{{}, MarkedRecordsPutBack}},
                    PersonsSplit},
+        RereadCase{"TheRecordsOfASplitsLaterIndexGoneForARunThenBackInMultiObservationFiles", AsMultiObservationFiles,
+                   {}, SplitsLaterIndexOfTheSixthTakenOut, {Round{{}, MarkedRecordsPutBack}}, PersonsSplitAtTheSixth},
         // So for its first index: its rows back go to it again, not to the split's.
         RereadCase{"TheRecordsOfASplitsFirstIndexGoneForARunThenBack", {}, {}, SplitsFirstIndexTakenOut,
                    {Round{{}, MarkedRecordsPutBack}}, PersonsSplit},
@@ -1109,10 +1122,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Round{{}, {}, false, "", TheSecondFilesCopyRejected}},
                    PersonsRejectOfTheSecondFilesCopy},
         // A rejected record picked again: its reject is dropped, said so, and the pick is used.
-        // The first resume cannot store the record picked again: it drops nothing, and says
-        // nothing of it.
+        // The first resume cannot store the commit that holds the record picked again: it
+        // drops nothing, and says nothing of it.
         RereadCase{"ARejectedRecordPickedAgain", {}, {}, RejectedRecordPickedAgain,
-                   {Round{RowsRefused("_1001.txt"), {}, false, "", NothingDroppedYet},
+                   {Round{ReceiversUnsolvedRefused(), {}, false, "database or disk is full", NothingDroppedYet},
                     Round{{}, {}, false, "1 reject of a record whose value changed was dropped", PickedAgainAndUsable}},
                    PersonsRejectWhereTheRecordIsGiven},
         // The record moves to a file read before its own, in one run: its reject follows it.

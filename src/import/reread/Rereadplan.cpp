@@ -426,8 +426,7 @@ PointPlan PlanPoint(const PointChange& change, PointInput input)
         const auto [first, last] = newRecords.equal_range(going.record);
         if (std::any_of(first, last, [&](const auto& r) { return r.second != going.identity; }))
             ++plan.droppedMarks;
-        else
-            plan.keptMarks.push_back(k);
+        plan.keptMarks.push_back(k);
     }
     return plan;
 }

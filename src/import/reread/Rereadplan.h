@@ -270,8 +270,9 @@ struct PointPlan {
     std::vector<std::vector<PlannedRows>> groups;
     bool complete = true;
     // The going marks (their places in PointInput::goingMarks) that no new row took: kept
-    // until their rows come back, unless a new row gives their record another value (picked
-    // again), which drops them.
+    // until their rows come back. Those whose record a new row gives another value (picked
+    // again) are dropped from it, which the read tells: the new value starts usable, and only
+    // the old value given again takes the mark, as a fresh read with the person's marks would.
     std::vector<std::size_t> keptMarks;
     std::size_t droppedMarks = 0;
 };

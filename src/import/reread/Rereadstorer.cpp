@@ -614,7 +614,7 @@ bool Storer::StorePoint(const file_attributes_struct& file, const PointChange& c
     if (!DropKeptSplits(manager_, splitsGiven))
         return false;
     // Marks no new row of this point took wait for their rows in a later file or import,
-    // beside what the point holds now; those of records picked again are dropped.
+    // beside what the point holds now; those of records picked again are counted as dropped.
     std::vector<FB_struct> keeping;
     for (const std::size_t k : plan.keptMarks)
         keeping.push_back(goingMarked_[k]);

@@ -394,8 +394,9 @@ TEST(RereadPointPlan, AKeptSplitAloneAtItsPointGetsThePointsPositions)
 }
 
 // Two rejected picks go: the record of the first is picked again (same shot, time and type,
-// another value), the second's is gone for a while. The first reject is dropped and its new
-// row starts usable; the second is kept for its row's return.
+// another value), the second's is gone for a while. The first reject is dropped from the
+// record, whose new row starts usable, and waits for its old value as the second waits for
+// its row.
 TEST(RereadPointPlan, ARejectWhoseRecordIsPickedAgainIsDroppedAndOneWhoseRecordWentIsKept)
 {
     PointChange change = ChangeGiving({1});
@@ -414,11 +415,23 @@ TEST(RereadPointPlan, ARejectWhoseRecordIsPickedAgainIsDroppedAndOneWhoseRecordW
     const PointPlan plan = PlanPoint(change, std::move(input));
     ASSERT_TRUE(plan.complete);
     EXPECT_EQ(plan.droppedMarks, 1u);
-    EXPECT_EQ(plan.keptMarks, (std::vector<std::size_t>{1}));
+    EXPECT_EQ(plan.keptMarks, (std::vector<std::size_t>{0, 1}));
     ASSERT_EQ(plan.groups.size(), 1u);
     ASSERT_EQ(plan.groups[0].size(), 1u);
     ASSERT_EQ(plan.groups[0][0].rows.size(), 1u);
     EXPECT_EQ(plan.groups[0][0].rows[0].status, ObservationStatus::Default);
+
+    // The file gave the record twice, both copies rejected; both go and one comes back as it
+    // was: it takes one reject, and the other waits for its copy (none is picked again).
+    PointInput twice;
+    twice.holders = {{4, {1}, {}, 1, {1}, {}}};
+    for (int copy = 0; copy < 2; ++copy)
+        twice.goingMarks.push_back(
+            {ObservationIdentityDigest(gone, 365), ObservationStatus::Reject, ObservationRecordDigest(gone, 365)});
+    twice.staged = {{gone}};
+    const PointPlan waiting = PlanPoint(change, std::move(twice));
+    EXPECT_EQ(waiting.droppedMarks, 0u);
+    EXPECT_EQ(waiting.keptMarks.size(), 1u);
 
     // The same record given again unchanged in another row takes its reject: nothing is kept.
     PointInput again;
