@@ -1593,7 +1593,7 @@ bool DBManager::MarkSpsOutputOutdated()
     });
 }
 
-bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& changed)
+bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& changed, const DaysDating& alsoDated)
 {
     const std::int32_t yearLength = Utils::DaysInYear(parms_.Start_Year);
     from = 0;
@@ -1608,6 +1608,8 @@ bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& 
         // A database that never kept it was dated with the year it is opened with.
         if (connection.ExecuteScalar("select count(*) from " + table) != 0) {
             const std::int32_t was = connection.ExecuteScalar("select year_length from " + table + " where id = 1");
+            if (alsoDated)
+                alsoDated(connection, was, yearLength);
             std::vector<ReceiverDays> receivers;
             if (auto row = connection.Query("select id, day, split_day from receiver order by id"))
                 do

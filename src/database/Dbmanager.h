@@ -263,8 +263,10 @@ public:
     // year changed since), gives every stored observation the day a read with the project's
     // year gives it, and each receiver its own days (its time, a split's start) from them; one
     // transaction. `from` gets the length they had (0 when they stood), `changed` the
-    // receivers whose own days changed.
-    bool DateObservations(std::int32_t& from, std::vector<ReceiverDays>& changed);
+    // receivers whose own days changed. alsoDated gives days kept elsewhere again (from, to),
+    // in the same transaction, while the stored observations still hold their earlier days.
+    using DaysDating = std::function<void(DB::SQLite& connection, std::int32_t from, std::int32_t to)>;
+    bool DateObservations(std::int32_t& from, std::vector<ReceiverDays>& changed, const DaysDating& alsoDated = {});
 
     bool WriteReceivers(std::vector<receiver_struct>& receivers, bool withObservations, bool withRmd);
     bool WriteReceiverFull(receiver_struct& receiver);

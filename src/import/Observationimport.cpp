@@ -22,6 +22,7 @@
 #include "import/Datafileend.h"
 #include "import/reread/Observationrows.h"
 #include "import/reread/Keptmarks.h"
+#include "import/reread/Keptsplits.h"
 #include "import/reread/Rereadstorer.h"
 #include "import/reread/Rowblocks.h"
 #include "model/Recordsearch.h"
@@ -582,7 +583,7 @@ bool DateObservationsForYear(DBManager& manager, ImportState& state)
 {
     std::int32_t from = 0;
     std::vector<ReceiverDays> changed;
-    if (!manager.DateObservations(from, changed))
+    if (!manager.DateObservations(from, changed, Reread::DateKeptSplits))
         return false;
     if (from == 0)
         return true;

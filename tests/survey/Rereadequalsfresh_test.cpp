@@ -1220,6 +1220,105 @@ TEST(RereadYear, AYearOfAnotherLengthGivesThePositionObservationsTheirFreshDay)
     }
 }
 
+// Each receiver's observation rows and the day and time its split began ("line point
+// index" -> "rows day time"), as the project stores them.
+std::map<std::string, std::string> SplitsAndRows(const run_report_struct& report)
+{
+    std::map<std::string, std::string> receivers;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(DBManager::DatabasePath(report.parms).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    QueryRows(db,
+              "select r.linenum, r.num, r.sps_index, (select count(*) from fb where fb.receiver_id = r.id and "
+              "fb.type <> 'E' and fb.type <> 'N'), r.split_day, r.split_time from receiver r",
+              [&](sqlite3_stmt* s) {
+                  receivers[ColumnText(s, 0) + " " + ColumnText(s, 1) + " " + ColumnText(s, 2)] =
+                      ColumnText(s, 3) + " " + ColumnText(s, 4) + " " + ColumnText(s, 5);
+              });
+    sqlite3_close(db);
+    return receivers;
+}
+
+// The first observation of 1001/2003 (from 1, in time order) on a day after the year's end.
+std::size_t FirstObservationOfTheNewYear(const run_report_struct& report, std::int32_t yearLength)
+{
+    std::size_t first = 0;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(DBManager::DatabasePath(report.parms).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    std::size_t k = 0;
+    QueryRows(db,
+              "select fb.day from fb join receiver r on r.id = fb.receiver_id where r.linenum = 1001 and r.num = 2003 "
+              "and fb.type <> 'E' and fb.type <> 'N' order by fb.day, fb.time",
+              [&](sqlite3_stmt* s) {
+                  ++k;
+                  if (first == 0 && sqlite3_column_int(s, 0) > yearLength)
+                      first = k;
+              });
+    sqlite3_close(db);
+    return first;
+}
+
+// The person's split of a point after the year's end; the split's
+// later index loses its rows for a run, the project's year changes to one of another length
+// while they are gone, and they come back: the split is made again where a fresh run of the
+// files with the person's split in the new year makes it.
+TEST(RereadYear, ASplitKeptWhileItsRowsAreGoneFollowsAChangeOfTheYear)
+{
+    for (const auto& [was, now] : {std::pair{2024, 2023}, std::pair{2023, 2024}}) {
+        SCOPED_TRACE(std::to_string(was) + " to " + std::to_string(now));
+        survey_spec_struct spec;
+        spec.name = "SplitYear";
+        spec.receiverLines = 2;
+        spec.receiversPerLine = 4;
+        spec.observationsPerReceiver = 24;
+        // Shot in the last day of 2023, the year ends part way through the point's
+        // observations; the project's year is set wrong at first, or changed to a wrong one.
+        spec.yearLength = 365;
+        spec.startDay = 365;
+        spec.startSecond = 86400 - 3300;
+        TestSupport::TempDir dir;
+        Project p;
+        p.written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
+        const auto year = [&](int y) {
+            SurveyFiles::EditProject(p.written.projectFile, [&](tessor_parms_struct& parms) { parms.Start_Year = y; });
+        };
+        year(was);
+        run_options_struct options;
+        options.workFolder = dir.Path() / "work";
+        const run_report_struct first = RunProject(p.written.projectFile, options);
+        ASSERT_TRUE(first.ok) << first.error;
+        // At its second observation of the new year: one of that day stays before the split.
+        const std::size_t split = FirstObservationOfTheNewYear(first, was == 2024 ? 366 : 365) + 1;
+        ASSERT_GT(split, 2u);
+        SurveyFiles::PersonsSplit(first.parms, 1001, 2003, split);
+        const std::map<std::string, std::string> splitBefore = SplitsAndRows(first);
+        ASSERT_EQ(splitBefore.count("1001.0 2003.0 2"), 1u);
+
+        options.resume = true;
+        RecordsOfTheSplitPointTakenOut(p, static_cast<int>(split), 1 << 30);
+        const run_report_struct gone = RunProject(p.written.projectFile, options);
+        ASSERT_TRUE(gone.ok) << gone.error;
+        ASSERT_EQ(SplitsAndRows(gone).count("1001.0 2003.0 2"), 0u);
+        year(now);
+        ASSERT_TRUE(RunProject(p.written.projectFile, options).ok);
+        MarkedRecordsPutBack(p);
+        const run_report_struct back = RunProject(p.written.projectFile, options);
+        ASSERT_TRUE(back.ok) << back.error;
+
+        options.workFolder = dir.Path() / "fresh";
+        options.resume = false;
+        run_report_struct fresh = RunProject(p.written.projectFile, options);
+        ASSERT_TRUE(fresh.ok) << fresh.error;
+        SurveyFiles::PersonsSplit(fresh.parms, 1001, 2003, split);
+        options.resume = true;
+        fresh = RunProject(p.written.projectFile, options);
+        ASSERT_TRUE(fresh.ok) << fresh.error;
+        EXPECT_EQ(SplitsAndRows(back), SplitsAndRows(fresh));
+        EXPECT_EQ(StateOf(back, dir.Path() / "work"), StateOf(fresh, dir.Path() / "fresh"));
+    }
+}
+
 }  // namespace
 
 namespace {

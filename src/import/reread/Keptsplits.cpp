@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "model/Recordsearch.h"
+
 namespace Reread {
 
 namespace {
@@ -104,6 +106,40 @@ bool DropKeptSplits(DBManager& manager, std::span<const std::int64_t> ids)
         return false;
     }
     return true;
+}
+
+void DateKeptSplits(DB::SQLite& connection, std::int32_t from, std::int32_t to)
+{
+    if (!HasTable(connection))
+        return;
+    struct Start {
+        std::int64_t id = 0;
+        std::int32_t day = 0;
+    };
+    std::map<Point, std::vector<Start>> starts;
+    if (auto rows = connection.Query(std::string("select id, linenum, num, split_day from ") + Table))
+        do
+            starts[{rows->GetDouble(1), rows->GetDouble(2)}].push_back({rows->GetInt64(0), rows->GetInt(3)});
+        while (rows->Next());
+    for (auto& [point, kept] : starts) {
+        // The year end is placed as for a receiver of the point: from the days its rows hold.
+        std::vector<FB_struct> rows;
+        if (auto row = connection.Query("select fb.type, fb.day, fb.time from fb join receiver r on r.id = fb.receiver_id",
+                                        DB::SQLiteFilter(" where r.linenum = ? and r.num = ?", {point.first, point.second})))
+            do {
+                FB_struct& fb = rows.emplace_back();
+                fb.type = row->GetChar(0);
+                fb.day = row->GetInt(1);
+                fb.time = row->GetDouble(2);
+            } while (row->Next());
+        std::vector<std::int32_t*> days;
+        for (Start& start : kept)
+            days.push_back(&start.day);
+        RedateObservationDays(rows, from, to, days);
+        for (const Start& start : kept)
+            connection.Query(std::string("update ") + Table + " set split_day = ? where id = ?",
+                             DB::SQLiteFilter("", {start.day, start.id}));
+    }
 }
 
 }  // namespace Reread

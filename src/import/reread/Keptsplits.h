@@ -24,4 +24,9 @@ bool ReadKeptSplits(DBManager& manager, std::map<Point, std::vector<KeptSplit>>&
 // Those given back. In the caller's transaction.
 bool DropKeptSplits(DBManager& manager, std::span<const std::int64_t> ids);
 
+// Each kept split's start, given in a year of `from` days, given again as a year of `to`
+// days gives it, as the point's stored observations are (which still hold their days of
+// `from`). In the caller's transaction; raises what the database raises.
+void DateKeptSplits(DB::SQLite& connection, std::int32_t from, std::int32_t to);
+
 }  // namespace Reread
