@@ -1128,6 +1128,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {Round{ReceiversUnsolvedRefused(), {}, false, "database or disk is full", NothingDroppedYet},
                     Round{{}, {}, false, "1 reject of a record whose value changed was dropped", PickedAgainAndUsable}},
                    PersonsRejectWhereTheRecordIsGiven},
+        // Picked again, then put back: the old value takes its reject again, in either kind of
+        // data file.
+        RereadCase{"ARejectedRecordPickedAgainThenPutBack", {}, {}, RejectedRecordPickedAgain,
+                   {Round{{}, MarkedRecordsPutBack, false, "1 reject of a record whose value changed was dropped",
+                          PickedAgainAndUsable}},
+                   PersonsRejectWhereTheRecordIsGiven},
+        RereadCase{"ARejectedRecordPickedAgainThenPutBackInMultiObservationFiles", AsMultiObservationFiles, {},
+                   RejectedRecordPickedAgain,
+                   {Round{{}, MarkedRecordsPutBack, false, "1 reject of a record whose value changed was dropped",
+                          PickedAgainAndUsable}},
+                   PersonsRejectWhereTheRecordIsGiven},
         // The record moves to a file read before its own, in one run: its reject follows it.
         RereadCase{"ARejectedRecordMovedToTheFileReadBeforeIt", {}, {}, SecondFilesRejectedRecordMovedToTheFirst, {},
                    PersonsRejectInTheSecondFile},
